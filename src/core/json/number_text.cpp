@@ -1,0 +1,186 @@
+#include "core/json/number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+namespace corvelin {
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Checks the JSON number grammar (with an optional leading '+'), returning the decimal exponent of the
+// first significant digit (10^order <= |x| < 10^(order+1)) clamped well outside the double range, or
+// none when the text is no number. All-zero significands give order 0.
+std::optional<long long> number_order(std::string_view t) {
+  std::size_t i = 0;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+  const std::size_t int_start = i;
+  while (i < t.size() && is_digit(t[i])) ++i;
+  const std::size_t int_end = i;
+  if (int_end == int_start) return std::nullopt;
+  std::size_t frac_start = i, frac_end = i;
+  if (i < t.size() && t[i] == '.') {
+    frac_start = ++i;
+    while (i < t.size() && is_digit(t[i])) ++i;
+    frac_end = i;
+    if (frac_end == frac_start) return std::nullopt;
+  }
+  long long exponent = 0;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+    const std::size_t exp_start = i;
+    while (i < t.size() && is_digit(t[i])) {
+      if (exponent < 1'000'000'000) exponent = exponent * 10 + (t[i] - '0');
+      ++i;
+    }
+    if (i == exp_start) return std::nullopt;
+    if (negative) exponent = -exponent;
+  }
+  if (i != t.size()) return std::nullopt;
+  // Position of the first non-zero digit relative to the decimal point.
+  for (std::size_t k = int_start; k < int_end; ++k)
+    if (t[k] != '0') return static_cast<long long>(int_end - k - 1) + exponent;
+  for (std::size_t k = frac_start; k < frac_end; ++k)
+    if (t[k] != '0') return -static_cast<long long>(k - frac_start + 1) + exponent;
+  return 0;
+}
+
+}  // namespace
+
+std::optional<double> decimal_to_double(std::string_view text) {
+  auto order = number_order(text);
+  if (!order) return std::nullopt;
+  const bool negative = !text.empty() && text[0] == '-';
+  std::string_view body = text;
+  if (!body.empty() && (body[0] == '+' || body[0] == '-')) body.remove_prefix(1);
+  double value = 0;
+  auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
+  if (ec == std::errc::result_out_of_range) {
+    value = *order > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  } else if (ec != std::errc() || ptr != body.data() + body.size()) {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
+}
+
+std::optional<std::uint64_t> parse_decimal_u64(std::string_view t, bool allow_plus) {
+  std::size_t i = 0;
+  if (allow_plus && !t.empty() && t[0] == '+') i = 1;
+  if (i == t.size()) return std::nullopt;
+  std::uint64_t v = 0;
+  for (; i < t.size(); ++i) {
+    if (!is_digit(t[i])) return std::nullopt;
+    const unsigned d = static_cast<unsigned>(t[i] - '0');
+    if (v > (std::numeric_limits<std::uint64_t>::max() - d) / 10) return std::nullopt;
+    v = v * 10 + d;
+  }
+  return v;
+}
+
+std::optional<std::int64_t> parse_decimal_i64(std::string_view t, bool allow_plus) {
+  bool negative = false;
+  if (!t.empty() && t[0] == '-') {
+    negative = true;
+    t.remove_prefix(1);
+  } else if (allow_plus && !t.empty() && t[0] == '+') {
+    t.remove_prefix(1);
+  }
+  auto magnitude = parse_decimal_u64(t, false);
+  if (!magnitude) return std::nullopt;
+  constexpr std::uint64_t kMaxPositive = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  if (negative) {
+    if (*magnitude > kMaxPositive + 1) return std::nullopt;
+    return static_cast<std::int64_t>(0 - *magnitude);  // wraps to the negative value without overflow
+  }
+  if (*magnitude > kMaxPositive) return std::nullopt;
+  return static_cast<std::int64_t>(*magnitude);
+}
+
+void append_swift_double(std::string& out, double x) {
+  if (x == 0) {
+    out += std::signbit(x) ? "-0" : "0";
+    return;
+  }
+  if (std::isnan(x)) {
+    out += "nan";
+    return;
+  }
+  if (std::isinf(x)) {
+    out += x < 0 ? "-inf" : "inf";
+    return;
+  }
+  // Shortest round-trip digits in scientific form: d[.ddd]e±XX.
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific);
+  const char* end = res.ptr;
+  const char* e = static_cast<const char*>(std::memchr(buf, 'e', static_cast<std::size_t>(end - buf)));
+  char digits[32];
+  std::size_t n = 0;
+  for (const char* p = buf; p < e; ++p)
+    if (*p != '.') digits[n++] = *p;
+  while (n > 1 && digits[n - 1] == '0') --n;
+  int exponent = 0;
+  std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), end, exponent);
+
+  if (x < 0) out += '-';
+  if (exponent < -4 || std::fabs(x) >= 9007199254740992.0) {
+    out += digits[0];
+    if (n > 1) {
+      out += '.';
+      out.append(digits + 1, n - 1);
+    }
+    out += 'e';
+    out += exponent < 0 ? '-' : '+';
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    if (magnitude < 10) out += '0';
+    out += std::to_string(magnitude);
+  } else if (exponent < 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+    out.append(digits, n);
+  } else {
+    const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
+    if (n > whole) {
+      out.append(digits, whole);
+      out += '.';
+      out.append(digits + whole, n - whole);
+    } else {
+      out.append(digits, n);
+      out.append(whole - n, '0');
+    }
+  }
+}
+
+std::string swift_double(double x) {
+  std::string s;
+  append_swift_double(s, x);
+  return s;
+}
+
+void append_canonical_number_text(std::string& out, std::string_view text) {
+  if (auto i = parse_decimal_i64(text, /*allow_plus=*/true)) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, *i);
+    out.append(buf, r.ptr);
+    return;
+  }
+  if (auto u = parse_decimal_u64(text, /*allow_plus=*/true)) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, *u);
+    out.append(buf, r.ptr);
+    return;
+  }
+  if (auto d = decimal_to_double(text); d && std::isfinite(*d)) {
+    append_swift_double(out, *d);
+    return;
+  }
+  out += text;
+}
+
+}  // namespace corvelin

@@ -1,0 +1,31 @@
+#pragma once
+// Numbers as text, locale-free: the shortest round-trip double text every writer uses, and the readers
+// of decimal number texts.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvelin {
+
+// The shortest text that reads back as the same double: "1" for 1.0, "1e+16", "1e-05", "0", "-0",
+// "nan", "inf", "-inf".
+std::string swift_double(double x);
+// Appends swift_double(x) to out.
+void append_swift_double(std::string& out, double x);
+
+// A decimal number text (optional sign, digits, optional fraction and exponent) read as the nearest
+// double: an infinity on overflow, zero on underflow; none when the text is no such number.
+std::optional<double> decimal_to_double(std::string_view text);
+
+// The whole text as an optional sign ('-' always, '+' when allowed) followed only by decimal digits,
+// when its value fits the type.
+std::optional<std::int64_t> parse_decimal_i64(std::string_view text, bool allow_plus);
+std::optional<std::uint64_t> parse_decimal_u64(std::string_view text, bool allow_plus);
+
+// The canonical text of a number read as text: an integer that fits 64 bits in decimal, else the
+// shortest double text of a finite value, else the text as it stands.
+void append_canonical_number_text(std::string& out, std::string_view text);
+
+}  // namespace corvelin

@@ -1,0 +1,148 @@
+#include "core/json/parse.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/json/writer.h"
+
+namespace corvelin {
+namespace {
+
+std::string error_of(std::string_view text) {
+  auto r = parse(text);
+  return r ? std::string("(parsed)") : r.error().to_string();
+}
+
+TEST(Parse, ErrorsWithOffsets) {
+  struct Case {
+    std::string input;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"", "expected a value at byte 0"},
+      {"   ", "expected a value at byte 3"},
+      {"\xEF\xBB\xBF{}", "expected a value at byte 0"},
+      {"-", "bad number at byte 1"},
+      {"1.", "bad number at byte 2"},
+      {"1e", "bad number at byte 2"},
+      {"1e+", "bad number at byte 3"},
+      {"-a", "bad number at byte 1"},
+      {"+1", "expected a value at byte 0"},
+      {".5", "expected a value at byte 0"},
+      {"1 2", "unexpected text after the JSON value at byte 2"},
+      {"[1 2]", "expected ',' or ']' at byte 3"},
+      {"[1,]", "expected a value at byte 3"},
+      {"[", "expected a value at byte 1"},
+      {"[1", "expected ',' or ']' at byte 2"},
+      {"{\"a\":1,}", "expected a key at byte 7"},
+      {"{\"a\" 1}", "expected ':' at byte 5"},
+      {"{\"a\":1 \"b\"}", "expected ',' or '}' at byte 7"},
+      {"{1:2}", "expected a key at byte 1"},
+      {"{", "expected a key at byte 1"},
+      {"tru", "unexpected word at byte 0"},
+      {"nul", "unexpected word at byte 0"},
+      {"True", "expected a value at byte 0"},
+      {"nullx", "unexpected text after the JSON value at byte 4"},
+      {"\"a", "unterminated string at byte 2"},
+      {"\"\\x\"", "bad escape at byte 3"},
+      {"\"\\", "bad escape at byte 2"},
+      {"\"\\u12\"", "bad escape at byte 3"},
+      {"\"\\u+041\"", "bad escape at byte 3"},
+      {"\"\\uD800\\u12\"", "bad escape at byte 9"},
+      {"\"a\tb\"", "control character in a string at byte 2"},
+      {"\"\xC3\"", "not UTF-8"},
+      {"\"\xED\xA0\x80\"", "not UTF-8"},  // an encoded surrogate
+      {"\"\xC0\xAF\"", "not UTF-8"},      // an overlong form
+  };
+  for (const auto& c : cases) EXPECT_EQ(error_of(c.input), c.error) << "input: " << c.input;
+}
+
+TEST(Parse, ScalarsAtTheTopLevel) {
+  EXPECT_EQ(*parse("42"), Json(Num::integer(42)));
+  EXPECT_EQ(*parse(" true "), Json(true));
+  EXPECT_EQ(*parse("null"), Json());
+  EXPECT_EQ(*parse("\"x\""), Json("x"));
+}
+
+TEST(Parse, NumbersStayAsText) {
+  for (std::string_view t : {"007", "1.50", "1E+3", "-0", "-00.5", "1e400"}) {
+    auto v = parse(t);
+    ASSERT_TRUE(v) << t;
+    ASSERT_TRUE(v->as_num() && v->as_num()->as_text_form()) << t;
+    EXPECT_EQ(*v->as_num()->as_text_form(), t);
+  }
+  EXPECT_EQ(parse("007")->as_num()->as_i64(), 7);
+}
+
+TEST(Parse, StringEscapes) {
+  struct Case {
+    std::string input;
+    std::string text;
+  };
+  const Case cases[] = {
+      {R"("\uD83D\uDE00")", "\xF0\x9F\x98\x80"},
+      {R"("\uD83D")", "\xEF\xBF\xBD"},
+      {R"("\uDE00")", "\xEF\xBF\xBD"},
+      {R"("\uD800\u0041")", "\xEF\xBF\xBD" "A"},
+      {R"("\uD800\uD83D\uDE00")", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
+      {R"("\u00e9\u00E9")", "\xC3\xA9\xC3\xA9"},
+      {R"("\/\"\\\b\f\n\r\t")", "/\"\\\b\f\n\r\t"},
+      {R"("a\u0000b")", std::string("a\0b", 3)},
+      {"\"caf\xC3\xA9 \x7F\"", "caf\xC3\xA9 \x7F"},
+  };
+  for (const auto& c : cases) {
+    auto v = parse(c.input);
+    ASSERT_TRUE(v) << c.input << ": " << v.error().to_string();
+    EXPECT_EQ(*v->as_string(), c.text) << c.input;
+  }
+}
+
+TEST(Parse, ObjectsKeepTheLastOfRepeatedKeysInKeyOrder) {
+  auto v = parse(R"({"b":1,"a":2,"b":3})");
+  ASSERT_TRUE(v);
+  const Object& o = *v->as_object();
+  ASSERT_EQ(o.size(), 2u);
+  EXPECT_EQ(o.members()[0].key, "a");
+  EXPECT_EQ(o.members()[1].key, "b");
+  EXPECT_EQ(o.members()[1].value, Json(Num::integer(3)));
+}
+
+TEST(Parse, DepthLimit) {
+  const std::string ok = std::string(513, '[') + std::string(513, ']');
+  EXPECT_TRUE(parse(ok));
+  const std::string deep = std::string(514, '[') + std::string(514, ']');
+  EXPECT_EQ(error_of(deep), "too deeply nested at byte 513");
+  // Hostile depth fails fast without exhausting the stack.
+  EXPECT_EQ(error_of(std::string(100000, '[')), "too deeply nested at byte 513");
+}
+
+TEST(Num, Readings) {
+  EXPECT_EQ(Num::floating(9.2e18).as_i64(), std::nullopt);
+  EXPECT_EQ(Num::floating(9.2e18 - 1024).as_i64(), static_cast<std::int64_t>(9.2e18 - 1024));
+  EXPECT_EQ(Num::text("9223372036854775807").as_i64(), INT64_MAX);
+  EXPECT_EQ(Num::text("9223372036854775808").as_i64(), std::nullopt);
+  EXPECT_EQ(Num::text("-9223372036854775808").as_i64(), INT64_MIN);
+  EXPECT_EQ(Num::text("1.0").as_i64(), 1);
+  EXPECT_EQ(Num::text("1e3").as_i64(), 1000);
+  EXPECT_EQ(Num::text("1.5").as_i64(), std::nullopt);
+  EXPECT_EQ(Num::floating(std::nan("")).as_i64(), std::nullopt);
+  EXPECT_EQ(Num::text("1e400").as_f64(), std::nullopt);
+  EXPECT_EQ(Num::text("1e-400").as_f64(), 0.0);
+  EXPECT_EQ(Num::text("-1e-400").as_f64(), 0.0);
+  EXPECT_EQ(Num::text("abc").as_f64(), std::nullopt);
+}
+
+TEST(Num, Equality) {
+  EXPECT_NE(Num::text("1e400"), Num::text("1e400"));
+  EXPECT_EQ(Num::integer(1), Num::text("1.0"));
+  EXPECT_EQ(Num::integer(1), Num::floating(1.0));
+  EXPECT_EQ(Num::text("1e0"), Num::text("1"));
+  EXPECT_EQ(Num::floating(0.0), Num::floating(-0.0));
+  EXPECT_EQ(Num::integer(9007199254740993), Num::integer(9007199254740992));
+  EXPECT_NE(Num::floating(std::nan("")), Num::floating(std::nan("")));
+  EXPECT_NE(Json(Num::integer(1)), Json("1"));
+}
+
+}  // namespace
+}  // namespace corvelin
