@@ -72,8 +72,19 @@ Object Object::from_members(std::vector<Member> members) {
     }
   }
   if (!strictly_ascending) {
-    std::stable_sort(members.begin(), members.end(),
-                     [](const Member& a, const Member& b) { return key_less(a.key, b.key); });
+    if (members.size() <= 32) {
+      // Small objects: a stable insertion sort in place, without stable_sort's buffer.
+      for (std::size_t i = 1; i < members.size(); ++i) {
+        if (!key_less(members[i].key, members[i - 1].key)) continue;
+        Member m = std::move(members[i]);
+        std::size_t j = i;
+        for (; j > 0 && key_less(m.key, members[j - 1].key); --j) members[j] = std::move(members[j - 1]);
+        members[j] = std::move(m);
+      }
+    } else {
+      std::stable_sort(members.begin(), members.end(),
+                       [](const Member& a, const Member& b) { return key_less(a.key, b.key); });
+    }
     // Keep the last of each run of equal keys.
     std::size_t out = 0;
     for (std::size_t i = 0; i < members.size(); ++i) {

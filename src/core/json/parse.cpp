@@ -1,5 +1,7 @@
 #include "core/json/parse.h"
 
+#include <iterator>
+
 #include <fmt/format.h>
 
 #include "core/json/utf8.h"
@@ -8,15 +10,22 @@ namespace corvelin {
 
 namespace {
 
+// Recursive descent in one forward pass. Values are built in place through out-parameters, and the
+// elements and members of open containers wait on two shared stacks, so each array and object is
+// allocated once at its final size. The first error stops everything.
 class Parser {
  public:
   explicit Parser(std::string_view in) : in_(in) {}
 
   Result<Json, DecodeError> document() {
     skip_ws();
-    Json v = TRY(value(0));
+    Json v = value(0);
+    if (failed_) return unexpected(std::move(error_));
     skip_ws();
-    if (pos_ < in_.size()) return err("unexpected text after the JSON value");
+    if (pos_ < in_.size()) {
+      fail("unexpected text after the JSON value");
+      return unexpected(std::move(error_));
+    }
     return v;
   }
 
@@ -32,16 +41,25 @@ class Parser {
     }
   }
 
-  Unexpected<DecodeError> err(std::string_view message) const {
-    return unexpected(DecodeError::create(fmt::format("{} at byte {}", message, pos_)));
+  bool fail(std::string_view message) {
+    error_ = DecodeError::create(fmt::format("{} at byte {}", message, pos_));
+    failed_ = true;
+    return false;
   }
 
-  Result<Json, DecodeError> value(int depth) {
-    if (depth > kMaxJsonDepth) return err("too deeply nested");
-    if (at_end()) return err("expected a value");
+  // Values are returned by value so they are built in place; a failure returns null and sets failed_.
+  Json failed(std::string_view message) {
+    fail(message);
+    return Json();
+  }
+
+  Json value(int depth) {
+    if (depth > kMaxJsonDepth) return failed("too deeply nested");
+    if (at_end()) return failed("expected a value");
     switch (peek()) {
       case '"': {
-        std::string s = TRY(string());
+        std::string s;
+        if (!string(s)) return Json();
         return Json(std::move(s));
       }
       case '[':
@@ -49,21 +67,22 @@ class Parser {
       case '{':
         return object(depth);
       case 't':
-        return word("true", Json(true));
+        return word("true") ? Json(true) : Json();
       case 'f':
-        return word("false", Json(false));
+        return word("false") ? Json(false) : Json();
       case 'n':
-        return word("null", Json());
+        word("null");
+        return Json();
       default:
         if (peek() == '-' || (peek() >= '0' && peek() <= '9')) return number();
-        return err("expected a value");
+        return failed("expected a value");
     }
   }
 
-  Result<Json, DecodeError> word(std::string_view w, Json result) {
-    if (in_.substr(pos_, w.size()) != w) return err("unexpected word");
+  bool word(std::string_view w) {
+    if (in_.substr(pos_, w.size()) != w) return fail("unexpected word");
     pos_ += w.size();
-    return result;
+    return true;
   }
 
   bool digits() {
@@ -72,18 +91,18 @@ class Parser {
     return pos_ > start;
   }
 
-  Result<Json, DecodeError> number() {
+  Json number() {
     const std::size_t start = pos_;
     if (peek() == '-') ++pos_;
-    if (!digits()) return err("bad number");
+    if (!digits()) return failed("bad number");
     if (pos_ < in_.size() && in_[pos_] == '.') {
       ++pos_;
-      if (!digits()) return err("bad number");
+      if (!digits()) return failed("bad number");
     }
     if (pos_ < in_.size() && (in_[pos_] == 'e' || in_[pos_] == 'E')) {
       ++pos_;
       if (pos_ < in_.size() && (in_[pos_] == '+' || in_[pos_] == '-')) ++pos_;
-      if (!digits()) return err("bad number");
+      if (!digits()) return failed("bad number");
     }
     return Json(Num::text(std::string(in_.substr(start, pos_ - start))));
   }
@@ -96,21 +115,20 @@ class Parser {
   }
 
   // The four hexadecimal digits after "\u"; the position stands just after the 'u'.
-  Result<char32_t, DecodeError> hex4() {
-    if (in_.size() - pos_ < 4) return err("bad escape");
-    char32_t unit = 0;
+  bool hex4(char32_t& unit) {
+    if (in_.size() - pos_ < 4) return fail("bad escape");
+    unit = 0;
     for (std::size_t k = 0; k < 4; ++k) {
       const int d = hex_digit(in_[pos_ + k]);
-      if (d < 0) return err("bad escape");
+      if (d < 0) return fail("bad escape");
       unit = unit * 16 + static_cast<char32_t>(d);
     }
     pos_ += 4;
-    return unit;
+    return true;
   }
 
-  Result<std::string, DecodeError> string() {
+  bool string(std::string& out) {
     ++pos_;  // opening quote
-    std::string out;
     for (;;) {
       // Copy a run of ordinary bytes in one piece.
       const std::size_t run = pos_;
@@ -120,16 +138,16 @@ class Parser {
         ++pos_;
       }
       out.append(in_.data() + run, pos_ - run);
-      if (at_end()) return err("unterminated string");
+      if (at_end()) return fail("unterminated string");
       const auto c = static_cast<unsigned char>(in_[pos_]);
       if (c == '"') {
         ++pos_;
-        return out;
+        return true;
       }
-      if (c < 0x20) return err("control character in a string");
-      // Backslash.
+      if (c < 0x20) return fail("control character in a string");
+      // A backslash.
       ++pos_;
-      if (at_end()) return err("bad escape");
+      if (at_end()) return fail("bad escape");
       const char e = in_[pos_++];
       switch (e) {
         case '"': out += '"'; break;
@@ -140,52 +158,54 @@ class Parser {
         case 'n': out += '\n'; break;
         case 'r': out += '\r'; break;
         case 't': out += '\t'; break;
-        case 'u': TRY(unicode_escape(out)); break;
-        default: return err("bad escape");
+        case 'u':
+          if (!unicode_escape(out)) return false;
+          break;
+        default:
+          return fail("bad escape");
       }
     }
   }
 
   // After "\u": one code point, pairing surrogates; unpaired ones become U+FFFD.
-  Result<void, DecodeError> unicode_escape(std::string& out) {
-    char32_t unit = TRY(hex4());
+  bool unicode_escape(std::string& out) {
+    char32_t unit = 0;
+    if (!hex4(unit)) return false;
     for (;;) {
       if (unit >= 0xD800 && unit <= 0xDBFF) {
-        if (in_.substr(pos_, 2) == "\\u") {
-          pos_ += 2;
-          const char32_t next = TRY(hex4());
-          if (next >= 0xDC00 && next <= 0xDFFF) {
-            utf8::append(out, 0x10000 + (unit - 0xD800) * 0x400 + (next - 0xDC00));
-            return {};
-          }
-          // The unpaired high surrogate is replaced; the following escape stands on its own.
+        if (in_.substr(pos_, 2) != "\\u") {
           utf8::append(out, 0xFFFD);
-          unit = next;
-          continue;
+          return true;
         }
+        pos_ += 2;
+        char32_t next = 0;
+        if (!hex4(next)) return false;
+        if (next >= 0xDC00 && next <= 0xDFFF) {
+          utf8::append(out, 0x10000 + (unit - 0xD800) * 0x400 + (next - 0xDC00));
+          return true;
+        }
+        // The unpaired high surrogate is replaced; the escape after it stands on its own.
         utf8::append(out, 0xFFFD);
-        return {};
+        unit = next;
+        continue;
       }
-      if (unit >= 0xDC00 && unit <= 0xDFFF) {
-        utf8::append(out, 0xFFFD);
-        return {};
-      }
-      utf8::append(out, unit);
-      return {};
+      utf8::append(out, unit >= 0xDC00 && unit <= 0xDFFF ? char32_t{0xFFFD} : unit);
+      return true;
     }
   }
 
-  Result<Json, DecodeError> array(int depth) {
+  Json array(int depth) {
     ++pos_;
     skip_ws();
-    Array items;
     if (!at_end() && peek() == ']') {
       ++pos_;
-      return Json(std::move(items));
+      return Json(Array());
     }
+    const std::size_t base = values_.size();
     for (;;) {
       skip_ws();
-      items.push_back(TRY(value(depth + 1)));
+      values_.push_back(value(depth + 1));
+      if (failed_) return Json();
       skip_ws();
       if (!at_end() && peek() == ',') {
         ++pos_;
@@ -193,30 +213,34 @@ class Parser {
       }
       if (!at_end() && peek() == ']') {
         ++pos_;
+        Array items(std::make_move_iterator(values_.begin() + static_cast<std::ptrdiff_t>(base)),
+                    std::make_move_iterator(values_.end()));
+        values_.resize(base);
         return Json(std::move(items));
       }
-      return err("expected ',' or ']'");
+      return failed("expected ',' or ']'");
     }
   }
 
-  Result<Json, DecodeError> object(int depth) {
+  Json object(int depth) {
     ++pos_;
     skip_ws();
-    std::vector<Member> members;
     if (!at_end() && peek() == '}') {
       ++pos_;
       return Json(Object());
     }
+    const std::size_t base = members_.size();
     for (;;) {
       skip_ws();
-      if (at_end() || peek() != '"') return err("expected a key");
-      std::string key = TRY(string());
+      if (at_end() || peek() != '"') return failed("expected a key");
+      std::string key;
+      if (!string(key)) return Json();
       skip_ws();
-      if (at_end() || peek() != ':') return err("expected ':'");
+      if (at_end() || peek() != ':') return failed("expected ':'");
       ++pos_;
       skip_ws();
-      Json v = TRY(value(depth + 1));
-      members.push_back(Member{std::move(key), std::move(v)});
+      members_.push_back(Member{std::move(key), value(depth + 1)});
+      if (failed_) return Json();
       skip_ws();
       if (!at_end() && peek() == ',') {
         ++pos_;
@@ -224,14 +248,21 @@ class Parser {
       }
       if (!at_end() && peek() == '}') {
         ++pos_;
+        std::vector<Member> members(std::make_move_iterator(members_.begin() + static_cast<std::ptrdiff_t>(base)),
+                                    std::make_move_iterator(members_.end()));
+        members_.resize(base);
         return Json(Object::from_members(std::move(members)));
       }
-      return err("expected ',' or '}'");
+      return failed("expected ',' or '}'");
     }
   }
 
   std::string_view in_;
   std::size_t pos_ = 0;
+  DecodeError error_;
+  bool failed_ = false;
+  std::vector<Json> values_;
+  std::vector<Member> members_;
 };
 
 }  // namespace
