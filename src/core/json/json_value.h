@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -36,15 +37,17 @@ class JSONObject {
   void set(std::string key, JSONValue value);
   bool erase(std::string_view key);
 
-  std::size_t size() const { return members_.size(); }
-  bool empty() const { return members_.empty(); }
-  auto begin() const { return members_.begin(); }
-  auto end() const { return members_.end(); }
-  auto begin() { return members_.begin(); }
-  auto end() { return members_.end(); }
+  // Defined below JSONMember: clang instantiates the vector's constexpr members on sight, which needs
+  // JSONMember complete.
+  std::size_t size() const;
+  bool empty() const;
+  std::vector<JSONMember>::const_iterator begin() const;
+  std::vector<JSONMember>::const_iterator end() const;
+  std::vector<JSONMember>::iterator begin();
+  std::vector<JSONMember>::iterator end();
   const std::vector<JSONMember>& members() const { return members_; }
   // Gives up the members, leaving the object empty.
-  std::vector<JSONMember> take_members() && { return std::move(members_); }
+  std::vector<JSONMember> take_members() &&;
 
   friend bool operator==(const JSONObject& a, const JSONObject& b);
 
@@ -57,15 +60,16 @@ class JSONValue {
   enum class Kind { Null, Bool, Number, String, Array, Object };
   using Value = std::variant<std::nullptr_t, bool, double, std::string, JSONArray, JSONObject>;
 
-  JSONValue() : v_(nullptr) {}
-  JSONValue(std::nullptr_t) : v_(nullptr) {}
-  JSONValue(bool b) : v_(b) {}
-  JSONValue(double d) : v_(d) {}
-  JSONValue(std::string s) : v_(std::move(s)) {}
-  JSONValue(std::string_view s) : v_(std::string(s)) {}
-  JSONValue(const char* s) : v_(std::string(s)) {}
-  JSONValue(JSONArray a) : v_(std::move(a)) {}
-  JSONValue(JSONObject o) : v_(std::move(o)) {}
+  // Defined below JSONMember, which must be complete before the variant's members are instantiated.
+  JSONValue();
+  JSONValue(std::nullptr_t);
+  JSONValue(bool b);
+  JSONValue(double d);
+  JSONValue(std::string s);
+  JSONValue(std::string_view s);
+  JSONValue(const char* s);
+  JSONValue(JSONArray a);
+  JSONValue(JSONObject o);
 
   // Fails only on a number kept as text that reads as no finite double: "Unsupported JSON value" with
   // an empty path, wherever in the value the number sits.
@@ -81,7 +85,7 @@ class JSONValue {
     return from_encoding(JsonCodec<T>::write(value));
   }
   // A double as it stands, NaN and the infinities included.
-  static JSONValue from(double d) { return JSONValue(d); }
+  static JSONValue from(double d);
 
   // The value read as T, with T's error (its path counted from the root of this value).
   template <JsonReadable T>
@@ -121,6 +125,25 @@ struct JSONMember {
 
   friend bool operator==(const JSONMember&, const JSONMember&) = default;
 };
+
+inline JSONValue::JSONValue() : v_(nullptr) {}
+inline JSONValue::JSONValue(std::nullptr_t) : v_(nullptr) {}
+inline JSONValue::JSONValue(bool b) : v_(b) {}
+inline JSONValue::JSONValue(double d) : v_(d) {}
+inline JSONValue::JSONValue(std::string s) : v_(std::move(s)) {}
+inline JSONValue::JSONValue(std::string_view s) : v_(std::string(s)) {}
+inline JSONValue::JSONValue(const char* s) : v_(std::string(s)) {}
+inline JSONValue::JSONValue(JSONArray a) : v_(std::move(a)) {}
+inline JSONValue::JSONValue(JSONObject o) : v_(std::move(o)) {}
+inline JSONValue JSONValue::from(double d) { return JSONValue(d); }
+
+inline std::size_t JSONObject::size() const { return members_.size(); }
+inline bool JSONObject::empty() const { return members_.empty(); }
+inline std::vector<JSONMember>::const_iterator JSONObject::begin() const { return members_.begin(); }
+inline std::vector<JSONMember>::const_iterator JSONObject::end() const { return members_.end(); }
+inline std::vector<JSONMember>::iterator JSONObject::begin() { return members_.begin(); }
+inline std::vector<JSONMember>::iterator JSONObject::end() { return members_.end(); }
+inline std::vector<JSONMember> JSONObject::take_members() && { return std::move(members_); }
 
 template <>
 struct JsonCodec<JSONValue> {
