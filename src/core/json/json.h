@@ -70,12 +70,14 @@ class Object {
   void set(std::string key, Json value);
   bool erase(std::string_view key);
 
-  std::size_t size() const { return members_.size(); }
-  bool empty() const { return members_.empty(); }
-  auto begin() const { return members_.begin(); }
-  auto end() const { return members_.end(); }
-  auto begin() { return members_.begin(); }
-  auto end() { return members_.end(); }
+  // Defined below Member: clang instantiates the vector's constexpr members on sight, which needs
+  // Member complete.
+  std::size_t size() const;
+  bool empty() const;
+  std::vector<Member>::const_iterator begin() const;
+  std::vector<Member>::const_iterator end() const;
+  std::vector<Member>::iterator begin();
+  std::vector<Member>::iterator end();
   const std::vector<Member>& members() const { return members_; }
 
   friend bool operator==(const Object& a, const Object& b);
@@ -89,20 +91,22 @@ class Json {
   enum class Kind { Null, Bool, Num, String, Array, Object };
   using Value = std::variant<std::nullptr_t, bool, Num, std::string, Array, Object>;
 
-  Json() : v_(nullptr) {}
-  Json(std::nullptr_t) : v_(nullptr) {}
-  Json(bool b) : v_(b) {}
-  Json(Num n) : v_(std::move(n)) {}
-  Json(std::string s) : v_(std::move(s)) {}
-  Json(std::string_view s) : v_(std::string(s)) {}
-  Json(const char* s) : v_(std::string(s)) {}
-  Json(Array a) : v_(std::move(a)) {}
-  Json(Object o) : v_(std::move(o)) {}
+  // The constructors are defined below Member, which must be complete before the variant's members
+  // are instantiated (clang does that on sight).
+  Json();
+  Json(std::nullptr_t);
+  Json(bool b);
+  Json(Num n);
+  Json(std::string s);
+  Json(std::string_view s);
+  Json(const char* s);
+  Json(Array a);
+  Json(Object o);
   // Numbers made by code: integers keep the integer form, doubles the double form.
   template <class I>
     requires(std::is_integral_v<I> && !std::is_same_v<I, bool> && std::is_signed_v<I>)
-  Json(I i) : v_(Num::integer(i)) {}
-  Json(double d) : v_(Num::floating(d)) {}
+  Json(I i);
+  Json(double d);
 
   // The object holding exactly the members of a finished object writer, which it consumes.
   static Json from(ObjOut&& out);
@@ -135,5 +139,26 @@ struct Member {
   std::string key;
   Json value;
 };
+
+inline Json::Json() : v_(nullptr) {}
+inline Json::Json(std::nullptr_t) : v_(nullptr) {}
+inline Json::Json(bool b) : v_(b) {}
+inline Json::Json(Num n) : v_(std::move(n)) {}
+inline Json::Json(std::string s) : v_(std::move(s)) {}
+inline Json::Json(std::string_view s) : v_(std::string(s)) {}
+inline Json::Json(const char* s) : v_(std::string(s)) {}
+inline Json::Json(Array a) : v_(std::move(a)) {}
+inline Json::Json(Object o) : v_(std::move(o)) {}
+template <class I>
+  requires(std::is_integral_v<I> && !std::is_same_v<I, bool> && std::is_signed_v<I>)
+inline Json::Json(I i) : v_(Num::integer(i)) {}
+inline Json::Json(double d) : v_(Num::floating(d)) {}
+
+inline std::size_t Object::size() const { return members_.size(); }
+inline bool Object::empty() const { return members_.empty(); }
+inline std::vector<Member>::const_iterator Object::begin() const { return members_.begin(); }
+inline std::vector<Member>::const_iterator Object::end() const { return members_.end(); }
+inline std::vector<Member>::iterator Object::begin() { return members_.begin(); }
+inline std::vector<Member>::iterator Object::end() { return members_.end(); }
 
 }  // namespace corvelin
