@@ -6,6 +6,10 @@
 #include <limits>
 #include <system_error>
 
+#include <fmt/format.h>
+
+#include "core/numeric/saturating.h"
+
 namespace corvelin {
 
 namespace {
@@ -181,6 +185,20 @@ void append_canonical_number_text(std::string& out, std::string_view text) {
     return;
   }
   out += text;
+}
+
+std::string flicks_display_text(std::int64_t flicks) {
+  const double ms_double = static_cast<double>(flicks) / 705'600'000.0 * 1'000.0;
+  const std::int64_t ms = round_half_away<std::int64_t>(ms_double);
+  // |ms| stays far below the 64-bit range (about 1.3e13 at most), so negating is safe.
+  const std::int64_t abs_ms = ms < 0 ? -ms : ms;
+  const char* sign = ms < 0 ? "-" : "";
+  const std::int64_t hours = abs_ms / 3'600'000;
+  const std::int64_t minutes = (abs_ms / 60'000) % 60;
+  const std::int64_t seconds = (abs_ms / 1'000) % 60;
+  const std::int64_t millis = abs_ms % 1'000;
+  if (abs_ms <= 3'599'999) return fmt::format("{}{:02}:{:02}.{:03}", sign, minutes, seconds, millis);
+  return fmt::format("{}{}:{:02}:{:02}.{:03}", sign, hours, minutes, seconds, millis);
 }
 
 }  // namespace corvelin

@@ -28,4 +28,9 @@ std::optional<std::uint64_t> parse_decimal_u64(std::string_view text, bool allow
 // shortest double text of a finite value, else the text as it stands.
 void append_canonical_number_text(std::string& out, std::string_view text);
 
+// The display text of a time given in flicks (705,600,000 a second), rounded to the millisecond:
+// "01:05.500", "-00:02.000" below an hour, "1:02:05.250" from an hour on. A time that rounds to
+// zero milliseconds shows no sign.
+std::string flicks_display_text(std::int64_t flicks);
+
 }  // namespace corvelin

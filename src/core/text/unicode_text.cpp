@@ -1,0 +1,79 @@
+#include "core/text/unicode_text.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <climits>
+#include <string>
+
+namespace corvelin {
+
+namespace {
+
+// UTF-16 of the text, ill-formed sequences replaced by U+FFFD.
+std::u16string to_utf16(std::string_view text) {
+  if (text.empty() || text.size() > INT32_MAX / 2) return {};
+  std::u16string out(text.size(), u'\0');  // UTF-16 never needs more units than UTF-8 has bytes
+  int32_t length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strFromUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length, text.data(),
+                       static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
+  if (U_FAILURE(status)) return {};
+  out.resize(static_cast<std::size_t>(length));
+  return out;
+}
+
+std::u16string lower(std::string_view text) {
+  const std::u16string src = to_utf16(text);
+  if (src.empty()) return {};
+  std::u16string out(src.size(), u'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = u_strToLower(out.data(), static_cast<int32_t>(out.size()), src.data(),
+                                        static_cast<int32_t>(src.size()), "", &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      out.assign(static_cast<std::size_t>(length), u'\0');
+      continue;
+    }
+    if (U_FAILURE(status)) return src;
+    out.resize(static_cast<std::size_t>(length));
+    return out;
+  }
+  return src;
+}
+
+}  // namespace
+
+bool case_insensitive_eq(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  // Far beyond any name; ICU counts in 32 bits.
+  constexpr std::size_t kLimit = INT32_MAX / 2;
+  if (a.size() > kLimit || b.size() > kLimit) return false;
+  return lower(a) == lower(b);
+}
+
+std::string_view trim_whitespace_and_newlines(std::string_view text) {
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  const int32_t length = static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+  int32_t start = 0;
+  while (start < length) {
+    int32_t next = start;
+    UChar32 c = 0;
+    U8_NEXT(s, next, length, c);
+    if (c < 0 || !u_isUWhiteSpace(c)) break;
+    start = next;
+  }
+  int32_t end = length;
+  while (end > start) {
+    int32_t prev = end;
+    UChar32 c = 0;
+    U8_PREV(s, start, prev, c);
+    if (c < 0 || !u_isUWhiteSpace(c)) break;
+    end = prev;
+  }
+  return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+}
+
+}  // namespace corvelin

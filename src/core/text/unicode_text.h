@@ -1,0 +1,17 @@
+#pragma once
+// Unicode text functions for names that users type. ICU does the Unicode work; this is the one place
+// that calls it, so the rest of the system never sees ICU's types.
+
+#include <string_view>
+
+namespace corvelin {
+
+// Whether both texts are equal after full Unicode lower-casing (which may change their lengths).
+// Ill-formed UTF-8 is lower-cased with U+FFFD in place of each bad sequence.
+bool case_insensitive_eq(std::string_view a, std::string_view b);
+
+// The text without the characters of the White_Space property at either end; a view of the same text.
+// Trimming stops at ill-formed UTF-8.
+std::string_view trim_whitespace_and_newlines(std::string_view text);
+
+}  // namespace corvelin
