@@ -1,0 +1,31 @@
+#pragma once
+// Replacing a file whole: a reader finds either the old file or the complete new one, never a part.
+// The bytes go to a hidden temporary file beside the target (".{name}.tmp-{pid}"), which is flushed to
+// disk, renamed onto the target in one step, and the folder flushed after it. On any failure the
+// temporary file is removed and the target is left as it was. The caller makes sure the folder exists.
+
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include <sys/types.h>
+
+#include "core/result.h"
+
+namespace corvelin {
+
+// Permission bits of a newly created file (before the umask); secrets use kPrivateFileMode.
+inline constexpr mode_t kDefaultFileMode = 0644;
+inline constexpr mode_t kPrivateFileMode = 0600;
+
+// The temporary file used for `target` by this process: ".{last component}.tmp-{pid}" in its folder.
+std::filesystem::path atomic_temporary_path(const std::filesystem::path& target);
+
+Result<void, std::error_code> write_atomically(std::string_view bytes, const std::filesystem::path& target,
+                                               mode_t mode = kDefaultFileMode);
+// The same through a temporary file the caller names (it must lie in the target's folder).
+Result<void, std::error_code> write_atomically(std::string_view bytes, const std::filesystem::path& target,
+                                               const std::filesystem::path& temporary,
+                                               mode_t mode = kDefaultFileMode);
+
+}  // namespace corvelin
