@@ -55,7 +55,101 @@ std::optional<long long> number_order(std::string_view t) {
   return 0;
 }
 
+// The shortest round-trip significant digits of a finite, non-zero magnitude and the decimal
+// exponent of the first: 1234.5 gives "12345" and 3.
+struct ShortestDigits {
+  char digits[32];
+  std::size_t count = 0;
+  int exponent = 0;
+};
+
+ShortestDigits shortest_digits(double magnitude) {
+  ShortestDigits out;
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
+  const char* end = res.ptr;
+  const char* e = static_cast<const char*>(std::memchr(buf, 'e', static_cast<std::size_t>(end - buf)));
+  for (const char* p = buf; p < e; ++p)
+    if (*p != '.') out.digits[out.count++] = *p;
+  while (out.count > 1 && out.digits[out.count - 1] == '0') --out.count;
+  std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), end, out.exponent);
+  return out;
+}
+
+// Digits placed around the decimal point without an exponent; `min_fraction` is 0 or 1.
+void append_positional(std::string& out, const ShortestDigits& d, std::size_t min_fraction) {
+  if (d.exponent < 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-d.exponent - 1), '0');
+    out.append(d.digits, d.count);
+    return;
+  }
+  const std::size_t whole = static_cast<std::size_t>(d.exponent) + 1;
+  if (d.count > whole) {
+    out.append(d.digits, whole);
+    out += '.';
+    out.append(d.digits + whole, d.count - whole);
+  } else {
+    out.append(d.digits, d.count);
+    out.append(whole - d.count, '0');
+    if (min_fraction > 0) out += ".0";
+  }
+}
+
+// NaN and the infinities as both debug and display texts write them; false for other values.
+bool append_non_finite(std::string& out, double x) {
+  if (std::isnan(x)) {
+    out += "NaN";
+    return true;
+  }
+  if (std::isinf(x)) {
+    out += x < 0 ? "-inf" : "inf";
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+void append_debug_double(std::string& out, double x) {
+  if (append_non_finite(out, x)) return;
+  if (std::signbit(x)) out += '-';
+  if (x == 0) {
+    out += "0.0";
+    return;
+  }
+  const double magnitude = std::fabs(x);
+  const ShortestDigits d = shortest_digits(magnitude);
+  if (magnitude >= 1e16 || magnitude < 1e-4) {
+    out += d.digits[0];
+    if (d.count > 1) {
+      out += '.';
+      out.append(d.digits + 1, d.count - 1);
+    }
+    out += 'e';
+    out += std::to_string(d.exponent);
+    return;
+  }
+  append_positional(out, d, 1);
+}
+
+std::string debug_double_text(double x) {
+  std::string s;
+  append_debug_double(s, x);
+  return s;
+}
+
+std::string display_double_text(double x) {
+  std::string out;
+  if (append_non_finite(out, x)) return out;
+  if (std::signbit(x)) out += '-';
+  if (x == 0) {
+    out += '0';
+    return out;
+  }
+  append_positional(out, shortest_digits(std::fabs(x)), 0);
+  return out;
+}
 
 std::optional<double> decimal_to_double(std::string_view text) {
   auto order = number_order(text);

@@ -15,6 +15,16 @@ std::string swift_double(double x);
 // Appends swift_double(x) to out.
 void append_swift_double(std::string& out, double x);
 
+// The debug text of a double: plain decimal with at least one fraction digit ("64.0", "0.5",
+// "1000000000000000.0", "-0.0"), or, from 1e16 on and below 1e-4 in magnitude, the shortest digits
+// in exponent form ("1e16", "2.5e-5"); "NaN", "inf", "-inf".
+std::string debug_double_text(double x);
+void append_debug_double(std::string& out, double x);
+
+// The shortest text that reads back as the same double, never in exponent form and without a
+// trailing ".0" ("120", "0.5", "-3", "100000000000000000000", "-0"); "NaN", "inf", "-inf".
+std::string display_double_text(double x);
+
 // A decimal number text (optional sign, digits, optional fraction and exponent) read as the nearest
 // double: an infinity on overflow, zero on underflow; none when the text is no such number.
 std::optional<double> decimal_to_double(std::string_view text);

@@ -50,6 +50,50 @@ inline bool is_valid(std::string_view s) {
   return true;
 }
 
+// The code point that starts at byte `i` of well-formed or ill-formed UTF-8, moving `i` past it. A
+// byte that starts no well-formed sequence gives U+FFFD and moves `i` on by one.
+inline char32_t decode_next(std::string_view s, std::size_t& i) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const unsigned char c = p[i];
+  if (c < 0x80) {
+    ++i;
+    return c;
+  }
+  std::size_t len;
+  unsigned char lo = 0x80, hi = 0xBF;
+  char32_t cp;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    cp = c & 0x0F;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    cp = c & 0x07;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    ++i;
+    return 0xFFFD;
+  }
+  if (s.size() - i < len || p[i + 1] < lo || p[i + 1] > hi) {
+    ++i;
+    return 0xFFFD;
+  }
+  for (std::size_t k = 2; k < len; ++k) {
+    if (p[i + k] < 0x80 || p[i + k] > 0xBF) {
+      ++i;
+      return 0xFFFD;
+    }
+  }
+  for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (p[i + k] & 0x3F);
+  i += len;
+  return cp;
+}
+
 // Appends the code point (at most U+10FFFF, not a surrogate) in UTF-8.
 inline void append(std::string& out, char32_t cp) {
   if (cp < 0x80) {

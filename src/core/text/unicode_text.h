@@ -14,4 +14,12 @@ bool case_insensitive_eq(std::string_view a, std::string_view b);
 // Trimming stops at ill-formed UTF-8.
 std::string_view trim_whitespace_and_newlines(std::string_view text);
 
+// Whether the character shows as itself in a debug text: false for controls, format characters,
+// surrogates, private-use and unassigned code points and every separator but the ASCII space.
+bool is_printable(char32_t c);
+
+// Whether the character extends the one before it into a single grapheme (the Grapheme_Extend
+// property: combining marks and their kin).
+bool is_grapheme_extend(char32_t c);
+
 }  // namespace corvelin

@@ -1,0 +1,32 @@
+#pragma once
+// The system's colour: red, green, blue and opacity, 0 to 1 each; values outside are carried as given.
+
+#include <optional>
+#include <string_view>
+
+#include "core/json/json_codec.h"
+
+namespace corvelin {
+
+struct RGBA {
+  double r = 0;
+  double g = 0;
+  double b = 0;
+  double a = 1;
+
+  // "RRGGBB" (opaque) or "RRGGBBAA", hex digits in either case, one "#" in front allowed, white space
+  // around ignored; anything else gives none.
+  static std::optional<RGBA> from_hex(std::string_view text);
+
+  friend bool operator==(const RGBA&, const RGBA&) = default;
+};
+
+// As JSON: {"a": number, "b": number, "g": number, "r": number}; "r", "g", "b" required, "a" 1 when
+// missing or null; all four always written.
+template <>
+struct JsonCodec<RGBA> {
+  static Result<RGBA, DecodeError> read(const Json& j);
+  static Json write(const RGBA& c);
+};
+
+}  // namespace corvelin
