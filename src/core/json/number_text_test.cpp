@@ -1,7 +1,9 @@
 #include "core/json/number_text.h"
 
 #include <cstdint>
+#include <cmath>
 #include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +37,45 @@ TEST(FlicksDisplayText, Table) {
       {std::numeric_limits<std::int64_t>::min(), "-3631020:06:27.833"},
   };
   for (const auto& c : cases) EXPECT_EQ(flicks_display_text(c.flicks), c.text) << c.flicks;
+}
+
+TEST(DebugAndDisplayDoubleText, Table) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double x;
+    const char* debug;
+    const char* display;
+  };
+  const Case cases[] = {
+      {0.0, "0.0", "0"},
+      {-0.0, "-0.0", "-0"},
+      {64, "64.0", "64"},
+      {0.5, "0.5", "0.5"},
+      {-3, "-3.0", "-3"},
+      {120, "120.0", "120"},
+      {100.5, "100.5", "100.5"},
+      {0.1 + 0.2, "0.30000000000000004", "0.30000000000000004"},
+      // Exponent form in debug texts from 1e16 and below 1e-4; display texts never use it.
+      {1e16, "1e16", "10000000000000000"},
+      {9999999999999998.0, "9999999999999998.0", "9999999999999998"},
+      {1e15, "1000000000000000.0", "1000000000000000"},
+      {1.5e20, "1.5e20", "150000000000000000000"},
+      {-2.5e-5, "-2.5e-5", "-0.000025"},
+      {0.0001, "0.0001", "0.0001"},
+      {0.00005, "5e-5", "0.00005"},
+      {5e-324, "5e-324", nullptr},  // display text checked below
+      {std::nan(""), "NaN", "NaN"},
+      {kInf, "inf", "inf"},
+      {-kInf, "-inf", "-inf"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(debug_double_text(c.x), c.debug) << c.debug;
+    if (c.display) {
+      EXPECT_EQ(display_double_text(c.x), c.display) << c.debug;
+    }
+  }
+  EXPECT_EQ(display_double_text(5e-324), "0." + std::string(323, '0') + "5");
+  EXPECT_EQ(display_double_text(1.7976931348623157e308).size(), 309u);
 }
 
 }  // namespace

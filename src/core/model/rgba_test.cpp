@@ -1,0 +1,71 @@
+#include "core/model/rgba.h"
+
+#include <gtest/gtest.h>
+
+#include "core/json/parse.h"
+#include "core/json/writer.h"
+#include "core/model/point.h"
+
+namespace corvelin {
+namespace {
+
+// What reading the JSON and writing the value back gives, or the read's error.
+template <class T>
+std::string read_then_write(const char* json) {
+  auto r = from_json<T>(parse(json).value());
+  if (!r) return "error: " + r.error().to_string();
+  return to_compact(to_json(*r));
+}
+
+TEST(RGBA, ReadsAndWrites) {
+  struct Case {
+    const char* json;
+    const char* result;
+  };
+  const Case cases[] = {
+      {R"({"r":1,"g":0.5,"b":0})", R"({"a":1,"b":0,"g":0.5,"r":1})"},
+      {R"({"r":1,"g":0.5,"b":0,"a":null})", R"({"a":1,"b":0,"g":0.5,"r":1})"},
+      {R"({"r":2,"g":-1,"b":0,"a":0.25,"x":9})", R"({"a":0.25,"b":0,"g":-1,"r":2})"},
+      {R"({"g":0,"b":0})", R"(error: r: no value for key "r")"},
+      {R"({"r":0,"g":null,"b":0})", R"(error: g: null for key "g")"},
+      {R"({"r":0,"g":0,"b":"0"})", "error: b: expected a number"},
+      {R"({"r":0,"g":0,"b":0,"a":true})", "error: a: expected a number"},
+      {R"([1,0,0])", "error: expected an object"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read_then_write<RGBA>(c.json), c.result) << c.json;
+}
+
+TEST(Point, ReadsAndWrites) {
+  EXPECT_EQ(read_then_write<Point>(R"({"y":0.8,"x":0.2})"), R"({"x":0.2,"y":0.8})");
+  EXPECT_EQ(read_then_write<Point>(R"({"x":1})"), R"(error: y: no value for key "y")");
+  EXPECT_EQ(read_then_write<Point>("null"), "error: expected an object");
+}
+
+TEST(RGBA, FromHex) {
+  struct Case {
+    const char* text;
+    std::optional<RGBA> expected;
+  };
+  const Case cases[] = {
+      {"#E34611", RGBA{227 / 255.0, 70 / 255.0, 17 / 255.0, 1}},
+      {"  #e34611\n", RGBA{227 / 255.0, 70 / 255.0, 17 / 255.0, 1}},
+      {"E34611", RGBA{227 / 255.0, 70 / 255.0, 17 / 255.0, 1}},
+      {"#FFFFFF80", RGBA{1, 1, 1, 128 / 255.0}},
+      {"00000000", RGBA{0, 0, 0, 0}},
+      {"\xe2\x80\x83#000000\xe2\x80\x83", RGBA{0, 0, 0, 1}},  // em spaces are white space too
+      {"##E34611", std::nullopt},
+      {"#E3461", std::nullopt},
+      {"#E346111", std::nullopt},
+      {"#E34611FF0", std::nullopt},
+      {"#E3 611", std::nullopt},
+      {"#E3461G", std::nullopt},
+      {"#+3461F", std::nullopt},
+      {"{E34611}", std::nullopt},
+      {"#", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RGBA::from_hex(c.text), c.expected) << c.text;
+}
+
+}  // namespace
+}  // namespace corvelin
