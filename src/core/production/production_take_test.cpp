@@ -1,6 +1,5 @@
 #include "core/production/production_take.h"
 
-#include <cmath>
 #include <limits>
 #include <string>
 
@@ -35,7 +34,7 @@ TEST(ProductionTake, IdAloneGivesDefaultsAndWritesOnlyTheAlwaysKeys) {
   EXPECT_EQ(read_take(R"({"id":"t1","name":""})")->name, "");
 }
 
-TEST(ProductionTake, FullTakeReadsBackEqual) {
+TEST(ProductionTake, FullTakeWritesEveryFieldAndReadsBack) {
   ProductionTake t;
   t.id = "take_1";
   t.name = "Intro, take 2";
@@ -49,20 +48,26 @@ TEST(ProductionTake, FullTakeReadsBackEqual) {
   t.duration = seconds(12.5);
   t.recording = "rec_9";
   t.segment = 4;
-  t.prompter = {{seconds(0.25), 0.125, 3, true, 150.5, 17}, {seconds(0.5), 0.25, std::nullopt, false, std::nullopt, std::nullopt}};
+  t.prompter = {{seconds(0.25), 0.125, 3, true, 150.5, 17},
+                {seconds(0.5), 0.25, std::nullopt, false, std::nullopt, std::nullopt}};
   t.prompterWords = ProductionTakePrompterWords::proportional;
-  t.marks = {{seconds(1), ProductionTakeMarkKind::retake, "oops", "again"}, {seconds(2), ProductionTakeMarkKind::chapter, "", std::nullopt}};
+  t.marks = {{seconds(1), ProductionTakeMarkKind::retake, "oops", "again"},
+             {seconds(2), ProductionTakeMarkKind::chapter, "", std::nullopt}};
   t.alignment = ScriptAlignment{1, "engine-2", "fp", 3, {0, -1, 1}, {{1, 4}}};
   t.readings = {{"l1", seconds(0.5), seconds(2), 0, 2, 3, 0, 1, 0}};
 
   const Json written = to_json(t);
   EXPECT_EQ(from_json<ProductionTake>(written).value(), t);
-  EXPECT_EQ(to_compact(*written.as_object()->find("prompter")),
-            R"([{"chapter":3,"playing":true,"progress":0.125,"time":0.25,"word":17,"wpm":150.5},)"
-            R"({"playing":false,"progress":0.25,"time":0.5}])");
-  EXPECT_EQ(to_compact(*written.as_object()->find("prompterWords")), R"("proportional")");
-  EXPECT_EQ(to_compact(*written.as_object()->find("marks")),
-            R"([{"kind":"retake","name":"oops","note":"again","time":1},{"kind":"chapter","name":"","time":2}])");
+  EXPECT_EQ(to_compact(written),
+            R"({"alignment":{"engine":"engine-2","substitutions":[[1,4]],"transcript":"fp","transcriptWords":3,)"
+            R"("version":1,"words":[0,-1,1]},"chapter":3,"duration":12.5,"id":"take_1",)"
+            R"("marks":[{"kind":"retake","name":"oops","note":"again","time":1},{"kind":"chapter","name":"","time":2}],)"
+            R"("mediaIDs":["med_a","med_b"],"name":"Intro, take 2",)"
+            R"("prompter":[{"chapter":3,"playing":true,"progress":0.125,"time":0.25,"word":17,"wpm":150.5},)"
+            R"({"playing":false,"progress":0.25,"time":0.5}],"prompterWords":"proportional",)"
+            R"("readings":[{"added":1,"dropped":0,"end":2,"firstTranscriptWord":0,"lastTranscriptWord":2,"line":"l1",)"
+            R"("matched":3,"start":0.5,"substituted":0}],"recording":"rec_9","retakeOf":1,"script":"scr_1",)"
+            R"("segment":4,"status":"rejected","take":2,"voiceMediaID":"med_b"})");
 }
 
 TEST(ProductionTake, LenientWordsFallBack) {
