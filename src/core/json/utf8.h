@@ -50,6 +50,54 @@ inline bool is_valid(std::string_view s) {
   return true;
 }
 
+// The text with every ill-formed sequence replaced by U+FFFD: each maximal prefix of a well-formed
+// sequence (or a single stray byte) becomes one replacement character.
+inline std::string lossy(std::string_view s) {
+  if (is_valid(s)) return std::string(s);
+  std::string out;
+  out.reserve(s.size() + 8);
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* end = p + s.size();
+  auto replace = [&out] { out += "\xEF\xBF\xBD"; };
+  while (p < end) {
+    const unsigned char c = *p;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++p;
+      continue;
+    }
+    std::size_t len;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      replace();
+      ++p;
+      continue;
+    }
+    std::size_t k = 1;
+    for (; k < len && p + k < end; ++k) {
+      const unsigned char lo_k = k == 1 ? lo : 0x80, hi_k = k == 1 ? hi : 0xBF;
+      if (p[k] < lo_k || p[k] > hi_k) break;
+    }
+    if (k == len) {
+      out.append(reinterpret_cast<const char*>(p), len);
+    } else {
+      replace();
+    }
+    p += k;
+  }
+  return out;
+}
+
 // Appends the code point (at most U+10FFFF, not a surrogate) in UTF-8.
 inline void append(std::string& out, char32_t cp) {
   if (cp < 0x80) {
