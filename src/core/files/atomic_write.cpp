@@ -1,12 +1,19 @@
 #include "core/files/atomic_write.h"
 
 #include <cerrno>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
+
+#include "core/files/path_components.h"
+#include "core/json/utf8.h"
 
 namespace corvelin {
 
@@ -34,11 +41,81 @@ void sync_folder(const std::filesystem::path& folder) {
   ::close(fd);
 }
 
+// One writer at a time per temporary file. Entries live only while someone holds or waits for them.
+class TemporaryLocks {
+ public:
+  static TemporaryLocks& shared() {
+    static TemporaryLocks locks;
+    return locks;
+  }
+
+  void acquire(const std::string& key) {
+    std::unique_lock lock(mutex_);
+    Entry& entry = entries_[key];
+    ++entry.users;
+    released_.wait(lock, [&] { return !entry.busy; });
+    entry.busy = true;
+  }
+
+  void release(const std::string& key) {
+    {
+      std::lock_guard lock(mutex_);
+      auto it = entries_.find(key);
+      it->second.busy = false;
+      if (--it->second.users == 0) entries_.erase(it);
+    }
+    released_.notify_all();
+  }
+
+ private:
+  struct Entry {
+    int users = 0;
+    bool busy = false;
+  };
+  std::mutex mutex_;
+  std::condition_variable released_;
+  std::map<std::string, Entry> entries_;  // node-based: references stay valid while others are added
+};
+
+class TemporaryLock {
+ public:
+  explicit TemporaryLock(const std::filesystem::path& temporary) {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(temporary, error);
+    key_ = (error ? temporary : absolute).lexically_normal().native();
+    TemporaryLocks::shared().acquire(key_);
+  }
+  ~TemporaryLock() { TemporaryLocks::shared().release(key_); }
+  TemporaryLock(const TemporaryLock&) = delete;
+  TemporaryLock& operator=(const TemporaryLock&) = delete;
+
+ private:
+  std::string key_;
+};
+
+std::filesystem::path temporary_path(const std::filesystem::path& target, std::optional<std::string_view> fallback) {
+  const std::string& text = target.native();
+  const std::optional<std::string_view> last = last_component(text);
+  std::string name;
+  if (last && (!fallback || utf8::is_valid(*last)))
+    name = utf8::lossy(*last);
+  else if (fallback)
+    name = *fallback;
+  const std::string file = fmt::format(".{}.tmp-{}", name, ::getpid());
+  if (!last) return target / file;
+  // The folder is everything before the last name (trailing "/" and "." pieces dropped with it).
+  const std::size_t name_start = static_cast<std::size_t>(last->data() - text.data());
+  return std::filesystem::path(text.substr(0, name_start)) / file;
+}
+
 }  // namespace
 
 std::filesystem::path atomic_temporary_path(const std::filesystem::path& target) {
-  std::string name = target.filename().string();
-  return target.parent_path() / fmt::format(".{}.tmp-{}", name, ::getpid());
+  return temporary_path(target, std::nullopt);
+}
+
+std::filesystem::path atomic_temporary_path(const std::filesystem::path& target, std::string_view fallback) {
+  return temporary_path(target, fallback);
 }
 
 Result<void, std::error_code> write_atomically(std::string_view bytes, const std::filesystem::path& target,
@@ -48,24 +125,26 @@ Result<void, std::error_code> write_atomically(std::string_view bytes, const std
 
 Result<void, std::error_code> write_atomically(std::string_view bytes, const std::filesystem::path& target,
                                                const std::filesystem::path& temporary, mode_t mode) {
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  TemporaryLock lock(temporary);
+  // A stale temporary file is removed and made afresh rather than truncated in place: a link left at
+  // that name (symbolic or hard) must not carry the bytes elsewhere, and a secret must not inherit the
+  // old file's wider mode. The name holds our process id and the lock above, so nobody else uses it.
+  ::unlink(temporary.c_str());
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return unexpected(last_error());
   auto fail = [&](std::error_code error) -> Result<void, std::error_code> {
     ::unlink(temporary.c_str());
     return unexpected(error);
   };
-  if (auto written = write_all(fd, bytes); !written) {
-    ::close(fd);
-    return fail(written.error());
-  }
-  if (::fsync(fd) != 0) {
-    const auto error = last_error();
+  auto fail_open = [&](std::error_code error) {
     ::close(fd);
     return fail(error);
-  }
+  };
+  if (auto written = write_all(fd, bytes); !written) return fail_open(written.error());
+  if (::fsync(fd) != 0) return fail_open(last_error());
   if (::close(fd) != 0) return fail(last_error());
   if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(last_error());
-  sync_folder(target.parent_path());
+  sync_folder(temporary.parent_path());
   return {};
 }
 

@@ -3,6 +3,9 @@
 // The bytes go to a hidden temporary file beside the target (".{name}.tmp-{pid}"), which is flushed to
 // disk, renamed onto the target in one step, and the folder flushed after it. On any failure the
 // temporary file is removed and the target is left as it was. The caller makes sure the folder exists.
+//
+// Writes that share a temporary file are serialised inside the process, so two threads writing one
+// target end with one complete version (whichever renamed last) instead of mixing their bytes.
 
 #include <filesystem>
 #include <string_view>
@@ -18,8 +21,11 @@ namespace corvelin {
 inline constexpr mode_t kDefaultFileMode = 0644;
 inline constexpr mode_t kPrivateFileMode = 0600;
 
-// The temporary file used for `target` by this process: ".{last component}.tmp-{pid}" in its folder.
+// The temporary file used for `target` by this process: ".{last name}.tmp-{pid}" in its folder. The
+// last name is read as UTF-8 with U+FFFD for bad bytes; a target without one ("/", "x/..") uses "".
 std::filesystem::path atomic_temporary_path(const std::filesystem::path& target);
+// The same, except that `fallback` stands in for a last name that is missing or not valid UTF-8.
+std::filesystem::path atomic_temporary_path(const std::filesystem::path& target, std::string_view fallback);
 
 Result<void, std::error_code> write_atomically(std::string_view bytes, const std::filesystem::path& target,
                                                mode_t mode = kDefaultFileMode);

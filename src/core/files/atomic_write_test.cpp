@@ -1,7 +1,10 @@
 #include "core/files/atomic_write.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,6 +77,75 @@ TEST_F(AtomicWrite, PrivateFilesAreOwnerOnly) {
   struct stat st {};
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(AtomicWrite, TemporaryNameForOddTargets) {
+  const std::string pid = std::to_string(::getpid());
+  struct Case {
+    std::string target, temporary;
+  } cases[] = {
+      {"a/b/", "a/.b.tmp-" + pid},                          // the folder's own name, beside it
+      {"a/b/.", "a/.b.tmp-" + pid},
+      {"b", ".b.tmp-" + pid},
+      {"/", "/..tmp-" + pid},                               // no last name: the empty text
+      {"a/\xFF.json", "a/.\xEF\xBF\xBD.json.tmp-" + pid},  // bad bytes read as U+FFFD
+  };
+  for (const Case& c : cases) EXPECT_EQ(atomic_temporary_path(c.target).native(), c.temporary) << c.target;
+  // A caller-chosen fallback stands in for a missing or undecodable name.
+  EXPECT_EQ(atomic_temporary_path("p/..", "project").native(), "p/../.project.tmp-" + pid);
+  EXPECT_EQ(atomic_temporary_path("p/\xFF", "project").native(), "p/.project.tmp-" + pid);
+  EXPECT_EQ(atomic_temporary_path("p/t.json", "project").native(), "p/.t.json.tmp-" + pid);
+}
+
+TEST_F(AtomicWrite, StaleTemporaryLinkIsNeverWrittenThrough) {
+  const fs::path target = dir_ / "project.json";
+  const fs::path outside = dir_ / "outside.txt";
+  std::ofstream(outside) << "keep me";
+  fs::create_symlink(outside, atomic_temporary_path(target));
+  ASSERT_TRUE(write_atomically("new", target));
+  EXPECT_EQ(read(outside), "keep me");
+  EXPECT_EQ(read(target), "new");
+  EXPECT_FALSE(fs::is_symlink(target));
+
+  // A hard link left at the temporary name must not be truncated either.
+  fs::create_hard_link(outside, atomic_temporary_path(target));
+  ASSERT_TRUE(write_atomically("newer", target));
+  EXPECT_EQ(read(outside), "keep me");
+  EXPECT_EQ(read(target), "newer");
+}
+
+TEST_F(AtomicWrite, PrivateFileDoesNotInheritAStaleTemporarysMode) {
+  const fs::path target = dir_ / "tokens.json";
+  const fs::path stale = atomic_temporary_path(target);
+  std::ofstream(stale) << "stale";
+  fs::permissions(stale, fs::perms::all);
+  ASSERT_TRUE(write_atomically("secret", target, kPrivateFileMode));
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(AtomicWrite, ConcurrentWritesOfOneTargetLeaveOneCompleteVersion) {
+  const fs::path target = dir_ / "shared.json";
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 50;
+  std::vector<std::string> versions;
+  for (int t = 0; t < kThreads; ++t) versions.push_back(std::string(64 * 1024 + t, static_cast<char>('a' + t)));
+  std::vector<std::thread> threads;
+  std::vector<int> failures(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      // Half the writers name the target through a different but equal path.
+      const fs::path through = t % 2 ? target : dir_ / "." / "shared.json";
+      for (int i = 0; i < kRounds; ++i)
+        if (!write_atomically(versions[static_cast<std::size_t>(t)], through)) ++failures[static_cast<std::size_t>(t)];
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int f : failures) EXPECT_EQ(f, 0);
+  const std::string content = read(target);
+  EXPECT_NE(std::find(versions.begin(), versions.end(), content), versions.end());
+  EXPECT_FALSE(fs::exists(atomic_temporary_path(target)));
 }
 
 }  // namespace

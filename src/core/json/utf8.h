@@ -8,6 +8,43 @@
 
 namespace corvelin::utf8 {
 
+namespace detail {
+
+// The sequence that starts at p (p < end, *p >= 0x80): its length and whether it is well-formed.
+// An ill-formed one is as long as its maximal subpart (at least one byte), the unit that becomes one
+// U+FFFD when text is decoded leniently.
+struct Sequence {
+  std::size_t length;
+  bool valid;
+};
+
+inline Sequence sequence_at(const unsigned char* p, const unsigned char* end) {
+  const unsigned char c = *p;
+  std::size_t len;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    if (c == 0xE0) lo = 0xA0;  // no overlong forms
+    if (c == 0xED) hi = 0x9F;  // no surrogates
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return {1, false};
+  }
+  std::size_t k = 1;
+  for (; k < len && p + k < end; ++k) {
+    const unsigned char byte_lo = k == 1 ? lo : 0x80, byte_hi = k == 1 ? hi : 0xBF;
+    if (p[k] < byte_lo || p[k] > byte_hi) break;
+  }
+  return {k, k == len};
+}
+
+}  // namespace detail
+
 // True when the bytes are well-formed UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF.
 inline bool is_valid(std::string_view s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
@@ -21,77 +58,54 @@ inline bool is_valid(std::string_view s) {
       p += 8;
     }
     if (p >= end) break;
-    const unsigned char c = *p;
-    if (c < 0x80) {
+    if (*p < 0x80) {
       ++p;
       continue;
     }
-    std::size_t len;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;  // no surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
-    } else {
-      return false;
-    }
-    if (static_cast<std::size_t>(end - p) < len) return false;
-    if (p[1] < lo || p[1] > hi) return false;
-    for (std::size_t k = 2; k < len; ++k)
-      if (p[k] < 0x80 || p[k] > 0xBF) return false;
-    p += len;
+    const auto seq = detail::sequence_at(p, end);
+    if (!seq.valid) return false;
+    p += seq.length;
   }
   return true;
 }
 
-// The code point that starts at byte `i` of well-formed or ill-formed UTF-8, moving `i` past it. A
-// byte that starts no well-formed sequence gives U+FFFD and moves `i` on by one.
+// The code point that starts at byte `i`, moving `i` past it. An ill-formed sequence gives U+FFFD and
+// moves `i` past its maximal subpart.
 inline char32_t decode_next(std::string_view s, std::size_t& i) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const unsigned char c = p[i];
-  if (c < 0x80) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + i;
+  if (*p < 0x80) {
     ++i;
-    return c;
+    return *p;
   }
-  std::size_t len;
-  unsigned char lo = 0x80, hi = 0xBF;
-  char32_t cp;
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    cp = c & 0x0F;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    cp = c & 0x07;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    ++i;
-    return 0xFFFD;
-  }
-  if (s.size() - i < len || p[i + 1] < lo || p[i + 1] > hi) {
-    ++i;
-    return 0xFFFD;
-  }
-  for (std::size_t k = 2; k < len; ++k) {
-    if (p[i + k] < 0x80 || p[i + k] > 0xBF) {
-      ++i;
-      return 0xFFFD;
-    }
-  }
-  for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (p[i + k] & 0x3F);
-  i += len;
+  const auto seq = detail::sequence_at(p, reinterpret_cast<const unsigned char*>(s.data()) + s.size());
+  i += seq.length;
+  if (!seq.valid) return 0xFFFD;
+  static constexpr unsigned char kLeadMask[] = {0, 0, 0x1F, 0x0F, 0x07};
+  char32_t cp = p[0] & kLeadMask[seq.length];
+  for (std::size_t k = 1; k < seq.length; ++k) cp = (cp << 6) | (p[k] & 0x3F);
   return cp;
+}
+
+// The text with every ill-formed sequence replaced by U+FFFD (one for each maximal subpart).
+inline std::string lossy(std::string_view s) {
+  if (is_valid(s)) return std::string(s);
+  std::string out;
+  out.reserve(s.size() + 8);
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* end = p + s.size();
+  while (p < end) {
+    if (*p < 0x80) {
+      out += static_cast<char>(*p++);
+      continue;
+    }
+    const auto seq = detail::sequence_at(p, end);
+    if (seq.valid)
+      out.append(reinterpret_cast<const char*>(p), seq.length);
+    else
+      out += "\xEF\xBF\xBD";
+    p += seq.length;
+  }
+  return out;
 }
 
 // Appends the code point (at most U+10FFFF, not a surrogate) in UTF-8.
