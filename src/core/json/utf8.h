@@ -69,4 +69,53 @@ inline void append(std::string& out, char32_t cp) {
   }
 }
 
+// The bytes with every ill-formed sequence replaced by U+FFFD: one replacement for each maximal part
+// that begins a valid sequence, and one for each byte that begins none (the usual "lossy" reading).
+inline std::string replace_invalid(std::string_view s) {
+  if (is_valid(s)) return std::string(s);
+  std::string out;
+  out.reserve(s.size() + 8);
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    std::size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    }
+    std::size_t good = len == 0 ? 0 : 1;  // bytes of a valid prefix seen so far
+    if (len != 0) {
+      for (std::size_t k = 1; k < len && i + k < n; ++k) {
+        const unsigned char b = p[i + k];
+        const bool ok = k == 1 ? (b >= lo && b <= hi) : (b >= 0x80 && b <= 0xBF);
+        if (!ok) break;
+        ++good;
+      }
+    }
+    if (good == len && len != 0) {
+      out.append(s.substr(i, len));
+      i += len;
+    } else {
+      append(out, 0xFFFD);
+      i += good == 0 ? 1 : good;
+    }
+  }
+  return out;
+}
+
 }  // namespace corvelin::utf8
