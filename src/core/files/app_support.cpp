@@ -92,7 +92,8 @@ Migration migrate(const fs::path& older, const fs::path& newer) {
   fs::create_directories(newer, second);
   if (!second) {
     const fs::path settings = older / "settings.json";
-    if (is_file(settings)) fs::copy_file(settings, newer / "settings.json", fs::copy_options::overwrite_existing, second);
+    if (is_file(settings))
+      fs::copy_file(settings, newer / "settings.json", fs::copy_options::overwrite_existing, second);
   }
   if (second) return {Migration::Failed{older, newer, fmt::format("{}; {}", reason, second.message())}};
   return {Migration::SettingsCopied{older, newer, reason}};

@@ -46,7 +46,8 @@ TEST(SuiteNames, TestProcessesKeepTheirCachesOutOfTheUsersFolders) {
   EXPECT_TRUE(suite_names::detect_test_process());
   EXPECT_TRUE(suite_names::is_test_process());
   std::error_code ec;
-  EXPECT_EQ(SuiteNames::caches("previews"), fs::temp_directory_path(ec) / "nimbrello-test-caches/Scrivala/Engine/previews");
+  EXPECT_EQ(SuiteNames::caches("previews"),
+            fs::temp_directory_path(ec) / "nimbrello-test-caches/Scrivala/Engine/previews");
   scratch.set("CORVELIN_CACHES", (scratch.root() / "c").string());
   EXPECT_EQ(SuiteNames::caches(""), scratch.root() / "c/Scrivala/Engine");
 
