@@ -1,0 +1,54 @@
+#include "core/files/path_parts.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvelin {
+
+namespace {
+
+struct Components {
+  bool rooted = false;
+  std::vector<std::string_view> parts;  // "." only as a leading part of a relative path
+};
+
+Components split(const std::string& text) {
+  Components c;
+  std::string_view rest(text);
+  c.rooted = !rest.empty() && rest.front() == '/';
+  bool first = true;
+  while (!rest.empty()) {
+    const std::size_t slash = rest.find('/');
+    const std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (part.empty()) continue;
+    if (part == "." && !(first && !c.rooted)) continue;
+    c.parts.push_back(part);
+    first = false;
+  }
+  return c;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> file_name_of(const std::filesystem::path& path) {
+  const Components c = split(path.native());
+  if (c.parts.empty()) return std::nullopt;
+  const std::string_view last = c.parts.back();
+  if (last == "." || last == "..") return std::nullopt;
+  return std::filesystem::path(std::string(last));
+}
+
+std::filesystem::path parent_or_dot(const std::filesystem::path& path) {
+  const Components c = split(path.native());
+  if (c.parts.empty()) return ".";
+  std::string parent = c.rooted ? "/" : "";
+  for (std::size_t i = 0; i + 1 < c.parts.size(); ++i) {
+    if (i > 0) parent += '/';
+    parent += c.parts[i];
+  }
+  return parent;
+}
+
+}  // namespace corvelin

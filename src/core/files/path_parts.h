@@ -1,0 +1,17 @@
+#pragma once
+// Two path questions answered lexically, with rules that differ from std::filesystem's:
+//   file_name_of   the last component when it names an entry: none for "", "/", "." and any path ending
+//                  in ".."; a trailing "/" or "/." is not a component ("a/b/" and "a/b/." both give "b").
+//   parent_or_dot  the path without its last component ("a" gives the empty path, the working folder);
+//                  "." when there is nothing to take away (the empty path, the root).
+// Nothing touches the disk.
+
+#include <filesystem>
+#include <optional>
+
+namespace corvelin {
+
+std::optional<std::filesystem::path> file_name_of(const std::filesystem::path& path);
+std::filesystem::path parent_or_dot(const std::filesystem::path& path);
+
+}  // namespace corvelin

@@ -1,0 +1,50 @@
+#include "core/files/path_parts.h"
+
+#include <gtest/gtest.h>
+
+namespace corvelin {
+namespace {
+
+TEST(PathParts, FileNameAndParentTable) {
+  struct Case {
+    const char* path;
+    const char* name;  // nullptr: none
+    const char* parent;
+  };
+  const Case cases[] = {
+      {"", nullptr, "."},
+      {".", nullptr, ""},
+      {"//", nullptr, "."},
+      {".", nullptr, ""},
+      {"..", nullptr, ""},
+      {"Logo.png", "Logo.png", ""},
+      {"./Logo.png", "Logo.png", "."},
+      {"/Logo.png", "Logo.png", "/"},
+      {"/p/.vantle/Film.journal.jsonl", "Film.journal.jsonl", "/p/.vantle"},
+      {"/p/..", nullptr, "/p"},
+      {"a/b/", "b", "a"},
+      {"a/b/.", "b", "a"},
+      {"a//b", "b", "a"},
+      {"a/./b", "b", "a"},
+      {"/a/b/../c", "c", "/a/b/.."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto name = file_name_of(c.path);
+    if (c.name == nullptr) {
+      EXPECT_FALSE(name.has_value()) << *name;
+    } else {
+      ASSERT_TRUE(name.has_value());
+      EXPECT_EQ(name->native(), c.name);
+    }
+    EXPECT_EQ(parent_or_dot(c.path).native(), c.parent);
+  }
+}
+
+TEST(PathParts, NamesThatAreNotUtf8ArePassedThroughAsBytes) {
+  const std::string bytes = "/x/caf\xE9";
+  EXPECT_EQ(file_name_of(bytes)->native(), "caf\xE9");
+}
+
+}  // namespace
+}  // namespace corvelin

@@ -1,0 +1,138 @@
+#include "core/files/trash.h"
+
+#include <cerrno>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "core/files/path_parts.h"
+#include "core/files/suite_names.h"
+#include "core/json/utf8.h"
+
+namespace corvelin::trash {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+IoError last_error() { return IoError::from(std::error_code(errno, std::generic_category())); }
+
+// The original location as the trash-info format wants it: absolute, bytes outside the unreserved
+// set written as %XX.
+std::string escaped_location(const fs::path& absolute) {
+  std::string out;
+  for (const char ch : absolute.native()) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '_' || c == '.' || c == '~' || c == '/';
+    if (plain)
+      out += ch;
+    else
+      out += fmt::format("%{:02X}", c);
+  }
+  return out;
+}
+
+std::string deletion_date() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char text[32];
+  const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+  return std::string(text, n);
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool something_at(const fs::path& p) {
+  std::error_code ec;
+  return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
+}
+
+// Renames without ever replacing what is at `to`; answers 0 or the error number. File systems that
+// cannot promise that get a plain rename, the target having been checked just before.
+int rename_without_replacing(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+Result<fs::path, IoError> move_to_bin(const fs::path& path) {
+  // A NUL byte would cut the path short when handed to the system and move some other item.
+  if (path.native().find('\0') != std::string::npos)
+    return unexpected(IoError::from(std::make_error_code(std::errc::invalid_argument)));
+  const auto home = environment_value("HOME");
+  if (!home || home->empty()) return unexpected(IoError::other("no home directory"));
+  const fs::path bin = suite_names::application_support() / "Trash";
+  const fs::path files = bin / "files";
+  const fs::path info = bin / "info";
+  for (const fs::path& folder : {files, info}) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return unexpected(IoError::from(ec));
+  }
+
+  const auto file_name = file_name_of(path);
+  if (!file_name) return unexpected(IoError::other("nothing to move to the Trash"));
+  const std::string name = utf8::lossy(file_name->native());
+
+  // Where the item was, absolute and ending in its name (a trailing "/" or "/." is dropped).
+  std::error_code ec;
+  const fs::path parent = parent_or_dot(path);
+  const fs::path folder = parent.empty() || parent == "." ? fs::current_path(ec) : fs::absolute(parent, ec);
+  if (ec) return unexpected(IoError::from(ec));
+  const fs::path location = folder / *file_name;
+
+  // The info file is made first and exclusively: it claims the name, so two moves never pick the same
+  // one, and an item never sits in the bin without a record of where it came from.
+  for (unsigned long n = 1;; ++n) {
+    const std::string candidate = n == 1 ? name : fmt::format("{} {}", name, n);
+    const fs::path target = files / candidate;
+    if (something_at(target)) continue;
+    const fs::path info_file = info / (candidate + ".trashinfo");
+    const int fd = ::open(info_file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return unexpected(last_error());
+    }
+    const std::string record =
+        fmt::format("[Trash Info]\nPath={}\nDeletionDate={}\n", escaped_location(location), deletion_date());
+    bool written = write_all(fd, record);
+    IoError failure = last_error();
+    if (::close(fd) != 0 && written) {
+      written = false;
+      failure = last_error();
+    }
+    if (!written) {
+      ::unlink(info_file.c_str());
+      return unexpected(failure);
+    }
+    const int moved = rename_without_replacing(path, target);
+    if (moved != 0) {
+      ::unlink(info_file.c_str());
+      if (moved == EEXIST) continue;  // taken since we looked
+      return unexpected(IoError::from(std::error_code(moved, std::generic_category())));
+    }
+    return target;
+  }
+}
+
+}  // namespace corvelin::trash
