@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/json/number_text.h"
+#include "core/json/sorted_members.h"
 
 namespace corvelin {
 
@@ -17,11 +18,6 @@ std::optional<std::int64_t> whole_double(double d) {
   auto i = static_cast<std::int64_t>(d);
   if (static_cast<double>(i) != d) return std::nullopt;
   return i;
-}
-
-bool key_less(std::string_view a, std::string_view b) {
-  // std::string_view compares with char_traits<char>, which compares as unsigned char.
-  return a < b;
 }
 
 }  // namespace
@@ -63,45 +59,14 @@ bool operator==(const Num& a, const Num& b) {
 }
 
 Object Object::from_members(std::vector<Member> members) {
-  // Sorted and unique is the common case for our own documents: check it before sorting.
-  bool strictly_ascending = true;
-  for (std::size_t i = 1; i < members.size(); ++i) {
-    if (!key_less(members[i - 1].key, members[i].key)) {
-      strictly_ascending = false;
-      break;
-    }
-  }
-  if (!strictly_ascending) {
-    if (members.size() <= 32) {
-      // Small objects: a stable insertion sort in place, without stable_sort's buffer.
-      for (std::size_t i = 1; i < members.size(); ++i) {
-        if (!key_less(members[i].key, members[i - 1].key)) continue;
-        Member m = std::move(members[i]);
-        std::size_t j = i;
-        for (; j > 0 && key_less(m.key, members[j - 1].key); --j) members[j] = std::move(members[j - 1]);
-        members[j] = std::move(m);
-      }
-    } else {
-      std::stable_sort(members.begin(), members.end(),
-                       [](const Member& a, const Member& b) { return key_less(a.key, b.key); });
-    }
-    // Keep the last of each run of equal keys.
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < members.size(); ++i) {
-      if (i + 1 < members.size() && members[i].key == members[i + 1].key) continue;
-      if (out != i) members[out] = std::move(members[i]);
-      ++out;
-    }
-    members.resize(out);
-  }
+  sorted_members::normalise(members);
   Object o;
   o.members_ = std::move(members);
   return o;
 }
 
 const Json* Object::find(std::string_view key) const {
-  auto it = std::lower_bound(members_.begin(), members_.end(), key,
-                             [](const Member& m, std::string_view k) { return key_less(m.key, k); });
+  auto it = sorted_members::lower_bound(members_, key);
   if (it == members_.end() || it->key != key) return nullptr;
   return &it->value;
 }
@@ -111,8 +76,7 @@ Json* Object::find(std::string_view key) {
 }
 
 void Object::set(std::string key, Json value) {
-  auto it = std::lower_bound(members_.begin(), members_.end(), key,
-                             [](const Member& m, std::string_view k) { return key_less(m.key, k); });
+  auto it = sorted_members::lower_bound(members_, key);
   if (it != members_.end() && it->key == key) {
     it->value = std::move(value);
   } else {
@@ -121,8 +85,7 @@ void Object::set(std::string key, Json value) {
 }
 
 bool Object::erase(std::string_view key) {
-  auto it = std::lower_bound(members_.begin(), members_.end(), key,
-                             [](const Member& m, std::string_view k) { return key_less(m.key, k); });
+  auto it = sorted_members::lower_bound(members_, key);
   if (it == members_.end() || it->key != key) return false;
   members_.erase(it);
   return true;

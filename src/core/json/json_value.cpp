@@ -1,24 +1,13 @@
 #include "core/json/json_value.h"
 
-#include <algorithm>
 #include <limits>
 
 #include "core/json/number_text.h"
+#include "core/json/sorted_members.h"
 
 namespace corvelin {
 
 namespace {
-
-bool key_less(std::string_view a, std::string_view b) {
-  // std::string_view compares with char_traits<char>, which compares as unsigned char.
-  return a < b;
-}
-
-template <class Members>
-auto lower_bound_of(Members& members, std::string_view key) {
-  return std::lower_bound(members.begin(), members.end(), key,
-                          [](const JSONMember& m, std::string_view k) { return key_less(m.key, k); });
-}
 
 Result<double, DecodeError> number_from(const Num& n) {
   if (auto i = n.as_int_form()) return static_cast<double>(*i);
@@ -31,43 +20,24 @@ Result<double, DecodeError> number_from(const Num& n) {
 }  // namespace
 
 JSONObject JSONObject::from_members(std::vector<JSONMember> members) {
-  // Members converted from a Json object or a JSONValue object arrive sorted: check before sorting.
-  bool strictly_ascending = true;
-  for (std::size_t i = 1; i < members.size(); ++i) {
-    if (!key_less(members[i - 1].key, members[i].key)) {
-      strictly_ascending = false;
-      break;
-    }
-  }
-  if (!strictly_ascending) {
-    std::stable_sort(members.begin(), members.end(),
-                     [](const JSONMember& a, const JSONMember& b) { return key_less(a.key, b.key); });
-    // Keep the last of each run of equal keys.
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < members.size(); ++i) {
-      if (i + 1 < members.size() && members[i].key == members[i + 1].key) continue;
-      if (out != i) members[out] = std::move(members[i]);
-      ++out;
-    }
-    members.resize(out);
-  }
+  sorted_members::normalise(members);
   JSONObject o;
   o.members_ = std::move(members);
   return o;
 }
 
 const JSONValue* JSONObject::find(std::string_view key) const {
-  auto it = lower_bound_of(members_, key);
+  auto it = sorted_members::lower_bound(members_, key);
   return it != members_.end() && it->key == key ? &it->value : nullptr;
 }
 
 JSONValue* JSONObject::find(std::string_view key) {
-  auto it = lower_bound_of(members_, key);
+  auto it = sorted_members::lower_bound(members_, key);
   return it != members_.end() && it->key == key ? &it->value : nullptr;
 }
 
 void JSONObject::set(std::string key, JSONValue value) {
-  auto it = lower_bound_of(members_, key);
+  auto it = sorted_members::lower_bound(members_, key);
   if (it != members_.end() && it->key == key)
     it->value = std::move(value);
   else
@@ -75,7 +45,7 @@ void JSONObject::set(std::string key, JSONValue value) {
 }
 
 bool JSONObject::erase(std::string_view key) {
-  auto it = lower_bound_of(members_, key);
+  auto it = sorted_members::lower_bound(members_, key);
   if (it == members_.end() || it->key != key) return false;
   members_.erase(it);
   return true;

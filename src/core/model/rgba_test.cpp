@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json/json_test_support.h"
 #include "core/json/parse.h"
 #include "core/json/writer.h"
 #include "core/model/point.h"
@@ -9,13 +10,7 @@
 namespace corvelin {
 namespace {
 
-// What reading the JSON and writing the value back gives, or the read's error.
-template <class T>
-std::string read_then_write(const char* json) {
-  auto r = from_json<T>(parse(json).value());
-  if (!r) return "error: " + r.error().to_string();
-  return to_compact(to_json(*r));
-}
+using testing_support::read_then_write;
 
 TEST(RGBA, ReadsAndWrites) {
   struct Case {

@@ -2,18 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json/json_test_support.h"
 #include "core/json/parse.h"
 #include "core/json/writer.h"
 
 namespace corvelin {
 namespace {
 
-template <class T>
-std::string read_then_write(const char* json) {
-  auto r = from_json<T>(parse(json).value());
-  if (!r) return "error: " + r.error().to_string();
-  return to_compact(to_json(*r));
-}
+using testing_support::read_then_write;
 
 TEST(TextContent, ReadsAndWrites) {
   struct Case {
