@@ -76,6 +76,29 @@ std::string_view trim_whitespace_and_newlines(std::string_view text) {
   return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
 }
 
+std::vector<std::string_view> split_at_whitespace(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  const int32_t length = static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+  int32_t piece_start = -1;
+  int32_t i = 0;
+  while (i < length) {
+    const int32_t here = i;
+    UChar32 c = 0;
+    U8_NEXT(s, i, length, c);
+    const bool space = c >= 0 && u_isUWhiteSpace(c);
+    if (space && piece_start >= 0) {
+      pieces.push_back(text.substr(static_cast<std::size_t>(piece_start), static_cast<std::size_t>(here - piece_start)));
+      piece_start = -1;
+    } else if (!space && piece_start < 0) {
+      piece_start = here;
+    }
+  }
+  if (piece_start >= 0)
+    pieces.push_back(text.substr(static_cast<std::size_t>(piece_start), static_cast<std::size_t>(length - piece_start)));
+  return pieces;
+}
+
 bool is_printable(char32_t c) {
   if (c == U' ') return true;
   if (c > 0x10FFFF) return false;

@@ -3,6 +3,7 @@
 // that calls it, so the rest of the system never sees ICU's types.
 
 #include <string_view>
+#include <vector>
 
 namespace corvelin {
 
@@ -13,6 +14,10 @@ bool case_insensitive_eq(std::string_view a, std::string_view b);
 // The text without the characters of the White_Space property at either end; a view of the same text.
 // Trimming stops at ill-formed UTF-8.
 std::string_view trim_whitespace_and_newlines(std::string_view text);
+
+// The pieces of the text between runs of White_Space characters, empty pieces dropped; views of the same
+// text. Ill-formed UTF-8 bytes count as part of a piece.
+std::vector<std::string_view> split_at_whitespace(std::string_view text);
 
 // Whether the character shows as itself in a debug text: false for controls, format characters,
 // surrogates, private-use and unassigned code points and every separator but the ASCII space.

@@ -33,6 +33,23 @@ TEST(UnicodeText, CaseInsensitiveEq) {
   }
 }
 
+TEST(UnicodeText, SplitAtWhitespace) {
+  struct Case {
+    std::string in;
+    std::vector<std::string_view> out;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {" \t\n ", {}},
+      {"one", {"one"}},
+      {"  two   words ", {"two", "words"}},
+      {"a\u00A0b\u2003c\u3000d\u2028e\u0085f", {"a", "b", "c", "d", "e", "f"}},  // no-break, em, ideographic, line sep, NEL
+      {"zero\u200Bwidth", {"zero\u200Bwidth"}},                                      // U+200B is not White_Space
+      {"caf\u00E9 \xFF x", {"caf\u00E9", "\xFF", "x"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(split_at_whitespace(c.in), c.out) << c.in;
+}
+
 TEST(UnicodeText, TrimWhitespaceAndNewlines) {
   struct Case {
     std::string in;
