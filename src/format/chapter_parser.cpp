@@ -204,7 +204,10 @@ void cues_in_line(std::string_view text, std::size_t line_start, std::size_t lin
       body = next;
     }
     const std::size_t close = line.find(']', body);
-    if (close == std::string_view::npos || close == after_colon) {
+    // Any later opening lies at or after `body` (the skipped stretch holds no "["), so it would find
+    // no "]" either: the line is done. This keeps a long line of unclosed cues linear.
+    if (close == std::string_view::npos) return;
+    if (close == after_colon) {
       ++i;
       continue;
     }

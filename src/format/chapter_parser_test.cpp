@@ -131,6 +131,17 @@ TEST(ChapterParser, CuesInLineNeverReadsPastTheLine) {
   EXPECT_EQ(cues[1], (CueMarker{"b", 9, 17, CueType::custom}));
 }
 
+TEST(ChapterParser, LongLinesOfUnclosedCuesStayCheap) {
+  std::string text;
+  for (int i = 0; i < 200'000; ++i) text += "[cue: x ";
+  EXPECT_TRUE(cue_markers(text).empty());
+  text += "]";  // the first opening takes the one "]" and everything before it
+  const auto cues = cue_markers(text);
+  ASSERT_EQ(cues.size(), 1u);
+  EXPECT_EQ(cues[0].start, 0u);
+  EXPECT_EQ(cues[0].end, text.size());
+}
+
 TEST(ChapterParser, CueTypeDetect) {
   const struct {
     std::string text;
