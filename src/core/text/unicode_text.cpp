@@ -44,13 +44,33 @@ std::u16string lower(std::string_view text) {
   return src;
 }
 
+// Far beyond any name or cue; ICU counts in 32 bits.
+constexpr std::size_t kIcuLimit = INT32_MAX / 2;
+
 }  // namespace
+
+std::string to_lower(std::string_view text) {
+  if (text.size() > kIcuLimit) {
+    std::string out(text);
+    for (char& c : out)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+  }
+  const std::u16string lowered = lower(text);
+  if (lowered.empty()) return {};
+  std::string out(lowered.size() * 3, '\0');  // one UTF-16 unit never needs more than 3 bytes
+  int32_t length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length, lowered.data(),
+                     static_cast<int32_t>(lowered.size()), 0xFFFD, nullptr, &status);
+  if (U_FAILURE(status)) return {};
+  out.resize(static_cast<std::size_t>(length));
+  return out;
+}
 
 bool case_insensitive_eq(std::string_view a, std::string_view b) {
   if (a == b) return true;
-  // Far beyond any name; ICU counts in 32 bits.
-  constexpr std::size_t kLimit = INT32_MAX / 2;
-  if (a.size() > kLimit || b.size() > kLimit) return false;
+  if (a.size() > kIcuLimit || b.size() > kIcuLimit) return false;
   return lower(a) == lower(b);
 }
 
@@ -120,6 +140,16 @@ bool is_printable(char32_t c) {
 bool is_grapheme_extend(char32_t c) {
   if (c > 0x10FFFF) return false;
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND);
+}
+
+bool is_white_space(char32_t c) {
+  if (c > 0x10FFFF) return false;
+  return u_isUWhiteSpace(static_cast<UChar32>(c));
+}
+
+bool has_numeric_value(char32_t c) {
+  if (c > 0x10FFFF) return false;
+  return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
 }  // namespace corvelin

@@ -2,6 +2,7 @@
 // Unicode text functions for names that users type. ICU does the Unicode work; this is the one place
 // that calls it, so the rest of the system never sees ICU's types.
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -10,6 +11,11 @@ namespace corvelin {
 // Whether both texts are equal after full Unicode lower-casing (which may change their lengths).
 // Ill-formed UTF-8 is lower-cased with U+FFFD in place of each bad sequence.
 bool case_insensitive_eq(std::string_view a, std::string_view b);
+
+// The text after full Unicode lower-casing without a locale's special rules ("İ" gives "i" and a
+// combining dot). Ill-formed UTF-8 is lower-cased with U+FFFD in place of each bad sequence; a text
+// beyond ICU's 32-bit lengths has only its ASCII letters lower-cased.
+std::string to_lower(std::string_view text);
 
 // The text without the characters of the White_Space property at either end; a view of the same text.
 // Trimming stops at ill-formed UTF-8.
@@ -26,5 +32,13 @@ bool is_printable(char32_t c);
 // Whether the character extends the one before it into a single grapheme (the Grapheme_Extend
 // property: combining marks and their kin).
 bool is_grapheme_extend(char32_t c);
+
+// The White_Space property: U+0009 to U+000D, U+0020, U+0085, U+00A0, U+1680, U+2000 to U+200A,
+// U+2028, U+2029, U+202F, U+205F and U+3000.
+bool is_white_space(char32_t c);
+
+// Whether the character has a numeric value (Numeric_Type other than None): the digits of every
+// script, superscripts, fractions, Roman numerals, circled numbers, CJK numeral ideographs and so on.
+bool has_numeric_value(char32_t c);
 
 }  // namespace corvelin

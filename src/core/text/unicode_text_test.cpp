@@ -1,6 +1,7 @@
 #include "core/text/unicode_text.h"
 
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,32 @@ TEST(UnicodeText, TrimWhitespaceAndNewlines) {
   const std::string text = "  kept  ";
   const std::string_view view = trim_whitespace_and_newlines(text);
   EXPECT_EQ(view.data(), text.data() + 2);  // a view of the same text
+}
+
+TEST(UnicodeText, ToLower) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"CAMERA 2", "camera 2"},
+      {"Caf\xC3\x89", "caf\xC3\xA9"},                          // É
+      {"\xC4\xB0", "i\xCC\x87"},                              // İ grows to i + combining dot
+      {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82"},  // final sigma
+      {"\xE2\x84\xAA", "k"},                                    // Kelvin sign
+      {"A\xFF" "B", "a\xEF\xBF\xBD" "b"},                        // a bad byte becomes U+FFFD
+      {"", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(to_lower(in), out) << in;
+}
+
+TEST(UnicodeText, WhiteSpaceAndNumericValues) {
+  for (char32_t c : {U'\t', U'\r', U' ', U'\u0085', U'\u00A0', U'\u2000', U'\u200A', U'\u2029', U'\u3000'})
+    EXPECT_TRUE(is_white_space(c)) << static_cast<unsigned>(c);
+  for (char32_t c : {U'x', U'\u200B', U'\u180E', U'\uFEFF', char32_t{0x110000}})
+    EXPECT_FALSE(is_white_space(c)) << static_cast<unsigned>(c);
+
+  // Digits of any script, superscripts, fractions, Roman numerals, circled numbers, CJK numerals.
+  for (char32_t c : {U'0', U'9', U'\u0663', U'\u00B2', U'\u00BD', U'\u2167', U'\u2460', U'\u4E00', U'\u4E8C'})
+    EXPECT_TRUE(has_numeric_value(c)) << static_cast<unsigned>(c);
+  for (char32_t c : {U'a', U'.', U'\u4E01', U'\uFFFD', char32_t{0x110000}})
+    EXPECT_FALSE(has_numeric_value(c)) << static_cast<unsigned>(c);
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+#pragma once
+// Reading one regular file whole. Anything else at the path (a folder, a pipe, a device) is refused
+// without blocking, so a reader of a shared folder never hangs on an entry someone put there.
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "core/result.h"
+
+namespace corvelin {
+
+// The file's bytes, or the error of opening or reading it; a path that is not a regular file (after
+// following symbolic links) fails with EISDIR for a folder and EINVAL for anything else.
+Result<std::string, std::error_code> read_whole_file(const std::filesystem::path& path);
+
+}  // namespace corvelin

@@ -1,0 +1,47 @@
+#include "core/files/read_whole_file.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace corvelin {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReadWholeFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("corvelin-read-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_F(ReadWholeFile, ReadsBytesAndRefusesWhatIsNoRegularFile) {
+  std::string big(200'000, 'x');
+  big[7] = '\0';
+  big.back() = '\xFF';
+  std::ofstream(dir_ / "big.bin", std::ios::binary) << big;
+  std::ofstream(dir_ / "empty.json", std::ios::binary);
+  EXPECT_EQ(read_whole_file(dir_ / "big.bin").value(), big);
+  EXPECT_EQ(read_whole_file(dir_ / "empty.json").value(), "");
+
+  fs::create_directory(dir_ / "folder.json");
+  EXPECT_EQ(read_whole_file(dir_ / "folder.json").error(), std::make_error_code(std::errc::is_a_directory));
+  EXPECT_EQ(read_whole_file(dir_ / "missing.json").error(),
+            std::make_error_code(std::errc::no_such_file_or_directory));
+  // A pipe nobody writes to is refused at once instead of blocking the reader.
+  ASSERT_EQ(::mkfifo((dir_ / "pipe.json").c_str(), 0600), 0);
+  EXPECT_EQ(read_whole_file(dir_ / "pipe.json").error(), std::make_error_code(std::errc::invalid_argument));
+}
+
+}  // namespace
+}  // namespace corvelin
