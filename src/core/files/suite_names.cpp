@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "core/files/xdg_data_home.h"
+
 namespace corvelin {
 
 namespace fs = std::filesystem;
@@ -39,10 +41,7 @@ fs::path home() {
   return {};
 }
 
-fs::path application_support() {
-  if (auto xdg = xdg_folder("XDG_DATA_HOME")) return *xdg;
-  return home() / ".local/share";
-}
+fs::path application_support() { return xdg_data_home(home()); }
 
 fs::path caches_root(std::optional<std::string_view> override_text, bool test_process) {
   if (present(override_text)) return fs::path(*override_text);
