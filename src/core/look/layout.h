@@ -107,9 +107,9 @@ struct EnumWords<LayoutTransitionStyle> {
 struct LayoutFrame {
   LayoutAnchor anchor = LayoutAnchor::center;
   std::optional<Point> freeCenter;
-  double width = 1;   // largest width, a share of the area's width; 0.05 to 1
-  double height = 1;  // largest height, a share of the area's height; 0.05 to 1
-  double margin = 0;  // kept from the edges, a share of the area's shorter side; 0 to 0.45
+  double width = 1;                   // largest width, a share of the area's width; 0.05 to 1
+  double height = 1;                  // largest height, a share of the area's height; 0.05 to 1
+  double margin = 0;                  // kept from the edges, a share of the area's shorter side; 0 to 0.45
   std::optional<double> aspectRatio;  // width over height the pane keeps; above 0
   LayoutShape shape = LayoutShape::rounded;
   LayoutFit fit = LayoutFit::fit;

@@ -175,8 +175,10 @@ std::vector<LayoutPresetEntry> LayoutPresetCatalog::make_built_in() {
       {"visual-full-camera-right", "Visual, camera right", visual_with_camera(centerRight), {visual}},
       {"visual-full-camera-left", "Visual, camera left", visual_with_camera(centerLeft), {visual}},
       {"visual-split", "Visual split", split_of(visual, camera, 0.62, horizontal), {visual}},
-      {"visual-bubble", "Visual, camera bubble",
-       framed_overlay(visual, camera, frame(0.28, 0.28, 0.04, bottomRight, circle, fill)), {visual}},
+      {"visual-bubble",
+       "Visual, camera bubble",
+       framed_overlay(visual, camera, frame(0.28, 0.28, 0.04, bottomRight, circle, fill)),
+       {visual}},
       {"visual-stack", "Visual over camera", split_of(visual, camera, 0.5, vertical), {visual}},
       {"visual-full", "Full visual", framed_base(visual, frame(1, 1, 0, center, rounded, fit)), {visual}},
   };
@@ -216,10 +218,9 @@ std::string summary(const LayoutChoice& choice) {
 
 std::string summary(const LayoutRegion& region) {
   const LayoutTransition& t = region.transition;
-  const std::string transition =
-      t.style == LayoutTransitionStyle::cut
-          ? std::string("cut")
-          : fmt::format("{} {} s", word_of(t.style), short_number(t.duration.seconds()));
+  const std::string transition = t.style == LayoutTransitionStyle::cut
+                                     ? std::string("cut")
+                                     : fmt::format("{} {} s", word_of(t.style), short_number(t.duration.seconds()));
   return fmt::format("layout {}, {}", summary(region.choice()), transition);
 }
 

@@ -14,7 +14,7 @@ namespace corvelin {
 struct LayoutPresetEntry {
   std::string id;  // lower case with hyphens, unique in the catalogue
   std::string name;
-  LayoutArrangement arrangement;     // stored sanitised
+  LayoutArrangement arrangement;      // stored sanitised
   std::vector<LayoutSource> sources;  // what the preset needs in order to show; may be empty
 
   // Whether every source the preset needs is available.

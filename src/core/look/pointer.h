@@ -18,11 +18,11 @@ namespace corvelin {
 
 // The pointer log of one media item.
 struct PointerSource {
-  std::string cursor;                  // path of the log of positions and presses
-  std::optional<std::string> artwork;  // path of the log of pointer images; without it only ripples draw
+  std::string cursor;                   // path of the log of positions and presses
+  std::optional<std::string> artwork;   // path of the log of pointer images; without it only ripples draw
   std::optional<std::int64_t> segment;  // only log lines with this segment number belong to the media
-  Time offset;        // added to a log line's time to give its media time
-  bool baked = false;  // the recording already shows the pointer: ripples only
+  Time offset;                          // added to a log line's time to give its media time
+  bool baked = false;                   // the recording already shows the pointer: ripples only
 
   // The first problem, or none: an empty cursor path, then an empty artwork path.
   std::optional<std::string> problem() const;
@@ -67,10 +67,10 @@ struct ResolvedPointer {
 
 // How the pointer is drawn. Every field is optional; a clip's style is layered over the project's.
 struct PointerStyle {
-  std::optional<double> scale;  // against the recorded size, 1 to 4; 1.5 when absent
-  std::optional<bool> smoothing;  // spring smoothing; on when absent
+  std::optional<double> scale;        // against the recorded size, 1 to 4; 1.5 when absent
+  std::optional<bool> smoothing;      // spring smoothing; on when absent
   std::optional<bool> hidesWhenIdle;  // fade out after 2.5 s without a move; on when absent
-  std::optional<bool> hidden;  // no pointer at all (ripples follow their own settings)
+  std::optional<bool> hidden;         // no pointer at all (ripples follow their own settings)
   std::optional<ClickRipples> ripples;
   std::optional<std::vector<TimeRange>> hiddenRanges;  // on a clip only, in its media time
 

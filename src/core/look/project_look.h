@@ -99,7 +99,7 @@ struct ProjectLook {
   std::optional<ProjectFade> fade;
   std::optional<PointerStyle> pointer;
   std::optional<ReframeFollow> follow;
-  std::optional<double> motionBlur;  // shutter, 0 to 1
+  std::optional<double> motionBlur;        // shutter, 0 to 1
   std::optional<std::string> visualTrack;  // kept as stored
 
   // The format's own setting when a format is named and its entry sets one, else the look's own.
