@@ -261,6 +261,24 @@ std::string swift_double(double x) {
   return s;
 }
 
+std::string swift_number(double x) {
+  std::string s = swift_double(x);
+  if (std::isfinite(x) && x == std::trunc(x) && s.find('e') == std::string::npos) s += ".0";
+  return s;
+}
+
+std::string short_number(double x) {
+  if (std::isnan(x)) return "nan";
+  if (std::isinf(x)) return x < 0 ? "-inf" : "inf";
+  // Two fixed decimals of the largest double need about 312 characters.
+  char buf[400];
+  const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 2);
+  std::string s(buf, res.ptr);
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s;
+}
+
 void append_canonical_number_text(std::string& out, std::string_view text) {
   if (auto i = parse_decimal_i64(text, /*allow_plus=*/true)) {
     char buf[24];

@@ -25,6 +25,14 @@ void append_debug_double(std::string& out, double x);
 // trailing ".0" ("120", "0.5", "-3", "100000000000000000000", "-0"); "NaN", "inf", "-inf".
 std::string display_double_text(double x);
 
+// The number text of user-facing messages and descriptions: swift_double, with ".0" added to a finite
+// whole number written without an exponent ("100.0", "-0.0", "2.5", "1e+16", "nan", "-inf").
+std::string swift_number(double x);
+
+// A number with at most two decimals: written with exactly two, then trailing zeros and a trailing
+// point dropped ("0.4", "2", "1.25", "0" for 0.004); "nan", "inf", "-inf".
+std::string short_number(double x);
+
 // A decimal number text (optional sign, digits, optional fraction and exponent) read as the nearest
 // double: an infinity on overflow, zero on underflow; none when the text is no such number.
 std::optional<double> decimal_to_double(std::string_view text);

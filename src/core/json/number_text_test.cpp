@@ -78,5 +78,47 @@ TEST(DebugAndDisplayDoubleText, Table) {
   EXPECT_EQ(display_double_text(1.7976931348623157e308).size(), 309u);
 }
 
+TEST(SwiftNumberAndShortNumber, Table) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double x;
+    const char* swift;
+    const char* short_text;
+  };
+  const Case cases[] = {
+      {100, "100.0", "100"},
+      {2, "2.0", "2"},
+      {-2.5, "-2.5", "-2.5"},
+      {1234.5, "1234.5", "1234.5"},
+      {0.1, "0.1", "0.1"},
+      {0.00012, "0.00012", "0"},
+      {0.000012, "1.2e-05", "0"},
+      {1e16, "1e+16", "10000000000000000"},
+      {1e21, "1e+21", "1000000000000000000000"},
+      {1.5e300, "1.5e+300", nullptr},
+      {9007199254740992.0, "9.007199254740992e+15", "9007199254740992"},
+      {9007199254740991.0, "9007199254740991.0", "9007199254740991"},
+      {0.1 + 0.2, "0.30000000000000004", "0.3"},
+      {0.0, "0.0", "0"},
+      {-0.0, "-0.0", "-0"},
+      {0.4, "0.4", "0.4"},
+      {1.25, "1.25", "1.25"},
+      {0.004, "0.004", "0"},
+      {0.005, "0.005", "0.01"},  // 0.005 is stored just above the half
+      {2.675, "2.675", "2.67"},  // and 2.675 just below it
+      {0.9, "0.9", "0.9"},
+      {std::nan(""), "nan", "nan"},
+      {kInf, "inf", "inf"},
+      {-kInf, "-inf", "-inf"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(swift_number(c.x), c.swift) << c.swift;
+    if (c.short_text) {
+      EXPECT_EQ(short_number(c.x), c.short_text) << c.swift;
+    }
+  }
+  EXPECT_EQ(short_number(1.7976931348623157e308).size(), 309u);
+}
+
 }  // namespace
 }  // namespace corvelin

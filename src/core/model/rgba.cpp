@@ -1,7 +1,11 @@
 #include "core/model/rgba.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
+#include "core/numeric/saturating.h"
 #include "core/text/unicode_text.h"
 
 namespace corvelin {
@@ -29,6 +33,18 @@ std::optional<RGBA> RGBA::from_hex(std::string_view text) {
     channels[k] = static_cast<double>(high * 16 + low) / 255.0;
   }
   return RGBA{channels[0], channels[1], channels[2], channels[3]};
+}
+
+std::string RGBA::hex() const {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out = "#";
+  for (double channel : {r, g, b}) {
+    const double unit = std::isfinite(channel) ? std::clamp(channel, 0.0, 1.0) : 0.0;
+    const int byte = round_half_away<int>(unit * 255.0);
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 15];
+  }
+  return out;
 }
 
 Result<RGBA, DecodeError> JsonCodec<RGBA>::read(const Json& j) {

@@ -1,5 +1,8 @@
 #include "core/model/rgba.h"
 
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "core/json/json_test_support.h"
@@ -60,6 +63,31 @@ TEST(RGBA, FromHex) {
       {"", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(RGBA::from_hex(c.text), c.expected) << c.text;
+}
+
+TEST(RGBA, Hex) {
+  const double nan = std::nan("");
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    RGBA color;
+    const char* hex;
+  };
+  const Case cases[] = {
+      {RGBA{1.2, -0.1, nan, 0.3}, "#FF0000"},
+      {RGBA{0.5, 0.5, 0.5, 1}, "#808080"},  // 127.5 rounds away from zero
+      {RGBA{inf, -inf, 1, 1}, "#0000FF"},
+      {RGBA{0, 0, 0, 0}, "#000000"},
+      {RGBA{227 / 255.0, 70 / 255.0, 17 / 255.0, 1}, "#E34611"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.color.hex(), c.hex) << c.hex;
+
+  // Both spellings and an explicit opaque alpha give the colour that hex writes back.
+  for (const char* text : {"#1B2735", "1b2735", "#1B2735FF", " \t#1B2735\n"}) {
+    const auto color = RGBA::from_hex(text);
+    ASSERT_TRUE(color.has_value()) << text;
+    EXPECT_EQ(color->hex(), "#1B2735") << text;
+    EXPECT_EQ(color->a, 1.0) << text;
+  }
 }
 
 }  // namespace
