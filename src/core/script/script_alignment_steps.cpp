@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <new>
 
 #include "core/numeric/saturating.h"
@@ -92,11 +93,11 @@ std::vector<ScriptAlignerPair> local_alignment(std::span<const std::int32_t> tok
   if (static_cast<std::int64_t>(rows) > kMaxCells / static_cast<std::int64_t>(cols)) return {};
 
   // Two score rows and a trace byte per cell (row 0 and column 0 are all zero and need no trace).
-  std::vector<std::uint8_t> trace;
+  std::unique_ptr<std::uint8_t[]> trace;
   std::vector<std::int32_t> prev, cur;
   std::vector<std::int8_t> row_scores;
   try {
-    trace.resize(rows * cols);
+    trace = std::make_unique_for_overwrite<std::uint8_t[]>(rows * cols);  // every cell is written
     prev.assign(cols + 1, 0);
     cur.assign(cols + 1, 0);
     row_scores.resize(columns.distinct.size());
@@ -111,7 +112,7 @@ std::vector<ScriptAlignerPair> local_alignment(std::span<const std::int32_t> tok
     const std::int32_t token = token_ids[i - 1];
     for (std::size_t d = 0; d < columns.distinct.size(); ++d)
       row_scores[d] = static_cast<std::int8_t>(keys.score(token, columns.distinct[d]));
-    std::uint8_t* trace_row = trace.data() + (i - 1) * cols;
+    std::uint8_t* trace_row = trace.get() + (i - 1) * cols;
     cur[0] = 0;
     for (std::size_t j = 1; j <= cols; ++j) {
       const std::int32_t s = row_scores[static_cast<std::size_t>(columns.slot[j - 1])];
@@ -172,10 +173,10 @@ std::optional<std::vector<ScriptAlignerPair>> anchored_alignment(std::span<const
   if (static_cast<std::int64_t>(rows) > kMaxCells / static_cast<std::int64_t>(cols)) return std::nullopt;
 
   // Row 0 is all "left" and column 0 all "up", so only the inner cells keep a trace byte.
-  std::vector<std::uint8_t> trace;
+  std::unique_ptr<std::uint8_t[]> trace;
   std::vector<std::int32_t> prev, cur;
   try {
-    trace.resize(rows * cols);
+    trace = std::make_unique_for_overwrite<std::uint8_t[]>(rows * cols);  // every cell is written
     prev.resize(cols + 1);
     cur.resize(cols + 1);
   } catch (const std::bad_alloc&) {
@@ -187,7 +188,7 @@ std::optional<std::vector<ScriptAlignerPair>> anchored_alignment(std::span<const
   std::int32_t best = INT32_MIN;
   std::size_t best_row = 1, best_col = 1;
   for (std::size_t i = 1; i <= rows; ++i) {
-    std::uint8_t* trace_row = trace.data() + (i - 1) * cols;
+    std::uint8_t* trace_row = trace.get() + (i - 1) * cols;
     cur[0] = -static_cast<std::int32_t>(i);
     for (std::size_t j = 1; j <= cols; ++j) {
       const std::int32_t s = keys.score(a[i - 1], b[j - 1]);
