@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -142,6 +143,31 @@ bool is_grapheme_extend(char32_t c) {
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND);
 }
 
+bool is_alphabetic(char32_t c) {
+  if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+  if (c > 0x10FFFF) return false;
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+}
+
+bool is_number(char32_t c) {
+  if (c < 0x80) return c >= U'0' && c <= U'9';
+  if (c > 0x10FFFF) return false;
+  switch (u_charType(static_cast<UChar32>(c))) {
+    case U_DECIMAL_DIGIT_NUMBER:
+    case U_LETTER_NUMBER:
+    case U_OTHER_NUMBER:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_uppercase(char32_t c) {
+  if (c < 0x80) return c >= U'A' && c <= U'Z';
+  if (c > 0x10FFFF) return false;
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
+}
+
 bool is_white_space(char32_t c) {
   if (c > 0x10FFFF) return false;
   return u_isUWhiteSpace(static_cast<UChar32>(c));
@@ -150,6 +176,33 @@ bool is_white_space(char32_t c) {
 bool has_numeric_value(char32_t c) {
   if (c > 0x10FFFF) return false;
   return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+void append_lowercase(std::u32string& out, char32_t c) {
+  if (c < 0x80) {
+    out += (c >= U'A' && c <= U'Z') ? static_cast<char32_t>(c + 32) : c;
+    return;
+  }
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    out += c;
+    return;
+  }
+  UChar src[2];
+  int32_t src_length = 0;
+  U16_APPEND_UNSAFE(src, src_length, static_cast<UChar32>(c));
+  // No single character lower-cases to more than three, each at most two UTF-16 units.
+  UChar lowered[8];
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t length = u_strToLower(lowered, 8, src, src_length, "", &status);
+  if (U_FAILURE(status) || length > 8) {
+    out += c;
+    return;
+  }
+  for (int32_t i = 0; i < length;) {
+    UChar32 d = 0;
+    U16_NEXT(lowered, i, length, d);
+    out += static_cast<char32_t>(d);
+  }
 }
 
 }  // namespace corvelin

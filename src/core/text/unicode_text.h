@@ -41,4 +41,16 @@ bool is_white_space(char32_t c);
 // script, superscripts, fractions, Roman numerals, circled numbers, CJK numeral ideographs and so on.
 bool has_numeric_value(char32_t c);
 
+// Character classes of single code points (false for anything above U+10FFFF).
+// The Alphabetic property.
+bool is_alphabetic(char32_t c);
+// General category Nd, Nl or No (decimal digits, letter numbers such as Roman numerals, other numbers).
+bool is_number(char32_t c);
+// The Uppercase property.
+bool is_uppercase(char32_t c);
+
+// Appends the full lower-case mapping of the one character, taken alone (no context: a capital sigma
+// always becomes U+03C3); it may be several characters (U+0130 gives "i" and U+0307).
+void append_lowercase(std::u32string& out, char32_t c);
+
 }  // namespace corvelin

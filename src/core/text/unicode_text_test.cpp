@@ -98,6 +98,42 @@ TEST(UnicodeText, WhiteSpaceAndNumericValues) {
     EXPECT_TRUE(has_numeric_value(c)) << static_cast<unsigned>(c);
   for (char32_t c : {U'a', U'.', U'\u4E01', U'\uFFFD', char32_t{0x110000}})
     EXPECT_FALSE(has_numeric_value(c)) << static_cast<unsigned>(c);
+
+TEST(UnicodeText, CharacterClasses) {
+  EXPECT_TRUE(is_alphabetic(U'a'));
+  EXPECT_TRUE(is_alphabetic(U'\u00E9'));
+  EXPECT_TRUE(is_alphabetic(U'\u0345'));   // a combining mark that is Alphabetic
+  EXPECT_FALSE(is_alphabetic(U'1'));
+  EXPECT_FALSE(is_alphabetic(U'\u0301'));
+  EXPECT_TRUE(is_number(U'7'));
+  EXPECT_TRUE(is_number(U'\u0663'));       // Arabic-Indic three (Nd)
+  EXPECT_TRUE(is_number(U'\u2162'));       // Roman numeral three (Nl)
+  EXPECT_TRUE(is_number(U'\u00BD'));       // one half (No)
+  EXPECT_FALSE(is_number(U'x'));
+  EXPECT_TRUE(is_uppercase(U'Q'));
+  EXPECT_TRUE(is_uppercase(U'\u00C9'));
+  EXPECT_TRUE(is_uppercase(U'\u2160'));    // Roman numeral one is Uppercase
+  EXPECT_FALSE(is_uppercase(U'q'));
+  EXPECT_FALSE(is_uppercase(U'1'));
+  EXPECT_TRUE(is_white_space(U'\u0085'));
+  EXPECT_TRUE(is_white_space(U'\u3000'));
+  EXPECT_FALSE(is_white_space(U'\u200B'));
+  EXPECT_FALSE(is_alphabetic(0x110000));
+}
+
+TEST(UnicodeText, AppendLowercase) {
+  const std::pair<char32_t, std::u32string> cases[] = {
+      {U'A', U"a"},       {U'z', U"z"},           {U'\u00C9', U"\u00E9"},
+      {U'\u0130', U"i\u0307"},                  // İ: the full mapping has two characters
+      {U'\u03A3', U"\u03C3"},                    // capital sigma alone: never the final form
+      {U'\u212A', U"k"}, {U'\U00010400', U"\U00010428"},
+      {U'\u00DF', U"\u00DF"}, {0xD800, std::u32string(1, 0xD800)},
+  };
+  for (const auto& [c, lower] : cases) {
+    std::u32string out = U"x";
+    append_lowercase(out, c);
+    EXPECT_EQ(out, U"x" + lower) << static_cast<std::uint32_t>(c);
+  }
 }
 
 }  // namespace

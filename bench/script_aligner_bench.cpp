@@ -1,0 +1,195 @@
+// Aligning a one-hour take (about 9,000 transcript tokens) with a 9,000-word script that has no
+// chapter, so the search window is the whole script. Goals: the alignment's peak working memory stays
+// at about one byte per cell plus two score rows (under 100 MB here, where a full matrix of 32-bit
+// scores would take about 400 MB), and time grows linearly with tokens x window.
+//
+// Memory is measured with a counting allocator that replaces the global operator new and delete in
+// this program: peak_MB is the largest number of bytes live during one alignment beyond those live
+// before it.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "core/script/script_aligner.h"
+#include "core/script/script_text.h"
+
+namespace {
+
+std::atomic<std::int64_t> g_live{0};
+std::atomic<std::int64_t> g_peak{0};
+
+// Each block carries its size in a header, so deletes without a size are counted too.
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+
+void* counted_new(std::size_t size) {
+  void* block = std::malloc(size + kHeader);
+  if (!block) throw std::bad_alloc();
+  *static_cast<std::size_t*>(block) = size;
+  const std::int64_t live = g_live.fetch_add(static_cast<std::int64_t>(size)) + static_cast<std::int64_t>(size);
+  std::int64_t peak = g_peak.load();
+  while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
+  }
+  return static_cast<char*>(block) + kHeader;
+}
+
+void counted_delete(void* p) noexcept {
+  if (!p) return;
+  void* block = static_cast<char*>(p) - kHeader;
+  g_live.fetch_sub(static_cast<std::int64_t>(*static_cast<std::size_t*>(block)));
+  std::free(block);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return counted_new(size); }
+void* operator new[](std::size_t size) { return counted_new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return counted_new(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return counted_new(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void operator delete(void* p) noexcept { counted_delete(p); }
+void operator delete[](void* p) noexcept { counted_delete(p); }
+void operator delete(void* p, std::size_t) noexcept { counted_delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { counted_delete(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { counted_delete(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { counted_delete(p); }
+
+namespace {
+
+using namespace corvelin;
+
+// A deterministic generator so every run measures the same texts.
+class SplitMix {
+ public:
+  explicit SplitMix(std::uint64_t seed) : s_(seed) {}
+  std::uint64_t next() {
+    std::uint64_t z = (s_ += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+  }
+  std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
+
+ private:
+  std::uint64_t s_;
+};
+
+// A vocabulary of made-up words, short and common ones first, drawn with a skew towards the front
+// as in speech.
+std::vector<std::string> vocabulary(SplitMix& rng, std::size_t size) {
+  static const char* const kSyllables[] = {"ka", "lo", "mi", "ren", "to", "sa", "vel", "un", "dor", "pe",
+                                           "ri", "an", "gle", "mo", "thi", "ser", "wa", "lin", "o", "te"};
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::size_t syllables = 1 + (i < 50 ? 0 : rng.below(i < 500 ? 2 : 4));
+    std::string w;
+    for (std::size_t s = 0; s < syllables; ++s) w += kSyllables[rng.below(std::size(kSyllables))];
+    words.push_back(std::move(w));
+  }
+  return words;
+}
+
+const std::string& pick(SplitMix& rng, const std::vector<std::string>& vocab) {
+  // The product of two uniform draws leans towards the front of the list.
+  const std::size_t a = rng.below(vocab.size()), b = rng.below(vocab.size());
+  return vocab[a * b / vocab.size()];
+}
+
+struct Fixture {
+  ProductionScript script;
+  std::vector<ScriptAlignerWord> take;
+};
+
+// A script of `script_words` words in sentences of 6 to 20, and a take that reads it with dropped,
+// added and misheard words and an occasional restart of a sentence, cut to `take_words` words.
+Fixture make_fixture(std::size_t script_words, std::size_t take_words) {
+  SplitMix rng(7);
+  const auto vocab = vocabulary(rng, 3000);
+  std::vector<std::vector<std::string>> sentences;
+  for (std::size_t n = 0; n < script_words;) {
+    std::vector<std::string> sentence;
+    const std::size_t length = std::min<std::size_t>(6 + rng.below(15), script_words - n);
+    for (std::size_t i = 0; i < length; ++i) sentence.push_back(pick(rng, vocab));
+    n += length;
+    sentences.push_back(std::move(sentence));
+  }
+  std::string text;
+  for (const auto& sentence : sentences) {
+    std::string s;
+    for (const auto& w : sentence) s += (s.empty() ? "" : " ") + w;
+    s[0] = static_cast<char>(s[0] - 'a' + 'A');
+    text += s + ". ";
+  }
+  auto split = ScriptText::split({text});
+  Fixture f;
+  f.script.chapters = std::move(split.chapters);
+  f.script.lines = std::move(split.lines);
+
+  std::int64_t at = 0;
+  const auto say = [&](const std::string& w) {
+    f.take.push_back({w, Time{at}, Time{at + Time::per_second / 3}});
+    at += 4 * Time::per_second / 10;
+  };
+  for (std::size_t s = 0; s < sentences.size() && f.take.size() < take_words; ++s) {
+    const auto& sentence = sentences[s];
+    if (rng.below(20) == 0) {  // a false start: the first few words, then the whole sentence
+      for (std::size_t i = 0; i < std::min<std::size_t>(3, sentence.size()); ++i) say(sentence[i]);
+    }
+    for (const auto& w : sentence) {
+      const std::size_t roll = rng.below(100);
+      if (roll < 4) continue;                       // dropped
+      if (roll < 7) {
+        say(pick(rng, vocab));                      // misheard
+        continue;
+      }
+      if (roll < 11) say("um");                     // added
+      say(w);
+    }
+  }
+  if (f.take.size() > take_words) f.take.resize(take_words);
+  return f;
+}
+
+void BM_AlignWholeScriptWindow(benchmark::State& state) {
+  const auto take_words = static_cast<std::size_t>(state.range(0));
+  const Fixture f = make_fixture(9000, take_words);
+  std::int64_t peak = 0;
+  for (auto _ : state) {
+    const std::int64_t before = g_live.load();
+    g_peak.store(before);
+    auto result = ScriptAligner::align(f.take, f.script, std::nullopt, "bench");
+    peak = std::max(peak, g_peak.load() - before);
+    benchmark::DoNotOptimize(result);
+  }
+  std::size_t tokens = 0;
+  for (const auto& w : f.take) tokens += ScriptText::words(w.text).size();
+  const double cells = static_cast<double>(tokens) * 9000.0;
+  state.counters["tokens"] = static_cast<double>(tokens);
+  state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+  state.counters["full_matrix_MB"] = cells * 5.0 / 1e6;  // 32-bit scores plus a byte of trace a cell
+  state.counters["cells"] = cells;
+  state.counters["ns_per_cell"] =
+      benchmark::Counter(cells, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_AlignWholeScriptWindow)->Arg(1000)->Arg(2250)->Arg(4500)->Arg(9000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
