@@ -1,5 +1,6 @@
 #include "core/files/read_whole_file.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -29,6 +30,10 @@ class Fd {
 }  // namespace
 
 Result<std::string, std::error_code> read_whole_file(const std::filesystem::path& path) {
+  return read_file_up_to(path, std::string().max_size());
+}
+
+Result<std::string, std::error_code> read_file_up_to(const std::filesystem::path& path, std::size_t limit) {
   // O_NONBLOCK keeps the open of a pipe without writer from waiting; it means nothing for files.
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) return unexpected(last_error());
@@ -38,10 +43,10 @@ Result<std::string, std::error_code> read_whole_file(const std::filesystem::path
   if (!S_ISREG(st.st_mode)) return unexpected(std::make_error_code(std::errc::invalid_argument));
 
   std::string bytes;
-  if (st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+  if (st.st_size > 0) bytes.reserve(std::min(static_cast<std::size_t>(st.st_size), limit));
   char buffer[64 * 1024];
-  while (true) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+  while (bytes.size() < limit) {
+    const ssize_t n = ::read(fd.get(), buffer, std::min(sizeof buffer, limit - bytes.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
       return unexpected(last_error());
@@ -49,6 +54,7 @@ Result<std::string, std::error_code> read_whole_file(const std::filesystem::path
     if (n == 0) return bytes;
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
+  return bytes;
 }
 
 }  // namespace corvelin

@@ -2,6 +2,7 @@
 // Reading one regular file whole. Anything else at the path (a folder, a pipe, a device) is refused
 // without blocking, so a reader of a shared folder never hangs on an entry someone put there.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -13,5 +14,10 @@ namespace corvelin {
 // The file's bytes, or the error of opening or reading it; a path that is not a regular file (after
 // following symbolic links) fails with EISDIR for a folder and EINVAL for anything else.
 Result<std::string, std::error_code> read_whole_file(const std::filesystem::path& path);
+
+// As read_whole_file, but never more than `limit` bytes: a longer file gives its first `limit` bytes.
+// Readers that refuse documents above a size ask for one byte more than they accept, so a huge or
+// endless file is never loaded whole.
+Result<std::string, std::error_code> read_file_up_to(const std::filesystem::path& path, std::size_t limit);
 
 }  // namespace corvelin

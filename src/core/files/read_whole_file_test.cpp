@@ -43,5 +43,16 @@ TEST_F(ReadWholeFile, ReadsBytesAndRefusesWhatIsNoRegularFile) {
   EXPECT_EQ(read_whole_file(dir_ / "pipe.json").error(), std::make_error_code(std::errc::invalid_argument));
 }
 
+TEST_F(ReadWholeFile, ReadsNoMoreThanTheLimit) {
+  const std::string bytes(150'000, 'y');
+  std::ofstream(dir_ / "long.bin", std::ios::binary) << bytes;
+  EXPECT_EQ(read_file_up_to(dir_ / "long.bin", 100'001).value(), bytes.substr(0, 100'001));
+  EXPECT_EQ(read_file_up_to(dir_ / "long.bin", 150'000).value(), bytes);
+  EXPECT_EQ(read_file_up_to(dir_ / "long.bin", 150'001).value(), bytes);
+  EXPECT_EQ(read_file_up_to(dir_ / "long.bin", 0).value(), "");
+  EXPECT_EQ(read_file_up_to(dir_ / "missing.bin", 10).error(),
+            std::make_error_code(std::errc::no_such_file_or_directory));
+}
+
 }  // namespace
 }  // namespace corvelin
