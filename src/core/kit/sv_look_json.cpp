@@ -143,13 +143,15 @@ CanvasStyle canvas_style(const JSONValue& style) {
 CanvasBackdrop backdrop(const JSONValue* background) {
   if (!background) return CanvasBackdrop{};
   if (const std::string* shorthand = background->as_string()) {
-    if (*shorthand == "color" || *shorthand == "solid") return CanvasBackdrop{CanvasBackdrop::Solid{known_colour("101014")}};
+    if (*shorthand == "color" || *shorthand == "solid")
+      return CanvasBackdrop{CanvasBackdrop::Solid{known_colour("101014")}};
     if (*shorthand == "gradient") return CanvasBackdrop{CanvasBackdrop::Gradient{"midnight"}};
     return CanvasBackdrop{};
   }
   const std::string* kind = look_string(*background, "kind");
   if (!kind) return CanvasBackdrop{};
-  if (*kind == "solid") return CanvasBackdrop{CanvasBackdrop::Solid{hex_or(backdrop_hex(*background, "hex"), known_colour("101014"))}};
+  if (*kind == "solid")
+    return CanvasBackdrop{CanvasBackdrop::Solid{hex_or(backdrop_hex(*background, "hex"), known_colour("101014"))}};
   if (*kind == "gradient") {
     const std::string* preset = look_string(*background, "presetID");
     return CanvasBackdrop{CanvasBackdrop::Gradient{preset ? *preset : std::string("midnight")}};
@@ -277,14 +279,13 @@ JSONValue screen_json(const ScreenPlacement& screen) {
 }
 
 JSONValue frame_json(const LayoutFrame& frame) {
-  std::vector<JSONMember> members{{"anchor", word_json(frame.anchor)},
-                                  {"relativeWidth", JSONValue(frame.width)},
-                                  {"relativeHeight", JSONValue(frame.height)},
-                                  {"margin", JSONValue(frame.margin)},
-                                  {"shape", word_json(frame.shape)},
-                                  {"contentMode", word_json(frame.fit)}};
+  std::vector<JSONMember> members{
+      {"anchor", word_json(frame.anchor)},         {"relativeWidth", JSONValue(frame.width)},
+      {"relativeHeight", JSONValue(frame.height)}, {"margin", JSONValue(frame.margin)},
+      {"shape", word_json(frame.shape)},           {"contentMode", word_json(frame.fit)}};
   if (frame.freeCenter)
-    members.push_back({"freeCenter", JSONValue(JSONArray{JSONValue(frame.freeCenter->x), JSONValue(frame.freeCenter->y)})});
+    members.push_back(
+        {"freeCenter", JSONValue(JSONArray{JSONValue(frame.freeCenter->x), JSONValue(frame.freeCenter->y)})});
   if (frame.aspectRatio) members.push_back({"aspectRatio", JSONValue(*frame.aspectRatio)});
   return object(std::move(members));
 }
@@ -328,11 +329,16 @@ JSONValue region_json(const LayoutRegion& region, std::string_view id, std::int6
 
 std::string aspect_json(CanvasAspect aspect) {
   switch (aspect) {
-    case CanvasAspect::original: return "original";
-    case CanvasAspect::ratio16x9: return "landscape16x9";
-    case CanvasAspect::ratio9x16: return "portrait9x16";
-    case CanvasAspect::ratio1x1: return "square1x1";
-    case CanvasAspect::ratio4x5: return "portrait4x5";
+    case CanvasAspect::original:
+      return "original";
+    case CanvasAspect::ratio16x9:
+      return "landscape16x9";
+    case CanvasAspect::ratio9x16:
+      return "portrait9x16";
+    case CanvasAspect::ratio1x1:
+      return "square1x1";
+    case CanvasAspect::ratio4x5:
+      return "portrait4x5";
   }
   return "original";
 }

@@ -53,8 +53,8 @@ TEST(SVLook, StyleRead) {
     EXPECT_EQ(s.screen.shadow, 0.3);
     EXPECT_EQ(s.camera.shadow, 0);
   }
-  EXPECT_FALSE(
-      SVLook::canvas_style(sv(R"({"shadowStrength":0.3,"automaticallyReservesShadowSpace":false})")).reservesShadowSpace);
+  EXPECT_FALSE(SVLook::canvas_style(sv(R"({"shadowStrength":0.3,"automaticallyReservesShadowSpace":false})"))
+                   .reservesShadowSpace);
   {
     // The camera's inset and colour follow the screen's unless set.
     const CanvasStyle s = SVLook::canvas_style(sv(R"({"inset":4,"insetColorHex":"#ff0000"})"));
@@ -63,7 +63,8 @@ TEST(SVLook, StyleRead) {
     EXPECT_EQ(s.camera.insetColor, (RGBA{1, 0, 0, 1}));
   }
   {
-    const CanvasStyle s = SVLook::canvas_style(sv(R"({"inset":4,"insetColorHex":"red","pipInsetColorHex":"00FF0080"})"));
+    const CanvasStyle s =
+        SVLook::canvas_style(sv(R"({"inset":4,"insetColorHex":"red","pipInsetColorHex":"00FF0080"})"));
     EXPECT_EQ(s.screen.insetColor, (RGBA{1, 1, 1, 1}));
     EXPECT_EQ(s.camera.insetColor.g, 1);
     EXPECT_NEAR(s.camera.insetColor.a, 128.0 / 255, 1e-12);
@@ -102,14 +103,15 @@ TEST(SVLook, Backdrops) {
       {R"({"kind":7})", none},
       {R"({"kind":"none"})", none},
       {R"({"kind":"Solid","hex":"FF0000"})", none},
-      {R"({"kind":"solid","hex":"FF0000","presetID":"ocean"})", own(CanvasBackdrop{CanvasBackdrop::Solid{{1, 0, 0, 1}}})},
+      {R"({"kind":"solid","hex":"FF0000","presetID":"ocean"})",
+       own(CanvasBackdrop{CanvasBackdrop::Solid{{1, 0, 0, 1}}})},
       {R"({"kind":"solid","hex":"crimson"})", own(CanvasBackdrop{CanvasBackdrop::Solid{*RGBA::from_hex("101014")}})},
       {R"({"kind":"solid"})", own(CanvasBackdrop{CanvasBackdrop::Solid{*RGBA::from_hex("101014")}})},
       {R"({"kind":"gradient"})", R"({"gradient":{"preset":"midnight"}})"},
       {R"({"kind":"gradient","presetID":3})", R"({"gradient":{"preset":"midnight"}})"},
       {R"({"kind":"gradient","presetID":"Whatever"})", R"({"gradient":{"preset":"Whatever"}})"},
-      {R"({"kind":"gradientCustom"})", own(CanvasBackdrop{CanvasBackdrop::GradientCustom{
-                                           *RGBA::from_hex("3A47D5"), *RGBA::from_hex("00C9A7"), 135}})},
+      {R"({"kind":"gradientCustom"})",
+       own(CanvasBackdrop{CanvasBackdrop::GradientCustom{*RGBA::from_hex("3A47D5"), *RGBA::from_hex("00C9A7"), 135}})},
       {R"({"kind":"gradientCustom","startHex":"000000","endHex":"#FFFFFF","angle":-45})",
        own(CanvasBackdrop{CanvasBackdrop::GradientCustom{{0, 0, 0, 1}, {1, 1, 1, 1}, -45}})},
       {R"({"kind":"image"})", none},
@@ -151,15 +153,17 @@ TEST(SVLook, ColoursAreWrittenAsSixDigits) {
 }
 
 TEST(SVLook, StyleWriteKeepsUnmodelledMembers) {
-  const JSONValue existing = sv(R"({"future":{"a":1},"padding":9,"background":{"kind":"image","fileName":"x.png","extra":1}})");
+  const JSONValue existing =
+      sv(R"({"future":{"a":1},"padding":9,"background":{"kind":"image","fileName":"x.png","extra":1}})");
   CanvasStyle s;
   s.padding = 3;
   s.backdrop.value = CanvasBackdrop::Gradient{"ocean"};
   s.screen = ItemFraming{0.1, 0.01, {1, 1, 1, 1}, 0.5};
-  EXPECT_EQ(text(SVLook::style_json(s, &existing)),
-            R"({"automaticallyReservesShadowSpace":false,"background":{"kind":"gradient","presetID":"ocean"},)"
-            R"("cornerRadius":0.1,"future":{"a":1},"inset":0.01,"insetColorHex":"#FFFFFF","padding":3,)"
-            R"("pipCornerRadius":0,"pipInset":0,"pipInsetColorHex":"#FFFFFF","pipShadowStrength":0,"shadowStrength":0.5})");
+  EXPECT_EQ(
+      text(SVLook::style_json(s, &existing)),
+      R"({"automaticallyReservesShadowSpace":false,"background":{"kind":"gradient","presetID":"ocean"},)"
+      R"("cornerRadius":0.1,"future":{"a":1},"inset":0.01,"insetColorHex":"#FFFFFF","padding":3,)"
+      R"("pipCornerRadius":0,"pipInset":0,"pipInsetColorHex":"#FFFFFF","pipShadowStrength":0,"shadowStrength":0.5})");
   // Without an object to keep, exactly the eleven members.
   const JSONValue not_object = sv("[1]");
   EXPECT_EQ(SVLook::style_json(s, &not_object).as_object()->size(), 11u);
@@ -182,15 +186,17 @@ TEST(SVLook, FramesBubblesAndScreens) {
   EXPECT_EQ(SVLook::frame(sv(R"({"freeCenter":[0.5,0.2,0.1]})")).freeCenter, std::nullopt);
   EXPECT_EQ(SVLook::frame(sv(R"({"freeCenter":{"x":0.5,"y":0.2}})")).freeCenter, std::nullopt);
 
-  const LayoutFrame f = SVLook::frame(sv(R"({"anchor":"bottomRight","relativeWidth":0.3,"relativeHeight":7,)"
-                                         R"("margin":0.02,"shape":"circle","contentMode":"fill","freeCenter":[0.2,0.8],)"
-                                         R"("aspectRatio":1.5})"));
+  const LayoutFrame f =
+      SVLook::frame(sv(R"({"anchor":"bottomRight","relativeWidth":0.3,"relativeHeight":7,)"
+                       R"("margin":0.02,"shape":"circle","contentMode":"fill","freeCenter":[0.2,0.8],)"
+                       R"("aspectRatio":1.5})"));
   EXPECT_EQ(text(SVLook::frame_json(f)),
             R"({"anchor":"bottomRight","aspectRatio":1.5,"contentMode":"fill","freeCenter":[0.2,0.8],"margin":0.02,)"
             R"("relativeHeight":7,"relativeWidth":0.3,"shape":"circle"})");
   EXPECT_EQ(SVLook::frame(SVLook::frame_json(f)), f);
-  EXPECT_EQ(text(SVLook::frame_json(default_frame)),
-            R"({"anchor":"center","contentMode":"fit","margin":0,"relativeHeight":1,"relativeWidth":1,"shape":"rounded"})");
+  EXPECT_EQ(
+      text(SVLook::frame_json(default_frame)),
+      R"({"anchor":"center","contentMode":"fit","margin":0,"relativeHeight":1,"relativeWidth":1,"shape":"rounded"})");
 
   LayoutBubble b;
   b.visible = false;
@@ -211,8 +217,8 @@ TEST(SVLook, FramesBubblesAndScreens) {
 TEST(SVLook, ArrangementsReadEachPartAlone) {
   for (const char* in : kNotObjects) EXPECT_EQ(SVLook::arrangement(sv(in)), LayoutArrangement{}) << in;
 
-  const LayoutArrangement a = SVLook::arrangement(
-      sv(R"({"base":"Screen","baseFrame":5,"overlay":{"source":"Camera"},"split":{"left":"screen","right":"camera"}})"));
+  const LayoutArrangement a = SVLook::arrangement(sv(
+      R"({"base":"Screen","baseFrame":5,"overlay":{"source":"Camera"},"split":{"left":"screen","right":"camera"}})"));
   EXPECT_EQ(a.base, std::nullopt);
   EXPECT_EQ(a.baseFrame, LayoutFrame{});
   EXPECT_EQ(a.overlay, std::nullopt);
@@ -229,8 +235,8 @@ TEST(SVLook, ArrangementsReadEachPartAlone) {
   EXPECT_EQ(b.split, std::nullopt);
 
   // A split reads with bad numbers defaulted, but both sources must be words.
-  const LayoutArrangement c = SVLook::arrangement(
-      sv(R"({"split":{"left":"camera","right":"visual","ratio":"half","gap":null,"axis":"vertical","firstFrame":{}}})"));
+  const LayoutArrangement c = SVLook::arrangement(sv(
+      R"({"split":{"left":"camera","right":"visual","ratio":"half","gap":null,"axis":"vertical","firstFrame":{}}})"));
   ASSERT_TRUE(c.split);
   EXPECT_EQ(c.split->ratio, 0.62);
   EXPECT_EQ(c.split->gap, 0.02);
@@ -242,12 +248,12 @@ TEST(SVLook, ArrangementsReadEachPartAlone) {
 TEST(SVLook, ArrangementsRoundTrip) {
   LayoutArrangement a;
   a.base = LayoutSource::screen;
-  a.baseFrame = LayoutFrame{LayoutAnchor::topLeft, Point{0.3, 0.3}, 0.5, 0.6, 0.01, 1.7778, LayoutShape::rect,
-                            LayoutFit::fill};
+  a.baseFrame =
+      LayoutFrame{LayoutAnchor::topLeft, Point{0.3, 0.3}, 0.5, 0.6, 0.01, 1.7778, LayoutShape::rect, LayoutFit::fill};
   a.overlay = LayoutOverlay{LayoutSource::camera, LayoutBubble{false, LayoutShape::circle, {0.2, 0.3}, 0.3, true},
                             LayoutFrame{}};
-  a.split = LayoutSplit{LayoutSource::visual, LayoutSource::camera, 0.3, 0.04, LayoutSplitAxis::vertical,
-                        std::nullopt, LayoutFrame{}};
+  a.split = LayoutSplit{LayoutSource::visual,      LayoutSource::camera, 0.3,          0.04,
+                        LayoutSplitAxis::vertical, std::nullopt,         LayoutFrame{}};
   EXPECT_EQ(SVLook::arrangement(SVLook::arrangement_json(a)), a);
   EXPECT_EQ(text(SVLook::arrangement_json(LayoutArrangement{})), "{}");
   // Out-of-range numbers are written as they are.
@@ -339,8 +345,9 @@ TEST(SVLook, Regions) {
   a.base = LayoutSource::camera;
   r = LayoutRegion{"split-r", a, LayoutKind::swap, {LayoutTransitionStyle::cut, Time{87'112'200}}};
   const JSONValue w = SVLook::region_json(r, "r2", -1, 0, 2);
-  EXPECT_EQ(text(w), R"({"custom":{"base":"camera"},"end":2,"id":"r2","kind":"swap","presetID":"split-r",)"
-                     R"("segmentIndex":-1,"start":0,"transitionDuration":0.12345833333333334,"transitionStyle":"cut"})");
+  EXPECT_EQ(text(w),
+            R"({"custom":{"base":"camera"},"end":2,"id":"r2","kind":"swap","presetID":"split-r",)"
+            R"("segmentIndex":-1,"start":0,"transitionDuration":0.12345833333333334,"transitionStyle":"cut"})");
   EXPECT_EQ(SVLook::region(w), r);
 }
 

@@ -49,9 +49,9 @@ std::string_view camera_move_kind_default_direction(CameraMoveKind kind);
 struct CameraMove {
   static constexpr double kDefaultStrength = 50;
 
-  std::optional<double> speed;        // pace, 0.5 to 2; absent: the kit's pace applies
-  std::optional<double> personScale;  // dolly zoom: the scale the person layer is held at, 1 or more
-  std::string direction;              // one of the kind's directions
+  std::optional<double> speed;         // pace, 0.5 to 2; absent: the kit's pace applies
+  std::optional<double> personScale;   // dolly zoom: the scale the person layer is held at, 1 or more
+  std::string direction;               // one of the kind's directions
   double strength = kDefaultStrength;  // 1 to 100
   Time start;                          // from the clip's start
   Time duration;

@@ -41,7 +41,9 @@ TEST(CameraMoveKind, ParseTakesLettersAndDigitsInAnyCase) {
       {"push\xC3\xA9", std::nullopt},
       // Non-ASCII punctuation and spaces go like ASCII ones; a bad byte is no letter.
       {"\xE2\x80\x9Cwhip\xE2\x80\x9D\xC2\xA0pan", CameraMoveKind::whip},
-      {"dri\xFF" "ft", CameraMoveKind::drift},
+      {"dri\xFF"
+       "ft",
+       CameraMoveKind::drift},
       // Full-width capitals lower-case to full-width letters, not to ASCII.
       {"\xEF\xBC\xB0USH", std::nullopt},
   };
@@ -81,8 +83,10 @@ TEST(CameraMove, ReadAndWrite) {
       {"7", "error: expected an object"},
       {R"({"move":"push"})", "error: duration: no value for key \"duration\""},
       {R"({"duration":1})", "error: move: no value for key \"move\""},
-      {R"({"move":"zoom","duration":1})", "error: move: cannot initialize CameraMoveKind from invalid String value zoom"},
-      {R"({"move":"Push","duration":1})", "error: move: cannot initialize CameraMoveKind from invalid String value Push"},
+      {R"({"move":"zoom","duration":1})",
+       "error: move: cannot initialize CameraMoveKind from invalid String value zoom"},
+      {R"({"move":"Push","duration":1})",
+       "error: move: cannot initialize CameraMoveKind from invalid String value Push"},
       {R"({"move":"push","duration":1,"direction":3})", "error: direction: expected a string"},
       {R"({"move":"push","duration":1,"anchor":{"x":1}})", "error: anchor.y: no value for key \"y\""},
       {R"({"move":"push","duration":1,"ease":"bouncy"})",
@@ -107,8 +111,7 @@ TEST(CameraMove, ProblemChecksInOrder) {
   };
   const Case cases[] = {
       {"good", good, std::nullopt},
-      {"strength 150 before everything",
-       with([](CameraMove& m) {
+      {"strength 150 before everything", with([](CameraMove& m) {
          m.strength = 150;
          m.direction = "left";
          m.speed = 9;
@@ -120,28 +123,23 @@ TEST(CameraMove, ProblemChecksInOrder) {
       {"strength 0.25", with([](CameraMove& m) { m.strength = 0.25; }),
        "a camera move's strength takes 1 to 100, not 0.25"},
       {"strength at the limits", with([](CameraMove& m) { m.strength = 100; }), std::nullopt},
-      {"push going left before the speed",
-       with([](CameraMove& m) {
+      {"push going left before the speed", with([](CameraMove& m) {
          m.direction = "left";
          m.speed = 9;
        }),
        "a push goes in, out, not \"left\""},
-      {"direction words are exact", with([](CameraMove& m) { m.direction = "In"; }),
-       "a push goes in, out, not \"In\""},
-      {"dolly zoom named in lower case",
-       with([](CameraMove& m) {
+      {"direction words are exact", with([](CameraMove& m) { m.direction = "In"; }), "a push goes in, out, not \"In\""},
+      {"dolly zoom named in lower case", with([](CameraMove& m) {
          m.move = CameraMoveKind::dollyZoom;
          m.direction = "up";
        }),
        "a dolly zoom goes in, out, not \"up\""},
-      {"drift directions",
-       with([](CameraMove& m) {
+      {"drift directions", with([](CameraMove& m) {
          m.move = CameraMoveKind::drift;
          m.direction = "in";
        }),
        "a drift goes right, left, up, down, not \"in\""},
-      {"speed 2.5 before the span",
-       with([](CameraMove& m) {
+      {"speed 2.5 before the span", with([](CameraMove& m) {
          m.speed = 2.5;
          m.start = Time{-1};
        }),
@@ -149,8 +147,7 @@ TEST(CameraMove, ProblemChecksInOrder) {
       {"speed inf", with([](CameraMove& m) { m.speed = kInf; }), "a camera move's speed takes 0.5 to 2, not inf"},
       {"speed at the limits", with([](CameraMove& m) { m.speed = 0.5; }), std::nullopt},
       {"no duration", with([](CameraMove& m) { m.duration = Time{0}; }), "a camera move needs a span inside its clip"},
-      {"start before the clip",
-       with([](CameraMove& m) {
+      {"start before the clip", with([](CameraMove& m) {
          m.start = Time{-1};
          m.personScale = 0.5;
        }),
@@ -206,7 +203,8 @@ TEST(CameraWindow, PersonWindowOnlyForADollyZoom) {
   EXPECT_DOUBLE_EQ(w->y, 0.25);
   EXPECT_DOUBLE_EQ(w->width, 0.5);
 
-  for (std::optional<double> scale : {std::optional<double>(), std::optional<double>(kNaN), std::optional<double>(0.5)}) {
+  for (std::optional<double> scale :
+       {std::optional<double>(), std::optional<double>(kNaN), std::optional<double>(0.5)}) {
     m.personScale = scale;
     EXPECT_EQ(m.person_window(), (Rect{0, 0, 1, 1}));
   }

@@ -20,8 +20,10 @@ template <>
 struct EnumWords<LayoutPreset> {
   static constexpr std::string_view type_name = "LayoutPreset";
   static constexpr std::array words = {
-      EnumWord<LayoutPreset>{LayoutPreset::full, "full"},     EnumWord<LayoutPreset>{LayoutPreset::pipRight, "pipRight"},
-      EnumWord<LayoutPreset>{LayoutPreset::pipLeft, "pipLeft"}, EnumWord<LayoutPreset>{LayoutPreset::split, "split"},
+      EnumWord<LayoutPreset>{LayoutPreset::full, "full"},
+      EnumWord<LayoutPreset>{LayoutPreset::pipRight, "pipRight"},
+      EnumWord<LayoutPreset>{LayoutPreset::pipLeft, "pipLeft"},
+      EnumWord<LayoutPreset>{LayoutPreset::split, "split"},
       EnumWord<LayoutPreset>{LayoutPreset::fill, "fill"},
   };
 };
@@ -29,9 +31,9 @@ template <>
 struct EnumWords<MotionStyle> {
   static constexpr std::string_view type_name = "MotionStyle";
   static constexpr std::array words = {
-      EnumWord<MotionStyle>{MotionStyle::zoomIn, "zoomIn"},     EnumWord<MotionStyle>{MotionStyle::zoomOut, "zoomOut"},
-      EnumWord<MotionStyle>{MotionStyle::panLeft, "panLeft"},   EnumWord<MotionStyle>{MotionStyle::panRight, "panRight"},
-      EnumWord<MotionStyle>{MotionStyle::panUp, "panUp"},       EnumWord<MotionStyle>{MotionStyle::panDown, "panDown"},
+      EnumWord<MotionStyle>{MotionStyle::zoomIn, "zoomIn"},   EnumWord<MotionStyle>{MotionStyle::zoomOut, "zoomOut"},
+      EnumWord<MotionStyle>{MotionStyle::panLeft, "panLeft"}, EnumWord<MotionStyle>{MotionStyle::panRight, "panRight"},
+      EnumWord<MotionStyle>{MotionStyle::panUp, "panUp"},     EnumWord<MotionStyle>{MotionStyle::panDown, "panDown"},
   };
 };
 template <>

@@ -28,12 +28,10 @@ std::optional<std::string> ZoomRegion::problem() const {
   // Every comparison is written so that NaN fails it.
   if (level && !(*level >= 1.099999999 && *level <= 4.000000001))
     return fmt::format("level must be {} to {}", swift_number(1.1), swift_number(4));
-  if (center && !(unit(center->x) && unit(center->y)))
-    return std::string("center must be inside the source (0 to 1)");
+  if (center && !(unit(center->x) && unit(center->y))) return std::string("center must be inside the source (0 to 1)");
   if (rect) {
     const Rect& r = *rect;
-    const bool finite =
-        std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
+    const bool finite = std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
     if (!finite || r.x < -0.000001 || r.y < -0.000001 || r.x + r.width > 1.0001 || r.y + r.height > 1.0001 ||
         r.width <= 0 || r.height <= 0)
       return std::string("rect must sit inside the source (fractions 0 to 1, width and height above 0)");
@@ -52,8 +50,8 @@ std::string ZoomRegion::summary() const {
                        short_number(rect->height));
   } else {
     const Point c = center.value_or(Point{0.5, 0.5});
-    body = fmt::format("{}x at {}, {}", short_number(level.value_or(kShownLevel)), short_number(c.x),
-                       short_number(c.y));
+    body =
+        fmt::format("{}x at {}, {}", short_number(level.value_or(kShownLevel)), short_number(c.x), short_number(c.y));
   }
   std::string out = fmt::format("zoom {} {}, ramps {}/{} s", word_of(target), body, short_number(rampIn.seconds()),
                                 short_number(rampOut.seconds()));

@@ -20,15 +20,15 @@ double clamp_or(double v, double lo, double hi, double otherwise) {
 
 Rect ZoomState::window(const Rect& bounds, double width, double height) const {
   const double x = bounds.x, y = bounds.y, w = bounds.width, h = bounds.height;
-  if (!usable_extent(w) || !usable_extent(h) || !usable_extent(width) || !usable_extent(height) ||
-      !std::isfinite(x) || !std::isfinite(y))
+  if (!usable_extent(w) || !usable_extent(h) || !usable_extent(width) || !usable_extent(height) || !std::isfinite(x) ||
+      !std::isfinite(y))
     return bounds;
 
   double zoom_level;
   double cx, cy;
   if (rect) {
-    zoom_level = std::min(w / std::max(width * rect->width, 0.000000001),
-                          h / std::max(height * rect->height, 0.000000001));
+    zoom_level =
+        std::min(w / std::max(width * rect->width, 0.000000001), h / std::max(height * rect->height, 0.000000001));
     cx = rect->x + rect->width / 2;
     cy = rect->y + rect->height / 2;
   } else {

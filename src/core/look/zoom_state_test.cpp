@@ -31,24 +31,22 @@ TEST(ZoomState, Window) {
     Rect window;
   };
   const Case cases[] = {
-      {"pushed back inside the right edge", zoom(2, Point{0.9, 0.5}, {}, 1), full,
-       {960, 270, 960, 540}},
+      {"pushed back inside the right edge", zoom(2, Point{0.9, 0.5}, {}, 1), full, {960, 270, 960, 540}},
       {"defaults: 1.5x in the middle", zoom({}, {}, {}, 1), full, {320, 180, 1280, 720}},
       {"half way in", zoom(3, {}, {}, 0.5), full, {480, 270, 960, 540}},
       {"amount 0", zoom(2, {}, {}, 0), full, full},
       {"level 1", zoom(1, {}, {}, 1), full, full},
       {"level below 1", zoom(0.5, {}, {}, 1), full, full},
       {"level above 4 clamps", zoom(9, {}, {}, 1), full, {720, 405, 480, 270}},
-      {"centre outside clamps to the corner", zoom(2, Point{-3, 7}, {}, 1), full,
-       {0, 540, 960, 540}},
+      {"centre outside clamps to the corner", zoom(2, Point{-3, 7}, {}, 1), full, {0, 540, 960, 540}},
       {"rect of a quarter", zoom({}, {}, Rect{0.25, 0.25, 0.5, 0.5}, 1), full, {480, 270, 960, 540}},
-      {"rect wider than tall keeps all of it", zoom({}, {}, Rect{0.1, 0.1, 0.3, 0.2}, 1), full,
-       {192, 54, 576, 324}},
-      {"rect ignores level and centre", zoom(4, Point{0, 0}, Rect{0.25, 0.25, 0.5, 0.5}, 1),
-       full, {480, 270, 960, 540}},
+      {"rect wider than tall keeps all of it", zoom({}, {}, Rect{0.1, 0.1, 0.3, 0.2}, 1), full, {192, 54, 576, 324}},
+      {"rect ignores level and centre",
+       zoom(4, Point{0, 0}, Rect{0.25, 0.25, 0.5, 0.5}, 1),
+       full,
+       {480, 270, 960, 540}},
       // A cropped pane: the window stays inside the bounds, not just the source.
-      {"inside cropped bounds", zoom(2, Point{0.05, 0.5}, {}, 1), {200, 0, 1000, 1080},
-       {200, 270, 500, 540}},
+      {"inside cropped bounds", zoom(2, Point{0.05, 0.5}, {}, 1), {200, 0, 1000, 1080}, {200, 270, 500, 540}},
   };
   for (const Case& c : cases) expect_rect(c.state.window(c.bounds, 1920, 1080), c.window, c.what);
 }

@@ -111,7 +111,11 @@ TEST(ZoomRegion, Summary) {
       {Z().level(2.345).center(1.0 / 3, 0.126).ramps(Time::from_seconds(0.25), six_tenths),
        "zoom screen 2.35x at 0.33, 0.13, ramps 0.25/0.6 s"},
       // The rectangle wins over level and centre in the text as in the picture.
-      {Z().level(3).rect(0.1, 0.2, 0.5, 0.5).ramps(Time::from_seconds(0.25), Time{Time::per_second}).continued().on_camera(),
+      {Z().level(3)
+           .rect(0.1, 0.2, 0.5, 0.5)
+           .ramps(Time::from_seconds(0.25), Time{Time::per_second})
+           .continued()
+           .on_camera(),
        "zoom camera on 0.1, 0.2 0.5x0.5, ramps 0.25/1 s, continued"},
       {Z().follows().continued(), "zoom screen 1.5x at 0.5, 0.5, ramps 0.6/0.6 s, continued, follows the pointer"},
   };
