@@ -61,8 +61,10 @@ TEST(EditScene, WrongTypesAndShapeWordsFailWithTheirPath) {
     const char* error;
   };
   const Case cases[] = {
-      {R"({"camera":{"shape":"square"}})", "camera.shape: cannot initialize EditCameraShape from invalid String value square"},
-      {R"({"camera":{"shape":"Circle"}})", "camera.shape: cannot initialize EditCameraShape from invalid String value Circle"},
+      {R"({"camera":{"shape":"square"}})",
+       "camera.shape: cannot initialize EditCameraShape from invalid String value square"},
+      {R"({"camera":{"shape":"Circle"}})",
+       "camera.shape: cannot initialize EditCameraShape from invalid String value Circle"},
       {R"({"camera":{"isVisible":1}})", "camera.isVisible: expected a bool"},
       {R"({"screen":{"scale":"2"}})", "screen.scale: expected a number"},
       {R"({"screen":[]})", "screen: expected an object"},
