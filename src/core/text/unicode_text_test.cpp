@@ -98,6 +98,7 @@ TEST(UnicodeText, WhiteSpaceAndNumericValues) {
     EXPECT_TRUE(has_numeric_value(c)) << static_cast<unsigned>(c);
   for (char32_t c : {U'a', U'.', U'\u4E01', U'\uFFFD', char32_t{0x110000}})
     EXPECT_FALSE(has_numeric_value(c)) << static_cast<unsigned>(c);
+}
 
 TEST(UnicodeText, CharacterClasses) {
   EXPECT_TRUE(is_alphabetic(U'a'));
