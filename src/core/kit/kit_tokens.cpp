@@ -90,13 +90,6 @@ std::string reference(std::string_view name) {
   return out;
 }
 
-std::optional<std::string> text_reference(std::string_view text) {
-  if (text.size() < 2 || text.front() != '{' || text.back() != '}') return std::nullopt;
-  const std::string_view inner = text.substr(1, text.size() - 2);
-  if (!is_token_name(inner)) return std::nullopt;
-  return std::string(inner);
-}
-
 std::optional<std::string> param_reference(const ParamValue& value) {
   if (const std::string* s = value.as_string()) return text_reference(*s);
   return std::nullopt;

@@ -56,8 +56,6 @@ Tokens default_tokens();
 
 // "{" + name + "}".
 std::string reference(std::string_view name);
-// The token name inside a text that is exactly "{name}" with a well-formed name; none otherwise.
-std::optional<std::string> text_reference(std::string_view text);
 // The same for a parameter value: only a text value can be a reference.
 std::optional<std::string> param_reference(const ParamValue& value);
 

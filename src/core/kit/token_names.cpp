@@ -35,4 +35,11 @@ std::string tag(std::string_view field, std::string_view token) {
   return out;
 }
 
+std::optional<std::string> text_reference(std::string_view text) {
+  if (text.size() < 2 || text.front() != '{' || text.back() != '}') return std::nullopt;
+  const std::string_view inner = text.substr(1, text.size() - 2);
+  if (!is_token_name(inner)) return std::nullopt;
+  return std::string(inner);
+}
+
 }  // namespace corvelin

@@ -18,12 +18,7 @@ bool in_range(double v, double low, double high) { return std::isfinite(v) && v 
 
 }  // namespace
 
-std::optional<std::string> Glow::token() const {
-  if (color.size() < 2 || color.front() != '{' || color.back() != '}') return std::nullopt;
-  std::string inner = color.substr(1, color.size() - 2);
-  if (!is_token_name(inner)) return std::nullopt;
-  return inner;
-}
+std::optional<std::string> Glow::token() const { return text_reference(color); }
 
 std::optional<std::string> Glow::problem() const {
   if (!in_range(strength, 0, 100))
