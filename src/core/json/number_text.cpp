@@ -267,6 +267,15 @@ std::string swift_number(double x) {
   return s;
 }
 
+std::string plain_number_text(double x) {
+  if (std::isfinite(x) && x == std::trunc(x) && std::fabs(x) < 1e15) {
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(x));
+    return std::string(buf, res.ptr);
+  }
+  return swift_double(x);
+}
+
 std::string short_number(double x) {
   if (std::isnan(x)) return "nan";
   if (std::isinf(x)) return x < 0 ? "-inf" : "inf";

@@ -29,6 +29,10 @@ std::string display_double_text(double x);
 // whole number written without an exponent ("100.0", "-0.0", "2.5", "1e+16", "nan", "-inf").
 std::string swift_number(double x);
 
+// A whole finite number below 10^15 in magnitude as an integer ("24", "0" for -0), any other number as
+// swift_double ("0.5", "1e+15", "nan"): the number text of design tokens and pixel sizes.
+std::string plain_number_text(double x);
+
 // A number with at most two decimals: written with exactly two, then trailing zeros and a trailing
 // point dropped ("0.4", "2", "1.25", "0" for 0.004); "nan", "inf", "-inf".
 std::string short_number(double x);

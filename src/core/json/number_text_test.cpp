@@ -120,5 +120,28 @@ TEST(SwiftNumberAndShortNumber, Table) {
   EXPECT_EQ(short_number(1.7976931348623157e308).size(), 309u);
 }
 
+TEST(PlainNumberText, Table) {
+  struct Case {
+    double x;
+    const char* text;
+  };
+  const double kInf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {24, "24"},
+      {-18, "-18"},
+      {-0.0, "0"},
+      {0.5, "0.5"},
+      {12.5, "12.5"},
+      {999999999999999, "999999999999999"},
+      {1e15, "1000000000000000"},  // from 10^15 on: the shortest text
+      {1e16, "1e+16"},
+      {-1e15, "-1000000000000000"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {std::nan(""), "nan"},
+      {-kInf, "-inf"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plain_number_text(c.x), c.text) << c.text;
+}
+
 }  // namespace
 }  // namespace corvelin
