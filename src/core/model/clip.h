@@ -1,5 +1,5 @@
 #pragma once
-// A clip: one placed piece of a track. Where it sits, what it shows, how its media plays (source start,
+// A clip: one placed stretch of content on a track. Where it sits, what it shows, how its media plays (source start,
 // speed, freeze, edge holding, looping), its picture and sound settings, the animation of its
 // parameters, and a few labels. A plain value: edits work on copies, and whether an edit changed a clip
 // is answered by comparing two clips over all their fields, the identifier included.
