@@ -53,7 +53,8 @@ TEST(SessionTranscript, WordsComeInTimeOrderKeepingTiesAsWritten) {
   EXPECT_EQ(t.segments[0].words[2], (TranscriptWord{.text = "b", .start = 1.0, .end = 1.4, .confidence = 0.9}));
 
   const TranscriptSegment s = TranscriptSegment::create(
-      7, {{.text = "3", .start = 3}, {.text = "1", .start = 1}, {.text = "2", .start = 3}, {.text = "0", .start = -1}});
+      7,
+      {{.text = "3", .start = 3}, {.text = "1", .start = 1}, {.text = "2", .start = 3}, {.text = "0", .start = -1}});
   order.clear();
   for (const TranscriptWord& w : s.words) order.push_back(w.text);
   EXPECT_EQ(order, (std::vector<std::string>{"0", "1", "3", "2"}));
