@@ -49,8 +49,6 @@ struct PrompterProjectDraft {
   friend bool operator==(const PrompterProjectDraft&, const PrompterProjectDraft&) = default;
 };
 
-using UuidMaker = std::function<Uuid()>;
-
 struct PrompterProjectFactory {
   // Makes a draft package in `folder`. The title is trimmed ("Untitled Project" when none is left);
   // the package is named after the creation time in `zone`, the title and the new id from `make_id`

@@ -7,6 +7,7 @@
 #include <array>
 #include <compare>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,10 @@ class Uuid {
   explicit Uuid(std::string text) : text_(std::move(text)) {}
   std::string text_;
 };
+
+// Where a reader or maker takes its fresh ids from: the application passes Uuid::new_v4, tests a
+// fixed sequence.
+using UuidMaker = std::function<Uuid()>;
 
 // Uuid("0A1B...") for diagnostics.
 std::string debug_text(const Uuid& id);
