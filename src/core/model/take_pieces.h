@@ -1,0 +1,30 @@
+#pragma once
+// Where a stretch of a take's own time sits on the project's timeline, through the clips that place
+// the take's media on tracks.
+
+#include <vector>
+
+#include "core/model/project.h"
+#include "core/production/production_take.h"
+#include "core/time/time_range.h"
+
+namespace corvelin {
+
+struct ProductionTakeTimelinePiece {
+  TimeRange takeRange;      // the piece's span in take time
+  TimeRange timelineRange;  // the same span on the timeline
+  TimeRange clipRange;      // start and duration of the whole clip carrying it
+
+  friend bool operator==(const ProductionTakeTimelinePiece&, const ProductionTakeTimelinePiece&) = default;
+};
+
+// The pieces of take time [start, start + duration) on the timeline. The media tried are the take's
+// voice media, then its media in order; the first one that has enabled clips on the video tracks (or,
+// failing those, the audio tracks) is the only one used, even when its clips yield nothing. Clips are
+// taken in order of start; a clip whose media item has no offset in the take, whose speed is not above
+// 0, that is a freeze frame or that misses the range gives no piece. The timeline side lies on the
+// 48 kHz grid from the clip's start. Overlapping clips give overlapping pieces.
+std::vector<ProductionTakeTimelinePiece> timeline_pieces(const ProductionTake& take, Time start, Time duration,
+                                                         const Project& project);
+
+}  // namespace corvelin
