@@ -51,4 +51,35 @@ std::filesystem::path parent_or_dot(const std::filesystem::path& path) {
   return parent;
 }
 
+namespace {
+
+// The file name split at its last full stop; no split when the name has none or only a leading one.
+struct NameSplit {
+  std::string stem;
+  std::optional<std::string> extension;
+};
+
+std::optional<NameSplit> split_name(const std::filesystem::path& path) {
+  const std::optional<std::filesystem::path> name = file_name_of(path);
+  if (!name) return std::nullopt;
+  const std::string& text = name->native();
+  const std::size_t dot = text.rfind('.');
+  if (dot == std::string::npos || dot == 0) return NameSplit{text, std::nullopt};
+  return NameSplit{text.substr(0, dot), text.substr(dot + 1)};
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> stem_of(const std::filesystem::path& path) {
+  std::optional<NameSplit> split = split_name(path);
+  if (!split) return std::nullopt;
+  return std::filesystem::path(std::move(split->stem));
+}
+
+std::optional<std::filesystem::path> extension_of(const std::filesystem::path& path) {
+  std::optional<NameSplit> split = split_name(path);
+  if (!split || !split->extension) return std::nullopt;
+  return std::filesystem::path(std::move(*split->extension));
+}
+
 }  // namespace corvelin

@@ -4,6 +4,10 @@
 //                  in ".."; a trailing "/" or "/." is not a component ("a/b/" and "a/b/." both give "b").
 //   parent_or_dot  the path without its last component ("a" gives the empty path, the working folder);
 //                  "." when there is nothing to take away (the empty path, the root).
+//   stem_of        the file name less its last extension; a name whose only full stop leads it
+//                  (".vantle") is all stem. None when there is no file name.
+//   extension_of   what follows the last full stop of the file name, possibly empty ("a." gives "");
+//                  none when there is no file name, no full stop, or only a leading one.
 // Nothing touches the disk.
 
 #include <filesystem>
@@ -13,5 +17,7 @@ namespace corvelin {
 
 std::optional<std::filesystem::path> file_name_of(const std::filesystem::path& path);
 std::filesystem::path parent_or_dot(const std::filesystem::path& path);
+std::optional<std::filesystem::path> stem_of(const std::filesystem::path& path);
+std::optional<std::filesystem::path> extension_of(const std::filesystem::path& path);
 
 }  // namespace corvelin

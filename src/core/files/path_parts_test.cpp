@@ -41,6 +41,43 @@ TEST(PathParts, FileNameAndParentTable) {
   }
 }
 
+TEST(PathParts, StemAndExtensionTable) {
+  struct Case {
+    const char* path;
+    const char* stem;       // nullptr: none
+    const char* extension;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"/p/Talk.vantle", "Talk", "vantle"},
+      {"My.Talk.vantle", "My.Talk", "vantle"},
+      {"/p/Demo", "Demo", nullptr},
+      {"/p/.vantle", ".vantle", nullptr},
+      {"/p/..vantle", ".", "vantle"},
+      {"a.", "a", ""},
+      {"/p/x.scrivala/", "x", "scrivala"},
+      {"/", nullptr, nullptr},
+      {"/p/..", nullptr, nullptr},
+      {"", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto stem = stem_of(c.path);
+    const auto extension = extension_of(c.path);
+    if (c.stem == nullptr) {
+      EXPECT_FALSE(stem.has_value());
+    } else {
+      ASSERT_TRUE(stem.has_value());
+      EXPECT_EQ(stem->native(), c.stem);
+    }
+    if (c.extension == nullptr) {
+      EXPECT_FALSE(extension.has_value());
+    } else {
+      ASSERT_TRUE(extension.has_value());
+      EXPECT_EQ(extension->native(), c.extension);
+    }
+  }
+}
+
 TEST(PathParts, NamesThatAreNotUtf8ArePassedThroughAsBytes) {
   const std::string bytes = "/x/caf\xE9";
   EXPECT_EQ(file_name_of(bytes)->native(), "caf\xE9");

@@ -1,5 +1,7 @@
 #include "core/model/text_styles.h"
 
+#include "core/model/project.h"
+
 namespace corvelin {
 
 namespace {
@@ -79,6 +81,16 @@ TextContent LegacyTextStyles::upgrade(const TextContent& content) {
   clear_if_equal(s.lineSpacing, legacy.lineSpacing);
   if (out.animationDuration == kLegacyAnimationDuration) out.animationDuration.reset();
   return out;
+}
+
+void LegacyTextStyles::upgrade_project(Project& project) {
+  for (std::vector<Track>* tracks : {&project.videoTracks, &project.audioTracks}) {
+    for (Track& track : *tracks) {
+      for (Clip& clip : track.clips) {
+        if (auto* text = std::get_if<TextContent>(&clip.content.value)) *text = upgrade(*text);
+      }
+    }
+  }
 }
 
 }  // namespace corvelin

@@ -8,6 +8,8 @@
 
 namespace corvelin {
 
+struct Project;
+
 struct LegacyTextStyles {
   // The old built-in look as a style: every field of TextStyle::defaults() present except the outline
   // and box colours.
@@ -16,6 +18,10 @@ struct LegacyTextStyles {
   // The content with each style field that exactly equals the old look made absent, and an animation
   // duration of exactly 0.4 s made absent. Outline and box colours, and everything else, stay.
   static TextContent upgrade(const TextContent& content);
+
+  // Upgrades every text clip on the project's video and audio tracks, in place. Look tracks hold no
+  // text clips and are not visited.
+  static void upgrade_project(Project& project);
 };
 
 }  // namespace corvelin
