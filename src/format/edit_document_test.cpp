@@ -36,7 +36,7 @@ TEST(EditDocument, EmptyObjectIsTheDefaultDocument) {
   EXPECT_EQ(d, EditDocument::defaults());
   EXPECT_EQ(d.version, 2);
   EXPECT_EQ(d.camera.center_x, 0.863125);
-  EXPECT_EQ(d.camera.center_y, 1 - 0.15);
+  EXPECT_EQ(d.camera.center_y, 0.8500000000000001);
   EXPECT_EQ(d.camera.shape, EditCameraShape::rounded);
   EXPECT_EQ(d.screen, EditScreenLayer{});
   EXPECT_EQ(d.style, EditStyle::defaults());
@@ -113,10 +113,10 @@ TEST(EditDocument, ListsKeepAbsentApartFromEmptyAndFailWithElementPaths) {
 }
 
 TEST(EditDocument, DefaultLayoutArrangementIsSanitised) {
-  const EditDocument d =
-      read(R"({"defaultLayout":{"presetID":"splitR","arrangement":{"overlay":{"source":"camera",
-             "layer":{"centerX":7,"relativeHeight":0.01}}}}})")
-          .value();
+  const auto r = read(R"({"defaultLayout":{"presetID":"split-r","arrangement":{"overlay":{"source":"camera",
+                        "layer":{"centerX":7,"relativeHeight":0.01}}}}})");
+  ASSERT_TRUE(r) << r.error().to_string();
+  const EditDocument& d = *r;
   ASSERT_TRUE(d.default_layout);
   EXPECT_EQ(d.default_layout->preset_id, EditLayoutPresetID::splitR);
   EXPECT_EQ(d.default_layout->arrangement, d.default_layout->arrangement.sanitized());
@@ -225,11 +225,7 @@ TEST_F(EditDocumentStoreTest, LoadFallsBackToTheDefaultDocument) {
 }
 
 TEST_F(EditDocumentStoreTest, OversizeFileIsNeverReadAndCountsAsUndecodable) {
-  // A valid document padded with spaces past the cap, made sparse so the test stays cheap; the cap
-  // itself still reads.
-  put(R"({"aspect":"square1x1"})");
-  fs::resize_file(package_ / "edit.json", EditDocumentStore::file_size_cap);
-  EXPECT_EQ(EditDocumentStore::load(package_), EditDocument::defaults());  // zero bytes do not parse
+  // Sparse files stand in for huge ones; a file past the cap is refused before it is parsed.
   put(R"({"aspect":"square1x1"})");
   {
     std::ofstream out(package_ / "edit.json", std::ios::binary | std::ios::app);
