@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/json/enum_words.h"
+#include "core/json/json_codec.h"
 
 namespace corvelin::format {
 
@@ -34,6 +35,13 @@ struct EnumWords<format::EditPiPCorner> {
       EnumWord<E>{E::bottomLeft, "bottomLeft"},
       EnumWord<E>{E::bottomRight, "bottomRight"},
   };
+};
+
+// "corner", "relativeHeight" and "margin", each optional (absent or null takes the default); a corner
+// word that is not one of the four fails. Read only: newer documents store a camera layer.
+template <>
+struct JsonCodec<format::EditPiPPlacement> {
+  static Result<format::EditPiPPlacement, DecodeError> read(const Json& j);
 };
 
 }  // namespace corvelin

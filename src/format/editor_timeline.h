@@ -1,0 +1,50 @@
+#pragma once
+// Laying a recording on a timeline: the movies of one segment (camera, screen) start at slightly
+// different instants and last slightly different lengths, so each is skipped by its start offset and
+// the segment lasts as long as the shortest lined-up source; the edit document's clips are then fitted
+// into their segments and laid end to end. All times in seconds.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "format/edit_document.h"
+#include "format/edit_segments.h"
+#include "format/recording_manifest.h"
+
+namespace corvelin::format {
+
+struct EditorTimelineClip {
+  std::optional<std::int64_t> chapter;
+  std::string clip_id;
+  std::int64_t segment_index = 0;
+  std::int64_t take = 0;
+  std::int64_t recording_index = 0;
+  double start = 0;  // inside the lined-up segment, after fitting
+  double end = 0;
+  double segment_duration = 0;
+  double timeline_start = 0;
+  double speed = 1;  // after fitting, 1 to 8
+
+  friend bool operator==(const EditorTimelineClip&, const EditorTimelineClip&) = default;
+};
+
+struct EditorTimelineBuilder {
+  // How far into its movie `source` must be skipped: its start offset when that is finite and above 0.
+  static double start_offset(std::string_view source, const RecordingSegment& segment);
+
+  // The segment's length once its sources are lined up: the shortest source (of those in "files" with a
+  // finite duration) less its offset, capped by the segment's own duration when that is above 0. Never
+  // below 0.
+  static double aligned_duration(const RecordingSegment& segment);
+
+  // The document's clips in playing order, fitted to their segments and laid end to end, each taking
+  // its length divided by its speed. Clips whose segment is missing or that fit to nothing are left out
+  // without leaving a gap.
+  static std::vector<EditorTimelineClip> clips(const RecordingManifest& manifest, const EditDocument& document,
+                                               const RecordingIndexMap& recordings);
+};
+
+}  // namespace corvelin::format
