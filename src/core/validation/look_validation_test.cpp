@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+
+#include "core/look/layout_presets.h"
+#include "core/validation/project_validator.h"
+
+namespace corvelin {
+namespace {
+
+constexpr std::int64_t kSecond = Time::per_second;
+
+ValidationIssue err(std::string message, std::optional<std::string> id = std::nullopt) {
+  return {std::move(message), Severity::error, std::move(id)};
+}
+ValidationIssue warn(std::string message, std::optional<std::string> id = std::nullopt) {
+  return {std::move(message), Severity::warning, std::move(id)};
+}
+
+Clip clip(std::string id, std::int64_t start, std::int64_t duration, ClipContent content) {
+  Clip c = Clip::create(std::move(content), Time{start * kSecond}, Time{duration * kSecond});
+  c.id = std::move(id);
+  return c;
+}
+
+LayoutRegion region_of_kind() {
+  LayoutRegion r;
+  r.kind = LayoutKind::sideBySide;
+  return r;
+}
+
+Clip layout(std::string id, std::int64_t start, std::int64_t duration, LayoutRegion r = region_of_kind()) {
+  return clip(std::move(id), start, duration, ClipContent::layout(std::move(r)));
+}
+
+Track track(std::string id, std::string name, TrackKind kind, std::vector<Clip> clips = {}) {
+  Track t;
+  t.id = std::move(id);
+  t.name = std::move(name);
+  t.kind = kind;
+  t.clips = std::move(clips);
+  return t;
+}
+
+TEST(LookValidation, NothingToCheck) {
+  Project p;
+  EXPECT_TRUE(ProjectValidator::look_issues(p).empty());
+  EXPECT_TRUE(ProjectValidator::pointer_issues(p).empty());
+  EXPECT_TRUE(ProjectValidator::motion_blur_issues(p).empty());
+}
+
+TEST(LookValidation, TrackCountsKindsAndOrder) {
+  Project p;
+  Track z1 = track("z1", "Zoom", TrackKind::zoom, {clip("t", 0, 1, ClipContent::solid(RGBA{}))});
+  Track z2 = track("z2", "Zoom 2", TrackKind::zoom);
+  z2.transitions.push_back(Transition{});
+  Track music = track("m", "Music", TrackKind::audio);
+  p.lookTracks = {track("l1", "Layout", TrackKind::layout), z1, track("l2", "L2", TrackKind::layout),
+                  track("l3", "L3", TrackKind::layout), z2, music};
+  EXPECT_EQ(ProjectValidator::look_issues(p),
+            (std::vector{err("There are 3 Layout tracks; a project has one.", "l2"),
+                         err("There are 2 Zoom tracks; a project has one.", "z2"),
+                         err("Clip t on the Zoom track isn't a zoom region.", "t"),
+                         err("Zoom track \"Zoom 2\" has transitions; a zoom carries its own ramps.", "z2"),
+                         err("Look track \"Music\" is a audio track.", "m")}));
+}
+
+TEST(LookValidation, LayoutRegionRules) {
+  LayoutRegion slow = region_of_kind();
+  slow.transition.duration = Time{2 * kSecond + 1};
+  LayoutRegion exact = region_of_kind();
+  exact.transition.duration = Time{2 * kSecond};
+  LayoutRegion backwards = region_of_kind();
+  backwards.transition.duration = Time{-1};
+  LayoutRegion bare;
+  bare.kind = std::nullopt;
+  LayoutRegion capitals;
+  capitals.preset = "NO-SUCH-PRESET";
+  Track t = track("l", "Layout", TrackKind::layout,
+                  {layout("a", 0, 2), clip("x", 1, 5, ClipContent::solid(RGBA{})), layout("b", 1, 2, exact),
+                   layout("c", 0, 1, slow), layout("d", 5, 0, backwards), layout("e", 6, 1, bare),
+                   layout("f", 7, 1, capitals)});
+  t.transitions.push_back(Transition{});
+  Project p;
+  p.lookTracks = {t};
+  EXPECT_EQ(ProjectValidator::look_issues(p),
+            (std::vector{err("Layout track \"Layout\" has transitions; a region carries its own.", "l"),
+                         err("Clip x on the Layout track isn't a layout region.", "x"),
+                         err("Layout regions a and b overlap.", "b"),
+                         err("Layout regions on \"Layout\" are out of order.", "c"),
+                         err("Layout region c's transition must be 0 to 2.0 s.", "c"),
+                         err("Layout region d has no duration.", "d"),
+                         err("Layout region d's transition must be 0 to 2.0 s.", "d"),
+                         err("Layout region e has no preset, arrangement or kind.", "e"),
+                         warn("Layout region f names preset \"NO-SUCH-PRESET\", which no installed pack has; it "
+                              "shows its own arrangement.",
+                              "f")}));
+}
+
+TEST(LookValidation, BuiltInPresetMatchesIgnoringCase) {
+  const auto& built_in = LayoutPresetCatalog::built_in();
+  ASSERT_FALSE(built_in.empty());
+  LayoutRegion r;
+  r.preset = built_in.front().id;
+  for (auto& ch : *r.preset) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  Project p;
+  p.lookTracks = {track("l", "Layout", TrackKind::layout, {layout("a", 0, 1, r)})};
+  EXPECT_TRUE(ProjectValidator::look_issues(p).empty());
+}
+
+TEST(LookValidation, ProjectLookRules) {
+  Project p;
+  OutputFormat square;
+  square.id = "fmt1";
+  square.name = "square";
+  p.settings.alternateFormats = {square};
+  ProjectLook look;
+  look.canvas = CanvasStyle{};
+  look.canvas->padding = 0.5;
+  look.formats["portrait"].canvas = look.canvas;
+  look.formats["square"].canvas = CanvasStyle{};
+  look.follow = ReframeFollow{};
+  look.follow->smoothing = 2;
+  look.fade = ProjectFade{Time{10 * kSecond}, Time{-1}};
+  look.motionBlur = 2;
+  p.look = look;
+  EXPECT_EQ(ProjectValidator::look_issues(p),
+            (std::vector{warn("The look has settings for format \"portrait\", which isn't in settings.alternateFormats."),
+                         err("The canvas style: padding must be 0 to 0.2."),
+                         err("The portrait canvas style: padding must be 0 to 0.2."),
+                         err("The project's follow smoothing must be 0 to 1 s."),
+                         err("The project fade must be 0 to 10.0 s each way.")}));
+  auto blur = ProjectValidator::motion_blur_issues(p);
+  ASSERT_EQ(blur.size(), 1u);
+  EXPECT_EQ(blur[0].message.rfind("The project's look: ", 0), 0u);
+
+  p.look->fade = ProjectFade{Time{10 * kSecond}, Time{10 * kSecond}};
+  p.look->formats.erase("portrait");
+  p.look->canvas = std::nullopt;
+  p.look->follow = std::nullopt;
+  EXPECT_TRUE(ProjectValidator::look_issues(p).empty());
+}
+
+TEST(LookValidation, ZoomRegionRules) {
+  auto zoom = [](std::string id, std::int64_t start, std::optional<double> smoothing, bool follow,
+                 LayoutSource target = LayoutSource::screen) {
+    ZoomRegion r;
+    if (follow) r.follow = ZoomFollow{smoothing};
+    r.target = target;
+    return clip(std::move(id), start, 1, ClipContent::zoom(r));
+  };
+  ZoomRegion bad_level;
+  bad_level.level = 9;
+  Track t = track("z", "Zoom", TrackKind::zoom,
+                  {zoom("a", 0, 1.0, true), zoom("b", 1, 1.01, true), zoom("c", 2, std::nan(""), false),
+                   zoom("d", 3, std::nullopt, true, LayoutSource::camera), clip("e", 3, 1, ClipContent::zoom(bad_level))});
+  auto issues = ProjectValidator::zoom_issues(t);
+  ASSERT_EQ(issues.size(), 4u);
+  EXPECT_EQ(issues[0], err("Zoom region b's follow smoothing must be 0 to 1 s.", "b"));
+  EXPECT_EQ(issues[1], warn("Zoom region d follows the pointer on the camera's pane, which has none: it holds its "
+                            "centre.",
+                            "d"));
+  EXPECT_EQ(issues[2], err("Zoom regions d and e overlap.", "e"));
+  EXPECT_EQ(issues[3].message.rfind("Zoom region e: level must be", 0), 0u);
+}
+
+TEST(LookValidation, PointerRules) {
+  Project p;
+  MediaItem logged;
+  logged.id = "m";
+  logged.pointer = PointerSource{};
+  logged.pointer->cursor = "cursor.log";
+  MediaItem empty_log = logged;
+  empty_log.id = "n";
+  empty_log.hasVideo = true;
+  empty_log.pointer->cursor = "";
+  p.media = {logged, empty_log};
+  PointerStyle style;
+  style.hiddenRanges = std::vector<TimeRange>{};
+  p.look = ProjectLook{};
+  p.look->pointer = style;
+  Clip on_text = clip("t", 0, 1, ClipContent::text(TextContent{}));
+  on_text.pointer = PointerStyle{};
+  Clip on_media = clip("c", 1, 1, ClipContent::media("m"));
+  on_media.pointer = PointerStyle{};
+  on_media.pointer->scale = 9;
+  p.videoTracks = {track("v", "V1", TrackKind::video, {on_text, on_media})};
+  auto issues = ProjectValidator::pointer_issues(p);
+  ASSERT_EQ(issues.size(), 5u);
+  EXPECT_EQ(issues[0], err("Media m has a pointer log but no picture to draw it on.", "m"));
+  EXPECT_EQ(issues[1].objectID, std::optional<std::string>("n"));
+  EXPECT_EQ(issues[2], err("The project's pointer style has hidden ranges; they go on clips (hidePointer)."));
+  EXPECT_EQ(issues[3], warn("Clip t has a pointer style but shows no pointer log.", "t"));
+  EXPECT_EQ(issues[4], err("Clip c: pointer scale must be 1 to 4.", "c"));
+}
+
+TEST(LookValidation, LookIssuesFollowTheCoreOnes) {
+  Project p;
+  p.settings.width = 0;
+  p.lookTracks = {track("l", "Layout", TrackKind::layout, {layout("a", -1, 1)})};
+  p.look = ProjectLook{};
+  p.look->motionBlur = -1;
+  auto issues = ProjectValidator::validate(p);
+  ASSERT_EQ(issues.size(), 3u);
+  EXPECT_EQ(issues[0], err("Canvas size must be positive."));
+  EXPECT_EQ(issues[1], err("Layout region a starts before 0.", "a"));
+  EXPECT_EQ(issues[2].message.rfind("The project's look: ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace corvelin
