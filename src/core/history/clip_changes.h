@@ -63,6 +63,17 @@ struct ClipChanges {
   // Media id to the name change summaries show: the file name, or the full path when that file name
   // occurs more than once in the same project. The first project that knows an id names it.
   static std::map<std::string, std::string> media_names(const std::vector<const Project*>& projects);
+
+  // Phrase helpers (change_descriptions.cpp).
+  // A plain number: whole numbers below a billion as integers, else rounded to four decimals and
+  // written with six significant digits ("1.5", "1.23457e+06"); "nan", "inf", "-inf", "-0".
+  static std::string number(double x);
+  // At most `limit` characters (Unicode scalar values): a longer text keeps its first limit - 3
+  // characters and ends in "...". Never cuts inside a character.
+  static std::string shorten(std::string_view text, std::size_t limit);
+  // "none" without a text; else the text on one line (line feeds as " / "), shortened to 32
+  // characters, in double quotes.
+  static std::string quoted(const std::optional<std::string>& text);
 };
 
 }  // namespace corvelin
