@@ -1,0 +1,134 @@
+#include "core/history/timeline_clips.h"
+
+#include <gtest/gtest.h>
+
+#include "core/history/clip_changes.h"
+#include "core/history/track_labels.h"
+#include "core/json/json_test_support.h"
+#include "core/json/parse.h"
+
+namespace corvelin {
+namespace {
+
+Track track(std::string id, TrackKind kind, std::string name) {
+  Track t;
+  t.id = std::move(id);
+  t.kind = kind;
+  t.name = std::move(name);
+  return t;
+}
+
+Clip clip(std::string id, std::int64_t start_s, std::int64_t length_s) {
+  Clip c = Clip::create(ClipContent::media("med_1"), Time{start_s * Time::per_second},
+                        Time{length_s * Time::per_second});
+  c.id = std::move(id);
+  return c;
+}
+
+// V1 Screen, V2 B-roll, A1 Mic, A2 b-roll (a second "B-roll" by name), L1 "" (empty name).
+Project fixture() {
+  Project p;
+  p.videoTracks = {track("trk_v1", TrackKind::video, "Screen"), track("trk_v2", TrackKind::video, "B-roll")};
+  p.audioTracks = {track("trk_a1", TrackKind::audio, "Mic"), track("trk_a2", TrackKind::audio, "b-roll")};
+  p.lookTracks = {track("trk_l1", TrackKind::layout, "")};
+  return p;
+}
+
+TEST(TrackLabels, LabelsEveryListFromOne) {
+  const auto labels = TrackLabels::of(fixture());
+  const std::map<std::string, std::string> expected = {{"trk_v1", "V1 Screen"}, {"trk_v2", "V2 B-roll"},
+                                                       {"trk_a1", "A1 Mic"},    {"trk_a2", "A2 b-roll"},
+                                                       {"trk_l1", "L1 "}};
+  EXPECT_EQ(labels, expected);
+}
+
+TEST(TrackLabels, FindResolvesInRuleOrder) {
+  const Project p = fixture();
+  const struct {
+    const char* query;
+    const char* found;  // nullptr: no track
+  } cases[] = {
+      {"trk_a1", "trk_a1"},     // id
+      {"screen", "trk_v1"},     // unique name, any case
+      {"MIC", "trk_a1"},        //
+      {"b-roll", nullptr},      // shared name, and no label is "b-roll"
+      {"v2", "trk_v2"},         // label head, any case
+      {"V2 B-ROLL", "trk_v2"},  // whole label
+      {"a2 b-roll", "trk_a2"},  //
+      {"L1", "trk_l1"},         //
+      {"L1 ", "trk_l1"},        // label of an unnamed track
+      {"V3", nullptr},          //
+      {"", "trk_l1"},           // the one track with an empty name
+  };
+  for (const auto& c : cases) {
+    const Track* t = TrackLabels::find(c.query, p);
+    if (c.found == nullptr) {
+      EXPECT_EQ(t, nullptr) << c.query;
+    } else {
+      ASSERT_NE(t, nullptr) << c.query;
+      EXPECT_EQ(t->id, c.found) << c.query;
+    }
+  }
+}
+
+TEST(TimelineClips, CollectsVideoAndAudioClipsWithLabels) {
+  Project p = fixture();
+  p.videoTracks[1].clips = {clip("clip_b", 0, 2)};
+  p.audioTracks[0].clips = {clip("clip_a", 1, 2), clip("clip_b", 5, 1)};  // a later duplicate id wins
+  p.lookTracks[0].clips = {clip("clip_look", 0, 1)};
+  const TimelineClips clips = TimelineClips::from_project(p);
+  ASSERT_EQ(clips.size(), 2u);
+  EXPECT_EQ(clips.get("clip_look"), nullptr);
+  ASSERT_NE(clips.get("clip_b"), nullptr);
+  EXPECT_EQ(clips.get("clip_b")->track, "A1 Mic");
+  EXPECT_EQ(clips.get("clip_b")->clip.start.flicks, 5 * Time::per_second);
+  EXPECT_EQ(clips.clips().begin()->first, "clip_a");
+}
+
+TEST(TimelineClips, SetReplacesAndRemoves) {
+  TimelineClips clips;
+  clips.set("clip_x", PlacedClip{clip("clip_x", 0, 1), "trk_v1", "V1 Screen"});
+  clips.set("clip_x", PlacedClip{clip("clip_x", 3, 1), "trk_v1", "V1 Screen"});
+  ASSERT_NE(clips.get("clip_x"), nullptr);
+  EXPECT_EQ(clips.get("clip_x")->clip.start.flicks, 3 * Time::per_second);
+  clips.set("clip_missing", std::nullopt);
+  clips.set("clip_x", std::nullopt);
+  EXPECT_EQ(clips.size(), 0u);
+}
+
+TEST(TimelineClips, MatchesToleratesNoiseButNotATrackMove) {
+  Project p = fixture();
+  p.videoTracks[0].clips = {clip("clip_a", 0, 2)};
+  const TimelineClips base = TimelineClips::from_project(p);
+  EXPECT_TRUE(TimelineClips().matches(TimelineClips()));
+  EXPECT_TRUE(base.matches(base));
+
+  Project noisy = p;
+  noisy.videoTracks[0].clips[0].start.flicks += 352'799;
+  EXPECT_TRUE(base.matches(TimelineClips::from_project(noisy)));
+
+  Project moved = p;
+  moved.videoTracks[1].clips = moved.videoTracks[0].clips;
+  moved.videoTracks[0].clips.clear();
+  EXPECT_FALSE(base.matches(TimelineClips::from_project(moved)));
+
+  EXPECT_FALSE(base.matches(TimelineClips()));
+}
+
+TEST(PlacedClip, Json) {
+  const PlacedClip placed{clip("clip_a", 1, 2), "trk_v1", "V1 Screen"};
+  const Json written = to_json(placed);
+  auto back = from_json<PlacedClip>(written);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(*back, placed);
+
+  EXPECT_EQ(from_json<PlacedClip>(*parse("[]")).error().to_string(), "expected an object");
+  Json missing = written;
+  Object o = *missing.as_object();
+  o.erase("trackID");
+  const std::string message = from_json<PlacedClip>(Json(o)).error().to_string();
+  EXPECT_NE(message.find("trackID"), std::string::npos) << message;
+}
+
+}  // namespace
+}  // namespace corvelin

@@ -1,0 +1,59 @@
+#include "core/history/track_labels.h"
+
+#include <fmt/format.h>
+
+#include "core/text/unicode_text.h"
+
+namespace corvelin {
+
+namespace {
+
+void label_list(const std::vector<Track>& tracks, std::string_view letter,
+                std::map<std::string, std::string>& out) {
+  std::size_t position = 1;
+  for (const Track& t : tracks) out[t.id] = fmt::format("{}{} {}", letter, position++, t.name);
+}
+
+}  // namespace
+
+std::string_view track_label_head(std::string_view label) {
+  auto space = label.find(' ');
+  return space == std::string_view::npos ? label : label.substr(0, space);
+}
+
+std::map<std::string, std::string> TrackLabels::of(const Project& project) {
+  std::map<std::string, std::string> out;
+  label_list(project.videoTracks, "V", out);
+  label_list(project.audioTracks, "A", out);
+  label_list(project.lookTracks, "L", out);
+  return out;
+}
+
+const Track* TrackLabels::find(std::string_view query, const Project& project) {
+  if (const Track* t = project.track(query)) return t;
+
+  const std::vector<const Track*> tracks = project.every_track();
+  const Track* named = nullptr;
+  std::size_t name_matches = 0;
+  for (const Track* t : tracks) {
+    if (case_insensitive_eq(t->name, query)) {
+      if (name_matches++ == 0) named = t;
+    }
+  }
+  if (name_matches == 1) return named;
+
+  // Labels are made per list here rather than taken from of(): with duplicate ids the map would
+  // hand an earlier track its later twin's label.
+  const std::pair<const std::vector<Track>*, std::string_view> lists[] = {
+      {&project.videoTracks, "V"}, {&project.audioTracks, "A"}, {&project.lookTracks, "L"}};
+  for (const auto& [list, letter] : lists) {
+    std::size_t position = 1;
+    for (const Track& t : *list) {
+      const std::string label = fmt::format("{}{} {}", letter, position++, t.name);
+      if (case_insensitive_eq(label, query) || case_insensitive_eq(track_label_head(label), query)) return &t;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace corvelin
