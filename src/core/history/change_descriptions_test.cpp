@@ -191,11 +191,13 @@ TEST(ChangeDescriptions, DescribeTable) {
       {"relinked", [](PlacedClip& p) { p.clip.linkGroup = "lg_1"; },
        [](PlacedClip& p) { p.clip.linkGroup = "lg_2"; }, {"linked to other clips"}},
       // Picture.
-      {"picture added with an opacity", nothing, [](PlacedClip& p) { p.clip.video = with<VideoProperties>([](auto& v) { v.opacity = 0.5; }); },
+      {"picture added with an opacity", nothing,
+       [](PlacedClip& p) { p.clip.video = with<VideoProperties>([](auto& v) { v.opacity = 0.5; }); },
        {"opacity 1 -> 0.5"}},
       {"picture added at its defaults", nothing, [](PlacedClip& p) { p.clip.video = VideoProperties{}; },
        {"picture settings"}},
-      {"blend only", nothing, [](PlacedClip& p) { p.clip.video = with<VideoProperties>([](auto& v) { v.blend = BlendMode::multiply; }); },
+      {"blend only", nothing,
+       [](PlacedClip& p) { p.clip.video = with<VideoProperties>([](auto& v) { v.blend = BlendMode::multiply; }); },
        {"picture settings"}},
       {"every picture phrase",
        [](PlacedClip& p) {
@@ -216,7 +218,8 @@ TEST(ChangeDescriptions, DescribeTable) {
          v.glow = Glow{};
          v.spotlight = with<Spotlight>([](auto& l) { l.amount = 10; });
          v.cameraMove = with<CameraMove>([](auto& m) { m.move = CameraMoveKind::dollyZoom; });
-         v.formatOverrides = {{"fmt_b", FormatOverride{}}, {"fmt_c", with<FormatOverride>([](auto& f) { f.hidden = true; })}};
+         v.formatOverrides = {{"fmt_b", FormatOverride{}},
+                              {"fmt_c", with<FormatOverride>([](auto& f) { f.hidden = true; })}};
          p.clip.video = v;
        },
        {"position 0.5,0.5 -> 0.25,0.5", "scale 1 -> 1.5", "rotation 0 -> 90", "crop", "opacity 1 -> 0.3333",

@@ -81,7 +81,9 @@ void mark_cut_pieces(std::vector<ClipChange>& changes) {
       if (!is_rest_of(*added.after, head)) continue;
       added.details = {fmt::format("the rest of {} after a cut", head.id)};
       for (std::string& phrase : head.details) {
-        if (phrase.starts_with("end ")) phrase = fmt::format("cut at {}, the rest is {}", display_text(head.end), added.id);
+        if (phrase.starts_with("end ")) {
+          phrase = fmt::format("cut at {}, the rest is {}", display_text(head.end), added.id);
+        }
       }
       break;
     }
@@ -122,7 +124,10 @@ Json to_json(const ClipChange& c) {
 
 bool ClipChanges::same(const Clip& a, const Clip& b) {
   if (a == b) return true;
-  if (!same_place(a.start, b.start) || !same_place(a.duration, b.duration) || !same_place(a.sourceStart, b.sourceStart)) return false;
+  if (!same_place(a.start, b.start) || !same_place(a.duration, b.duration) ||
+      !same_place(a.sourceStart, b.sourceStart)) {
+    return false;
+  }
   Clip placed = b;
   placed.start = a.start;
   placed.duration = a.duration;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 
 #include "core/json/writer.h"
 
@@ -151,7 +154,8 @@ TEST(ClipChangesBetween, KindsAndWhereClipsWere) {
 
 TEST(ClipChangesBetween, PiecesOfACut) {
   // clip_a plays 0 s to 10 s of its source; a cut at 4 s leaves it 4 s long and adds the rest.
-  const TimelineClips before = timeline({on_v1("clip_a", 0, 10), placed("clip_o", "trk_v1", "V1 Main", 50, 2, 0, "med_2")});
+  const TimelineClips before =
+      timeline({on_v1("clip_a", 0, 10), placed("clip_o", "trk_v1", "V1 Main", 50, 2, 0, "med_2")});
   using Edit = std::function<void(PlacedClip&)>;
   const struct {
     const char* what;
@@ -160,23 +164,35 @@ TEST(ClipChangesBetween, PiecesOfACut) {
   } cases[] = {
       {"a plain cut", [](PlacedClip&) {}, true},
       {"the rest moved later", [](PlacedClip& p) { p.clip.start += Time{kSecond}; }, true},
-      {"the rest trimmed at its head", [](PlacedClip& p) {
+      {"the rest trimmed at its head",
+       [](PlacedClip& p) {
          p.clip.start += Time{kSecond};
          p.clip.sourceStart += Time{kSecond};
          p.clip.duration -= Time{kSecond};
-       }, true},
+       },
+       true},
       {"the rest overlapping the first piece", [](PlacedClip& p) { p.clip.start.flicks -= 352'801; }, false},
-      {"the rest at another speed", [](PlacedClip& p) { p.clip.speed = 2; p.clip.duration = Time{3 * kSecond}; }, false},
+      {"the rest at another speed",
+       [](PlacedClip& p) {
+         p.clip.speed = 2;
+         p.clip.duration = Time{3 * kSecond};
+       },
+       false},
       {"the rest replaying the first piece", [](PlacedClip& p) { p.clip.sourceStart -= Time{kSecond}; }, false},
       {"the rest playing past the source end", [](PlacedClip& p) { p.clip.duration += Time{kSecond}; }, false},
-      {"the rest on another track", [](PlacedClip& p) { p.trackID = "trk_v2"; p.track = "V2 B-roll"; }, false},
+      {"the rest on another track",
+       [](PlacedClip& p) {
+         p.trackID = "trk_v2";
+         p.track = "V2 B-roll";
+       },
+       false},
       {"the rest of other media", [](PlacedClip& p) { p.clip.content = ClipContent::media("med_2"); }, false},
   };
   for (const auto& c : cases) {
     PlacedClip rest = on_v1("clip_r", 4, 6, 4);
     c.rest(rest);
-    const auto changes = ClipChanges::between(before, timeline({on_v1("clip_a", 0, 4), rest,
-                                                                placed("clip_o", "trk_v1", "V1 Main", 50, 2, 0, "med_2")}), {});
+    const auto changes = ClipChanges::between(
+        before, timeline({on_v1("clip_a", 0, 4), rest, placed("clip_o", "trk_v1", "V1 Main", 50, 2, 0, "med_2")}), {});
     ASSERT_EQ(changes.size(), 2u) << c.what;
     const ClipChange& head = changes[0];
     const ClipChange& added = changes[1];
@@ -214,6 +230,27 @@ TEST(ClipChangesBetween, OrderByStartTrackAndId) {
   EXPECT_EQ(summary(ClipChanges::between(TimelineClips(), after, {})),
             (std::vector<std::string>{"clip_9 added", "clip_3 added", "clip_2 added", "clip_1 added", "clip_5 added",
                                       "clip_4 added", "clip_0 added"}));
+}
+
+TEST(ClipChangesBetween, ExtremeValuesStillGiveText) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  PlacedClip was = on_v1("clip_a", 0, 1);
+  was.clip.start = Time{kMin};
+  was.clip.duration = Time{kMax};
+  was.clip.speed = std::nan("");
+  PlacedClip now = was;
+  now.clip.start = Time{kMax};
+  now.clip.sourceStart = Time{kMin};
+  now.clip.speed = std::numeric_limits<double>::infinity();
+  PlacedClip piece = on_v1("clip_b", 0, 1);
+  piece.clip.start = Time{kMax};
+  piece.clip.duration = Time{kMax};
+  piece.clip.speed = -std::numeric_limits<double>::infinity();
+  const auto changes = ClipChanges::between(timeline({was}), timeline({now, piece}), {});
+  ASSERT_EQ(summary(changes), (std::vector<std::string>{"clip_a changed", "clip_b added"}));
+  const std::vector<std::string>& details = changes[0].details;
+  EXPECT_NE(std::find(details.begin(), details.end(), "speed nan -> inf"), details.end());
 }
 
 TEST(ClipChange, JsonLeavesOutUnsetFieldsButKeepsDetails) {
