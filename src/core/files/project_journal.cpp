@@ -13,6 +13,8 @@
 
 #include <fmt/format.h>
 
+#include "core/editing/apply_on_copy.h"
+#include "core/editing/editing.h"
 #include "core/files/atomic_write.h"
 #include "core/files/folder_anchor.h"
 #include "core/files/path_parts.h"
@@ -23,6 +25,7 @@
 #include "core/json/parse.h"
 #include "core/json/utf8.h"
 #include "core/json/writer.h"
+#include "core/model/text_styles.h"
 
 namespace corvelin {
 
@@ -135,7 +138,7 @@ Date whole_seconds(Date date) { return Date{std::floor(date.seconds)}; }
 Result<JournalEntry, DecodeError> JsonCodec<JournalEntry>::read(const Json& j) {
   Obj o = TRY(Obj::of(j));
   JournalEntry e;
-  e.batch = TRY(o.opt<Json>("batch"));
+  e.batch = TRY(o.opt<EditBatch>("batch"));
   const Json* date = o.raw("date");
   if (!date) return unexpected(DecodeError::create("no value for key \"date\"").at("date"));
   Result<Date, DecodeError> read_date = Date::from_iso_json(*date);
@@ -176,7 +179,7 @@ ProjectJournal ProjectJournal::for_project(const fs::path& project_path, Journal
 
 fs::path ProjectJournal::file_path() const { return shared_->folder.url() / file_name_; }
 
-void ProjectJournal::append(const Json& batch, std::int64_t revision, std::uint64_t seed) const {
+void ProjectJournal::append(const EditBatch& batch, std::int64_t revision, std::uint64_t seed) const {
   JournalEntry entry;
   entry.batch = batch;
   entry.date = whole_seconds(Date::now());
@@ -232,6 +235,48 @@ std::vector<JournalEntry> ProjectJournal::entries_after(std::int64_t revision) c
     if (entry) entries.push_back(std::move(*entry));
   }
   return entries;
+}
+
+std::optional<JournalRecovery> ProjectJournal::recover(const Project& project, std::int64_t revision,
+                                                      const JournalObserver& observer) const {
+  return recover(project, revision, EditDispatcher(&Editing::apply), observer);
+}
+
+std::optional<JournalRecovery> ProjectJournal::recover(const Project& project, std::int64_t revision,
+                                                      const EditDispatcher& dispatch,
+                                                      const JournalObserver& observer) const {
+  const std::vector<JournalEntry> entries = entries_after(revision);
+  if (entries.empty()) return std::nullopt;
+  JournalRecovery recovery{project, revision, std::nullopt};
+  for (const JournalEntry& entry : entries) {
+    if (entry.snapshot) {
+      Result<Project, EditError> upgraded =
+          ProjectFile::migrate(*entry.snapshot, ProjectFile::newest_schema_version);
+      if (!upgraded) {
+        // This version has already dropped what it does not know of the newer document; adopting it
+        // would let the next save write a file this version then refuses.
+        recovery.stopped = JournalStop{entry.revision, entry.snapshot->schemaVersion};
+        shared_->log(fmt::format("journal {}: replay stopped at revision {}, a snapshot of schema {} saved by a "
+                                 "newer version; the journal is left as it is",
+                                 file_path().native(), entry.revision, entry.snapshot->schemaVersion));
+        break;
+      }
+      if (observer) observer(entry, recovery.project, *upgraded);
+      recovery.project = std::move(*upgraded);
+      recovery.revision = entry.revision;
+    } else if (entry.batch) {
+      Result<AppliedEdits, EditFailure> applied = apply_on_copy(
+          recovery.project, entry.batch->commands, EditContext::seeded(entry.seed.value_or(0)), dispatch);
+      if (!applied) continue;  // skipped whole; later entries go on from the state before it
+      if (entry.schemaVersion.value_or(0) <= 1) LegacyTextStyles::upgrade_project(applied->project);
+      if (observer) observer(entry, recovery.project, applied->project);
+      recovery.project = std::move(applied->project);
+      recovery.revision = entry.revision;
+    } else {
+      recovery.revision = entry.revision;
+    }
+  }
+  return recovery;
 }
 
 void ProjectJournal::truncate() const {

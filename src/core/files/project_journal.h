@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/commands/edit_batch.h"
+#include "core/editing/edit_dispatcher.h"
 #include "core/json/json_codec.h"
 #include "core/model/project.h"
 #include "core/time/date.h"
@@ -34,7 +36,7 @@ namespace corvelin {
 // otherwise one with a batch stands for the batch applied to the project of the revision before; an
 // entry with neither only marks a revision.
 struct JournalEntry {
-  std::optional<Json> batch;
+  std::optional<EditBatch> batch;
   Date date;  // whole seconds
   std::optional<std::string> reason;
   std::int64_t revision = 0;
@@ -90,7 +92,7 @@ class ProjectJournal {
   std::filesystem::path file_path() const;
 
   // A batch entry dated now, with schema version 8.
-  void append(const Json& batch, std::int64_t revision, std::uint64_t seed) const;
+  void append(const EditBatch& batch, std::int64_t revision, std::uint64_t seed) const;
   // A snapshot entry dated now, with schema version 8.
   void append_snapshot(const Project& project, std::int64_t revision, std::string reason) const;
   // Appends the entry as one line and flushes it to the disk. When the file's last byte is not a line
@@ -101,6 +103,18 @@ class ProjectJournal {
 
   // The readable entries whose revision is greater than `revision`, in file order.
   std::vector<JournalEntry> entries_after(std::int64_t revision) const;
+
+  // Replays the entries newer than `revision` onto a copy of the project; none when there are none.
+  // A snapshot is upgraded to the present schema and replaces the project. A batch runs on a copy of
+  // the current project with an edit context seeded from the entry, so identifiers repeat those of the
+  // first run; a batch with a failing command is skipped whole and later entries go on from the state
+  // before it. Batches written before schema 2 get the old default text styles cleared. The observer
+  // sees every entry that took effect.
+  std::optional<JournalRecovery> recover(const Project& project, std::int64_t revision,
+                                         const JournalObserver& observer = {}) const;
+  // The same with the edit operations handed in.
+  std::optional<JournalRecovery> recover(const Project& project, std::int64_t revision,
+                                         const EditDispatcher& dispatch, const JournalObserver& observer) const;
 
   // Empties the file, creating it when missing; a failure is ignored.
   void truncate() const;

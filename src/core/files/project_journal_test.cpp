@@ -11,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/editing/apply_on_copy.h"
 #include "core/files/atomic_write.h"
 #include "core/files/project_file.h"
 #include "core/files/read_whole_file.h"
 #include "core/json/parse.h"
+#include "core/model/text_styles.h"
 
 namespace corvelin {
 namespace {
@@ -39,7 +41,7 @@ std::vector<std::int64_t> revisions(const std::vector<JournalEntry>& entries) {
   return out;
 }
 
-Json batch_json() { return parse(R"({"commands":[],"label":"Trim"})").value(); }
+EditBatch empty_batch() { return EditBatch::create("Trim", {}); }
 
 class ProjectJournalTest : public ::testing::Test {
  protected:
@@ -63,14 +65,14 @@ class ProjectJournalTest : public ::testing::Test {
 TEST_F(ProjectJournalTest, WritesOneCompactLinePerEntryWithKeysInByteOrder) {
   const ProjectJournal journal = journal_at(dir_ / "Talk.journal.jsonl");
   const Project project = Project::create("Talk");
-  journal.append(batch_json(), 6, 1234567890123456789u);
+  journal.append(empty_batch(), 6, 1234567890123456789u);
   journal.append_snapshot(project, 7, "undo Trim");
 
   const std::string text = read_text(journal.file_path());
   ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
   const std::string first = text.substr(0, text.find('\n'));
   const std::string second = text.substr(first.size() + 1, text.size() - first.size() - 2);
-  EXPECT_TRUE(first.starts_with(R"({"batch":{"commands":[],"label":"Trim"},"date":")")) << first;
+  EXPECT_TRUE(first.starts_with(R"({"batch":{"author":"user","commands":[],"label":"Trim"},"date":")")) << first;
   EXPECT_TRUE(first.ends_with(R"(Z","revision":6,"schemaVersion":8,"seed":1234567890123456789})")) << first;
   EXPECT_TRUE(second.starts_with(R"({"date":")")) << second;
   EXPECT_NE(second.find(R"(Z","reason":"undo Trim","revision":7,"schemaVersion":8,"snapshot":{)"),
@@ -81,7 +83,7 @@ TEST_F(ProjectJournalTest, WritesOneCompactLinePerEntryWithKeysInByteOrder) {
   // The date is whole seconds, and every field reads back as written.
   const std::vector<JournalEntry> entries = journal.entries_after(0);
   ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[0].batch, batch_json());
+  EXPECT_EQ(entries[0].batch, empty_batch());
   EXPECT_EQ(entries[0].seed, 1234567890123456789u);
   EXPECT_EQ(entries[0].date.seconds, std::floor(entries[0].date.seconds));
   EXPECT_LE(Date::now().seconds - entries[0].date.seconds, 5);
@@ -129,7 +131,7 @@ TEST_F(ProjectJournalTest, ATornLastLineStaysAloneAndIsDroppedByTheCutBack) {
   const std::string torn = R"({"batch":{"commands":[{"kind":"spl)";
   put_text(journal.file_path(), line(5) + "\n" + torn);
 
-  journal.append(batch_json(), 6, 1);
+  journal.append(empty_batch(), 6, 1);
   const std::string text = read_text(journal.file_path());
   EXPECT_TRUE(text.starts_with(line(5) + "\n" + torn + "\n{\"batch\"")) << text;
   EXPECT_EQ(revisions(journal.entries_after(0)), (std::vector<std::int64_t>{5, 6}));
@@ -173,7 +175,7 @@ TEST_F(ProjectJournalTest, EmptyingCreatesOrEmptiesTheFile) {
   const ProjectJournal journal = journal_at(dir_ / "Talk.journal.jsonl");
   journal.truncate();
   EXPECT_EQ(read_text(journal.file_path()), "");
-  journal.append(batch_json(), 1, 1);
+  journal.append(empty_batch(), 1, 1);
   journal.truncate();
   EXPECT_EQ(read_text(journal.file_path()), "");
 }
@@ -183,20 +185,20 @@ TEST_F(ProjectJournalTest, AFailedAppendIsFlaggedAndLoggedOncePerRunOfFailures) 
   const ProjectJournal copy = journal;
   EXPECT_FALSE(journal.last_write_failed());
 
-  journal.append(batch_json(), 1, 1);
-  copy.append(batch_json(), 2, 1);
+  journal.append(empty_batch(), 1, 1);
+  copy.append(empty_batch(), 2, 1);
   EXPECT_TRUE(journal.last_write_failed());
   EXPECT_TRUE(copy.last_write_failed());  // copies share the file and its state
   ASSERT_EQ(logged_.size(), 1u);
   EXPECT_NE(logged_[0].find("Talk.journal.jsonl"), std::string::npos) << logged_[0];
 
   fs::create_directories(dir_ / "gone");
-  journal.append(batch_json(), 3, 1);
+  journal.append(empty_batch(), 3, 1);
   EXPECT_FALSE(copy.last_write_failed());
   EXPECT_EQ(revisions(journal.entries_after(0)), (std::vector<std::int64_t>{3}));
 
   fs::remove_all(dir_ / "gone");
-  journal.append(batch_json(), 4, 1);
+  journal.append(empty_batch(), 4, 1);
   EXPECT_TRUE(journal.last_write_failed());
   EXPECT_EQ(logged_.size(), 2u);
 }
@@ -204,7 +206,7 @@ TEST_F(ProjectJournalTest, AFailedAppendIsFlaggedAndLoggedOncePerRunOfFailures) 
 TEST_F(ProjectJournalTest, SomethingOtherThanAFileAtTheJournalsNameIsNotWrittenTo) {
   const ProjectJournal journal = journal_at(dir_ / "Talk.journal.jsonl");
   ASSERT_EQ(::mkfifo(journal.file_path().c_str(), 0600), 0);
-  journal.append(batch_json(), 1, 1);  // must not hang
+  journal.append(empty_batch(), 1, 1);  // must not hang
   EXPECT_TRUE(journal.last_write_failed());
   EXPECT_TRUE(journal.entries_after(0).empty());
 }
@@ -220,7 +222,7 @@ TEST_F(ProjectJournalTest, AppendsAreNotLostToAConcurrentCutBack) {
   std::vector<std::thread> threads;
   for (int w = 0; w < writers; ++w) {
     threads.emplace_back([&, w, copy = journal] {
-      for (int i = 0; i < per_writer; ++i) copy.append(batch_json(), 1 + w * per_writer + i, 1);
+      for (int i = 0; i < per_writer; ++i) copy.append(empty_batch(), 1 + w * per_writer + i, 1);
     });
   }
   for (std::thread& t : threads) t.join();
@@ -258,7 +260,7 @@ TEST_F(ProjectJournalTest, AProjectsJournalFollowsItsFolder) {
   EXPECT_EQ(journal.file_path(), dir_ / "a" / ".vantle" / "Talk.journal.jsonl");
 
   fs::rename(dir_ / "a", dir_ / "b");
-  journal.append(batch_json(), 1, 1);
+  journal.append(empty_batch(), 1, 1);
   EXPECT_EQ(revisions(ProjectJournal::for_project(dir_ / "b" / "Talk.vantle").entries_after(0)),
             (std::vector<std::int64_t>{1}));
 }
@@ -268,7 +270,7 @@ TEST_F(ProjectJournalTest, ForgettingHistoryEmptiesTheJournalAndDeletesTheSideca
   ProjectFile::forget_history(project);  // nothing there yet: the state folder and an empty journal appear
   EXPECT_EQ(read_text(ProjectFile::journal_url(project)), "");
 
-  ProjectJournal::for_project(project).append(batch_json(), 4, 1);
+  ProjectJournal::for_project(project).append(empty_batch(), 4, 1);
   const std::vector<fs::path> sidecars = {ProjectFile::undo_history_url(project), ProjectFile::review_url(project),
                                           ProjectFile::history_url(project)};
   for (const fs::path& p : sidecars) put_text(p, "{}");
@@ -279,6 +281,221 @@ TEST_F(ProjectJournalTest, ForgettingHistoryEmptiesTheJournalAndDeletesTheSideca
   EXPECT_EQ(read_text(ProjectFile::journal_url(project)), "");
   for (const fs::path& p : sidecars) EXPECT_FALSE(fs::exists(p)) << p;
   EXPECT_EQ(read_text(other), line(1));
+}
+
+
+// ---------------------------------------------------------------------------------------------------
+// Replay, with a small set of stand-in operations:
+//   addTrack     adds a video track holding one text clip styled in the old built-in look; the track's
+//                and the clip's identifiers are drawn from the context;
+//   removeClips  renames the project, then refuses when a clip is unknown (a half-made change);
+//   updateProject  only warns.
+
+Result<void, EditError> stand_in(const EditCommand& command, Project& project, EditContext& context) {
+  if (const auto* add = std::get_if<AddTrackArgs>(&command.value)) {
+    Track track;
+    track.id = add->id ? *add->id : context.make_id("trk");
+    track.name = add->name.value_or("Track");
+    TextContent text;
+    text.text = "Hello";
+    text.style = LegacyTextStyles::defaults();
+    Clip clip = Clip::create(ClipContent::text(text), Time{0}, Time{Time::per_second});
+    clip.id = context.make_id("clip");
+    track.clips.push_back(std::move(clip));
+    context.created_ids.push_back(track.id);
+    project.videoTracks.push_back(std::move(track));
+    return {};
+  }
+  if (const auto* remove = std::get_if<RemoveClipsArgs>(&command.value)) {
+    project.name = "half-changed";
+    for (const std::string& id : remove->clipIDs) {
+      bool found = false;
+      for (Track& track : project.videoTracks)
+        found = found || std::erase_if(track.clips, [&](const Clip& c) { return c.id == id; }) > 0;
+      if (!found) return unexpected(EditError::not_found("no clip " + id));
+    }
+    return {};
+  }
+  if (std::holds_alternative<UpdateProjectArgs>(command.value)) {
+    context.warn("Nothing to update.");
+    return {};
+  }
+  return unexpected(EditError::not_implemented(std::string(command.name())));
+}
+
+EditCommand add_track(std::string name) { return EditCommand{AddTrackArgs{.name = std::move(name)}}; }
+EditCommand remove_clip(std::string id) { return EditCommand{RemoveClipsArgs{.clipIDs = {std::move(id)}}}; }
+EditCommand warn_only() { return EditCommand{UpdateProjectArgs{}}; }
+
+JournalEntry batch_entry(std::int64_t revision, std::vector<EditCommand> commands,
+                         std::optional<std::int64_t> schema = 8, std::uint64_t seed = 1) {
+  JournalEntry e;
+  e.batch = EditBatch::create("Edit", std::move(commands));
+  e.date = Date{800'000'000};
+  e.revision = revision;
+  e.schemaVersion = schema;
+  e.seed = seed;
+  return e;
+}
+
+JournalEntry snapshot_entry(std::int64_t revision, Project project) {
+  JournalEntry e;
+  e.date = Date{800'000'000};
+  e.reason = "undo Edit";
+  e.revision = revision;
+  e.schemaVersion = 8;
+  e.snapshot = std::move(project);
+  return e;
+}
+
+std::vector<std::string> track_names(const Project& p) {
+  std::vector<std::string> out;
+  for (const Track& t : p.videoTracks) out.push_back(t.name);
+  return out;
+}
+
+struct Observed {
+  std::int64_t revision;
+  std::vector<std::string> before;
+  std::vector<std::string> after;
+  friend bool operator==(const Observed&, const Observed&) = default;
+};
+
+class JournalReplay : public ProjectJournalTest {
+ protected:
+  ProjectJournal journal() { return journal_at(dir_ / "Talk.journal.jsonl"); }
+
+  std::optional<JournalRecovery> recover(std::int64_t revision) {
+    const JournalObserver observe = [this](const JournalEntry& e, const Project& before, const Project& after) {
+      observed_.push_back({e.revision, track_names(before), track_names(after)});
+    };
+    return journal().recover(base_, revision, stand_in, observe);
+  }
+
+  Project base_ = Project::create("Talk");
+  std::vector<Observed> observed_;
+};
+
+TEST_F(JournalReplay, NothingNewerAnswersNone) {
+  EXPECT_FALSE(recover(0));  // no file
+  journal().write(batch_entry(5, {add_track("A")}));
+  EXPECT_FALSE(recover(5));
+  EXPECT_TRUE(observed_.empty());
+}
+
+TEST_F(JournalReplay, NewerBatchesApplyInOrderAndAFailingOneIsSkippedWhole) {
+  const ProjectJournal j = journal();
+  j.write(batch_entry(5, {add_track("saved")}));
+  j.write(batch_entry(6, {add_track("A")}));
+  j.write(batch_entry(7, {add_track("X"), remove_clip("clip_missing")}));
+  j.write(batch_entry(8, {warn_only(), add_track("B")}));  // a note is no failure
+  JournalEntry mark;
+  mark.revision = 9;
+  j.write(mark);  // marks a revision only
+  j.write(batch_entry(10, {remove_clip("clip_missing")}));
+
+  const std::optional<JournalRecovery> r = recover(5);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(track_names(r->project), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(r->project.name, "Talk");  // nothing of the failed batches' changes
+  EXPECT_EQ(r->revision, 9);
+  EXPECT_FALSE(r->stopped);
+  EXPECT_EQ(observed_, (std::vector<Observed>{{6, {}, {"A"}}, {8, {"A"}, {"A", "B"}}}));
+}
+
+TEST_F(JournalReplay, TheRecordedSeedMakesTheSameIdentifiers) {
+  const std::vector<EditCommand> commands = {add_track("A"), add_track("B")};
+  const Project first_run = apply_on_copy(base_, commands, EditContext::seeded(42), stand_in).value().project;
+  ASSERT_NE(first_run, apply_on_copy(base_, commands, EditContext::seeded(43), stand_in).value().project);
+
+  journal().append(EditBatch::create("Add", commands), 6, 42);
+  const std::optional<JournalRecovery> r = recover(5);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->project, first_run);
+}
+
+TEST_F(JournalReplay, OldDefaultTextStylesAreClearedForBatchesOfSchemaOneOrNone) {
+  struct Case {
+    std::optional<std::int64_t> schema;
+    bool cleared;
+  };
+  for (const Case c : {Case{std::nullopt, true}, Case{1, true}, Case{2, false}, Case{8, false}}) {
+    const ProjectJournal j = journal();
+    j.truncate();
+    j.write(batch_entry(6, {add_track("Text")}, c.schema));
+    const std::optional<JournalRecovery> r = recover(5);
+    ASSERT_TRUE(r);
+    const auto& text = std::get<TextContent>(r->project.videoTracks.at(0).clips.at(0).content.value);
+    EXPECT_EQ(text.style.is_empty(), c.cleared) << c.schema.value_or(-1);
+  }
+}
+
+TEST_F(JournalReplay, ASnapshotReplacesTheProjectAndLaterBatchesApplyToIt) {
+  Project undone = Project::create("Undone");
+  undone.schemaVersion = 1;  // upgraded on the way in
+  undone.videoTracks.push_back(Track{});
+  undone.videoTracks.back().name = "S";
+  JournalEntry both = snapshot_entry(7, undone);
+  both.batch = EditBatch::create("ignored", {add_track("ignored")});  // the snapshot wins
+
+  const ProjectJournal j = journal();
+  j.write(batch_entry(6, {add_track("A")}));
+  j.write(both);
+  j.write(batch_entry(8, {add_track("B")}));
+
+  const std::optional<JournalRecovery> r = recover(5);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->project.name, "Undone");
+  EXPECT_EQ(r->project.schemaVersion, 8);
+  EXPECT_EQ(track_names(r->project), (std::vector<std::string>{"S", "B"}));
+  EXPECT_EQ(r->revision, 8);
+  EXPECT_EQ(observed_, (std::vector<Observed>{{6, {}, {"A"}}, {7, {"A"}, {"S"}}, {8, {"S"}, {"S", "B"}}}));
+}
+
+TEST_F(JournalReplay, ASnapshotOfANewerSchemaStopsTheReplayBeforeIt) {
+  Project newer = Project::create("Newer");
+  newer.schemaVersion = 9;
+  const ProjectJournal j = journal();
+  j.write(batch_entry(6, {add_track("A")}));
+  j.write(snapshot_entry(7, newer));
+  j.write(batch_entry(8, {add_track("B")}));
+  const std::string bytes = read_text(j.file_path());
+
+  const std::optional<JournalRecovery> r = recover(5);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(track_names(r->project), (std::vector<std::string>{"A"}));
+  EXPECT_EQ(r->revision, 6);
+  EXPECT_EQ(r->stopped, (JournalStop{7, 9}));
+  EXPECT_EQ(read_text(j.file_path()), bytes);
+  ASSERT_EQ(logged_.size(), 1u);
+  EXPECT_NE(logged_[0].find("revision 7"), std::string::npos) << logged_[0];
+
+  // Stopped at the very first entry: the project as it was, with the stop reported.
+  const std::optional<JournalRecovery> at_first = recover(6);
+  ASSERT_TRUE(at_first);
+  EXPECT_EQ(at_first->project, base_);
+  EXPECT_EQ(at_first->revision, 6);
+  EXPECT_EQ(at_first->stopped, (JournalStop{7, 9}));
+}
+
+TEST_F(JournalReplay, ReplaysThroughTheEditOperations) {
+  const std::vector<EditCommand> first = {
+      EditCommand{AddTrackArgs{.kind = TrackKind::video, .name = "Voice over"}},
+      EditCommand{AddTrackArgs{.kind = TrackKind::audio, .id = "trk_mine"}}};
+  const std::vector<EditCommand> clash = {EditCommand{AddTrackArgs{.kind = TrackKind::video, .id = "trk_mine"}}};
+  const std::vector<EditCommand> later = {EditCommand{AddTrackArgs{.kind = TrackKind::video, .name = "Later"}}};
+  const Project after_first = apply_on_copy(base_, first, EditContext::seeded(7)).value().project;
+  ASSERT_FALSE(apply_on_copy(after_first, clash, EditContext::seeded(8)));
+  const Project expected = apply_on_copy(after_first, later, EditContext::seeded(9)).value().project;
+
+  const ProjectJournal j = journal();
+  j.append(EditBatch::create("Add", first), 6, 7);
+  j.append(EditBatch::create("Clash", clash), 7, 8);
+  j.append(EditBatch::create("Later", later), 8, 9);
+  const std::optional<JournalRecovery> r = j.recover(base_, 5);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->project, expected);
+  EXPECT_EQ(r->revision, 8);
 }
 
 }  // namespace
