@@ -90,7 +90,7 @@ TEST(Backdrops, GapsFixesAndRewrites) {
   const std::string two_gaps =
       "Backdrop on \"B-roll\" ran the whole timeline, like a backdrop, but time opened in this edit isn't covered: "
       "nothing on \"B-roll\" at 00:03.000-00:04.000, 00:08.000-00:09.000. Stretch it over the gaps: {\"trim\": "
-      "{\"clipID\": \"bg\", \"edge\": \"end\", \"to\": 4}, {\"trim\": {\"clipID\": \"bg2\", \"edge\": \"end\", \"to\": "
+      "{\"clipID\": \"bg\", \"edge\": \"end\", \"to\": 4}}, {\"trim\": {\"clipID\": \"bg2\", \"edge\": \"end\", \"to\": "
       "9}}.";
   EXPECT_EQ(context.notes, (std::vector<std::string>{"Earlier note.", two_gaps}));
   context.warn("Later note.");
@@ -113,7 +113,7 @@ TEST(Backdrops, GapsFixesAndRewrites) {
   EXPECT_EQ(context.notes[1],
             "bg on \"B-roll\" ran the whole timeline, like a backdrop, but time opened in this edit isn't covered: "
             "nothing on \"B-roll\" at 00:03.000-00:03.500, 00:04.500-00:05.000. Stretch it over the gaps: {\"trim\": "
-            "{\"clipID\": \"bg\", \"edge\": \"end\", \"to\": 3.5}, {\"trim\": {\"clipID\": \"mid\", \"edge\": \"end\", "
+            "{\"clipID\": \"bg\", \"edge\": \"end\", \"to\": 3.5}}, {\"trim\": {\"clipID\": \"mid\", \"edge\": \"end\", "
             "\"to\": 5}}.");
   p.videoTracks[1].clips = {solid("bg", 0, 3), solid("bg3", 3.1, 8.9)};
   p.videoTracks[1].clips[1].enabled = false;  // a disabled clip covers nothing

@@ -32,7 +32,7 @@ TEST(UpdateProject, NameAndMetadataOnly) {
        "Invalid edit: updateProject can change name and metadata (use updateSettings for \"alpha\")", "Test", before},
       {"{}", "ok", "Test", before},
       {R"({"name":"New","metadata":{"a":null,"c":"3"}})", "ok", "New", {{"b", "2"}, {"c", "3"}}},
-      {R"({"name":null})", "Invalid edit: no value for key \"name\"", "Test", before},
+      {R"({"name":null})", "Invalid edit: name: no value for key \"name\"", "Test", before},
       {R"({"metadata":{"a":4}})", "Invalid edit: metadata.a: expected a string", "Test", before},
   };
   for (const Case& c : cases) {

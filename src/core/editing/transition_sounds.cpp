@@ -30,12 +30,18 @@ ClipIds clip_ids_of(const Track& track) {
 }
 
 // The transition's middle, with its two clips found through the track's index instead of a scan of the
-// track: the window rules are those of `transition_middle`, applied to a track holding only them.
+// track: the window rules are those of `transition_middle`, applied to a track holding only where and
+// how long they are.
 std::optional<Time> middle_through(const Transition& transition, const ClipIds& ids) {
   Track pair;
   for (const std::optional<std::string>& id : {transition.fromClipID, transition.toClipID}) {
     if (!id) continue;
-    if (auto it = ids.find(*id); it != ids.end()) pair.clips.push_back(*it->second);
+    auto it = ids.find(*id);
+    if (it == ids.end()) continue;
+    Clip& slim = pair.clips.emplace_back();
+    slim.id = it->second->id;
+    slim.start = it->second->start;
+    slim.duration = it->second->duration;
   }
   return transition_middle(transition, pair);
 }
