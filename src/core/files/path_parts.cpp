@@ -82,4 +82,20 @@ std::optional<std::filesystem::path> extension_of(const std::filesystem::path& p
   return std::filesystem::path(std::move(*split->extension));
 }
 
+std::string last_path_component(std::string_view path) {
+  const std::size_t last = path.find_last_not_of('/');
+  if (last == std::string_view::npos) return path.empty() ? std::string() : std::string("/");
+  const std::string_view trimmed = path.substr(0, last + 1);
+  const std::size_t slash = trimmed.rfind('/');
+  return std::string(slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1));
+}
+
+std::string file_stem(std::string_view path) {
+  std::string name = last_path_component(path);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return name;
+  name.resize(dot);
+  return name;
+}
+
 }  // namespace corvelin

@@ -78,6 +78,31 @@ TEST(PathParts, StemAndExtensionTable) {
   }
 }
 
+TEST(PathParts, LastComponentAndFileStemOfText) {
+  struct Case {
+    const char* path;
+    const char* last;
+    const char* stem;
+  };
+  const Case cases[] = {
+      {"", "", ""},
+      {"/", "/", "/"},
+      {"///", "/", "/"},
+      {"clip.mov", "clip.mov", "clip"},
+      {"/media/take.01.mov", "take.01.mov", "take.01"},
+      {"/media/Interviews/", "Interviews", "Interviews"},
+      {"/media/Interviews.d//", "Interviews.d", "Interviews"},
+      {"a/.hidden", ".hidden", ".hidden"},
+      {"a/name.", "name.", "name."},
+      {"a/..", "..", ".."},
+      {"noext", "noext", "noext"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(last_path_component(c.path), c.last) << c.path;
+    EXPECT_EQ(file_stem(c.path), c.stem) << c.path;
+  }
+}
+
 TEST(PathParts, NamesThatAreNotUtf8ArePassedThroughAsBytes) {
   const std::string bytes = "/x/caf\xE9";
   EXPECT_EQ(file_name_of(bytes)->native(), "caf\xE9");

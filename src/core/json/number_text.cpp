@@ -1,5 +1,6 @@
 #include "core/json/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -343,6 +344,21 @@ std::string flicks_display_text(std::int64_t flicks) {
   const std::int64_t millis = abs_ms % 1'000;
   if (abs_ms <= 3'599'999) return fmt::format("{}{:02}:{:02}.{:03}", sign, minutes, seconds, millis);
   return fmt::format("{}{}:{:02}:{:02}.{:03}", sign, hours, minutes, seconds, millis);
+}
+
+std::string trimmed_fixed_text(double x, int decimals) {
+  if (std::isnan(x)) return "nan";
+  if (std::isinf(x)) return x < 0 ? "-inf" : "inf";
+  decimals = std::clamp(decimals, 0, 17);
+  // The largest double has 309 integer digits; 17 decimals, a sign and a point fit as well.
+  char buf[400];
+  const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals);
+  std::string s(buf, res.ptr);
+  if (s.find('.') != std::string::npos) {
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+  }
+  return s;
 }
 
 }  // namespace corvelin

@@ -66,4 +66,9 @@ void append_canonical_number_text(std::string& out, std::string_view text);
 // zero milliseconds shows no sign.
 std::string flicks_display_text(std::int64_t flicks);
 
+// A number written with exactly `decimals` fraction digits (0 to 17), then trailing zeros and a
+// trailing point dropped: with six decimals 1.5 gives "1.5", 2 gives "2", a third "0.333333";
+// "nan", "inf", "-inf". short_number is the two-decimal form.
+std::string trimmed_fixed_text(double x, int decimals);
+
 }  // namespace corvelin

@@ -1,0 +1,17 @@
+#include "core/editing/editing.h"
+
+#include <string>
+
+namespace corvelin::Editing {
+
+// Not built yet: each command here is refused as not implemented.
+
+EditResult add_section_cards(Project&, const AddSectionCardsArgs&, EditContext&) {
+  return unexpected(EditError::not_implemented(std::string(AddSectionCardsArgs::command_name)));
+}
+
+EditResult fit_section_cards(Project&, const FitSectionCardsArgs&, EditContext&) {
+  return unexpected(EditError::not_implemented(std::string(FitSectionCardsArgs::command_name)));
+}
+
+}  // namespace corvelin::Editing
