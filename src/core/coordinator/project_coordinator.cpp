@@ -67,7 +67,7 @@ Result<CommitResult, EditError> ProjectCoordinator::apply(EditBatch batch) {
 
   if (batch.expectedRevision && *batch.expectedRevision != revision_) {
     const std::int64_t expected = *batch.expectedRevision;
-    if (batch.changes_media() || !is_current(expected, revision_)) {
+    if (batch.changes_media() || !current(expected, revision_)) {
       return unexpected(EditError::changed(expected, revision_));
     }
   }
@@ -193,6 +193,11 @@ std::vector<UndoEntry> ProjectCoordinator::undo_steps(std::size_t limit) const {
 }
 
 bool ProjectCoordinator::is_current(std::int64_t expected, std::int64_t now) const {
+  CallGuard guard(*this);
+  return current(expected, now);
+}
+
+bool ProjectCoordinator::current(std::int64_t expected, std::int64_t now) const {
   if (expected > now) return false;
   if (expected == now) return true;
   // Every revision in (expected, now] must be a background one. The set holds distinct revisions, so
@@ -205,7 +210,10 @@ bool ProjectCoordinator::is_current(std::int64_t expected, std::int64_t now) con
   return static_cast<std::uint64_t>(std::distance(first, last)) == wanted;
 }
 
-const std::set<std::int64_t>& ProjectCoordinator::background_revisions() const { return background_revisions_; }
+const std::set<std::int64_t>& ProjectCoordinator::background_revisions() const {
+  CallGuard guard(*this);
+  return background_revisions_;
+}
 
 std::uint64_t ProjectCoordinator::observe(Observer observer) {
   CallGuard guard(*this);

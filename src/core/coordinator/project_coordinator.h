@@ -167,6 +167,7 @@ class ProjectCoordinator {
 
   EditBatch filling_words(EditBatch batch) const;
   void pushing_undo(UndoEntry entry);
+  bool current(std::int64_t expected, std::int64_t now) const;
   // Gives every `normalizeSpeech` command without measurements the loudness provider's map, from one
   // call; unchanged without a provider or without such a command.
   EditBatch filling_loudness(EditBatch batch) const;

@@ -31,7 +31,6 @@ EditCommand add_track(std::string name) {
 EditCommand failing(std::string track) { return EditCommand{RemoveTrackArgs{std::move(track)}}; }
 EditCommand noting(std::string note) {
   AddMarkerArgs args;
-  args.marker.id = "mk_" + note;
   args.marker.name = std::move(note);
   return EditCommand{args};
 }
@@ -70,7 +69,7 @@ Clip lone_linked(const std::string& id, int at_second) {
 // A small set of operations standing in for the edit dispatcher, one behaviour per command kind:
 //   addTrack      adds a video track with a new identifier, which it reports as created;
 //   removeTrack   fails with the error set in `failure` (NotFound naming the track by default);
-//   addMarker     adds the marker and a note with its name;
+//   addMarker     adds a note with the marker's name;
 //   updateSettings leaves a canvas the validator refuses;
 //   link          puts a clip alone in its link group on the first video track (a validator warning);
 //   anything else succeeds without a change.
@@ -93,7 +92,6 @@ struct StandIn {
       return unexpected(failure.value_or(EditError::not_found(fmt::format("No track {}.", remove->trackID))));
     }
     if (const auto* marker = std::get_if<AddMarkerArgs>(&command.value)) {
-      project.markers.push_back(marker->marker);
       context.warn(marker->marker.name);
       return {};
     }
@@ -476,18 +474,25 @@ TEST_F(CoordinatorTest, UndoRedoAndReloadMoveTheRevisionOnAndAreJournalledAsSnap
   EXPECT_EQ(entries[4].snapshot, std::optional<Project>(elsewhere));
 }
 
-TEST_F(CoordinatorTest, TheUndoStackKeepsTheNewest500Steps) {
-  for (int i = 0; i <= 500; ++i) ASSERT_TRUE(coordinator().apply(batch_of({}, fmt::format("Step {}", i))));
-  const auto steps = coordinator().history(1000);
+TEST(CoordinatorUndo, TheUndoStackKeepsTheNewest500Steps) {
+  ProjectCoordinator coordinator(starting_project(), 0, std::nullopt, StandIn{});
+  std::shared_ptr<const Project> after_first;
+  for (int i = 0; i <= 500; ++i) {
+    ASSERT_TRUE(coordinator.apply(batch_of({add_track("T")}, fmt::format("Step {}", i))));
+    if (i == 0) after_first = coordinator.snapshot().project;
+  }
+  const auto steps = coordinator.history(1000);
   ASSERT_EQ(steps.size(), 500u);
   EXPECT_EQ(steps.front().label, "Step 500");
   EXPECT_EQ(steps.back().label, "Step 1");
-  EXPECT_EQ(coordinator().history(2), (std::vector<Step>{{"Step 500", "user"}, {"Step 499", "user"}}));
-  EXPECT_EQ(coordinator().undo_steps(3).size(), 3u);
+  EXPECT_EQ(coordinator.history(2), (std::vector<Step>{{"Step 500", "user"}, {"Step 499", "user"}}));
+  EXPECT_EQ(coordinator.undo_steps(3).size(), 3u);
 
-  for (int i = 0; i < 500; ++i) ASSERT_TRUE(coordinator().undo());
-  EXPECT_FALSE(coordinator().undo());
-  EXPECT_EQ(coordinator().history(1000).size(), 0u);
+  for (int i = 0; i < 500; ++i) ASSERT_TRUE(coordinator.undo());
+  EXPECT_FALSE(coordinator.undo());
+  EXPECT_EQ(coordinator.history(1000).size(), 0u);
+  // The first step can no longer be undone: its result is as far back as undo goes.
+  EXPECT_EQ(coordinator.snapshot().project, after_first);
 }
 
 TEST_F(CoordinatorTest, ObserversAreCalledInIdOrderUntilRemoved) {
