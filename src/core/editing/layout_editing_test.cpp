@@ -32,7 +32,8 @@ Project with_regions(std::vector<std::tuple<std::string, double, double>> region
 
 TEST(AddLayoutRegion, RangesChoicesAndTransitions) {
   LayoutArrangement bad;
-  bad.baseFrame = LayoutFrame{.margin = 0.6};
+  bad.baseFrame = LayoutFrame{};
+  bad.baseFrame->margin = 0.6;
   struct Case {
     const char* name;
     AddLayoutRegionArgs args;
@@ -67,7 +68,7 @@ TEST(AddLayoutRegion, RangesChoicesAndTransitions) {
   Project p = timeline({});
   EditContext context = EditContext::seeded(3);
   ASSERT_TRUE(Editing::add_layout_region(p, {.range = span(1, 2), .kind = LayoutKind::scene}, context));
-  EXPECT_EQ(region_of(p.lookTracks[0].clips[0]), (LayoutRegion{.kind = LayoutKind::scene}));
+  EXPECT_EQ(region_of(p.lookTracks[0].clips[0]), (LayoutRegion{{}, {}, LayoutKind::scene, LayoutTransition::defaults()}));
 }
 
 TEST(AddLayoutRegion, StoresTheCataloguesSpellingFittedToTheBubbleAndMakesTheTrack) {
@@ -76,7 +77,8 @@ TEST(AddLayoutRegion, StoresTheCataloguesSpellingFittedToTheBubbleAndMakesTheTra
   bubble.center = Point{0.5, 0.5};
   bubble.relativeHeight = 0.3;
   bubble.mirrored = true;
-  p.look = ProjectLook{.camera = bubble};
+  p.look = ProjectLook{};
+  p.look->camera = bubble;
   EditContext context = EditContext::seeded(3);
   ASSERT_TRUE(Editing::add_layout_region(
       p, {.range = span(2, 3), .preset = "Bubble-BR", .kind = LayoutKind::custom}, context));
@@ -135,7 +137,7 @@ TEST(AddLayoutRegion, MeetRuleToleratesOnlyAShortPartialOverlap) {
   Project p = with_regions({{"r1", 10, 20}});
   EditContext context = EditContext::seeded(3);
   ASSERT_TRUE(Editing::add_layout_region(p, {.range = span(19.9995, 5), .preset = "stack", .id = "r2"}, context));
-  const auto issues = validate(p);
+  const auto issues = ProjectValidator::validate(p);
   EXPECT_TRUE(std::any_of(issues.begin(), issues.end(), [](const ValidationIssue& i) {
     return i.message == "Layout regions r1 and r2 overlap.";
   }));
@@ -149,7 +151,7 @@ TEST(AddLayoutRegion, MeetRuleToleratesOnlyAShortPartialOverlap) {
 TEST(SetLayoutRegion, ChangesTheRegionOrRefuses) {
   LayoutArrangement custom;
   custom.base = LayoutSource::camera;
-  custom.baseFrame = LayoutFrame{.width = 0.9, .height = 0.9, .margin = 0.01};
+  custom.baseFrame = LayoutFrame{LayoutAnchor::center, {}, 0.9, 0.9, 0.01, {}, LayoutShape::rounded, LayoutFit::fit};
   struct Case {
     const char* name;
     SetLayoutRegionArgs args;
@@ -174,14 +176,14 @@ TEST(SetLayoutRegion, ChangesTheRegionOrRefuses) {
   for (const Case& c : cases) {
     Project p = with_regions({{"r1", 10, 20}, {"r2", 20, 30}});
     auto& r1 = std::get<LayoutRegion>(p.lookTracks[0].clips[0].content.value);
-    r1 = LayoutRegion{.preset = "stack", .kind = LayoutKind::swap};
-    std::get<LayoutRegion>(p.lookTracks[0].clips[1].content.value) = LayoutRegion{.kind = LayoutKind::scene};
+    r1 = LayoutRegion{"stack", {}, LayoutKind::swap, {}};
+    std::get<LayoutRegion>(p.lookTracks[0].clips[1].content.value) = LayoutRegion{{}, {}, LayoutKind::scene, {}};
     EditContext context = EditContext::seeded(3);
     EXPECT_EQ(error_of(Editing::set_layout_region(p, c.args, context)), c.result) << c.name;
   }
 
   Project p = with_regions({{"r1", 10, 20}, {"r2", 20, 30}});
-  std::get<LayoutRegion>(p.lookTracks[0].clips[0].content.value) = LayoutRegion{.preset = "stack"};
+  std::get<LayoutRegion>(p.lookTracks[0].clips[0].content.value) = LayoutRegion{"stack", {}, {}, {}};
   EditContext context = EditContext::seeded(3);
   ASSERT_TRUE(Editing::set_layout_region(p, {.clipID = "r1", .arrangement = custom}, context));
   EXPECT_EQ(summary(region_of(p.lookTracks[0].clips[0])), "layout stack, customised, ease 0.4 s");

@@ -153,7 +153,9 @@ TEST(SetCanvasStyle, RemovesAStyleAndWhatItLeavesEmpty) {
   p.look->formats[kPortrait].reframe = CanvasReframe::fill;
   ASSERT_TRUE(Editing::set_canvas_style(p, {.patch = JSONValue(nullptr), .format = kPortrait}, context));
   ASSERT_TRUE(p.look);
-  EXPECT_EQ(p.look->formats.at(kPortrait), (FormatLook{.reframe = CanvasReframe::fill}));
+  const FormatLook& left = p.look->formats.at(kPortrait);
+  EXPECT_FALSE(left.canvas);
+  EXPECT_EQ(left.reframe, CanvasReframe::fill);
 }
 
 TEST(SetCanvasStyle, Refusals) {
@@ -231,7 +233,8 @@ TEST(SetMotionBlur, StoresTheShutterButNotTheDefault) {
   };
   for (const Case& c : cases) {
     Project p = timeline({});
-    p.look = ProjectLook{.motionBlur = 0.3};
+    p.look = ProjectLook{};
+    p.look->motionBlur = 0.3;
     EditContext context = EditContext::seeded(1);
     EXPECT_EQ(error_of(Editing::set_motion_blur(p, {.amount = c.amount, .reset = c.reset}, context)), c.result);
     EXPECT_EQ(p.look ? p.look->motionBlur : std::nullopt, c.stored);
@@ -266,7 +269,8 @@ TEST(SetVisualTrack, NamesAVideoTrackOrClears) {
   for (const Case& c : cases) {
     Project p = timeline({video("v1", "B-roll", RippleMode::follow), video("v2", "Both", RippleMode::follow),
                           audio("a1", "Music", RippleMode::follow), audio("a2", "Both", RippleMode::follow)});
-    p.look = ProjectLook{.visualTrack = "Old"};
+    p.look = ProjectLook{};
+    p.look->visualTrack = "Old";
     EditContext context = EditContext::seeded(1);
     EXPECT_EQ(error_of(Editing::set_visual_track(p, {.name = c.name}, context)), c.result);
     EXPECT_EQ(p.look ? p.look->visualTrack : std::nullopt, c.stored);

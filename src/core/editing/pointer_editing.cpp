@@ -4,6 +4,7 @@
 
 #include "core/editing/pointer_editing.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,17 @@ namespace corvelin::Editing {
 
 namespace {
 
-bool is_pointer_clip(const Project& project, const Clip& clip) {
+// The media items that carry a pointer log, so that telling a pointer clip costs no scan of the media.
+IdSet pointer_media(const Project& project) {
+  IdSet ids;
+  for (const MediaItem& m : project.media)
+    if (m.pointer) ids.insert(m.id);
+  return ids;
+}
+
+bool is_pointer_clip(const IdSet& pointer_media, const Clip& clip) {
   const MediaContent* media = clip.content.as_media();
-  if (!media) return false;
-  const MediaItem* item = project.media_item(media->mediaID);
-  return item && item->pointer;
+  return media && pointer_media.contains(media->mediaID);
 }
 
 // Where a changed style goes: into chosen clips, or into the project's look.
@@ -74,27 +81,36 @@ std::int64_t media_samples(double speed, Time span) { return round_half_away<std
 
 Result<std::vector<ItemLocation>, EditError> pointer_clips(const Project& project,
                                                           const std::vector<std::string>& clip_ids) {
+  // One pass over the tracks: where each video and audio clip is (the first of an identifier wins, as
+  // in the project's own look-up), and the pointer clips of the video tracks by link group.
+  const IdSet with_pointer = pointer_media(project);
+  std::map<std::string, ItemLocation, std::less<>> where;
+  std::map<std::string, std::vector<ItemLocation>, std::less<>> linked;
+  for (const TrackLocation& t : project.track_locations()) {
+    const std::vector<Clip>& clips = project.at(t)->clips;
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+      where.emplace(clips[i].id, ItemLocation{t, i});
+      if (t.kind == TrackKind::video && clips[i].linkGroup && is_pointer_clip(with_pointer, clips[i]))
+        linked[*clips[i].linkGroup].push_back(ItemLocation{t, i});
+    }
+  }
+
   std::vector<ItemLocation> out;
   IdSet taken;
   for (const std::string& id : clip_ids) {
-    const auto location = project.location_of_clip(id);
-    if (!location) {
+    const auto found = where.find(id);
+    if (found == where.end()) {
       if (project.location_of_region(id))
         return unexpected(EditError::invalid(
             fmt::format("{} is a layout region: change it with setLayoutRegion or removeLayoutRegion", id)));
       return unexpected(EditError::not_found(fmt::format("clip {}", id)));
     }
-    const Clip& clip = project.at(location->track)->clips[location->index];
+    const Clip& clip = project.at(found->second.track)->clips[found->second.index];
     std::vector<ItemLocation> candidates;
-    if (is_pointer_clip(project, clip)) {
-      candidates.push_back(*location);
+    if (is_pointer_clip(with_pointer, clip)) {
+      candidates.push_back(found->second);
     } else if (clip.linkGroup) {
-      for (std::size_t t = 0; t < project.videoTracks.size(); ++t) {
-        const std::vector<Clip>& clips = project.videoTracks[t].clips;
-        for (std::size_t i = 0; i < clips.size(); ++i)
-          if (clips[i].linkGroup == clip.linkGroup && is_pointer_clip(project, clips[i]))
-            candidates.push_back(ItemLocation{TrackLocation{TrackKind::video, t}, i});
-      }
+      if (auto group = linked.find(*clip.linkGroup); group != linked.end()) candidates = group->second;
     }
     if (candidates.empty())
       return unexpected(EditError::invalid(
@@ -152,10 +168,11 @@ EditResult hide_pointer(Project& project, const HidePointerArgs& args, EditConte
     return unexpected(EditError::invalid("hidePointer needs a range with a positive length"));
   const bool hidden = args.hidden.value_or(true);
 
+  const IdSet with_pointer = pointer_media(project);
   bool changed = false;
   for (Track& track : project.videoTracks) {
     for (Clip& clip : track.clips) {
-      if (clip.freezeFrame || !is_pointer_clip(project, clip)) continue;
+      if (clip.freezeFrame || !is_pointer_clip(with_pointer, clip)) continue;
       const Time lo = std::max(start, clip.start);
       const Time hi = std::min(end, clip.start + clip.duration);
       if (!(lo < hi)) continue;

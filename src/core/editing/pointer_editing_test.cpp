@@ -12,6 +12,25 @@ using namespace test_timeline;
 
 std::string error_of(const EditResult& r) { return r ? "ok" : r.error().to_string(); }
 
+// Styles written field by field: the fields a test leaves out stay absent.
+struct StyleFields {
+  std::optional<double> scale{};
+  std::optional<bool> smoothing{};
+  std::optional<bool> hidesWhenIdle{};
+  std::optional<bool> hidden{};
+  std::optional<ClickRipples> ripples{};
+  std::optional<std::vector<TimeRange>> hiddenRanges{};
+};
+PointerStyle style(StyleFields f) {
+  return PointerStyle{f.scale, f.smoothing, f.hidesWhenIdle, f.hidden, f.ripples, f.hiddenRanges};
+}
+struct RippleFields {
+  std::optional<bool> enabled{};
+  std::optional<RippleStyle> style{};
+  std::optional<RGBA> color{};
+};
+ClickRipples ripples(RippleFields f) { return ClickRipples{f.enabled, f.style, f.color}; }
+
 Clip linked(Clip c, std::string group) {
   c.linkGroup = std::move(group);
   return c;
@@ -31,7 +50,7 @@ Project recordings() {
                         audio("a1", "Mic", RippleMode::cut, {linked(media_clip("m1", 0, 4, "cam"), "g")}),
                         layout_track("lay", RippleMode::cut, {region_clip("r1", 0, 4)})});
   MediaItem screen = MediaItem::with_id("scr", "/media/screen.mov", MediaKind::video, MediaRole::screen);
-  screen.pointer = PointerSource{.cursor = "cursor.jsonl"};
+  screen.pointer = PointerSource{"cursor.jsonl", {}, {}, {}, false};
   p.media.push_back(screen);
   p.media.push_back(MediaItem::with_id("cam", "/media/camera.mov", MediaKind::video, MediaRole::camera));
   return p;
@@ -70,21 +89,22 @@ TEST(SetPointerStyle, ProjectOrClipsWithResetsAndRefusals) {
   EXPECT_EQ(error_of(Editing::set_pointer_style(p, {.reset = false}, context)),
             "Invalid edit: give scale, smoothing, hidesWhenIdle, hidden or reset");
 
-  p.look = ProjectLook{.pointer = PointerStyle{.scale = 2}};
+  p.look = ProjectLook{};
+  p.look->pointer = style({.scale = 2});
   ASSERT_TRUE(Editing::set_pointer_style(p, {.reset = true}, context));
   EXPECT_FALSE(p.look) << "the emptied style goes, and the look with it";
 
-  ClickRipples dots{.style = RippleStyle::dot};
+  const ClickRipples dots = ripples({.style = RippleStyle::dot});
   const std::vector<TimeRange> hidden{TimeRange{sec(1), sec(1)}};
-  p.videoTracks[0].clips[0].pointer = PointerStyle{.scale = 3, .smoothing = false, .hidesWhenIdle = true,
-                                                   .hidden = true, .ripples = dots, .hiddenRanges = hidden};
+  p.videoTracks[0].clips[0].pointer = style({.scale = 3, .smoothing = false, .hidesWhenIdle = true, .hidden = true,
+                                              .ripples = dots, .hiddenRanges = hidden});
   ASSERT_TRUE(Editing::set_pointer_style(p, {.clipIDs = std::vector<std::string>{"c1"}, .scale = 2, .reset = true},
                                          context));
-  EXPECT_EQ(p.videoTracks[0].clips[0].pointer, (PointerStyle{.scale = 2, .ripples = dots, .hiddenRanges = hidden}));
+  EXPECT_EQ(p.videoTracks[0].clips[0].pointer, (style({.scale = 2, .ripples = dots, .hiddenRanges = hidden})));
 
   // An empty list of clips means the project.
   ASSERT_TRUE(Editing::set_pointer_style(p, {.clipIDs = std::vector<std::string>{}, .hidden = true}, context));
-  EXPECT_EQ(p.look->pointer, (PointerStyle{.hidden = true}));
+  EXPECT_EQ(p.look->pointer, (style({.hidden = true})));
 
   EXPECT_EQ(error_of(Editing::set_pointer_style(p, {.scale = 5}, context)),
             "Invalid edit: pointer scale must be 1 to 4");
@@ -109,21 +129,21 @@ TEST(SetClickRipples, ChangesOnlyTheRipples) {
   EXPECT_EQ(error_of(Editing::set_click_ripples(p, {}, context)), "Invalid edit: give enabled, style, color or reset");
 
   ASSERT_TRUE(Editing::set_click_ripples(p, {.style = RippleStyle::ring}, context));
-  EXPECT_EQ(p.look->pointer, (PointerStyle{.ripples = ClickRipples{.style = RippleStyle::ring}}));
+  EXPECT_EQ(p.look->pointer, (style({.ripples = ripples({.style = RippleStyle::ring})})));
   EXPECT_EQ(p.look->pointer->resolved().ripple_color, PointerStyle::default_ripple_color());
 
   Clip& s1 = p.videoTracks[0].clips[0];
-  s1.pointer = PointerStyle{.ripples = ClickRipples{.enabled = false, .style = RippleStyle::dot}};
+  s1.pointer = style({.ripples = ripples({.enabled = false, .style = RippleStyle::dot})});
   ASSERT_TRUE(Editing::set_click_ripples(p, {.clipIDs = std::vector<std::string>{"s1"}, .enabled = true}, context));
-  EXPECT_EQ(s1.pointer, (PointerStyle{.ripples = ClickRipples{.enabled = true, .style = RippleStyle::dot}}));
+  EXPECT_EQ(s1.pointer, (style({.ripples = ripples({.enabled = true, .style = RippleStyle::dot})})));
   ASSERT_TRUE(Editing::set_click_ripples(p, {.clipIDs = std::vector<std::string>{"s1"}, .reset = true}, context));
   EXPECT_FALSE(s1.pointer) << "a style left with nothing goes";
 
-  s1.pointer = PointerStyle{.scale = 2, .ripples = ClickRipples{.enabled = false}};
+  s1.pointer = style({.scale = 2, .ripples = ripples({.enabled = false})});
   ASSERT_TRUE(Editing::set_click_ripples(p, {.clipIDs = std::vector<std::string>{"s1"}, .style = RippleStyle::dot,
                                              .reset = true},
                                          context));
-  EXPECT_EQ(s1.pointer, (PointerStyle{.scale = 2, .ripples = ClickRipples{.style = RippleStyle::dot}}));
+  EXPECT_EQ(s1.pointer, (style({.scale = 2, .ripples = ripples({.style = RippleStyle::dot})})));
 
   EXPECT_EQ(error_of(Editing::set_click_ripples(p, {.color = RGBA{1.5, 0, 0, 1}}, context)),
             "Invalid edit: the ripple colour's channels must be 0 to 1");

@@ -50,19 +50,20 @@ TEST(SetReframe, WritesTheFormatOrTheProjectAndDropsWhatIsEmpty) {
   EditContext context = EditContext::seeded(1);
 
   ASSERT_TRUE(Editing::set_reframe(p, {.mode = CanvasReframe::fill, .format = kPortrait}, context));
-  EXPECT_EQ(p.look->formats.at(kPortrait), (FormatLook{.reframe = CanvasReframe::fill}));
+  EXPECT_EQ(p.look->formats.at(kPortrait), (FormatLook{{}, {}, CanvasReframe::fill}));
   EXPECT_FALSE(p.look->reframe) << "the project's own mode is untouched";
 
   ASSERT_TRUE(Editing::set_reframe(p, {.mode = CanvasReframe::fit, .follow = false, .smoothing = 0.2}, context));
   EXPECT_EQ(p.look->reframe, CanvasReframe::fit);
-  EXPECT_EQ(p.look->follow, (ReframeFollow{.smoothing = 0.2, .enabled = false}));
+  EXPECT_EQ(p.look->follow, (ReframeFollow{0.2, {}, false, {}}));
   ASSERT_TRUE(Editing::set_reframe(p, {.comfortWidening = true}, context));
-  EXPECT_EQ(p.look->follow, (ReframeFollow{.smoothing = 0.2, .enabled = false, .widens = true}));
+  EXPECT_EQ(p.look->follow, (ReframeFollow{0.2, {}, false, true}));
   ASSERT_TRUE(Editing::set_reframe(p, {.deadZone = 0.5, .reset = true}, context));
-  EXPECT_EQ(p.look->follow, (ReframeFollow{.deadZone = 0.5})) << "reset starts the follow afresh";
+  EXPECT_EQ(p.look->follow, (ReframeFollow{{}, 0.5, {}, {}})) << "reset starts the follow afresh";
 
   Project only_follow = timeline({});
-  only_follow.look = ProjectLook{.follow = ReframeFollow{.enabled = false}};
+  only_follow.look = ProjectLook{};
+  only_follow.look->follow = ReframeFollow{{}, {}, false, {}};
   ASSERT_TRUE(Editing::set_reframe(only_follow, {.reset = true}, context));
   EXPECT_FALSE(only_follow.look);
 }

@@ -16,6 +16,13 @@ TimeRange span(double start, double duration) { return TimeRange{sec(start), sec
 
 const ZoomRegion& zoom_of(const Clip& clip) { return *clip.content.as_zoom(); }
 
+template <class F>
+ZoomRegion region_with(F set) {
+  ZoomRegion r;
+  set(r);
+  return r;
+}
+
 Clip zoom(std::string id, double start, double end, ZoomRegion region = {}) {
   Clip c = zoom_clip(std::move(id), start, end - start);
   c.content = ClipContent::zoom(region);
@@ -61,7 +68,7 @@ TEST(AddZoom, RangesRegionsAndIdentifiers) {
   ASSERT_TRUE(Editing::add_zoom(
       p, {.range = span(1, 2), .level = 3, .center = Point{0.2, 0.2}, .rect = Rect{0.1, 0.1, 0.5, 0.5}, .id = "z"},
       context));
-  EXPECT_EQ(zoom_of(p.lookTracks[1].clips[0]), (ZoomRegion{.rect = Rect{0.1, 0.1, 0.5, 0.5}}))
+  EXPECT_EQ(zoom_of(p.lookTracks[1].clips[0]), (region_with([](ZoomRegion& r) { r.rect = Rect{0.1, 0.1, 0.5, 0.5}; })))
       << "the rectangle wins over level and centre";
   EXPECT_EQ(context.created_ids, std::vector<std::string>{"z"});
 }
@@ -78,7 +85,7 @@ TEST(AddZoom, MakesTheZoomTrackWhenThereIsNone) {
   ASSERT_EQ(context.created_ids.size(), 2u);
   EXPECT_EQ(context.created_ids[0], track.id);
   EXPECT_EQ(context.created_ids[1], track.clips[0].id);
-  EXPECT_EQ(zoom_of(track.clips[0]), (ZoomRegion{.target = LayoutSource::camera}));
+  EXPECT_EQ(zoom_of(track.clips[0]), (region_with([](ZoomRegion& r) { r.target = LayoutSource::camera; })));
 }
 
 TEST(AddZoom, RefusesCollisionsButNotAShortPartialOverlap) {
@@ -102,13 +109,22 @@ TEST(AddZoom, RefusesCollisionsButNotAShortPartialOverlap) {
 }
 
 TEST(SetZoom, ChangesSettingsAndRange) {
-  ZoomRegion held{.level = 2, .center = Point{0.3, 0.4}, .rect = Rect{0, 0, 0.5, 0.5}, .continues = true};
+  const ZoomRegion held = region_with([](ZoomRegion& r) {
+    r.level = 2;
+    r.center = Point{0.3, 0.4};
+    r.rect = Rect{0, 0, 0.5, 0.5};
+    r.continues = true;
+  });
   Project p = with_zooms({zoom("a", 0, 5), zoom("b", 5, 9, held), zoom("c", 20, 22)});
   EditContext context = EditContext::seeded(5);
 
   ASSERT_TRUE(Editing::set_zoom(p, {.clipID = "b", .level = 3}, context));
   EXPECT_EQ(zoom_of(p.lookTracks[1].clips[1]),
-            (ZoomRegion{.level = 3, .center = Point{0.3, 0.4}, .continues = true}))
+            (region_with([](ZoomRegion& r) {
+              r.level = 3;
+              r.center = Point{0.3, 0.4};
+              r.continues = true;
+            })))
       << "the rectangle goes, the centre stays, the chain holds";
 
   ASSERT_TRUE(Editing::set_zoom(p, {.clipID = "b", .range = span(6, 4)}, context));

@@ -22,13 +22,13 @@ namespace corvelin {
 
 // What was asked for. Times are seconds from the clip's start.
 struct CameraMoveAsk {
-  std::optional<double> strength;  // absent: 50
-  std::optional<double> start;
-  std::optional<double> duration;
-  std::optional<double> speed;  // absent: the kit's
-  std::optional<std::string> direction;  // absent: the kind's default
+  std::optional<double> strength{};  // absent: 50
+  std::optional<double> start{};
+  std::optional<double> duration{};
+  std::optional<double> speed{};           // absent: the kit's
+  std::optional<std::string> direction{};  // absent: the kind's default
   CameraMoveKind move = CameraMoveKind::push;
-  std::optional<Interpolation> ease;  // absent: the kit's (a whip has its own)
+  std::optional<Interpolation> ease{};  // absent: the kit's (a whip has its own)
 
   friend bool operator==(const CameraMoveAsk&, const CameraMoveAsk&) = default;
 };

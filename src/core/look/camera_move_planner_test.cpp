@@ -228,7 +228,8 @@ TEST(CameraWindow, FollowsTheTransformAgainstTheClipsOwn) {
   Clip clip = media_clip("take", 0, 10);
   EXPECT_FALSE(camera_window(clip, 2, 0.5, 0.5)) << "no move, no window";
   clip.video = VideoProperties{};
-  clip.video->cameraMove = CameraMove{.duration = sec(1)};
+  clip.video->cameraMove = CameraMove{};
+  clip.video->cameraMove->duration = sec(1);
   EXPECT_EQ(camera_window(clip, 2, 0.5, 0.5), (Rect{0.25, 0.25, 0.5, 0.5}));
   EXPECT_EQ(camera_window(clip, 2, 0.75, 0.5), (Rect{0.125, 0.25, 0.5, 0.5}));
   EXPECT_EQ(camera_window(clip, 0.5, 0.9, 0.1), (Rect{0, 0, 1, 1})) << "never below the clip's own scale";
