@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <functional>
+
 #include "core/editing/editing.h"
 #include "core/editing/test_timeline.h"
 #include "core/json/parse.h"
@@ -274,6 +276,132 @@ TEST(SetVisualTrack, NamesAVideoTrackOrClears) {
     EditContext context = EditContext::seeded(1);
     EXPECT_EQ(error_of(Editing::set_visual_track(p, {.name = c.name}, context)), c.result);
     EXPECT_EQ(p.look ? p.look->visualTrack : std::nullopt, c.stored);
+  }
+}
+
+// Every look command decoded from its JSON and run by the dispatcher, so a command that reaches no
+// operation, the wrong one, or loses a field on the way shows up here.
+Project look_project() {
+  Clip s1 = media_clip("s1", 0, 10, "scr");
+  Project p = timeline({video("v1", "Screen", RippleMode::cut, {s1}), video("v2", "B-roll", RippleMode::follow),
+                        layout_track("lay", RippleMode::cut, {region_clip("r1", 0, 5)}),
+                        zoom_track("zm", RippleMode::cut, {zoom_clip("z1", 0, 4)})});
+  MediaItem screen = picture("scr", MediaRole::screen, 1920, 1080);
+  screen.pointer = PointerSource{"cursor.jsonl", {}, {}, {}, false};
+  p.media.push_back(screen);
+  p.settings.width = 1920;
+  p.settings.height = 1080;
+  p.settings.alternateFormats.push_back(OutputFormat::portrait());
+  return p;
+}
+
+TEST(LookCommands, EachCommandReachesItsOperationThroughTheDispatcher) {
+  struct Case {
+    std::string json;
+    std::function<void(const Project&, const EditContext&)> check;
+  };
+  const std::string portrait = "\"" + kPortrait + "\"";
+  const Case cases[] = {
+      {R"({"setCanvas": {"aspect": "9:16"}})",
+       [](const Project& p, const EditContext&) {
+         EXPECT_EQ(p.settings.width, 1080);
+         EXPECT_EQ(p.settings.height, 1920);
+         EXPECT_EQ(p.look->aspect, CanvasAspect::ratio9x16);
+       }},
+      {R"({"setCanvasStyle": {"patch": {"padding": 0.1}, "format": )" + portrait + "}}",
+       [](const Project& p, const EditContext&) {
+         EXPECT_EQ(p.look->formats.at(kPortrait).canvas->padding, 0.1);
+         EXPECT_FALSE(p.look->canvas);
+       }},
+      {R"({"setCanvasStyle": {"patch": null}})",  // null is a patch of its own, not a missing one
+       [](const Project& p, const EditContext&) { EXPECT_FALSE(p.look); }},
+      {R"({"setProjectFade": {"fadeIn": 1.5}})",
+       [](const Project& p, const EditContext&) { EXPECT_EQ(p.look->fade, (ProjectFade{sec(1.5), sec(0)})); }},
+      {R"({"setMotionBlur": {"amount": 0.8, "reset": true}})",
+       [](const Project& p, const EditContext&) { EXPECT_EQ(p.look->motionBlur, 0.8); }},
+      {R"({"setVisualTrack": {"name": " B-roll "}})",
+       [](const Project& p, const EditContext&) { EXPECT_EQ(p.look->visualTrack, "B-roll"); }},
+      {R"({"setDefaultLayout": {"preset": "STACK", "format": )" + portrait + "}}",
+       [](const Project& p, const EditContext&) {
+         EXPECT_EQ(p.look->formats.at(kPortrait).defaultLayout->preset, "stack");
+       }},
+      {R"({"addLayoutRegion": {"range": {"start": 6, "duration": 2}, "preset": "stack", "id": "r2"}})",
+       [](const Project& p, const EditContext& c) {
+         EXPECT_EQ(spans(p.lookTracks[0]), "r1 0-5, r2 6-8");
+         EXPECT_EQ(c.created_ids, std::vector<std::string>{"r2"});
+       }},
+      {R"({"setLayoutRegion": {"clipID": "r1", "range": {"start": 1, "duration": 3}, "kind": "scene"}})",
+       [](const Project& p, const EditContext&) {
+         EXPECT_EQ(spans(p.lookTracks[0]), "r1 1-4");
+         EXPECT_EQ(p.lookTracks[0].clips[0].content.as_layout()->kind, LayoutKind::scene);
+       }},
+      {R"({"removeLayoutRegion": {"clipIDs": ["r1"]}})",
+       [](const Project& p, const EditContext&) { EXPECT_TRUE(p.lookTracks[0].clips.empty()); }},
+      {R"({"applyLayoutPreset": {"preset": "split-r", "range": {"start": 4, "duration": 2}}})",
+       [](const Project& p, const EditContext& c) {
+         EXPECT_EQ(spans(p.lookTracks[0]), "r1 0-4, " + c.created_ids.back() + " 4-6");
+         EXPECT_EQ(p.lookTracks[0].clips[1].content.as_layout()->preset, "split-r");
+       }},
+      // The zoom keeps its 0.5 ms overlap; the dispatcher then starts it where z1 ends.
+      {R"({"addZoom": {"range": {"start": 3.9995, "duration": 2}, "level": 2, "id": "z2"}})",
+       [](const Project& p, const EditContext&) {
+         EXPECT_EQ(spans(p.lookTracks[1]), "z1 0-4, z2 4-5.9995");
+         EXPECT_EQ(p.lookTracks[1].clips[1].content.as_zoom()->level, 2);
+       }},
+      {R"({"setZoom": {"clipID": "z1", "rect": {"x": 0, "y": 0, "width": 0.5, "height": 0.5}}})",
+       [](const Project& p, const EditContext&) {
+         EXPECT_EQ(p.lookTracks[1].clips[0].content.as_zoom()->rect, (Rect{0, 0, 0.5, 0.5}));
+       }},
+      {R"({"removeZoom": {"clipIDs": ["z1"]}})",
+       [](const Project& p, const EditContext&) { EXPECT_TRUE(p.lookTracks[1].clips.empty()); }},
+      {R"({"zoomToWords": {"words": {"text": "right here"}, "range": {"start": 6, "duration": 1}, "level": 3}})",
+       [](const Project& p, const EditContext& c) {
+         EXPECT_EQ(spans(p.lookTracks[1]), "z1 0-4, " + c.created_ids.back() + " 5.4-7.6");
+       }},
+      {R"({"setPointerStyle": {"clipIDs": ["s1"], "scale": 2}})",
+       [](const Project& p, const EditContext&) {
+         EXPECT_EQ(p.videoTracks[0].clips[0].pointer->scale, 2);
+         EXPECT_FALSE(p.look);
+       }},
+      {R"({"setClickRipples": {"style": "ring"}})",
+       [](const Project& p, const EditContext&) {
+         EXPECT_EQ(p.look->pointer->ripples->style, RippleStyle::ring);
+       }},
+      {R"({"hidePointer": {"range": {"start": 1, "duration": 1}}})",
+       [](const Project& p, const EditContext&) {
+         EXPECT_EQ(p.videoTracks[0].clips[0].pointer->hiddenRanges,
+                   (std::vector<TimeRange>{TimeRange{sec(1), sec(1)}}));
+       }},
+      {R"({"setReframe": {"mode": "fill", "format": )" + portrait + "}}",
+       [](const Project& p, const EditContext&) {
+         EXPECT_EQ(p.look->formats.at(kPortrait).reframe, CanvasReframe::fill);
+       }},
+      {R"({"setZoomFollow": {"clipIDs": ["z1"], "smoothing": 0.5}})",
+       [](const Project& p, const EditContext&) {
+         EXPECT_EQ(p.lookTracks[1].clips[0].content.as_zoom()->follow,
+                   (ZoomFollow{0.5, ZoomFollowSource::pointer}));
+       }},
+      {R"({"setScene": {"camera": {"center": {"x": 0.2, "y": 0.8}, "relativeHeight": 0.3}}})",
+       [](const Project& p, const EditContext&) {
+         EXPECT_EQ(p.look->camera->center, (Point{0.2, 0.8}));
+         EXPECT_EQ(p.look->camera->relativeHeight, 0.3);
+       }},
+      // The camera bubble is read from "camera" only.
+      {R"({"setScene": {"bubble": {"relativeHeight": 0.5}, "screen": {"scale": 1.5}}})",
+       [](const Project& p, const EditContext&) {
+         EXPECT_FALSE(p.look->camera);
+         EXPECT_EQ(p.look->screen, (ScreenPlacement{{0.5, 0.5}, 1.5}));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    auto command = from_json<EditCommand>(parse(c.json).value());
+    ASSERT_TRUE(command) << command.error().to_string();
+    Project p = look_project();
+    EditContext context = EditContext::seeded(7);
+    const auto r = Editing::apply(*command, p, context);
+    ASSERT_TRUE(r) << r.error().to_string();
+    c.check(p, context);
   }
 }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/editing/editing.h"
 #include "core/editing/test_timeline.h"
+#include "core/validation/project_validator.h"
 
 namespace corvelin {
 namespace {
@@ -102,9 +105,17 @@ TEST(AddZoom, RefusesCollisionsButNotAShortPartialOverlap) {
     EditContext context = EditContext::seeded(5);
     EXPECT_EQ(error_of(Editing::add_zoom(p, {.range = span(c.start, c.duration)}, context)), c.result) << c.start;
   }
+  // The sliver of overlap stays after the edit (the dispatcher closes it); left alone, the project's
+  // checks name it.
+  Project p = with_zooms({zoom("z1", 10, 14)});
+  EditContext context = EditContext::seeded(5);
+  ASSERT_TRUE(Editing::add_zoom(p, {.range = span(13.9995, 2), .id = "z2"}, context));
+  const auto issues = ProjectValidator::validate(p);
+  EXPECT_TRUE(std::any_of(issues.begin(), issues.end(),
+                          [](const ValidationIssue& i) { return i.message == "Zoom regions z1 and z2 overlap."; }));
+
   Project locked = with_zooms({});
   locked.lookTracks[1].locked = true;
-  EditContext context = EditContext::seeded(5);
   EXPECT_EQ(error_of(Editing::add_zoom(locked, {.range = span(1, 1)}, context)), "Locked: track \"Zoom\" is locked");
 }
 

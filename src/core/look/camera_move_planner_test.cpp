@@ -107,6 +107,7 @@ TEST(CameraMovesMade, WhipSpans) {
       {"out", 10, {30, 1}, {.direction = "out", .move = CameraMoveKind::whip}, 9.7, 0.3},
       {"two frames at 5 fps", 10, {5, 1}, {.move = CameraMoveKind::whip}, 0, 0.4},
       {"no frames to count", 10, {0, 1}, {.move = CameraMoveKind::whip}, 0, 0.3},
+      {"a negative rate", 10, {-5, 1}, {.move = CameraMoveKind::whip}, 0, 0.3},
       {"fast", 10, {30, 1}, {.speed = 2, .move = CameraMoveKind::whip}, 0, 0.15},
       {"a short clip", 0.2, {30, 1}, {.direction = "out", .move = CameraMoveKind::whip}, 0, 0.2},
       {"start only", 10, {30, 1}, {.start = 2, .move = CameraMoveKind::whip}, 2, 0.3},
