@@ -133,6 +133,9 @@ TEST(CaptionText, RetimesFromMatchingWords) {
       // A word put in after "quick" would have no time of its own: "quick" gives up its match and shares.
       {"a word put in", four, {"the", "quick", "sleek", "brown", "fox"}, 10,
        "the 0-1, quick 1-1.5, sleek 1.5-2, brown 2-3, fox 3-4", 2},
+      // "one" against "two" could skip either word; skipping the old one leaves "two" matched to the
+      // second new word with a new word before it and no old word for it, so the match is given up.
+      {"ties skip the old word", timed({{"one", 0, 1}, {"two", 1, 2}}), {"two", "two"}, 10, "two 0-1, two 1-2", 2},
       {"nothing in common", timed({{"a", 1, 2}, {"b", 3, 4}}), {"x", "yyy"}, 10, "x 1-1.75, yyy 1.75-4", 2},
       {"clamped to the clip", four, {"the", "quick", "brown", "fox"}, 2.5, "the 0-1, quick 1-2, brown 2-2.5, fox 2.5-2.5",
        0},
