@@ -30,7 +30,6 @@ std::optional<FixedCaption> fix_caption_words(const std::vector<TimedWord>& word
     std::vector<std::string> pieces;
     for (std::string_view piece : split_at_whitespace(replace ? replace->text : words[i].text))
       pieces.emplace_back(piece);
-    if (pieces.empty()) continue;  // nothing to show: like a removed word, it hands its break on
     CaptionText::place_in_turn(new_words, pieces, words[i].start, words[i].end);
     for (std::size_t k = 0; k < pieces.size(); ++k)
       new_tokens.push_back(CaptionTextToken{std::move(pieces[k]), k == 0 && pending_break});
@@ -67,7 +66,7 @@ std::vector<PlayedRange> played_ranges(const Project& project, std::string_view 
       const Time source_end = clip.sourceStart + Time::from_seconds(clip.speed * clip.duration.seconds());
       if (!(clip.sourceStart < end && start < source_end)) continue;
       const auto on_timeline = [&](Time t) {
-        return clip.start + Time::from_seconds((t - clip.sourceStart).seconds() / clip.speed);
+        return clip.start + Time::from_seconds((t - clip.sourceStart).seconds() * (1.0 / clip.speed));
       };
       ranges.push_back({on_timeline(start), on_timeline(end)});
     }

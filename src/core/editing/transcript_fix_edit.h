@@ -26,7 +26,8 @@ struct FixedCaption {
 // new text and removed words go. A word whose text holds several words is split into that many timed
 // words sharing its time by character count. Line breaks of the caption's text are carried over only
 // when it has exactly one word per text word (a break before a removed word moves to the next kept
-// one); otherwise the new text is one line. None when no word is left. Words without a change are kept.
+// one, while a kept word with no text takes its break with it); otherwise the new text is one line.
+// None when no word is left. Words without a change are kept.
 std::optional<FixedCaption> fix_caption_words(const std::vector<TimedWord>& words, std::string_view text,
                                               const std::vector<WordChange>& changes);
 

@@ -52,6 +52,9 @@ TEST(FixCaptionWords, RewritesWordsTextAndName) {
        "a 0-1, xyz 1-1.75, w 1.75-2, c 2-3"},
       {"no line breaks unless words and text agree", abc, "a\nb-c", {K, R("x"), K}, "a x c", "a 0-1, x 1-2, c 2-3"},
       {"the first word never starts a line", timed({{"a", 0, 1}, {"b", 1, 2}}), "a\nb", {X, K}, "b", "b 1-2"},
+      // Unlike a removed word, a kept word with no text to show uses up the break before it.
+      {"a word with no text takes its break with it", timed({{"a", 0, 1}, {"", 1, 2}, {"c", 2, 3}}), "a\nb c",
+       {K, K, K}, "a c", "a 0-1, c 2-3"},
       {"a missing change keeps the word", abc, "a b c", {R("x")}, "x b c", "x 0-1, b 1-2, c 2-3"},
       {"nothing left", timed({{"a", 0, 1}}), "a", {X}, nullptr, ""},
   };
