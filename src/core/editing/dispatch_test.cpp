@@ -134,8 +134,7 @@ TEST(Dispatch, SubMillisecondOverlapsCloseAfterSuccessOnly) {
   ASSERT_FALSE(Editing::apply(command(UpdateTrackArgs{"v1", patch("[]")}), p, context));
   EXPECT_EQ(p, before) << "nothing after a failure";
 
-  // (Not an updateTrack of "v1": reading the patched track back puts its clip times on the 48 kHz grid.)
-  ASSERT_TRUE(Editing::apply(command(AddMarkerArgs{marker("mk_1", 0)}), p, context));
+  ASSERT_TRUE(Editing::apply(harmless(), p, context));
   const Track& t = p.videoTracks[0];
   EXPECT_EQ(t.clips[1].start, sec(4));
   EXPECT_EQ(t.clips[1].start + t.clips[1].duration, half_end) << "the end stays";

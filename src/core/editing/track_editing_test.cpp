@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "core/editing/test_timeline.h"
 
 namespace corvelin {
@@ -244,6 +247,30 @@ TEST(TrackOrder, AddAndShiftKeepStartOrder) {
   EXPECT_EQ(spans(t), "a 0-1, d 1-2, b 2-3, c 2-3");
   track_shift_clips(t, sec(1), sec(-1.5), IdSet{"b"});
   EXPECT_EQ(spans(t), "d -0.5-0.5, a 0-1, c 0.5-1.5, b 2-3");
+}
+
+TEST(TrackEditing, OutsideNumbersSaturateInsteadOfOverflowing) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  Clip fast = media_clip("a", 0, 10);
+  fast.speed = 1e300;
+  clip_move_head(fast, Time{kMax / 2});
+  EXPECT_EQ(fast.sourceStart, Time{kMax});
+  Clip broken = media_clip("b", 0, 10);
+  broken.speed = std::numeric_limits<double>::quiet_NaN();
+  clip_move_head(broken, sec(4));
+  EXPECT_EQ(broken.sourceStart, Time{0});
+
+  EditContext context;
+  Track t = video("v", "V", RippleMode::cut, {media_clip("a", 0, 10), media_clip("b", 20, 1)});
+  track_open_time(t, sec(5), Time{kMax}, true, context);
+  EXPECT_EQ(t.clips.back().start, Time{kMax});
+  track_cut_out(t, {Time{kMin}, Time{kMax}}, context);
+  track_follow_removal(t, {Time{kMin}, Time{kMax}}, context);
+  track_clear(t, {Time{kMax - 1}, Time{kMax}}, context);
+  Transition huge = transition("t", "a", std::nullopt);
+  huge.duration = Time{kMax};
+  EXPECT_NO_FATAL_FAILURE(transition_middle(huge, t));
 }
 
 }  // namespace

@@ -159,11 +159,23 @@ EditResult update_track(Project& project, const UpdateTrackArgs& args, EditConte
   const auto location = project.location_of_track(args.trackID);
   if (!location) return unexpected(EditError::not_found(fmt::format("track {}", args.trackID)));
   Track& track = *project.at_mut(*location);
-  Track updated = TRY(patched(track, args.patch, "track", {"id", "kind", "clips", "transitions"}));
+  // The patch may not touch the clips and transitions, so they stay out of the JSON round trip: it
+  // would cost a write and read of every clip, and would move clip times that are not on the 48 kHz
+  // grid (or refuse a clip holding a number JSON cannot carry) although the patch never named them.
+  std::vector<Clip> clips = std::move(track.clips);
+  std::vector<Transition> transitions = std::move(track.transitions);
+  track.clips.clear();
+  track.transitions.clear();
+  auto updated = patched(track, args.patch, "track", {"id", "kind", "clips", "transitions"});
+  track.clips = std::move(clips);
+  track.transitions = std::move(transitions);
+  if (!updated) return unexpected(std::move(updated).error());
   // A ripple mode patched away goes back to what a new track of that name gets.
   if (const JSONValue* mode = args.patch.as_object()->find("rippleMode"); mode && mode->is_null())
-    updated.rippleMode = ripple_mode_default_for_track_named(updated.name);
-  track = std::move(updated);
+    updated->rippleMode = ripple_mode_default_for_track_named(updated->name);
+  updated->clips = std::move(track.clips);
+  updated->transitions = std::move(track.transitions);
+  track = std::move(*updated);
   return {};
 }
 

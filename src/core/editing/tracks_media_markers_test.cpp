@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "core/editing/editing.h"
 #include "core/editing/test_timeline.h"
 #include "core/json/parse.h"
@@ -54,6 +57,10 @@ TEST(AddTrack, NamesModesPositionsAndRefusals) {
        RippleMode::follow},
       {{.kind = TrackKind::audio, .name = "Mid", .index = 1}, "ok", "Screen, Camera", "Mic, Mid, Music",
        RippleMode::follow},
+      {{.kind = TrackKind::video, .name = "Min", .index = std::numeric_limits<std::int64_t>::min()}, "ok",
+       "Min, Screen, Camera", "Mic, Music", RippleMode::follow},
+      {{.kind = TrackKind::audio, .name = "Max", .index = std::numeric_limits<std::int64_t>::max()}, "ok",
+       "Screen, Camera", "Mic, Music, Max", RippleMode::follow},
       {{.kind = TrackKind::video, .id = "s1"}, "Invalid edit: ID s1 is already in use", "Screen, Camera", "Mic, Music",
        RippleMode::follow},
       {{.kind = TrackKind::audio, .id = "mk_2"}, "Invalid edit: ID mk_2 is already in use", "Screen, Camera",
@@ -112,6 +119,10 @@ TEST(MoveAndRemoveTrack, ClampedIndexesLocksAndLookTracks) {
       {"past the end", MoveTrackArgs{"v1", 7}, "ok", "Camera, Screen", "Mic, Music", 2},
       {"below 0, a locked track", MoveTrackArgs{"v2", -3}, "ok", "Camera, Screen", "Mic, Music", 2},
       {"within audio", MoveTrackArgs{"a2", 0}, "ok", "Screen, Camera", "Music, Mic", 2},
+      {"the lowest index", MoveTrackArgs{"v2", std::numeric_limits<std::int64_t>::min()}, "ok", "Camera, Screen",
+       "Mic, Music", 2},
+      {"the highest index", MoveTrackArgs{"a1", std::numeric_limits<std::int64_t>::max()}, "ok", "Screen, Camera",
+       "Music, Mic", 2},
       {"unknown", MoveTrackArgs{"nope", 0}, "Not found: track nope", "Screen, Camera", "Mic, Music", 2},
       {"layout", MoveTrackArgs{"lay", 0},
        "Invalid edit: \"Layout\" holds layout regions, which follow the take's ripple edits; change them with "
@@ -184,6 +195,28 @@ TEST(UpdateTrack, PatchRulesAndDefaults) {
   EXPECT_EQ(p.audioTracks[0].rippleMode, RippleMode::cut);
   ASSERT_TRUE(Editing::update_track(p, {"v1", patch(R"({"name": "Overlay", "rippleMode": null})")}, context));
   EXPECT_EQ(p.videoTracks[0].rippleMode, RippleMode::follow);
+}
+
+TEST(UpdateTrack, LeavesTheClipsAsTheyAre) {
+  // Clips a JSON round trip would change: a start off the 48 kHz grid, a gain JSON cannot carry.
+  Project p = containers();
+  Clip& clip = p.videoTracks[0].clips[0];
+  clip.start = Time{1};
+  clip.audio = AudioProperties{};
+  clip.audio->gainDB = std::numeric_limits<double>::quiet_NaN();
+  p.videoTracks[0].transitions = {transition("tr_1", std::nullopt, "s1")};
+  const Track before = p.videoTracks[0];
+  EditContext context;
+  ASSERT_TRUE(Editing::update_track(p, {"v1", patch(R"({"muted": true})")}, context));
+  const Track& after = p.videoTracks[0];
+  EXPECT_TRUE(after.muted);
+  EXPECT_EQ(after.clips[0].start, Time{1});
+  EXPECT_TRUE(std::isnan(after.clips[0].audio->gainDB));
+  EXPECT_EQ(after.transitions, before.transitions);
+  // A refused patch leaves them in place too.
+  ASSERT_FALSE(Editing::update_track(p, {"v1", patch(R"({"solo": 3})")}, context));
+  EXPECT_EQ(p.videoTracks[0].clips.size(), 1u);
+  EXPECT_EQ(p.videoTracks[0].transitions.size(), 1u);
 }
 
 TEST(MediaCommands, AddUpdateRemove) {

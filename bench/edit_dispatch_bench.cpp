@@ -1,0 +1,95 @@
+// The cost of the edit dispatcher around a cheap command. Every command pays for name resolution, the
+// bookkeeping snapshots and the after-steps (overlap closing on every track, link-group clean-up), so a
+// cheap command must stay linear in the project's size: updateTrack on a generated project of 1,000
+// and 5,000 clips on ten tracks (the nine stock tracks and a Zoom track) should differ by at most 6x.
+// A batch of 1,000 commands applied on one copy should cost at most 1.2x a thousand single commands.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <vector>
+
+#include "core/editing/apply_on_copy.h"
+#include "core/editing/editing.h"
+#include "project_fixture.h"
+
+namespace {
+
+using namespace corvelin;
+
+// The stock project with its clips spread over nine tracks, plus a Zoom track of one region per ten
+// seconds, so the dispatcher sees ten tracks.
+const Project& fixture(int clips) {
+  static std::map<int, Project> made;
+  auto it = made.find(clips);
+  if (it != made.end()) return it->second;
+  Project p = bench::generated_project(clips, 2);
+  Track zoom;
+  zoom.id = "trk_zoombench";
+  zoom.kind = TrackKind::zoom;
+  zoom.name = "Zoom";
+  for (int i = 0; i < clips / 10; ++i) {
+    Clip c = Clip::create(ClipContent::zoom(ZoomRegion{}), Time::from_seconds(10.0 * i), Time::from_seconds(4));
+    c.id = "clip_zoom" + std::to_string(i);
+    zoom.clips.push_back(std::move(c));
+  }
+  p.lookTracks.push_back(std::move(zoom));
+  return made.emplace(clips, std::move(p)).first->second;
+}
+
+EditCommand mute(bool muted) {
+  JSONObject patch;
+  patch.set("muted", JSONValue(muted));
+  // By name, so the name resolution is part of the cost.
+  return EditCommand{UpdateTrackArgs{"Camera", JSONValue(std::move(patch))}};
+}
+
+void BM_UpdateTrackThroughApply(benchmark::State& state) {
+  Project p = fixture(static_cast<int>(state.range(0)));
+  EditContext context = EditContext::seeded(1);
+  const EditCommand on = mute(true);
+  const EditCommand off = mute(false);
+  bool flip = false;
+  for (auto _ : state) {
+    auto r = Editing::apply(flip ? on : off, p, context);
+    if (!r) state.SkipWithError("the command failed");
+    flip = !flip;
+  }
+  state.counters["clips"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_UpdateTrackThroughApply)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// A thousand commands one after another on the same project (no copy between them).
+void BM_ThousandSingleCommands(benchmark::State& state) {
+  const Project& base = fixture(5000);
+  const EditCommand on = mute(true);
+  const EditCommand off = mute(false);
+  for (auto _ : state) {
+    state.PauseTiming();
+    Project p = base;
+    state.ResumeTiming();
+    EditContext context = EditContext::seeded(1);
+    for (int i = 0; i < 1000; ++i) {
+      if (!Editing::apply(i % 2 ? on : off, p, context)) state.SkipWithError("the command failed");
+    }
+    benchmark::DoNotOptimize(p);
+  }
+}
+BENCHMARK(BM_ThousandSingleCommands)->Unit(benchmark::kMillisecond);
+
+// The same thousand commands as one batch on a copy (the copy is part of the cost).
+void BM_ThousandCommandBatch(benchmark::State& state) {
+  const Project& base = fixture(5000);
+  std::vector<EditCommand> batch;
+  for (int i = 0; i < 1000; ++i) batch.push_back(mute(i % 2 != 0));
+  for (auto _ : state) {
+    auto r = apply_on_copy(base, batch, EditContext::seeded(1));
+    if (!r) state.SkipWithError("the batch failed");
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_ThousandCommandBatch)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
