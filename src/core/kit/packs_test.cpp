@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
+
+#include "core/json/obj.h"
+
 namespace corvelin {
 namespace {
 
@@ -132,6 +136,70 @@ TEST(Packs, TemplateNames) {
   // Without a pack the full id is the id alone.
   EXPECT_TRUE(Packs::names_template("stat", "stat", "Stat", std::nullopt));
   EXPECT_FALSE(Packs::names_template("/stat", "stat", "Stat", std::nullopt));
+}
+
+// The template entries are built into graphic templates elsewhere; here their texts and pictures are
+// checked against what each template must be, so that a damaged edit of them fails loudly.
+TEST(Packs, TemplateEntriesAreWhole) {
+  const struct {
+    const char* id;
+    const char* name;
+    double length;
+    double min_length;
+    double poster_at;
+    std::vector<std::string> fields;
+    const char* canvas;
+  } cases[] = {
+      {"callout", "Callout", 5, 2, 2.5, {"term", "definition"}, R"(data-width="1920" data-height="1080")"},
+      {"chapter-card", "Chapter card", 3.5, 1.5, 1.75, {"number", "title"}, R"(data-width="1920" data-height="1080")"},
+      {"checklist", "Checklist", 6, 3, 4.6, {"title", "items"}, R"(data-width="1920" data-height="1080")"},
+      {"highlight", "Highlight", 6, 1.5, 3, {"lines", "colour"}, R"(data-width="1200" data-height="240")"},
+      {"lower-third", "Lower third", 5, 2, 2.5, {"name", "role"}, R"(data-width="1920" data-height="1080")"},
+      {"quote", "Quote", 6, 2.5, 3.5, {"quote", "attribution"}, R"(data-width="1920" data-height="1080")"},
+      {"stat", "Stat", 4.5, 2, 3, {"value", "prefix", "suffix", "label"}, R"(data-width="1920" data-height="1080")"},
+  };
+  const Pack& pack = Packs::built_in().at(0);
+  EXPECT_NE(pack.base_style.find("--nb-room"), std::string_view::npos);
+  EXPECT_NE(pack.runtime_script.find("window.NB"), std::string_view::npos);
+  ASSERT_EQ(pack.template_sources.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    const PackTemplateSource& t = pack.template_sources[i];
+    SCOPED_TRACE(c.id);
+    ASSERT_EQ(t.id, c.id);
+
+    auto settings = parse(t.settings);
+    ASSERT_TRUE(settings.has_value()) << settings.error().to_string();
+    Obj o = Obj::of(*settings).value();
+    EXPECT_EQ(o.req<std::string>("name").value(), c.name);
+    EXPECT_EQ(o.req<std::string>("renderer").value(), "webkit");
+    EXPECT_EQ(o.req<double>("length").value(), c.length);
+    EXPECT_EQ(o.req<double>("minLength").value(), c.min_length);
+    Obj poster = Obj::of(*o.raw("poster")).value();
+    EXPECT_EQ(poster.req<double>("at").value(), c.poster_at);
+    EXPECT_EQ(poster.req<std::string>("image").value(), "poster.png");
+    std::vector<std::string> fields;
+    for (const Json& field : *o.raw("fields")->as_array()) fields.push_back(Obj::of(field)->req<std::string>("id").value());
+    EXPECT_EQ(fields, c.fields);
+
+    const std::string_view html = t.composition;
+    const std::size_t base = html.find("<!-- nimbrello:base -->");
+    const std::size_t runtime = html.find("<!-- nimbrello:runtime -->");
+    EXPECT_NE(html.find("<html"), std::string_view::npos);
+    ASSERT_NE(base, std::string_view::npos);
+    ASSERT_NE(runtime, std::string_view::npos);
+    EXPECT_LT(base, runtime);
+    EXPECT_NE(html.find(fmt::format(R"(data-composition-id="{}")", c.id)), std::string_view::npos);
+    EXPECT_NE(html.find(fmt::format(R"(data-duration="{}")", c.length)), std::string_view::npos);
+    EXPECT_NE(html.find(c.canvas), std::string_view::npos);
+
+    // A 480 x 270 PNG with alpha: the signature, then IHDR's width, height, depth 8 and colour type 6.
+    const std::span<const unsigned char> png = t.poster;
+    ASSERT_GE(png.size(), 26u);
+    const unsigned char head[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                  0, 0, 0x01, 0xE0, 0, 0, 0x01, 0x0E, 8, 6};
+    EXPECT_TRUE(std::equal(std::begin(head), std::end(head), png.begin()));
+  }
 }
 
 PackSource small_source() {
