@@ -1,10 +1,9 @@
 #include "core/kit/packs.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include <fmt/format.h>
 
 #include "core/json/obj.h"
 
@@ -106,7 +105,7 @@ TEST(Packs, SceneLookupIgnoresCaseButNotNames) {
     const char* query;
     const char* found;
   } cases[] = {
-      {"studio", "studio"}, {"Studio", "studio"}, {"STUDIO", "studio"}, {"Cinematic", "cinematic"},
+      {"studio", "studio"}, {"Studio", "studio"},     {"STUDIO", "studio"}, {"Cinematic", "cinematic"},
       {" studio", nullptr}, {"SV Backdrop", nullptr}, {"", nullptr},
   };
   for (const auto& c : cases) {
@@ -126,10 +125,11 @@ TEST(Packs, TemplateNames) {
     const char* query;
     bool names;
   } cases[] = {
-      {"lower-third", true},        {"  lower-third \n", true},  {"LOWER-THIRD", true},
-      {"scrivala/lower-third", true}, {"Scrivala/Lower-Third", true}, {"Lower third", true},
-      {"lower third", true},        {"lower", false},            {"other/lower-third", false},
-      {"", false},
+      {"lower-third", true},          {"  lower-third \n", true},
+      {"LOWER-THIRD", true},          {"scrivala/lower-third", true},
+      {"Scrivala/Lower-Third", true}, {"Lower third", true},
+      {"lower third", true},          {"lower", false},
+      {"other/lower-third", false},   {"", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Packs::names_template(c.query, "lower-third", "Lower third", pack), c.names) << c.query;
@@ -179,7 +179,8 @@ TEST(Packs, TemplateEntriesAreWhole) {
     EXPECT_EQ(poster.req<double>("at").value(), c.poster_at);
     EXPECT_EQ(poster.req<std::string>("image").value(), "poster.png");
     std::vector<std::string> fields;
-    for (const Json& field : *o.raw("fields")->as_array()) fields.push_back(Obj::of(field)->req<std::string>("id").value());
+    for (const Json& field : *o.raw("fields")->as_array())
+      fields.push_back(Obj::of(field)->req<std::string>("id").value());
     EXPECT_EQ(fields, c.fields);
 
     const std::string_view html = t.composition;
@@ -196,8 +197,8 @@ TEST(Packs, TemplateEntriesAreWhole) {
     // A 480 x 270 PNG with alpha: the signature, then IHDR's width, height, depth 8 and colour type 6.
     const std::span<const unsigned char> png = t.poster;
     ASSERT_GE(png.size(), 26u);
-    const unsigned char head[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                  0, 0, 0x01, 0xE0, 0, 0, 0x01, 0x0E, 8, 6};
+    const unsigned char head[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0,    0,    13, 'I',
+                                  'H',  'D', 'R', 0,   0,    0x01, 0xE0, 0,    0, 0x01, 0x0E, 8,  6};
     EXPECT_TRUE(std::equal(std::begin(head), std::end(head), png.begin()));
   }
 }

@@ -21,7 +21,7 @@ namespace {
 bool is_screen_recording(const MediaItem& item) { return item.role == MediaRole::screen && item.hasVideo; }
 
 // Projects opened by this program adopt their recorded preset as they load.
-const bool kLoadingHookInstalled = [] {
+[[maybe_unused]] const bool kLoadingHookInstalled = [] {
   ScenePreset::install_loading_hook();
   return true;
 }();

@@ -127,7 +127,8 @@ TEST(ScenePreset, AdoptRecorded) {
     std::optional<ProjectLook> after;
   } cases[] = {
       {"nothing recorded", std::nullopt, canvas, canvas},
-      {"no look yet", "STUDIO", std::nullopt, [&] {
+      {"no look yet", "STUDIO", std::nullopt,
+       [&] {
          ProjectLook l = studio_look;
          l.fade.reset();
          return l;
