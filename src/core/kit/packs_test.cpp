@@ -231,7 +231,7 @@ TEST(Packs, BuildStampsThePackIdAndDropsABrokenPackWhole) {
   EXPECT_EQ(packs[0].titles.at(0).pack, "mine");
   EXPECT_EQ(log,
             "A built-in content pack was left out: scenes.[2].scene: no value for key \"scene\"\n"
-            "A built-in content pack was left out: manifest: expected a value at byte 1\n");
+            "A built-in content pack was left out: manifest: expected a key at byte 1\n");
 }
 
 TEST(Packs, FromTextsStopsAtTheFirstFailure) {
