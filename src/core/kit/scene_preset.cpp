@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/editing/editing.h"
-#include "core/files/project_file.h"
 #include "core/json/obj.h"
 #include "core/kit/look_json.h"
 #include "core/kit/packs.h"
@@ -19,12 +18,6 @@ namespace corvelin {
 namespace {
 
 bool is_screen_recording(const MediaItem& item) { return item.role == MediaRole::screen && item.hasVideo; }
-
-// Projects opened by this program adopt their recorded preset as they load.
-[[maybe_unused]] const bool kLoadingHookInstalled = [] {
-  ScenePreset::install_loading_hook();
-  return true;
-}();
 
 }  // namespace
 
@@ -69,8 +62,6 @@ void ScenePreset::adopt_recorded(Project& project) {
   }
   project.metadata.erase(recorded);
 }
-
-void ScenePreset::install_loading_hook() { set_scene_preset_hook(&ScenePreset::adopt_recorded); }
 
 namespace Editing {
 

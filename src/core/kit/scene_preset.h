@@ -32,10 +32,6 @@ struct ScenePreset {
   // no canvas look yet and a built-in pack has that id; in every case the key is gone afterwards.
   static void adopt_recorded(Project& project);
 
-  // Makes the project loader run adopt_recorded. Installed at start-up; callable again after a test has
-  // put another hook in place.
-  static void install_loading_hook();
-
   friend bool operator==(const ScenePreset&, const ScenePreset&) = default;
 };
 

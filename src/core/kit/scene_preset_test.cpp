@@ -151,7 +151,6 @@ TEST(ScenePreset, AdoptRecorded) {
 }
 
 TEST(ScenePreset, LoadingAProjectAdoptsItsRecordedPreset) {
-  ScenePreset::install_loading_hook();  // another test may have put its own hook in place
   Project p = Project::create("Talk");
   p.metadata[std::string(kScenePresetMetadataKey)] = "Bubble";
   auto migrated = ProjectFile::migrate(p, ProjectFile::newest_schema_version);

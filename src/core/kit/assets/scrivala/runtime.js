@@ -373,8 +373,11 @@
     return animation;
   }
 
+  // A move chosen for one side replaces the template's own move on that side only: the exit state is
+  // settled before the entry state is replaced, so that a chosen entry does not cancel the own exit.
   function lane(element, spec) {
     var own = copy(spec);
+    if (own.out === undefined) own.out = spec.from;
     if (moveIn !== "own") own.from = spec.to;
     if (moveOut !== "own") own.out = spec.to;
     return makeLane(element, own);
