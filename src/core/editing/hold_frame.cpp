@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "core/editing/clip_lookup.h"
+#include "core/editing/clip_timing.h"
 #include "core/editing/editing.h"
 #include "core/editing/track_editing.h"
 #include "core/editing/zoom_carry.h"
@@ -25,8 +26,8 @@ constexpr int kMaxSpeed = 100;
 
 Time end_of(const Clip& clip) { return clip.start + clip.duration; }
 
-// How much media a clip of this length plays at this speed, on the 48 kHz grid.
-Time source_span(Time duration, double speed) { return Time::from_seconds(duration.seconds() * speed); }
+// How much media a stretch of this length plays at this speed, on the 48 kHz grid.
+Time media_for(Time duration, double speed) { return Time::from_seconds(duration.seconds() * speed); }
 
 // The length that plays `span` of media at `speed`, on the 48 kHz grid.
 Time length_playing(Time span, double speed) { return Time::from_seconds(span.seconds() / speed); }
@@ -78,7 +79,7 @@ EditResult hold_frame(Project& project, const HoldFrameArgs& args, EditContext& 
   if (!has_frames(clip, where.track.kind, project))
     return unexpected(EditError::invalid(
         fmt::format("clip {} isn't part of a video on a video track, so it has no frame to hold", args.clipID)));
-  const Time frame = project.settings.frameRate.frame_duration();
+  const Time frame = frame_length(project);
   if (args.range.duration <= Time{0} || args.range.duration < frame)
     return unexpected(EditError::invalid("hold a range at least a frame long"));
   const Time rs = args.range.start;
@@ -90,7 +91,7 @@ EditResult hold_frame(Project& project, const HoldFrameArgs& args, EditContext& 
 
   // The frame the clip shows one frame before the hold starts, within the media.
   Time held = clip.sourceStart;
-  if (!clip.freezeFrame) held += source_span(rs - clip.start - frame, clip.speed);
+  if (!clip.freezeFrame) held += media_for(rs - clip.start - frame, clip.speed);
   if (auto limit = project.source_limit(clip); limit && *limit < held) held = *limit;
 
   Track copy = track;
@@ -163,7 +164,7 @@ EditResult set_speed(Project& project, const SetSpeedArgs& args, EditContext& co
     }
     clip.keyframes = KeyframeEditing::scaled(clip.keyframes, factor);
     const Time old_end = end_of(clip);
-    clip.duration = length_playing(source_span(clip.duration, clip.speed), speed);
+    clip.duration = length_playing(media_for(clip.duration, clip.speed), speed);
     clip.speed = speed;
     clip_tidy(clip);
     TRY(check_source(clip, project));
@@ -181,7 +182,7 @@ EditResult set_speed(Project& project, const SetSpeedArgs& args, EditContext& co
   }
   for (const KeyframeNote& note : notes) context.warn(keyframe_note(note));
 
-  const Time new_duration = length_playing(source_span(old_duration, old_speed), speed);
+  const Time new_duration = length_playing(media_for(old_duration, old_speed), speed);
   if (!zoom_tracks.empty()) carry_zooms_speed_of(old_start, old_duration, new_duration, ripple, project, context);
   if (!ripple || new_duration == old_duration) return {};
   // The Zoom tracks were carried already; the ripple must not move them again.

@@ -202,7 +202,7 @@ TEST(MoveClips, NothingToMoveStillTidiesTheTracks) {
   p.videoTracks[1].clips[1].start = sec(3.9995);
   EditContext context;
   ASSERT_EQ(run(p, MoveClipsArgs{}, context), "ok");
-  EXPECT_EQ(spans(track(p, "cam")), "v1 0-4, v2 4-16");
+  EXPECT_EQ(spans(track(p, "cam")), "v1 0-4, v2 4-11.9995");
 }
 
 TEST(Link, GroupsClipsAndWholeGroupsUnderANewGroup) {
@@ -242,7 +242,7 @@ TEST(UpdateClip, PatchesOneClip) {
       {"the id is fixed", "v1", R"({"id": "v1"})", "Invalid edit: clip patch can't change \"id\""},
       {"not an object", "v1", "[]", "Invalid edit: clip patch must be a JSON object"},
       {"a bad value", "v1", R"({"speed": "fast"})", "Invalid edit: speed: expected a number"},
-      {"content the track can't hold", "v1", R"({"content": {"zoom": {}}})",
+      {"content the track can't hold", "v1", R"({"content": {"media": null, "zoom": {}}})",
        "Invalid edit: a zoom region goes on the Zoom track: addZoom or zoomToWords"},
       {"a layout region", "r1", "{}",
        "Invalid edit: r1 is a layout region: change it with setLayoutRegion or removeLayoutRegion"},

@@ -76,10 +76,11 @@ TEST(RemoveClips, Refusals) {
       {"layout region", removing({"r1"}, false), false,
        "Invalid edit: r1 is a layout region: change it with setLayoutRegion or removeLayoutRegion"},
       {"a partner on a locked track", removing({"v2"}, false), true, "Locked: track \"Mic\" is locked"},
-      // Without its sound the picture's time still holds the sound on Mic.
-      {"not lined up", removing({"v2"}, true, false), false,
-       "Invalid edit: ripple delete needs the selected clips to line up: \"Mic\" still has clips between 00:10.000 "
-       "and 00:14.000. Lift them instead, or delete a time range."},
+      // The picture at 10-14 s and the sound at 0-10 s make one range, 0-14 s, which both tracks still
+      // partly hold; the tracks are tested in the order of their IDs.
+      {"not lined up", removing({"v2", "m1"}, true, false), false,
+       "Invalid edit: ripple delete needs the selected clips to line up: \"Camera\" still has clips between "
+       "00:00.000 and 00:14.000. Lift them instead, or delete a time range."},
   };
   for (const Case& c : cases) {
     Project p = take();
