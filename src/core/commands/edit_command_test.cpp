@@ -33,6 +33,21 @@ const std::vector<std::pair<std::string, std::string>>& placeholders() {
        canonical<Template>(R"({"id":"card","duration":3,"fields":[{"key":"title"}],)"
                            R"("clips":[{"track":"Text","clip":{"id":"clip_t","content":{"adjustment":{}},"duration":3}}]})")},
       {"$SOUND", canonical<SectionCardSound>(R"({"mediaID":"med_s","gainDB":-12,"offset":0.5})")},
+      {"$RECT", canonical<Rect>(R"({"x":0.25,"y":0,"width":0.5,"height":0.5})")},
+      {"$TRANSITION", canonical<Transition>(R"({"id":"tr_1","type":"push","fromClipID":"c1","toClipID":"c2"})")},
+      {"$TSOUND", canonical<TransitionSound>(R"({"mediaID":"med_w","gainDB":-6,"offset":-0.1})")},
+      {"$EFFECT", canonical<Effect>(R"({"id":"fx_1","type":"blur","params":{"radius":4}})")},
+      {"$KEYFRAME", canonical<Keyframe>(R"({"time":0.5,"value":0.25})")},
+      {"$MARKER", canonical<Marker>(R"({"id":"mk_1","time":3,"name":"Intro","kind":"section"})")},
+      {"$SCRIPT", canonical<ProductionScript>(R"({"id":"s1","name":"Intro"})")},
+      {"$TAKE", canonical<ProductionTake>(R"({"id":"t2","mediaIDs":["med_a"]})")},
+      {"$ARRANGEMENT", canonical<LayoutArrangement>(R"({"base":"screen","overlay":{"source":"camera"}})")},
+      {"$LTRANSITION", canonical<LayoutTransition>(R"({"style":"dissolve","duration":0.5})")},
+      {"$POINT", canonical<Point>(R"({"x":0.25,"y":0.75})")},
+      {"$FOLLOW", canonical<ZoomFollow>(R"({"source":"pointer","smoothing":0.3})")},
+      {"$RGBA", canonical<RGBA>(R"({"r":1,"g":0.5,"b":0,"a":0.75})")},
+      {"$BUBBLE", canonical<LayoutBubble>(R"({"visible":false,"shape":"circle"})")},
+      {"$SCREEN", canonical<ScreenPlacement>(R"({"center":{"x":0.5,"y":0.4},"scale":0.8})")},
   };
   return *table;
 }
@@ -107,6 +122,78 @@ const std::vector<const char*> kCommands = {
     R"({"applyScenePreset":{"preset":"studio"}})",
     R"({"setCaptionText":{"clipID":"c1","text":"Hello\nthere"}})",
     R"({"setTranscriptWords":{"end":2.5,"media":"clips/a.mov","start":1,"text":""}})",
+    R"({"zoomToRegion":{"at":2,"clipID":"c1","duration":0.5,"rect":$RECT}})",
+    R"({"zoomToRegion":{"clipID":"c1","rect":$RECT}})",
+    R"({"setFormatLayout":{"clipIDs":["c1"],"cutout":false,"format":"portrait","slot":"top"}})",
+    R"({"setFormatLayout":{"clipIDs":["c1"],"format":"portrait","slot":"full"}})",
+    R"({"adoptFormat":{"format":"portrait"}})",
+    R"({"addMotion":{"amount":5,"clipIDs":["c1"],"style":"panLeft"}})",
+    R"({"addMotion":{"clipIDs":["c1"],"style":"zoomIn"}})",
+    R"({"addTransition":{"sound":$TSOUND,"trackID":"trk_a","transition":$TRANSITION}})",
+    R"({"addTransition":{"trackID":"trk_a","transition":$TRANSITION}})",
+    R"({"updateTransition":{"patch":{"sound":null,"soundClipID":null},"transitionID":"tr_1"}})",
+    R"({"updateTransition":{"patch":null,"transitionID":"tr_1"}})",
+    R"({"removeTransition":{"transitionID":"tr_1"}})",
+    R"({"addEffect":{"clipID":"c1","effect":$EFFECT,"index":0}})",
+    R"({"addEffect":{"clipID":"c1","effect":$EFFECT}})",
+    R"({"updateEffect":{"clipID":"c1","effectID":"fx_1","patch":{"enabled":false}}})",
+    R"({"removeEffect":{"clipID":"c1","effectID":"fx_1"}})",
+    R"({"moveEffect":{"clipID":"c1","effectID":"fx_1","index":3}})",
+    R"({"setKeyframes":{"clipID":"c1","keyframes":[$KEYFRAME,$KEYFRAME],"parameter":"video.opacity"}})",
+    R"({"setKeyframes":{"clipID":"c1","keyframes":[],"parameter":"audio.gainDB"}})",
+    R"({"normalizeSpeech":{"measured":{"med_a":{"integratedLUFS":-20.5,"truePeakDBTP":-1.5}}}})",
+    R"({"normalizeSpeech":{"measured":{}}})",
+    R"({"normalizeSpeech":{}})",
+    R"({"addMarker":{"marker":$MARKER}})",
+    R"({"updateMarker":{"markerID":"mk_1","patch":{"name":"Intro"}}})",
+    R"({"removeMarker":{"markerID":"mk_1"}})",
+    R"({"updateProduction":{"removeTakes":["t1"],"scripts":[$SCRIPT],"takes":[$TAKE]}})",
+    R"({"updateProduction":{}})",
+    R"({"setCanvasStyle":{"format":"portrait","patch":{"backdrop":{"color":"#000000"},"padding":0.05}}})",
+    R"({"setCanvasStyle":{"patch":null}})",
+    R"({"setCanvas":{"aspect":"4:5"}})",
+    R"({"setCanvas":{"aspect":"original"}})",
+    R"({"setDefaultLayout":{"arrangement":$ARRANGEMENT,"format":"portrait","preset":"pipRight"}})",
+    R"({"setDefaultLayout":{}})",
+    R"({"addLayoutRegion":{"arrangement":$ARRANGEMENT,"id":"lr_1","kind":"sideBySide","preset":"split",)"
+    R"("range":{"duration":2,"start":1},"transition":$LTRANSITION}})",
+    R"({"addLayoutRegion":{"range":{"duration":2,"start":1}}})",
+    R"({"setLayoutRegion":{"arrangement":$ARRANGEMENT,"clipID":"lr_1","kind":"custom","preset":"split",)"
+    R"("range":{"duration":2,"start":1},"transition":$LTRANSITION}})",
+    R"({"setLayoutRegion":{"clipID":"lr_1"}})",
+    R"({"removeLayoutRegion":{"clipIDs":["lr_1"]}})",
+    R"({"applyLayoutPreset":{"preset":"split","range":{"duration":2,"start":1},"transition":$LTRANSITION,)"
+    R"("words":{"occurrence":2,"text":"click export"}}})",
+    R"({"applyLayoutPreset":{"preset":"split"}})",
+    R"({"setProjectFade":{"fadeIn":1,"fadeOut":0}})",
+    R"({"setProjectFade":{}})",
+    R"({"addZoom":{"center":$POINT,"follow":$FOLLOW,"id":"zm_1","level":2,"rampIn":0.5,"rampOut":0.25,)"
+    R"("range":{"duration":2,"start":1},"rect":$RECT,"target":"camera"}})",
+    R"({"addZoom":{"range":{"duration":2,"start":1}}})",
+    R"({"setZoom":{"center":$POINT,"clipID":"zm_1","follow":$FOLLOW,"level":2,"rampIn":0.5,"rampOut":0.25,)"
+    R"("range":{"duration":2,"start":1},"rect":$RECT,"target":"visual"}})",
+    R"({"setZoom":{"clipID":"zm_1"}})",
+    R"({"removeZoom":{"clipIDs":["zm_1"]}})",
+    R"({"zoomToWords":{"center":$POINT,"level":1.5,"rampIn":0.5,"rampOut":0.5,"range":{"duration":2,"start":1},)"
+    R"("rect":$RECT,"target":"screen","words":{"text":"click export"}}})",
+    R"({"zoomToWords":{"words":{"text":"hi"}}})",
+    R"({"setPointerStyle":{"clipIDs":["c1"],"hidden":false,"hidesWhenIdle":true,"reset":true,"scale":2,"smoothing":false}})",
+    R"({"setPointerStyle":{}})",
+    R"({"setClickRipples":{"clipIDs":["c1"],"color":$RGBA,"enabled":true,"reset":false,"style":"ring"}})",
+    R"({"setClickRipples":{}})",
+    R"({"hidePointer":{"hidden":false,"range":{"duration":2,"start":1}}})",
+    R"({"hidePointer":{"range":{"duration":2,"start":1}}})",
+    R"({"setReframe":{"comfortWidening":true,"deadZone":0.2,"follow":false,"format":"portrait","mode":"fill",)"
+    R"("reset":true,"smoothing":0.5}})",
+    R"({"setReframe":{}})",
+    R"({"setZoomFollow":{"clipIDs":["zm_1"],"follow":false,"smoothing":0.3}})",
+    R"({"setZoomFollow":{"clipIDs":["zm_1"]}})",
+    R"({"setMotionBlur":{"amount":0.5,"reset":true}})",
+    R"({"setMotionBlur":{}})",
+    R"({"setVisualTrack":{"name":"B-roll"}})",
+    R"({"setVisualTrack":{}})",
+    R"({"setScene":{"camera":$BUBBLE,"screen":$SCREEN}})",
+    R"({"setScene":{}})",
 };
 
 // Decode, encode, decode: the written text is the input's own, and reading it back gives an equal
@@ -127,7 +214,7 @@ TEST(EditCommandJson, EveryCommandDecodesAndEncodesBack) {
     EXPECT_EQ(*again, *command) << written;
     seen.insert(command->index());
   }
-  EXPECT_EQ(seen.size(), 39u);
+  EXPECT_EQ(seen.size(), kEditCommandCount);
 }
 
 // Inputs that are not in written form, and what they come back as.
@@ -152,6 +239,10 @@ TEST(EditCommandJson, DecodingNormalises) {
       {R"({"join":{"clipID":"a","clipID":"b"}})", R"({"join":{"clipID":"b"}})"},
       // a present empty text is not absent
       {R"({"addSectionCards":{"kicker":"","trackID":null}})", R"({"addSectionCards":{"kicker":""}})"},
+      // the camera bubble travels as "camera"; "bubble" is no key of setScene
+      {R"({"setScene":{"bubble":{"visible":false}}})", R"({"setScene":{}})"},
+      {R"({"zoomToWords":{"words":{"text":"hi","occurrence":null},"range":null}})",
+       R"({"zoomToWords":{"words":{"text":"hi"}}})"},
   };
   for (const Case& c : cases) EXPECT_EQ(read_then_write<EditCommand>(c.json), c.written) << c.json;
 }
@@ -211,6 +302,38 @@ TEST(EditCommandJson, EnvelopeAndArgumentErrors) {
        R"(template.clips: no value for key "clips")"},
       {R"({"insertTemplate":{"template":$TEMPLATE,"at":0,"values":{"a":1}}})", "values.a: expected a string"},
       {R"({"insertClip":{"trackID":"t","clip":{"duration":1}}})", R"(clip.content: no value for key "content")"},
+      // the look and production commands
+      {R"({"zoomToRegion":{"clipID":"c"}})", R"(rect: no value for key "rect")"},
+      {R"({"setFormatLayout":{"clipIDs":[],"format":"portrait","slot":"middle"}})",
+       "slot: cannot initialize PortraitSlot from invalid String value middle"},
+      {R"({"addMotion":{"clipIDs":[],"style":"zoom"}})",
+       "style: cannot initialize MotionStyle from invalid String value zoom"},
+      {R"({"setKeyframes":{"clipID":"c","parameter":"video.opacity"}})", R"(keyframes: no value for key "keyframes")"},
+      {R"({"setKeyframes":{"clipID":"c","parameter":"p","keyframes":[{"time":1}]}})",
+       R"(keyframes.[0].value: no value for key "value")"},
+      {R"({"normalizeSpeech":{"measured":[]}})", "measured: expected an object"},
+      {R"({"normalizeSpeech":{"measured":{"med_a":{"truePeakDBTP":-1}}}})",
+       R"(measured.med_a.integratedLUFS: no value for key "integratedLUFS")"},
+      {R"({"updateProduction":{"takes":[{"name":"x"}]}})", R"(takes.[0].id: no value for key "id")"},
+      {R"({"setCanvasStyle":{"format":"portrait"}})", R"(patch: no value for key "patch")"},
+      {R"({"setCanvas":{"aspect":"16:10"}})", "aspect: cannot initialize CanvasAspect from invalid String value 16:10"},
+      {R"({"addLayoutRegion":{"range":{"start":0,"duration":1},"kind":"full"}})",
+       "kind: cannot initialize LayoutKind from invalid String value full"},
+      {R"({"addZoom":{"range":{"start":0,"duration":1},"target":"Screen"}})",
+       "target: cannot initialize LayoutSource from invalid String value Screen"},
+      {R"({"setZoom":{"clipID":"z","center":[0.5,0.5]}})", "center: expected an object"},
+      {R"({"zoomToWords":{"range":{"start":0,"duration":1}}})", R"(words: no value for key "words")"},
+      {R"({"zoomToWords":{"words":{"occurrence":1}}})", R"(words.text: no value for key "text")"},
+      {R"({"applyLayoutPreset":{"preset":"split","words":{"text":"a","occurrence":1.5}}})",
+       "words.occurrence: number does not fit in an integer"},
+      // "smoothing" is a flag for the pointer style, a number for reframing and zoom following
+      {R"({"setPointerStyle":{"smoothing":0.5}})", "smoothing: expected a bool"},
+      {R"({"setReframe":{"smoothing":true}})", "smoothing: expected a number"},
+      {R"({"setZoomFollow":{"clipIDs":[],"smoothing":false}})", "smoothing: expected a number"},
+      {R"({"setClickRipples":{"style":"wave"}})", "style: cannot initialize RippleStyle from invalid String value wave"},
+      {R"({"setReframe":{"mode":"stretch"}})", "mode: cannot initialize CanvasReframe from invalid String value stretch"},
+      {R"({"hidePointer":{"range":{"start":0,"duration":1},"hidden":"false"}})", "hidden: expected a bool"},
+      {R"({"setScene":{"screen":{"scale":"big"}}})", "screen.scale: expected a number"},
   };
   for (const Case& c : cases) {
     const std::string json = expand(c.json);
@@ -224,6 +347,9 @@ TEST(EditCommandJson, EqualityComparesCommandAndEveryArgument) {
   EXPECT_NE(read(R"({"moveClips":{"clipIDs":["a"]}})"), read(R"({"moveClips":{"clipIDs":["a"],"mode":"place"}})"));
   EXPECT_NE(read(R"({"link":{"clipIDs":["a"]}})"), read(R"({"unlink":{"clipIDs":["a"]}})"));
   EXPECT_NE(read(R"({"updateProject":{"patch":null}})"), read(R"({"updateProject":{"patch":{}}})"));
+  // an absent measurement map asks the coordinator to measure; an empty one is a measurement of nothing
+  EXPECT_NE(read(R"({"normalizeSpeech":{}})"), read(R"({"normalizeSpeech":{"measured":{}}})"));
+  EXPECT_FALSE(std::get<NormalizeSpeechArgs>(read(R"({"normalizeSpeech":{"measured":null}})").value).measured);
 }
 
 TEST(EditCommandNames, NumbersAndNamesAgree) {

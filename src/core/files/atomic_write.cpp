@@ -1,9 +1,6 @@
 #include "core/files/atomic_write.h"
 
 #include <cerrno>
-#include <condition_variable>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -13,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "core/files/path_components.h"
+#include "core/files/path_lock.h"
 #include "core/json/utf8.h"
 
 namespace corvelin {
@@ -40,58 +38,6 @@ void sync_folder(const std::filesystem::path& folder) {
   ::fsync(fd);
   ::close(fd);
 }
-
-// One writer at a time per temporary file. Entries live only while someone holds or waits for them.
-class TemporaryLocks {
- public:
-  static TemporaryLocks& shared() {
-    static TemporaryLocks locks;
-    return locks;
-  }
-
-  void acquire(const std::string& key) {
-    std::unique_lock lock(mutex_);
-    Entry& entry = entries_[key];
-    ++entry.users;
-    released_.wait(lock, [&] { return !entry.busy; });
-    entry.busy = true;
-  }
-
-  void release(const std::string& key) {
-    {
-      std::lock_guard lock(mutex_);
-      auto it = entries_.find(key);
-      it->second.busy = false;
-      if (--it->second.users == 0) entries_.erase(it);
-    }
-    released_.notify_all();
-  }
-
- private:
-  struct Entry {
-    int users = 0;
-    bool busy = false;
-  };
-  std::mutex mutex_;
-  std::condition_variable released_;
-  std::map<std::string, Entry> entries_;  // node-based: references stay valid while others are added
-};
-
-class TemporaryLock {
- public:
-  explicit TemporaryLock(const std::filesystem::path& temporary) {
-    std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(temporary, error);
-    key_ = (error ? temporary : absolute).lexically_normal().native();
-    TemporaryLocks::shared().acquire(key_);
-  }
-  ~TemporaryLock() { TemporaryLocks::shared().release(key_); }
-  TemporaryLock(const TemporaryLock&) = delete;
-  TemporaryLock& operator=(const TemporaryLock&) = delete;
-
- private:
-  std::string key_;
-};
 
 std::filesystem::path temporary_path(const std::filesystem::path& target, std::optional<std::string_view> fallback) {
   const std::string& text = target.native();
@@ -125,7 +71,7 @@ Result<void, std::error_code> write_atomically(std::string_view bytes, const std
 
 Result<void, std::error_code> write_atomically(std::string_view bytes, const std::filesystem::path& target,
                                                const std::filesystem::path& temporary, mode_t mode) {
-  TemporaryLock lock(temporary);
+  PathLock lock(temporary);  // one writer at a time per temporary file
   // A stale temporary file is removed and made afresh rather than truncated in place: a link left at
   // that name (symbolic or hard) must not carry the bytes elsewhere, and a secret must not inherit the
   // old file's wider mode. The name holds our process id and the lock above, so nobody else uses it.

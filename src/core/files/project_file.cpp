@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <ctime>
 #include <map>
-#include <mutex>
 #include <set>
 
 #include <sys/stat.h>
@@ -16,7 +14,9 @@
 #include "core/files/atomic_write.h"
 #include "core/files/backup_policy.h"
 #include "core/files/local_clock.h"
+#include "core/files/path_lock.h"
 #include "core/files/path_parts.h"
+#include "core/files/project_journal.h"
 #include "core/files/read_whole_file.h"
 #include "core/files/twin_layout.h"
 #include "core/json/obj.h"
@@ -35,56 +35,6 @@ namespace {
 void no_scene_preset(Project&) {}
 
 std::atomic<ScenePresetHook> scene_preset_hook{&no_scene_preset};
-
-// Saves of one project file take turns: they share a temporary name and thin the same folder.
-class SaveLocks {
- public:
-  static SaveLocks& shared() {
-    static SaveLocks locks;
-    return locks;
-  }
-  void acquire(const std::string& key) {
-    std::unique_lock lock(mutex_);
-    Entry& entry = entries_[key];
-    ++entry.users;
-    released_.wait(lock, [&] { return !entry.busy; });
-    entry.busy = true;
-  }
-  void release(const std::string& key) {
-    {
-      std::lock_guard lock(mutex_);
-      auto it = entries_.find(key);
-      it->second.busy = false;
-      if (--it->second.users == 0) entries_.erase(it);
-    }
-    released_.notify_all();
-  }
-
- private:
-  struct Entry {
-    int users = 0;
-    bool busy = false;
-  };
-  std::mutex mutex_;
-  std::condition_variable released_;
-  std::map<std::string, Entry> entries_;  // node-based: references stay valid while others are added
-};
-
-class SaveLock {
- public:
-  explicit SaveLock(const fs::path& path) {
-    std::error_code error;
-    const fs::path absolute = fs::absolute(path, error);
-    key_ = (error ? path : absolute).lexically_normal().native();
-    SaveLocks::shared().acquire(key_);
-  }
-  ~SaveLock() { SaveLocks::shared().release(key_); }
-  SaveLock(const SaveLock&) = delete;
-  SaveLock& operator=(const SaveLock&) = delete;
-
- private:
-  std::string key_;
-};
 
 std::string valid_text_or_empty(const std::optional<fs::path>& part) {
   if (!part || !utf8::is_valid(part->native())) return {};
@@ -168,7 +118,7 @@ Result<void, IoError> ProjectFile::save_keeping(const Project& project, std::int
 Result<void, IoError> ProjectFile::save_keeping(const Project& project, std::int64_t revision, const fs::path& path,
                                                 std::optional<std::size_t> keep_count, Date now) {
   const std::string text = encode(project, revision);
-  SaveLock lock(path);
+  PathLock lock(path);  // saves of one project file share a temporary name and thin the same folder
 
   struct stat existing {};
   if (::stat(path.c_str(), &existing) == 0) {
@@ -282,5 +232,12 @@ fs::path ProjectFile::journal_url(const fs::path& project_path) { return sidecar
 fs::path ProjectFile::history_url(const fs::path& project_path) { return sidecar(project_path, ".history.jsonl"); }
 fs::path ProjectFile::undo_history_url(const fs::path& project_path) { return sidecar(project_path, ".undo.json"); }
 fs::path ProjectFile::review_url(const fs::path& project_path) { return sidecar(project_path, ".review.json"); }
+
+void ProjectFile::forget_history(const fs::path& project_path) {
+  ProjectJournal::for_project(project_path).truncate();
+  remove_quietly(undo_history_url(project_path));
+  remove_quietly(review_url(project_path));
+  remove_quietly(history_url(project_path));
+}
 
 }  // namespace corvelin

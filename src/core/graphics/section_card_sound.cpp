@@ -15,7 +15,8 @@ Result<SectionCardSound, DecodeError> JsonCodec<SectionCardSound>::read(const Js
 }
 
 Json JsonCodec<SectionCardSound>::write(const SectionCardSound& sound) {
-  return Json::from(ObjOut().put("mediaID", sound.mediaID).put_opt("gainDB", sound.gainDB).put_opt("offset", sound.offset));
+  return Json::from(
+      ObjOut().put("mediaID", sound.mediaID).put_opt("gainDB", sound.gainDB).put_opt("offset", sound.offset));
 }
 
 }  // namespace corvelin

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/history/change_descriptions.h"
 #include "core/history/timeline_clips.h"
 #include "core/json/enum_words.h"
 #include "core/model/clip.h"
@@ -52,28 +53,25 @@ struct ClipChange {
 // Written only: there is no reader. Unset optionals are left out; "details" is always written.
 Json to_json(const ClipChange& change);
 
-// Differences below half a millisecond in place and trim are rounding noise, not changes.
-inline constexpr std::int64_t kPlaceToleranceFlicks = 352'800;
+// The operations that compare revisions; the phrase makers are in change_descriptions.h.
+namespace ClipChanges {
 
-struct ClipChanges {
-  // Equal clips, or clips that differ only by less than the tolerance in start, duration and source
-  // start.
-  static bool same(const Clip& a, const Clip& b);
+// Equal clips, or clips that differ only by less than the tolerance in start, duration and source
+// start.
+bool same(const Clip& a, const Clip& b);
 
-  // Media id to the name change summaries show: the file name, or the full path when that file name
-  // occurs more than once in the same project. The first project that knows an id names it.
-  static std::map<std::string, std::string> media_names(const std::vector<const Project*>& projects);
+// Media id to the name change summaries show: the file name, or the full path when that file name
+// occurs more than once in the same project. The first project that knows an id names it.
+std::map<std::string, std::string> media_names(const std::vector<const Project*>& projects);
 
-  // Phrase helpers (change_descriptions.cpp).
-  // A plain number: whole numbers below a billion as integers, else rounded to four decimals and
-  // written with six significant digits ("1.5", "1.23457e+06"); "nan", "inf", "-inf", "-0".
-  static std::string number(double x);
-  // At most `limit` characters (Unicode scalar values): a longer text keeps its first limit - 3
-  // characters and ends in "...". Never cuts inside a character.
-  static std::string shorten(std::string_view text, std::size_t limit);
-  // "none" without a text; else the text on one line (line feeds as " / "), shortened to 32
-  // characters, in double quotes.
-  static std::string quoted(const std::optional<std::string>& text);
-};
+// The clips added, removed and changed from `before` to `after`, ordered by start, then by track
+// (top video track first, then other tracks by number), then by clip id. A changed clip carries where
+// it was (when it changed track or moved by the tolerance or more), its phrases and its shift. Where a
+// clip was cut in two, the new piece reads "the rest of {id} after a cut" and the first piece's end
+// phrase becomes "cut at {time}, the rest is {id}". `names` only serves the content summaries.
+std::vector<ClipChange> between(const TimelineClips& before, const TimelineClips& after,
+                                const std::map<std::string, std::string>& names);
+
+}  // namespace ClipChanges
 
 }  // namespace corvelin

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/history/clip_changes.h"
 #include "core/history/track_labels.h"
 #include "core/json/json_test_support.h"
@@ -68,6 +70,34 @@ TEST(TrackLabels, FindResolvesInRuleOrder) {
       ASSERT_NE(t, nullptr) << c.query;
       EXPECT_EQ(t->id, c.found) << c.query;
     }
+  }
+}
+
+TEST(TrackLabels, RankOrdersVideoFromTheTopThenOtherTracksByNumber) {
+  const struct {
+    const char* label;
+    int group;
+    std::int64_t number;
+  } cases[] = {
+      {"V3 Top", 0, -3},
+      {"V1", 0, -1},
+      {"V-2 odd", 0, 2},
+      {"A1 Mic", 1, 1},
+      {"L12 ", 1, 12},
+      {"X+7 y", 1, 7},
+      {"\xC3\x89" "2 accented", 1, 2},  // the one leading character may take several bytes
+      {"V-9223372036854775808", 0, std::numeric_limits<std::int64_t>::max()},
+      {"V99999999999999999999", 2, 0},  // past 64 bits
+      {"V", 2, 0},
+      {"V+", 2, 0},
+      {"VV2", 2, 0},
+      {"V2.5", 2, 0},
+      {"Main", 2, 0},
+      {"", 2, 0},
+      {" V1", 2, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(track_label_rank(c.label), std::make_pair(c.group, c.number)) << c.label;
   }
 }
 

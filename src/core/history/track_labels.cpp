@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "core/json/number_text.h"
+#include "core/json/utf8.h"
+#include "core/numeric/saturating.h"
 #include "core/text/unicode_text.h"
 
 namespace corvelin {
@@ -19,6 +22,17 @@ void label_list(const std::vector<Track>& tracks, std::string_view letter,
 std::string_view track_label_head(std::string_view label) {
   auto space = label.find(' ');
   return space == std::string_view::npos ? label : label.substr(0, space);
+}
+
+std::pair<int, std::int64_t> track_label_rank(std::string_view label) {
+  const std::string_view head = track_label_head(label);
+  if (head.empty()) return {2, 0};
+  std::size_t after_first = 0;
+  utf8::decode_next(head, after_first);
+  const auto number = parse_decimal_i64(head.substr(after_first), /*allow_plus=*/true);
+  if (!number) return {2, 0};
+  if (head[0] == 'V') return {0, saturating_sub(0, *number)};
+  return {1, *number};
 }
 
 std::map<std::string, std::string> TrackLabels::of(const Project& project) {

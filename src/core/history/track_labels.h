@@ -2,12 +2,15 @@
 // Short names of tracks for people and agents: a letter for the list ("V", "A", "L"), the 1-based
 // position in that list, a space and the track's name, e.g. "V2 B-roll".
 //
-// TrackLabels::find is stricter than Project::track_named: a name shared by several tracks is not
-// resolved by name (only by label or label head), and ids and labels are tried as well.
+// TrackLabels::find differs from Project::track_named: both compare names ignoring case, but find
+// tries an exact id first, resolves a name only when exactly one track carries it (track_named takes
+// the first of several and can filter by kind), and then tries labels and label heads ("V2").
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/model/project.h"
 
@@ -26,5 +29,11 @@ struct TrackLabels {
 
 // The label's head: everything before the first space (the whole label when it has none).
 std::string_view track_label_head(std::string_view label);
+
+// Where a label sorts among labels, before its text breaks ties. A head of one character and a
+// decimal integer (optional sign, digits, within 64 bits) ranks (0, -number) for "V" and (1, number)
+// for any other character; every other head ranks (2, 0). So video tracks come first, the top one
+// (highest number) first, then other lettered tracks by rising number, then the rest.
+std::pair<int, std::int64_t> track_label_rank(std::string_view label);
 
 }  // namespace corvelin

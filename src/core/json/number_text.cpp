@@ -289,6 +289,29 @@ std::string short_number(double x) {
   return s;
 }
 
+std::string change_number_text(double x) {
+  if (std::isnan(x)) return "nan";
+  if (std::isinf(x)) return x < 0 ? "-inf" : "inf";
+  if (std::fabs(x) < 1e9 && x == std::trunc(x)) {
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(x));
+    return std::string(buf, res.ptr);
+  }
+  // From 10^15 on every double is whole already, and scaling by 10^4 could overflow to infinity.
+  const double rounded = std::fabs(x) < 1e15 ? std::round(x * 10'000) / 10'000 : x;
+  char buf[32];
+  const auto res = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::general, 6);
+  return std::string(buf, res.ptr);
+}
+
+std::string signed_seconds_text(std::int64_t flicks) {
+  return fmt::format("{:+.3f}s", static_cast<double>(flicks) / 705'600'000.0);
+}
+
+std::string unsigned_seconds_text(std::int64_t flicks) {
+  return fmt::format("{:.3f}s", static_cast<double>(flicks) / 705'600'000.0);
+}
+
 void append_canonical_number_text(std::string& out, std::string_view text) {
   if (auto i = parse_decimal_i64(text, /*allow_plus=*/true)) {
     char buf[24];

@@ -37,6 +37,17 @@ std::string plain_number_text(double x);
 // point dropped ("0.4", "2", "1.25", "0" for 0.004); "nan", "inf", "-inf".
 std::string short_number(double x);
 
+// The number text of change descriptions: a whole number below 10^9 in magnitude as an integer ("3",
+// "-2", "0" for -0); any other number rounded to four decimals (halves away from zero) and written
+// like C's "%g", six significant digits without trailing zeros ("1.5", "0.0012", "123457",
+// "1.23457e+06", "1e+09", "-0" for a small negative number); "nan", "inf", "-inf".
+std::string change_number_text(double x);
+
+// Seconds from a count of flicks (705,600,000 a second) with exactly three decimals and a trailing
+// "s": signed always shows a sign ("+1.500s", "-0.250s", "+0.000s"), unsigned only a minus ("0.500s").
+std::string signed_seconds_text(std::int64_t flicks);
+std::string unsigned_seconds_text(std::int64_t flicks);
+
 // A decimal number text (optional sign, digits, optional fraction and exponent) read as the nearest
 // double: an infinity on overflow, zero on underflow; none when the text is no such number.
 std::optional<double> decimal_to_double(std::string_view text);

@@ -143,6 +143,62 @@ TEST(PlainNumberText, Table) {
   for (const Case& c : cases) EXPECT_EQ(plain_number_text(c.x), c.text) << c.text;
 }
 
+TEST(ChangeNumberText, Table) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double x;
+    const char* text;
+  };
+  const Case cases[] = {
+      {3, "3"},
+      {-2, "-2"},
+      {0, "0"},
+      {-0.0, "0"},
+      {2.5, "2.5"},
+      {1.5, "1.5"},
+      {0.0012, "0.0012"},
+      {0.33333, "0.3333"},
+      {0.00004, "0"},
+      {-0.00004, "-0"},
+      {-0.00001, "-0"},
+      {0.00025, "0.0003"},  // four decimals first, halves away from zero
+      {-0.00005, "-0.0001"},
+      {12345.67, "12345.7"},
+      {123456.78, "123457"},
+      {999999.96, "1e+06"},  // the exponent is taken after rounding to six digits
+      {1234567.25, "1.23457e+06"},
+      {999999999, "999999999"},
+      {1e9, "1e+09"},
+      {-1e9, "-1e+09"},
+      {1e300, "1e+300"},
+      {1.7976931348623157e308, "1.79769e+308"},
+      {std::nan(""), "nan"},
+      {kInf, "inf"},
+      {-kInf, "-inf"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(change_number_text(c.x), c.text) << c.text;
+}
+
+TEST(SecondsText, Table) {
+  struct Case {
+    std::int64_t flicks;
+    const char* signed_text;
+    const char* unsigned_text;
+  };
+  const Case cases[] = {
+      {3 * kSecond / 2, "+1.500s", "1.500s"},
+      {-kSecond / 4, "-0.250s", "-0.250s"},
+      {0, "+0.000s", "0.000s"},
+      {352'800, "+0.001s", "0.001s"},
+      {kSecond * 3600 + 14'700, "+3600.000s", "3600.000s"},
+      {std::numeric_limits<std::int64_t>::max(), "+13071672387.833s", "13071672387.833s"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(signed_seconds_text(c.flicks), c.signed_text) << c.flicks;
+    EXPECT_EQ(unsigned_seconds_text(c.flicks), c.unsigned_text) << c.flicks;
+  }
+}
+
 TEST(TrimmedFixedText, Table) {
   struct Case {
     double x;

@@ -85,8 +85,9 @@ struct Project {
   // Transitions on the video, then the audio tracks.
   std::optional<ItemLocation> location_of_transition(std::string_view id) const;
   // The first track, video then audio then look, whose name equals `name` ignoring case and, when a
-  // kind is given, whose own kind is that kind. Unlike the edit history's track labels, which match
-  // names exactly, this is a loose, user-facing match.
+  // kind is given, whose own kind is that kind; the first wins when several share the name. The edit
+  // history's TrackLabels::find also ignores case but answers a name only when exactly one track
+  // carries it, and tries ids first and track labels ("V2 B-roll", "V2") after names.
   const Track* track_named(std::string_view name, std::optional<TrackKind> kind = std::nullopt) const;
   // The first look track of kind layout.
   const Track* layout_track() const;
