@@ -14,30 +14,6 @@
 
 namespace corvelin {
 
-namespace {
-
-// The messages of the warnings in `issues` that `previous` did not already have for the same object
-// (the validator's own rule, here against issues already at hand so the old project is not validated
-// a second time).
-std::vector<std::string> warnings_new_since(const std::vector<ValidationIssue>& issues,
-                                            const std::vector<ValidationIssue>& previous) {
-  std::set<std::pair<std::string_view, std::string_view>> before;
-  for (const auto& issue : previous) {
-    if (issue.severity == Severity::warning) {
-      before.emplace(issue.objectID ? std::string_view(*issue.objectID) : std::string_view(), issue.message);
-    }
-  }
-  std::vector<std::string> out;
-  for (const auto& issue : issues) {
-    if (issue.severity != Severity::warning) continue;
-    const std::string_view object = issue.objectID ? std::string_view(*issue.objectID) : std::string_view();
-    if (!before.contains({object, issue.message})) out.push_back(issue.message);
-  }
-  return out;
-}
-
-}  // namespace
-
 ProjectCoordinator::CallGuard::CallGuard(const ProjectCoordinator& coordinator) : busy_(coordinator.busy_) {
   assert(!busy_ && "a provider or observer called back into the project coordinator");
   busy_ = true;
@@ -88,7 +64,7 @@ Result<CommitResult, EditError> ProjectCoordinator::apply(EditBatch batch) {
   }
 
   std::vector<std::string> warnings = std::move(applied->context.notes);
-  for (auto& warning : warnings_new_since(issues, live_issues())) warnings.push_back(std::move(warning));
+  for (auto& warning : ProjectValidator::new_warnings(issues, live_issues())) warnings.push_back(std::move(warning));
 
   std::shared_ptr<const Project> before = std::exchange(project_, after);
   revision_ = saturating_add(revision_, 1);

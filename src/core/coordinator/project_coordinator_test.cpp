@@ -642,6 +642,28 @@ TEST(CoordinatorWithEditOperations, CommitsARealBatch) {
   EXPECT_EQ(coordinator.snapshot().project, live);
 }
 
+TEST(CoordinatorWithEditOperations, TheJournalReplaysCommitsToTheSameProject) {
+  const fs::path dir = fs::temp_directory_path() / fmt::format("corvelin-coordinator-{}-replay", ::getpid());
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const ProjectJournal journal = ProjectJournal::create(dir / "replay.journal.jsonl", [](std::string_view) {});
+  const Project start = Project::standard("Replayed");
+
+  // No preset seed: the identifiers come from a random seed, which only the journal remembers.
+  ProjectCoordinator coordinator(start, 5, journal);
+  ASSERT_TRUE(coordinator.apply(batch_of({add_track("Overlay")}, "Add")));
+  ASSERT_TRUE(coordinator.apply(batch_of({add_track("Second"), add_track("Third")}, "Add two")));
+  ASSERT_TRUE(coordinator.undo());
+  ASSERT_TRUE(coordinator.apply(batch_of({add_track("Instead")}, "Add instead")));
+  const auto live = coordinator.snapshot();
+
+  const auto recovered = journal.recover(start, 5);
+  ASSERT_TRUE(recovered.has_value());
+  EXPECT_EQ(recovered->revision, live.revision);
+  EXPECT_EQ(recovered->project, *live.project);
+  fs::remove_all(dir);
+}
+
 #ifndef NDEBUG
 TEST(CoordinatorDeathTest, ObserversAndProvidersMustNotCallBack) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
