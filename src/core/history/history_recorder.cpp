@@ -1,5 +1,6 @@
 #include "core/history/history_recorder.h"
 
+#include <exception>
 #include <mutex>
 #include <string_view>
 #include <utility>
@@ -96,9 +97,13 @@ HistoryRecorder HistoryRecorder::create(ProjectCoordinator& coordinator,
     if (!held) return;
     std::lock_guard lock(held->mutex);
     if (held->closed || !held->log || !event.before || !event.after) return;
-    const HistoryRecord record = HistoryRecord::change(record_kind(event.kind), event.revision, event.label,
-                                                       event.author, held->clock(), *event.before, *event.after);
-    write_after_pending(*held->log, held->pending, record);
+    try {
+      const HistoryRecord record = HistoryRecord::change(record_kind(event.kind), event.revision, event.label,
+                                                         event.author, held->clock(), *event.before, *event.after);
+      write_after_pending(*held->log, held->pending, record);
+    } catch (const std::exception&) {
+      // Out of memory while comparing: the step stands without its line; recording never fails it.
+    }
   });
   return HistoryRecorder(id, std::move(log), std::move(state));
 }
