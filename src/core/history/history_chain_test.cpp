@@ -27,12 +27,6 @@ TimelineClips clips_of(std::vector<Clip> clips) {
   return out;
 }
 
-std::vector<std::int64_t> revisions(const std::vector<HistoryRecord>& records) {
-  std::vector<std::int64_t> out;
-  for (const HistoryRecord& r : records) out.push_back(r.revision);
-  return out;
-}
-
 TEST(HistoryChain, UndoesEachRecordOnTheClipsGoingBack) {
   // Revision 8: a 0-4, b 4-6. Step 9 moved b 2 s later and trimmed a; step 10 added c and removed b.
   const TimelineClips at8 = clips_of({media_clip("a", 0, 4), media_clip("b", 4, 2)});

@@ -64,7 +64,7 @@ TEST_F(HistoryLogTest, TheFileNameAndFolderComeFromThePath) {
       {"/tmp/a/p.history.jsonl", "p.history.jsonl", "/tmp/a"},
       {"p.history.jsonl", "p.history.jsonl", "."},
       {"/tmp/a/", "a", "/tmp"},
-      {"/", "history.jsonl", "/"},
+      {"", "history.jsonl", "."},
       {"/tmp/a/bad\xff.jsonl", "history.jsonl", "/tmp/a"},
   };
   for (const auto& c : cases) {

@@ -70,7 +70,7 @@ TEST(HistoryRecordJson, ReadingStopsAtTheFirstBadFieldInItsOrder) {
       {R"({"date":null,"kind":"nope"})", "error: date: null for key \"date\""},
       {R"({"date":5,"kind":"nope"})", "error: date: expected a string"},
       {R"({"date":"yesterday","kind":"nope"})", "error: date: Expected date string to be ISO8601-formatted."},
-      {R"({"date":"2024-05-06T07:08:09Z","revision":2.5,"kind":"nope"})", "error: revision: expected an integer"},
+      {R"({"date":"2024-05-06T07:08:09Z","revision":2.5,"kind":"nope"})", "error: revision: number does not fit in an integer"},
       {R"({"date":"2024-05-06T07:08:09Z","revision":2,"kind":"merged","label":5})",
        "error: kind: cannot initialize HistoryRecordKind from invalid String value merged"},
       {R"({"date":"2024-05-06T07:08:09Z","revision":2,"kind":"edit","author":"u"})",

@@ -31,7 +31,7 @@ EditBatch marking(std::string id, std::string label = "Mark") {
   return EditBatch::create(std::move(label), {EditCommand{args}});
 }
 
-Project opened_project() { return timeline({video("trk_v1", "Main", RippleMode::cut, {media_clip("a", 0, 4)})}); }
+Project opened_project() { return timeline({video("trk_v1", "Main", RippleMode::cut)}); }
 
 Date fixed_time() { return Date{1'000}; }
 
@@ -90,7 +90,8 @@ TEST_F(HistoryRecorderTest, AnOpenedLineOnlyWhereTheLogDoesNotContinue) {
     ProjectCoordinator coordinator = coordinator_at(7);
     HistoryRecorder recorder = HistoryRecorder::create(coordinator, path(), {}, &fixed_time);
     if (c.edit) {
-      ASSERT_TRUE(coordinator.apply(marking("mk_1")).has_value());
+      auto r = coordinator.apply(marking("mk_1"));
+      ASSERT_TRUE(r.has_value()) << r.error().to_string();
     }
     recorder.close(coordinator);
     std::vector<std::string> expected = before;
