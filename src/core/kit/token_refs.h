@@ -14,6 +14,7 @@
 #include "core/json/json.h"
 #include "core/kit/kit_tokens.h"
 #include "core/kit/token_names.h"
+#include "core/model/clip.h"
 #include "core/model/param_value.h"
 
 namespace corvelin {
@@ -68,5 +69,19 @@ std::optional<Json> lift_text_references(const Json& clip);
 
 // Adds the reference of each section-card token the parameters do not set; set entries stay.
 void card_defaults(std::map<std::string, ParamValue>& params);
+
+// A text clip's kit tags as key -> token name (a later tag for a key wins); empty for other clips.
+std::map<std::string, std::string> text_references(const Clip& clip);
+
+// Ties a text clip's heading font and text colour (with `callout`, also its box colour) to the kit,
+// unless a kit tag or the clip's own style already sets that attribute. Whether a tag was added;
+// other clips are left alone.
+bool title_defaults(Clip& clip, bool callout);
+
+// What a text clip newly put on a project that follows a kit gets: the title defaults for plain
+// titles and the label, section-header, version and callout presets (the callout also its box
+// colour). Captions with timed words, other presets and other clips are left alone. Whether a tag was
+// added.
+bool new_clip_on_kit_project(Clip& clip);
 
 }  // namespace corvelin
