@@ -31,6 +31,9 @@ void remove_lanes(Clip& clip, std::initializer_list<std::string_view> lanes) {
 
 bool at_least_one(double side) { return side >= 1; }
 
+// Extreme stored values can overflow a product; a keyframe never takes an infinity or a NaN.
+double finite_or(double value, double otherwise) { return std::isfinite(value) ? value : otherwise; }
+
 PixelSize canvas_of(const Project& project) {
   return PixelSize{static_cast<double>(project.settings.width), static_cast<double>(project.settings.height)};
 }
@@ -263,12 +266,12 @@ EditResult adopt_format(Project& project, const AdoptFormatArgs& args, EditConte
               lane != clip.keyframes.end() && video.transform.scale > 0) {
             const double ratio = t->scale / video.transform.scale;
             for (Keyframe& k : lane->second)
-              if (const double* n = k.value.as_number()) k.value = ParamValue::number(*n * ratio);
+              if (const double* n = k.value.as_number()) k.value = ParamValue::number(finite_or(*n * ratio, *n));
           }
           if (auto lane = clip.keyframes.find(std::string(kRotationLane)); lane != clip.keyframes.end()) {
             const double turn = t->rotation - video.transform.rotation;
             for (Keyframe& k : lane->second)
-              if (const double* n = k.value.as_number()) k.value = ParamValue::number(*n + turn);
+              if (const double* n = k.value.as_number()) k.value = ParamValue::number(finite_or(*n + turn, *n));
           }
         }
         video.transform = *t;
