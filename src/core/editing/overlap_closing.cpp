@@ -1,0 +1,21 @@
+#include "core/editing/overlap_closing.h"
+
+#include <algorithm>
+
+#include "core/editing/track_editing.h"
+
+namespace corvelin::Editing {
+
+void close_sub_millisecond_overlaps(Track& track) {
+  if (track.clips.empty()) return;
+  Time running = track.clips.front().start + track.clips.front().duration;
+  for (std::size_t i = 1; i < track.clips.size(); ++i) {
+    Clip& clip = track.clips[i];
+    const Time end = clip.start + clip.duration;
+    const Time overlap = running - clip.start;
+    if (overlap > Time{0} && overlap < Time{Time::per_millisecond} && end > running) clip_move_head(clip, running);
+    running = std::max(running, end);
+  }
+}
+
+}  // namespace corvelin::Editing

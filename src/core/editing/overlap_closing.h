@@ -1,0 +1,14 @@
+#pragma once
+// Rounding at a cut can leave a clip starting a hair before the clip it follows ends. Edits that put
+// clips down at computed times close such overlaps on the tracks they changed.
+
+#include "core/model/track.h"
+
+namespace corvelin::Editing {
+
+// A clip that starts less than a millisecond before the latest end seen so far on the track, and ends
+// after it, has its head moved to that end (keeping its own end). Longer overlaps, and clips lying
+// inside an earlier one, stay for the validator to judge.
+void close_sub_millisecond_overlaps(Track& track);
+
+}  // namespace corvelin::Editing
