@@ -15,7 +15,7 @@ Result<AppliedEdits, EditFailure> apply_on_copy(const Project& project, std::spa
 }
 
 Result<AppliedEdits, EditFailure> apply_on_copy(const Project& project, std::span<const EditCommand> commands,
-                                                EditContext context, const EditApplyFunction& apply) {
+                                                EditContext context, const EditDispatcher& apply) {
   AppliedEdits applied{project, std::move(context)};
   for (std::size_t i = 0; i < commands.size(); ++i) {
     if (auto r = apply(commands[i], applied.project, applied.context); !r)

@@ -5,11 +5,11 @@
 // and the copy comes back only when every command succeeded.
 
 #include <cstddef>
-#include <functional>
 #include <span>
 
 #include "core/commands/edit_command.h"
 #include "core/editing/edit_context.h"
+#include "core/editing/edit_dispatcher.h"
 #include "core/editing/edit_error.h"
 #include "core/model/project.h"
 #include "core/result.h"
@@ -31,14 +31,11 @@ struct EditFailure {
   friend bool operator==(const EditFailure&, const EditFailure&) = default;
 };
 
-// How one command is carried out: Editing::apply, or a stand-in in tests.
-using EditApplyFunction = std::function<Result<void, EditError>(const EditCommand&, Project&, EditContext&)>;
-
 // Applies the commands in order, with one context for all of them, to a copy of `project`; stops at
 // the first failure.
 Result<AppliedEdits, EditFailure> apply_on_copy(const Project& project, std::span<const EditCommand> commands,
                                                 EditContext context);
 Result<AppliedEdits, EditFailure> apply_on_copy(const Project& project, std::span<const EditCommand> commands,
-                                                EditContext context, const EditApplyFunction& apply);
+                                                EditContext context, const EditDispatcher& apply);
 
 }  // namespace corvelin

@@ -1,8 +1,11 @@
 #include "core/editing/transition_sounds.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
+#include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -20,6 +23,8 @@ namespace corvelin {
 namespace {
 
 using ClipIds = std::unordered_map<std::string_view, const Clip*>;
+// Identifiers borrowed from the project or the context for as long as neither changes them.
+using IdViews = std::unordered_set<std::string_view>;
 
 // The first clip of each identifier on the track.
 ClipIds clip_ids_of(const Track& track) {
@@ -30,35 +35,40 @@ ClipIds clip_ids_of(const Track& track) {
 }
 
 // The transition's middle, with its two clips found through the track's index instead of a scan of the
-// track: the window rules are those of `transition_middle`, applied to a track holding only where and
-// how long they are.
-std::optional<Time> middle_through(const Transition& transition, const ClipIds& ids) {
-  Track pair;
-  for (const std::optional<std::string>& id : {transition.fromClipID, transition.toClipID}) {
-    if (!id) continue;
-    auto it = ids.find(*id);
+// track: the window rules are those of `transition_middle`, applied to `scratch`, a track holding only
+// where the two clips are and how long they last (reused between calls, to spare allocations).
+std::optional<Time> middle_through(const Transition& transition, const ClipIds& ids, Track& scratch) {
+  std::size_t n = 0;
+  for (const std::optional<std::string>* id : {&transition.fromClipID, &transition.toClipID}) {
+    if (!*id) continue;
+    auto it = ids.find(**id);
     if (it == ids.end()) continue;
-    Clip& slim = pair.clips.emplace_back();
+    if (scratch.clips.size() <= n) scratch.clips.emplace_back();
+    Clip& slim = scratch.clips[n++];
     slim.id = it->second->id;
     slim.start = it->second->start;
     slim.duration = it->second->duration;
   }
-  return transition_middle(transition, pair);
+  scratch.clips.resize(n);
+  return transition_middle(transition, scratch);
 }
 
 std::vector<Track>& list_of(Project& project, TrackKind kind) {
   return kind == TrackKind::video ? project.videoTracks : project.audioTracks;
 }
 
-// Where every video and audio clip is, by identifier, kept up to date while sounds are taken out and
-// put back. The first clip of an identifier wins, as the project's own lookups have it.
+// Where the clips the reconciliation may touch (the tied sounds, the sounds of the transitions as they
+// were, the pieces the command made) are, by identifier, kept up to date while sounds are taken out
+// and put back. The first clip of an identifier on the video and then the audio tracks wins, as the
+// project's own lookups have it.
 class ClipPlaces {
  public:
-  explicit ClipPlaces(const Project& project) {
+  ClipPlaces(const Project& project, const IdViews& wanted) {
     for (TrackKind kind : {TrackKind::video, TrackKind::audio}) {
       const std::vector<Track>& list = kind == TrackKind::video ? project.videoTracks : project.audioTracks;
       for (std::size_t i = 0; i < list.size(); ++i)
-        for (const Clip& c : list[i].clips) places_.try_emplace(c.id, TrackLocation{kind, i});
+        for (const Clip& c : list[i].clips)
+          if (wanted.contains(c.id)) places_.try_emplace(c.id, TrackLocation{kind, i});
     }
   }
 
@@ -123,8 +133,8 @@ bool place_clip(Clip clip, const std::optional<std::string>& preferred, Project&
 // The bookkeeping of one reconciliation.
 class Reconciler {
  public:
-  Reconciler(Project& project, EditContext& context, std::size_t created_before)
-      : project_(project), context_(context), places_(project), created_before_(created_before) {}
+  Reconciler(Project& project, EditContext& context, const IdViews& wanted, std::size_t created_before)
+      : project_(project), context_(context), places_(project, wanted), created_before_(created_before) {}
 
   bool is_present(const std::string& clip_id) const { return places_.find(clip_id).has_value(); }
   std::optional<TrackLocation> track_of(const std::string& clip_id) const { return places_.find(clip_id); }
@@ -168,7 +178,7 @@ class Reconciler {
       middles_.emplace_back(location, clip_ids_of(*project_.at(location)));
       it = std::prev(middles_.end());
     }
-    return middle_through(transition, it->second);
+    return middle_through(transition, it->second, scratch_);
   }
 
  private:
@@ -199,6 +209,7 @@ class Reconciler {
   std::optional<std::map<std::string, std::vector<std::string>>> pieces_;
   // Clip indexes of the tracks whose transitions were looked at; few tracks hold transitions.
   std::vector<std::pair<TrackLocation, ClipIds>> middles_;
+  Track scratch_;
 };
 
 }  // namespace
@@ -300,24 +311,38 @@ IdSet clips_named_by(const EditCommand& command) {
 
 Anchors anchors(const Project& project) {
   Anchors out;
-  std::optional<std::unordered_map<std::string_view, std::size_t>> sound_tracks;  // audio clip -> track
-  for (TrackKind kind : {TrackKind::video, TrackKind::audio}) {
-    const std::vector<Track>& list = kind == TrackKind::video ? project.videoTracks : project.audioTracks;
-    for (const Track& track : list) {
+  // Where each tied sound is on the audio tracks: track, then position; made once, when needed.
+  std::optional<std::unordered_map<std::string_view, std::pair<std::size_t, std::size_t>>> sounds;
+  auto find_sound = [&](const std::string& id) -> const std::pair<std::size_t, std::size_t>* {
+    if (!sounds) {
+      IdViews tied;
+      for (const std::vector<Track>* list : {&project.videoTracks, &project.audioTracks})
+        for (const Track& track : *list)
+          for (const Transition& t : track.transitions)
+            if (t.soundClipID) tied.insert(*t.soundClipID);
+      sounds.emplace();
+      for (std::size_t i = 0; i < project.audioTracks.size(); ++i) {
+        const std::vector<Clip>& clips = project.audioTracks[i].clips;
+        for (std::size_t j = 0; j < clips.size(); ++j)
+          if (tied.contains(clips[j].id)) sounds->try_emplace(clips[j].id, i, j);
+      }
+    }
+    auto it = sounds->find(id);
+    return it == sounds->end() ? nullptr : &it->second;
+  };
+
+  Track scratch;
+  for (const std::vector<Track>* list : {&project.videoTracks, &project.audioTracks}) {
+    for (const Track& track : *list) {
       std::optional<ClipIds> ids;
       for (const Transition& t : track.transitions) {
         if (!t.soundClipID) continue;
         if (!ids) ids = clip_ids_of(track);
-        if (!sound_tracks) {
-          sound_tracks.emplace();
-          for (std::size_t i = 0; i < project.audioTracks.size(); ++i)
-            for (const Clip& c : project.audioTracks[i].clips) sound_tracks->try_emplace(c.id, i);
-        }
         TransitionSoundsAnchor anchor;
-        anchor.middle = middle_through(t, *ids);
-        if (auto at = sound_tracks->find(*t.soundClipID); at != sound_tracks->end()) {
-          const Track& holder = project.audioTracks[at->second];
-          anchor.sound_clip = holder.clips[*track_index_of_clip(holder, *t.soundClipID)];
+        anchor.middle = middle_through(t, *ids, scratch);
+        if (const std::pair<std::size_t, std::size_t>* at = find_sound(*t.soundClipID)) {
+          const Track& holder = project.audioTracks[at->first];
+          anchor.sound_clip = holder.clips[at->second];
           anchor.track_id = holder.id;
         }
         out.emplace(t.id, std::move(anchor));
@@ -329,9 +354,11 @@ Anchors anchors(const Project& project) {
 
 void reconcile(Project& project, const Anchors& anchors, const IdSet& named, std::size_t created_before,
                EditContext& context) {
-  std::vector<ItemLocation> current;  // the transitions, video tracks first
-  IdSet present;
-  IdSet tied;
+  // The transitions, video tracks first; their identifiers and the sounds they tie, read before
+  // anything here unties one.
+  std::vector<ItemLocation> current;
+  IdViews present;
+  IdViews tied;
   for (TrackKind kind : {TrackKind::video, TrackKind::audio}) {
     const std::vector<Track>& list = list_of(project, kind);
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -345,7 +372,12 @@ void reconcile(Project& project, const Anchors& anchors, const IdSet& named, std
   }
   if (anchors.empty() && tied.empty()) return;
 
-  Reconciler r(project, context, created_before);
+  IdViews wanted = tied;
+  for (const auto& [id, anchor] : anchors)
+    if (anchor.sound_clip) wanted.insert(anchor.sound_clip->id);
+  for (std::size_t i = created_before; i < context.created_ids.size(); ++i) wanted.insert(context.created_ids[i]);
+  Reconciler r(project, context, wanted, created_before);
+  wanted.clear();  // placing sounds may add created identifiers and move the ones seen
 
   for (const auto& [transition_id, anchor] : anchors) {
     if (present.contains(transition_id) || !anchor.sound_clip) continue;

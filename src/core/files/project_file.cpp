@@ -16,6 +16,7 @@
 #include "core/files/local_clock.h"
 #include "core/files/path_lock.h"
 #include "core/files/path_parts.h"
+#include "core/files/project_journal.h"
 #include "core/files/read_whole_file.h"
 #include "core/files/twin_layout.h"
 #include "core/json/obj.h"
@@ -231,5 +232,12 @@ fs::path ProjectFile::journal_url(const fs::path& project_path) { return sidecar
 fs::path ProjectFile::history_url(const fs::path& project_path) { return sidecar(project_path, ".history.jsonl"); }
 fs::path ProjectFile::undo_history_url(const fs::path& project_path) { return sidecar(project_path, ".undo.json"); }
 fs::path ProjectFile::review_url(const fs::path& project_path) { return sidecar(project_path, ".review.json"); }
+
+void ProjectFile::forget_history(const fs::path& project_path) {
+  ProjectJournal::for_project(project_path).truncate();
+  remove_quietly(undo_history_url(project_path));
+  remove_quietly(review_url(project_path));
+  remove_quietly(history_url(project_path));
+}
 
 }  // namespace corvelin

@@ -86,6 +86,11 @@ struct ProjectFile {
   static std::filesystem::path history_url(const std::filesystem::path& project_path);
   static std::filesystem::path undo_history_url(const std::filesystem::path& project_path);
   static std::filesystem::path review_url(const std::filesystem::path& project_path);
+
+  // For a project written to a new file: empties that file's journal (creating the state folder) and
+  // deletes its undo record, review log and history log, so it inherits nothing of another project.
+  // Failures are ignored.
+  static void forget_history(const std::filesystem::path& project_path);
 };
 
 }  // namespace corvelin
