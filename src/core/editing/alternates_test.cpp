@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "core/editing/apply_on_copy.h"
 #include "core/json/merge_patch.h"
 #include "core/json/writer.h"
 
@@ -213,6 +214,34 @@ TEST(Alternates, SwapFitsTheClipToTheNewFile) {
     expected.name = after.name;
     EXPECT_EQ(after, expected);  // nothing else changes
   }
+}
+
+// The commands are only worth anything when the dispatcher takes them as built.
+TEST(Alternates, TheBuiltCommandsApplyAsOneBatch) {
+  Project p = takes();
+  for (MediaItem& m : p.media) m.hasVideo = m.hasAudio = true;
+  auto run = [](const Project& project, const Result<Alternates::Commands, EditError>& commands) {
+    EXPECT_TRUE(commands);
+    auto applied = apply_on_copy(project, commands.value(), EditContext::seeded(1));
+    EXPECT_TRUE(applied) << (applied ? "" : applied.error().error.to_string());
+    return applied ? applied->project : project;
+  };
+
+  const Project swapped = run(p, Alternates::step(p, "v", 1));
+  EXPECT_EQ(swapped.clip("v")->content, ClipContent::media("m_c"));
+  EXPECT_EQ(swapped.clip("va")->content, ClipContent::media("m_c"));
+  EXPECT_EQ(swapped.clip("vo")->content, ClipContent::media("m_x"));
+  EXPECT_EQ(Alternates::badge(*swapped.clip("v")), "3 of 3");
+
+  const Project accepted = run(swapped, Alternates::accept(swapped, "v"));
+  EXPECT_TRUE(accepted.clip("v")->alternates.empty());
+  EXPECT_EQ(accepted.clip("v")->content, ClipContent::media("m_c"));
+  EXPECT_EQ(Alternates::badge(*accepted.clip("v")), std::nullopt);
+
+  // The clip goes with its linked partners; the gap stays.
+  const Project dropped = run(p, Alternates::drop(p, "v"));
+  for (const char* id : {"v", "va", "vo"}) EXPECT_FALSE(dropped.clip(id)) << id;
+  EXPECT_EQ(dropped.clip("plain")->start, p.clip("plain")->start);
 }
 
 TEST(Alternates, BadgeCountsTheFirstPositionOfThePlayingFile) {

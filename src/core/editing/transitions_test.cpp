@@ -1,5 +1,6 @@
 #include "core/editing/transitions.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -181,6 +182,32 @@ TEST(UpdateTransition, PatchRulesAndSoundClipTies) {
   locked.transitions = {transition("t_l", "l1", "l2")};
   EXPECT_EQ(error_of(Editing::update_transition(p, {"t_l", patch("[]")}, context)),
             "Locked: track \"Locked\" is locked");
+}
+
+// p and q play "med_a" from its first frame: a dissolve between them has no frames before q's start, so
+// q's first frame holds for half the dissolve; p's media has no known end, so nothing holds there.
+TEST(AddAndUpdateTransition, NoteHeldFramesOnlyWhenTheTransitionStands) {
+  auto held = [](const char* seconds) {
+    return std::vector<std::string>{
+        fmt::format("a has no frames before its start, so its first frame holds for {} s of the dissolve.", seconds)};
+  };
+  Project p = project_with_tracks();
+  EditContext context = EditContext::seeded(1);
+  ASSERT_TRUE(Editing::add_transition(p, {"v1", transition("t_pq", "p", "q"), std::nullopt}, context));
+  EXPECT_EQ(context.notes, held("0.5"));
+
+  // A one-sided transition holds nothing.
+  context.notes.clear();
+  ASSERT_TRUE(Editing::add_transition(p, {"v1", transition("t_c", std::nullopt, "c", 0.5), std::nullopt}, context));
+  EXPECT_TRUE(context.notes.empty());
+
+  // A longer transition holds longer; a refused change notes nothing.
+  ASSERT_TRUE(Editing::update_transition(p, {"t_pq", patch(R"({"duration": 2})")}, context));
+  EXPECT_EQ(context.notes, held("1"));
+  context.notes.clear();
+  EXPECT_EQ(error_of(Editing::update_transition(p, {"t_pq", patch(R"({"duration": 3})")}, context)),
+            "Invalid edit: a 00:03.000 transition is longer than one of its clips");
+  EXPECT_TRUE(context.notes.empty());
 }
 
 TEST(RemoveTransition, KeepsTheOthersInOrder) {

@@ -115,7 +115,8 @@ VideoProperties layout_preset_apply(LayoutPreset preset, const std::optional<Vid
 
 std::pair<Transform, Transform> motion_style_keyframes(MotionStyle style, const Transform& base, double amount,
                                                        PixelSize source_size, PixelSize canvas_size) {
-  const double z = amount * base.scale;
+  // A stored scale near the largest double would grow into an infinity; such a move does not grow.
+  const double z = std::isfinite(amount * base.scale) ? amount * base.scale : base.scale;
   Transform grown = base;
   grown.scale = z;
   switch (style) {

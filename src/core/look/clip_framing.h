@@ -48,7 +48,8 @@ VideoProperties layout_preset_apply(LayoutPreset preset, const std::optional<Vid
 // the zoom grows: the zooms go between the base scale and `amount` times it. A pan travels 80% of the
 // slack the picture has on its axis at the base scale, or at the grown scale when the base scale leaves
 // (almost) none; the other coordinate and the rotation stay. A size with a side that is not a positive
-// number leaves no slack, so such a pan does not move.
+// number leaves no slack, so such a pan does not move; a grown scale past the largest double is no
+// growth.
 std::pair<Transform, Transform> motion_style_keyframes(MotionStyle style, const Transform& base, double amount,
                                                        PixelSize source_size, PixelSize canvas_size);
 

@@ -123,5 +123,15 @@ TEST(MotionStyleKeyframes, ZoomsAndPans) {
   }
 }
 
+TEST(MotionStyleKeyframes, AScaleThatWouldOverflowStaysFinite) {
+  const Transform base{{0.5, 0.5}, 1e308, 0};
+  for (MotionStyle style : {MotionStyle::zoomIn, MotionStyle::zoomOut, MotionStyle::panLeft, MotionStyle::panDown}) {
+    const auto [from, to] = motion_style_keyframes(style, base, 3, {1920, 1080}, {1920, 1080});
+    for (const Transform& t : {from, to})
+      EXPECT_TRUE(std::isfinite(t.scale) && std::isfinite(t.position.x) && std::isfinite(t.position.y))
+          << word_of(style);
+  }
+}
+
 }  // namespace
 }  // namespace corvelin
