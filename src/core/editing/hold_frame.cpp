@@ -40,13 +40,6 @@ bool has_frames(const Clip& clip, TrackKind kind, const Project& project) {
   return item && item->kind == MediaKind::video && item->hasVideo;
 }
 
-bool carries_zooms(const Clip& clip, const Project& project) {
-  const MediaContent* media = clip.content.as_media();
-  if (!media) return false;
-  const MediaItem* item = project.media_item(media->mediaID);
-  return item && (item->role == MediaRole::camera || item->role == MediaRole::screen);
-}
-
 struct KeyframeNote {
   std::string clip_id;
   std::vector<std::string> paths;

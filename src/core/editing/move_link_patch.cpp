@@ -2,7 +2,7 @@
 // another track, putting them into a link group or taking them out, and merging a patch into one clip.
 
 #include <algorithm>
-#include <set>
+#include <map>
 #include <utility>
 
 #include <fmt/format.h>
@@ -29,13 +29,6 @@ struct Carried {
   Transition transition;
   TrackLocation destination;
 };
-
-bool carries_zooms(const Clip& clip, const Project& project) {
-  const MediaContent* media = clip.content.as_media();
-  if (!media) return false;
-  const MediaItem* item = project.media_item(media->mediaID);
-  return item && (item->role == MediaRole::camera || item->role == MediaRole::screen);
-}
 
 }  // namespace
 

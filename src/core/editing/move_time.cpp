@@ -122,9 +122,8 @@ EditResult move_time(Project& project, const MoveTimeArgs& args, EditContext& co
           context.warn(fmt::format("Locked track \"{}\" didn't move with the edit.", track.name));
         continue;
       }
-      Track copy = track;
-      TRY(move_on_track(copy, stretch, context));
-      track = std::move(copy);
+      // Worked in place: a refusal further on discards the whole project copy anyway.
+      TRY(move_on_track(track, stretch, context));
     }
   }
 

@@ -83,6 +83,13 @@ void carry_track_moving(Track& track, const std::vector<MovedSpan>& spans, EditC
 
 }  // namespace
 
+bool carries_zooms(const Clip& clip, const Project& project) {
+  const MediaContent* media = clip.content.as_media();
+  if (!media) return false;
+  const MediaItem* item = project.media_item(media->mediaID);
+  return item && (item->role == MediaRole::camera || item->role == MediaRole::screen);
+}
+
 IdSet zoom_tracks_carried(const Project& project) {
   IdSet out;
   for (const Track& t : project.lookTracks)

@@ -22,6 +22,9 @@ struct MovedSpan {
   friend bool operator==(const MovedSpan&, const MovedSpan&) = default;
 };
 
+// Whether zooms follow the clip when it moves or changes speed: it shows camera or screen footage.
+bool carries_zooms(const Clip& clip, const Project& project);
+
 // The identifiers of the project's Zoom tracks (look tracks of kind zoom).
 IdSet zoom_tracks_carried(const Project& project);
 
