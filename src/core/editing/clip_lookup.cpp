@@ -58,6 +58,11 @@ Result<ItemLocation, EditError> find_clip(const ClipIndex& index, const Project&
   return unexpected(missing_clip(project, id));
 }
 
+Result<void, EditError> require_unlocked(const Track& track) {
+  if (track.locked) return unexpected(EditError::locked(fmt::format("track \"{}\" is locked", track.name)));
+  return {};
+}
+
 Result<std::vector<std::string>, EditError> expand_with(const ClipIndex& index, const Project& project,
                                                         const std::vector<std::string>& clip_ids,
                                                         bool include_linked) {
