@@ -1,6 +1,8 @@
 #include "core/time/time.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -9,8 +11,11 @@
 namespace corvelin {
 
 Time Time::from_seconds(double seconds) {
-  const std::int64_t samples = round_half_away<std::int64_t>(seconds * 48'000.0);
-  return Time{saturating_mul(samples, per_sample_48k)};
+  // Saturate on the grid, so the largest time still reads back as itself from its written seconds.
+  constexpr std::int64_t kMaxSamples = std::numeric_limits<std::int64_t>::max() / per_sample_48k;
+  const std::int64_t samples =
+      std::clamp(round_half_away<std::int64_t>(seconds * 48'000.0), -kMaxSamples, kMaxSamples);
+  return Time{samples * per_sample_48k};
 }
 
 double json_seconds(Time t) {
