@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "core/files/file_descriptor.h"
 #include "core/files/path_components.h"
 #include "core/files/path_lock.h"
 #include "core/json/utf8.h"
@@ -16,20 +17,6 @@
 namespace corvelin {
 
 namespace {
-
-std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
-
-Result<void, std::error_code> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return unexpected(last_error());
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
 
 // Flushes the folder so the rename itself survives a crash; failures here change nothing on disk.
 void sync_folder(const std::filesystem::path& folder) {
@@ -77,7 +64,7 @@ Result<void, std::error_code> write_atomically(std::string_view bytes, const std
   // old file's wider mode. The name holds our process id and the lock above, so nobody else uses it.
   ::unlink(temporary.c_str());
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-  if (fd < 0) return unexpected(last_error());
+  if (fd < 0) return unexpected(last_os_error());
   auto fail = [&](std::error_code error) -> Result<void, std::error_code> {
     ::unlink(temporary.c_str());
     return unexpected(error);
@@ -87,9 +74,9 @@ Result<void, std::error_code> write_atomically(std::string_view bytes, const std
     return fail(error);
   };
   if (auto written = write_all(fd, bytes); !written) return fail_open(written.error());
-  if (::fsync(fd) != 0) return fail_open(last_error());
-  if (::close(fd) != 0) return fail(last_error());
-  if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(last_error());
+  if (::fsync(fd) != 0) return fail_open(last_os_error());
+  if (::close(fd) != 0) return fail(last_os_error());
+  if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(last_os_error());
   sync_folder(temporary.parent_path());
   return {};
 }

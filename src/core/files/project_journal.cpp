@@ -15,7 +15,9 @@
 
 #include "core/editing/apply_on_copy.h"
 #include "core/editing/editing.h"
+#include "core/files/append_line.h"
 #include "core/files/atomic_write.h"
+#include "core/files/file_descriptor.h"
 #include "core/files/folder_anchor.h"
 #include "core/files/path_parts.h"
 #include "core/files/project_file.h"
@@ -49,66 +51,6 @@ constexpr std::string_view fallback_file_name = "journal.jsonl";
 constexpr mode_t journal_file_mode = 0666;
 
 void log_to_stderr(std::string_view line) { fmt::print(stderr, "{}\n", line); }
-
-std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
-
-bool has_nul(const fs::path& path) { return path.native().find('\0') != std::string::npos; }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now, so that a failing close is seen.
-  int close() { return ::close(std::exchange(fd_, -1)); }
-
- private:
-  int fd_;
-};
-
-Result<void, std::error_code> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return unexpected(last_error());
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
-
-// Appends one line (ending in a line feed) to the file, first ending a torn last line, and flushes the
-// data to the disk.
-Result<void, std::error_code> append_line(const fs::path& path, std::string_view line) {
-  if (has_nul(path)) return unexpected(std::make_error_code(std::errc::invalid_argument));
-  // O_NONBLOCK keeps a pipe put at the journal's name from stalling the commit; it is refused below.
-  Fd fd(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, journal_file_mode));
-  if (fd.get() < 0) return unexpected(last_error());
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return unexpected(last_error());
-  if (!S_ISREG(info.st_mode)) return unexpected(std::make_error_code(std::errc::invalid_argument));
-
-  std::string bytes;
-  if (info.st_size > 0) {
-    char last = '\n';
-    ssize_t n;
-    do {
-      n = ::pread(fd.get(), &last, 1, info.st_size - 1);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) return unexpected(last_error());
-    if (n == 1 && last != '\n') bytes.push_back('\n');
-  }
-  bytes.append(line);
-  TRY(write_all(fd.get(), bytes));
-  if (::fdatasync(fd.get()) != 0) return unexpected(last_error());
-  if (fd.close() != 0) return unexpected(last_error());
-  return {};
-}
 
 // The file cut at every line feed; the piece after the last one counts as a line too.
 std::vector<std::string_view> lines_of(std::string_view bytes) {
@@ -206,7 +148,7 @@ void ProjectJournal::write(const JournalEntry& entry) const {
   Result<void, std::error_code> written;
   {
     std::lock_guard lock(shared_->file_mutex);
-    written = append_line(path, line);
+    written = append_line(path, line, journal_file_mode, LineSync::data);
   }
   if (written) {
     shared_->last_write_failed.store(false);
@@ -281,9 +223,9 @@ std::optional<JournalRecovery> ProjectJournal::recover(const Project& project, s
 
 void ProjectJournal::truncate() const {
   const fs::path path = file_path();
-  if (has_nul(path)) return;
+  if (has_nul_byte(path)) return;
   std::lock_guard lock(shared_->file_mutex);
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, journal_file_mode));
+  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, journal_file_mode));
 }
 
 void ProjectJournal::truncate_through(std::int64_t revision) const {

@@ -7,27 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/files/file_descriptor.h"
+
 namespace corvelin {
-
-namespace {
-
-std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-}  // namespace
 
 Result<std::string, std::error_code> read_whole_file(const std::filesystem::path& path) {
   return read_file_up_to(path, std::string().max_size());
@@ -35,10 +17,10 @@ Result<std::string, std::error_code> read_whole_file(const std::filesystem::path
 
 Result<std::string, std::error_code> read_file_up_to(const std::filesystem::path& path, std::size_t limit) {
   // O_NONBLOCK keeps the open of a pipe without writer from waiting; it means nothing for files.
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (fd.get() < 0) return unexpected(last_error());
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (fd.get() < 0) return unexpected(last_os_error());
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return unexpected(last_error());
+  if (::fstat(fd.get(), &st) != 0) return unexpected(last_os_error());
   if (S_ISDIR(st.st_mode)) return unexpected(std::make_error_code(std::errc::is_a_directory));
   if (!S_ISREG(st.st_mode)) return unexpected(std::make_error_code(std::errc::invalid_argument));
 
@@ -49,7 +31,7 @@ Result<std::string, std::error_code> read_file_up_to(const std::filesystem::path
     const ssize_t n = ::read(fd.get(), buffer, std::min(sizeof buffer, limit - bytes.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return unexpected(last_error());
+      return unexpected(last_os_error());
     }
     if (n == 0) return bytes;
     bytes.append(buffer, static_cast<std::size_t>(n));

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "core/files/file_descriptor.h"
 #include "core/files/path_parts.h"
 #include "core/files/suite_names.h"
 #include "core/json/utf8.h"
@@ -46,18 +47,6 @@ std::string deletion_date() {
   char text[32];
   const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
   return std::string(text, n);
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 bool something_at(const fs::path& p) {
@@ -115,7 +104,7 @@ Result<fs::path, IoError> move_to_bin(const fs::path& path) {
     }
     const std::string record =
         fmt::format("[Trash Info]\nPath={}\nDeletionDate={}\n", escaped_location(location), deletion_date());
-    bool written = write_all(fd, record);
+    bool written = write_all(fd, record).has_value();
     IoError failure = last_error();
     if (::close(fd) != 0 && written) {
       written = false;

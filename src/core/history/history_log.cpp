@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/files/append_line.h"
 #include "core/files/atomic_write.h"
+#include "core/files/file_descriptor.h"
 #include "core/files/path_parts.h"
 #include "core/files/read_whole_file.h"
 #include "core/json/obj.h"
@@ -28,22 +30,6 @@ namespace {
 constexpr std::string_view fallback_file_name = "history.jsonl";
 // Permission bits of a new log file, before the process's file-mode mask.
 constexpr mode_t log_file_mode = 0644;
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-bool has_nul(const fs::path& path) { return path.native().find('\0') != std::string::npos; }
 
 // The pieces between line feeds, empty ones left out.
 std::vector<std::string_view> lines_of(std::string_view bytes) {
@@ -88,37 +74,6 @@ std::optional<std::int64_t> revision_in(std::string_view line) {
   return *revision;
 }
 
-void write_line(const fs::path& path, std::string_view line) {
-  if (has_nul(path)) return;
-  // O_NONBLOCK keeps a pipe put at the log's name from stalling the step; anything but a regular file
-  // is refused below.
-  Fd fd(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, log_file_mode));
-  if (fd.get() < 0) return;
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return;
-
-  std::string bytes;
-  if (info.st_size > 0) {
-    char last = '\n';
-    ssize_t n;
-    do {
-      n = ::pread(fd.get(), &last, 1, info.st_size - 1);
-    } while (n < 0 && errno == EINTR);
-    // A line a crash left unfinished gets its line feed, so that the new record starts a line.
-    if (n == 1 && last != '\n') bytes.push_back('\n');
-  }
-  bytes.append(line);
-  std::string_view rest = bytes;
-  while (!rest.empty()) {
-    const ssize_t n = ::write(fd.get(), rest.data(), rest.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 }  // namespace
 
 EditHistoryLog EditHistoryLog::create(const fs::path& path) {
@@ -138,7 +93,8 @@ void EditHistoryLog::append(const HistoryRecord& record) const {
     const fs::path path = file_path();
     std::error_code ignored;
     fs::create_directories(path.parent_path(), ignored);
-    write_line(path, line);
+    // The log never reports a failed write: recording history never fails an edit.
+    (void)append_line(path, line, log_file_mode, LineSync::none);
   } catch (const std::exception&) {
     // Out of memory or a path the library refuses: the record is lost, the step stands.
   }
@@ -164,8 +120,8 @@ std::vector<HistoryRecord> EditHistoryLog::records() const {
 std::optional<std::int64_t> EditHistoryLog::last_revision() const {
   try {
     const fs::path path = file_path();
-    if (has_nul(path)) return std::nullopt;
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (has_nul_byte(path)) return std::nullopt;
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0) return std::nullopt;
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return std::nullopt;

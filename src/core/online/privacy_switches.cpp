@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "core/files/atomic_write.h"
+#include "core/files/file_descriptor.h"
 #include "core/files/path_parts.h"
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
@@ -103,11 +104,9 @@ constexpr std::size_t kMaxFileBytes = 1 << 20;
 
 void log_to_stderr(std::string_view line) { fmt::print(stderr, "{}\n", line); }
 
-bool has_nul(const fs::path& p) { return p.native().find('\0') != std::string::npos; }
-
 // Creates the file's folder with its parents and replaces the file atomically with the file form.
 Result<void, IoError> write_switches(const fs::path& file, const Switches& switches) {
-  if (has_nul(file)) return unexpected(IoError::from(std::make_error_code(std::errc::invalid_argument)));
+  if (has_nul_byte(file)) return unexpected(IoError::from(std::make_error_code(std::errc::invalid_argument)));
   const fs::path folder = parent_or_dot(file);
   if (!folder.empty()) {
     std::error_code ec;
@@ -159,7 +158,7 @@ std::optional<Switches> read_file(const fs::path& path, std::string* problem) {
     if (problem) *problem = std::move(why);
     return std::nullopt;
   };
-  if (has_nul(path)) return fail("the path holds a NUL byte");
+  if (has_nul_byte(path)) return fail("the path holds a NUL byte");
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return Switches::defaults();
@@ -226,7 +225,7 @@ Switches Held::current() {
   std::lock_guard lock(mutex_);
   if (!path_) return Switches::defaults();
   struct stat st {};
-  if (has_nul(*path_) || ::stat(path_->c_str(), &st) != 0) {
+  if (has_nul_byte(*path_) || ::stat(path_->c_str(), &st) != 0) {
     if (stamp_) {
       switches_ = Switches::defaults();
       stamp_.reset();

@@ -1,0 +1,24 @@
+#pragma once
+// Appending one line to a line-per-record file (the crash journal, the edit history), so that a line a
+// crash left unfinished never swallows the next record.
+
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include <sys/types.h>
+
+#include "core/result.h"
+
+namespace corvelin {
+
+enum class LineSync { none, data };
+
+// Appends `line` (which ends in its own line feed) to the regular file at `path`, creating it with
+// `mode` (before the process's file-mode mask), and first ends a torn last line with a line feed.
+// With `LineSync::data` the bytes are flushed to the disk before it returns. Anything but a regular
+// file is refused without waiting on it (a pipe at the name would otherwise stall the caller).
+Result<void, std::error_code> append_line(const std::filesystem::path& path, std::string_view line, mode_t mode,
+                                          LineSync sync);
+
+}  // namespace corvelin

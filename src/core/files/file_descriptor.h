@@ -1,0 +1,42 @@
+#pragma once
+// The small pieces of POSIX file handling the file modules share: an owned descriptor, the last OS
+// error as a value, a write that finishes, and the NUL-byte test paths need before they reach the OS.
+
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include <unistd.h>
+
+#include "core/result.h"
+
+namespace corvelin {
+
+// Owns one open descriptor and closes it when it goes.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now, so that a failing close is seen.
+  int close() { return ::close(std::exchange(fd_, -1)); }
+
+ private:
+  int fd_;
+};
+
+// errno as an error code.
+std::error_code last_os_error();
+
+// Writes every byte, going on after short writes and interruptions.
+Result<void, std::error_code> write_all(int fd, std::string_view bytes);
+
+// A path with a NUL byte would be cut short by the OS and name another file: callers refuse it.
+bool has_nul_byte(const std::filesystem::path& path);
+
+}  // namespace corvelin
