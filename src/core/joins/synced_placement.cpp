@@ -58,13 +58,6 @@ Result<void, EditError> cut(Project& project, const std::string& clip_id, Time a
   return Editing::blade(project, args, context);
 }
 
-EditError layout_refusal(const Track& track) {
-  return EditError::invalid(
-      fmt::format("\"{}\" holds layout regions, which follow the take's ripple edits; change them with "
-                  "addLayoutRegion, setLayoutRegion, removeLayoutRegion or applyLayoutPreset",
-                  track.name));
-}
-
 // What placeSynced needs of the synced file, copied before the project changes.
 struct SyncedFile {
   std::string id;
