@@ -30,9 +30,9 @@ JoinerRefusal refusal(std::string reason) { return JoinerRefusal{std::move(reaso
 
 Joiner Joiner::create(const Project& project) {
   Joiner j;
-  j.project_ = project;
-  j.project_.videoTracks.clear();
-  j.project_.audioTracks.clear();
+  // The source check reads only the media and the settings.
+  j.project_.settings = project.settings;
+  j.project_.media = project.media;
   j.tracks_.reserve(project.videoTracks.size() + project.audioTracks.size());
   j.tracks_.insert(j.tracks_.end(), project.videoTracks.begin(), project.videoTracks.end());
   j.tracks_.insert(j.tracks_.end(), project.audioTracks.begin(), project.audioTracks.end());

@@ -112,7 +112,7 @@ class Joiner {
   std::size_t position_of(std::size_t track, const std::string& clip_id) const;
   void apply(Planned& planned, std::vector<ThroughEditsPair>& pairs);
 
-  Project project_;  // the media and settings the source check needs; no tracks
+  Project project_;  // the media and settings the source check reads, nothing else
   std::vector<Track> tracks_;
   std::size_t video_track_count_ = 0;
   Time tolerance_;
