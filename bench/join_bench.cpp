@@ -87,8 +87,8 @@ void run(benchmark::State& state, bool refusing) {
 void BM_JoinThroughEdits(benchmark::State& state) { run(state, false); }
 void BM_JoinThroughEditsAllRefused(benchmark::State& state) { run(state, true); }
 
-BENCHMARK(BM_JoinThroughEdits)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JoinThroughEditsAllRefused)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JoinThroughEdits)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JoinThroughEditsAllRefused)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -31,12 +31,34 @@ JoinerRefusal refusal(std::string reason) { return JoinerRefusal{std::move(reaso
 Joiner Joiner::create(const Project& project) {
   Joiner j;
   // The source check reads only the media and the settings.
-  j.project_.settings = project.settings;
-  j.project_.media = project.media;
+  j.own_.emplace();
+  j.own_->settings = project.settings;
+  j.own_->media = project.media;
   j.tracks_.reserve(project.videoTracks.size() + project.audioTracks.size());
   j.tracks_.insert(j.tracks_.end(), project.videoTracks.begin(), project.videoTracks.end());
   j.tracks_.insert(j.tracks_.end(), project.audioTracks.begin(), project.audioTracks.end());
   j.video_track_count_ = project.videoTracks.size();
+  j.index_tracks(project);
+  return j;
+}
+
+Joiner Joiner::taking_tracks(Project& project) {
+  Joiner j;
+  j.borrowed_ = &project;
+  j.tracks_.reserve(project.videoTracks.size() + project.audioTracks.size());
+  j.tracks_.insert(j.tracks_.end(), std::make_move_iterator(project.videoTracks.begin()),
+                   std::make_move_iterator(project.videoTracks.end()));
+  j.tracks_.insert(j.tracks_.end(), std::make_move_iterator(project.audioTracks.begin()),
+                   std::make_move_iterator(project.audioTracks.end()));
+  j.video_track_count_ = project.videoTracks.size();
+  project.videoTracks.clear();
+  project.audioTracks.clear();
+  j.index_tracks(project);
+  return j;
+}
+
+void Joiner::index_tracks(const Project& project) {
+  Joiner& j = *this;
   // Half a frame, both divisions truncating: 11,760,000 flicks at 30/1.
   j.tolerance_ = Time{std::max<std::int64_t>(project.settings.frameRate.frame_duration().flicks, 0) / 2};
 
@@ -61,7 +83,6 @@ Joiner Joiner::create(const Project& project) {
       if (tr.soundClipID) j.transition_sounds_.insert_or_assign(*tr.soundClipID, tr.id);
     }
   }
-  return j;
 }
 
 std::size_t Joiner::first(std::size_t track) const { return tracks_[track].clips.empty() ? npos : 0; }
@@ -153,7 +174,7 @@ Result<Clip, JoinerRefusal> Joiner::pair(const Clip& a, const Clip& b, std::size
     joined.audio->fadeOut = sound_b.fadeOut;
   }
   clip_tidy(joined);
-  if (!Editing::check_source(joined, project_))
+  if (!Editing::check_source(joined, source()))
     return unexpected(refusal(fmt::format("joined, {} would run past the end of its file", a.id)));
   return joined;
 }

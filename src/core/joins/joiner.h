@@ -69,6 +69,10 @@ class Joiner {
   // media start is half a frame of the project's frame rate (0 when the rate is not positive; the
   // join commands refuse such a project before they get here).
   static Joiner create(const Project& project);
+  // The same joiner made by moving the video and audio tracks out of `project`, which keeps only its
+  // other parts until `write` puts the tracks back (joined or, after refusals only, as they were).
+  // The project must outlive the joiner; its media and settings serve the source check meanwhile.
+  static Joiner taking_tracks(Project& project);
 
   // The clip `a` and `b` (the clip after it on joiner track `track`) would make, or why they can't be
   // joined: not a through-edit, a locked track, a transition or fade at the cut, different settings or
@@ -109,10 +113,15 @@ class Joiner {
     Clip joined;
   };
 
+  void index_tracks(const Project& project);
+  const Project& source() const { return own_ ? *own_ : *borrowed_; }
   std::size_t position_of(std::size_t track, const std::string& clip_id) const;
   void apply(Planned& planned, std::vector<ThroughEditsPair>& pairs);
 
-  Project project_;  // the media and settings the source check reads, nothing else
+  // The media and settings the source check reads: a copy of them, or the project the tracks were
+  // taken from.
+  std::optional<Project> own_;
+  const Project* borrowed_ = nullptr;
   std::vector<Track> tracks_;
   std::size_t video_track_count_ = 0;
   Time tolerance_;

@@ -33,24 +33,25 @@ Result<void, EditError> join(Project& project, const JoinArgs& args, EditContext
   const std::string next_id = track.clips[where.index + 1].id;
   const std::string track_name = track.name;
 
-  Joiner joiner = Joiner::create(project);
+  Joiner joiner = Joiner::taking_tracks(project);
   const std::size_t t =
       where.track.kind == TrackKind::video ? where.track.index : where.track.index + joiner.video_track_count();
   auto joined = joiner.join(t, where.index);
+  // A refused join leaves the joiner's tracks as they were taken.
+  std::move(joiner).write(project);
   if (!joined) {
     std::string message = fmt::format("can't join {} with {}, the clip after it on \"{}\": {}", args.clipID, next_id,
                                       track_name, joined.error().reason);
     return unexpected(joined.error().locked ? EditError::locked(std::move(message))
                                             : EditError::invalid(std::move(message)));
   }
-  std::move(joiner).write(project);
   return {};
 }
 
 ThroughEditsReport join_all(Project& project, const std::optional<TimeRange>& range) {
   ThroughEditsReport report;
   if (!frame_rate_positive(project)) return report;
-  Joiner joiner = Joiner::create(project);
+  Joiner joiner = Joiner::taking_tracks(project);
   std::set<std::string, std::less<>> tried;  // link-group pairs already tried from another track
   for (std::size_t t = 0; t < joiner.track_count(); ++t) {
     std::size_t at = joiner.first(t);
