@@ -86,8 +86,8 @@ EditCommand mute(bool muted) {
   return EditCommand{UpdateTrackArgs{"Camera", JSONValue(std::move(patch))}};
 }
 
-void BM_UpdateTrackThroughApply(benchmark::State& state) {
-  Project p = fixture(static_cast<int>(state.range(0)));
+// Flips the camera track's mute back and forth on `p`, one command an iteration.
+void run_mute_flips(benchmark::State& state, Project p) {
   EditContext context = EditContext::seeded(1);
   const EditCommand on = mute(true);
   const EditCommand off = mute(false);
@@ -99,20 +99,14 @@ void BM_UpdateTrackThroughApply(benchmark::State& state) {
   }
   state.counters["clips"] = static_cast<double>(state.range(0));
 }
+
+void BM_UpdateTrackThroughApply(benchmark::State& state) {
+  run_mute_flips(state, fixture(static_cast<int>(state.range(0))));
+}
 BENCHMARK(BM_UpdateTrackThroughApply)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 void BM_UpdateTrackWithTiedSounds(benchmark::State& state) {
-  Project p = sounding_fixture(static_cast<int>(state.range(0)));
-  EditContext context = EditContext::seeded(1);
-  const EditCommand on = mute(true);
-  const EditCommand off = mute(false);
-  bool flip = false;
-  for (auto _ : state) {
-    auto r = Editing::apply(flip ? on : off, p, context);
-    if (!r) state.SkipWithError("the command failed");
-    flip = !flip;
-  }
-  state.counters["clips"] = static_cast<double>(state.range(0));
+  run_mute_flips(state, sounding_fixture(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_UpdateTrackWithTiedSounds)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 

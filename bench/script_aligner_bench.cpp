@@ -9,66 +9,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "peak_memory.h"
 #include "core/script/script_aligner.h"
 #include "core/script/script_text.h"
-
-namespace {
-
-std::atomic<std::int64_t> g_live{0};
-std::atomic<std::int64_t> g_peak{0};
-
-// Each block carries its size in a header, so deletes without a size are counted too.
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-
-void* counted_new(std::size_t size) {
-  void* block = std::malloc(size + kHeader);
-  if (!block) throw std::bad_alloc();
-  *static_cast<std::size_t*>(block) = size;
-  const std::int64_t live = g_live.fetch_add(static_cast<std::int64_t>(size)) + static_cast<std::int64_t>(size);
-  std::int64_t peak = g_peak.load();
-  while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
-  }
-  return static_cast<char*>(block) + kHeader;
-}
-
-void counted_delete(void* p) noexcept {
-  if (!p) return;
-  void* block = static_cast<char*>(p) - kHeader;
-  g_live.fetch_sub(static_cast<std::int64_t>(*static_cast<std::size_t*>(block)));
-  std::free(block);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return counted_new(size); }
-void* operator new[](std::size_t size) { return counted_new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return counted_new(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return counted_new(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void operator delete(void* p) noexcept { counted_delete(p); }
-void operator delete[](void* p) noexcept { counted_delete(p); }
-void operator delete(void* p, std::size_t) noexcept { counted_delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { counted_delete(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { counted_delete(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { counted_delete(p); }
 
 namespace {
 
@@ -171,11 +118,10 @@ void BM_AlignWholeScriptWindow(benchmark::State& state) {
   const Fixture f = make_fixture(9000, take_words);
   std::int64_t peak = 0;
   for (auto _ : state) {
-    const std::int64_t before = g_live.load();
-    g_peak.store(before);
-    auto result = ScriptAligner::align(f.take, f.script, std::nullopt, "bench");
-    peak = std::max(peak, g_peak.load() - before);
-    benchmark::DoNotOptimize(result);
+    peak = std::max(peak, bench::peak_bytes_during([&] {
+                      auto result = ScriptAligner::align(f.take, f.script, std::nullopt, "bench");
+                      benchmark::DoNotOptimize(result);
+                    }));
   }
   std::size_t tokens = 0;
   for (const auto& w : f.take) tokens += ScriptText::words(w.text).size();

@@ -1,7 +1,6 @@
 #include "core/files/project_file.h"
 
 #include <algorithm>
-#include <atomic>
 #include <ctime>
 #include <map>
 #include <set>
@@ -24,6 +23,7 @@
 #include "core/json/parse.h"
 #include "core/json/utf8.h"
 #include "core/json/writer.h"
+#include "core/kit/scene_preset.h"
 #include "core/model/text_styles.h"
 
 namespace corvelin {
@@ -31,10 +31,6 @@ namespace corvelin {
 namespace fs = std::filesystem;
 
 namespace {
-
-void no_scene_preset(Project&) {}
-
-std::atomic<ScenePresetHook> scene_preset_hook{&no_scene_preset};
 
 std::string valid_text_or_empty(const std::optional<fs::path>& part) {
   if (!part || !utf8::is_valid(part->native())) return {};
@@ -70,8 +66,6 @@ void remove_quietly(const fs::path& path) { ::unlink(path.c_str()); }
 
 }  // namespace
 
-void set_scene_preset_hook(ScenePresetHook hook) { scene_preset_hook.store(hook ? hook : &no_scene_preset); }
-
 std::string ProjectFile::encode(const Project& project, std::int64_t revision) {
   return to_pretty(Json::from(ObjOut().put("project", project).put("revision", revision)));
 }
@@ -101,7 +95,7 @@ Result<Project, EditError> ProjectFile::migrate(Project project, std::int64_t ne
         "This project was saved by a newer version of the engine (schema {}).", project.schemaVersion)));
   }
   if (project.schemaVersion < 2) LegacyTextStyles::upgrade_project(project);
-  scene_preset_hook.load()(project);
+  ScenePreset::adopt_recorded(project);
   project.schemaVersion = newest_schema_version;
   return project;
 }

@@ -34,12 +34,6 @@ struct Envelope {
   friend bool operator==(const Envelope&, const Envelope&) = default;
 };
 
-// Applies or clears the scene preset that a project's metadata records, while a project is upgraded.
-// It does nothing until the scene-preset module installs its function at start-up with
-// set_scene_preset_hook; a null hook puts the do-nothing one back.
-using ScenePresetHook = void (*)(Project&);
-void set_scene_preset_hook(ScenePresetHook hook);
-
 struct ProjectFile {
   static constexpr std::int64_t newest_schema_version = 8;
   // The standard rule makes no new backup within this many seconds of the newest one's name.
@@ -51,8 +45,8 @@ struct ProjectFile {
   static Result<Envelope, DecodeError> decode(std::string_view bytes);
   // Reads, decodes and upgrades; every failure is one line of text.
   static Result<std::pair<Project, std::int64_t>, std::string> load(const std::filesystem::path& path);
-  // Refuses a newer schema, clears old default text styles below schema 2, runs the scene-preset hook
-  // and sets the newest schema version.
+  // Refuses a newer schema, clears old default text styles below schema 2, adopts or clears the scene
+  // preset the metadata records (ScenePreset::adopt_recorded) and sets the newest schema version.
   static Result<Project, EditError> migrate(Project project, std::int64_t newest_accepted);
 
   // Backup (standard rule), thinning, atomic replace.

@@ -127,13 +127,38 @@ TEST(ProjectFile, MigrateUpgradesOldDocuments) {
             EditError::invalid("This project was saved by a newer version of the engine (schema 9)."));
 }
 
-TEST(ProjectFile, MigrateRunsTheScenePresetHookForEveryProject) {
-  set_scene_preset_hook([](Project& p) { p.metadata["hooked"] = "yes"; });
-  auto current = ProjectFile::migrate(Project::create("Talk"), 8);
-  set_scene_preset_hook(nullptr);
-  ASSERT_TRUE(current.has_value());
-  EXPECT_EQ(current->metadata.at("hooked"), "yes");
-  EXPECT_FALSE(ProjectFile::migrate(Project::create("Talk"), 8)->metadata.contains("hooked"));
+// A preset recorded in the file is adopted or dropped as the project loads; the key never survives.
+TEST_F(ProjectFileDisk, LoadingSettlesTheRecordedScenePreset) {
+  const struct {
+    const char* name;
+    const char* recorded;
+    bool has_canvas;
+    bool adopted;
+  } cases[] = {
+      {"no look yet", "Bubble", false, true},
+      {"a canvas look already", "bubble", true, false},
+      {"an unknown id", "nope", false, false},
+  };
+  for (const auto& c : cases) {
+    Project project = Project::create("Talk");
+    project.metadata["look.scenePreset"] = c.recorded;
+    if (c.has_canvas) {
+      project.look = ProjectLook{};
+      project.look->canvas = CanvasStyle{};
+      project.look->canvas->padding = 0.1;
+    }
+    const fs::path path = dir_ / "Talk.vantle";
+    ASSERT_TRUE(ProjectFile::save(project, 1, path).has_value()) << c.name;
+    auto loaded = ProjectFile::load(path);
+    ASSERT_TRUE(loaded.has_value()) << c.name;
+    const Project& p = loaded->first;
+    EXPECT_FALSE(p.metadata.contains("look.scenePreset")) << c.name;
+    const bool circle = p.look && p.look->camera && p.look->camera->shape == LayoutShape::circle;
+    EXPECT_EQ(circle, c.adopted) << c.name;
+    if (!c.adopted) {
+      EXPECT_EQ(p.look, project.look) << c.name;
+    }
+  }
 }
 
 TEST(ProjectFile, BackupNamesTable) {

@@ -255,8 +255,13 @@ std::vector<ValidationIssue> validate(const Project& project) {
 }
 
 std::vector<std::string> new_warnings(const std::vector<ValidationIssue>& issues, const Project& previous) {
+  return new_warnings(issues, validate(previous));
+}
+
+std::vector<std::string> new_warnings(const std::vector<ValidationIssue>& issues,
+                                      const std::vector<ValidationIssue>& previous_issues) {
   std::set<std::string> before;
-  for (const auto& issue : validate(previous)) {
+  for (const auto& issue : previous_issues) {
     if (issue.severity == Severity::warning) before.insert(warning_key(issue));
   }
   std::vector<std::string> out;

@@ -18,6 +18,10 @@ std::vector<ValidationIssue> validate(const Project& project);
 
 // The messages of the warnings in `issues` that `previous` did not already have for the same object.
 std::vector<std::string> new_warnings(const std::vector<ValidationIssue>& issues, const Project& previous);
+// The same against the issues `validate` already gave for the previous project, for a caller that keeps
+// them and so need not validate that project again.
+std::vector<std::string> new_warnings(const std::vector<ValidationIssue>& issues,
+                                      const std::vector<ValidationIssue>& previous_issues);
 
 // The look tracks (at most one Layout and one Zoom track, their regions) and the project's look
 // (per-format settings, canvas styles, default layouts, follow, fade).
