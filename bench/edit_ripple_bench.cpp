@@ -64,7 +64,7 @@ void BM_CutRanges(benchmark::State& state) {
   state.counters["clips"] = clips;
   state.counters["ranges"] = ranges;
 }
-BENCHMARK(BM_CutRanges)->Args({5000, 100})->Args({5000, 1000})->Args({1000, 100})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CutRanges)->Args({5000, 100})->Args({5000, 1000})->Args({1000, 100})->Args({2500, 100})->Unit(benchmark::kMillisecond);
 
 // Every other clip of the first track (each linked to the clip beside it on the second track), so the
 // selection lines up.

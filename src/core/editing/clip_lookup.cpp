@@ -7,7 +7,11 @@
 namespace corvelin::Editing {
 
 ClipIndex::ClipIndex(const Project& project) : project_(&project) {
-  for (const TrackLocation& l : project.track_locations()) {
+  const std::vector<TrackLocation> tracks = project.track_locations();
+  std::size_t clips = 0;
+  for (const TrackLocation& l : tracks) clips += project.at(l)->clips.size();
+  where_.reserve(clips);
+  for (const TrackLocation& l : tracks) {
     const std::vector<Clip>& clips = project.at(l)->clips;
     for (std::size_t i = 0; i < clips.size(); ++i) {
       const Clip& c = clips[i];

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "core/editing/editing.h"
+#include "core/editing/overlap_closing.h"
 #include "core/editing/track_editing.h"
 #include "core/editing/transition_sounds.h"
 #include "core/joins/synced_placement.h"
@@ -101,21 +102,6 @@ struct Operation {
   EditResult operator()(const SetVisualTrackArgs& a) const { return set_visual_track(project, a, context); }
   EditResult operator()(const SetSceneArgs& a) const { return set_scene(project, a, context); }
 };
-
-// A clip that starts less than a millisecond before the latest end seen on its track (rounding at a
-// cut) starts at that end instead, keeping its own end. Longer overlaps and clips lying inside an
-// earlier one are left for the validator to judge.
-void close_sub_millisecond_overlaps(Track& track) {
-  if (track.clips.empty()) return;
-  Time running = track.clips.front().start + track.clips.front().duration;
-  for (std::size_t i = 1; i < track.clips.size(); ++i) {
-    Clip& clip = track.clips[i];
-    const Time end = clip.start + clip.duration;
-    const Time overlap = running - clip.start;
-    if (overlap > Time{0} && overlap < Time{Time::per_millisecond} && end > running) clip_move_head(clip, running);
-    running = std::max(running, end);
-  }
-}
 
 }  // namespace
 

@@ -238,6 +238,7 @@ TEST(UpdateClip, PatchesOneClip) {
   const Case cases[] = {
       {"moves and re-sorts", "v1", R"({"start": 20})", "v2 8-16, v1 20-24"},
       {"neighbours are not looked at", "v1", R"({"start": 6})", "v1 6-10, v2 8-16"},
+      {"a start before 0 is left to the project's validation", "v1", R"({"start": -1})", "v1 -1-3, v2 8-16"},
       {"an empty patch", "v1", "{}", "v1 0-4, v2 8-16"},
       {"the id is fixed", "v1", R"({"id": "v1"})", "Invalid edit: clip patch can't change \"id\""},
       {"not an object", "v1", "[]", "Invalid edit: clip patch must be a JSON object"},

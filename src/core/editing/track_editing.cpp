@@ -100,8 +100,10 @@ void track_add(Track& track, Clip clip) {
 }
 
 void track_sort_clips(Track& track) {
-  std::stable_sort(track.clips.begin(), track.clips.end(),
-                   [](const Clip& a, const Clip& b) { return a.start < b.start; });
+  auto by_start = [](const Clip& a, const Clip& b) { return a.start < b.start; };
+  // Most edits leave the order as it was; a stable sort would still move every clip.
+  if (std::is_sorted(track.clips.begin(), track.clips.end(), by_start)) return;
+  std::stable_sort(track.clips.begin(), track.clips.end(), by_start);
 }
 
 void track_shift_clips(Track& track, Time from, Time by, const IdSet& keep) {
@@ -133,44 +135,65 @@ void track_clear(Track& track, const TimeRange& range, EditContext& context) {
   if (range.duration <= Time{0}) return;
   const Time rs = range.start;
   const Time re = range.end();
-  std::vector<Clip> kept;
-  kept.reserve(track.clips.size() + 1);
+  // Worked in place: only the clips crossing the range change, so a long track is not rebuilt for
+  // each range an edit clears.
+  std::vector<Clip>& clips = track.clips;
+  std::vector<std::size_t> dropped_at;
   IdSet dropped;
-  for (Clip& clip : track.clips) {
-    const Time end = end_of(clip);
-    if (clip.start >= re || end <= rs) {
-      kept.push_back(std::move(clip));
-      continue;
-    }
-    const bool has_head = clip.start < rs;
+  for (std::size_t i = 0; i < clips.size(); ++i) {
+    const Time start = clips[i].start;
+    const Time end = end_of(clips[i]);
+    if (start >= re || end <= rs) continue;
+    const bool has_head = start < rs;
     const bool has_tail = end > re;
     if (!has_head && !has_tail) {
-      dropped.insert(clip.id);
+      dropped.insert(clips[i].id);
+      dropped_at.push_back(i);
       continue;
     }
-    if (has_head) {
-      Clip head = clip;
-      head.duration = rs - clip.start;
-      clamp_fades(head);
-      prune_keyframes(head);
-      if (has_tail && head.audio) head.audio->fadeOut = Time{0};
-      kept.push_back(std::move(head));
-    }
+    std::optional<Clip> tail;
     if (has_tail) {
-      Clip tail = clip;
-      clip_move_head(tail, re);
+      const Clip& clip = clips[i];
+      tail = clip;
+      clip_move_head(*tail, re);
       if (has_head) {
-        tail.id = context.make_id("clip");
-        context.split_sources[tail.id] = clip.id;
-        context.created_ids.push_back(tail.id);
-        if (tail.audio) tail.audio->fadeIn = Time{0};
-        rename_from_clip(track, clip.id, tail.id);
+        tail->id = context.make_id("clip");
+        context.split_sources[tail->id] = clip.id;
+        context.created_ids.push_back(tail->id);
+        if (tail->audio) tail->audio->fadeIn = Time{0};
+        rename_from_clip(track, clip.id, tail->id);
       }
-      if (clip.linkGroup) tail.linkGroup = context.link_group_after_splitting(*clip.linkGroup, re.flicks);
-      kept.push_back(std::move(tail));
+      if (clip.linkGroup) tail->linkGroup = context.link_group_after_splitting(*clip.linkGroup, re.flicks);
+    }
+    if (!has_head) {
+      clips[i] = std::move(*tail);
+      continue;
+    }
+    Clip& head = clips[i];
+    head.duration = rs - start;
+    clamp_fades(head);
+    prune_keyframes(head);
+    if (tail) {
+      if (head.audio) head.audio->fadeOut = Time{0};
+      clips.insert(clips.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(*tail));
+      ++i;
     }
   }
-  track.clips = std::move(kept);
+  if (!dropped_at.empty()) {
+    // Positions were recorded in increasing order, and a tail is only ever inserted after the clip
+    // being looked at, so every recorded position still holds the clip it named.
+    std::size_t out = 0;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+      if (next < dropped_at.size() && dropped_at[next] == i) {
+        ++next;
+        continue;
+      }
+      if (out != i) clips[out] = std::move(clips[i]);
+      ++out;
+    }
+    clips.erase(clips.begin() + static_cast<std::ptrdiff_t>(out), clips.end());
+  }
   track_sort_clips(track);
   if (!dropped.empty()) track_remove_transitions_referencing(track, dropped);
 }
@@ -202,10 +225,11 @@ void track_follow_removal(Track& track, const TimeRange& range, EditContext& con
     if (x < removed_end) return c;
     return x - b;
   };
-  std::vector<Clip> kept;
-  kept.reserve(track.clips.size());
+  // Worked in place: clips only move when one before them goes.
   IdSet dropped;
-  for (Clip& clip : track.clips) {
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < track.clips.size(); ++i) {
+    Clip& clip = track.clips[i];
     const Time end = end_of(clip);
     const Time h = map(clip.start);
     const Time m = map(end);
@@ -215,14 +239,15 @@ void track_follow_removal(Track& track, const TimeRange& range, EditContext& con
         clip.duration = m - h;
         clip_tidy(clip);
       }
-      kept.push_back(std::move(clip));
+      if (out != i) track.clips[out] = std::move(clip);
+      ++out;
     } else {
       context.warn(fmt::format("Removed {} from {}: it sat entirely inside the deleted time.",
                                clip.name ? *clip.name : clip.id, track.name));
       dropped.insert(clip.id);
     }
   }
-  track.clips = std::move(kept);
+  track.clips.erase(track.clips.begin() + static_cast<std::ptrdiff_t>(out), track.clips.end());
   track_sort_clips(track);
   if (!dropped.empty()) track_remove_transitions_referencing(track, dropped);
 }

@@ -182,6 +182,18 @@ TEST(TrackClear, CutsAtTheRangeEdges) {
   Track untouched = exact;
   track_clear(untouched, {sec(1), Time{0}}, context);
   EXPECT_EQ(untouched, exact) << "a range of no length does nothing";
+
+  // Overlapping clips (which only a bad file holds): one cut in two, one inside the range going, two
+  // cut in two in list order, each tail right after its head before the re-sort.
+  Track stacked = video("v", "V", RippleMode::cut,
+                        {media_clip("long", 0, 10), media_clip("in", 4, 1), media_clip("over", 2, 6),
+                         media_clip("late", 12, 1)});
+  const std::size_t before = context.created_ids.size();
+  track_clear(stacked, {sec(3), sec(3)}, context);
+  ASSERT_EQ(context.created_ids.size(), before + 2);
+  const std::string long_tail = context.created_ids[before];
+  const std::string over_tail = context.created_ids[before + 1];
+  EXPECT_EQ(spans(stacked), "long 0-3, over 2-3, " + long_tail + " 6-10, " + over_tail + " 6-8, late 12-13");
 }
 
 TEST(TrackTime, CutOutOpenTimeAndFollowRemoval) {

@@ -128,6 +128,8 @@ Result<std::optional<std::string>, EditError> piece(std::string_view clip_id, Ti
 EditResult blade(Project& project, const BladeArgs& args, EditContext& context) {
   const Time at = args.at;
   std::vector<std::string> cuts;
+  // Where each listed clip is: cutting never takes a clip off its track, so this holds throughout.
+  std::vector<TrackLocation> tracks_of;
   {
     const ClipIndex index(project);
     if (args.clipIDs) {
@@ -154,17 +156,14 @@ EditResult blade(Project& project, const BladeArgs& args, EditContext& context) 
           if (listed.insert(id).second) cuts.push_back(std::move(id));
       }
     }
+    tracks_of.reserve(cuts.size());
+    for (const std::string& id : cuts) tracks_of.push_back(index.location(id)->track);
   }
 
-  // Each listed clip stays on its track while the others are cut, so its track is looked up once.
-  std::unordered_map<std::string, TrackLocation> tracks_of;
-  for (const TrackLocation& l : project.track_locations())
-    for (const Clip& c : project.at(l)->clips) tracks_of.try_emplace(c.id, l);
   int made = 0;
-  for (const std::string& id : cuts) {
-    auto where = tracks_of.find(id);
-    if (where == tracks_of.end()) continue;
-    Track& track = *project.at_mut(where->second);
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    const std::string& id = cuts[i];
+    Track& track = *project.at_mut(tracks_of[i]);
     auto clip = std::find_if(track.clips.begin(), track.clips.end(), [&](const Clip& c) { return c.id == id; });
     if (clip == track.clips.end() || !strictly_contains(*clip, at)) continue;
     if (track.locked) {
