@@ -21,11 +21,6 @@ Result<void, EditError> require_alternate_format(const Project& project, std::st
       EditError::not_found(fmt::format("output format {}; add it to settings.alternateFormats first", name)));
 }
 
-Result<void, EditError> require_unlocked(const Track& track) {
-  if (track.locked) return unexpected(EditError::locked(fmt::format("track \"{}\" is locked", track.name)));
-  return {};
-}
-
 const Clip* clip_on_any_track(const Project& project, std::string_view id) {
   for (const Track* t : project.every_track())
     for (const Clip& c : t->clips)

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/editing/clip_lookup.h"  // require_unlocked, shared with the clip edits
 #include "core/editing/edit_error.h"
 #include "core/look/project_look.h"
 #include "core/model/clip.h"
@@ -24,9 +25,6 @@ void store_look(Project& project, ProjectLook look);
 // Fails with NotFound "output format {}; add it to settings.alternateFormats first" unless one of the
 // project's alternate output formats has exactly this name.
 Result<void, EditError> require_alternate_format(const Project& project, std::string_view name);
-
-// Fails with Locked "track \"{}\" is locked" for a locked track.
-Result<void, EditError> require_unlocked(const Track& track);
 
 // The first clip with this identifier on a video, audio or look track, or null.
 const Clip* clip_on_any_track(const Project& project, std::string_view id);
