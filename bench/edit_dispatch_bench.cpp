@@ -22,25 +22,7 @@ namespace {
 
 using namespace corvelin;
 
-// The stock project with its clips spread over nine tracks, plus a Zoom track of one region per ten
-// seconds, so the dispatcher sees ten tracks.
-const Project& fixture(int clips) {
-  static std::map<int, Project> made;
-  auto it = made.find(clips);
-  if (it != made.end()) return it->second;
-  Project p = bench::generated_project(clips, 2);
-  Track zoom;
-  zoom.id = "trk_zoombench";
-  zoom.kind = TrackKind::zoom;
-  zoom.name = "Zoom";
-  for (int i = 0; i < clips / 10; ++i) {
-    Clip c = Clip::create(ClipContent::zoom(ZoomRegion{}), Time::from_seconds(10.0 * i), Time::from_seconds(4));
-    c.id = "clip_zoom" + std::to_string(i);
-    zoom.clips.push_back(std::move(c));
-  }
-  p.lookTracks.push_back(std::move(zoom));
-  return made.emplace(clips, std::move(p)).first->second;
-}
+const Project& fixture(int clips) { return bench::project_with_zoom_track(clips); }
 
 // The same project with 1,000 transitions, one at the head of each clip of the video and audio tracks
 // (crossing from the clip before it where there is one), each tying a half-second sound on a further

@@ -10,7 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -21,23 +20,7 @@ namespace {
 
 using namespace corvelin;
 
-const Project& fixture(int clips) {
-  static std::map<int, Project> made;
-  auto it = made.find(clips);
-  if (it != made.end()) return it->second;
-  Project p = bench::generated_project(clips, 2);
-  Track zoom;
-  zoom.id = "trk_zoombench";
-  zoom.kind = TrackKind::zoom;
-  zoom.name = "Zoom";
-  for (int i = 0; i < clips / 10; ++i) {
-    Clip c = Clip::create(ClipContent::zoom(ZoomRegion{}), Time::from_seconds(10.0 * i), Time::from_seconds(4));
-    c.id = "clip_zoom" + std::to_string(i);
-    zoom.clips.push_back(std::move(c));
-  }
-  p.lookTracks.push_back(std::move(zoom));
-  return made.emplace(clips, std::move(p)).first->second;
-}
+const Project& fixture(int clips) { return bench::project_with_zoom_track(clips); }
 
 // `count` ranges of a tenth of a second spread evenly over the project's first `span` seconds.
 std::vector<TimeRange> spread_ranges(int count, double span) {

@@ -1,9 +1,11 @@
 #include "project_fixture.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "core/ids/ids.h"
+#include "core/look/zoom.h"
 
 namespace corvelin::bench {
 
@@ -77,6 +79,24 @@ Project generated_project(int clips, int takes) {
   }
   p.production = std::move(production);
   return p;
+}
+
+const Project& project_with_zoom_track(int clips) {
+  static std::map<int, Project> made;
+  auto it = made.find(clips);
+  if (it != made.end()) return it->second;
+  Project p = generated_project(clips, 2);
+  Track zoom;
+  zoom.id = "trk_zoombench";
+  zoom.kind = TrackKind::zoom;
+  zoom.name = "Zoom";
+  for (int i = 0; i < clips / 10; ++i) {
+    Clip c = Clip::create(ClipContent::zoom(ZoomRegion{}), Time::from_seconds(10.0 * i), Time::from_seconds(4));
+    c.id = "clip_zoom" + std::to_string(i);
+    zoom.clips.push_back(std::move(c));
+  }
+  p.lookTracks.push_back(std::move(zoom));
+  return made.emplace(clips, std::move(p)).first->second;
 }
 
 }  // namespace corvelin::bench

@@ -10,4 +10,8 @@ namespace corvelin::bench {
 
 Project generated_project(int clips = 2000, int takes = 20);
 
+// The generated project with two takes and `clips` clips, plus a Zoom track of one region per ten
+// seconds, so edits see ten tracks. Made once per size and kept for the program's life.
+const Project& project_with_zoom_track(int clips);
+
 }  // namespace corvelin::bench

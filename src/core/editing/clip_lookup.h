@@ -42,7 +42,7 @@ EditError missing_clip(const Project& project, std::string_view id);
 // Where the named clip is, or the refusal of `missing_clip`.
 Result<ItemLocation, EditError> find_clip(const Project& project, std::string_view id);
 Result<ItemLocation, EditError> find_clip(const ClipIndex& index, const Project& project, std::string_view id);
-// Refuses a locked track: "track \"{name}\" is locked".
+// Refuses a locked track: "track \"{name}\" is locked". The one lock check of every edit.
 Result<void, EditError> require_unlocked(const Track& track);
 
 // The named clips with, when `include_linked`, their link partners after each: each identifier once,

@@ -1,0 +1,59 @@
+#pragma once
+// The history log beside a project: an append-only JSON Lines file, one compact record a line, that
+// outlives the open project. It only grows, one line per append, until it is halved at an opening.
+//
+// The log never reports a file-system error: recording history must not make an edit fail, and a
+// damaged line costs only that line. Nothing is buffered and no handle is kept between calls.
+//
+// Copies of a log share its folder anchor and name the same file; the file follows its folder when the
+// folder is moved while the project is open.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/files/folder_anchor.h"
+#include "core/history/history_record.h"
+
+namespace corvelin {
+
+class EditHistoryLog {
+ public:
+  // A log grown past this many bytes is halved when it is opened for recording.
+  static constexpr std::uintmax_t trim_limit = 25'165'824;
+  // How much of the file's end `last_revision` reads first; it widens fourfold while no line is found.
+  static constexpr std::size_t tail_window = 65'536;
+
+  // The log of the file at `path`. A path without a file name, or whose file name is not UTF-8, uses
+  // "history.jsonl" in the path's folder; a path without a folder uses ".". Touches no file.
+  static EditHistoryLog create(const std::filesystem::path& path);
+
+  const std::string& name() const { return name_; }
+  // The file at the folder's present path.
+  std::filesystem::path file_path() const;
+
+  // Writes the record as one line, first ending a line that a crash left unfinished. Creates the
+  // folder and the file when missing.
+  void append(const HistoryRecord& record) const;
+  // Every record that reads, oldest first; lines that do not read are skipped.
+  std::vector<HistoryRecord> records() const;
+  // The integer "revision" of the last line that has one, read from the end of the file without
+  // reading a large file whole.
+  std::optional<std::int64_t> last_revision() const;
+  // Keeps the newer half of the lines when the file is larger than `trim_limit`, replacing the file
+  // atomically.
+  void trim() const;
+
+ private:
+  EditHistoryLog(std::string name, std::shared_ptr<const FolderAnchor> folder)
+      : name_(std::move(name)), folder_(std::move(folder)) {}
+
+  std::string name_;
+  std::shared_ptr<const FolderAnchor> folder_;
+};
+
+}  // namespace corvelin
