@@ -1,6 +1,5 @@
 #include "core/time/time.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -11,10 +10,12 @@
 namespace corvelin {
 
 Time Time::from_seconds(double seconds) {
-  // Saturate on the grid, so the largest time still reads back as itself from its written seconds.
-  constexpr std::int64_t kMaxSamples = std::numeric_limits<std::int64_t>::max() / per_sample_48k;
-  const std::int64_t samples =
-      std::clamp(round_half_away<std::int64_t>(seconds * 48'000.0), -kMaxSamples, kMaxSamples);
+  // The last sample in range stands for every time past it, so the largest time, written to the
+  // microsecond, reads back as itself rather than as that sample.
+  constexpr std::int64_t kLastSample = std::numeric_limits<std::int64_t>::max() / per_sample_48k;
+  const std::int64_t samples = round_half_away<std::int64_t>(seconds * 48'000.0);
+  if (samples >= kLastSample) return Time{std::numeric_limits<std::int64_t>::max()};
+  if (samples <= -kLastSample) return Time{std::numeric_limits<std::int64_t>::min()};
   return Time{samples * per_sample_48k};
 }
 
