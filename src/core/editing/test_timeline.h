@@ -27,6 +27,16 @@ inline Clip media_clip(std::string id, double start, double duration, std::strin
   return with_id(Clip::create(ClipContent::media(std::move(media_id)), sec(start), sec(duration)), std::move(id));
 }
 
+// A piece of `media_id` that plays the file straight on from the timeline's start, so neighbouring
+// pieces cut from one recording meet as through-edits.
+inline Clip straight_piece(std::string id, double start, double duration,
+                           std::optional<std::string> group = std::nullopt) {
+  Clip c = media_clip(std::move(id), start, duration);
+  c.sourceStart = sec(start);
+  c.linkGroup = std::move(group);
+  return c;
+}
+
 inline Clip text_clip(std::string id, double start, double duration, std::string text = "Title") {
   TextContent content;
   content.text = std::move(text);

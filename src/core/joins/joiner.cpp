@@ -100,7 +100,8 @@ Result<Clip, JoinerRefusal> Joiner::pair(const Clip& a, const Clip& b, std::size
   if (auto reason = ThroughEdits::discontinuity(a, b, tolerance_)) return unexpected(refusal(std::move(*reason)));
   if (track.locked) return unexpected(JoinerRefusal{fmt::format("track \"{}\" is locked", track.name), true});
   if (auto sound = transition_sounds_.find(b.id); sound != transition_sounds_.end())
-    return unexpected(refusal(fmt::format("{} is the sound of transition {}, which would lose it", b.id, sound->second)));
+    return unexpected(
+        refusal(fmt::format("{} is the sound of transition {}, which would lose it", b.id, sound->second)));
 
   // Only transitions naming A or B can stand in the way; take them in list order.
   std::vector<std::size_t> near;
@@ -115,13 +116,14 @@ Result<Clip, JoinerRefusal> Joiner::pair(const Clip& a, const Clip& b, std::size
     const bool from_a = tr.fromClipID == a.id;
     const bool to_b = tr.toClipID == b.id;
     if (from_a && to_b)
-      return unexpected(refusal(fmt::format("there's a {} on the cut; remove it first if it should go", transition_label(tr))));
+      return unexpected(
+          refusal(fmt::format("there's a {} on the cut; remove it first if it should go", transition_label(tr))));
     if (from_a)
       return unexpected(
           refusal(fmt::format("{} has a {} at its end; remove it first if it should go", a.id, transition_label(tr))));
     if (to_b)
-      return unexpected(
-          refusal(fmt::format("{} has a {} at its start; remove it first if it should go", b.id, transition_label(tr))));
+      return unexpected(refusal(
+          fmt::format("{} has a {} at its start; remove it first if it should go", b.id, transition_label(tr))));
     if (!tr.fromClipID && !tr.toClipID) continue;
     const Time reach = tr.fromClipID && tr.toClipID ? Time{tr.duration.flicks / 2} : tr.duration;
     if (tr.toClipID == a.id && da < reach)
@@ -207,8 +209,8 @@ Result<ThroughEditsJoin, JoinerRefusal> Joiner::join(std::size_t t, std::size_t 
       } else if (clip->start == cut) {
         starters.push_back(m);
       } else {
-        return unexpected(refusal(fmt::format("{} on \"{}\" is linked to them but doesn't meet the cut", m.clip_id,
-                                              tracks_[m.track].name)));
+        return unexpected(refusal(
+            fmt::format("{} on \"{}\" is linked to them but doesn't meet the cut", m.clip_id, tracks_[m.track].name)));
       }
     }
   } else {
@@ -218,9 +220,9 @@ Result<ThroughEditsJoin, JoinerRefusal> Joiner::join(std::size_t t, std::size_t 
         const Clip* clip = located(m);
         if (!clip) continue;
         if (end_of(*clip) != cut)
-          return unexpected(refusal(fmt::format("{} on \"{}\", linked to {}, ends at {}, not at the cut at {}",
-                                                m.clip_id, tracks_[m.track].name, a.id, display_text(end_of(*clip)),
-                                                display_text(cut))));
+          return unexpected(
+              refusal(fmt::format("{} on \"{}\", linked to {}, ends at {}, not at the cut at {}", m.clip_id,
+                                  tracks_[m.track].name, a.id, display_text(end_of(*clip)), display_text(cut))));
         enders.push_back(m);
       }
     }
@@ -230,9 +232,9 @@ Result<ThroughEditsJoin, JoinerRefusal> Joiner::join(std::size_t t, std::size_t 
         const Clip* clip = located(m);
         if (!clip) continue;
         if (clip->start != cut)
-          return unexpected(refusal(fmt::format("{} on \"{}\", linked to {}, starts at {}, not at the cut at {}",
-                                                m.clip_id, tracks_[m.track].name, b.id, display_text(clip->start),
-                                                display_text(cut))));
+          return unexpected(
+              refusal(fmt::format("{} on \"{}\", linked to {}, starts at {}, not at the cut at {}", m.clip_id,
+                                  tracks_[m.track].name, b.id, display_text(clip->start), display_text(cut))));
         starters.push_back(m);
       }
     }
@@ -242,8 +244,8 @@ Result<ThroughEditsJoin, JoinerRefusal> Joiner::join(std::size_t t, std::size_t 
   std::map<std::size_t, JoinerMember> starter_on;
   for (const JoinerMember& s : starters) {
     if (!starter_on.emplace(s.track, s).second)
-      return unexpected(refusal(
-          fmt::format("two clips linked to {} start at the cut on \"{}\"", b.id, tracks_[s.track].name)));
+      return unexpected(
+          refusal(fmt::format("two clips linked to {} start at the cut on \"{}\"", b.id, tracks_[s.track].name)));
   }
   std::vector<std::pair<std::size_t, std::size_t>> partners;  // (track, position of the ender)
   for (const JoinerMember& e : enders) {

@@ -11,14 +11,6 @@ namespace {
 
 using namespace test_timeline;
 
-// A piece of "med_a" that plays the file straight on from the timeline's start.
-Clip piece(std::string id, double start, double duration, std::optional<std::string> group = std::nullopt) {
-  Clip c = media_clip(std::move(id), start, duration);
-  c.sourceStart = sec(start);
-  c.linkGroup = std::move(group);
-  return c;
-}
-
 std::string refusal_of(const Result<ThroughEditsJoin, JoinerRefusal>& r) { return r ? "joined" : r.error().reason; }
 
 std::string refusal_of(const Result<Clip, JoinerRefusal>& r) { return r ? "joined" : r.error().reason; }
@@ -36,9 +28,9 @@ TEST(Joiner, ToleranceIsHalfAFrame) {
 
 TEST(Joiner, MediaStartWithinHalfAFrameJoinsKeepingTheFirstPiece) {
   for (std::int64_t off : {-11'760'000, 11'760'000}) {
-    Clip b = piece("b", 2, 3);
+    Clip b = straight_piece("b", 2, 3);
     b.sourceStart += Time{off};
-    Project p = timeline({video("v1", "Camera", RippleMode::cut, {piece("a", 0, 2), b})});
+    Project p = timeline({video("v1", "Camera", RippleMode::cut, {straight_piece("a", 0, 2), b})});
     Joiner joiner = Joiner::create(p);
     auto joined = joiner.join(0, 0);
     ASSERT_TRUE(joined) << joined.error().reason;
@@ -77,8 +69,9 @@ TEST(Joiner, TransitionsAtTheCut) {
       {"naming neither clip", transition("tr_1", std::nullopt, std::nullopt, 10), "joined"},
   };
   for (const Case& c : cases) {
-    Project p = timeline({video("v1", "Camera", RippleMode::cut,
-                                {piece("p", 0, 3), piece("a", 3, 3), piece("b", 6, 3), piece("n", 9, 3)})});
+    Project p = timeline({video(
+        "v1", "Camera", RippleMode::cut,
+        {straight_piece("p", 0, 3), straight_piece("a", 3, 3), straight_piece("b", 6, 3), straight_piece("n", 9, 3)})});
     p.videoTracks[0].transitions = {c.transition};
     Joiner joiner = Joiner::create(p);
     EXPECT_EQ(refusal_of(joiner.join(0, 1)), c.result) << c.name;
@@ -87,7 +80,8 @@ TEST(Joiner, TransitionsAtTheCut) {
 
 TEST(Joiner, TransitionSoundsAndRewiring) {
   Transition sounding = transition("tr_s", "x", "y");
-  Project p = timeline({video("v1", "Camera", RippleMode::cut, {piece("a", 0, 2), piece("b", 2, 2), piece("c", 4, 2)}),
+  Project p = timeline({video("v1", "Camera", RippleMode::cut,
+                              {straight_piece("a", 0, 2), straight_piece("b", 2, 2), straight_piece("c", 4, 2)}),
                         video("v2", "Other", RippleMode::cut)});
   p.videoTracks[1].transitions = {sounding};
 
@@ -131,16 +125,16 @@ TEST(Joiner, FadesAtTheCut) {
        "joined"},
   };
   for (const Case& c : cases) {
-    Clip a = piece("a", 0, 3);
-    Clip b = piece("b", 3, 3);
+    Clip a = straight_piece("a", 0, 3);
+    Clip b = straight_piece("b", 3, 3);
     c.change(a, b);
     const Project p = timeline({audio("a1", "Mic", RippleMode::cut, {a, b})});
     EXPECT_EQ(refusal_of(Joiner::create(p).pair(a, b, 0)), c.result) << c.name;
   }
 
   // The joined clip keeps a's fade-in and takes b's fade-out, with sound settings made for it if needed.
-  Clip a = piece("a", 0, 3);
-  Clip b = piece("b", 3, 3);
+  Clip a = straight_piece("a", 0, 3);
+  Clip b = straight_piece("b", 3, 3);
   b.audio = AudioProperties{};
   b.audio->fadeOut = sec(2);
   const Project p = timeline({audio("a1", "Mic", RippleMode::cut, {a, b})});
@@ -157,8 +151,8 @@ TEST(Joiner, FadesAtTheCut) {
 }
 
 TEST(Joiner, JoinedClipAndItsRefusals) {
-  Clip a = piece("a", 0, 2);
-  Clip b = piece("b", 2, 2);
+  Clip a = straight_piece("a", 0, 2);
+  Clip b = straight_piece("b", 2, 2);
   a.tags = {"intro", "keep"};
   b.tags = {"keep", "wide"};
   b.pointer = PointerStyle{};
@@ -200,32 +194,49 @@ TEST(Joiner, LinkedPiecesJoinAllOrNothing) {
     bool mic_locked;
     std::string result;
   };
-  Clip late = piece("sb", 2.01, 2, "G2");
-  Clip short_ender = piece("sa", 0, 1.99, "G1");
-  Clip other_file = piece("sb", 2, 2, "G2");
+  Clip late = straight_piece("sb", 2.01, 2, "G2");
+  Clip short_ender = straight_piece("sa", 0, 1.99, "G1");
+  Clip other_file = straight_piece("sb", 2, 2, "G2");
   other_file.content = ClipContent::media("med_b");
   const std::vector<Case> cases = {
-      {"partners join", {piece("sa", 0, 2, "G1"), piece("sb", 2, 2, "G2")}, false, "joined"},
-      {"starter late", {piece("sa", 0, 2, "G1"), late}, false,
+      {"partners join", {straight_piece("sa", 0, 2, "G1"), straight_piece("sb", 2, 2, "G2")}, false, "joined"},
+      {"starter late",
+       {straight_piece("sa", 0, 2, "G1"), late},
+       false,
        "sb on \"Mic\", linked to b, starts at 00:02.010, not at the cut at 00:02.000"},
-      {"ender early", {short_ender, piece("sb", 2, 2, "G2")}, false,
+      {"ender early",
+       {short_ender, straight_piece("sb", 2, 2, "G2")},
+       false,
        "sa on \"Mic\", linked to a, ends at 00:01.990, not at the cut at 00:02.000"},
-      {"no starter after the ender", {piece("sa", 0, 2, "G1"), piece("sb", 2, 2)}, false,
+      {"no starter after the ender",
+       {straight_piece("sa", 0, 2, "G1"), straight_piece("sb", 2, 2)},
+       false,
        "sa on \"Mic\" is linked to a, but nothing linked to b comes after it"},
-      {"no ender before the starter", {piece("sa", 0, 2), piece("sb", 2, 2, "G2")}, false,
+      {"no ender before the starter",
+       {straight_piece("sa", 0, 2), straight_piece("sb", 2, 2, "G2")},
+       false,
        "sb on \"Mic\" is linked to b, but nothing linked to a comes before it"},
-      {"two starters", {piece("sa", 0, 2, "G1"), piece("sb", 2, 2, "G2"), piece("sc", 2, 1, "G2")}, false,
+      {"two starters",
+       {straight_piece("sa", 0, 2, "G1"), straight_piece("sb", 2, 2, "G2"), straight_piece("sc", 2, 1, "G2")},
+       false,
        "two clips linked to b start at the cut on \"Mic\""},
-      {"starter not next", {piece("sa", 0, 2, "G1"), piece("sx", 2, 1), piece("sb", 2, 2, "G2")}, false,
+      {"starter not next",
+       {straight_piece("sa", 0, 2, "G1"), straight_piece("sx", 2, 1), straight_piece("sb", 2, 2, "G2")},
+       false,
        "sb on \"Mic\" doesn't come straight after sa"},
-      {"partners refuse", {piece("sa", 0, 2, "G1"), other_file}, false,
+      {"partners refuse",
+       {straight_piece("sa", 0, 2, "G1"), other_file},
+       false,
        "the linked clips on \"Mic\" can't join: sa and sb play different files"},
-      {"partner track locked", {piece("sa", 0, 2, "G1"), piece("sb", 2, 2, "G2")}, true,
+      {"partner track locked",
+       {straight_piece("sa", 0, 2, "G1"), straight_piece("sb", 2, 2, "G2")},
+       true,
        "the linked clips on \"Mic\" can't join: track \"Mic\" is locked"},
   };
   for (const Case& c : cases) {
-    Project p = timeline({video("v1", "Camera", RippleMode::cut, {piece("a", 0, 2, "G1"), piece("b", 2, 2, "G2")}),
-                          audio("a1", "Mic", RippleMode::cut, c.mic)});
+    Project p = timeline(
+        {video("v1", "Camera", RippleMode::cut, {straight_piece("a", 0, 2, "G1"), straight_piece("b", 2, 2, "G2")}),
+         audio("a1", "Mic", RippleMode::cut, c.mic)});
     p.audioTracks[0].locked = c.mic_locked;
     const Project before = p;
     Joiner joiner = Joiner::create(p);
@@ -241,8 +252,9 @@ TEST(Joiner, LinkedPiecesJoinAllOrNothing) {
 
 TEST(Joiner, PartnerPairsComeInTrackOrder) {
   // Started from the sound track, the picture pair still comes first.
-  Project p = timeline({video("v1", "Camera", RippleMode::cut, {piece("a", 0, 2, "G1"), piece("b", 2, 2, "G2")}),
-                        audio("a1", "Mic", RippleMode::cut, {piece("sa", 0, 2, "G1"), piece("sb", 2, 2, "G2")})});
+  Project p = timeline(
+      {video("v1", "Camera", RippleMode::cut, {straight_piece("a", 0, 2, "G1"), straight_piece("b", 2, 2, "G2")}),
+       audio("a1", "Mic", RippleMode::cut, {straight_piece("sa", 0, 2, "G1"), straight_piece("sb", 2, 2, "G2")})});
   Joiner joiner = Joiner::create(p);
   const auto joined = joiner.join(1, 0);
   ASSERT_TRUE(joined) << joined.error().reason;
@@ -254,25 +266,28 @@ TEST(Joiner, PartnerPairsComeInTrackOrder) {
 
 TEST(Joiner, OneLinkGroupOnBothSides) {
   const auto project = [](Clip extra) {
-    return timeline({video("v1", "Camera", RippleMode::cut, {piece("a", 0, 2, "G"), piece("b", 2, 2, "G")}),
-                     audio("a1", "Mic", RippleMode::cut, {piece("sa", 0, 2, "G"), piece("sb", 2, 2, "G")}),
-                     audio("a2", "Room", RippleMode::cut, {std::move(extra)})});
+    return timeline(
+        {video("v1", "Camera", RippleMode::cut, {straight_piece("a", 0, 2, "G"), straight_piece("b", 2, 2, "G")}),
+         audio("a1", "Mic", RippleMode::cut, {straight_piece("sa", 0, 2, "G"), straight_piece("sb", 2, 2, "G")}),
+         audio("a2", "Room", RippleMode::cut, {std::move(extra)})});
   };
-  Project p = project(piece("x", 10, 1));
+  Project p = project(straight_piece("x", 10, 1));
   Joiner joiner = Joiner::create(p);
   const auto joined = joiner.join(0, 0);
   ASSERT_TRUE(joined) << joined.error().reason;
   EXPECT_EQ(joined->clips.size(), 2u);
 
-  p = project(piece("x", 10, 1, "G"));
+  p = project(straight_piece("x", 10, 1, "G"));
   EXPECT_EQ(refusal_of(Joiner::create(p).join(0, 0)), "x on \"Room\" is linked to them but doesn't meet the cut");
 }
 
 TEST(Joiner, LaterJoinsSeeTheGroupsAsTheyNowStand) {
   // Three linked pieces on each track: after the first join the kept pieces meet the third ones.
   Project p = timeline(
-      {video("v1", "Camera", RippleMode::cut, {piece("a", 0, 2, "G1"), piece("b", 2, 2, "G2"), piece("c", 4, 2, "G3")}),
-       audio("a1", "Mic", RippleMode::cut, {piece("sa", 0, 2, "G1"), piece("sb", 2, 2, "G2"), piece("sc", 4, 2, "G3")})});
+      {video("v1", "Camera", RippleMode::cut,
+             {straight_piece("a", 0, 2, "G1"), straight_piece("b", 2, 2, "G2"), straight_piece("c", 4, 2, "G3")}),
+       audio("a1", "Mic", RippleMode::cut,
+             {straight_piece("sa", 0, 2, "G1"), straight_piece("sb", 2, 2, "G2"), straight_piece("sc", 4, 2, "G3")})});
   Joiner joiner = Joiner::create(p);
   ASSERT_TRUE(joiner.join(0, 0));
   EXPECT_EQ(joiner.next(0, 0), 2u);

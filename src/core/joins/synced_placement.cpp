@@ -48,7 +48,9 @@ bool meets(const Clip& clip, Time start, Time end) {
 
 std::string name_or_id(const Clip& clip) { return clip.name && !clip.name->empty() ? *clip.name : clip.id; }
 
-Track& track_with_id(Project& project, const std::string& id) { return *project.at_mut(*project.location_of_track(id)); }
+Track& track_with_id(Project& project, const std::string& id) {
+  return *project.at_mut(*project.location_of_track(id));
+}
 
 // Cuts the clip at `at` with blade, naming only that clip (its linked partners are cut with it).
 Result<void, EditError> cut(Project& project, const std::string& clip_id, Time at, EditContext& context) {
@@ -100,8 +102,8 @@ Result<Reference, EditError> reference_clips(const Project& project, const Synce
     const auto found = others.find(media->mediaID);
     return found == others.end() ? nullptr : found->second;
   };
-  const auto search = [&](const std::vector<Track>& tracks, TrackKind kind, bool cameras_only)
-      -> std::optional<Reference> {
+  const auto search = [&](const std::vector<Track>& tracks, TrackKind kind,
+                          bool cameras_only) -> std::optional<Reference> {
     for (std::size_t i = 0; i < tracks.size(); ++i) {
       Reference ref{tracks[i].id, kind, i, {}};
       for (const Clip& clip : tracks[i].clips) {
@@ -122,7 +124,7 @@ Result<Reference, EditError> reference_clips(const Project& project, const Synce
 
 // Cuts the reference clip down to [start, start + length) and gives the piece's identifier.
 Result<std::string, EditError> isolate(Project& project, const Reference& ref, const Stretch& stretch,
-                                              EditContext& context) {
+                                       EditContext& context) {
   const Time start = stretch.start;
   const Time end = stretch.start + stretch.length;
   const Clip* clip = project.clip(stretch.clip_id);
@@ -142,12 +144,13 @@ Result<std::string, EditError> isolate(Project& project, const Reference& ref, c
 
 // The video track a picture goes on: the named one, or a new "Angle n" track right above the reference.
 Result<std::string, EditError> angle_track(Project& project, const std::optional<std::string>& named,
-                                                  const Reference& ref, EditContext& context) {
+                                           const Reference& ref, EditContext& context) {
   if (named) {
     const TrackLocation where = TRY(Editing::require_track(project, *named, false));
     const Track& track = *project.at(where);
     if (where.kind != TrackKind::video)
-      return unexpected(EditError::invalid(fmt::format("\"{}\" is a sound track; a picture needs a video track", track.name)));
+      return unexpected(
+          EditError::invalid(fmt::format("\"{}\" is a sound track; a picture needs a video track", track.name)));
     TRY(Editing::require_unlocked(track));
     return track.id;
   }
@@ -176,7 +179,8 @@ Result<std::string, EditError> sound_track(const Project& project, const std::op
     const TrackLocation where = TRY(Editing::require_track(project, *named, false));
     const Track& track = *project.at(where);
     if (where.kind != TrackKind::audio)
-      return unexpected(EditError::invalid(fmt::format("\"{}\" is a video track; sound needs a sound track", track.name)));
+      return unexpected(
+          EditError::invalid(fmt::format("\"{}\" is a video track; sound needs a sound track", track.name)));
     return track.id;
   }
   for (const Track& t : project.audioTracks)
@@ -188,9 +192,9 @@ Result<std::string, EditError> sound_track(const Project& project, const std::op
 
 // Takes the camera's own sound for [start, start + length) off the destination and puts it, linked and
 // muted, on the "Camera sound" track, so the synced file plays in its place.
-Result<void, EditError> move_take_sound(Project& project, const std::string& destination_id, Time start,
-                                               Time length, const std::string& group,
-                                               std::optional<std::string>& camera_sound_id, EditContext& context) {
+Result<void, EditError> move_take_sound(Project& project, const std::string& destination_id, Time start, Time length,
+                                        const std::string& group, std::optional<std::string>& camera_sound_id,
+                                        EditContext& context) {
   const Time end = start + length;
   {
     const Track& destination = track_with_id(project, destination_id);
@@ -260,13 +264,13 @@ Result<void, EditError> place(Project& project, const PlaceSyncedArgs& args, Edi
     const MediaItem* item = project.media_item(args.mediaID);
     if (!item) return unexpected(EditError::not_found(fmt::format("media {}", args.mediaID)));
     if (!item->takeID)
-      return unexpected(EditError::invalid(fmt::format(
-          "{} isn't synced to a take yet; nimbrello sync \"{}\" lines it up with the camera by sound", item->path,
-          item->path)));
+      return unexpected(EditError::invalid(
+          fmt::format("{} isn't synced to a take yet; nimbrello sync \"{}\" lines it up with the camera by sound",
+                      item->path, item->path)));
     if (!item->duration || *item->duration <= Time{0} || item->kind == MediaKind::image ||
         (!item->hasVideo && !item->hasAudio))
       return unexpected(EditError::invalid(fmt::format("{} has no picture or sound to place", item->path)));
-    file = SyncedFile{item->id,           item->path,     item->role,    *item->takeID, item->takeOffset.value_or(Time{0}),
+    file = SyncedFile{item->id,        item->path,    item->role, *item->takeID, item->takeOffset.value_or(Time{0}),
                       *item->duration, item->hasVideo};
   }
   for (const Track* track : project.all_tracks())
@@ -285,8 +289,8 @@ Result<void, EditError> place(Project& project, const PlaceSyncedArgs& args, Edi
   for (const Reference::Piece& piece : ref.clips) {
     const Clip& clip = *project.clip(piece.clip_id);
     if (clip.speed != 1 || clip.freezeFrame) {
-      context.warn(fmt::format("Left {} alone: {} only lines up with clips playing at normal speed.",
-                               name_or_id(clip), file.path));
+      context.warn(fmt::format("Left {} alone: {} only lines up with clips playing at normal speed.", name_or_id(clip),
+                               file.path));
       continue;
     }
     const Time d = piece.offset + clip.sourceStart - clip.start - file.offset;
@@ -298,11 +302,11 @@ Result<void, EditError> place(Project& project, const PlaceSyncedArgs& args, Edi
     Time start = late_start ? file_start : clip.start;
     Time end = early_end ? file_end : clip_end;
     if (late_start)
-      start = Time{saturating_mul(saturating_cast<std::int64_t>(std::ceil(static_cast<double>(start.flicks) / frame_flicks)),
-                                  frame.flicks)};
+      start = Time{saturating_mul(
+          saturating_cast<std::int64_t>(std::ceil(static_cast<double>(start.flicks) / frame_flicks)), frame.flicks)};
     if (early_end)
-      end = Time{saturating_mul(saturating_floor<std::int64_t>(static_cast<double>(end.flicks) / frame_flicks),
-                                frame.flicks)};
+      end = Time{
+          saturating_mul(saturating_floor<std::int64_t>(static_cast<double>(end.flicks) / frame_flicks), frame.flicks)};
     const Time length = end - start;
     const bool whole = !late_start && !early_end;
     if (length >= frame && (length >= kShortestPartial || whole))
@@ -426,8 +430,9 @@ Result<void, EditError> show_angle(Project& project, const ShowAngleArgs& args, 
     return unexpected(
         EditError::invalid(fmt::format("\"{}\" is under the take's camera track; angles go above it", chosen_name)));
   if (angles.empty())
-    return unexpected(EditError::invalid(fmt::format(
-        "the take has no other angle between {} and {}; nimbrello sync <file> adds one", display_text(s), display_text(e))));
+    return unexpected(
+        EditError::invalid(fmt::format("the take has no other angle between {} and {}; nimbrello sync <file> adds one",
+                                       display_text(s), display_text(e))));
   for (std::size_t i : angles) TRY(Editing::require_unlocked(project.videoTracks[i]));
 
   // Blade adds no tracks, so the indexes hold through the cuts.
@@ -455,8 +460,8 @@ Result<void, EditError> show_angle(Project& project, const ShowAngleArgs& args, 
     }
   }
   if (chosen.index != *camera && shown < e - s)
-    context.warn(fmt::format("\"{}\" only covers {:.1f} s of that; the camera shows the rest.", chosen_name,
-                             shown.seconds()));
+    context.warn(
+        fmt::format("\"{}\" only covers {:.1f} s of that; the camera shows the rest.", chosen_name, shown.seconds()));
   return {};
 }
 

@@ -105,8 +105,9 @@ std::vector<std::string> warnings(const ThroughEditsReport& report, const Projec
   for (std::size_t i = 0; i < report.skipped.size() && i < kSkipNotes; ++i) {
     const ThroughEditsSkip& skip = report.skipped[i];
     const Track* track = project.track(skip.track_id);
-    notes.push_back(fmt::format("Didn't join the through-edit at {} on \"{}\" ({} and {}): {}.", display_text(skip.time),
-                                track ? track->name : skip.track_id, skip.clip_id, skip.next_clip_id, skip.reason));
+    notes.push_back(fmt::format("Didn't join the through-edit at {} on \"{}\" ({} and {}): {}.",
+                                display_text(skip.time), track ? track->name : skip.track_id, skip.clip_id,
+                                skip.next_clip_id, skip.reason));
   }
   if (report.skipped.size() > kSkipNotes)
     notes.push_back(fmt::format(

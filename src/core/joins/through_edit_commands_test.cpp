@@ -11,13 +11,6 @@ namespace {
 
 using namespace test_timeline;
 
-Clip piece(std::string id, double start, double duration, std::optional<std::string> group = std::nullopt) {
-  Clip c = media_clip(std::move(id), start, duration);
-  c.sourceStart = sec(start);
-  c.linkGroup = std::move(group);
-  return c;
-}
-
 Clip with_opacity(Clip c, double opacity) {
   c.video = VideoProperties{};
   c.video->opacity = opacity;
@@ -33,11 +26,12 @@ Clip with_gain(Clip c, double gain) {
 std::string outcome(const Result<void, EditError>& r) { return r ? "ok" : r.error().to_string(); }
 
 TEST(JoinCommand, Refusals) {
-  Clip other = piece("c", 2, 2);
+  Clip other = straight_piece("c", 2, 2);
   other.content = ClipContent::media("med_b");
-  const Project base = timeline({video("v1", "Camera", RippleMode::cut, {piece("a", 0, 2), other}),
-                                 video("v2", "Angle", RippleMode::cut, {piece("d", 0, 2), piece("e", 2, 2)}),
-                                 layout_track("lay", RippleMode::cut, {region_clip("reg", 0, 4)})});
+  const Project base =
+      timeline({video("v1", "Camera", RippleMode::cut, {straight_piece("a", 0, 2), other}),
+                video("v2", "Angle", RippleMode::cut, {straight_piece("d", 0, 2), straight_piece("e", 2, 2)}),
+                layout_track("lay", RippleMode::cut, {region_clip("reg", 0, 4)})});
   struct Case {
     const char* clip;
     std::function<void(Project&)> change;
@@ -69,8 +63,9 @@ TEST(JoinCommand, Refusals) {
 }
 
 TEST(JoinCommand, JoinsLinkedPartnersThroughTheDispatcher) {
-  Project p = timeline({video("v1", "Camera", RippleMode::cut, {piece("a", 0, 2, "G1"), piece("b", 2, 2, "G2")}),
-                        audio("a1", "Mic", RippleMode::cut, {piece("sa", 0, 2, "G1"), piece("sb", 2, 2, "G2")})});
+  Project p = timeline(
+      {video("v1", "Camera", RippleMode::cut, {straight_piece("a", 0, 2, "G1"), straight_piece("b", 2, 2, "G2")}),
+       audio("a1", "Mic", RippleMode::cut, {straight_piece("sa", 0, 2, "G1"), straight_piece("sb", 2, 2, "G2")})});
   EditContext context = EditContext::seeded(1);
   ASSERT_EQ(outcome(Editing::apply(EditCommand{JoinArgs{"sa"}}, p, context)), "ok");
   EXPECT_EQ(spans(p.videoTracks[0]), "a 0-4");
@@ -80,7 +75,8 @@ TEST(JoinCommand, JoinsLinkedPartnersThroughTheDispatcher) {
 }
 
 TEST(JoinAll, RunsOfPiecesBecomeOneClip) {
-  Project p = timeline({video("v1", "Camera", RippleMode::cut, {piece("a", 0, 2), piece("b", 2, 2), piece("c", 4, 2)})});
+  Project p = timeline({video("v1", "Camera", RippleMode::cut,
+                              {straight_piece("a", 0, 2), straight_piece("b", 2, 2), straight_piece("c", 4, 2)})});
   const ThroughEditsReport report = ThroughEdits::join_all(p, std::nullopt);
   EXPECT_EQ(spans(p.videoTracks[0]), "a 0-6");
   EXPECT_EQ(report.joined, (std::vector<ThroughEditsJoin>{{{{"v1", "a", "b"}}, sec(2)}, {{{"v1", "a", "c"}}, sec(4)}}));
@@ -95,8 +91,8 @@ TEST(JoinAll, RangeIncludesBothEnds) {
   };
   for (const Case& c : std::vector<Case>{{3, 1, "a 0-2, b 2-6"}, {1, 1, "a 0-4, c 4-6"}, {2.5, 1, "a 0-2, b 2-4, c 4-6"},
                                          {0, 10, "a 0-6"}}) {
-    Project p =
-        timeline({video("v1", "Camera", RippleMode::cut, {piece("a", 0, 2), piece("b", 2, 2), piece("c", 4, 2)})});
+    Project p = timeline({video("v1", "Camera", RippleMode::cut,
+                                {straight_piece("a", 0, 2), straight_piece("b", 2, 2), straight_piece("c", 4, 2)})});
     ThroughEdits::join_all(p, TimeRange{sec(c.start), sec(c.duration)});
     EXPECT_EQ(spans(p.videoTracks[0]), c.spans) << c.start << "+" << c.duration;
   }
@@ -106,8 +102,8 @@ TEST(JoinAll, LinkedPairIsTriedOnce) {
   for (bool refused : {true, false}) {
     Project p = timeline(
         {video("v1", "Camera", RippleMode::cut,
-               {piece("a", 0, 2, "G1"), with_opacity(piece("b", 2, 2, "G2"), refused ? 0.5 : 1)}),
-         audio("a1", "Mic", RippleMode::cut, {piece("sa", 0, 2, "G1"), piece("sb", 2, 2, "G2")})});
+               {straight_piece("a", 0, 2, "G1"), with_opacity(straight_piece("b", 2, 2, "G2"), refused ? 0.5 : 1)}),
+         audio("a1", "Mic", RippleMode::cut, {straight_piece("sa", 0, 2, "G1"), straight_piece("sb", 2, 2, "G2")})});
     const ThroughEditsReport report = ThroughEdits::join_all(p, std::nullopt);
     if (refused) {
       EXPECT_TRUE(report.joined.empty());
@@ -124,8 +120,10 @@ TEST(JoinAll, NotesOfTheReport) {
   // Refusals on two tracks: the notes come in time order across them, three at most and a count.
   Project p = timeline(
       {video("v1", "Camera", RippleMode::cut,
-             {piece("a", 0, 2), with_opacity(piece("b", 2, 2), 0.5), piece("c", 4, 2), with_opacity(piece("d", 6, 2), 0.5)}),
-       audio("a1", "Mic", RippleMode::cut, {piece("sa", 0, 1), with_gain(piece("sb", 1, 2), -3), piece("sc", 3, 2)})});
+             {straight_piece("a", 0, 2), with_opacity(straight_piece("b", 2, 2), 0.5), straight_piece("c", 4, 2),
+              with_opacity(straight_piece("d", 6, 2), 0.5)}),
+       audio("a1", "Mic", RippleMode::cut,
+             {straight_piece("sa", 0, 1), with_gain(straight_piece("sb", 1, 2), -3), straight_piece("sc", 3, 2)})});
   EditContext context = EditContext::seeded(1);
   ASSERT_EQ(outcome(Editing::apply(EditCommand{JoinThroughEditsArgs{}}, p, context)), "ok");
   EXPECT_EQ(context.notes,
@@ -148,12 +146,13 @@ TEST(JoinAll, NotesOfTheReport) {
 }
 
 TEST(JoinAll, NothingToJoin) {
-  Clip other = piece("b", 2, 2);
+  Clip other = straight_piece("b", 2, 2);
   other.content = ClipContent::media("med_b");
   for (FrameRate rate : {FrameRate{30, 1}, FrameRate{0, 0}}) {
     // Neighbours from different files are no through-edit; a frame rate of 0/0 joins nothing at all.
-    Project p = timeline({video("v1", "Camera", RippleMode::cut, {piece("a", 0, 2), other}),
-                          video("v2", "Angle", RippleMode::cut, {piece("c", 0, 2), piece("d", 2, 2)})});
+    Project p =
+        timeline({video("v1", "Camera", RippleMode::cut, {straight_piece("a", 0, 2), other}),
+                  video("v2", "Angle", RippleMode::cut, {straight_piece("c", 0, 2), straight_piece("d", 2, 2)})});
     p.settings.frameRate = rate;
     if (rate.numerator == 30) p.videoTracks.pop_back();
     const Project before = p;

@@ -269,14 +269,14 @@ Result<KeyframeMap, std::string> merged_keyframes(const Clip& a, const Clip& b, 
     } else if (!stored_a) {
       const std::optional<ParamValue> s = static_value(path, a);
       if (!s || !all_hold(relevant(by_time(*stored_b), Time{0}, da), *s))
-        return unexpected(fmt::format(
-            "{} animates {} and {} doesn't, so the animation would reach back before the cut", b.id, path, a.id));
+        return unexpected(fmt::format("{} animates {} and {} doesn't, so the animation would reach back before the cut",
+                                      b.id, path, a.id));
       out.emplace(path, *stored_b);
     } else if (!stored_b) {
       const std::optional<ParamValue> s = static_value(path, a);
       if (!s || !all_hold(relevant(by_time(*stored_a), da, da + db), *s))
-        return unexpected(fmt::format(
-            "{} animates {} and {} doesn't, so the animation would carry on past the cut", a.id, path, b.id));
+        return unexpected(fmt::format("{} animates {} and {} doesn't, so the animation would carry on past the cut",
+                                      a.id, path, b.id));
       out.emplace(path, *stored_a);
     } else {
       const std::vector<Keyframe> ka = by_time(*stored_a);

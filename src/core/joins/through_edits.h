@@ -111,8 +111,7 @@ ThroughEditsReport join_all(Project& project, const std::optional<TimeRange>& ra
 // count of the rest, or that there was nothing to join.
 std::vector<std::string> warnings(const ThroughEditsReport& report, const Project& project);
 // joinThroughEdits: join_all, with its warnings left as notes. Never fails.
-Result<void, EditError> join_all_with_notes(Project& project, const JoinThroughEditsArgs& args,
-                                            EditContext& context);
+Result<void, EditError> join_all_with_notes(Project& project, const JoinThroughEditsArgs& args, EditContext& context);
 
 }  // namespace ThroughEdits
 }  // namespace corvelin
