@@ -3,12 +3,17 @@
 // on the Mic track) and when every cut is refused and reported. The joiner finds clips, link groups and
 // transitions through indexes made once per command, and a join leaves a hole instead of moving every
 // later clip up, so no join rescans a track.
+//
+// Each run starts with the processor caches emptied: the untimed copy of the project would otherwise
+// leave a 1,000-piece project (about 3 MB of clips) in the cache and a 5,000-piece one out of it, and the
+// comparison would measure the cache instead of the joins.
 
 #include <benchmark/benchmark.h>
 
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/editing/editing.h"
 
@@ -60,6 +65,13 @@ Project take_in_pieces(int pieces, bool refusing) {
   return p;
 }
 
+// Reads and writes a buffer larger than the processor caches, so what was cached is gone.
+void evict_caches() {
+  static std::vector<unsigned char> buffer(std::size_t{128} << 20);
+  for (std::size_t i = 0; i < buffer.size(); i += 64) ++buffer[i];
+  benchmark::DoNotOptimize(buffer.data());
+}
+
 const Project& fixture(int pieces, bool refusing) {
   static std::map<std::pair<int, bool>, Project> made;
   auto it = made.find({pieces, refusing});
@@ -75,6 +87,7 @@ void run(benchmark::State& state, bool refusing) {
     state.PauseTiming();
     Project p = base;
     EditContext context = EditContext::seeded(1);
+    evict_caches();
     state.ResumeTiming();
     if (!Editing::apply(command, p, context)) state.SkipWithError("joinThroughEdits failed");
     const std::size_t left = p.videoTracks.front().clips.size();

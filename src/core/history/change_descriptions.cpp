@@ -176,7 +176,7 @@ std::string shorten(std::string_view text, std::size_t limit) {
 
 std::string quoted(const std::optional<std::string>& text) {
   if (!text) return "none";
-  return "\"" + shorten(one_line(*text), 32) + "\"";
+  return fmt::format("\"{}\"", shorten(one_line(*text), 32));
 }
 
 std::string content(const Clip& clip, const std::map<std::string, std::string>& names) {

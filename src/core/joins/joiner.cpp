@@ -269,6 +269,7 @@ Result<ThroughEditsJoin, JoinerRefusal> Joiner::join(std::size_t t, std::size_t 
   }
 
   std::vector<Planned> planned;
+  planned.reserve(partners.size() + 1);
   planned.push_back(Planned{t, c, std::move(joined)});
   for (const auto& [u, at] : partners) {
     const Clip& first = tracks_[u].clips[at];
@@ -281,11 +282,14 @@ Result<ThroughEditsJoin, JoinerRefusal> Joiner::join(std::size_t t, std::size_t 
     planned.push_back(Planned{u, at, std::move(*partner)});
   }
 
-  std::stable_sort(planned.begin(), planned.end(),
-                   [](const Planned& x, const Planned& y) { return x.track < y.track; });
+  // Applied in track order; the order is sorted through indexes so the joined clips are not moved.
+  std::vector<std::size_t> order(planned.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t x, std::size_t y) { return planned[x].track < planned[y].track; });
   ThroughEditsJoin result;
   result.time = cut;
-  for (Planned& p : planned) apply(p, result.clips);
+  for (std::size_t i : order) apply(planned[i], result.clips);
   changed_ = true;
   return result;
 }

@@ -125,7 +125,8 @@ class Joiner {
   std::vector<Track> tracks_;
   std::size_t video_track_count_ = 0;
   Time tolerance_;
-  std::map<std::string, std::vector<JoinerMember>> groups_;
+  // Link group -> its members, in the order the tracks were met; only looked up, never walked in order.
+  std::unordered_map<std::string, std::vector<JoinerMember>> groups_;
   std::map<std::string, std::string> transition_sounds_;  // sound clip id -> transition id
   std::vector<Lane> lanes_;
   bool changed_ = false;  // whether a join left empty positions to drop on writing

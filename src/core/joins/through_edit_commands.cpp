@@ -2,7 +2,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <set>
+#include <unordered_set>
 
 #include "core/editing/clip_lookup.h"
 #include "core/joins/joiner.h"
@@ -52,7 +52,7 @@ ThroughEditsReport join_all(Project& project, const std::optional<TimeRange>& ra
   ThroughEditsReport report;
   if (!frame_rate_positive(project)) return report;
   Joiner joiner = Joiner::taking_tracks(project);
-  std::set<std::string, std::less<>> tried;  // link-group pairs already tried from another track
+  std::unordered_set<std::string> tried;  // link-group pairs already tried from another track
   for (std::size_t t = 0; t < joiner.track_count(); ++t) {
     std::size_t at = joiner.first(t);
     while (at != Joiner::npos) {
@@ -92,10 +92,13 @@ ThroughEditsReport join_all(Project& project, const std::optional<TimeRange>& ra
     }
   }
   std::move(joiner).write(project);
-  std::stable_sort(report.joined.begin(), report.joined.end(),
-                   [](const ThroughEditsJoin& x, const ThroughEditsJoin& y) { return x.time < y.time; });
-  std::stable_sort(report.skipped.begin(), report.skipped.end(),
-                   [](const ThroughEditsSkip& x, const ThroughEditsSkip& y) { return x.time < y.time; });
+  // Tracks are walked one after another, so the lists are mostly in time order already (always, with
+  // one track or with linked tracks whose pairs were tried from the first); sort only when they are not.
+  const auto by_time = [](const auto& x, const auto& y) { return x.time < y.time; };
+  if (!std::is_sorted(report.joined.begin(), report.joined.end(), by_time))
+    std::stable_sort(report.joined.begin(), report.joined.end(), by_time);
+  if (!std::is_sorted(report.skipped.begin(), report.skipped.end(), by_time))
+    std::stable_sort(report.skipped.begin(), report.skipped.end(), by_time);
   return report;
 }
 
