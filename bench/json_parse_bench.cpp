@@ -13,24 +13,11 @@
 #include <rapidjson/document.h>
 
 #include "core/json/parse.h"
+#include "split_mix.h"
 
 namespace {
 
-// A deterministic generator so every run measures the same bytes.
-class SplitMix {
- public:
-  explicit SplitMix(std::uint64_t seed) : s_(seed) {}
-  std::uint64_t next() {
-    std::uint64_t z = (s_ += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  }
-  double unit() { return static_cast<double>(next() >> 11) / 9007199254740992.0; }
-
- private:
-  std::uint64_t s_;
-};
+using bench::SplitMix;
 
 std::string project_like_document(std::size_t target_bytes) {
   SplitMix rng(42);

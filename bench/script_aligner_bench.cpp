@@ -16,26 +16,13 @@
 #include "peak_memory.h"
 #include "core/script/script_aligner.h"
 #include "core/script/script_text.h"
+#include "split_mix.h"
 
 namespace {
 
+using bench::SplitMix;
+
 using namespace corvelin;
-
-// A deterministic generator so every run measures the same texts.
-class SplitMix {
- public:
-  explicit SplitMix(std::uint64_t seed) : s_(seed) {}
-  std::uint64_t next() {
-    std::uint64_t z = (s_ += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  }
-  std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
-
- private:
-  std::uint64_t s_;
-};
 
 // A vocabulary of made-up words, short and common ones first, drawn with a skew towards the front
 // as in speech.

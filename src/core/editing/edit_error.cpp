@@ -1,17 +1,8 @@
 #include "core/editing/edit_error.h"
 
+#include "core/overloaded.h"
+
 namespace corvelin {
-
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
-}  // namespace
 
 EditError EditError::from(DecodeError error) { return invalid(error.to_string()); }
 

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/files/suite_names.h"
+#include "core/overloaded.h"
 
 namespace corvelin {
 
@@ -29,13 +30,6 @@ bool is_file(const fs::path& p) {
   std::error_code ec;
   return fs::is_regular_file(p, ec);
 }
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace
 

@@ -2,17 +2,11 @@
 
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
+#include "core/overloaded.h"
 
 namespace corvelin {
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 Result<ClipContent, DecodeError> read_media(const Json& payload) {
   const Obj o = TRY(Obj::of(payload));
