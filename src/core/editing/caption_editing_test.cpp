@@ -91,23 +91,7 @@ TEST(CaptionText, WrapsIntoOneOrTwoLines) {
   for (const Case& c : cases) EXPECT_EQ(CaptionText::wrap(c.words, c.limit), c.lines) << c.words.size() << "/" << c.limit;
 }
 
-std::vector<TimedWord> timed(std::initializer_list<std::tuple<const char*, double, double>> words) {
-  std::vector<TimedWord> out;
-  for (const auto& [text, start, end] : words) out.push_back(TimedWord{text, sec(start), sec(end)});
-  return out;
-}
-
 std::vector<TimedWord> four_words() { return timed({{"the", 0, 1}, {"quick", 1, 2}, {"brown", 2, 3}, {"fox", 3, 4}}); }
-
-// "a 0-1, b 1-2.5": each word with its start and end in seconds.
-std::string word_spans(const std::vector<TimedWord>& words) {
-  std::string out;
-  for (const TimedWord& w : words) {
-    if (!out.empty()) out += ", ";
-    out += w.text + " " + seconds_of(w.start) + "-" + seconds_of(w.end);
-  }
-  return out;
-}
 
 TEST(CaptionText, RetimesFromMatchingWords) {
   const auto four = four_words();
@@ -215,8 +199,6 @@ Project captions() {
   });
 }
 
-std::string error_of(const EditResult& r) { return r ? "ok" : r.error().to_string(); }
-
 TEST(SetCaptionText, RefusesInOrderAndChangesNothing) {
   struct Case {
     const char* clip;
@@ -235,7 +217,7 @@ TEST(SetCaptionText, RefusesInOrderAndChangesNothing) {
     Project p = captions();
     const Project before = p;
     EditContext context = EditContext::seeded(1);
-    EXPECT_EQ(error_of(Editing::set_caption_text(p, {c.clip, c.text}, context)), c.error) << c.clip;
+    EXPECT_EQ(outcome(Editing::set_caption_text(p, {c.clip, c.text}, context)), c.error) << c.clip;
     EXPECT_EQ(p, before) << c.clip;
     EXPECT_TRUE(context.notes.empty()) << c.clip;
   }
@@ -245,7 +227,7 @@ TEST(SetCaptionText, RetimesWordsAndSetsTextAndName) {
   Project p = captions();
   EditContext context = EditContext::seeded(1);
   SetCaptionTextArgs args{"cap", "The quick red\n  fox"};
-  ASSERT_EQ(error_of(Editing::apply(EditCommand{args}, p, context)), "ok");
+  ASSERT_EQ(outcome(Editing::apply(EditCommand{args}, p, context)), "ok");
   const Clip& clip = p.videoTracks[1].clips[0];
   const TextContent& text = std::get<TextContent>(clip.content.value);
   EXPECT_EQ(text.text, "The quick red\nfox");
@@ -257,7 +239,7 @@ TEST(SetCaptionText, RetimesWordsAndSetsTextAndName) {
 
   // Only case and spacing changed: nothing was filled, so no note.
   EditContext quiet = EditContext::seeded(1);
-  ASSERT_EQ(error_of(Editing::set_caption_text(p, {"cap", "the  QUICK red fox"}, quiet)), "ok");
+  ASSERT_EQ(outcome(Editing::set_caption_text(p, {"cap", "the  QUICK red fox"}, quiet)), "ok");
   EXPECT_TRUE(quiet.notes.empty());
   EXPECT_EQ(word_spans(*std::get<TextContent>(p.videoTracks[1].clips[0].content.value).words),
             "the 0-1, QUICK 1-2, red 2-3, fox 3-4");
@@ -267,8 +249,8 @@ TEST(SetCaptionText, TitlesWithoutWordsGetNone) {
   Project p = captions();
   std::get<TextContent>(p.videoTracks[1].clips[0].content.value).words = std::vector<TimedWord>{};
   EditContext context = EditContext::seeded(1);
-  ASSERT_EQ(error_of(Editing::set_caption_text(p, {"title", "Part\ntwo"}, context)), "ok");
-  ASSERT_EQ(error_of(Editing::set_caption_text(p, {"cap", "emptied list"}, context)), "ok");
+  ASSERT_EQ(outcome(Editing::set_caption_text(p, {"title", "Part\ntwo"}, context)), "ok");
+  ASSERT_EQ(outcome(Editing::set_caption_text(p, {"cap", "emptied list"}, context)), "ok");
   const TextContent& title = std::get<TextContent>(p.videoTracks[1].clips[1].content.value);
   EXPECT_EQ(title.text, "Part\ntwo");
   EXPECT_EQ(p.videoTracks[1].clips[1].name, "Part two");

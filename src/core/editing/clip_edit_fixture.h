@@ -36,9 +36,6 @@ inline Project playable(Project p, MediaRole other_role = MediaRole::broll) {
 
 inline JSONValue json_patch(std::string_view json) { return JSONValue::from_json(parse(json).value()).value(); }
 
-// "ok", or the refusal as the user reads it.
-inline std::string outcome(const Result<void, EditError>& r) { return r ? "ok" : r.error().to_string(); }
-
 // Runs one command through the dispatcher, as a batch of one would.
 inline std::string run(Project& p, EditCommandValue command, EditContext& context) {
   return outcome(Editing::apply(EditCommand{std::move(command)}, p, context));

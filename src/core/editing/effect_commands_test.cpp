@@ -14,8 +14,6 @@ using namespace test_timeline;
 
 JSONValue patch(std::string_view json) { return JSONValue::from_json(parse(json).value()).value(); }
 
-std::string error_of(const EditResult& r) { return r ? "ok" : r.error().to_string(); }
-
 Effect effect(std::string id, std::string type) { return Effect{std::move(id), std::move(type), true, {}}; }
 
 // A picture clip, a sound clip, a clip on a locked track and a layout region.
@@ -71,7 +69,7 @@ TEST(AddEffect, RoutesByCatalogueDomainAndRefusesTheWrongTrack) {
     Project p = containers();
     EditContext context = EditContext::seeded(1);
     const EditResult r = Editing::add_effect(p, {c.clip, effect("fx_new", c.type), std::nullopt}, context);
-    EXPECT_EQ(error_of(r), c.result) << c.clip << " " << c.type;
+    EXPECT_EQ(outcome(r), c.result) << c.clip << " " << c.type;
     if (p.clip(c.clip)) {
       EXPECT_EQ(picture_ids(p, c.clip), c.picture) << c.clip << " " << c.type;
       EXPECT_EQ(sound_ids(p, c.clip), c.sound) << c.clip << " " << c.type;
@@ -100,7 +98,7 @@ TEST(AddEffect, InsertsAtTheClampedIndexAndRefusesADuplicateOnItsOwnSide) {
     clip.audio = AudioProperties{};
     clip.audio->effects = {effect("fx_new", "compressor")};  // the same id on the other side does not count
     EditContext context = EditContext::seeded(1);
-    ASSERT_EQ(error_of(Editing::add_effect(p, {"cv", effect("fx_new", "vignette"), c.index}, context)), "ok");
+    ASSERT_EQ(outcome(Editing::add_effect(p, {"cv", effect("fx_new", "vignette"), c.index}, context)), "ok");
     EXPECT_EQ(picture_ids(p, "cv"), c.picture);
   }
   Project p = containers();
@@ -108,7 +106,7 @@ TEST(AddEffect, InsertsAtTheClampedIndexAndRefusesADuplicateOnItsOwnSide) {
   p.videoTracks[0].clips[0].video->effects = {effect("fx_a", "blur")};
   const Project before = p;
   EditContext context = EditContext::seeded(1);
-  EXPECT_EQ(error_of(Editing::add_effect(p, {"cv", effect("fx_a", "sharpen"), std::nullopt}, context)),
+  EXPECT_EQ(outcome(Editing::add_effect(p, {"cv", effect("fx_a", "sharpen"), std::nullopt}, context)),
             "Invalid edit: clip cv already has effect fx_a");
   EXPECT_EQ(p, before);
 }
@@ -152,7 +150,7 @@ TEST(UpdateEffect, PatchShapeFirstThenClipEffectAndType) {
     const Project before = p;
     EditContext context = EditContext::seeded(1);
     const EditResult r = Editing::update_effect(p, {c.clip, c.effect, patch(c.patch)}, context);
-    EXPECT_EQ(error_of(r), c.result) << c.patch;
+    EXPECT_EQ(outcome(r), c.result) << c.patch;
     if (!r) {
       EXPECT_EQ(p, before) << c.patch;
     }
@@ -204,8 +202,8 @@ TEST(RemoveEffect, DropsTheEffectAndItsLanesByExactPrefix) {
   for (const auto& [path, _] : after.keyframes) lanes += path + " ";
   EXPECT_EQ(lanes, "video.effects.fx1 video.effects.fx10.radius video.opacity ");
 
-  EXPECT_EQ(error_of(Editing::remove_effect(p, {"cv", "fx1"}, context)), "Not found: effect fx1 on clip cv");
-  EXPECT_EQ(error_of(Editing::remove_effect(p, {"cl", "fx1"}, context)), "Locked: track \"Locked\" is locked");
+  EXPECT_EQ(outcome(Editing::remove_effect(p, {"cv", "fx1"}, context)), "Not found: effect fx1 on clip cv");
+  EXPECT_EQ(outcome(Editing::remove_effect(p, {"cl", "fx1"}, context)), "Locked: track \"Locked\" is locked");
 }
 
 TEST(MoveEffect, ClampsToTheListAndStaysOnItsSide) {
@@ -258,7 +256,7 @@ TEST(SetKeyframes, StoresAStablyTimeOrderedLaneAndNotesUnknownPaths) {
                                "keyframes."});
 
   const Project before = p;
-  EXPECT_EQ(error_of(Editing::set_keyframes(p, {"cl", "video.opacity", given}, context)),
+  EXPECT_EQ(outcome(Editing::set_keyframes(p, {"cl", "video.opacity", given}, context)),
             "Locked: track \"Locked\" is locked");
   EXPECT_EQ(p, before);
 }

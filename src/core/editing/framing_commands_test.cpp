@@ -13,8 +13,6 @@ namespace {
 
 using namespace test_timeline;
 
-std::string error_of(const EditResult& r) { return r ? "ok" : r.error().to_string(); }
-
 MediaItem probed(std::string id, MediaRole role, std::optional<std::int64_t> w, std::optional<std::int64_t> h) {
   MediaItem m = MediaItem::with_id(id, "/media/" + id + ".mov", MediaKind::video, role);
   m.width = w;
@@ -82,7 +80,7 @@ TEST(ZoomToRegion, RefusalsInOrder) {
     std::optional<Time> at;
     if (c.at) at = sec(*c.at);
     const EditResult r = Editing::zoom_to_region(p, {c.clip, c.rect, at, std::nullopt}, context);
-    EXPECT_EQ(error_of(r), c.result) << c.clip << " " << c.rect.x << " " << c.rect.width;
+    EXPECT_EQ(outcome(r), c.result) << c.clip << " " << c.rect.x << " " << c.rect.width;
     if (!r) {
       EXPECT_EQ(p, before);
     }
@@ -165,7 +163,7 @@ TEST(AddMotion, AmountCheckComesFirstAndOnlyVideoClipsMove) {
   for (const Case& c : cases) {
     Project p = framing();
     EditContext context = EditContext::seeded(1);
-    EXPECT_EQ(error_of(Editing::add_motion(p, {c.clips, MotionStyle::zoomIn, c.amount}, context)), c.result);
+    EXPECT_EQ(outcome(Editing::add_motion(p, {c.clips, MotionStyle::zoomIn, c.amount}, context)), c.result);
   }
 
   Project p = framing();
@@ -246,7 +244,7 @@ TEST(ApplyLayout, UsesTheMediaRoleAndSizeWithTheCanvasAsFallback) {
   EXPECT_EQ(p.clip("cs")->video->transform.position.x, 0.25);
   EXPECT_EQ(p.clip("ct")->video->transform.position.x, 0.25);
 
-  EXPECT_EQ(error_of(Editing::apply_layout(p, {{"ca"}, LayoutPreset::full}, context)),
+  EXPECT_EQ(outcome(Editing::apply_layout(p, {{"ca"}, LayoutPreset::full}, context)),
             "Invalid edit: none of those clips are on a video track");
 }
 
@@ -284,16 +282,16 @@ TEST(SetFormatLayout, BandsOfTheFormatByItsId) {
 TEST(SetFormatLayout, RefusalsAndTheCutoutFlag) {
   Project p = framing();
   EditContext context = EditContext::seeded(1);
-  EXPECT_EQ(error_of(Editing::set_format_layout(p, {{}, "zz", PortraitSlot::top, std::nullopt}, context)),
+  EXPECT_EQ(outcome(Editing::set_format_layout(p, {{}, "zz", PortraitSlot::top, std::nullopt}, context)),
             "Not found: output format zz; add it to settings.alternateFormats first");
   // The look keys formats by name, the settings and the overrides by id.
-  EXPECT_EQ(error_of(Editing::set_format_layout(p, {{"cv"}, "Short (9:16)", PortraitSlot::top, std::nullopt}, context)),
+  EXPECT_EQ(outcome(Editing::set_format_layout(p, {{"cv"}, "Short (9:16)", PortraitSlot::top, std::nullopt}, context)),
             "Not found: output format Short (9:16); add it to settings.alternateFormats first");
-  EXPECT_EQ(error_of(Editing::set_format_layout(p, {{"cv"}, "flat", PortraitSlot::top, std::nullopt}, context)),
+  EXPECT_EQ(outcome(Editing::set_format_layout(p, {{"cv"}, "flat", PortraitSlot::top, std::nullopt}, context)),
             "Invalid edit: output format flat needs a positive size");
-  EXPECT_EQ(error_of(Editing::set_format_layout(p, {{"ca"}, "portrait", PortraitSlot::top, std::nullopt}, context)),
+  EXPECT_EQ(outcome(Editing::set_format_layout(p, {{"ca"}, "portrait", PortraitSlot::top, std::nullopt}, context)),
             "ok");
-  EXPECT_EQ(error_of(Editing::set_format_layout(p, {{"cl"}, "portrait", PortraitSlot::top, std::nullopt}, context)),
+  EXPECT_EQ(outcome(Editing::set_format_layout(p, {{"cl"}, "portrait", PortraitSlot::top, std::nullopt}, context)),
             "Locked: track \"Locked\" is locked");
 
   ASSERT_TRUE(Editing::set_format_layout(p, {{"cv"}, "square", PortraitSlot::full, true}, context));
@@ -339,7 +337,7 @@ TEST(AdoptFormat, CarriesOverridesOverAndDropsPans) {
   with_override(ca, FormatOverride{portrait_framing, std::nullopt, true, std::nullopt});
 
   EditContext context = EditContext::seeded(1);
-  ASSERT_EQ(error_of(Editing::adopt_format(p, {"portrait"}, context)), "ok");
+  ASSERT_EQ(outcome(Editing::adopt_format(p, {"portrait"}, context)), "ok");
 
   const Clip& v = *p.clip("cv");
   EXPECT_EQ(v.video->transform, portrait_framing);
@@ -414,9 +412,9 @@ TEST(AdoptFormat, TakesTheLookEntryByTheFormatsName) {
   ASSERT_TRUE(Editing::adopt_format(p, {"portrait"}, context));
   EXPECT_FALSE(p.look);
   EXPECT_EQ(p.videoTracks, tracks);
-  EXPECT_EQ(error_of(Editing::adopt_format(p, {"portrait"}, context)),
+  EXPECT_EQ(outcome(Editing::adopt_format(p, {"portrait"}, context)),
             "Not found: output format portrait in settings.alternateFormats");
-  EXPECT_EQ(error_of(Editing::adopt_format(p, {"flat"}, context)),
+  EXPECT_EQ(outcome(Editing::adopt_format(p, {"flat"}, context)),
             "Invalid edit: output format flat needs a positive size");
 }
 

@@ -16,8 +16,6 @@ using namespace test_timeline;
 // One frame at 30 fps.
 constexpr Time kFrame{23'520'000};
 
-std::string outcome(const EditResult& r) { return r ? "ok" : r.error().to_string(); }
-
 EditCommand command(EditCommandValue value) { return EditCommand{std::move(value)}; }
 
 // "med_a" is a 10 s movie with picture and sound; "med_snd" a 10 s sound; "med_pic" a still image;

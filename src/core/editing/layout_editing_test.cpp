@@ -16,10 +16,6 @@ namespace {
 
 using namespace test_timeline;
 
-std::string error_of(const EditResult& r) { return r ? "ok" : r.error().to_string(); }
-
-TimeRange span(double start, double duration) { return TimeRange{sec(start), sec(duration)}; }
-
 const LayoutRegion& region_of(const Clip& clip) { return *clip.content.as_layout(); }
 
 // A Layout track (cut, as the commands make it) holding a region per (id, start, end).
@@ -62,7 +58,7 @@ TEST(AddLayoutRegion, RangesChoicesAndTransitions) {
   for (const Case& c : cases) {
     Project p = timeline({});
     EditContext context = EditContext::seeded(3);
-    EXPECT_EQ(error_of(Editing::add_layout_region(p, c.args, context)), c.result) << c.name;
+    EXPECT_EQ(outcome(Editing::add_layout_region(p, c.args, context)), c.result) << c.name;
   }
 
   Project p = timeline({});
@@ -103,9 +99,9 @@ TEST(AddLayoutRegion, StoresTheCataloguesSpellingFittedToTheBubbleAndMakesTheTra
   EXPECT_EQ(spans(track), track.clips[0].id + " 2-5");
 
   const auto unknown = Editing::add_layout_region(p, {.range = span(10, 3), .preset = "nope"}, context);
-  EXPECT_TRUE(error_of(unknown).starts_with(
+  EXPECT_TRUE(outcome(unknown).starts_with(
       "Invalid edit: no layout preset \"nope\"; the presets are split-r, split-l, equal-r, stack, present-r,"));
-  EXPECT_TRUE(error_of(unknown).ends_with(", visual-stack, visual-full"));
+  EXPECT_TRUE(outcome(unknown).ends_with(", visual-stack, visual-full"));
 }
 
 TEST(AddLayoutRegion, MeetRuleToleratesOnlyAShortPartialOverlap) {
@@ -127,7 +123,7 @@ TEST(AddLayoutRegion, MeetRuleToleratesOnlyAShortPartialOverlap) {
   for (const Case& c : cases) {
     Project p = with_regions({{"r1", 10, 20}});
     EditContext context = EditContext::seeded(3);
-    EXPECT_EQ(error_of(Editing::add_layout_region(p, {.range = span(c.start, c.duration), .preset = "stack"}, context)),
+    EXPECT_EQ(outcome(Editing::add_layout_region(p, {.range = span(c.start, c.duration), .preset = "stack"}, context)),
               c.result)
         << c.start;
   }
@@ -144,7 +140,7 @@ TEST(AddLayoutRegion, MeetRuleToleratesOnlyAShortPartialOverlap) {
 
   Project locked = with_regions({{"r1", 10, 20}});
   locked.lookTracks[0].locked = true;
-  EXPECT_EQ(error_of(Editing::add_layout_region(locked, {.range = span(30, 5), .preset = "stack"}, context)),
+  EXPECT_EQ(outcome(Editing::add_layout_region(locked, {.range = span(30, 5), .preset = "stack"}, context)),
             "Locked: track \"Layout\" is locked");
 }
 
@@ -179,7 +175,7 @@ TEST(SetLayoutRegion, ChangesTheRegionOrRefuses) {
     r1 = LayoutRegion{"stack", {}, LayoutKind::swap, {}};
     std::get<LayoutRegion>(p.lookTracks[0].clips[1].content.value) = LayoutRegion{{}, {}, LayoutKind::scene, {}};
     EditContext context = EditContext::seeded(3);
-    EXPECT_EQ(error_of(Editing::set_layout_region(p, c.args, context)), c.result) << c.name;
+    EXPECT_EQ(outcome(Editing::set_layout_region(p, c.args, context)), c.result) << c.name;
   }
 
   Project p = with_regions({{"r1", 10, 20}, {"r2", 20, 30}});
@@ -195,7 +191,7 @@ TEST(SetLayoutRegion, ChangesTheRegionOrRefuses) {
 TEST(RemoveLayoutRegion, AllOrNothing) {
   Project p = with_regions({{"a", 0, 5}, {"b", 5, 10}});
   EditContext context = EditContext::seeded(3);
-  EXPECT_EQ(error_of(Editing::remove_layout_region(p, {}, context)), "Invalid edit: list the layout regions to remove");
+  EXPECT_EQ(outcome(Editing::remove_layout_region(p, {}, context)), "Invalid edit: list the layout regions to remove");
 
   const EditCommand batch[] = {EditCommand{RemoveLayoutRegionArgs{{"a", "nope"}}}};
   const auto failed = apply_on_copy(p, batch, EditContext::seeded(3));
@@ -262,15 +258,15 @@ TEST(ApplyLayoutPreset, ShortWordsAndMissingRanges) {
   ASSERT_TRUE(Editing::apply_layout_preset(p, {.preset = "stack", .range = span(8, 0.1)}, quiet));
   EXPECT_TRUE(quiet.notes.empty());
 
-  EXPECT_EQ(error_of(Editing::apply_layout_preset(p, {.preset = "stack", .words = words}, context)),
+  EXPECT_EQ(outcome(Editing::apply_layout_preset(p, {.preset = "stack", .words = words}, context)),
             "Invalid edit: \"hello there\" wasn't found in the timeline's transcripts (or there are none yet: "
             "`nimbrello wait transcript`); give a range instead");
-  EXPECT_EQ(error_of(Editing::apply_layout_preset(p, {.preset = "stack"}, context)),
+  EXPECT_EQ(outcome(Editing::apply_layout_preset(p, {.preset = "stack"}, context)),
             "Invalid edit: give a range or the words to cover");
-  EXPECT_EQ(error_of(Editing::apply_layout_preset(p, {.preset = "stak", .range = span(20, 1)}, context))
+  EXPECT_EQ(outcome(Editing::apply_layout_preset(p, {.preset = "stak", .range = span(20, 1)}, context))
                 .starts_with("Invalid edit: no layout preset \"stak\""),
             true);
-  EXPECT_EQ(error_of(Editing::apply_layout_preset(p, {.preset = "stack", .range = span(-1, 1)}, context)),
+  EXPECT_EQ(outcome(Editing::apply_layout_preset(p, {.preset = "stack", .range = span(-1, 1)}, context)),
             "Invalid edit: a layout region can't start before 0");
 }
 
@@ -280,7 +276,7 @@ TEST(SetDefaultLayout, ProjectOrFormatAndClearing) {
   p.settings.alternateFormats.push_back(OutputFormat::portrait());
   const std::string portrait = OutputFormat::portrait().name;
 
-  EXPECT_EQ(error_of(Editing::set_default_layout(p, {.preset = "stack", .format = "portrait"}, context)),
+  EXPECT_EQ(outcome(Editing::set_default_layout(p, {.preset = "stack", .format = "portrait"}, context)),
             "Not found: output format portrait; add it to settings.alternateFormats first");
   ASSERT_TRUE(Editing::set_default_layout(p, {.preset = "STACK", .format = portrait}, context));
   EXPECT_EQ(p.look->formats.at(portrait).defaultLayout->preset, "stack");
@@ -322,7 +318,7 @@ TEST(SetScene, BubbleAndScreenLimits) {
   for (const Case& c : cases) {
     Project p = timeline({});
     EditContext context = EditContext::seeded(3);
-    EXPECT_EQ(error_of(Editing::set_scene(p, {.camera = c.camera, .screen = c.screen}, context)), c.result);
+    EXPECT_EQ(outcome(Editing::set_scene(p, {.camera = c.camera, .screen = c.screen}, context)), c.result);
     if (std::string_view(c.result) == "ok") {
       EXPECT_EQ(p.look->camera, c.camera);
       EXPECT_EQ(p.look->screen, c.screen);

@@ -15,8 +15,6 @@ using namespace test_timeline;
 
 JSONValue patch(std::string_view json) { return JSONValue::from_json(parse(json).value()).value(); }
 
-std::string error_of(const EditResult& r) { return r ? "ok" : r.error().to_string(); }
-
 MediaItem picture(std::string id, MediaRole role, std::int64_t width, std::int64_t height, bool has_video = true) {
   MediaItem m = MediaItem::with_id(std::move(id), "/media/x.mov", MediaKind::video, role);
   m.width = width;
@@ -72,7 +70,7 @@ TEST(SetCanvas, ShapesTheCanvasFromTheLargestScreenElseCameraElseTheCanvas) {
     p.look->formats[kPortrait].reframe = CanvasReframe::fill;
     EditContext context = EditContext::seeded(1);
     const auto r = Editing::set_canvas(p, {.aspect = c.aspect}, context);
-    EXPECT_EQ(error_of(r), c.result);
+    EXPECT_EQ(outcome(r), c.result);
     EXPECT_EQ(p.settings.width, c.new_width);
     EXPECT_EQ(p.settings.height, c.new_height);
     if (r) {
@@ -179,7 +177,7 @@ TEST(SetCanvasStyle, Refusals) {
   for (const Case& c : cases) {
     Project p = with_portrait();
     EditContext context = EditContext::seeded(1);
-    EXPECT_EQ(error_of(Editing::set_canvas_style(p, {.patch = patch(c.patch), .format = c.format}, context)), c.error)
+    EXPECT_EQ(outcome(Editing::set_canvas_style(p, {.patch = patch(c.patch), .format = c.format}, context)), c.error)
         << c.patch;
   }
 }
@@ -202,7 +200,7 @@ TEST(SetProjectFade, LimitsAndRemoval) {
     EditContext context = EditContext::seeded(1);
     const SetProjectFadeArgs args{c.in ? std::optional(sec(*c.in)) : std::nullopt,
                                   c.out ? std::optional(sec(*c.out)) : std::nullopt};
-    EXPECT_EQ(error_of(Editing::set_project_fade(p, args, context)), c.result);
+    EXPECT_EQ(outcome(Editing::set_project_fade(p, args, context)), c.result);
   }
 
   Project p = timeline({});
@@ -238,7 +236,7 @@ TEST(SetMotionBlur, StoresTheShutterButNotTheDefault) {
     p.look = ProjectLook{};
     p.look->motionBlur = 0.3;
     EditContext context = EditContext::seeded(1);
-    EXPECT_EQ(error_of(Editing::set_motion_blur(p, {.amount = c.amount, .reset = c.reset}, context)), c.result);
+    EXPECT_EQ(outcome(Editing::set_motion_blur(p, {.amount = c.amount, .reset = c.reset}, context)), c.result);
     EXPECT_EQ(p.look ? p.look->motionBlur : std::nullopt, c.stored);
     EXPECT_EQ(p.look.has_value(), c.stored.has_value()) << "a look with nothing else set goes";
   }
@@ -274,7 +272,7 @@ TEST(SetVisualTrack, NamesAVideoTrackOrClears) {
     p.look = ProjectLook{};
     p.look->visualTrack = "Old";
     EditContext context = EditContext::seeded(1);
-    EXPECT_EQ(error_of(Editing::set_visual_track(p, {.name = c.name}, context)), c.result);
+    EXPECT_EQ(outcome(Editing::set_visual_track(p, {.name = c.name}, context)), c.result);
     EXPECT_EQ(p.look ? p.look->visualTrack : std::nullopt, c.stored);
   }
 }

@@ -12,8 +12,6 @@ namespace {
 
 using namespace test_timeline;
 
-std::string outcome(const EditResult& r) { return r ? "ok" : r.error().to_string(); }
-
 MediaItem file(std::string id, std::string path, MediaKind kind, MediaRole role, std::optional<double> seconds,
                bool picture, bool sound) {
   MediaItem m = MediaItem::with_id(std::move(id), std::move(path), kind, role);

@@ -10,8 +10,6 @@ namespace {
 
 using namespace test_timeline;
 
-std::string error_of(const EditResult& r) { return r ? "ok" : r.error().to_string(); }
-
 // Styles written field by field: the fields a test leaves out stay absent.
 struct StyleFields {
   std::optional<double> scale{};
@@ -86,7 +84,7 @@ TEST(PointerClips, ReachesScreenClipsDirectlyOrThroughTheLink) {
 TEST(SetPointerStyle, ProjectOrClipsWithResetsAndRefusals) {
   EditContext context = EditContext::seeded(1);
   Project p = recordings();
-  EXPECT_EQ(error_of(Editing::set_pointer_style(p, {.reset = false}, context)),
+  EXPECT_EQ(outcome(Editing::set_pointer_style(p, {.reset = false}, context)),
             "Invalid edit: give scale, smoothing, hidesWhenIdle, hidden or reset");
 
   p.look = ProjectLook{};
@@ -106,27 +104,27 @@ TEST(SetPointerStyle, ProjectOrClipsWithResetsAndRefusals) {
   ASSERT_TRUE(Editing::set_pointer_style(p, {.clipIDs = std::vector<std::string>{}, .hidden = true}, context));
   EXPECT_EQ(p.look->pointer, (style({.hidden = true})));
 
-  EXPECT_EQ(error_of(Editing::set_pointer_style(p, {.scale = 5}, context)),
+  EXPECT_EQ(outcome(Editing::set_pointer_style(p, {.scale = 5}, context)),
             "Invalid edit: pointer scale must be 1 to 4");
-  EXPECT_EQ(error_of(Editing::set_pointer_style(p, {.clipIDs = std::vector<std::string>{"s2"}, .scale = 0.5}, context)),
+  EXPECT_EQ(outcome(Editing::set_pointer_style(p, {.clipIDs = std::vector<std::string>{"s2"}, .scale = 0.5}, context)),
             "Invalid edit: s2: pointer scale must be 1 to 4");
 
   // Every identifier is checked before any style changes.
   const Project before = p;
-  EXPECT_EQ(error_of(Editing::set_pointer_style(p, {.clipIDs = std::vector<std::string>{"s2", "c2"}, .scale = 2},
+  EXPECT_EQ(outcome(Editing::set_pointer_style(p, {.clipIDs = std::vector<std::string>{"s2", "c2"}, .scale = 2},
                                                 context)),
             "Invalid edit: c2 shows no pointer: it isn't a screen recording with a pointer log, nor linked to one");
   EXPECT_EQ(p, before);
 
   p.videoTracks[0].locked = true;
-  EXPECT_EQ(error_of(Editing::set_pointer_style(p, {.clipIDs = std::vector<std::string>{"c1"}, .scale = 2}, context)),
+  EXPECT_EQ(outcome(Editing::set_pointer_style(p, {.clipIDs = std::vector<std::string>{"c1"}, .scale = 2}, context)),
             "Locked: track \"Screen\" is locked");
 }
 
 TEST(SetClickRipples, ChangesOnlyTheRipples) {
   EditContext context = EditContext::seeded(1);
   Project p = recordings();
-  EXPECT_EQ(error_of(Editing::set_click_ripples(p, {}, context)), "Invalid edit: give enabled, style, color or reset");
+  EXPECT_EQ(outcome(Editing::set_click_ripples(p, {}, context)), "Invalid edit: give enabled, style, color or reset");
 
   ASSERT_TRUE(Editing::set_click_ripples(p, {.style = RippleStyle::ring}, context));
   EXPECT_EQ(p.look->pointer, (style({.ripples = ripples({.style = RippleStyle::ring})})));
@@ -145,7 +143,7 @@ TEST(SetClickRipples, ChangesOnlyTheRipples) {
                                          context));
   EXPECT_EQ(s1.pointer, (style({.scale = 2, .ripples = ripples({.style = RippleStyle::dot})})));
 
-  EXPECT_EQ(error_of(Editing::set_click_ripples(p, {.color = RGBA{1.5, 0, 0, 1}}, context)),
+  EXPECT_EQ(outcome(Editing::set_click_ripples(p, {.color = RGBA{1.5, 0, 0, 1}}, context)),
             "Invalid edit: the ripple colour's channels must be 0 to 1");
 }
 
@@ -191,10 +189,10 @@ TEST(HidePointer, HidesInEachClipsMediaTime) {
       {TimeRange{sec(8.5), sec(1)}, "Invalid edit: no clip with a pointer plays from 00:08.500 to 00:09.500"},
       {TimeRange{sec(20), sec(1)}, "Invalid edit: no clip with a pointer plays from 00:20.000 to 00:21.000"},
   };
-  for (const Case& c : cases) EXPECT_EQ(error_of(Editing::hide_pointer(p, {.range = c.range}, context)), c.error);
+  for (const Case& c : cases) EXPECT_EQ(outcome(Editing::hide_pointer(p, {.range = c.range}, context)), c.error);
 
   p.videoTracks[0].locked = true;
-  EXPECT_EQ(error_of(Editing::hide_pointer(p, {.range = TimeRange{sec(1), sec(1)}}, context)),
+  EXPECT_EQ(outcome(Editing::hide_pointer(p, {.range = TimeRange{sec(1), sec(1)}}, context)),
             "Locked: track \"Screen\" is locked");
   p.videoTracks[1].locked = true;
   p.videoTracks[0].locked = false;

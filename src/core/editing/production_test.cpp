@@ -13,8 +13,6 @@ using namespace test_timeline;
 
 JSONValue patch(std::string_view json) { return JSONValue::from_json(parse(json).value()).value(); }
 
-std::string outcome(const EditResult& r) { return r ? "ok" : r.error().to_string(); }
-
 TEST(UpdateProject, NameAndMetadataOnly) {
   struct Case {
     const char* patch;

@@ -10,8 +10,6 @@ namespace {
 
 using namespace test_timeline;
 
-std::string error_of(const EditResult& r) { return r ? "ok" : r.error().to_string(); }
-
 const std::string kPortrait = OutputFormat::portrait().name;
 
 TEST(SetReframe, ModesFollowSettingsAndRefusals) {
@@ -39,7 +37,7 @@ TEST(SetReframe, ModesFollowSettingsAndRefusals) {
     Project p = timeline({});
     p.settings.alternateFormats.push_back(OutputFormat::portrait());
     EditContext context = EditContext::seeded(1);
-    EXPECT_EQ(error_of(Editing::set_reframe(p, c.args, context)), c.result) << c.name;
+    EXPECT_EQ(outcome(Editing::set_reframe(p, c.args, context)), c.result) << c.name;
     EXPECT_FALSE(p.look);
   }
 }
@@ -126,14 +124,14 @@ TEST(SetZoomFollow, FollowsOverTheWholeRun) {
   for (const Case& c : cases) {
     Project p = zooms();
     EditContext context = EditContext::seeded(1);
-    EXPECT_EQ(error_of(Editing::set_zoom_follow(p, c.args, context)), c.result);
+    EXPECT_EQ(outcome(Editing::set_zoom_follow(p, c.args, context)), c.result);
     EXPECT_EQ(followers(p), c.after);
   }
 
   Project locked = zooms();
   locked.lookTracks[0].locked = true;
   EditContext context = EditContext::seeded(1);
-  EXPECT_EQ(error_of(Editing::set_zoom_follow(locked, {.clipIDs = {"a"}}, context)), "Locked: track \"Zoom\" is locked");
+  EXPECT_EQ(outcome(Editing::set_zoom_follow(locked, {.clipIDs = {"a"}}, context)), "Locked: track \"Zoom\" is locked");
 }
 
 }  // namespace

@@ -5,18 +5,31 @@
 //   Project p = timeline({video("v1", "Screen", RippleMode::cut, {media_clip("a", 0, 4)})});
 //   EXPECT_EQ(spans(p.videoTracks[0]), "a 0-4");
 
+#include <initializer_list>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "core/editing/edit_error.h"
 #include "core/json/number_text.h"
 #include "core/model/clip.h"
 #include "core/model/project.h"
+#include "core/model/text_content.h"
 #include "core/model/track.h"
+#include "core/result.h"
 
 namespace corvelin::test_timeline {
 
 inline Time sec(double seconds) { return Time::from_seconds(seconds); }
+
+inline TimeRange span(double start, double duration) { return TimeRange{sec(start), sec(duration)}; }
+
+// "ok", or the refusal as it is shown ("Invalid edit: ...").
+template <class T>
+std::string outcome(const Result<T, EditError>& r) {
+  return r ? "ok" : r.error().to_string();
+}
 
 inline Clip with_id(Clip clip, std::string id) {
   clip.id = std::move(id);
@@ -130,6 +143,22 @@ inline std::string marker_spans(const Project& project) {
   for (const Marker& m : project.markers) {
     if (!out.empty()) out += ", ";
     out += m.id + " " + seconds_of(m.time) + "+" + seconds_of(m.duration);
+  }
+  return out;
+}
+
+inline std::vector<TimedWord> timed(std::initializer_list<std::tuple<const char*, double, double>> words) {
+  std::vector<TimedWord> out;
+  for (const auto& [text, start, end] : words) out.push_back(TimedWord{text, sec(start), sec(end)});
+  return out;
+}
+
+// "a 0-1, b 1-2.5": each word with its start and end in seconds.
+inline std::string word_spans(const std::vector<TimedWord>& words) {
+  std::string out;
+  for (const TimedWord& w : words) {
+    if (!out.empty()) out += ", ";
+    out += w.text + " " + seconds_of(w.start) + "-" + seconds_of(w.end);
   }
   return out;
 }

@@ -14,8 +14,6 @@ using namespace test_timeline;
 
 JSONValue patch(std::string_view json) { return JSONValue::from_json(parse(json).value()).value(); }
 
-std::string error_of(const EditResult& r) { return r ? "ok" : r.error().to_string(); }
-
 Project containers() {
   Track locked = video("v2", "Camera", RippleMode::cut, {media_clip("c1", 0, 2)});
   locked.locked = true;
@@ -75,7 +73,7 @@ TEST(AddTrack, NamesModesPositionsAndRefusals) {
     Project p = containers();
     EditContext context = EditContext::seeded(11);
     const auto r = Editing::add_track(p, c.args, context);
-    EXPECT_EQ(error_of(r), c.result);
+    EXPECT_EQ(outcome(r), c.result);
     EXPECT_EQ(names(p.videoTracks), c.video);
     EXPECT_EQ(names(p.audioTracks), c.audio);
     EXPECT_EQ(p.lookTracks.size(), 2u);
@@ -149,7 +147,7 @@ TEST(MoveAndRemoveTrack, ClampedIndexesLocksAndLookTracks) {
             return Editing::remove_track(p, args, context);
         },
         c.args);
-    EXPECT_EQ(error_of(r), c.result) << c.name;
+    EXPECT_EQ(outcome(r), c.result) << c.name;
     EXPECT_EQ(names(p.videoTracks), c.video) << c.name;
     EXPECT_EQ(names(p.audioTracks), c.audio) << c.name;
     EXPECT_EQ(p.lookTracks.size(), c.look_tracks) << c.name;
@@ -174,7 +172,7 @@ TEST(UpdateTrack, PatchRulesAndDefaults) {
     Project p = containers();
     const Project before = p;
     EditContext context;
-    EXPECT_EQ(error_of(Editing::update_track(p, {c.track, patch(c.patch)}, context)), c.result) << c.patch;
+    EXPECT_EQ(outcome(Editing::update_track(p, {c.track, patch(c.patch)}, context)), c.result) << c.patch;
     EXPECT_EQ(p, before);
   }
 
@@ -256,7 +254,7 @@ TEST(MediaCommands, AddUpdateRemove) {
           else return Editing::remove_media(q, args, context);
         },
         c.args);
-    EXPECT_EQ(error_of(r), c.result);
+    EXPECT_EQ(outcome(r), c.result);
     EXPECT_EQ(q, p);
   }
 
@@ -309,7 +307,7 @@ TEST(MarkerCommands, TimeOrderAndRefusals) {
           else return Editing::remove_marker(q, args, fresh);
         },
         c.args);
-    EXPECT_EQ(error_of(r), c.result);
+    EXPECT_EQ(outcome(r), c.result);
     EXPECT_EQ(q, p);
     EXPECT_TRUE(fresh.created_ids.empty());
   }

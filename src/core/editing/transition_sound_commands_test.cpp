@@ -16,11 +16,6 @@ using namespace test_timeline;
 
 JSONValue patch(std::string_view json) { return JSONValue::from_json(parse(json).value()).value(); }
 
-template <class T>
-std::string error_of(const Result<T, EditError>& r) {
-  return r ? "ok" : r.error().to_string();
-}
-
 MediaItem sound(std::string id, std::optional<double> seconds, bool has_audio = true) {
   MediaItem m = MediaItem::with_id(id, "/media/" + id + ".wav", MediaKind::audio, MediaRole::sfx);
   m.hasAudio = has_audio;
@@ -69,10 +64,10 @@ TEST(CheckTieable, OnlyAFreeClipOfAnAudioTrack) {
       {"m2", "Invalid edit: clip m2 is already the sound of transition t_tied"},
       {"k1", "ok"},
   };
-  for (const Case& c : cases) EXPECT_EQ(error_of(Editing::check_tieable(c.clip, p)), c.result) << c.clip;
+  for (const Case& c : cases) EXPECT_EQ(outcome(Editing::check_tieable(c.clip, p)), c.result) << c.clip;
 
-  EXPECT_EQ(error_of(Editing::sound_media("zz", p)), "Not found: media zz for the transition's sound");
-  EXPECT_EQ(error_of(Editing::sound_media("med_quiet", p)),
+  EXPECT_EQ(outcome(Editing::sound_media("zz", p)), "Not found: media zz for the transition's sound");
+  EXPECT_EQ(outcome(Editing::sound_media("med_quiet", p)),
             "Invalid edit: /media/med_quiet.wav has no sound, so it can't be a transition's sound");
   EXPECT_EQ(Editing::sound_media("med_w", p).value().id, "med_w");
 }
@@ -93,7 +88,7 @@ TEST(AddTransitionSound, PlacesANewClipAroundTheCut) {
   for (const Case& c : cases) {
     Project p = sounds();
     EditContext context = EditContext::seeded(3);
-    ASSERT_EQ(error_of(Editing::add_transition(p, {"v1", transition("t_new", "a", "b"), c.sound}, context)), "ok");
+    ASSERT_EQ(outcome(Editing::add_transition(p, {"v1", transition("t_new", "a", "b"), c.sound}, context)), "ok");
     const Clip& clip = sound_of(p, "t_new");
     EXPECT_EQ(clip.start, sec(c.start));
     EXPECT_EQ(clip.duration, sec(c.duration));
@@ -121,16 +116,16 @@ TEST(AddTransitionSound, Refusals) {
   for (const Case& c : cases) {
     Project p = sounds();
     EditContext context = EditContext::seeded(3);
-    EXPECT_EQ(error_of(Editing::add_transition(p, {"v1", transition("t_new", "a", "b"), c.sound}, context)),
+    EXPECT_EQ(outcome(Editing::add_transition(p, {"v1", transition("t_new", "a", "b"), c.sound}, context)),
               c.result);
   }
   // A transition whose clips are gone has no window for a sound.
   Project p = sounds();
   p.videoTracks[0].transitions.push_back(transition("t_gone", "x", "y"));
   EditContext context = EditContext::seeded(3);
-  EXPECT_EQ(error_of(Editing::add_transition_sound(p, {"med_w", std::nullopt, std::nullopt}, "t_gone", context)),
+  EXPECT_EQ(outcome(Editing::add_transition_sound(p, {"med_w", std::nullopt, std::nullopt}, "t_gone", context)),
             "Invalid edit: transition t_gone isn't on its clips, so its sound has nowhere to go");
-  EXPECT_EQ(error_of(Editing::add_transition_sound(p, {"med_w", std::nullopt, std::nullopt}, "zz", context)),
+  EXPECT_EQ(outcome(Editing::add_transition_sound(p, {"med_w", std::nullopt, std::nullopt}, "zz", context)),
             "Not found: transition zz");
 }
 
@@ -148,7 +143,7 @@ TEST(PatchTransitionSound, ChangesMovesAndRemovesTheSound) {
   {  // A new gain, nothing else: the clip stays where it is.
     auto [p, context] = tied();
     const Clip before = sound_of(p, "t1");
-    ASSERT_EQ(error_of(Editing::update_transition(p, {"t1", patch(R"({"sound": {"gainDB": -6}})")}, context)), "ok");
+    ASSERT_EQ(outcome(Editing::update_transition(p, {"t1", patch(R"({"sound": {"gainDB": -6}})")}, context)), "ok");
     EXPECT_EQ(sound_of(p, "t1").audio->gainDB, -6);
     EXPECT_EQ(sound_of(p, "t1").start, before.start);
   }
@@ -211,14 +206,14 @@ TEST(PatchTransitionSound, RefusalsInOrder) {
   for (const Case& c : cases) {
     auto [p, context] = tied();
     p.videoTracks[0].transitions.push_back(transition("t_bare", "c", std::nullopt));
-    EXPECT_EQ(error_of(Editing::update_transition(p, {c.transition, patch(c.patch)}, context)), c.result) << c.patch;
+    EXPECT_EQ(outcome(Editing::update_transition(p, {c.transition, patch(c.patch)}, context)), c.result) << c.patch;
   }
 
   // A sound on a locked track is neither changed nor removed.
   auto [p, context] = tied();
   p.videoTracks[0].transitions[0].soundClipID = "k1";
   for (const char* value : {R"({"sound": null})", R"({"sound": {"gainDB": 1}})"})
-    EXPECT_EQ(error_of(Editing::update_transition(p, {"t1", patch(value)}, context)),
+    EXPECT_EQ(outcome(Editing::update_transition(p, {"t1", patch(value)}, context)),
               "Locked: track \"Locked\" is locked");
 }
 

@@ -17,8 +17,6 @@ using namespace test_timeline;
 
 JSONValue patch(std::string_view json) { return JSONValue::from_json(parse(json).value()).value(); }
 
-std::string error_of(const Result<void, EditError>& r) { return r ? "ok" : r.error().to_string(); }
-
 Clip at_flicks(std::string id, std::int64_t start, std::int64_t duration) {
   Clip c = media_clip(std::move(id), 0, 1);
   c.start = Time{start};
@@ -77,7 +75,7 @@ TEST(ValidateTransition, ChecksInOrder) {
   for (const Case& c : cases) {
     Transition t = transition("t_new", c.from, c.to, c.duration);
     if (c.duration > 0 && c.duration < 1e-6) t.duration = Time{1};
-    EXPECT_EQ(error_of(Editing::validate_transition(t, track, c.excluded)), c.result)
+    EXPECT_EQ(outcome(Editing::validate_transition(t, track, c.excluded)), c.result)
         << c.from.value_or("-") << " " << c.to.value_or("-") << " " << c.duration;
   }
 }
@@ -124,7 +122,7 @@ TEST(AddTransition, RefusalsInOrderAndAppending) {
     const Project before = p;
     EditContext context = EditContext::seeded(1);
     const EditResult r = Editing::add_transition(p, {c.track, c.transition, c.sound}, context);
-    EXPECT_EQ(error_of(r), c.result) << c.track << " " << c.transition.id;
+    EXPECT_EQ(outcome(r), c.result) << c.track << " " << c.transition.id;
     if (!r) {
       EXPECT_EQ(p, before);
       continue;
@@ -165,7 +163,7 @@ TEST(UpdateTransition, PatchRulesAndSoundClipTies) {
     Project p = project_with_tracks();
     p.videoTracks[0].transitions[0].soundClipID = "s1";
     EditContext context = EditContext::seeded(1);
-    EXPECT_EQ(error_of(Editing::update_transition(p, {c.id, patch(c.patch)}, context)), c.result) << c.patch;
+    EXPECT_EQ(outcome(Editing::update_transition(p, {c.id, patch(c.patch)}, context)), c.result) << c.patch;
   }
 
   Project p = project_with_tracks();
@@ -180,7 +178,7 @@ TEST(UpdateTransition, PatchRulesAndSoundClipTies) {
 
   Track& locked = p.videoTracks[1];
   locked.transitions = {transition("t_l", "l1", "l2")};
-  EXPECT_EQ(error_of(Editing::update_transition(p, {"t_l", patch("[]")}, context)),
+  EXPECT_EQ(outcome(Editing::update_transition(p, {"t_l", patch("[]")}, context)),
             "Locked: track \"Locked\" is locked");
 }
 
@@ -205,7 +203,7 @@ TEST(AddAndUpdateTransition, NoteHeldFramesOnlyWhenTheTransitionStands) {
   ASSERT_TRUE(Editing::update_transition(p, {"t_pq", patch(R"({"duration": 2})")}, context));
   EXPECT_EQ(context.notes, held("1"));
   context.notes.clear();
-  EXPECT_EQ(error_of(Editing::update_transition(p, {"t_pq", patch(R"({"duration": 3})")}, context)),
+  EXPECT_EQ(outcome(Editing::update_transition(p, {"t_pq", patch(R"({"duration": 3})")}, context)),
             "Invalid edit: a 00:03.000 transition is longer than one of its clips");
   EXPECT_TRUE(context.notes.empty());
 }
@@ -218,9 +216,9 @@ TEST(RemoveTransition, KeepsTheOthersInOrder) {
   ASSERT_EQ(p.videoTracks[0].transitions.size(), 2u);
   EXPECT_EQ(p.videoTracks[0].transitions[0].id, "t_end");
   EXPECT_EQ(p.videoTracks[0].transitions[1].id, "t_pq");
-  EXPECT_EQ(error_of(Editing::remove_transition(p, {"t_start"}, context)), "Not found: transition t_start");
+  EXPECT_EQ(outcome(Editing::remove_transition(p, {"t_start"}, context)), "Not found: transition t_start");
   p.videoTracks[1].transitions = {transition("t_l", "l1", "l2")};
-  EXPECT_EQ(error_of(Editing::remove_transition(p, {"t_l"}, context)), "Locked: track \"Locked\" is locked");
+  EXPECT_EQ(outcome(Editing::remove_transition(p, {"t_l"}, context)), "Locked: track \"Locked\" is locked");
 }
 
 }  // namespace

@@ -13,10 +13,6 @@ namespace {
 
 using namespace test_timeline;
 
-std::string error_of(const EditResult& r) { return r ? "ok" : r.error().to_string(); }
-
-TimeRange span(double start, double duration) { return TimeRange{sec(start), sec(duration)}; }
-
 const ZoomRegion& zoom_of(const Clip& clip) { return *clip.content.as_zoom(); }
 
 template <class F>
@@ -63,7 +59,7 @@ TEST(AddZoom, RangesRegionsAndIdentifiers) {
   for (const Case& c : cases) {
     Project p = with_zooms({});
     EditContext context = EditContext::seeded(5);
-    EXPECT_EQ(error_of(Editing::add_zoom(p, c.args, context)), c.result) << c.name;
+    EXPECT_EQ(outcome(Editing::add_zoom(p, c.args, context)), c.result) << c.name;
   }
 
   Project p = with_zooms({});
@@ -103,7 +99,7 @@ TEST(AddZoom, RefusesCollisionsButNotAShortPartialOverlap) {
   for (const Case& c : cases) {
     Project p = with_zooms({zoom("z1", 10, 14)});
     EditContext context = EditContext::seeded(5);
-    EXPECT_EQ(error_of(Editing::add_zoom(p, {.range = span(c.start, c.duration)}, context)), c.result) << c.start;
+    EXPECT_EQ(outcome(Editing::add_zoom(p, {.range = span(c.start, c.duration)}, context)), c.result) << c.start;
   }
   // The sliver of overlap stays after the edit (the dispatcher closes it); left alone, the project's
   // checks name it.
@@ -116,7 +112,7 @@ TEST(AddZoom, RefusesCollisionsButNotAShortPartialOverlap) {
 
   Project locked = with_zooms({});
   locked.lookTracks[1].locked = true;
-  EXPECT_EQ(error_of(Editing::add_zoom(locked, {.range = span(1, 1)}, context)), "Locked: track \"Zoom\" is locked");
+  EXPECT_EQ(outcome(Editing::add_zoom(locked, {.range = span(1, 1)}, context)), "Locked: track \"Zoom\" is locked");
 }
 
 TEST(SetZoom, ChangesSettingsAndRange) {
@@ -165,19 +161,19 @@ TEST(SetZoom, Refusals) {
   for (const Case& c : cases) {
     Project p = with_zooms({zoom("a", 0, 5), zoom("b", 5, 9), text_clip("t", 30, 2)});
     EditContext context = EditContext::seeded(5);
-    EXPECT_EQ(error_of(Editing::set_zoom(p, c.args, context)), c.result) << c.args.clipID;
+    EXPECT_EQ(outcome(Editing::set_zoom(p, c.args, context)), c.result) << c.args.clipID;
   }
   Project none = timeline({});
   EditContext context = EditContext::seeded(5);
-  EXPECT_EQ(error_of(Editing::set_zoom(none, {.clipID = "a"}, context)), "Not found: zoom a");
-  EXPECT_EQ(error_of(Editing::remove_zoom(none, {{"a"}}, context)), "Not found: zoom a");
+  EXPECT_EQ(outcome(Editing::set_zoom(none, {.clipID = "a"}, context)), "Not found: zoom a");
+  EXPECT_EQ(outcome(Editing::remove_zoom(none, {{"a"}}, context)), "Not found: zoom a");
 }
 
 TEST(RemoveZoom, RemovesOnlyZooms) {
   Project p = with_zooms({zoom("a", 0, 5), zoom("b", 5, 9)});
   EditContext context = EditContext::seeded(5);
-  EXPECT_EQ(error_of(Editing::remove_zoom(p, {}, context)), "Invalid edit: list the zooms to remove");
-  EXPECT_EQ(error_of(Editing::remove_zoom(p, {{"r1"}}, context)),
+  EXPECT_EQ(outcome(Editing::remove_zoom(p, {}, context)), "Invalid edit: list the zooms to remove");
+  EXPECT_EQ(outcome(Editing::remove_zoom(p, {{"r1"}}, context)),
             "Invalid edit: r1 isn't a zoom; zooms are on the Zoom track (clips --track Zoom)");
   ASSERT_TRUE(Editing::remove_zoom(p, {{"b"}}, context));
   EXPECT_EQ(spans(p.lookTracks[1]), "a 0-5");
@@ -220,10 +216,10 @@ TEST(ZoomToWords, SpansTheWordsWithRampsAndMakesRoom) {
 
   Project p = with_zooms({});
   EditContext context = EditContext::seeded(5);
-  EXPECT_EQ(error_of(Editing::zoom_to_words(p, {.words = {.text = "not said"}}, context)),
+  EXPECT_EQ(outcome(Editing::zoom_to_words(p, {.words = {.text = "not said"}}, context)),
             "Invalid edit: \"not said\" wasn't found in the timeline's transcripts (or there are none yet: `nimbrello "
             "wait transcript`)");
-  EXPECT_EQ(error_of(Editing::zoom_to_words(
+  EXPECT_EQ(outcome(Editing::zoom_to_words(
                 p, {.words = {.text = "x"}, .target = LayoutSource::visual, .range = span(1, 1)}, context)),
             "Invalid edit: a zoom is on the screen's or the camera's pane; the Visual pane takes none");
 }

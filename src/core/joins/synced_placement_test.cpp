@@ -42,8 +42,6 @@ std::string times(const Track& track) {
   return out;
 }
 
-std::string outcome(const Result<void, EditError>& r) { return r ? "ok" : r.error().to_string(); }
-
 // A camera take on the Camera track with its own sound on Mic, linked; more files of the take to place.
 Project take_project() {
   Project p = timeline({video("v_scr", "Screen", RippleMode::cut), video("v_cam", "Camera", RippleMode::cut,

@@ -23,8 +23,6 @@ Clip with_gain(Clip c, double gain) {
   return c;
 }
 
-std::string outcome(const Result<void, EditError>& r) { return r ? "ok" : r.error().to_string(); }
-
 TEST(JoinCommand, Refusals) {
   Clip other = straight_piece("c", 2, 2);
   other.content = ClipContent::media("med_b");
