@@ -68,7 +68,7 @@ EditResult update_settings(Project& project, const UpdateSettingsArgs& args, Edi
   const ProjectSettings& old = project.settings;
   if (settings.width <= 0 || settings.height <= 0)
     return unexpected(EditError::invalid("canvas size must be positive"));
-  if (settings.frameRate.numerator <= 0 || settings.frameRate.denominator <= 0)
+  if (!settings.frameRate.positive())
     return unexpected(EditError::invalid("frame rate must be positive"));
   TRY(check_divisors(settings));
 

@@ -31,8 +31,7 @@ Time end_of(const Clip& clip) { return clip.start + clip.duration; }
 // The frame arithmetic below divides by the frame rate; settings validation keeps it positive, but
 // replays and previews of an unvalidated project still get here.
 Result<void, EditError> require_positive_frame_rate(const Project& project) {
-  const FrameRate& rate = project.settings.frameRate;
-  if (rate.numerator > 0 && rate.denominator > 0) return {};
+  if (project.settings.frameRate.positive()) return {};
   return unexpected(EditError::invalid("frame rate must be positive"));
 }
 

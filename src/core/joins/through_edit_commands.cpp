@@ -12,13 +12,6 @@ namespace corvelin::ThroughEdits {
 
 namespace {
 
-// The frame arithmetic of a join divides by the frame rate; settings validation keeps it positive, but
-// replays and previews of an unvalidated project still get here.
-bool frame_rate_positive(const Project& project) {
-  const FrameRate& rate = project.settings.frameRate;
-  return rate.numerator > 0 && rate.denominator > 0;
-}
-
 constexpr std::size_t kSkipNotes = 3;
 
 }  // namespace
@@ -29,7 +22,8 @@ Result<void, EditError> join(Project& project, const JoinArgs& args, EditContext
   if (where.index + 1 >= track.clips.size())
     return unexpected(EditError::invalid(fmt::format(
         "{} is the last clip on \"{}\", so there's nothing after it to join it with", args.clipID, track.name)));
-  if (!frame_rate_positive(project)) return unexpected(EditError::invalid("frame rate must be positive"));
+  // Replays and previews of an unvalidated project reach here; the join tolerance divides by the rate.
+  if (!project.settings.frameRate.positive()) return unexpected(EditError::invalid("frame rate must be positive"));
   const std::string next_id = track.clips[where.index + 1].id;
   const std::string track_name = track.name;
 
@@ -50,7 +44,7 @@ Result<void, EditError> join(Project& project, const JoinArgs& args, EditContext
 
 ThroughEditsReport join_all(Project& project, const std::optional<TimeRange>& range) {
   ThroughEditsReport report;
-  if (!frame_rate_positive(project)) return report;
+  if (!project.settings.frameRate.positive()) return report;
   Joiner joiner = Joiner::taking_tracks(project);
   std::unordered_set<std::string> tried;  // link-group pairs already tried from another track
   for (std::size_t t = 0; t < joiner.track_count(); ++t) {

@@ -16,6 +16,8 @@ struct FrameRate {
   // The length of one frame rounded to the nearest flick (halves up for positive rates): 23,520,000
   // flicks at 30/1. A numerator below 1, or a length beyond the 64-bit range, gives zero.
   Time frame_duration() const;
+  // Whether both parts are above 0; frame arithmetic needs it, and validation requires it.
+  bool positive() const { return numerator > 0 && denominator > 0; }
 
   friend bool operator==(const FrameRate&, const FrameRate&) = default;
 };

@@ -21,9 +21,7 @@ using IdSet = std::set<std::string_view>;
 void check_settings(const Project& project, Issues& issues) {
   const auto& s = project.settings;
   if (s.width < 1 || s.height < 1) issues.error("Canvas size must be positive.", std::nullopt);
-  if (s.frameRate.numerator < 1 || s.frameRate.denominator < 1) {
-    issues.error("Frame rate must be positive.", std::nullopt);
-  }
+  if (!s.frameRate.positive()) issues.error("Frame rate must be positive.", std::nullopt);
 }
 
 // Every project track in checking order: the video tracks, then the audio tracks.
