@@ -1,4 +1,4 @@
-#include "media/vimage/plane.h"
+#include "media/planes/plane.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 
 #include "core/program_stop.h"
 
-namespace corvelin::vimage {
+namespace corvelin::planes {
 namespace {
 
 std::size_t pixel_count(std::uint32_t width, std::uint32_t height) { return std::size_t{width} * height; }
@@ -291,4 +291,4 @@ bool scale(std::span<const std::uint8_t> source, std::uint32_t source_width, std
   return true;
 }
 
-}  // namespace corvelin::vimage
+}  // namespace corvelin::planes

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-namespace corvelin::vimage {
+namespace corvelin::planes {
 
 enum class PlaneStatus { ok, invalid_kernel_size };
 
@@ -49,4 +49,4 @@ PlaneStatus box_convolve(std::span<const std::uint8_t> source, std::span<std::ui
 bool scale(std::span<const std::uint8_t> source, std::uint32_t source_width, std::uint32_t source_height,
            std::span<std::uint8_t> destination, std::uint32_t destination_width, std::uint32_t destination_height);
 
-}  // namespace corvelin::vimage
+}  // namespace corvelin::planes

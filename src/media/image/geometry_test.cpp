@@ -1,13 +1,13 @@
-#include "media/ci/geometry.h"
+#include "media/image/geometry.h"
 
 #include <cmath>
 #include <limits>
 
 #include <gtest/gtest.h>
 
-#include "media/ci/geometry_test_support.h"
+#include "media/image/geometry_test_support.h"
 
-namespace corvelin::ci {
+namespace corvelin::image {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -187,4 +187,4 @@ TEST(Geometry, Snapping) {
 }
 
 }  // namespace
-}  // namespace corvelin::ci
+}  // namespace corvelin::image

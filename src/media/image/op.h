@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace corvelin::ci {
+namespace corvelin::image {
 
 enum class Op : std::uint8_t {
   read = 0,                // a plain read of input 0
@@ -59,4 +59,4 @@ constexpr bool is_point_wise(Op op) {
          op == Op::blend;
 }
 
-}  // namespace corvelin::ci
+}  // namespace corvelin::image

@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "media/ci/geometry.h"
+#include "media/image/geometry.h"
 
 namespace corvelin {
 
@@ -11,11 +11,11 @@ inline void PrintTo(const Rect& r, std::ostream* os) {
   *os << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
 }
 
-namespace ci {
+namespace image {
 
 inline void PrintTo(const Affine& t, std::ostream* os) {
   *os << "(" << t.a << ", " << t.b << ", " << t.c << ", " << t.d << ", " << t.tx << ", " << t.ty << ")";
 }
 
-}  // namespace ci
+}  // namespace image
 }  // namespace corvelin

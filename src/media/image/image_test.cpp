@@ -1,4 +1,4 @@
-#include "media/ci/image.h"
+#include "media/image/image.h"
 
 #include <cmath>
 #include <limits>
@@ -7,9 +7,9 @@
 
 #include "core/model/picture_words.h"
 #include "core/model/rgba.h"
-#include "media/ci/geometry_test_support.h"
+#include "media/image/geometry_test_support.h"
 
-namespace corvelin::ci {
+namespace corvelin::image {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -418,4 +418,4 @@ TEST_F(PushedTransform, GeneratorsTakeTheInverseMapInVectors26And27) {
 }
 
 }  // namespace
-}  // namespace corvelin::ci
+}  // namespace corvelin::image

@@ -1,9 +1,9 @@
-#include "media/ci/geometry.h"
+#include "media/image/geometry.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace corvelin::ci {
+namespace corvelin::image {
 namespace {
 
 // Plain comparisons in a fixed order, so that a NaN operand is taken or passed over the same way every
@@ -181,4 +181,4 @@ Rect snapped(const Rect& r) {
   return all_finite(s) ? s : kInfiniteRect;
 }
 
-}  // namespace corvelin::ci
+}  // namespace corvelin::image

@@ -19,8 +19,8 @@
 #include <variant>
 #include <vector>
 
-#include "media/ci/geometry.h"
-#include "media/ci/op.h"
+#include "media/image/geometry.h"
+#include "media/image/op.h"
 #include "media/decoded_frame.h"
 
 namespace corvelin {
@@ -28,7 +28,7 @@ struct RGBA;
 enum class BlendMode;
 }  // namespace corvelin
 
-namespace corvelin::ci {
+namespace corvelin::image {
 
 using Vec4 = std::array<float, 4>;    // one parameter vector of a kernel
 using Vec4d = std::array<double, 4>;  // the same as the caller computes it
@@ -212,4 +212,4 @@ const K* Image::as() const {
   return std::get_if<K>(&node_->kind);
 }
 
-}  // namespace corvelin::ci
+}  // namespace corvelin::image

@@ -1,4 +1,4 @@
-#include "media/ci/image.h"
+#include "media/image/image.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "core/model/rgba.h"
 #include "core/program_stop.h"
 
-namespace corvelin::ci {
+namespace corvelin::image {
 namespace {
 
 // Every empty image shares one node: emptiness is common (crops that miss, zero opacity) and carries no
@@ -264,4 +264,4 @@ std::optional<Image> Image::pushed_transform(const Rect& region, bool only_drop_
   return std::nullopt;
 }
 
-}  // namespace corvelin::ci
+}  // namespace corvelin::image

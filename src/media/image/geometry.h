@@ -11,7 +11,7 @@
 
 #include "core/model/rect.h"
 
-namespace corvelin::ci {
+namespace corvelin::image {
 
 inline constexpr Rect kNullRect{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
                                 0, 0};
@@ -84,4 +84,4 @@ Rect intersect(const Rect& a, const Rect& b);
 // crop or transform ends in an empty or an unbounded picture rather than in NaN bounds.
 Rect snapped(const Rect& r);
 
-}  // namespace corvelin::ci
+}  // namespace corvelin::image

@@ -1,11 +1,11 @@
-#include "media/vimage/plane.h"
+#include "media/planes/plane.h"
 
 #include <algorithm>
 #include <random>
 
 #include <gtest/gtest.h>
 
-namespace corvelin::vimage {
+namespace corvelin::planes {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -158,4 +158,4 @@ TEST(PlaneDeathTest, ShortPlanesStop) {
 }
 
 }  // namespace
-}  // namespace corvelin::vimage
+}  // namespace corvelin::planes
