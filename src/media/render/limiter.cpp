@@ -1,0 +1,185 @@
+#include "media/render/limiter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/numeric/saturating.h"
+#include "media/call_contract.h"
+#include "media/loudness_meter.h"
+
+namespace corvelin::render::limiter {
+
+namespace {
+
+using loudness_meter::TruePeak;
+
+constexpr std::size_t piece_frames = 1024;
+// Frames after the last loud one that are still estimated: the interpolator's reach.
+constexpr unsigned hold_frames = 12;
+// Where in the interpolator's window its centre lies, counted from the oldest sample; it is also the extra delay.
+constexpr std::size_t centre = 5;
+constexpr std::size_t extra_delay = 6;
+// Dead entries the sliding minimum skips before it moves the live ones to the front.
+constexpr std::size_t compact_after = 1024;
+
+inline double larger(double a, double b) { return b > a ? b : a; }
+
+}  // namespace
+
+TruePeakLimiter::TruePeakLimiter(std::size_t channels, double sample_rate, double ceiling_db,
+                                 double lookahead_seconds, double release_seconds)
+    : channels_(channels),
+      sample_rate_(sample_rate),
+      ceiling_(std::pow(10.0, (ceiling_db - 0.1) / 20.0)),
+      threshold_(ceiling_ * 0.5),
+      lookahead_(std::max<std::size_t>(round_half_away<std::uint32_t>(sample_rate * lookahead_seconds), 1)),
+      release_(1.0 - std::exp(-1.0 / (sample_rate * release_seconds))),
+      history_(channels * TruePeak::history, 0.0),
+      delay_(channels * (lookahead_ + extra_delay), 0.0f),
+      average_(lookahead_ + 1, 1.0),
+      average_total_(static_cast<double>(lookahead_ + 1)),
+      window_(TruePeak::history + piece_frames),
+      channel_peaks_(piece_frames),
+      frame_peaks_(piece_frames),
+      estimate_(piece_frames),
+      gains_(piece_frames) {
+  minimum_.reserve(compact_after + lookahead_ + 3);
+}
+
+TruePeakLimiter TruePeakLimiter::with(std::size_t channels, double sample_rate, double ceiling_db,
+                                      double lookahead_seconds, double release_seconds) {
+  media::require(channels >= 1, "TruePeakLimiter needs at least one channel");
+  return TruePeakLimiter(channels, sample_rate, ceiling_db, lookahead_seconds, release_seconds);
+}
+
+std::span<const double, 48> TruePeakLimiter::coefficients() { return TruePeak::coefficients(); }
+
+void TruePeakLimiter::process_frames(std::span<float> samples, std::size_t frames) {
+  media::require(frames <= samples.size() / channels_, "TruePeakLimiter was given fewer samples than its frames need");
+  for (std::size_t done = 0; done < frames;) {
+    const std::size_t n = std::min(frames - done, piece_frames);
+    process_piece(samples.data() + done * channels_, n);
+    done += n;
+  }
+}
+
+std::vector<float> TruePeakLimiter::flush() {
+  const std::size_t frames = lookahead_ + extra_delay;
+  std::vector<float> tail(frames * channels_, 0.0f);
+  process_frames(tail, frames);
+  return tail;
+}
+
+void TruePeakLimiter::process_piece(float* samples, std::size_t frames) {
+  const bool estimated = estimate_peaks(samples, frames);
+  if (!estimated && settled()) {
+    // Every target is 1.0 and the state already holds that: only the clocks move.
+    minimum_[head_].frame = frame_ + static_cast<std::int64_t>(frames) - 1;
+    frame_ += static_cast<std::int64_t>(frames);
+    average_index_ = (average_index_ + frames) % average_.size();
+    std::fill_n(gains_.begin(), frames, gain_);
+  } else {
+    for (std::size_t f = 0; f < frames; ++f) gains_[f] = next_gain(estimated && estimate_[f] ? frame_peaks_[f] : 0.0);
+  }
+
+  // Out through the delay line, one run of slots up to its wrap at a time.
+  const std::size_t slots = lookahead_ + extra_delay;
+  for (std::size_t f = 0; f < frames;) {
+    const std::size_t run = std::min(frames - f, slots - delay_pos_);
+    float* slot = delay_.data() + delay_pos_ * channels_;
+    float* io = samples + f * channels_;
+    for (std::size_t j = 0; j < run; ++j) {
+      const double g = gains_[f + j];
+      for (std::size_t c = 0; c < channels_; ++c) {
+        const float old = slot[j * channels_ + c];
+        slot[j * channels_ + c] = io[j * channels_ + c];
+        io[j * channels_ + c] = static_cast<float>(g * static_cast<double>(old));
+      }
+    }
+    delay_pos_ += run;
+    if (delay_pos_ == slots) delay_pos_ = 0;
+    f += run;
+  }
+}
+
+bool TruePeakLimiter::estimate_peaks(const float* samples, std::size_t frames) {
+  const std::size_t history = TruePeak::history;
+  std::size_t first = frames, last = 0;
+  for (std::size_t f = 0; f < frames; ++f) {
+    bool loud = false;
+    for (std::size_t c = 0; c < channels_; ++c)
+      loud |= static_cast<double>(std::fabs(samples[f * channels_ + c])) > threshold_;
+    bool estimate = true;
+    if (loud)
+      hold_ = hold_frames;
+    else if (hold_ > 0)
+      --hold_;
+    else
+      estimate = false;
+    estimate_[f] = estimate;
+    if (estimate) {
+      first = std::min(first, f);
+      last = f;
+    }
+  }
+
+  const bool any = first < frames;
+  if (any) std::fill(frame_peaks_.begin() + static_cast<std::ptrdiff_t>(first), frame_peaks_.begin() + static_cast<std::ptrdiff_t>(last) + 1, 0.0);
+  for (std::size_t c = 0; c < channels_; ++c) {
+    double* h = history_.data() + c * history;
+    if (!any) {
+      // Only the last 11 samples are needed later.
+      const std::size_t kept = frames < history ? history - frames : 0;
+      std::copy(h + history - kept, h + history, h);
+      for (std::size_t j = kept; j < history; ++j)
+        h[j] = static_cast<double>(samples[(frames - (history - j)) * channels_ + c]);
+      continue;
+    }
+    double* x = window_.data();
+    std::copy_n(h, history, x);
+    for (std::size_t f = 0; f < frames; ++f) x[history + f] = static_cast<double>(samples[f * channels_ + c]);
+    TruePeak::interpolated_peaks(x + first, last - first + 1, channel_peaks_.data() + first);
+    for (std::size_t f = first; f <= last; ++f) {
+      const double channel_peak = larger(channel_peaks_[f], std::fabs(x[f + centre]));
+      frame_peaks_[f] = larger(frame_peaks_[f], channel_peak);
+    }
+    std::copy_n(x + frames, history, h);
+  }
+  return any;
+}
+
+double TruePeakLimiter::next_gain(double peak) {
+  const double target = peak > ceiling_ ? ceiling_ / peak : 1.0;
+  while (minimum_.size() > head_ && minimum_.back().gain >= target) minimum_.pop_back();
+  minimum_.push_back({frame_, target});
+  const std::int64_t oldest_out = frame_ - static_cast<std::int64_t>(lookahead_) - 2;
+  while (minimum_[head_].frame <= oldest_out) ++head_;
+  if (head_ > compact_after) {
+    minimum_.erase(minimum_.begin(), minimum_.begin() + static_cast<std::ptrdiff_t>(head_));
+    head_ = 0;
+  }
+  const double minimum = minimum_[head_].gain;
+  ++frame_;
+
+  double& slot = average_[average_index_];
+  if (slot != 1.0) --average_below_one_;
+  if (minimum != 1.0) ++average_below_one_;
+  average_total_ += minimum - slot;
+  slot = minimum;
+  if (++average_index_ == average_.size()) average_index_ = 0;
+  gain_ = following_gain();
+  return gain_;
+}
+
+double TruePeakLimiter::following_gain() const {
+  const double smoothed = std::min(average_total_ / static_cast<double>(average_.size()), 1.0);
+  // Down at once (the moving average already shaped the attack), up at the release rate.
+  return smoothed < gain_ ? smoothed : gain_ + release_ * (smoothed - gain_);
+}
+
+bool TruePeakLimiter::settled() const {
+  if (minimum_.size() - head_ != 1 || minimum_[head_].gain != 1.0 || average_below_one_ != 0) return false;
+  return following_gain() == gain_;
+}
+
+}  // namespace corvelin::render::limiter
