@@ -7,18 +7,18 @@
 
 #include "core/numeric/saturating.h"
 #include "media/call_contract.h"
+#include "media/vdsp/magnitude.h"
 
 namespace corvelin::loudness_meter {
 
 namespace {
 
+using vdsp::larger;
+
 constexpr double minus_infinity = -std::numeric_limits<double>::infinity();
 
 // Frames measured at a time: the working set of one channel stays in the first-level cache.
 constexpr std::size_t piece_frames = 1024;
-
-// The larger of two values where a value that is not a number never wins.
-inline double larger(double a, double b) { return b > a ? b : a; }
 
 double loudness_of(double energy) { return -0.691 + 10.0 * std::log10(energy); }
 
@@ -54,15 +54,14 @@ double mean(std::span<const double> values) {
 
 std::vector<double> polyphase(std::size_t factor, std::size_t taps) {
   const std::size_t n = factor * taps;
-  const double centre = (static_cast<double>(n) - 1.0) / 2.0;
+  const double centre = (static_cast<double>(n) - 1.0) / 2.0, last = static_cast<double>(n) - 1.0;
   std::vector<double> h(n);
   double sum = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
     const double u = (static_cast<double>(i) - centre) / static_cast<double>(factor);
     const double sinc = u == 0.0 ? 1.0 : std::sin(std::numbers::pi * u) / (std::numbers::pi * u);
     // A single tap has no window to speak of.
-    const double window =
-        n == 1 ? 1.0 : 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n - 1));
+    const double window = n == 1 ? 1.0 : 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / last);
     h[i] = sinc * window;
     sum += h[i];
   }
@@ -84,19 +83,57 @@ std::span<const double, TruePeak::factor * TruePeak::taps> TruePeak::coefficient
   return table;
 }
 
-void TruePeak::interpolated_peaks(const double* x, std::size_t n, double* out) {
-  const std::span<const double, factor * taps> c = coefficients();
-  std::fill_n(out, n, 0.0);
-  // Each phase is a correlation of the taps with the signal; neighbouring positions are independent, so the
-  // loop over them vectorises.
-  for (std::size_t q = 0; q < factor; ++q) {
-    const double* phase = c.data() + q * taps;
-    for (std::size_t i = 0; i < n; ++i) {
-      const double* newest = x + i + history;
-      double y = 0.0;
-      for (std::size_t k = 0; k < taps; ++k) y += phase[k] * newest[-static_cast<std::ptrdiff_t>(k)];
-      out[i] = larger(out[i], std::fabs(y));
+namespace {
+
+// The prototype is symmetric, so phase 3 − q is phase q reversed. Folding each window about its middle gives a
+// phase and its mirror together from half the multiplications: with s[j] and d[j] the sum and the difference of
+// the j-th newest and j-th oldest samples, y_q + y_(3−q) = Σ even_q[j] s[j] and y_q − y_(3−q) = Σ odd_q[j] d[j]
+// (j < 6), and the larger magnitude of the two phases is half the sum of the magnitudes of those.
+struct FoldedTaps {
+  static constexpr std::size_t half = TruePeak::taps / 2;
+  double even[TruePeak::factor / 2][half];
+  double odd[TruePeak::factor / 2][half];
+};
+
+const FoldedTaps& folded_taps() {
+  static const FoldedTaps folded = [] {
+    const std::span<const double, TruePeak::factor * TruePeak::taps> c = TruePeak::coefficients();
+    FoldedTaps f;
+    for (std::size_t q = 0; q < TruePeak::factor / 2; ++q) {
+      for (std::size_t j = 0; j < FoldedTaps::half; ++j) {
+        const double newer = c[q * TruePeak::taps + j], older = c[q * TruePeak::taps + TruePeak::taps - 1 - j];
+        f.even[q][j] = newer + older;
+        f.odd[q][j] = newer - older;
+      }
     }
+    return f;
+  }();
+  return folded;
+}
+
+}  // namespace
+
+void TruePeak::interpolated_peaks(const double* x, std::size_t n, double* out) {
+  constexpr std::size_t half = FoldedTaps::half;
+  const FoldedTaps& taps = folded_taps();
+  // Positions are independent of each other, so the loop over them vectorises.
+  for (std::size_t i = 0; i < n; ++i) {
+    const double* window = x + i;  // window[11] is the newest sample
+    double sums[half], differences[half];
+    for (std::size_t j = 0; j < half; ++j) {
+      sums[j] = window[history - j] + window[j];
+      differences[j] = window[history - j] - window[j];
+    }
+    double peak = 0.0;
+    for (std::size_t q = 0; q < factor / 2; ++q) {
+      double even = 0.0, odd = 0.0;
+      for (std::size_t j = 0; j < half; ++j) {
+        even += taps.even[q][j] * sums[j];
+        odd += taps.odd[q][j] * differences[j];
+      }
+      peak = larger(peak, 0.5 * (std::fabs(even) + std::fabs(odd)));
+    }
+    out[i] = peak;
   }
 }
 
@@ -109,8 +146,9 @@ LoudnessMeter::LoudnessMeter(std::size_t channels, double sample_rate)
       weights_(channels, 1.0),
       block_sums_(channels, 0.0),
       peak_history_(channels * TruePeak::history, 0.0),
-      scratch_(TruePeak::history + 2 * piece_frames),
-      starts_(channels) {
+      scratch_(channels * (TruePeak::history + piece_frames) + piece_frames),
+      starts_(channels),
+      weighted_(channels) {
   if (channels == 6) weights_ = {1.0, 1.0, 1.0, 0.0, 1.41, 1.41};
 }
 
@@ -121,6 +159,7 @@ LoudnessMeter LoudnessMeter::create(std::size_t channels, double sample_rate) {
 
 void LoudnessMeter::process_interleaved_frames(std::span<const float> samples, std::size_t frames) {
   media::require(frames <= samples.size() / channels_, "LoudnessMeter was given fewer samples than its frames need");
+  if (frames == 0) return;
   for (std::size_t c = 0; c < channels_; ++c) starts_[c] = samples.data() + c;
   feed(starts_.data(), channels_, frames);
 }
@@ -136,11 +175,32 @@ void LoudnessMeter::process_planar(std::span<const std::span<const float>> buffe
 }
 
 void LoudnessMeter::feed(const float* const* starts, std::size_t step, std::size_t frames) {
+  // Per channel: its last 11 samples and the piece, in one run of scratch_; the piece is then K-weighted in place.
+  const std::size_t stride = TruePeak::history + piece_frames;
+  for (std::size_t c = 0; c < channels_; ++c) weighted_[c] = scratch_.data() + c * stride + TruePeak::history;
+  double* phase_peaks = scratch_.data() + channels_ * stride;
+
   std::size_t done = 0;
   while (done < frames) {
     // A piece never crosses the end of a block, so every block is summed from its own samples alone.
     const std::size_t n = std::min({frames - done, piece_frames, block_len_ - block_fill_});
-    for (std::size_t c = 0; c < channels_; ++c) measure(c, starts[c] + done * step, step, n);
+    for (std::size_t c = 0; c < channels_; ++c) {
+      double* x = weighted_[c] - TruePeak::history;
+      double* history = peak_history_.data() + c * TruePeak::history;
+      std::copy_n(history, TruePeak::history, x);
+      const float* samples = starts[c] + done * step;
+      for (std::size_t i = 0; i < n; ++i) x[TruePeak::history + i] = static_cast<double>(samples[i * step]);
+      TruePeak::interpolated_peaks(x, n, phase_peaks);
+      const double sample_peak = vdsp::max_magnitude({x + TruePeak::history, n});
+      peak_ = larger(peak_, larger(sample_peak, vdsp::max_magnitude({phase_peaks, n})));
+      std::copy_n(x + n, TruePeak::history, history);
+    }
+    filter_.run_channels(weighted_, n, filter_state_);
+    for (std::size_t c = 0; c < channels_; ++c) {
+      double sum = block_sums_[c];
+      for (std::size_t i = 0; i < n; ++i) sum += weighted_[c][i] * weighted_[c][i];
+      block_sums_[c] = sum;
+    }
     block_fill_ += n;
     done += n;
     if (block_fill_ == block_len_) {
@@ -153,29 +213,6 @@ void LoudnessMeter::feed(const float* const* starts, std::size_t step, std::size
       block_fill_ = 0;
     }
   }
-}
-
-void LoudnessMeter::measure(std::size_t channel, const float* samples, std::size_t step, std::size_t frames) {
-  // x: the channel's last 11 samples, then the new ones; the interpolator reaches back into the history.
-  double* x = scratch_.data();
-  double* history = peak_history_.data() + channel * TruePeak::history;
-  std::copy_n(history, TruePeak::history, x);
-  double* fresh = x + TruePeak::history;
-  for (std::size_t i = 0; i < frames; ++i) fresh[i] = static_cast<double>(samples[i * step]);
-
-  double call_peak = 0.0;
-  for (std::size_t i = 0; i < frames; ++i) call_peak = larger(call_peak, std::fabs(fresh[i]));
-  double* phase_peaks = fresh + piece_frames;
-  TruePeak::interpolated_peaks(x, frames, phase_peaks);
-  for (std::size_t i = 0; i < frames; ++i) call_peak = larger(call_peak, phase_peaks[i]);
-  peak_ = larger(peak_, call_peak);
-  std::copy_n(x + frames, TruePeak::history, history);
-
-  const std::size_t state = filter_.delay_length();
-  filter_.run({fresh, frames}, {fresh, frames}, {filter_state_.data() + channel * state, state});
-  double sum = block_sums_[channel];
-  for (std::size_t i = 0; i < frames; ++i) sum += fresh[i] * fresh[i];
-  block_sums_[channel] = sum;
 }
 
 std::vector<double> LoudnessMeter::windows(std::span<const double> values, std::size_t n) {

@@ -76,8 +76,6 @@ class LoudnessMeter {
 
   // Feeds frames frames whose channel c sample of frame f is starts[c][f × step].
   void feed(const float* const* starts, std::size_t step, std::size_t frames);
-  // One channel of one piece that lies inside a single block: true peak, K-weighting, block sum.
-  void measure(std::size_t channel, const float* samples, std::size_t step, std::size_t frames);
 
   std::size_t channels_;
   double sample_rate_;
@@ -90,9 +88,10 @@ class LoudnessMeter {
   std::vector<double> blocks_;
   std::vector<double> peak_history_;  // channels × TruePeak::history, oldest first
   double peak_ = 0.0;
-  // Working memory for one piece of one channel, kept so feeding allocates nothing.
+  // Working memory for one piece, kept so feeding allocates nothing.
   std::vector<double> scratch_;
   std::vector<const float*> starts_;
+  std::vector<double*> weighted_;
 };
 
 }  // namespace corvelin::loudness_meter

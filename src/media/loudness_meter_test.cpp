@@ -133,6 +133,11 @@ struct OracleCase {
   std::optional<double> integrated, range, true_peak;  // the documents' expected figures, where they give one
 };
 
+// A −6 dBFS sine for the true-peak cases, faded in so its onset does not ring above its peak.
+ToneSegment sine_at_minus_6(double frequency, double degrees) {
+  return {.dbfs = -6, .seconds = 5, .frequency = frequency, .phase = degrees * std::numbers::pi / 180, .fade_in = 0.01};
+}
+
 // EBU Tech 3341 and 3342 test signals, stereo at 48 kHz.
 const OracleCase oracle_cases[] = {
     {"3341 case 1", {{-23, 20}}, -23.0, {}, {}},
@@ -140,10 +145,10 @@ const OracleCase oracle_cases[] = {
     {"3341 case 3", {{-36, 10}, {-23, 60}, {-36, 10}}, -23.0, {}, {}},
     {"3341 case 4", {{-72, 10}, {-36, 10}, {-23, 60}, {-36, 10}, {-72, 10}}, -23.0, {}, {}},
     {"3341 case 5", {{-26, 20}, {-20, 20.1}, {-26, 20}}, -23.0, {}, {}},
-    {"3341 quarter rate, 0 degrees", {{.dbfs = -6, .seconds = 5, .frequency = 12000, .phase = 0, .fade_in = 0.01}}, {}, {}, -6.0},
-    {"3341 quarter rate, 45 degrees", {{.dbfs = -6, .seconds = 5, .frequency = 12000, .phase = std::numbers::pi / 4, .fade_in = 0.01}}, {}, {}, -6.0},
-    {"3341 sixth rate, 60 degrees", {{.dbfs = -6, .seconds = 5, .frequency = 8000, .phase = std::numbers::pi / 3, .fade_in = 0.01}}, {}, {}, -6.0},
-    {"3341 eighth rate, 67.5 degrees", {{.dbfs = -6, .seconds = 5, .frequency = 6000, .phase = 3 * std::numbers::pi / 8, .fade_in = 0.01}}, {}, {}, -6.0},
+    {"3341 quarter rate, 0 degrees", {sine_at_minus_6(12000, 0)}, {}, {}, -6.0},
+    {"3341 quarter rate, 45 degrees", {sine_at_minus_6(12000, 45)}, {}, {}, -6.0},
+    {"3341 sixth rate, 60 degrees", {sine_at_minus_6(8000, 60)}, {}, {}, -6.0},
+    {"3341 eighth rate, 67.5 degrees", {sine_at_minus_6(6000, 67.5)}, {}, {}, -6.0},
     {"3342 case 1", {{-20, 20}, {-30, 20}}, {}, 10.0, {}},
     {"3342 case 2", {{-20, 20}, {-15, 20}}, {}, 5.0, {}},
     {"3342 case 3", {{-40, 20}, {-20, 20}}, {}, 20.0, {}},
@@ -186,10 +191,13 @@ TEST(LoudnessMeter, SixChannelsWeighTheSurroundsAndSkipTheEffectsChannel) {
   const struct {
     std::size_t channels, fed;
     double weight;
-  } cases[] = {{6, 0, 1.0}, {6, 2, 1.0}, {6, 3, 0.0}, {6, 4, 1.41}, {6, 5, 1.41}, {5, 3, 1.0}, {5, 4, 1.0}, {8, 4, 1.0}};
+  } cases[] = {
+      {6, 0, 1.0}, {6, 2, 1.0}, {6, 3, 0.0}, {6, 4, 1.41}, {6, 5, 1.41}, {5, 3, 1.0}, {5, 4, 1.0}, {8, 4, 1.0},
+  };
   const LoudnessMeter mono = metered(tones({{-20, 1}}, 1), 1);
   for (const auto& c : cases) {
-    const LoudnessMeter meter = metered(tones({{.dbfs = -20, .seconds = 1, .on = 1u << c.fed}}, c.channels), c.channels);
+    const std::vector<float> one_channel = tones({{.dbfs = -20, .seconds = 1, .on = 1u << c.fed}}, c.channels);
+    const LoudnessMeter meter = metered(one_channel, c.channels);
     ASSERT_EQ(meter.blocks().size(), mono.blocks().size());
     for (std::size_t b = 0; b < mono.blocks().size(); ++b)
       EXPECT_DOUBLE_EQ(meter.blocks()[b], c.weight * mono.blocks()[b]) << c.channels << " channels, fed " << c.fed;

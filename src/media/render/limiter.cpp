@@ -6,12 +6,14 @@
 #include "core/numeric/saturating.h"
 #include "media/call_contract.h"
 #include "media/loudness_meter.h"
+#include "media/vdsp/magnitude.h"
 
 namespace corvelin::render::limiter {
 
 namespace {
 
 using loudness_meter::TruePeak;
+using vdsp::larger;
 
 constexpr std::size_t piece_frames = 1024;
 // Frames after the last loud one that are still estimated: the interpolator's reach.
@@ -21,8 +23,6 @@ constexpr std::size_t centre = 5;
 constexpr std::size_t extra_delay = 6;
 // Dead entries the sliding minimum skips before it moves the live ones to the front.
 constexpr std::size_t compact_after = 1024;
-
-inline double larger(double a, double b) { return b > a ? b : a; }
 
 }  // namespace
 
@@ -40,8 +40,8 @@ TruePeakLimiter::TruePeakLimiter(std::size_t channels, double sample_rate, doubl
       average_total_(static_cast<double>(lookahead_ + 1)),
       window_(TruePeak::history + piece_frames),
       channel_peaks_(piece_frames),
-      frame_peaks_(piece_frames),
       estimate_(piece_frames),
+      targets_(piece_frames),
       gains_(piece_frames) {
   minimum_.reserve(compact_after + lookahead_ + 3);
 }
@@ -71,29 +71,41 @@ std::vector<float> TruePeakLimiter::flush() {
 }
 
 void TruePeakLimiter::process_piece(float* samples, std::size_t frames) {
-  const bool estimated = estimate_peaks(samples, frames);
+  const bool estimated = estimate_targets(samples, frames);
   if (!estimated && settled()) {
-    // Every target is 1.0 and the state already holds that: only the clocks move.
+    // Every target is 1.0 and the state already holds that: only the clocks move, and the gain stays.
     minimum_[head_].frame = frame_ + static_cast<std::int64_t>(frames) - 1;
     frame_ += static_cast<std::int64_t>(frames);
     average_index_ = (average_index_ + frames) % average_.size();
-    std::fill_n(gains_.begin(), frames, gain_);
-  } else {
-    for (std::size_t f = 0; f < frames; ++f) gains_[f] = next_gain(estimated && estimate_[f] ? frame_peaks_[f] : 0.0);
+    delay_out(samples, frames, nullptr);
+    return;
   }
+  for (std::size_t f = 0; f < frames; ++f) gains_[f] = next_gain(estimated ? targets_[f] : 1.0);
+  delay_out(samples, frames, gains_.data());
+}
 
-  // Out through the delay line, one run of slots up to its wrap at a time.
+void TruePeakLimiter::delay_out(float* samples, std::size_t frames, const double* gains) {
+  // One run of slots up to the delay line's wrap at a time.
   const std::size_t slots = lookahead_ + extra_delay;
   for (std::size_t f = 0; f < frames;) {
     const std::size_t run = std::min(frames - f, slots - delay_pos_);
     float* slot = delay_.data() + delay_pos_ * channels_;
     float* io = samples + f * channels_;
-    for (std::size_t j = 0; j < run; ++j) {
-      const double g = gains_[f + j];
-      for (std::size_t c = 0; c < channels_; ++c) {
-        const float old = slot[j * channels_ + c];
-        slot[j * channels_ + c] = io[j * channels_ + c];
-        io[j * channels_ + c] = static_cast<float>(g * static_cast<double>(old));
+    if (!gains) {
+      const double g = gain_;
+      for (std::size_t i = 0; i < run * channels_; ++i) {
+        const float old = slot[i];
+        slot[i] = io[i];
+        io[i] = static_cast<float>(g * static_cast<double>(old));
+      }
+    } else {
+      for (std::size_t j = 0; j < run; ++j) {
+        const double g = gains[f + j];
+        for (std::size_t c = 0; c < channels_; ++c) {
+          const float old = slot[j * channels_ + c];
+          slot[j * channels_ + c] = io[j * channels_ + c];
+          io[j * channels_ + c] = static_cast<float>(g * static_cast<double>(old));
+        }
       }
     }
     delay_pos_ += run;
@@ -102,54 +114,58 @@ void TruePeakLimiter::process_piece(float* samples, std::size_t frames) {
   }
 }
 
-bool TruePeakLimiter::estimate_peaks(const float* samples, std::size_t frames) {
-  const std::size_t history = TruePeak::history;
-  std::size_t first = frames, last = 0;
-  for (std::size_t f = 0; f < frames; ++f) {
-    bool loud = false;
-    for (std::size_t c = 0; c < channels_; ++c)
-      loud |= static_cast<double>(std::fabs(samples[f * channels_ + c])) > threshold_;
-    bool estimate = true;
-    if (loud)
-      hold_ = hold_frames;
-    else if (hold_ > 0)
-      --hold_;
-    else
-      estimate = false;
-    estimate_[f] = estimate;
-    if (estimate) {
-      first = std::min(first, f);
-      last = f;
-    }
+bool TruePeakLimiter::estimate_targets(const float* samples, std::size_t frames) {
+  if (hold_ == 0 && !(static_cast<double>(vdsp::max_magnitude({samples, frames * channels_})) > threshold_)) {
+    remember(samples, frames);
+    return false;
   }
 
-  const bool any = first < frames;
-  if (any) std::fill(frame_peaks_.begin() + static_cast<std::ptrdiff_t>(first), frame_peaks_.begin() + static_cast<std::ptrdiff_t>(last) + 1, 0.0);
+  // Which frames get an estimate: each with a sample above the threshold, and the 12 after it.
+  std::size_t first = frames, last = 0;
+  unsigned hold = hold_;
+  for (std::size_t f = 0; f < frames; ++f) {
+    float largest = 0.0f;
+    for (std::size_t c = 0; c < channels_; ++c) largest = std::max(largest, std::fabs(samples[f * channels_ + c]));
+    const bool loud = static_cast<double>(largest) > threshold_;
+    const bool estimate = loud || hold > 0;
+    hold = loud ? hold_frames : hold - (hold > 0);
+    estimate_[f] = estimate;
+    first = std::min(first, estimate ? f : frames);
+    last = estimate ? f : last;
+  }
+  hold_ = hold;
+
+  // targets_ first gathers the frames' peaks, 0 where there is no estimate.
+  const std::size_t history = TruePeak::history;
+  std::fill_n(targets_.begin(), frames, 0.0);
   for (std::size_t c = 0; c < channels_; ++c) {
     double* h = history_.data() + c * history;
-    if (!any) {
-      // Only the last 11 samples are needed later.
-      const std::size_t kept = frames < history ? history - frames : 0;
-      std::copy(h + history - kept, h + history, h);
-      for (std::size_t j = kept; j < history; ++j)
-        h[j] = static_cast<double>(samples[(frames - (history - j)) * channels_ + c]);
-      continue;
-    }
     double* x = window_.data();
     std::copy_n(h, history, x);
     for (std::size_t f = 0; f < frames; ++f) x[history + f] = static_cast<double>(samples[f * channels_ + c]);
     TruePeak::interpolated_peaks(x + first, last - first + 1, channel_peaks_.data() + first);
     for (std::size_t f = first; f <= last; ++f) {
       const double channel_peak = larger(channel_peaks_[f], std::fabs(x[f + centre]));
-      frame_peaks_[f] = larger(frame_peaks_[f], channel_peak);
+      targets_[f] = larger(targets_[f], estimate_[f] ? channel_peak : 0.0);
     }
     std::copy_n(x + frames, history, h);
   }
-  return any;
+  for (std::size_t f = 0; f < frames; ++f) targets_[f] = targets_[f] > ceiling_ ? ceiling_ / targets_[f] : 1.0;
+  return true;
 }
 
-double TruePeakLimiter::next_gain(double peak) {
-  const double target = peak > ceiling_ ? ceiling_ / peak : 1.0;
+void TruePeakLimiter::remember(const float* samples, std::size_t frames) {
+  const std::size_t history = TruePeak::history;
+  const std::size_t kept = frames < history ? history - frames : 0;
+  for (std::size_t c = 0; c < channels_; ++c) {
+    double* h = history_.data() + c * history;
+    std::copy(h + history - kept, h + history, h);
+    for (std::size_t j = kept; j < history; ++j)
+      h[j] = static_cast<double>(samples[(frames - (history - j)) * channels_ + c]);
+  }
+}
+
+double TruePeakLimiter::next_gain(double target) {
   while (minimum_.size() > head_ && minimum_.back().gain >= target) minimum_.pop_back();
   minimum_.push_back({frame_, target});
   const std::int64_t oldest_out = frame_ - static_cast<std::int64_t>(lookahead_) - 2;

@@ -50,10 +50,16 @@ class TruePeakLimiter {
 
   // One piece of at most piece_frames frames.
   void process_piece(float* samples, std::size_t frames);
-  // The per-frame peak estimates of a piece into frame_peaks_; false when no frame of it needs one.
-  bool estimate_peaks(const float* samples, std::size_t frames);
-  // The gain of one frame whose true-peak estimate is peak.
-  double next_gain(double peak);
+  // The target gain of every frame of a piece into targets_; false, leaving targets_ alone, when no frame gets a
+  // true-peak estimate, so every target is 1.0.
+  bool estimate_targets(const float* samples, std::size_t frames);
+  // Keeps the last samples of a piece for the estimates of the next.
+  void remember(const float* samples, std::size_t frames);
+  // Swaps the piece with the delay line's oldest frames, times each frame's gain, or the current gain when
+  // gains is null.
+  void delay_out(float* samples, std::size_t frames, const double* gains);
+  // The gain of the next frame, whose target gain is given.
+  double next_gain(double target);
   // The gain after the current one, from the moving average as it stands.
   double following_gain() const;
   // Whether a run of frames without estimates leaves every part of the gain state as it is.
@@ -84,8 +90,8 @@ class TruePeakLimiter {
   // Working memory for one piece, kept so processing allocates nothing.
   std::vector<double> window_;        // one channel: its history, then the piece
   std::vector<double> channel_peaks_;
-  std::vector<double> frame_peaks_;
   std::vector<unsigned char> estimate_;  // per frame: whether it gets a true-peak estimate
+  std::vector<double> targets_;
   std::vector<double> gains_;
 };
 

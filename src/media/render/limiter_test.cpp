@@ -18,7 +18,9 @@ using testing_support::tones;
 using testing_support::ToneSegment;
 
 // The export pipeline's settings.
-TruePeakLimiter export_limiter(std::size_t channels = 2) { return TruePeakLimiter::with(channels, 48000, -1.0, 0.005, 0.08); }
+TruePeakLimiter export_limiter(std::size_t channels = 2) {
+  return TruePeakLimiter::with(channels, 48000, -1.0, 0.005, 0.08);
+}
 
 std::vector<float> limited(TruePeakLimiter& limiter, std::vector<float> samples) {
   limiter.process_frames(samples, samples.size() / limiter.channels());
@@ -153,7 +155,8 @@ TEST(TruePeakLimiter, DelaysByTheLookaheadPlusSix) {
     std::vector<float> impulse(1000, 0.0f);
     impulse[10] = 0.25f;
     const std::vector<float> out = limited(limiter, impulse);
-    for (std::size_t i = 0; i < out.size(); ++i) EXPECT_EQ(out[i], i == 10 + c.delay ? 0.25f : 0.0f) << c.seconds << " at " << i;
+    for (std::size_t i = 0; i < out.size(); ++i)
+      EXPECT_EQ(out[i], i == 10 + c.delay ? 0.25f : 0.0f) << c.seconds << " at " << i;
   }
 }
 

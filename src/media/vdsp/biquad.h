@@ -28,6 +28,9 @@ class BiquadSetupD {
   // Filters in.size() samples into out (which may be in itself), carrying delay across calls. out must hold
   // at least in.size() values and delay exactly delay_length(); anything else stops the program.
   void run(std::span<const double> in, std::span<double> out, std::span<double> delay) const;
+  // Filters n samples of each channel in place in its own buffer, channel c carrying delay_length() doubles of
+  // delays from c × delay_length() on. The same arithmetic as run, with two channels' recursions in flight at once.
+  void run_channels(std::span<double* const> buffers, std::size_t n, std::span<double> delays) const;
 
  private:
   explicit BiquadSetupD(std::shared_ptr<const std::vector<BiquadSection>> sections)

@@ -58,6 +58,26 @@ TEST(BiquadSetupD, CascadesFollowTheDifferenceEquationWhateverTheCallSizes) {
   }
 }
 
+TEST(BiquadSetupD, ChannelsRunTogetherAsTheyRunAlone) {
+  for (const std::vector<BiquadSection>& sections : cascades) {
+    const BiquadSetupD setup = BiquadSetupD::create(sections);
+    const std::size_t length = setup.delay_length();
+    std::vector<std::vector<double>> alone, together;
+    for (std::size_t c = 0; c < 3; ++c) {
+      std::vector<double> x = test_signal(500);
+      for (double& v : x) v *= 1.0 + static_cast<double>(c);
+      together.push_back(x);
+      std::vector<double> delay(length, 0.0);
+      setup.run(x, x, delay);
+      alone.push_back(x);
+    }
+    double* buffers[] = {together[0].data(), together[1].data(), together[2].data()};
+    std::vector<double> delays(3 * length, 0.0);
+    setup.run_channels(buffers, 500, delays);
+    EXPECT_EQ(together, alone) << sections.size();
+  }
+}
+
 TEST(BiquadSetupDDeathTest, BrokenCallsStopTheProgram) {
   EXPECT_DEATH(BiquadSetupD::create({}), "a biquad needs a section");
   const BiquadSetupD setup = BiquadSetupD::create(cascades[0]);

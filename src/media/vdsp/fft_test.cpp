@@ -12,8 +12,10 @@ namespace {
 
 std::vector<float> ramp_signal(std::size_t n) {
   std::vector<float> x(n);
-  for (std::size_t i = 0; i < n; ++i)
-    x[i] = static_cast<float>(std::sin(0.37 * static_cast<double>(i)) + 0.25 * std::cos(1.9 * static_cast<double>(i * i)));
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto t = static_cast<double>(i);
+    x[i] = static_cast<float>(std::sin(0.37 * t) + 0.25 * std::cos(1.9 * t * t));
+  }
   return x;
 }
 
