@@ -18,7 +18,8 @@ using vdsp::larger;
 constexpr std::size_t piece_frames = 1024;
 // Frames after the last loud one that are still estimated: the interpolator's reach.
 constexpr unsigned hold_frames = 12;
-// Where in the interpolator's window its centre lies, counted from the oldest sample; it is also the extra delay.
+// The interpolator is centred on the sample six frames before the newest (index 5 of its 12): that sample is
+// checked beside the interpolated values, and the output waits those six frames on top of the look-ahead.
 constexpr std::size_t centre = 5;
 constexpr std::size_t extra_delay = 6;
 // Dead entries the sliding minimum skips before it moves the live ones to the front.
