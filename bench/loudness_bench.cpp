@@ -2,9 +2,9 @@
 // room tone and loud hits at changing levels, from a fixed seed), fed in the mix stream's 8,192-frame blocks.
 // Goals, all measured in the same run: the meter faster than libebur128 measuring integrated loudness, range
 // and true peak of the same samples, and faster than ffmpeg's ebur128 filter with true peak reading the same
-// raw samples from a file; the limiter no slower than the meter on loud material (the programme 12 dB hotter,
-// so most of it is estimated and limited), and at most half the meter's time on quiet material (peaks under
-// half its ceiling).
+// raw samples from a file (its per-block log lines turned off, so printing them does not count against it);
+// the limiter no slower than the meter on loud material (the programme 12 dB hotter, so most of it is
+// estimated and limited), and at most half the meter's time on quiet material (peaks under half its ceiling).
 
 #include <benchmark/benchmark.h>
 #include <ebur128.h>
