@@ -37,15 +37,15 @@ TruePeakLimiter::TruePeakLimiter(std::size_t channels, double sample_rate, doubl
       release_(1.0 - std::exp(-1.0 / (sample_rate * release_seconds))),
       history_(channels * TruePeak::history, 0.0),
       delay_(channels * (lookahead_ + extra_delay), 0.0f),
+      // Live entries span at most lookahead + 2 frames, behind at most compact_after + 1 dead ones.
+      minimum_(compact_after + lookahead_ + 4),
       average_(lookahead_ + 1, 1.0),
       average_total_(static_cast<double>(lookahead_ + 1)),
       window_(TruePeak::history + piece_frames),
       channel_peaks_(piece_frames),
       estimate_(piece_frames),
       targets_(piece_frames),
-      gains_(piece_frames) {
-  minimum_.reserve(compact_after + lookahead_ + 3);
-}
+      gains_(piece_frames) {}
 
 TruePeakLimiter TruePeakLimiter::with(std::size_t channels, double sample_rate, double ceiling_db,
                                       double lookahead_seconds, double release_seconds) {
@@ -81,7 +81,7 @@ void TruePeakLimiter::process_piece(float* samples, std::size_t frames) {
     delay_out(samples, frames, nullptr);
     return;
   }
-  for (std::size_t f = 0; f < frames; ++f) gains_[f] = next_gain(estimated ? targets_[f] : 1.0);
+  follow_targets(estimated ? targets_.data() : nullptr, frames);
   delay_out(samples, frames, gains_.data());
 }
 
@@ -166,37 +166,57 @@ void TruePeakLimiter::remember(const float* samples, std::size_t frames) {
   }
 }
 
-double TruePeakLimiter::next_gain(double target) {
-  while (minimum_.size() > head_ && minimum_.back().gain >= target) minimum_.pop_back();
-  minimum_.push_back({frame_, target});
-  const std::int64_t oldest_out = frame_ - static_cast<std::int64_t>(lookahead_) - 2;
-  while (minimum_[head_].frame <= oldest_out) ++head_;
-  if (head_ > compact_after) {
-    minimum_.erase(minimum_.begin(), minimum_.begin() + static_cast<std::ptrdiff_t>(head_));
-    head_ = 0;
-  }
-  const double minimum = minimum_[head_].gain;
-  ++frame_;
+void TruePeakLimiter::follow_targets(const double* targets, std::size_t frames) {
+  // The state lives in locals for the piece, so the compiler keeps the gain's recursion in registers.
+  QueueEntry* queue = minimum_.data();
+  std::size_t head = head_, tail = tail_;
+  std::int64_t frame = frame_;
+  const std::int64_t reach = static_cast<std::int64_t>(lookahead_) + 2;
+  double* average = average_.data();
+  std::size_t index = average_index_, below_one = average_below_one_;
+  double total = average_total_, gain = gain_;
+  for (std::size_t f = 0; f < frames; ++f) {
+    // The sliding minimum over the last lookahead + 2 targets.
+    const double target = targets ? targets[f] : 1.0;
+    while (tail > head && queue[tail - 1].gain >= target) --tail;
+    queue[tail++] = {frame, target};
+    while (queue[head].frame <= frame - reach) ++head;
+    if (head > compact_after) {
+      std::copy(queue + head, queue + tail, queue);
+      tail -= head;
+      head = 0;
+    }
+    const double minimum = queue[head].gain;
+    ++frame;
 
-  double& slot = average_[average_index_];
-  if (slot != 1.0) --average_below_one_;
-  if (minimum != 1.0) ++average_below_one_;
-  average_total_ += minimum - slot;
-  slot = minimum;
-  if (++average_index_ == average_.size()) average_index_ = 0;
-  gain_ = following_gain();
-  return gain_;
+    // Its moving average over lookahead + 1 frames, which the gain follows.
+    const double leaving = average[index];
+    if (leaving != 1.0) --below_one;
+    if (minimum != 1.0) ++below_one;
+    total += minimum - leaving;
+    average[index] = minimum;
+    if (++index == average_.size()) index = 0;
+    gain = following_gain(gain, total);
+    gains_[f] = gain;
+  }
+  head_ = head;
+  tail_ = tail;
+  frame_ = frame;
+  average_index_ = index;
+  average_below_one_ = below_one;
+  average_total_ = total;
+  gain_ = gain;
 }
 
-double TruePeakLimiter::following_gain() const {
-  const double smoothed = std::min(average_total_ / static_cast<double>(average_.size()), 1.0);
+double TruePeakLimiter::following_gain(double gain, double total) const {
+  const double smoothed = std::min(total / static_cast<double>(average_.size()), 1.0);
   // Down at once (the moving average already shaped the attack), up at the release rate.
-  return smoothed < gain_ ? smoothed : gain_ + release_ * (smoothed - gain_);
+  return smoothed < gain ? smoothed : gain + release_ * (smoothed - gain);
 }
 
 bool TruePeakLimiter::settled() const {
-  if (minimum_.size() - head_ != 1 || minimum_[head_].gain != 1.0 || average_below_one_ != 0) return false;
-  return following_gain() == gain_;
+  if (tail_ - head_ != 1 || minimum_[head_].gain != 1.0 || average_below_one_ != 0) return false;
+  return following_gain(gain_, average_total_) == gain_;
 }
 
 }  // namespace corvelin::render::limiter

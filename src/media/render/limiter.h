@@ -58,10 +58,10 @@ class TruePeakLimiter {
   // Swaps the piece with the delay line's oldest frames, times each frame's gain, or the current gain when
   // gains is null.
   void delay_out(float* samples, std::size_t frames, const double* gains);
-  // The gain of the next frame, whose target gain is given.
-  double next_gain(double target);
-  // The gain after the current one, from the moving average as it stands.
-  double following_gain() const;
+  // The gains of a piece's frames into gains_, from their targets (all 1.0 when targets is null).
+  void follow_targets(const double* targets, std::size_t frames);
+  // The gain after gain when the moving average's sum is total.
+  double following_gain(double gain, double total) const;
   // Whether a run of frames without estimates leaves every part of the gain state as it is.
   bool settled() const;
 
@@ -77,9 +77,11 @@ class TruePeakLimiter {
   std::vector<float> delay_;  // (lookahead + 6) interleaved frames
   std::size_t delay_pos_ = 0;
   std::int64_t frame_ = 0;
-  // The sliding minimum of the targets: frames and gains both increase from head_ to the end.
+  // The sliding minimum of the targets, live from head_ to tail_, frames and gains both increasing; dead entries
+  // before head_ are dropped once there are more than 1024.
   std::vector<QueueEntry> minimum_;
   std::size_t head_ = 0;
+  std::size_t tail_ = 0;
   // The moving average of the minimum over lookahead + 1 frames.
   std::vector<double> average_;
   std::size_t average_index_ = 0;
