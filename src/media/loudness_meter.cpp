@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "core/numeric/saturating.h"
-#include "media/call_contract.h"
+#include "core/program_stop.h"
 #include "media/vdsp/magnitude.h"
 
 namespace corvelin::loudness_meter {
@@ -153,19 +153,19 @@ LoudnessMeter::LoudnessMeter(std::size_t channels, double sample_rate)
 }
 
 LoudnessMeter LoudnessMeter::create(std::size_t channels, double sample_rate) {
-  media::require(channels >= 1, "LoudnessMeter needs at least one channel");
+  if (channels == 0) stop_program("LoudnessMeter needs at least one channel");
   return LoudnessMeter(channels, sample_rate);
 }
 
 void LoudnessMeter::process_interleaved_frames(std::span<const float> samples, std::size_t frames) {
-  media::require(frames <= samples.size() / channels_, "LoudnessMeter was given fewer samples than its frames need");
+  if (frames > samples.size() / channels_) stop_program("LoudnessMeter was given fewer samples than its frames need");
   if (frames == 0) return;
   for (std::size_t c = 0; c < channels_; ++c) starts_[c] = samples.data() + c;
   feed(starts_.data(), channels_, frames);
 }
 
 void LoudnessMeter::process_planar(std::span<const std::span<const float>> buffers) {
-  media::require(buffers.size() == channels_, "LoudnessMeter needs one buffer per channel");
+  if (buffers.size() != channels_) stop_program("LoudnessMeter needs one buffer per channel");
   std::size_t frames = std::numeric_limits<std::size_t>::max();
   for (std::size_t c = 0; c < channels_; ++c) {
     starts_[c] = buffers[c].data();

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/numeric/saturating.h"
-#include "media/call_contract.h"
+#include "core/program_stop.h"
 #include "media/loudness_meter.h"
 #include "media/vdsp/magnitude.h"
 
@@ -49,14 +49,14 @@ TruePeakLimiter::TruePeakLimiter(std::size_t channels, double sample_rate, doubl
 
 TruePeakLimiter TruePeakLimiter::with(std::size_t channels, double sample_rate, double ceiling_db,
                                       double lookahead_seconds, double release_seconds) {
-  media::require(channels >= 1, "TruePeakLimiter needs at least one channel");
+  if (channels == 0) stop_program("TruePeakLimiter needs at least one channel");
   return TruePeakLimiter(channels, sample_rate, ceiling_db, lookahead_seconds, release_seconds);
 }
 
 std::span<const double, 48> TruePeakLimiter::coefficients() { return TruePeak::coefficients(); }
 
 void TruePeakLimiter::process_frames(std::span<float> samples, std::size_t frames) {
-  media::require(frames <= samples.size() / channels_, "TruePeakLimiter was given fewer samples than its frames need");
+  if (frames > samples.size() / channels_) stop_program("TruePeakLimiter was given fewer samples than its frames need");
   for (std::size_t done = 0; done < frames;) {
     const std::size_t n = std::min(frames - done, piece_frames);
     process_piece(samples.data() + done * channels_, n);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "media/call_contract.h"
+#include "core/program_stop.h"
 
 namespace corvelin::vdsp {
 
@@ -75,13 +75,13 @@ void run_any(std::span<const BiquadSection> sections, const double* in, double* 
 }  // namespace
 
 BiquadSetupD BiquadSetupD::create(std::vector<BiquadSection> sections) {
-  media::require(!sections.empty(), "a biquad needs a section");
+  if (sections.empty()) stop_program("a biquad needs a section");
   return BiquadSetupD(std::make_shared<const std::vector<BiquadSection>>(std::move(sections)));
 }
 
 void BiquadSetupD::run(std::span<const double> in, std::span<double> out, std::span<double> delay) const {
-  media::require(out.size() >= in.size(), "a biquad's output is shorter than its input");
-  media::require(delay.size() == delay_length(), "a biquad's delay state has the wrong length");
+  if (out.size() < in.size()) stop_program("a biquad's output is shorter than its input");
+  if (delay.size() != delay_length()) stop_program("a biquad's delay state has the wrong length");
   const std::vector<BiquadSection>& s = *sections_;
   switch (s.size()) {
     case 1: return run_fixed<1>(s.data(), in.data(), out.data(), in.size(), delay.data());
@@ -92,7 +92,7 @@ void BiquadSetupD::run(std::span<const double> in, std::span<double> out, std::s
 
 void BiquadSetupD::run_channels(std::span<double* const> buffers, std::size_t n, std::span<double> delays) const {
   const std::size_t length = delay_length();
-  media::require(delays.size() == buffers.size() * length, "a biquad's delay state has the wrong length");
+  if (delays.size() != buffers.size() * length) stop_program("a biquad's delay state has the wrong length");
   std::size_t c = 0;
   if (sections_->size() == 2) {
     for (; c + 1 < buffers.size(); c += 2)

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 #include <kiss_fftr.h>
 
-#include "media/call_contract.h"
+#include "core/program_stop.h"
 
 namespace corvelin::vdsp {
 
@@ -31,7 +31,7 @@ Fft Fft::create(std::uint32_t log2n) {
     plan->forward = kiss_fftr_alloc(n, 0, nullptr, nullptr);
     plan->inverse = kiss_fftr_alloc(n, 1, nullptr, nullptr);
   }
-  if (!plan->forward || !plan->inverse) media::stop_program(fmt::format("vDSP_create_fftsetup({}) failed", log2n));
+  if (!plan->forward || !plan->inverse) stop_program(fmt::format("vDSP_create_fftsetup({}) failed", log2n));
   plan->samples.resize(std::size_t{1} << log2n);
   plan->bins.resize((std::size_t{1} << (log2n - 1)) + 1);
   return Fft(log2n, std::move(plan));
@@ -58,7 +58,7 @@ SplitComplex Fft::forward(std::span<const float> samples) {
 std::vector<float> Fft::inverse(std::span<const float> re, std::span<const float> im) {
   const std::size_t n = size(), half = n / 2;
   if (re.size() < half || im.size() < half)
-    media::stop_program(fmt::format("an inverse transform of {} points needs {} values in each half, not {} and {}",
+    stop_program(fmt::format("an inverse transform of {} points needs {} values in each half, not {} and {}",
                                     n, half, re.size(), im.size()));
   std::vector<kiss_fft_cpx>& bins = plan_->bins;
   bins[0] = {re[0], 0.0f};
