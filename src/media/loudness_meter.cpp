@@ -7,13 +7,13 @@
 
 #include "core/numeric/saturating.h"
 #include "core/program_stop.h"
-#include "media/vdsp/magnitude.h"
+#include "media/dsp/magnitude.h"
 
 namespace corvelin::loudness_meter {
 
 namespace {
 
-using vdsp::larger;
+using dsp::larger;
 
 constexpr double minus_infinity = -std::numeric_limits<double>::infinity();
 
@@ -25,8 +25,8 @@ double loudness_of(double energy) { return -0.691 + 10.0 * std::log10(energy); }
 double energy_of(double loudness) { return std::pow(10.0, (loudness + 0.691) / 10.0); }
 
 // The BS.1770 pre-filter and RLB high-pass, designed for fs by the bilinear transform with pre-warping.
-vdsp::BiquadSetupD k_weighting(double fs) {
-  vdsp::BiquadSection shelf;
+dsp::BiquadSetupD k_weighting(double fs) {
+  dsp::BiquadSection shelf;
   {
     const double k = std::tan(5284.078578647628 / fs);
     const double q = 0.7071752369554196, vh = 1.5848647011308556, vb = 1.2587209302325617;
@@ -34,14 +34,14 @@ vdsp::BiquadSetupD k_weighting(double fs) {
     shelf = {(vh + vb * k / q + k * k) / a0, 2.0 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0,
              2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
   }
-  vdsp::BiquadSection high_pass;
+  dsp::BiquadSection high_pass;
   {
     const double k = std::tan(119.8061151453059 / fs);
     const double q = 0.5003270373238773;
     const double a0 = 1.0 + k / q + k * k;
     high_pass = {1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
   }
-  return vdsp::BiquadSetupD::create({shelf, high_pass});
+  return dsp::BiquadSetupD::create({shelf, high_pass});
 }
 
 double mean(std::span<const double> values) {
@@ -191,8 +191,8 @@ void LoudnessMeter::feed(const float* const* starts, std::size_t step, std::size
       const float* samples = starts[c] + done * step;
       for (std::size_t i = 0; i < n; ++i) x[TruePeak::history + i] = static_cast<double>(samples[i * step]);
       TruePeak::interpolated_peaks(x, n, phase_peaks);
-      const double sample_peak = vdsp::max_magnitude({x + TruePeak::history, n});
-      peak_ = larger(peak_, larger(sample_peak, vdsp::max_magnitude({phase_peaks, n})));
+      const double sample_peak = dsp::max_magnitude({x + TruePeak::history, n});
+      peak_ = larger(peak_, larger(sample_peak, dsp::max_magnitude({phase_peaks, n})));
       std::copy_n(x + n, TruePeak::history, history);
     }
     filter_.run_channels(weighted_, n, filter_state_);

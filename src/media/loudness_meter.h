@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "media/vdsp/biquad.h"
+#include "media/dsp/biquad.h"
 
 namespace corvelin::loudness_meter {
 
@@ -64,7 +64,7 @@ class LoudnessMeter {
   double sample_rate() const { return sample_rate_; }
   // Samples per 100 ms block.
   std::size_t block_len() const { return block_len_; }
-  const vdsp::BiquadSetupD& filter() const { return filter_; }
+  const dsp::BiquadSetupD& filter() const { return filter_; }
   std::span<const double> weights() const { return weights_; }
   // The weighted mean square of every completed 100 ms block, in time order.
   const std::vector<double>& blocks() const { return blocks_; }
@@ -80,7 +80,7 @@ class LoudnessMeter {
   std::size_t channels_;
   double sample_rate_;
   std::size_t block_len_;
-  vdsp::BiquadSetupD filter_;
+  dsp::BiquadSetupD filter_;
   std::vector<double> filter_state_;  // channels × filter_.delay_length()
   std::vector<double> weights_;
   std::vector<double> block_sums_;

@@ -58,11 +58,11 @@ Reference reference_meter(const std::vector<float>& samples, std::size_t channel
 
 TEST(LoudnessMeter, KWeightingAt48kHzIsTheStandardsTable) {
   const LoudnessMeter meter = LoudnessMeter::create(2, 48000.0);
-  const std::span<const vdsp::BiquadSection> s = meter.filter().sections();
+  const std::span<const dsp::BiquadSection> s = meter.filter().sections();
   ASSERT_EQ(s.size(), 2u);
-  const vdsp::BiquadSection shelf{1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241,
+  const dsp::BiquadSection shelf{1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241,
                                   0.73248077421585};
-  const vdsp::BiquadSection high_pass{1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621};
+  const dsp::BiquadSection high_pass{1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621};
   for (std::size_t i = 0; i < 5; ++i) {
     EXPECT_NEAR(s[0][i], shelf[i], 1e-13) << i;
     EXPECT_NEAR(s[1][i], high_pass[i], 1e-13) << i;
@@ -70,7 +70,7 @@ TEST(LoudnessMeter, KWeightingAt48kHzIsTheStandardsTable) {
 }
 
 // The analog prototype b(s)/a(s), in s normalised to the pre-warped corner, through s = (1 − z⁻¹)/(1 + z⁻¹).
-vdsp::BiquadSection bilinear(std::array<double, 3> b, std::array<double, 3> a, double corner_hz, double rate) {
+dsp::BiquadSection bilinear(std::array<double, 3> b, std::array<double, 3> a, double corner_hz, double rate) {
   const double w = std::tan(std::numbers::pi * corner_hz / rate);
   // b2 s² + b1 s + b0 with s = u / w: multiply through by w² (1 + z⁻¹)².
   const auto expand = [w](std::array<double, 3> p) {
@@ -85,12 +85,12 @@ TEST(LoudnessMeter, KWeightingAt44100HzIsTheBilinearDesignOfTheSamePrototype) {
   const double rate = 44100.0;
   const double shelf_hz = 1681.974450955533, shelf_q = 0.7071752369554196;
   const double vh = 1.5848647011308556, vb = 1.2587209302325617;
-  const vdsp::BiquadSection shelf = bilinear({1.0, vb / shelf_q, vh}, {1.0, 1.0 / shelf_q, 1.0}, shelf_hz, rate);
+  const dsp::BiquadSection shelf = bilinear({1.0, vb / shelf_q, vh}, {1.0, 1.0 / shelf_q, 1.0}, shelf_hz, rate);
   const double high_hz = 38.13547087602444, high_q = 0.5003270373238773;
-  const vdsp::BiquadSection high = bilinear({0.0, 0.0, 1.0}, {1.0, 1.0 / high_q, 1.0}, high_hz, rate);
+  const dsp::BiquadSection high = bilinear({0.0, 0.0, 1.0}, {1.0, 1.0 / high_q, 1.0}, high_hz, rate);
 
   const LoudnessMeter meter = LoudnessMeter::create(1, rate);
-  const std::span<const vdsp::BiquadSection> s = meter.filter().sections();
+  const std::span<const dsp::BiquadSection> s = meter.filter().sections();
   EXPECT_EQ(meter.block_len(), 4410u);
   for (std::size_t i = 0; i < 5; ++i) EXPECT_NEAR(s[0][i], shelf[i], 1e-12) << i;
   // The high-pass keeps its numerator at 1, −2, 1 as the standard tabulates it.

@@ -6,14 +6,14 @@
 #include "core/numeric/saturating.h"
 #include "core/program_stop.h"
 #include "media/loudness_meter.h"
-#include "media/vdsp/magnitude.h"
+#include "media/dsp/magnitude.h"
 
 namespace corvelin::render::limiter {
 
 namespace {
 
 using loudness_meter::TruePeak;
-using vdsp::larger;
+using dsp::larger;
 
 constexpr std::size_t piece_frames = 1024;
 // Frames after the last loud one that are still estimated: the interpolator's reach.
@@ -116,7 +116,7 @@ void TruePeakLimiter::delay_out(float* samples, std::size_t frames, const double
 }
 
 bool TruePeakLimiter::estimate_targets(const float* samples, std::size_t frames) {
-  if (hold_ == 0 && !(static_cast<double>(vdsp::max_magnitude({samples, frames * channels_})) > threshold_)) {
+  if (hold_ == 0 && !(static_cast<double>(dsp::max_magnitude({samples, frames * channels_})) > threshold_)) {
     remember(samples, frames);
     return false;
   }

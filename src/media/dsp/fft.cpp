@@ -1,4 +1,4 @@
-#include "media/vdsp/fft.h"
+#include "media/dsp/fft.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 
 #include "core/program_stop.h"
 
-namespace corvelin::vdsp {
+namespace corvelin::dsp {
 
 struct Fft::Plan {
   kiss_fftr_cfg forward = nullptr;
@@ -31,7 +31,7 @@ Fft Fft::create(std::uint32_t log2n) {
     plan->forward = kiss_fftr_alloc(n, 0, nullptr, nullptr);
     plan->inverse = kiss_fftr_alloc(n, 1, nullptr, nullptr);
   }
-  if (!plan->forward || !plan->inverse) stop_program(fmt::format("vDSP_create_fftsetup({}) failed", log2n));
+  if (!plan->forward || !plan->inverse) stop_program(fmt::format("fft_setup({}) failed", log2n));
   plan->samples.resize(std::size_t{1} << log2n);
   plan->bins.resize((std::size_t{1} << (log2n - 1)) + 1);
   return Fft(log2n, std::move(plan));
@@ -69,4 +69,4 @@ std::vector<float> Fft::inverse(std::span<const float> re, std::span<const float
   return out;
 }
 
-}  // namespace corvelin::vdsp
+}  // namespace corvelin::dsp

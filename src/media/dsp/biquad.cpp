@@ -1,10 +1,10 @@
-#include "media/vdsp/biquad.h"
+#include "media/dsp/biquad.h"
 
 #include <algorithm>
 
 #include "core/program_stop.h"
 
-namespace corvelin::vdsp {
+namespace corvelin::dsp {
 
 namespace {
 
@@ -102,4 +102,4 @@ void BiquadSetupD::run_channels(std::span<double* const> buffers, std::size_t n,
   for (; c < buffers.size(); ++c) run({buffers[c], n}, {buffers[c], n}, delays.subspan(c * length, length));
 }
 
-}  // namespace corvelin::vdsp
+}  // namespace corvelin::dsp

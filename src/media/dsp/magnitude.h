@@ -4,7 +4,7 @@
 
 #include <span>
 
-namespace corvelin::vdsp {
+namespace corvelin::dsp {
 
 // The larger of the two, or a when b is not a number.
 inline double larger(double a, double b) { return b > a ? b : a; }
@@ -13,4 +13,4 @@ inline double larger(double a, double b) { return b > a ? b : a; }
 float max_magnitude(std::span<const float> values);
 double max_magnitude(std::span<const double> values);
 
-}  // namespace corvelin::vdsp
+}  // namespace corvelin::dsp

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-namespace corvelin::vdsp {
+namespace corvelin::dsp {
 
 struct SplitComplex {
   std::vector<float> re;
@@ -19,7 +19,7 @@ struct SplitComplex {
 
 class Fft {
  public:
-  // Stops the program with "vDSP_create_fftsetup({}) failed" when no transform of that size can be made
+  // Stops the program with "fft_setup({}) failed" when no transform of that size can be made
   // (log2n of 0, or too large).
   static Fft create(std::uint32_t log2n);
 
@@ -44,4 +44,4 @@ class Fft {
   std::unique_ptr<Plan, PlanDeleter> plan_;
 };
 
-}  // namespace corvelin::vdsp
+}  // namespace corvelin::dsp

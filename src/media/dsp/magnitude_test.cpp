@@ -1,4 +1,4 @@
-#include "media/vdsp/magnitude.h"
+#include "media/dsp/magnitude.h"
 
 #include <cmath>
 #include <limits>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace corvelin::vdsp {
+namespace corvelin::dsp {
 namespace {
 
 TEST(MaxMagnitude, PassesOverValuesThatAreNotNumbers) {
@@ -29,4 +29,4 @@ TEST(MaxMagnitude, PassesOverValuesThatAreNotNumbers) {
 }
 
 }  // namespace
-}  // namespace corvelin::vdsp
+}  // namespace corvelin::dsp

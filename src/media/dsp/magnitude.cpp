@@ -1,9 +1,9 @@
-#include "media/vdsp/magnitude.h"
+#include "media/dsp/magnitude.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace corvelin::vdsp {
+namespace corvelin::dsp {
 
 namespace {
 
@@ -25,4 +25,4 @@ float max_magnitude(std::span<const float> values) { return max_magnitude_of(val
 
 double max_magnitude(std::span<const double> values) { return max_magnitude_of(values); }
 
-}  // namespace corvelin::vdsp
+}  // namespace corvelin::dsp

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-namespace corvelin::vdsp {
+namespace corvelin::dsp {
 
 // b0, b1, b2, a1, a2, with a0 normalised to 1.
 using BiquadSection = std::array<double, 5>;
@@ -39,4 +39,4 @@ class BiquadSetupD {
   std::shared_ptr<const std::vector<BiquadSection>> sections_;
 };
 
-}  // namespace corvelin::vdsp
+}  // namespace corvelin::dsp

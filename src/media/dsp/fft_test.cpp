@@ -1,4 +1,4 @@
-#include "media/vdsp/fft.h"
+#include "media/dsp/fft.h"
 
 #include <cmath>
 #include <complex>
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace corvelin::vdsp {
+namespace corvelin::dsp {
 namespace {
 
 std::vector<float> ramp_signal(std::size_t n) {
@@ -79,12 +79,12 @@ TEST(Fft, ForwardThenInverseScalesByTwiceTheSize) {
 }
 
 TEST(FftDeathTest, ImpossibleSizesAndShortHalvesStopTheProgram) {
-  EXPECT_DEATH(Fft::create(0), "vDSP_create_fftsetup\\(0\\) failed");
-  EXPECT_DEATH(Fft::create(40), "vDSP_create_fftsetup\\(40\\) failed");
+  EXPECT_DEATH(Fft::create(0), "fft_setup\\(0\\) failed");
+  EXPECT_DEATH(Fft::create(40), "fft_setup\\(40\\) failed");
   Fft fft = Fft::create(3);
   const std::vector<float> three(3), four(4);
   EXPECT_DEATH(fft.inverse(three, four), "needs 4 values in each half");
 }
 
 }  // namespace
-}  // namespace corvelin::vdsp
+}  // namespace corvelin::dsp

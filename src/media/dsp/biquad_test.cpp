@@ -1,11 +1,11 @@
-#include "media/vdsp/biquad.h"
+#include "media/dsp/biquad.h"
 
 #include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-namespace corvelin::vdsp {
+namespace corvelin::dsp {
 namespace {
 
 std::vector<double> test_signal(std::size_t n) {
@@ -87,4 +87,4 @@ TEST(BiquadSetupDDeathTest, BrokenCallsStopTheProgram) {
 }
 
 }  // namespace
-}  // namespace corvelin::vdsp
+}  // namespace corvelin::dsp
