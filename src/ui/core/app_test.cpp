@@ -133,7 +133,8 @@ TEST(App, ThePollLoopABackgroundRoundTripAndTheQuitSequenceRunHeadless) {
   t.dispatcher->run_until_parked();
   EXPECT_TRUE(*weak.read([](const Model& m) { return m.building; }));
 
-  app.quit();
+  // Asked from inside the model's own update (a Quit action), the hook still gets to update it.
+  (void)model->update([](Model&, Context<Model>& cx) { cx.app().quit(); });
   t.dispatcher->run_until_parked();
   EXPECT_TRUE(app.has_quit());
   EXPECT_TRUE(*weak.read([](const Model& m) { return m.saved; }));

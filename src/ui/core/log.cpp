@@ -42,7 +42,7 @@ LogSink set_log_sink(LogSink sink) {
   return std::exchange(current_sink(), sink ? std::move(sink) : LogSink(to_stderr));
 }
 
-void log(LogLevel level, std::string_view message, const std::source_location& where) {
+void log_line(LogLevel level, std::string_view message, const std::source_location& where) {
   LogSink sink;
   {
     std::lock_guard hold(sink_lock());

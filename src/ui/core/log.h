@@ -18,10 +18,11 @@ using LogSink = std::function<void(LogLevel level, std::string_view message, con
 // Replaces the sink and returns the previous one; an empty sink restores the default.
 LogSink set_log_sink(LogSink sink);
 
-void log(LogLevel level, std::string_view message, const std::source_location& where = std::source_location::current());
+void log_line(LogLevel level, std::string_view message,
+              const std::source_location& where = std::source_location::current());
 
 inline void log_error(std::string_view message, const std::source_location& where = std::source_location::current()) {
-  log(LogLevel::error, message, where);
+  log_line(LogLevel::error, message, where);
 }
 
 }  // namespace corvelin::ui

@@ -90,9 +90,8 @@ class PromiseBase {
   void unhandled_exception() noexcept { abort_on_failure(std::current_exception()); }
 
   std::shared_ptr<TaskAnchor> anchor;
-  std::coroutine_handle<> continuation;  // the task awaiting this one
-  PromiseBase* parent = nullptr;         // the task awaiting this one, which owns it
-  PromiseBase* child = nullptr;          // the task this one awaits
+  PromiseBase* parent = nullptr;  // the task awaiting this one, which owns it
+  PromiseBase* child = nullptr;   // the task this one awaits
   bool scheduled = false;                // spawned, or started by an await
   bool running = false;                  // executing now (not suspended)
   bool done = false;
@@ -126,7 +125,7 @@ struct FinishAwaiter {
       self.destroy();
       return std::noop_coroutine();
     }
-    if (auto next = std::exchange(p.continuation, {})) return next;
+    if (p.parent) return p.parent->anchor->frame;
     return std::noop_coroutine();
   }
   void await_resume() const noexcept {}
@@ -243,9 +242,8 @@ class [[nodiscard]] Task {
 
   // Awaiting, through the promise's await_transform.
   bool await_ready() const { return handle_.promise().done; }
-  std::coroutine_handle<> suspend(std::coroutine_handle<> awaiting, detail::PromiseBase& awaiting_promise) {
+  std::coroutine_handle<> suspend(std::coroutine_handle<>, detail::PromiseBase& awaiting_promise) {
     auto& promise = handle_.promise();
-    promise.continuation = awaiting;
     promise.parent = &awaiting_promise;
     awaiting_promise.child = &promise;
     if (promise.scheduled) return std::noop_coroutine();
