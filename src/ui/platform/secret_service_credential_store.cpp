@@ -28,8 +28,10 @@ secret_service::Attributes item_attributes(std::string_view url, std::string_vie
   return {{"url", std::string(url)}, {"user", std::string(user)}};
 }
 
-// The items stored for the URL.
-Result<std::vector<secret_service::Item>, KeyStoreError> find(KeyStoreOperation operation, std::string_view url) {
+// The items stored for the URL, once the texts are known to be storable.
+Result<std::vector<secret_service::Item>, KeyStoreError> find(KeyStoreOperation operation, std::string_view url,
+                                                              std::optional<std::string_view> user = std::nullopt) {
+  if (auto checked = check_key_text(operation, url, user); !checked) return unexpected(checked.error());
   auto found = secret_service::search(schema(), by_url(url));
   if (!found) return unexpected(error_of(operation, std::move(found).error()));
   return std::move(found).value();
@@ -45,7 +47,6 @@ Result<void, KeyStoreError> create(std::string_view url, std::string_view user, 
 
 Result<std::optional<Credentials>, KeyStoreError> SecretServiceCredentialStore::read(std::string_view url) {
   constexpr auto op = KeyStoreOperation::Read;
-  if (auto checked = check_key_text(op, url); !checked) return unexpected(checked.error());
   std::lock_guard hold(store_lock());
   auto found = find(op, url);
   if (!found) return unexpected(found.error());
@@ -66,9 +67,8 @@ Result<std::optional<Credentials>, KeyStoreError> SecretServiceCredentialStore::
 Result<void, KeyStoreError> SecretServiceCredentialStore::write(std::string_view url, std::string_view user,
                                                                 const SecretBytes& secret) {
   constexpr auto op = KeyStoreOperation::Update;
-  if (auto checked = check_key_text(op, url, user); !checked) return unexpected(checked.error());
   std::lock_guard hold(store_lock());
-  auto found = find(op, url);
+  auto found = find(op, url, user);
   if (!found) return unexpected(found.error());
   if (found->empty()) return create(url, user, secret);
   auto updated = found->front().update(schema(), item_attributes(url, user), secret);
@@ -80,9 +80,8 @@ Result<bool, KeyStoreError> SecretServiceCredentialStore::write_if_absent(std::s
                                                                           std::string_view user,
                                                                           const SecretBytes& secret) {
   constexpr auto op = KeyStoreOperation::Create;
-  if (auto checked = check_key_text(op, url, user); !checked) return unexpected(checked.error());
   std::lock_guard hold(store_lock());
-  auto found = find(op, url);
+  auto found = find(op, url, user);
   if (!found) return unexpected(found.error());
   if (!found->empty()) return false;
   if (auto created = create(url, user, secret); !created) return unexpected(created.error());
@@ -91,7 +90,6 @@ Result<bool, KeyStoreError> SecretServiceCredentialStore::write_if_absent(std::s
 
 Result<void, KeyStoreError> SecretServiceCredentialStore::remove(std::string_view url) {
   constexpr auto op = KeyStoreOperation::Delete;
-  if (auto checked = check_key_text(op, url); !checked) return unexpected(checked.error());
   std::lock_guard hold(store_lock());
   auto found = find(op, url);
   if (!found) return unexpected(found.error());

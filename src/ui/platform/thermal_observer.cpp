@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "ui/core/dispatcher.h"
 #include "ui/core/log.h"
 
 namespace corvelin::ui {

@@ -11,10 +11,12 @@
 #include <functional>
 #include <memory>
 
-#include "ui/core/dispatcher.h"
+#include "ui/core/host_clock.h"
 #include "ui/platform/thermal_state.h"
 
 namespace corvelin::ui {
+
+class Dispatcher;
 
 inline constexpr Delay kThermalReadInterval{5, 0};
 
@@ -27,7 +29,7 @@ class [[nodiscard]] ThermalObserver {
   ThermalObserver& operator=(ThermalObserver&&) noexcept = default;
   ~ThermalObserver() = default;
 
-  struct Listener;
+  struct Listener;  // the callback, held by the observer alone
 
  private:
   std::shared_ptr<Listener> listener_;
