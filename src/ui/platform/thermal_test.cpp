@@ -7,8 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "ui/core/log.h"
 #include "ui/core/test_app.h"
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 struct Zone {
   std::string temp;
   std::vector<std::pair<std::string, std::string>> trips;  // type, temp
-  std::string folder = "";  // thermal_zone<N> unless given
+  std::string folder = {};  // thermal_zone<N> unless given
 };
 
 class ThermalTree {
