@@ -23,7 +23,8 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr float kSlack = 1e-3f;
 
 // Pixels and percentages of `base`; automatic, NaN, infinities and percentages of nothing give nothing.
-Maybe resolve(Length length, Maybe base) {
+// Inlined, so that the optional result stays in registers.
+[[gnu::always_inline]] inline Maybe resolve(Length length, Maybe base) {
   if (!std::isfinite(length.value)) return std::nullopt;
   switch (length.unit) {
     case Length::Unit::px:
@@ -37,14 +38,15 @@ Maybe resolve(Length length, Maybe base) {
   return std::nullopt;
 }
 
-Maybe resolve_size(Length length, Maybe base) {
+[[gnu::always_inline]] inline Maybe resolve_size(Length length, Maybe base) {
   const Maybe v = resolve(length, base);
   return v ? Maybe(std::max(*v, 0.0f)) : std::nullopt;
 }
 
 float gaps_between(float gap, std::size_t count) { return count > 1 ? gap * static_cast<float>(count - 1) : 0; }
 
-float width_of(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, kLargest) : 0.0f; }
+// Finite and never below 0: border widths and the window.
+float non_negative(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, kLargest) : 0.0f; }
 
 float clamp_between(float v, Maybe low, Maybe high) {
   if (high) v = std::min(v, *high);
@@ -52,13 +54,14 @@ float clamp_between(float v, Maybe low, Maybe high) {
   return v;
 }
 
-Maybe clamp_between(Maybe v, Maybe low, Maybe high) {
-  return v ? Maybe(clamp_between(*v, low, high)) : std::nullopt;
-}
+Maybe clamp_between(Maybe v, Maybe low, Maybe high) { return v ? Maybe(clamp_between(*v, low, high)) : std::nullopt; }
 
+// What is left inside a box once `by` (padding, border, margins) is taken off, never below 0.
 AvailableSpace less(AvailableSpace room, float by) {
   return room.is_definite() ? AvailableSpace::definite(std::max(room.value - by, 0.0f)) : room;
 }
+
+Maybe less(Maybe size, float by) { return size ? Maybe(std::max(*size - by, 0.0f)) : std::nullopt; }
 
 bool same_room(AvailableSpace a, AvailableSpace b) {
   return a.kind == b.kind && (a.kind != Kind::definite || std::fabs(a.value - b.value) < kSlack);
@@ -71,11 +74,17 @@ struct Axes {
   bool row = false;
 
   template <class T>
-  const T& main(const Size<T>& s) const { return row ? s.width : s.height; }
+  const T& main(const Size<T>& s) const {
+    return row ? s.width : s.height;
+  }
   template <class T>
-  const T& cross(const Size<T>& s) const { return row ? s.height : s.width; }
+  const T& cross(const Size<T>& s) const {
+    return row ? s.height : s.width;
+  }
   template <class T>
-  Size<T> make(T main, T cross) const { return row ? Size<T>{main, cross} : Size<T>{cross, main}; }
+  Size<T> make(T main, T cross) const {
+    return row ? Size<T>{main, cross} : Size<T>{cross, main};
+  }
   Point point(float main, float cross) const { return row ? Point{main, cross} : Point{cross, main}; }
 
   float main_start(const Edges<float>& e) const { return row ? e.left : e.top; }
@@ -86,31 +95,28 @@ struct Axes {
   float cross_sum(const Edges<float>& e) const { return cross_start(e) + cross_end(e); }
 };
 
-// A box's own sizes, resolved against its parent's content box.
-struct Box {
-  Edges<float> padding;
-  Edges<float> border;
-  KnownSize size;  // border box, within the limits
-  KnownSize min;
-  KnownSize max;
+using Box = BoxSizes;
 
-  Edges<float> insets() const {
-    return {padding.top + border.top, padding.right + border.right, padding.bottom + border.bottom,
-            padding.left + border.left};
-  }
-  Size<float> inset_size() const {
-    const Edges<float> e = insets();
-    return {e.left + e.right, e.top + e.bottom};
-  }
-};
+Edges<float> insets_of(const Box& b) {
+  return {b.padding.top + b.border.top, b.padding.right + b.border.right, b.padding.bottom + b.border.bottom,
+          b.padding.left + b.border.left};
+}
 
+Size<float> inset_size(const Box& b) {
+  const Edges<float> e = insets_of(b);
+  return {e.left + e.right, e.top + e.bottom};
+}
+
+// A box's own sizes, resolved against its parent's content box where that is definite.
 Box box_of(const Style& s, KnownSize parent) {
   Box b;
-  // Padding percentages are of the parent's width on every side.
+  // Padding and margin percentages are of the parent's width on every side.
   const auto pad = [&](Length l) { return resolve_size(l, parent.width).value_or(0); };
   b.padding = {pad(s.padding.top), pad(s.padding.right), pad(s.padding.bottom), pad(s.padding.left)};
-  b.border = {width_of(s.border_widths.top), width_of(s.border_widths.right), width_of(s.border_widths.bottom),
-              width_of(s.border_widths.left)};
+  b.border = {non_negative(s.border_widths.top), non_negative(s.border_widths.right),
+              non_negative(s.border_widths.bottom), non_negative(s.border_widths.left)};
+  const auto margin = [&](Length l) { return resolve(l, parent.width).value_or(0); };
+  b.margin = {margin(s.margin.top), margin(s.margin.right), margin(s.margin.bottom), margin(s.margin.left)};
   b.min = {resolve_size(s.min_size.width, parent.width), resolve_size(s.min_size.height, parent.height)};
   b.max = {resolve_size(s.max_size.width, parent.width), resolve_size(s.max_size.height, parent.height)};
   b.size = {clamp_between(resolve_size(s.size.width, parent.width), b.min.width, b.max.width),
@@ -118,9 +124,13 @@ Box box_of(const Style& s, KnownSize parent) {
   return b;
 }
 
-Edges<float> margins_of(const Style& s, Maybe base) {
-  const auto side = [&](Length l) { return resolve(l, base).value_or(0); };
-  return {side(s.margin.top), side(s.margin.right), side(s.margin.bottom), side(s.margin.left)};
+bool has_percentages(const Style& s) {
+  const auto relative = [](Length l) { return l.unit == Length::Unit::percent; };
+  const auto any_edge = [&](const Edges<Length>& e) {
+    return relative(e.top) || relative(e.right) || relative(e.bottom) || relative(e.left);
+  };
+  const auto any_axis = [&](const Size<Length>& z) { return relative(z.width) || relative(z.height); };
+  return any_edge(s.padding) || any_edge(s.margin) || any_axis(s.size) || any_axis(s.min_size) || any_axis(s.max_size);
 }
 
 // How the free room of a line, or of the lines, is shared: before the first and between neighbours.
@@ -133,12 +143,18 @@ enum class Share : std::uint8_t { start, end, center, between, around, evenly };
 
 Share share_of(Justify j) {
   switch (j) {
-    case Justify::start: return Share::start;
-    case Justify::end: return Share::end;
-    case Justify::center: return Share::center;
-    case Justify::space_between: return Share::between;
-    case Justify::space_around: return Share::around;
-    case Justify::space_evenly: return Share::evenly;
+    case Justify::start:
+      return Share::start;
+    case Justify::end:
+      return Share::end;
+    case Justify::center:
+      return Share::center;
+    case Justify::space_between:
+      return Share::between;
+    case Justify::space_around:
+      return Share::around;
+    case Justify::space_evenly:
+      return Share::evenly;
   }
   return Share::start;
 }
@@ -146,12 +162,18 @@ Share share_of(Justify j) {
 Share share_of(AlignContent a) {
   switch (a) {
     case AlignContent::stretch:  // what stretching left over
-    case AlignContent::start: return Share::start;
-    case AlignContent::end: return Share::end;
-    case AlignContent::center: return Share::center;
-    case AlignContent::space_between: return Share::between;
-    case AlignContent::space_around: return Share::around;
-    case AlignContent::space_evenly: return Share::evenly;
+    case AlignContent::start:
+      return Share::start;
+    case AlignContent::end:
+      return Share::end;
+    case AlignContent::center:
+      return Share::center;
+    case AlignContent::space_between:
+      return Share::between;
+    case AlignContent::space_around:
+      return Share::around;
+    case AlignContent::space_evenly:
+      return Share::evenly;
   }
   return Share::start;
 }
@@ -160,12 +182,18 @@ Share share_of(AlignContent a) {
 Spread spread(Share share, float free, std::size_t count) {
   const auto n = static_cast<float>(count);
   switch (share) {
-    case Share::start: return {};
-    case Share::end: return {free, 0};
-    case Share::center: return {free / 2, 0};
-    case Share::between: return count > 1 && free > 0 ? Spread{0, free / (n - 1)} : Spread{};
-    case Share::around: return free > 0 ? Spread{free / n / 2, free / n} : Spread{free / 2, 0};
-    case Share::evenly: return free > 0 ? Spread{free / (n + 1), free / (n + 1)} : Spread{free / 2, 0};
+    case Share::start:
+      return {};
+    case Share::end:
+      return {free, 0};
+    case Share::center:
+      return {free / 2, 0};
+    case Share::between:
+      return count > 1 && free > 0 ? Spread{0, free / (n - 1)} : Spread{};
+    case Share::around:
+      return free > 0 ? Spread{free / n / 2, free / n} : Spread{free / 2, 0};
+    case Share::evenly:
+      return free > 0 ? Spread{free / (n + 1), free / (n + 1)} : Spread{free / 2, 0};
   }
   return {};
 }
@@ -174,22 +202,28 @@ Spread spread(Share share, float free, std::size_t count) {
 float share_fraction(Share share) {
   switch (share) {
     case Share::start:
-    case Share::between: return 0;
-    case Share::end: return 1;
+    case Share::between:
+      return 0;
+    case Share::end:
+      return 1;
     case Share::center:
     case Share::around:
-    case Share::evenly: return 0.5f;
+    case Share::evenly:
+      return 0.5f;
   }
   return 0;
 }
 
 float align_fraction(Align a) {
   switch (a) {
-    case Align::end: return 1;
-    case Align::center: return 0.5f;
+    case Align::end:
+      return 1;
+    case Align::center:
+      return 0.5f;
     case Align::automatic:
     case Align::start:
-    case Align::stretch: return 0;
+    case Align::stretch:
+      return 0;
   }
   return 0;
 }
@@ -291,8 +325,9 @@ class FlexLayout {
   };
 
   Size<float> compute(NodeId id, Request r);
-  static Box own_box(const Style& style, const Request& r);
-  Size<float> leaf(Node& node, const Request& r);
+  const Box& sizes_of(NodeId id, KnownSize parent);
+  Box own_box(NodeId id, const Request& r);
+  Size<float> leaf(NodeId id, Node& node, const Request& r);
   Size<float> container(NodeId id, Node& node, const Request& r);
 
   void collect_items(FlexRun& run);
@@ -332,8 +367,20 @@ class FlexLayout {
   std::deque<FlexRun> runs_;  // a deque keeps each run in place while deeper ones are added
 };
 
-Box FlexLayout::own_box(const Style& style, const Request& r) {
-  Box box = box_of(style, r.parent);
+// Most boxes hold no percentages: their sizes are worked out once a pass. The others are worked out
+// again for every request (read them before asking again).
+const Box& FlexLayout::sizes_of(NodeId id, KnownSize parent) {
+  Node& node = tree_.nodes_[id];
+  if (node.sizes_state == Node::Sizes::kept) return node.sizes;
+  node.sizes = box_of(*node.style, parent);
+  if (node.sizes_state == Node::Sizes::unknown) {
+    node.sizes_state = has_percentages(*node.style) ? Node::Sizes::relative : Node::Sizes::kept;
+  }
+  return node.sizes;
+}
+
+Box FlexLayout::own_box(NodeId id, const Request& r) {
+  Box box = sizes_of(id, r.parent);
   if (r.content_sized.width) box.size.width.reset();
   if (r.content_sized.height) box.size.height.reset();
   return box;
@@ -345,12 +392,17 @@ void lay_out_flex(LayoutTree& tree, NodeId root, Size<float> window) {
 }
 
 void FlexLayout::run(NodeId root, Size<float> window) {
-  const Size<float> room{width_of(window.width), width_of(window.height)};
+  const Size<float> room{non_negative(window.width), non_negative(window.height)};
   const KnownSize parent{room.width, room.height};
-  const Box box = box_of(*tree_.nodes_[root].style, parent);
+  const Box& box = sizes_of(root, parent);
   const KnownSize known{box.size.width.value_or(room.width), box.size.height.value_or(room.height)};
-  compute(root, {known, {true, true}, parent,
-                 {AvailableSpace::definite(room.width), AvailableSpace::definite(room.height)}, {}, Mode::place, 0});
+  compute(root, {known,
+                 {true, true},
+                 parent,
+                 {AvailableSpace::definite(room.width), AvailableSpace::definite(room.height)},
+                 {},
+                 Mode::place,
+                 0});
 }
 
 Size<float> FlexLayout::compute(NodeId id, Request r) {
@@ -362,7 +414,7 @@ Size<float> FlexLayout::compute(NodeId id, Request r) {
   if (r.mode == Mode::size) {
     if (const Size<float>* hit = cached(node, r)) return *hit;
   }
-  const Size<float> size = node.first_child == kNoNode ? leaf(node, r) : container(id, node, r);
+  const Size<float> size = node.first_child == kNoNode ? leaf(id, node, r) : container(id, node, r);
   if (r.mode == Mode::size) {
     remember(node, r, size);
   } else {
@@ -401,18 +453,17 @@ void FlexLayout::remember(Node& node, const Request& r, Size<float> size) {
   node.cache[slot] = {r.known, r.available, r.content_sized, size};
 }
 
-Size<float> FlexLayout::leaf(Node& node, const Request& r) {
-  const Box box = own_box(*node.style, r);
-  const Size<float> insets = box.inset_size();
+Size<float> FlexLayout::leaf(NodeId id, Node& node, const Request& r) {
+  const Box box = own_box(id, r);
+  const Size<float> insets = inset_size(box);
   KnownSize size{r.known.width ? r.known.width : box.size.width, r.known.height ? r.known.height : box.size.height};
   if (!size.width || !size.height) {
     Size<float> content;
     if (node.measure != nullptr) {
-      const auto inner = [](Maybe outer, float by) { return outer ? Maybe(std::max(*outer - by, 0.0f)) : std::nullopt; };
       const Size<float> m =
-          node.measure->measure({inner(size.width, insets.width), inner(size.height, insets.height)},
+          node.measure->measure({less(size.width, insets.width), less(size.height, insets.height)},
                                 {less(r.available.width, insets.width), less(r.available.height, insets.height)});
-      content = {width_of(m.width), width_of(m.height)};
+      content = {non_negative(m.width), non_negative(m.height)};
     }
     if (!size.width) size.width = clamp_between(content.width + insets.width, box.min.width, box.max.width);
     if (!size.height) size.height = clamp_between(content.height + insets.height, box.min.height, box.max.height);
@@ -433,22 +484,20 @@ Size<float> FlexLayout::container(NodeId id, Node& node, const Request& r) {
   run.block = s.display == Display::block;
   run.axes = Axes{!run.block && s.direction == FlexDirection::row};
   run.wrap = !run.block && s.wrap == FlexWrap::wrap;
-  run.box = own_box(s, r);
-  run.insets = run.box.insets();
-  run.inset_size = run.box.inset_size();
+  run.box = own_box(id, r);
+  run.insets = insets_of(run.box);
+  run.inset_size = inset_size(run.box);
   const KnownSize size{r.known.width ? r.known.width : run.box.size.width,
                        r.known.height ? r.known.height : run.box.size.height};
   if (r.mode == Mode::size && size.width && size.height) {
     return {std::max(*size.width, run.inset_size.width), std::max(*size.height, run.inset_size.height)};
   }
-  const auto inner = [](Maybe outer, float by) { return outer ? Maybe(std::max(*outer - by, 0.0f)) : std::nullopt; };
-  run.inner = {inner(size.width, run.inset_size.width), inner(size.height, run.inset_size.height)};
+  run.inner = {less(size.width, run.inset_size.width), less(size.height, run.inset_size.height)};
   run.base = {run.box.size.width || r.definite.width ? run.inner.width : std::nullopt,
               run.box.size.height || r.definite.height ? run.inner.height : std::nullopt};
-  run.available = {run.inner.width ? AvailableSpace::definite(*run.inner.width)
-                                   : less(r.available.width, run.inset_size.width),
-                   run.inner.height ? AvailableSpace::definite(*run.inner.height)
-                                    : less(r.available.height, run.inset_size.height)};
+  run.available = {
+      run.inner.width ? AvailableSpace::definite(*run.inner.width) : less(r.available.width, run.inset_size.width),
+      run.inner.height ? AvailableSpace::definite(*run.inner.height) : less(r.available.height, run.inset_size.height)};
   const Axes ax = run.axes;
   if (run.block) {
     run.main_gap = run.cross_gap = 0;
@@ -473,8 +522,8 @@ Size<float> FlexLayout::container(NodeId id, Node& node, const Request& r) {
 }
 
 void FlexLayout::collect_items(FlexRun& run) {
-  const Align items_align = run.block || run.style->align_items == Align::automatic ? Align::stretch
-                                                                                    : run.style->align_items;
+  const Align items_align =
+      run.block || run.style->align_items == Align::automatic ? Align::stretch : run.style->align_items;
   run.items.clear();
   for (NodeId child = tree_.nodes_[run.id].first_child; child != kNoNode; child = tree_.nodes_[child].next_sibling) {
     const Style& cs = *tree_.nodes_[child].style;
@@ -483,12 +532,12 @@ void FlexLayout::collect_items(FlexRun& run) {
     it.node = child;
     it.style = &cs;
     it.align = run.block || cs.align_self == Align::automatic ? items_align : cs.align_self;
-    it.margin = margins_of(cs, run.base.width);
-    const Box box = box_of(cs, run.base);
+    const Box& box = sizes_of(child, run.base);
+    it.margin = box.margin;
     it.size = box.size;
     it.min = box.min;
     it.max = box.max;
-    it.insets = box.inset_size();
+    it.insets = inset_size(box);
     const auto factor = [](float f) { return std::isfinite(f) ? std::clamp(f, 0.0f, kLargest) : 0.0f; };
     it.grow = run.block ? 0 : factor(cs.grow);
     it.shrink = run.block ? 0 : factor(cs.shrink);
@@ -601,8 +650,8 @@ void FlexLayout::settle_main_size(FlexRun& run) {
     longest = std::max(longest, used);
   }
   const AvailableSpace room = ax.main(run.available);
-  if (ax.row && room.is_definite()) longest = run.lines.size() > 1 ? std::max(longest, room.value)
-                                                                   : std::min(longest, room.value);
+  if (ax.row && room.is_definite())
+    longest = run.lines.size() > 1 ? std::max(longest, room.value) : std::min(longest, room.value);
   const float outer = clamp_between(longest + ax.main(run.inset_size), ax.main(run.box.min), ax.main(run.box.max));
   run.inner_main = std::max(outer - ax.main(run.inset_size), 0.0f);
 }
@@ -654,8 +703,9 @@ void FlexLayout::flex_line(FlexRun& run, const Line& line, unsigned depth) {
       } else {
         it.target = it.basis + (scaled > 0 ? free * it.shrink * inner_basis(it) / scaled : 0);
       }
-      const float low = it.lower ? *it.lower
-                                 : it.target < it.hypothetical ? lower_bound(run, it, depth) : ax.main(it.insets);
+      const float low = it.lower                      ? *it.lower
+                        : it.target < it.hypothetical ? lower_bound(run, it, depth)
+                                                      : ax.main(it.insets);
       const float clamped = clamp_between(it.target, low, ax.main(it.max));
       it.violation = clamped - it.target;
       total_violation += it.violation;
@@ -687,8 +737,8 @@ void FlexLayout::find_cross_sizes(FlexRun& run, unsigned depth) {
     } else {
       const Size<float> s = size_item(run, it, ax.make<Maybe>(it.target, std::nullopt),
                                       ax.make(AvailableSpace::definite(it.target), cross_room(run, it)), depth);
-      it.hypothetical_cross = std::max(clamp_between(ax.cross(s), ax.cross(it.min), ax.cross(it.max)),
-                                       ax.cross(it.insets));
+      it.hypothetical_cross =
+          std::max(clamp_between(ax.cross(s), ax.cross(it.min), ax.cross(it.max)), ax.cross(it.insets));
     }
   }
 
@@ -723,9 +773,8 @@ void FlexLayout::find_cross_sizes(FlexRun& run, unsigned depth) {
     for (std::size_t i = line.begin; i < line.end; ++i) {
       Item& it = run.items[i];
       if (it.align == Align::stretch && !ax.cross(it.size)) {
-        it.cross = std::max(
-            clamp_between(line.cross - ax.cross_sum(it.margin), ax.cross(it.min), ax.cross(it.max)),
-            ax.cross(it.insets));
+        it.cross = std::max(clamp_between(line.cross - ax.cross_sum(it.margin), ax.cross(it.min), ax.cross(it.max)),
+                            ax.cross(it.insets));
       } else {
         it.cross = it.hypothetical_cross;
       }
@@ -747,8 +796,8 @@ void FlexLayout::place_items(FlexRun& run, Size<float> size, unsigned depth) {
 
   float lines_cross = gaps_between(run.cross_gap, run.lines.size());
   for (const Line& line : run.lines) lines_cross += line.cross;
-  const Spread across = run.wrap ? spread(share_of(s.align_content), run.inner_cross - lines_cross, run.lines.size())
-                                 : Spread{};
+  const Spread across =
+      run.wrap ? spread(share_of(s.align_content), run.inner_cross - lines_cross, run.lines.size()) : Spread{};
   const Share justify = run.block ? Share::start : share_of(s.justify_content);
 
   float cross_at = ax.cross_start(run.insets) + across.start;
@@ -765,12 +814,16 @@ void FlexLayout::place_items(FlexRun& run, Size<float> size, unsigned depth) {
       main_at += ax.main_start(it.margin);
       const float free_cross = line.cross - it.cross - ax.cross_sum(it.margin);
       const float cross_offset = free_cross * align_fraction(it.align);
-      const Size<bool> definite = ax.make(ax.main(it.size) || ax.main(run.base),
-                                          ax.cross(it.size) || it.align == Align::stretch);
+      const Size<bool> definite =
+          ax.make(ax.main(it.size) || ax.main(run.base), ax.cross(it.size) || it.align == Align::stretch);
       const Size<float> placed =
-          compute(it.node, {ax.make<Maybe>(it.target, it.cross), definite, run.base,
-                            ax.make(AvailableSpace::definite(it.target), AvailableSpace::definite(it.cross)), {},
-                            Mode::place, depth + 1});
+          compute(it.node, {ax.make<Maybe>(it.target, it.cross),
+                            definite,
+                            run.base,
+                            ax.make(AvailableSpace::definite(it.target), AvailableSpace::definite(it.cross)),
+                            {},
+                            Mode::place,
+                            depth + 1});
       Point at = ax.point(main_at, cross_at + ax.cross_start(it.margin) + cross_offset);
       if (it.style->position == Position::relative) {
         // Relative insets move the box after layout; its place in the line stays.
@@ -820,8 +873,8 @@ Size<float> FlexLayout::place_absolute(FlexRun& run, Size<float> size, NodeId ch
   const Maybe right = resolve(cs.inset.right, base.width);
   const Maybe top = resolve(cs.inset.top, base.height);
   const Maybe bottom = resolve(cs.inset.bottom, base.height);
-  const Edges<float> margin = margins_of(cs, base.width);
-  const Box box = box_of(cs, base);
+  const Box box = sizes_of(child, base);
+  const Edges<float>& margin = box.margin;
 
   KnownSize known = box.size;
   const Size<bool> definite{known.width || (left && right), known.height || (top && bottom)};
@@ -842,10 +895,10 @@ Size<float> FlexLayout::place_absolute(FlexRun& run, Size<float> size, NodeId ch
   if (run.block) align = Align::start;
   const Size<float> fraction = ax.make(share_fraction(justify), align_fraction(align));
   const Edges<float>& pad = run.box.padding;
-  const AbsoluteAxis x{left, right, margin.left, margin.right, border.left, padding_box.width, pad.left, pad.right,
-                       fraction.width};
-  const AbsoluteAxis y{top, bottom, margin.top, margin.bottom, border.top, padding_box.height, pad.top, pad.bottom,
-                       fraction.height};
+  const AbsoluteAxis x{left,     right,     margin.left,   margin.right, border.left, padding_box.width,
+                       pad.left, pad.right, fraction.width};
+  const AbsoluteAxis y{top,     bottom,     margin.top,     margin.bottom, border.top, padding_box.height,
+                       pad.top, pad.bottom, fraction.height};
   const Point at{x.offset(placed.width), y.offset(placed.height)};
   tree_.nodes_[child].layout.location = at;
   return placed;

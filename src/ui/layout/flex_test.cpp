@@ -1,5 +1,7 @@
 #include "ui/layout/flex.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <functional>
 #include <initializer_list>
@@ -7,8 +9,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "ui/style/element.h"
 
@@ -104,8 +104,12 @@ TEST(FlexLayout, SharesTheMainAxis) {
        {at(0, 0, 55, 10), at(55, 0, 145, 10)}},
       {"shrink is weighted by the base size",
        [] {
-         return div().size_full().flex_row().child(sized(150, 10)).child(sized(150, 10)).child(
-             sized(100, 10).flex_shrink(2));
+         return div()
+             .size_full()
+             .flex_row()
+             .child(sized(150, 10))
+             .child(sized(150, 10))
+             .child(sized(100, 10).flex_shrink(2));
        },
        {at(0, 0, 90, 10), at(90, 0, 90, 10), at(180, 0, 20, 10)}},
       {"basis in px, percent, from the size and from the content",
@@ -122,8 +126,7 @@ TEST(FlexLayout, SharesTheMainAxis) {
        {at(0, 0, 50, 10), at(50, 0, 50, 10), at(100, 0, 30, 10), at(130, 0, 30, 10)}},
       {"a maximum freezes the item and the others share what it left",
        [] {
-         return div().size_full().flex_row().child(div().flex_grow(1).max_w(30).h(10)).child(
-             div().flex_grow(1).h(10));
+         return div().size_full().flex_row().child(div().flex_grow(1).max_w(30).h(10)).child(div().flex_grow(1).h(10));
        },
        {at(0, 0, 30, 10), at(30, 0, 170, 10)}},
       {"a minimum freezes the item and the others shrink further",
@@ -136,7 +139,9 @@ TEST(FlexLayout, SharesTheMainAxis) {
        [] { return div().size_full().flex_row().child(div().flex_1().child(words(2))).child(div().flex_1()); },
        {at(0, 0, 100, 100), at(0, 0, 100, 10), at(100, 0, 100, 100)}},
       {"gaps come off the free room",
-       [] { return div().size_full().flex_row().gap(20).child(div().flex_1()).child(div().flex_1()).child(div().flex_1()); },
+       [] {
+         return div().size_full().flex_row().gap(20).child(div().flex_1()).child(div().flex_1()).child(div().flex_1());
+       },
        {at(0, 0, 53.3333f, 100), at(73.3333f, 0, 53.3333f, 100), at(146.6667f, 0, 53.3333f, 100)}},
   });
 }
@@ -155,8 +160,14 @@ TEST(FlexLayout, AutomaticMinimumYieldsToClippedContent) {
           },
           {at(0, 0, 70, 10), at(0, 0, 70, 10), at(70, 0, 30, 10), at(70, 0, 70, 10), at(100, 0, 100, 10)}},
          {"a text that may shrink wraps instead of overflowing",
-          [] { return div().size_full().flex_row().items_start().child(div().w(140).min_w(0).child(words(20))).child(
-                   sized(100, 10).flex_shrink(0)); },
+          [] {
+            return div()
+                .size_full()
+                .flex_row()
+                .items_start()
+                .child(div().w(140).min_w(0).child(words(20)))
+                .child(sized(100, 10).flex_shrink(0));
+          },
           {at(0, 0, 100, 20), at(0, 0, 100, 20), at(100, 0, 100, 10)}}});
 }
 
@@ -176,18 +187,30 @@ TEST(FlexLayout, JustifiesContent) {
   };
   for (const Justified& c : cases) {
     Frame frame;
-    const auto all = frame.lay_out(c.justify(div().size_full().flex_row().items_start()).child(sized(40, 10)).child(
-        sized(40, 10)));
+    const auto all =
+        frame.lay_out(c.justify(div().size_full().flex_row().items_start()).child(sized(40, 10)).child(sized(40, 10)));
     expect_bounds(all, {at(0, 0, 200, 100), at(c.a, 0, 40, 10), at(c.b, 0, 40, 10)}, c.name);
   }
   // Items that do not fit overflow both ends when centred, and the far end when spaced between.
   check({{"center overflows both ends",
-          [] { return div().size_full().flex_row().justify_center().child(sized(150, 10).flex_shrink(0)).child(
-                   sized(150, 10).flex_shrink(0)); },
+          [] {
+            return div()
+                .size_full()
+                .flex_row()
+                .justify_center()
+                .child(sized(150, 10).flex_shrink(0))
+                .child(sized(150, 10).flex_shrink(0));
+          },
           {at(-50, 0, 150, 10), at(100, 0, 150, 10)}},
          {"between falls back to the start",
-          [] { return div().size_full().flex_row().justify_between().child(sized(150, 10).flex_shrink(0)).child(
-                   sized(150, 10).flex_shrink(0)); },
+          [] {
+            return div()
+                .size_full()
+                .flex_row()
+                .justify_between()
+                .child(sized(150, 10).flex_shrink(0))
+                .child(sized(150, 10).flex_shrink(0));
+          },
           {at(0, 0, 150, 10), at(150, 0, 150, 10)}}});
 }
 
@@ -195,17 +218,23 @@ TEST(FlexLayout, AlignsItems) {
   check({
       {"start", [] { return div().size_full().flex_row().items_start().child(sized(40, 10)); }, {at(0, 0, 40, 10)}},
       {"end", [] { return div().size_full().flex_row().items_end().child(sized(40, 10)); }, {at(0, 90, 40, 10)}},
-      {"center", [] { return div().size_full().flex_row().items_center().child(sized(40, 10)); },
-       {at(0, 45, 40, 10)}},
+      {"center", [] { return div().size_full().flex_row().items_center().child(sized(40, 10)); }, {at(0, 45, 40, 10)}},
       {"stretch fills the line, within the maximum",
        [] { return div().size_full().flex_row().child(div().w(40)).child(div().w(40).max_h(30)); },
        {at(0, 0, 40, 100), at(40, 0, 40, 30)}},
-      {"a size of its own is not stretched", [] { return div().size_full().flex_row().child(sized(40, 10)); },
+      {"a size of its own is not stretched",
+       [] { return div().size_full().flex_row().child(sized(40, 10)); },
        {at(0, 0, 40, 10)}},
       {"align-self overrides the container",
        [] {
-         return div().size_full().flex_row().items_center().child(sized(40, 10).self_end()).child(
-             sized(40, 10).self_start()).child(div().w(40).self_stretch()).child(sized(40, 10));
+         return div()
+             .size_full()
+             .flex_row()
+             .items_center()
+             .child(sized(40, 10).self_end())
+             .child(sized(40, 10).self_start())
+             .child(div().w(40).self_stretch())
+             .child(sized(40, 10));
        },
        {at(0, 90, 40, 10), at(40, 0, 40, 10), at(80, 0, 40, 100), at(120, 45, 40, 10)}},
       {"in a column the cross axis is horizontal",
@@ -246,8 +275,8 @@ TEST(FlexLayout, WrapsLines) {
        {at(0, 0, 60, 10), at(70, 0, 60, 10), at(140, 0, 60, 10), at(0, 15, 60, 10)}},
       {"an auto-height wrapping row is as tall as its lines",
        [] {
-         return div().size_full().flex_col().child(div().flex_row().flex_wrap().gap(4).children(
-             boxes({{120, 10}, {120, 20}})));
+         return div().size_full().flex_col().child(
+             div().flex_row().flex_wrap().gap(4).children(boxes({{120, 10}, {120, 20}})));
        },
        {at(0, 0, 200, 34), at(0, 0, 120, 10), at(0, 14, 120, 20)}},
   });
@@ -266,8 +295,12 @@ TEST(FlexLayout, BoxModel) {
        {at(0, 0, 8, 8)}},
       {"block stacks children full width; negative margins pull them back",
        [] {
-         return div().size_full().child(div().h(10)).child(sized(50, 10)).child(div().h(20).margin_top(-5)).child(
-             div().h(10).margin_x(10));
+         return div()
+             .size_full()
+             .child(div().h(10))
+             .child(sized(50, 10))
+             .child(div().h(20).margin_top(-5))
+             .child(div().h(10).margin_x(10));
        },
        {at(0, 0, 200, 10), at(0, 10, 50, 10), at(0, 15, 200, 20), at(10, 35, 180, 10)}},
       {"a text stretched across a column wraps to its width",
@@ -275,8 +308,12 @@ TEST(FlexLayout, BoxModel) {
        {at(0, 0, 35, 20), at(0, 0, 35, 20)}},
       {"display none takes no room, nor do its children",
        [] {
-         return div().size_full().flex_row().child(sized(20, 10)).child(
-             sized(30, 10).display_none().child(sized(5, 5))).child(sized(20, 10));
+         return div()
+             .size_full()
+             .flex_row()
+             .child(sized(20, 10))
+             .child(sized(30, 10).display_none().child(sized(5, 5)))
+             .child(sized(20, 10));
        },
        {at(0, 0, 20, 10), at(0, 0, 0, 0), at(0, 0, 0, 0), at(20, 0, 20, 10)}},
   });
@@ -286,8 +323,12 @@ TEST(FlexLayout, Percentages) {
   check({
       {"of the parent's content box",
        [] {
-         return div().size_full().flex_col().padding(10).child(div().w(percent(50)).h(percent(25))).child(
-             div().h(10).margin_left(percent(10)));
+         return div()
+             .size_full()
+             .flex_col()
+             .padding(10)
+             .child(div().w(percent(50)).h(percent(25)))
+             .child(div().h(10).margin_left(percent(10)));
        },
        {at(10, 10, 90, 20), at(28, 30, 162, 10)}},
       {"of an indefinite parent size are automatic",
@@ -298,8 +339,11 @@ TEST(FlexLayout, Percentages) {
        {at(0, 0, 40, 20), at(0, 0, 20, 0), at(0, 0, 40, 20)}},
       {"of a flexed or stretched parent resolve",
        [] {
-         return div().size_full().flex_col().child(div().h(20)).child(
-             div().flex_1().flex_row().child(div().w(percent(50)).h(percent(50))));
+         return div()
+             .size_full()
+             .flex_col()
+             .child(div().h(20))
+             .child(div().flex_1().flex_row().child(div().w(percent(50)).h(percent(50))));
        },
        {at(0, 0, 200, 20), at(0, 20, 200, 80), at(0, 20, 100, 40)}},
   });
@@ -324,14 +368,24 @@ TEST(FlexLayout, PositionedElements) {
         at(12, 2, 30, 10)}},
       {"without insets an absolute child is aligned like a lone item",
        [] {
-         return div().size_full().flex_row().justify_center().items_end().child(sized(40, 10)).child(
-             sized(20, 20).absolute());
+         return div()
+             .size_full()
+             .flex_row()
+             .justify_center()
+             .items_end()
+             .child(sized(40, 10))
+             .child(sized(20, 20).absolute());
        },
        {at(80, 90, 40, 10), at(90, 80, 20, 20)}},
       {"a relative inset moves the box after layout and its neighbours stay",
        [] {
-         return div().size_full().flex_row().items_start().child(sized(20, 10)).child(
-             sized(20, 10).relative().top(1).left(3)).child(sized(20, 10).right(4).bottom(2));
+         return div()
+             .size_full()
+             .flex_row()
+             .items_start()
+             .child(sized(20, 10))
+             .child(sized(20, 10).relative().top(1).left(3))
+             .child(sized(20, 10).right(4).bottom(2));
        },
        {at(0, 0, 20, 10), at(23, 1, 20, 10), at(36, -2, 20, 10)}},
   });
@@ -339,8 +393,8 @@ TEST(FlexLayout, PositionedElements) {
 
 TEST(FlexLayout, ContentSizeOfAScrollingBox) {
   Frame frame;
-  frame.lay_out(div().size_full().child(div().h(50).padding(5).overflow_y_scroll().children(
-      boxes({{kNaN, 30}, {kNaN, 30}, {250, 30}}))));
+  frame.lay_out(div().size_full().child(
+      div().h(50).padding(5).overflow_y_scroll().children(boxes({{kNaN, 30}, {kNaN, 30}, {250, 30}}))));
   EXPECT_EQ(frame.tree.layout(1).size, (Size<float>{200, 50}));
   EXPECT_EQ(frame.tree.layout(1).content_size, (Size<float>{260, 100}));
   EXPECT_EQ(frame.tree.layout(0).content_size, (Size<float>{200, 100}));
@@ -350,20 +404,36 @@ TEST(FlexLayout, BadNumbersNeverBreakTheLayout) {
   check({
       {"NaN and infinite sizes are automatic, negative ones 0",
        [] {
-         return div().size_full().flex_row().items_start().child(div().w(kNaN).h(-5)).child(
-             div().w(kInf).h(10).min_w(kNaN).max_w(-kInf).child(sized(30, 10)));
+         return div()
+             .size_full()
+             .flex_row()
+             .items_start()
+             .child(div().w(kNaN).h(-5))
+             .child(div().w(kInf).h(10).min_w(kNaN).max_w(-kInf).child(sized(30, 10)));
        },
        {at(0, 0, 0, 0), at(0, 0, 30, 10), at(0, 0, 30, 10)}},
       {"NaN gaps, padding, factors and insets count as 0",
        [] {
-         return div().size_full().flex_row().gap(kNaN).padding(kNaN).items_start().child(
-             sized(20, 10).flex_grow(kNaN).flex_shrink(kInf)).child(sized(20, 10).relative().left(kNaN).margin(kNaN));
+         return div()
+             .size_full()
+             .flex_row()
+             .gap(kNaN)
+             .padding(kNaN)
+             .items_start()
+             .child(sized(20, 10).flex_grow(kNaN).flex_shrink(kInf))
+             .child(sized(20, 10).relative().left(kNaN).margin(kNaN));
        },
        {at(0, 0, 20, 10), at(20, 0, 20, 10)}},
   });
   Frame frame;
-  for (const Bounds& b : frame.lay_out(div().size_full().flex_row().flex_wrap().gap(1e38f).child(sized(1e38f, 10)).child(
-           sized(1e38f, 10).flex_grow(1e38f).margin_left(-1e38f)).child(div().flex_basis(percent(1e38f))))) {
+  for (const Bounds& b : frame.lay_out(div()
+                                           .size_full()
+                                           .flex_row()
+                                           .flex_wrap()
+                                           .gap(1e38f)
+                                           .child(sized(1e38f, 10))
+                                           .child(sized(1e38f, 10).flex_grow(1e38f).margin_left(-1e38f))
+                                           .child(div().flex_basis(percent(1e38f))))) {
     EXPECT_TRUE(std::isfinite(b.origin.x) && std::isfinite(b.origin.y) && std::isfinite(b.size.width) &&
                 std::isfinite(b.size.height));
   }
@@ -398,9 +468,9 @@ TEST(FlexLayout, MeasuresEachLeafAtMostTwice) {
                      .child(div().flex_row().flex_wrap().child(words(2, &calls[2])).child(words(5, &calls[3]))))
           .child(div().flex_row().child(words(40, &calls[4]).min_w(0).truncate())));
   for (int c : calls) EXPECT_LE(c, 2);
-  expect_bounds(all, {at(0, 0, 200, 100), at(0, 0, 200, 40), at(0, 15, 30, 10), at(34, 0, 92, 40), at(34, 0, 92, 40),
-                      at(130, 15, 70, 10), at(130, 15, 20, 10), at(150, 15, 50, 10), at(0, 40, 200, 20),
-                      at(0, 40, 200, 20)},
+  expect_bounds(all,
+                {at(0, 0, 200, 100), at(0, 0, 200, 40), at(0, 15, 30, 10), at(34, 0, 92, 40), at(34, 0, 92, 40),
+                 at(130, 15, 70, 10), at(130, 15, 20, 10), at(150, 15, 50, 10), at(0, 40, 200, 20), at(0, 40, 200, 20)},
                 "measured");
 }
 

@@ -30,6 +30,7 @@ void LayoutTree::compute(NodeId root, Size<float> window) {
     node.layout = NodeLayout{};
     node.cached = 0;
     node.next_entry = 0;
+    node.sizes_state = Node::Sizes::unknown;
   }
   lay_out_flex(*this, root, window);
   place_in_window(root);

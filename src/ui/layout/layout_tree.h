@@ -58,6 +58,17 @@ struct NodeLayout {
   friend bool operator==(const NodeLayout&, const NodeLayout&) = default;
 };
 
+// A box's own sizes in pixels, as the layout resolves them from its style: padding, border and margins,
+// and its border-box size with its limits (nothing where automatic).
+struct BoxSizes {
+  Edges<float> padding;
+  Edges<float> border;
+  Edges<float> margin;
+  KnownSize size;
+  KnownSize min;
+  KnownSize max;
+};
+
 class LayoutTree {
  public:
   // Forgets every node; the storage is kept for the next frame.
@@ -97,6 +108,9 @@ class LayoutTree {
     NodeLayout layout;
     Bounds bounds;
     bool shown = true;
+    // Worked out once a pass unless percentages make them depend on the request.
+    BoxSizes sizes;
+    enum class Sizes : std::uint8_t { unknown, kept, relative } sizes_state = Sizes::unknown;
     std::array<CacheEntry, 4> cache;
     std::uint8_t cached = 0;      // entries in use
     std::uint8_t next_entry = 0;  // the one to replace when all are in use

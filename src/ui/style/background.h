@@ -18,11 +18,11 @@ struct Background {
   enum class Kind : std::uint8_t { solid, linear_gradient, slash_pattern };
 
   Kind kind = Kind::solid;
-  Hsla colour{};            // the solid colour, or the colour of the stripes
-  float angle = 0;          // gradient direction in degrees; 0 points up, 90 right, 180 down
-  ColourStop from{};        // gradient stops
+  Hsla colour{};      // the solid colour, or the colour of the stripes
+  float angle = 0;    // gradient direction in degrees; 0 points up, 90 right, 180 down
+  ColourStop from{};  // gradient stops
   ColourStop to{};
-  float stripe_width = 0;   // slash pattern, in px
+  float stripe_width = 0;  // slash pattern, in px
   float stripe_gap = 0;
 
   friend bool operator==(const Background&, const Background&) = default;

@@ -1,9 +1,9 @@
 #include "ui/style/colour.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
-
-#include <gtest/gtest.h>
 
 namespace corvelin::ui {
 namespace {
@@ -49,9 +49,14 @@ TEST(Colour, HueSegments) {
     Rgba rgba;
   };
   const Case cases[] = {
-      {0, {1, 0, 0, 1}},          {1.0f / 12, {1, 0.5f, 0, 1}}, {0.25f, {0.5f, 1, 0, 1}},
-      {0.5f, {0, 1, 1, 1}},       {7.0f / 12, {0, 0.5f, 1, 1}}, {0.75f, {0.5f, 0, 1, 1}},
-      {11.0f / 12, {1, 0, 0.5f, 1}}, {1, {1, 0, 0, 1}},  // a full turn is red again
+      {0, {1, 0, 0, 1}},
+      {1.0f / 12, {1, 0.5f, 0, 1}},
+      {0.25f, {0.5f, 1, 0, 1}},
+      {0.5f, {0, 1, 1, 1}},
+      {7.0f / 12, {0, 0.5f, 1, 1}},
+      {0.75f, {0.5f, 0, 1, 1}},
+      {11.0f / 12, {1, 0, 0.5f, 1}},
+      {1, {1, 0, 0, 1}},  // a full turn is red again
   };
   for (const Case& c : cases) {
     const Rgba out = to_rgba(hsla(c.hue, 1, 0.5f, 1));

@@ -92,8 +92,8 @@ class Element {
 class AnyElement {
  public:
   template <class E>
-    requires(std::derived_from<E, Element> && !std::is_reference_v<E>)
-  AnyElement(E&& element) : element_(std::make_unique<E>(std::move(element))) {}
+  requires(std::derived_from<E, Element> && !std::is_reference_v<E>) AnyElement(E&& element)
+      : element_(std::make_unique<E>(std::move(element))) {}
 
   Element& get() { return *element_; }
   const Element& get() const { return *element_; }
@@ -183,8 +183,7 @@ class Div final : public StyledElement<Div> {
   }
   // Moves every element of the range in, in order.
   template <std::ranges::input_range R>
-    requires std::constructible_from<AnyElement, std::ranges::range_value_t<R>&&>
-  Div&& children(R&& elements) {
+  requires std::constructible_from<AnyElement, std::ranges::range_value_t<R> &&> Div&& children(R&& elements) {
     for (auto&& element : elements) children_.emplace_back(std::move(element));
     return self();
   }

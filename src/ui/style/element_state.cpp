@@ -7,9 +7,7 @@ namespace corvelin::ui {
 
 ElementStates::ElementStates(DebugLog log) : log_(std::move(log)) {
   if (!log_) {
-    log_ = [](std::string_view line) {
-      std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
-    };
+    log_ = [](std::string_view line) { std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data()); };
   }
 }
 

@@ -1,11 +1,11 @@
 #include "ui/style/element.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace corvelin::ui {
 namespace {

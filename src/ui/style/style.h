@@ -74,7 +74,7 @@ class StyleRefinement : public Styled<StyleRefinement> {
 
   StyleFields<std::optional>& styled_fields() { return values; }
 
-  friend bool operator==(const StyleRefinement&, const StyleRefinement&) = default;
+  friend bool operator==(const StyleRefinement& a, const StyleRefinement& b) { return a.values == b.values; }
 };
 
 // Applies every property that `refinement` sets.

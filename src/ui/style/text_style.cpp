@@ -20,7 +20,11 @@ void each_property(A& a, B& b, F&& f) {
 
 }  // namespace
 
-bool TextStyleRefinement::empty() const { return *this == TextStyleRefinement{}; }
+bool TextStyleRefinement::empty() const {
+  bool any = false;
+  each_property(*this, *this, [&](const auto& set, const auto&) { any = any || set.has_value(); });
+  return !any;
+}
 
 void TextStyleRefinement::refine(const TextStyleRefinement& later) {
   each_property(*this, later, [](auto& mine, const auto& theirs) {
