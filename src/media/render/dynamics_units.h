@@ -1,9 +1,13 @@
 #pragma once
-// The units the sound processors share: one-pole smoothing coefficients from time constants, and decibels
-// from powers and back.
+// The units the sound processors share: one-pole smoothing coefficients from time constants, look-ahead
+// lengths in frames, and decibels from powers and back.
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/numeric/saturating.h"
 
 namespace corvelin::render {
 
@@ -15,6 +19,12 @@ inline double step_coefficient(double sample_rate, double seconds) {
 
 // The hold form of the same smoother: c = e^(−1 / (rate × T)), used as state = target + c × (state − target).
 inline double hold_coefficient(double sample_rate, double seconds) { return std::exp(-1.0 / (sample_rate * seconds)); }
+
+// A look-ahead in whole frames: round(rate × seconds), at least 1 (a negative or not-a-number time counts
+// as 0).
+inline std::size_t lookahead_frames(double sample_rate, double seconds) {
+  return std::max<std::size_t>(round_half_away<std::uint32_t>(sample_rate * seconds), 1);
+}
 
 // Decibels go through the natural logarithm and exponential, which cost half and a third of log10 and pow
 // and agree with them to within a few units in the last place of a double: far below what a 32-bit float

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/numeric/saturating.h"
 #include "core/program_stop.h"
 #include "media/loudness_meter.h"
 #include "media/dsp/magnitude.h"
+#include "media/render/dynamics_units.h"
 
 namespace corvelin::render::limiter {
 
@@ -33,8 +33,8 @@ TruePeakLimiter::TruePeakLimiter(std::size_t channels, double sample_rate, doubl
       sample_rate_(sample_rate),
       ceiling_(std::pow(10.0, (ceiling_db - 0.1) / 20.0)),
       threshold_(ceiling_ * 0.5),
-      lookahead_(std::max<std::size_t>(round_half_away<std::uint32_t>(sample_rate * lookahead_seconds), 1)),
-      release_(1.0 - std::exp(-1.0 / (sample_rate * release_seconds))),
+      lookahead_(lookahead_frames(sample_rate, lookahead_seconds)),
+      release_(step_coefficient(sample_rate, release_seconds)),
       history_(channels * TruePeak::history, 0.0),
       delay_(channels * (lookahead_ + extra_delay), 0.0f),
       // Live entries span at most lookahead + 2 frames, behind at most compact_after + 1 dead ones.
