@@ -1,9 +1,9 @@
 #include "media/render/audio_dynamics.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 
+#include "core/program_stop.h"
 #include "media/render/dynamics_units.h"
 
 namespace corvelin::render::audio_dynamics {
@@ -55,7 +55,8 @@ void run_direct_form_one(const BiquadCoefficients& k, std::array<double, 4>* his
 }  // namespace
 
 void Compressor::process(std::span<float> samples, std::size_t frames) {
-  assert(samples.size() >= frames * channels);
+  if (channels != 0 && frames > samples.size() / channels)
+    stop_program("Compressor was given fewer samples than its frames need");
   float* s = samples.data();
   for (std::size_t f = 0; f < frames; ++f, s += channels) {
     detector += detector_coefficient * (peak_power(s, channels) - detector);
@@ -68,7 +69,8 @@ void Compressor::process(std::span<float> samples, std::size_t frames) {
 
 void Expander::process(std::span<float> samples, std::size_t frames) {
   if (!(range_db > 0)) return;
-  assert(samples.size() >= frames * channels);
+  if (channels != 0 && frames > samples.size() / channels)
+    stop_program("Expander was given fewer samples than its frames need");
   float* s = samples.data();
   for (std::size_t f = 0; f < frames; ++f, s += channels) {
     detector += detector_coefficient * (peak_power(s, channels) - detector);
@@ -87,7 +89,8 @@ HighPass HighPass::create(std::size_t channels, double sample_rate, double cutof
 
 void HighPass::process(std::span<float> samples, std::size_t frames) {
   const std::size_t channels = history_.size();
-  assert(samples.size() >= frames * channels);
+  if (channels != 0 && frames > samples.size() / channels)
+    stop_program("HighPass was given fewer samples than its frames need");
   switch (channels) {
     case 1: run_direct_form_one<1>(k_, history_.data(), samples.data(), frames); break;
     case 2: run_direct_form_one<2>(k_, history_.data(), samples.data(), frames); break;

@@ -26,7 +26,8 @@ struct Compressor {
   double release_coefficient = 0;
   double gain_change_db = 0;  // smoothed
 
-  // Processes `frames` frames in place; samples holds at least frames × channels values.
+  // Processes `frames` frames in place; samples holds at least frames × channels values (fewer stops the
+  // program).
   void process(std::span<float> samples, std::size_t frames);
 };
 

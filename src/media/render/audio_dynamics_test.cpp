@@ -119,5 +119,15 @@ TEST(HighPass, DesignsBelowNyquistAndFiltersAsDesigned) {
   EXPECT_EQ(untouched, (std::vector<float>{0.5f, -0.5f}));
 }
 
+TEST(Dynamics, ShortBuffersStopTheProgram) {
+  std::vector<float> samples(9);
+  Compressor k = compressor();
+  EXPECT_DEATH(k.process(samples, 5), "Compressor was given fewer samples");
+  Expander e = expander(10);
+  EXPECT_DEATH(e.process(samples, 5), "Expander was given fewer samples");
+  HighPass h = HighPass::create(2, kRate, 80);
+  EXPECT_DEATH(h.process(samples, 5), "HighPass was given fewer samples");
+}
+
 }  // namespace
 }  // namespace corvelin::render::audio_dynamics

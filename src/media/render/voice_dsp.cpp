@@ -1,9 +1,8 @@
 #include "media/render/voice_dsp.h"
 
 #include <algorithm>
-#include <cassert>
 
-#include "core/numeric/saturating.h"
+#include "core/program_stop.h"
 #include "media/render/dynamics_units.h"
 
 namespace corvelin::render::voice_dsp {
@@ -59,7 +58,7 @@ Biquad Biquad::from(const std::array<double, 3>& b, const std::array<double, 3>&
 
 void Biquad::process(std::span<float> samples, std::size_t frames) {
   const std::size_t n = channels();
-  assert(samples.size() >= frames * n);
+  if (n != 0 && frames > samples.size() / n) stop_program("Biquad was given fewer samples than its frames need");
   switch (n) {
     case 1: run_frames<1>(k_, state_.data(), samples.data(), frames); break;
     case 2: run_frames<2>(k_, state_.data(), samples.data(), frames); break;
@@ -84,7 +83,7 @@ std::vector<Biquad> EqPreset::filters(std::string_view name, std::size_t channel
 
 DeEsser DeEsser::create(std::size_t channels, double sample_rate, double frequency_hz, double threshold_db,
                         double amount) {
-  assert(channels > 0);
+  if (channels == 0) stop_program("DeEsser needs at least one channel");
   return DeEsser(channels, sample_rate, frequency_hz, threshold_db, amount);
 }
 
@@ -104,7 +103,7 @@ DeEsser::DeEsser(std::size_t channels, double sample_rate, double frequency_hz, 
       threshold_db_(threshold_db) {}
 
 void DeEsser::process(std::span<float> samples) {
-  const std::size_t frames = channels_ ? samples.size() / channels_ : 0;
+  const std::size_t frames = samples.size() / channels_;
   switch (channels_) {
     case 1: run_frames<1>(samples.data(), frames); break;
     case 2: run_frames<2>(samples.data(), frames); break;
@@ -161,7 +160,7 @@ double DeEsser::high_band_gain(double high_mean, double input_mean) {
 
 Leveler Leveler::with_lookahead(std::size_t channels, double sample_rate, double target_db, double range_db,
                                 double gate_db, double amount, double lookahead_seconds) {
-  assert(channels > 0);
+  if (channels == 0) stop_program("Leveler needs at least one channel");
   return Leveler(channels, sample_rate, target_db, range_db, gate_db, amount, lookahead_seconds);
 }
 
@@ -169,7 +168,7 @@ Leveler::Leveler(std::size_t channels, double sample_rate, double target_db, dou
                  double amount, double lookahead_seconds)
     : channels_(channels),
       detector_section_(Biquad::from(high_pass_design(sample_rate, limited_cutoff(sample_rate, 100)), 1)),
-      delay_line_(channels * std::max<std::size_t>(round_half_away<std::size_t>(sample_rate * lookahead_seconds), 1)),
+      delay_line_(channels * lookahead_frames(sample_rate, lookahead_seconds)),
       power_coefficient_(hold_coefficient(sample_rate, 0.4)),
       gain_coefficient_(hold_coefficient(sample_rate, 0.8)),
       target_db_(target_db),
@@ -179,7 +178,7 @@ Leveler::Leveler(std::size_t channels, double sample_rate, double target_db, dou
 
 void Leveler::process(std::span<float> samples) {
   const std::size_t n = channels_;
-  const std::size_t frames = n ? samples.size() / n : 0;
+  const std::size_t frames = samples.size() / n;
   const auto count = static_cast<double>(n);
   float* s = samples.data();
   for (std::size_t f = 0; f < frames; ++f, s += n) {

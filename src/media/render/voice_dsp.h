@@ -21,7 +21,8 @@ class Biquad {
   static Biquad from(const std::array<double, 3>& b, const std::array<double, 3>& a, std::size_t channels);
   static Biquad from(const BiquadDesign& design, std::size_t channels) { return from(design.b, design.a, channels); }
 
-  // Filters `frames` interleaved frames in place; samples holds at least frames × channels values.
+  // Filters `frames` interleaved frames in place; samples holds at least frames × channels values (fewer stops
+  // the program).
   void process(std::span<float> samples, std::size_t frames);
 
   // One sample of one channel, kept in double precision (for sections inside a processor).
@@ -70,7 +71,7 @@ struct EqPreset {
 class DeEsser {
  public:
   // The reduction reaches 12 dB × amount (clamped to 0..1) once the sibilance is 6 dB above the threshold.
-  // Needs at least one channel.
+  // No channels stops the program.
   static DeEsser create(std::size_t channels, double sample_rate, double frequency_hz, double threshold_db,
                         double amount);
 
@@ -108,8 +109,8 @@ class DeEsser {
 class Leveler {
  public:
   // gate_db is how far below the target the level must fall for the gain to hold. A range that is negative or
-  // not a number counts as 0 and an amount that is not a number as 0; the amount is clamped to 0..1. Needs at
-  // least one channel.
+  // not a number counts as 0 and an amount that is not a number as 0; the amount is clamped to 0..1. No
+  // channels stops the program.
   static Leveler with_lookahead(std::size_t channels, double sample_rate, double target_db, double range_db,
                                 double gate_db, double amount, double lookahead_seconds);
 

@@ -205,5 +205,13 @@ TEST(Leveler, LeavesATrailingPartialFrameAlone) {
   EXPECT_EQ(samples[2], 0.3f);
 }
 
+TEST(VoiceFilters, BrokenCallsStopTheProgram) {
+  std::vector<float> samples(9);
+  Biquad b = Biquad::from(high_pass_design(kRate, 80), 2);
+  EXPECT_DEATH(b.process(samples, 5), "Biquad was given fewer samples");
+  EXPECT_DEATH(DeEsser::create(0, kRate, 5000, -12, 1), "DeEsser needs at least one channel");
+  EXPECT_DEATH(Leveler::with_lookahead(0, kRate, -20, 12, 20, 1, 0), "Leveler needs at least one channel");
+}
+
 }  // namespace
 }  // namespace corvelin::render::voice_dsp
