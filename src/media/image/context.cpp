@@ -57,14 +57,14 @@ Context::Context(std::unique_ptr<Backend> backend, Clock clock)
 Context::~Context() = default;
 
 Context& Context::shared() {
-  static Context* const context = [] {
-    // Made once and never destroyed: frames may still be drawn while the process exits.
+  // Made once and never destroyed: frames may still be drawn while the process exits.
+  static const std::shared_ptr<Context>* const context = [] {
     auto* made = new std::shared_ptr<Context>(create(std::max(std::thread::hardware_concurrency(), 1u)));
     shared_context.store(made->get());
-    return made->get();
+    return made;
   }();
   idle_trim::start();
-  return *context;
+  return **context;
 }
 
 Context* Context::shared_if_made() { return shared_context.load(); }

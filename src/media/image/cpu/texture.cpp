@@ -56,12 +56,19 @@ void CpuTexture::store(std::uint32_t x0, std::uint32_t y, int n, const Pixels& v
   switch (storage_kind()) {
     case TexelStorage::f32: {
       float* p = reinterpret_cast<float*>(storage_.get()) + first * 4;
-      const bool half = format() == TextureFormat::rgba16f;
-      for (int ch = 0; ch < 4; ++ch) {
-        if (half) {
-          for (int i = 0; i < n; ++i) p[i * 4 + ch] = half_store(v.c[ch][i]);
-        } else {
-          for (int i = 0; i < n; ++i) p[i * 4 + ch] = v.c[ch][i];
+      if (format() == TextureFormat::rgba16f) {
+        for (int i = 0; i < n; ++i) {
+          p[i * 4] = half_store(v.c[0][i]);
+          p[i * 4 + 1] = half_store(v.c[1][i]);
+          p[i * 4 + 2] = half_store(v.c[2][i]);
+          p[i * 4 + 3] = half_store(v.c[3][i]);
+        }
+      } else {
+        for (int i = 0; i < n; ++i) {
+          p[i * 4] = v.c[0][i];
+          p[i * 4 + 1] = v.c[1][i];
+          p[i * 4 + 2] = v.c[2][i];
+          p[i * 4 + 3] = v.c[3][i];
         }
       }
       return;

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "core/numeric/saturating.h"
+#include "media/image/kernels/float_ops.h"
 #include "media/image/kernels/half_float.h"
 
 namespace corvelin::image {
@@ -51,10 +52,6 @@ Vec4 load(const TexelSource& t, std::int64_t x, std::int64_t y) {
     }
   }
   return {};
-}
-
-Vec4 mix(const Vec4& a, const Vec4& b, float t) {
-  return {a[0] * (1 - t) + b[0] * t, a[1] * (1 - t) + b[1] * t, a[2] * (1 - t) + b[2] * t, a[3] * (1 - t) + b[3] * t};
 }
 
 // A fraction taken to the nearest 1/256, as filtering hardware weighs texels; a point at infinity has no

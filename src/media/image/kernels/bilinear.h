@@ -39,6 +39,8 @@ struct Placement {
   float origin_y = 0;
   float units_x = 1;
   float units_y = 1;
+
+  friend bool operator==(const Placement&, const Placement&) = default;
 };
 
 // One texel by index with the edge rule.

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "media/image/kernels/float_ops.h"
+
 namespace corvelin::image {
 namespace {
-
-float clamp01(float x) { return std::fmin(std::fmax(x, 0.0f), 1.0f); }
 
 Vec4 premultiplied(const Vec4& c) { return {c[0] * c[3], c[1] * c[3], c[2] * c[3], c[3]}; }
 
@@ -20,17 +20,17 @@ void rounded_rectangle(const Vec4* p, const Points& at, int n, Pixels& out) {
   const Vec4& r = p[0];
   const float half_x = r[2] / 2;
   const float half_y = r[3] / 2;
-  const float rad = std::fmin(std::fmin(p[1][0], half_x), half_y);
+  const float rad = min_of(min_of(p[1][0], half_x), half_y);
   const float centre_x = r[0] + half_x;
   const float centre_y = r[1] + half_y;
   alignas(64) float weight[kLanes];
   for (int i = 0; i < n; ++i) {
     const float qx = std::fabs(at.x[i] - centre_x) - (half_x - rad);
     const float qy = std::fabs(at.y[i] - centre_y) - (half_y - rad);
-    const float outside_x = std::fmax(qx, 0.0f);
-    const float outside_y = std::fmax(qy, 0.0f);
+    const float outside_x = max_of(qx, 0.0f);
+    const float outside_y = max_of(qy, 0.0f);
     const float sdf =
-        std::sqrt(outside_x * outside_x + outside_y * outside_y) + std::fmin(std::fmax(qx, qy), 0.0f) - rad;
+        std::sqrt(outside_x * outside_x + outside_y * outside_y) + min_of(max_of(qx, qy), 0.0f) - rad;
     weight[i] = clamp01(0.5f - sdf);
   }
   for (int ch = 0; ch < 4; ++ch) {
@@ -55,7 +55,7 @@ void linear_gradient(const Vec4* p, const Points& at, int n, Pixels& out) {
   const auto [x0, y0, x1, y1] = p[0];
   const float vx = x1 - x0;
   const float vy = y1 - y0;
-  const float length2 = std::fmax(vx * vx + vy * vy, 1e-12f);
+  const float length2 = max_of(vx * vx + vy * vy, 1e-12f);
   alignas(64) float t[kLanes];
   for (int i = 0; i < n; ++i) t[i] = clamp01(((at.x[i] - x0) * vx + (at.y[i] - y0) * vy) / length2);
   mix_colours(premultiplied(p[1]), premultiplied(p[2]), t, n, out);

@@ -1,29 +1,8 @@
 #include "media/image/kernels/half_float.h"
 
-#include <bit>
-#include <cmath>
-#include <limits>
-
 namespace corvelin::image {
-namespace {
-
-constexpr float kSmallestNormalHalf = 6.103515625e-5f;  // 2^-14
-constexpr float kLargestHalf = 65504.0f;
-
-}  // namespace
-
-float r16(float v) {
-  if (std::fabs(v) < kSmallestNormalHalf) return 0.0f;
-  return std::bit_cast<float>(std::bit_cast<std::uint32_t>(v) & 0xFFFFE000u);
-}
 
 Vec4 r16(const Vec4& v) { return {r16(v[0]), r16(v[1]), r16(v[2]), r16(v[3])}; }
-
-float half_store(float v) {
-  const float r = r16(v);
-  if (std::fabs(r) > kLargestHalf) return std::copysign(std::numeric_limits<float>::infinity(), r);
-  return r;
-}
 
 std::uint16_t half_bits(float v) {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(half_store(v));

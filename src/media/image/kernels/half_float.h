@@ -5,16 +5,27 @@
 // `half_store` is what every write into a half-float texture goes through, whether the texture keeps f32
 // values or half-float bits: r16, and magnitudes beyond the largest half (65504) become infinite.
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "media/image/vec4.h"
 
 namespace corvelin::image {
 
-float r16(float v);
-Vec4 r16(const Vec4& v);
+// Inline and free of branches so that loops storing whole spans vectorise.
+inline float r16(float v) {
+  const float cut = std::bit_cast<float>(std::bit_cast<std::uint32_t>(v) & 0xFFFFE000u);
+  return std::fabs(v) < 6.103515625e-5f ? 0.0f : cut;  // 2^-14, the smallest normal half
+}
 
-float half_store(float v);
+inline float half_store(float v) {
+  const float r = r16(v);
+  return std::fabs(r) > 65504.0f ? std::copysign(std::numeric_limits<float>::infinity(), r) : r;
+}
+
+Vec4 r16(const Vec4& v);
 
 // Exact for every value half_store gives; any other value is passed through half_store first.
 std::uint16_t half_bits(float v);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/numeric/saturating.h"
+#include "media/image/kernels/float_ops.h"
 #include "media/image/kernels/half_float.h"
 #include "media/image/kernels/halving.h"
 
@@ -22,7 +23,6 @@ Vec4 nv12_at(const Nv12Planes& planes, std::int64_t x, std::int64_t y0) {
   const std::int64_t cx = saturating_cast<std::int32_t>(bx);
   const std::int64_t cy = saturating_cast<std::int32_t>(by);
   const auto at = [&](std::int64_t dx, std::int64_t dy) { return texel(planes.chroma, cx + dx, cy + dy, false); };
-  const auto mix = [](float a, float b, float t) { return a * (1 - t) + b * t; };
   const Vec4 c00 = at(0, 0), c10 = at(1, 0), c01 = at(0, 1), c11 = at(1, 1);
   const float cb = 255.0f * mix(mix(c00[0], c10[0], fx), mix(c01[0], c11[0], fx), fy);
   const float cr = 255.0f * mix(mix(c00[1], c10[1], fx), mix(c01[1], c11[1], fx), fy);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/numeric/saturating.h"
+#include "media/image/kernels/float_ops.h"
 
 namespace corvelin::image {
 namespace {
@@ -13,12 +14,6 @@ struct Rgb {
   float r, g, b;
 };
 
-float clamp(float x, float lo, float hi) { return std::fmin(std::fmax(x, lo), hi); }
-float mix(float x, float y, float t) { return x * (1 - t) + y * t; }
-float smoothstep(float e0, float e1, float x) {
-  const float t = clamp((x - e0) / (e1 - e0), 0, 1);
-  return t * t * (3 - 2 * t);
-}
 float fract(float x) { return x - std::floor(x); }
 float sign(float x) { return x > 0 ? 1.0f : x < 0 ? -1.0f : 0.0f; }
 float luma(const Rgb& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
@@ -99,7 +94,7 @@ void multiply(const KernelArgs& k, Pixels& out) {
 // 8: max(a, b)
 void maximum(const KernelArgs& k, Pixels& out) {
   for (int ch = 0; ch < 4; ++ch) {
-    for (int i = 0; i < k.n; ++i) out.c[ch][i] = std::fmax(k.a->c[ch][i], k.b->c[ch][i]);
+    for (int i = 0; i < k.n; ++i) out.c[ch][i] = max_of(k.a->c[ch][i], k.b->c[ch][i]);
   }
 }
 
@@ -145,7 +140,7 @@ void color_cube(const KernelArgs& k, Pixels& out) {
     std::array<float, 3> f{};
     std::array<std::int64_t, 3> at{};
     for (std::size_t axis = 0; axis < 3; ++axis) {
-      base[axis] = std::fmin(std::floor(u[axis]), corner_limit);
+      base[axis] = min_of(std::floor(u[axis]), corner_limit);
       f[axis] = u[axis] - base[axis];
       at[axis] = saturating_cast<std::int32_t>(base[axis]);
     }
@@ -203,7 +198,7 @@ void color_adjust(const KernelArgs& k, Pixels& out) {
     Rgb x{k.a->c[0][i] / alpha, k.a->c[1][i] / alpha, k.a->c[2][i] / alpha};
     if (A[0] != 0) {
       const float gain = std::exp2(A[0]);
-      x = each(x, [&](float v) { return std::pow(std::pow(std::fmax(v, 0.0f), 2.2f) * gain, 1 / 2.2f); });
+      x = each(x, [&](float v) { return std::pow(std::pow(max_of(v, 0.0f), 2.2f) * gain, 1 / 2.2f); });
     }
     x = each(x, [&](float v) { return (v - black) / (1 - black); });
     x = each(x, [&](float v) { return (v - 0.5f) * contrast + 0.5f; });
@@ -211,7 +206,7 @@ void color_adjust(const KernelArgs& k, Pixels& out) {
     const float lift = 0.25f * A[3] * smoothstep(0.5f, 1, l) + 0.25f * B[0] * (1 - smoothstep(0, 0.5f, l));
     x = each(x, [&](float v) { return v + lift; });
     l = luma(x);
-    const float chroma = clamp(std::fmax(std::fmax(x.r, x.g), x.b) - std::fmin(std::fmin(x.r, x.g), x.b), 0, 1);
+    const float chroma = clamp01(max_of(max_of(x.r, x.g), x.b) - min_of(min_of(x.r, x.g), x.b));
     const float amount = (1 + B[1]) * (1 + B[2] * (1 - chroma));
     x = each(x, [&](float v) { return mix(l, v, amount); });
     x = {x.r * warm.r, x.g * warm.g, x.b * warm.b};
@@ -224,8 +219,8 @@ struct Hsl {
 };
 
 Hsl rgb_to_hsl(const Rgb& c) {
-  const float mx = std::fmax(std::fmax(c.r, c.g), c.b);
-  const float mn = std::fmin(std::fmin(c.r, c.g), c.b);
+  const float mx = max_of(max_of(c.r, c.g), c.b);
+  const float mn = min_of(min_of(c.r, c.g), c.b);
   const float l = (mx + mn) / 2;
   const float d = mx - mn;
   if (d < 1e-6f) return {0, 0, l};
@@ -383,7 +378,7 @@ void linear_to_working(const KernelArgs& k, Pixels& out) {
 float blend_channel(int mode, float s, float d) {
   switch (mode) {
     case 1: return s + d - s * d;
-    case 2: return std::fmin(s + d, 1.0f);
+    case 2: return min_of(s + d, 1.0f);
     case 3: return s * d;
     case 4: return d <= 0.5f ? 2 * s * d : 1 - 2 * (1 - s) * (1 - d);
     case 5: {
@@ -391,8 +386,8 @@ float blend_channel(int mode, float s, float d) {
       const float D = d <= 0.25f ? ((16 * d - 12) * d + 4) * d : std::sqrt(d);
       return d + (2 * s - 1) * (D - d);
     }
-    case 6: return std::fmax(s, d);
-    case 7: return std::fmin(s, d);
+    case 6: return max_of(s, d);
+    case 7: return min_of(s, d);
     default: return s;
   }
 }

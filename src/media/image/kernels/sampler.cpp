@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "media/image/kernels/float_ops.h"
+
 namespace corvelin::image {
 namespace {
-
-// clamp(x, 0, 1) that reads NaN as 0, so that a coverage is always a number in [0, 1].
-float clamp01(float x) { return std::fmin(std::fmax(x, 0.0f), 1.0f); }
 
 void map_points(const SamplerStep& s, const float* x, const float* y, int n, float* out_x, float* out_y) {
   for (int i = 0; i < n; ++i) {
@@ -28,11 +27,11 @@ bool exact_whole(float v) { return std::fabs(v) < 2097152.0f && std::floor(v) ==
 }  // namespace
 
 float coverage(float px, float py, float x, float y, float w, float h) {
-  // std::max and std::min keep a NaN point NaN, so that it ends with no coverage.
-  const float lo_x = std::max(px - 0.5f, x);
-  const float lo_y = std::max(py - 0.5f, y);
-  const float hi_x = std::min(px + 0.5f, x + w);
-  const float hi_y = std::min(py + 0.5f, y + h);
+  // A NaN point stays NaN through max_of and min_of and ends with no coverage.
+  const float lo_x = max_of(px - 0.5f, x);
+  const float lo_y = max_of(py - 0.5f, y);
+  const float hi_x = min_of(px + 0.5f, x + w);
+  const float hi_y = min_of(py + 0.5f, y + h);
   return clamp01(hi_x - lo_x) * clamp01(hi_y - lo_y);
 }
 
@@ -69,11 +68,11 @@ void sample(const Sampler& s, const Points& p, int n, Pixels& out) {
         if (moves) map_points(step, q.x, q.y, n, q.x, q.y);
         const float lo_x = step.x + 0.5f;
         const float lo_y = step.y + 0.5f;
-        const float hi_x = std::fmax(step.x + step.width - 0.5f, lo_x);
-        const float hi_y = std::fmax(step.y + step.height - 0.5f, lo_y);
+        const float hi_x = max_of(step.x + step.width - 0.5f, lo_x);
+        const float hi_y = max_of(step.y + step.height - 0.5f, lo_y);
         for (int i = 0; i < n; ++i) {
-          q.x[i] = std::fmin(std::fmax(q.x[i], lo_x), hi_x);
-          q.y[i] = std::fmin(std::fmax(q.y[i], lo_y), hi_y);
+          q.x[i] = clamp(q.x[i], lo_x, hi_x);
+          q.y[i] = clamp(q.y[i], lo_y, hi_y);
         }
         break;
       }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/numeric/saturating.h"
+#include "media/image/kernels/float_ops.h"
 
 namespace corvelin::image {
 namespace {
@@ -52,7 +53,7 @@ void morphology(const Row& row, bool maximum, const Vec4& p, Pixels& out) {
       sample_moved(row, static_cast<float>(dx), static_cast<float>(dy), v);
       for (int ch = 0; ch < 4; ++ch) {
         for (int i = 0; i < row.n; ++i) {
-          out.c[ch][i] = maximum ? std::fmax(out.c[ch][i], v.c[ch][i]) : std::fmin(out.c[ch][i], v.c[ch][i]);
+          out.c[ch][i] = maximum ? max_of(out.c[ch][i], v.c[ch][i]) : min_of(out.c[ch][i], v.c[ch][i]);
         }
       }
     }
