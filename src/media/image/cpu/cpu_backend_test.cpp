@@ -159,6 +159,18 @@ TEST(CpuBackend, TexturePrograms) {
   along_y.inputs[0].texture = along_x.target;
   ASSERT_TRUE(b.run(std::vector<Draw>{level, along_x, along_y}, {}));
   EXPECT_EQ(texels(b, *level.target), texels(b, *along_y.target));
+
+  // Op numbers that name nothing draw transparent black.
+  for (const std::uint32_t op : {25u, 41u, 300u}) {
+    Draw nothing;
+    nothing.program = b.make_program(ProgramKind::op, op, TextureFormat::rgba16f);
+    nothing.target = b.make_texture(2, 1, TextureFormat::rgba16f);
+    const std::vector<std::uint8_t> ones{0, 0x3C, 0, 0x3C, 0, 0x3C, 0, 0x3C, 0, 0x3C, 0, 0x3C, 0, 0x3C, 0, 0x3C};
+    b.write(*nothing.target, ones, 16);  // every channel 1.0 before the draw
+    nothing.inputs[0] = input(base);
+    ASSERT_TRUE(b.run({&nothing, 1}, {}));
+    EXPECT_EQ(texels(b, *nothing.target), (std::vector<Vec4>{{}, {}})) << op;
+  }
 }
 
 TEST(CpuBackend, EightBitTargets) {

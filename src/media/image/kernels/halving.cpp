@@ -55,12 +55,8 @@ void halve_row(const TexelSource& t, bool along_y, std::uint32_t x0, std::uint32
 
 void halve_level_row(const TexelSource& t, std::uint32_t hx, std::uint32_t hy, std::uint32_t base_width,
                      std::uint32_t base_height, std::uint32_t x0, std::uint32_t y, int n, Pixels& out) {
-  const LevelIndices rows = level_indices(y, hy, base_height);
-  for (int i = 0; i < n; ++i) {
-    const LevelIndices cols = level_indices(x0 + static_cast<std::uint32_t>(i), hx, base_width);
-    set_lane(out, i,
-             reduce_box(cols, rows, [&](std::uint32_t x, std::uint32_t row) { return texel(t, x, row, false); }));
-  }
+  level_row(hx, hy, base_width, base_height, x0, y, n, out,
+            [&](std::uint32_t x, std::uint32_t row) { return texel(t, x, row, false); });
 }
 
 }  // namespace corvelin::image

@@ -26,20 +26,25 @@ LevelIndices level_indices(std::uint32_t top, std::uint32_t levels, std::uint32_
 // Pairwise r16 means until one value remains.
 Vec4 reduce_pairs(std::array<Vec4, 16>& values, int count);
 
-// The level texel over the box of base texels cols × rows, each loaded by load(col, row): every row
-// reduced pairwise, then the row values.
+// Texels x0 … x0 + n − 1 of row y of the level hx, hy over a base of base_width × base_height texels,
+// each base texel given by load(column, row): every row of a texel's box reduced pairwise, then the row
+// values.
 template <class Load>
-Vec4 reduce_box(const LevelIndices& cols, const LevelIndices& rows, Load load) {
+void level_row(std::uint32_t hx, std::uint32_t hy, std::uint32_t base_width, std::uint32_t base_height,
+               std::uint32_t x0, std::uint32_t y, int n, Pixels& out, Load load) {
+  const LevelIndices rows = level_indices(y, hy, base_height);
   std::array<Vec4, 16> row_values{};
   std::array<Vec4, 16> values{};
-  for (int r = 0; r < rows.count; ++r) {
-    for (int c = 0; c < cols.count; ++c) {
-      values[static_cast<std::size_t>(c)] =
-          load(cols.at[static_cast<std::size_t>(c)], rows.at[static_cast<std::size_t>(r)]);
+  for (int i = 0; i < n; ++i) {
+    const LevelIndices cols = level_indices(x0 + static_cast<std::uint32_t>(i), hx, base_width);
+    for (int r = 0; r < rows.count; ++r) {
+      const std::uint32_t row = rows.at[static_cast<std::size_t>(r)];
+      for (int c = 0; c < cols.count; ++c)
+        values[static_cast<std::size_t>(c)] = load(cols.at[static_cast<std::size_t>(c)], row);
+      row_values[static_cast<std::size_t>(r)] = reduce_pairs(values, cols.count);
     }
-    row_values[static_cast<std::size_t>(r)] = reduce_pairs(values, cols.count);
+    set_lane(out, i, reduce_pairs(row_values, rows.count));
   }
-  return reduce_pairs(row_values, rows.count);
 }
 
 // One halving step into target row y (texels x0 …): along y when along_y, else along x.
