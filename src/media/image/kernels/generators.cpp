@@ -29,8 +29,7 @@ void rounded_rectangle(const Vec4* p, const Points& at, int n, Pixels& out) {
     const float qy = std::fabs(at.y[i] - centre_y) - (half_y - rad);
     const float outside_x = max_of(qx, 0.0f);
     const float outside_y = max_of(qy, 0.0f);
-    const float sdf =
-        std::sqrt(outside_x * outside_x + outside_y * outside_y) + min_of(max_of(qx, qy), 0.0f) - rad;
+    const float sdf = std::sqrt(outside_x * outside_x + outside_y * outside_y) + min_of(max_of(qx, qy), 0.0f) - rad;
     weight[i] = clamp01(0.5f - sdf);
   }
   for (int ch = 0; ch < 4; ++ch) {
