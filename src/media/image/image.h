@@ -21,6 +21,7 @@
 
 #include "media/image/geometry.h"
 #include "media/image/op.h"
+#include "media/image/vec4.h"
 #include "media/decoded_frame.h"
 
 namespace corvelin {
@@ -30,19 +31,12 @@ enum class BlendMode;
 
 namespace corvelin::image {
 
-using Vec4 = std::array<float, 4>;    // one parameter vector of a kernel
-using Vec4d = std::array<double, 4>;  // the same as the caller computes it
-
-// The parameter vectors a pushed-down transform occupies in a generator: (a, b, c, d), then
-// (tx, ty, flag, 0) where a flag above 0.5 says the generator evaluates at the point mapped through it.
-inline constexpr std::size_t kGeneratorMapParam = 26;
-inline constexpr std::size_t kGeneratorParamCount = 28;
-
 // The parameters of Image::engine_motion_blur: up to 24 sample maps, then the count.
 inline constexpr std::size_t kMotionBlurSamples = 24;
 inline constexpr std::size_t kMotionBlurParamCount = kMotionBlurSamples + 1;
 
 struct Node;
+struct Filter;
 struct LeafTextures;  // a source's uploaded textures, made by the frame compiler
 
 // The pixels of a source, always supplied top row first.
@@ -120,6 +114,8 @@ class Image {
   static Image color(const RGBA& straight);
   static Image pixel(Op op, std::vector<Image> inputs, std::vector<Vec4> params, Roi roi, const Rect& extent);
   Image kernel(Op op, std::vector<Vec4> params) const;
+  // A generator filter (see filter.h) applied to an empty image.
+  static Image generate(const Filter& filter);
 
   // Combinators.
   Image cropped(const Rect& rect) const;
@@ -129,6 +125,8 @@ class Image {
   Image composited_over(const Image& under) const;
   Image blended_over(const Image& under, BlendMode mode) const;
   Image applying_gaussian_blur(double radius) const;
+  // One of the named filters of filter.h.
+  Image filter(const Filter& filter) const;
 
   // Kernel wrappers.
   Image vantle_opacity(double x) const;

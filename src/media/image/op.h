@@ -3,6 +3,7 @@
 // backends give them their meaning. Numbers 24 to 29 and those above 40 name nothing and draw transparent
 // black; the enum has a byte underneath so that such a number can still be carried.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace corvelin::image {
@@ -48,6 +49,11 @@ enum class Op : std::uint8_t {
 inline constexpr int kOpCount = 41;
 
 constexpr int op_number(Op op) { return static_cast<int>(op); }
+
+// The parameter vectors a pushed-down transform occupies in a generator: (a, b, c, d), then
+// (tx, ty, flag, 0) where a flag above 0.5 says the generator evaluates at the point mapped through it.
+inline constexpr std::size_t kGeneratorMapParam = 26;
+inline constexpr std::size_t kGeneratorParamCount = 28;
 
 // Generators draw from their parameters alone and read a pushed-down map from parameter vectors 26, 27.
 constexpr bool is_generator(Op op) { return op >= Op::rounded_rectangle && op <= Op::ripple; }

@@ -1,0 +1,45 @@
+#pragma once
+// A prepared program of the processor backend: the function that draws one span of a target row, chosen
+// once when the program is made (what a pipeline is to a GPU), with the constants it was made for.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "media/image/backend.h"
+#include "media/image/kernels/pixels.h"
+#include "media/image/kernels/sampler.h"
+#include "media/image/op.h"
+
+namespace corvelin::image {
+
+// One draw as the row functions read it: its samplers with their texels, its parameters padded with
+// zero vectors to kMaxParams, and its auxiliary textures.
+struct DrawState {
+  std::array<Sampler, kMaxInputs> samplers;
+  std::array<Vec4, kMaxParams> params{};
+  TexelSource aux0;
+  TexelSource aux1;
+  float origin_x = 0;
+  float origin_y = 0;
+};
+
+struct CpuProgram final : ProgramPlan {
+  // Draws n ≤ kLanes texels of target row y from texel x0 into out.
+  using Rows = void (*)(const CpuProgram& program, const DrawState& draw, std::uint32_t x0, std::uint32_t y, int n,
+                        Pixels& out);
+
+  Rows rows = nullptr;  // null: a program this backend cannot run
+  Op op = Op::read;
+  std::uint32_t hx = 0;  // halvings of the level programs
+  std::uint32_t hy = 0;
+  int axis = 0;       // Gaussian passes
+  std::string fused;  // a fused program's printed form
+};
+
+std::shared_ptr<const CpuProgram> library_program(ProgramKind kind, std::uint32_t op);
+std::shared_ptr<const CpuProgram> blur_program(std::uint32_t axis);
+
+}  // namespace corvelin::image
