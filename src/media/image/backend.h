@@ -92,6 +92,7 @@ struct Draw {
   std::array<DrawInput, kMaxInputs> inputs;
   std::shared_ptr<const Texture> aux0;
   std::shared_ptr<const Texture> aux1;
+  std::string label;  // a name for error lines; empty unless asked for
 };
 
 enum class DeviceType : std::uint8_t { cpu, gpu };

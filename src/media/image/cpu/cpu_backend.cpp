@@ -4,10 +4,12 @@
 #include <atomic>
 #include <chrono>
 #include <new>
+#include <string_view>
 
 #include <fmt/format.h>
 
 #include "media/image/cpu/cpu_program.h"
+#include "media/image/cpu/fused_eval.h"
 
 namespace corvelin::image {
 namespace {
@@ -64,9 +66,7 @@ std::shared_ptr<const ProgramPlan> CpuBackend::make_blur(std::uint32_t axis, std
 }
 
 std::shared_ptr<const ProgramPlan> CpuBackend::make_fused(const std::string& program, TextureFormat) {
-  auto plan = std::make_shared<CpuProgram>();
-  plan->fused = program;
-  return plan;
+  return fused_program(program);
 }
 
 bool CpuBackend::run(std::span<const Draw> draws, std::span<std::uint64_t> ticks) {
@@ -83,14 +83,12 @@ bool CpuBackend::run(std::span<const Draw> draws, std::span<std::uint64_t> ticks
 bool CpuBackend::run_one(const Draw& draw) {
   const auto* program = dynamic_cast<const CpuProgram*>(draw.program.get());
   auto* target = dynamic_cast<CpuTexture*>(draw.target.get());
-  if (program == nullptr || program->rows == nullptr) {
-    errors_.record("a draw with a program this device cannot run");
+  const auto fail = [&](std::string_view what) {
+    errors_.record(draw.label.empty() ? std::string(what) : fmt::format("{} ({})", what, draw.label));
     return false;
-  }
-  if (target == nullptr || !target->valid()) {
-    errors_.record("a draw into a texture that was never made");
-    return false;
-  }
+  };
+  if (program == nullptr || program->rows == nullptr) return fail("a draw with a program this device cannot run");
+  if (target == nullptr || !target->valid()) return fail("a draw into a texture that was never made");
 
   std::atomic<bool> fault{false};
   std::atomic<bool>* checked = options_.checked ? &fault : nullptr;
@@ -120,10 +118,7 @@ bool CpuBackend::run_one(const Draw& draw) {
       }
     }
   });
-  if (fault.load()) {
-    errors_.record("a texel read outside its texture");
-    return false;
-  }
+  if (fault.load()) return fail("a texel read outside its texture");
   return true;
 }
 

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 
 #include "media/image/backend.h"
 #include "media/image/kernels/pixels.h"
@@ -15,16 +14,22 @@
 
 namespace corvelin::image {
 
+// Zero vectors after a draw's parameters, so that an op whose vectors begin near the end reads zeros past
+// it rather than past the array.
+inline constexpr std::size_t kParamPadding = 8;
+
 // One draw as the row functions read it: its samplers with their texels, its parameters padded with
-// zero vectors to kMaxParams, and its auxiliary textures.
+// zero vectors to kMaxParams + kParamPadding, and its auxiliary textures.
 struct DrawState {
   std::array<Sampler, kMaxInputs> samplers;
-  std::array<Vec4, kMaxParams> params{};
+  std::array<Vec4, kMaxParams + kParamPadding> params{};
   TexelSource aux0;
   TexelSource aux1;
   float origin_x = 0;
   float origin_y = 0;
 };
+
+struct FusedCode;
 
 struct CpuProgram final : ProgramPlan {
   // Draws n ≤ kLanes texels of target row y from texel x0 into out.
@@ -35,8 +40,8 @@ struct CpuProgram final : ProgramPlan {
   Op op = Op::read;
   std::uint32_t hx = 0;  // halvings of the level programs
   std::uint32_t hy = 0;
-  int axis = 0;       // Gaussian passes
-  std::string fused;  // a fused program's printed form
+  int axis = 0;                            // Gaussian passes
+  std::shared_ptr<const FusedCode> fused;  // a fused program's instructions
 };
 
 std::shared_ptr<const CpuProgram> library_program(ProgramKind kind, std::uint32_t op);
