@@ -78,7 +78,7 @@ std::vector<Item> scene() {
     if (i % 10 == 0) {
       // A raised control: a soft drop shadow, and on every fourth an inset highlight too.
       s.corner_radii = {6, 6, 6, 6};
-      s.box_shadows.push_back({rgba(0x00000066), {0, 1}, between(random, 1, 4), 0, false});
+      s.box_shadows.push_back({rgba(0x00000066), {0, 1}, std::array{1.0f, 2.0f, 3.0f}[random.below(3)], 0, false});
       if (i % 40 == 0) s.box_shadows.push_back({rgba(0xFFFFFF14), {0, 1}, 0, 0, true});
     }
     items.push_back(item);

@@ -10,8 +10,8 @@
 namespace corvelin::ui {
 
 struct Bitmap {
-  // Sides are limited to this many pixels, as the largest texture a GPU would take.
-  static constexpr int kMaxSide = 16384;
+  // Sides are limited to this many pixels (a 256 MB picture at most): more than any screen shows.
+  static constexpr int kMaxSide = 8192;
 
   Bitmap() = default;
   // Sides outside 0..kMaxSide are clamped to it; every pixel starts as `fill`.

@@ -86,6 +86,43 @@ DashedBorder::DashedBorder(const QuadShape& shape) : shape_(shape), rounded_(sha
   outline_ = pattern(start, false);
 }
 
+void DashedBorder::along_edge(bool top, int x0, int x1, std::uint8_t* coverage) const {
+  const QuadShape& s = shape_;
+  const float first = static_cast<float>(x0) + 0.5f;
+  float t = 0;
+  float velocity = 0;
+  float step = 0;
+  Pattern dashes;
+  if (!rounded_) {
+    velocity = across_.velocity;
+    t = (first - s.left) * velocity;
+    step = velocity;
+    dashes = across_pattern_;
+  } else {
+    // The bottom edge runs backwards.
+    const Run& run = runs_[top ? 0 : 4];
+    velocity = run.velocity;
+    t = run.start + (top ? first - (s.left + s.radii.top_left) : (s.right - s.radii.bottom_right) - first) * velocity;
+    step = top ? velocity : -velocity;
+    dashes = outline_;
+  }
+  if (!dashes.dashed || !(velocity > 0)) {
+    std::fill(coverage, coverage + (x1 - x0), std::uint8_t{255});
+    return;
+  }
+  // Where each pixel lies within its period, moved along pixel by pixel.
+  const float period = dashes.period;
+  float at = positive_mod(t + period / 2 - kDash / 2, period, dashes.per_period);
+  const float per_pixel = 1 / velocity;
+  for (int i = 0; i < x1 - x0; ++i) {
+    const float distance = std::fabs(at - period / 2) - kDash / 2;
+    coverage[i] = static_cast<std::uint8_t>(blend::to_byte(0.5f - distance * per_pixel));
+    at += step;
+    if (at >= period) at -= period;
+    if (at < 0) at += period;
+  }
+}
+
 float DashedBorder::coverage(float x, float y) const {
   const QuadShape& s = shape_;
   const float vx = x - (s.left + s.right) / 2;

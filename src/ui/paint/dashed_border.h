@@ -8,6 +8,7 @@
 // 1 ÷ 3w periods per pixel.
 
 #include <array>
+#include <cstdint>
 
 #include "ui/paint/quad.h"
 
@@ -20,6 +21,10 @@ class DashedBorder {
   // How much of the border's colour shows at the pixel centre (x, y) of a border pixel: 1 on a dash,
   // 0 in a gap, in between at a dash's ends.
   float coverage(float x, float y) const;
+
+  // The same, 0 to 255, for the pixels x0 up to x1 of a row on the straight stretch of the top edge (or
+  // the bottom one), away from the corners.
+  void along_edge(bool top, int x0, int x1, std::uint8_t* coverage) const;
 
  private:
   // A stretch of the outline with the same speed through dash space.

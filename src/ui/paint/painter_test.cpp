@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/paint/bitmap.h"
+#include "ui/paint/qt_painter.h"
 #include "ui/paint/shadow_mask.h"
 
 namespace corvelin::ui {
@@ -317,6 +318,24 @@ TEST(Painter, PoppingMoreThanWasPushedIsIgnored) {
   EXPECT_DEBUG_DEATH(s.painter.pop_opacity(), "never pushed");
   s.painter.paint_quad(box({{0, 0}, {4, 4}}, rgb(0xFFFFFF)));
   EXPECT_EQ(s.at(3, 3), 0xFFFFFFFFu);
+}
+
+TEST(Painter, QtDrawsWithinTheClipAndAtTheOpacityInForce) {
+  Surface s(10, 10, 2);
+  s.painter.push_clip({{1, 1}, {3, 3}});
+  s.painter.push_opacity(0.5f);
+  // In device pixels: the whole target, of which the clip leaves 6 x 6 from (2, 2).
+  qt_painter(s.painter).fillRect(0, 0, 20, 20, QColor(255, 255, 255));
+  s.painter.pop_opacity();
+  s.painter.pop_clip();
+  qt_painter(s.painter).fillRect(0, 0, 1, 1, QColor(255, 0, 0));
+  for (const int i : {2, 7}) {
+    EXPECT_NEAR(s.alpha(i, i), 128, 1);  // Qt rounds half an opacity down
+    EXPECT_EQ(s.at(i, i) & 0xFF, s.at(i, i) >> 24);
+  }
+  EXPECT_EQ(s.at(8, 8), 0u);
+  EXPECT_EQ(s.at(1, 5), 0u);
+  EXPECT_EQ(s.at(0, 0), 0xFFFF0000u);
 }
 
 TEST(Painter, GradientsPointAsInCss) {

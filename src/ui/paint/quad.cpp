@@ -286,7 +286,8 @@ struct QuadRows {
         bottom_left(corner_tile({shape.radii.bottom_left, quarters.left, quarters.bottom})),
         bottom_right(corner_tile({shape.radii.bottom_right, quarters.right, quarters.bottom})),
         split_x(static_cast<int>(std::ceil(quarters.centre_x - 0.5f))),
-        split_y(static_cast<int>(std::ceil(quarters.centre_y - 0.5f))) {}
+        split_y(static_cast<int>(std::ceil(quarters.centre_y - 0.5f))),
+        far_from(std::max({top_left.size(), top_right.size(), bottom_left.size(), bottom_right.size()})) {}
 
   // One row of the area: its corners' tile rows, and which of the area's columns belong to the left
   // tile ([area.x0, left_end)), the middle ([left_end, right_start)) and the right tile.
@@ -304,11 +305,20 @@ struct QuadRows {
     int right_shaded;
     int right_empty;
   };
-  Row row(int y, const PixelRect& area) const {
+  // Rows beyond every corner's tile are all alike (above the middle and below it too: far from the
+  // ends a corner's factors no longer depend on its radius or its end's border), so one layout serves
+  // them; `scratch` holds the layout of any other row.
+  const Row& row(int y, const PixelRect& area, const Row& far, Row& scratch) const {
     const bool up = y < split_y;
+    const int in = up ? y - box.y0 : box.y1 - 1 - y;
+    if (in >= far_from) return far;
+    scratch = layout(up, in, area);
+    return scratch;
+  }
+  Row far_row(const PixelRect& area) const { return layout(true, far_from, area); }
+  Row layout(bool up, int in, const PixelRect& area) const {
     const CornerTile& l = up ? top_left : bottom_left;
     const CornerTile& r = up ? top_right : bottom_right;
-    const int in = up ? y - box.y0 : box.y1 - 1 - y;
     Row row{l.row(in), r.row(in), {}, 0, 0, 0, 0, 0, 0};
     row.middle = row.left.entries[l.size()];
     row.left_end = std::clamp(std::min(box.x0 + l.size(), split_x), area.x0, area.x1);
@@ -331,6 +341,7 @@ struct QuadRows {
   const CornerTile& bottom_right;
   int split_x;
   int split_y;
+  int far_from;  // rows this far in from both ends lie beyond every tile
 };
 
 // A quad whose fill changes only from row to row: each pixel takes its factors from its corner's tile
@@ -339,11 +350,44 @@ struct QuadRows {
 void draw_by_rows(const PixelTarget& target, const PixelRect& area, const QuadShape& shape, const FillShader& fill,
                   const Rgba& border, const DashedBorder* dashes, float opacity) {
   const QuadRows rows(shape);
+  const QuadRows::Row far = rows.far_row(area);
+  QuadRows::Row scratch = far;
   std::optional<RowColours> colours;
   if (fill.uniform()) colours.emplace(fill.colour(), border, opacity);
+  // With one colour and no dashes the rows far from both ends are all alike: their words along the
+  // sides (the border and its edges) are worked out once.
+  constexpr int kKept = 32;
+  std::array<std::uint32_t, kKept> far_left{};
+  std::array<std::uint32_t, kKept> far_right{};
+  const bool far_kept = colours && dashes == nullptr && far.left_plain - far.left_shaded <= kKept &&
+                        far.right_empty - far.right_shaded <= kKept;
+  if (far_kept) {
+    for (int x = far.left_shaded; x < far.left_plain; ++x) far_left[x - far.left_shaded] = colours->at(rows.left(far, x));
+    for (int x = far.right_shaded; x < far.right_empty; ++x) {
+      far_right[x - far.right_shaded] = colours->at(rows.right(far, x));
+    }
+  }
+  const auto put_words = [](std::uint32_t* pixels, const std::uint32_t* words, int count) {
+    for (int i = 0; i < count; ++i) {
+      const std::uint32_t word = words[i];
+      if ((word >> 24) == 255u) {
+        pixels[i] = word;
+      } else if (word != 0) {
+        pixels[i] = blend::over(word, pixels[i]);
+      }
+    }
+  };
+
+  std::vector<std::uint8_t> dash;
   for (int y = area.y0; y < area.y1; ++y) {
     std::uint32_t* pixels = target.row(y);
-    const QuadRows::Row row = rows.row(y, area);
+    const QuadRows::Row& row = rows.row(y, area, far, scratch);
+    if (far_kept && &row == &far) {
+      put_words(pixels + far.left_shaded, far_left.data(), far.left_plain - far.left_shaded);
+      blend::span(pixels + far.left_plain, far.right_shaded - far.left_plain, colours->at(far.middle));
+      put_words(pixels + far.right_shaded, far_right.data(), far.right_empty - far.right_shaded);
+      continue;
+    }
     const float py = static_cast<float>(y) + 0.5f;
     if (!fill.uniform()) colours.emplace(fill.at(0, py), border, opacity);
     const auto put = [&](int x, CornerTile::Entry e) {
@@ -353,14 +397,24 @@ void draw_by_rows(const PixelTarget& target, const PixelRect& area, const QuadSh
       if (word != 0) pixels[x] = blend::over(word, pixels[x]);
     };
     for (int x = row.left_shaded; x < row.left_plain; ++x) put(x, rows.left(row, x));
-    blend::span(pixels + row.left_plain, row.left_end - row.left_plain, colours->plain);
-    // Along the middle nothing depends on x, but where the dashes fall.
-    if (dashes != nullptr && row.middle.mix != 0) {
-      for (int x = row.left_end; x < row.right_start; ++x) put(x, row.middle);
+    if (row.middle.plain()) {
+      // The fill alone from the left tile's plain part to the right one's.
+      blend::span(pixels + row.left_plain, row.right_shaded - row.left_plain, colours->plain);
     } else {
-      blend::span(pixels + row.left_end, row.right_start - row.left_end, colours->at(row.middle));
+      blend::span(pixels + row.left_plain, row.left_end - row.left_plain, colours->plain);
+      // Along the middle nothing depends on x, but where the dashes fall.
+      if (dashes != nullptr && row.middle.mix != 0) {
+        dash.resize(static_cast<std::size_t>(std::max(row.right_start - row.left_end, 0)));
+        dashes->along_edge(y < rows.split_y, row.left_end, row.right_start, dash.data());
+        for (int x = row.left_end; x < row.right_start; ++x) {
+          const std::uint32_t word = colours->at(row.middle, dash[x - row.left_end]);
+          if (word != 0) pixels[x] = blend::over(word, pixels[x]);
+        }
+      } else {
+        blend::span(pixels + row.left_end, row.right_start - row.left_end, colours->at(row.middle));
+      }
+      blend::span(pixels + row.right_start, row.right_shaded - row.right_start, colours->plain);
     }
-    blend::span(pixels + row.right_start, row.right_shaded - row.right_start, colours->plain);
     for (int x = row.right_shaded; x < row.right_empty; ++x) put(x, rows.right(row, x));
   }
 }
@@ -369,10 +423,12 @@ void draw_by_rows(const PixelTarget& target, const PixelRect& area, const QuadSh
 void draw_by_pixels(const PixelTarget& target, const PixelRect& area, const QuadShape& shape, const FillShader& fill,
                     const Rgba& border, const DashedBorder* dashes, float opacity) {
   const QuadRows rows(shape);
+  const QuadRows::Row far = rows.far_row(area);
+  QuadRows::Row scratch = far;
   const PixelShader shader(shape, border, dashes);
   for (int y = area.y0; y < area.y1; ++y) {
     std::uint32_t* pixels = target.row(y);
-    const QuadRows::Row row = rows.row(y, area);
+    const QuadRows::Row& row = rows.row(y, area, far, scratch);
     const float py = static_cast<float>(y) + 0.5f;
     const auto shade = [&](int from, int to) {
       for (int x = from; x < to; ++x) {
@@ -442,7 +498,9 @@ OutlineCoverage::~OutlineCoverage() = default;
 
 void OutlineCoverage::row(int y, int x0, int x1, std::uint8_t* coverage) const {
   const QuadRows& rows = rows_->rows;
-  const QuadRows::Row row = rows.row(y, PixelRect{x0, y, x1, y + 1});
+  const PixelRect area{x0, y, x1, y + 1};
+  QuadRows::Row scratch = rows.far_row(area);
+  const QuadRows::Row& row = rows.row(y, area, scratch, scratch);
   std::fill(coverage, coverage + (x1 - x0), 255);
   for (int x = x0; x < row.left_plain; ++x) coverage[x - x0] = rows.left(row, x).cover;
   std::fill(coverage + (row.left_end - x0), coverage + (row.right_start - x0), row.middle.cover);

@@ -19,10 +19,6 @@ class Frame {
   // dropped before this returns.
   void draw(AnyElement& root, Size<float> size, Painter& painter, Window* window);
 
-  // The boxes of the last frame drawn: bounds stay readable until the next one.
-  const LayoutTree& layout() const { return tree_; }
-  const ElementStates& states() const { return states_; }
-
  private:
   LayoutTree tree_;
   ElementStates states_;

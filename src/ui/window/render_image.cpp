@@ -16,12 +16,12 @@ int device_side(float logical, float scale) {
 
 }  // namespace
 
-Bitmap render_to_image(const std::function<AnyElement()>& view, Size<float> size, float scale, ShadowMaskCache* masks) {
+Bitmap render_to_image(const std::function<AnyElement()>& view, Size<float> size, float scale) {
   if (!(scale > 0) || !std::isfinite(scale)) return {};
   Bitmap image(device_side(size.width, scale), device_side(size.height, scale));
   if (image.width == 0 || image.height == 0) return {};
   {
-    Painter painter(image.target(), scale, masks);
+    Painter painter(image.target(), scale);
     AnyElement root = view();
     Frame frame;
     frame.draw(root, size, painter, nullptr);

@@ -11,10 +11,7 @@
 
 namespace corvelin::ui {
 
-class ShadowMaskCache;
-
 // Sizes that are not finite or positive give an empty bitmap; sides stop at Bitmap::kMaxSide pixels.
-Bitmap render_to_image(const std::function<AnyElement()>& view, Size<float> size, float scale,
-                       ShadowMaskCache* masks = nullptr);
+Bitmap render_to_image(const std::function<AnyElement()>& view, Size<float> size, float scale);
 
 }  // namespace corvelin::ui

@@ -76,9 +76,6 @@ class Window {
   // Refused while the window is drawing (from inside its own frame).
   Result<void, WindowError> draw_now();
 
-  // The boxes of the frame last drawn.
-  const LayoutTree& layout() const { return frame_.layout(); }
-
  private:
   class Host;
   struct Unreported {
