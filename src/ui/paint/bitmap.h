@@ -17,6 +17,9 @@ struct Bitmap {
   // Sides outside 0..kMaxSide are clamped to it; every pixel starts as `fill`.
   Bitmap(int width, int height, std::uint32_t fill = 0);
 
+  // The pixels `logical` pixels take at the scale: rounded, 0 up to kMaxSide (0 for NaN).
+  static int side_for(float logical, float scale);
+
   // 0xAARRGGBB, premultiplied.
   std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
   PixelTarget target() { return PixelTarget{pixels.data(), width, height, width}; }

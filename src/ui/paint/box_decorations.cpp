@@ -13,12 +13,13 @@ constexpr float kUnbounded = 1'000'000;
 }  // namespace
 
 void paint_box(Painter& painter, const Style& style, const Bounds& bounds) {
+  Quad quad{bounds, style.background, style.border_widths, style.border_colour, style.border_style, style.corner_radii};
   const auto& shadows = style.box_shadows;
+  if (shadows.empty()) return painter.paint_quad(quad);
   const bool opaque = FillShader::opaque(style.background);
   for (const BoxShadow& shadow : shadows) {
     if (!shadow.inset) painter.paint_shadow(bounds, style.corner_radii, shadow, opaque);
   }
-  Quad quad{bounds, style.background, style.border_widths, style.border_colour, style.border_style, style.corner_radii};
   const bool inset = std::any_of(shadows.begin(), shadows.end(), [](const BoxShadow& s) { return s.inset; });
   if (!inset) return painter.paint_quad(quad);
   // Inset shadows lie over the background and under the border.

@@ -23,6 +23,20 @@ float corner_velocity(float a, float b) {
 }
 
 // value mod period, from 0 up to the period.
+// The angle of (x, y) to within about 1e-5 radians: enough to place a pixel along a corner's arc.
+float fast_atan2(float y, float x) {
+  const float ax = std::fabs(x);
+  const float ay = std::fabs(y);
+  const float big = std::max(ax, ay);
+  if (big == 0) return 0;
+  const float z = std::min(ax, ay) / big;
+  const float z2 = z * z;
+  float a = z * (0.9998660f + z2 * (-0.3302995f + z2 * (0.1801410f + z2 * (-0.0851330f + z2 * 0.0208351f))));
+  if (ay > ax) a = kQuarterTurn - a;
+  if (x < 0) a = 2 * kQuarterTurn - a;
+  return y < 0 ? -a : a;
+}
+
 float positive_mod(float value, float period, float per_period) {
   const float whole = value * per_period;
   float floored = static_cast<float>(static_cast<std::int64_t>(whole));
@@ -148,7 +162,7 @@ float DashedBorder::coverage(float x, float y) const {
     const std::size_t corner = up ? (left ? 7 : 1) : (left ? 5 : 3);
     const float centre_x = left ? s.left + radius : s.right - radius;
     const float centre_y = up ? s.top + radius : s.bottom - radius;
-    float angle = std::atan2(y - centre_y, x - centre_x);
+    float angle = fast_atan2(y - centre_y, x - centre_x);
     if (corner == 7 && angle < 0) angle += 2 * std::numbers::pi_v<float>;
     const float begins = corner == 1 ? -kQuarterTurn : corner == 3 ? 0 : corner == 5 ? kQuarterTurn : 2 * kQuarterTurn;
     const float along = std::clamp((angle - begins) / kQuarterTurn, 0.0f, 1.0f);

@@ -160,7 +160,8 @@ void Painter::paint_quad(const Quad& quad) {
   const auto shape = QuadShape::snap(quad.bounds, quad.corner_radii, quad.border_widths, scale_);
   if (!shape) return;
   draw_quad(target_, clip_pixels(), *shape, FillShader(quad.background, device_box(quad.bounds, scale_), scale_),
-            to_rgba(quad.border_colour), quad.border_style == BorderStyle::dashed, opacity());
+            shape->bordered() ? to_rgba(quad.border_colour) : Rgba{}, quad.border_style == BorderStyle::dashed,
+            opacity());
 }
 
 void Painter::paint_underline(const Bounds& bounds, Hsla colour) {
@@ -266,14 +267,25 @@ void Painter::paint_inset_shadow(const QuadShape& element, const QuadShape* shad
     reach = {covered.x0 - margin, covered.y0 - margin, covered.x1 + margin, covered.y1 + margin};
     if (masks_->worth_caching(*rect)) mask = masks_->get(*rect);
   }
+  // Deep inside the shadow's shape nothing is left: those pixels need no work.
+  PixelRect hidden{};
+  if (shadow != nullptr) {
+    const Corners<float>& r = shadow->radii;
+    const int depth = static_cast<int>(std::ceil(std::max({r.top_left, r.top_right, r.bottom_right, r.bottom_left}))) +
+                      (rect ? shadow_margin(sigma) : 0) + 1;
+    const PixelRect whole = shadow->pixels();
+    hidden = {whole.x0 + depth, whole.y0 + depth, whole.x1 - depth, whole.y1 - depth};
+  }
   coverage_.resize(static_cast<std::size_t>(area.width()) * 2);
   std::uint8_t* row = coverage_.data();
   std::uint8_t* shaded = row + area.width();
-  for (int y = area.y0; y < area.y1; ++y) {
-    inside.row(y, area.x0, area.x1, row);
-    const PixelRect part = PixelRect{area.x0, y, area.x1, y + 1}.intersect(reach);
+  // Columns x0 up to x1 of row y.
+  const auto draw = [&](int y, int x0, int x1) {
+    if (x0 >= x1) return;
+    inside.row(y, x0, x1, row);
+    const PixelRect part = PixelRect{x0, y, x1, y + 1}.intersect(reach);
     if (shadow != nullptr && !part.empty()) {
-      const int offset = part.x0 - area.x0;
+      const int offset = part.x0 - x0;
       if (sharp) {
         sharp->row(y, part.x0, part.x1, shaded);
       } else if (mask) {
@@ -289,7 +301,17 @@ void Painter::paint_inset_shadow(const QuadShape& element, const QuadShape* shad
         row[offset + i] = static_cast<std::uint8_t>(blend::byte_mul(row[offset + i], 255u - shaded[i]));
       }
     }
-    blend::masked_span(target_.row(y) + area.x0, row, area.width(), src);
+    blend::masked_span(target_.row(y) + x0, row, x1 - x0, src);
+  };
+  for (int y = area.y0; y < area.y1; ++y) {
+    if (y < hidden.y0 || y >= hidden.y1) {
+      draw(y, area.x0, area.x1);
+      continue;
+    }
+    const int skip0 = std::clamp(hidden.x0, area.x0, area.x1);
+    const int skip1 = std::clamp(hidden.x1, skip0, area.x1);
+    draw(y, area.x0, skip0);
+    draw(y, skip1, area.x1);
   }
 }
 

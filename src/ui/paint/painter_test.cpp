@@ -146,13 +146,20 @@ std::vector<std::pair<int, int>> dashes(const Surface& s, bool along_row, int fi
   return runs;
 }
 
-TEST(Painter, DashedSidesFitWholeDashesEndToEnd) {
-  Surface s(30, 9);
-  Quad quad = box({{0, 0}, {30, 9}}, rgba(0x00000000));
-  quad.border_widths = {1, 1, 1, 1};
+// A white dashed border `width` wide around the whole surface, over no fill.
+void dashed_outline(Surface& s, float width, float radius) {
+  Quad quad = box({{0, 0}, {static_cast<float>(s.bitmap.width), static_cast<float>(s.bitmap.height)}},
+                  rgba(0x00000000));
+  quad.border_widths = {width, width, width, width};
   quad.border_colour = rgb(0xFFFFFF);
   quad.border_style = BorderStyle::dashed;
+  quad.corner_radii = {radius, radius, radius, radius};
   s.painter.paint_quad(quad);
+}
+
+TEST(Painter, DashedSidesFitWholeDashesEndToEnd) {
+  Surface s(30, 9);
+  dashed_outline(s, 1, 0);
   // 30 px is 10 periods of 3, less one dash: 9⅓, so 9 stretched periods and 10 dashes, the first at
   // the start and the last at the end.
   const auto top = dashes(s, true, 0, 30);
@@ -170,12 +177,7 @@ TEST(Painter, DashedSidesFitWholeDashesEndToEnd) {
 
 TEST(Painter, RoundedDashedBordersRunAroundTheOutline) {
   Surface s(40, 40);
-  Quad quad = box({{0, 0}, {40, 40}}, rgba(0x00000000));
-  quad.border_widths = {2, 2, 2, 2};
-  quad.border_colour = rgb(0xFFFFFF);
-  quad.border_style = BorderStyle::dashed;
-  quad.corner_radii = {8, 8, 8, 8};
-  s.painter.paint_quad(quad);
+  dashed_outline(s, 2, 8);
   // The outline is 4 × 24 px of sides and 4 quarter circles of radius 8, at 1/6 period a pixel: about
   // 24.4 periods, so 24 dashes go round it, the first from where the top side starts (x = 8), the last
   // ending on the top-left corner just before it.

@@ -170,7 +170,7 @@ class CornerTile {
   };
 
   explicit CornerTile(const Key& key)
-      : size_(static_cast<int>(std::ceil(std::max({key.radius, key.side, key.end}))) + 2),
+      : size_(static_cast<int>(std::ceil(std::max({key.radius, key.side, key.end}))) + 1),
         entries_(static_cast<std::size_t>(size_ + 1) * (size_ + 1)),
         empty_to_(static_cast<std::size_t>(size_ + 1)),
         plain_from_(static_cast<std::size_t>(size_ + 1)) {

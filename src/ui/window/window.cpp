@@ -18,9 +18,7 @@ namespace {
 
 const Hsla kOpaqueBlack = hsla(0, 0, 0, 1);
 
-int device_pixels(int logical, float scale) {
-  return std::clamp(static_cast<int>(std::lround(static_cast<float>(logical) * scale)), 0, Bitmap::kMaxSide);
-}
+int device_pixels(int logical, float scale) { return Bitmap::side_for(static_cast<float>(logical), scale); }
 
 }  // namespace
 
