@@ -1,7 +1,9 @@
-// Painting the boxes of 2,000 elements onto a 1280 x 800 frame, as a frame's paint step does: plain,
-// rounded, bordered, dashed, gradient-filled and translucent boxes of control-like sizes, 200 of them
-// with a blurred drop shadow (and every fourth of those an inset highlight too). Goal: under 4 ms a frame (median) with the shadow masks cached, and no mask made
-// by a frame after the first.
+// Painting the boxes of 2,000 elements onto a 1280 x 800 frame, as a frame's paint step does, boxes of
+// control-like sizes (16 to 160 by 12 to 48 px, about five screens of area): a fifth plain, a fifth
+// rounded, a fifth bordered (half of them rounded), a tenth rounded with a border or a dashed outline
+// (100 of those), a tenth gradient-filled, a tenth translucent, and 200 raised controls with a blurred
+// drop shadow (every fourth with an inset highlight too). Goal: under 4 ms a frame (median) with the
+// shadow masks cached, and no mask made by a frame after the first.
 //
 // Counters: quads and shadows a frame, and the masks made while timing (0 when the cache is warm).
 
@@ -57,10 +59,15 @@ std::vector<Item> scene() {
         break;
       case 7:
         s.border_widths = {1, 1, 1, 1};
-        s.border_colour = rgb(0x8A8A8A);
-        s.border_style = BorderStyle::dashed;
-        s.background = Background{};
-        if (i % 20 < 10) s.corner_radii = rounded;
+        s.corner_radii = rounded;
+        s.border_colour = rgb(0x2E2E2E);
+        // Dashed outlines (drop zones, placeholders) are the rarer kind.
+        if (i % 40 == 7 || i % 40 == 17) {
+          s.border_colour = rgb(0x8A8A8A);
+          s.border_style = BorderStyle::dashed;
+          s.background = Background{};
+          if (i % 40 == 7) s.corner_radii = {};
+        }
         break;
       case 8:
         s.border_widths = {1, 1, 1, 1};
