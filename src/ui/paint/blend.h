@@ -1,7 +1,6 @@
 #pragma once
-// Putting colour down: source-over blending into premultiplied 0xAARRGGBB words. Colours arrive
-// straight (not premultiplied) with an alpha and are blended in sRGB values, as the shapes' edges were
-// designed for; nothing is converted to linear light.
+// Putting colour down: source-over blending into premultiplied 0xAARRGGBB words, in sRGB values as the
+// shapes' edges were designed for (nothing is converted to linear light).
 
 #include <algorithm>
 #include <cstdint>
