@@ -206,7 +206,11 @@ void Painter::paint_outer_shadow(const QuadShape& shape, float sigma, const Rgba
   const int margin = shadow_margin(sigma);
   const PixelRect covered = shape.pixels();
   const PixelRect reach{covered.x0 - margin, covered.y0 - margin, covered.x1 + margin, covered.y1 + margin};
-  const PixelRect area = reach.intersect(clip_pixels());
+  const std::shared_ptr<const ShadowMask> mask = masks_->worth_caching(rect) ? masks_->get(rect) : nullptr;
+  PixelRect area = reach.intersect(clip_pixels());
+  if (mask) {
+    area = area.intersect({reach.x0 + mask->x0, reach.y0 + mask->y0, reach.x0 + mask->x1, reach.y0 + mask->y1});
+  }
   if (area.empty()) return;
   const std::uint32_t src = blend::premultiplied(colour, opacity());
 
@@ -218,7 +222,6 @@ void Painter::paint_outer_shadow(const QuadShape& shape, float sigma, const Rgba
     const Corners<float>& r = above->radii;
     corner = static_cast<int>(std::ceil(std::max({r.top_left, r.top_right, r.bottom_right, r.bottom_left})));
   }
-  const std::shared_ptr<const ShadowMask> mask = masks_->worth_caching(rect) ? masks_->get(rect) : nullptr;
   if (!mask) coverage_.resize(static_cast<std::size_t>(area.width()));
   const auto draw = [&](int y, int x0, int x1) {
     if (x0 >= x1) return;

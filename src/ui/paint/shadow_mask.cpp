@@ -83,18 +83,31 @@ ShadowMask make_shadow_mask(const BlurredRect& rect) {
       std::uint8_t* row = mask.coverage.data() + static_cast<std::size_t>(y) * mask.width;
       for (int x = 0; x < mask.width; ++x) row[x] = at(x, y);
     }
-    return mask;
+  } else {
+    // One quarter is worked out and mirrored into the others.
+    const int half_width = (mask.width + 1) / 2;
+    const int half_height = (mask.height + 1) / 2;
+    for (int y = 0; y < half_height; ++y) {
+      std::uint8_t* row = mask.coverage.data() + static_cast<std::size_t>(y) * mask.width;
+      std::uint8_t* mirrored = mask.coverage.data() + static_cast<std::size_t>(mask.height - 1 - y) * mask.width;
+      for (int x = 0; x < half_width; ++x) {
+        const std::uint8_t value = at(x, y);
+        row[x] = row[mask.width - 1 - x] = value;
+        mirrored[x] = mirrored[mask.width - 1 - x] = value;
+      }
+    }
   }
-  // One quarter is worked out and mirrored into the others.
-  const int half_width = (mask.width + 1) / 2;
-  const int half_height = (mask.height + 1) / 2;
-  for (int y = 0; y < half_height; ++y) {
-    std::uint8_t* row = mask.coverage.data() + static_cast<std::size_t>(y) * mask.width;
-    std::uint8_t* mirrored = mask.coverage.data() + static_cast<std::size_t>(mask.height - 1 - y) * mask.width;
-    for (int x = 0; x < half_width; ++x) {
-      const std::uint8_t value = at(x, y);
-      row[x] = row[mask.width - 1 - x] = value;
-      mirrored[x] = mirrored[mask.width - 1 - x] = value;
+  // The far ends of the blur's tail round to nothing: drawing can skip them.
+  mask.x0 = mask.width;
+  mask.y0 = mask.height;
+  for (int y = 0; y < mask.height; ++y) {
+    const std::uint8_t* row = mask.row(y);
+    for (int x = 0; x < mask.width; ++x) {
+      if (row[x] == 0) continue;
+      mask.x0 = std::min(mask.x0, x);
+      mask.x1 = std::max(mask.x1, x + 1);
+      mask.y0 = std::min(mask.y0, y);
+      mask.y1 = y + 1;
     }
   }
   return mask;

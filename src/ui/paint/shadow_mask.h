@@ -35,6 +35,11 @@ struct ShadowMask {
   int width = 0;   // the rectangle's width and two margins
   int height = 0;
   std::vector<std::uint8_t> coverage;  // row after row, 255 for full
+  // The columns x0 up to x1 and rows y0 up to y1 outside which the coverage rounds to nothing.
+  int x0 = 0;
+  int y0 = 0;
+  int x1 = 0;
+  int y1 = 0;
 
   std::size_t bytes() const { return coverage.size(); }
   const std::uint8_t* row(int y) const { return coverage.data() + static_cast<std::size_t>(y) * width; }
