@@ -1,5 +1,7 @@
 #include "ui/style/element.h"
 
+#include "ui/paint/box_decorations.h"
+
 namespace corvelin::ui {
 
 ElementContext::ElementContext(LayoutTree& tree, ElementStates& states, TextStyle root_text)
@@ -47,10 +49,25 @@ NodeId Div::request_layout(ElementContext& cx, NodeId parent) {
   return node_;
 }
 
+void Div::prepaint(PrepaintContext& cx) {
+  if (!cx.tree().shown(node_)) return;
+  for (AnyElement& element : children_) element.prepaint(cx);
+}
+
+void Div::paint(PaintContext& cx) {
+  paint_styled(cx, node_, style_, [&](const Bounds&) {
+    for (AnyElement& element : children_) element.paint(cx);
+  });
+}
+
 NodeId Leaf::request_layout(ElementContext& cx, NodeId parent) {
   const ElementContext::Scope scope(cx, id_, style_.text);
   node_ = cx.tree().add_node(parent, style_, this);
   return node_;
+}
+
+void Leaf::paint(PaintContext& cx) {
+  paint_styled(cx, node_, style_, [](const Bounds&) {});
 }
 
 Size<float> Leaf::measure(KnownSize known, Size<AvailableSpace> available) {

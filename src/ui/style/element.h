@@ -24,6 +24,9 @@
 
 namespace corvelin::ui {
 
+class Painter;
+class Window;
+
 // One frame's walk over the element tree.
 class ElementContext {
  public:
@@ -69,6 +72,36 @@ class ElementContext {
   StateSlot loose_;
 };
 
+// The walk after layout, when every box's bounds are known.
+class PrepaintContext {
+ public:
+  PrepaintContext(const LayoutTree& tree, Window* window) : tree_(tree), window_(window) {}
+
+  const LayoutTree& tree() const { return tree_; }
+  // The window drawing the frame; none when the tree is rendered to an image.
+  Window* window() const { return window_; }
+
+ private:
+  const LayoutTree& tree_;
+  Window* window_;
+};
+
+// The walk that paints, in tree order: later elements paint over earlier ones.
+class PaintContext {
+ public:
+  PaintContext(const LayoutTree& tree, Painter& painter, Window* window)
+      : tree_(tree), painter_(painter), window_(window) {}
+
+  const LayoutTree& tree() const { return tree_; }
+  Painter& painter() const { return painter_; }
+  Window* window() const { return window_; }
+
+ private:
+  const LayoutTree& tree_;
+  Painter& painter_;
+  Window* window_;
+};
+
 class Element {
  public:
   Element() = default;
@@ -80,6 +113,10 @@ class Element {
 
   // Adds this element's box, and those of what it holds, to the frame's layout tree under `parent`.
   virtual NodeId request_layout(ElementContext& cx, NodeId parent) = 0;
+  // Once the tree is laid out: work that needs the bounds before anything is painted.
+  virtual void prepaint(PrepaintContext& cx) { (void)cx; }
+  // Draws the element and what it holds.
+  virtual void paint(PaintContext& cx) { (void)cx; }
 
   // The box added in this frame.
   NodeId layout_node() const { return node_; }
@@ -98,6 +135,8 @@ class AnyElement {
   Element& get() { return *element_; }
   const Element& get() const { return *element_; }
   NodeId request_layout(ElementContext& cx, NodeId parent) { return element_->request_layout(cx, parent); }
+  void prepaint(PrepaintContext& cx) { element_->prepaint(cx); }
+  void paint(PaintContext& cx) { element_->paint(cx); }
 
  private:
   std::unique_ptr<Element> element_;
@@ -191,6 +230,9 @@ class Div final : public StyledElement<Div> {
   std::span<AnyElement> child_elements() { return children_; }
 
   NodeId request_layout(ElementContext& cx, NodeId parent) override;
+  void prepaint(PrepaintContext& cx) override;
+  // Its box (shadows, background, border), then its children, clipped where it hides overflow.
+  void paint(PaintContext& cx) override;
 
  private:
   std::vector<AnyElement> children_;
@@ -208,6 +250,7 @@ class Leaf final : public StyledElement<Leaf>, private Measure {
   explicit Leaf(MeasureFn measure) : measure_(std::move(measure)) {}
 
   NodeId request_layout(ElementContext& cx, NodeId parent) override;
+  void paint(PaintContext& cx) override;
 
  private:
   Size<float> measure(KnownSize known, Size<AvailableSpace> available) override;
