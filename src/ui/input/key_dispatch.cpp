@@ -1,6 +1,8 @@
 // The way of a keystroke through a window, and of the actions its bindings send.
 
+#include <algorithm>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "ui/core/app.h"
@@ -22,6 +24,15 @@ struct AppAction {
 struct AppActions : HandlerList<AppAction> {};
 struct Interceptors : HandlerList<KeystrokeInterceptor> {};
 
+template <class E>
+const std::vector<DispatchNode::Key<E>>& key_listeners(const DispatchNode& node) {
+  if constexpr (std::is_same_v<E, KeyDownEvent>) {
+    return node.key_down;
+  } else {
+    return node.key_up;
+  }
+}
+
 }  // namespace
 
 Subscription on_app_action(App& app, std::type_index type, AppActionHandler handler) {
@@ -32,10 +43,26 @@ Subscription intercept_keystrokes(App& app, KeystrokeInterceptor interceptor) {
   return app.global<Interceptors>().add(std::move(interceptor));
 }
 
-// In order: the interceptors; the capture key-down listeners from the root to the focused element; the
-// bindings that hold on the focus path, tried until one's action is handled; the bubble key-down
-// listeners from the focused element to the root; last, the focused text input types the character.
-// Any of them may stop the keystroke.
+// The key listeners of one phase: capture ones from the root to the focused element, bubble ones back.
+// False once one has stopped the event.
+template <class E>
+bool WindowInput::run_key_listeners(const std::vector<InputFrame::NodeIndex>& path, DispatchPhase phase,
+                                    const E& event) {
+  const auto run = [&](InputFrame::NodeIndex index) {
+    for (const auto& listener : key_listeners<E>(rendered_->node(index))) {
+      if (listener.phase != phase) continue;
+      listener.listener(event, window_);
+      if (!propagate_) return false;
+    }
+    return true;
+  };
+  if (phase == DispatchPhase::capture) return std::all_of(path.begin(), path.end(), run);
+  return std::all_of(path.rbegin(), path.rend(), run);
+}
+
+// In order: the interceptors; the capture key-down listeners; the bindings that hold on the focus path,
+// tried until one's action is handled; the bubble key-down listeners; last, the focused text input
+// types the character. Any of them may stop the keystroke.
 void WindowInput::dispatch_event(const KeyDownEvent& event) {
   focus_visible_ = true;
   propagate_ = true;
@@ -47,13 +74,7 @@ void WindowInput::dispatch_event(const KeyDownEvent& event) {
 
   const std::optional<FocusId> focus = focused();
   const std::vector<InputFrame::NodeIndex> path = rendered_->focus_path(focus);
-  for (const InputFrame::NodeIndex index : path) {
-    for (const auto& listener : rendered_->node(index).key_down) {
-      if (listener.phase != DispatchPhase::capture) continue;
-      listener.listener(event, window_);
-      if (!propagate_) return;
-    }
-  }
+  if (!run_key_listeners(path, DispatchPhase::capture, event)) return;
 
   std::vector<std::string_view> contexts;
   for (const InputFrame::NodeIndex index : path) {
@@ -64,14 +85,7 @@ void WindowInput::dispatch_event(const KeyDownEvent& event) {
   }
 
   propagate_ = true;
-  for (auto index = path.rbegin(); index != path.rend(); ++index) {
-    for (const auto& listener : rendered_->node(*index).key_down) {
-      if (listener.phase != DispatchPhase::bubble) continue;
-      listener.listener(event, window_);
-      if (!propagate_) return;
-    }
-  }
-
+  if (!run_key_listeners(path, DispatchPhase::bubble, event)) return;
   if (!event.keystroke.key_char || !focus) return;
   if (const auto handler = rendered_->text_input_handler(*focus)) handler->insert_text(*event.keystroke.key_char, window_);
 }
@@ -79,20 +93,7 @@ void WindowInput::dispatch_event(const KeyDownEvent& event) {
 void WindowInput::dispatch_event(const KeyUpEvent& event) {
   propagate_ = true;
   const std::vector<InputFrame::NodeIndex> path = rendered_->focus_path(focused());
-  for (const InputFrame::NodeIndex index : path) {
-    for (const auto& listener : rendered_->node(index).key_up) {
-      if (listener.phase != DispatchPhase::capture) continue;
-      listener.listener(event, window_);
-      if (!propagate_) return;
-    }
-  }
-  for (auto index = path.rbegin(); index != path.rend(); ++index) {
-    for (const auto& listener : rendered_->node(*index).key_up) {
-      if (listener.phase != DispatchPhase::bubble) continue;
-      listener.listener(event, window_);
-      if (!propagate_) return;
-    }
-  }
+  if (run_key_listeners(path, DispatchPhase::capture, event)) (void)run_key_listeners(path, DispatchPhase::bubble, event);
 }
 
 // The capture listeners from the root to the focused element, the bubble ones back to the root, then

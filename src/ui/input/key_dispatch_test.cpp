@@ -26,8 +26,6 @@ struct HoldBefore : UnitAction<HoldBefore> {
   static constexpr std::string_view kName = "test::HoldBefore";
 };
 
-using Log = std::vector<std::string>;
-
 struct TypedText final : TextInputHandler {
   explicit TypedText(Log& log) : log(log) {}
   void insert_text(std::string_view text, Window&) override { log.push_back("typed " + std::string(text)); }
@@ -129,13 +127,12 @@ TEST(KeyDispatch, BindingsFollowTheFocusPathsContexts) {
   // application's main view has them.
   Log log;
   const FocusHandle editor, rail, room, script;
-  const auto record = [&log](const char* name) {
-    return [&log, name](const auto&, Window&) { log.emplace_back(name); };
-  };
+  const auto record = recorder(log);
   TestWindow window([&](Window&) {
     return AnyElement(
         div()
             .size_full()
+            .key_context("Main")
             .on_action<FocusRail>(record("focus rail"))
             .on_action<RailNext>(record("rail next"))
             .on_action<HoldBefore>(record("hold before"))
@@ -149,6 +146,7 @@ TEST(KeyDispatch, BindingsFollowTheFocusPathsContexts) {
                               *KeyBinding::make<HoldBefore>("h", "Editor"),
                               *KeyBinding::make<RailNext>("tab", "LibraryRail"),
                               *KeyBinding::make<HoldBefore>("h", "RecordRoom && !RecordTyping"),
+                              *KeyBinding::make<FocusRail>("escape", "Main"),
                           });
   struct Case {
     const FocusHandle* focus;
@@ -164,6 +162,8 @@ TEST(KeyDispatch, BindingsFollowTheFocusPathsContexts) {
       {&room, "h", {"hold before"}},
       {&script, "h", {"typed h"}},
       {&gone, "tab", {}},
+      {&gone, "escape", {"focus rail"}},
+      {&rail, "escape", {"focus rail"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.keystroke << " case " << (&c - cases));

@@ -37,28 +37,25 @@ void WindowInput::run_mouse_listeners(const E& event) {
 }
 
 // Events at positions that are not numbers are dropped: nothing could be under them.
-
-void WindowInput::dispatch_event(const MouseMoveEvent& event) {
+template <class E>
+void WindowInput::dispatch_pointer(const E& event) {
   if (!finite(event.position)) return;
   mouse_ = event.position;
   hit_rendered();
   run_mouse_listeners(event);
 }
+
+void WindowInput::dispatch_event(const MouseMoveEvent& event) { dispatch_pointer(event); }
 
 void WindowInput::dispatch_event(const MouseDownEvent& event) {
   if (!finite(event.position)) return;
-  mouse_ = event.position;
   focus_visible_ = false;
-  hit_rendered();
-  run_mouse_listeners(event);
+  dispatch_pointer(event);
 }
 
 void WindowInput::dispatch_event(const MouseUpEvent& event) {
-  if (!finite(event.position)) return;
-  mouse_ = event.position;
-  hit_rendered();
-  run_mouse_listeners(event);
-  if (event.button == MouseButton::left) {
+  dispatch_pointer(event);
+  if (finite(event.position) && event.button == MouseButton::left) {
     active_.clear();
     clicks_.clear();
   }
@@ -71,17 +68,11 @@ void WindowInput::dispatch_event(const MouseExitEvent& event) {
 }
 
 void WindowInput::dispatch_event(const ScrollWheelEvent& event) {
-  if (!finite(event.position) || !finite(event.delta.amount)) return;
-  mouse_ = event.position;
-  hit_rendered();
-  run_mouse_listeners(event);
+  if (finite(event.delta.amount)) dispatch_pointer(event);
 }
 
 void WindowInput::dispatch_event(const PinchEvent& event) {
-  if (!finite(event.position) || !std::isfinite(event.magnification)) return;
-  mouse_ = event.position;
-  hit_rendered();
-  run_mouse_listeners(event);
+  if (std::isfinite(event.magnification)) dispatch_pointer(event);
 }
 
 }  // namespace corvelin::ui

@@ -12,8 +12,6 @@
 namespace corvelin::ui {
 namespace {
 
-using Log = std::vector<std::string>;
-
 TEST(MouseDispatch, CaptureInPaintOrderThenBubbleInReverse) {
   struct Case {
     PlatformInput event;
@@ -62,9 +60,7 @@ TEST(MouseDispatch, CaptureInPaintOrderThenBubbleInReverse) {
 
 TEST(MouseDispatch, OccludingElementsHideWhatLiesBeneath) {
   Log log;
-  const auto record = [&log](const char* name) {
-    return [&log, name](const auto&, Window&) { log.emplace_back(name); };
-  };
+  const auto record = recorder(log);
   TestWindow window([&](Window&) {
     return AnyElement(
         div()

@@ -4,12 +4,22 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "ui/core/test_app.h"
 #include "ui/window/window.h"
 
 namespace corvelin::ui {
+
+// What listeners ran, in order.
+using Log = std::vector<std::string>;
+
+// recorder(log)("name") is a listener of any event that notes "name" when it runs.
+inline auto recorder(Log& log) {
+  return [&log](const char* name) { return [&log, name](const auto&, Window&) { log.emplace_back(name); }; };
+}
 
 struct TestWindow {
   struct View {

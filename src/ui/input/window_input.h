@@ -104,7 +104,11 @@ class WindowInput {
   void dispatch_event(const KeyDownEvent& event);
   void dispatch_event(const KeyUpEvent& event);
   template <class E>
+  void dispatch_pointer(const E& event);
+  template <class E>
   void run_mouse_listeners(const E& event);
+  template <class E>
+  bool run_key_listeners(const std::vector<InputFrame::NodeIndex>& path, DispatchPhase phase, const E& event);
   bool run_action(const std::vector<InputFrame::NodeIndex>& path, const Action& action);
 
   Window& window_;
