@@ -110,7 +110,8 @@ Result<Keystroke, std::string> parse_keystroke(std::string_view text) {
     const char32_t lower = QChar::toLower(*point);
     if (lower != *point && QChar::isUpper(*point)) keystroke.modifiers.shift = true;
     keystroke.key = utf8(lower);
-    keystroke.key_char = std::string(key);
+    // Shift types a letter in upper case, however the letter was written.
+    keystroke.key_char = keystroke.modifiers.shift ? utf8(QChar::toUpper(*point)) : std::string(key);
   } else {
     return unexpected(fmt::format(
         "the keystroke {} ends in {}, which is neither one character nor a key name (space, tab, enter, escape, "

@@ -25,6 +25,8 @@ TEST(Keystroke, ParsesTheNotation) {
   const Case cases[] = {
       {"a", "a", kNone, "a"},
       {"A", "a", kShift, "A"},  // an upper-case letter is Shift with its letter
+      {"shift-a", "a", kShift, "A"},
+      {"shift-1", "1", kShift, "1"},
       {"cmd-z", "z", kCtrl, std::nullopt},
       {"ctrl-z", "z", kCtrl, std::nullopt},
       {"alt-shift-cmd-z", "z", kCtrlAltShift, std::nullopt},
