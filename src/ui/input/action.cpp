@@ -1,7 +1,7 @@
 #include "ui/input/action.h"
 
-#include <deque>
 #include <fmt/format.h>
+#include <deque>
 #include <mutex>
 
 namespace corvelin::ui {

@@ -41,7 +41,8 @@ TEST(Action, UnitActionsAreMadeByNameWhateverTheirArguments) {
 
 TEST(Action, ANameBelongsToOneActionOnly) {
   ASSERT_TRUE(register_action<Undo>());
-  EXPECT_EQ(register_action<Impostor>().error(), "the action name \"test::Undo\" is already registered for another action");
+  EXPECT_EQ(register_action<Impostor>().error(),
+            "the action name \"test::Undo\" is already registered for another action");
   EXPECT_EQ(build_action("test::Nothing").error(), "no action is registered as \"test::Nothing\"");
   ActionInfo nameless;
   nameless.build = [](std::string_view) -> Result<std::unique_ptr<Action>, std::string> { return nullptr; };

@@ -13,12 +13,13 @@ namespace {
 // A listener that acts in the bubble phase while the pointer is over the hitbox.
 template <class E, class Accept>
 Interactivity::Registration over_hitbox(Interactivity::Listener<E> listener, Accept accept) {
-  return [listener = std::move(listener), accept](InputFrame& frame, const Hitbox& hitbox, const InteractionKey&) mutable {
-    frame.on_mouse_event<E>(
-        [listener = std::move(listener), accept, hitbox](const E& event, DispatchPhase phase, Window& window) {
-          if (phase == DispatchPhase::bubble && accept(event) && hitbox.is_hovered(window)) listener(event, window);
-        });
-  };
+  return
+      [listener = std::move(listener), accept](InputFrame& frame, const Hitbox& hitbox, const InteractionKey&) mutable {
+        frame.on_mouse_event<E>(
+            [listener = std::move(listener), accept, hitbox](const E& event, DispatchPhase phase, Window& window) {
+              if (phase == DispatchPhase::bubble && accept(event) && hitbox.is_hovered(window)) listener(event, window);
+            });
+      };
 }
 
 const auto kAny = [](const auto&) { return true; };
@@ -26,8 +27,8 @@ const auto kAny = [](const auto&) { return true; };
 }  // namespace
 
 void Interactivity::on_mouse_down(MouseButton button, Listener<MouseDownEvent> listener) {
-  mouse_.push_back(
-      over_hitbox<MouseDownEvent>(std::move(listener), [button](const MouseDownEvent& e) { return e.button == button; }));
+  mouse_.push_back(over_hitbox<MouseDownEvent>(std::move(listener),
+                                               [button](const MouseDownEvent& e) { return e.button == button; }));
 }
 
 void Interactivity::on_mouse_up(MouseButton button, Listener<MouseUpEvent> listener) {
@@ -57,39 +58,38 @@ void Interactivity::on_click(Listener<ClickEvent> listener) {
         window.input().begin_click(key, e);
       }
     });
-    frame.on_mouse_event<MouseUpEvent>([listener = std::move(listener), hitbox, key](const MouseUpEvent& e,
-                                                                                      DispatchPhase phase,
-                                                                                      Window& window) {
-      if (phase != DispatchPhase::bubble || e.button != MouseButton::left || !hitbox.is_hovered(window)) return;
-      if (const MouseDownEvent* down = window.input().pending_click(key)) listener(ClickEvent{*down, e}, window);
-    });
+    frame.on_mouse_event<MouseUpEvent>(
+        [listener = std::move(listener), hitbox, key](const MouseUpEvent& e, DispatchPhase phase, Window& window) {
+          if (phase != DispatchPhase::bubble || e.button != MouseButton::left || !hitbox.is_hovered(window)) return;
+          if (const MouseDownEvent* down = window.input().pending_click(key)) listener(ClickEvent{*down, e}, window);
+        });
   });
 }
 
 void Interactivity::on_hover(std::function<void(bool hovered, Window& window)> listener) {
-  mouse_.push_back([listener = std::move(listener)](InputFrame& frame, const Hitbox& hitbox,
-                                                    const InteractionKey&) mutable {
-    auto shared = std::make_shared<std::function<void(bool, Window&)>>(std::move(listener));
-    const auto changed = [shared, hitbox](DispatchPhase phase, Window& window) {
-      if (phase != DispatchPhase::bubble) return;
-      const bool now = hitbox.is_hovered(window);
-      if (now != window.input().was_hovered(hitbox)) (*shared)(now, window);
-    };
-    frame.on_mouse_event<MouseMoveEvent>(
-        [changed](const MouseMoveEvent&, DispatchPhase phase, Window& window) { changed(phase, window); });
-    frame.on_mouse_event<MouseExitEvent>(
-        [changed](const MouseExitEvent&, DispatchPhase phase, Window& window) { changed(phase, window); });
-  });
+  mouse_.push_back(
+      [listener = std::move(listener)](InputFrame& frame, const Hitbox& hitbox, const InteractionKey&) mutable {
+        auto shared = std::make_shared<std::function<void(bool, Window&)>>(std::move(listener));
+        const auto changed = [shared, hitbox](DispatchPhase phase, Window& window) {
+          if (phase != DispatchPhase::bubble) return;
+          const bool now = hitbox.is_hovered(window);
+          if (now != window.input().was_hovered(hitbox)) (*shared)(now, window);
+        };
+        frame.on_mouse_event<MouseMoveEvent>(
+            [changed](const MouseMoveEvent&, DispatchPhase phase, Window& window) { changed(phase, window); });
+        frame.on_mouse_event<MouseExitEvent>(
+            [changed](const MouseExitEvent&, DispatchPhase phase, Window& window) { changed(phase, window); });
+      });
 }
 
 void Interactivity::on_mouse_down_outside(Listener<MouseDownEvent> listener) {
-  mouse_.push_back([listener = std::move(listener)](InputFrame& frame, const Hitbox& hitbox,
-                                                    const InteractionKey&) mutable {
-    frame.on_mouse_event<MouseDownEvent>(
-        [listener = std::move(listener), hitbox](const MouseDownEvent& e, DispatchPhase phase, Window& window) {
-          if (phase == DispatchPhase::capture && !contains(hitbox.bounds(), e.position)) listener(e, window);
-        });
-  });
+  mouse_.push_back(
+      [listener = std::move(listener)](InputFrame& frame, const Hitbox& hitbox, const InteractionKey&) mutable {
+        frame.on_mouse_event<MouseDownEvent>(
+            [listener = std::move(listener), hitbox](const MouseDownEvent& e, DispatchPhase phase, Window& window) {
+              if (phase == DispatchPhase::capture && !contains(hitbox.bounds(), e.position)) listener(e, window);
+            });
+      });
 }
 
 void Interactivity::on_key_down(DispatchPhase phase, KeyListener<KeyDownEvent> listener) {
@@ -127,7 +127,8 @@ InputLayoutScope::InputLayoutScope(ElementContext& cx, const std::optional<Eleme
 
   const bool hover_styled = !group.empty() || (states != nullptr && states->hover);
   const bool active_styled = states != nullptr && states->active;
-  const bool listens = interactivity && (!interactivity->mouse_.empty() || interactivity->cursor || interactivity->occludes);
+  const bool listens =
+      interactivity && (!interactivity->mouse_.empty() || interactivity->cursor || interactivity->occludes);
   bool hovered = false;
   if (hover_styled || active_styled || listens) {
     if (!interactivity) interactivity = std::make_unique<Interactivity>();

@@ -58,30 +58,31 @@ struct Probe {
 
   AnyElement build() {
     const auto measure = [](std::optional<float>& width) {
-      return canvas([&width](const Bounds& bounds, PrepaintContext&) { width = bounds.size.width; }, nullptr).size_full();
+      return canvas([&width](const Bounds& bounds, PrepaintContext&) { width = bounds.size.width; }, nullptr)
+          .size_full();
     };
-    return AnyElement(div().size_full().child(
-        div()
-            .id("box")
-            .group("bezel-control")
-            .absolute()
-            .left(10)
-            .top(10)
-            .w(50)
-            .h(50)
-            .track_focus(focus)
-            .focus_style(StyleRefinement().w(60))
-            .hover_style(StyleRefinement().w(80))
-            .active_style(StyleRefinement().w(90))
-            .cursor(CursorStyle::pointing_hand)
-            .on_hover([this](bool hovered, Window&) { hovers.push_back(hovered); })
-            .child(measure(box_width))
-            .child(div()
-                       .absolute()
-                       .w(10)
-                       .h(10)
-                       .group_hover_style("bezel-control", StyleRefinement().w(20))
-                       .child(measure(icon_width)))));
+    return AnyElement(
+        div().size_full().child(div()
+                                    .id("box")
+                                    .group("bezel-control")
+                                    .absolute()
+                                    .left(10)
+                                    .top(10)
+                                    .w(50)
+                                    .h(50)
+                                    .track_focus(focus)
+                                    .focus_style(StyleRefinement().w(60))
+                                    .hover_style(StyleRefinement().w(80))
+                                    .active_style(StyleRefinement().w(90))
+                                    .cursor(CursorStyle::pointing_hand)
+                                    .on_hover([this](bool hovered, Window&) { hovers.push_back(hovered); })
+                                    .child(measure(box_width))
+                                    .child(div()
+                                               .absolute()
+                                               .w(10)
+                                               .h(10)
+                                               .group_hover_style("bezel-control", StyleRefinement().w(20))
+                                               .child(measure(icon_width)))));
   }
 };
 
@@ -133,17 +134,23 @@ TEST(Interactivity, ElementsMovedUnderAStillPointerAreHoveredInTheNextFrame) {
   std::optional<float> width;
   TestWindow window([&](Window&) {
     return AnyElement(div().size_full().child(
-        div().absolute().left(left).w(20).h(20).hover_style(StyleRefinement().w(40)).child(
-            canvas([&](const Bounds& bounds, PrepaintContext&) { width = bounds.size.width; }, nullptr).size_full())));
+        div()
+            .absolute()
+            .left(left)
+            .w(20)
+            .h(20)
+            .hover_style(StyleRefinement().w(40))
+            .child(canvas([&](const Bounds& bounds, PrepaintContext&) { width = bounds.size.width; }, nullptr)
+                       .size_full())));
   });
   window.move({5, 5});
   window.settle();
   EXPECT_EQ(width, 20);
   left = 0;
   const int before = window.renders();
-  window.draw();      // drawn with the box under the pointer, as it was not hovered before
+  window.draw();  // drawn with the box under the pointer, as it was not hovered before
   EXPECT_EQ(width, 20);
-  window.settle();    // the frame saw it was stale and asked for another
+  window.settle();  // the frame saw it was stale and asked for another
   EXPECT_EQ(window.renders(), before + 2);
   EXPECT_EQ(width, 40);
 }

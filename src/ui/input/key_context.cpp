@@ -1,7 +1,7 @@
 #include "ui/input/key_context.h"
 
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 
 namespace corvelin::ui {
 namespace {
@@ -40,8 +40,9 @@ class PredicateParser {
     if (token_.kind == Token::Kind::end) return unexpected(std::string("the key context predicate is empty"));
     if (auto parsed = either(0); !parsed) return unexpected(std::move(parsed).error());
     if (token_.kind != Token::Kind::end) {
-      return unexpected(fmt::format("the key context predicate has {} at byte {} where \"&&\", \"||\" or its end belongs",
-                                    shown(token_), token_.at + 1));
+      return unexpected(
+          fmt::format("the key context predicate has {} at byte {} where \"&&\", \"||\" or its end belongs",
+                      shown(token_), token_.at + 1));
     }
     return predicate;
   }
@@ -116,8 +117,9 @@ class PredicateParser {
             return unexpected(fmt::format(
                 "the key context predicate opens a parenthesis at byte {} that is never closed", opened + 1));
           }
-          return unexpected(fmt::format("the key context predicate has {} at byte {} where \"&&\", \"||\" or \")\" belongs",
-                                        shown(token_), token_.at + 1));
+          return unexpected(
+              fmt::format("the key context predicate has {} at byte {} where \"&&\", \"||\" or \")\" belongs",
+                          shown(token_), token_.at + 1));
         }
         advance();
         return {};
@@ -134,8 +136,9 @@ class PredicateParser {
         return unexpected(fmt::format(
             "the key context predicate ends at byte {} where a name, \"!\" or \"(\" should follow", token_.at + 1));
       default:
-        return unexpected(fmt::format("the key context predicate has {} at byte {} where a name, \"!\" or \"(\" belongs",
-                                      shown(token_), token_.at + 1));
+        return unexpected(
+            fmt::format("the key context predicate has {} at byte {} where a name, \"!\" or \"(\" belongs",
+                        shown(token_), token_.at + 1));
     }
   }
 
@@ -157,9 +160,7 @@ bool KeyContextPredicate::holds(std::span<const std::string_view> contexts) cons
       case Op::name:
         stack.push_back(std::find(contexts.begin(), contexts.end(), names_[step.name]) != contexts.end());
         break;
-      case Op::negate:
-        stack.back() = !stack.back();
-        break;
+      case Op::negate: stack.back() = !stack.back(); break;
       case Op::both:
       case Op::either: {
         const bool right = stack.back();

@@ -87,13 +87,15 @@ void WindowInput::dispatch_event(const KeyDownEvent& event) {
   propagate_ = true;
   if (!run_key_listeners(path, DispatchPhase::bubble, event)) return;
   if (!event.keystroke.key_char || !focus) return;
-  if (const auto handler = rendered_->text_input_handler(*focus)) handler->insert_text(*event.keystroke.key_char, window_);
+  if (const auto handler = rendered_->text_input_handler(*focus))
+    handler->insert_text(*event.keystroke.key_char, window_);
 }
 
 void WindowInput::dispatch_event(const KeyUpEvent& event) {
   propagate_ = true;
   const std::vector<InputFrame::NodeIndex> path = rendered_->focus_path(focused());
-  if (run_key_listeners(path, DispatchPhase::capture, event)) (void)run_key_listeners(path, DispatchPhase::bubble, event);
+  if (run_key_listeners(path, DispatchPhase::capture, event))
+    (void)run_key_listeners(path, DispatchPhase::bubble, event);
 }
 
 // The capture listeners from the root to the focused element, the bubble ones back to the root, then

@@ -95,26 +95,24 @@ TEST(KeyDispatch, AKeystrokeTakesItsWayInOrderAndAnyStepMayEndIt) {
       };
     };
     TestWindow window([&](Window&) {
-      return AnyElement(
-          div()
-              .size_full()
-              .key_context("Root")
-              .capture_key_down(step("root capture", passes.root_capture))
-              .on_key_down(step("root bubble", true))
-              .capture_action<Ping>(action("root capture action", passes.capture_action))
-              .on_action<Ping>(action("root action", passes.root_action))
-              .child(div()
-                         .key_context("Editor")
-                         .track_focus(field)
-                         .capture_key_down(step("field capture", true))
-                         .on_key_down(step("field bubble", passes.field_bubble))
-                         .on_action<Ping>(action("field action", passes.field_action))
-                         .child(text_field(field, log))));
+      return AnyElement(div()
+                            .size_full()
+                            .key_context("Root")
+                            .capture_key_down(step("root capture", passes.root_capture))
+                            .on_key_down(step("root bubble", true))
+                            .capture_action<Ping>(action("root capture action", passes.capture_action))
+                            .on_action<Ping>(action("root action", passes.root_action))
+                            .child(div()
+                                       .key_context("Editor")
+                                       .track_focus(field)
+                                       .capture_key_down(step("field capture", true))
+                                       .on_key_down(step("field bubble", passes.field_bubble))
+                                       .on_action<Ping>(action("field action", passes.field_action))
+                                       .child(text_field(field, log))));
     });
     bind_keys(window.app(), {*KeyBinding::make<Ping>("p", "Editor")});
     const Subscription interceptor = intercept_keystrokes(window.app(), step("interceptor", passes.interceptor));
-    const Subscription app_action =
-        on_app_action<Ping>(window.app(), std::function<void(const Ping&, Window&)>(action("app action", passes.app_action)));
+    const Subscription app_action = on_app_action<Ping>(window.app(), action("app action", passes.app_action));
     window->focus(field);
     window.draw();
     ASSERT_TRUE(window->dispatch_keystroke(*parse_keystroke(c.keystroke)));
@@ -136,9 +134,12 @@ TEST(KeyDispatch, BindingsFollowTheFocusPathsContexts) {
             .on_action<FocusRail>(record("focus rail"))
             .on_action<RailNext>(record("rail next"))
             .on_action<HoldBefore>(record("hold before"))
-            .child(div().key_context("Editor").track_focus(editor).child(div().key_context("LibraryRail").track_focus(rail)))
-            .child(div().key_context("RecordRoom").track_focus(room).child(
-                div().key_context("RecordTyping").track_focus(script).child(text_field(script, log)))));
+            .child(div().key_context("Editor").track_focus(editor).child(
+                div().key_context("LibraryRail").track_focus(rail)))
+            .child(div()
+                       .key_context("RecordRoom")
+                       .track_focus(room)
+                       .child(div().key_context("RecordTyping").track_focus(script).child(text_field(script, log)))));
   });
   bind_keys(window.app(), {
                               *KeyBinding::make<FocusRail>("tab", "Editor"),

@@ -1,7 +1,7 @@
 #include "ui/input/keymap.h"
 
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 
 #include "ui/core/app.h"
 

@@ -5,14 +5,14 @@
 #include <QString>
 #include <QStringDecoder>
 
-#include <array>
 #include <fmt/format.h>
+#include <array>
 
 namespace corvelin::ui {
 namespace {
 
-constexpr std::array<std::string_view, 12> kKeyNames = {"space",  "tab",  "enter", "escape", "backspace", "delete",
-                                                        "left",   "right", "up",   "down",   "home",      "end"};
+constexpr std::array<std::string_view, 12> kKeyNames = {"space", "tab",   "enter", "escape", "backspace", "delete",
+                                                        "left",  "right", "up",    "down",   "home",      "end"};
 
 // Key strings come from scripts too: one long word must not make a page-long message.
 std::string quoted(std::string_view text) {
@@ -34,9 +34,9 @@ Result<void, std::string> add_modifier(std::string_view word, Modifiers& modifie
   } else if (word.empty()) {
     return unexpected(fmt::format("the keystroke {} has an empty word between two \"-\"", quoted(text)));
   } else {
-    return unexpected(fmt::format(
-        "the keystroke {} has {} where a modifier belongs; the modifiers are ctrl, alt, shift and cmd", quoted(text),
-        quoted(word)));
+    return unexpected(
+        fmt::format("the keystroke {} has {} where a modifier belongs; the modifiers are ctrl, alt, shift and cmd",
+                    quoted(text), quoted(word)));
   }
   return {};
 }

@@ -61,8 +61,8 @@ TEST(Keystroke, ParsesTheNotation) {
 TEST(Keystroke, RefusesWhatIsNotAKeystroke) {
   const std::string long_word(500, 'x');
   const std::string_view cases[] = {
-      "",        "cmd-",  "cmd",   "foo-z", "Ctrl-z", "enterr", "Space", "ab", "--", "cmd--z",
-      "ctrl- ",  "\t",    "\x01",  "\xff",  "e\xcc",  long_word,
+      "",   "cmd-",   "cmd",    "foo-z", "Ctrl-z", "enterr", "Space", "ab",
+      "--", "cmd--z", "ctrl- ", "\t",    "\x01",   "\xff",   "e\xcc", long_word,
   };
   for (const std::string_view text : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(text)));

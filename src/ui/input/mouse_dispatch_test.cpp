@@ -44,12 +44,11 @@ TEST(MouseDispatch, CaptureInPaintOrderThenBubbleInReverse) {
               .size_full()
               .on_mouse_down(MouseButton::left, element("root"))
               .child(canvas([&](const Bounds&, PaintContext& cx) {
-                cx.window()->on_mouse_event(
-                    MouseListener<MouseDownEvent>([&](const MouseDownEvent&, DispatchPhase phase, Window& window) {
-                      const std::string name = phase == DispatchPhase::capture ? "window capture" : "window bubble";
-                      log.push_back(name);
-                      if (name == stops) window.stop_propagation();
-                    }));
+                cx.window()->on_mouse_event([&](const MouseDownEvent&, DispatchPhase phase, Window& window) {
+                  const std::string name = phase == DispatchPhase::capture ? "window capture" : "window bubble";
+                  log.push_back(name);
+                  if (name == stops) window.stop_propagation();
+                });
               }))
               .child(div().absolute().left(10).top(10).size(50).on_mouse_down(MouseButton::left, element("inner"))));
     });
@@ -73,10 +72,9 @@ TEST(MouseDispatch, OccludingElementsHideWhatLiesBeneath) {
                        .on_pinch(record("base pinch")))
             .child(div().absolute().left(50).size(100).occlude().on_mouse_down_outside(record("popover outside")))
             .child(canvas([&](const Bounds&, PaintContext& cx) {
-              cx.window()->on_mouse_event(
-                  MouseListener<MouseDownEvent>([&](const MouseDownEvent&, DispatchPhase phase, Window&) {
-                    if (phase == DispatchPhase::bubble) log.emplace_back("window");
-                  }));
+              cx.window()->on_mouse_event([&](const MouseDownEvent&, DispatchPhase phase, Window&) {
+                if (phase == DispatchPhase::bubble) log.emplace_back("window");
+              });
             })));
   });
   struct Case {
@@ -107,9 +105,9 @@ TEST(MouseDispatch, WindowWideListenersLiveOneFrame) {
   TestWindow window([&](Window&) {
     return AnyElement(div().size_full().child(canvas([&](const Bounds&, PaintContext& cx) {
       if (!listen) return;
-      cx.window()->on_mouse_event(MouseListener<MouseMoveEvent>([&](const MouseMoveEvent&, DispatchPhase phase, Window&) {
+      cx.window()->on_mouse_event([&](const MouseMoveEvent&, DispatchPhase phase, Window&) {
         if (phase == DispatchPhase::capture) ++heard;
-      }));
+      });
     })));
   });
   window.move({300, 300});  // outside the window too
@@ -119,7 +117,7 @@ TEST(MouseDispatch, WindowWideListenersLiveOneFrame) {
   window.move({5, 5});
   EXPECT_EQ(heard, 1);
   // Registered outside a frame, a listener has no frame to live in.
-  window->on_mouse_event(MouseListener<MouseMoveEvent>([&](const MouseMoveEvent&, DispatchPhase, Window&) { ++heard; }));
+  window->on_mouse_event([&](const MouseMoveEvent&, DispatchPhase, Window&) { ++heard; });
   window.move({6, 6});
   EXPECT_EQ(heard, 1);
 }
@@ -134,8 +132,12 @@ TEST(MouseDispatch, AClickIsAPressAndAReleaseOnOneElement) {
     };
     return AnyElement(div()
                           .size_full()
-                          .child(div().id("a").absolute().size(50).on_click(clicked("a")).active_style(
-                              StyleRefinement().bg(rgb(0xFF0000))))
+                          .child(div()
+                                     .id("a")
+                                     .absolute()
+                                     .size(50)
+                                     .on_click(clicked("a"))
+                                     .active_style(StyleRefinement().bg(rgb(0xFF0000))))
                           .child(div().id("b").absolute().left(100).size(50).on_click(clicked("b"))));
   });
   const Point a{20, 20};
@@ -173,11 +175,11 @@ TEST(ClickCounter, CountsPressesCloseInTimeAndPlace) {
     int count;
   };
   const Press presses[] = {
-      {{10, 10}, MouseButton::left, 1000, 1},  {{12, 13}, MouseButton::left, 1300, 2},
-      {{10, 10}, MouseButton::left, 1500, 3},  {{10, 10}, MouseButton::left, 2100, 1},  // too late
-      {{14.1f, 10}, MouseButton::left, 2200, 1},                                          // too far
-      {{14.1f, 10}, MouseButton::right, 2300, 1},                                         // another button
-      {{14.1f, 10}, MouseButton::right, 2400, 2},  {{14.1f, 10}, MouseButton::right, 100, 1},  // clock went back
+      {{10, 10}, MouseButton::left, 1000, 1},     {{12, 13}, MouseButton::left, 1300, 2},
+      {{10, 10}, MouseButton::left, 1500, 3},     {{10, 10}, MouseButton::left, 2100, 1},     // too late
+      {{14.1f, 10}, MouseButton::left, 2200, 1},                                              // too far
+      {{14.1f, 10}, MouseButton::right, 2300, 1},                                             // another button
+      {{14.1f, 10}, MouseButton::right, 2400, 2}, {{14.1f, 10}, MouseButton::right, 100, 1},  // clock went back
   };
   ClickCounter counter;
   for (const Press& press : presses) {

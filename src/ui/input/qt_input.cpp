@@ -107,7 +107,8 @@ std::optional<PlatformInput> input_from_qt(const QEvent& event, ClickCounter& cl
       const auto button = button_from_qt(mouse.button());
       if (!button) return std::nullopt;
       const Point position = point(mouse.position());
-      const auto interval = static_cast<std::uint64_t>(std::max(0, QGuiApplication::styleHints()->mouseDoubleClickInterval()));
+      const auto interval =
+          static_cast<std::uint64_t>(std::max(0, QGuiApplication::styleHints()->mouseDoubleClickInterval()));
       const int count = clicks.press(position, *button, mouse.timestamp(), interval);
       return MouseDownEvent{position, *button, count, modifiers_from_qt(mouse.modifiers())};
     }
@@ -119,10 +120,10 @@ std::optional<PlatformInput> input_from_qt(const QEvent& event, ClickCounter& cl
     }
     case QEvent::MouseMove: {
       const auto& mouse = static_cast<const QMouseEvent&>(event);
-      return MouseMoveEvent{point(mouse.position()), held_button(mouse.buttons()), modifiers_from_qt(mouse.modifiers())};
+      return MouseMoveEvent{point(mouse.position()), held_button(mouse.buttons()),
+                            modifiers_from_qt(mouse.modifiers())};
     }
-    case QEvent::Leave:
-      return MouseExitEvent{};
+    case QEvent::Leave: return MouseExitEvent{};
     case QEvent::Wheel: {
       const auto& wheel = static_cast<const QWheelEvent&>(event);
       ScrollDelta delta;
@@ -154,8 +155,7 @@ std::optional<PlatformInput> input_from_qt(const QEvent& event, ClickCounter& cl
       if (!keystroke) return std::nullopt;
       return KeyUpEvent{std::move(*keystroke)};
     }
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 

@@ -81,10 +81,11 @@ TEST(QtInput, TheHostHandsQtsEventsToTheWindow) {
             .track_focus(focus)
             .on_key_down([&](const KeyDownEvent& e, Window&) { log.push_back("key " + e.keystroke.text()); })
             .on_key_up([&](const KeyUpEvent& e, Window&) { log.push_back("up " + e.keystroke.text()); })
-            .on_mouse_down(MouseButton::left,
-                           [&](const MouseDownEvent& e, Window&) { log.push_back("down " + std::to_string(e.click_count)); })
+            .on_mouse_down(MouseButton::left, [&](const MouseDownEvent& e,
+                                                  Window&) { log.push_back("down " + std::to_string(e.click_count)); })
             .on_scroll_wheel([&](const ScrollWheelEvent& e, Window&) {
-              log.push_back((e.delta.in_lines ? "lines " : "pixels ") + std::to_string(static_cast<int>(e.delta.amount.y)));
+              log.push_back((e.delta.in_lines ? "lines " : "pixels ") +
+                            std::to_string(static_cast<int>(e.delta.amount.y)));
             })
             .on_hover([&](bool hovered, Window&) { log.push_back(hovered ? "over" : "left"); }));
   });

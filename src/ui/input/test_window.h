@@ -51,7 +51,9 @@ struct TestWindow {
     t.dispatcher->run_until_parked();
     t.dispatcher->advance_clock(Delay::from_milliseconds(100));
   }
-  int renders() const { return *view.read([](const View& v) { return v.renders; }); }
+  int renders() const {
+    return *view.read([](const View& v) { return v.renders; });
+  }
   void send(const PlatformInput& input) { (void)window->dispatch(input); }
   void move(Point at) { send(MouseMoveEvent{at, std::nullopt, {}}); }
   void press(Point at, int count = 1) { send(MouseDownEvent{at, MouseButton::left, count, {}}); }
