@@ -130,6 +130,7 @@ InputLayoutScope::InputLayoutScope(ElementContext& cx, const std::optional<Eleme
   const bool listens =
       interactivity && (!interactivity->mouse_.empty() || interactivity->cursor || interactivity->occludes);
   bool hovered = false;
+  bool active = false;
   if (hover_styled || active_styled || listens) {
     if (!interactivity) interactivity = std::make_unique<Interactivity>();
     Interactivity& it = *interactivity;
@@ -138,18 +139,13 @@ InputLayoutScope::InputLayoutScope(ElementContext& cx, const std::optional<Eleme
     it.active_styled_ = active_styled;
     it.key_ = cx.interaction_key(id);
     hovered = input->hovered(it.key_);
-    if (states != nullptr) {
-      const StateFlags flags{
-          .keyboard_focused = states->focus && it.focus && input->focus_shown(it.focus->id()),
-          .hovered = hovered,
-          .active = input->active(it.key_),
-      };
-      apply_state_styles(style, *states, flags, [frame](std::string_view name) { return frame->group_hovered(name); });
-    }
-  } else if (states != nullptr) {
-    const StateFlags flags{.keyboard_focused = states->focus && interactivity && interactivity->focus &&
-                                               input->focus_shown(interactivity->focus->id())};
-    apply_state_styles(style, *states, flags, [frame](std::string_view name) { return frame->group_hovered(name); });
+    active = input->active(it.key_);
+  }
+  if (states != nullptr) {
+    const bool focused =
+        states->focus && interactivity && interactivity->focus && input->focus_shown(interactivity->focus->id());
+    apply_state_styles(style, *states, {.keyboard_focused = focused, .hovered = hovered, .active = active},
+                       [frame](std::string_view name) { return frame->group_hovered(name); });
   }
   if (!group.empty()) {
     frame->push_group(group, hovered);

@@ -8,6 +8,8 @@
 #include <QStyleHints>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace corvelin::ui {
 namespace {
 

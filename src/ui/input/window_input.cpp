@@ -1,7 +1,6 @@
 #include "ui/input/window_input.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "ui/input/action.h"
