@@ -82,6 +82,7 @@ void add_items(QMenu& shown, const std::vector<MenuItem>& items, Window& window,
       if (const QString key = key_for(keys, *entry->action); !key.isEmpty()) text += u'\t' + key;
     }
     QAction* added = shown.addAction(text);
+    added->setMenuRole(QAction::NoRole);  // never moved to a menu of the desktop's own by its title
     added->setEnabled(!entry->disabled && entry->action != nullptr);
     if (entry->action) {
       QObject::connect(added, &QAction::triggered, &bar,

@@ -78,7 +78,7 @@ QUrl folder_url(const std::filesystem::path& directory) {
 
 }  // namespace
 
-Task<Result<ChosenPaths, std::string>> DialogPathPrompt::prompt_for_paths(Window* parent, PathPromptOptions options) {
+Task<Result<ChosenPaths, std::string>> DialogPathPrompt::prompt_for_paths(Window* parent, const PathPromptOptions& options) {
   using R = Result<ChosenPaths, std::string>;
   if (!options.files && !options.directories) {
     return Task<R>::ready(unexpected(std::string("a prompt for paths must allow files, folders or both")));
@@ -117,8 +117,8 @@ Task<Result<ChosenPath, std::string>> DialogPathPrompt::prompt_for_new_path(Wind
   });
 }
 
-Task<Result<ChosenPaths, std::string>> FakePathPrompt::prompt_for_paths(Window*, PathPromptOptions options) {
-  asked_paths_.push_back(std::move(options));
+Task<Result<ChosenPaths, std::string>> FakePathPrompt::prompt_for_paths(Window*, const PathPromptOptions& options) {
+  asked_paths_.push_back(options);
   if (paths_.empty()) return Task<Result<ChosenPaths, std::string>>::ready(ChosenPaths());
   auto answer = std::move(paths_.front());
   paths_.pop_front();

@@ -41,7 +41,7 @@ class PathPrompt {
   virtual ~PathPrompt() = default;
 
   // Existing files or folders, as the options allow. Over `parent` when given.
-  virtual Task<Result<ChosenPaths, std::string>> prompt_for_paths(Window* parent, PathPromptOptions options) = 0;
+  virtual Task<Result<ChosenPaths, std::string>> prompt_for_paths(Window* parent, const PathPromptOptions& options) = 0;
   // A path to write, starting in the folder with the name suggested. The prompt itself asks before
   // an existing file is chosen, so a path that comes back is one the person agreed to write.
   virtual Task<Result<ChosenPath, std::string>> prompt_for_new_path(Window* parent, std::filesystem::path directory,
@@ -54,7 +54,7 @@ class DialogPathPrompt final : public PathPrompt {
  public:
   explicit DialogPathPrompt(App& app) : app_(app) {}
 
-  Task<Result<ChosenPaths, std::string>> prompt_for_paths(Window* parent, PathPromptOptions options) override;
+  Task<Result<ChosenPaths, std::string>> prompt_for_paths(Window* parent, const PathPromptOptions& options) override;
   Task<Result<ChosenPath, std::string>> prompt_for_new_path(Window* parent, std::filesystem::path directory,
                                                             std::string suggested_name) override;
 
@@ -79,7 +79,7 @@ class FakePathPrompt final : public PathPrompt {
   const std::vector<PathPromptOptions>& asked_paths() const { return asked_paths_; }
   const std::vector<NewPathAsked>& asked_new_paths() const { return asked_new_paths_; }
 
-  Task<Result<ChosenPaths, std::string>> prompt_for_paths(Window* parent, PathPromptOptions options) override;
+  Task<Result<ChosenPaths, std::string>> prompt_for_paths(Window* parent, const PathPromptOptions& options) override;
   Task<Result<ChosenPath, std::string>> prompt_for_new_path(Window* parent, std::filesystem::path directory,
                                                             std::string suggested_name) override;
 

@@ -157,6 +157,30 @@ TEST(WindowClosing, AWindowItsOwnerDropsIsClosedToo) {
   EXPECT_TRUE(windows(window.app()).empty());
 }
 
+// A view that looks at the application's windows as it goes.
+struct Reaching {
+  Reaching(App& app, std::shared_ptr<int> seen) : app(&app), seen(std::move(seen)) {}
+  Reaching(Reaching&& other) noexcept : app(std::exchange(other.app, nullptr)), seen(std::move(other.seen)) {}
+  ~Reaching() {
+    if (app != nullptr) *seen = static_cast<int>(windows(*app).size());
+  }
+  AnyElement render(Window&, Context<Reaching>&) { return div(); }
+
+  App* app;
+  std::shared_ptr<int> seen;
+};
+
+TEST(WindowClosing, WindowsStillOpenWhenTheAppEndsGoWithIt) {
+  auto seen = std::make_shared<int>(-1);
+  {
+    TestApp t;
+    App& app = *t.app;
+    ASSERT_TRUE(open_window(app, {.title = "main", .show = false},
+                            app.new_entity<Reaching>([&](Context<Reaching>&) { return Reaching(app, seen); })));
+  }
+  EXPECT_EQ(*seen, 0);
+}
+
 TEST(WindowCalls, AResizeTakesEffectAtTheNextFrame) {
   std::vector<Size<float>> painted;
   TestWindow window([&](Window&) {
