@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "core/editing/apply_on_copy.h"
-#include "core/editing/editing.h"
+#include "core/dispatch/apply_on_copy.h"
+#include "core/dispatch/dispatch.h"
 #include "project_fixture.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/editing/editing.h"
+#include "core/dispatch/dispatch.h"
 #include "project_fixture.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/editing/editing.h"
+#include "core/dispatch/dispatch.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
 #include "core/look/canvas_style.h"
-#include "core/model/rgba.h"
+#include "core/colour/rgba.h"
 #include "core/text/unicode_text.h"
 
 namespace corvelin::format {

@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "core/editing/apply_on_copy.h"
-#include "core/editing/editing.h"
+#include "core/dispatch/apply_on_copy.h"
+#include "core/dispatch/dispatch.h"
 #include "core/ids/random.h"
 #include "core/numeric/saturating.h"
 #include "core/validation/project_validator.h"

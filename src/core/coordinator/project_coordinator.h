@@ -29,9 +29,9 @@
 
 #include "core/commands/edit_batch.h"
 #include "core/coordinator/change_event.h"
-#include "core/editing/edit_dispatcher.h"
+#include "core/dispatch/edit_dispatcher.h"
 #include "core/editing/edit_error.h"
-#include "core/files/project_journal.h"
+#include "core/project_store/project_journal.h"
 #include "core/model/loudness.h"
 #include "core/model/project.h"
 #include "core/model/text_content.h"

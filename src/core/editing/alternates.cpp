@@ -6,7 +6,7 @@
 #include <set>
 #include <string_view>
 
-#include "core/files/path_parts.h"
+#include "core/text/path_parts.h"
 #include "core/json/merge_patch.h"
 #include "core/model/tri_state.h"
 #include "core/numeric/saturating.h"

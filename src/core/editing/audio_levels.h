@@ -13,7 +13,7 @@
 #include "core/editing/edit_context.h"
 #include "core/model/audio_properties.h"
 #include "core/model/clip.h"
-#include "core/model/effect.h"
+#include "core/params/effect.h"
 #include "core/model/loudness.h"
 #include "core/model/media_item.h"
 #include "core/model/project.h"

@@ -2,8 +2,9 @@
 
 #include <utility>
 
+#include "core/dispatch/dispatch.h"
 #include "core/editing/editing.h"
-#include "core/editing/test_timeline.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {

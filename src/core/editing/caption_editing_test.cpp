@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/dispatch/dispatch.h"
 #include "core/editing/editing.h"
-#include "core/editing/test_timeline.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "core/files/path_parts.h"
+#include "core/text/path_parts.h"
 #include "core/numeric/saturating.h"
 
 namespace corvelin::Editing {

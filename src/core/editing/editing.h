@@ -1,14 +1,15 @@
 #pragma once
-// The edit operations. Every change to a project passes through `Editing::apply`, which runs the one
-// operation an edit command names and then keeps the timeline tidy. Operations change the project in
-// place and either succeed or refuse with an `EditError`; they do no input or output and start no
-// thread. A refusal may come after part of the change was made, so callers work on a copy
-// (apply_on_copy.h).
+// The edit operations. Every change to a project passes through `Editing::apply` (dispatch/dispatch.h),
+// which runs the one operation an edit command names and then keeps the timeline tidy. Operations change
+// the project in place and either succeed or refuse with an `EditError`; they do no input or output and
+// start no thread. A refusal may come after part of the change was made, so callers work on a copy
+// (dispatch/apply_on_copy.h).
 //
 // Every command's operation takes the project, the command's arguments as decoded (absent optional
 // arguments stay absent: each operation applies its own defaults) and the batch's edit context, whether
 // or not it uses it. The operations are defined in the modules that own them (insert.cpp, trim.cpp,
-// layout_editing.cpp, ...); dispatch.cpp maps commands to them.
+// layout_editing.cpp, ...; the joins and graphics folders above this one add theirs);
+// dispatch/dispatch.cpp maps commands to them.
 
 #include <cstddef>
 #include <optional>
@@ -31,17 +32,6 @@ namespace corvelin {
 using EditResult = Result<void, EditError>;
 
 namespace Editing {
-
-// ------------------------------------------------------------------------------------------------
-// The dispatcher
-
-// Runs one command: resolves its track names, takes the snapshots the bookkeeping needs, runs the
-// command's operation and, only when it succeeds, closes sub-millisecond overlaps on every track,
-// reviews full-length backdrops, puts tied transition sounds back with their transitions and drops
-// link groups left with one clip. A failure is returned as the operation gave it, with no after-step
-// run and nothing undone. Re-entrant: an operation may run further commands through it with the same
-// context.
-EditResult apply(const EditCommand& command, Project& project, EditContext& context);
 
 // ------------------------------------------------------------------------------------------------
 // Track references (track_names.cpp)
@@ -149,14 +139,7 @@ EditResult set_caption_text(Project& project, const SetCaptionTextArgs& args, Ed
 EditResult set_transcript_words(Project& project, const SetTranscriptWordsArgs& args,
                                 EditContext& context);                                                 // transcript_fix_edit.cpp
 EditResult apply_scene_preset(Project& project, const ApplyScenePresetArgs& args,
-                              EditContext& context);                                                   // kit/scene_preset.cpp
-
-// ------------------------------------------------------------------------------------------------
-// Timeline templates and section cards (graphics/insert_template.cpp, graphics/section_card_editing.cpp)
-
-EditResult insert_template(Project& project, const InsertTemplateArgs& args, EditContext& context);
-EditResult add_section_cards(Project& project, const AddSectionCardsArgs& args, EditContext& context);
-EditResult fit_section_cards(Project& project, const FitSectionCardsArgs& args, EditContext& context);
+                              EditContext& context);                                                   // scene_preset_commands.cpp
 
 // ------------------------------------------------------------------------------------------------
 // The look: canvas, layouts, zooms, reframing and the pointer

@@ -11,9 +11,9 @@
 
 #include "core/editing/clip_lookup.h"
 #include "core/editing/editing.h"
-#include "core/look/clip_framing.h"
+#include "core/framing/clip_framing.h"
 #include "core/look/transform_showing.h"
-#include "core/params/clip_parameters.h"
+#include "core/clip_settings/clip_parameters.h"
 
 namespace corvelin::Editing {
 

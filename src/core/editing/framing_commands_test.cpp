@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/editing/editing.h"
-#include "core/editing/test_timeline.h"
-#include "core/look/clip_framing.h"
+#include "core/model/test_timeline.h"
+#include "core/framing/clip_framing.h"
 
 namespace corvelin {
 namespace {

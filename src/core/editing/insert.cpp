@@ -13,7 +13,7 @@
 #include "core/editing/editing.h"
 #include "core/editing/track_editing.h"
 #include "core/kit/kit.h"
-#include "core/kit/token_refs.h"
+#include "core/theming/token_refs.h"
 #include "core/model/track_queries.h"
 #include "core/model/tri_state.h"
 

@@ -3,9 +3,10 @@
 #include <functional>
 #include <utility>
 
-#include "core/editing/apply_on_copy.h"
+#include "core/dispatch/apply_on_copy.h"
+#include "core/dispatch/dispatch.h"
 #include "core/editing/editing.h"
-#include "core/editing/test_timeline.h"
+#include "core/model/test_timeline.h"
 #include "core/kit/kit.h"
 
 namespace corvelin {

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/editing/apply_on_copy.h"
+#include "core/dispatch/apply_on_copy.h"
 #include "core/editing/editing.h"
-#include "core/editing/test_timeline.h"
+#include "core/model/test_timeline.h"
 #include "core/look/layout_presets.h"
 #include "core/validation/project_validator.h"
 

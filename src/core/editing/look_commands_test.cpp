@@ -4,8 +4,9 @@
 
 #include <functional>
 
+#include "core/dispatch/dispatch.h"
 #include "core/editing/editing.h"
-#include "core/editing/test_timeline.h"
+#include "core/model/test_timeline.h"
 #include "core/json/parse.h"
 
 namespace corvelin {

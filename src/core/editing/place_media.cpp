@@ -17,7 +17,7 @@
 #include "core/editing/editing.h"
 #include "core/editing/track_editing.h"
 #include "core/editing/transition_sounds.h"
-#include "core/files/path_parts.h"
+#include "core/text/path_parts.h"
 #include "core/model/track_queries.h"
 
 namespace corvelin::Editing {

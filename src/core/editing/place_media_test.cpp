@@ -5,7 +5,7 @@
 
 #include "core/editing/editing.h"
 #include "core/editing/place_media.h"
-#include "core/editing/test_timeline.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {

@@ -9,7 +9,7 @@
 #include "core/editing/editing.h"
 #include "core/editing/look_edit_steps.h"
 #include "core/editing/zoom_editing.h"
-#include "core/look/zoom_track.h"
+#include "core/framing/zoom_track.h"
 
 namespace corvelin::Editing {
 

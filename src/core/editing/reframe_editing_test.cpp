@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/editing/editing.h"
-#include "core/editing/test_timeline.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {

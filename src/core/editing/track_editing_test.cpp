@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "core/editing/test_timeline.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {

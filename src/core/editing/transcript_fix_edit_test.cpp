@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/editing/editing.h"
-#include "core/editing/test_timeline.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {

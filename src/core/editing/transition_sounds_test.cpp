@@ -3,8 +3,9 @@
 #include <functional>
 #include <utility>
 
+#include "core/dispatch/dispatch.h"
 #include "core/editing/editing.h"
-#include "core/editing/test_timeline.h"
+#include "core/model/test_timeline.h"
 #include "core/editing/track_editing.h"
 #include "core/editing/transition_sounds.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/editing/editing.h"
-#include "core/editing/test_timeline.h"
+#include "core/model/test_timeline.h"
 #include "core/json/parse.h"
 
 namespace corvelin {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/editing/editing.h"
-#include "core/editing/test_timeline.h"
+#include "core/model/test_timeline.h"
 #include "core/validation/project_validator.h"
 
 namespace corvelin {

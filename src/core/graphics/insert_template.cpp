@@ -1,4 +1,4 @@
-#include "core/editing/editing.h"
+#include "core/graphics/insert_template.h"
 
 #include <string>
 

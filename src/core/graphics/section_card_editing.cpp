@@ -1,4 +1,4 @@
-#include "core/editing/editing.h"
+#include "core/graphics/section_card_editing.h"
 
 #include <string>
 

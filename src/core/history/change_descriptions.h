@@ -12,7 +12,7 @@
 #include "core/history/timeline_clips.h"
 #include "core/model/audio_properties.h"
 #include "core/model/clip.h"
-#include "core/model/effect.h"
+#include "core/params/effect.h"
 #include "core/model/video_properties.h"
 #include "core/params/voice_chain.h"
 #include "core/time/time.h"

@@ -14,7 +14,7 @@
 #include "core/files/append_line.h"
 #include "core/files/atomic_write.h"
 #include "core/files/file_descriptor.h"
-#include "core/files/path_parts.h"
+#include "core/text/path_parts.h"
 #include "core/files/read_whole_file.h"
 #include "core/json/obj.h"
 #include "core/json/parse.h"

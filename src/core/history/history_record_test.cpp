@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/editing/test_timeline.h"
+#include "core/model/test_timeline.h"
 #include "core/json/json_test_support.h"
 #include "core/json/parse.h"
 #include "core/json/writer.h"

@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "core/editing/test_timeline.h"
+#include "core/model/test_timeline.h"
 #include "core/files/read_whole_file.h"
 
 namespace corvelin {

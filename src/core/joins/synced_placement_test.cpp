@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "core/editing/audio_levels.h"
-#include "core/editing/editing.h"
-#include "core/editing/test_timeline.h"
+#include "core/dispatch/dispatch.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "core/editing/editing.h"
-#include "core/editing/test_timeline.h"
+#include "core/dispatch/dispatch.h"
+#include "core/model/test_timeline.h"
 #include "core/joins/through_edits.h"
 
 namespace corvelin {

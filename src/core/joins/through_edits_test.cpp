@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "core/editing/test_timeline.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {

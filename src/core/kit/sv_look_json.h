@@ -16,7 +16,7 @@
 #include "core/look/canvas_style.h"
 #include "core/look/layout.h"
 #include "core/look/project_look.h"
-#include "core/model/rgba.h"
+#include "core/colour/rgba.h"
 
 namespace corvelin::SVLook {
 

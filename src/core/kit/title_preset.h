@@ -6,9 +6,9 @@
 #include <string>
 
 #include "core/json/json_codec.h"
-#include "core/model/point.h"
-#include "core/model/rgba.h"
-#include "core/model/text_style.h"
+#include "core/geometry/point.h"
+#include "core/colour/rgba.h"
+#include "core/text/text_style.h"
 #include "core/time/time.h"
 
 namespace corvelin {

@@ -13,9 +13,9 @@
 
 #include "core/json/enum_words.h"
 #include "core/json/json_codec.h"
-#include "core/model/keyframe.h"
-#include "core/model/point.h"
-#include "core/model/rect.h"
+#include "core/params/keyframe.h"
+#include "core/geometry/point.h"
+#include "core/geometry/rect.h"
 #include "core/time/time.h"
 
 namespace corvelin {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/json/json_codec.h"
-#include "core/model/rgba.h"
+#include "core/colour/rgba.h"
 
 namespace corvelin {
 

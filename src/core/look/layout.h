@@ -13,7 +13,7 @@
 
 #include "core/json/enum_words.h"
 #include "core/json/json_codec.h"
-#include "core/model/point.h"
+#include "core/geometry/point.h"
 #include "core/time/time.h"
 
 namespace corvelin {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/look/layout.h"
-#include "core/model/rect.h"
+#include "core/geometry/rect.h"
 
 namespace corvelin {
 

@@ -17,7 +17,7 @@
 #include "core/look/layout.h"
 #include "core/look/pointer.h"
 #include "core/look/reframe_follow.h"
-#include "core/model/point.h"
+#include "core/geometry/point.h"
 #include "core/time/time.h"
 
 namespace corvelin {

@@ -13,8 +13,8 @@
 #include "core/json/enum_words.h"
 #include "core/json/json_codec.h"
 #include "core/look/layout.h"
-#include "core/model/point.h"
-#include "core/model/rect.h"
+#include "core/geometry/point.h"
+#include "core/geometry/rect.h"
 #include "core/time/time.h"
 
 namespace corvelin {

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "core/look/layout.h"
-#include "core/model/point.h"
-#include "core/model/rect.h"
+#include "core/geometry/point.h"
+#include "core/geometry/rect.h"
 
 namespace corvelin {
 

@@ -4,7 +4,7 @@
 #include "core/json/containers.h"
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
-#include "core/kit/token_refs.h"
+#include "core/model/text_tags.h"
 #include "core/model/tri_state.h"
 
 namespace corvelin {

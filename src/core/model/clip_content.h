@@ -10,7 +10,7 @@
 #include "core/look/layout.h"
 #include "core/look/zoom.h"
 #include "core/model/graphic_content.h"
-#include "core/model/rgba.h"
+#include "core/colour/rgba.h"
 #include "core/model/text_content.h"
 
 namespace corvelin {

@@ -8,7 +8,7 @@
 
 #include "core/json/enum_words.h"
 #include "core/json/json_codec.h"
-#include "core/model/rect.h"
+#include "core/geometry/rect.h"
 
 namespace corvelin {
 

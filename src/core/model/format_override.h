@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "core/json/json_codec.h"
-#include "core/model/transform.h"
+#include "core/geometry/transform.h"
 
 namespace corvelin {
 

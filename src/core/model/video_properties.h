@@ -13,11 +13,11 @@
 #include "core/json/json_codec.h"
 #include "core/look/camera_move.h"
 #include "core/model/cutout.h"
-#include "core/model/effect.h"
+#include "core/params/effect.h"
 #include "core/model/format_override.h"
 #include "core/model/highlights.h"
 #include "core/model/picture_words.h"
-#include "core/model/transform.h"
+#include "core/geometry/transform.h"
 
 namespace corvelin {
 

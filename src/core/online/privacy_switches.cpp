@@ -11,7 +11,7 @@
 
 #include "core/files/atomic_write.h"
 #include "core/files/file_descriptor.h"
-#include "core/files/path_parts.h"
+#include "core/text/path_parts.h"
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
 #include "core/json/parse.h"

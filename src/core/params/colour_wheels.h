@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/model/point.h"
+#include "core/geometry/point.h"
 
 namespace corvelin {
 

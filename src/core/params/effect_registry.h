@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "core/json/enum_words.h"
-#include "core/model/effect.h"
-#include "core/model/param_value.h"
+#include "core/params/effect.h"
+#include "core/params/param_value.h"
 
 namespace corvelin {
 

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/keyframe.h"
-#include "core/model/param_value.h"
+#include "core/params/keyframe.h"
+#include "core/params/param_value.h"
 #include "core/time/time.h"
 
 namespace corvelin {

@@ -6,7 +6,7 @@
 #include "core/json/number_text.h"
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
-#include "core/model/debug_text.h"
+#include "core/params/debug_text.h"
 
 namespace corvelin {
 

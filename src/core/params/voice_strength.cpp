@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/json/number_text.h"
-#include "core/model/debug_text.h"
+#include "core/params/debug_text.h"
 #include "core/text/unicode_text.h"
 
 namespace corvelin {
