@@ -8,7 +8,7 @@
 #include "core/json/json_codec.h"
 #include "core/geometry/point.h"
 #include "core/colour/rgba.h"
-#include "core/text/text_style.h"
+#include "core/look/text_style.h"
 #include "core/time/time.h"
 
 namespace corvelin {

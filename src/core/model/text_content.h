@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/json/json_codec.h"
-#include "core/text/text_style.h"
+#include "core/look/text_style.h"
 #include "core/time/time.h"
 
 namespace corvelin {

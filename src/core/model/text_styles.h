@@ -4,7 +4,7 @@
 // resolved against.
 
 #include "core/model/text_content.h"
-#include "core/text/text_style.h"
+#include "core/look/text_style.h"
 
 namespace corvelin {
 

@@ -30,16 +30,6 @@ void append_point(std::string& out, const Point& p) {
   out += " }";
 }
 
-void append_optional_rgba(std::string& out, const std::optional<RGBA>& c) {
-  if (!c) {
-    out += "None";
-    return;
-  }
-  out += "Some(";
-  append_rgba(out, *c);
-  out += ')';
-}
-
 const char* bool_text(bool b) { return b ? "true" : "false"; }
 
 }  // namespace
@@ -88,6 +78,18 @@ std::string debug_quoted(std::string_view text) {
   return out;
 }
 
+void append_debug_text(std::string& out, const RGBA& c) { append_rgba(out, c); }
+
+void append_debug_text(std::string& out, const std::optional<RGBA>& c) {
+  if (!c) {
+    out += "None";
+    return;
+  }
+  out += "Some(";
+  append_rgba(out, *c);
+  out += ')';
+}
+
 std::string debug_text(const RGBA& c) {
   std::string out;
   append_rgba(out, c);
@@ -125,33 +127,6 @@ std::string debug_text(const ParamValue& v) {
       break;
   }
   out += ')';
-  return out;
-}
-
-std::string debug_text(const TextStyleResolved& s) {
-  std::string out = "TextStyleResolved { font: ";
-  append_debug_quoted(out, s.font);
-  out += ", size: ";
-  append_debug_double(out, s.size);
-  out += ", weight: ";
-  append_debug_double(out, s.weight);
-  out += ", color: ";
-  append_rgba(out, s.color);
-  out += ", stroke_color: ";
-  append_optional_rgba(out, s.stroke_color);
-  out += ", stroke_width: ";
-  append_debug_double(out, s.stroke_width);
-  out += ", background_color: ";
-  append_optional_rgba(out, s.background_color);
-  out += ", alignment: ";
-  append_debug_quoted(out, s.alignment);
-  out += ", uppercase: ";
-  out += bool_text(s.uppercase);
-  out += ", shadow: ";
-  out += bool_text(s.shadow);
-  out += ", line_spacing: ";
-  append_debug_double(out, s.line_spacing);
-  out += " }";
   return out;
 }
 

@@ -1,16 +1,16 @@
 #pragma once
-// One-line debug texts of model values: "Name { field: value, ... }". The graphics cache puts them into
+// One-line debug texts of parameter values: "Name { field: value, ... }". The graphics cache puts them into
 // its keys and other parts store them, so they are fixed to the byte: doubles as append_debug_double
 // writes them (64.0, 5e-5, -0.0, NaN), texts quoted with escapes, flags as true and false, absent values
 // as None and present optionals as Some(...).
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/params/param_value.h"
 #include "core/geometry/point.h"
 #include "core/colour/rgba.h"
-#include "core/text/text_style.h"
 
 namespace corvelin {
 
@@ -26,7 +26,8 @@ std::string debug_text(const RGBA& c);
 std::string debug_text(const Point& p);
 // Number(40.0), Bool(true), String("warm"), Point(Point { ... }), Color(RGBA { ... })
 std::string debug_text(const ParamValue& v);
-// TextStyleResolved { font: "SF Pro Display", size: 64.0, ..., stroke_color: None, ... }
-std::string debug_text(const TextStyleResolved& s);
+// Appends debug_text(c); for an optional colour "None" or "Some(RGBA { ... })".
+void append_debug_text(std::string& out, const RGBA& c);
+void append_debug_text(std::string& out, const std::optional<RGBA>& c);
 
 }  // namespace corvelin

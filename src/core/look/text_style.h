@@ -53,6 +53,10 @@ struct TextStyle {
   friend bool operator==(const TextStyle&, const TextStyle&) = default;
 };
 
+// The one-line debug text (params/debug_text.h), fixed to the byte:
+// TextStyleResolved { font: "SF Pro Display", size: 64.0, ..., stroke_color: None, ... }
+std::string debug_text(const TextStyleResolved& s);
+
 // As JSON: each key ("font", "size", "weight", "color", "strokeColor", "strokeWidth", "backgroundColor",
 // "alignment", "uppercase", "shadow", "lineSpacing") optional and written only when present.
 template <>
