@@ -48,7 +48,7 @@ void BM_Retime(benchmark::State& state) {
   std::size_t filled = 0;
   for (auto _ : state) {
     peak = std::max(peak, bench::peak_bytes_during([&] {
-                      Retimed r = CaptionText::retime(c.old_words, c.new_texts, limit);
+                      Retimed r = caption_text::retime(c.old_words, c.new_texts, limit);
                       filled = r.filled;
                       benchmark::DoNotOptimize(r);
                     }));

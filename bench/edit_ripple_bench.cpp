@@ -41,7 +41,7 @@ void BM_CutRanges(benchmark::State& state) {
     Project p = base;
     EditContext context = EditContext::seeded(1);
     state.ResumeTiming();
-    if (!Editing::apply(command, p, context)) state.SkipWithError("cutRanges failed");
+    if (!editing::apply(command, p, context)) state.SkipWithError("cutRanges failed");
     benchmark::DoNotOptimize(p);
   }
   state.counters["clips"] = clips;
@@ -65,7 +65,7 @@ void BM_RemoveClipsRipple(benchmark::State& state) {
     Project p = base;
     EditContext context = EditContext::seeded(1);
     state.ResumeTiming();
-    if (!Editing::apply(command, p, context)) state.SkipWithError("removeClips failed");
+    if (!editing::apply(command, p, context)) state.SkipWithError("removeClips failed");
     benchmark::DoNotOptimize(p);
   }
   state.counters["selected"] = static_cast<double>(args.clipIDs.size());
@@ -86,7 +86,7 @@ void BM_BladeByClipIdsAfterSplits(benchmark::State& state) {
   EditContext prepared_context = EditContext::seeded(1);
   for (int i = 0; i < splits; ++i) {
     BladeArgs cut{.at = Time::from_seconds(1.0 + i), .clipIDs = std::vector<std::string>{"clip_long"}};
-    if (!Editing::apply(EditCommand{cut}, prepared, prepared_context)) state.SkipWithError("a split failed");
+    if (!editing::apply(EditCommand{cut}, prepared, prepared_context)) state.SkipWithError("a split failed");
   }
   std::vector<EditCommand> blades;
   const std::vector<Clip>& screen = prepared.videoTracks.front().clips;
@@ -101,7 +101,7 @@ void BM_BladeByClipIdsAfterSplits(benchmark::State& state) {
     EditContext context = prepared_context;
     state.ResumeTiming();
     for (const EditCommand& blade : blades)
-      if (!Editing::apply(blade, p, context)) state.SkipWithError("blade failed");
+      if (!editing::apply(blade, p, context)) state.SkipWithError("blade failed");
     benchmark::DoNotOptimize(p);
   }
   state.counters["splits"] = splits;

@@ -89,7 +89,7 @@ void run(benchmark::State& state, bool refusing) {
     EditContext context = EditContext::seeded(1);
     evict_caches();
     state.ResumeTiming();
-    if (!Editing::apply(command, p, context)) state.SkipWithError("joinThroughEdits failed");
+    if (!editing::apply(command, p, context)) state.SkipWithError("joinThroughEdits failed");
     const std::size_t left = p.videoTracks.front().clips.size();
     if (refusing ? left != static_cast<std::size_t>(pieces) : left != 1) state.SkipWithError("unexpected joins");
     benchmark::DoNotOptimize(p);

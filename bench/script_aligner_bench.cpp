@@ -70,7 +70,7 @@ Fixture make_fixture(std::size_t script_words, std::size_t take_words) {
     s[0] = static_cast<char>(s[0] - 'a' + 'A');
     text += s + ". ";
   }
-  auto split = ScriptText::split({text});
+  auto split = script_text::split({text});
   Fixture f;
   f.script.chapters = std::move(split.chapters);
   f.script.lines = std::move(split.lines);
@@ -106,12 +106,12 @@ void BM_AlignWholeScriptWindow(benchmark::State& state) {
   std::int64_t peak = 0;
   for (auto _ : state) {
     peak = std::max(peak, bench::peak_bytes_during([&] {
-                      auto result = ScriptAligner::align(f.take, f.script, std::nullopt, "bench");
+                      auto result = script_aligner::align(f.take, f.script, std::nullopt, "bench");
                       benchmark::DoNotOptimize(result);
                     }));
   }
   std::size_t tokens = 0;
-  for (const auto& w : f.take) tokens += ScriptText::words(w.text).size();
+  for (const auto& w : f.take) tokens += script_text::words(w.text).size();
   const double cells = static_cast<double>(tokens) * 9000.0;
   state.counters["tokens"] = static_cast<double>(tokens);
   state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;

@@ -8,6 +8,7 @@
 
 #include "core/files/read_whole_file.h"
 #include "core/json/containers.h"
+#include "core/json/number_text.h"
 #include "core/json/obj.h"
 #include "core/json/parse.h"
 #include "format/package_layout.h"
@@ -44,7 +45,7 @@ Result<std::map<std::int64_t, bool>, DecodeError> read_segment_enabled(const Obj
   std::map<std::int64_t, bool> out;
   if (!by_text) return out;
   for (const auto& [key, enabled] : *by_text) {
-    if (const auto index = swift_int(key)) out[*index] = enabled;
+    if (const auto index = parse_decimal_i64(key, true)) out[*index] = enabled;
   }
   return out;
 }

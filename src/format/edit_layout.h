@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "core/json/enum_words.h"
-#include "format/cg_point.h"
+#include "format/pair_point.h"
 #include "format/edit_scene.h"
 
 namespace corvelin::format {
@@ -67,7 +67,7 @@ enum class EditLayoutPresetID {
 // Where and how big a picture sits on the canvas.
 struct EditLayoutFrame {
   EditLayoutAnchor anchor = EditLayoutAnchor::center;
-  std::optional<CGPoint> free_center{};  // an explicit centre instead of the anchor's place
+  std::optional<PairPoint> free_center{};  // an explicit centre instead of the anchor's place
   double relative_width = 1;
   double relative_height = 1;
   double margin = 0;

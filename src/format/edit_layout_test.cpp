@@ -89,7 +89,7 @@ TEST(EditLayout, WordsOfEveryPresetAndKindReadBack) {
   EXPECT_EQ(from_word<EditLayoutAnchor>("bottomCenter"), EditLayoutAnchor::bottomCenter);
 }
 
-EditLayoutFrame frame(double width, double height, double margin, std::optional<CGPoint> center,
+EditLayoutFrame frame(double width, double height, double margin, std::optional<PairPoint> center,
                       std::optional<double> aspect) {
   return EditLayoutFrame{.anchor = EditLayoutAnchor::topLeft,
                          .free_center = center,
@@ -109,9 +109,9 @@ TEST(EditLayout, SanitisingBringsFramesIntoRange) {
   const Case cases[] = {
       {frame(0, 0.5, 0.9, std::nullopt, -1), frame(0.05, 0.5, 0.45, std::nullopt, std::nullopt)},
       {frame(kNaN, kInf, kNaN, std::nullopt, kInf), frame(1, 1, 0.04, std::nullopt, std::nullopt)},
-      {frame(2, 0.01, -1, CGPoint{1.5, -1}, 0), frame(1, 0.05, 0, CGPoint{1, 0}, std::nullopt)},
-      {frame(0.5, 0.5, 0.1, CGPoint{kNaN, 0.5}, 1.5), frame(0.5, 0.5, 0.1, std::nullopt, 1.5)},
-      {frame(0.5, 0.5, 0.1, CGPoint{0.3, kInf}, kNaN), frame(0.5, 0.5, 0.1, std::nullopt, std::nullopt)},
+      {frame(2, 0.01, -1, PairPoint{1.5, -1}, 0), frame(1, 0.05, 0, PairPoint{1, 0}, std::nullopt)},
+      {frame(0.5, 0.5, 0.1, PairPoint{kNaN, 0.5}, 1.5), frame(0.5, 0.5, 0.1, std::nullopt, 1.5)},
+      {frame(0.5, 0.5, 0.1, PairPoint{0.3, kInf}, kNaN), frame(0.5, 0.5, 0.1, std::nullopt, std::nullopt)},
   };
   for (const Case& c : cases) {
     const EditResolvedLayout l = EditResolvedLayout{

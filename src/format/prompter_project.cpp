@@ -1,6 +1,5 @@
 #include "format/prompter_project.h"
 
-#include <charconv>
 #include <functional>
 #include <limits>
 #include <set>
@@ -10,6 +9,7 @@
 #include "core/files/atomic_write.h"
 #include "core/files/read_whole_file.h"
 #include "core/json/containers.h"
+#include "core/json/number_text.h"
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
 #include "core/json/parse.h"
@@ -31,7 +31,7 @@ constexpr std::int64_t kNewestVersion = 3;
 template <class T>
 Result<T, DecodeError> decode_capped(std::string_view bytes, std::size_t cap) {
   if (bytes.size() > cap)
-    return unexpected(DecodeError::create("The file is too large (CocoaError.fileReadTooLarge)."));
+    return unexpected(DecodeError::create("The file is too large (EFBIG)."));
   const Json json = TRY(parse_bytes(bytes));
   return T::from_json(json);
 }
@@ -132,7 +132,7 @@ std::string PrompterProjectStore::next_recording_directory_name(const fs::path& 
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = utf8::lossy(it->path().filename().native());
     if (name.empty() || name.front() == '.' || !name.starts_with("rec-")) continue;
-    if (const auto number = swift_int(std::string_view(name).substr(4))) in_use.insert(*number);
+    if (const auto number = parse_decimal_i64(std::string_view(name).substr(4), true)) in_use.insert(*number);
   }
   // The number after the highest in use. A number that cannot be increased, or whose successor is
   // itself in use (only possible next to the largest number), is passed over, so the answer never
@@ -144,19 +144,6 @@ std::string PrompterProjectStore::next_recording_directory_name(const fs::path& 
   return PrompterProjectLayout::recording_directory_name(1);
 }
 
-std::optional<std::int64_t> swift_int(std::string_view text) {
-  std::string_view digits = text;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-  if (digits.empty()) return std::nullopt;
-  for (const char c : digits)
-    if (c < '0' || c > '9') return std::nullopt;
-  // from_chars takes a leading "-" but not a "+".
-  const std::string_view number = text.front() == '+' ? digits : text;
-  std::int64_t value = 0;
-  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (ec != std::errc() || end != number.data() + number.size()) return std::nullopt;
-  return value;
-}
 
 }  // namespace corvelin::format
 

@@ -184,8 +184,8 @@ TEST_F(CoordinatorTest, CommitMakesTheCopyLiveAndRecordsTheStepEverywhere) {
   ASSERT_TRUE(result.has_value()) << result.error().to_string();
 
   std::uint64_t state = 42;
-  const std::string first = IDs::make_using("trk", state);
-  const std::string second = IDs::make_using("trk", state);
+  const std::string first = ids::make_using("trk", state);
+  const std::string second = ids::make_using("trk", state);
   EXPECT_EQ(*result, (CommitResult{"Build", "user", {first, second},
                                    // the commands' notes (once each), then only the validator's new warnings
                                    {"first note", "second note", "Link group lnk_clip_new has only one clip."},
@@ -622,9 +622,9 @@ TEST(CoordinatorWithEditOperations, CommitsARealBatch) {
   ASSERT_TRUE(result.has_value()) << result.error().to_string();
 
   std::uint64_t state = 99;
-  const std::string first = IDs::make_using("trk", state);
-  const std::string second = IDs::make_using("trk", state);
-  EXPECT_EQ(result->createdIDs, (std::vector<std::string>{first, second}));
+  const std::string first = ids::make_using("trk", state);
+  const std::string second = ids::make_using("trk", state);
+  EXPECT_EQ(result->created_ids, (std::vector<std::string>{first, second}));
   EXPECT_EQ(result->revision, 4);
   const auto live = coordinator.snapshot().project;
   ASSERT_NE(live->track(first), nullptr);

@@ -8,7 +8,7 @@ Result<AppliedEdits, EditFailure> apply_on_copy(const Project& project, std::spa
                                                 EditContext context) {
   AppliedEdits applied{project, std::move(context)};
   for (std::size_t i = 0; i < commands.size(); ++i) {
-    if (auto r = Editing::apply(commands[i], applied.project, applied.context); !r)
+    if (auto r = editing::apply(commands[i], applied.project, applied.context); !r)
       return unexpected(EditFailure{i, std::move(r).error()});
   }
   return applied;

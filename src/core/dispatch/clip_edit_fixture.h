@@ -38,7 +38,7 @@ inline JSONValue json_patch(std::string_view json) { return JSONValue::from_json
 
 // Runs one command through the dispatcher, as a batch of one would.
 inline std::string run(Project& p, EditCommandValue command, EditContext& context) {
-  return outcome(Editing::apply(EditCommand{std::move(command)}, p, context));
+  return outcome(editing::apply(EditCommand{std::move(command)}, p, context));
 }
 
 }  // namespace corvelin::clip_edit_fixture

@@ -12,7 +12,7 @@
 #include "core/joins/synced_placement.h"
 #include "core/joins/through_edits.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 // One operation per command, in command order, and the bookkeeping that runs around every command.
 
@@ -36,7 +36,7 @@ struct Operation {
   EditResult operator()(const UpdateMediaArgs& a) const { return update_media(project, a, context); }
   EditResult operator()(const RemoveMediaArgs& a) const { return remove_media(project, a, context); }
   EditResult operator()(const PlaceMediaArgs& a) const { return place_media(project, a, context); }
-  EditResult operator()(const PlaceSyncedArgs& a) const { return SyncedPlacement::place(project, a, context); }
+  EditResult operator()(const PlaceSyncedArgs& a) const { return synced_placement::place(project, a, context); }
   EditResult operator()(const InsertClipArgs& a) const { return insert_clip(project, a, context); }
   EditResult operator()(const RemoveClipsArgs& a) const { return remove_clips(project, a, context); }
   EditResult operator()(const RippleDeleteRangeArgs& a) const { return ripple_delete_range(project, a, context); }
@@ -48,10 +48,10 @@ struct Operation {
   EditResult operator()(const AddSectionCardsArgs& a) const { return add_section_cards(project, a, context); }
   EditResult operator()(const FitSectionCardsArgs& a) const { return fit_section_cards(project, a, context); }
   EditResult operator()(const BladeArgs& a) const { return blade(project, a, context); }
-  EditResult operator()(const JoinArgs& a) const { return ThroughEdits::join(project, a, context); }
-  EditResult operator()(const ShowAngleArgs& a) const { return SyncedPlacement::show_angle(project, a, context); }
+  EditResult operator()(const JoinArgs& a) const { return through_edits::join(project, a, context); }
+  EditResult operator()(const ShowAngleArgs& a) const { return synced_placement::show_angle(project, a, context); }
   EditResult operator()(const JoinThroughEditsArgs& a) const {
-    return ThroughEdits::join_all_with_notes(project, a, context);
+    return through_edits::join_all_with_notes(project, a, context);
   }
   EditResult operator()(const TrimArgs& a) const { return trim(project, a, context); }
   EditResult operator()(const RollArgs& a) const { return roll(project, a, context); }
@@ -111,8 +111,8 @@ struct Operation {
 EditResult apply(const EditCommand& command, Project& project, EditContext& context) {
   const EditCommand resolved = TRY(resolving_track_names(command, project));
 
-  const TransitionSounds::Anchors anchors = TransitionSounds::anchors(project);
-  const IdSet named = anchors.empty() ? IdSet{} : TransitionSounds::clips_named_by(resolved);
+  const transition_sounds::Anchors anchors = transition_sounds::anchors(project);
+  const IdSet named = anchors.empty() ? IdSet{} : transition_sounds::clips_named_by(resolved);
   const std::size_t created_before = context.created_ids.size();
   context.sounds_placed.clear();
   for (Backdrop& backdrop : full_length_backdrops(project)) {
@@ -126,10 +126,10 @@ EditResult apply(const EditCommand& command, Project& project, EditContext& cont
   for (std::vector<Track>* list : {&project.videoTracks, &project.audioTracks, &project.lookTracks})
     for (Track& track : *list) close_sub_millisecond_overlaps(track);
   review_backdrops(project, context);
-  TransitionSounds::reconcile(project, anchors, named, created_before, context);
+  transition_sounds::reconcile(project, anchors, named, created_before, context);
   context.sounds_placed.clear();
   project.normalize_link_groups();
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

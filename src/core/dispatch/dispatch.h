@@ -6,7 +6,7 @@
 #include "core/editing/editing.h"
 #include "core/model/project.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 // Runs one command: resolves its track names, takes the snapshots the bookkeeping needs, runs the
 // command's operation and, only when it succeeds, closes sub-millisecond overlaps on every track,
@@ -15,4 +15,4 @@ namespace corvelin::Editing {
 // run and nothing undone. Re-entrant: it keeps no state of its own between calls.
 EditResult apply(const EditCommand& command, Project& project, EditContext& context);
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

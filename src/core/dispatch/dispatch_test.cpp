@@ -46,29 +46,29 @@ TEST(TrackNames, ResolveByIdThenUniqueNameIgnoringCase) {
       {"CAMERA", "Invalid edit: 2 tracks are named \"CAMERA\" (v2, a1); use one of their IDs"},
   };
   for (const Case& c : cases) {
-    auto r = Editing::resolve_track(p, c.reference);
+    auto r = editing::resolve_track(p, c.reference);
     EXPECT_EQ(r ? *r : r.error().to_string(), c.result) << c.reference;
   }
 }
 
 TEST(TrackNames, CommandsAreRewrittenFieldByField) {
   const Project p = named_tracks();
-  auto resolved = Editing::resolving_track_names(
+  auto resolved = editing::resolving_track_names(
       command(InsertTimeArgs{.at = sec(1), .duration = sec(1), .trackIDs = std::vector<std::string>{"mic", "v1", "Gone", "mic"}}),
       p);
   ASSERT_TRUE(resolved);
   EXPECT_EQ(std::get<InsertTimeArgs>(resolved->value).trackIDs, (std::vector<std::string>{"a2", "v1", "Gone", "a2"}));
 
-  auto placed = Editing::resolving_track_names(command(PlaceMediaArgs{.mediaIDs = {"med_a"}, .videoTrackID = "screen"}), p);
+  auto placed = editing::resolving_track_names(command(PlaceMediaArgs{.mediaIDs = {"med_a"}, .videoTrackID = "screen"}), p);
   ASSERT_TRUE(placed);
   EXPECT_EQ(std::get<PlaceMediaArgs>(placed->value).videoTrackID, "v1");
   EXPECT_EQ(std::get<PlaceMediaArgs>(placed->value).audioTrackID, std::nullopt);
 
-  auto empty = Editing::resolving_track_names(command(BladeArgs{.trackIDs = std::vector<std::string>{}}), p);
+  auto empty = editing::resolving_track_names(command(BladeArgs{.trackIDs = std::vector<std::string>{}}), p);
   ASSERT_TRUE(empty);
   EXPECT_EQ(std::get<BladeArgs>(empty->value).trackIDs, std::vector<std::string>{});
 
-  auto ambiguous = Editing::resolving_track_names(
+  auto ambiguous = editing::resolving_track_names(
       command(CutRangesArgs{.ranges = {}, .trackIDs = std::vector<std::string>{"mic", "camera"}}), p);
   ASSERT_FALSE(ambiguous);
   EXPECT_EQ(ambiguous.error().to_string(),
@@ -76,17 +76,17 @@ TEST(TrackNames, CommandsAreRewrittenFieldByField) {
 
   // Fields that are not track references are left as they are, even when they match a track's name.
   const EditCommand untouched = command(AddTrackArgs{.kind = TrackKind::video, .name = "mic", .id = "camera"});
-  EXPECT_EQ(Editing::resolving_track_names(untouched, p).value(), untouched);
+  EXPECT_EQ(editing::resolving_track_names(untouched, p).value(), untouched);
 }
 
 TEST(TrackNames, RequireTrack) {
   const Project p = named_tracks();
-  EXPECT_EQ(Editing::require_track(p, "zm", false).value(), (TrackLocation{TrackKind::zoom, 0}));
-  EXPECT_EQ(Editing::require_track(p, "lay", true).value(), (TrackLocation{TrackKind::layout, 1}));
-  EXPECT_EQ(Editing::require_track(p, "lay", false).error().to_string(),
+  EXPECT_EQ(editing::require_track(p, "zm", false).value(), (TrackLocation{TrackKind::zoom, 0}));
+  EXPECT_EQ(editing::require_track(p, "lay", true).value(), (TrackLocation{TrackKind::layout, 1}));
+  EXPECT_EQ(editing::require_track(p, "lay", false).error().to_string(),
             "Invalid edit: \"Layout\" holds layout regions, which follow the take's ripple edits; change them with "
             "addLayoutRegion, setLayoutRegion, removeLayoutRegion or applyLayoutPreset");
-  EXPECT_EQ(Editing::require_track(p, "Mic", false).error().to_string(), "Not found: track Mic");
+  EXPECT_EQ(editing::require_track(p, "Mic", false).error().to_string(), "Not found: track Mic");
 }
 
 TEST(Dispatch, AnAmbiguousNameChangesNothing) {
@@ -96,13 +96,13 @@ TEST(Dispatch, AnAmbiguousNameChangesNothing) {
   context.warn("Earlier note.");
   context.created_ids = {"clip_earlier"};
   const EditContext context_before = context;
-  auto r = Editing::apply(command(UpdateTrackArgs{"CAMERA", patch(R"({"muted": true})")}), p, context);
+  auto r = editing::apply(command(UpdateTrackArgs{"CAMERA", patch(R"({"muted": true})")}), p, context);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().to_string(), "Invalid edit: 2 tracks are named \"CAMERA\" (v2, a1); use one of their IDs");
   EXPECT_EQ(p, before);
   EXPECT_EQ(context, context_before);
 
-  ASSERT_TRUE(Editing::apply(command(UpdateTrackArgs{"mic", patch(R"({"muted": true})")}), p, context));
+  ASSERT_TRUE(editing::apply(command(UpdateTrackArgs{"mic", patch(R"({"muted": true})")}), p, context));
   EXPECT_TRUE(p.audioTracks[1].muted) << "a unique name reaches the operation as the track's identifier";
 }
 
@@ -131,10 +131,10 @@ TEST(Dispatch, SubMillisecondOverlapsCloseAfterSuccessOnly) {
   const Project before = p;
 
   EditContext context;
-  ASSERT_FALSE(Editing::apply(command(UpdateTrackArgs{"v1", patch("[]")}), p, context));
+  ASSERT_FALSE(editing::apply(command(UpdateTrackArgs{"v1", patch("[]")}), p, context));
   EXPECT_EQ(p, before) << "nothing after a failure";
 
-  ASSERT_TRUE(Editing::apply(harmless(), p, context));
+  ASSERT_TRUE(editing::apply(harmless(), p, context));
   const Track& t = p.videoTracks[0];
   EXPECT_EQ(t.clips[1].start, sec(4));
   EXPECT_EQ(t.clips[1].start + t.clips[1].duration, half_end) << "the end stays";
@@ -150,9 +150,9 @@ TEST(Dispatch, LinkGroupsAreNormalisedAfterSuccessOnly) {
   Project p = named_tracks();
   p.videoTracks[0].clips[0].linkGroup = "lnk_alone";
   EditContext context;
-  ASSERT_FALSE(Editing::apply(command(RemoveTrackArgs{"nope"}), p, context));
+  ASSERT_FALSE(editing::apply(command(RemoveTrackArgs{"nope"}), p, context));
   EXPECT_EQ(p.videoTracks[0].clips[0].linkGroup, "lnk_alone");
-  ASSERT_TRUE(Editing::apply(harmless(), p, context));
+  ASSERT_TRUE(editing::apply(harmless(), p, context));
   EXPECT_EQ(p.videoTracks[0].clips[0].linkGroup, std::nullopt);
 }
 
@@ -167,7 +167,7 @@ TEST(Dispatch, EveryCommandReachesAnOperation) {
     ASSERT_EQ(c.index(), i);
     Project p = named_tracks();
     EditContext context = EditContext::seeded(i);
-    auto r = Editing::apply(c, p, context);
+    auto r = editing::apply(c, p, context);
     if (!r) {
       if (auto* missing = std::get_if<EditError::NotImplemented>(&r.error().value)) {
         EXPECT_EQ(missing->message, c.name());

@@ -1,6 +1,6 @@
 #pragma once
 // How a caller that replays or previews commands is handed the edit operations: a function with the
-// shape of `Editing::apply`. Production code passes `Editing::apply` itself; tests pass a small set of
+// shape of `editing::apply`. Production code passes `editing::apply` itself; tests pass a small set of
 // stand-in operations, so code that only sequences commands is tested without the whole editor.
 
 #include <functional>

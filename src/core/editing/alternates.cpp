@@ -11,7 +11,7 @@
 #include "core/model/tri_state.h"
 #include "core/numeric/saturating.h"
 
-namespace corvelin::Alternates {
+namespace corvelin::alternates {
 
 namespace {
 
@@ -145,4 +145,4 @@ std::optional<std::string> problem(const Project& project, const Clip& clip, boo
   return std::nullopt;
 }
 
-}  // namespace corvelin::Alternates
+}  // namespace corvelin::alternates

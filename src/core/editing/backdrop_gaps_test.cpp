@@ -45,18 +45,18 @@ TEST(Backdrops, WhichClipsRunTheWholeTimeline) {
   Track locked = video("lck", "Locked", RippleMode::off, {solid("under", 0, 10)});
   locked.locked = true;
   p.videoTracks.push_back(locked);
-  EXPECT_EQ(Editing::full_length_backdrops(p),
+  EXPECT_EQ(editing::full_length_backdrops(p),
             (std::vector<Backdrop>{{"brl", "img"}, {"gfx", "col"}}));
 
   const Project one_frame = timeline({video("v", "B-roll", RippleMode::follow, {solid("s", 0, 1.0 / 30)})});
-  EXPECT_TRUE(Editing::full_length_backdrops(one_frame).empty());
+  EXPECT_TRUE(editing::full_length_backdrops(one_frame).empty());
 }
 
 TEST(Backdrops, NoteRaisedByOpenedTimeAndWithdrawnWhenFilled) {
   Project p = backdrop_project();
   EditContext context = EditContext::seeded(3);
   ASSERT_TRUE(
-      Editing::apply(command(InsertClipArgs{"scr", media_clip("ins", 4, 2), InsertMode::insert}), p, context));
+      editing::apply(command(InsertClipArgs{"scr", media_clip("ins", 4, 2), InsertMode::insert}), p, context));
   EXPECT_EQ(spans(*p.track("brl")), "img 0-10") << "the image started before the opened time and stays";
   EXPECT_EQ(context.notes,
             std::vector<std::string>{
@@ -66,7 +66,7 @@ TEST(Backdrops, NoteRaisedByOpenedTimeAndWithdrawnWhenFilled) {
   EXPECT_EQ(context.backdrop_notes.at("img"), context.notes[0]);
 
   // A later command of the batch covers the gap: the note goes.
-  ASSERT_TRUE(Editing::apply(command(InsertClipArgs{"brl", solid("fill", 10, 2), std::nullopt}), p, context));
+  ASSERT_TRUE(editing::apply(command(InsertClipArgs{"brl", solid("fill", 10, 2), std::nullopt}), p, context));
   EXPECT_TRUE(context.notes.empty());
   EXPECT_TRUE(context.backdrop_notes.empty());
 }
@@ -83,11 +83,11 @@ TEST(Backdrops, GapsFixesAndRewrites) {
   context.notes = {"Earlier note."};
   context.backdrops.emplace("bg", Backdrop{"brl", "bg"});
 
-  Editing::review_backdrops(p, context);
+  editing::review_backdrops(p, context);
   EXPECT_EQ(context.notes, std::vector<std::string>{"Earlier note."}) << "no time opened, no new note";
 
   context.time_opened = true;
-  Editing::review_backdrops(p, context);
+  editing::review_backdrops(p, context);
   const std::string two_gaps =
       "Backdrop on \"B-roll\" ran the whole timeline, like a backdrop, but time opened in this edit isn't covered: "
       "nothing on \"B-roll\" at 00:03.000-00:04.000, 00:08.000-00:09.000. Stretch it over the gaps: {\"trim\": "
@@ -99,7 +99,7 @@ TEST(Backdrops, GapsFixesAndRewrites) {
   // Covering one gap rewrites the note where it stands, even without opened time.
   context.time_opened = false;
   p.videoTracks[1].clips[0].duration = sec(4);
-  Editing::review_backdrops(p, context);
+  editing::review_backdrops(p, context);
   EXPECT_EQ(context.notes,
             (std::vector<std::string>{
                 "Earlier note.",
@@ -110,7 +110,7 @@ TEST(Backdrops, GapsFixesAndRewrites) {
 
   // A gap of one frame is not reported.
   p.videoTracks[1].clips = {solid("bg", 0, 3), solid("mid", 3.5, 1), solid("bg3", 5, 7.01 - 1.0 / 30)};
-  Editing::review_backdrops(p, context);
+  editing::review_backdrops(p, context);
   EXPECT_EQ(context.notes[1],
             "bg on \"B-roll\" ran the whole timeline, like a backdrop, but time opened in this edit isn't covered: "
             "nothing on \"B-roll\" at 00:03.000-00:03.500, 00:04.500-00:05.000. Stretch it over the gaps: {\"trim\": "
@@ -118,20 +118,20 @@ TEST(Backdrops, GapsFixesAndRewrites) {
             "\"to\": 5}}.");
   p.videoTracks[1].clips = {solid("bg", 0, 3), solid("bg3", 3.1, 8.9)};
   p.videoTracks[1].clips[1].enabled = false;  // a disabled clip covers nothing
-  Editing::review_backdrops(p, context);
+  editing::review_backdrops(p, context);
   EXPECT_EQ(context.notes[1],
             "bg on \"B-roll\" ran the whole timeline, like a backdrop, but time opened in this edit isn't covered: "
             "nothing on \"B-roll\" at 00:03.000-00:12.010. Stretch it over the gap: {\"trim\": {\"clipID\": \"bg\", "
             "\"edge\": \"end\", \"to\": 12.01}}.");
   p.videoTracks[1].clips = {solid("x", 1, 11.01)};
-  Editing::review_backdrops(p, context);
+  editing::review_backdrops(p, context);
   EXPECT_EQ(context.notes[1],
             "bg on \"B-roll\" ran the whole timeline, like a backdrop, but time opened in this edit isn't covered: "
             "nothing on \"B-roll\" at 00:00.000-00:01.000. Stretch it over the gap: {\"trim\": {\"clipID\": \"x\", "
             "\"edge\": \"start\", \"to\": 0}}.")
       << "the backdrop clip is gone: it is named by its identifier";
   p.videoTracks[1].clips.clear();
-  Editing::review_backdrops(p, context);
+  editing::review_backdrops(p, context);
   EXPECT_EQ(context.notes[1],
             "bg on \"B-roll\" ran the whole timeline, like a backdrop, but time opened in this edit isn't covered: "
             "nothing on \"B-roll\" at 00:00.000-00:12.010.")
@@ -139,7 +139,7 @@ TEST(Backdrops, GapsFixesAndRewrites) {
 
   // A track locked later in the batch withdraws the note.
   p.videoTracks[1].locked = true;
-  Editing::review_backdrops(p, context);
+  editing::review_backdrops(p, context);
   EXPECT_EQ(context.notes, (std::vector<std::string>{"Earlier note.", "Later note."}));
   EXPECT_TRUE(context.backdrop_notes.empty());
 }
@@ -147,10 +147,10 @@ TEST(Backdrops, GapsFixesAndRewrites) {
 TEST(Backdrops, OneFrameGapIsNeverReported) {
   Project p = timeline({video("scr", "Screen", RippleMode::cut, {media_clip("take", 0, 10)}),
                         video("brl", "B-roll", RippleMode::follow, {solid("bg", 0, 10 - 1.0 / 30)})});
-  EXPECT_EQ(Editing::gap_warning(Backdrop{"brl", "bg"}, p), std::nullopt);
+  EXPECT_EQ(editing::gap_warning(Backdrop{"brl", "bg"}, p), std::nullopt);
   p.videoTracks[1].clips[0].duration -= Time{14'700};
-  EXPECT_NE(Editing::gap_warning(Backdrop{"brl", "bg"}, p), std::nullopt);
-  EXPECT_EQ(Editing::gap_warning(Backdrop{"trk_gone", "bg"}, p), std::nullopt);
+  EXPECT_NE(editing::gap_warning(Backdrop{"brl", "bg"}, p), std::nullopt);
+  EXPECT_EQ(editing::gap_warning(Backdrop{"trk_gone", "bg"}, p), std::nullopt);
 }
 
 }  // namespace

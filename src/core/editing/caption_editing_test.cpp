@@ -44,10 +44,10 @@ TEST(CaptionText, TokensAndJoinedText) {
       {"bad\xFF" "byte kept", "bad\xFF" "byte kept", "bad\xFF" "byte kept"},
   };
   for (const Case& c : cases) {
-    const auto tokens = CaptionText::tokens(c.text);
+    const auto tokens = caption_text::tokens(c.text);
     EXPECT_EQ(token_text(tokens), c.tokens) << c.text;
-    EXPECT_EQ(CaptionText::joined(tokens), c.joined) << c.text;
-    EXPECT_EQ(CaptionText::tokens(CaptionText::joined(tokens)), tokens) << "joined text splits back the same";
+    EXPECT_EQ(caption_text::joined(tokens), c.joined) << c.text;
+    EXPECT_EQ(caption_text::tokens(caption_text::joined(tokens)), tokens) << "joined text splits back the same";
   }
 }
 
@@ -63,7 +63,7 @@ TEST(CaptionText, KeysIgnoreCaseAndPunctuationButKeepPunctuationOnlyWords) {
       {"...", "..."},             {"\xE2\x80\x94", "\xE2\x80\x94"},  // an em dash alone
       {"?!", "?!"},               {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(CaptionText::key(c.word), c.key) << c.word;
+  for (const Case& c : cases) EXPECT_EQ(caption_text::key(c.word), c.key) << c.word;
 }
 
 TEST(CaptionText, WrapsIntoOneOrTwoLines) {
@@ -89,7 +89,7 @@ TEST(CaptionText, WrapsIntoOneOrTwoLines) {
       {words(0), 3, {}},
       {{"a", ""}, 1, {"a"}},  // an empty second line is left out
   };
-  for (const Case& c : cases) EXPECT_EQ(CaptionText::wrap(c.words, c.limit), c.lines) << c.words.size() << "/" << c.limit;
+  for (const Case& c : cases) EXPECT_EQ(caption_text::wrap(c.words, c.limit), c.lines) << c.words.size() << "/" << c.limit;
 }
 
 std::vector<TimedWord> four_words() { return timed({{"the", 0, 1}, {"quick", 1, 2}, {"brown", 2, 3}, {"fox", 3, 4}}); }
@@ -129,7 +129,7 @@ TEST(CaptionText, RetimesFromMatchingWords) {
       {"negative times clamped to 0", timed({{"a", -1, 0.5}}), {"a"}, 10, "a 0-0.5", 0},
   };
   for (const Case& c : cases) {
-    const Retimed r = CaptionText::retime(c.old_words, c.new_texts, sec(c.limit));
+    const Retimed r = caption_text::retime(c.old_words, c.new_texts, sec(c.limit));
     EXPECT_EQ(word_spans(r.words), c.words) << c.what;
     EXPECT_EQ(r.filled, c.filled) << c.what;
   }
@@ -138,7 +138,7 @@ TEST(CaptionText, RetimesFromMatchingWords) {
 TEST(CaptionText, SharesLandOnTheSampleGridHalvesAwayFromZero) {
   const Time sample{Time::per_sample_48k};
   // Two equal words over three samples: one and a half samples each, so the first takes two.
-  const Retimed r = CaptionText::retime({TimedWord{"old", Time{0}, Time{3 * sample.flicks}}}, {"x", "y"}, sec(1));
+  const Retimed r = caption_text::retime({TimedWord{"old", Time{0}, Time{3 * sample.flicks}}}, {"x", "y"}, sec(1));
   ASSERT_EQ(r.words.size(), 2u);
   EXPECT_EQ(r.words[0].end, Time{2 * sample.flicks});
   EXPECT_EQ(r.words[1].end, Time{3 * sample.flicks});
@@ -165,13 +165,13 @@ TEST(CaptionText, VeryLongCaptionsAreFilledAsOneStretch) {
   // 4,000 x 4,000 words is right at the cap: still matched word by word.
   {
     const LongCaption c = long_caption(4000);
-    const Retimed r = CaptionText::retime(c.old_words, c.new_texts, sec(10000));
+    const Retimed r = caption_text::retime(c.old_words, c.new_texts, sec(10000));
     EXPECT_EQ(r.filled, 400u);
     EXPECT_EQ(r.words[7], c.old_words[7]);
   }
   // One word more each way is past it: every word is shared out over the old span.
   const LongCaption c = long_caption(4001);
-  const Retimed r = CaptionText::retime(c.old_words, c.new_texts, sec(10000));
+  const Retimed r = caption_text::retime(c.old_words, c.new_texts, sec(10000));
   ASSERT_EQ(r.words.size(), 4001u);
   EXPECT_EQ(r.filled, 4001u);
   EXPECT_EQ(r.words.front().start, c.old_words.front().start);
@@ -218,7 +218,7 @@ TEST(SetCaptionText, RefusesInOrderAndChangesNothing) {
     Project p = captions();
     const Project before = p;
     EditContext context = EditContext::seeded(1);
-    EXPECT_EQ(outcome(Editing::set_caption_text(p, {c.clip, c.text}, context)), c.error) << c.clip;
+    EXPECT_EQ(outcome(editing::set_caption_text(p, {c.clip, c.text}, context)), c.error) << c.clip;
     EXPECT_EQ(p, before) << c.clip;
     EXPECT_TRUE(context.notes.empty()) << c.clip;
   }
@@ -228,7 +228,7 @@ TEST(SetCaptionText, RetimesWordsAndSetsTextAndName) {
   Project p = captions();
   EditContext context = EditContext::seeded(1);
   SetCaptionTextArgs args{"cap", "The quick red\n  fox"};
-  ASSERT_EQ(outcome(Editing::apply(EditCommand{args}, p, context)), "ok");
+  ASSERT_EQ(outcome(editing::apply(EditCommand{args}, p, context)), "ok");
   const Clip& clip = p.videoTracks[1].clips[0];
   const TextContent& text = std::get<TextContent>(clip.content.value);
   EXPECT_EQ(text.text, "The quick red\nfox");
@@ -240,7 +240,7 @@ TEST(SetCaptionText, RetimesWordsAndSetsTextAndName) {
 
   // Only case and spacing changed: nothing was filled, so no note.
   EditContext quiet = EditContext::seeded(1);
-  ASSERT_EQ(outcome(Editing::set_caption_text(p, {"cap", "the  QUICK red fox"}, quiet)), "ok");
+  ASSERT_EQ(outcome(editing::set_caption_text(p, {"cap", "the  QUICK red fox"}, quiet)), "ok");
   EXPECT_TRUE(quiet.notes.empty());
   EXPECT_EQ(word_spans(*std::get<TextContent>(p.videoTracks[1].clips[0].content.value).words),
             "the 0-1, QUICK 1-2, red 2-3, fox 3-4");
@@ -250,8 +250,8 @@ TEST(SetCaptionText, TitlesWithoutWordsGetNone) {
   Project p = captions();
   std::get<TextContent>(p.videoTracks[1].clips[0].content.value).words = std::vector<TimedWord>{};
   EditContext context = EditContext::seeded(1);
-  ASSERT_EQ(outcome(Editing::set_caption_text(p, {"title", "Part\ntwo"}, context)), "ok");
-  ASSERT_EQ(outcome(Editing::set_caption_text(p, {"cap", "emptied list"}, context)), "ok");
+  ASSERT_EQ(outcome(editing::set_caption_text(p, {"title", "Part\ntwo"}, context)), "ok");
+  ASSERT_EQ(outcome(editing::set_caption_text(p, {"cap", "emptied list"}, context)), "ok");
   const TextContent& title = std::get<TextContent>(p.videoTracks[1].clips[1].content.value);
   EXPECT_EQ(title.text, "Part\ntwo");
   EXPECT_EQ(p.videoTracks[1].clips[1].name, "Part two");

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 ClipIndex::ClipIndex(const Project& project) : project_(&project) {
   const std::vector<TrackLocation> tracks = project.track_locations();
@@ -85,4 +85,4 @@ Result<std::vector<std::string>, EditError> expand_with(const ClipIndex& index, 
   return out;
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

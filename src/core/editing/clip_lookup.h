@@ -15,7 +15,7 @@
 #include "core/model/track_location.h"
 #include "core/result.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 // The clips of the video and audio tracks by identifier, and the link groups with their members.
 // Borrows the project's texts: use it only while the project's tracks and clips are unchanged.
@@ -51,4 +51,4 @@ Result<std::vector<std::string>, EditError> expand_with(const ClipIndex& index, 
                                                         const std::vector<std::string>& clip_ids,
                                                         bool include_linked);
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

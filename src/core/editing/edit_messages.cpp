@@ -8,7 +8,7 @@
 #include "core/text/path_parts.h"
 #include "core/numeric/saturating.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 std::string json_seconds(Time time) { return trimmed_fixed_text(time.seconds(), 6); }
 
@@ -28,4 +28,4 @@ std::string name_of(const Clip& clip, const std::vector<MediaItem>& media) {
   return fmt::format("Clip {}", clip.id);
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

@@ -10,10 +10,10 @@
 #include "core/model/media_item.h"
 #include "core/time/time.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 // The time in seconds with at most six decimals, trailing zeros and point dropped: 1.5, 2, 0.333333,
-// -0.25. For values quoted in ready-made commands. Call it qualified (Editing::json_seconds): the
+// -0.25. For values quoted in ready-made commands. Call it qualified (editing::json_seconds): the
 // model's json_seconds(Time), which gives a double, is found by argument lookup as well.
 std::string json_seconds(Time time);
 
@@ -27,4 +27,4 @@ std::string seconds_text(Time time);
 // `media`, the file name of the item's path without its extension; else "Clip {id}".
 std::string name_of(const Clip& clip, const std::vector<MediaItem>& media);
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

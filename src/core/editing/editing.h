@@ -1,5 +1,5 @@
 #pragma once
-// The edit operations. Every change to a project passes through `Editing::apply` (dispatch/dispatch.h),
+// The edit operations. Every change to a project passes through `editing::apply` (dispatch/dispatch.h),
 // which runs the one operation an edit command names and then keeps the timeline tidy. Operations change
 // the project in place and either succeed or refuse with an `EditError`; they do no input or output and
 // start no thread. A refusal may come after part of the change was made, so callers work on a copy
@@ -31,7 +31,7 @@ namespace corvelin {
 
 using EditResult = Result<void, EditError>;
 
-namespace Editing {
+namespace editing {
 
 // ------------------------------------------------------------------------------------------------
 // Track references (track_names.cpp)
@@ -201,5 +201,5 @@ void review_backdrops(const Project& project, EditContext& context);
 // The note naming the time a backdrop no longer covers, with ready trim commands; none when covered.
 std::optional<std::string> gap_warning(const Backdrop& backdrop, const Project& project);
 
-}  // namespace Editing
+}  // namespace editing
 }  // namespace corvelin

@@ -13,7 +13,7 @@
 #include "core/params/effect_registry.h"
 #include "core/params/keyframes.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
@@ -156,7 +156,7 @@ EditResult move_effect(Project& project, const MoveEffectArgs& args, EditContext
 
 EditResult set_keyframes(Project& project, const SetKeyframesArgs& args, EditContext& context) {
   const EditableClip found = TRY(editable_clip(project, args.clipID));
-  if (!AnimatableParameter::is_known(args.parameter))
+  if (!animatable_parameter::is_known(args.parameter))
     context.warn(fmt::format("\"{}\" isn't a known animatable parameter, so nothing will use these keyframes.",
                              args.parameter));
   Clip& clip = *found.clip;
@@ -170,4 +170,4 @@ EditResult set_keyframes(Project& project, const SetKeyframesArgs& args, EditCon
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

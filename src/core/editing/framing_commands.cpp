@@ -15,7 +15,7 @@
 #include "core/look/transform_showing.h"
 #include "core/clip_settings/clip_parameters.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
@@ -311,4 +311,4 @@ EditResult adopt_format(Project& project, const AdoptFormatArgs& args, EditConte
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

@@ -18,7 +18,7 @@
 #include "core/model/track_queries.h"
 #include "core/params/keyframes.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
@@ -155,7 +155,7 @@ EditResult set_speed(Project& project, const SetSpeedArgs& args, EditContext& co
           paths.push_back(path);
       if (!paths.empty()) notes.push_back(KeyframeNote{id, std::move(paths), factor});
     }
-    clip.keyframes = KeyframeEditing::scaled(clip.keyframes, factor);
+    clip.keyframes = keyframe_editing::scaled(clip.keyframes, factor);
     const Time old_end = end_of(clip);
     clip.duration = length_playing(media_for(clip.duration, clip.speed), speed);
     clip.speed = speed;
@@ -169,7 +169,7 @@ EditResult set_speed(Project& project, const SetSpeedArgs& args, EditContext& co
       track_shift_clips(track, old_end, new_end - old_end, IdSet{id});
     } else if (!track_is_free(track, range, IdSet{id})) {
       return unexpected(EditError::overlap(fmt::format("at {}x clip {} would run into the next clip on \"{}\"; use ripple",
-                                                       swift_number(speed), id, track.name)));
+                                                       message_number_text(speed), id, track.name)));
     }
     touched.insert(track.id);
   }
@@ -187,4 +187,4 @@ EditResult set_speed(Project& project, const SetSpeedArgs& args, EditContext& co
   return ripple_open(project, old_start + old_duration, new_duration - old_duration, touched, exclude, false, context);
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

@@ -17,7 +17,7 @@
 #include "core/model/track_queries.h"
 #include "core/model/tri_state.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
@@ -167,7 +167,7 @@ Time insertion_point(const Project& project, Time at, const IdSet& named, EditCo
       context.warn(fmt::format("Inserting at {} leaves a {:.3f} s piece of clip {} before the inserted time: it "
                                "starts at {}. Insert at {} to move the whole clip after it.",
                                display_text(at), (at - start).seconds(), clip->id, display_text(start),
-                               Editing::json_seconds(start)));
+                               editing::json_seconds(start)));
       continue;
     }
     if (end - at < kQuarterSecond && !is_noted(end)) {
@@ -175,7 +175,7 @@ Time insertion_point(const Project& project, Time at, const IdSet& named, EditCo
       context.warn(fmt::format("Inserting at {} leaves a {:.3f} s piece of clip {} after the inserted time: it "
                                "ends at {}. Insert at {} to keep the whole clip before it.",
                                display_text(at), (end - at).seconds(), clip->id, display_text(end),
-                               Editing::json_seconds(end)));
+                               editing::json_seconds(end)));
     }
   }
   return at;
@@ -219,4 +219,4 @@ std::vector<std::string> held_frames(const Transition& transition, const Track& 
   return notes;
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

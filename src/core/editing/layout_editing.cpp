@@ -14,7 +14,7 @@
 #include "core/editing/track_editing.h"
 #include "core/look/layout_presets.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
@@ -313,4 +313,4 @@ EditResult set_scene(Project& project, const SetSceneArgs& args, EditContext&) {
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

@@ -12,7 +12,7 @@
 #include "core/json/number_text.h"
 #include "core/text/unicode_text.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
@@ -118,7 +118,7 @@ EditResult set_project_fade(Project& project, const SetProjectFadeArgs& args, Ed
   const auto check = [](const std::optional<Time>& length, std::string_view field) -> EditResult {
     if (length && (*length < Time{0} || *length > kLongestFade))
       return unexpected(
-          EditError::invalid(fmt::format("{} must be 0 to {} s", field, swift_number(kLongestFade.seconds()))));
+          EditError::invalid(fmt::format("{} must be 0 to {} s", field, message_number_text(kLongestFade.seconds()))));
     return {};
   };
   TRY(check(args.fadeIn, "fadeIn"));
@@ -184,4 +184,4 @@ EditResult set_visual_track(Project& project, const SetVisualTrackArgs& args, Ed
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

@@ -70,7 +70,7 @@ TEST(SetCanvas, ShapesTheCanvasFromTheLargestScreenElseCameraElseTheCanvas) {
     p.look = ProjectLook{};
     p.look->formats[kPortrait].reframe = CanvasReframe::fill;
     EditContext context = EditContext::seeded(1);
-    const auto r = Editing::set_canvas(p, {.aspect = c.aspect}, context);
+    const auto r = editing::set_canvas(p, {.aspect = c.aspect}, context);
     EXPECT_EQ(outcome(r), c.result);
     EXPECT_EQ(p.settings.width, c.new_width);
     EXPECT_EQ(p.settings.height, c.new_height);
@@ -90,13 +90,13 @@ TEST(SetCanvas, WarnsOnlyWhenABakedLookMeetsANewSize) {
   p.metadata = {{"sv.package", "x"}, {"sv.importer", "3"}};
 
   EditContext same = EditContext::seeded(1);
-  ASSERT_TRUE(Editing::set_canvas(p, {.aspect = CanvasAspect::ratio16x9}, same));
+  ASSERT_TRUE(editing::set_canvas(p, {.aspect = CanvasAspect::ratio16x9}, same));
   EXPECT_TRUE(same.notes.empty());
   EXPECT_EQ(p.look->aspect, CanvasAspect::ratio16x9);
 
   EditContext changed = EditContext::seeded(1);
-  ASSERT_TRUE(Editing::set_canvas(p, {.aspect = CanvasAspect::ratio9x16}, changed));
-  ASSERT_TRUE(Editing::set_canvas(p, {.aspect = CanvasAspect::ratio9x16}, changed));
+  ASSERT_TRUE(editing::set_canvas(p, {.aspect = CanvasAspect::ratio9x16}, changed));
+  ASSERT_TRUE(editing::set_canvas(p, {.aspect = CanvasAspect::ratio9x16}, changed));
   EXPECT_EQ(changed.notes,
             std::vector<std::string>{
                 "The canvas is 1080x1920 now, but this twin's look is baked into its clips for 1920x1080 by an older "
@@ -105,7 +105,7 @@ TEST(SetCanvas, WarnsOnlyWhenABakedLookMeetsANewSize) {
 
   p.metadata["sv.importer"] = "4";
   EditContext newer = EditContext::seeded(1);
-  ASSERT_TRUE(Editing::set_canvas(p, {.aspect = CanvasAspect::ratio1x1}, newer));
+  ASSERT_TRUE(editing::set_canvas(p, {.aspect = CanvasAspect::ratio1x1}, newer));
   EXPECT_TRUE(newer.notes.empty());
 }
 
@@ -114,15 +114,15 @@ TEST(SetCanvasStyle, MergesIntoTheProjectOrAFormatAndReplacesABackdropWhole) {
   Project p = with_portrait();
 
   // The first style a format gets starts from the project's own.
-  ASSERT_TRUE(Editing::set_canvas_style(p, {.patch = patch(R"({"padding": 0.1, "backdrop": {"gradient": {"preset": "aurora"}}})")},
+  ASSERT_TRUE(editing::set_canvas_style(p, {.patch = patch(R"({"padding": 0.1, "backdrop": {"gradient": {"preset": "aurora"}}})")},
                                         context));
-  ASSERT_TRUE(Editing::set_canvas_style(p, {.patch = patch("{}"), .format = kPortrait}, context));
+  ASSERT_TRUE(editing::set_canvas_style(p, {.patch = patch("{}"), .format = kPortrait}, context));
   EXPECT_EQ(p.look->formats.at(kPortrait).canvas, p.look->canvas);
 
-  ASSERT_TRUE(Editing::set_canvas_style(p, {.patch = patch(R"({"screen": {"cornerRadius": 0.1}, "camera": {"shadow": 0.5}})"),
+  ASSERT_TRUE(editing::set_canvas_style(p, {.patch = patch(R"({"screen": {"cornerRadius": 0.1}, "camera": {"shadow": 0.5}})"),
                                             .format = kPortrait},
                                         context));
-  ASSERT_TRUE(Editing::set_canvas_style(p, {.patch = patch(R"({"screen": {"inset": 0.01}})"), .format = kPortrait},
+  ASSERT_TRUE(editing::set_canvas_style(p, {.patch = patch(R"({"screen": {"inset": 0.01}})"), .format = kPortrait},
                                         context));
   const CanvasStyle& portrait = *p.look->formats.at(kPortrait).canvas;
   EXPECT_EQ(portrait.screen.cornerRadius, 0.1) << "merged, not replaced";
@@ -131,10 +131,10 @@ TEST(SetCanvasStyle, MergesIntoTheProjectOrAFormatAndReplacesABackdropWhole) {
   EXPECT_EQ(portrait.padding, 0.1);
   EXPECT_EQ(p.look->canvas->screen.cornerRadius, 0) << "the project's own style is untouched";
 
-  ASSERT_TRUE(Editing::set_canvas_style(p, {.patch = patch(R"({"backdrop": {"solid": {"color": {"r": 1, "g": 0, "b": 0}}}})")},
+  ASSERT_TRUE(editing::set_canvas_style(p, {.patch = patch(R"({"backdrop": {"solid": {"color": {"r": 1, "g": 0, "b": 0}}}})")},
                                         context));
   EXPECT_EQ(p.look->canvas->backdrop, (CanvasBackdrop{CanvasBackdrop::Solid{RGBA{1, 0, 0, 1}}}));
-  ASSERT_TRUE(Editing::set_canvas_style(p, {.patch = patch(R"({"backdrop": null})")}, context));
+  ASSERT_TRUE(editing::set_canvas_style(p, {.patch = patch(R"({"backdrop": null})")}, context));
   EXPECT_EQ(p.look->canvas->backdrop, (CanvasBackdrop{CanvasBackdrop::None{}}));
   EXPECT_EQ(p.look->canvas->padding, 0.1);
 }
@@ -142,17 +142,17 @@ TEST(SetCanvasStyle, MergesIntoTheProjectOrAFormatAndReplacesABackdropWhole) {
 TEST(SetCanvasStyle, RemovesAStyleAndWhatItLeavesEmpty) {
   EditContext context = EditContext::seeded(1);
   Project bare = timeline({});
-  ASSERT_TRUE(Editing::set_canvas_style(bare, {.patch = JSONValue(nullptr)}, context));
+  ASSERT_TRUE(editing::set_canvas_style(bare, {.patch = JSONValue(nullptr)}, context));
   EXPECT_FALSE(bare.look) << "nothing to remove leaves no look behind";
 
   Project p = with_portrait();
-  ASSERT_TRUE(Editing::set_canvas_style(p, {.patch = patch("{}"), .format = kPortrait}, context));
-  ASSERT_TRUE(Editing::set_canvas_style(p, {.patch = JSONValue(nullptr), .format = kPortrait}, context));
+  ASSERT_TRUE(editing::set_canvas_style(p, {.patch = patch("{}"), .format = kPortrait}, context));
+  ASSERT_TRUE(editing::set_canvas_style(p, {.patch = JSONValue(nullptr), .format = kPortrait}, context));
   EXPECT_FALSE(p.look) << "the entry held only a canvas, and the look nothing else";
 
-  ASSERT_TRUE(Editing::set_canvas_style(p, {.patch = patch("{}"), .format = kPortrait}, context));
+  ASSERT_TRUE(editing::set_canvas_style(p, {.patch = patch("{}"), .format = kPortrait}, context));
   p.look->formats[kPortrait].reframe = CanvasReframe::fill;
-  ASSERT_TRUE(Editing::set_canvas_style(p, {.patch = JSONValue(nullptr), .format = kPortrait}, context));
+  ASSERT_TRUE(editing::set_canvas_style(p, {.patch = JSONValue(nullptr), .format = kPortrait}, context));
   ASSERT_TRUE(p.look);
   const FormatLook& left = p.look->formats.at(kPortrait);
   EXPECT_FALSE(left.canvas);
@@ -178,7 +178,7 @@ TEST(SetCanvasStyle, Refusals) {
   for (const Case& c : cases) {
     Project p = with_portrait();
     EditContext context = EditContext::seeded(1);
-    EXPECT_EQ(outcome(Editing::set_canvas_style(p, {.patch = patch(c.patch), .format = c.format}, context)), c.error)
+    EXPECT_EQ(outcome(editing::set_canvas_style(p, {.patch = patch(c.patch), .format = c.format}, context)), c.error)
         << c.patch;
   }
 }
@@ -201,16 +201,16 @@ TEST(SetProjectFade, LimitsAndRemoval) {
     EditContext context = EditContext::seeded(1);
     const SetProjectFadeArgs args{c.in ? std::optional(sec(*c.in)) : std::nullopt,
                                   c.out ? std::optional(sec(*c.out)) : std::nullopt};
-    EXPECT_EQ(outcome(Editing::set_project_fade(p, args, context)), c.result);
+    EXPECT_EQ(outcome(editing::set_project_fade(p, args, context)), c.result);
   }
 
   Project p = timeline({});
   EditContext context = EditContext::seeded(1);
-  ASSERT_TRUE(Editing::set_project_fade(p, {.fadeOut = sec(1.5)}, context));
+  ASSERT_TRUE(editing::set_project_fade(p, {.fadeOut = sec(1.5)}, context));
   EXPECT_EQ(p.look->fade, (ProjectFade{sec(0), sec(1.5)}));
-  ASSERT_TRUE(Editing::set_project_fade(p, {.fadeIn = sec(2)}, context));
+  ASSERT_TRUE(editing::set_project_fade(p, {.fadeIn = sec(2)}, context));
   EXPECT_EQ(p.look->fade, (ProjectFade{sec(2), sec(1.5)}));
-  ASSERT_TRUE(Editing::set_project_fade(p, {.fadeIn = sec(0), .fadeOut = sec(0)}, context));
+  ASSERT_TRUE(editing::set_project_fade(p, {.fadeIn = sec(0), .fadeOut = sec(0)}, context));
   EXPECT_FALSE(p.look);
 }
 
@@ -237,7 +237,7 @@ TEST(SetMotionBlur, StoresTheShutterButNotTheDefault) {
     p.look = ProjectLook{};
     p.look->motionBlur = 0.3;
     EditContext context = EditContext::seeded(1);
-    EXPECT_EQ(outcome(Editing::set_motion_blur(p, {.amount = c.amount, .reset = c.reset}, context)), c.result);
+    EXPECT_EQ(outcome(editing::set_motion_blur(p, {.amount = c.amount, .reset = c.reset}, context)), c.result);
     EXPECT_EQ(p.look ? p.look->motionBlur : std::nullopt, c.stored);
     EXPECT_EQ(p.look.has_value(), c.stored.has_value()) << "a look with nothing else set goes";
   }
@@ -273,7 +273,7 @@ TEST(SetVisualTrack, NamesAVideoTrackOrClears) {
     p.look = ProjectLook{};
     p.look->visualTrack = "Old";
     EditContext context = EditContext::seeded(1);
-    EXPECT_EQ(outcome(Editing::set_visual_track(p, {.name = c.name}, context)), c.result);
+    EXPECT_EQ(outcome(editing::set_visual_track(p, {.name = c.name}, context)), c.result);
     EXPECT_EQ(p.look ? p.look->visualTrack : std::nullopt, c.stored);
   }
 }
@@ -398,7 +398,7 @@ TEST(LookCommands, EachCommandReachesItsOperationThroughTheDispatcher) {
     ASSERT_TRUE(command) << command.error().to_string();
     Project p = look_project();
     EditContext context = EditContext::seeded(7);
-    const auto r = Editing::apply(*command, p, context);
+    const auto r = editing::apply(*command, p, context);
     ASSERT_TRUE(r) << r.error().to_string();
     c.check(p, context);
   }

@@ -8,7 +8,7 @@
 #include "core/editing/editing.h"
 #include "core/editing/track_editing.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
@@ -58,4 +58,4 @@ void ripple_look_tracks_removing(Time start, Time duration, const IdSet& exclude
   ripple_look_tracks(LookChange::removing, start, duration, exclude, project, context);
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

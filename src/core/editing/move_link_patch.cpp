@@ -15,7 +15,7 @@
 #include "core/json/merge_patch.h"
 #include "core/model/track_queries.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
@@ -187,4 +187,4 @@ EditResult unlink(Project& project, const UnlinkArgs& args, EditContext&) {
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

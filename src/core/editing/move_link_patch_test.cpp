@@ -27,9 +27,9 @@ MoveClipsArgs move(std::vector<std::string> ids, double delta) {
 
 TEST(Expand, AddsPartnersOnceInFirstSeenOrder) {
   const Project p = take();
-  EXPECT_EQ(Editing::expand(p, {"m1", "v2", "v1", "m1"}, true).value(), (std::vector<std::string>{"v1", "m1", "v2"}));
-  EXPECT_EQ(Editing::expand(p, {"m1", "v2", "m1"}, false).value(), (std::vector<std::string>{"m1", "v2"}));
-  EXPECT_EQ(Editing::expand(p, {"v2", "z1"}, true).error().to_string(), "Not found: clip z1");
+  EXPECT_EQ(editing::expand(p, {"m1", "v2", "v1", "m1"}, true).value(), (std::vector<std::string>{"v1", "m1", "v2"}));
+  EXPECT_EQ(editing::expand(p, {"m1", "v2", "m1"}, false).value(), (std::vector<std::string>{"m1", "v2"}));
+  EXPECT_EQ(editing::expand(p, {"v2", "z1"}, true).error().to_string(), "Not found: clip z1");
 }
 
 TEST(MoveClips, LinkedClipsMoveTogetherAndCarryTheZoomOverThem) {

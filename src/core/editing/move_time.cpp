@@ -11,7 +11,7 @@
 #include "core/editing/track_editing.h"
 #include "core/model/track_queries.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
@@ -141,4 +141,4 @@ EditResult move_time(Project& project, const MoveTimeArgs& args, EditContext& co
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

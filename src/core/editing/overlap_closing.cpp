@@ -4,7 +4,7 @@
 
 #include "core/editing/track_editing.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 void close_sub_millisecond_overlaps(Track& track) {
   if (track.clips.empty()) return;
@@ -18,4 +18,4 @@ void close_sub_millisecond_overlaps(Track& track) {
   }
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

@@ -20,7 +20,7 @@
 #include "core/text/path_parts.h"
 #include "core/model/track_queries.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
@@ -230,7 +230,7 @@ EditResult place_media(Project& project, const PlaceMediaArgs& args, EditContext
         if (!anchor && item.role == MediaRole::sticker) anchor = StickerAnchor::bottom;
         place(clip, item, anchor, args.pop.value_or(false), project);
       } else {
-        clip.audio = AudioLevels::placed_audio(item.role, track, project.settings);
+        clip.audio = audio_levels::placed_audio(item.role, track, project.settings);
       }
       planned.push_back(Planned{location, std::move(clip)});
     }
@@ -289,4 +289,4 @@ EditResult place_media(Project& project, const PlaceMediaArgs& args, EditContext
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

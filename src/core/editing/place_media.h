@@ -16,7 +16,7 @@
 #include "core/result.h"
 #include "core/time/time.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 // The track for a clip of that role and kind (video or audio) over [at, at + duration): the role's
 // standard track when it is there and unlocked, busy or not; else the first unlocked track of the kind
@@ -35,4 +35,4 @@ Result<TrackLocation, EditError> route_track(Project& project, MediaRole role, T
 // `pop`, the scale pops in and out (not on clips under 0.8 s). Without either, nothing changes.
 void place(Clip& clip, const MediaItem& item, std::optional<StickerAnchor> anchor, bool pop, const Project& project);
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

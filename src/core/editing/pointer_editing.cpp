@@ -15,7 +15,7 @@
 #include "core/look/time_ranges.h"
 #include "core/numeric/saturating.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
@@ -196,4 +196,4 @@ EditResult hide_pointer(Project& project, const HidePointerArgs& args, EditConte
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

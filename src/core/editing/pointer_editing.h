@@ -10,7 +10,7 @@
 #include "core/model/track_location.h"
 #include "core/result.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 // The pointer clips the identifiers stand for, each once, in the order first reached: a pointer clip
 // itself, or else the pointer clips on the video tracks that share the clip's link group (so naming
@@ -19,4 +19,4 @@ namespace corvelin::Editing {
 Result<std::vector<ItemLocation>, EditError> pointer_clips(const Project& project,
                                                           const std::vector<std::string>& clip_ids);
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

@@ -15,7 +15,7 @@
 #include "core/model/project_header.h"
 #include "core/production/take_removal.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
@@ -78,7 +78,7 @@ EditResult update_settings(Project& project, const UpdateSettingsArgs& args, Edi
         static_cast<double>(settings.frameRate.numerator) / static_cast<double>(settings.frameRate.denominator);
     context.warn(fmt::format(
         "Frame rate changed to {} fps. Existing cuts keep their times, so some may fall between frames.",
-        swift_number(fps)));
+        message_number_text(fps)));
   }
   if (settings.speechLoudness != old.speechLoudness) {
     if (!(settings.speechLoudness >= kQuietestSpeech && settings.speechLoudness <= kLoudestSpeech))
@@ -138,4 +138,4 @@ EditResult update_production(Project& project, const UpdateProductionArgs& args,
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

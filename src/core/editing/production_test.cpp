@@ -37,7 +37,7 @@ TEST(UpdateProject, NameAndMetadataOnly) {
     Project p = timeline({});
     p.metadata = before;
     EditContext context;
-    EXPECT_EQ(outcome(Editing::update_project(p, UpdateProjectArgs{patch(c.patch)}, context)), c.expected) << c.patch;
+    EXPECT_EQ(outcome(editing::update_project(p, UpdateProjectArgs{patch(c.patch)}, context)), c.expected) << c.patch;
     EXPECT_EQ(p.name, c.name) << c.patch;
     EXPECT_EQ(p.metadata, c.metadata) << c.patch;
   }
@@ -94,7 +94,7 @@ TEST(UpdateSettings, ChecksNotesAndSpeechLevels) {
     Project p = levelled_project();
     const Project before = p;
     EditContext context;
-    EXPECT_EQ(outcome(Editing::update_settings(p, UpdateSettingsArgs{patch(c.patch)}, context)), c.expected)
+    EXPECT_EQ(outcome(editing::update_settings(p, UpdateSettingsArgs{patch(c.patch)}, context)), c.expected)
         << c.patch;
     EXPECT_EQ(context.notes, c.notes) << c.patch;
     if (std::string_view(c.expected) != "ok") {
@@ -104,7 +104,7 @@ TEST(UpdateSettings, ChecksNotesAndSpeechLevels) {
 
   Project p = levelled_project();
   EditContext context;
-  ASSERT_TRUE(Editing::update_settings(p, UpdateSettingsArgs{patch(R"({"speechLoudness":-16,"width":null})")}, context));
+  ASSERT_TRUE(editing::update_settings(p, UpdateSettingsArgs{patch(R"({"speechLoudness":-16,"width":null})")}, context));
   EXPECT_EQ(p.settings.width, 3840);
   EXPECT_EQ(p.settings.speechLoudness, -16);
   EXPECT_EQ(p.audioTracks[0].clips[0].audio->normalizeTo, -16) << "levelled clips follow, their gain kept";
@@ -114,7 +114,7 @@ TEST(UpdateSettings, ChecksNotesAndSpeechLevels) {
 
   // A speech level out of range from an older project is not looked at unless it changes.
   p.settings.speechLoudness = -5;
-  EXPECT_TRUE(Editing::update_settings(p, UpdateSettingsArgs{patch(R"({"height":720})")}, context));
+  EXPECT_TRUE(editing::update_settings(p, UpdateSettingsArgs{patch(R"({"height":720})")}, context));
 }
 
 ProductionTake take(std::string id, std::vector<std::string> media, std::optional<std::string> script = std::nullopt) {
@@ -175,13 +175,13 @@ TEST(UpdateProduction, MergesByIdAndChecksReferences) {
   for (const Case& c : cases) {
     Project p = base;
     EditContext context;
-    EXPECT_EQ(outcome(Editing::update_production(p, c.args, context)), c.expected) << c.what;
+    EXPECT_EQ(outcome(editing::update_production(p, c.args, context)), c.expected) << c.what;
     EXPECT_EQ(take_ids(p), c.takes) << c.what;
   }
 
   Project p = base;
   EditContext context;
-  ASSERT_TRUE(Editing::update_production(p, {std::vector{script("sc1", "Renamed")}, std::vector{renamed}, std::nullopt},
+  ASSERT_TRUE(editing::update_production(p, {std::vector{script("sc1", "Renamed")}, std::vector{renamed}, std::nullopt},
                                          context));
   EXPECT_EQ(p.production->takes[0].name, "Again");
   EXPECT_EQ(p.production->scripts.size(), 1u);
@@ -190,11 +190,11 @@ TEST(UpdateProduction, MergesByIdAndChecksReferences) {
   // An empty block goes; removing the last take of a block without scripts removes it too.
   Project empty = timeline({});
   empty.production = Production{};
-  ASSERT_TRUE(Editing::update_production(empty, {}, context));
+  ASSERT_TRUE(editing::update_production(empty, {}, context));
   EXPECT_EQ(empty.production, std::nullopt);
   Project last = timeline({});
   last.production = Production{{}, {take("tk1", {})}};
-  ASSERT_TRUE(Editing::update_production(last, {std::nullopt, std::nullopt, std::vector<std::string>{"tk1"}}, context));
+  ASSERT_TRUE(editing::update_production(last, {std::nullopt, std::nullopt, std::vector<std::string>{"tk1"}}, context));
   EXPECT_EQ(take_ids(last), "no block");
 }
 

@@ -11,7 +11,7 @@
 #include "core/editing/zoom_editing.h"
 #include "core/framing/zoom_track.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 EditResult set_reframe(Project& project, const SetReframeArgs& args, EditContext&) {
   const bool reset = args.reset.value_or(false);
@@ -87,4 +87,4 @@ EditResult set_zoom_follow(Project& project, const SetZoomFollowArgs& args, Edit
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

@@ -37,7 +37,7 @@ TEST(SetReframe, ModesFollowSettingsAndRefusals) {
     Project p = timeline({});
     p.settings.alternateFormats.push_back(OutputFormat::portrait());
     EditContext context = EditContext::seeded(1);
-    EXPECT_EQ(outcome(Editing::set_reframe(p, c.args, context)), c.result) << c.name;
+    EXPECT_EQ(outcome(editing::set_reframe(p, c.args, context)), c.result) << c.name;
     EXPECT_FALSE(p.look);
   }
 }
@@ -47,22 +47,22 @@ TEST(SetReframe, WritesTheFormatOrTheProjectAndDropsWhatIsEmpty) {
   p.settings.alternateFormats.push_back(OutputFormat::portrait());
   EditContext context = EditContext::seeded(1);
 
-  ASSERT_TRUE(Editing::set_reframe(p, {.mode = CanvasReframe::fill, .format = kPortrait}, context));
+  ASSERT_TRUE(editing::set_reframe(p, {.mode = CanvasReframe::fill, .format = kPortrait}, context));
   EXPECT_EQ(p.look->formats.at(kPortrait), (FormatLook{{}, {}, CanvasReframe::fill}));
   EXPECT_FALSE(p.look->reframe) << "the project's own mode is untouched";
 
-  ASSERT_TRUE(Editing::set_reframe(p, {.mode = CanvasReframe::fit, .follow = false, .smoothing = 0.2}, context));
+  ASSERT_TRUE(editing::set_reframe(p, {.mode = CanvasReframe::fit, .follow = false, .smoothing = 0.2}, context));
   EXPECT_EQ(p.look->reframe, CanvasReframe::fit);
   EXPECT_EQ(p.look->follow, (ReframeFollow{0.2, {}, false, {}}));
-  ASSERT_TRUE(Editing::set_reframe(p, {.comfortWidening = true}, context));
+  ASSERT_TRUE(editing::set_reframe(p, {.comfortWidening = true}, context));
   EXPECT_EQ(p.look->follow, (ReframeFollow{0.2, {}, false, true}));
-  ASSERT_TRUE(Editing::set_reframe(p, {.deadZone = 0.5, .reset = true}, context));
+  ASSERT_TRUE(editing::set_reframe(p, {.deadZone = 0.5, .reset = true}, context));
   EXPECT_EQ(p.look->follow, (ReframeFollow{{}, 0.5, {}, {}})) << "reset starts the follow afresh";
 
   Project only_follow = timeline({});
   only_follow.look = ProjectLook{};
   only_follow.look->follow = ReframeFollow{{}, {}, false, {}};
-  ASSERT_TRUE(Editing::set_reframe(only_follow, {.reset = true}, context));
+  ASSERT_TRUE(editing::set_reframe(only_follow, {.reset = true}, context));
   EXPECT_FALSE(only_follow.look);
 }
 
@@ -124,14 +124,14 @@ TEST(SetZoomFollow, FollowsOverTheWholeRun) {
   for (const Case& c : cases) {
     Project p = zooms();
     EditContext context = EditContext::seeded(1);
-    EXPECT_EQ(outcome(Editing::set_zoom_follow(p, c.args, context)), c.result);
+    EXPECT_EQ(outcome(editing::set_zoom_follow(p, c.args, context)), c.result);
     EXPECT_EQ(followers(p), c.after);
   }
 
   Project locked = zooms();
   locked.lookTracks[0].locked = true;
   EditContext context = EditContext::seeded(1);
-  EXPECT_EQ(outcome(Editing::set_zoom_follow(locked, {.clipIDs = {"a"}}, context)), "Locked: track \"Zoom\" is locked");
+  EXPECT_EQ(outcome(editing::set_zoom_follow(locked, {.clipIDs = {"a"}}, context)), "Locked: track \"Zoom\" is locked");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "core/editing/editing.h"
 #include "core/editing/track_editing.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
@@ -80,4 +80,4 @@ EditResult remove_clips(Project& project, const RemoveClipsArgs& args, EditConte
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

@@ -10,7 +10,7 @@
 #include "core/editing/track_editing.h"
 #include "core/model/track_queries.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
@@ -127,4 +127,4 @@ Result<void, EditError> ripple_remove(Project& project, Time start, Time duratio
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

@@ -9,7 +9,7 @@
 
 #include "core/editing/editing.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
@@ -21,7 +21,7 @@ Result<IdSet, EditError> named_tracks(const Project& project, const std::vector<
 
 IdSet video_and_audio_tracks(const Project& project, bool (*wanted)(RippleMode)) {
   IdSet out;
-  for (const Track* t : project.all_tracks())
+  for (const Track* t : project.video_and_audio_tracks())
     if (wanted(t->rippleMode)) out.insert(t->id);
   return out;
 }
@@ -114,4 +114,4 @@ EditResult insert_time(Project& project, const InsertTimeArgs& args, EditContext
   return ripple_open(project, point, args.duration, named, IdSet{}, true, context);
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

@@ -11,13 +11,13 @@
 #include "core/kit/packs.h"
 #include "core/theming/scene_presets.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 EditResult apply_scene_preset(Project& project, const ApplyScenePresetArgs& args, EditContext& context) {
-  const std::optional<ScenePreset> preset = Packs::scene(args.preset);
+  const std::optional<ScenePreset> preset = packs::scene(args.preset);
   if (!preset) {
     std::string message = fmt::format("no scene preset called \"{}\"", args.preset);
-    const std::vector<ScenePreset> all = Packs::scenes();
+    const std::vector<ScenePreset> all = packs::scenes();
     if (!all.empty()) {
       std::vector<std::string_view> ids;
       ids.reserve(all.size());
@@ -35,4 +35,4 @@ EditResult apply_scene_preset(Project& project, const ApplyScenePresetArgs& args
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

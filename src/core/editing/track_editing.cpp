@@ -32,13 +32,13 @@ void clamp_fades(Clip& clip) {
 }
 
 void prune_keyframes(Clip& clip) {
-  if (!clip.keyframes.empty()) clip.keyframes = KeyframeEditing::pruned(clip.keyframes, clip.duration);
+  if (!clip.keyframes.empty()) clip.keyframes = keyframe_editing::pruned(clip.keyframes, clip.duration);
 }
 
 // What a head move by `d` does besides changing start and duration.
 void after_head_move(Clip& clip, Time d) {
   advance_source(clip, d);
-  if (!clip.keyframes.empty()) clip.keyframes = KeyframeEditing::shifted(clip.keyframes, Time{0} - d);
+  if (!clip.keyframes.empty()) clip.keyframes = keyframe_editing::shifted(clip.keyframes, Time{0} - d);
   clamp_fades(clip);
   prune_keyframes(clip);
 }

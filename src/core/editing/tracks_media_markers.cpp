@@ -11,7 +11,7 @@
 #include "core/editing/editing.h"
 #include "core/json/merge_patch.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
@@ -200,7 +200,7 @@ EditResult remove_media(Project& project, const RemoveMediaArgs& args, EditConte
   const auto index = media_index(project, args.mediaID);
   if (!index) return unexpected(EditError::not_found(fmt::format("media {}", args.mediaID)));
   std::size_t users = 0;
-  for (const Track* track : project.all_tracks()) {
+  for (const Track* track : project.video_and_audio_tracks()) {
     for (const Clip& clip : track->clips) {
       const MediaContent* media = clip.content.as_media();
       const bool plays = media && media->mediaID == args.mediaID;
@@ -242,4 +242,4 @@ EditResult remove_marker(Project& project, const RemoveMarkerArgs& args, EditCon
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

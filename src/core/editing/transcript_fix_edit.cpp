@@ -16,7 +16,7 @@ namespace corvelin {
 
 std::optional<FixedCaption> fix_caption_words(const std::vector<TimedWord>& words, std::string_view text,
                                               const std::vector<WordChange>& changes) {
-  const std::vector<CaptionTextToken> tokens = CaptionText::tokens(text);
+  const std::vector<CaptionTextToken> tokens = caption_text::tokens(text);
   // Line breaks belong to words only when the text has one word per timed word.
   const bool corresponding = tokens.size() == words.size();
   std::vector<TimedWord> new_words;
@@ -30,14 +30,14 @@ std::optional<FixedCaption> fix_caption_words(const std::vector<TimedWord>& word
     std::vector<std::string> pieces;
     for (std::string_view piece : split_at_whitespace(replace ? replace->text : words[i].text))
       pieces.emplace_back(piece);
-    CaptionText::place_in_turn(new_words, pieces, words[i].start, words[i].end);
+    caption_text::place_in_turn(new_words, pieces, words[i].start, words[i].end);
     for (std::size_t k = 0; k < pieces.size(); ++k)
       new_tokens.push_back(CaptionTextToken{std::move(pieces[k]), k == 0 && pending_break});
     pending_break = false;
   }
   if (new_words.empty()) return std::nullopt;
   new_tokens.front().starts_line = false;
-  return FixedCaption{std::move(new_words), CaptionText::joined(new_tokens), CaptionText::plain(new_tokens)};
+  return FixedCaption{std::move(new_words), caption_text::joined(new_tokens), caption_text::plain(new_tokens)};
 }
 
 namespace {
@@ -59,7 +59,7 @@ const MediaItem* find_media(const Project& project, std::string_view media) {
 // A range follows the clip's speed but is not cut to the part of the stretch the clip shows.
 std::vector<PlayedRange> played_ranges(const Project& project, std::string_view media_id, Time start, Time end) {
   std::vector<PlayedRange> ranges;
-  for (const Track* track : project.all_tracks()) {
+  for (const Track* track : project.video_and_audio_tracks()) {
     for (const Clip& clip : track->clips) {
       const MediaContent* content = clip.content.as_media();
       if (!content || content->mediaID != media_id || clip.freezeFrame || !(clip.speed > 0)) continue;
@@ -91,7 +91,7 @@ bool changes_something(const std::vector<WordChange>& changes) {
 
 }  // namespace
 
-namespace Editing {
+namespace editing {
 
 EditResult set_transcript_words(Project& project, const SetTranscriptWordsArgs& args, EditContext& context) {
   const MediaItem* found = find_media(project, args.media);
@@ -166,6 +166,6 @@ EditResult set_transcript_words(Project& project, const SetTranscriptWordsArgs& 
   return {};
 }
 
-}  // namespace Editing
+}  // namespace editing
 
 }  // namespace corvelin

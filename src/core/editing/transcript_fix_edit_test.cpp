@@ -107,7 +107,7 @@ TEST(SetTranscriptWords, FindsTheMediaByIdThenPathAndChecksTheTimes) {
     Project p = project();
     const Project before = p;
     EditContext context = EditContext::seeded(1);
-    EXPECT_EQ(outcome(Editing::set_transcript_words(p, c.args, context)), c.error) << c.args.media;
+    EXPECT_EQ(outcome(editing::set_transcript_words(p, c.args, context)), c.error) << c.args.media;
     for (const MediaItem& item : p.media)
       EXPECT_EQ(fixes_of(item), c.fixed_media && item.id == c.fixed_media ? "x 1-2" : "") << c.args.media << item.id;
     if (!c.fixed_media) {
@@ -121,7 +121,7 @@ TEST(SetTranscriptWords, StoresTheTrimmedWordsInPlaceOfTheFixesTheyCover) {
   Project p = timeline({});
   p.media[0].transcriptFixes = {WordFix{"old", sec(1), sec(2)}, WordFix{"edge", sec(2.9), sec(3.1)}};
   EditContext context = EditContext::seeded(1);
-  ASSERT_EQ(outcome(Editing::set_transcript_words(p, fix("med_a", 1, 3, " \n Kuber   netes\t"), context)), "ok");
+  ASSERT_EQ(outcome(editing::set_transcript_words(p, fix("med_a", 1, 3, " \n Kuber   netes\t"), context)), "ok");
   // The fix that only touches the edge (half of the shorter span) stays.
   EXPECT_EQ(fixes_of(p.media[0]), "Kuber netes 1-3, edge 2.9-3.1");
   EXPECT_TRUE(context.notes.empty());
@@ -161,7 +161,7 @@ TEST(SetTranscriptWords, RewritesCaptionsWhereTheStretchPlays) {
   Project p = played();
   const Project before = p;
   EditContext context = EditContext::seeded(1);
-  ASSERT_EQ(outcome(Editing::set_transcript_words(p, fix("med_a", 10, 12, "uno dos"), context)), "ok");
+  ASSERT_EQ(outcome(editing::set_transcript_words(p, fix("med_a", 10, 12, "uno dos"), context)), "ok");
   // File 10-12 s plays at 3-4 s on the fast clip and at 30-32 s on the audio clip.
   EXPECT_EQ(text_of(p, "c_fast").text, "uno\ndos");
   EXPECT_EQ(word_spans(*text_of(p, "c_fast").words), "uno 1-1.5, dos 1.5-2");
@@ -173,7 +173,7 @@ TEST(SetTranscriptWords, RewritesCaptionsWhereTheStretchPlays) {
 
   // File 12-16 s maps to 4-6 s: past the fast clip's end, where the range is not cut off.
   EditContext later = EditContext::seeded(1);
-  ASSERT_EQ(outcome(Editing::set_transcript_words(p, fix("med_a", 12, 16, "drei"), later)), "ok");
+  ASSERT_EQ(outcome(editing::set_transcript_words(p, fix("med_a", 12, 16, "drei"), later)), "ok");
   EXPECT_EQ(text_of(p, "c_past_end").text, "drei");
   EXPECT_EQ(word_spans(*text_of(p, "c_past_end").words), "drei 0.2-0.8");
   EXPECT_EQ(later.notes, std::vector<std::string>{"1 caption shows the fixed words too."});
@@ -182,18 +182,18 @@ TEST(SetTranscriptWords, RewritesCaptionsWhereTheStretchPlays) {
 TEST(SetTranscriptWords, ClearingAFixLeavesCaptionsAndSaysWhy) {
   Project p = played();
   EditContext context = EditContext::seeded(1);
-  ASSERT_EQ(outcome(Editing::set_transcript_words(p, fix("med_a", 10, 12, "uno dos"), context)), "ok");
+  ASSERT_EQ(outcome(editing::set_transcript_words(p, fix("med_a", 10, 12, "uno dos"), context)), "ok");
   const Project fixed = p;
 
   EditContext clearing = EditContext::seeded(1);
-  ASSERT_EQ(outcome(Editing::set_transcript_words(p, fix("med_a", 10, 12, " \n "), clearing)), "ok");
+  ASSERT_EQ(outcome(editing::set_transcript_words(p, fix("med_a", 10, 12, " \n "), clearing)), "ok");
   EXPECT_EQ(clearing.notes, std::vector<std::string>{"The transcript says what was heard there again; captions keep "
                                                      "the fixed words until they're made again."});
   EXPECT_TRUE(p.media[0].transcriptFixes.empty());
   EXPECT_EQ(p.videoTracks, fixed.videoTracks);
 
   EditContext again = EditContext::seeded(1);
-  ASSERT_EQ(outcome(Editing::set_transcript_words(p, fix("med_a", 10, 12, ""), again)), "ok");
+  ASSERT_EQ(outcome(editing::set_transcript_words(p, fix("med_a", 10, 12, ""), again)), "ok");
   EXPECT_EQ(again.notes, std::vector<std::string>{"Nothing was fixed there, so there was nothing to put back."});
   EXPECT_EQ(p.videoTracks, fixed.videoTracks);
 }
@@ -213,7 +213,7 @@ TEST(SetTranscriptWords, LeavesCaptionsOnLockedTracksAndSaysSo) {
   const Project before = p;
 
   EditContext context = EditContext::seeded(1);
-  ASSERT_EQ(outcome(Editing::set_transcript_words(p, fix("med_a", 10, 12, "uno dos"), context)), "ok");
+  ASSERT_EQ(outcome(editing::set_transcript_words(p, fix("med_a", 10, 12, "uno dos"), context)), "ok");
   for (const char* kept : {"z1_Zed", "z2_Zed", "z1_Alpha", "z2_Alpha", "far"})
     EXPECT_EQ(*p.clip(kept), *before.clip(kept)) << kept;
   EXPECT_EQ(context.notes, (std::vector<std::string>{"Captions on \"Alpha\" show the old words: the track is locked.",

@@ -17,7 +17,7 @@
 #include "core/result.h"
 #include "core/time/time.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 // Whether the clip may become a transition's sound: it is on an audio track, no transition on that
 // track leaves or enters it, and it is not already the sound of a transition.
@@ -41,4 +41,4 @@ Result<void, EditError> patch_transition_sound(Project& project, std::string_vie
                                                const JSONValue& value, std::optional<Time> old_middle,
                                                EditContext& context);
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

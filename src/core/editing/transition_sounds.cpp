@@ -123,7 +123,7 @@ bool place_clip(Clip clip, const std::optional<std::string>& preferred, Project&
       break;
     }
   }
-  if (!chosen) chosen = Editing::free_sfx_track(clip.start, clip.duration, project, context);
+  if (!chosen) chosen = editing::free_sfx_track(clip.start, clip.duration, project, context);
   const std::string id = clip.id;
   track_add(project.audioTracks[*chosen], std::move(clip));
   if (places) places->put(id, TrackLocation{TrackKind::audio, *chosen});
@@ -214,7 +214,7 @@ class Reconciler {
 
 }  // namespace
 
-namespace Editing {
+namespace editing {
 
 bool is_sfx_track_name(std::string_view name) {
   const std::string lower = to_lower(name);
@@ -262,9 +262,9 @@ std::size_t free_sfx_track(Time start, Time duration, Project& project, EditCont
   return project.audioTracks.size() - 1;
 }
 
-}  // namespace Editing
+}  // namespace editing
 
-namespace TransitionSounds {
+namespace transition_sounds {
 
 bool place(Clip clip, const std::optional<std::string>& preferred_track_id, Project& project,
            EditContext& context) {
@@ -417,5 +417,5 @@ void reconcile(Project& project, const Anchors& anchors, const IdSet& named, std
   }
 }
 
-}  // namespace TransitionSounds
+}  // namespace transition_sounds
 }  // namespace corvelin

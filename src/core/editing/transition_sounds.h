@@ -27,7 +27,7 @@ struct TransitionSoundsAnchor {
   friend bool operator==(const TransitionSoundsAnchor&, const TransitionSoundsAnchor&) = default;
 };
 
-namespace Editing {
+namespace editing {
 
 // Whether an audio track of this name holds sound effects: "SFX", or "SFX " and a whole number ("SFX 2",
 // "sfx -1", "Sfx +07"), ignoring case.
@@ -43,9 +43,9 @@ std::size_t free_sfx_track(Time start, Time duration, Project& project, EditCont
 std::size_t free_sfx_track(Time start, Time duration, Project& project, EditContext& context,
                            const std::function<bool(std::size_t)>& has_room);
 
-}  // namespace Editing
+}  // namespace editing
 
-namespace TransitionSounds {
+namespace transition_sounds {
 
 // Puts a transition's sound clip on the timeline. A clip with the same identifier already there is
 // taken out first, unless its track is locked: then it stays, with a note, and the answer is true. A
@@ -70,5 +70,5 @@ IdSet clips_named_by(const EditCommand& command);
 void reconcile(Project& project, const Anchors& anchors, const IdSet& named, std::size_t created_before,
                EditContext& context);
 
-}  // namespace TransitionSounds
+}  // namespace transition_sounds
 }  // namespace corvelin

@@ -11,7 +11,7 @@
 #include "core/editing/transition_sound_commands.h"
 #include "core/json/merge_patch.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
@@ -159,4 +159,4 @@ EditResult remove_transition(Project& project, const RemoveTransitionArgs& args,
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

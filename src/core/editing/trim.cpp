@@ -20,7 +20,7 @@
 #include "core/editing/track_editing.h"
 #include "core/model/track_queries.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
@@ -144,7 +144,7 @@ EditResult blade(Project& project, const BladeArgs& args, EditContext& context) 
       if (args.trackIDs) {
         for (const std::string& id : *args.trackIDs) tracks.push_back(project.at(TRY(require_track(project, id, false))));
       } else {
-        for (const Track* t : project.all_tracks())
+        for (const Track* t : project.video_and_audio_tracks())
           if (t->targeted) tracks.push_back(t);
       }
       std::unordered_set<std::string> listed;
@@ -351,4 +351,4 @@ EditResult slide(Project& project, const SlideArgs& args, EditContext&) {
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

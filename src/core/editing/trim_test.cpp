@@ -82,7 +82,7 @@ TEST(Blade, ByClipFollowsThePiecesCutEarlierInTheBatch) {
   ASSERT_EQ(context.created_ids.size(), 4u) << "and each time the sound with it";
   const std::string second = context.created_ids.at(2);
   EXPECT_EQ(spans(track(p, "cam")), "v1 0-1, " + first + " 1-3, " + second + " 3-4, v2 4-8, v3 10-12");
-  EXPECT_EQ(Editing::piece("v1", sec(3.5), p, context).value(), second);
+  EXPECT_EQ(editing::piece("v1", sec(3.5), p, context).value(), second);
 
   ASSERT_EQ(run(p, blade_clips(3, {"v1"}), context), "ok") << "the cut is there already";
   EXPECT_EQ(context.notes, std::vector<std::string>{"Nothing to cut at 00:03.000."});

@@ -8,7 +8,7 @@
 
 #include "core/editing/track_editing.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
@@ -164,4 +164,4 @@ void carry_zooms_speed_of(Time start, Time old_duration, Time new_duration, bool
   }
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

@@ -14,7 +14,7 @@
 #include "core/editing/track_editing.h"
 #include "core/framing/zoom_track.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
@@ -224,4 +224,4 @@ EditResult zoom_to_words(Project& project, const ZoomToWordsArgs& args, EditCont
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

@@ -59,12 +59,12 @@ TEST(AddZoom, RangesRegionsAndIdentifiers) {
   for (const Case& c : cases) {
     Project p = with_zooms({});
     EditContext context = EditContext::seeded(5);
-    EXPECT_EQ(outcome(Editing::add_zoom(p, c.args, context)), c.result) << c.name;
+    EXPECT_EQ(outcome(editing::add_zoom(p, c.args, context)), c.result) << c.name;
   }
 
   Project p = with_zooms({});
   EditContext context = EditContext::seeded(5);
-  ASSERT_TRUE(Editing::add_zoom(
+  ASSERT_TRUE(editing::add_zoom(
       p, {.range = span(1, 2), .level = 3, .center = Point{0.2, 0.2}, .rect = Rect{0.1, 0.1, 0.5, 0.5}, .id = "z"},
       context));
   EXPECT_EQ(zoom_of(p.lookTracks[1].clips[0]), (region_with([](ZoomRegion& r) { r.rect = Rect{0.1, 0.1, 0.5, 0.5}; })))
@@ -75,7 +75,7 @@ TEST(AddZoom, RangesRegionsAndIdentifiers) {
 TEST(AddZoom, MakesTheZoomTrackWhenThereIsNone) {
   Project p = timeline({});
   EditContext context = EditContext::seeded(5);
-  ASSERT_TRUE(Editing::add_zoom(p, {.range = span(4, 2), .target = LayoutSource::camera}, context));
+  ASSERT_TRUE(editing::add_zoom(p, {.range = span(4, 2), .target = LayoutSource::camera}, context));
   ASSERT_EQ(p.lookTracks.size(), 1u);
   const Track& track = p.lookTracks[0];
   EXPECT_EQ(track.name, "Zoom");
@@ -99,20 +99,20 @@ TEST(AddZoom, RefusesCollisionsButNotAShortPartialOverlap) {
   for (const Case& c : cases) {
     Project p = with_zooms({zoom("z1", 10, 14)});
     EditContext context = EditContext::seeded(5);
-    EXPECT_EQ(outcome(Editing::add_zoom(p, {.range = span(c.start, c.duration)}, context)), c.result) << c.start;
+    EXPECT_EQ(outcome(editing::add_zoom(p, {.range = span(c.start, c.duration)}, context)), c.result) << c.start;
   }
   // The sliver of overlap stays after the edit (the dispatcher closes it); left alone, the project's
   // checks name it.
   Project p = with_zooms({zoom("z1", 10, 14)});
   EditContext context = EditContext::seeded(5);
-  ASSERT_TRUE(Editing::add_zoom(p, {.range = span(13.9995, 2), .id = "z2"}, context));
-  const auto issues = ProjectValidator::validate(p);
+  ASSERT_TRUE(editing::add_zoom(p, {.range = span(13.9995, 2), .id = "z2"}, context));
+  const auto issues = project_validator::validate(p);
   EXPECT_TRUE(std::any_of(issues.begin(), issues.end(),
                           [](const ValidationIssue& i) { return i.message == "Zoom regions z1 and z2 overlap."; }));
 
   Project locked = with_zooms({});
   locked.lookTracks[1].locked = true;
-  EXPECT_EQ(outcome(Editing::add_zoom(locked, {.range = span(1, 1)}, context)), "Locked: track \"Zoom\" is locked");
+  EXPECT_EQ(outcome(editing::add_zoom(locked, {.range = span(1, 1)}, context)), "Locked: track \"Zoom\" is locked");
 }
 
 TEST(SetZoom, ChangesSettingsAndRange) {
@@ -125,7 +125,7 @@ TEST(SetZoom, ChangesSettingsAndRange) {
   Project p = with_zooms({zoom("a", 0, 5), zoom("b", 5, 9, held), zoom("c", 20, 22)});
   EditContext context = EditContext::seeded(5);
 
-  ASSERT_TRUE(Editing::set_zoom(p, {.clipID = "b", .level = 3}, context));
+  ASSERT_TRUE(editing::set_zoom(p, {.clipID = "b", .level = 3}, context));
   EXPECT_EQ(zoom_of(p.lookTracks[1].clips[1]),
             (region_with([](ZoomRegion& r) {
               r.level = 3;
@@ -134,12 +134,12 @@ TEST(SetZoom, ChangesSettingsAndRange) {
             })))
       << "the rectangle goes, the centre stays, the chain holds";
 
-  ASSERT_TRUE(Editing::set_zoom(p, {.clipID = "b", .range = span(6, 4)}, context));
+  ASSERT_TRUE(editing::set_zoom(p, {.clipID = "b", .range = span(6, 4)}, context));
   EXPECT_FALSE(zoom_of(p.lookTracks[1].clips[1]).continues) << "a moved zoom no longer chains";
   EXPECT_EQ(spans(p.lookTracks[1]), "a 0-5, b 6-10, c 20-22");
 
-  ASSERT_TRUE(Editing::set_zoom(p, {.clipID = "c", .range = span(21, 2)}, context)) << "over its own old place";
-  ASSERT_TRUE(Editing::set_zoom(p, {.clipID = "a", .range = span(12, 1)}, context));
+  ASSERT_TRUE(editing::set_zoom(p, {.clipID = "c", .range = span(21, 2)}, context)) << "over its own old place";
+  ASSERT_TRUE(editing::set_zoom(p, {.clipID = "a", .range = span(12, 1)}, context));
   EXPECT_EQ(spans(p.lookTracks[1]), "b 6-10, a 12-13, c 21-23");
 }
 
@@ -161,21 +161,21 @@ TEST(SetZoom, Refusals) {
   for (const Case& c : cases) {
     Project p = with_zooms({zoom("a", 0, 5), zoom("b", 5, 9), text_clip("t", 30, 2)});
     EditContext context = EditContext::seeded(5);
-    EXPECT_EQ(outcome(Editing::set_zoom(p, c.args, context)), c.result) << c.args.clipID;
+    EXPECT_EQ(outcome(editing::set_zoom(p, c.args, context)), c.result) << c.args.clipID;
   }
   Project none = timeline({});
   EditContext context = EditContext::seeded(5);
-  EXPECT_EQ(outcome(Editing::set_zoom(none, {.clipID = "a"}, context)), "Not found: zoom a");
-  EXPECT_EQ(outcome(Editing::remove_zoom(none, {{"a"}}, context)), "Not found: zoom a");
+  EXPECT_EQ(outcome(editing::set_zoom(none, {.clipID = "a"}, context)), "Not found: zoom a");
+  EXPECT_EQ(outcome(editing::remove_zoom(none, {{"a"}}, context)), "Not found: zoom a");
 }
 
 TEST(RemoveZoom, RemovesOnlyZooms) {
   Project p = with_zooms({zoom("a", 0, 5), zoom("b", 5, 9)});
   EditContext context = EditContext::seeded(5);
-  EXPECT_EQ(outcome(Editing::remove_zoom(p, {}, context)), "Invalid edit: list the zooms to remove");
-  EXPECT_EQ(outcome(Editing::remove_zoom(p, {{"r1"}}, context)),
+  EXPECT_EQ(outcome(editing::remove_zoom(p, {}, context)), "Invalid edit: list the zooms to remove");
+  EXPECT_EQ(outcome(editing::remove_zoom(p, {{"r1"}}, context)),
             "Invalid edit: r1 isn't a zoom; zooms are on the Zoom track (clips --track Zoom)");
-  ASSERT_TRUE(Editing::remove_zoom(p, {{"b"}}, context));
+  ASSERT_TRUE(editing::remove_zoom(p, {{"b"}}, context));
   EXPECT_EQ(spans(p.lookTracks[1]), "a 0-5");
   EXPECT_EQ(spans(p.lookTracks[0]), "r1 0-60");
 }
@@ -203,7 +203,7 @@ TEST(ZoomToWords, SpansTheWordsWithRampsAndMakesRoom) {
     SCOPED_TRACE(c.name);
     Project p = with_zooms(c.before);
     EditContext context = EditContext::seeded(5);
-    ASSERT_TRUE(Editing::zoom_to_words(
+    ASSERT_TRUE(editing::zoom_to_words(
         p, {.words = {.text = "the words"}, .rampIn = c.ramps, .rampOut = c.ramps, .range = c.words}, context));
     std::string text = spans(p.lookTracks[1]);
     for (const std::string& id : context.created_ids) {
@@ -216,10 +216,10 @@ TEST(ZoomToWords, SpansTheWordsWithRampsAndMakesRoom) {
 
   Project p = with_zooms({});
   EditContext context = EditContext::seeded(5);
-  EXPECT_EQ(outcome(Editing::zoom_to_words(p, {.words = {.text = "not said"}}, context)),
+  EXPECT_EQ(outcome(editing::zoom_to_words(p, {.words = {.text = "not said"}}, context)),
             "Invalid edit: \"not said\" wasn't found in the timeline's transcripts (or there are none yet: `nimbrello "
             "wait transcript`)");
-  EXPECT_EQ(outcome(Editing::zoom_to_words(
+  EXPECT_EQ(outcome(editing::zoom_to_words(
                 p, {.words = {.text = "x"}, .target = LayoutSource::visual, .range = span(1, 1)}, context)),
             "Invalid edit: a zoom is on the screen's or the camera's pane; the Visual pane takes none");
 }

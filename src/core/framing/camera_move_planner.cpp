@@ -70,7 +70,7 @@ KitPace kit_pace(const Tokens& tokens) {
   return pace;
 }
 
-namespace CameraMoves {
+namespace camera_moves {
 
 Result<const Clip*, std::string> check_take(const Project& project, std::string_view clip_id) {
   const auto location = project.location_of_clip(clip_id);
@@ -243,7 +243,7 @@ Result<PlannedEdit, std::string> remove(const Project& project, std::string_view
                 std::move(patch));
 }
 
-}  // namespace CameraMoves
+}  // namespace camera_moves
 
 std::optional<Rect> camera_window(const Clip& clip, double scale, double x, double y) {
   if (!clip.video || !clip.video->cameraMove) return std::nullopt;

@@ -63,7 +63,7 @@ struct KitPace {
 // clamped to 0.5 to 2, else 1.
 KitPace kit_pace(const Tokens& tokens);
 
-namespace CameraMoves {
+namespace camera_moves {
 
 // The clip when it is a camera take: a media clip on a video track whose media has the camera role.
 Result<const Clip*, std::string> check_take(const Project& project, std::string_view clip_id);
@@ -89,7 +89,7 @@ Result<MadeMove, std::string> made(const Project& project, const Clip& clip, con
 // One updateClip that takes the clip's move off with every keyframe of its scale and position.
 Result<PlannedEdit, std::string> remove(const Project& project, std::string_view clip_id);
 
-}  // namespace CameraMoves
+}  // namespace camera_moves
 
 // The window of the picture that a camera-moved clip shows when its transform is at `scale` and (x, y)
 // (keyframes already evaluated by the caller), against the clip's own transform; none for a clip

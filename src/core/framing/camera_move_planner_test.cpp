@@ -31,7 +31,7 @@ double number(const Keyframe& k) { return *k.value.as_number(); }
 Point point(const Keyframe& k) { return *k.value.as_point(); }
 
 MadeMove make(const Project& p, CameraMoveAsk ask, std::optional<Point> anchor = {}) {
-  auto m = CameraMoves::made(p, take_of(p), ask, anchor, Interpolation::easeInOut, 1);
+  auto m = camera_moves::made(p, take_of(p), ask, anchor, Interpolation::easeInOut, 1);
   EXPECT_TRUE(m) << (m ? "" : m.error());
   return m ? *m : MadeMove{};
 }
@@ -144,7 +144,7 @@ TEST(CameraMovesMade, Refusals) {
   };
   const Project p = takes();
   for (const Case& c : cases) {
-    const auto m = CameraMoves::made(p, take_of(p), c.ask, std::nullopt, Interpolation::easeInOut, 1);
+    const auto m = camera_moves::made(p, take_of(p), c.ask, std::nullopt, Interpolation::easeInOut, 1);
     ASSERT_FALSE(m);
     EXPECT_EQ(m.error(), c.message);
   }
@@ -155,23 +155,23 @@ TEST(CameraMovesPlan, FindsTheClipAndMakesOneUpdate) {
   const CameraMoveAsk push{.move = CameraMoveKind::push};
   const auto error = [](const Result<PlannedEdit, std::string>& r) { return r ? std::string("ok") : r.error(); };
 
-  EXPECT_EQ(error(CameraMoves::plan(p, "nope", push, {}, false, Interpolation::easeInOut, 1)), "No clip nope.");
-  EXPECT_EQ(error(CameraMoves::plan(p, "scr", push, {}, false, Interpolation::easeInOut, 1)),
+  EXPECT_EQ(error(camera_moves::plan(p, "nope", push, {}, false, Interpolation::easeInOut, 1)), "No clip nope.");
+  EXPECT_EQ(error(camera_moves::plan(p, "scr", push, {}, false, Interpolation::easeInOut, 1)),
             "Camera moves go on a camera take: select one first.");
-  EXPECT_EQ(error(CameraMoves::plan(p, "snd", push, {}, false, Interpolation::easeInOut, 1)),
+  EXPECT_EQ(error(camera_moves::plan(p, "snd", push, {}, false, Interpolation::easeInOut, 1)),
             "Camera moves go on a camera take: select one first.");
-  EXPECT_EQ(error(CameraMoves::plan_on_picture(p, "pic", push, {}, Interpolation::easeInOut, 1)), "ok");
-  EXPECT_EQ(error(CameraMoves::plan_on_picture(p, "snd", push, {}, Interpolation::easeInOut, 1)),
+  EXPECT_EQ(error(camera_moves::plan_on_picture(p, "pic", push, {}, Interpolation::easeInOut, 1)), "ok");
+  EXPECT_EQ(error(camera_moves::plan_on_picture(p, "snd", push, {}, Interpolation::easeInOut, 1)),
             "Camera moves go on a picture: a take, a still or a B-roll clip.");
   const char* matte =
       "A dolly zoom splits you from the room through the take's matte, and this take hasn't got one yet. Make the "
       "matte (the inspector's Matte card), then add it again, or use Push.";
   const CameraMoveAsk dolly{.move = CameraMoveKind::dollyZoom};
-  EXPECT_EQ(error(CameraMoves::plan(p, "take", dolly, {}, false, Interpolation::easeInOut, 1)), matte);
-  EXPECT_EQ(error(CameraMoves::plan_on_picture(p, "take", dolly, {}, Interpolation::easeInOut, 1)), matte);
-  EXPECT_EQ(error(CameraMoves::plan(p, "take", dolly, {}, true, Interpolation::easeInOut, 1)), "ok");
+  EXPECT_EQ(error(camera_moves::plan(p, "take", dolly, {}, false, Interpolation::easeInOut, 1)), matte);
+  EXPECT_EQ(error(camera_moves::plan_on_picture(p, "take", dolly, {}, Interpolation::easeInOut, 1)), matte);
+  EXPECT_EQ(error(camera_moves::plan(p, "take", dolly, {}, true, Interpolation::easeInOut, 1)), "ok");
 
-  const auto planned = CameraMoves::plan(p, "take", push, {}, false, Interpolation::linear, 1);
+  const auto planned = camera_moves::plan(p, "take", push, {}, false, Interpolation::linear, 1);
   ASSERT_TRUE(planned);
   EXPECT_EQ(planned->label, "Add Push");
   ASSERT_EQ(planned->commands.size(), 1u);
@@ -185,7 +185,7 @@ TEST(CameraMovesPlan, FindsTheClipAndMakesOneUpdate) {
   clip.keyframes["video.transform.scale"] = {Keyframe{sec(5), ParamValue::number(3)}};
   clip.keyframes["video.opacity"] = {Keyframe{sec(1), ParamValue::number(0.5)}};
   Clip moved = apply_merge_patch(update->patch, clip).value();
-  const MadeMove m = CameraMoves::made(p, take_of(p), push, {}, Interpolation::linear, 1).value();
+  const MadeMove m = camera_moves::made(p, take_of(p), push, {}, Interpolation::linear, 1).value();
   EXPECT_EQ(moved.video->cameraMove, m.move);
   EXPECT_EQ(moved.keyframes.at("video.transform.scale"), m.scale);
   EXPECT_EQ(moved.keyframes.at("video.transform.position"), m.position);
@@ -193,9 +193,9 @@ TEST(CameraMovesPlan, FindsTheClipAndMakesOneUpdate) {
 
   Project with_move = p;
   with_move.videoTracks[0].clips[0] = moved;
-  EXPECT_EQ(error(CameraMoves::remove(p, "take")), "This take has no camera move to remove.");
-  EXPECT_EQ(error(CameraMoves::remove(p, "nope")), "No clip nope.");
-  const auto removal = CameraMoves::remove(with_move, "take");
+  EXPECT_EQ(error(camera_moves::remove(p, "take")), "This take has no camera move to remove.");
+  EXPECT_EQ(error(camera_moves::remove(p, "nope")), "No clip nope.");
+  const auto removal = camera_moves::remove(with_move, "take");
   ASSERT_TRUE(removal);
   EXPECT_EQ(removal->label, "Remove Push");
   const Clip back = apply_merge_patch(std::get<UpdateClipArgs>(removal->commands[0].value).patch, moved).value();

@@ -6,8 +6,8 @@
 #include "core/editing/editing.h"
 #include "core/model/project.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 EditResult insert_template(Project& project, const InsertTemplateArgs& args, EditContext& context);
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

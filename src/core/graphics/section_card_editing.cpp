@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 // Not built yet: each command here is refused as not implemented.
 
@@ -14,4 +14,4 @@ EditResult fit_section_cards(Project&, const FitSectionCardsArgs&, EditContext&)
   return unexpected(EditError::not_implemented(std::string(FitSectionCardsArgs::command_name)));
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

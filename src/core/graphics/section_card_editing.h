@@ -6,9 +6,9 @@
 #include "core/editing/editing.h"
 #include "core/model/project.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 EditResult add_section_cards(Project& project, const AddSectionCardsArgs& args, EditContext& context);
 EditResult fit_section_cards(Project& project, const FitSectionCardsArgs& args, EditContext& context);
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

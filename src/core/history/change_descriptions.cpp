@@ -93,7 +93,7 @@ void content_phrase(const Clip& b, const Clip& a, const std::map<std::string, st
   if (b.content == a.content) return;
   const ClipContent::Kind kind = b.content.kind();
   if (kind != a.content.kind()) {
-    out.push_back(fmt::format("content {} -> {}", ClipChanges::content(b, names), ClipChanges::content(a, names)));
+    out.push_back(fmt::format("content {} -> {}", clip_changes::content(b, names), clip_changes::content(a, names)));
     return;
   }
   switch (kind) {
@@ -101,7 +101,7 @@ void content_phrase(const Clip& b, const Clip& a, const std::map<std::string, st
       const std::string& was = b.content.as_text()->text;
       const std::string& now = a.content.as_text()->text;
       out.push_back(was == now ? std::string("title style")
-                               : fmt::format("text {} -> {}", ClipChanges::quoted(was), ClipChanges::quoted(now)));
+                               : fmt::format("text {} -> {}", clip_changes::quoted(was), clip_changes::quoted(now)));
       return;
     }
     case ClipContent::Kind::graphic:
@@ -112,7 +112,7 @@ void content_phrase(const Clip& b, const Clip& a, const std::map<std::string, st
                                 media_name(a.content.as_media()->mediaID, names)));
       return;
     default:
-      out.push_back(fmt::format("content {} -> {}", ClipChanges::content(b, names), ClipChanges::content(a, names)));
+      out.push_back(fmt::format("content {} -> {}", clip_changes::content(b, names), clip_changes::content(a, names)));
       return;
   }
 }
@@ -158,7 +158,7 @@ void keyframe_phrases(const Clip& b, const Clip& a, std::vector<std::string>& ou
 
 }  // namespace
 
-namespace ClipChanges {
+namespace clip_changes {
 
 std::string number(double x) { return change_number_text(x); }
 
@@ -342,6 +342,6 @@ ChangeDescription describe(const PlacedClip& before, const PlacedClip& after,
   return result;
 }
 
-}  // namespace ClipChanges
+}  // namespace clip_changes
 
 }  // namespace corvelin

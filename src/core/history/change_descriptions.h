@@ -27,7 +27,7 @@ struct ChangeDescription {
   friend bool operator==(const ChangeDescription&, const ChangeDescription&) = default;
 };
 
-namespace ClipChanges {
+namespace clip_changes {
 
 // The phrases for a clip that changed from `before` to `after`, in a fixed order: track, place, speed,
 // switches, content, name, link group, picture, sound, keyframes, tags; "settings" when nothing they
@@ -64,6 +64,6 @@ std::string shorten(std::string_view text, std::size_t limit);
 // characters, in double quotes.
 std::string quoted(const std::optional<std::string>& text);
 
-}  // namespace ClipChanges
+}  // namespace clip_changes
 
 }  // namespace corvelin

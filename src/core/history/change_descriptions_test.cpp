@@ -324,7 +324,7 @@ TEST(ChangeDescriptions, DescribeTable) {
     c.before(before);
     PlacedClip after = before;
     c.after(after);
-    const ChangeDescription d = ClipChanges::describe(before, after, names);
+    const ChangeDescription d = clip_changes::describe(before, after, names);
     EXPECT_EQ(d.details, c.details) << c.what;
     EXPECT_EQ(d.shift, c.shift ? std::optional<Time>(Time{*c.shift}) : std::nullopt) << c.what;
   }
@@ -333,7 +333,7 @@ TEST(ChangeDescriptions, DescribeTable) {
 TEST(ChangeDescriptions, ContentSummaries) {
   const std::map<std::string, std::string> names = {{"med_1", "take.mov"}};
   auto summary_of = [&](ClipContent content) {
-    return ClipChanges::content(Clip::create(std::move(content), Time{}, seconds(1)), names);
+    return clip_changes::content(Clip::create(std::move(content), Time{}, seconds(1)), names);
   };
   EXPECT_EQ(summary_of(ClipContent::media("med_1")), "take.mov");
   EXPECT_EQ(summary_of(ClipContent::media("med_2")), "med_2");
@@ -351,17 +351,17 @@ TEST(ChangeDescriptions, ContentSummaries) {
 
 TEST(ChangeDescriptions, EffectsAndVoiceChains) {
   const std::vector<Effect> glow_blur = {effect("fx_1", "glow"), effect("fx_2", "blur")};
-  EXPECT_EQ(ClipChanges::effect_change(glow_blur, {effect("fx_3", "blur"), effect("fx_1", "glow")}, "effects"),
+  EXPECT_EQ(clip_changes::effect_change(glow_blur, {effect("fx_3", "blur"), effect("fx_1", "glow")}, "effects"),
             "effects +blur -blur");
-  EXPECT_EQ(ClipChanges::effect_change({}, glow_blur, "audio effects"), "audio effects +glow +blur");
-  EXPECT_EQ(ClipChanges::effect_change(glow_blur, {glow_blur[1], glow_blur[0]}, "effects"), "effects settings");
+  EXPECT_EQ(clip_changes::effect_change({}, glow_blur, "audio effects"), "audio effects +glow +blur");
+  EXPECT_EQ(clip_changes::effect_change(glow_blur, {glow_blur[1], glow_blur[0]}, "effects"), "effects settings");
 
-  EXPECT_EQ(ClipChanges::voice_chain_text(std::nullopt), "off");
-  EXPECT_EQ(ClipChanges::voice_chain_text(VoiceChain{}), "off");
-  EXPECT_EQ(ClipChanges::voice_chain_text(
+  EXPECT_EQ(clip_changes::voice_chain_text(std::nullopt), "off");
+  EXPECT_EQ(clip_changes::voice_chain_text(VoiceChain{}), "off");
+  EXPECT_EQ(clip_changes::voice_chain_text(
                 VoiceChain{{step(VoiceStepKind::eq, VoiceStrength::amount(1), false)}}),
             "off");
-  EXPECT_EQ(ClipChanges::voice_chain_text(VoiceChain{{step(VoiceStepKind::deEss, VoiceStrength::amount(0.5)),
+  EXPECT_EQ(clip_changes::voice_chain_text(VoiceChain{{step(VoiceStepKind::deEss, VoiceStrength::amount(0.5)),
                                                       step(VoiceStepKind::loudness, VoiceStrength::amount(1))}}),
             "deEss 0.5, loudness 1");
 }
@@ -383,13 +383,13 @@ TEST(ChangeDescriptions, ShortenAndQuoted) {
       {"abcd", 2, "..."},
       {"", 0, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(ClipChanges::shorten(c.text, c.limit), c.shortened) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(clip_changes::shorten(c.text, c.limit), c.shortened) << c.text;
 
-  EXPECT_EQ(ClipChanges::quoted(std::nullopt), "none");
-  EXPECT_EQ(ClipChanges::quoted(""), "\"\"");
-  EXPECT_EQ(ClipChanges::quoted("Hi\nthere"), "\"Hi / there\"");
-  EXPECT_EQ(ClipChanges::quoted(std::string(40, 'x')), "\"" + std::string(29, 'x') + "...\"");
-  EXPECT_EQ(ClipChanges::number(0.33333), "0.3333");
+  EXPECT_EQ(clip_changes::quoted(std::nullopt), "none");
+  EXPECT_EQ(clip_changes::quoted(""), "\"\"");
+  EXPECT_EQ(clip_changes::quoted("Hi\nthere"), "\"Hi / there\"");
+  EXPECT_EQ(clip_changes::quoted(std::string(40, 'x')), "\"" + std::string(29, 'x') + "...\"");
+  EXPECT_EQ(clip_changes::number(0.33333), "0.3333");
 }
 
 }  // namespace

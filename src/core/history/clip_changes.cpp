@@ -122,7 +122,7 @@ Json to_json(const ClipChange& c) {
                         .put_opt("after", c.after));
 }
 
-bool ClipChanges::same(const Clip& a, const Clip& b) {
+bool clip_changes::same(const Clip& a, const Clip& b) {
   if (a == b) return true;
   if (!same_place(a.start, b.start) || !same_place(a.duration, b.duration) ||
       !same_place(a.sourceStart, b.sourceStart)) {
@@ -135,7 +135,7 @@ bool ClipChanges::same(const Clip& a, const Clip& b) {
   return placed == a;
 }
 
-std::vector<ClipChange> ClipChanges::between(const TimelineClips& before, const TimelineClips& after,
+std::vector<ClipChange> clip_changes::between(const TimelineClips& before, const TimelineClips& after,
                                              const std::map<std::string, std::string>& names) {
   std::vector<ClipChange> changes;
   for (const auto& [id, later] : after.clips()) {
@@ -195,7 +195,7 @@ std::vector<ClipChange> ClipChanges::between(const TimelineClips& before, const 
   return sorted;
 }
 
-std::map<std::string, std::string> ClipChanges::media_names(const std::vector<const Project*>& projects) {
+std::map<std::string, std::string> clip_changes::media_names(const std::vector<const Project*>& projects) {
   std::map<std::string, std::string> names;
   for (const Project* project : projects) {
     if (project == nullptr) continue;

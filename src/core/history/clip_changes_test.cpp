@@ -33,11 +33,11 @@ TEST(ClipChanges, SameAllowsOnlyPlaceNoiseBelowHalfAMillisecond) {
       {clip_at(s, 2 * s + 352'800, 0), false},
       {clip_at(s, 2 * s, -352'800), false},
   };
-  for (const auto& c : cases) EXPECT_EQ(ClipChanges::same(a, c.b), c.same) << c.b.start.flicks;
+  for (const auto& c : cases) EXPECT_EQ(clip_changes::same(a, c.b), c.same) << c.b.start.flicks;
 
   Clip slower = clip_at(s + 10, 2 * s, 0);
   slower.speed = 0.5;
-  EXPECT_FALSE(ClipChanges::same(a, slower));
+  EXPECT_FALSE(clip_changes::same(a, slower));
 }
 
 TEST(ClipChanges, MediaNamesUseFullPathsOnlyForRepeatedFileNames) {
@@ -52,7 +52,7 @@ TEST(ClipChanges, MediaNamesUseFullPathsOnlyForRepeatedFileNames) {
                  item("med_4", "//"), item("med_5", ""), item("med_6", "plain.wav")};
   Project second;
   second.media = {item("med_1", "/elsewhere/other.mov"), item("med_7", "/c/take.mov")};
-  const auto names = ClipChanges::media_names({&first, &second});
+  const auto names = clip_changes::media_names({&first, &second});
   const std::map<std::string, std::string> expected = {
       {"med_1", "/a/take.mov"}, {"med_2", "/b/take.mov"}, {"med_3", "clips"},   {"med_4", "/"},
       {"med_5", ""},            {"med_6", "plain.wav"},   {"med_7", "take.mov"}};
@@ -91,11 +91,11 @@ std::vector<std::string> summary(const std::vector<ClipChange>& changes) {
 
 TEST(ClipChangesBetween, NoiseIsNoChange) {
   const TimelineClips before = timeline({on_v1("clip_a", 0, 5), on_v1("clip_b", 5, 5)});
-  EXPECT_TRUE(ClipChanges::between(before, before, {}).empty());
+  EXPECT_TRUE(clip_changes::between(before, before, {}).empty());
   PlacedClip nudged = on_v1("clip_a", 0, 5);
   nudged.clip.start.flicks += 352'799;
-  EXPECT_TRUE(ClipChanges::between(before, timeline({nudged, on_v1("clip_b", 5, 5)}), {}).empty());
-  EXPECT_TRUE(ClipChanges::between(TimelineClips(), TimelineClips(), {}).empty());
+  EXPECT_TRUE(clip_changes::between(before, timeline({nudged, on_v1("clip_b", 5, 5)}), {}).empty());
+  EXPECT_TRUE(clip_changes::between(TimelineClips(), TimelineClips(), {}).empty());
 }
 
 TEST(ClipChangesBetween, KindsAndWhereClipsWere) {
@@ -108,7 +108,7 @@ TEST(ClipChangesBetween, KindsAndWhereClipsWere) {
       on_v1("clip_e", 30, 2),                              // clip_d deleted, a new one at its place
   });
   const std::map<std::string, std::string> names = {{"med_1", "take.mov"}};
-  const auto changes = ClipChanges::between(before, after, names);
+  const auto changes = clip_changes::between(before, after, names);
   ASSERT_EQ(summary(changes), (std::vector<std::string>{"clip_a changed", "clip_b changed", "clip_c changed",
                                                          "clip_d removed", "clip_e added"}));
 
@@ -191,7 +191,7 @@ TEST(ClipChangesBetween, PiecesOfACut) {
   for (const auto& c : cases) {
     PlacedClip rest = on_v1("clip_r", 4, 6, 4);
     c.rest(rest);
-    const auto changes = ClipChanges::between(
+    const auto changes = clip_changes::between(
         before, timeline({on_v1("clip_a", 0, 4), rest, placed("clip_o", "trk_v1", "V1 Main", 50, 2, 0, "med_2")}), {});
     ASSERT_EQ(changes.size(), 2u) << c.what;
     const ClipChange& head = changes[0];
@@ -208,7 +208,7 @@ TEST(ClipChangesBetween, PiecesOfACut) {
   }
 
   // Cut twice: both new pieces name the first one, whose end phrase names the first of them.
-  const auto twice = ClipChanges::between(
+  const auto twice = clip_changes::between(
       before, timeline({on_v1("clip_a", 0, 4), on_v1("clip_r", 4, 3, 4), on_v1("clip_s", 7, 3, 7),
                         placed("clip_o", "trk_v1", "V1 Main", 50, 2, 0, "med_2")}), {});
   ASSERT_EQ(twice.size(), 3u);
@@ -227,7 +227,7 @@ TEST(ClipChangesBetween, OrderByStartTrackAndId) {
       placed("clip_0", "trk_v1", "V1 Main", 2, 1),
       placed("clip_9", "trk_v9", "V9 Late", -1, 1),
   });
-  EXPECT_EQ(summary(ClipChanges::between(TimelineClips(), after, {})),
+  EXPECT_EQ(summary(clip_changes::between(TimelineClips(), after, {})),
             (std::vector<std::string>{"clip_9 added", "clip_3 added", "clip_2 added", "clip_1 added", "clip_5 added",
                                       "clip_4 added", "clip_0 added"}));
 }
@@ -247,7 +247,7 @@ TEST(ClipChangesBetween, ExtremeValuesStillGiveText) {
   piece.clip.start = Time{kMax};
   piece.clip.duration = Time{kMax};
   piece.clip.speed = -std::numeric_limits<double>::infinity();
-  const auto changes = ClipChanges::between(timeline({was}), timeline({now, piece}), {});
+  const auto changes = clip_changes::between(timeline({was}), timeline({now, piece}), {});
   ASSERT_EQ(summary(changes), (std::vector<std::string>{"clip_a changed", "clip_b added"}));
   const std::vector<std::string>& details = changes[0].details;
   EXPECT_NE(std::find(details.begin(), details.end(), "speed nan -> inf"), details.end());

@@ -110,7 +110,7 @@ EditPlace::OrderKey EditPlace::order(std::string_view label) {
 
 std::optional<EditPlace> EditPlace::between(const Project& before, const Project& after) {
   const std::vector<ClipChange> changes =
-      ClipChanges::between(TimelineClips::from_project(before), TimelineClips::from_project(after), {});
+      clip_changes::between(TimelineClips::from_project(before), TimelineClips::from_project(after), {});
   return between_changes(before, after, changes);
 }
 

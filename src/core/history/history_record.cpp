@@ -18,7 +18,7 @@ namespace corvelin {
 namespace {
 
 // The video tracks, then the audio tracks.
-std::vector<const Track*> timeline_tracks(const Project& project) { return project.all_tracks(); }
+std::vector<const Track*> timeline_tracks(const Project& project) { return project.video_and_audio_tracks(); }
 
 // A track's own properties: everything but its clips and transitions.
 bool same_track_properties(const Track& a, const Track& b) {
@@ -105,7 +105,7 @@ HistoryRecord HistoryRecord::change(HistoryRecordKind kind, std::int64_t revisio
   // Both collections are indexes by clip id, built once for the step.
   const TimelineClips clips_before = TimelineClips::from_project(before);
   const std::vector<ClipChange> changes =
-      ClipChanges::between(clips_before, TimelineClips::from_project(after), {});
+      clip_changes::between(clips_before, TimelineClips::from_project(after), {});
   record.place = EditPlace::between_changes(before, after, changes);
 
   std::vector<std::string> added;

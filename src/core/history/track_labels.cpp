@@ -46,7 +46,7 @@ std::map<std::string, std::string> TrackLabels::of(const Project& project) {
 const Track* TrackLabels::find(std::string_view query, const Project& project) {
   if (const Track* t = project.track(query)) return t;
 
-  const std::vector<const Track*> tracks = project.every_track();
+  const std::vector<const Track*> tracks = project.video_audio_and_look_tracks();
   const Track* named = nullptr;
   std::size_t name_matches = 0;
   for (const Track* t : tracks) {

@@ -60,7 +60,7 @@ Project take_project() {
 }
 
 Result<void, EditError> place(Project& p, std::string media, std::optional<std::string> track, EditContext& context) {
-  return Editing::apply(EditCommand{PlaceSyncedArgs{std::move(media), std::move(track)}}, p, context);
+  return editing::apply(EditCommand{PlaceSyncedArgs{std::move(media), std::move(track)}}, p, context);
 }
 
 TEST(PlaceSynced, SecondCameraBecomesAnAngleAboveTheCamera) {
@@ -159,7 +159,7 @@ TEST(PlaceSynced, RecorderReplacesTheCameraSoundOnMic) {
     EXPECT_EQ(placed.content, ClipContent::media("rec"));
     EXPECT_EQ(times(mic), "0-20");
     EXPECT_EQ(placed.linkGroup, "G");
-    EXPECT_EQ(placed.audio, AudioLevels::placed_audio(MediaRole::other, mic, p.settings));
+    EXPECT_EQ(placed.audio, audio_levels::placed_audio(MediaRole::other, mic, p.settings));
 
     const Track& camera_sound = existing ? p.audioTracks[2] : p.audioTracks[1];
     EXPECT_TRUE(existing || (camera_sound.name == "Camera sound" && camera_sound.muted &&
@@ -280,7 +280,7 @@ Project angle_project() {
 }
 
 Result<void, EditError> show(Project& p, std::string track, double start, double duration, EditContext& context) {
-  return Editing::apply(EditCommand{ShowAngleArgs{TimeRange{sec(start), sec(duration)}, std::move(track)}}, p, context);
+  return editing::apply(EditCommand{ShowAngleArgs{TimeRange{sec(start), sec(duration)}, std::move(track)}}, p, context);
 }
 
 // "on, off, on": each clip's switch.

@@ -8,7 +8,7 @@
 #include "core/joins/joiner.h"
 #include "core/joins/through_edits.h"
 
-namespace corvelin::ThroughEdits {
+namespace corvelin::through_edits {
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr std::size_t kSkipNotes = 3;
 }  // namespace
 
 Result<void, EditError> join(Project& project, const JoinArgs& args, EditContext&) {
-  const ItemLocation where = TRY(Editing::find_clip(project, args.clipID));
+  const ItemLocation where = TRY(editing::find_clip(project, args.clipID));
   const Track& track = *project.at(where.track);
   if (where.index + 1 >= track.clips.size())
     return unexpected(EditError::invalid(fmt::format(
@@ -120,4 +120,4 @@ Result<void, EditError> join_all_with_notes(Project& project, const JoinThroughE
   return {};
 }
 
-}  // namespace corvelin::ThroughEdits
+}  // namespace corvelin::through_edits

@@ -52,7 +52,7 @@ TEST(JoinCommand, Refusals) {
     if (c.change) c.change(p);
     const Project before = p;
     EditContext context = EditContext::seeded(1);
-    EXPECT_EQ(outcome(ThroughEdits::join(p, JoinArgs{c.clip}, context)), c.result) << c.clip;
+    EXPECT_EQ(outcome(through_edits::join(p, JoinArgs{c.clip}, context)), c.result) << c.clip;
     if (c.result != "ok") {
       EXPECT_EQ(p, before) << c.clip;
     }
@@ -65,7 +65,7 @@ TEST(JoinCommand, JoinsLinkedPartnersThroughTheDispatcher) {
       {video("v1", "Camera", RippleMode::cut, {straight_piece("a", 0, 2, "G1"), straight_piece("b", 2, 2, "G2")}),
        audio("a1", "Mic", RippleMode::cut, {straight_piece("sa", 0, 2, "G1"), straight_piece("sb", 2, 2, "G2")})});
   EditContext context = EditContext::seeded(1);
-  ASSERT_EQ(outcome(Editing::apply(EditCommand{JoinArgs{"sa"}}, p, context)), "ok");
+  ASSERT_EQ(outcome(editing::apply(EditCommand{JoinArgs{"sa"}}, p, context)), "ok");
   EXPECT_EQ(spans(p.videoTracks[0]), "a 0-4");
   EXPECT_EQ(spans(p.audioTracks[0]), "sa 0-4");
   EXPECT_EQ(p.videoTracks[0].clips[0].linkGroup, "G1");
@@ -75,11 +75,11 @@ TEST(JoinCommand, JoinsLinkedPartnersThroughTheDispatcher) {
 TEST(JoinAll, RunsOfPiecesBecomeOneClip) {
   Project p = timeline({video("v1", "Camera", RippleMode::cut,
                               {straight_piece("a", 0, 2), straight_piece("b", 2, 2), straight_piece("c", 4, 2)})});
-  const ThroughEditsReport report = ThroughEdits::join_all(p, std::nullopt);
+  const ThroughEditsReport report = through_edits::join_all(p, std::nullopt);
   EXPECT_EQ(spans(p.videoTracks[0]), "a 0-6");
   EXPECT_EQ(report.joined, (std::vector<ThroughEditsJoin>{{{{"v1", "a", "b"}}, sec(2)}, {{{"v1", "a", "c"}}, sec(4)}}));
   EXPECT_TRUE(report.skipped.empty());
-  EXPECT_TRUE(ThroughEdits::warnings(report, p).empty());
+  EXPECT_TRUE(through_edits::warnings(report, p).empty());
 }
 
 TEST(JoinAll, RangeIncludesBothEnds) {
@@ -91,7 +91,7 @@ TEST(JoinAll, RangeIncludesBothEnds) {
                                          {0, 10, "a 0-6"}}) {
     Project p = timeline({video("v1", "Camera", RippleMode::cut,
                                 {straight_piece("a", 0, 2), straight_piece("b", 2, 2), straight_piece("c", 4, 2)})});
-    ThroughEdits::join_all(p, TimeRange{sec(c.start), sec(c.duration)});
+    through_edits::join_all(p, TimeRange{sec(c.start), sec(c.duration)});
     EXPECT_EQ(spans(p.videoTracks[0]), c.spans) << c.start << "+" << c.duration;
   }
 }
@@ -102,7 +102,7 @@ TEST(JoinAll, LinkedPairIsTriedOnce) {
         {video("v1", "Camera", RippleMode::cut,
                {straight_piece("a", 0, 2, "G1"), with_opacity(straight_piece("b", 2, 2, "G2"), refused ? 0.5 : 1)}),
          audio("a1", "Mic", RippleMode::cut, {straight_piece("sa", 0, 2, "G1"), straight_piece("sb", 2, 2, "G2")})});
-    const ThroughEditsReport report = ThroughEdits::join_all(p, std::nullopt);
+    const ThroughEditsReport report = through_edits::join_all(p, std::nullopt);
     if (refused) {
       EXPECT_TRUE(report.joined.empty());
       EXPECT_EQ(report.skipped, (std::vector<ThroughEditsSkip>{
@@ -123,7 +123,7 @@ TEST(JoinAll, NotesOfTheReport) {
        audio("a1", "Mic", RippleMode::cut,
              {straight_piece("sa", 0, 1), with_gain(straight_piece("sb", 1, 2), -3), straight_piece("sc", 3, 2)})});
   EditContext context = EditContext::seeded(1);
-  ASSERT_EQ(outcome(Editing::apply(EditCommand{JoinThroughEditsArgs{}}, p, context)), "ok");
+  ASSERT_EQ(outcome(editing::apply(EditCommand{JoinThroughEditsArgs{}}, p, context)), "ok");
   EXPECT_EQ(context.notes,
             (std::vector<std::string>{
                 "Didn't join the through-edit at 00:01.000 on \"Mic\" (sa and sb): sa and sb have different settings "
@@ -139,7 +139,7 @@ TEST(JoinAll, NotesOfTheReport) {
   // A skip on a track that has gone since is named by its id.
   ThroughEditsReport gone;
   gone.skipped.push_back({"trk_gone", "x", "y", "they overlap", sec(1)});
-  EXPECT_EQ(ThroughEdits::warnings(gone, p),
+  EXPECT_EQ(through_edits::warnings(gone, p),
             (std::vector<std::string>{"Didn't join the through-edit at 00:01.000 on \"trk_gone\" (x and y): they overlap."}));
 }
 
@@ -155,7 +155,7 @@ TEST(JoinAll, NothingToJoin) {
     if (rate.numerator == 30) p.videoTracks.pop_back();
     const Project before = p;
     EditContext context = EditContext::seeded(1);
-    ASSERT_EQ(outcome(Editing::apply(EditCommand{JoinThroughEditsArgs{}}, p, context)), "ok");
+    ASSERT_EQ(outcome(editing::apply(EditCommand{JoinThroughEditsArgs{}}, p, context)), "ok");
     EXPECT_EQ(p, before);
     EXPECT_EQ(context.notes, std::vector<std::string>{"No through-edits to join."});
   }

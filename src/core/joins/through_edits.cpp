@@ -12,7 +12,7 @@
 #include "core/numeric/saturating.h"
 #include "core/params/effect_registry.h"
 
-namespace corvelin::ThroughEdits {
+namespace corvelin::through_edits {
 
 namespace {
 
@@ -295,4 +295,4 @@ Result<KeyframeMap, std::string> merged_keyframes(const Clip& a, const Clip& b, 
 
 std::string number(double x) { return plain_number_text(x); }
 
-}  // namespace corvelin::ThroughEdits
+}  // namespace corvelin::through_edits

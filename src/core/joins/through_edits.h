@@ -49,7 +49,7 @@ struct ThroughEditsReport {
   friend bool operator==(const ThroughEditsReport&, const ThroughEditsReport&) = default;
 };
 
-namespace ThroughEdits {
+namespace through_edits {
 
 using KeyframeMap = std::map<std::string, std::vector<Keyframe>>;
 // Effect identifiers of one clip mapped to those of the other.
@@ -113,5 +113,5 @@ std::vector<std::string> warnings(const ThroughEditsReport& report, const Projec
 // joinThroughEdits: join_all, with its warnings left as notes. Never fails.
 Result<void, EditError> join_all_with_notes(Project& project, const JoinThroughEditsArgs& args, EditContext& context);
 
-}  // namespace ThroughEdits
+}  // namespace through_edits
 }  // namespace corvelin

@@ -10,9 +10,9 @@ namespace corvelin {
 namespace {
 
 using namespace test_timeline;
-using ThroughEdits::discontinuity;
-using ThroughEdits::merged_keyframes;
-using ThroughEdits::settings_difference;
+using through_edits::discontinuity;
+using through_edits::merged_keyframes;
+using through_edits::settings_difference;
 
 constexpr std::int64_t kHalfFrame30 = 11'760'000;
 
@@ -198,8 +198,8 @@ TEST(ThroughEditsSettings, EffectsMatchByOrderNotId) {
   a.video->effects = {effect("fx_1", "blur"), effect("fx_2", "pixelate")};
   b.video->effects = {effect("fx_8", "blur"), effect("fx_9", "pixelate")};
   EXPECT_EQ(settings_difference(a, b), std::nullopt);
-  EXPECT_EQ(ThroughEdits::effect_ids(b.video->effects, a.video->effects),
-            (ThroughEdits::EffectIdMap{{"fx_8", "fx_1"}, {"fx_9", "fx_2"}}));
+  EXPECT_EQ(through_edits::effect_ids(b.video->effects, a.video->effects),
+            (through_edits::EffectIdMap{{"fx_8", "fx_1"}, {"fx_9", "fx_2"}}));
 
   std::swap(b.video->effects[0], b.video->effects[1]);
   EXPECT_EQ(settings_difference(a, b), "video effects");
@@ -210,7 +210,7 @@ TEST(ThroughEditsSettings, EffectsMatchByOrderNotId) {
   // A repeated id keeps its last pairing.
   const std::vector<Effect> twice = {effect("fx_x", "blur"), effect("fx_x", "blur")};
   const std::vector<Effect> other = {effect("fx_1", "blur"), effect("fx_2", "blur")};
-  EXPECT_EQ(ThroughEdits::effect_ids(twice, other), (ThroughEdits::EffectIdMap{{"fx_x", "fx_2"}}));
+  EXPECT_EQ(through_edits::effect_ids(twice, other), (through_edits::EffectIdMap{{"fx_x", "fx_2"}}));
 }
 
 TEST(ThroughEditsKeyframes, RelevantKeyframes) {
@@ -222,21 +222,21 @@ TEST(ThroughEditsKeyframes, RelevantKeyframes) {
   for (const Case& c : std::vector<Case>{{2, 2, {1, 3}}, {1, 3, {1, 3}}, {4, 5, {3}}, {0, 0.5, {1}}, {1, 2, {1, 3}},
                                          {0, 1, {1}}}) {
     std::vector<double> times;
-    for (const Keyframe& k : ThroughEdits::relevant(list, sec(c.from), sec(c.to))) times.push_back(k.time.seconds());
+    for (const Keyframe& k : through_edits::relevant(list, sec(c.from), sec(c.to))) times.push_back(k.time.seconds());
     EXPECT_EQ(times, c.times) << c.from << "-" << c.to;
   }
 }
 
 TEST(ThroughEditsKeyframes, UnionRefusesTwoValuesAtOneInstant) {
   const std::vector<Keyframe> ka = {key(0, 0), key(2, 1)};
-  EXPECT_EQ(ThroughEdits::union_of(ka, std::vector<Keyframe>{key(2, 1), key(3, 0)}),
+  EXPECT_EQ(through_edits::union_of(ka, std::vector<Keyframe>{key(2, 1), key(3, 0)}),
             (std::vector<Keyframe>{key(0, 0), key(2, 1), key(3, 0)}));
-  EXPECT_EQ(ThroughEdits::union_of(ka, std::vector<Keyframe>{key(2, 0.8)}), std::nullopt);
+  EXPECT_EQ(through_edits::union_of(ka, std::vector<Keyframe>{key(2, 0.8)}), std::nullopt);
   // Same time and value but another easing is another keyframe.
-  EXPECT_EQ(ThroughEdits::union_of(ka, std::vector<Keyframe>{key(2, 1, Interpolation::hold)}), std::nullopt);
+  EXPECT_EQ(through_edits::union_of(ka, std::vector<Keyframe>{key(2, 1, Interpolation::hold)}), std::nullopt);
   // Sorting is stable and leaves the input alone.
   const std::vector<Keyframe> unsorted = {key(2, 1), key(0, 5), key(0, 6)};
-  EXPECT_EQ(ThroughEdits::by_time(unsorted), (std::vector<Keyframe>{key(0, 5), key(0, 6), key(2, 1)}));
+  EXPECT_EQ(through_edits::by_time(unsorted), (std::vector<Keyframe>{key(0, 5), key(0, 6), key(2, 1)}));
 }
 
 TEST(ThroughEditsKeyframes, MergeTable) {
@@ -273,7 +273,7 @@ TEST(ThroughEditsKeyframes, MergeTable) {
     auto merged = merged_keyframes(a, b, {}, {});
     if (c.merged) {
       ASSERT_TRUE(merged) << c.name << ": " << merged.error();
-      EXPECT_EQ(*merged, (ThroughEdits::KeyframeMap{{"video.opacity", *c.merged}})) << c.name;
+      EXPECT_EQ(*merged, (through_edits::KeyframeMap{{"video.opacity", *c.merged}})) << c.name;
     } else {
       ASSERT_FALSE(merged) << c.name;
       EXPECT_EQ(merged.error(), c.merged.error()) << c.name;
@@ -295,7 +295,7 @@ TEST(ThroughEditsKeyframes, EffectPathsFollowTheEffectIds) {
   a.keyframes["audio.gainDB"] = {};
   auto merged = merged_keyframes(a, b, {{"fx_b", "fx_a"}}, {});
   ASSERT_TRUE(merged) << merged.error();
-  EXPECT_EQ(*merged, (ThroughEdits::KeyframeMap{{"video.effects.fx_a.radius", {key(2, 20), key(3, 40)}},
+  EXPECT_EQ(*merged, (through_edits::KeyframeMap{{"video.effects.fx_a.radius", {key(2, 20), key(3, 40)}},
                                                 {"video.effects.fx_gone.radius", {key(0, 1)}}}));
 
   // Keyframes for an effect b lacks but a has.
@@ -309,24 +309,24 @@ TEST(ThroughEditsKeyframes, EffectPathsFollowTheEffectIds) {
 
 TEST(ThroughEditsKeyframes, StaticValuesAndWhatPlays) {
   Clip clip = media_clip("c", 0, 1);
-  EXPECT_EQ(ThroughEdits::static_value("video.transform.position", clip), ParamValue::point(Point{0.5, 0.5}));
-  EXPECT_EQ(ThroughEdits::static_value("audio.gainDB", clip), ParamValue::number(0));
-  EXPECT_EQ(ThroughEdits::static_value("video.effects.fx_1.radius", clip), std::nullopt);
+  EXPECT_EQ(through_edits::static_value("video.transform.position", clip), ParamValue::point(Point{0.5, 0.5}));
+  EXPECT_EQ(through_edits::static_value("audio.gainDB", clip), ParamValue::number(0));
+  EXPECT_EQ(through_edits::static_value("video.effects.fx_1.radius", clip), std::nullopt);
   clip.video = VideoProperties{};
   clip.video->effects = {effect("fx_1", "blur", {{"radius", ParamValue::number(7)}}), effect("fx_2", "blur"),
                          effect("fx_3", "noSuchEffect")};
-  EXPECT_EQ(ThroughEdits::static_value("video.effects.fx_1.radius", clip), ParamValue::number(7));
-  EXPECT_EQ(ThroughEdits::static_value("video.effects.fx_2.radius", clip), ParamValue::number(20));
-  EXPECT_EQ(ThroughEdits::static_value("video.effects.fx_2.nothing", clip), std::nullopt);
-  EXPECT_EQ(ThroughEdits::static_value("video.effects.fx_3.radius", clip), std::nullopt);
-  EXPECT_TRUE(ThroughEdits::plays("video.effects.fx_3.anything", clip));
-  EXPECT_FALSE(ThroughEdits::plays("audio.effects.fx_1.radius", clip));
-  EXPECT_FALSE(ThroughEdits::plays("video.effects.fx_1.radius.more", clip));
-  EXPECT_FALSE(ThroughEdits::plays("video.volume", clip));
-  EXPECT_EQ(ThroughEdits::renamed("audio.effects.fx_1.x", {{"fx_1", "fx_9"}}, {}), "audio.effects.fx_1.x");
-  EXPECT_EQ(ThroughEdits::renamed("video.effects.fx_1.x", {{"fx_1", "fx_9"}}, {}), "video.effects.fx_9.x");
-  EXPECT_EQ(ThroughEdits::number(2), "2");
-  EXPECT_EQ(ThroughEdits::number(1.5), "1.5");
+  EXPECT_EQ(through_edits::static_value("video.effects.fx_1.radius", clip), ParamValue::number(7));
+  EXPECT_EQ(through_edits::static_value("video.effects.fx_2.radius", clip), ParamValue::number(20));
+  EXPECT_EQ(through_edits::static_value("video.effects.fx_2.nothing", clip), std::nullopt);
+  EXPECT_EQ(through_edits::static_value("video.effects.fx_3.radius", clip), std::nullopt);
+  EXPECT_TRUE(through_edits::plays("video.effects.fx_3.anything", clip));
+  EXPECT_FALSE(through_edits::plays("audio.effects.fx_1.radius", clip));
+  EXPECT_FALSE(through_edits::plays("video.effects.fx_1.radius.more", clip));
+  EXPECT_FALSE(through_edits::plays("video.volume", clip));
+  EXPECT_EQ(through_edits::renamed("audio.effects.fx_1.x", {{"fx_1", "fx_9"}}, {}), "audio.effects.fx_1.x");
+  EXPECT_EQ(through_edits::renamed("video.effects.fx_1.x", {{"fx_1", "fx_9"}}, {}), "video.effects.fx_9.x");
+  EXPECT_EQ(through_edits::number(2), "2");
+  EXPECT_EQ(through_edits::number(1.5), "1.5");
 }
 
 }  // namespace

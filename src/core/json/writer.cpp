@@ -19,7 +19,7 @@ void write_num(std::string& out, const Num& n) {
   } else if (auto d = n.as_double_form()) {
     // NaN and the infinities have no JSON text; null keeps the document readable.
     if (std::isfinite(*d))
-      append_swift_double(out, *d);
+      append_shortest_double(out, *d);
     else
       out += "null";
   } else {

@@ -86,7 +86,7 @@ std::string level_words(double level) {
     // A whole level is written without decimals however large; adding 0 turns -0 into 0.
     return fmt::format("{} dB", display_double_text(level + 0.0));
   }
-  return fmt::format("{} dB", swift_double(level));
+  return fmt::format("{} dB", shortest_double_text(level));
 }
 
 bool is_sound_role(std::string_view word) {

@@ -171,13 +171,13 @@ std::optional<ParamValue> Tokens::resolve(std::string_view name, bool font_use) 
 std::string Tokens::shown(const ParamValue& value) {
   switch (value.kind()) {
     case ParamValue::Kind::Number:
-      return swift_number(*value.as_number());
+      return message_number_text(*value.as_number());
     case ParamValue::Kind::Bool:
       return *value.as_bool() ? "true" : "false";
     case ParamValue::Kind::String:
       return *value.as_string();
     case ParamValue::Kind::Point:
-      return fmt::format("{},{}", swift_double(value.as_point()->x), swift_double(value.as_point()->y));
+      return fmt::format("{},{}", shortest_double_text(value.as_point()->x), shortest_double_text(value.as_point()->y));
     case ParamValue::Kind::Color:
       return value.as_color()->hex();
   }

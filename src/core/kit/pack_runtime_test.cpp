@@ -135,7 +135,7 @@ constexpr std::string_view kProbe = R"(
 TEST(PackRuntime, PortraitCanvasColoursAndLanesInAWebView) {
   const std::string browser = chromium();
   if (browser.empty()) GTEST_SKIP() << "no headless Chromium on this system";
-  const Pack& pack = Packs::built_in().at(0);
+  const Pack& pack = packs::built_in().at(0);
 
   // A portrait canvas, a one-second clip, a dark kit text colour, a three-digit accent, an eight-digit
   // background, a kit speed that is no positive number, and a clip that chooses to fade in.

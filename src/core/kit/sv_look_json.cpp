@@ -6,12 +6,12 @@
 #include "core/kit/look_json.h"
 #include "core/look/layout_presets.h"
 
-namespace corvelin::SVLook {
+namespace corvelin::sv_look {
 
-using LookJSON::look_bool;
-using LookJSON::look_field;
-using LookJSON::look_number;
-using LookJSON::look_string;
+using look_json::look_bool;
+using look_json::look_field;
+using look_json::look_number;
+using look_json::look_string;
 
 namespace {
 
@@ -345,4 +345,4 @@ std::string aspect_json(CanvasAspect aspect) {
 
 JSONValue object(std::vector<JSONMember> members) { return JSONValue(JSONObject::from_members(std::move(members))); }
 
-}  // namespace corvelin::SVLook
+}  // namespace corvelin::sv_look

@@ -18,7 +18,7 @@
 #include "core/look/project_look.h"
 #include "core/colour/rgba.h"
 
-namespace corvelin::SVLook {
+namespace corvelin::sv_look {
 
 // Reading.
 CanvasStyle canvas_style(const JSONValue& style);
@@ -55,4 +55,4 @@ std::string aspect_json(CanvasAspect aspect);
 // An object of the given members; a key given twice keeps its last value.
 JSONValue object(std::vector<JSONMember> members);
 
-}  // namespace corvelin::SVLook
+}  // namespace corvelin::sv_look

@@ -104,7 +104,7 @@ bool ProjectLook::is_empty() const { return *this == ProjectLook{}; }
 
 std::optional<std::string> motion_blur_problem(double shutter) {
   if (shutter >= 0 && shutter <= 1) return std::nullopt;
-  return fmt::format("the motion blur is a shutter from 0 to 1, not {}", swift_number(shutter));
+  return fmt::format("the motion blur is a shutter from 0 to 1, not {}", message_number_text(shutter));
 }
 
 bool has_baked_sv_look(const std::map<std::string, std::string>& metadata) {

@@ -26,7 +26,7 @@ Time samples_of(double factor, Time span) {
 
 }  // namespace
 
-std::vector<const Track*> Project::all_tracks() const {
+std::vector<const Track*> Project::video_and_audio_tracks() const {
   std::vector<const Track*> out;
   out.reserve(videoTracks.size() + audioTracks.size());
   for (const Track& t : videoTracks) out.push_back(&t);
@@ -34,15 +34,15 @@ std::vector<const Track*> Project::all_tracks() const {
   return out;
 }
 
-std::vector<const Track*> Project::every_track() const {
-  std::vector<const Track*> out = all_tracks();
+std::vector<const Track*> Project::video_audio_and_look_tracks() const {
+  std::vector<const Track*> out = video_and_audio_tracks();
   for (const Track& t : lookTracks) out.push_back(&t);
   return out;
 }
 
 Time Project::duration() const {
   Time end{0};
-  for (const Track* t : all_tracks())
+  for (const Track* t : video_and_audio_tracks())
     for (const Clip& c : t->clips) end = std::max(end, c.start + c.duration);
   return end;
 }
@@ -125,7 +125,7 @@ std::optional<ItemLocation> Project::location_of_transition(std::string_view id)
 }
 
 const Track* Project::track_named(std::string_view name, std::optional<TrackKind> kind) const {
-  for (const Track* t : every_track())
+  for (const Track* t : video_audio_and_look_tracks())
     if (case_insensitive_eq(t->name, name) && (!kind || t->kind == *kind)) return t;
   return nullptr;
 }
@@ -147,7 +147,7 @@ std::vector<std::string> Project::linked_clip_ids(std::string_view id) const {
   if (!c) return {};
   if (!c->linkGroup) return {std::string(id)};
   std::vector<std::string> out;
-  for (const Track* t : all_tracks())
+  for (const Track* t : video_and_audio_tracks())
     for (const Clip& other : t->clips)
       if (other.linkGroup == c->linkGroup) out.push_back(other.id);
   return out;
@@ -187,7 +187,7 @@ HeldStretches Project::held_stretches(const Clip& clip) const {
 std::set<std::string> Project::all_ids() const {
   std::set<std::string> ids{id};
   for (const MediaItem& m : media) ids.insert(m.id);
-  for (const Track* t : every_track()) {
+  for (const Track* t : video_audio_and_look_tracks()) {
     ids.insert(t->id);
     for (const Clip& c : t->clips) ids.insert(c.id);
     for (const Transition& tr : t->transitions) ids.insert(tr.id);
@@ -198,7 +198,7 @@ std::set<std::string> Project::all_ids() const {
 
 void Project::normalize_link_groups() {
   std::map<std::string, std::size_t> members;
-  for (const Track* t : all_tracks())
+  for (const Track* t : video_and_audio_tracks())
     for (const Clip& c : t->clips)
       if (c.linkGroup) ++members[*c.linkGroup];
   bool any_alone = false;

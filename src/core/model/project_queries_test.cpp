@@ -49,9 +49,9 @@ Project fixture() {
 
 TEST(ProjectLookups, TrackListsAndLocations) {
   const Project p = fixture();
-  EXPECT_EQ(p.all_tracks().size(), 3u);
-  ASSERT_EQ(p.every_track().size(), 6u);
-  EXPECT_EQ(p.every_track()[5]->id, "trk_l1");
+  EXPECT_EQ(p.video_and_audio_tracks().size(), 3u);
+  ASSERT_EQ(p.video_audio_and_look_tracks().size(), 6u);
+  EXPECT_EQ(p.video_audio_and_look_tracks()[5]->id, "trk_l1");
   EXPECT_EQ(p.duration(), sec(10));  // the look clips reach 40 s but do not count
 
   EXPECT_EQ(p.track_locations(), (std::vector<TrackLocation>{{TrackKind::video, 0}, {TrackKind::video, 1},

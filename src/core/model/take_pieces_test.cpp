@@ -68,9 +68,9 @@ TEST(TakePieces, TinySpeedSaturatesInsteadOfOverflowing) {
   p.videoTracks = {track_of(TrackKind::video, {media_clip("m", 0, 1.3e10, 1.5e-15)})};
   const auto pieces = timeline_pieces(take_of({"m"}), sec(0), sec(1), p);
   ASSERT_EQ(pieces.size(), 1u);
-  EXPECT_EQ(pieces[0].takeRange, (TimeRange{Time{0}, Time{Time::per_sample_48k}}));
-  EXPECT_EQ(pieces[0].timelineRange.start, Time{0});
-  EXPECT_EQ(pieces[0].timelineRange.duration.flicks, std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(pieces[0].take_range, (TimeRange{Time{0}, Time{Time::per_sample_48k}}));
+  EXPECT_EQ(pieces[0].timeline_range.start, Time{0});
+  EXPECT_EQ(pieces[0].timeline_range.duration.flicks, std::numeric_limits<std::int64_t>::max());
 }
 
 TEST(TakePieces, CandidateOrderDecidesWhichClipsCount) {
@@ -89,7 +89,7 @@ TEST(TakePieces, CandidateOrderDecidesWhichClipsCount) {
     p.audioTracks = {track_of(TrackKind::audio, {media_clip("m", 0, 5)})};
     const auto pieces = timeline_pieces(take_of({"m"}), sec(0), sec(5), p);
     ASSERT_EQ(pieces.size(), 1u);
-    EXPECT_EQ(pieces[0].clipRange, span(20, 5));
+    EXPECT_EQ(pieces[0].clip_range, span(20, 5));
   }
   // Disabled clips are never gathered: the next candidate is tried, on the audio tracks here.
   {

@@ -33,7 +33,7 @@ Result<Track, DecodeError> JsonCodec<Track>::read(const Json& j) {
   const Obj o = TRY(Obj::of(j));
   Track t;
   t.kind = TRY(o.req<TrackKind>("kind"));
-  t.id = TRY(o.get_or<std::string>("id", [] { return IDs::make("trk"); }));
+  t.id = TRY(o.get_or<std::string>("id", [] { return ids::make("trk"); }));
   t.name = TRY(o.get_or<std::string>("name", [&] { return std::string(track_kind_default_name(t.kind)); }));
   t.clips = TRY(o.get_or<std::vector<Clip>>("clips", std::vector<Clip>{}));
   t.transitions = TRY(o.get_or<std::vector<Transition>>("transitions", std::vector<Transition>{}));

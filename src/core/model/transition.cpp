@@ -29,7 +29,7 @@ Result<Transition, DecodeError> JsonCodec<Transition>::read(const Json& j) {
   const Obj o = TRY(Obj::of(j));
   Transition t;
   t.type = TRY(o.req<TransitionType>("type"));
-  t.id = TRY(o.get_or<std::string>("id", [] { return IDs::make("tr"); }));
+  t.id = TRY(o.get_or<std::string>("id", [] { return ids::make("tr"); }));
   t.direction = TRY(o.opt<Direction>("direction"));
   t.duration = TRY(o.get_or<Time>("duration", transition_type_standard_length(t.type)));
   t.fromClipID = TRY(o.opt<std::string>("fromClipID"));

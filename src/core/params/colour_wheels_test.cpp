@@ -9,7 +9,7 @@
 namespace corvelin {
 namespace {
 
-using namespace ColourWheels;
+using namespace colour_wheels;
 
 double angle_of(Point p) { return reduced_degrees(std::atan2(p.y, p.x) * 180.0 / std::numbers::pi); }
 

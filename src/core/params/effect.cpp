@@ -10,7 +10,7 @@ namespace corvelin {
 Result<Effect, DecodeError> JsonCodec<Effect>::read(const Json& j) {
   const Obj o = TRY(Obj::of(j));
   Effect e;
-  e.id = TRY(o.get_or<std::string>("id", [] { return IDs::make("fx"); }));
+  e.id = TRY(o.get_or<std::string>("id", [] { return ids::make("fx"); }));
   e.type = TRY(o.req<std::string>("type"));
   e.enabled = TRY(o.get_or<bool>("enabled", true));
   e.params = TRY((o.get_or<std::map<std::string, ParamValue>>("params", std::map<std::string, ParamValue>{})));

@@ -54,8 +54,8 @@ std::vector<ParamDefinition> colour_wheel_params() {
   return params;
 }
 
-CoreImageBinding binding(std::string filter, std::string key, std::string input) {
-  CoreImageBinding b;
+ImageFilterBinding binding(std::string filter, std::string key, std::string input) {
+  ImageFilterBinding b;
   b.filter = std::move(filter);
   b.inputs.emplace(std::move(key), std::move(input));
   return b;
@@ -87,7 +87,7 @@ ParamDefinition ParamDefinition::number(std::string key, std::string name, std::
 EffectDefinition EffectDefinition::create(std::string type, std::string name, std::string category,
                                           EffectDefinitionDomain domain, std::string summary,
                                           std::vector<ParamDefinition> params,
-                                          std::optional<CoreImageBinding> core_image) {
+                                          std::optional<ImageFilterBinding> image_filter) {
   EffectDefinition d;
   d.type = std::move(type);
   d.name = std::move(name);
@@ -95,7 +95,7 @@ EffectDefinition EffectDefinition::create(std::string type, std::string name, st
   d.domain = domain;
   d.summary = std::move(summary);
   d.params = std::move(params);
-  d.core_image = std::move(core_image);
+  d.image_filter = std::move(image_filter);
   return d;
 }
 
@@ -256,7 +256,7 @@ Json JsonCodec<ParamDefinition>::write(const ParamDefinition& p) {
                         .put("animatable", p.animatable));
 }
 
-Json JsonCodec<CoreImageBinding>::write(const CoreImageBinding& b) {
+Json JsonCodec<ImageFilterBinding>::write(const ImageFilterBinding& b) {
   return Json::from(ObjOut().put("filter", b.filter).put("inputs", b.inputs).put("constants", b.constants));
 }
 
@@ -268,7 +268,7 @@ Json JsonCodec<EffectDefinition>::write(const EffectDefinition& d) {
                         .put("domain", d.domain)
                         .put("summary", d.summary)
                         .put("params", d.params)
-                        .put_opt("coreImage", d.core_image));
+                        .put_opt("coreImage", d.image_filter));
 }
 
 }  // namespace corvelin

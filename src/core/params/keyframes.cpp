@@ -28,7 +28,7 @@ double hue_between(double a, double b, double eased) {
     d -= 360.0;
   else if (d < -180.0)
     d += 360.0;
-  return ColourWheels::reduced_degrees(a + eased * d);
+  return colour_wheels::reduced_degrees(a + eased * d);
 }
 
 }  // namespace
@@ -103,7 +103,7 @@ std::optional<ParamValue> value_at(std::span<const Keyframe> keyframes, Time t, 
   return order.back()->value;
 }
 
-namespace AnimatableParameter {
+namespace animatable_parameter {
 
 bool is_known(std::string_view path) {
   static constexpr std::string_view kFixed[] = {
@@ -117,9 +117,9 @@ bool is_known(std::string_view path) {
   return path.size() >= 14 && (path.starts_with("video.effects.") || path.starts_with("audio.effects."));
 }
 
-}  // namespace AnimatableParameter
+}  // namespace animatable_parameter
 
-namespace KeyframeEditing {
+namespace keyframe_editing {
 
 KeyframeMap pruned(const KeyframeMap& keyframes, Time duration) {
   KeyframeMap out;
@@ -160,6 +160,6 @@ KeyframeMap shifted(const KeyframeMap& keyframes, Time delta) {
   return out;
 }
 
-}  // namespace KeyframeEditing
+}  // namespace keyframe_editing
 
 }  // namespace corvelin

@@ -127,7 +127,7 @@ TEST(AnimatableParameter, KnownPaths) {
       {"video.crop", false},
       {"", false},
   };
-  for (auto [path, known] : cases) EXPECT_EQ(AnimatableParameter::is_known(path), known) << path;
+  for (auto [path, known] : cases) EXPECT_EQ(animatable_parameter::is_known(path), known) << path;
 }
 
 std::vector<double> seconds_of(const std::vector<Keyframe>& list) {
@@ -140,7 +140,7 @@ TEST(KeyframeEditing, PruneKeepsOneKeyframeBeyondEachEdge) {
   const KeyframeMap map = {{"video.opacity", {kn(4, 4), kn(-2, -2), kn(3, 3), kn(0.5, 0.5), kn(-1, -1)}},
                            {"audio.gainDB", {}},
                            {"video.transform.scale", {kn(0, 1), kn(2, 2)}}};
-  const KeyframeMap out = KeyframeEditing::pruned(map, secs(2));
+  const KeyframeMap out = keyframe_editing::pruned(map, secs(2));
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(seconds_of(out.at("video.opacity")), (std::vector<double>{-1, 0.5, 3}));
   EXPECT_EQ(seconds_of(out.at("video.transform.scale")), (std::vector<double>{0, 2}));
@@ -159,7 +159,7 @@ TEST(KeyframeEditing, ScaleLandsOnTheSampleGrid) {
       {1e300, {INT64_MAX, INT64_MAX, INT64_MIN}},
   };
   for (const auto& [factor, expected] : cases) {
-    const auto out = KeyframeEditing::scaled(map, factor).at("p");
+    const auto out = keyframe_editing::scaled(map, factor).at("p");
     ASSERT_EQ(out.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(out[i].time.flicks, expected[i]) << factor << " #" << i;
     EXPECT_EQ(out[0].interpolation, Interpolation::hold);
@@ -168,11 +168,11 @@ TEST(KeyframeEditing, ScaleLandsOnTheSampleGrid) {
 
 TEST(KeyframeEditing, ShiftMovesExactlyAndKeepsEverything) {
   const KeyframeMap map = {{"p", {kn(0.5, 1), {Time{INT64_MAX - 1}, ParamValue::number(2), Interpolation::hold}}}};
-  const auto out = KeyframeEditing::shifted(map, secs(-1)).at("p");
+  const auto out = keyframe_editing::shifted(map, secs(-1)).at("p");
   EXPECT_EQ(out[0].time, secs(-0.5));
-  EXPECT_EQ(KeyframeEditing::shifted(map, secs(1)).at("p")[1].time.flicks, INT64_MAX);
+  EXPECT_EQ(keyframe_editing::shifted(map, secs(1)).at("p")[1].time.flicks, INT64_MAX);
   // A head trim later by 1 s: shift then prune to the new length.
-  const auto trimmed = KeyframeEditing::pruned(KeyframeEditing::shifted({{"p", {kn(0.5, 1), kn(2, 2)}}}, secs(-1)), secs(1));
+  const auto trimmed = keyframe_editing::pruned(keyframe_editing::shifted({{"p", {kn(0.5, 1), kn(2, 2)}}}, secs(-1)), secs(1));
   EXPECT_EQ(seconds_of(trimmed.at("p")), (std::vector<double>{-0.5, 1}));
 }
 

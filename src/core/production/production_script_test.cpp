@@ -17,7 +17,7 @@ Result<ProductionScript, DecodeError> read_script(const char* text) {
 
 bool is_script_id(const std::string& id) {
   if (id.size() != 12 || id.substr(0, 4) != "scr_") return false;
-  return id.substr(4).find_first_not_of(IDs::alphabet) == std::string::npos;
+  return id.substr(4).find_first_not_of(ids::alphabet) == std::string::npos;
 }
 
 TEST(ProductionScript, EmptyObjectGetsDefaultsAndAFreshIdThatThenStays) {

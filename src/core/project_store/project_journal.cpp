@@ -181,7 +181,7 @@ std::vector<JournalEntry> ProjectJournal::entries_after(std::int64_t revision) c
 
 std::optional<JournalRecovery> ProjectJournal::recover(const Project& project, std::int64_t revision,
                                                       const JournalObserver& observer) const {
-  return recover(project, revision, EditDispatcher(&Editing::apply), observer);
+  return recover(project, revision, EditDispatcher(&editing::apply), observer);
 }
 
 std::optional<JournalRecovery> ProjectJournal::recover(const Project& project, std::int64_t revision,

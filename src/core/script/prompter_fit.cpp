@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace corvelin::ScriptAligner {
+namespace corvelin::script_aligner {
 
 namespace {
 
@@ -70,4 +70,4 @@ std::optional<PrompterFit> fit(const std::vector<PrompterPair>& pairs) {
   return PrompterFit{mean_y - mean_x * slope, slope};
 }
 
-}  // namespace corvelin::ScriptAligner
+}  // namespace corvelin::script_aligner

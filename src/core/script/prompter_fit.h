@@ -29,7 +29,7 @@ struct PrompterFit {
   friend bool operator==(const PrompterFit&, const PrompterFit&) = default;
 };
 
-namespace ScriptAligner {
+namespace script_aligner {
 
 // Pairs each sample with the script word of the last aligned transcript word that started at or
 // before it, when that word started at most 3 s earlier. Samples are taken in time order (sorted
@@ -42,5 +42,5 @@ std::vector<PrompterPair> prompter_pairs(const std::vector<ProductionTakePrompte
 // line that does not rise.
 std::optional<PrompterFit> fit(const std::vector<PrompterPair>& pairs);
 
-}  // namespace ScriptAligner
+}  // namespace script_aligner
 }  // namespace corvelin

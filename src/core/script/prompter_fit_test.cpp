@@ -36,22 +36,22 @@ TEST(PrompterPairs, PairsWithTheLastHeardWordWithinThreeSeconds) {
       sample(7 * kSecond + 1, 0.4),        // a flick later
       sample(20 * kSecond, 0.5),           // long after the last word
   };
-  EXPECT_EQ(ScriptAligner::prompter_pairs(samples, words, alignment), (Pairs{{0.1, 5}, {0.2, 5}, {0.3, 6}}));
+  EXPECT_EQ(script_aligner::prompter_pairs(samples, words, alignment), (Pairs{{0.1, 5}, {0.2, 5}, {0.3, 6}}));
 
   // Samples out of time order are sorted first, so none is lost.
   const std::vector<ProductionTakePrompterSample> shuffled{samples[3], samples[1], samples[2]};
-  EXPECT_EQ(ScriptAligner::prompter_pairs(shuffled, words, alignment), (Pairs{{0.1, 5}, {0.2, 5}, {0.3, 6}}));
+  EXPECT_EQ(script_aligner::prompter_pairs(shuffled, words, alignment), (Pairs{{0.1, 5}, {0.2, 5}, {0.3, 6}}));
 
   // An alignment shorter than the transcript pairs only over the entries it has.
   ScriptAlignment short_alignment;
   short_alignment.words = {5, -1};
-  EXPECT_EQ(ScriptAligner::prompter_pairs(samples, words, short_alignment), (Pairs{{0.1, 5}, {0.2, 5}}));
-  EXPECT_TRUE(ScriptAligner::prompter_pairs(samples, words, ScriptAlignment{}).empty());
-  EXPECT_TRUE(ScriptAligner::prompter_pairs(samples, {}, alignment).empty());
+  EXPECT_EQ(script_aligner::prompter_pairs(samples, words, short_alignment), (Pairs{{0.1, 5}, {0.2, 5}}));
+  EXPECT_TRUE(script_aligner::prompter_pairs(samples, words, ScriptAlignment{}).empty());
+  EXPECT_TRUE(script_aligner::prompter_pairs(samples, {}, alignment).empty());
 }
 
 TEST(PrompterFit, FitsARisingLine) {
-  const auto line = ScriptAligner::fit({{0.0, 10}, {0.25, 35}, {0.5, 60}, {1.0, 110}});
+  const auto line = script_aligner::fit({{0.0, 10}, {0.25, 35}, {0.5, 60}, {1.0, 110}});
   ASSERT_TRUE(line.has_value());
   EXPECT_DOUBLE_EQ(line->intercept, 10.0);
   EXPECT_DOUBLE_EQ(line->slope, 100.0);
@@ -69,7 +69,7 @@ TEST(PrompterFit, RefusesDegenerateData) {
       {{0.0, 0}, {nan, 10}, {0.6, 60}, {1.0, 100}},             // not a number
       {{0.0, 0}, {inf, 10}, {0.6, 60}, {1.0, 100}},
   };
-  for (const auto& pairs : cases) EXPECT_EQ(ScriptAligner::fit(pairs), std::nullopt) << pairs.size();
+  for (const auto& pairs : cases) EXPECT_EQ(script_aligner::fit(pairs), std::nullopt) << pairs.size();
 }
 
 }  // namespace

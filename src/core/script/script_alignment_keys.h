@@ -11,7 +11,7 @@
 
 #include "core/script/script_alignment_steps.h"
 
-namespace corvelin::ScriptAligner::detail {
+namespace corvelin::script_aligner::detail {
 
 // The distinct keys of one alignment.
 class KeyTable {
@@ -48,4 +48,4 @@ void repair_edges(std::span<const std::int32_t> token_ids, std::vector<std::int6
                   std::vector<std::int64_t>& substituted, const ProductionScript& script,
                   std::span<const std::int32_t> script_ids, const KeyTable& keys);
 
-}  // namespace corvelin::ScriptAligner::detail
+}  // namespace corvelin::script_aligner::detail

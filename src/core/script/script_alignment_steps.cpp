@@ -51,7 +51,7 @@ bool ScriptAlignerRun::is_reading() const {
   return matched.size() >= 2 || (wordCount == 1 && matched.size() >= 1);
 }
 
-namespace ScriptAligner {
+namespace script_aligner {
 namespace detail {
 
 std::int32_t KeyTable::intern(std::u32string key) {
@@ -66,7 +66,7 @@ std::int32_t KeyTable::intern_utf8(const std::string& key) {
 
 int KeyTable::score(std::int32_t a, std::int32_t b) const {
   if (a == b) return 3;
-  return ScriptAligner::score(chars_[static_cast<std::size_t>(a)], chars_[static_cast<std::size_t>(b)]);
+  return script_aligner::score(chars_[static_cast<std::size_t>(a)], chars_[static_cast<std::size_t>(b)]);
 }
 
 WindowColumns window_columns(std::span<const std::int32_t> script_ids, ScriptAlignerWindow window) {
@@ -266,7 +266,7 @@ void repair_edges(std::span<const std::int32_t> token_ids, std::vector<std::int6
     for (const std::int64_t w : words) word_keys.push_back(script_ids[static_cast<std::size_t>(w)]);
     const auto pairs = detail::anchored_alignment(token_keys, word_keys, keys);
     if (!pairs) return -1;
-    ScriptAligner::assign(*pairs, tokens, words, matched, substituted);
+    script_aligner::assign(*pairs, tokens, words, matched, substituted);
     std::int64_t reach = -1;
     for (const auto& p : *pairs) reach = std::max(reach, tokens[static_cast<std::size_t>(p.token)]);
     return reach;
@@ -275,34 +275,34 @@ void repair_edges(std::span<const std::int32_t> token_ids, std::vector<std::int6
   std::int64_t bound = -1;  // the last token already claimed
   for (std::size_t r = 0; r < readings.size(); ++r) {
     const ScriptAlignerRun& run = readings[r];
-    const std::int64_t next = r + 1 < readings.size() ? readings[r + 1].firstToken : token_count;
+    const std::int64_t next = r + 1 < readings.size() ? readings[r + 1].first_token : token_count;
     // A stored script may claim words past the keys that its texts give; only words that exist count.
     const std::int64_t line_first = std::clamp<std::int64_t>(run.firstWord, 0, key_count);
     const std::int64_t line_last =
         std::clamp<std::int64_t>(saturating_sub(saturating_add(run.firstWord, run.wordCount), 1), -1, key_count - 1);
 
-    if (run.firstToken > bound + 1 && line_first < run.firstScriptWord) {
-      const std::int64_t reached = std::min(run.firstScriptWord, key_count);
+    if (run.first_token > bound + 1 && line_first < run.first_script_word) {
+      const std::int64_t reached = std::min(run.first_script_word, key_count);
       const std::int64_t missing = reached - line_first;
-      const std::int64_t from = std::max(run.firstToken - missing - 4, bound + 1);
+      const std::int64_t from = std::max(run.first_token - missing - 4, bound + 1);
       tokens.clear();
       words.clear();
-      for (std::int64_t t = run.firstToken - 1; t >= from; --t) tokens.push_back(t);
+      for (std::int64_t t = run.first_token - 1; t >= from; --t) tokens.push_back(t);
       for (std::int64_t w = reached - 1; w >= line_first; --w) words.push_back(w);
       align_edge();
     }
 
     std::int64_t reach = -1;
-    if (next > run.lastToken + 1 && run.lastScriptWord < line_last) {
-      const std::int64_t missing = line_last - run.lastScriptWord;
-      const std::int64_t to = std::min(run.lastToken + missing + 4, next - 1);
+    if (next > run.last_token + 1 && run.last_script_word < line_last) {
+      const std::int64_t missing = line_last - run.last_script_word;
+      const std::int64_t to = std::min(run.last_token + missing + 4, next - 1);
       tokens.clear();
       words.clear();
-      for (std::int64_t t = run.lastToken + 1; t <= to; ++t) tokens.push_back(t);
-      for (std::int64_t w = run.lastScriptWord + 1; w <= line_last; ++w) words.push_back(w);
+      for (std::int64_t t = run.last_token + 1; t <= to; ++t) tokens.push_back(t);
+      for (std::int64_t w = run.last_script_word + 1; w <= line_last; ++w) words.push_back(w);
       reach = align_edge();
     }
-    bound = std::max({bound, run.lastToken, reach});
+    bound = std::max({bound, run.last_token, reach});
   }
 }
 
@@ -360,9 +360,9 @@ std::vector<ScriptAlignerRun> runs(const std::vector<std::int64_t>& matched,
       continue;
     }
     const auto token = static_cast<std::int64_t>(t);
-    if (open && open->line == line->id && skipped <= kSkippableTokens && c > open->lastScriptWord) {
-      open->lastToken = token;
-      open->lastScriptWord = c;
+    if (open && open->line == line->id && skipped <= kSkippableTokens && c > open->last_script_word) {
+      open->last_token = token;
+      open->last_script_word = c;
     } else {
       if (open) out.push_back(std::move(*open));
       open = ScriptAlignerRun{line->id, line->text, line->chapter, line->paragraph, line->firstWord,
@@ -415,5 +415,5 @@ void assign(const std::vector<ScriptAlignerPair>& pairs, const std::vector<std::
   }
 }
 
-}  // namespace ScriptAligner
+}  // namespace script_aligner
 }  // namespace corvelin

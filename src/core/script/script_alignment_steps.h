@@ -42,10 +42,10 @@ struct ScriptAlignerRun {
   std::int64_t paragraph = 0;
   std::int64_t firstWord = 0;
   std::int64_t wordCount = 0;
-  std::int64_t firstToken = 0;
-  std::int64_t lastToken = 0;
-  std::int64_t firstScriptWord = 0;
-  std::int64_t lastScriptWord = 0;
+  std::int64_t first_token = 0;
+  std::int64_t last_token = 0;
+  std::int64_t first_script_word = 0;
+  std::int64_t last_script_word = 0;
   // Script words reached by matching and by substitution, each ascending and without repeats (a run
   // only ever grows forward in the script).
   std::vector<std::int64_t> matched;
@@ -57,7 +57,7 @@ struct ScriptAlignerRun {
   friend bool operator==(const ScriptAlignerRun&, const ScriptAlignerRun&) = default;
 };
 
-namespace ScriptAligner {
+namespace script_aligner {
 
 // The script words a take of this chapter is aligned against: the chapter and its neighbours in the
 // chapter list, or the whole script when the chapter is unknown or unmatched.
@@ -92,5 +92,5 @@ void assign(const std::vector<ScriptAlignerPair>& pairs, const std::vector<std::
             const std::vector<std::int64_t>& words, std::vector<std::int64_t>& matched,
             std::vector<std::int64_t>& substituted);
 
-}  // namespace ScriptAligner
+}  // namespace script_aligner
 }  // namespace corvelin

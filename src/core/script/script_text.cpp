@@ -252,7 +252,7 @@ std::int64_t as_i64(std::size_t n) { return static_cast<std::int64_t>(n); }
 
 }  // namespace
 
-namespace ScriptText {
+namespace script_text {
 
 std::string strip_markdown(std::string_view line) { return encode(strip_markdown_chars(decode(line))); }
 
@@ -360,12 +360,12 @@ ScriptTextSplit split(const std::vector<std::string>& chapter_texts) {
   return out;
 }
 
-}  // namespace ScriptText
+}  // namespace script_text
 
 std::vector<std::string> words(const ProductionScript& script) {
   std::vector<std::string> out;
   for (const auto& line : script.lines) {
-    for (auto& w : ScriptText::words(line.text)) out.push_back(std::move(w));
+    for (auto& w : script_text::words(line.text)) out.push_back(std::move(w));
   }
   return out;
 }

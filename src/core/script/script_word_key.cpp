@@ -8,7 +8,7 @@
 #include "core/script/script_characters.h"
 #include "core/text/unicode_text.h"
 
-namespace corvelin::ScriptAligner {
+namespace corvelin::script_aligner {
 
 namespace {
 
@@ -153,4 +153,4 @@ int score(std::string_view a, std::string_view b) {
   return score(script_chars::decode(a), script_chars::decode(b));
 }
 
-}  // namespace corvelin::ScriptAligner
+}  // namespace corvelin::script_aligner

@@ -31,16 +31,16 @@ TEST(ScriptWordKey, Key) {
       {"\xE2\x80\x94", ""},
       {"", ""},
   };
-  for (const auto& [word, key] : cases) EXPECT_EQ(ScriptAligner::key(word), key) << word;
+  for (const auto& [word, key] : cases) EXPECT_EQ(script_aligner::key(word), key) << word;
 }
 
 TEST(ScriptWordKey, Number) {
-  EXPECT_EQ(ScriptAligner::number("19"), "nineteen");
-  EXPECT_EQ(ScriptAligner::number("90"), "ninety");
-  EXPECT_EQ(ScriptAligner::number("1000"), "thousand");
-  EXPECT_EQ(ScriptAligner::number("21"), std::nullopt);
-  EXPECT_EQ(ScriptAligner::number("ten"), std::nullopt);
-  EXPECT_EQ(ScriptAligner::number(""), std::nullopt);
+  EXPECT_EQ(script_aligner::number("19"), "nineteen");
+  EXPECT_EQ(script_aligner::number("90"), "ninety");
+  EXPECT_EQ(script_aligner::number("1000"), "thousand");
+  EXPECT_EQ(script_aligner::number("21"), std::nullopt);
+  EXPECT_EQ(script_aligner::number("ten"), std::nullopt);
+  EXPECT_EQ(script_aligner::number(""), std::nullopt);
 }
 
 TEST(ScriptWordKey, Score) {
@@ -64,22 +64,22 @@ TEST(ScriptWordKey, Score) {
       {"word", "wxyz", -1},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ScriptAligner::score(c.a, c.b), c.score) << c.a << " / " << c.b;
-    EXPECT_EQ(ScriptAligner::score(c.b, c.a), c.score) << c.b << " / " << c.a;
+    EXPECT_EQ(script_aligner::score(c.a, c.b), c.score) << c.a << " / " << c.b;
+    EXPECT_EQ(script_aligner::score(c.b, c.a), c.score) << c.b << " / " << c.a;
   }
 }
 
 TEST(ScriptWordKey, EditDistance) {
-  EXPECT_EQ(ScriptAligner::edit_distance("kitten", "sitting", 3), 3u);
-  EXPECT_EQ(ScriptAligner::edit_distance("", "abc", 0), 3u);
-  EXPECT_EQ(ScriptAligner::edit_distance("abc", "", 5), 3u);
-  EXPECT_EQ(ScriptAligner::edit_distance("caf\xC3\xA9", "cafe", 1), 1u);
+  EXPECT_EQ(script_aligner::edit_distance("kitten", "sitting", 3), 3u);
+  EXPECT_EQ(script_aligner::edit_distance("", "abc", 0), 3u);
+  EXPECT_EQ(script_aligner::edit_distance("abc", "", 5), 3u);
+  EXPECT_EQ(script_aligner::edit_distance("caf\xC3\xA9", "cafe", 1), 1u);
   // Stopping early still gives a value above the limit.
-  EXPECT_GT(ScriptAligner::edit_distance("abcdefgh", "zyxwvuts", 1), 1u);
-  EXPECT_EQ(ScriptAligner::edit_distance("abcdefgh", "zyxwvuts", 8), 8u);
+  EXPECT_GT(script_aligner::edit_distance("abcdefgh", "zyxwvuts", 1), 1u);
+  EXPECT_EQ(script_aligner::edit_distance("abcdefgh", "zyxwvuts", 8), 8u);
   // Keys longer than the stack buffer.
   const std::string a(100, 'a');
-  EXPECT_EQ(ScriptAligner::edit_distance(a, a + "b", 2), 1u);
+  EXPECT_EQ(script_aligner::edit_distance(a, a + "b", 2), 1u);
 }
 
 }  // namespace

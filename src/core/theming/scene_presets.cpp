@@ -19,12 +19,12 @@ void apply(const ScenePreset& preset, Project& project) {
   const JSONValue& scene = preset.scene;
   if (const JSONObject* members = scene.as_object()) {
     // Members match exactly; a null member counts as present and reads as every default.
-    if (const JSONValue* style = members->find("style")) look.canvas = SVLook::canvas_style(*style);
-    if (const JSONValue* camera = members->find("camera")) look.camera = SVLook::bubble(*camera);
+    if (const JSONValue* style = members->find("style")) look.canvas = sv_look::canvas_style(*style);
+    if (const JSONValue* camera = members->find("camera")) look.camera = sv_look::bubble(*camera);
     if (const JSONValue* screen = members->find("screen")) {
       for (const MediaItem& item : project.media) {
         if (!is_screen_recording(item)) continue;
-        look.screen = SVLook::screen(*screen);
+        look.screen = sv_look::screen(*screen);
         break;
       }
     }
@@ -37,7 +37,7 @@ void adopt_recorded(Project& project) {
   const auto recorded = project.metadata.find(std::string(kScenePresetMetadataKey));
   if (recorded == project.metadata.end()) return;
   if (!project.look || !project.look->canvas) {
-    if (std::optional<ScenePreset> preset = Packs::scene(recorded->second)) {
+    if (std::optional<ScenePreset> preset = packs::scene(recorded->second)) {
       apply(*preset, project);
       return;
     }

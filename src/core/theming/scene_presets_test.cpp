@@ -30,15 +30,15 @@ Project with_media(std::vector<MediaItem> items) {
 }
 
 TEST(ScenePreset, ApplyToAProjectWithoutALook) {
-  const ScenePreset studio = *Packs::scene("studio");
+  const ScenePreset studio = *packs::scene("studio");
   const JSONObject& scene = *studio.scene.as_object();
 
   Project cameras_only = with_media({media("c", MediaRole::camera, true), media("s", MediaRole::screen, false)});
   cameras_only.metadata[std::string(kScenePresetMetadataKey)] = "minimal";
   scene_presets::apply(studio, cameras_only);
   ProjectLook expected;
-  expected.canvas = SVLook::canvas_style(*scene.find("style"));
-  expected.camera = SVLook::bubble(*scene.find("camera"));
+  expected.canvas = sv_look::canvas_style(*scene.find("style"));
+  expected.camera = sv_look::bubble(*scene.find("camera"));
   EXPECT_EQ(cameras_only.look, expected);
   EXPECT_FALSE(cameras_only.metadata.contains(std::string(kScenePresetMetadataKey)));
 
@@ -97,9 +97,9 @@ TEST(ScenePreset, AdoptRecorded) {
   canvas.canvas = CanvasStyle{};
 
   ProjectLook studio_look = faded;
-  const ScenePreset studio = *Packs::scene("studio");
-  studio_look.canvas = SVLook::canvas_style(*studio.scene.as_object()->find("style"));
-  studio_look.camera = SVLook::bubble(*studio.scene.as_object()->find("camera"));
+  const ScenePreset studio = *packs::scene("studio");
+  studio_look.canvas = sv_look::canvas_style(*studio.scene.as_object()->find("style"));
+  studio_look.camera = sv_look::bubble(*studio.scene.as_object()->find("camera"));
 
   const struct {
     const char* name;
@@ -145,21 +145,21 @@ TEST(ApplyScenePreset, ThroughTheDispatcher) {
   Project p = with_media({media("s", MediaRole::screen, true)});
   EditContext context = EditContext::seeded(1);
 
-  auto unknown = Editing::apply(EditCommand{ApplyScenePresetArgs{"Clean "}}, p, context);
+  auto unknown = editing::apply(EditCommand{ApplyScenePresetArgs{"Clean "}}, p, context);
   ASSERT_FALSE(unknown.has_value());
   EXPECT_EQ(unknown.error().to_string(),
             "Invalid edit: no scene preset called \"Clean \"; the presets are clean, studio, bubble, cinematic, "
             "minimal, spotlight");
   EXPECT_FALSE(p.look.has_value());
 
-  ASSERT_TRUE(Editing::apply(EditCommand{ApplyScenePresetArgs{"CINEMATIC"}}, p, context).has_value());
+  ASSERT_TRUE(editing::apply(EditCommand{ApplyScenePresetArgs{"CINEMATIC"}}, p, context).has_value());
   ASSERT_TRUE(p.look && p.look->camera);
   EXPECT_EQ(p.look->camera->relativeHeight, 0.22);
   EXPECT_EQ(p.look->screen, ScreenPlacement{});
   EXPECT_TRUE(context.notes.empty());
 
   // Any clipIDs list, even an empty one, gets the note; the ids are not looked at.
-  ASSERT_TRUE(Editing::apply(EditCommand{ApplyScenePresetArgs{"spotlight", std::vector<std::string>{}}}, p, context));
+  ASSERT_TRUE(editing::apply(EditCommand{ApplyScenePresetArgs{"spotlight", std::vector<std::string>{}}}, p, context));
   EXPECT_EQ(context.notes,
             std::vector<std::string>{"clipIDs isn't used any more: a scene preset is the whole project's look, and "
                                      "the compositor draws the camera bubble from it."});

@@ -140,7 +140,7 @@ bool resolve_clip(Clip& clip, const Tokens& tokens) {
 
 std::optional<Project> resolved_project(const Project& project, const Tokens& tokens) {
   bool any = false;
-  for (const Track* track : project.every_track()) {
+  for (const Track* track : project.video_audio_and_look_tracks()) {
     for (const Clip& clip : track->clips) {
       if (has_references(clip)) {
         any = true;

@@ -12,7 +12,7 @@
 #include "core/look/layout_presets.h"
 #include "core/validation/project_validator.h"
 
-namespace corvelin::ProjectValidator {
+namespace corvelin::project_validator {
 
 namespace {
 
@@ -47,7 +47,7 @@ void check_layout_track(const Track& track, Issues& issues) {
     }
     previous = &clip;
     if (!within(region->transition.duration, kMaxRegionTransition)) {
-      issues.error(fmt::format("Layout region {}'s transition must be 0 to {} s.", clip.id, swift_number(2)),
+      issues.error(fmt::format("Layout region {}'s transition must be 0 to {} s.", clip.id, message_number_text(2)),
                    clip.id);
     }
     if (!region->arrangement && !region->preset && !region->kind) {
@@ -97,7 +97,7 @@ void check_look(const Project& project, const ProjectLook& look, Issues& issues)
     if (auto text = look.follow->problem()) issues.error(fmt::format("The project's {}.", *text), std::nullopt);
   }
   if (look.fade && (!within(look.fade->fadeIn, kMaxFade) || !within(look.fade->fadeOut, kMaxFade))) {
-    issues.error(fmt::format("The project fade must be 0 to {} s each way.", swift_number(10)), std::nullopt);
+    issues.error(fmt::format("The project fade must be 0 to {} s each way.", message_number_text(10)), std::nullopt);
   }
 }
 
@@ -213,4 +213,4 @@ std::vector<ValidationIssue> motion_blur_issues(const Project& project) {
   return std::move(issues.list);
 }
 
-}  // namespace corvelin::ProjectValidator
+}  // namespace corvelin::project_validator

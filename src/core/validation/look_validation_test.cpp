@@ -45,9 +45,9 @@ Track track(std::string id, std::string name, TrackKind kind, std::vector<Clip> 
 
 TEST(LookValidation, NothingToCheck) {
   Project p;
-  EXPECT_TRUE(ProjectValidator::look_issues(p).empty());
-  EXPECT_TRUE(ProjectValidator::pointer_issues(p).empty());
-  EXPECT_TRUE(ProjectValidator::motion_blur_issues(p).empty());
+  EXPECT_TRUE(project_validator::look_issues(p).empty());
+  EXPECT_TRUE(project_validator::pointer_issues(p).empty());
+  EXPECT_TRUE(project_validator::motion_blur_issues(p).empty());
 }
 
 TEST(LookValidation, TrackCountsKindsAndOrder) {
@@ -58,7 +58,7 @@ TEST(LookValidation, TrackCountsKindsAndOrder) {
   Track music = track("m", "Music", TrackKind::audio);
   p.lookTracks = {track("l1", "Layout", TrackKind::layout), z1, track("l2", "L2", TrackKind::layout),
                   track("l3", "L3", TrackKind::layout), z2, music};
-  EXPECT_EQ(ProjectValidator::look_issues(p),
+  EXPECT_EQ(project_validator::look_issues(p),
             (std::vector{err("There are 3 Layout tracks; a project has one.", "l2"),
                          err("There are 2 Zoom tracks; a project has one.", "z2"),
                          err("Clip t on the Zoom track isn't a zoom region.", "t"),
@@ -84,7 +84,7 @@ TEST(LookValidation, LayoutRegionRules) {
   t.transitions.push_back(Transition{});
   Project p;
   p.lookTracks = {t};
-  EXPECT_EQ(ProjectValidator::look_issues(p),
+  EXPECT_EQ(project_validator::look_issues(p),
             (std::vector{err("Layout track \"Layout\" has transitions; a region carries its own.", "l"),
                          err("Clip x on the Layout track isn't a layout region.", "x"),
                          err("Layout regions a and b overlap.", "b"),
@@ -106,7 +106,7 @@ TEST(LookValidation, BuiltInPresetMatchesIgnoringCase) {
   for (auto& ch : *r.preset) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   Project p;
   p.lookTracks = {track("l", "Layout", TrackKind::layout, {layout("a", 0, 1, r)})};
-  EXPECT_TRUE(ProjectValidator::look_issues(p).empty());
+  EXPECT_TRUE(project_validator::look_issues(p).empty());
 }
 
 TEST(LookValidation, ProjectLookRules) {
@@ -125,13 +125,13 @@ TEST(LookValidation, ProjectLookRules) {
   look.fade = ProjectFade{Time{10 * kSecond}, Time{-1}};
   look.motionBlur = 2;
   p.look = look;
-  EXPECT_EQ(ProjectValidator::look_issues(p),
+  EXPECT_EQ(project_validator::look_issues(p),
             (std::vector{warn("The look has settings for format \"portrait\", which isn't in settings.alternateFormats."),
                          err("The canvas style: padding must be 0 to 0.2."),
                          err("The portrait canvas style: padding must be 0 to 0.2."),
                          err("The project's follow smoothing must be 0 to 1 s."),
                          err("The project fade must be 0 to 10.0 s each way.")}));
-  auto blur = ProjectValidator::motion_blur_issues(p);
+  auto blur = project_validator::motion_blur_issues(p);
   ASSERT_EQ(blur.size(), 1u);
   EXPECT_EQ(blur[0].message.rfind("The project's look: ", 0), 0u);
 
@@ -139,7 +139,7 @@ TEST(LookValidation, ProjectLookRules) {
   p.look->formats.erase("portrait");
   p.look->canvas = std::nullopt;
   p.look->follow = std::nullopt;
-  EXPECT_TRUE(ProjectValidator::look_issues(p).empty());
+  EXPECT_TRUE(project_validator::look_issues(p).empty());
 }
 
 TEST(LookValidation, ZoomRegionRules) {
@@ -155,7 +155,7 @@ TEST(LookValidation, ZoomRegionRules) {
   Track t = track("z", "Zoom", TrackKind::zoom,
                   {zoom("a", 0, 1.0, true), zoom("b", 1, 1.01, true), zoom("c", 2, std::nan(""), false),
                    zoom("d", 3, std::nullopt, true, LayoutSource::camera), clip("e", 3, 1, ClipContent::zoom(bad_level))});
-  auto issues = ProjectValidator::zoom_issues(t);
+  auto issues = project_validator::zoom_issues(t);
   ASSERT_EQ(issues.size(), 4u);
   EXPECT_EQ(issues[0], err("Zoom region b's follow smoothing must be 0 to 1 s.", "b"));
   EXPECT_EQ(issues[1], warn("Zoom region d follows the pointer on the camera's pane, which has none: it holds its "
@@ -186,7 +186,7 @@ TEST(LookValidation, PointerRules) {
   on_media.pointer = PointerStyle{};
   on_media.pointer->scale = 9;
   p.videoTracks = {track("v", "V1", TrackKind::video, {on_text, on_media})};
-  auto issues = ProjectValidator::pointer_issues(p);
+  auto issues = project_validator::pointer_issues(p);
   ASSERT_EQ(issues.size(), 5u);
   EXPECT_EQ(issues[0], err("Media m has a pointer log but no picture to draw it on.", "m"));
   EXPECT_EQ(issues[1].objectID, std::optional<std::string>("n"));
@@ -201,7 +201,7 @@ TEST(LookValidation, LookIssuesFollowTheCoreOnes) {
   p.lookTracks = {track("l", "Layout", TrackKind::layout, {layout("a", -1, 1)})};
   p.look = ProjectLook{};
   p.look->motionBlur = -1;
-  auto issues = ProjectValidator::validate(p);
+  auto issues = project_validator::validate(p);
   ASSERT_EQ(issues.size(), 3u);
   EXPECT_EQ(issues[0], err("Canvas size must be positive."));
   EXPECT_EQ(issues[1], err("Layout region a starts before 0.", "a"));

@@ -12,7 +12,7 @@
 #include "core/model/tri_state.h"
 #include "core/numeric/saturating.h"
 
-namespace corvelin::ProjectValidator {
+namespace corvelin::project_validator {
 
 namespace {
 
@@ -91,7 +91,7 @@ void check_clips(const Project& project, const Track& track, const MediaIndex& m
     if (clip.start.flicks < 0) issues.error(fmt::format("Clip {} starts before 0.", clip.id), clip.id);
     // A speed that is not finite could never be saved as JSON, so it is refused like a zero one.
     if (!(clip.speed > 0) || !std::isfinite(clip.speed)) {
-      issues.error(fmt::format("Clip {} has speed {}.", clip.id, swift_number(clip.speed)), clip.id);
+      issues.error(fmt::format("Clip {} has speed {}.", clip.id, message_number_text(clip.speed)), clip.id);
     }
     if (previous) {
       if (clip.start < previous->start) {
@@ -109,7 +109,7 @@ void check_clips(const Project& project, const Track& track, const MediaIndex& m
         issues.error(fmt::format("Clip {} has two effects with the same ID.", clip.id), clip.id);
       }
     }
-    if (auto text = Alternates::problem(project, clip, track.kind == TrackKind::video)) {
+    if (auto text = alternates::problem(project, clip, track.kind == TrackKind::video)) {
       issues.error(std::move(*text), clip.id);
     }
     bool media_missing = false;
@@ -269,4 +269,4 @@ std::vector<std::string> new_warnings(const std::vector<ValidationIssue>& issues
   return out;
 }
 
-}  // namespace corvelin::ProjectValidator
+}  // namespace corvelin::project_validator

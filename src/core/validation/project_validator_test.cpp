@@ -68,14 +68,14 @@ Project empty_project() {
   return p;
 }
 
-TEST(ProjectValidator, EmptyProjectIsValid) { EXPECT_TRUE(ProjectValidator::validate(empty_project()).empty()); }
+TEST(ProjectValidator, EmptyProjectIsValid) { EXPECT_TRUE(project_validator::validate(empty_project()).empty()); }
 
 TEST(ProjectValidator, SettingsComeFirstWithoutObject) {
   Project p = empty_project();
   p.settings.width = 0;
   p.settings.frameRate = FrameRate{30, 0};
   p.videoTracks.push_back(track("v", "V1", TrackKind::video, {clip("c", -1, 1)}));
-  auto issues = ProjectValidator::validate(p);
+  auto issues = project_validator::validate(p);
   ASSERT_EQ(issues.size(), 3u);
   EXPECT_EQ(issues[0], err("Canvas size must be positive."));
   EXPECT_EQ(issues[1], err("Frame rate must be positive."));
@@ -94,7 +94,7 @@ TEST(ProjectValidator, OneIdentifierSetAcrossKinds) {
   Marker m;
   m.id = "x";
   p.markers.push_back(m);
-  auto issues = ProjectValidator::validate(p);
+  auto issues = project_validator::validate(p);
   std::vector<ValidationIssue> expected = {
       err("Duplicate ID a (clip).", "a"),     err("Duplicate ID x (clip).", "x"),
       err("Duplicate ID x (clip).", "x"),     err("Duplicate ID v (transition).", "v"),
@@ -153,7 +153,7 @@ TEST(ProjectValidator, ClipRulesInOrder) {
   for (const auto& c : cases) {
     Project p = empty_project();
     p.videoTracks.push_back(track("v", "V1", TrackKind::video, c.clips));
-    EXPECT_EQ(ProjectValidator::validate(p), c.expected) << c.name;
+    EXPECT_EQ(project_validator::validate(p), c.expected) << c.name;
   }
 }
 
@@ -162,7 +162,7 @@ TEST(ProjectValidator, NonFiniteSpeedIsNamed) {
   Clip c = clip("c", 0, 1);
   c.speed = std::numeric_limits<double>::infinity();
   p.videoTracks.push_back(track("v", "V1", TrackKind::video, {c}));
-  auto issues = ProjectValidator::validate(p);
+  auto issues = project_validator::validate(p);
   ASSERT_EQ(issues.size(), 1u);
   EXPECT_EQ(issues[0].message.rfind("Clip c has speed ", 0), 0u);
 }
@@ -234,7 +234,7 @@ TEST(ProjectValidator, MediaContentRules) {
     } else {
       p.videoTracks.push_back(t);
     }
-    EXPECT_EQ(ProjectValidator::validate(p), c.expected) << c.name;
+    EXPECT_EQ(project_validator::validate(p), c.expected) << c.name;
   }
 }
 
@@ -245,7 +245,7 @@ TEST(ProjectValidator, BrokenFrameRateSkipsSourceRange) {
   Clip c = media_clip("c", "m", 0, 5);
   c.sourceStart = secs(-3);
   p.videoTracks.push_back(track("v", "V1", TrackKind::video, {c}));
-  EXPECT_EQ(ProjectValidator::validate(p), std::vector{err("Frame rate must be positive.")});
+  EXPECT_EQ(project_validator::validate(p), std::vector{err("Frame rate must be positive.")});
 }
 
 TEST(ProjectValidator, HugeNumbersDoNotOverflow) {
@@ -258,7 +258,7 @@ TEST(ProjectValidator, HugeNumbersDoNotOverflow) {
   c.start = Time{std::numeric_limits<std::int64_t>::max()};
   Clip d = media_clip("d", "m", 0, 1);
   p.videoTracks.push_back(track("v", "V1", TrackKind::video, {c, d}));
-  auto issues = ProjectValidator::validate(p);
+  auto issues = project_validator::validate(p);
   ASSERT_FALSE(issues.empty());
   EXPECT_EQ(issues[0], err("Clip c runs past the end of m.mov.", "c"));
 }
@@ -268,7 +268,7 @@ TEST(ProjectValidator, AudioTrackRules) {
   Track a = track("a", "Music", TrackKind::audio, {clip("t", 0, 1), clip("u", 1, 1)});
   a.transitions = {transition("d", "t", "u"), transition("w", std::nullopt, "t", TransitionType::wipe)};
   p.audioTracks.push_back(a);
-  EXPECT_EQ(ProjectValidator::validate(p),
+  EXPECT_EQ(project_validator::validate(p),
             (std::vector{err("Audio track \"Music\" holds a non-media clip t.", "t"),
                          err("Audio track \"Music\" holds a non-media clip u.", "u"),
                          warn("Audio transitions are always crossfades; wipe plays as one.", "w")}));
@@ -285,7 +285,7 @@ TEST(ProjectValidator, TransitionRules) {
   w.transitions = {transition("t5", "a", std::nullopt)};  // the same end on another track is fine
   p.videoTracks = {v, w};
   const std::string off = " refers to a clip that isn't on \"V1\".";
-  EXPECT_EQ(ProjectValidator::validate(p),
+  EXPECT_EQ(project_validator::validate(p),
             (std::vector{err("Transition t0 has no duration.", "t0"),
                          err("Transition t0 isn't attached to a clip.", "t0"), err("Transition t1" + off, "t1"),
                          err("Transition t1" + off, "t1"), err("Transition t2 joins clips that don't meet.", "t2"),
@@ -318,7 +318,7 @@ TEST(ProjectValidator, SoundsAndLinkGroupsComeAfterTracks) {
   a.transitions = {t2, t3};
   p.videoTracks = {v};
   p.audioTracks = {a};
-  EXPECT_EQ(ProjectValidator::validate(p),
+  EXPECT_EQ(project_validator::validate(p),
             (std::vector{err("Transition t1's sound v1 isn't a clip on an audio track.", "t1"),
                          err("Transition t3's sound v1 isn't a clip on an audio track.", "t3"),
                          err("Clip v1 is the sound of two transitions.", "t3"),
@@ -331,7 +331,7 @@ TEST(ProjectValidator, NewWarningsByObjectAndMessage) {
   Clip c = clip("c", 0, 1);
   c.linkGroup = "g";
   before.videoTracks.push_back(track("v", "V1", TrackKind::video, {c}));
-  EXPECT_TRUE(ProjectValidator::new_warnings(ProjectValidator::validate(before), before).empty());
+  EXPECT_TRUE(project_validator::new_warnings(project_validator::validate(before), before).empty());
 
   Project after = before;
   after.videoTracks[0].clips[0].id = "d";  // the same message about another object is new
@@ -339,7 +339,7 @@ TEST(ProjectValidator, NewWarningsByObjectAndMessage) {
   Clip e = clip("e", 2, 1);
   e.linkGroup = "h";
   after.videoTracks[0].clips.push_back(e);
-  EXPECT_EQ(ProjectValidator::new_warnings(ProjectValidator::validate(after), before),
+  EXPECT_EQ(project_validator::new_warnings(project_validator::validate(after), before),
             (std::vector<std::string>{"Link group g has only one clip.", "Link group h has only one clip."}));
 }
 

@@ -5,30 +5,26 @@
 
 namespace corvelin::format {
 
-struct CGPoint {
+struct PairPoint {
   double x = 0;
   double y = 0;
 
-  friend bool operator==(const CGPoint&, const CGPoint&) = default;
+  friend bool operator==(const PairPoint&, const PairPoint&) = default;
 };
-
-namespace cg {
 
 // A list of numbers holding exactly two ("expected two numbers" with an empty path otherwise); the list
 // reader's own errors come back as they are.
-Result<CGPoint, DecodeError> pair(const Json& j);
-
-}  // namespace cg
+Result<PairPoint, DecodeError> read_pair_point(const Json& j);
 
 }  // namespace corvelin::format
 
 namespace corvelin {
 
-// Read with cg::pair; written as [x, y].
+// Read with read_pair_point; written as [x, y].
 template <>
-struct JsonCodec<format::CGPoint> {
-  static Result<format::CGPoint, DecodeError> read(const Json& j) { return format::cg::pair(j); }
-  static Json write(const format::CGPoint& p);
+struct JsonCodec<format::PairPoint> {
+  static Result<format::PairPoint, DecodeError> read(const Json& j) { return format::read_pair_point(j); }
+  static Json write(const format::PairPoint& p);
 };
 
 }  // namespace corvelin

@@ -1,4 +1,4 @@
-#include "format/cg_point.h"
+#include "format/pair_point.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 namespace corvelin::format {
 namespace {
 
-TEST(CGPoint, PairReadsExactlyTwoNumbers) {
+TEST(PairPoint, PairReadsExactlyTwoNumbers) {
   struct Case {
     const char* json;
     const char* result;  // the point written back, or the error
@@ -23,7 +23,7 @@ TEST(CGPoint, PairReadsExactlyTwoNumbers) {
       {R"([3, "4"])", "error: [1]: expected a number"},
       {"null", "error: expected an array"},
   };
-  for (const Case& c : cases) EXPECT_EQ(testing_support::read_then_write<CGPoint>(c.json), c.result) << c.json;
+  for (const Case& c : cases) EXPECT_EQ(testing_support::read_then_write<PairPoint>(c.json), c.result) << c.json;
 }
 
 }  // namespace
