@@ -5,15 +5,11 @@
 
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
+#include "format/clamped_numbers.h"
 
 namespace corvelin::format {
 
 namespace {
-
-double clamped_or(double v, double low, double high, double not_finite) {
-  if (!std::isfinite(v)) return not_finite;
-  return std::clamp(v, low, high);
-}
 
 EditLayoutFrame sanitized_frame(const EditLayoutFrame& f) {
   EditLayoutFrame out = f;

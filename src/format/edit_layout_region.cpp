@@ -7,6 +7,7 @@
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
 #include "format/edit_layout_catalog.h"
+#include "format/clamped_numbers.h"
 
 namespace corvelin::format {
 
@@ -14,13 +15,6 @@ namespace {
 
 // Spans shorter than this are dropped; the hair below 0.3 s keeps spans that rounding shaved.
 constexpr double kShortestSpan = 0.3 - 1e-9;
-
-double clamped_or(double v, double low, double high, double not_finite) {
-  if (!std::isfinite(v)) return not_finite;
-  return std::clamp(v, low, high);
-}
-
-double non_negative_or_zero(double v) { return std::isfinite(v) && v >= 0 ? v : 0; }
 
 struct Availability {
   bool has_screen;

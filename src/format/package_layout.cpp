@@ -5,7 +5,7 @@
 
 #include <sys/stat.h>
 
-#include "core/text/path_components.h"
+#include "core/text/path_parts.h"
 #include "core/files/project_folder.h"
 #include "core/json/utf8.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // For tests only: what the tests of the clip commands share on top of test_timeline.h: a media item
-// that passes the content checks, linked clips, and running a command through the dispatcher.
+// that passes the content checks, a patch from JSON text, and running a command through the dispatcher.
 
 #include <string>
 #include <string_view>
@@ -13,16 +13,6 @@
 namespace corvelin::clip_edit_fixture {
 
 using namespace test_timeline;
-
-inline Clip linked(Clip c, std::string group) {
-  c.linkGroup = std::move(group);
-  return c;
-}
-
-inline Clip named(Clip c, std::string name) {
-  c.name = std::move(name);
-  return c;
-}
 
 // The timeline's media "med_a" (a camera file) with picture and sound, and a second file "med_b" of the
 // given role, so clips of either pass the content checks on video and audio tracks.

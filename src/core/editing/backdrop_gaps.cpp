@@ -15,8 +15,6 @@ namespace corvelin::editing {
 
 namespace {
 
-Time end_of(const Clip& clip) { return clip.start + clip.duration; }
-
 // Pictures, colours, graphics and adjustments can lie under everything; titles and regions can't, and
 // a recording of the camera or the screen is the take itself, not a backdrop.
 bool can_be_backdrop(const Clip& clip, const Project& project) {

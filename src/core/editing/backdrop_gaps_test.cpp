@@ -23,10 +23,6 @@ Project backdrop_project() {
   return p;
 }
 
-Clip solid(std::string id, double start, double duration) {
-  return with_id(Clip::create(ClipContent::solid(RGBA{}), sec(start), sec(duration)), std::move(id));
-}
-
 TEST(Backdrops, WhichClipsRunTheWholeTimeline) {
   Project p = backdrop_project();
   MediaItem sound = MediaItem::with_id("med_snd", "/media/bed.wav", MediaKind::audio, MediaRole::music);
@@ -35,20 +31,20 @@ TEST(Backdrops, WhichClipsRunTheWholeTimeline) {
   MediaItem screen = MediaItem::with_id("med_scr", "/media/screen.mov", MediaKind::video, MediaRole::screen);
   screen.hasVideo = true;
   p.media.push_back(screen);
-  Clip disabled = solid("off", 0, 10);
+  Clip disabled = clip_of("off", 0, 10);
   disabled.enabled = false;
   // Within a frame (1/30 s) of both ends still counts.
   p.videoTracks.push_back(video("gfx", "Graphics", RippleMode::off,
-                                {solid("col", 0.03, 9.94), disabled, text_clip("txt", 0, 10),
+                                {clip_of("col", 0.03, 9.94), disabled, text_clip("txt", 0, 10),
                                  media_clip("snd", 0, 10, "med_snd"), media_clip("scr", 0, 10, "med_scr"),
-                                 media_clip("gone", 0, 10, "med_gone"), solid("late", 0.04, 9.96)}));
-  Track locked = video("lck", "Locked", RippleMode::off, {solid("under", 0, 10)});
+                                 media_clip("gone", 0, 10, "med_gone"), clip_of("late", 0.04, 9.96)}));
+  Track locked = video("lck", "Locked", RippleMode::off, {clip_of("under", 0, 10)});
   locked.locked = true;
   p.videoTracks.push_back(locked);
   EXPECT_EQ(editing::full_length_backdrops(p),
             (std::vector<Backdrop>{{"brl", "img"}, {"gfx", "col"}}));
 
-  const Project one_frame = timeline({video("v", "B-roll", RippleMode::follow, {solid("s", 0, 1.0 / 30)})});
+  const Project one_frame = timeline({video("v", "B-roll", RippleMode::follow, {clip_of("s", 0, 1.0 / 30)})});
   EXPECT_TRUE(editing::full_length_backdrops(one_frame).empty());
 }
 
@@ -66,7 +62,7 @@ TEST(Backdrops, NoteRaisedByOpenedTimeAndWithdrawnWhenFilled) {
   EXPECT_EQ(context.backdrop_notes.at("img"), context.notes[0]);
 
   // A later command of the batch covers the gap: the note goes.
-  ASSERT_TRUE(editing::apply(command(InsertClipArgs{"brl", solid("fill", 10, 2), std::nullopt}), p, context));
+  ASSERT_TRUE(editing::apply(command(InsertClipArgs{"brl", clip_of("fill", 10, 2), std::nullopt}), p, context));
   EXPECT_TRUE(context.notes.empty());
   EXPECT_TRUE(context.backdrop_notes.empty());
 }
@@ -76,9 +72,9 @@ TEST(Backdrops, GapsFixesAndRewrites) {
   // 12 s take, with a half-frame sliver at the end.
   Project p = timeline({video("scr", "Screen", RippleMode::cut, {media_clip("take", 0, 12.01)}),
                         video("brl", "B-roll", RippleMode::follow)});
-  Clip first = solid("bg", 0, 3);
+  Clip first = clip_of("bg", 0, 3);
   first.name = "Backdrop";
-  p.videoTracks[1].clips = {first, solid("bg2", 4, 4), solid("bg3", 9, 3)};
+  p.videoTracks[1].clips = {first, clip_of("bg2", 4, 4), clip_of("bg3", 9, 3)};
   EditContext context;
   context.notes = {"Earlier note."};
   context.backdrops.emplace("bg", Backdrop{"brl", "bg"});
@@ -109,21 +105,21 @@ TEST(Backdrops, GapsFixesAndRewrites) {
                 "Later note."}));
 
   // A gap of one frame is not reported.
-  p.videoTracks[1].clips = {solid("bg", 0, 3), solid("mid", 3.5, 1), solid("bg3", 5, 7.01 - 1.0 / 30)};
+  p.videoTracks[1].clips = {clip_of("bg", 0, 3), clip_of("mid", 3.5, 1), clip_of("bg3", 5, 7.01 - 1.0 / 30)};
   editing::review_backdrops(p, context);
   EXPECT_EQ(context.notes[1],
             "bg on \"B-roll\" ran the whole timeline, like a backdrop, but time opened in this edit isn't covered: "
             "nothing on \"B-roll\" at 00:03.000-00:03.500, 00:04.500-00:05.000. Stretch it over the gaps: {\"trim\": "
             "{\"clipID\": \"bg\", \"edge\": \"end\", \"to\": 3.5}}, {\"trim\": {\"clipID\": \"mid\", \"edge\": \"end\", "
             "\"to\": 5}}.");
-  p.videoTracks[1].clips = {solid("bg", 0, 3), solid("bg3", 3.1, 8.9)};
+  p.videoTracks[1].clips = {clip_of("bg", 0, 3), clip_of("bg3", 3.1, 8.9)};
   p.videoTracks[1].clips[1].enabled = false;  // a disabled clip covers nothing
   editing::review_backdrops(p, context);
   EXPECT_EQ(context.notes[1],
             "bg on \"B-roll\" ran the whole timeline, like a backdrop, but time opened in this edit isn't covered: "
             "nothing on \"B-roll\" at 00:03.000-00:12.010. Stretch it over the gap: {\"trim\": {\"clipID\": \"bg\", "
             "\"edge\": \"end\", \"to\": 12.01}}.");
-  p.videoTracks[1].clips = {solid("x", 1, 11.01)};
+  p.videoTracks[1].clips = {clip_of("x", 1, 11.01)};
   editing::review_backdrops(p, context);
   EXPECT_EQ(context.notes[1],
             "bg on \"B-roll\" ran the whole timeline, like a backdrop, but time opened in this edit isn't covered: "
@@ -146,7 +142,7 @@ TEST(Backdrops, GapsFixesAndRewrites) {
 
 TEST(Backdrops, OneFrameGapIsNeverReported) {
   Project p = timeline({video("scr", "Screen", RippleMode::cut, {media_clip("take", 0, 10)}),
-                        video("brl", "B-roll", RippleMode::follow, {solid("bg", 0, 10 - 1.0 / 30)})});
+                        video("brl", "B-roll", RippleMode::follow, {clip_of("bg", 0, 10 - 1.0 / 30)})});
   EXPECT_EQ(editing::gap_warning(Backdrop{"brl", "bg"}, p), std::nullopt);
   p.videoTracks[1].clips[0].duration -= Time{14'700};
   EXPECT_NE(editing::gap_warning(Backdrop{"brl", "bg"}, p), std::nullopt);

@@ -18,13 +18,6 @@ namespace {
 
 using Wide = __int128;  // flick products that cannot overflow
 
-bool is_line_break(char32_t c) {
-  switch (c) {
-    case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x85: case 0x2028: case 0x2029: return true;
-    default: return false;
-  }
-}
-
 // Code points, the unit every text length of captions and scripts is counted in.
 std::int64_t character_count(std::string_view text) {
   std::int64_t count = 0;

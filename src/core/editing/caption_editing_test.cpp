@@ -181,20 +181,14 @@ TEST(CaptionText, VeryLongCaptionsAreFilledAsOneStretch) {
 
 // --- setCaptionText
 
-Clip caption(std::string id, double start, double duration, std::string text, std::vector<TimedWord> words) {
-  Clip c = text_clip(std::move(id), start, duration, std::move(text));
-  std::get<TextContent>(c.content.value).words = std::move(words);
-  return c;
-}
-
 Project captions() {
   Track locked = video("v3", "Locked text", RippleMode::follow,
-                       {caption("lk", 0, 4, "held", timed({{"held", 0, 1}})), media_clip("lm", 5, 1)});
+                       {caption_clip("lk", 0, 4, "held", timed({{"held", 0, 1}})), media_clip("lm", 5, 1)});
   locked.locked = true;
   return timeline({
       video("v1", "Screen", RippleMode::cut, {media_clip("s1", 0, 4)}),
       video("v2", "Text", RippleMode::follow,
-            {caption("cap", 0, 4, "the quick brown fox", four_words()), text_clip("title", 5, 2, "Chapter one")}),
+            {caption_clip("cap", 0, 4, "the quick brown fox", four_words()), text_clip("title", 5, 2, "Chapter one")}),
       locked,
       layout_track("lay", RippleMode::cut, {region_clip("reg", 0, 4)}),
   });

@@ -19,6 +19,10 @@ std::string seconds_text(Time time) {
   return fmt::format("{} s", display_double_text(s));
 }
 
+std::string span_text(const Clip& clip) {
+  return fmt::format("{} to {}", display_text(clip.start), display_text(end_of(clip)));
+}
+
 std::string name_of(const Clip& clip, const std::vector<MediaItem>& media) {
   if (clip.name && !clip.name->empty()) return *clip.name;
   if (const MediaContent* m = clip.content.as_media()) {

@@ -23,6 +23,9 @@ using ::corvelin::short_number;
 // Seconds for reading, to the hundredth (halves away from zero) with " s": "3 s", "2.5 s", "0.33 s".
 std::string seconds_text(Time time);
 
+// Where a clip lies, for messages: "{start} to {end}" in display times ("00:01.500 to 00:04.000").
+std::string span_text(const Clip& clip);
+
 // What a clip is called in messages: its own non-empty name; else, for a media clip whose item is in
 // `media`, the file name of the item's path without its extension; else "Clip {id}".
 std::string name_of(const Clip& clip, const std::vector<MediaItem>& media);

@@ -9,7 +9,7 @@
 
 #include "core/editing/clip_lookup.h"
 #include "core/editing/editing.h"
-#include "core/json/merge_patch.h"
+#include "core/editing/record_patch.h"
 #include "core/params/effect_registry.h"
 #include "core/params/keyframes.h"
 
@@ -114,9 +114,7 @@ EditResult update_effect(Project& project, const UpdateEffectArgs& args, EditCon
   Clip& clip = *found.clip;
   const EffectPlace place = TRY(find_effect(clip, args.effectID, args.clipID));
   Effect& effect = effects_of(clip, place.side)[place.index];
-  Effect patched = TRY(apply_merge_patch(args.patch, effect).transform_error([](DecodeError e) {
-    return EditError::from(std::move(e));
-  }));
+  Effect patched = TRY(patched_record(args.patch, effect));
   // A new type must belong where the clip is, as it would have to when added: a picture effect patched
   // into a sound type on a video clip would otherwise be kept and never heard.
   if (patched.type != effect.type) {

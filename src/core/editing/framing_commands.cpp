@@ -129,7 +129,7 @@ EditResult zoom_to_region(Project& project, const ZoomToRegionArgs& args, EditCo
     if (!(s >= Time{0} && e <= clip.duration))
       return unexpected(EditError::invalid(fmt::format("the zoom has to happen inside clip {} ({} to {})", args.clipID,
                                                        display_text(clip.start),
-                                                       display_text(clip.start + clip.duration))));
+                                                       display_text(end_of(clip)))));
     const VideoProperties current = clip_resolved_video(clip, s);
     write_eased_lane(clip, kScaleLane, s, e, ParamValue::number(current.transform.scale),
                      ParamValue::number(target.scale));

@@ -24,8 +24,6 @@ namespace {
 
 constexpr int kMaxSpeed = 100;
 
-Time end_of(const Clip& clip) { return clip.start + clip.duration; }
-
 // How much media a stretch of this length plays at this speed, on the 48 kHz grid.
 Time media_for(Time duration, double speed) { return Time::from_seconds(duration.seconds() * speed); }
 

@@ -23,8 +23,6 @@ namespace {
 
 constexpr Time kQuarterSecond{Time::per_second / 4};
 
-Time end_of(const Clip& clip) { return clip.start + clip.duration; }
-
 EditError layout_track_refusal(const Track& track) {
   return EditError::invalid(
       fmt::format("\"{}\" holds layout regions, which follow the take's ripple edits; change them with "

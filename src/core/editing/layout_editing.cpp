@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "core/editing/edit_messages.h"
 #include "core/editing/editing.h"
 #include "core/editing/look_edit_steps.h"
 #include "core/editing/track_editing.h"
@@ -22,16 +23,12 @@ constexpr Time kLongestLayoutTransition{1'411'200'000};  // 2 s
 // A partial overlap up to a millisecond is tolerated; the dispatcher closes it after the edit.
 constexpr std::int64_t kToleratedOverlap = 705'599;
 
-Time end_of(const Clip& clip) { return clip.start + clip.duration; }
-
 // Whether [a, b) and [p, q) overlap with one inside the other or by more than a millisecond.
 bool meet(Time a, Time b, Time p, Time q) {
   if (!(a < q && p < b)) return false;
   const bool nested = (a <= p && q <= b) || (p <= a && b <= q);
   return nested || (std::min(b, q) - std::max(a, p)).flicks > kToleratedOverlap;
 }
-
-std::string span_text(const Clip& clip) { return fmt::format("{} to {}", display_text(clip.start), display_text(end_of(clip))); }
 
 Result<void, EditError> check_transition(const std::optional<LayoutTransition>& transition) {
   if (transition && (transition->duration < Time{0} || transition->duration > kLongestLayoutTransition))
@@ -249,7 +246,7 @@ EditResult apply_layout_preset(Project& project, const ApplyLayoutPresetArgs& ar
     range.duration = kShortestRegion;
     if (args.words)
       context.warn(fmt::format("The words take under {} s, so the region runs to {}.", "0.3",
-                               display_text(range.start + range.duration)));
+                               display_text(range.end())));
   }
   TRY(check_region_range(range.start, range.duration));
   TRY(check_transition(args.transition));
@@ -268,7 +265,7 @@ EditResult apply_layout_preset(Project& project, const ApplyLayoutPresetArgs& ar
     context.warn(fmt::format("Replaced layout region{} {}.", replaced.size() > 1 ? "s" : "", joined(replaced)));
   }
 
-  const Time end = range.start + range.duration;
+  const Time end = range.end();
   std::erase_if(track.clips, [&](const Clip& c) {
     const bool remnant = c.duration < kShortestRegion && (end_of(c) == range.start || c.start == end);
     if (remnant)

@@ -8,7 +8,7 @@
 
 #include "core/editing/editing.h"
 #include "core/editing/look_edit_steps.h"
-#include "core/json/merge_patch.h"
+#include "core/editing/record_patch.h"
 #include "core/json/number_text.h"
 #include "core/text/unicode_text.h"
 
@@ -98,9 +98,7 @@ EditResult set_canvas_style(Project& project, const SetCanvasStyleArgs& args, Ed
     }
     rest.erase("backdrop");
   }
-  auto patched = apply_merge_patch(JSONValue(std::move(rest)), style);
-  if (!patched) return unexpected(EditError::from(std::move(patched.error())));
-  style = std::move(*patched);
+  style = TRY(patched_record(JSONValue(std::move(rest)), style));
   if (auto problem = style.problem()) return unexpected(EditError::invalid(fmt::format("canvas style: {}", *problem)));
 
   if (args.format) {

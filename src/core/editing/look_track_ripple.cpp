@@ -20,7 +20,7 @@ void ripple_look_tracks(LookChange change, Time at, Time duration, const IdSet& 
     if (track.rippleMode == RippleMode::off || exclude.contains(track.id)) continue;
     if (track.locked) {
       const bool reached = std::any_of(track.clips.begin(), track.clips.end(),
-                                       [&](const Clip& c) { return at < c.start + c.duration; });
+                                       [&](const Clip& c) { return at < end_of(c); });
       if (reached) context.warn(fmt::format("Locked track \"{}\" didn't move with the edit.", track.name));
       continue;
     }

@@ -12,7 +12,7 @@
 #include "core/editing/overlap_closing.h"
 #include "core/editing/track_editing.h"
 #include "core/editing/zoom_carry.h"
-#include "core/json/merge_patch.h"
+#include "core/editing/record_patch.h"
 #include "core/model/track_queries.h"
 
 namespace corvelin::editing {
@@ -156,9 +156,7 @@ EditResult update_clip(Project& project, const UpdateClipArgs& args, EditContext
   const JSONObject* patch = args.patch.as_object();
   if (!patch) return unexpected(EditError::invalid("clip patch must be a JSON object"));
   if (patch->find("id")) return unexpected(EditError::invalid("clip patch can't change \"id\""));
-  Clip patched = TRY(apply_merge_patch(args.patch, track.clips[where.index]).transform_error([](DecodeError e) {
-    return EditError::from(std::move(e));
-  }));
+  Clip patched = TRY(patched_record(args.patch, track.clips[where.index]));
   TRY(check_content(patched, track, project));
   TRY(check_source(patched, project));
   // Neighbours are not tested here: the project's validation refuses a patch that makes two clips

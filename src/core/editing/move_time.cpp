@@ -15,8 +15,6 @@ namespace corvelin::editing {
 
 namespace {
 
-Time end_of(const Clip& clip) { return clip.start + clip.duration; }
-
 // The stretch [s, e) of length d moved so that it starts at `land`.
 struct Stretch {
   Time s;

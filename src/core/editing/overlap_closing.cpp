@@ -11,7 +11,7 @@ void close_sub_millisecond_overlaps(Track& track) {
   Time running = track.clips.front().start + track.clips.front().duration;
   for (std::size_t i = 1; i < track.clips.size(); ++i) {
     Clip& clip = track.clips[i];
-    const Time end = clip.start + clip.duration;
+    const Time end = end_of(clip);
     const Time overlap = running - clip.start;
     if (overlap > Time{0} && overlap < Time{Time::per_millisecond} && end > running) clip_move_head(clip, running);
     running = std::max(running, end);

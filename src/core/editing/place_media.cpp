@@ -27,10 +27,6 @@ namespace {
 constexpr double kMaxSpeed = 100;
 constexpr Time kDefaultDuration{5 * Time::per_second};
 
-std::vector<Track>& list_of(Project& project, TrackKind kind) {
-  return kind == TrackKind::video ? project.videoTracks : project.audioTracks;
-}
-
 EditError layout_track_refusal(const Track& track) {
   return EditError::invalid(
       fmt::format("\"{}\" holds layout regions, which follow the take's ripple edits; change them with "
@@ -88,7 +84,7 @@ Result<TrackLocation, EditError> route_track(Project& project, MediaRole role, T
     }
   }
 
-  std::vector<Track>& list = list_of(project, kind);
+  std::vector<Track>& list = project.tracks_of_kind(kind);
   const TimeRange range{at, duration};
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (list[i].locked) continue;

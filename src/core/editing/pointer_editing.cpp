@@ -174,7 +174,7 @@ EditResult hide_pointer(Project& project, const HidePointerArgs& args, EditConte
     for (Clip& clip : track.clips) {
       if (clip.freezeFrame || !is_pointer_clip(with_pointer, clip)) continue;
       const Time lo = std::max(start, clip.start);
-      const Time hi = std::min(end, clip.start + clip.duration);
+      const Time hi = std::min(end, end_of(clip));
       if (!(lo < hi)) continue;
       TRY(require_unlocked(track));
 

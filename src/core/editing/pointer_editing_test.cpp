@@ -29,11 +29,6 @@ struct RippleFields {
 };
 ClickRipples ripples(RippleFields f) { return ClickRipples{f.enabled, f.style, f.color}; }
 
-Clip linked(Clip c, std::string group) {
-  c.linkGroup = std::move(group);
-  return c;
-}
-
 // Screen recordings "scr" (with a pointer log) and camera files "cam" (without). s1 and c1 are one
 // linked take, s2 plays at speed 2, f1 is a freeze frame; m1 is the take's sound, r1 a layout region.
 Project recordings() {

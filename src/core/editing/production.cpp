@@ -10,7 +10,7 @@
 
 #include "core/editing/audio_levels.h"
 #include "core/editing/editing.h"
-#include "core/json/merge_patch.h"
+#include "core/editing/record_patch.h"
 #include "core/json/number_text.h"
 #include "core/model/project_header.h"
 #include "core/production/take_removal.h"
@@ -21,11 +21,6 @@ namespace {
 
 constexpr double kQuietestSpeech = -40;
 constexpr double kLoudestSpeech = -10;
-
-template <class Record>
-Result<Record, EditError> patched(const JSONValue& patch, const Record& record) {
-  return apply_merge_patch(patch, record).transform_error([](DecodeError e) { return EditError::from(std::move(e)); });
-}
 
 // Replaces the record with the same id, or appends it.
 template <class Record>
@@ -57,14 +52,14 @@ EditResult update_project(Project& project, const UpdateProjectArgs& args, EditC
       return unexpected(EditError::invalid(
           fmt::format("updateProject can change name and metadata (use updateSettings for \"{}\")", member.key)));
   }
-  ProjectHeader header = TRY(patched(args.patch, ProjectHeader{project.name, project.metadata}));
+  ProjectHeader header = TRY(patched_record(args.patch, ProjectHeader{project.name, project.metadata}));
   project.name = std::move(header.name);
   project.metadata = std::move(header.metadata);
   return {};
 }
 
 EditResult update_settings(Project& project, const UpdateSettingsArgs& args, EditContext& context) {
-  ProjectSettings settings = TRY(patched(args.patch, project.settings));
+  ProjectSettings settings = TRY(patched_record(args.patch, project.settings));
   const ProjectSettings& old = project.settings;
   if (settings.width <= 0 || settings.height <= 0)
     return unexpected(EditError::invalid("canvas size must be positive"));

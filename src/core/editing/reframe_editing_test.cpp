@@ -75,20 +75,14 @@ ZoomRegion region(LayoutSource target, bool continues = false, std::optional<dou
   return r;
 }
 
-Clip zoom(std::string id, double start, double end, ZoomRegion r) {
-  Clip c = zoom_clip(std::move(id), start, end - start);
-  c.content = ClipContent::zoom(r);
-  return c;
-}
-
 // A run a-b-c on the screen (b follows already with 0.3 s), d apart, and a camera zoom e.
 Project zooms() {
   return timeline({zoom_track("zm", RippleMode::cut,
-                              {zoom("a", 0, 2, region(LayoutSource::screen)),
-                               zoom("b", 2, 4, region(LayoutSource::screen, true, 0.3, true)),
-                               zoom("c", 4, 6, region(LayoutSource::screen, true)),
-                               zoom("d", 7, 9, region(LayoutSource::screen)),
-                               zoom("e", 10, 12, region(LayoutSource::camera))})});
+                              {zoom_between("a", 0, 2, region(LayoutSource::screen)),
+                               zoom_between("b", 2, 4, region(LayoutSource::screen, true, 0.3, true)),
+                               zoom_between("c", 4, 6, region(LayoutSource::screen, true)),
+                               zoom_between("d", 7, 9, region(LayoutSource::screen)),
+                               zoom_between("e", 10, 12, region(LayoutSource::camera))})});
 }
 
 std::string followers(const Project& p) {

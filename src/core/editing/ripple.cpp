@@ -52,7 +52,7 @@ Result<void, EditError> refuse_named_look_track(const Project& project, const Id
 bool skip_locked(const Track& track, Time from, EditContext& context) {
   if (!track.locked) return false;
   const bool reached = std::any_of(track.clips.begin(), track.clips.end(),
-                                   [&](const Clip& c) { return from < c.start + c.duration; });
+                                   [&](const Clip& c) { return from < end_of(c); });
   if (reached) context.warn(fmt::format("Locked track \"{}\" didn't move with the edit.", track.name));
   return true;
 }

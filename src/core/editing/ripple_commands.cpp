@@ -71,7 +71,6 @@ EditResult close_gap(Project& project, const CloseGapArgs& args, EditContext& co
   const TrackLocation location = TRY(require_track(project, args.trackID, false));
   const Track& track = *project.at(location);
   const std::vector<Clip>& clips = track.clips;
-  auto end_of = [](const Clip& c) { return c.start + c.duration; };
   Time at = args.at;
 
   auto inside = std::find_if(clips.begin(), clips.end(), [&](const Clip& c) { return c.start <= at && at < end_of(c); });

@@ -15,8 +15,6 @@ namespace corvelin {
 
 namespace {
 
-Time end_of(const Clip& clip) { return clip.start + clip.duration; }
-
 // The media moves on by the timeline move `d`, on the 48 kHz grid; a frozen clip keeps its frame.
 void advance_source(Clip& clip, Time d) {
   if (clip.freezeFrame) return;

@@ -19,11 +19,6 @@ Clip with_fades(Clip c, double in, double out) {
   return c;
 }
 
-Clip linked(Clip c, std::string group) {
-  c.linkGroup = std::move(group);
-  return c;
-}
-
 TEST(ClipHead, SourceAdvanceFollowsSpeedOnTheSampleGrid) {
   struct Case {
     double speed;

@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "core/editing/editing.h"
-#include "core/json/merge_patch.h"
+#include "core/editing/record_patch.h"
 
 namespace corvelin::editing {
 
@@ -28,7 +28,7 @@ Result<Record, EditError> patched(const Record& record, const JSONValue& patch, 
     if (object->find(key))
       return unexpected(EditError::invalid(fmt::format("{} patch can't change \"{}\"", word, key)));
   }
-  return apply_merge_patch(patch, record).transform_error([](DecodeError e) { return EditError::from(std::move(e)); });
+  return patched_record(patch, record);
 }
 
 EditResult check_marker_time(const Marker& marker) {
@@ -40,14 +40,6 @@ EditResult check_marker_time(const Marker& marker) {
 void sort_markers(Project& project) {
   std::stable_sort(project.markers.begin(), project.markers.end(),
                    [](const Marker& a, const Marker& b) { return a.time < b.time; });
-}
-
-std::vector<Track>& list_of(Project& project, TrackKind kind) {
-  switch (kind) {
-    case TrackKind::video: return project.videoTracks;
-    case TrackKind::audio: return project.audioTracks;
-    default: return project.lookTracks;
-  }
 }
 
 std::size_t clamped_index(std::int64_t index, std::size_t size) {
@@ -125,7 +117,7 @@ EditResult remove_track(Project& project, const RemoveTrackArgs& args, EditConte
   if (!location) return unexpected(EditError::not_found(fmt::format("track {}", args.trackID)));
   const Track& track = *project.at(*location);
   if (track.locked) return unexpected(EditError::locked(fmt::format("track \"{}\" is locked", track.name)));
-  std::vector<Track>& list = list_of(project, location->kind);
+  std::vector<Track>& list = project.tracks_of_kind(location->kind);
   list.erase(list.begin() + static_cast<std::ptrdiff_t>(location->index));
   return {};
 }
@@ -148,7 +140,7 @@ EditResult move_track(Project& project, const MoveTrackArgs& args, EditContext&)
                     "addLayoutRegion, setLayoutRegion, removeLayoutRegion or applyLayoutPreset",
                     track.name)));
   }
-  std::vector<Track>& list = list_of(project, location->kind);
+  std::vector<Track>& list = project.tracks_of_kind(location->kind);
   Track moving = std::move(list[location->index]);
   list.erase(list.begin() + static_cast<std::ptrdiff_t>(location->index));
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(clamped_index(args.index, list.size())), std::move(moving));

@@ -63,12 +63,6 @@ SetTranscriptWordsArgs fix(std::string media, double start, double end, std::str
   return SetTranscriptWordsArgs{std::move(media), sec(start), sec(end), std::move(text)};
 }
 
-Clip caption(std::string id, double start, double duration, std::string text, std::vector<TimedWord> words) {
-  Clip c = text_clip(std::move(id), start, duration, std::move(text));
-  std::get<TextContent>(c.content.value).words = std::move(words);
-  return c;
-}
-
 const TextContent& text_of(const Project& p, std::string_view clip_id) {
   return std::get<TextContent>(p.clip(clip_id)->content.value);
 }
@@ -146,12 +140,12 @@ Project played() {
   return timeline({
       video("v1", "Screen", RippleMode::cut, {fast, frozen, stopped}),
       video("v2", "Text", RippleMode::follow,
-            {caption("c_fast", 2, 3, "one\ntwo", timed({{"one", 1, 1.5}, {"two", 1.5, 2}})),
-             caption("c_past_end", 5, 1, "three", timed({{"three", 0.2, 0.8}})),
-             caption("c_unmapped", 10, 2, "ten", timed({{"ten", 0, 2}})),
-             caption("c_frozen", 20, 2, "frozen", timed({{"frozen", 0, 2}})),
-             caption("c_heard", 30, 2, "heard words", timed({{"heard", 0, 1}, {"words", 1, 2}})),
-             caption("c_stopped", 40, 2, "stopped", timed({{"stopped", 0, 2}})),
+            {caption_clip("c_fast", 2, 3, "one\ntwo", timed({{"one", 1, 1.5}, {"two", 1.5, 2}})),
+             caption_clip("c_past_end", 5, 1, "three", timed({{"three", 0.2, 0.8}})),
+             caption_clip("c_unmapped", 10, 2, "ten", timed({{"ten", 0, 2}})),
+             caption_clip("c_frozen", 20, 2, "frozen", timed({{"frozen", 0, 2}})),
+             caption_clip("c_heard", 30, 2, "heard words", timed({{"heard", 0, 1}, {"words", 1, 2}})),
+             caption_clip("c_stopped", 40, 2, "stopped", timed({{"stopped", 0, 2}})),
              text_clip("title", 50, 1, "Title without words")}),
       audio("a1", "Mic", RippleMode::cut, {heard}),
   });
@@ -202,12 +196,12 @@ TEST(SetTranscriptWords, LeavesCaptionsOnLockedTracksAndSaysSo) {
   Project p = played();
   for (const char* name : {"Zed", "Alpha"}) {
     Track t = video(std::string("v_") + name, name, RippleMode::follow,
-                    {caption(std::string("z1_") + name, 3, 1, "one", timed({{"one", 0, 1}})),
-                     caption(std::string("z2_") + name, 30, 2, "heard", timed({{"heard", 0, 2}}))});
+                    {caption_clip(std::string("z1_") + name, 3, 1, "one", timed({{"one", 0, 1}})),
+                     caption_clip(std::string("z2_") + name, 30, 2, "heard", timed({{"heard", 0, 2}}))});
     t.locked = true;
     p.videoTracks.push_back(std::move(t));
   }
-  Track far = video("v_far", "Far", RippleMode::follow, {caption("far", 60, 1, "far", timed({{"far", 0, 1}}))});
+  Track far = video("v_far", "Far", RippleMode::follow, {caption_clip("far", 60, 1, "far", timed({{"far", 0, 1}}))});
   far.locked = true;  // locked but not touched: no note
   p.videoTracks.push_back(std::move(far));
   const Project before = p;

@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "core/editing/clip_lookup.h"
+#include "core/editing/edit_messages.h"
 #include "core/editing/editing.h"
 #include "core/editing/track_editing.h"
 #include "core/model/track_queries.h"
@@ -23,8 +24,6 @@
 namespace corvelin::editing {
 
 namespace {
-
-Time end_of(const Clip& clip) { return clip.start + clip.duration; }
 
 bool strictly_contains(const Clip& clip, Time at) { return clip.start < at && at < end_of(clip); }
 
@@ -63,10 +62,6 @@ class SplitChains {
  private:
   std::unordered_map<std::string_view, std::vector<std::string_view>> children_;
 };
-
-std::string span_text(const Clip& clip) {
-  return fmt::format("{} to {}", display_text(clip.start), display_text(end_of(clip)));
-}
 
 Result<std::optional<std::string>, EditError> piece_with(const SplitChains& chains, const ClipIndex& index,
                                                          std::string_view clip_id, Time at) {

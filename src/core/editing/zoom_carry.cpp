@@ -12,8 +12,6 @@ namespace corvelin::editing {
 
 namespace {
 
-Time end_of(const Clip& clip) { return clip.start + clip.duration; }
-
 void note_locked(const Track& track, EditContext& context) {
   context.warn(fmt::format("Locked track \"{}\" didn't move with the edit.", track.name));
 }

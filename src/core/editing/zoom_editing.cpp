@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "core/editing/edit_messages.h"
 #include "core/editing/editing.h"
 #include "core/editing/look_edit_steps.h"
 #include "core/editing/track_editing.h"
@@ -21,8 +22,6 @@ namespace {
 // A partial overlap up to a millisecond is tolerated; the dispatcher closes it after the edit.
 constexpr std::int64_t kToleratedOverlap = 705'599;
 
-Time end_of(const Clip& clip) { return clip.start + clip.duration; }
-
 // Whether [a, b) collides with the clip: they overlap with one inside the other, or by more than a
 // millisecond.
 bool collides(Time a, Time b, const Clip& clip) {
@@ -31,10 +30,6 @@ bool collides(Time a, Time b, const Clip& clip) {
   if (!(p < b && a < q)) return false;
   const bool nested = (a <= p && q <= b) || (p <= a && b <= q);
   return nested || (std::min(b, q) - std::max(a, p)).flicks > kToleratedOverlap;
-}
-
-std::string span_text(const Clip& clip) {
-  return fmt::format("{} to {}", display_text(clip.start), display_text(end_of(clip)));
 }
 
 std::string joined(const std::vector<std::string>& ids) {
@@ -184,10 +179,10 @@ EditResult zoom_to_words(Project& project, const ZoomToWordsArgs& args, EditCont
   // The zoom is fully in while the words are said: it pushes in during the ramp before them and pulls
   // out during the ramp after.
   const Time start = std::max(Time{0}, args.range->start - region.rampIn);
-  const Time end = args.range->start + args.range->duration + region.rampOut;
+  const Time end = args.range->end() + region.rampOut;
   TimeRange span{start, end - start};
   if (span.duration <= kShortestZoom) span.duration = kShortestZoom;
-  const Time span_end = span.start + span.duration;
+  const Time span_end = span.end();
 
   Track& track = project.lookTracks[*zoom_track_location(project, true, context)];
   TRY(require_unlocked(track));

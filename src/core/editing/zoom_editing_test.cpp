@@ -22,12 +22,6 @@ ZoomRegion region_with(F set) {
   return r;
 }
 
-Clip zoom(std::string id, double start, double end, ZoomRegion region = {}) {
-  Clip c = zoom_clip(std::move(id), start, end - start);
-  c.content = ClipContent::zoom(region);
-  return c;
-}
-
 // A Screen track, a Layout track with region "r1", a marker "mk" and a Zoom track (cut) with the zooms.
 Project with_zooms(std::vector<Clip> zooms) {
   Project p = timeline({video("v1", "Screen", RippleMode::cut, {media_clip("s1", 0, 60)}),
@@ -97,13 +91,13 @@ TEST(AddZoom, RefusesCollisionsButNotAShortPartialOverlap) {
   };
   const Case cases[] = {{13.9995, 2.0005, "ok"}, {13.5, 2.5, taken}, {11, 1, taken}, {10, 4, taken}, {14, 1, "ok"}};
   for (const Case& c : cases) {
-    Project p = with_zooms({zoom("z1", 10, 14)});
+    Project p = with_zooms({zoom_between("z1", 10, 14)});
     EditContext context = EditContext::seeded(5);
     EXPECT_EQ(outcome(editing::add_zoom(p, {.range = span(c.start, c.duration)}, context)), c.result) << c.start;
   }
   // The sliver of overlap stays after the edit (the dispatcher closes it); left alone, the project's
   // checks name it.
-  Project p = with_zooms({zoom("z1", 10, 14)});
+  Project p = with_zooms({zoom_between("z1", 10, 14)});
   EditContext context = EditContext::seeded(5);
   ASSERT_TRUE(editing::add_zoom(p, {.range = span(13.9995, 2), .id = "z2"}, context));
   const auto issues = project_validator::validate(p);
@@ -122,7 +116,7 @@ TEST(SetZoom, ChangesSettingsAndRange) {
     r.rect = Rect{0, 0, 0.5, 0.5};
     r.continues = true;
   });
-  Project p = with_zooms({zoom("a", 0, 5), zoom("b", 5, 9, held), zoom("c", 20, 22)});
+  Project p = with_zooms({zoom_between("a", 0, 5), zoom_between("b", 5, 9, held), zoom_between("c", 20, 22)});
   EditContext context = EditContext::seeded(5);
 
   ASSERT_TRUE(editing::set_zoom(p, {.clipID = "b", .level = 3}, context));
@@ -159,7 +153,7 @@ TEST(SetZoom, Refusals) {
       {{.clipID = "a", .center = Point{1.5, 0}}, "Invalid edit: zoom: center must be inside the source (0 to 1)"},
   };
   for (const Case& c : cases) {
-    Project p = with_zooms({zoom("a", 0, 5), zoom("b", 5, 9), text_clip("t", 30, 2)});
+    Project p = with_zooms({zoom_between("a", 0, 5), zoom_between("b", 5, 9), text_clip("t", 30, 2)});
     EditContext context = EditContext::seeded(5);
     EXPECT_EQ(outcome(editing::set_zoom(p, c.args, context)), c.result) << c.args.clipID;
   }
@@ -170,7 +164,7 @@ TEST(SetZoom, Refusals) {
 }
 
 TEST(RemoveZoom, RemovesOnlyZooms) {
-  Project p = with_zooms({zoom("a", 0, 5), zoom("b", 5, 9)});
+  Project p = with_zooms({zoom_between("a", 0, 5), zoom_between("b", 5, 9)});
   EditContext context = EditContext::seeded(5);
   EXPECT_EQ(outcome(editing::remove_zoom(p, {}, context)), "Invalid edit: list the zooms to remove");
   EXPECT_EQ(outcome(editing::remove_zoom(p, {{"r1"}}, context)),
@@ -192,11 +186,11 @@ TEST(ZoomToWords, SpansTheWordsWithRampsAndMakesRoom) {
   const Case cases[] = {
       {"ramps around the words", {}, span(0.2, 0.3), {}, "new 0-1.1", {}},
       {"at least 0.3 s", {}, span(1, 0.1), sec(0), "new 1-1.3", {}},
-      {"cuts a zoom around it", {zoom("z", 4, 10)}, span(5.6, 0.8), {}, "z 4-5, new 5-7, piece 7-10",
+      {"cuts a zoom around it", {zoom_between("z", 4, 10)}, span(5.6, 0.8), {}, "z 4-5, new 5-7, piece 7-10",
        {"Trimmed zoom z to make room."}},
-      {"a remnant too short", {zoom("z", 6.5, 7.2)}, span(5.6, 0.8), {}, "new 5-7",
+      {"a remnant too short", {zoom_between("z", 6.5, 7.2)}, span(5.6, 0.8), {}, "new 5-7",
        {"Trimmed zoom z to make room.", "Removed what was left of zoom z (0.20 s): too short to show."}},
-      {"replaced", {zoom("y", 5.2, 5.8), zoom("x", 6, 6.5), zoom("w", 8, 9)}, span(5.6, 0.8), {}, "new 5-7, w 8-9",
+      {"replaced", {zoom_between("y", 5.2, 5.8), zoom_between("x", 6, 6.5), zoom_between("w", 8, 9)}, span(5.6, 0.8), {}, "new 5-7, w 8-9",
        {"Replaced zooms x, y."}},
   };
   for (const Case& c : cases) {

@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "core/files/file_descriptor.h"
-#include "core/text/path_components.h"
+#include "core/text/path_parts.h"
 #include "core/files/path_lock.h"
 #include "core/json/utf8.h"
 

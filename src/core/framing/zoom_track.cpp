@@ -7,8 +7,6 @@ namespace corvelin {
 
 namespace {
 
-Time end_of(const Clip& clip) { return clip.start + clip.duration; }
-
 // Whether clip `i` chains onto clip `i - 1`.
 bool chains(const Track& track, std::size_t i) {
   const ZoomRegion* zoom = track.clips[i].content.as_zoom();

@@ -10,12 +10,10 @@ namespace {
 using namespace test_timeline;
 
 Clip zoom(std::string id, double start, double duration, bool continues = false, double level = 2) {
-  Clip c = zoom_clip(std::move(id), start, duration);
   ZoomRegion region;
   region.level = level;
   region.continues = continues;
-  c.content = ClipContent::zoom(region);
-  return c;
+  return zoom_clip(std::move(id), start, duration, region);
 }
 
 double amount_at(const Track& track, double seconds) {

@@ -64,7 +64,7 @@ void switch_phrase(std::vector<std::string>& out, std::string_view what, const s
 
 void place_phrases(const Clip& b, const Clip& a, std::vector<std::string>& out, bool& moved) {
   const Time d = a.start - b.start;
-  const Time e = (a.start + a.duration) - (b.start + b.duration);
+  const Time e = end_of(a) - end_of(b);
   const Time s = a.sourceStart - b.sourceStart;
   const bool same_speed = a.speed == b.speed;
 

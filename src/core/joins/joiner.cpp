@@ -15,8 +15,6 @@ namespace corvelin {
 
 namespace {
 
-Time end_of(const Clip& clip) { return clip.start + clip.duration; }
-
 std::string transition_label(const Transition& t) { return fmt::format("{} ({})", word_of(t.type), t.id); }
 
 void add_sorted(std::vector<std::size_t>& list, std::size_t value) {

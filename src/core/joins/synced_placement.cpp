@@ -26,8 +26,6 @@ namespace {
 constexpr std::int64_t kCutSlack = 705'599;
 constexpr Time kShortestPartial{Time::per_second / 2};
 
-Time end_of(const Clip& clip) { return clip.start + clip.duration; }
-
 // The frame arithmetic below divides by the frame rate; settings validation keeps it positive, but
 // replays and previews of an unvalidated project still get here.
 Result<void, EditError> require_positive_frame_rate(const Project& project) {

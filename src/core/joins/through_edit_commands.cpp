@@ -54,7 +54,7 @@ ThroughEditsReport join_all(Project& project, const std::optional<TimeRange>& ra
       if (after == Joiner::npos) break;
       const Clip& a = joiner.clip(t, at);
       const Clip& b = joiner.clip(t, after);
-      const Time cut = a.start + a.duration;
+      const Time cut = end_of(a);
       if (range && (cut < range->start || cut > range->end())) {
         at = after;
         continue;

@@ -53,6 +53,9 @@ struct Clip {
   friend bool operator==(const Clip&, const Clip&) = default;
 };
 
+// Where the clip ends on the timeline: its start plus its duration, saturating.
+inline Time end_of(const Clip& clip) { return clip.start + clip.duration; }
+
 // As JSON, keyed by the field names. Reading first lifts kit references written into a title's style
 // into kit tags, then reads: "id" (a fresh one when missing or null; an empty text is kept), "content"
 // and "duration" required, "start" and "sourceStart" 0, "speed" 1, "freezeFrame" false, "enabled" true,

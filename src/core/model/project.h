@@ -59,6 +59,10 @@ struct Project {
   std::vector<const Track*> video_and_audio_tracks() const;
   // The video, then the audio, then the look tracks.
   std::vector<const Track*> video_audio_and_look_tracks() const;
+  // The list a track of the kind is kept in: the video or the audio tracks, or the look tracks for every
+  // look kind.
+  std::vector<Track>& tracks_of_kind(TrackKind kind);
+  const std::vector<Track>& tracks_of_kind(TrackKind kind) const;
   // The latest clip end over the video and audio tracks (look tracks do not count); 0 without clips.
   Time duration() const;
 

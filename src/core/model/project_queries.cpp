@@ -43,7 +43,7 @@ std::vector<const Track*> Project::video_audio_and_look_tracks() const {
 Time Project::duration() const {
   Time end{0};
   for (const Track* t : video_and_audio_tracks())
-    for (const Clip& c : t->clips) end = std::max(end, c.start + c.duration);
+    for (const Clip& c : t->clips) end = std::max(end, end_of(c));
   return end;
 }
 
@@ -63,12 +63,22 @@ std::vector<TrackLocation> Project::look_track_locations() const {
   return out;
 }
 
+std::vector<Track>& Project::tracks_of_kind(TrackKind kind) {
+  return const_cast<std::vector<Track>&>(std::as_const(*this).tracks_of_kind(kind));
+}
+
+const std::vector<Track>& Project::tracks_of_kind(TrackKind kind) const {
+  switch (kind) {
+    case TrackKind::video: return videoTracks;
+    case TrackKind::audio: return audioTracks;
+    default: return lookTracks;
+  }
+}
+
 const Track* Project::at(TrackLocation location) const {
-  const std::vector<Track>* list = &lookTracks;
-  if (location.kind == TrackKind::video) list = &videoTracks;
-  if (location.kind == TrackKind::audio) list = &audioTracks;
-  assert(location.index < list->size() && "track location outside its list");
-  return location.index < list->size() ? &(*list)[location.index] : nullptr;
+  const std::vector<Track>& list = tracks_of_kind(location.kind);
+  assert(location.index < list.size() && "track location outside its list");
+  return location.index < list.size() ? &list[location.index] : nullptr;
 }
 
 Track* Project::at_mut(TrackLocation location) { return const_cast<Track*>(std::as_const(*this).at(location)); }

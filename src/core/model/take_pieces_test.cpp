@@ -5,11 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/model/test_timeline.h"
+
 namespace corvelin {
 namespace {
 
-Time sec(double s) { return Time::from_seconds(s); }
-TimeRange span(double start, double duration) { return TimeRange{sec(start), sec(duration)}; }
+using namespace test_timeline;
 
 Clip media_clip(std::string media, double start, double duration, double speed = 1) {
   Clip c = Clip::create(ClipContent::media(std::move(media)), sec(start), sec(duration));

@@ -6,9 +6,11 @@
 //   EXPECT_EQ(spans(p.videoTracks[0]), "a 0-4");
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "core/json/number_text.h"
@@ -35,6 +37,11 @@ inline Clip with_id(Clip clip, std::string id) {
   return clip;
 }
 
+// A clip of any content; a black solid when none is given.
+inline Clip clip_of(std::string id, double start, double duration, ClipContent content = ClipContent::solid(RGBA{})) {
+  return with_id(Clip::create(std::move(content), sec(start), sec(duration)), std::move(id));
+}
+
 inline Clip media_clip(std::string id, double start, double duration, std::string media_id = "med_a") {
   return with_id(Clip::create(ClipContent::media(std::move(media_id)), sec(start), sec(duration)), std::move(id));
 }
@@ -55,14 +62,37 @@ inline Clip text_clip(std::string id, double start, double duration, std::string
   return with_id(Clip::create(ClipContent::text(std::move(content)), sec(start), sec(duration)), std::move(id));
 }
 
-inline Clip zoom_clip(std::string id, double start, double duration) {
-  return with_id(Clip::create(ClipContent::zoom(ZoomRegion{}), sec(start), sec(duration)), std::move(id));
+// A title whose text carries timed words, as a caption does.
+inline Clip caption_clip(std::string id, double start, double duration, std::string text,
+                         std::vector<TimedWord> words) {
+  Clip c = text_clip(std::move(id), start, duration, std::move(text));
+  std::get<TextContent>(c.content.value).words = std::move(words);
+  return c;
+}
+
+inline Clip zoom_clip(std::string id, double start, double duration, ZoomRegion region = {}) {
+  return with_id(Clip::create(ClipContent::zoom(std::move(region)), sec(start), sec(duration)), std::move(id));
+}
+
+// A zoom region from `start` to `end` (seconds).
+inline Clip zoom_between(std::string id, double start, double end, ZoomRegion region = {}) {
+  return zoom_clip(std::move(id), start, end - start, std::move(region));
 }
 
 inline Clip region_clip(std::string id, double start, double duration) {
   LayoutRegion region;
   region.preset = "screenOnly";
   return with_id(Clip::create(ClipContent::layout(std::move(region)), sec(start), sec(duration)), std::move(id));
+}
+
+inline Clip linked(Clip c, std::string group) {
+  c.linkGroup = std::move(group);
+  return c;
+}
+
+inline Clip named(Clip c, std::string name) {
+  c.name = std::move(name);
+  return c;
 }
 
 inline Track make_track(TrackKind kind, std::string id, std::string name, RippleMode mode, std::vector<Clip> clips) {
@@ -73,6 +103,11 @@ inline Track make_track(TrackKind kind, std::string id, std::string name, Ripple
   t.rippleMode = mode;
   t.clips = std::move(clips);
   return t;
+}
+
+// A track of any kind under the default ripple mode (cut).
+inline Track track_of(std::string id, std::string name, TrackKind kind, std::vector<Clip> clips = {}) {
+  return make_track(kind, std::move(id), std::move(name), RippleMode::cut, std::move(clips));
 }
 
 inline Track video(std::string id, std::string name, RippleMode mode, std::vector<Clip> clips = {}) {
@@ -131,7 +166,7 @@ inline std::string spans(const Track& track) {
   std::string out;
   for (const Clip& c : track.clips) {
     if (!out.empty()) out += ", ";
-    out += c.id + " " + seconds_of(c.start) + "-" + seconds_of(c.start + c.duration);
+    out += c.id + " " + seconds_of(c.start) + "-" + seconds_of(end_of(c));
   }
   return out;
 }

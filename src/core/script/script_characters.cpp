@@ -20,8 +20,6 @@ bool is_space(char32_t c) {
   return is_blank(c) || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x2028 || c == 0x2029;
 }
 
-bool is_line_break(char32_t c) { return in(c, 0x0A, 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
-
 bool is_letter_or_digit(char32_t c) { return is_alphabetic(c) || is_number(c); }
 
 bool is_apostrophe(char32_t c) { return c == 0x27 || c == 0x2019; }

@@ -32,12 +32,25 @@ Components split(const std::string& text) {
 
 }  // namespace
 
+std::optional<std::string_view> last_component(std::string_view path) {
+  while (!path.empty()) {
+    const std::size_t slash = path.rfind('/');
+    const std::string_view piece = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+    if (piece.empty() || piece == ".") {
+      path = rest;
+      continue;
+    }
+    if (piece == "..") return std::nullopt;
+    return piece;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::filesystem::path> file_name_of(const std::filesystem::path& path) {
-  const Components c = split(path.native());
-  if (c.parts.empty()) return std::nullopt;
-  const std::string_view last = c.parts.back();
-  if (last == "." || last == "..") return std::nullopt;
-  return std::filesystem::path(std::string(last));
+  const std::optional<std::string_view> last = last_component(path.native());
+  if (!last) return std::nullopt;
+  return std::filesystem::path(std::string(*last));
 }
 
 std::filesystem::path parent_or_dot(const std::filesystem::path& path) {

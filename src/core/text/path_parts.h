@@ -2,6 +2,8 @@
 // Path questions answered lexically, with rules that differ from std::filesystem's:
 //   file_name_of   the last component when it names an entry: none for "", "/", "." and any path ending
 //                  in ".."; a trailing "/" or "/." is not a component ("a/b/" and "a/b/." both give "b").
+//   last_component the same rule on a path's text, as a view of it: how the package formats read a
+//                  path's last name.
 //   parent_or_dot  the path without its last component ("a" gives the empty path, the working folder);
 //                  "." when there is nothing to take away (the empty path, the root).
 //   stem_of        the file name less its last extension; a name whose only full stop leads it
@@ -22,6 +24,7 @@
 namespace corvelin {
 
 std::optional<std::filesystem::path> file_name_of(const std::filesystem::path& path);
+std::optional<std::string_view> last_component(std::string_view path);
 std::filesystem::path parent_or_dot(const std::filesystem::path& path);
 std::optional<std::filesystem::path> stem_of(const std::filesystem::path& path);
 std::optional<std::filesystem::path> extension_of(const std::filesystem::path& path);

@@ -168,6 +168,8 @@ bool is_uppercase(char32_t c) {
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
 }
 
+bool is_line_break(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
+
 bool is_white_space(char32_t c) {
   if (c > 0x10FFFF) return false;
   return u_isUWhiteSpace(static_cast<UChar32>(c));

@@ -100,6 +100,14 @@ TEST(UnicodeText, WhiteSpaceAndNumericValues) {
     EXPECT_FALSE(has_numeric_value(c)) << static_cast<unsigned>(c);
 }
 
+TEST(UnicodeText, LineBreaks) {
+  for (char32_t c : {U'\n', U'\v', U'\f', U'\r', U'\u0085', U'\u2028', U'\u2029'})
+    EXPECT_TRUE(is_line_break(c)) << static_cast<unsigned>(c);
+  // Tabs and spaces separate words, not lines.
+  for (char32_t c : {U'\t', U' ', U'\u00A0', U'\u0084', U'\u2027', U'\u202A', U'x'})
+    EXPECT_FALSE(is_line_break(c)) << static_cast<unsigned>(c);
+}
+
 TEST(UnicodeText, CharacterClasses) {
   EXPECT_TRUE(is_alphabetic(U'a'));
   EXPECT_TRUE(is_alphabetic(U'\u00E9'));

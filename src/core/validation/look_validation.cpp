@@ -41,7 +41,7 @@ void check_layout_track(const Track& track, Issues& issues) {
     if (previous) {
       if (clip.start < previous->start) {
         issues.error(fmt::format("Layout regions on \"{}\" are out of order.", track.name), clip.id);
-      } else if (clip.start < previous->start + previous->duration) {
+      } else if (clip.start < end_of(*previous)) {
         issues.error(fmt::format("Layout regions {} and {} overlap.", previous->id, clip.id), clip.id);
       }
     }
@@ -121,7 +121,7 @@ std::vector<ValidationIssue> zoom_issues(const Track& track) {
     if (previous) {
       if (clip.start < previous->start) {
         issues.error(fmt::format("Zoom regions on \"{}\" are out of order.", track.name), clip.id);
-      } else if (clip.start < previous->start + previous->duration) {
+      } else if (clip.start < end_of(*previous)) {
         issues.error(fmt::format("Zoom regions {} and {} overlap.", previous->id, clip.id), clip.id);
       }
     }

@@ -4,10 +4,13 @@
 #include <cmath>
 
 #include "core/look/layout_presets.h"
+#include "core/model/test_timeline.h"
 #include "core/validation/project_validator.h"
 
 namespace corvelin {
 namespace {
+
+using namespace test_timeline;
 
 constexpr std::int64_t kSecond = Time::per_second;
 
@@ -18,12 +21,6 @@ ValidationIssue warn(std::string message, std::optional<std::string> id = std::n
   return {std::move(message), Severity::warning, std::move(id)};
 }
 
-Clip clip(std::string id, std::int64_t start, std::int64_t duration, ClipContent content) {
-  Clip c = Clip::create(std::move(content), Time{start * kSecond}, Time{duration * kSecond});
-  c.id = std::move(id);
-  return c;
-}
-
 LayoutRegion region_of_kind() {
   LayoutRegion r;
   r.kind = LayoutKind::sideBySide;
@@ -31,16 +28,7 @@ LayoutRegion region_of_kind() {
 }
 
 Clip layout(std::string id, std::int64_t start, std::int64_t duration, LayoutRegion r = region_of_kind()) {
-  return clip(std::move(id), start, duration, ClipContent::layout(std::move(r)));
-}
-
-Track track(std::string id, std::string name, TrackKind kind, std::vector<Clip> clips = {}) {
-  Track t;
-  t.id = std::move(id);
-  t.name = std::move(name);
-  t.kind = kind;
-  t.clips = std::move(clips);
-  return t;
+  return clip_of(std::move(id), start, duration, ClipContent::layout(std::move(r)));
 }
 
 TEST(LookValidation, NothingToCheck) {
@@ -52,12 +40,12 @@ TEST(LookValidation, NothingToCheck) {
 
 TEST(LookValidation, TrackCountsKindsAndOrder) {
   Project p;
-  Track z1 = track("z1", "Zoom", TrackKind::zoom, {clip("t", 0, 1, ClipContent::solid(RGBA{}))});
-  Track z2 = track("z2", "Zoom 2", TrackKind::zoom);
+  Track z1 = track_of("z1", "Zoom", TrackKind::zoom, {clip_of("t", 0, 1, ClipContent::solid(RGBA{}))});
+  Track z2 = track_of("z2", "Zoom 2", TrackKind::zoom);
   z2.transitions.push_back(Transition{});
-  Track music = track("m", "Music", TrackKind::audio);
-  p.lookTracks = {track("l1", "Layout", TrackKind::layout), z1, track("l2", "L2", TrackKind::layout),
-                  track("l3", "L3", TrackKind::layout), z2, music};
+  Track music = track_of("m", "Music", TrackKind::audio);
+  p.lookTracks = {track_of("l1", "Layout", TrackKind::layout), z1, track_of("l2", "L2", TrackKind::layout),
+                  track_of("l3", "L3", TrackKind::layout), z2, music};
   EXPECT_EQ(project_validator::look_issues(p),
             (std::vector{err("There are 3 Layout tracks; a project has one.", "l2"),
                          err("There are 2 Zoom tracks; a project has one.", "z2"),
@@ -77,8 +65,8 @@ TEST(LookValidation, LayoutRegionRules) {
   bare.kind = std::nullopt;
   LayoutRegion capitals;
   capitals.preset = "NO-SUCH-PRESET";
-  Track t = track("l", "Layout", TrackKind::layout,
-                  {layout("a", 0, 2), clip("x", 1, 5, ClipContent::solid(RGBA{})), layout("b", 1, 2, exact),
+  Track t = track_of("l", "Layout", TrackKind::layout,
+                  {layout("a", 0, 2), clip_of("x", 1, 5, ClipContent::solid(RGBA{})), layout("b", 1, 2, exact),
                    layout("c", 0, 1, slow), layout("d", 5, 0, backwards), layout("e", 6, 1, bare),
                    layout("f", 7, 1, capitals)});
   t.transitions.push_back(Transition{});
@@ -105,7 +93,7 @@ TEST(LookValidation, BuiltInPresetMatchesIgnoringCase) {
   r.preset = built_in.front().id;
   for (auto& ch : *r.preset) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   Project p;
-  p.lookTracks = {track("l", "Layout", TrackKind::layout, {layout("a", 0, 1, r)})};
+  p.lookTracks = {track_of("l", "Layout", TrackKind::layout, {layout("a", 0, 1, r)})};
   EXPECT_TRUE(project_validator::look_issues(p).empty());
 }
 
@@ -148,13 +136,13 @@ TEST(LookValidation, ZoomRegionRules) {
     ZoomRegion r;
     if (follow) r.follow = ZoomFollow{smoothing};
     r.target = target;
-    return clip(std::move(id), start, 1, ClipContent::zoom(r));
+    return clip_of(std::move(id), start, 1, ClipContent::zoom(r));
   };
   ZoomRegion bad_level;
   bad_level.level = 9;
-  Track t = track("z", "Zoom", TrackKind::zoom,
+  Track t = track_of("z", "Zoom", TrackKind::zoom,
                   {zoom("a", 0, 1.0, true), zoom("b", 1, 1.01, true), zoom("c", 2, std::nan(""), false),
-                   zoom("d", 3, std::nullopt, true, LayoutSource::camera), clip("e", 3, 1, ClipContent::zoom(bad_level))});
+                   zoom("d", 3, std::nullopt, true, LayoutSource::camera), clip_of("e", 3, 1, ClipContent::zoom(bad_level))});
   auto issues = project_validator::zoom_issues(t);
   ASSERT_EQ(issues.size(), 4u);
   EXPECT_EQ(issues[0], err("Zoom region b's follow smoothing must be 0 to 1 s.", "b"));
@@ -180,12 +168,12 @@ TEST(LookValidation, PointerRules) {
   style.hiddenRanges = std::vector<TimeRange>{};
   p.look = ProjectLook{};
   p.look->pointer = style;
-  Clip on_text = clip("t", 0, 1, ClipContent::text(TextContent{}));
+  Clip on_text = clip_of("t", 0, 1, ClipContent::text(TextContent{}));
   on_text.pointer = PointerStyle{};
-  Clip on_media = clip("c", 1, 1, ClipContent::media("m"));
+  Clip on_media = clip_of("c", 1, 1, ClipContent::media("m"));
   on_media.pointer = PointerStyle{};
   on_media.pointer->scale = 9;
-  p.videoTracks = {track("v", "V1", TrackKind::video, {on_text, on_media})};
+  p.videoTracks = {track_of("v", "V1", TrackKind::video, {on_text, on_media})};
   auto issues = project_validator::pointer_issues(p);
   ASSERT_EQ(issues.size(), 5u);
   EXPECT_EQ(issues[0], err("Media m has a pointer log but no picture to draw it on.", "m"));
@@ -198,7 +186,7 @@ TEST(LookValidation, PointerRules) {
 TEST(LookValidation, LookIssuesFollowTheCoreOnes) {
   Project p;
   p.settings.width = 0;
-  p.lookTracks = {track("l", "Layout", TrackKind::layout, {layout("a", -1, 1)})};
+  p.lookTracks = {track_of("l", "Layout", TrackKind::layout, {layout("a", -1, 1)})};
   p.look = ProjectLook{};
   p.look->motionBlur = -1;
   auto issues = project_validator::validate(p);

@@ -24,15 +24,6 @@ void check_settings(const Project& project, Issues& issues) {
   if (!s.frameRate.positive()) issues.error("Frame rate must be positive.", std::nullopt);
 }
 
-// Every project track in checking order: the video tracks, then the audio tracks.
-std::vector<const Track*> tracks_of(const Project& project) {
-  std::vector<const Track*> out;
-  out.reserve(project.videoTracks.size() + project.audioTracks.size());
-  for (const auto& t : project.videoTracks) out.push_back(&t);
-  for (const auto& t : project.audioTracks) out.push_back(&t);
-  return out;
-}
-
 void check_identifiers(const Project& project, const std::vector<const Track*>& tracks, Issues& issues) {
   IdSet seen;
   auto visit = [&](const std::string& id, std::string_view kind) {
@@ -96,7 +87,7 @@ void check_clips(const Project& project, const Track& track, const MediaIndex& m
     if (previous) {
       if (clip.start < previous->start) {
         issues.error(fmt::format("Clips on \"{}\" are out of order.", track.name), clip.id);
-      } else if (clip.start < previous->start + previous->duration) {
+      } else if (clip.start < end_of(*previous)) {
         issues.error(fmt::format("Clips {} and {} overlap on \"{}\".", previous->id, clip.id, track.name),
                      clip.id);
       }
@@ -174,7 +165,7 @@ void check_transitions(const Track& track, Issues& issues) {
     const auto missing = fmt::format("Transition {} refers to a clip that isn't on \"{}\".", id, track.name);
     if (transition.fromClipID && !from) issues.error(missing, id);
     if (transition.toClipID && !to) issues.error(missing, id);
-    if (from && to && from->start + from->duration != to->start) {
+    if (from && to && end_of(*from) != to->start) {
       issues.error(fmt::format("Transition {} joins clips that don't meet.", id), id);
     }
     if (transition.fromClipID && !ends.insert(*transition.fromClipID).second) {
@@ -235,7 +226,7 @@ std::string warning_key(const ValidationIssue& issue) {
 std::vector<ValidationIssue> validate(const Project& project) {
   Issues issues;
   check_settings(project, issues);
-  const auto tracks = tracks_of(project);
+  const auto tracks = project.video_and_audio_tracks();
   check_identifiers(project, tracks, issues);
   MediaIndex media;
   for (const auto& item : project.media) media.emplace(item.id, &item);  // the first of an id wins
