@@ -26,8 +26,7 @@ const Project& fixture(int clips) { return bench::project_with_zoom_track(clips)
 std::vector<TimeRange> spread_ranges(int count, double span) {
   std::vector<TimeRange> out;
   const double step = span / count;
-  for (int i = 0; i < count; ++i)
-    out.push_back(TimeRange{Time::from_seconds(step * i + 0.5), Time::from_seconds(0.1)});
+  for (int i = 0; i < count; ++i) out.push_back(TimeRange{Time::from_seconds(step * i + 0.5), Time::from_seconds(0.1)});
   return out;
 }
 
@@ -47,7 +46,12 @@ void BM_CutRanges(benchmark::State& state) {
   state.counters["clips"] = clips;
   state.counters["ranges"] = ranges;
 }
-BENCHMARK(BM_CutRanges)->Args({5000, 100})->Args({5000, 1000})->Args({1000, 100})->Args({2500, 100})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CutRanges)
+    ->Args({5000, 100})
+    ->Args({5000, 1000})
+    ->Args({1000, 100})
+    ->Args({2500, 100})
+    ->Unit(benchmark::kMillisecond);
 
 // Every other clip of the first track (each linked to the clip beside it on the second track), so the
 // selection lines up.
@@ -92,8 +96,8 @@ void BM_BladeByClipIdsAfterSplits(benchmark::State& state) {
   const std::vector<Clip>& screen = prepared.videoTracks.front().clips;
   for (std::size_t i = 0; i < screen.size() && blades.size() < 100; ++i) {
     const Clip& c = screen[i];
-    blades.push_back(EditCommand{BladeArgs{.at = c.start + Time{c.duration.flicks / 2},
-                                           .clipIDs = std::vector<std::string>{c.id}}});
+    blades.push_back(
+        EditCommand{BladeArgs{.at = c.start + Time{c.duration.flicks / 2}, .clipIDs = std::vector<std::string>{c.id}}});
   }
   for (auto _ : state) {
     state.PauseTiming();

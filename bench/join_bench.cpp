@@ -24,8 +24,8 @@ using namespace corvelin;
 constexpr double kPiece = 2.0;  // seconds
 
 Clip piece(std::string id, int i, std::string media, std::string group) {
-  Clip c = Clip::create(ClipContent::media(std::move(media)), Time::from_seconds(kPiece * i),
-                        Time::from_seconds(kPiece));
+  Clip c =
+      Clip::create(ClipContent::media(std::move(media)), Time::from_seconds(kPiece * i), Time::from_seconds(kPiece));
   c.id = std::move(id);
   c.sourceStart = c.start;
   c.linkGroup = std::move(group);

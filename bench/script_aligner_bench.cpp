@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "peak_memory.h"
 #include "core/script/script_aligner.h"
 #include "core/script/script_text.h"
+#include "peak_memory.h"
 #include "split_mix.h"
 
 namespace {
@@ -27,8 +27,8 @@ using namespace corvelin;
 // A vocabulary of made-up words, short and common ones first, drawn with a skew towards the front
 // as in speech.
 std::vector<std::string> vocabulary(SplitMix& rng, std::size_t size) {
-  static const char* const kSyllables[] = {"ka", "lo", "mi", "ren", "to", "sa", "vel", "un", "dor", "pe",
-                                           "ri", "an", "gle", "mo", "thi", "ser", "wa", "lin", "o", "te"};
+  static const char* const kSyllables[] = {"ka", "lo", "mi",  "ren", "to",  "sa",  "vel", "un",  "dor", "pe",
+                                           "ri", "an", "gle", "mo",  "thi", "ser", "wa",  "lin", "o",   "te"};
   std::vector<std::string> words;
   for (std::size_t i = 0; i < size; ++i) {
     const std::size_t syllables = 1 + (i < 50 ? 0 : rng.below(i < 500 ? 2 : 4));
@@ -87,12 +87,12 @@ Fixture make_fixture(std::size_t script_words, std::size_t take_words) {
     }
     for (const auto& w : sentence) {
       const std::size_t roll = rng.below(100);
-      if (roll < 4) continue;                       // dropped
+      if (roll < 4) continue;  // dropped
       if (roll < 7) {
-        say(pick(rng, vocab));                      // misheard
+        say(pick(rng, vocab));  // misheard
         continue;
       }
-      if (roll < 11) say("um");                     // added
+      if (roll < 11) say("um");  // added
       say(w);
     }
   }

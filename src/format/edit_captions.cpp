@@ -36,8 +36,8 @@ Result<EditCaptions, DecodeError> JsonCodec<EditCaptions>::read(const Json& j) {
   c.enabled = TRY(o.get_or<bool>("enabled", c.enabled));
 
   const std::optional<std::string> style = TRY(o.opt<std::string>("style"));
-  c.style = style ? from_word<EditCaptionsStyle>(*style).value_or(EditCaptionsStyle::backdrop)
-                  : EditCaptionsStyle::backdrop;
+  c.style =
+      style ? from_word<EditCaptionsStyle>(*style).value_or(EditCaptionsStyle::backdrop) : EditCaptionsStyle::backdrop;
 
   if (auto position = TRY(o.opt<double>("verticalPosition"))) {
     c.vertical_position = *position;

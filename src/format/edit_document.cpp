@@ -113,8 +113,10 @@ Result<EditDocument, DecodeError> EditDocument::from_json(const Json& j, const U
   d.style = TRY(o.get_or<EditStyle>("style", [] { return EditStyle::defaults(); }));
   d.aspect = o.lenient<EditAspect>("aspect").value_or(EditAspect::original);
   d.reframe = o.lenient<EditReframe>("reframe").value_or(EditReframe::fit);
-  d.clips = TRY(read_optional_list<EditClip>(o, "clips", [&](const Json& e) { return EditClip::from_json(e, make_id); }));
-  d.zooms = TRY(read_optional_list<EditZoom>(o, "zooms", [&](const Json& e) { return EditZoom::from_json(e, make_id); }));
+  d.clips =
+      TRY(read_optional_list<EditClip>(o, "clips", [&](const Json& e) { return EditClip::from_json(e, make_id); }));
+  d.zooms =
+      TRY(read_optional_list<EditZoom>(o, "zooms", [&](const Json& e) { return EditZoom::from_json(e, make_id); }));
   d.layouts = TRY(read_optional_list<EditLayoutRegion>(
       o, "layouts", [&](const Json& e) { return EditLayoutRegion::from_json(e, make_id); }));
   d.default_layout = TRY(o.opt<EditLayoutSelection>("defaultLayout"));

@@ -65,7 +65,6 @@ EditResolvedLayout EditResolvedLayout::sanitized() const {
 
 namespace corvelin {
 
-using format::PairPoint;
 using format::EditCameraLayer;
 using format::EditCameraShape;
 using format::EditLayoutAnchor;
@@ -78,6 +77,7 @@ using format::EditLayoutSource;
 using format::EditLayoutSplit;
 using format::EditLayoutSplitAxis;
 using format::EditResolvedLayout;
+using format::PairPoint;
 
 Result<EditLayoutFrame, DecodeError> JsonCodec<EditLayoutFrame>::read(const Json& j) {
   const Obj o = TRY(Obj::of(j));

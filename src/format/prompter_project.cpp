@@ -30,8 +30,7 @@ constexpr std::int64_t kNewestVersion = 3;
 // The cap is checked before parsing, so an oversized document costs no parse.
 template <class T>
 Result<T, DecodeError> decode_capped(std::string_view bytes, std::size_t cap) {
-  if (bytes.size() > cap)
-    return unexpected(DecodeError::create("The file is too large (EFBIG)."));
+  if (bytes.size() > cap) return unexpected(DecodeError::create("The file is too large (EFBIG)."));
   const Json json = TRY(parse_bytes(bytes));
   return T::from_json(json);
 }
@@ -144,7 +143,6 @@ std::string PrompterProjectStore::next_recording_directory_name(const fs::path& 
   return PrompterProjectLayout::recording_directory_name(1);
 }
 
-
 }  // namespace corvelin::format
 
 namespace corvelin {
@@ -154,8 +152,7 @@ using format::PrompterProjectMetadataArtifacts;
 using format::PrompterProjectMetadataRecordingReference;
 using format::PrompterProjectMetadataScriptReference;
 
-Result<PrompterProjectMetadataArtifacts, DecodeError> JsonCodec<PrompterProjectMetadataArtifacts>::read(
-    const Json& j) {
+Result<PrompterProjectMetadataArtifacts, DecodeError> JsonCodec<PrompterProjectMetadataArtifacts>::read(const Json& j) {
   Obj o = TRY(Obj::of(j));
   std::vector<std::string> backdrops = TRY(o.req<std::vector<std::string>>("backdrops"));
   std::optional<std::string> script = TRY(o.opt<std::string>("script"));
@@ -184,7 +181,8 @@ JsonCodec<PrompterProjectMetadataRecordingReference>::read(const Json& j) {
   std::string dir = TRY(o.req<std::string>("dir"));
   format::Uuid id = TRY(o.req<format::Uuid>("id"));
   const Date started_at = TRY(format::fractional_date_req(o, "startedAt"));
-  return PrompterProjectMetadataRecordingReference{.dir = std::move(dir), .id = std::move(id), .started_at = started_at};
+  return PrompterProjectMetadataRecordingReference{
+      .dir = std::move(dir), .id = std::move(id), .started_at = started_at};
 }
 
 Json JsonCodec<PrompterProjectMetadataRecordingReference>::write(

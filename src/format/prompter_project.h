@@ -119,8 +119,7 @@ struct EnumWords<format::PrompterProjectMetadataState> {
       EnumWord<format::PrompterProjectMetadataState>{format::PrompterProjectMetadataState::recording, "recording"},
       EnumWord<format::PrompterProjectMetadataState>{format::PrompterProjectMetadataState::finalized, "finalized"},
       EnumWord<format::PrompterProjectMetadataState>{format::PrompterProjectMetadataState::recovered, "recovered"},
-      EnumWord<format::PrompterProjectMetadataState>{format::PrompterProjectMetadataState::needsRepair,
-                                                     "needsRepair"},
+      EnumWord<format::PrompterProjectMetadataState>{format::PrompterProjectMetadataState::needsRepair, "needsRepair"},
   };
 };
 

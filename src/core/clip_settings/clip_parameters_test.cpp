@@ -35,7 +35,7 @@ TEST(ClipIsWheelHue, OnlyHueKeysOfAColourWheelsEffect) {
       {"video.effects.fxw.highlightsHue", true},
       {"anything.effects.fxw.shadowsHue", true},  // the first piece is not looked at
       {"video.effects.fxw.shadowsAmount", false},
-      {"video.effects.fxh.shadowsHue", false},    // an hsl hue is a plain number
+      {"video.effects.fxh.shadowsHue", false},  // an hsl hue is a plain number
       {"video.effects.fxnone.shadowsHue", false},
       {"video.effects.fxw.shadowsHue.x", false},  // the fourth piece keeps the further dots
       {"video.effect.fxw.shadowsHue", false},
@@ -65,8 +65,8 @@ TEST(ClipResolvedVideo, LanesSetTheirSettingsAndIgnoreValuesOfTheWrongKind) {
 
   const VideoProperties v = clip_resolved_video(c, Time::from_seconds(1));
   EXPECT_DOUBLE_EQ(v.opacity, 0.5);
-  EXPECT_EQ(v.crop.left, 0.1);         // a text keyframe leaves the number alone
-  EXPECT_EQ(v.transform.scale, 2);     // so does a point
+  EXPECT_EQ(v.crop.left, 0.1);      // a text keyframe leaves the number alone
+  EXPECT_EQ(v.transform.scale, 2);  // so does a point
   EXPECT_EQ(v.transform.rotation, 90);
   EXPECT_EQ(v.transform.position, (Point{0.5, 0.25}));
   ASSERT_EQ(v.effects.size(), 1u);

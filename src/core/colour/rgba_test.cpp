@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/geometry/point.h"
 #include "core/json/json_test_support.h"
 #include "core/json/parse.h"
 #include "core/json/writer.h"
-#include "core/geometry/point.h"
 
 namespace corvelin {
 namespace {

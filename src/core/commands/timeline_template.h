@@ -47,7 +47,7 @@ struct TemplateTransition {
   std::optional<std::int64_t> from{};
   std::optional<std::int64_t> to{};
   std::optional<std::int64_t> sound{};  // a clip on an audio track that sounds with the transition
-  Time duration{};  // the type's usual length when the document gives none
+  Time duration{};                      // the type's usual length when the document gives none
   std::optional<Direction> direction{};
   TransitionType transition_type = TransitionType::dissolve;
 

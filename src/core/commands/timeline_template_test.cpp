@@ -20,7 +20,8 @@ Template read_template(std::string_view json) {
 constexpr const char* kTextClip = R"({"id":"clip_t","content":{"text":{"text":"{{title}}"}},"duration":3})";
 
 TEST(TemplateJson, DefaultsAndWhatIsWrittenBack) {
-  const std::string json = std::string(R"({"id":"x","duration":2,"clips":[{"track":"Text","clip":)") + kTextClip + "}]}";
+  const std::string json =
+      std::string(R"({"id":"x","duration":2,"clips":[{"track":"Text","clip":)") + kTextClip + "}]}";
   const Template t = read_template(json);
   EXPECT_EQ(t.name, "x");
   EXPECT_TRUE(t.fields.empty());
@@ -44,7 +45,8 @@ TEST(TemplateJson, FieldsAndTransitions) {
   };
   const Case fields[] = {
       {R"({"key":"title"})", R"({"defaultValue":"","key":"title","label":"title"})"},
-      {R"({"key":"t","label":"Title","defaultValue":"Untitled"})", R"({"defaultValue":"Untitled","key":"t","label":"Title"})"},
+      {R"({"key":"t","label":"Title","defaultValue":"Untitled"})",
+       R"({"defaultValue":"Untitled","key":"t","label":"Title"})"},
       {R"({"label":"Title"})", R"(error: key: no value for key "key")"},
   };
   for (const Case& c : fields) EXPECT_EQ(read_then_write<TemplateField>(c.json), c.written) << c.json;

@@ -53,8 +53,8 @@ Result<CommitResult, EditError> ProjectCoordinator::apply(EditBatch batch) {
   if (!applied) {
     EditFailure& failure = applied.error();
     if (batch.commands.size() == 1) return unexpected(std::move(failure.error));
-    return unexpected(EditError::invalid(fmt::format("command {} of {}: {}", failure.index + 1,
-                                                     batch.commands.size(), failure.error.to_string())));
+    return unexpected(EditError::invalid(
+        fmt::format("command {} of {}: {}", failure.index + 1, batch.commands.size(), failure.error.to_string())));
   }
 
   auto after = std::make_shared<const Project>(std::move(applied->project));
@@ -122,8 +122,7 @@ std::optional<CommitResult> ProjectCoordinator::redo() {
 
 void ProjectCoordinator::reload(Project project, std::optional<std::string> label, std::optional<std::string> author) {
   CallGuard guard(*this);
-  std::shared_ptr<const Project> was =
-      std::exchange(project_, std::make_shared<const Project>(std::move(project)));
+  std::shared_ptr<const Project> was = std::exchange(project_, std::make_shared<const Project>(std::move(project)));
   revision_ = saturating_add(revision_, 1);
   undo_stack_.clear();
   redo_stack_.clear();

@@ -31,10 +31,10 @@
 #include "core/coordinator/change_event.h"
 #include "core/dispatch/edit_dispatcher.h"
 #include "core/editing/edit_error.h"
-#include "core/project_store/project_journal.h"
 #include "core/model/loudness.h"
 #include "core/model/project.h"
 #include "core/model/text_content.h"
+#include "core/project_store/project_journal.h"
 #include "core/result.h"
 #include "core/validation/validation_issue.h"
 

@@ -8,8 +8,8 @@
 #include <span>
 
 #include "core/commands/edit_command.h"
-#include "core/editing/edit_context.h"
 #include "core/dispatch/edit_dispatcher.h"
+#include "core/editing/edit_context.h"
 #include "core/editing/edit_error.h"
 #include "core/model/project.h"
 #include "core/result.h"

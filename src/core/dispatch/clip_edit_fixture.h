@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "core/dispatch/dispatch.h"
-#include "core/model/test_timeline.h"
 #include "core/json/parse.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin::clip_edit_fixture {
 

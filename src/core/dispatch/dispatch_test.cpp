@@ -4,8 +4,8 @@
 
 #include "core/dispatch/apply_on_copy.h"
 #include "core/dispatch/dispatch.h"
-#include "core/model/test_timeline.h"
 #include "core/json/parse.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
@@ -38,9 +38,9 @@ TEST(TrackNames, ResolveByIdThenUniqueNameIgnoringCase) {
     const char* result;
   };
   const Case cases[] = {
-      {"v1", "v1"},      // an identifier wins over a track named like it
-      {"MIC", "a2"},     // one track of that name, in any case
-      {"zoom", "zm"},    // look tracks are searched too
+      {"v1", "v1"},    // an identifier wins over a track named like it
+      {"MIC", "a2"},   // one track of that name, in any case
+      {"zoom", "zm"},  // look tracks are searched too
       {"Nobody", "Nobody"},
       {"", ""},
       {"CAMERA", "Invalid edit: 2 tracks are named \"CAMERA\" (v2, a1); use one of their IDs"},
@@ -54,12 +54,14 @@ TEST(TrackNames, ResolveByIdThenUniqueNameIgnoringCase) {
 TEST(TrackNames, CommandsAreRewrittenFieldByField) {
   const Project p = named_tracks();
   auto resolved = editing::resolving_track_names(
-      command(InsertTimeArgs{.at = sec(1), .duration = sec(1), .trackIDs = std::vector<std::string>{"mic", "v1", "Gone", "mic"}}),
+      command(InsertTimeArgs{
+          .at = sec(1), .duration = sec(1), .trackIDs = std::vector<std::string>{"mic", "v1", "Gone", "mic"}}),
       p);
   ASSERT_TRUE(resolved);
   EXPECT_EQ(std::get<InsertTimeArgs>(resolved->value).trackIDs, (std::vector<std::string>{"a2", "v1", "Gone", "a2"}));
 
-  auto placed = editing::resolving_track_names(command(PlaceMediaArgs{.mediaIDs = {"med_a"}, .videoTrackID = "screen"}), p);
+  auto placed =
+      editing::resolving_track_names(command(PlaceMediaArgs{.mediaIDs = {"med_a"}, .videoTrackID = "screen"}), p);
   ASSERT_TRUE(placed);
   EXPECT_EQ(std::get<PlaceMediaArgs>(placed->value).videoTrackID, "v1");
   EXPECT_EQ(std::get<PlaceMediaArgs>(placed->value).audioTrackID, std::nullopt);

@@ -63,9 +63,10 @@ Clip clip(std::string id, std::string media, double start, double seconds, std::
 // plays another file.
 Project takes() {
   Project p = Project::create("Takes");
-  p.media = {file("m_a", "/media/Take A.mov", MediaKind::video, 10), file("m_b", "/media/Take B.mov", MediaKind::video, 6),
-             file("m_c", "/media/Take C.mov", MediaKind::video, 20), file("m_img", "/media/still.png", MediaKind::image, {}),
-             file("m_x", "/media/other.mov", MediaKind::video, 30)};
+  p.media = {
+      file("m_a", "/media/Take A.mov", MediaKind::video, 10), file("m_b", "/media/Take B.mov", MediaKind::video, 6),
+      file("m_c", "/media/Take C.mov", MediaKind::video, 20), file("m_img", "/media/still.png", MediaKind::image, {}),
+      file("m_x", "/media/other.mov", MediaKind::video, 30)};
   Track v;
   v.id = "trk_v";
   v.kind = TrackKind::video;
@@ -120,9 +121,8 @@ TEST(Alternates, DropAndAcceptBuildOneCommand) {
   EXPECT_EQ(texts(alternates::drop(p, "v").value()),
             R"({"removeClips":{"clipIDs":["v"],"includeLinked":true,"ripple":false}})"
             "\n");
-  EXPECT_EQ(texts(alternates::accept(p, "v").value()),
-            R"({"updateClip":{"clipID":"v","patch":{"alternates":null}}})"
-            "\n");
+  EXPECT_EQ(texts(alternates::accept(p, "v").value()), R"({"updateClip":{"clipID":"v","patch":{"alternates":null}}})"
+                                                       "\n");
 }
 
 TEST(Alternates, StepWrapsRoundTheList) {
@@ -131,8 +131,8 @@ TEST(Alternates, StepWrapsRoundTheList) {
     std::int64_t step;
     const char* media;  // null: nothing to do
   };
-  const Case cases[] = {{1, "m_c"}, {-1, "m_a"}, {4, "m_c"}, {-3, nullptr}, {0, nullptr},
-                        {std::numeric_limits<std::int64_t>::min(), "m_c"}};
+  const Case cases[] = {{1, "m_c"},    {-1, "m_a"},  {4, "m_c"},
+                        {-3, nullptr}, {0, nullptr}, {std::numeric_limits<std::int64_t>::min(), "m_c"}};
   for (const Case& c : cases) {
     const auto stepped = alternates::step(p, "v", c.step);
     ASSERT_TRUE(stepped) << c.step;

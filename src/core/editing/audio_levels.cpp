@@ -239,8 +239,7 @@ EditResult normalize_speech(Project& project, const NormalizeSpeechArgs& args, E
   }
 
   if (speech_count == 0) {
-    context.warn(
-        "There are no speech clips to normalise: camera or voice sound, or clips on a take track like Mic.");
+    context.warn("There are no speech clips to normalise: camera or voice sound, or clips on a take track like Mic.");
     return {};
   }
   if (!levelled_any && held.empty())
@@ -257,14 +256,14 @@ EditResult normalize_speech(Project& project, const NormalizeSpeechArgs& args, E
                          : fmt::format("{} speech clips would peak at up to {} dBTP", held.size(), peak_text(highest));
     const char* holders = held.size() == 1 ? "it has a compressor and a limiter holding its peaks"
                                            : "they have a compressor and a limiter holding their peaks";
-    context.warn(fmt::format("Levelled to {} LUFS, {}, over the {} dBTP ceiling, so {} under {} dBFS ({}). They're in "
-                             "each clip's audio effects: remove them to hear it as it was.",
-                             level_text(level), peaks, level_text(ceiling), holders, level_text(ceiling),
-                             fmt::join(ids, ", ")));
+    context.warn(
+        fmt::format("Levelled to {} LUFS, {}, over the {} dBTP ceiling, so {} under {} dBFS ({}). They're in "
+                    "each clip's audio effects: remove them to hear it as it was.",
+                    level_text(level), peaks, level_text(ceiling), holders, level_text(ceiling), fmt::join(ids, ", ")));
   }
   if (animated > 0) {
-    const std::string who = animated == 1 ? std::string("1 speech clip keeps its")
-                                          : fmt::format("{} speech clips keep their", animated);
+    const std::string who =
+        animated == 1 ? std::string("1 speech clip keeps its") : fmt::format("{} speech clips keep their", animated);
     context.warn(fmt::format("{} gain animation, which plays on top of the level.", who));
   }
   return {};

@@ -13,12 +13,12 @@
 #include "core/editing/edit_context.h"
 #include "core/model/audio_properties.h"
 #include "core/model/clip.h"
-#include "core/params/effect.h"
 #include "core/model/loudness.h"
 #include "core/model/media_item.h"
 #include "core/model/project.h"
 #include "core/model/project_settings.h"
 #include "core/model/track.h"
+#include "core/params/effect.h"
 
 namespace corvelin {
 

@@ -177,7 +177,8 @@ TEST(NormalizeSpeech, LevelsHoldsPeaksAndIsIdempotent) {
       Effect{fx2, "limiter", true, {{"ceiling", ParamValue::number(-1)}}}};
   EXPECT_EQ(p.audioTracks[0].clips[1].audio->effects, holders);
   EXPECT_EQ(p.audioTracks[0].clips[2].audio->effects,
-            (std::vector<Effect>{compressed.audio->effects[0], Effect{fx3, "limiter", true, {{"ceiling", ParamValue::number(-1)}}}}));
+            (std::vector<Effect>{compressed.audio->effects[0],
+                                 Effect{fx3, "limiter", true, {{"ceiling", ParamValue::number(-1)}}}}));
   EXPECT_EQ(p.audioTracks[0].clips[3].audio->effects, limited.audio->effects);
   EXPECT_EQ(first, (std::vector<std::string>{
                        "Levelled to -20 LUFS, 2 speech clips would peak at up to +4.0 dBTP, over the -1 dBTP ceiling, "
@@ -188,8 +189,9 @@ TEST(NormalizeSpeech, LevelsHoldsPeaksAndIsIdempotent) {
   const Project once = p;
   const std::vector<std::string> second = normalize(p, measured, context);
   EXPECT_EQ(p, once);
-  EXPECT_EQ(second, (std::vector<std::string>{"Every speech clip is already at -20 LUFS with no gain.",
-                                              "1 speech clip keeps its gain animation, which plays on top of the level."}));
+  EXPECT_EQ(second,
+            (std::vector<std::string>{"Every speech clip is already at -20 LUFS with no gain.",
+                                      "1 speech clip keeps its gain animation, which plays on top of the level."}));
 }
 
 TEST(NormalizeSpeech, LockedAndMutedTracksAndOneClip) {
@@ -201,7 +203,8 @@ TEST(NormalizeSpeech, LockedAndMutedTracksAndOneClip) {
   p.settings.speechLoudness = -23.5;
   p.settings.truePeakCeiling = -2;
   EditContext context;
-  const std::vector<std::string> notes = normalize(p, std::map<std::string, MeasuredSound>{{"med_cam", {-40, -17}}}, context);
+  const std::vector<std::string> notes =
+      normalize(p, std::map<std::string, MeasuredSound>{{"med_cam", {-40, -17}}}, context);
   EXPECT_EQ(p.audioTracks[0].clips[0].audio, std::nullopt);
   EXPECT_TRUE(p.audioTracks[1].clips[0].audio->effects.empty()) << "muted tracks are not checked for peaks";
   EXPECT_EQ(notes, (std::vector<std::string>{

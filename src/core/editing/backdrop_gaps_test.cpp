@@ -34,15 +34,14 @@ TEST(Backdrops, WhichClipsRunTheWholeTimeline) {
   Clip disabled = clip_of("off", 0, 10);
   disabled.enabled = false;
   // Within a frame (1/30 s) of both ends still counts.
-  p.videoTracks.push_back(video("gfx", "Graphics", RippleMode::off,
-                                {clip_of("col", 0.03, 9.94), disabled, text_clip("txt", 0, 10),
-                                 media_clip("snd", 0, 10, "med_snd"), media_clip("scr", 0, 10, "med_scr"),
-                                 media_clip("gone", 0, 10, "med_gone"), clip_of("late", 0.04, 9.96)}));
+  p.videoTracks.push_back(
+      video("gfx", "Graphics", RippleMode::off,
+            {clip_of("col", 0.03, 9.94), disabled, text_clip("txt", 0, 10), media_clip("snd", 0, 10, "med_snd"),
+             media_clip("scr", 0, 10, "med_scr"), media_clip("gone", 0, 10, "med_gone"), clip_of("late", 0.04, 9.96)}));
   Track locked = video("lck", "Locked", RippleMode::off, {clip_of("under", 0, 10)});
   locked.locked = true;
   p.videoTracks.push_back(locked);
-  EXPECT_EQ(editing::full_length_backdrops(p),
-            (std::vector<Backdrop>{{"brl", "img"}, {"gfx", "col"}}));
+  EXPECT_EQ(editing::full_length_backdrops(p), (std::vector<Backdrop>{{"brl", "img"}, {"gfx", "col"}}));
 
   const Project one_frame = timeline({video("v", "B-roll", RippleMode::follow, {clip_of("s", 0, 1.0 / 30)})});
   EXPECT_TRUE(editing::full_length_backdrops(one_frame).empty());
@@ -51,8 +50,7 @@ TEST(Backdrops, WhichClipsRunTheWholeTimeline) {
 TEST(Backdrops, NoteRaisedByOpenedTimeAndWithdrawnWhenFilled) {
   Project p = backdrop_project();
   EditContext context = EditContext::seeded(3);
-  ASSERT_TRUE(
-      editing::apply(command(InsertClipArgs{"scr", media_clip("ins", 4, 2), InsertMode::insert}), p, context));
+  ASSERT_TRUE(editing::apply(command(InsertClipArgs{"scr", media_clip("ins", 4, 2), InsertMode::insert}), p, context));
   EXPECT_EQ(spans(*p.track("brl")), "img 0-10") << "the image started before the opened time and stays";
   EXPECT_EQ(context.notes,
             std::vector<std::string>{
@@ -87,7 +85,8 @@ TEST(Backdrops, GapsFixesAndRewrites) {
   const std::string two_gaps =
       "Backdrop on \"B-roll\" ran the whole timeline, like a backdrop, but time opened in this edit isn't covered: "
       "nothing on \"B-roll\" at 00:03.000-00:04.000, 00:08.000-00:09.000. Stretch it over the gaps: {\"trim\": "
-      "{\"clipID\": \"bg\", \"edge\": \"end\", \"to\": 4}}, {\"trim\": {\"clipID\": \"bg2\", \"edge\": \"end\", \"to\": "
+      "{\"clipID\": \"bg\", \"edge\": \"end\", \"to\": 4}}, {\"trim\": {\"clipID\": \"bg2\", \"edge\": \"end\", "
+      "\"to\": "
       "9}}.";
   EXPECT_EQ(context.notes, (std::vector<std::string>{"Earlier note.", two_gaps}));
   context.warn("Later note.");
@@ -107,11 +106,12 @@ TEST(Backdrops, GapsFixesAndRewrites) {
   // A gap of one frame is not reported.
   p.videoTracks[1].clips = {clip_of("bg", 0, 3), clip_of("mid", 3.5, 1), clip_of("bg3", 5, 7.01 - 1.0 / 30)};
   editing::review_backdrops(p, context);
-  EXPECT_EQ(context.notes[1],
-            "bg on \"B-roll\" ran the whole timeline, like a backdrop, but time opened in this edit isn't covered: "
-            "nothing on \"B-roll\" at 00:03.000-00:03.500, 00:04.500-00:05.000. Stretch it over the gaps: {\"trim\": "
-            "{\"clipID\": \"bg\", \"edge\": \"end\", \"to\": 3.5}}, {\"trim\": {\"clipID\": \"mid\", \"edge\": \"end\", "
-            "\"to\": 5}}.");
+  EXPECT_EQ(
+      context.notes[1],
+      "bg on \"B-roll\" ran the whole timeline, like a backdrop, but time opened in this edit isn't covered: "
+      "nothing on \"B-roll\" at 00:03.000-00:03.500, 00:04.500-00:05.000. Stretch it over the gaps: {\"trim\": "
+      "{\"clipID\": \"bg\", \"edge\": \"end\", \"to\": 3.5}}, {\"trim\": {\"clipID\": \"mid\", \"edge\": \"end\", "
+      "\"to\": 5}}.");
   p.videoTracks[1].clips = {clip_of("bg", 0, 3), clip_of("bg3", 3.1, 8.9)};
   p.videoTracks[1].clips[1].enabled = false;  // a disabled clip covers nothing
   editing::review_backdrops(p, context);

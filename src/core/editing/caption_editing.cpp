@@ -47,7 +47,8 @@ struct Anchor {
 // The matched pairs of a longest common subsequence of the two key lists, walked from the front.
 // Lengths are kept in two rows; the walk's choice at each cell is kept in one byte, so the memory is
 // about one byte per cell. Ties skip the old word.
-std::vector<Anchor> common_words(const std::vector<std::uint32_t>& old_keys, const std::vector<std::uint32_t>& new_keys) {
+std::vector<Anchor> common_words(const std::vector<std::uint32_t>& old_keys,
+                                 const std::vector<std::uint32_t>& new_keys) {
   enum : std::uint8_t { match, skip_new, skip_old };
   const std::size_t n = old_keys.size(), m = new_keys.size();
   std::vector<std::uint8_t> step(n * m);
@@ -266,8 +267,8 @@ EditResult set_caption_text(Project& project, const SetCaptionTextArgs& args, Ed
   const std::optional<ItemLocation> location = project.location_of_clip(args.clipID);
   if (!location) {
     if (project.location_of_region(args.clipID))
-      return unexpected(EditError::invalid(fmt::format(
-          "{} is a layout region: change it with setLayoutRegion or removeLayoutRegion", args.clipID)));
+      return unexpected(EditError::invalid(
+          fmt::format("{} is a layout region: change it with setLayoutRegion or removeLayoutRegion", args.clipID)));
     return unexpected(EditError::not_found(fmt::format("clip {}", args.clipID)));
   }
   Track* track = project.at_mut(location->track);
@@ -288,9 +289,10 @@ EditResult set_caption_text(Project& project, const SetCaptionTextArgs& args, Ed
     Retimed retimed = caption_text::retime(*content->words, texts, clip.duration);
     content->words = std::move(retimed.words);
     if (retimed.filled > 0)
-      context.warn(fmt::format("{}: {} of {} words took the time of the words they replace; check the highlight with "
-                               "`frame`.",
-                               args.clipID, retimed.filled, tokens.size()));
+      context.warn(
+          fmt::format("{}: {} of {} words took the time of the words they replace; check the highlight with "
+                      "`frame`.",
+                      args.clipID, retimed.filled, tokens.size()));
   }
   content->text = caption_text::joined(tokens);
   clip.name = caption_text::plain(tokens);

@@ -78,12 +78,12 @@ Retimed retime(const std::vector<TimedWord>& old_words, const std::vector<std::s
 
 // The working state of one re-timing: the words placed so far and the end of the last one.
 struct Fill {
-  std::vector<TimedWord> words;        // the output, in order
+  std::vector<TimedWord> words;  // the output, in order
   std::span<const TimedWord> old_words;
   std::span<const std::string> new_texts;
-  Time limit;                          // the caption's duration
-  std::size_t filled = 0;              // words placed by `fill`
-  Time cursor;                         // where the last placed word ended
+  Time limit;              // the caption's duration
+  std::size_t filled = 0;  // words placed by `fill`
+  Time cursor;             // where the last placed word ended
 
   // Places new words [new_from, new_to) over the time of old words [old_from, old_to): from the start of
   // the first to the end of the last, or, with no old words, from the cursor to the limit (when that is

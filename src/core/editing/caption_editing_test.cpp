@@ -36,12 +36,20 @@ TEST(CaptionText, TokensAndJoinedText) {
       {"  lead and trail \n ", "lead and trail", "lead and trail"},
       {"windows\r\nline", "windows /line", "windows\nline"},
       {"tab\tis\vnot\fone", "tab is /not /one", "tab is\nnot\none"},
-      {"next\xC2\x85line sep\xE2\x80\xA8para\xE2\x80\xA9" "end", "next /line sep /para /end",
-       "next\nline sep\npara\nend"},
-      {"no\xC2\xA0" "break\xE2\x80\x83here", "no break here", "no break here"},  // NBSP and em space
+      {"next\xC2\x85line sep\xE2\x80\xA8para\xE2\x80\xA9"
+       "end",
+       "next /line sep /para /end", "next\nline sep\npara\nend"},
+      {"no\xC2\xA0"
+       "break\xE2\x80\x83here",
+       "no break here", "no break here"},  // NBSP and em space
       {"", "", ""},
       {" \n\t\r\n ", "", ""},
-      {"bad\xFF" "byte kept", "bad\xFF" "byte kept", "bad\xFF" "byte kept"},
+      {"bad\xFF"
+       "byte kept",
+       "bad\xFF"
+       "byte kept",
+       "bad\xFF"
+       "byte kept"},
   };
   for (const Case& c : cases) {
     const auto tokens = caption_text::tokens(c.text);
@@ -57,11 +65,19 @@ TEST(CaptionText, KeysIgnoreCaseAndPunctuationButKeepPunctuationOnlyWords) {
     const char* key;
   };
   const Case cases[] = {
-      {"Hello,", "hello"},        {"hello", "hello"},       {"DON'T", "dont"},   {"3rd.", "3rd"},
-      {"\xC3\x89" "cole!", "\xC3\xA9" "cole"},  // "École!" lower-cased beyond ASCII
-      {"\xE2\x85\xAB", "\xE2\x85\xBB"},          // a Roman numeral twelve is a number
-      {"...", "..."},             {"\xE2\x80\x94", "\xE2\x80\x94"},  // an em dash alone
-      {"?!", "?!"},               {"", ""},
+      {"Hello,", "hello"},
+      {"hello", "hello"},
+      {"DON'T", "dont"},
+      {"3rd.", "3rd"},
+      {"\xC3\x89"
+       "cole!",
+       "\xC3\xA9"
+       "cole"},                          // "École!" lower-cased beyond ASCII
+      {"\xE2\x85\xAB", "\xE2\x85\xBB"},  // a Roman numeral twelve is a number
+      {"...", "..."},
+      {"\xE2\x80\x94", "\xE2\x80\x94"},  // an em dash alone
+      {"?!", "?!"},
+      {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(caption_text::key(c.word), c.key) << c.word;
 }
@@ -89,7 +105,8 @@ TEST(CaptionText, WrapsIntoOneOrTwoLines) {
       {words(0), 3, {}},
       {{"a", ""}, 1, {"a"}},  // an empty second line is left out
   };
-  for (const Case& c : cases) EXPECT_EQ(caption_text::wrap(c.words, c.limit), c.lines) << c.words.size() << "/" << c.limit;
+  for (const Case& c : cases)
+    EXPECT_EQ(caption_text::wrap(c.words, c.limit), c.lines) << c.words.size() << "/" << c.limit;
 }
 
 std::vector<TimedWord> four_words() { return timed({{"the", 0, 1}, {"quick", 1, 2}, {"brown", 2, 3}, {"fox", 3, 4}}); }
@@ -105,24 +122,44 @@ TEST(CaptionText, RetimesFromMatchingWords) {
     std::size_t filled;
   };
   const Case cases[] = {
-      {"one word replaced takes its span", four, {"the", "quick", "red", "fox"}, 10,
-       "the 0-1, quick 1-2, red 2-3, fox 3-4", 1},
-      {"case and punctuation only", four, {"The", "Quick,", "BROWN", "fox!"}, 10,
-       "The 0-1, Quick, 1-2, BROWN 2-3, fox! 3-4", 0},
+      {"one word replaced takes its span",
+       four,
+       {"the", "quick", "red", "fox"},
+       10,
+       "the 0-1, quick 1-2, red 2-3, fox 3-4",
+       1},
+      {"case and punctuation only",
+       four,
+       {"The", "Quick,", "BROWN", "fox!"},
+       10,
+       "The 0-1, Quick, 1-2, BROWN 2-3, fox! 3-4",
+       0},
       {"a word taken out", four, {"the", "brown", "fox"}, 10, "the 0-1, brown 2-3, fox 3-4", 0},
       // The unchanged last word gives up its span, shared by character count with the new words.
-      {"words appended", timed({{"a", 0, 1}, {"b", 1, 2}, {"cc", 2, 3}}), {"a", "b", "cc", "dddd", "ee"}, 10,
-       "a 0-1, b 1-2, cc 2-2.25, dddd 2.25-2.75, ee 2.75-3", 3},
+      {"words appended",
+       timed({{"a", 0, 1}, {"b", 1, 2}, {"cc", 2, 3}}),
+       {"a", "b", "cc", "dddd", "ee"},
+       10,
+       "a 0-1, b 1-2, cc 2-2.25, dddd 2.25-2.75, ee 2.75-3",
+       3},
       // Likewise a first word with new words before it.
       {"words put in front", timed({{"a", 0, 1}, {"b", 1, 2}}), {"x", "a", "b"}, 10, "x 0-0.5, a 0.5-1, b 1-2", 2},
       // A word put in after "quick" would have no time of its own: "quick" gives up its match and shares.
-      {"a word put in", four, {"the", "quick", "sleek", "brown", "fox"}, 10,
-       "the 0-1, quick 1-1.5, sleek 1.5-2, brown 2-3, fox 3-4", 2},
+      {"a word put in",
+       four,
+       {"the", "quick", "sleek", "brown", "fox"},
+       10,
+       "the 0-1, quick 1-1.5, sleek 1.5-2, brown 2-3, fox 3-4",
+       2},
       // "one" against "two" could skip either word; skipping the old one leaves "two" matched to the
       // second new word with a new word before it and no old word for it, so the match is given up.
       {"ties skip the old word", timed({{"one", 0, 1}, {"two", 1, 2}}), {"two", "two"}, 10, "two 0-1, two 1-2", 2},
       {"nothing in common", timed({{"a", 1, 2}, {"b", 3, 4}}), {"x", "yyy"}, 10, "x 1-1.75, yyy 1.75-4", 2},
-      {"clamped to the clip", four, {"the", "quick", "brown", "fox"}, 2.5, "the 0-1, quick 1-2, brown 2-2.5, fox 2.5-2.5",
+      {"clamped to the clip",
+       four,
+       {"the", "quick", "brown", "fox"},
+       2.5,
+       "the 0-1, quick 1-2, brown 2-2.5, fox 2.5-2.5",
        0},
       {"not stretched to the clip", four, {"the", "quick"}, 10, "the 0-1, quick 1-2", 0},
       {"no old words: from 0 to the limit", {}, {"a", "bb"}, 3, "a 0-1, bb 1-3", 2},

@@ -64,8 +64,7 @@ Result<void, EditError> require_unlocked(const Track& track) {
 }
 
 Result<std::vector<std::string>, EditError> expand_with(const ClipIndex& index, const Project& project,
-                                                        const std::vector<std::string>& clip_ids,
-                                                        bool include_linked) {
+                                                        const std::vector<std::string>& clip_ids, bool include_linked) {
   std::vector<std::string> out;
   std::unordered_set<std::string> taken;
   std::unordered_set<std::string_view> groups_taken;  // a group's members all came in with it

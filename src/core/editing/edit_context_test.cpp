@@ -74,8 +74,8 @@ TEST(EditMessages, SecondsTexts) {
 
 TEST(EditMessages, DisplayNameOfAClip) {
   using namespace test_timeline;
-  std::vector<MediaItem> media = {MediaItem::with_id("med_a", "/takes/Intro.take.mov", MediaKind::video,
-                                                     MediaRole::camera)};
+  std::vector<MediaItem> media = {
+      MediaItem::with_id("med_a", "/takes/Intro.take.mov", MediaKind::video, MediaRole::camera)};
   Clip named = media_clip("clip_1", 0, 1);
   named.name = "Opening";
   EXPECT_EQ(editing::name_of(named, media), "Opening");

@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "core/text/path_parts.h"
 #include "core/numeric/saturating.h"
+#include "core/text/path_parts.h"
 
 namespace corvelin::editing {
 

@@ -95,10 +95,9 @@ EditResult add_effect(Project& project, const AddEffectArgs& args, EditContext& 
   // Checked before the clip is given default settings, so a refused command leaves it untouched.
   const std::vector<Effect>* existing = side == Side::picture ? (clip.video ? &clip.video->effects : nullptr)
                                                               : (clip.audio ? &clip.audio->effects : nullptr);
-  if (existing && std::any_of(existing->begin(), existing->end(),
-                              [&](const Effect& e) { return e.id == args.effect.id; }))
-    return unexpected(
-        EditError::invalid(fmt::format("clip {} already has effect {}", args.clipID, args.effect.id)));
+  if (existing &&
+      std::any_of(existing->begin(), existing->end(), [&](const Effect& e) { return e.id == args.effect.id; }))
+    return unexpected(EditError::invalid(fmt::format("clip {} already has effect {}", args.clipID, args.effect.id)));
   std::vector<Effect>& effects = effects_of(clip, side);
   const std::size_t at = args.index ? clamped(*args.index, effects.size()) : effects.size();
   effects.insert(effects.begin() + static_cast<std::ptrdiff_t>(at), args.effect);
@@ -155,8 +154,8 @@ EditResult move_effect(Project& project, const MoveEffectArgs& args, EditContext
 EditResult set_keyframes(Project& project, const SetKeyframesArgs& args, EditContext& context) {
   const EditableClip found = TRY(editable_clip(project, args.clipID));
   if (!animatable_parameter::is_known(args.parameter))
-    context.warn(fmt::format("\"{}\" isn't a known animatable parameter, so nothing will use these keyframes.",
-                             args.parameter));
+    context.warn(
+        fmt::format("\"{}\" isn't a known animatable parameter, so nothing will use these keyframes.", args.parameter));
   Clip& clip = *found.clip;
   if (args.keyframes.empty()) {
     clip.keyframes.erase(args.parameter);

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/editing/editing.h"
-#include "core/model/test_timeline.h"
 #include "core/json/parse.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
@@ -87,8 +87,12 @@ TEST(AddEffect, InsertsAtTheClampedIndexAndRefusesADuplicateOnItsOwnSide) {
     const char* picture;
   };
   const Case cases[] = {
-      {std::nullopt, "fx_a fx_b fx_new"}, {-3, "fx_new fx_a fx_b"}, {0, "fx_new fx_a fx_b"},
-      {1, "fx_a fx_new fx_b"},            {2, "fx_a fx_b fx_new"},  {99, "fx_a fx_b fx_new"},
+      {std::nullopt, "fx_a fx_b fx_new"},
+      {-3, "fx_new fx_a fx_b"},
+      {0, "fx_new fx_a fx_b"},
+      {1, "fx_a fx_new fx_b"},
+      {2, "fx_a fx_b fx_new"},
+      {99, "fx_a fx_b fx_new"},
   };
   for (const Case& c : cases) {
     Project p = containers();
@@ -165,8 +169,8 @@ TEST(UpdateEffect, PatchesInPlaceAndPrefersThePictureEffectOfASharedId) {
   clip.audio = AudioProperties{};
   clip.audio->effects = {effect("fx_x", "compressor")};
   EditContext context = EditContext::seeded(1);
-  ASSERT_TRUE(editing::update_effect(p, {"cv", "fx_x", patch(R"({"enabled": false, "params": {"amount": 0.5}})")},
-                                     context));
+  ASSERT_TRUE(
+      editing::update_effect(p, {"cv", "fx_x", patch(R"({"enabled": false, "params": {"amount": 0.5}})")}, context));
   const Clip& after = *p.clip("cv");
   EXPECT_EQ(ids(after.video->effects), "fx_a fx_x");
   EXPECT_FALSE(after.video->effects[1].enabled);
@@ -190,8 +194,10 @@ TEST(RemoveEffect, DropsTheEffectAndItsLanesByExactPrefix) {
   clip.video = VideoProperties{};
   clip.video->effects = {effect("fx1", "blur"), effect("fx10", "blur"), effect("fx2", "sharpen")};
   clip.keyframes = {
-      {"video.effects.fx1.radius", {kf(0, 1)}},  {"audio.effects.fx1.amount", {kf(0, 1)}},
-      {"video.effects.fx10.radius", {kf(0, 1)}}, {"video.effects.fx1", {kf(0, 1)}},
+      {"video.effects.fx1.radius", {kf(0, 1)}},
+      {"audio.effects.fx1.amount", {kf(0, 1)}},
+      {"video.effects.fx10.radius", {kf(0, 1)}},
+      {"video.effects.fx1", {kf(0, 1)}},
       {"video.opacity", {kf(0, 1)}},
   };
   EditContext context = EditContext::seeded(1);
@@ -251,9 +257,9 @@ TEST(SetKeyframes, StoresAStablyTimeOrderedLaneAndNotesUnknownPaths) {
   // An unknown path is stored, with one note however often it is set.
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(editing::set_keyframes(p, {"cv", "video.sparkle", given}, context));
   EXPECT_EQ(p.clip("cv")->keyframes.at("video.sparkle").size(), 3u);
-  EXPECT_EQ(context.notes, std::vector<std::string>{
-                               "\"video.sparkle\" isn't a known animatable parameter, so nothing will use these "
-                               "keyframes."});
+  EXPECT_EQ(context.notes,
+            std::vector<std::string>{"\"video.sparkle\" isn't a known animatable parameter, so nothing will use these "
+                                     "keyframes."});
 
   const Project before = p;
   EXPECT_EQ(outcome(editing::set_keyframes(p, {"cl", "video.opacity", given}, context)),

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/editing/editing.h"
-#include "core/model/test_timeline.h"
 #include "core/framing/clip_framing.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
@@ -63,7 +63,9 @@ TEST(ZoomToRegion, RefusalsInOrder) {
       {"cv", {-0.1, 0, 0.5, 0.5}, std::nullopt, outside},
       {"ca", {0.2, 0.2, 0, 0.5}, std::nullopt, "Invalid edit: clip ca isn't on a video track"},
       {"cl", {0.2, 0.2, 0, 0.5}, std::nullopt, "Locked: track \"Locked\" is locked"},
-      {"r1", {0, 0, 1, 1}, std::nullopt,
+      {"r1",
+       {0, 0, 1, 1},
+       std::nullopt,
        "Invalid edit: r1 is a layout region: change it with setLayoutRegion or removeLayoutRegion"},
       {"zz", {0, 0, 1, 1}, std::nullopt, "Not found: clip zz"},
       {"ct", {0, 0, 0.5, 0.5}, std::nullopt, "Invalid edit: clip ct needs probed media (width and height) to zoom"},
@@ -135,8 +137,9 @@ TEST(ZoomToRegion, EasedZoomWritesItsSpanAndKeepsTheRest) {
   // shows at 2 s.
   p.videoTracks[0].clips[0].keyframes.at("video.transform.scale").push_back(kf(5, ParamValue::number(7)));
   ASSERT_TRUE(editing::zoom_to_region(p, {"cv", {0.25, 0.25, 0.5, 0.5}, sec(3), sec(1)}, context));
-  EXPECT_EQ(p.clip("cv")->keyframes.at("video.transform.scale"),
-            (std::vector<Keyframe>{kf(0, one, Interpolation::hold), kf(2, one), kf(3, two), kf(5, ParamValue::number(7))}));
+  EXPECT_EQ(
+      p.clip("cv")->keyframes.at("video.transform.scale"),
+      (std::vector<Keyframe>{kf(0, one, Interpolation::hold), kf(2, one), kf(3, two), kf(5, ParamValue::number(7))}));
   EXPECT_EQ(p.clip("cv")->keyframes.at("video.transform.position"),
             (std::vector<Keyframe>{kf(0, centre, Interpolation::hold), kf(2, centre), kf(3, centre)}));
 }

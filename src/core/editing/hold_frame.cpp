@@ -76,9 +76,9 @@ EditResult hold_frame(Project& project, const HoldFrameArgs& args, EditContext& 
   const Time rs = args.range.start;
   const Time re = args.range.end();
   if (rs < clip.start || re > end_of(clip))
-    return unexpected(EditError::invalid(fmt::format("{}-{} isn't inside clip {} ({}-{})", display_text(rs),
-                                                     display_text(re), args.clipID, display_text(clip.start),
-                                                     display_text(end_of(clip)))));
+    return unexpected(
+        EditError::invalid(fmt::format("{}-{} isn't inside clip {} ({}-{})", display_text(rs), display_text(re),
+                                       args.clipID, display_text(clip.start), display_text(end_of(clip)))));
 
   // The frame the clip shows one frame before the hold starts, within the media.
   Time held = clip.sourceStart;
@@ -166,8 +166,9 @@ EditResult set_speed(Project& project, const SetSpeedArgs& args, EditContext& co
     if (ripple) {
       track_shift_clips(track, old_end, new_end - old_end, IdSet{id});
     } else if (!track_is_free(track, range, IdSet{id})) {
-      return unexpected(EditError::overlap(fmt::format("at {}x clip {} would run into the next clip on \"{}\"; use ripple",
-                                                       message_number_text(speed), id, track.name)));
+      return unexpected(
+          EditError::overlap(fmt::format("at {}x clip {} would run into the next clip on \"{}\"; use ripple",
+                                         message_number_text(speed), id, track.name)));
     }
     touched.insert(track.id);
   }

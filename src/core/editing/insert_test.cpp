@@ -6,8 +6,8 @@
 #include "core/dispatch/apply_on_copy.h"
 #include "core/dispatch/dispatch.h"
 #include "core/editing/editing.h"
-#include "core/model/test_timeline.h"
 #include "core/kit/kit.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
@@ -79,8 +79,7 @@ TEST(CheckSource, FrameOfToleranceAtBothEndsOfTheMedia) {
       {"held edges", [](Clip& c) { c.holdEdges = true, c.sourceStart = sec(-50); }, "ok"},
       {"looped", [](Clip& c) { c.loop = true, c.sourceStart = sec(50); }, "ok"},
       {"a still", [](Clip& c) { c.content = ClipContent::media("med_pic"), c.sourceStart = sec(50); }, "ok"},
-      {"unknown length", [](Clip& c) { c.content = ClipContent::media("med_open"), c.sourceStart = sec(50); },
-       "ok"},
+      {"unknown length", [](Clip& c) { c.content = ClipContent::media("med_open"), c.sourceStart = sec(50); }, "ok"},
       {"missing media", [](Clip& c) { c.content = ClipContent::media("med_gone"), c.sourceStart = sec(50); }, "ok"},
       {"held but no length", [](Clip& c) { c.holdEdges = true, c.duration = Time{0}; },
        "Invalid edit: clip c would have no duration"},
@@ -190,12 +189,14 @@ TEST(InsertClip, RefusalsInOrder) {
        "Locked: track \"Screen\" is locked"},
       {"identifier of a track", [](Project&, InsertClipArgs& a) { a.clip.id = "brl"; },
        "Invalid edit: ID brl is already in use"},
-      {"negative start before content", [](Project&, InsertClipArgs& a) {
+      {"negative start before content",
+       [](Project&, InsertClipArgs& a) {
          a.clip.start = sec(-1);
          a.clip.content = ClipContent::media("med_snd");
        },
        "Invalid edit: clips can't start before 0"},
-      {"content before source", [](Project&, InsertClipArgs& a) {
+      {"content before source",
+       [](Project&, InsertClipArgs& a) {
          a.clip.content = ClipContent::media("med_snd");
          a.clip.speed = 0;
        },
@@ -293,8 +294,9 @@ TEST(HeldFrames, TransitionsPastTheMedia) {
   track.clips[1].speed = 2;
   track.clips[1].sourceStart = sec(0.5);
   EXPECT_EQ(editing::held_frames(transition("t", "a", "b", 1, TransitionType::push), track, p),
-            (std::vector<std::string>{"Intro has no frames after its end, so its last frame holds for 0.5 s of the push.",
-                                      "Talk has no frames before its start, so its first frame holds for 0.25 s of the push."}));
+            (std::vector<std::string>{
+                "Intro has no frames after its end, so its last frame holds for 0.5 s of the push.",
+                "Talk has no frames before its start, so its first frame holds for 0.25 s of the push."}));
 
   track.clips[0].holdEdges = true;
   track.clips[1].sourceStart = sec(1);

@@ -91,8 +91,8 @@ Result<LayoutChoice, EditError> layout_choice(const Project& project, const std:
 Result<void, EditError> check_region_range(Time start, Time duration) {
   if (start < Time{0}) return unexpected(EditError::invalid("a layout region can't start before 0"));
   if (duration.flicks <= kShortestRegion.flicks - 2)
-    return unexpected(EditError::invalid(
-        fmt::format("a layout region is at least {} s long, so its move has room to read", "0.3")));
+    return unexpected(
+        EditError::invalid(fmt::format("a layout region is at least {} s long, so its move has room to read", "0.3")));
   return {};
 }
 
@@ -152,18 +152,17 @@ EditResult add_layout_region(Project& project, const AddLayoutRegionArgs& args, 
   if (args.kind && !(chosen && *args.kind == LayoutKind::custom)) region.kind = args.kind;
 
   std::string id = args.id ? *args.id : context.make_id("clip");
-  if (project.all_ids().contains(id))
-    return unexpected(EditError::invalid(fmt::format("ID {} is already in use", id)));
+  if (project.all_ids().contains(id)) return unexpected(EditError::invalid(fmt::format("ID {} is already in use", id)));
 
   const TrackLocation where = *layout_track_location(project, true, context);
   Track& track = *project.at_mut(where);
   TRY(require_unlocked(track));
   for (const Clip& c : track.clips) {
     if (meet(start, start + duration, c.start, end_of(c)))
-      return unexpected(EditError::overlap(fmt::format(
-          "layout region {} is there ({}); change it with setLayoutRegion, or put this one over it with "
-          "applyLayoutPreset",
-          region_name(c), span_text(c))));
+      return unexpected(EditError::overlap(
+          fmt::format("layout region {} is there ({}); change it with setLayoutRegion, or put this one over it with "
+                      "applyLayoutPreset",
+                      region_name(c), span_text(c))));
   }
   track.clips.push_back(new_region_clip(id, std::move(region), start, duration));
   track_sort_clips(track);
@@ -186,7 +185,8 @@ EditResult set_layout_region(Project& project, const SetLayoutRegionArgs& args, 
     const Time b = a + args.range->duration;
     for (const Clip& c : track.clips) {
       if (c.id != clip.id && meet(a, b, c.start, end_of(c)))
-        return unexpected(EditError::overlap(fmt::format("layout region {} is there ({})", region_name(c), span_text(c))));
+        return unexpected(
+            EditError::overlap(fmt::format("layout region {} is there ({})", region_name(c), span_text(c))));
     }
     clip.start = a;
     clip.duration = args.range->duration;
@@ -245,8 +245,8 @@ EditResult apply_layout_preset(Project& project, const ApplyLayoutPresetArgs& ar
   if (range.duration < kShortestRegion) {
     range.duration = kShortestRegion;
     if (args.words)
-      context.warn(fmt::format("The words take under {} s, so the region runs to {}.", "0.3",
-                               display_text(range.end())));
+      context.warn(
+          fmt::format("The words take under {} s, so the region runs to {}.", "0.3", display_text(range.end())));
   }
   TRY(check_region_range(range.start, range.duration));
   TRY(check_transition(args.transition));

@@ -7,8 +7,8 @@
 
 #include "core/dispatch/apply_on_copy.h"
 #include "core/editing/editing.h"
-#include "core/model/test_timeline.h"
 #include "core/look/layout_presets.h"
+#include "core/model/test_timeline.h"
 #include "core/validation/project_validator.h"
 
 namespace corvelin {
@@ -37,21 +37,23 @@ TEST(AddLayoutRegion, RangesChoicesAndTransitions) {
   };
   const Case cases[] = {
       {"before 0", {.range = span(-1, 2), .preset = "stack"}, "Invalid edit: a layout region can't start before 0"},
-      {"too short", {.range = span(1, 0.29), .preset = "stack"},
+      {"too short",
+       {.range = span(1, 0.29), .preset = "stack"},
        "Invalid edit: a layout region is at least 0.3 s long, so its move has room to read"},
       {"shortest", {.range = span(1, 0.3), .preset = "stack"}, "ok"},
-      {"custom alone", {.range = span(1, 2), .kind = LayoutKind::custom},
+      {"custom alone",
+       {.range = span(1, 2), .kind = LayoutKind::custom},
        "Invalid edit: give the region a preset, an arrangement or a kind"},
       {"nothing", {.range = span(1, 2)}, "Invalid edit: give the region a preset, an arrangement or a kind"},
       {"kind", {.range = span(1, 2), .kind = LayoutKind::scene}, "ok"},
       {"long transition",
-       {.range = span(1, 2), .preset = "stack",
-        .transition = LayoutTransition{LayoutTransitionStyle::ease, sec(2.5)}},
+       {.range = span(1, 2), .preset = "stack", .transition = LayoutTransition{LayoutTransitionStyle::ease, sec(2.5)}},
        "Invalid edit: a layout transition is 0 to 2.0 s"},
       {"negative transition",
        {.range = span(1, 2), .preset = "stack", .transition = LayoutTransition{LayoutTransitionStyle::cut, sec(-1)}},
        "Invalid edit: a layout transition is 0 to 2.0 s"},
-      {"bad arrangement", {.range = span(1, 2), .arrangement = bad},
+      {"bad arrangement",
+       {.range = span(1, 2), .arrangement = bad},
        "Invalid edit: layout arrangement: baseFrame margin must be 0 to 0.45"},
       {"media id", {.range = span(1, 2), .preset = "stack", .id = "med_a"}, "Invalid edit: ID med_a is already in use"},
   };
@@ -64,7 +66,8 @@ TEST(AddLayoutRegion, RangesChoicesAndTransitions) {
   Project p = timeline({});
   EditContext context = EditContext::seeded(3);
   ASSERT_TRUE(editing::add_layout_region(p, {.range = span(1, 2), .kind = LayoutKind::scene}, context));
-  EXPECT_EQ(region_of(p.lookTracks[0].clips[0]), (LayoutRegion{{}, {}, LayoutKind::scene, LayoutTransition::defaults()}));
+  EXPECT_EQ(region_of(p.lookTracks[0].clips[0]),
+            (LayoutRegion{{}, {}, LayoutKind::scene, LayoutTransition::defaults()}));
 }
 
 TEST(AddLayoutRegion, StoresTheCataloguesSpellingFittedToTheBubbleAndMakesTheTrack) {
@@ -76,8 +79,8 @@ TEST(AddLayoutRegion, StoresTheCataloguesSpellingFittedToTheBubbleAndMakesTheTra
   p.look = ProjectLook{};
   p.look->camera = bubble;
   EditContext context = EditContext::seeded(3);
-  ASSERT_TRUE(editing::add_layout_region(
-      p, {.range = span(2, 3), .preset = "Bubble-BR", .kind = LayoutKind::custom}, context));
+  ASSERT_TRUE(
+      editing::add_layout_region(p, {.range = span(2, 3), .preset = "Bubble-BR", .kind = LayoutKind::custom}, context));
 
   ASSERT_EQ(p.lookTracks.size(), 1u);
   const Track& track = p.lookTracks[0];
@@ -113,12 +116,10 @@ TEST(AddLayoutRegion, MeetRuleToleratesOnlyAShortPartialOverlap) {
       "Overlap: layout region r1 is there (00:10.000 to 00:20.000); change it with setLayoutRegion, or put this one "
       "over it with applyLayoutPreset";
   const Case cases[] = {
-      {19.9995, 5.0005, "ok"},  // 0.5 ms into r1
-      {19, 6, taken},
-      {12, 3, taken},  // inside, however short the overlap
-      {5, 20, taken},  // around it
-      {20, 5, "ok"},
-      {5, 5, "ok"},
+      {19.9995, 5.0005, "ok"},                  // 0.5 ms into r1
+      {19, 6, taken},          {12, 3, taken},  // inside, however short the overlap
+      {5, 20, taken},                           // around it
+      {20, 5, "ok"},           {5, 5, "ok"},
   };
   for (const Case& c : cases) {
     Project p = with_regions({{"r1", 10, 20}});
@@ -134,9 +135,8 @@ TEST(AddLayoutRegion, MeetRuleToleratesOnlyAShortPartialOverlap) {
   EditContext context = EditContext::seeded(3);
   ASSERT_TRUE(editing::add_layout_region(p, {.range = span(19.9995, 5), .preset = "stack", .id = "r2"}, context));
   const auto issues = project_validator::validate(p);
-  EXPECT_TRUE(std::any_of(issues.begin(), issues.end(), [](const ValidationIssue& i) {
-    return i.message == "Layout regions r1 and r2 overlap.";
-  }));
+  EXPECT_TRUE(std::any_of(issues.begin(), issues.end(),
+                          [](const ValidationIssue& i) { return i.message == "Layout regions r1 and r2 overlap."; }));
 
   Project locked = with_regions({{"r1", 10, 20}});
   locked.lookTracks[0].locked = true;
@@ -155,17 +155,22 @@ TEST(SetLayoutRegion, ChangesTheRegionOrRefuses) {
   };
   const Case cases[] = {
       {"custom on a preset region", {.clipID = "r1", .kind = LayoutKind::custom}, "ok"},
-      {"custom on a bare region", {.clipID = "r2", .kind = LayoutKind::custom},
+      {"custom on a bare region",
+       {.clipID = "r2", .kind = LayoutKind::custom},
        "Invalid edit: a custom layout region needs a preset or an arrangement"},
-      {"a screen clip", {.clipID = "s1", .preset = "stack"},
+      {"a screen clip",
+       {.clipID = "s1", .preset = "stack"},
        "Invalid edit: clip s1 isn't a layout region; layouts of clips are applyLayout"},
       {"unknown", {.clipID = "nope"}, "Not found: layout region nope"},
-      {"onto a neighbour", {.clipID = "r1", .range = span(15, 10)},
+      {"onto a neighbour",
+       {.clipID = "r1", .range = span(15, 10)},
        "Overlap: layout region r2 is there (00:20.000 to 00:30.000)"},
       {"over its own place", {.clipID = "r1", .range = span(11, 8)}, "ok"},
-      {"too short", {.clipID = "r1", .range = span(40, 0.1)},
+      {"too short",
+       {.clipID = "r1", .range = span(40, 0.1)},
        "Invalid edit: a layout region is at least 0.3 s long, so its move has room to read"},
-      {"long transition", {.clipID = "r1", .transition = LayoutTransition{LayoutTransitionStyle::dissolve, sec(3)}},
+      {"long transition",
+       {.clipID = "r1", .transition = LayoutTransition{LayoutTransitionStyle::dissolve, sec(3)}},
        "Invalid edit: a layout transition is 0 to 2.0 s"},
       {"arrangement", {.clipID = "r1", .arrangement = custom}, "ok"},
   };
@@ -185,7 +190,8 @@ TEST(SetLayoutRegion, ChangesTheRegionOrRefuses) {
   EXPECT_EQ(summary(region_of(p.lookTracks[0].clips[0])), "layout stack, customised, ease 0.4 s");
   ASSERT_TRUE(editing::set_layout_region(p, {.clipID = "r2", .range = span(0, 5)}, context));
   EXPECT_EQ(spans(p.lookTracks[0]), "r2 0-5, r1 10-20") << "kept in start order";
-  EXPECT_EQ(region_of(p.lookTracks[0].clips[0]), region_of(region_clip("x", 0, 1))) << "a range alone changes nothing else";
+  EXPECT_EQ(region_of(p.lookTracks[0].clips[0]), region_of(region_clip("x", 0, 1)))
+      << "a range alone changes nothing else";
 }
 
 TEST(RemoveLayoutRegion, AllOrNothing) {
@@ -231,7 +237,8 @@ TEST(ApplyLayoutPreset, ClearsItsRangeWithNotes) {
     std::string text = spans(p.lookTracks[0]);
     const std::string made = context.created_ids.back();
     for (const Clip& clip : p.lookTracks[0].clips) {
-      if (clip.id == made) text.replace(text.find(made), made.size(), "new");
+      if (clip.id == made)
+        text.replace(text.find(made), made.size(), "new");
       else if (context.created_ids.size() > 1 && clip.id == context.created_ids[0])
         text.replace(text.find(clip.id), clip.id.size(), "piece");
     }
@@ -306,12 +313,15 @@ TEST(SetScene, BubbleAndScreenLimits) {
   };
   const Case cases[] = {
       {{}, {}, "Invalid edit: give camera, screen or both"},
-      {bubble(1.0000001, 0.5, 0.3), {},
+      {bubble(1.0000001, 0.5, 0.3),
+       {},
        "Invalid edit: the camera bubble's centre is a point on the canvas, 0 to 1 each way"},
       {bubble(0.5, nan, 0.3), {}, "Invalid edit: the camera bubble's centre is a point on the canvas, 0 to 1 each way"},
       {bubble(0, 1, 0.07), {}, "Invalid edit: the camera bubble's relativeHeight is 0.08 to 1.0"},
       {bubble(0, 1, 1), ScreenPlacement{{-1, 2}, 2}, "ok"},
-      {{}, ScreenPlacement{{-1.01, 0}, 1}, "Invalid edit: the screen's centre is -1 to 2 each way (a sliver stays on the canvas)"},
+      {{},
+       ScreenPlacement{{-1.01, 0}, 1},
+       "Invalid edit: the screen's centre is -1 to 2 each way (a sliver stays on the canvas)"},
       {{}, ScreenPlacement{{0.5, 0.5}, 0}, "Invalid edit: the screen's scale is above 0 and at most 2.0"},
       {{}, ScreenPlacement{{0.5, 0.5}, nan}, "Invalid edit: the screen's scale is above 0 and at most 2.0"},
   };

@@ -111,8 +111,7 @@ EditResult set_canvas_style(Project& project, const SetCanvasStyleArgs& args, Ed
 }
 
 EditResult set_project_fade(Project& project, const SetProjectFadeArgs& args, EditContext&) {
-  if (!args.fadeIn && !args.fadeOut)
-    return unexpected(EditError::invalid("give fadeIn, fadeOut or both (0 for none)"));
+  if (!args.fadeIn && !args.fadeOut) return unexpected(EditError::invalid("give fadeIn, fadeOut or both (0 for none)"));
   const auto check = [](const std::optional<Time>& length, std::string_view field) -> EditResult {
     if (length && (*length < Time{0} || *length > kLongestFade))
       return unexpected(

@@ -6,8 +6,8 @@
 
 #include "core/dispatch/dispatch.h"
 #include "core/editing/editing.h"
-#include "core/model/test_timeline.h"
 #include "core/json/parse.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
@@ -42,24 +42,56 @@ TEST(SetCanvas, ShapesTheCanvasFromTheLargestScreenElseCameraElseTheCanvas) {
     std::int64_t new_width, new_height;
   };
   const Case cases[] = {
-      {"screen recording", {picture("s", MediaRole::screen, 1920, 1080)}, 3840, 2160, CanvasAspect::ratio9x16, "ok",
-       1080, 1920},
+      {"screen recording",
+       {picture("s", MediaRole::screen, 1920, 1080)},
+       3840,
+       2160,
+       CanvasAspect::ratio9x16,
+       "ok",
+       1080,
+       1920},
       {"no video media", {}, 3840, 2160, CanvasAspect::ratio1x1, "ok", 3840, 3840},
-      {"no size anywhere", {}, 0, 2160, CanvasAspect::ratio1x1,
-       "Invalid edit: no source size to shape the canvas from", 0, 2160},
+      {"no size anywhere",
+       {},
+       0,
+       2160,
+       CanvasAspect::ratio1x1,
+       "Invalid edit: no source size to shape the canvas from",
+       0,
+       2160},
       {"first of equal areas",
-       {picture("a", MediaRole::screen, 2000, 1000), picture("b", MediaRole::screen, 1000, 2000)}, 10, 10,
-       CanvasAspect::original, "ok", 2000, 1000},
+       {picture("a", MediaRole::screen, 2000, 1000), picture("b", MediaRole::screen, 1000, 2000)},
+       10,
+       10,
+       CanvasAspect::original,
+       "ok",
+       2000,
+       1000},
       {"larger screen later",
-       {picture("a", MediaRole::screen, 1280, 720), picture("b", MediaRole::screen, 2940, 1912)}, 10, 10,
-       CanvasAspect::ratio16x9, "ok", 2940, 1654},
+       {picture("a", MediaRole::screen, 1280, 720), picture("b", MediaRole::screen, 2940, 1912)},
+       10,
+       10,
+       CanvasAspect::ratio16x9,
+       "ok",
+       2940,
+       1654},
       {"camera when no screen has a size",
        {picture("s", MediaRole::screen, 0, 1080), picture("nv", MediaRole::screen, 5000, 5000, false),
         picture("c", MediaRole::camera, 1081, 721)},
-       10, 10, CanvasAspect::original, "ok", 1082, 722},
+       10,
+       10,
+       CanvasAspect::original,
+       "ok",
+       1082,
+       722},
       {"screen before a larger camera",
-       {picture("c", MediaRole::camera, 3840, 2160), picture("s", MediaRole::screen, 1920, 1080)}, 10, 10,
-       CanvasAspect::original, "ok", 1920, 1080},
+       {picture("c", MediaRole::camera, 3840, 2160), picture("s", MediaRole::screen, 1920, 1080)},
+       10,
+       10,
+       CanvasAspect::original,
+       "ok",
+       1920,
+       1080},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -114,16 +146,16 @@ TEST(SetCanvasStyle, MergesIntoTheProjectOrAFormatAndReplacesABackdropWhole) {
   Project p = with_portrait();
 
   // The first style a format gets starts from the project's own.
-  ASSERT_TRUE(editing::set_canvas_style(p, {.patch = patch(R"({"padding": 0.1, "backdrop": {"gradient": {"preset": "aurora"}}})")},
-                                        context));
+  ASSERT_TRUE(editing::set_canvas_style(
+      p, {.patch = patch(R"({"padding": 0.1, "backdrop": {"gradient": {"preset": "aurora"}}})")}, context));
   ASSERT_TRUE(editing::set_canvas_style(p, {.patch = patch("{}"), .format = kPortrait}, context));
   EXPECT_EQ(p.look->formats.at(kPortrait).canvas, p.look->canvas);
 
-  ASSERT_TRUE(editing::set_canvas_style(p, {.patch = patch(R"({"screen": {"cornerRadius": 0.1}, "camera": {"shadow": 0.5}})"),
-                                            .format = kPortrait},
-                                        context));
-  ASSERT_TRUE(editing::set_canvas_style(p, {.patch = patch(R"({"screen": {"inset": 0.01}})"), .format = kPortrait},
-                                        context));
+  ASSERT_TRUE(editing::set_canvas_style(
+      p, {.patch = patch(R"({"screen": {"cornerRadius": 0.1}, "camera": {"shadow": 0.5}})"), .format = kPortrait},
+      context));
+  ASSERT_TRUE(
+      editing::set_canvas_style(p, {.patch = patch(R"({"screen": {"inset": 0.01}})"), .format = kPortrait}, context));
   const CanvasStyle& portrait = *p.look->formats.at(kPortrait).canvas;
   EXPECT_EQ(portrait.screen.cornerRadius, 0.1) << "merged, not replaced";
   EXPECT_EQ(portrait.screen.inset, 0.01);
@@ -131,8 +163,8 @@ TEST(SetCanvasStyle, MergesIntoTheProjectOrAFormatAndReplacesABackdropWhole) {
   EXPECT_EQ(portrait.padding, 0.1);
   EXPECT_EQ(p.look->canvas->screen.cornerRadius, 0) << "the project's own style is untouched";
 
-  ASSERT_TRUE(editing::set_canvas_style(p, {.patch = patch(R"({"backdrop": {"solid": {"color": {"r": 1, "g": 0, "b": 0}}}})")},
-                                        context));
+  ASSERT_TRUE(editing::set_canvas_style(
+      p, {.patch = patch(R"({"backdrop": {"solid": {"color": {"r": 1, "g": 0, "b": 0}}}})")}, context));
   EXPECT_EQ(p.look->canvas->backdrop, (CanvasBackdrop{CanvasBackdrop::Solid{RGBA{1, 0, 0, 1}}}));
   ASSERT_TRUE(editing::set_canvas_style(p, {.patch = patch(R"({"backdrop": null})")}, context));
   EXPECT_EQ(p.look->canvas->backdrop, (CanvasBackdrop{CanvasBackdrop::None{}}));
@@ -168,7 +200,8 @@ TEST(SetCanvasStyle, Refusals) {
   const Case cases[] = {
       {"{}", "portrait", "Not found: output format portrait; add it to settings.alternateFormats first"},
       {"5", "nowhere", "Not found: output format nowhere; add it to settings.alternateFormats first"},
-      {R"({"backdrop": {"solid": {"color": {"r": 1, "g": 0, "b": 0}}, "gradient": {"preset": "aurora"}}})", {},
+      {R"({"backdrop": {"solid": {"color": {"r": 1, "g": 0, "b": 0}}, "gradient": {"preset": "aurora"}}})",
+       {},
        R"(Invalid edit: the backdrop is one of {"none": {}}, {"solid": {"color": {...}}}, {"gradient": {"preset": "aurora"}}, {"gradientCustom": {"start": {...}, "end": {...}, "angle": 135}} or {"image": {"path": "...", "blur": 0}})"},
       {R"({"padding": 0.3})", kPortrait, "Invalid edit: canvas style: padding must be 0 to 0.2"},
       {R"({"padding": "wide"})", {}, "Invalid edit: padding: expected a number"},
@@ -315,7 +348,9 @@ TEST(LookCommands, EachCommandReachesItsOperationThroughTheDispatcher) {
       {R"({"setCanvasStyle": {"patch": null}})",  // null is a patch of its own, not a missing one
        [](const Project& p, const EditContext&) { EXPECT_FALSE(p.look); }},
       {R"({"setProjectFade": {"fadeIn": 1.5}})",
-       [](const Project& p, const EditContext&) { EXPECT_EQ(p.look->fade, (ProjectFade{sec(1.5), sec(0)})); }},
+       [](const Project& p, const EditContext&) {
+         EXPECT_EQ(p.look->fade, (ProjectFade{sec(1.5), sec(0)}));
+       }},
       {R"({"setMotionBlur": {"amount": 0.8, "reset": true}})",
        [](const Project& p, const EditContext&) { EXPECT_EQ(p.look->motionBlur, 0.8); }},
       {R"({"setVisualTrack": {"name": " B-roll "}})",
@@ -363,9 +398,7 @@ TEST(LookCommands, EachCommandReachesItsOperationThroughTheDispatcher) {
          EXPECT_FALSE(p.look);
        }},
       {R"({"setClickRipples": {"style": "ring"}})",
-       [](const Project& p, const EditContext&) {
-         EXPECT_EQ(p.look->pointer->ripples->style, RippleStyle::ring);
-       }},
+       [](const Project& p, const EditContext&) { EXPECT_EQ(p.look->pointer->ripples->style, RippleStyle::ring); }},
       {R"({"hidePointer": {"range": {"start": 1, "duration": 1}}})",
        [](const Project& p, const EditContext&) {
          EXPECT_EQ(p.videoTracks[0].clips[0].pointer->hiddenRanges,
@@ -377,8 +410,7 @@ TEST(LookCommands, EachCommandReachesItsOperationThroughTheDispatcher) {
        }},
       {R"({"setZoomFollow": {"clipIDs": ["z1"], "smoothing": 0.5}})",
        [](const Project& p, const EditContext&) {
-         EXPECT_EQ(p.lookTracks[1].clips[0].content.as_zoom()->follow,
-                   (ZoomFollow{0.5, ZoomFollowSource::pointer}));
+         EXPECT_EQ(p.lookTracks[1].clips[0].content.as_zoom()->follow, (ZoomFollow{0.5, ZoomFollowSource::pointer}));
        }},
       {R"({"setScene": {"camera": {"center": {"x": 0.2, "y": 0.8}, "relativeHeight": 0.3}}})",
        [](const Project& p, const EditContext&) {

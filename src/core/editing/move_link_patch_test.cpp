@@ -115,7 +115,8 @@ TEST(MoveClips, PutDownRefusals) {
   MoveClipsArgs to_locked = move({"v2"}, 0);
   to_locked.toTrackID = "lck";
   const Case cases[] = {
-      {"lands on the next clip", move({"v1"}, 5), "Overlap: \"Camera\" already has a clip between 00:05.000 and 00:09.000"},
+      {"lands on the next clip", move({"v1"}, 5),
+       "Overlap: \"Camera\" already has a clip between 00:05.000 and 00:09.000"},
       {"lands on a clip a millisecond deep", move({"v1"}, 4.001),
        "Overlap: \"Camera\" already has a clip between 00:04.001 and 00:08.001"},
       {"locked destination", to_locked, "Locked: track \"Locked\" is locked"},

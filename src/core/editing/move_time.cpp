@@ -70,8 +70,9 @@ EditResult move_on_track(Track& track, const Stretch& stretch, EditContext& cont
   for (Clip& c : moving) {
     c.start += shift;
     if (!cut && !track_is_free(track, TimeRange{c.start, c.duration}, IdSet{})) {
-      return unexpected(EditError::overlap(fmt::format("{} on \"{}\" would land on another clip at {}; move that one first",
-                                                       c.name ? *c.name : c.id, track.name, display_text(c.start))));
+      return unexpected(
+          EditError::overlap(fmt::format("{} on \"{}\" would land on another clip at {}; move that one first",
+                                         c.name ? *c.name : c.id, track.name, display_text(c.start))));
     }
     track_add(track, std::move(c));
   }
@@ -103,8 +104,8 @@ EditResult move_time(Project& project, const MoveTimeArgs& args, EditContext& co
         fmt::format("{} is inside the stretch being moved ({} to {}); move it to a time before or after it",
                     display_text(t), display_text(s), display_text(e))));
   if (t == s || t == e) {
-    context.warn(fmt::format("Moving {} to {} to {} leaves it where it is.", display_text(s), display_text(e),
-                             display_text(t)));
+    context.warn(
+        fmt::format("Moving {} to {} to {} leaves it where it is.", display_text(s), display_text(e), display_text(t)));
     return {};
   }
   // Once the stretch is out, a time behind it lies d earlier.

@@ -17,8 +17,8 @@
 #include "core/editing/editing.h"
 #include "core/editing/track_editing.h"
 #include "core/editing/transition_sounds.h"
-#include "core/text/path_parts.h"
 #include "core/model/track_queries.h"
+#include "core/text/path_parts.h"
 
 namespace corvelin::editing {
 
@@ -51,7 +51,8 @@ Result<TrackLocation, EditError> explicit_track(const Project& project, const st
   if (!location) return unexpected(EditError::not_found(fmt::format("track {}", id)));
   const Track& track = *project.at(*location);
   if (track.kind == TrackKind::layout) return unexpected(layout_track_refusal(track));
-  if (track.kind != kind) return unexpected(EditError::invalid(fmt::format("track {} is a {} track", id, word_of(track.kind))));
+  if (track.kind != kind)
+    return unexpected(EditError::invalid(fmt::format("track {} is a {} track", id, word_of(track.kind))));
   return *location;
 }
 
@@ -68,13 +69,13 @@ bool free_with_planned(const Project& project, TrackLocation location, const Tim
 
 }  // namespace
 
-Result<TrackLocation, EditError> route_track(Project& project, MediaRole role, TrackKind kind, Time at,
-                                             Time duration, bool avoid_overlap, EditContext& context) {
+Result<TrackLocation, EditError> route_track(Project& project, MediaRole role, TrackKind kind, Time at, Time duration,
+                                             bool avoid_overlap, EditContext& context) {
   return route_track(project, role, kind, at, duration, avoid_overlap, context, [](TrackLocation) { return true; });
 }
 
-Result<TrackLocation, EditError> route_track(Project& project, MediaRole role, TrackKind kind, Time at,
-                                             Time duration, bool avoid_overlap, EditContext& context,
+Result<TrackLocation, EditError> route_track(Project& project, MediaRole role, TrackKind kind, Time at, Time duration,
+                                             bool avoid_overlap, EditContext& context,
                                              const std::function<bool(TrackLocation)>& has_room) {
   const std::optional<std::string_view> name = track_name(role, kind);
   if (name) {
@@ -201,10 +202,10 @@ EditResult place_media(Project& project, const PlaceMediaArgs& args, EditContext
       if (args.mediaIDs.size() == 1 && named) {
         location = TRY(explicit_track(project, *named, kind));
       } else if (mode == InsertMode::place && kind == TrackKind::audio && track_name(item.role, kind) == "SFX") {
-        location = TrackLocation{TrackKind::audio,
-                                 free_sfx_track(args.at, duration, project, context, [&](std::size_t index) {
-                                   return track_has_room(TrackLocation{TrackKind::audio, index});
-                                 })};
+        location =
+            TrackLocation{TrackKind::audio, free_sfx_track(args.at, duration, project, context, [&](std::size_t index) {
+                            return track_has_room(TrackLocation{TrackKind::audio, index});
+                          })};
       } else {
         location = TRY(route_track(project, item.role, kind, args.at, duration, mode == InsertMode::place, context,
                                    track_has_room));

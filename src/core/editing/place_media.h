@@ -22,12 +22,12 @@ namespace corvelin::editing {
 // standard track when it is there and unlocked, busy or not; else the first unlocked track of the kind
 // (with `avoid_overlap`, the first with room there); else a new track, under the standard name when
 // the role has one. Fails only as adding the track may.
-Result<TrackLocation, EditError> route_track(Project& project, MediaRole role, TrackKind kind, Time at,
-                                             Time duration, bool avoid_overlap, EditContext& context);
+Result<TrackLocation, EditError> route_track(Project& project, MediaRole role, TrackKind kind, Time at, Time duration,
+                                             bool avoid_overlap, EditContext& context);
 // As above, turning down in the search for room any track for which `has_room(location)` is false:
 // for a caller that still holds clips of its own to add.
-Result<TrackLocation, EditError> route_track(Project& project, MediaRole role, TrackKind kind, Time at,
-                                             Time duration, bool avoid_overlap, EditContext& context,
+Result<TrackLocation, EditError> route_track(Project& project, MediaRole role, TrackKind kind, Time at, Time duration,
+                                             bool avoid_overlap, EditContext& context,
                                              const std::function<bool(TrackLocation)>& has_room);
 
 // A new picture clip's framing: with an anchor, at that place of the canvas at a size that covers at

@@ -73,7 +73,8 @@ TEST(PlaceMedia, RoutingByRole) {
        "Camera: camera 1-31; Mic: camera 1-31"},
       {"screen: picture only by default", [](Project&, PlaceMediaArgs& a) { a.mediaIDs = {"scr"}; },
        "Screen: screen 1-31"},
-      {"screen with its sound", [](Project&, PlaceMediaArgs& a) {
+      {"screen with its sound",
+       [](Project&, PlaceMediaArgs& a) {
          a.mediaIDs = {"scr"};
          a.includeAudio = true;
        },
@@ -239,7 +240,10 @@ TEST(PlaceMedia, Refusals) {
       {[](Project&, PlaceMediaArgs& a) { a.speed = 0; }, "Invalid edit: speed must be between 0 and 100"},
       {[](Project&, PlaceMediaArgs& a) { a.speed = 100.5; }, "Invalid edit: speed must be between 0 and 100"},
       {[](Project&, PlaceMediaArgs& a) { a.speed = std::nan(""); }, "Invalid edit: speed must be between 0 and 100"},
-      {[](Project&, PlaceMediaArgs& a) { a.mediaIDs = {"cam", "gone"}; }, "Not found: media gone"},
+      {[](Project&, PlaceMediaArgs& a) {
+         a.mediaIDs = {"cam", "gone"};
+       },
+       "Not found: media gone"},
       {[](Project&, PlaceMediaArgs& a) { a.sourceStart = sec(30); },
        "Invalid edit: nothing left to place after the source start"},
       {[](Project&, PlaceMediaArgs& a) {

@@ -17,6 +17,6 @@ namespace corvelin::editing {
 // the camera take of a recording styles its screen clip). Fails for an identifier of a layout region,
 // of nothing on the video and audio tracks, or of a clip that reaches no pointer; nothing is changed.
 Result<std::vector<ItemLocation>, EditError> pointer_clips(const Project& project,
-                                                          const std::vector<std::string>& clip_ids);
+                                                           const std::vector<std::string>& clip_ids);
 
 }  // namespace corvelin::editing

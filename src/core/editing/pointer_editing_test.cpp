@@ -59,7 +59,8 @@ TEST(PointerClips, ReachesScreenClipsDirectlyOrThroughTheLink) {
       {{"c1"}, "s1"},
       {{"m1", "s2", "s1"}, "s1 s2"},
       {{"c1", "s1"}, "s1"},
-      {{"s2", "c2"}, "Invalid edit: c2 shows no pointer: it isn't a screen recording with a pointer log, nor linked to one"},
+      {{"s2", "c2"},
+       "Invalid edit: c2 shows no pointer: it isn't a screen recording with a pointer log, nor linked to one"},
       {{"r1"}, "Invalid edit: r1 is a layout region: change it with setLayoutRegion or removeLayoutRegion"},
       {{"nope"}, "Not found: clip nope"},
   };
@@ -89,10 +90,10 @@ TEST(SetPointerStyle, ProjectOrClipsWithResetsAndRefusals) {
 
   const ClickRipples dots = ripples({.style = RippleStyle::dot});
   const std::vector<TimeRange> hidden{TimeRange{sec(1), sec(1)}};
-  p.videoTracks[0].clips[0].pointer = style({.scale = 3, .smoothing = false, .hidesWhenIdle = true, .hidden = true,
-                                              .ripples = dots, .hiddenRanges = hidden});
-  ASSERT_TRUE(editing::set_pointer_style(p, {.clipIDs = std::vector<std::string>{"c1"}, .scale = 2, .reset = true},
-                                         context));
+  p.videoTracks[0].clips[0].pointer = style(
+      {.scale = 3, .smoothing = false, .hidesWhenIdle = true, .hidden = true, .ripples = dots, .hiddenRanges = hidden});
+  ASSERT_TRUE(
+      editing::set_pointer_style(p, {.clipIDs = std::vector<std::string>{"c1"}, .scale = 2, .reset = true}, context));
   EXPECT_EQ(p.videoTracks[0].clips[0].pointer, (style({.scale = 2, .ripples = dots, .hiddenRanges = hidden})));
 
   // An empty list of clips means the project.
@@ -106,9 +107,9 @@ TEST(SetPointerStyle, ProjectOrClipsWithResetsAndRefusals) {
 
   // Every identifier is checked before any style changes.
   const Project before = p;
-  EXPECT_EQ(outcome(editing::set_pointer_style(p, {.clipIDs = std::vector<std::string>{"s2", "c2"}, .scale = 2},
-                                                context)),
-            "Invalid edit: c2 shows no pointer: it isn't a screen recording with a pointer log, nor linked to one");
+  EXPECT_EQ(
+      outcome(editing::set_pointer_style(p, {.clipIDs = std::vector<std::string>{"s2", "c2"}, .scale = 2}, context)),
+      "Invalid edit: c2 shows no pointer: it isn't a screen recording with a pointer log, nor linked to one");
   EXPECT_EQ(p, before);
 
   p.videoTracks[0].locked = true;
@@ -133,9 +134,8 @@ TEST(SetClickRipples, ChangesOnlyTheRipples) {
   EXPECT_FALSE(s1.pointer) << "a style left with nothing goes";
 
   s1.pointer = style({.scale = 2, .ripples = ripples({.enabled = false})});
-  ASSERT_TRUE(editing::set_click_ripples(p, {.clipIDs = std::vector<std::string>{"s1"}, .style = RippleStyle::dot,
-                                             .reset = true},
-                                         context));
+  ASSERT_TRUE(editing::set_click_ripples(
+      p, {.clipIDs = std::vector<std::string>{"s1"}, .style = RippleStyle::dot, .reset = true}, context));
   EXPECT_EQ(s1.pointer, (style({.scale = 2, .ripples = ripples({.style = RippleStyle::dot})})));
 
   EXPECT_EQ(outcome(editing::set_click_ripples(p, {.color = RGBA{1.5, 0, 0, 1}}, context)),

@@ -63,23 +63,22 @@ EditResult update_settings(Project& project, const UpdateSettingsArgs& args, Edi
   const ProjectSettings& old = project.settings;
   if (settings.width <= 0 || settings.height <= 0)
     return unexpected(EditError::invalid("canvas size must be positive"));
-  if (!settings.frameRate.positive())
-    return unexpected(EditError::invalid("frame rate must be positive"));
+  if (!settings.frameRate.positive()) return unexpected(EditError::invalid("frame rate must be positive"));
   TRY(check_divisors(settings));
 
   if (settings.frameRate.numerator != old.frameRate.numerator ||
       settings.frameRate.denominator != old.frameRate.denominator) {
     const double fps =
         static_cast<double>(settings.frameRate.numerator) / static_cast<double>(settings.frameRate.denominator);
-    context.warn(fmt::format(
-        "Frame rate changed to {} fps. Existing cuts keep their times, so some may fall between frames.",
-        message_number_text(fps)));
+    context.warn(
+        fmt::format("Frame rate changed to {} fps. Existing cuts keep their times, so some may fall between frames.",
+                    message_number_text(fps)));
   }
   if (settings.speechLoudness != old.speechLoudness) {
     if (!(settings.speechLoudness >= kQuietestSpeech && settings.speechLoudness <= kLoudestSpeech))
-      return unexpected(EditError::invalid(fmt::format("the speech level must be between {} and {} LUFS",
-                                                       static_cast<int>(kQuietestSpeech),
-                                                       static_cast<int>(kLoudestSpeech))));
+      return unexpected(
+          EditError::invalid(fmt::format("the speech level must be between {} and {} LUFS",
+                                         static_cast<int>(kQuietestSpeech), static_cast<int>(kLoudestSpeech))));
     move_normalized_clips(project, context, old.speechLoudness, settings.speechLoudness);
   }
   project.settings = std::move(settings);
@@ -113,8 +112,8 @@ EditResult update_production(Project& project, const UpdateProductionArgs& args,
 
   if (args.takes) {
     for (const ProductionTake& take : *args.takes) {
-      if (take.script && std::none_of(scripts.begin(), scripts.end(),
-                                      [&](const ProductionScript& s) { return s.id == *take.script; }))
+      if (take.script &&
+          std::none_of(scripts.begin(), scripts.end(), [&](const ProductionScript& s) { return s.id == *take.script; }))
         return unexpected(EditError::invalid(
             fmt::format("take {} reads Script {}, which the production block hasn't got", take.id, *take.script)));
       std::vector<std::string> media = take.mediaIDs;

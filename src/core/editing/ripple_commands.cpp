@@ -57,8 +57,7 @@ EditResult cut_ranges(Project& project, const CutRangesArgs& args, EditContext& 
     if (range.duration <= Time{0})
       return unexpected(EditError::invalid(fmt::format("the range at {} is empty", display_text(range.start))));
     if (range.start < Time{0})
-      return unexpected(
-          EditError::invalid(fmt::format("the range at {} starts before 0", display_text(range.start))));
+      return unexpected(EditError::invalid(fmt::format("the range at {} starts before 0", display_text(range.start))));
   }
   const std::vector<TimeRange> merged = TimeRange::union_of(args.ranges);
   // Latest first, so removing one range never moves one still to come.
@@ -73,7 +72,8 @@ EditResult close_gap(Project& project, const CloseGapArgs& args, EditContext& co
   const std::vector<Clip>& clips = track.clips;
   Time at = args.at;
 
-  auto inside = std::find_if(clips.begin(), clips.end(), [&](const Clip& c) { return c.start <= at && at < end_of(c); });
+  auto inside =
+      std::find_if(clips.begin(), clips.end(), [&](const Clip& c) { return c.start <= at && at < end_of(c); });
   if (inside != clips.end()) {
     // A point a hair inside a clip next to a gap means that gap.
     const Time tolerance{Time::per_millisecond};

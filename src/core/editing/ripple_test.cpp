@@ -66,8 +66,7 @@ TEST(RippleOpen, NamingOnlyFollowTracksLeavesTheRestOfTheProject) {
 TEST(RippleOpen, ExcludedTracksStayEvenWhenNamed) {
   Project p = take_project();
   EditContext context;
-  ASSERT_TRUE(editing::ripple_open(p, sec(4), sec(2), IdSet{"scr", "mic"}, IdSet{"mic", "zm", "sys"}, false,
-                                   context));
+  ASSERT_TRUE(editing::ripple_open(p, sec(4), sec(2), IdSet{"scr", "mic"}, IdSet{"mic", "zm", "sys"}, false, context));
   EXPECT_EQ(spans(track(p, "mic")), "m 0-10");
   EXPECT_EQ(spans(track(p, "zm")), "z 3-5");
   EXPECT_EQ(spans(track(p, "lay")), "r1 3-5, r2 7-8");
@@ -163,25 +162,87 @@ TEST(LookTrackRipple, FollowCutLockedOffAndExcluded) {
     return t;
   };
   const Case cases[] = {
-      {"layout follows an opening", layout_track("l", RippleMode::follow, {region_clip("a", 8, 4), region_clip("b", 12, 1)}),
-       true, 10, 2, {}, "a 8-12, b 14-15", false, nullptr},
-      {"zoom cut by an opening", zoom_track("z", RippleMode::cut, {zoom_clip("a", 8, 4)}), true, 10, 2, {},
-       "a 8-10, * 12-14", true, nullptr},
-      {"zoom cut by a removal", zoom_track("z", RippleMode::cut, {zoom_clip("a", 6, 6)}), false, 8, 2, {},
-       "a 6-8, * 8-10", true, nullptr},
-      {"zoom squeezed by a removal",
-       zoom_track("z", RippleMode::follow, {zoom_clip("a", 6, 6), zoom_clip("b", 8.5, 1)}), false, 8, 2, {},
-       "a 6-10", false, "Removed b from Zoom: it sat entirely inside the deleted time."},
-      {"edges at the point", zoom_track("z", RippleMode::cut, {zoom_clip("a", 8, 2), zoom_clip("b", 10, 1)}), true,
-       10, 2, {}, "a 8-10, b 12-13", false, nullptr},
-      {"locked and reached", locked(zoom_track("z", RippleMode::cut, {zoom_clip("a", 8, 3), zoom_clip("b", 12, 1)})),
-       true, 10, 2, {}, "a 8-11, b 12-13", false, "Locked track \"Zoom\" didn't move with the edit."},
-      {"locked, not reached", locked(zoom_track("z", RippleMode::cut, {zoom_clip("a", 8, 3)})), true, 11, 2, {},
-       "a 8-11", false, nullptr},
-      {"off", locked(zoom_track("z", RippleMode::off, {zoom_clip("a", 8, 3)})), true, 10, 2, {}, "a 8-11", false,
+      {"layout follows an opening",
+       layout_track("l", RippleMode::follow, {region_clip("a", 8, 4), region_clip("b", 12, 1)}),
+       true,
+       10,
+       2,
+       {},
+       "a 8-12, b 14-15",
+       false,
        nullptr},
-      {"excluded", locked(zoom_track("z", RippleMode::cut, {zoom_clip("a", 8, 3)})), false, 9, 2, {"z"}, "a 8-11",
-       false, nullptr},
+      {"zoom cut by an opening",
+       zoom_track("z", RippleMode::cut, {zoom_clip("a", 8, 4)}),
+       true,
+       10,
+       2,
+       {},
+       "a 8-10, * 12-14",
+       true,
+       nullptr},
+      {"zoom cut by a removal",
+       zoom_track("z", RippleMode::cut, {zoom_clip("a", 6, 6)}),
+       false,
+       8,
+       2,
+       {},
+       "a 6-8, * 8-10",
+       true,
+       nullptr},
+      {"zoom squeezed by a removal",
+       zoom_track("z", RippleMode::follow, {zoom_clip("a", 6, 6), zoom_clip("b", 8.5, 1)}),
+       false,
+       8,
+       2,
+       {},
+       "a 6-10",
+       false,
+       "Removed b from Zoom: it sat entirely inside the deleted time."},
+      {"edges at the point",
+       zoom_track("z", RippleMode::cut, {zoom_clip("a", 8, 2), zoom_clip("b", 10, 1)}),
+       true,
+       10,
+       2,
+       {},
+       "a 8-10, b 12-13",
+       false,
+       nullptr},
+      {"locked and reached",
+       locked(zoom_track("z", RippleMode::cut, {zoom_clip("a", 8, 3), zoom_clip("b", 12, 1)})),
+       true,
+       10,
+       2,
+       {},
+       "a 8-11, b 12-13",
+       false,
+       "Locked track \"Zoom\" didn't move with the edit."},
+      {"locked, not reached",
+       locked(zoom_track("z", RippleMode::cut, {zoom_clip("a", 8, 3)})),
+       true,
+       11,
+       2,
+       {},
+       "a 8-11",
+       false,
+       nullptr},
+      {"off",
+       locked(zoom_track("z", RippleMode::off, {zoom_clip("a", 8, 3)})),
+       true,
+       10,
+       2,
+       {},
+       "a 8-11",
+       false,
+       nullptr},
+      {"excluded",
+       locked(zoom_track("z", RippleMode::cut, {zoom_clip("a", 8, 3)})),
+       false,
+       9,
+       2,
+       {"z"},
+       "a 8-11",
+       false,
+       nullptr},
   };
   for (const Case& c : cases) {
     Project p = timeline({c.track});
@@ -214,7 +275,8 @@ TEST(LookTrackRipple, LayoutPiecesAreNotMarkedAndTransitionsAreRepaired) {
   editing::ripple_look_tracks_opening(sec(1), sec(4), {}, p, context);
   EXPECT_EQ(spans(p.lookTracks[0]), "a 0-4, b 5-9");
   EXPECT_TRUE(p.lookTracks[0].transitions.empty());
-  EXPECT_EQ(context.notes, std::vector<std::string>{"Removed a dissolve transition on Layout: its clips no longer meet."});
+  EXPECT_EQ(context.notes,
+            std::vector<std::string>{"Removed a dissolve transition on Layout: its clips no longer meet."});
 }
 
 }  // namespace

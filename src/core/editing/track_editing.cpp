@@ -273,8 +273,8 @@ void track_repair_transitions(Track& track, EditContext& context) {
     const Clip* to = t.toClipID ? find(t.toClipID) : nullptr;
     if ((t.fromClipID && !from) || (t.toClipID && !to)) continue;
     if (from && to && end_of(*from) != to->start) {
-      notes.push_back(fmt::format("Removed a {} transition on {}: its clips no longer meet.", word_of(t.type),
-                                  track.name));
+      notes.push_back(
+          fmt::format("Removed a {} transition on {}: its clips no longer meet.", word_of(t.type), track.name));
       continue;
     }
     kept.push_back(std::move(t));

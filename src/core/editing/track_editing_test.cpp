@@ -166,8 +166,7 @@ TEST(TrackClear, CutsAtTheRangeEdges) {
   EXPECT_EQ(context.created_ids.size(), made_before);
 
   // Exactly one clip's span: it goes with its transitions; neighbours touching the range stay.
-  Track exact = video("v", "V", RippleMode::cut,
-                      {media_clip("a", 0, 2), media_clip("b", 2, 2), media_clip("c", 4, 2)});
+  Track exact = video("v", "V", RippleMode::cut, {media_clip("a", 0, 2), media_clip("b", 2, 2), media_clip("c", 4, 2)});
   exact.transitions = {transition("ab", "a", "b"), transition("bc", "b", "c"), transition("c", "c", std::nullopt)};
   track_clear(exact, {sec(2), sec(2)}, context);
   EXPECT_EQ(spans(exact), "a 0-2, c 4-6");
@@ -180,9 +179,9 @@ TEST(TrackClear, CutsAtTheRangeEdges) {
 
   // Overlapping clips (which only a bad file holds): one cut in two, one inside the range going, two
   // cut in two in list order, each tail right after its head before the re-sort.
-  Track stacked = video("v", "V", RippleMode::cut,
-                        {media_clip("long", 0, 10), media_clip("in", 4, 1), media_clip("over", 2, 6),
-                         media_clip("late", 12, 1)});
+  Track stacked =
+      video("v", "V", RippleMode::cut,
+            {media_clip("long", 0, 10), media_clip("in", 4, 1), media_clip("over", 2, 6), media_clip("late", 12, 1)});
   const std::size_t before = context.created_ids.size();
   track_clear(stacked, {sec(3), sec(3)}, context);
   ASSERT_EQ(context.created_ids.size(), before + 2);

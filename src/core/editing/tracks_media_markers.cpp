@@ -88,8 +88,9 @@ std::optional<std::string_view> track_name(MediaRole role, TrackKind kind) {
 
 EditResult add_track(Project& project, const AddTrackArgs& args, EditContext& context) {
   if (args.kind == TrackKind::layout)
-    return unexpected(EditError::invalid("the Layout track comes with the first layout region (addLayoutRegion or "
-                                         "applyLayoutPreset)"));
+    return unexpected(
+        EditError::invalid("the Layout track comes with the first layout region (addLayoutRegion or "
+                           "applyLayoutPreset)"));
   // The Zoom track is a look track that the zoom commands make; a zoom track among the audio tracks
   // would be one no zoom command finds.
   if (args.kind == TrackKind::zoom)

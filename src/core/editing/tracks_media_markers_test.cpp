@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "core/editing/editing.h"
-#include "core/model/test_timeline.h"
 #include "core/json/parse.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
@@ -47,27 +47,56 @@ TEST(AddTrack, NamesModesPositionsAndRefusals) {
       {{.kind = TrackKind::audio}, "ok", "Screen, Camera", "Mic, Music, Audio 3", RippleMode::follow},
       {{.kind = TrackKind::video}, "ok", "Screen, Camera, Video 3", "Mic, Music", RippleMode::follow},
       {{.kind = TrackKind::audio, .name = "camera"}, "ok", "Screen, Camera", "Mic, Music, camera", RippleMode::cut},
-      {{.kind = TrackKind::audio, .name = "SYSTEM AUDIO", .rippleMode = RippleMode::off}, "ok", "Screen, Camera",
-       "Mic, Music, SYSTEM AUDIO", RippleMode::off},
-      {{.kind = TrackKind::video, .name = "Low", .index = -5}, "ok", "Low, Screen, Camera", "Mic, Music",
+      {{.kind = TrackKind::audio, .name = "SYSTEM AUDIO", .rippleMode = RippleMode::off},
+       "ok",
+       "Screen, Camera",
+       "Mic, Music, SYSTEM AUDIO",
+       RippleMode::off},
+      {{.kind = TrackKind::video, .name = "Low", .index = -5},
+       "ok",
+       "Low, Screen, Camera",
+       "Mic, Music",
        RippleMode::follow},
-      {{.kind = TrackKind::video, .name = "Top", .index = 99}, "ok", "Screen, Camera, Top", "Mic, Music",
+      {{.kind = TrackKind::video, .name = "Top", .index = 99},
+       "ok",
+       "Screen, Camera, Top",
+       "Mic, Music",
        RippleMode::follow},
-      {{.kind = TrackKind::audio, .name = "Mid", .index = 1}, "ok", "Screen, Camera", "Mic, Mid, Music",
+      {{.kind = TrackKind::audio, .name = "Mid", .index = 1},
+       "ok",
+       "Screen, Camera",
+       "Mic, Mid, Music",
        RippleMode::follow},
-      {{.kind = TrackKind::video, .name = "Min", .index = std::numeric_limits<std::int64_t>::min()}, "ok",
-       "Min, Screen, Camera", "Mic, Music", RippleMode::follow},
-      {{.kind = TrackKind::audio, .name = "Max", .index = std::numeric_limits<std::int64_t>::max()}, "ok",
-       "Screen, Camera", "Mic, Music, Max", RippleMode::follow},
-      {{.kind = TrackKind::video, .id = "s1"}, "Invalid edit: ID s1 is already in use", "Screen, Camera", "Mic, Music",
+      {{.kind = TrackKind::video, .name = "Min", .index = std::numeric_limits<std::int64_t>::min()},
+       "ok",
+       "Min, Screen, Camera",
+       "Mic, Music",
        RippleMode::follow},
-      {{.kind = TrackKind::audio, .id = "mk_2"}, "Invalid edit: ID mk_2 is already in use", "Screen, Camera",
-       "Mic, Music", RippleMode::follow},
+      {{.kind = TrackKind::audio, .name = "Max", .index = std::numeric_limits<std::int64_t>::max()},
+       "ok",
+       "Screen, Camera",
+       "Mic, Music, Max",
+       RippleMode::follow},
+      {{.kind = TrackKind::video, .id = "s1"},
+       "Invalid edit: ID s1 is already in use",
+       "Screen, Camera",
+       "Mic, Music",
+       RippleMode::follow},
+      {{.kind = TrackKind::audio, .id = "mk_2"},
+       "Invalid edit: ID mk_2 is already in use",
+       "Screen, Camera",
+       "Mic, Music",
+       RippleMode::follow},
       {{.kind = TrackKind::layout},
        "Invalid edit: the Layout track comes with the first layout region (addLayoutRegion or applyLayoutPreset)",
-       "Screen, Camera", "Mic, Music", RippleMode::follow},
-      {{.kind = TrackKind::zoom}, "Invalid edit: the Zoom track comes with the first zoom (addZoom or zoomToWords)",
-       "Screen, Camera", "Mic, Music", RippleMode::follow},
+       "Screen, Camera",
+       "Mic, Music",
+       RippleMode::follow},
+      {{.kind = TrackKind::zoom},
+       "Invalid edit: the Zoom track comes with the first zoom (addZoom or zoomToWords)",
+       "Screen, Camera",
+       "Mic, Music",
+       RippleMode::follow},
   };
   for (const Case& c : cases) {
     Project p = containers();
@@ -249,9 +278,12 @@ TEST(MediaCommands, AddUpdateRemove) {
     const auto r = std::visit(
         [&](const auto& args) -> EditResult {
           using A = std::decay_t<decltype(args)>;
-          if constexpr (std::is_same_v<A, AddMediaArgs>) return editing::add_media(q, args, context);
-          else if constexpr (std::is_same_v<A, UpdateMediaArgs>) return editing::update_media(q, args, context);
-          else return editing::remove_media(q, args, context);
+          if constexpr (std::is_same_v<A, AddMediaArgs>)
+            return editing::add_media(q, args, context);
+          else if constexpr (std::is_same_v<A, UpdateMediaArgs>)
+            return editing::update_media(q, args, context);
+          else
+            return editing::remove_media(q, args, context);
         },
         c.args);
     EXPECT_EQ(outcome(r), c.result);
@@ -302,9 +334,12 @@ TEST(MarkerCommands, TimeOrderAndRefusals) {
     const auto r = std::visit(
         [&](const auto& args) -> EditResult {
           using A = std::decay_t<decltype(args)>;
-          if constexpr (std::is_same_v<A, AddMarkerArgs>) return editing::add_marker(q, args, fresh);
-          else if constexpr (std::is_same_v<A, UpdateMarkerArgs>) return editing::update_marker(q, args, fresh);
-          else return editing::remove_marker(q, args, fresh);
+          if constexpr (std::is_same_v<A, AddMarkerArgs>)
+            return editing::add_marker(q, args, fresh);
+          else if constexpr (std::is_same_v<A, UpdateMarkerArgs>)
+            return editing::update_marker(q, args, fresh);
+          else
+            return editing::remove_marker(q, args, fresh);
         },
         c.args);
     EXPECT_EQ(outcome(r), c.result);
@@ -320,10 +355,10 @@ TEST(TrackName, StandardTracksByRole) {
     std::optional<std::string_view> audio;
   };
   const Case cases[] = {
-      {MediaRole::camera, "Camera", "Mic"},     {MediaRole::screen, "Screen", "System audio"},
-      {MediaRole::broll, "B-roll", "SFX"},      {MediaRole::graphic, "Graphics", "SFX"},
-      {MediaRole::sticker, "Graphics", "SFX"},  {MediaRole::music, std::nullopt, "Music"},
-      {MediaRole::sfx, std::nullopt, "SFX"},    {MediaRole::image, "B-roll", std::nullopt},
+      {MediaRole::camera, "Camera", "Mic"},    {MediaRole::screen, "Screen", "System audio"},
+      {MediaRole::broll, "B-roll", "SFX"},     {MediaRole::graphic, "Graphics", "SFX"},
+      {MediaRole::sticker, "Graphics", "SFX"}, {MediaRole::music, std::nullopt, "Music"},
+      {MediaRole::sfx, std::nullopt, "SFX"},   {MediaRole::image, "B-roll", std::nullopt},
       {MediaRole::other, std::nullopt, "Mic"},
   };
   for (const Case& c : cases) {

@@ -79,9 +79,8 @@ std::vector<PlayedRange> played_ranges(const Project& project, std::string_view 
 // captions far from it; `WordFix::apply` decides.
 bool may_touch(const std::vector<WordSpan>& spans, Time start, Time end) {
   const Time reach = std::max(end, start + Time{1});
-  return std::any_of(spans.begin(), spans.end(), [&](const WordSpan& w) {
-    return w.start < reach && std::max(w.start, w.end) >= start;
-  });
+  return std::any_of(spans.begin(), spans.end(),
+                     [&](const WordSpan& w) { return w.start < reach && std::max(w.start, w.end) >= start; });
 }
 
 bool changes_something(const std::vector<WordChange>& changes) {
@@ -105,15 +104,17 @@ EditResult set_transcript_words(Project& project, const SetTranscriptWordsArgs& 
   const WordFix fix{std::string(trim_whitespace_and_newlines(args.text)), args.start, args.end};
   const std::vector<std::string> tokens = fix.tokens();
   WordFixSetting setting = WordFix::setting(item.transcriptFixes, fix);
-  if (setting.removed == 0 && tokens.empty()) context.warn("Nothing was fixed there, so there was nothing to put back.");
+  if (setting.removed == 0 && tokens.empty())
+    context.warn("Nothing was fixed there, so there was nothing to put back.");
   item.transcriptFixes = std::move(setting.fixes);
 
   if (tokens.empty()) {
     // Captions made with the fix keep its words: they are not the transcript, and the fix's words are
     // the only record of what they said before.
     if (setting.removed > 0)
-      context.warn("The transcript says what was heard there again; captions keep the fixed words until they're made "
-                   "again.");
+      context.warn(
+          "The transcript says what was heard there again; captions keep the fixed words until they're made "
+          "again.");
     return {};
   }
 

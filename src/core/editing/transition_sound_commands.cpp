@@ -135,9 +135,8 @@ Result<std::string, EditError> add_transition_sound(Project& project, const Tran
   return id;
 }
 
-Result<void, EditError> patch_transition_sound(Project& project, std::string_view transition_id,
-                                               const JSONValue& value, std::optional<Time> old_middle,
-                                               EditContext& context) {
+Result<void, EditError> patch_transition_sound(Project& project, std::string_view transition_id, const JSONValue& value,
+                                               std::optional<Time> old_middle, EditContext& context) {
   const FoundTransition found = TRY(find_transition(project, transition_id));
   std::optional<ItemLocation> sound_at;
   if (found.transition->soundClipID) sound_at = project.location_of_clip(*found.transition->soundClipID);
@@ -156,16 +155,16 @@ Result<void, EditError> patch_transition_sound(Project& project, std::string_vie
 
   const JSONObject* object = value.as_object();
   if (!object)
-    return unexpected(EditError::invalid(
-        "a transition's sound is an object like {\"mediaID\": \"med_x\"}, or null for none"));
+    return unexpected(
+        EditError::invalid("a transition's sound is an object like {\"mediaID\": \"med_x\"}, or null for none"));
   const SoundPatch patch = TRY(read_sound_patch(*object));
 
   if (!sound_at) {
     if (!patch.mediaID)
       return unexpected(
           EditError::invalid(fmt::format("transition {} has no sound yet; give its mediaID", transition_id)));
-    const auto made =
-        add_transition_sound(project, TransitionSound{*patch.mediaID, patch.gainDB, patch.offset}, transition_id, context);
+    const auto made = add_transition_sound(project, TransitionSound{*patch.mediaID, patch.gainDB, patch.offset},
+                                           transition_id, context);
     if (!made) return unexpected(made.error());
     return {};
   }

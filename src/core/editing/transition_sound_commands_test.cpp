@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/editing/editing.h"
-#include "core/model/test_timeline.h"
 #include "core/json/parse.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
@@ -31,8 +31,7 @@ Project sounds() {
   Track locked = audio("a3", "Locked", RippleMode::off, {media_clip("k1", 20, 1, "med_w")});
   locked.locked = true;
   Project p = timeline({
-      video("v1", "Screen", RippleMode::cut,
-            {media_clip("a", 0, 4), media_clip("b", 4, 4), media_clip("c", 10, 4)}),
+      video("v1", "Screen", RippleMode::cut, {media_clip("a", 0, 4), media_clip("b", 4, 4), media_clip("c", 10, 4)}),
       audio("a1", "SFX", RippleMode::follow),
       mic,
       locked,
@@ -83,7 +82,7 @@ TEST(AddTransitionSound, PlacesANewClipAroundTheCut) {
       {{"med_w", std::nullopt, std::nullopt}, 3.5, 0.8, -15},  // the window's start
       {{"med_w", -3.0, sec(0)}, 4, 0.8, -3},                   // the middle
       {{"med_w", std::nullopt, sec(-0.25)}, 3.75, 0.8, -15},
-      {{"med_n", std::nullopt, std::nullopt}, 3.5, 1, -15},    // unknown length: a second
+      {{"med_n", std::nullopt, std::nullopt}, 3.5, 1, -15},  // unknown length: a second
   };
   for (const Case& c : cases) {
     Project p = sounds();
@@ -116,8 +115,7 @@ TEST(AddTransitionSound, Refusals) {
   for (const Case& c : cases) {
     Project p = sounds();
     EditContext context = EditContext::seeded(3);
-    EXPECT_EQ(outcome(editing::add_transition(p, {"v1", transition("t_new", "a", "b"), c.sound}, context)),
-              c.result);
+    EXPECT_EQ(outcome(editing::add_transition(p, {"v1", transition("t_new", "a", "b"), c.sound}, context)), c.result);
   }
   // A transition whose clips are gone has no window for a sound.
   Project p = sounds();
@@ -133,9 +131,10 @@ TEST(AddTransitionSound, Refusals) {
 std::pair<Project, EditContext> tied() {
   Project p = sounds();
   EditContext context = EditContext::seeded(5);
-  EXPECT_TRUE(editing::add_transition(p, {"v1", transition("t1", "a", "b"), TransitionSound{"med_w", {}, {}}}, context));
-  EXPECT_TRUE(editing::add_transition(p, {"v1", transition("t_head", std::nullopt, "c"), TransitionSound{"med_w", {}, {}}},
-                                      context));
+  EXPECT_TRUE(
+      editing::add_transition(p, {"v1", transition("t1", "a", "b"), TransitionSound{"med_w", {}, {}}}, context));
+  EXPECT_TRUE(editing::add_transition(
+      p, {"v1", transition("t_head", std::nullopt, "c"), TransitionSound{"med_w", {}, {}}}, context));
   return {p, context};
 }
 
@@ -149,8 +148,8 @@ TEST(PatchTransitionSound, ChangesMovesAndRemovesTheSound) {
   }
   {  // Another file: from its start, at its length.
     auto [p, context] = tied();
-    ASSERT_TRUE(editing::update_transition(p, {"t1", patch(R"({"sound": {"mediaID": "med_n", "offset": 0.5}})")},
-                                           context));
+    ASSERT_TRUE(
+        editing::update_transition(p, {"t1", patch(R"({"sound": {"mediaID": "med_n", "offset": 0.5}})")}, context));
     const Clip& s = sound_of(p, "t1");
     EXPECT_EQ(s.content, ClipContent::media("med_n"));
     EXPECT_EQ(s.duration, sec(1));
@@ -159,8 +158,8 @@ TEST(PatchTransitionSound, ChangesMovesAndRemovesTheSound) {
   {  // The middle of a one-sided transition moves with its length; the sound follows.
     auto [p, context] = tied();
     EXPECT_EQ(sound_of(p, "t_head").start, sec(10));
-    ASSERT_TRUE(editing::update_transition(p, {"t_head", patch(R"({"duration": 2, "sound": {"mediaID": null}})")},
-                                           context));
+    ASSERT_TRUE(
+        editing::update_transition(p, {"t_head", patch(R"({"duration": 2, "sound": {"mediaID": null}})")}, context));
     EXPECT_EQ(sound_of(p, "t_head").start, sec(10.5));
   }
   {  // null takes the clip away and unties it.

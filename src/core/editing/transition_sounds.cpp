@@ -262,8 +262,7 @@ std::size_t free_sfx_track(Time start, Time duration, Project& project, EditCont
 
 namespace transition_sounds {
 
-bool place(Clip clip, const std::optional<std::string>& preferred_track_id, Project& project,
-           EditContext& context) {
+bool place(Clip clip, const std::optional<std::string>& preferred_track_id, Project& project, EditContext& context) {
   return place_clip(std::move(clip), preferred_track_id, project, context, nullptr);
 }
 
@@ -404,8 +403,7 @@ void reconcile(Project& project, const Anchors& anchors, const IdSet& named, std
         r.remove_split_pieces(sound);
         std::optional<std::string> preferred = anchor->second.track_id;
         if (const std::optional<TrackLocation> holder = r.track_of(sound)) preferred = project.at(*holder)->id;
-        if (!r.place(std::move(target), preferred))
-          project.at_mut(at.track)->transitions[at.index].soundClipID.reset();
+        if (!r.place(std::move(target), preferred)) project.at_mut(at.track)->transitions[at.index].soundClipID.reset();
         continue;
       }
     }

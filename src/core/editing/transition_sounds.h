@@ -20,9 +20,9 @@ namespace corvelin {
 
 // A tied transition as the project stood before a command.
 struct TransitionSoundsAnchor {
-  std::optional<Time> middle;             // the transition's middle; none without a window on its clips
-  std::optional<Clip> sound_clip;         // the sound clip as it was; none when no audio track held it
-  std::optional<std::string> track_id;    // the audio track that held it
+  std::optional<Time> middle;           // the transition's middle; none without a window on its clips
+  std::optional<Clip> sound_clip;       // the sound clip as it was; none when no audio track held it
+  std::optional<std::string> track_id;  // the audio track that held it
 
   friend bool operator==(const TransitionSoundsAnchor&, const TransitionSoundsAnchor&) = default;
 };
@@ -52,8 +52,7 @@ namespace transition_sounds {
 // clip starting before 0 loses its head up to 0; one that ends at or before 0 is not placed (false).
 // It goes to the preferred audio track when that one is unlocked and has room, else to a free SFX
 // track, after every clip starting at or before it.
-bool place(Clip clip, const std::optional<std::string>& preferred_track_id, Project& project,
-           EditContext& context);
+bool place(Clip clip, const std::optional<std::string>& preferred_track_id, Project& project, EditContext& context);
 // Clears the sound of the transition with this identifier; nothing when there is none.
 void untie(std::string_view transition_id, Project& project);
 

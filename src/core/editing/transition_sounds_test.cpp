@@ -5,9 +5,9 @@
 
 #include "core/dispatch/dispatch.h"
 #include "core/editing/editing.h"
-#include "core/model/test_timeline.h"
 #include "core/editing/track_editing.h"
 #include "core/editing/transition_sounds.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
@@ -16,7 +16,9 @@ using namespace test_timeline;
 
 EditCommand command(EditCommandValue value) { return EditCommand{std::move(value)}; }
 
-Clip sound(std::string id, double start, double duration) { return media_clip(std::move(id), start, duration, "med_snd"); }
+Clip sound(std::string id, double start, double duration) {
+  return media_clip(std::move(id), start, duration, "med_snd");
+}
 
 std::string audio_names(const Project& p) {
   std::string out;
@@ -42,18 +44,25 @@ TEST(SfxTracks, FreeTrackOrANewOne) {
   locked_sfx.locked = true;
   const Case cases[] = {
       {"none yet", {audio("a0", "Mic", RippleMode::cut)}, 1, "Mic, SFX"},
-      {"room on the first", {audio("a0", "Mic", RippleMode::cut), audio("a1", "sfx", RippleMode::follow)}, 1, "Mic, sfx"},
+      {"room on the first",
+       {audio("a0", "Mic", RippleMode::cut), audio("a1", "sfx", RippleMode::follow)},
+       1,
+       "Mic, sfx"},
       {"less than a millisecond of overlap counts as room",
-       {audio("a1", "SFX", RippleMode::follow, {sound("s", 0, 2.0005)})}, 0, "SFX"},
+       {audio("a1", "SFX", RippleMode::follow, {sound("s", 0, 2.0005)})},
+       0,
+       "SFX"},
       {"full", {audio("a1", "SFX", RippleMode::follow, {sound("s", 0, 3)})}, 1, "SFX, SFX 2"},
       {"both full",
        {audio("a1", "SFX", RippleMode::follow, {sound("s", 0, 3)}),
         audio("a2", "sfx 2", RippleMode::follow, {sound("t", 2, 1)})},
-       2, "SFX, sfx 2, SFX 3"},
+       2,
+       "SFX, sfx 2, SFX 3"},
       {"the next number taken",
        {audio("a1", "SFX", RippleMode::follow, {sound("s", 0, 3)}), audio("a2", "Sfx 2b", RippleMode::off),
         audio("a3", "sfx 3", RippleMode::off, {sound("t", 2, 1)})},
-       3, "SFX, Sfx 2b, sfx 3, SFX 4"},
+       3,
+       "SFX, Sfx 2b, sfx 3, SFX 4"},
       {"locked with room", {locked_sfx}, 1, "SFX, SFX 2"},
   };
   for (const Case& c : cases) {
@@ -126,7 +135,8 @@ TEST(TransitionSoundReconcile, SoundsFollowARipple) {
   for (const Case& c : cases) {
     Project p = sounding(c.sfx_mode, c.more);
     EditContext context = EditContext::seeded(9);
-    ASSERT_TRUE(editing::apply(command(InsertClipArgs{"scr", media_clip("ins", 1, 2), InsertMode::insert}), p, context));
+    ASSERT_TRUE(
+        editing::apply(command(InsertClipArgs{"scr", media_clip("ins", 1, 2), InsertMode::insert}), p, context));
     EXPECT_EQ(spans(p.audioTracks[0]), c.sfx);
     EXPECT_EQ(p.audioTracks.size() > 1 ? spans(p.audioTracks[1]) : "", c.sfx2);
     EXPECT_EQ(p.videoTracks[0].transitions[0].soundClipID, "snd");
@@ -152,7 +162,9 @@ void shift_take(Project& p, double by) {
 const EditCommand kUnrelated = EditCommand{UpdateMarkerArgs{}};
 
 TEST(TransitionSoundReconcile, RemovedTransitions) {
-  auto remove_t1 = [](Project& p, EditContext&) { p.videoTracks[0].transitions.erase(p.videoTracks[0].transitions.begin()); };
+  auto remove_t1 = [](Project& p, EditContext&) {
+    p.videoTracks[0].transitions.erase(p.videoTracks[0].transitions.begin());
+  };
   {
     Project p = sounding();
     EditContext context;

@@ -7,9 +7,9 @@
 
 #include "core/editing/clip_lookup.h"
 #include "core/editing/editing.h"
+#include "core/editing/record_patch.h"
 #include "core/editing/track_editing.h"
 #include "core/editing/transition_sound_commands.h"
-#include "core/editing/record_patch.h"
 
 namespace corvelin::editing {
 
@@ -35,8 +35,7 @@ bool taken(const Track& track, std::optional<std::string_view> excluded_id, std:
   return false;
 }
 
-void note_held_frames(const Transition& transition, const Track& track, const Project& project,
-                      EditContext& context) {
+void note_held_frames(const Transition& transition, const Track& track, const Project& project, EditContext& context) {
   for (std::string& note : held_frames(transition, track, project)) context.warn(std::move(note));
 }
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/editing/editing.h"
-#include "core/model/test_timeline.h"
 #include "core/json/parse.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {

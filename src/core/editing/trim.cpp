@@ -137,7 +137,8 @@ EditResult blade(Project& project, const BladeArgs& args, EditContext& context) 
     } else {
       std::vector<const Track*> tracks;
       if (args.trackIDs) {
-        for (const std::string& id : *args.trackIDs) tracks.push_back(project.at(TRY(require_track(project, id, false))));
+        for (const std::string& id : *args.trackIDs)
+          tracks.push_back(project.at(TRY(require_track(project, id, false))));
       } else {
         for (const Track* t : project.video_and_audio_tracks())
           if (t->targeted) tracks.push_back(t);
@@ -212,8 +213,8 @@ EditResult trim(Project& project, const TrimArgs& args, EditContext& context) {
     if (ripple) {
       track_shift_clips(track, old_end, new_end - old_end, IdSet{id});
     } else if (!track_is_free(track, range, IdSet{id})) {
-      return unexpected(EditError::overlap(
-          fmt::format("trimming clip {} would run into the next clip on \"{}\"", id, track.name)));
+      return unexpected(
+          EditError::overlap(fmt::format("trimming clip {} would run into the next clip on \"{}\"", id, track.name)));
     }
     track_sort_clips(track);
     touched.insert(track.id);
@@ -236,14 +237,13 @@ EditResult roll(Project& project, const RollArgs& args, EditContext&) {
   const Track& first_track = *project.at(left_at.track);
   const auto right_index = track_index_of_clip(first_track, args.rightClipID);
   if (!right_index)
-    return unexpected(EditError::invalid(
-        fmt::format("clips {} and {} aren't on the same track", args.leftClipID, args.rightClipID)));
+    return unexpected(
+        EditError::invalid(fmt::format("clips {} and {} aren't on the same track", args.leftClipID, args.rightClipID)));
   const Clip& left = first_track.clips[left_at.index];
   const Clip& right = first_track.clips[*right_index];
   const Time cut = end_of(left);
   if (cut != right.start)
-    return unexpected(
-        EditError::invalid(fmt::format("clips {} and {} don't meet", args.leftClipID, args.rightClipID)));
+    return unexpected(EditError::invalid(fmt::format("clips {} and {} don't meet", args.leftClipID, args.rightClipID)));
   if (args.delta == Time{0}) return {};
 
   struct Pair {
@@ -261,8 +261,8 @@ EditResult roll(Project& project, const RollArgs& args, EditContext&) {
       auto r_it = std::find_if(clips.begin(), clips.end(),
                                [&](const Clip& c) { return c.linkGroup == right.linkGroup && c.start == cut; });
       if (l_it != clips.end() && r_it != clips.end())
-        pairs.push_back(Pair{l, static_cast<std::size_t>(l_it - clips.begin()),
-                             static_cast<std::size_t>(r_it - clips.begin())});
+        pairs.push_back(
+            Pair{l, static_cast<std::size_t>(l_it - clips.begin()), static_cast<std::size_t>(r_it - clips.begin())});
     }
   }
 
@@ -315,8 +315,7 @@ EditResult slide(Project& project, const SlideArgs& args, EditContext&) {
       if (!next && track.clips[i].start == end_of(clip)) next = i;
     }
     const Time new_start = clip.start + args.delta;
-    if (new_start < Time{0})
-      return unexpected(EditError::invalid(fmt::format("clip {} can't slide before 0", id)));
+    if (new_start < Time{0}) return unexpected(EditError::invalid(fmt::format("clip {} can't slide before 0", id)));
 
     if (previous) {
       Clip before = track.clips[*previous];

@@ -20,7 +20,9 @@ const Track& zooms_of(const Project& p) { return p.lookTracks.front(); }
 
 bool continues(const Clip& c) { return c.content.as_zoom()->continues; }
 
-MovedSpan moved(double start, double duration, double shift) { return MovedSpan{{sec(start), sec(duration)}, sec(shift)}; }
+MovedSpan moved(double start, double duration, double shift) {
+  return MovedSpan{{sec(start), sec(duration)}, sec(shift)};
+}
 
 TEST(CarryZoomsMoving, RegionsOverTheMovedSpanFollowIt) {
   struct Case {

@@ -39,10 +39,12 @@ TEST(AddZoom, RangesRegionsAndIdentifiers) {
   };
   const Case cases[] = {
       {"before 0", {.range = span(-0.1, 2)}, "Invalid edit: a zoom can't start before 0"},
-      {"too short", {.range = span(1, 0.2)},
+      {"too short",
+       {.range = span(1, 0.2)},
        "Invalid edit: a zoom is at least 0.3 s long, so it has room to push in and pull out"},
       {"shortest", {.range = span(1, 0.3)}, "ok"},
-      {"visual pane, before the level", {.range = span(1, 2), .target = LayoutSource::visual, .level = 9},
+      {"visual pane, before the level",
+       {.range = span(1, 2), .target = LayoutSource::visual, .level = 9},
        "Invalid edit: a zoom is on the screen's or the camera's pane; the Visual pane takes none"},
       {"level", {.range = span(1, 2), .level = 4.1}, "Invalid edit: zoom: level must be 1.1 to 4.0"},
       {"ramp", {.range = span(1, 2), .rampOut = sec(3.5)}, "Invalid edit: zoom: rampOut must be 0 to 3.0 s"},
@@ -61,7 +63,9 @@ TEST(AddZoom, RangesRegionsAndIdentifiers) {
   ASSERT_TRUE(editing::add_zoom(
       p, {.range = span(1, 2), .level = 3, .center = Point{0.2, 0.2}, .rect = Rect{0.1, 0.1, 0.5, 0.5}, .id = "z"},
       context));
-  EXPECT_EQ(zoom_of(p.lookTracks[1].clips[0]), (region_with([](ZoomRegion& r) { r.rect = Rect{0.1, 0.1, 0.5, 0.5}; })))
+  EXPECT_EQ(zoom_of(p.lookTracks[1].clips[0]), (region_with([](ZoomRegion& r) {
+              r.rect = Rect{0.1, 0.1, 0.5, 0.5};
+            })))
       << "the rectangle wins over level and centre";
   EXPECT_EQ(context.created_ids, std::vector<std::string>{"z"});
 }
@@ -120,8 +124,7 @@ TEST(SetZoom, ChangesSettingsAndRange) {
   EditContext context = EditContext::seeded(5);
 
   ASSERT_TRUE(editing::set_zoom(p, {.clipID = "b", .level = 3}, context));
-  EXPECT_EQ(zoom_of(p.lookTracks[1].clips[1]),
-            (region_with([](ZoomRegion& r) {
+  EXPECT_EQ(zoom_of(p.lookTracks[1].clips[1]), (region_with([](ZoomRegion& r) {
               r.level = 3;
               r.center = Point{0.3, 0.4};
               r.continues = true;
@@ -186,11 +189,23 @@ TEST(ZoomToWords, SpansTheWordsWithRampsAndMakesRoom) {
   const Case cases[] = {
       {"ramps around the words", {}, span(0.2, 0.3), {}, "new 0-1.1", {}},
       {"at least 0.3 s", {}, span(1, 0.1), sec(0), "new 1-1.3", {}},
-      {"cuts a zoom around it", {zoom_between("z", 4, 10)}, span(5.6, 0.8), {}, "z 4-5, new 5-7, piece 7-10",
+      {"cuts a zoom around it",
+       {zoom_between("z", 4, 10)},
+       span(5.6, 0.8),
+       {},
+       "z 4-5, new 5-7, piece 7-10",
        {"Trimmed zoom z to make room."}},
-      {"a remnant too short", {zoom_between("z", 6.5, 7.2)}, span(5.6, 0.8), {}, "new 5-7",
+      {"a remnant too short",
+       {zoom_between("z", 6.5, 7.2)},
+       span(5.6, 0.8),
+       {},
+       "new 5-7",
        {"Trimmed zoom z to make room.", "Removed what was left of zoom z (0.20 s): too short to show."}},
-      {"replaced", {zoom_between("y", 5.2, 5.8), zoom_between("x", 6, 6.5), zoom_between("w", 8, 9)}, span(5.6, 0.8), {}, "new 5-7, w 8-9",
+      {"replaced",
+       {zoom_between("y", 5.2, 5.8), zoom_between("x", 6, 6.5), zoom_between("w", 8, 9)},
+       span(5.6, 0.8),
+       {},
+       "new 5-7, w 8-9",
        {"Replaced zooms x, y."}},
   };
   for (const Case& c : cases) {

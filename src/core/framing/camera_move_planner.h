@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "core/commands/edit_command.h"
+#include "core/geometry/point.h"
 #include "core/kit/kit_tokens.h"
 #include "core/look/camera_move.h"
 #include "core/model/clip.h"
-#include "core/params/keyframe.h"
-#include "core/geometry/point.h"
 #include "core/model/project.h"
+#include "core/params/keyframe.h"
 #include "core/result.h"
 
 namespace corvelin {

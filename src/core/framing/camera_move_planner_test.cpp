@@ -4,8 +4,8 @@
 
 #include <limits>
 
-#include "core/model/test_timeline.h"
 #include "core/json/merge_patch.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
@@ -215,7 +215,9 @@ TEST(KitPace, EaseAndSpeedFromTheTokens) {
       {ParamValue::string("linear"), ParamValue::number(0.1), {Interpolation::linear, 0.5}},
       {ParamValue::string("easeOut"), ParamValue::number(1.25), {Interpolation::easeOut, 1.25}},
       {ParamValue::string("hold"), ParamValue::string("2"), {Interpolation::easeInOut, 1}},
-      {ParamValue::number(1), ParamValue::number(std::numeric_limits<double>::infinity()), {Interpolation::easeInOut, 1}},
+      {ParamValue::number(1),
+       ParamValue::number(std::numeric_limits<double>::infinity()),
+       {Interpolation::easeInOut, 1}},
   };
   for (const Case& c : cases) {
     Tokens tokens;

@@ -15,7 +15,9 @@ constexpr double kPipScale = 0.24;
 constexpr std::string_view kCornersType = "roundedCorners";
 constexpr std::string_view kShadowType = "dropShadow";
 
-bool usable(const PixelSize& s) { return std::isfinite(s.width) && std::isfinite(s.height) && s.width > 0 && s.height > 0; }
+bool usable(const PixelSize& s) {
+  return std::isfinite(s.width) && std::isfinite(s.height) && s.width > 0 && s.height > 0;
+}
 
 bool has_type(const std::vector<Effect>& effects, std::string_view type) {
   return std::any_of(effects.begin(), effects.end(), [&](const Effect& e) { return e.type == type; });
@@ -66,8 +68,8 @@ Effect layout_preset_pip_shadow(std::string id) {
 
 VideoProperties layout_preset_apply(LayoutPreset preset, const std::optional<VideoProperties>& video,
                                     std::optional<MediaRole> role, std::string_view shadow_id,
-                                    std::optional<std::string_view> corners_id,
-                                    std::optional<PixelSize> media_size, std::optional<PixelSize> canvas_size) {
+                                    std::optional<std::string_view> corners_id, std::optional<PixelSize> media_size,
+                                    std::optional<PixelSize> canvas_size) {
   VideoProperties v = video.value_or(VideoProperties{});
   v.layoutPreset = std::string(word_of(preset));
   v.transform.rotation = 0;
@@ -103,8 +105,8 @@ VideoProperties layout_preset_apply(LayoutPreset preset, const std::optional<Vid
   if (v.cutout) v.cutout->enabled = false;
   if (preset == LayoutPreset::pipRight || preset == LayoutPreset::pipLeft) {
     if (!has_type(v.effects, kCornersType)) {
-      v.effects.push_back(layout_preset_pip_corners(corners_id ? std::string(*corners_id)
-                                                               : std::string(shadow_id) + "c"));
+      v.effects.push_back(
+          layout_preset_pip_corners(corners_id ? std::string(*corners_id) : std::string(shadow_id) + "c"));
     }
     if (!has_type(v.effects, kShadowType)) v.effects.push_back(layout_preset_pip_shadow(std::string(shadow_id)));
   } else {

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <utility>
 
-#include "core/look/framing_words.h"
-#include "core/params/effect.h"
-#include "core/model/media_item.h"
 #include "core/geometry/transform.h"
+#include "core/look/framing_words.h"
+#include "core/model/media_item.h"
 #include "core/model/video_properties.h"
+#include "core/params/effect.h"
 
 namespace corvelin {
 
@@ -41,8 +41,8 @@ Effect layout_preset_pip_shadow(std::string id);
 // keeps scale 1.
 VideoProperties layout_preset_apply(LayoutPreset preset, const std::optional<VideoProperties>& video,
                                     std::optional<MediaRole> role, std::string_view shadow_id,
-                                    std::optional<std::string_view> corners_id,
-                                    std::optional<PixelSize> media_size, std::optional<PixelSize> canvas_size);
+                                    std::optional<std::string_view> corners_id, std::optional<PixelSize> media_size,
+                                    std::optional<PixelSize> canvas_size);
 
 // The transforms at the start and at the end of a slow move from `base`. `amount` (1 to 3) is how much
 // the zoom grows: the zooms go between the base scale and `amount` times it. A pan travels 80% of the

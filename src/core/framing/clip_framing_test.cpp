@@ -47,8 +47,8 @@ TEST(LayoutPresetApply, TransformCropAndWordPerPreset) {
     EXPECT_EQ(v.cutout->choke, 4);
   }
   // No settings: the defaults are the starting point.
-  const VideoProperties fresh =
-      layout_preset_apply(LayoutPreset::full, std::nullopt, std::nullopt, "fx_s", std::nullopt, std::nullopt, std::nullopt);
+  const VideoProperties fresh = layout_preset_apply(LayoutPreset::full, std::nullopt, std::nullopt, "fx_s",
+                                                    std::nullopt, std::nullopt, std::nullopt);
   VideoProperties expected;
   expected.layoutPreset = "full";
   EXPECT_EQ(fresh, expected);

@@ -65,9 +65,9 @@ TEST(TrackZoom, ContinuedZoomsRampOnlyAtTheEndsOfTheirRun) {
 }
 
 TEST(TrackZoomRun, WalksBothWaysAlongTheChain) {
-  const Track track = zoom_track("z", RippleMode::cut,
-                                 {zoom("a", 0, 1), zoom("b", 1, 1, true), zoom("c", 2, 1, true), zoom("d", 3, 1),
-                                  zoom("e", 4, 1, true)});
+  const Track track = zoom_track(
+      "z", RippleMode::cut,
+      {zoom("a", 0, 1), zoom("b", 1, 1, true), zoom("c", 2, 1, true), zoom("d", 3, 1), zoom("e", 4, 1, true)});
   EXPECT_EQ(track_zoom_run(track, 0), (ZoomRun{0, 2}));
   EXPECT_EQ(track_zoom_run(track, 1), (ZoomRun{0, 2}));
   EXPECT_EQ(track_zoom_run(track, 2), (ZoomRun{0, 2}));

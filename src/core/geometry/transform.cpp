@@ -30,8 +30,7 @@ Result<Crop, DecodeError> JsonCodec<Crop>::read(const Json& j) {
 }
 
 Json JsonCodec<Crop>::write(const Crop& c) {
-  return Json::from(
-      ObjOut().put("left", c.left).put("top", c.top).put("right", c.right).put("bottom", c.bottom));
+  return Json::from(ObjOut().put("left", c.left).put("top", c.top).put("right", c.right).put("bottom", c.bottom));
 }
 
 }  // namespace corvelin

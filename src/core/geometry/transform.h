@@ -1,8 +1,8 @@
 #pragma once
 // Where a picture sits on the canvas (Transform) and how much of its source is hidden at each edge (Crop).
 
-#include "core/json/json_codec.h"
 #include "core/geometry/point.h"
+#include "core/json/json_codec.h"
 
 namespace corvelin {
 

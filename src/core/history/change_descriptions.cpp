@@ -104,9 +104,7 @@ void content_phrase(const Clip& b, const Clip& a, const std::map<std::string, st
                                : fmt::format("text {} -> {}", clip_changes::quoted(was), clip_changes::quoted(now)));
       return;
     }
-    case ClipContent::Kind::graphic:
-      out.push_back("graphic settings");
-      return;
+    case ClipContent::Kind::graphic: out.push_back("graphic settings"); return;
     case ClipContent::Kind::media:
       out.push_back(fmt::format("media {} -> {}", media_name(b.content.as_media()->mediaID, names),
                                 media_name(a.content.as_media()->mediaID, names)));
@@ -181,28 +179,21 @@ std::string quoted(const std::optional<std::string>& text) {
 
 std::string content(const Clip& clip, const std::map<std::string, std::string>& names) {
   switch (clip.content.kind()) {
-    case ClipContent::Kind::media:
-      return media_name(clip.content.as_media()->mediaID, names);
-    case ClipContent::Kind::text:
-      return "text \"" + shorten(one_line(clip.content.as_text()->text), 40) + "\"";
+    case ClipContent::Kind::media: return media_name(clip.content.as_media()->mediaID, names);
+    case ClipContent::Kind::text: return "text \"" + shorten(one_line(clip.content.as_text()->text), 40) + "\"";
     case ClipContent::Kind::graphic: {
       const std::string& name = clip.content.as_graphic()->template_name;
       return name == "sectionCard" ? std::string("section card") : "graphic " + name;
     }
-    case ClipContent::Kind::solid:
-      return "solid";
-    case ClipContent::Kind::adjustment:
-      return "adjustment";
-    case ClipContent::Kind::layout:
-      return summary(*clip.content.as_layout());
-    case ClipContent::Kind::zoom:
-      return clip.content.as_zoom()->summary();
+    case ClipContent::Kind::solid: return "solid";
+    case ClipContent::Kind::adjustment: return "adjustment";
+    case ClipContent::Kind::layout: return summary(*clip.content.as_layout());
+    case ClipContent::Kind::zoom: return clip.content.as_zoom()->summary();
   }
   return {};
 }
 
-std::string effect_change(const std::vector<Effect>& before, const std::vector<Effect>& after,
-                          std::string_view label) {
+std::string effect_change(const std::vector<Effect>& before, const std::vector<Effect>& after, std::string_view label) {
   std::unordered_set<std::string_view> before_ids;
   std::unordered_set<std::string_view> after_ids;
   for (const Effect& e : before) before_ids.insert(e.id);
@@ -295,9 +286,7 @@ std::vector<std::string> audio_changes(const std::optional<AudioProperties>& bef
   }
   if (b.muted != a.muted) out.push_back(a.muted ? "muted" : "unmuted");
   if (b.normalizeTo != a.normalizeTo) {
-    auto level = [](const std::optional<double>& lufs) {
-      return lufs ? number(*lufs) + " LUFS" : std::string("off");
-    };
+    auto level = [](const std::optional<double>& lufs) { return lufs ? number(*lufs) + " LUFS" : std::string("off"); };
     out.push_back(fmt::format("level {} -> {}", level(b.normalizeTo), level(a.normalizeTo)));
   }
   if (b.voiceIsolation != a.voiceIsolation) {

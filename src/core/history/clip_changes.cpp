@@ -136,7 +136,7 @@ bool clip_changes::same(const Clip& a, const Clip& b) {
 }
 
 std::vector<ClipChange> clip_changes::between(const TimelineClips& before, const TimelineClips& after,
-                                             const std::map<std::string, std::string>& names) {
+                                              const std::map<std::string, std::string>& names) {
   std::vector<ClipChange> changes;
   for (const auto& [id, later] : after.clips()) {
     const PlacedClip* earlier = before.get(id);

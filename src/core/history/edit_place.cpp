@@ -115,8 +115,7 @@ std::optional<EditPlace> EditPlace::between(const Project& before, const Project
 }
 
 std::optional<EditPlace> EditPlace::between_changes(const Project& before, const Project& after,
-                                                    const std::vector<ClipChange>& changes,
-                                                    ReviewComparison review) {
+                                                    const std::vector<ClipChange>& changes, ReviewComparison review) {
   if (changes.empty()) return std::nullopt;
   const ReviewPlaces places = (review != nullptr ? review : &no_review_places)(before, after);
 

@@ -26,8 +26,10 @@ Project fixture() {
 
 TEST(TrackLabels, LabelsEveryListFromOne) {
   const auto labels = TrackLabels::of(fixture());
-  const std::map<std::string, std::string> expected = {{"trk_v1", "V1 Screen"}, {"trk_v2", "V2 B-roll"},
-                                                       {"trk_a1", "A1 Mic"},    {"trk_a2", "A2 b-roll"},
+  const std::map<std::string, std::string> expected = {{"trk_v1", "V1 Screen"},
+                                                       {"trk_v2", "V2 B-roll"},
+                                                       {"trk_a1", "A1 Mic"},
+                                                       {"trk_a2", "A2 b-roll"},
                                                        {"trk_l1", "L1 "}};
   EXPECT_EQ(labels, expected);
 }
@@ -73,7 +75,9 @@ TEST(TrackLabels, RankOrdersVideoFromTheTopThenOtherTracksByNumber) {
       {"A1 Mic", 1, 1},
       {"L12 ", 1, 12},
       {"X+7 y", 1, 7},
-      {"\xC3\x89" "2 accented", 1, 2},  // the one leading character may take several bytes
+      {"\xC3\x89"
+       "2 accented",
+       1, 2},  // the one leading character may take several bytes
       {"V-9223372036854775808", 0, std::numeric_limits<std::int64_t>::max()},
       {"V99999999999999999999", 2, 0},  // past 64 bits
       {"V", 2, 0},
@@ -92,7 +96,8 @@ TEST(TrackLabels, RankOrdersVideoFromTheTopThenOtherTracksByNumber) {
 TEST(TimelineClips, CollectsVideoAndAudioClipsWithLabels) {
   Project p = fixture();
   p.videoTracks[1].clips = {media_clip("clip_b", 0, 2, "med_1")};
-  p.audioTracks[0].clips = {media_clip("clip_a", 1, 2, "med_1"), media_clip("clip_b", 5, 1, "med_1")};  // a later duplicate id wins
+  p.audioTracks[0].clips = {media_clip("clip_a", 1, 2, "med_1"),
+                            media_clip("clip_b", 5, 1, "med_1")};  // a later duplicate id wins
   p.lookTracks[0].clips = {media_clip("clip_look", 0, 1, "med_1")};
   const TimelineClips clips = TimelineClips::from_project(p);
   ASSERT_EQ(clips.size(), 2u);

@@ -11,8 +11,7 @@ namespace corvelin {
 
 namespace {
 
-void label_list(const std::vector<Track>& tracks, std::string_view letter,
-                std::map<std::string, std::string>& out) {
+void label_list(const std::vector<Track>& tracks, std::string_view letter, std::map<std::string, std::string>& out) {
   std::size_t position = 1;
   for (const Track& t : tracks) out[t.id] = fmt::format("{}{} {}", letter, position++, t.name);
 }

@@ -13,9 +13,9 @@
 #include "core/editing/clip_lookup.h"
 #include "core/editing/editing.h"
 #include "core/editing/track_editing.h"
-#include "core/text/path_parts.h"
 #include "core/model/track_queries.h"
 #include "core/numeric/saturating.h"
+#include "core/text/path_parts.h"
 #include "core/text/unicode_text.h"
 
 namespace corvelin::synced_placement {

@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "core/dispatch/dispatch.h"
-#include "core/model/test_timeline.h"
 #include "core/joins/through_edits.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
@@ -43,8 +43,16 @@ TEST(JoinCommand, Refusals) {
       {"d", [](Project& p) { p.videoTracks[1].locked = true; },
        "Locked: can't join d with e, the clip after it on \"Angle\": track \"Angle\" is locked"},
       // Validation keeps the frame rate positive, but a replayed or previewed project may not be valid.
-      {"d", [](Project& p) { p.settings.frameRate = FrameRate{0, 0}; }, "Invalid edit: frame rate must be positive"},
-      {"d", [](Project& p) { p.settings.frameRate = FrameRate{30, 0}; }, "Invalid edit: frame rate must be positive"},
+      {"d",
+       [](Project& p) {
+         p.settings.frameRate = FrameRate{0, 0};
+       },
+       "Invalid edit: frame rate must be positive"},
+      {"d",
+       [](Project& p) {
+         p.settings.frameRate = FrameRate{30, 0};
+       },
+       "Invalid edit: frame rate must be positive"},
       {"d", {}, "ok"},
   };
   for (const Case& c : cases) {
@@ -87,8 +95,8 @@ TEST(JoinAll, RangeIncludesBothEnds) {
     double start, duration;
     const char* spans;
   };
-  for (const Case& c : std::vector<Case>{{3, 1, "a 0-2, b 2-6"}, {1, 1, "a 0-4, c 4-6"}, {2.5, 1, "a 0-2, b 2-4, c 4-6"},
-                                         {0, 10, "a 0-6"}}) {
+  for (const Case& c : std::vector<Case>{
+           {3, 1, "a 0-2, b 2-6"}, {1, 1, "a 0-4, c 4-6"}, {2.5, 1, "a 0-2, b 2-4, c 4-6"}, {0, 10, "a 0-6"}}) {
     Project p = timeline({video("v1", "Camera", RippleMode::cut,
                                 {straight_piece("a", 0, 2), straight_piece("b", 2, 2), straight_piece("c", 4, 2)})});
     through_edits::join_all(p, TimeRange{sec(c.start), sec(c.duration)});
@@ -105,8 +113,8 @@ TEST(JoinAll, LinkedPairIsTriedOnce) {
     const ThroughEditsReport report = through_edits::join_all(p, std::nullopt);
     if (refused) {
       EXPECT_TRUE(report.joined.empty());
-      EXPECT_EQ(report.skipped, (std::vector<ThroughEditsSkip>{
-                                    {"v1", "a", "b", "a and b have different settings (opacity)", sec(2)}}));
+      EXPECT_EQ(report.skipped,
+                (std::vector<ThroughEditsSkip>{{"v1", "a", "b", "a and b have different settings (opacity)", sec(2)}}));
     } else {
       EXPECT_EQ(report.joined, (std::vector<ThroughEditsJoin>{{{{"v1", "a", "b"}, {"a1", "sa", "sb"}}, sec(2)}}));
       EXPECT_TRUE(report.skipped.empty());
@@ -139,8 +147,9 @@ TEST(JoinAll, NotesOfTheReport) {
   // A skip on a track that has gone since is named by its id.
   ThroughEditsReport gone;
   gone.skipped.push_back({"trk_gone", "x", "y", "they overlap", sec(1)});
-  EXPECT_EQ(through_edits::warnings(gone, p),
-            (std::vector<std::string>{"Didn't join the through-edit at 00:01.000 on \"trk_gone\" (x and y): they overlap."}));
+  EXPECT_EQ(
+      through_edits::warnings(gone, p),
+      (std::vector<std::string>{"Didn't join the through-edit at 00:01.000 on \"trk_gone\" (x and y): they overlap."}));
 }
 
 TEST(JoinAll, NothingToJoin) {

@@ -107,7 +107,12 @@ TEST(ThroughEditsContinuity, TableOfPairs) {
        },
        0, "the file doesn't carry straight on: a stops at 00:01.500 in it and b starts at 00:01.500"},
       // Holding edges and looping are settings, not continuity.
-      {"loop and hold", [](Clip& a, Clip&) { a.loop = true; a.holdEdges = true; }, 0, std::nullopt},
+      {"loop and hold",
+       [](Clip& a, Clip&) {
+         a.loop = true;
+         a.holdEdges = true;
+       },
+       0, std::nullopt},
   };
   for (const Case& c : cases) {
     auto [a, b] = straight_pair();
@@ -166,10 +171,12 @@ TEST(ThroughEditsSettings, FirstDifferingRowNamesIt) {
       {"layout", [&](Clip& b) { video(b).layoutPreset = "full"; }, "layout"},
       {"other formats", [&](Clip& b) { video(b).formatOverrides["fmt_1"] = FormatOverride{}; },
        "placement in other formats"},
-      {"pointer style", [](Clip& b) {
+      {"pointer style",
+       [](Clip& b) {
          b.pointer = PointerStyle{};
          b.pointer->scale = 2;
-       }, "pointer style"},
+       },
+       "pointer style"},
       {"gain", [&](Clip& b) { audio(b).gainDB = -3; }, "gain"},
       {"mute", [&](Clip& b) { audio(b).muted = true; }, "mute"},
       {"levelling", [&](Clip& b) { audio(b).normalizeTo = -16; }, "loudness levelling"},
@@ -178,7 +185,8 @@ TEST(ThroughEditsSettings, FirstDifferingRowNamesIt) {
        "audio effects"},
       {"depth", [](Clip& b) { b.depth = Depth::background; }, "settings"},
       {"alternates", [](Clip& b) { b.alternates = {"med_b"}; }, "settings"},
-      {"earlier rows win", [&](Clip& b) {
+      {"earlier rows win",
+       [&](Clip& b) {
          audio(b).gainDB = -3;
          video(b).opacity = 0.5;
        },
@@ -219,8 +227,8 @@ TEST(ThroughEditsKeyframes, RelevantKeyframes) {
     double from, to;
     std::vector<double> times;
   };
-  for (const Case& c : std::vector<Case>{{2, 2, {1, 3}}, {1, 3, {1, 3}}, {4, 5, {3}}, {0, 0.5, {1}}, {1, 2, {1, 3}},
-                                         {0, 1, {1}}}) {
+  for (const Case& c :
+       std::vector<Case>{{2, 2, {1, 3}}, {1, 3, {1, 3}}, {4, 5, {3}}, {0, 0.5, {1}}, {1, 2, {1, 3}}, {0, 1, {1}}}) {
     std::vector<double> times;
     for (const Keyframe& k : through_edits::relevant(list, sec(c.from), sec(c.to))) times.push_back(k.time.seconds());
     EXPECT_EQ(times, c.times) << c.from << "-" << c.to;
@@ -249,17 +257,33 @@ TEST(ThroughEditsKeyframes, MergeTable) {
   };
   const std::vector<Case> cases = {
       {"a's animation ends on the static value", 1, {key(0, 0), key(1, 1)}, {}, std::vector{key(0, 0), key(1, 1)}},
-      {"a's animation would carry on", 0.5, {key(0, 0), key(1, 1)}, {},
+      {"a's animation would carry on",
+       0.5,
+       {key(0, 0), key(1, 1)},
+       {},
        unexpected(std::string("a animates video.opacity and b doesn't, so the animation would carry on past the cut"))},
-      {"b's animation would reach back", 1, {}, {key(0.5, 0)},
-       unexpected(std::string("b animates video.opacity and a doesn't, so the animation would reach back before the cut"))},
+      {"b's animation would reach back",
+       1,
+       {},
+       {key(0.5, 0)},
+       unexpected(
+           std::string("b animates video.opacity and a doesn't, so the animation would reach back before the cut"))},
       {"b's animation starts on the static value", 1, {}, {key(0, 1), key(1, 0)}, std::vector{key(2, 1), key(3, 0)}},
-      {"animations meet at the cut", 1, {key(0, 0), key(2, 1)}, {key(0, 1), key(1, 0)},
+      {"animations meet at the cut",
+       1,
+       {key(0, 0), key(2, 1)},
+       {key(0, 1), key(1, 0)},
        std::vector{key(0, 0), key(2, 1), key(3, 0)}},
-      {"animations jump at the cut", 1, {key(0, 0), key(2, 1)}, {key(0, 0.8), key(1, 0)},
+      {"animations jump at the cut",
+       1,
+       {key(0, 0), key(2, 1)},
+       {key(0, 0.8), key(1, 0)},
        unexpected(std::string("their video.opacity animations don't carry on into each other at the cut"))},
       // b's first keyframe would change what a plays before the cut.
-      {"b's keyframes reach into a", 1, {key(0, 0), key(1, 1)}, {key(0.5, 1)},
+      {"b's keyframes reach into a",
+       1,
+       {key(0, 0), key(1, 1)},
+       {key(0.5, 1)},
        unexpected(std::string("their video.opacity animations don't carry on into each other at the cut"))},
   };
   for (const Case& c : cases) {
@@ -296,7 +320,7 @@ TEST(ThroughEditsKeyframes, EffectPathsFollowTheEffectIds) {
   auto merged = merged_keyframes(a, b, {{"fx_b", "fx_a"}}, {});
   ASSERT_TRUE(merged) << merged.error();
   EXPECT_EQ(*merged, (through_edits::KeyframeMap{{"video.effects.fx_a.radius", {key(2, 20), key(3, 40)}},
-                                                {"video.effects.fx_gone.radius", {key(0, 1)}}}));
+                                                 {"video.effects.fx_gone.radius", {key(0, 1)}}}));
 
   // Keyframes for an effect b lacks but a has.
   Clip c = b;

@@ -1,7 +1,7 @@
 #include "core/json/number_text.h"
 
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -238,10 +238,9 @@ TEST(TrimmedFixedText, Table) {
     const char* text;
   };
   const Case cases[] = {
-      {1.5, 6, "1.5"},          {2, 6, "2"},          {1.0 / 3, 6, "0.333333"}, {-0.25, 6, "-0.25"},
-      {0, 6, "0"},              {120, 6, "120"},      {1e-7, 6, "0"},           {-1e-7, 6, "-0"},
-      {0.0000015, 6, "0.000002"}, {12.0, 0, "12"},    {100, 2, "100"},          {0.004, 2, "0"},
-      {std::nan(""), 6, "nan"},
+      {1.5, 6, "1.5"}, {2, 6, "2"},     {1.0 / 3, 6, "0.333333"}, {-0.25, 6, "-0.25"},        {0, 6, "0"},
+      {120, 6, "120"}, {1e-7, 6, "0"},  {-1e-7, 6, "-0"},         {0.0000015, 6, "0.000002"}, {12.0, 0, "12"},
+      {100, 2, "100"}, {0.004, 2, "0"}, {std::nan(""), 6, "nan"},
   };
   for (const Case& c : cases) EXPECT_EQ(trimmed_fixed_text(c.x, c.decimals), c.text) << c.text;
 }

@@ -58,18 +58,10 @@ void write_string(std::string& out, std::string_view s) {
 
 void write_value(std::string& out, const Json& v, int depth, bool pretty) {
   switch (v.kind()) {
-    case Json::Kind::Null:
-      out += "null";
-      return;
-    case Json::Kind::Bool:
-      out += *v.as_bool() ? "true" : "false";
-      return;
-    case Json::Kind::Num:
-      write_num(out, *v.as_num());
-      return;
-    case Json::Kind::String:
-      write_string(out, *v.as_string());
-      return;
+    case Json::Kind::Null: out += "null"; return;
+    case Json::Kind::Bool: out += *v.as_bool() ? "true" : "false"; return;
+    case Json::Kind::Num: write_num(out, *v.as_num()); return;
+    case Json::Kind::String: write_string(out, *v.as_string()); return;
     case Json::Kind::Array: {
       const Array& a = *v.as_array();
       out += '[';

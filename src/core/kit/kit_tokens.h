@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/kit/kit.h"
-#include "core/text/token_names.h"
-#include "core/params/param_value.h"
 #include "core/colour/rgba.h"
+#include "core/kit/kit.h"
+#include "core/params/param_value.h"
+#include "core/text/token_names.h"
 
 namespace corvelin {
 

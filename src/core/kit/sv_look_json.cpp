@@ -329,16 +329,11 @@ JSONValue region_json(const LayoutRegion& region, std::string_view id, std::int6
 
 std::string aspect_json(CanvasAspect aspect) {
   switch (aspect) {
-    case CanvasAspect::original:
-      return "original";
-    case CanvasAspect::ratio16x9:
-      return "landscape16x9";
-    case CanvasAspect::ratio9x16:
-      return "portrait9x16";
-    case CanvasAspect::ratio1x1:
-      return "square1x1";
-    case CanvasAspect::ratio4x5:
-      return "portrait4x5";
+    case CanvasAspect::original: return "original";
+    case CanvasAspect::ratio16x9: return "landscape16x9";
+    case CanvasAspect::ratio9x16: return "portrait9x16";
+    case CanvasAspect::ratio1x1: return "square1x1";
+    case CanvasAspect::ratio4x5: return "portrait4x5";
   }
   return "original";
 }

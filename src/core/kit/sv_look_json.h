@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/colour/rgba.h"
 #include "core/json/json_value.h"
 #include "core/look/canvas_style.h"
 #include "core/look/layout.h"
 #include "core/look/project_look.h"
-#include "core/colour/rgba.h"
 
 namespace corvelin::sv_look {
 

@@ -42,7 +42,7 @@ TEST(SVLook, StyleReadsDefaultsFromAnythingUnreadable) {
   CanvasStyle plain;  // no backdrop, everything 0, white insets, no shadow space
   for (const char* in : kNotObjects) EXPECT_EQ(sv_look::canvas_style(sv(in)), plain) << in;
   EXPECT_EQ(sv_look::canvas_style(sv(R"({"padding":"3","inset":null,"shadowStrength":true,"cornerRadius":[1],)"
-                                    R"("insetColorHex":5,"automaticallyReservesShadowSpace":1,"background":7})")),
+                                     R"("insetColorHex":5,"automaticallyReservesShadowSpace":1,"background":7})")),
             plain);
 }
 
@@ -188,8 +188,8 @@ TEST(SVLook, FramesBubblesAndScreens) {
 
   const LayoutFrame f =
       sv_look::frame(sv(R"({"anchor":"bottomRight","relativeWidth":0.3,"relativeHeight":7,)"
-                       R"("margin":0.02,"shape":"circle","contentMode":"fill","freeCenter":[0.2,0.8],)"
-                       R"("aspectRatio":1.5})"));
+                        R"("margin":0.02,"shape":"circle","contentMode":"fill","freeCenter":[0.2,0.8],)"
+                        R"("aspectRatio":1.5})"));
   EXPECT_EQ(text(sv_look::frame_json(f)),
             R"({"anchor":"bottomRight","aspectRatio":1.5,"contentMode":"fill","freeCenter":[0.2,0.8],"margin":0.02,)"
             R"("relativeHeight":7,"relativeWidth":0.3,"shape":"circle"})");

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "core/json/json_codec.h"
-#include "core/geometry/point.h"
 #include "core/colour/rgba.h"
+#include "core/geometry/point.h"
+#include "core/json/json_codec.h"
 #include "core/look/text_style.h"
 #include "core/time/time.h"
 

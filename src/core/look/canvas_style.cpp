@@ -19,7 +19,8 @@ namespace {
 bool in_range(double v, double high) { return v >= 0 && v <= high; }
 
 std::optional<std::string> framing_problem(const ItemFraming& f, std::string_view key) {
-  if (!in_range(f.cornerRadius, 0.5)) return fmt::format("{}.cornerRadius must be 0 to {}", key, shortest_double_text(0.5));
+  if (!in_range(f.cornerRadius, 0.5))
+    return fmt::format("{}.cornerRadius must be 0 to {}", key, shortest_double_text(0.5));
   if (!in_range(f.inset, 0.02)) return fmt::format("{}.inset must be 0 to {}", key, shortest_double_text(0.02));
   if (!in_range(f.shadow, 1)) return fmt::format("{}.shadow must be 0 to 1", key);
   return std::nullopt;

@@ -108,7 +108,8 @@ std::optional<std::string> LayoutArrangement::problem() const {
     if (auto p = frame_problem(*overlay->frame, "overlay frame")) return p;
   const LayoutBubble& b = overlay->bubble;
   if (!within(b.relativeHeight, 0.08, 1))
-    return fmt::format("overlay bubble relativeHeight must be {} to {}", shortest_double_text(0.08), message_number_text(1));
+    return fmt::format("overlay bubble relativeHeight must be {} to {}", shortest_double_text(0.08),
+                       message_number_text(1));
   if (!within(b.center.x, 0, 1) || !within(b.center.y, 0, 1)) return std::string("overlay bubble center runs 0 to 1");
   if (!split && base && overlay->source == *base) return std::string("the overlay shows the same source as the base");
   return std::nullopt;

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "core/json/json_codec.h"
 #include "core/colour/rgba.h"
+#include "core/json/json_codec.h"
 
 namespace corvelin {
 

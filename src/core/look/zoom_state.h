@@ -4,9 +4,9 @@
 
 #include <optional>
 
-#include "core/look/layout.h"
 #include "core/geometry/point.h"
 #include "core/geometry/rect.h"
+#include "core/look/layout.h"
 
 namespace corvelin {
 

@@ -15,9 +15,9 @@
 #include "core/look/pointer.h"
 #include "core/model/audio_properties.h"
 #include "core/model/clip_content.h"
-#include "core/params/keyframe.h"
 #include "core/model/picture_words.h"
 #include "core/model/video_properties.h"
+#include "core/params/keyframe.h"
 #include "core/time/time.h"
 
 namespace corvelin {

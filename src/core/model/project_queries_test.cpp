@@ -37,10 +37,10 @@ TEST(ProjectLookups, TrackListsAndLocations) {
   EXPECT_EQ(p.video_audio_and_look_tracks()[5]->id, "trk_l1");
   EXPECT_EQ(p.duration(), sec(10));  // the look clips reach 40 s but do not count
 
-  EXPECT_EQ(p.track_locations(), (std::vector<TrackLocation>{{TrackKind::video, 0}, {TrackKind::video, 1},
-                                                              {TrackKind::audio, 0}}));
-  EXPECT_EQ(p.look_track_locations(), (std::vector<TrackLocation>{{TrackKind::zoom, 0}, {TrackKind::layout, 1},
-                                                                   {TrackKind::layout, 2}}));
+  EXPECT_EQ(p.track_locations(),
+            (std::vector<TrackLocation>{{TrackKind::video, 0}, {TrackKind::video, 1}, {TrackKind::audio, 0}}));
+  EXPECT_EQ(p.look_track_locations(),
+            (std::vector<TrackLocation>{{TrackKind::zoom, 0}, {TrackKind::layout, 1}, {TrackKind::layout, 2}}));
   EXPECT_EQ(p.at({TrackKind::zoom, 1})->id, "trk_l0");  // look kinds share one list
   EXPECT_EQ(p.location_of_track("trk_l1"), (TrackLocation{TrackKind::layout, 2}));
   EXPECT_EQ(p.track("trk_z0")->id, "trk_z0");
@@ -97,9 +97,9 @@ TEST(ProjectLookups, TrackNamedIgnoresCaseAndFiltersByKind) {
     std::optional<TrackKind> kind;
     const char* expected;  // null: none
   };
-  const Case cases[] = {{"camera", TrackKind::video, "trk_v0"},  {"CAMERA", TrackKind::audio, "trk_a0"},
-                        {"camera", std::nullopt, "trk_v0"},      {"layout", std::nullopt, "trk_l0"},
-                        {"Screen", TrackKind::audio, nullptr},   {"Camer", std::nullopt, nullptr}};
+  const Case cases[] = {{"camera", TrackKind::video, "trk_v0"}, {"CAMERA", TrackKind::audio, "trk_a0"},
+                        {"camera", std::nullopt, "trk_v0"},     {"layout", std::nullopt, "trk_l0"},
+                        {"Screen", TrackKind::audio, nullptr},  {"Camer", std::nullopt, nullptr}};
   for (const Case& c : cases) {
     const Track* t = p.track_named(c.name, c.kind);
     EXPECT_EQ(t ? t->id : "none", c.expected ? c.expected : "none") << c.name;
@@ -174,10 +174,10 @@ TEST(ProjectLookups, HeldStretches) {
   EXPECT_EQ(p.held_stretches(crawl).head, (TimeRange{sec(10), sec(5)}));
 
   using Change = void (*)(Clip&);
-  const Change none[] = {[](Clip& x) { x.holdEdges.reset(); },    [](Clip& x) { x.holdEdges = false; },
-                         [](Clip& x) { x.freezeFrame = true; },   [](Clip& x) { x.speed = 0; },
-                         [](Clip& x) { x.speed = NAN; },
-                         [](Clip& x) { x.content = ClipContent::text(TextContent{}); }};
+  const Change none[] = {
+      [](Clip& x) { x.holdEdges.reset(); },  [](Clip& x) { x.holdEdges = false; },
+      [](Clip& x) { x.freezeFrame = true; }, [](Clip& x) { x.speed = 0; },
+      [](Clip& x) { x.speed = NAN; },        [](Clip& x) { x.content = ClipContent::text(TextContent{}); }};
   for (Change change : none) {
     Clip x = c;
     change(x);

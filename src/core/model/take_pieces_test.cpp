@@ -56,8 +56,7 @@ TEST(TakePieces, MapsTakeTimeThroughOneClip) {
     Project p = Project::create("T");
     p.media = {item("m", 0)};
     p.videoTracks = {track_of(TrackKind::video, {media_clip("m", 10, 5, c.speed)})};
-    EXPECT_EQ(timeline_pieces(take_of({"m"}), sec(c.from), sec(c.length), p), c.expected)
-        << c.speed << " " << c.from;
+    EXPECT_EQ(timeline_pieces(take_of({"m"}), sec(c.from), sec(c.length), p), c.expected) << c.speed << " " << c.from;
   }
 }
 
@@ -113,9 +112,9 @@ TEST(TakePieces, SortsByStartAndSkipsClipsThatGiveNothing) {
   freeze.freezeFrame = true;
   Clip late = media_clip("m", 40, 2);
   late.sourceStart = sec(3);
-  p.videoTracks = {track_of(TrackKind::video, {late, freeze}),
-                   track_of(TrackKind::video, {media_clip("m", 60, 5, 0), media_clip("m", 5, 4),
-                                               media_clip("m", 70, 1, 1)})};
+  p.videoTracks = {
+      track_of(TrackKind::video, {late, freeze}),
+      track_of(TrackKind::video, {media_clip("m", 60, 5, 0), media_clip("m", 5, 4), media_clip("m", 70, 1, 1)})};
   p.videoTracks[1].clips.back().sourceStart = sec(50);  // outside the range
   const auto pieces = timeline_pieces(take_of({"m"}), sec(0), sec(10), p);
   EXPECT_EQ(pieces, (std::vector<ProductionTakeTimelinePiece>{{span(0, 4), span(5, 4), span(5, 4)},

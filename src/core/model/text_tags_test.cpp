@@ -45,8 +45,8 @@ TEST(KitTags, SetTextTag) {
   std::vector<std::string> tags{"kit:font={type.body}", "intro", "kit:font=bad", "kit:color={brand.text}",
                                 "kit:font={type.heading}"};
   set_text_tag(tags, "font", std::string("type.heading"));
-  EXPECT_EQ(tags, (std::vector<std::string>{"intro", "kit:font=bad", "kit:color={brand.text}",
-                                            "kit:font={type.heading}"}));
+  EXPECT_EQ(tags,
+            (std::vector<std::string>{"intro", "kit:font=bad", "kit:color={brand.text}", "kit:font={type.heading}"}));
   set_text_tag(tags, "color", std::nullopt);
   EXPECT_EQ(tags, (std::vector<std::string>{"intro", "kit:font=bad", "kit:font={type.heading}"}));
 }

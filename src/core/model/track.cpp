@@ -10,14 +10,10 @@ namespace corvelin {
 
 std::string_view track_kind_default_name(TrackKind kind) {
   switch (kind) {
-    case TrackKind::video:
-      return "Video";
-    case TrackKind::audio:
-      return "Audio";
-    case TrackKind::layout:
-      return "Layout";
-    case TrackKind::zoom:
-      return "Zoom";
+    case TrackKind::video: return "Video";
+    case TrackKind::audio: return "Audio";
+    case TrackKind::layout: return "Layout";
+    case TrackKind::zoom: return "Zoom";
   }
   return "Video";
 }

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/params/param_value.h"
-#include "core/geometry/point.h"
 #include "core/colour/rgba.h"
+#include "core/geometry/point.h"
+#include "core/params/param_value.h"
 
 namespace corvelin {
 

@@ -42,13 +42,14 @@ TEST(DebugText, QuotedTextEscapes) {
       {std::string("nul\0end", 7), R"("nul\0end")"},
       {"back\\slash \"q\"", R"("back\\slash \"q\"")"},
       {"\x01\x1b\x7f", R"("\u{1}\u{1b}\u{7f}")"},
-      {"caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xac", "\"caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xac\""},
-      {"e\xcc\x81", R"("e\u{301}")"},                          // combining acute accent
+      {"caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xac",
+       "\"caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xac\""},
+      {"e\xcc\x81", R"("e\u{301}")"},                                           // combining acute accent
       {"\xc2\xa0|\xe2\x80\x8b|\xe2\x80\xa8", R"("\u{a0}|\u{200b}|\u{2028}")"},  // no-break space, zero width, line sep.
-      {"\xc2\xad", R"("\u{ad}")"},                             // soft hyphen, a format character
-      {"\xee\x80\x80", R"("\u{e000}")"},                       // private use
-      {"\xcd\xb8", R"("\u{378}")"},                            // unassigned
-      {"bad\xff", "\"bad\xef\xbf\xbd\""},                      // not UTF-8
+      {"\xc2\xad", R"("\u{ad}")"},                                              // soft hyphen, a format character
+      {"\xee\x80\x80", R"("\u{e000}")"},                                        // private use
+      {"\xcd\xb8", R"("\u{378}")"},                                             // unassigned
+      {"bad\xff", "\"bad\xef\xbf\xbd\""},                                       // not UTF-8
   };
   for (const Case& c : cases) EXPECT_EQ(debug_quoted(c.text), c.expected) << c.expected;
 }

@@ -17,8 +17,7 @@ std::vector<const Keyframe*> in_time_order(std::span<const Keyframe> keyframes) 
   std::vector<const Keyframe*> order;
   order.reserve(keyframes.size());
   for (const Keyframe& k : keyframes) order.push_back(&k);
-  std::stable_sort(order.begin(), order.end(),
-                   [](const Keyframe* a, const Keyframe* b) { return a->time < b->time; });
+  std::stable_sort(order.begin(), order.end(), [](const Keyframe* a, const Keyframe* b) { return a->time < b->time; });
   return order;
 }
 
@@ -107,9 +106,15 @@ namespace animatable_parameter {
 
 bool is_known(std::string_view path) {
   static constexpr std::string_view kFixed[] = {
-      "audio.gainDB",          "video.opacity",         "video.crop.top",
-      "video.crop.left",       "video.crop.right",      "video.crop.bottom",
-      "video.transform.scale", "video.transform.position", "video.transform.rotation",
+      "audio.gainDB",
+      "video.opacity",
+      "video.crop.top",
+      "video.crop.left",
+      "video.crop.right",
+      "video.crop.bottom",
+      "video.transform.scale",
+      "video.transform.position",
+      "video.transform.rotation",
   };
   if (path.size() < 12) return false;
   for (std::string_view p : kFixed)

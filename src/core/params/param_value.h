@@ -5,9 +5,9 @@
 #include <string>
 #include <variant>
 
-#include "core/json/json_codec.h"
-#include "core/geometry/point.h"
 #include "core/colour/rgba.h"
+#include "core/geometry/point.h"
+#include "core/json/json_codec.h"
 
 namespace corvelin {
 

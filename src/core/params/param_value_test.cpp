@@ -53,8 +53,9 @@ TEST(ParamValue, ReadsTheFirstKindThatFits) {
 
 TEST(ParamValue, WrittenValuesReadBackAsTheSameCase) {
   const ParamValue values[] = {
-      ParamValue::number(-0.25), ParamValue::number(3), ParamValue::boolean(false), ParamValue::string("3"),
-      ParamValue::string("false"), ParamValue::point({0, 0}), ParamValue::color({1, 0.5, 0, 1}),
+      ParamValue::number(-0.25),         ParamValue::number(3),       ParamValue::boolean(false),
+      ParamValue::string("3"),           ParamValue::string("false"), ParamValue::point({0, 0}),
+      ParamValue::color({1, 0.5, 0, 1}),
   };
   for (const ParamValue& v : values) {
     auto back = from_json<ParamValue>(parse(to_compact(to_json(v))).value());

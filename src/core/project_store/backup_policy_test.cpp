@@ -17,8 +17,8 @@ std::vector<Date> aged(Date now, std::vector<double> ages_oldest_first) {
 }
 
 TEST(BackupPolicy, ThinsByHourTenMinuteSlotAndDay) {
-  const std::vector<double> ages = {40 * 1440 * minute, 120 * minute, 65 * minute, 61 * minute, 50 * minute,
-                                    10 * minute};
+  const std::vector<double> ages = {40 * 1440 * minute, 120 * minute, 65 * minute,
+                                    61 * minute,        50 * minute,  10 * minute};
   // 61 and 65 minutes back fall in different ten-minute slots when the present is 3 minutes into one.
   EXPECT_EQ(BackupPolicy::keep(aged(now_at(3 * minute), ages), now_at(3 * minute)),
             (std::set<std::size_t>{1, 2, 3, 4, 5}));
@@ -30,12 +30,12 @@ TEST(BackupPolicy, ThinsByHourTenMinuteSlotAndDay) {
 TEST(BackupPolicy, KeepsNewestOfEachUtcDayAndDropsThirtyDaysOrOlder) {
   const Date now = now_at(0);  // midnight UTC
   const std::vector<double> ages = {
-      31 * 1440 * minute,             // too old
-      30 * 1440 * minute,             // exactly thirty days: too old
-      2 * 1440 * minute + 5,          // alone in its day, three days back
-      2 * 1440 * minute - 5 * minute, // two days back, beaten by the next one of the same day
-      1440 * minute + 10 * minute,    // two days back, newest of that day
-      23 * 60 * minute,               // within the last day: its own ten-minute slot
+      31 * 1440 * minute,              // too old
+      30 * 1440 * minute,              // exactly thirty days: too old
+      2 * 1440 * minute + 5,           // alone in its day, three days back
+      2 * 1440 * minute - 5 * minute,  // two days back, beaten by the next one of the same day
+      1440 * minute + 10 * minute,     // two days back, newest of that day
+      23 * 60 * minute,                // within the last day: its own ten-minute slot
   };
   EXPECT_EQ(BackupPolicy::keep(aged(now, ages), now), (std::set<std::size_t>{2, 4, 5}));
 }

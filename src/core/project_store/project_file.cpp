@@ -11,20 +11,20 @@
 #include <fmt/format.h>
 
 #include "core/files/atomic_write.h"
-#include "core/project_store/backup_policy.h"
 #include "core/files/local_clock.h"
 #include "core/files/path_lock.h"
-#include "core/text/path_parts.h"
-#include "core/project_store/project_journal.h"
 #include "core/files/read_whole_file.h"
-#include "core/project_store/twin_layout.h"
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
 #include "core/json/parse.h"
 #include "core/json/utf8.h"
 #include "core/json/writer.h"
-#include "core/theming/scene_presets.h"
 #include "core/model/text_styles.h"
+#include "core/project_store/backup_policy.h"
+#include "core/project_store/project_journal.h"
+#include "core/project_store/twin_layout.h"
+#include "core/text/path_parts.h"
+#include "core/theming/scene_presets.h"
 
 namespace corvelin {
 
@@ -91,8 +91,8 @@ Result<std::pair<Project, std::int64_t>, std::string> ProjectFile::load(const fs
 
 Result<Project, EditError> ProjectFile::migrate(Project project, std::int64_t newest_accepted) {
   if (project.schemaVersion > newest_accepted) {
-    return unexpected(EditError::invalid(fmt::format(
-        "This project was saved by a newer version of the engine (schema {}).", project.schemaVersion)));
+    return unexpected(EditError::invalid(
+        fmt::format("This project was saved by a newer version of the engine (schema {}).", project.schemaVersion)));
   }
   if (project.schemaVersion < 2) LegacyTextStyles::upgrade_project(project);
   scene_presets::adopt_recorded(project);
@@ -175,9 +175,8 @@ std::vector<fs::path> ProjectFile::backups(const fs::path& project_path) {
     paths.push_back(it->path());
   }
   filter_backups(paths, stem_text(project_path), backup_extension(project_path));
-  std::stable_sort(paths.begin(), paths.end(), [](const fs::path& a, const fs::path& b) {
-    return file_name_text(a) < file_name_text(b);
-  });
+  std::stable_sort(paths.begin(), paths.end(),
+                   [](const fs::path& a, const fs::path& b) { return file_name_text(a) < file_name_text(b); });
   return paths;
 }
 
@@ -194,8 +193,7 @@ bool ProjectFile::is_backup(std::string_view name, std::string_view stem, std::s
   return has_stamp_shape(name.substr(prefix, 19));
 }
 
-std::optional<Date> ProjectFile::backup_date(std::string_view name, std::string_view stem,
-                                             std::string_view extension) {
+std::optional<Date> ProjectFile::backup_date(std::string_view name, std::string_view stem, std::string_view extension) {
   if (!is_backup(name, stem, extension)) return std::nullopt;
   const std::string_view stamp = name.substr(stem.size() + 1, 19);
   std::tm parts{};

@@ -53,12 +53,11 @@ struct ProjectFile {
   static Result<void, IoError> save(const Project& project, std::int64_t revision, const std::filesystem::path& path);
   // With a count, the newest `keep_count` backups stay and the one-a-minute spacing does not apply.
   static Result<void, IoError> save_keeping(const Project& project, std::int64_t revision,
-                                            const std::filesystem::path& path,
-                                            std::optional<std::size_t> keep_count);
+                                            const std::filesystem::path& path, std::optional<std::size_t> keep_count);
   // The same with the present time given, for callers that keep their own clock.
   static Result<void, IoError> save_keeping(const Project& project, std::int64_t revision,
-                                            const std::filesystem::path& path,
-                                            std::optional<std::size_t> keep_count, Date now);
+                                            const std::filesystem::path& path, std::optional<std::size_t> keep_count,
+                                            Date now);
 
   // The project's backups, oldest first (sorted by file name).
   static std::vector<std::filesystem::path> backups(const std::filesystem::path& project_path);

@@ -35,8 +35,7 @@ class ProjectFileDisk : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("corvelin-project-file-" + std::to_string(::getpid()) + "-" + info->name());
+    dir_ = fs::temp_directory_path() / ("corvelin-project-file-" + std::to_string(::getpid()) + "-" + info->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -123,8 +122,7 @@ TEST(ProjectFile, MigrateUpgradesOldDocuments) {
 
   auto newer = ProjectFile::migrate(text_project(9), 8);
   ASSERT_FALSE(newer.has_value());
-  EXPECT_EQ(newer.error(),
-            EditError::invalid("This project was saved by a newer version of the engine (schema 9)."));
+  EXPECT_EQ(newer.error(), EditError::invalid("This project was saved by a newer version of the engine (schema 9)."));
 }
 
 // A preset recorded in the file is adopted or dropped as the project loads; the key never survives.
@@ -193,9 +191,13 @@ TEST(ProjectFile, BackupNamesTable) {
   // The name must hold more than the stem and extension, even when they could overlap.
   EXPECT_FALSE(ProjectFile::is_backup(" .", "", ""));
 
-  std::vector<fs::path> paths = {"/b/Film 2024-05-01 10.22.33.vantle", "/b/Film.vantle",
-                                 "/b/Film 2024-05-01 10.22.33.vantle.tmp", "/b/film 2024-05-01 10.22.33.vantle",
-                                 "/b/Film 2023-01-01 00.00.00.vantle", "/b/..", "/"};
+  std::vector<fs::path> paths = {"/b/Film 2024-05-01 10.22.33.vantle",
+                                 "/b/Film.vantle",
+                                 "/b/Film 2024-05-01 10.22.33.vantle.tmp",
+                                 "/b/film 2024-05-01 10.22.33.vantle",
+                                 "/b/Film 2023-01-01 00.00.00.vantle",
+                                 "/b/..",
+                                 "/"};
   ProjectFile::filter_backups(paths, "Film", "vantle");
   EXPECT_EQ(paths, (std::vector<fs::path>{"/b/Film 2024-05-01 10.22.33.vantle", "/b/Film 2023-01-01 00.00.00.vantle"}));
 }

@@ -19,8 +19,6 @@
 #include "core/files/atomic_write.h"
 #include "core/files/file_descriptor.h"
 #include "core/files/folder_anchor.h"
-#include "core/text/path_parts.h"
-#include "core/project_store/project_file.h"
 #include "core/files/read_whole_file.h"
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
@@ -28,6 +26,8 @@
 #include "core/json/utf8.h"
 #include "core/json/writer.h"
 #include "core/model/text_styles.h"
+#include "core/project_store/project_file.h"
+#include "core/text/path_parts.h"
 
 namespace corvelin {
 
@@ -180,35 +180,35 @@ std::vector<JournalEntry> ProjectJournal::entries_after(std::int64_t revision) c
 }
 
 std::optional<JournalRecovery> ProjectJournal::recover(const Project& project, std::int64_t revision,
-                                                      const JournalObserver& observer) const {
+                                                       const JournalObserver& observer) const {
   return recover(project, revision, EditDispatcher(&editing::apply), observer);
 }
 
 std::optional<JournalRecovery> ProjectJournal::recover(const Project& project, std::int64_t revision,
-                                                      const EditDispatcher& dispatch,
-                                                      const JournalObserver& observer) const {
+                                                       const EditDispatcher& dispatch,
+                                                       const JournalObserver& observer) const {
   const std::vector<JournalEntry> entries = entries_after(revision);
   if (entries.empty()) return std::nullopt;
   JournalRecovery recovery{project, revision, std::nullopt};
   for (const JournalEntry& entry : entries) {
     if (entry.snapshot) {
-      Result<Project, EditError> upgraded =
-          ProjectFile::migrate(*entry.snapshot, ProjectFile::newest_schema_version);
+      Result<Project, EditError> upgraded = ProjectFile::migrate(*entry.snapshot, ProjectFile::newest_schema_version);
       if (!upgraded) {
         // This version has already dropped what it does not know of the newer document; adopting it
         // would let the next save write a file this version then refuses.
         recovery.stopped = JournalStop{entry.revision, entry.snapshot->schemaVersion};
-        shared_->log(fmt::format("journal {}: replay stopped at revision {}, a snapshot of schema {} saved by a "
-                                 "newer version; the journal is left as it is",
-                                 file_path().native(), entry.revision, entry.snapshot->schemaVersion));
+        shared_->log(
+            fmt::format("journal {}: replay stopped at revision {}, a snapshot of schema {} saved by a "
+                        "newer version; the journal is left as it is",
+                        file_path().native(), entry.revision, entry.snapshot->schemaVersion));
         break;
       }
       if (observer) observer(entry, recovery.project, *upgraded);
       recovery.project = std::move(*upgraded);
       recovery.revision = entry.revision;
     } else if (entry.batch) {
-      Result<AppliedEdits, EditFailure> applied = apply_on_copy(
-          recovery.project, entry.batch->commands, EditContext::seeded(entry.seed.value_or(0)), dispatch);
+      Result<AppliedEdits, EditFailure> applied =
+          apply_on_copy(recovery.project, entry.batch->commands, EditContext::seeded(entry.seed.value_or(0)), dispatch);
       if (!applied) continue;  // skipped whole; later entries go on from the state before it
       if (entry.schemaVersion.value_or(0) <= 1) LegacyTextStyles::upgrade_project(applied->project);
       if (observer) observer(entry, recovery.project, applied->project);
@@ -225,7 +225,8 @@ void ProjectJournal::truncate() const {
   const fs::path path = file_path();
   if (has_nul_byte(path)) return;
   std::lock_guard lock(shared_->file_mutex);
-  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, journal_file_mode));
+  FileDescriptor fd(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, journal_file_mode));
 }
 
 void ProjectJournal::truncate_through(std::int64_t revision) const {

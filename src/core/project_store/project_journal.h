@@ -113,8 +113,8 @@ class ProjectJournal {
   std::optional<JournalRecovery> recover(const Project& project, std::int64_t revision,
                                          const JournalObserver& observer = {}) const;
   // The same with the edit operations handed in.
-  std::optional<JournalRecovery> recover(const Project& project, std::int64_t revision,
-                                         const EditDispatcher& dispatch, const JournalObserver& observer) const;
+  std::optional<JournalRecovery> recover(const Project& project, std::int64_t revision, const EditDispatcher& dispatch,
+                                         const JournalObserver& observer) const;
 
   // Empties the file, creating it when missing; a failure is ignored.
   void truncate() const;

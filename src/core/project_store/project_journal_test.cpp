@@ -13,10 +13,10 @@
 
 #include "core/dispatch/apply_on_copy.h"
 #include "core/files/atomic_write.h"
-#include "core/project_store/project_file.h"
 #include "core/files/read_whole_file.h"
 #include "core/json/parse.h"
 #include "core/model/text_styles.h"
+#include "core/project_store/project_file.h"
 
 namespace corvelin {
 namespace {
@@ -75,8 +75,7 @@ TEST_F(ProjectJournalTest, WritesOneCompactLinePerEntryWithKeysInByteOrder) {
   EXPECT_TRUE(first.starts_with(R"({"batch":{"author":"user","commands":[],"label":"Trim"},"date":")")) << first;
   EXPECT_TRUE(first.ends_with(R"(Z","revision":6,"schemaVersion":8,"seed":1234567890123456789})")) << first;
   EXPECT_TRUE(second.starts_with(R"({"date":")")) << second;
-  EXPECT_NE(second.find(R"(Z","reason":"undo Trim","revision":7,"schemaVersion":8,"snapshot":{)"),
-            std::string::npos)
+  EXPECT_NE(second.find(R"(Z","reason":"undo Trim","revision":7,"schemaVersion":8,"snapshot":{)"), std::string::npos)
       << second;
   EXPECT_EQ(second.find("\"seed\""), std::string::npos);
 
@@ -283,7 +282,6 @@ TEST_F(ProjectJournalTest, ForgettingHistoryEmptiesTheJournalAndDeletesTheSideca
   EXPECT_EQ(read_text(other), line(1));
 }
 
-
 // ---------------------------------------------------------------------------------------------------
 // Replay, with a small set of stand-in operations:
 //   addTrack     adds a video track holding one text clip styled in the old built-in look; the track's
@@ -479,9 +477,8 @@ TEST_F(JournalReplay, ASnapshotOfANewerSchemaStopsTheReplayBeforeIt) {
 }
 
 TEST_F(JournalReplay, ReplaysThroughTheEditOperations) {
-  const std::vector<EditCommand> first = {
-      EditCommand{AddTrackArgs{.kind = TrackKind::video, .name = "Voice over"}},
-      EditCommand{AddTrackArgs{.kind = TrackKind::audio, .id = "trk_mine"}}};
+  const std::vector<EditCommand> first = {EditCommand{AddTrackArgs{.kind = TrackKind::video, .name = "Voice over"}},
+                                          EditCommand{AddTrackArgs{.kind = TrackKind::audio, .id = "trk_mine"}}};
   const std::vector<EditCommand> clash = {EditCommand{AddTrackArgs{.kind = TrackKind::video, .id = "trk_mine"}}};
   const std::vector<EditCommand> later = {EditCommand{AddTrackArgs{.kind = TrackKind::video, .name = "Later"}}};
   const Project after_first = apply_on_copy(base_, first, EditContext::seeded(7)).value().project;

@@ -1,7 +1,7 @@
 #include "core/project_store/twin_layout.h"
 
-#include "core/text/path_parts.h"
 #include "core/json/utf8.h"
+#include "core/text/path_parts.h"
 #include "core/text/unicode_text.h"
 
 namespace corvelin {

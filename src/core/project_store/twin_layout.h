@@ -22,7 +22,8 @@ struct TwinLayout {
   static bool is_project_file(const std::filesystem::path& path);
   // Where an export puts the project beside the movie: the movie's whole path with ".timeline.json"
   // (project inside a package) or ".vantle" appended.
-  static std::filesystem::path snapshot_url(const std::filesystem::path& file, const std::filesystem::path& project_file);
+  static std::filesystem::path snapshot_url(const std::filesystem::path& file,
+                                            const std::filesystem::path& project_file);
 };
 
 }  // namespace corvelin

@@ -30,8 +30,7 @@ std::vector<PrompterPair> prompter_pairs(const std::vector<ProductionTakePrompte
   std::vector<const ProductionTakePrompterSample*> ordered;
   ordered.reserve(samples.size());
   for (const auto& s : samples) ordered.push_back(&s);
-  std::stable_sort(ordered.begin(), ordered.end(),
-                   [](const auto* a, const auto* b) { return a->time < b->time; });
+  std::stable_sort(ordered.begin(), ordered.end(), [](const auto* a, const auto* b) { return a->time < b->time; });
 
   std::vector<PrompterPair> out;
   std::size_t c = 0;

@@ -29,12 +29,12 @@ TEST(PrompterPairs, PairsWithTheLastHeardWordWithinThreeSeconds) {
   ScriptAlignment alignment;
   alignment.words = {5, -1, 6, 7};
   const std::vector<ProductionTakePrompterSample> samples{
-      sample(0, 0.0),                      // before anything was heard
-      sample(1 * kSecond, 0.1),            // at the heard word
-      sample(3 * kSecond, 0.2),            // word b read no script word: still word 5
-      sample(7 * kSecond, 0.3),            // exactly 3 s after word c
-      sample(7 * kSecond + 1, 0.4),        // a flick later
-      sample(20 * kSecond, 0.5),           // long after the last word
+      sample(0, 0.0),                // before anything was heard
+      sample(1 * kSecond, 0.1),      // at the heard word
+      sample(3 * kSecond, 0.2),      // word b read no script word: still word 5
+      sample(7 * kSecond, 0.3),      // exactly 3 s after word c
+      sample(7 * kSecond + 1, 0.4),  // a flick later
+      sample(20 * kSecond, 0.5),     // long after the last word
   };
   EXPECT_EQ(script_aligner::prompter_pairs(samples, words, alignment), (Pairs{{0.1, 5}, {0.2, 5}, {0.3, 6}}));
 
@@ -62,11 +62,11 @@ TEST(PrompterFit, RefusesDegenerateData) {
   const double inf = std::numeric_limits<double>::infinity();
   const Pairs cases[] = {
       {},
-      {{0.0, 0}, {0.5, 50}, {1.0, 100}},                       // three pairs
-      {{0.5, 1}, {0.5, 2}, {0.5, 3}, {0.5, 4}, {0.5, 5}},       // one progress value
-      {{0.0, 100}, {0.3, 70}, {0.6, 40}, {1.0, 0}},             // falling
-      {{0.0, 5}, {0.3, 5}, {0.6, 5}, {1.0, 5}},                 // flat
-      {{0.0, 0}, {nan, 10}, {0.6, 60}, {1.0, 100}},             // not a number
+      {{0.0, 0}, {0.5, 50}, {1.0, 100}},                   // three pairs
+      {{0.5, 1}, {0.5, 2}, {0.5, 3}, {0.5, 4}, {0.5, 5}},  // one progress value
+      {{0.0, 100}, {0.3, 70}, {0.6, 40}, {1.0, 0}},        // falling
+      {{0.0, 5}, {0.3, 5}, {0.6, 5}, {1.0, 5}},            // flat
+      {{0.0, 0}, {nan, 10}, {0.6, 60}, {1.0, 100}},        // not a number
       {{0.0, 0}, {inf, 10}, {0.6, 60}, {1.0, 100}},
   };
   for (const auto& pairs : cases) EXPECT_EQ(script_aligner::fit(pairs), std::nullopt) << pairs.size();

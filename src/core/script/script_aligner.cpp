@@ -127,8 +127,7 @@ ScriptAlignerResult align(const std::vector<ScriptAlignerWord>& words, const Pro
 bool is_current(const std::optional<ScriptAlignment>& stored, const std::vector<ScriptAlignerWord>& words,
                 const ProductionScript& script) {
   return stored && stored->version == kVersion && script.textVersion == kScriptTextVersion &&
-         stored->transcriptWords == static_cast<std::int64_t>(words.size()) &&
-         stored->transcript == fingerprint(words);
+         stored->transcriptWords == static_cast<std::int64_t>(words.size()) && stored->transcript == fingerprint(words);
 }
 
 std::string fingerprint(const std::vector<ScriptAlignerWord>& words) {

@@ -95,8 +95,8 @@ TEST(ScriptAlignerAlign, AReReadGivesTwoReadings) {
 TEST(ScriptAlignerAlign, ElevenUnusableTokensSplitAReadingTenDoNot) {
   const auto script = script_of({"alpha bravo charlie delta echo foxtrot golf hotel india"});
   const auto readings = [&](const std::string& filler) {
-    return script_aligner::align(heard("alpha bravo charlie delta " + filler + "echo foxtrot golf hotel india"),
-                                script, std::nullopt, "e")
+    return script_aligner::align(heard("alpha bravo charlie delta " + filler + "echo foxtrot golf hotel india"), script,
+                                 std::nullopt, "e")
         .readings;
   };
   const auto ten = readings(repeated("zz", 10));
@@ -133,12 +133,13 @@ TEST(ScriptAlignerAlign, OneWordLinesAndChaptersAsWindow) {
 TEST(ScriptAlignerAlign, InconsistentStoredScriptStaysInsideItsWords) {
   // The stored positions claim far more words than the texts hold.
   ProductionScript script;
-  script.lines = {{"ch1.l1", 0, 0, "one two three", 0, 50}, {"ch1.l2", 0, 1, "four five six", 50, 50},
+  script.lines = {{"ch1.l1", 0, 0, "one two three", 0, 50},
+                  {"ch1.l2", 0, 1, "four five six", 50, 50},
                   {"ch1.l3", 0, 2, "seven", -3, 1000}};
   script.chapters = {{0, "ch1", "x", 0, 3, 200, 400}, {1, "ch2", "y", 3, 0, -10, 5}};
   const auto words = heard("zz one two three four five six seven zz");
-  for (const std::optional<std::int64_t> chapter : {std::optional<std::int64_t>{}, std::optional<std::int64_t>{0},
-                                                    std::optional<std::int64_t>{1}}) {
+  for (const std::optional<std::int64_t> chapter :
+       {std::optional<std::int64_t>{}, std::optional<std::int64_t>{0}, std::optional<std::int64_t>{1}}) {
     const auto r = script_aligner::align(words, script, chapter, "e");
     EXPECT_EQ(r.alignment.words, (Indices{-1, 0, 1, 2, 3, 4, 5, 6, -1}));
     ASSERT_FALSE(r.readings.empty());

@@ -47,9 +47,7 @@ std::int64_t size_of(const auto& v) { return static_cast<std::int64_t>(v.size())
 
 }  // namespace
 
-bool ScriptAlignerRun::is_reading() const {
-  return matched.size() >= 2 || (wordCount == 1 && matched.size() >= 1);
-}
+bool ScriptAlignerRun::is_reading() const { return matched.size() >= 2 || (wordCount == 1 && matched.size() >= 1); }
 
 namespace script_aligner {
 namespace detail {
@@ -60,9 +58,7 @@ std::int32_t KeyTable::intern(std::u32string key) {
   return it->second;
 }
 
-std::int32_t KeyTable::intern_utf8(const std::string& key) {
-  return intern(script_chars::decode(key));
-}
+std::int32_t KeyTable::intern_utf8(const std::string& key) { return intern(script_chars::decode(key)); }
 
 int KeyTable::score(std::int32_t a, std::int32_t b) const {
   if (a == b) return 3;
@@ -151,8 +147,8 @@ std::vector<ScriptAlignerPair> local_alignment(std::span<const std::int32_t> tok
     const std::uint8_t code = t & kCodeMask;
     if (code == kStop) break;
     if (code == kDiagonal) {
-      pairs.push_back({static_cast<std::int64_t>(i - 1), columns.first + static_cast<std::int64_t>(j - 1),
-                       (t & kPositive) != 0});
+      pairs.push_back(
+          {static_cast<std::int64_t>(i - 1), columns.first + static_cast<std::int64_t>(j - 1), (t & kPositive) != 0});
       --i;
       --j;
     } else if (code == kUp) {
@@ -326,8 +322,8 @@ ScriptAlignerWindow search_window(const ProductionScript& script, std::optional<
 }
 
 std::vector<ScriptAlignerPair> local_alignment(const std::vector<std::string>& token_keys,
-                                               const std::vector<std::string>& script_keys,
-                                               ScriptAlignerWindow window, int smallest_best) {
+                                               const std::vector<std::string>& script_keys, ScriptAlignerWindow window,
+                                               int smallest_best) {
   detail::KeyTable keys;
   std::vector<std::int32_t> token_ids, script_ids;
   for (const auto& k : token_keys) token_ids.push_back(keys.intern_utf8(k));
@@ -365,8 +361,9 @@ std::vector<ScriptAlignerRun> runs(const std::vector<std::int64_t>& matched,
       open->last_script_word = c;
     } else {
       if (open) out.push_back(std::move(*open));
-      open = ScriptAlignerRun{line->id, line->text, line->chapter, line->paragraph, line->firstWord,
-                              line->wordCount, token, token, c, c, {}, {}};
+      open = ScriptAlignerRun{
+          line->id, line->text, line->chapter, line->paragraph, line->firstWord, line->wordCount, token, token, c, c,
+          {},       {}};
     }
     (by_substitution ? open->substituted : open->matched).push_back(c);
     skipped = 0;
@@ -393,9 +390,7 @@ void repair_edges(const std::vector<std::string>& token_keys, std::vector<std::i
 void assign(const std::vector<ScriptAlignerPair>& pairs, const std::vector<std::int64_t>& tokens,
             const std::vector<std::int64_t>& words, std::vector<std::int64_t>& matched,
             std::vector<std::int64_t>& substituted) {
-  const auto in_arrays = [&](std::int64_t t) {
-    return t >= 0 && t < size_of(matched) && t < size_of(substituted);
-  };
+  const auto in_arrays = [&](std::int64_t t) { return t >= 0 && t < size_of(matched) && t < size_of(substituted); };
   std::int64_t last_row = -1;
   for (const auto& p : pairs) last_row = std::max(last_row, p.token);
   last_row = std::min(last_row, size_of(tokens) - 1);

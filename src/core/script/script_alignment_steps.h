@@ -67,8 +67,8 @@ ScriptAlignerWindow search_window(const ProductionScript& script, std::optional<
 // that exist). Pairs give the token's position in token_keys and the script word index, in increasing
 // order; none when the best score is below smallest_best.
 std::vector<ScriptAlignerPair> local_alignment(const std::vector<std::string>& token_keys,
-                                               const std::vector<std::string>& script_keys,
-                                               ScriptAlignerWindow window, int smallest_best);
+                                               const std::vector<std::string>& script_keys, ScriptAlignerWindow window,
+                                               int smallest_best);
 
 // Alignment of a against b anchored at the start of both and open at the end. Pairs give positions
 // in a and b. None when either is empty, the best score is not above 0, or fewer than min(|b|, 2)

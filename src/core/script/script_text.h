@@ -27,9 +27,9 @@ struct ScriptTextFoundCue {
 
 // One sentence of a cleaned source line.
 struct ScriptTextSentence {
-  std::string text;        // trimmed of blank characters
-  std::size_t start = 0;   // first character after the leading spaces and tabs
-  std::size_t end = 0;     // the boundary that closes it, one past its last character
+  std::string text;       // trimmed of blank characters
+  std::size_t start = 0;  // first character after the leading spaces and tabs
+  std::size_t end = 0;    // the boundary that closes it, one past its last character
 
   friend bool operator==(const ScriptTextSentence&, const ScriptTextSentence&) = default;
 };

@@ -82,8 +82,8 @@ TEST(ScriptTextSplit, ScriptWordsAgreeWithTheLineNumbering) {
   const auto s = script_text::split({"Don't stop, it's 3.5 times\xE2\x80\xA6 Caf\xC3\xA9 au lait!", "Rock-and-roll."});
   script.lines = s.lines;
   const auto all = words(script);
-  EXPECT_EQ(all, (Strings{"Don't", "stop", "it's", "3", "5", "times", "Caf\xC3\xA9", "au", "lait", "Rock", "and",
-                          "roll"}));
+  EXPECT_EQ(all,
+            (Strings{"Don't", "stop", "it's", "3", "5", "times", "Caf\xC3\xA9", "au", "lait", "Rock", "and", "roll"}));
   EXPECT_EQ(static_cast<std::int64_t>(all.size()), script.word_count());
   for (const auto& l : s.lines)
     EXPECT_EQ(script_text::words(l.text).size(), static_cast<std::size_t>(l.wordCount)) << l.text;
@@ -160,10 +160,9 @@ TEST(ScriptTextSteps, ExtractCues) {
 
 TEST(ScriptTextSteps, CueKindIsTheFirstMatchingSubstring) {
   const std::pair<const char*, Kind> cases[] = {
-      {"pause the camera", Kind::pause}, {"WAIT", Kind::pause},      {"became", Kind::camera},
-      {"Cam 2", Kind::camera},           {"the window", Kind::action}, {"ACTION!", Kind::action},
-      {"go faster", Kind::speed},        {"slowly", Kind::speed},     {"smile", Kind::custom},
-      {"", Kind::custom},
+      {"pause the camera", Kind::pause}, {"WAIT", Kind::pause},     {"became", Kind::camera},   {"Cam 2", Kind::camera},
+      {"the window", Kind::action},      {"ACTION!", Kind::action}, {"go faster", Kind::speed}, {"slowly", Kind::speed},
+      {"smile", Kind::custom},           {"", Kind::custom},
   };
   for (const auto& [text, kind] : cases) EXPECT_EQ(script_text::cue_kind(text), kind) << text;
 }
@@ -198,10 +197,12 @@ TEST(ScriptTextSteps, Words) {
       {"\xE2\x80\x99tis", {"tis"}},
       {"rock-and-roll", {"rock", "and", "roll"}},
       {"3.5", {"3", "5"}},
-      {"\xE2\x85\xA2 \xC2\xBD", {"\xE2\x85\xA2", "\xC2\xBD"}},     // Nl and No count as digits
-      {"e\xCC\x81t\xC3\xA9", {"e\xCC\x81t\xC3\xA9"}},             // combining acute stays in the word
-      {"\xCC\x81" "alone", {"alone"}},                            // a mark with no word open is dropped
-      {"thumbs\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", {"thumbs"}},     // emoji ends the word, its tone is dropped
+      {"\xE2\x85\xA2 \xC2\xBD", {"\xE2\x85\xA2", "\xC2\xBD"}},  // Nl and No count as digits
+      {"e\xCC\x81t\xC3\xA9", {"e\xCC\x81t\xC3\xA9"}},           // combining acute stays in the word
+      {"\xCC\x81"
+       "alone",
+       {"alone"}},                                             // a mark with no word open is dropped
+      {"thumbs\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", {"thumbs"}},  // emoji ends the word, its tone is dropped
       {"\xE2\x80\x94", {}},
       {"'' ' ", {}},
       {"", {}},
@@ -211,7 +212,13 @@ TEST(ScriptTextSteps, Words) {
 
 TEST(ScriptTextSteps, CollapseSpaces) {
   const std::pair<const char*, const char*> cases[] = {
-      {"a  b", "a b"}, {"a\tb", "a\tb"}, {"a \t b", "a b"}, {"  a ", " a "}, {"a\xC2\xA0\xC2\xA0" "b", "a b"},
+      {"a  b", "a b"},
+      {"a\tb", "a\tb"},
+      {"a \t b", "a b"},
+      {"  a ", " a "},
+      {"a\xC2\xA0\xC2\xA0"
+       "b",
+       "a b"},
       {"", ""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(script_text::collapse_spaces(in), out) << in;

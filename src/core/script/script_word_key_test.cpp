@@ -11,12 +11,19 @@ TEST(ScriptWordKey, Key) {
   const std::pair<const char*, const char*> cases[] = {
       {"Caf\xC3\xA9,", "cafe"},
       {"cafe", "cafe"},
-      {"CAF\xC3\x89", "cafe"},                        // upper case folds after lower-casing
-      {"e\xCC\x81t\xC3\xA9", "ete"},                  // combining acute dropped
-      {"\xC3\x91" "and\xC3\xBA", "nandu"},
-      {"\xC5\x81\xC3\xB3" "d\xC5\xBA", "\xC5\x82odz"}, // ł has no folding, ó and ź do
-      {"Stra\xC3\x9F" "e", "stra\xC3\x9F" "e"},      // ß stays
-      {"\xC4\xB0stanbul", "istanbul"},                // İ lower-cases to i and a dropped dot
+      {"CAF\xC3\x89", "cafe"},        // upper case folds after lower-casing
+      {"e\xCC\x81t\xC3\xA9", "ete"},  // combining acute dropped
+      {"\xC3\x91"
+       "and\xC3\xBA",
+       "nandu"},
+      {"\xC5\x81\xC3\xB3"
+       "d\xC5\xBA",
+       "\xC5\x82odz"},  // ł has no folding, ó and ź do
+      {"Stra\xC3\x9F"
+       "e",
+       "stra\xC3\x9F"
+       "e"},                            // ß stays
+      {"\xC4\xB0stanbul", "istanbul"},  // İ lower-cases to i and a dropped dot
       {"Don't", "dont"},
       {"it\xE2\x80\x99s", "its"},
       {"well-known", "wellknown"},
@@ -27,7 +34,7 @@ TEST(ScriptWordKey, Key) {
       {"100", "hundred"},
       {"21", "21"},
       {"007", "007"},
-      {"\xE2\x85\xAB", "\xE2\x85\xBB"},              // Roman numeral twelve: lower-cased, kept
+      {"\xE2\x85\xAB", "\xE2\x85\xBB"},  // Roman numeral twelve: lower-cased, kept
       {"\xE2\x80\x94", ""},
       {"", ""},
   };
@@ -50,17 +57,14 @@ TEST(ScriptWordKey, Score) {
     int score;
   };
   const Case cases[] = {
-      {"ten", "ten", 3},
-      {"", "", 3},
-      {"colour", "color", 1},       // 6 characters, one edit
-      {"cat", "cut", -1},           // too short to be near
-      {"cats", "cuts", 1},
-      {"lights", "light", 1},
-      {"abcd", "abcdef", -1},       // the longer has 6: one edit allowed, lengths differ by two
-      {"abcdefg", "abcde", 1},      // the longer has 7: two edits allowed
-      {"practise", "practice", 1},
-      {"talking", "talked", -1},    // three edits
-      {"caf\xC3\xA9", "cafe", 1},   // characters, not bytes
+      {"ten", "ten", 3},           {"", "", 3},
+      {"colour", "color", 1},  // 6 characters, one edit
+      {"cat", "cut", -1},      // too short to be near
+      {"cats", "cuts", 1},         {"lights", "light", 1},
+      {"abcd", "abcdef", -1},   // the longer has 6: one edit allowed, lengths differ by two
+      {"abcdefg", "abcde", 1},  // the longer has 7: two edits allowed
+      {"practise", "practice", 1}, {"talking", "talked", -1},  // three edits
+      {"caf\xC3\xA9", "cafe", 1},                              // characters, not bytes
       {"word", "wxyz", -1},
   };
   for (const auto& c : cases) {

@@ -48,16 +48,11 @@ TEST(PathParts, StemAndExtensionTable) {
     const char* extension;  // nullptr: none
   };
   const Case cases[] = {
-      {"/p/Talk.vantle", "Talk", "vantle"},
-      {"My.Talk.vantle", "My.Talk", "vantle"},
-      {"/p/Demo", "Demo", nullptr},
-      {"/p/.vantle", ".vantle", nullptr},
-      {"/p/..vantle", ".", "vantle"},
-      {"a.", "a", ""},
-      {"/p/x.scrivala/", "x", "scrivala"},
-      {"/", nullptr, nullptr},
-      {"/p/..", nullptr, nullptr},
-      {"", nullptr, nullptr},
+      {"/p/Talk.vantle", "Talk", "vantle"}, {"My.Talk.vantle", "My.Talk", "vantle"},
+      {"/p/Demo", "Demo", nullptr},         {"/p/.vantle", ".vantle", nullptr},
+      {"/p/..vantle", ".", "vantle"},       {"a.", "a", ""},
+      {"/p/x.scrivala/", "x", "scrivala"},  {"/", nullptr, nullptr},
+      {"/p/..", nullptr, nullptr},          {"", nullptr, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -108,10 +103,9 @@ TEST(LastComponent, IgnoresTrailingSeparatorsAndDotsAndHasNoneAfterParent) {
     std::string_view path;
     std::optional<std::string_view> name;
   } cases[] = {
-      {"a/b", "b"},        {"/a/b/", "b"},       {"a/b/.", "b"},       {"a/b/.//", "b"},
-      {"b", "b"},          {".hidden", ".hidden"}, {"a//b", "b"},      {"", std::nullopt},
-      {"/", std::nullopt}, {".", std::nullopt},  {"./", std::nullopt}, {"a/..", std::nullopt},
-      {"..", std::nullopt},
+      {"a/b", "b"},           {"/a/b/", "b"},         {"a/b/.", "b"},       {"a/b/.//", "b"},    {"b", "b"},
+      {".hidden", ".hidden"}, {"a//b", "b"},          {"", std::nullopt},   {"/", std::nullopt}, {".", std::nullopt},
+      {"./", std::nullopt},   {"a/..", std::nullopt}, {"..", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(last_component(c.path), c.name) << c.path;
 }

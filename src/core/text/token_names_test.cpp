@@ -15,11 +15,11 @@ TEST(TokenNames, IsTokenName) {
       {"type.body", true},
       {"a.b.c", true},
       {"Brand.Accent-2_x", true},
-      {"brand", false},           // a single part
-      {"brand.", false},          // ends in a dot
+      {"brand", false},   // a single part
+      {"brand.", false},  // ends in a dot
       {".brand", false},
       {"brand..accent", false},
-      {"brand.2nd", false},       // a part starting with a digit
+      {"brand.2nd", false},  // a part starting with a digit
       {"brand.-x", false},
       {"brand.ac cent", false},
       {"{brand.accent}", false},  // braces belong to the reference, not the name

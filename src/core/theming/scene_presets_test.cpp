@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "core/dispatch/dispatch.h"
-#include "core/project_store/project_file.h"
 #include "core/json/parse.h"
 #include "core/kit/packs.h"
 #include "core/kit/sv_look_json.h"
+#include "core/project_store/project_file.h"
 
 namespace corvelin {
 namespace {

@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "core/kit/kit_tokens.h"
-#include "core/text/token_names.h"
 #include "core/model/clip.h"
 #include "core/params/param_value.h"
+#include "core/text/token_names.h"
 
 namespace corvelin {
 

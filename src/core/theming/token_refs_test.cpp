@@ -38,8 +38,8 @@ TEST(KitTags, NewClipOnKitProject) {
     std::vector<std::string> tags;
   };
   const Case cases[] = {
-      {std::nullopt, plain},  {"Label", plain},         {"sectionheader", plain}, {"VERSION", plain},
-      {"callout", callout},   {"Callout", callout},     {"caption", {}},          {"lowerThird", {}},
+      {std::nullopt, plain}, {"Label", plain},     {"sectionheader", plain}, {"VERSION", plain},
+      {"callout", callout},  {"Callout", callout}, {"caption", {}},          {"lowerThird", {}},
   };
   for (const Case& c : cases) {
     Clip clip = title(c.preset);

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <utility>
 
-#include "core/text/token_names.h"
 #include "core/model/text_tags.h"
+#include "core/text/token_names.h"
 #include "core/theming/token_refs.h"
 
 namespace corvelin {

@@ -12,8 +12,8 @@
 #include "core/kit/kit_tokens.h"
 #include "core/model/clip.h"
 #include "core/model/graphic_content.h"
-#include "core/params/param_value.h"
 #include "core/model/project.h"
+#include "core/params/param_value.h"
 
 namespace corvelin {
 

@@ -26,8 +26,7 @@ void check_layout_track(const Track& track, Issues& issues) {
     issues.error(fmt::format("Look track \"{}\" is a {} track.", track.name, word_of(track.kind)), track.id);
   }
   if (!track.transitions.empty()) {
-    issues.error(fmt::format("Layout track \"{}\" has transitions; a region carries its own.", track.name),
-                 track.id);
+    issues.error(fmt::format("Layout track \"{}\" has transitions; a region carries its own.", track.name), track.id);
   }
   const Clip* previous = nullptr;
   for (const auto& clip : track.clips) {
@@ -106,8 +105,7 @@ void check_look(const Project& project, const ProjectLook& look, Issues& issues)
 std::vector<ValidationIssue> zoom_issues(const Track& track) {
   Issues issues;
   if (!track.transitions.empty()) {
-    issues.error(fmt::format("Zoom track \"{}\" has transitions; a zoom carries its own ramps.", track.name),
-                 track.id);
+    issues.error(fmt::format("Zoom track \"{}\" has transitions; a zoom carries its own ramps.", track.name), track.id);
   }
   const Clip* previous = nullptr;
   for (const auto& clip : track.clips) {

@@ -45,7 +45,7 @@ TEST(LookValidation, TrackCountsKindsAndOrder) {
   z2.transitions.push_back(Transition{});
   Track music = track_of("m", "Music", TrackKind::audio);
   p.lookTracks = {track_of("l1", "Layout", TrackKind::layout), z1, track_of("l2", "L2", TrackKind::layout),
-                  track_of("l3", "L3", TrackKind::layout), z2, music};
+                  track_of("l3", "L3", TrackKind::layout),     z2, music};
   EXPECT_EQ(project_validator::look_issues(p),
             (std::vector{err("There are 3 Layout tracks; a project has one.", "l2"),
                          err("There are 2 Zoom tracks; a project has one.", "z2"),
@@ -65,25 +65,25 @@ TEST(LookValidation, LayoutRegionRules) {
   bare.kind = std::nullopt;
   LayoutRegion capitals;
   capitals.preset = "NO-SUCH-PRESET";
-  Track t = track_of("l", "Layout", TrackKind::layout,
-                  {layout("a", 0, 2), clip_of("x", 1, 5, ClipContent::solid(RGBA{})), layout("b", 1, 2, exact),
-                   layout("c", 0, 1, slow), layout("d", 5, 0, backwards), layout("e", 6, 1, bare),
-                   layout("f", 7, 1, capitals)});
+  Track t = track_of(
+      "l", "Layout", TrackKind::layout,
+      {layout("a", 0, 2), clip_of("x", 1, 5, ClipContent::solid(RGBA{})), layout("b", 1, 2, exact),
+       layout("c", 0, 1, slow), layout("d", 5, 0, backwards), layout("e", 6, 1, bare), layout("f", 7, 1, capitals)});
   t.transitions.push_back(Transition{});
   Project p;
   p.lookTracks = {t};
-  EXPECT_EQ(project_validator::look_issues(p),
-            (std::vector{err("Layout track \"Layout\" has transitions; a region carries its own.", "l"),
-                         err("Clip x on the Layout track isn't a layout region.", "x"),
-                         err("Layout regions a and b overlap.", "b"),
-                         err("Layout regions on \"Layout\" are out of order.", "c"),
-                         err("Layout region c's transition must be 0 to 2.0 s.", "c"),
-                         err("Layout region d has no duration.", "d"),
-                         err("Layout region d's transition must be 0 to 2.0 s.", "d"),
-                         err("Layout region e has no preset, arrangement or kind.", "e"),
-                         warn("Layout region f names preset \"NO-SUCH-PRESET\", which no installed pack has; it "
-                              "shows its own arrangement.",
-                              "f")}));
+  EXPECT_EQ(
+      project_validator::look_issues(p),
+      (std::vector{
+          err("Layout track \"Layout\" has transitions; a region carries its own.", "l"),
+          err("Clip x on the Layout track isn't a layout region.", "x"), err("Layout regions a and b overlap.", "b"),
+          err("Layout regions on \"Layout\" are out of order.", "c"),
+          err("Layout region c's transition must be 0 to 2.0 s.", "c"), err("Layout region d has no duration.", "d"),
+          err("Layout region d's transition must be 0 to 2.0 s.", "d"),
+          err("Layout region e has no preset, arrangement or kind.", "e"),
+          warn("Layout region f names preset \"NO-SUCH-PRESET\", which no installed pack has; it "
+               "shows its own arrangement.",
+               "f")}));
 }
 
 TEST(LookValidation, BuiltInPresetMatchesIgnoringCase) {
@@ -113,12 +113,13 @@ TEST(LookValidation, ProjectLookRules) {
   look.fade = ProjectFade{Time{10 * kSecond}, Time{-1}};
   look.motionBlur = 2;
   p.look = look;
-  EXPECT_EQ(project_validator::look_issues(p),
-            (std::vector{warn("The look has settings for format \"portrait\", which isn't in settings.alternateFormats."),
-                         err("The canvas style: padding must be 0 to 0.2."),
-                         err("The portrait canvas style: padding must be 0 to 0.2."),
-                         err("The project's follow smoothing must be 0 to 1 s."),
-                         err("The project fade must be 0 to 10.0 s each way.")}));
+  EXPECT_EQ(
+      project_validator::look_issues(p),
+      (std::vector{warn("The look has settings for format \"portrait\", which isn't in settings.alternateFormats."),
+                   err("The canvas style: padding must be 0 to 0.2."),
+                   err("The portrait canvas style: padding must be 0 to 0.2."),
+                   err("The project's follow smoothing must be 0 to 1 s."),
+                   err("The project fade must be 0 to 10.0 s each way.")}));
   auto blur = project_validator::motion_blur_issues(p);
   ASSERT_EQ(blur.size(), 1u);
   EXPECT_EQ(blur[0].message.rfind("The project's look: ", 0), 0u);
@@ -140,9 +141,10 @@ TEST(LookValidation, ZoomRegionRules) {
   };
   ZoomRegion bad_level;
   bad_level.level = 9;
-  Track t = track_of("z", "Zoom", TrackKind::zoom,
-                  {zoom("a", 0, 1.0, true), zoom("b", 1, 1.01, true), zoom("c", 2, std::nan(""), false),
-                   zoom("d", 3, std::nullopt, true, LayoutSource::camera), clip_of("e", 3, 1, ClipContent::zoom(bad_level))});
+  Track t = track_of(
+      "z", "Zoom", TrackKind::zoom,
+      {zoom("a", 0, 1.0, true), zoom("b", 1, 1.01, true), zoom("c", 2, std::nan(""), false),
+       zoom("d", 3, std::nullopt, true, LayoutSource::camera), clip_of("e", 3, 1, ClipContent::zoom(bad_level))});
   auto issues = project_validator::zoom_issues(t);
   ASSERT_EQ(issues.size(), 4u);
   EXPECT_EQ(issues[0], err("Zoom region b's follow smoothing must be 0 to 1 s.", "b"));

@@ -51,8 +51,7 @@ Time played_source(const Clip& clip) {
   return Time{saturating_mul(round_half_away<std::int64_t>(samples), Time::per_sample_48k)};
 }
 
-void check_media_clip(const Clip& clip, const MediaItem& item, const Track& track, Time frame,
-                      Issues& issues) {
+void check_media_clip(const Clip& clip, const MediaItem& item, const Track& track, Time frame, Issues& issues) {
   if (track.kind == TrackKind::video && !item.hasVideo && item.kind != MediaKind::image) {
     issues.error(fmt::format("Clip {} on video track \"{}\" has no picture.", clip.id, track.name), clip.id);
   }
@@ -72,8 +71,7 @@ void check_media_clip(const Clip& clip, const MediaItem& item, const Track& trac
   }
 }
 
-void check_clips(const Project& project, const Track& track, const MediaIndex& media, Time frame,
-                 Issues& issues) {
+void check_clips(const Project& project, const Track& track, const MediaIndex& media, Time frame, Issues& issues) {
   const Clip* previous = nullptr;
   for (const auto& clip : track.clips) {
     if (clip.duration.flicks < 1) {
@@ -88,8 +86,7 @@ void check_clips(const Project& project, const Track& track, const MediaIndex& m
       if (clip.start < previous->start) {
         issues.error(fmt::format("Clips on \"{}\" are out of order.", track.name), clip.id);
       } else if (clip.start < end_of(*previous)) {
-        issues.error(fmt::format("Clips {} and {} overlap on \"{}\".", previous->id, clip.id, track.name),
-                     clip.id);
+        issues.error(fmt::format("Clips {} and {} overlap on \"{}\".", previous->id, clip.id, track.name), clip.id);
       }
     }
     previous = &clip;
@@ -106,9 +103,9 @@ void check_clips(const Project& project, const Track& track, const MediaIndex& m
     bool media_missing = false;
     switch (clip.content.kind()) {
       case ClipContent::Kind::layout:
-        issues.error(fmt::format("Layout region {} is on \"{}\"; layout regions go on the Layout track.",
-                                 clip.id, track.name),
-                     clip.id);
+        issues.error(
+            fmt::format("Layout region {} is on \"{}\"; layout regions go on the Layout track.", clip.id, track.name),
+            clip.id);
         break;
       case ClipContent::Kind::zoom:
         issues.error(
@@ -175,14 +172,13 @@ void check_transitions(const Track& track, Issues& issues) {
       issues.error(fmt::format("Clip {} has two transitions at its start.", *transition.toClipID), id);
     }
     if (track.kind == TrackKind::audio && transition.type != TransitionType::dissolve) {
-      issues.warning(
-          fmt::format("Audio transitions are always crossfades; {} plays as one.", word_of(transition.type)), id);
+      issues.warning(fmt::format("Audio transitions are always crossfades; {} plays as one.", word_of(transition.type)),
+                     id);
     }
   }
 }
 
-void check_transition_sounds(const Project& project, const std::vector<const Track*>& tracks,
-                             Issues& issues) {
+void check_transition_sounds(const Project& project, const std::vector<const Track*>& tracks, Issues& issues) {
   IdSet sound_clips;
   for (const auto& track : project.audioTracks) {
     for (const auto& clip : track.clips) sound_clips.insert(clip.id);

@@ -58,7 +58,8 @@ TEST(ProjectValidator, SettingsComeFirstWithoutObject) {
 TEST(ProjectValidator, OneIdentifierSetAcrossKinds) {
   Project p = empty_project();
   p.media.push_back(media("a"));
-  Track v = track_of("v", "V1", TrackKind::video, {clip_of("a", 0, 1), clip_of("x", 1, 1), clip_of("x", 2, 1), clip_of("x", 3, 1)});
+  Track v = track_of("v", "V1", TrackKind::video,
+                     {clip_of("a", 0, 1), clip_of("x", 1, 1), clip_of("x", 2, 1), clip_of("x", 3, 1)});
   v.transitions.push_back(transition("v", "a", "x", 0.5));
   p.videoTracks.push_back(v);
   p.audioTracks.push_back(track_of("", "A1", TrackKind::audio));
@@ -69,9 +70,9 @@ TEST(ProjectValidator, OneIdentifierSetAcrossKinds) {
   p.markers.push_back(m);
   auto issues = project_validator::validate(p);
   std::vector<ValidationIssue> expected = {
-      err("Duplicate ID a (clip).", "a"),     err("Duplicate ID x (clip).", "x"),
-      err("Duplicate ID x (clip).", "x"),     err("Duplicate ID v (transition).", "v"),
-      err("Duplicate ID  (track).", ""),      err("Duplicate ID x (marker).", "x"),
+      err("Duplicate ID a (clip).", "a"), err("Duplicate ID x (clip).", "x"),
+      err("Duplicate ID x (clip).", "x"), err("Duplicate ID v (transition).", "v"),
+      err("Duplicate ID  (track).", ""),  err("Duplicate ID x (marker).", "x"),
   };
   ASSERT_GE(issues.size(), expected.size());
   EXPECT_EQ(std::vector(issues.begin(), issues.begin() + 6), expected);
@@ -105,7 +106,9 @@ TEST(ProjectValidator, ClipRulesInOrder) {
   keys.keyframes["c"] = keys.keyframes["a"];
   std::vector<Case> cases = {
       {"overlap", {clip_of("c1", 0, 2), clip_of("c2", 1, 2)}, {err("Clips c1 and c2 overlap on \"V1\".", "c2")}},
-      {"out of order only", {clip_of("c1", 2, 2), clip_of("c2", 1, 1)}, {err("Clips on \"V1\" are out of order.", "c2")}},
+      {"out of order only",
+       {clip_of("c1", 2, 2), clip_of("c2", 1, 1)},
+       {err("Clips on \"V1\" are out of order.", "c2")}},
       {"touching", {clip_of("c1", 0, 2), clip_of("c2", 2, 1)}, {}},
       {"zero length then same start",
        {clip_of("z", 1, 0), clip_of("c", 1, 1)},
@@ -118,9 +121,11 @@ TEST(ProjectValidator, ClipRulesInOrder) {
        {keys},
        {warn("Keyframes for a on clip k are out of order.", "k"),
         warn("Keyframes for c on clip k are out of order.", "k")}},
-      {"layout region", {clip_of("l", 0, 1, ClipContent::layout(LayoutRegion{}))},
+      {"layout region",
+       {clip_of("l", 0, 1, ClipContent::layout(LayoutRegion{}))},
        {err("Layout region l is on \"V1\"; layout regions go on the Layout track.", "l")}},
-      {"zoom region", {clip_of("z", 0, 1, ClipContent::zoom(ZoomRegion{}))},
+      {"zoom region",
+       {clip_of("z", 0, 1, ClipContent::zoom(ZoomRegion{}))},
        {err("Zoom region z is on \"V1\"; zoom regions go on the Zoom track.", "z")}},
   };
   for (const auto& c : cases) {
@@ -173,7 +178,9 @@ TEST(ProjectValidator, MediaContentRules) {
   MediaItem still = media("m", 0, MediaKind::image);
   still.hasVideo = false;
   std::vector<Case> cases = {
-      {"missing media skips keyframes", TrackKind::video, media("other"),
+      {"missing media skips keyframes",
+       TrackKind::video,
+       media("other"),
        [] {
          Clip c = media_clip("c", 0, 1, "m");
          c.keyframes["p"] = {Keyframe{}, Keyframe{}};
@@ -182,19 +189,34 @@ TEST(ProjectValidator, MediaContentRules) {
        }(),
        {err("Clip c uses missing media m.", "c")}},
       {"one frame early", TrackKind::video, media("m"), early, {}},
-      {"one flick more", TrackKind::video, media("m"), too_early,
+      {"one flick more",
+       TrackKind::video,
+       media("m"),
+       too_early,
        {err("Clip c starts before the beginning of m.mov.", "c")}},
       {"exactly a frame past the end", TrackKind::video, media("m", 2), to_end, {}},
       {"past the end", TrackKind::video, media("m", 2), past_end, {err("Clip c runs past the end of m.mov.", "c")}},
       {"freeze frame plays nothing", TrackKind::video, media("m", 2), frozen, {}},
-      {"moving from the end", TrackKind::video, media("m", 2), moving_at_end,
+      {"moving from the end",
+       TrackKind::video,
+       media("m", 2),
+       moving_at_end,
        {err("Clip c runs past the end of m.mov.", "c")}},
-      {"freeze frame still starts", TrackKind::video, media("m", 2), frozen_early,
+      {"freeze frame still starts",
+       TrackKind::video,
+       media("m", 2),
+       frozen_early,
        {err("Clip c starts before the beginning of m.mov.", "c")}},
       {"held edges", TrackKind::video, media("m"), held, {}},
-      {"no sound and past the end", TrackKind::audio, silent, past_end,
+      {"no sound and past the end",
+       TrackKind::audio,
+       silent,
+       past_end,
        {err("Clip c on audio track \"V1\" has no sound.", "c"), err("Clip c runs past the end of m.mov.", "c")}},
-      {"no picture", TrackKind::video, blind, media_clip("c", 0, 1, "m"),
+      {"no picture",
+       TrackKind::video,
+       blind,
+       media_clip("c", 0, 1, "m"),
        {err("Clip c on video track \"V1\" has no picture.", "c")}},
       {"image needs no picture flag nor range", TrackKind::video, still, past_end, {}},
   };
@@ -252,8 +274,8 @@ TEST(ProjectValidator, TransitionRules) {
   Track v = track_of("v", "V1", TrackKind::video, {clip_of("a", 0, 1), clip_of("b", 2, 1)});
   Transition empty = transition("t0", std::nullopt, std::nullopt, 0.5);
   empty.duration = Time{0};
-  v.transitions = {empty, transition("t1", "x", "y", 0.5), transition("t2", "a", "b", 0.5), transition("t3", "a", "x", 0.5),
-                   transition("t4", "q", "b", 0.5)};
+  v.transitions = {empty, transition("t1", "x", "y", 0.5), transition("t2", "a", "b", 0.5),
+                   transition("t3", "a", "x", 0.5), transition("t4", "q", "b", 0.5)};
   Track w = track_of("w", "V2", TrackKind::video, {clip_of("c", 0, 1)});
   w.transitions = {transition("t5", "a", std::nullopt, 0.5)};  // the same end on another track is fine
   p.videoTracks = {v, w};
