@@ -13,6 +13,12 @@ if(CORVELIN_SANITIZE)
   endif()
 endif()
 
+set(CORVELIN_TEST_ENVIRONMENT "CORVELIN_TESTING=1;TZ=UTC")
+if(CORVELIN_SANITIZE)
+  # Leaks inside the system libraries the UI stands on (Qt, fontconfig, GLib) are theirs, not ours.
+  list(APPEND CORVELIN_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan-suppressions.txt")
+endif()
+
 # corvelin_library(<name> [FOLDERS <folders...>] [DEPS <targets...>] [TEST_DEPS <targets...>])
 #
 # Makes the static library corvelin_<name> (alias corvelin::<name>). Without FOLDERS it holds the folder
@@ -20,30 +26,41 @@ endif()
 # src/, folders below them not included), which is how one folder tree is cut into layers. A library of
 # headers only is an INTERFACE library. The *_test.cpp files of its folders build into
 # corvelin_<name>_tests, linked with the library and TEST_DEPS (a test may drive its library through a
-# higher one, as the edit operations' tests do through the dispatcher).
+# higher one, as the edit operations' tests do through the dispatcher). A file named *_test_main.cpp among
+# them is the tests' main, in place of gtest_main.
 #
 # Each library may include only its own headers and those of the corvelin libraries it depends on, directly
-# or not; the include_order test checks that (corvelin_include_order_test, after the last library).
+# or not; the include_order test checks that (corvelin_check_layers, after the last library).
 function(corvelin_library name)
   cmake_parse_arguments(ARG "" "" "FOLDERS;DEPS;TEST_DEPS" ${ARGN})
   set(sources "")
   set(tests "")
+  set(test_main "")
   if(ARG_FOLDERS)
     set(owned ${ARG_FOLDERS})
     foreach(folder ${ARG_FOLDERS})
-      file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/src/${folder}/*.h)
-      file(GLOB found_tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${folder}/*_test.cpp)
+      set(dir ${PROJECT_SOURCE_DIR}/src/${folder})
+      file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+      file(GLOB found_tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+      file(GLOB found_main CONFIGURE_DEPENDS ${dir}/*_test_main.cpp)
       list(APPEND sources ${found})
       list(APPEND tests ${found_tests})
+      list(APPEND test_main ${found_main})
     endforeach()
   else()
     set(owned "${name}/**")
     set(dir ${PROJECT_SOURCE_DIR}/src/${name})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+    file(GLOB_RECURSE test_main CONFIGURE_DEPENDS ${dir}/*_test_main.cpp)
   endif()
-  if(tests)
-    list(REMOVE_ITEM sources ${tests})
+  if(tests OR test_main)
+    list(REMOVE_ITEM sources ${tests} ${test_main})
+  endif()
+  if(test_main)
+    set(test_runner GTest::gtest)
+  else()
+    set(test_runner GTest::gtest_main)
   endif()
 
   set(compiled ${sources})
@@ -65,13 +82,13 @@ function(corvelin_library name)
   set_property(GLOBAL PROPERTY CORVELIN_${name}_SOURCES ${sources})
 
   if(CORVELIN_TESTS AND tests)
-    add_executable(corvelin_${name}_tests ${tests})
+    add_executable(corvelin_${name}_tests ${tests} ${test_main})
     target_compile_options(corvelin_${name}_tests PRIVATE ${CORVELIN_WARNINGS})
-    target_link_libraries(corvelin_${name}_tests PRIVATE corvelin_${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(corvelin_${name}_tests PRIVATE corvelin_${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock ${test_runner})
     target_compile_definitions(corvelin_${name}_tests PRIVATE CORVELIN_TESTDATA="${PROJECT_SOURCE_DIR}/testdata")
     gtest_discover_tests(corvelin_${name}_tests
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "CORVELIN_TESTING=1;TZ=UTC")
+      PROPERTIES ENVIRONMENT "${CORVELIN_TEST_ENVIRONMENT}")
   endif()
 endfunction()
 

@@ -1,0 +1,16 @@
+#pragma once
+// Peaks of sample buffers. Values that are not numbers compare false with everything, so they never win: a
+// broken sample cannot turn a peak into not-a-number.
+
+#include <span>
+
+namespace corvelin::dsp {
+
+// The larger of the two, or a when b is not a number.
+inline double larger(double a, double b) { return b > a ? b : a; }
+
+// The largest magnitude among the values; 0 when there are none.
+float max_magnitude(std::span<const float> values);
+double max_magnitude(std::span<const double> values);
+
+}  // namespace corvelin::dsp

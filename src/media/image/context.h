@@ -1,0 +1,156 @@
+#pragma once
+// The engine's hold on what draws its pictures. One context, shared by the whole process, is made on first
+// use and kept until the process ends; every picture goes through it. It owns the backend (here the
+// processor), the caches of prepared programs, the pool that recycles intermediate textures between
+// frames, the record of failures that read-back checks consult, and the optional timing profile. A frame
+// borrows it for its length by taking the pool, which is the frame lock: frames are compiled one at a
+// time, while their drawing and read-backs may overlap.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "media/image/backend.h"
+#include "media/image/profile.h"
+#include "media/image/texture_pool.h"
+
+namespace corvelin::image {
+
+// Whether fused passes are allowed for a value of CORVELIN_CI_FUSE (null when unset): all but exactly "0".
+bool fuse_allowed(const char* value);
+
+class Context {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  using Plan = std::shared_ptr<const ProgramPlan>;
+  // A fused program's printed form, shared so that cache keys are cheap to copy; compared by content.
+  using ProgramText = std::shared_ptr<const std::string>;
+
+  // A context that draws on the processor with `workers` threads, the drawing thread included (0 counts
+  // as 1). The processor is always there, so this cannot fail.
+  static std::shared_ptr<Context> create(unsigned workers);
+  // A context over the given backend; `clock` stands in for the steady clock.
+  static std::shared_ptr<Context> create(std::unique_ptr<Backend> backend, Clock clock = {});
+
+  // The process-wide context, made on first use with one worker per hardware thread. Every call also
+  // makes sure the idle trimmer is running. Any thread may call it; only one creation ever runs.
+  static Context& shared();
+  // The shared context when it has been made, else null; never makes it.
+  static Context* shared_if_made();
+
+  ~Context();
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+
+  Backend& backend() { return *backend_; }
+  const AdapterInfo& adapter() const { return backend_->adapter(); }
+  DeviceErrors& errors() { return backend_->errors(); }
+
+  // This context's number from a process-wide count that starts at 0.
+  std::uint64_t number() const { return number_; }
+  // Raised by one for every frame that fails; uploaded sources made under an older generation are not
+  // reused.
+  std::uint64_t generation() const { return generation_.load(); }
+  std::uint64_t raise_generation() { return generation_.fetch_add(1) + 1; }
+  // The estimated texel reads after which the frame compiler starts a new work chunk.
+  std::uint64_t chunk_budget() const { return chunk_budget_.load(); }
+  // False only when CORVELIN_CI_FUSE was exactly "0" when the context was made.
+  bool fuse() const { return fuse_; }
+  // Present when CORVELIN_CI_PROFILE was set when the context was made.
+  Profile* profile() { return profile_.get(); }
+
+  // The time since a frame last took the pool (or since the context was made).
+  std::chrono::steady_clock::duration idle_for() const;
+
+  // The pool, locked for one frame.
+  class PoolLock {
+   public:
+    Pool& pool() { return *pool_; }
+
+   private:
+    friend class Context;
+    PoolLock(std::unique_lock<std::mutex> lock, Pool& pool) : lock_(std::move(lock)), pool_(&pool) {}
+    std::unique_lock<std::mutex> lock_;
+    Pool* pool_;
+  };
+
+  // Locks the pool, notes the time, moves the recycled textures into the pool and empties it when it
+  // holds more than kPoolCapBytes.
+  PoolLock pool_for_frame();
+
+  // A texture of the key's size and format for the frame holding the pool: the pool's last of that key,
+  // or a new one. It returns to the pool (through the recycler) when its last Tex is dropped. Origin 0,
+  // one unit per texel.
+  Tex pooled_texture(PoolLock& pool, const TexKey& key);
+
+  struct Held {
+    std::uint64_t textures = 0;
+    std::uint64_t bytes = 0;
+  };
+  // The textures and bytes in the pool and the recycler.
+  Held pool_held() const;
+  // Lets go of every pooled and recycled texture; returns the bytes they held.
+  std::uint64_t trim_pool();
+
+  // Prepared programs, each made once and kept for the life of the context. For kinds other than op,
+  // nv12_level and halve_level the op is ignored.
+  Plan pipeline(ProgramKind kind, std::uint32_t op, TextureFormat format);
+  Plan blur_pipeline(std::uint32_t axis, std::uint32_t taps);
+  // A fused program, made now when missing.
+  Plan fused_pipeline(const ProgramText& program, TextureFormat format);
+  bool has_fused(const ProgramText& program, TextureFormat format) const;
+  // Prepares a fused program for frames to come. The processor needs no compiling off the drawing thread,
+  // so this prepares it at once; a program already prepared or being prepared is left alone.
+  void make_fused_in_background(const ProgramText& program, TextureFormat format);
+
+ private:
+  struct FusedKey {
+    ProgramText program;
+    TextureFormat format;
+    friend bool operator<(const FusedKey& a, const FusedKey& b) {
+      if (const int c = a.program->compare(*b.program); c != 0) return c < 0;
+      return a.format < b.format;
+    }
+  };
+  struct PipelineKey {
+    ProgramKind kind;
+    std::uint32_t op;
+    TextureFormat format;
+    friend auto operator<=>(const PipelineKey&, const PipelineKey&) = default;
+  };
+
+  Context(std::unique_ptr<Backend> backend, Clock clock);
+  Plan make_fused(const ProgramText& program, TextureFormat format, const char* suffix);
+
+  std::unique_ptr<Backend> backend_;
+  Clock clock_;
+  std::uint64_t number_;
+  std::atomic<std::uint64_t> generation_{0};
+  std::atomic<std::uint64_t> chunk_budget_{400'000'000};
+  bool fuse_;
+  std::unique_ptr<Profile> profile_;
+
+  mutable std::mutex pool_mutex_;  // the frame lock; taken before any other
+  Pool pool_;                      // guarded by pool_mutex_
+  std::shared_ptr<Recycler> recycler_;
+  mutable std::mutex last_used_mutex_;
+  std::chrono::steady_clock::time_point last_used_;  // guarded by last_used_mutex_
+
+  std::mutex pipelines_mutex_;
+  std::map<PipelineKey, Plan> pipelines_;
+  std::mutex blurs_mutex_;
+  std::map<std::pair<std::uint32_t, std::uint32_t>, Plan> blurs_;
+  mutable std::mutex fused_mutex_;
+  std::map<FusedKey, Plan> fused_;
+  std::mutex making_mutex_;
+  std::set<FusedKey> making_;
+};
+
+}  // namespace corvelin::image

@@ -1,0 +1,125 @@
+#include "media/image/cpu/cpu_backend.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <new>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "media/image/cpu/cpu_program.h"
+#include "media/image/cpu/fused_eval.h"
+
+namespace corvelin::image {
+namespace {
+
+// About this many texels make one task: enough to amortise waking a worker, small enough to spread a
+// picture over every worker.
+constexpr std::uint32_t kTexelsPerTask = 16384;
+
+std::uint64_t now_ns() {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
+TexelSource texels_of(const std::shared_ptr<const Texture>& texture, std::atomic<bool>* fault) {
+  const auto* cpu = dynamic_cast<const CpuTexture*>(texture.get());
+  return cpu != nullptr ? cpu->texels(fault) : TexelSource{};
+}
+
+}  // namespace
+
+CpuBackend::CpuBackend(const CpuOptions& options)
+    : adapter_{"CPU", DeviceType::cpu}, errors_("CPU"), options_(options), pool_(options.workers) {}
+
+std::shared_ptr<Texture> CpuBackend::make_texture(std::uint32_t width, std::uint32_t height, TextureFormat format) {
+  std::shared_ptr<CpuTexture> texture;
+  try {
+    texture = std::make_shared<CpuTexture>(width, height, format, options_.half);
+  } catch (const std::bad_alloc&) {
+  }
+  if (texture == nullptr || !texture->valid()) {
+    const bool fits = width > 0 && height > 0 && width <= kMaxTextureSide && height <= kMaxTextureSide;
+    errors_.record(fmt::format("cannot make a {}x{} texture: {}", width, height,
+                               fits ? "out of memory" : "each side must be 1 to 8192 texels"));
+    if (texture == nullptr) texture = std::make_shared<CpuTexture>(0, 0, format, options_.half);
+  }
+  return texture;
+}
+
+void CpuBackend::write(Texture& texture, std::span<const std::uint8_t> data, std::size_t bytes_per_row) {
+  if (auto* cpu = dynamic_cast<CpuTexture*>(&texture)) cpu->write_rows(data, bytes_per_row);
+}
+
+void CpuBackend::read(const Texture& texture, std::span<std::uint8_t> out) {
+  if (const auto* cpu = dynamic_cast<const CpuTexture*>(&texture)) cpu->read_rows(out);
+}
+
+std::shared_ptr<const ProgramPlan> CpuBackend::make_program(ProgramKind kind, std::uint32_t op, TextureFormat) {
+  return library_program(kind, op);
+}
+
+std::shared_ptr<const ProgramPlan> CpuBackend::make_blur(std::uint32_t axis, std::uint32_t) {
+  return blur_program(axis);
+}
+
+std::shared_ptr<const ProgramPlan> CpuBackend::make_fused(const std::string& program, TextureFormat) {
+  return fused_program(program);
+}
+
+bool CpuBackend::run(std::span<const Draw> draws, std::span<std::uint64_t> ticks) {
+  const bool timed = ticks.size() >= 2 * draws.size();
+  bool ok = true;
+  for (std::size_t i = 0; i < draws.size(); ++i) {
+    if (timed) ticks[2 * i] = now_ns();
+    ok = run_one(draws[i]) && ok;
+    if (timed) ticks[2 * i + 1] = now_ns();
+  }
+  return ok;
+}
+
+bool CpuBackend::run_one(const Draw& draw) {
+  const auto* program = dynamic_cast<const CpuProgram*>(draw.program.get());
+  auto* target = dynamic_cast<CpuTexture*>(draw.target.get());
+  const auto fail = [&](std::string_view what) {
+    errors_.record(draw.label.empty() ? std::string(what) : fmt::format("{} ({})", what, draw.label));
+    return false;
+  };
+  if (program == nullptr || program->rows == nullptr) return fail("a draw with a program this device cannot run");
+  if (target == nullptr || !target->valid()) return fail("a draw into a texture that was never made");
+
+  std::atomic<bool> fault{false};
+  std::atomic<bool>* checked = options_.checked ? &fault : nullptr;
+  DrawState state;
+  for (std::size_t j = 0; j < kMaxInputs; ++j) {
+    state.samplers[j] = {draw.inputs[j].sampler, texels_of(draw.inputs[j].texture, checked)};
+  }
+  std::copy_n(draw.params.begin(), std::min(draw.params.size(), kMaxParams), state.params.begin());
+  state.aux0 = texels_of(draw.aux0, checked);
+  state.aux1 = texels_of(draw.aux1, checked);
+  state.origin_x = draw.origin_x;
+  state.origin_y = draw.origin_y;
+
+  const std::uint32_t width = target->width();
+  const std::uint32_t height = target->height();
+  const std::uint32_t rows_per_task = std::clamp<std::uint32_t>(kTexelsPerTask / width, 1, height);
+  const std::size_t tasks = (height + rows_per_task - 1) / rows_per_task;
+  pool_.run(tasks, [&](std::size_t task, unsigned) {
+    Pixels out;
+    const auto first = static_cast<std::uint32_t>(task * rows_per_task);
+    const std::uint32_t last = std::min(first + rows_per_task, height);
+    for (std::uint32_t y = first; y < last; ++y) {
+      for (std::uint32_t x0 = 0; x0 < width; x0 += kLanes) {
+        const int n = static_cast<int>(std::min<std::uint32_t>(kLanes, width - x0));
+        program->rows(*program, state, x0, y, n, out);
+        target->store(x0, y, n, out);
+      }
+    }
+  });
+  if (fault.load()) return fail("a texel read outside its texture");
+  return true;
+}
+
+}  // namespace corvelin::image

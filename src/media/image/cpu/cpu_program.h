@@ -1,0 +1,50 @@
+#pragma once
+// A prepared program of the processor backend: the function that draws one span of a target row, chosen
+// once when the program is made (what a pipeline is to a GPU), with the constants it was made for.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "media/image/backend.h"
+#include "media/image/kernels/pixels.h"
+#include "media/image/kernels/sampler.h"
+#include "media/image/op.h"
+
+namespace corvelin::image {
+
+// Zero vectors after a draw's parameters, so that an op whose vectors begin near the end reads zeros past
+// it rather than past the array.
+inline constexpr std::size_t kParamPadding = 8;
+
+// One draw as the row functions read it: its samplers with their texels, its parameters padded with
+// zero vectors to kMaxParams + kParamPadding, and its auxiliary textures.
+struct DrawState {
+  std::array<Sampler, kMaxInputs> samplers;
+  std::array<Vec4, kMaxParams + kParamPadding> params{};
+  TexelSource aux0;
+  TexelSource aux1;
+  float origin_x = 0;
+  float origin_y = 0;
+};
+
+struct FusedCode;
+
+struct CpuProgram final : ProgramPlan {
+  // Draws n ≤ kLanes texels of target row y from texel x0 into out.
+  using Rows = void (*)(const CpuProgram& program, const DrawState& draw, std::uint32_t x0, std::uint32_t y, int n,
+                        Pixels& out);
+
+  Rows rows = nullptr;  // null: a program this backend cannot run
+  Op op = Op::read;
+  std::uint32_t hx = 0;  // halvings of the level programs
+  std::uint32_t hy = 0;
+  int axis = 0;                            // Gaussian passes
+  std::shared_ptr<const FusedCode> fused;  // a fused program's instructions
+};
+
+std::shared_ptr<const CpuProgram> library_program(ProgramKind kind, std::uint32_t op);
+std::shared_ptr<const CpuProgram> blur_program(std::uint32_t axis);
+
+}  // namespace corvelin::image

@@ -1,0 +1,89 @@
+#include "media/image/cpu/fused_eval.h"
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "media/image/cpu/cpu_backend.h"
+#include "media/image/kernels/kernel_test_support.h"
+
+namespace corvelin::image {
+namespace {
+
+std::shared_ptr<Texture> texture_of(Backend& b, const std::vector<Vec4>& texels, std::uint32_t w) {
+  const auto h = static_cast<std::uint32_t>(texels.size() / w);
+  auto t = b.make_texture(w, h, TextureFormat::rgba32f);
+  b.write(*t, {reinterpret_cast<const std::uint8_t*>(texels.data()), texels.size() * 16}, std::size_t{w} * 16);
+  return t;
+}
+
+std::vector<Vec4> texels_of(Backend& b, const Texture& t) {
+  std::vector<Vec4> out(std::size_t{t.width()} * t.height());
+  b.read(t, {reinterpret_cast<std::uint8_t*>(out.data()), out.size() * 16});
+  return out;
+}
+
+DrawInput read_of(std::shared_ptr<Texture> t) {
+  DrawInput in;
+  in.sampler.kind = SamplerKind::texture;
+  in.texture = std::move(t);
+  return in;
+}
+
+TEST(FusedEval, ValuesReadTwiceAndValuesNeverReadKeepTheirSpans) {
+  // A texture wider than one span, so that scratch spans are reused across spans as well as values.
+  CpuBackend b({2, HalfStorage::f32, false});
+  std::vector<Vec4> a(70 * 2);
+  std::vector<Vec4> c(70 * 2);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const float f = static_cast<float>(i % 70) / 70;
+    a[i] = {0.5f * f, 0.2f, 0.1f, 0.6f};
+    c[i] = {0.3f, f * 0.4f, 0.5f, 0.9f * f};
+  }
+  Draw d;
+  d.program = b.make_fused(
+      "s0: texture, edge repeats\n"
+      "s1: texture, edge repeats\n"
+      "v1 = s0(p)\n"
+      "v2 = s1(p)\n"
+      "v3 = k7(v1, v1, z, 0)\n"
+      "v4 = k30(v2, z, z, 0)\n"
+      "v5 = k1(v3, v2, z, 0)\n"
+      "v6 = v5 * coverage(p, 1)\n"
+      "return v6\n",
+      TextureFormat::rgba32f);
+  d.target = b.make_texture(70, 2, TextureFormat::rgba32f);
+  d.inputs[0] = read_of(texture_of(b, a, 70));
+  d.inputs[1] = read_of(texture_of(b, c, 70));
+  d.params = {Vec4{0.5f, 0, 0, 0}, Vec4{0, 0, 69.5f, 2}};
+  ASSERT_TRUE(b.run({&d, 1}, {}));
+  const std::vector<Vec4> got = texels_of(b, *d.target);
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    Vec4 want;
+    const float under = 1 - a[i][3] * a[i][3];
+    const float cover = i % 70 == 69 ? 0.5f : 1.0f;
+    for (std::size_t ch = 0; ch < 4; ++ch) want[ch] = (a[i][ch] * a[i][ch] + c[i][ch] * under) * cover;
+    ASSERT_TRUE(near(got[i], want)) << i;
+  }
+}
+
+TEST(FusedEval, ProgramsThatCannotBeReadDoNotDraw) {
+  CpuBackend b({1, HalfStorage::f32, false});
+  Draw d;
+  d.target = b.make_texture(3, 1, TextureFormat::rgba32f);
+  d.program = b.make_fused("return z\n", TextureFormat::rgba32f);
+  EXPECT_TRUE(b.run({&d, 1}, {}));
+  for (const Vec4& t : texels_of(b, *d.target)) EXPECT_EQ(t, (Vec4{0, 0, 0, 0}));
+
+  d.program = b.make_fused("v1 = k1(v2, z, z, 0)\nreturn v1\n", TextureFormat::rgba32f);
+  d.label = "ci fused 3x1";
+  testing::internal::CaptureStderr();
+  const std::size_t mark = b.errors().mark();
+  EXPECT_FALSE(b.run({&d, 1}, {}));
+  EXPECT_EQ(b.errors().since(mark),
+            std::vector<std::string>{"a draw with a program this device cannot run (ci fused 3x1)"});
+  testing::internal::GetCapturedStderr();
+}
+
+}  // namespace
+}  // namespace corvelin::image

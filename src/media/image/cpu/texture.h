@@ -1,0 +1,47 @@
+#pragma once
+// A texture in memory. Half-float RGBA keeps either f32 values or half-precision patterns (the backend
+// chooses once); both hold exactly what half_store gives. Rows are bottom first and tightly packed.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "media/image/backend.h"
+#include "media/image/kernels/bilinear.h"
+#include "media/image/kernels/pixels.h"
+
+namespace corvelin::image {
+
+enum class HalfStorage : std::uint8_t { f32, f16 };
+
+class CpuTexture final : public Texture {
+ public:
+  // Storage is zero-filled; when it cannot be had the texture is invalid.
+  CpuTexture(std::uint32_t width, std::uint32_t height, TextureFormat format, HalfStorage half);
+
+  bool valid() const override { return storage_ != nullptr; }
+
+  // A view for reading; empty when invalid.
+  TexelSource texels(std::atomic<bool>* fault = nullptr) const;
+
+  // Writes n lanes of `values` into row y from texel x0, converted to the format (8-bit formats: NaN as 0,
+  // clamped to [0, 1], rounded to the nearest level).
+  void store(std::uint32_t x0, std::uint32_t y, int n, const Pixels& values);
+
+  // The texels in their data layout (see data_texel_bytes), row by row.
+  void write_rows(std::span<const std::uint8_t> data, std::size_t bytes_per_row);
+  void read_rows(std::span<std::uint8_t> out) const;
+
+ private:
+  std::size_t texel_bytes() const;
+  TexelStorage storage_kind() const;
+
+  struct FreeBytes {
+    void operator()(std::uint8_t* p) const;
+  };
+
+  HalfStorage half_;
+  std::unique_ptr<std::uint8_t, FreeBytes> storage_;
+};
+
+}  // namespace corvelin::image

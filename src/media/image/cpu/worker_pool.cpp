@@ -1,0 +1,75 @@
+#include "media/image/cpu/worker_pool.h"
+
+#include <pthread.h>
+
+#include <system_error>
+
+namespace corvelin::image {
+
+WorkerPool::WorkerPool(unsigned workers) {
+  for (unsigned i = 1; i < workers; ++i) {
+    try {
+      threads_.emplace_back([this, i] { work(i); });
+      pthread_setname_np(threads_.back().native_handle(), "ci worker");
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+}
+
+WorkerPool::~WorkerPool() {
+  {
+    const std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+void WorkerPool::run(std::size_t count, const Task& task) {
+  if (count == 0) return;
+  const std::lock_guard one_job(run_mutex_);
+  if (threads_.empty() || count == 1) {
+    for (std::size_t i = 0; i < count; ++i) task(i, 0);
+    return;
+  }
+  {
+    const std::lock_guard lock(mutex_);
+    job_ = &task;
+    count_ = count;
+    next_.store(0, std::memory_order_relaxed);
+    busy_ = threads_.size();
+    ++generation_;
+  }
+  wake_.notify_all();
+  drain(task, count, 0);
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [this] { return busy_ == 0; });
+  job_ = nullptr;
+}
+
+void WorkerPool::work(unsigned worker) {
+  std::uint64_t seen = 0;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+    if (stop_) return;
+    seen = generation_;
+    const Task* task = job_;
+    const std::size_t count = count_;
+    lock.unlock();
+    drain(*task, count, worker);
+    lock.lock();
+    if (--busy_ == 0) done_.notify_one();
+  }
+}
+
+void WorkerPool::drain(const Task& task, std::size_t count, unsigned worker) {
+  for (;;) {
+    const std::size_t i = next_.fetch_add(1, std::memory_order_relaxed);
+    if (i >= count) return;
+    task(i, worker);
+  }
+}
+
+}  // namespace corvelin::image

@@ -1,0 +1,131 @@
+#pragma once
+// Sources, contexts and one-call compiling and drawing for the frame compiler's tests (used by *_test.cpp
+// files only).
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "media/image/context.h"
+#include "media/image/frame.h"
+#include "media/image/frame_finish.h"
+#include "media/image/image.h"
+
+namespace corvelin::image {
+
+// Sets an environment variable for the life of the value (tests run on one thread).
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (old_.empty()) {
+      ::unsetenv(name_);
+    } else {
+      ::setenv(name_, old_.c_str(), 1);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::string old_;
+};
+
+// A context drawing on one processor thread, with fused passes on or off.
+inline std::shared_ptr<Context> test_context(bool fuse = true) {
+  const ScopedEnv env("CORVELIN_CI_FUSE", fuse ? "1" : "0");
+  return Context::create(1);
+}
+
+// An RGBA float source whose texel (x, y) (rows top first) is f(x, y), premultiplied as given.
+template <class F>
+Image float_source(std::uint32_t w, std::uint32_t h, F f) {
+  std::vector<float> values;
+  for (std::uint32_t y = 0; y < h; ++y) {
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const Vec4 v = f(x, y);
+      values.insert(values.end(), v.begin(), v.end());
+    }
+  }
+  return Image::bitmap_f32(w, h, std::move(values));
+}
+
+inline Image grey_source(std::uint32_t w, std::uint32_t h, float value = 0.5f) {
+  return float_source(w, h, [value](auto, auto) { return Vec4{value, value, value, 1}; });
+}
+
+// A two-plane 4:2:0 picture of one luma and one chroma value, rows padded to `stride` bytes.
+inline DecodedFrame nv12_frame(std::uint32_t w, std::uint32_t h, std::uint8_t luma = 128, std::uint8_t chroma = 128,
+                               std::size_t stride = 0) {
+  const std::size_t cw = w - w / 2;
+  const std::size_t ch = h - h / 2;
+  const std::size_t luma_row = std::max<std::size_t>(stride, w);
+  const std::size_t chroma_row = std::max<std::size_t>(stride, 2 * cw);
+  DecodedFrame f;
+  f.width = w;
+  f.height = h;
+  f.planes = {Plane{std::vector<std::uint8_t>(luma_row * h, luma), luma_row},
+              Plane{std::vector<std::uint8_t>(chroma_row * ch, chroma), chroma_row}};
+  return f;
+}
+
+inline Image decoded_source(DecodedFrame frame) {
+  const std::uint32_t w = frame.width;
+  const std::uint32_t h = frame.height;
+  return Image::source(SourcePixels{SourcePixels::Decoded{std::move(frame)}}, w, h);
+}
+
+// One frame being compiled, holding its context's pool.
+struct Compiling {
+  explicit Compiling(std::shared_ptr<Context> c, bool dry_run = false)
+      : context(std::move(c)), pool(context->pool_for_frame()), frame(*context, pool, dry_run) {}
+
+  std::vector<const Pass*> passes(PassProgram program) const {
+    std::vector<const Pass*> found;
+    for (const Pass& p : frame.passes()) {
+      if (p.program == program) found.push_back(&p);
+    }
+    return found;
+  }
+
+  std::shared_ptr<Context> context;
+  Context::PoolLock pool;
+  Frame frame;
+};
+
+// An output texture in the given format placed over the integral rectangle r.
+inline Tex output_over(Context& context, const Rect& r, TextureFormat format = TextureFormat::rgba32f) {
+  const auto texture = context.backend().make_texture(texture_side(r.width), texture_side(r.height), format);
+  return Tex::owned(texture).placed(r.x, r.y, 1, 1);
+}
+
+// Compiles image over r into an output, fused or through one plain pass at the root, runs it, publishes
+// its sources' textures and gives the output's texels, rows bottom first.
+inline std::vector<Vec4> draw(const std::shared_ptr<Context>& shared, const Image& image, const Rect& r,
+                              bool fused = true) {
+  Context& context = *shared;
+  const Tex out = output_over(context, r);
+  {
+    Compiling c(shared);
+    if (fused) {
+      c.frame.fused_into(out, TextureFormat::rgba32f, c.frame.fuse(image, r));
+    } else {
+      c.frame.pass_into(out, TextureFormat::rgba32f, op_number(Op::read), {c.frame.view(image, r)});
+    }
+    FinishedFrame done = std::move(c.frame).finish();
+    for (const bool ran : done.run(context.backend(), context.profile())) EXPECT_TRUE(ran);
+    publish_leaves(std::move(done.uploads.leaves));
+  }
+  std::vector<Vec4> texels(std::size_t{out.width()} * out.height());
+  context.backend().read(*out.texture(), {reinterpret_cast<std::uint8_t*>(texels.data()), texels.size() * 16});
+  return texels;
+}
+
+}  // namespace corvelin::image

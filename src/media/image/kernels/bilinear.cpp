@@ -1,0 +1,126 @@
+#include "media/image/kernels/bilinear.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+#include "core/numeric/saturating.h"
+#include "media/image/kernels/float_ops.h"
+#include "media/image/kernels/half_float.h"
+
+namespace corvelin::image {
+namespace {
+
+const std::array<float, 256>& unorm8_table() {
+  static const std::array<float, 256> table = [] {
+    std::array<float, 256> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] = static_cast<float>(i) / 255.0f;
+    return t;
+  }();
+  return table;
+}
+
+Vec4 load(const TexelSource& t, std::int64_t x, std::int64_t y) {
+  if (t.fault != nullptr && (x < 0 || y < 0 || x >= t.width || y >= t.height)) {
+    t.fault->store(true, std::memory_order_relaxed);
+    return {};
+  }
+  const auto i = static_cast<std::size_t>(y) * t.width + static_cast<std::size_t>(x);
+  const auto& u = unorm8_table();
+  switch (t.storage) {
+    case TexelStorage::f32: {
+      const float* p = static_cast<const float*>(t.data) + i * 4;
+      return {p[0], p[1], p[2], p[3]};
+    }
+    case TexelStorage::f16: {
+      const std::uint16_t* p = static_cast<const std::uint16_t*>(t.data) + i * 4;
+      return {from_half_bits(p[0]), from_half_bits(p[1]), from_half_bits(p[2]), from_half_bits(p[3])};
+    }
+    case TexelStorage::rgba8: {
+      const std::uint8_t* p = static_cast<const std::uint8_t*>(t.data) + i * 4;
+      return {u[p[0]], u[p[1]], u[p[2]], u[p[3]]};
+    }
+    case TexelStorage::bgra8: {
+      const std::uint8_t* p = static_cast<const std::uint8_t*>(t.data) + i * 4;
+      return {u[p[2]], u[p[1]], u[p[0]], u[p[3]]};
+    }
+    case TexelStorage::r8: return {u[static_cast<const std::uint8_t*>(t.data)[i]], 0, 0, 1};
+    case TexelStorage::rg8: {
+      const std::uint8_t* p = static_cast<const std::uint8_t*>(t.data) + i * 2;
+      return {u[p[0]], u[p[1]], 0, 1};
+    }
+  }
+  return {};
+}
+
+// A fraction taken to the nearest 1/256, as filtering hardware weighs texels; a point at infinity has no
+// fraction and reads one texel.
+float fraction(float f) { return std::isfinite(f) ? std::nearbyint(f * 256.0f) / 256.0f : 0.0f; }
+
+std::int64_t index_of(float base) { return saturating_cast<std::int32_t>(base); }
+
+}  // namespace
+
+float unorm8(std::uint8_t byte) { return unorm8_table()[byte]; }
+
+Vec4 texel(const TexelSource& t, std::int64_t x, std::int64_t y, bool clear_edge) {
+  if (t.empty()) return {};
+  const std::int64_t w = t.width;
+  const std::int64_t h = t.height;
+  if (clear_edge) {
+    if (x < 0 || y < 0 || x >= w || y >= h) return {};
+    return load(t, x, y);
+  }
+  return load(t, std::clamp<std::int64_t>(x, 0, w - 1), std::clamp<std::int64_t>(y, 0, h - 1));
+}
+
+void texel_row(const TexelSource& t, std::int64_t x0, std::int64_t y, int n, bool clear_edge, Pixels& out) {
+  const std::int64_t w = t.width;
+  const bool row_outside = t.empty() || (clear_edge && (y < 0 || y >= static_cast<std::int64_t>(t.height)));
+  // The lanes that fall inside the texture are loaded in one run; the others follow the edge rule.
+  const std::int64_t first = row_outside ? n : std::clamp<std::int64_t>(-x0, 0, n);
+  const std::int64_t last = row_outside ? n : std::clamp<std::int64_t>(w - x0, first, n);
+  for (std::int64_t i = 0; i < first; ++i) set_lane(out, static_cast<int>(i), texel(t, x0 + i, y, clear_edge));
+  if (first < last && t.storage == TexelStorage::f32 && t.fault == nullptr) {
+    const std::int64_t row = std::clamp<std::int64_t>(y, 0, static_cast<std::int64_t>(t.height) - 1);
+    const float* p = static_cast<const float*>(t.data) +
+                     (static_cast<std::size_t>(row) * t.width + static_cast<std::size_t>(x0 + first)) * 4;
+    for (int ch = 0; ch < 4; ++ch) {
+      for (std::int64_t i = first; i < last; ++i) out.c[ch][i] = p[(i - first) * 4 + ch];
+    }
+  } else {
+    for (std::int64_t i = first; i < last; ++i) set_lane(out, static_cast<int>(i), texel(t, x0 + i, y, clear_edge));
+  }
+  for (std::int64_t i = last; i < n; ++i) set_lane(out, static_cast<int>(i), texel(t, x0 + i, y, clear_edge));
+}
+
+void tex_read(const TexelSource& t, const Placement& at, const float* x, const float* y, int n, bool clear_edge,
+              Pixels& out) {
+  if (t.empty()) return clear(out, n);
+  for (int i = 0; i < n; ++i) {
+    const float ux = (x[i] - at.origin_x) / at.units_x - 0.5f;
+    const float uy = (y[i] - at.origin_y) / at.units_y - 0.5f;
+    const float bx = std::floor(ux);
+    const float by = std::floor(uy);
+    const float fx = fraction(ux - bx);
+    const float fy = fraction(uy - by);
+    const std::int64_t cx = index_of(bx);
+    const std::int64_t cy = index_of(by);
+    Vec4 v;
+    if (fy == 0 && fx == 0) {
+      v = texel(t, cx, cy, clear_edge);
+    } else if (fy == 0) {
+      v = mix(texel(t, cx, cy, clear_edge), texel(t, cx + 1, cy, clear_edge), fx);
+    } else if (fx == 0) {
+      v = mix(texel(t, cx, cy, clear_edge), texel(t, cx, cy + 1, clear_edge), fy);
+    } else {
+      const Vec4 low = mix(texel(t, cx, cy, clear_edge), texel(t, cx + 1, cy, clear_edge), fx);
+      const Vec4 high = mix(texel(t, cx, cy + 1, clear_edge), texel(t, cx + 1, cy + 1, clear_edge), fx);
+      v = mix(low, high, fy);
+    }
+    set_lane(out, i, v);
+  }
+}
+
+}  // namespace corvelin::image

@@ -1,0 +1,59 @@
+#pragma once
+// Reading textures. A TexelSource is a read-only view of one texture's texels, rows bottom first (row 0 is
+// the picture's lowest row), tightly packed. Texels are read by exact loads: a texel index outside the
+// texture reads transparent black with a clear edge and the nearest edge texel otherwise, so no read ever
+// leaves the texture, whatever the point. Bilinear reads weigh their texels with fractions taken to the
+// nearest 1/256 and skip the texels whose weight is zero.
+
+#include <atomic>
+#include <cstdint>
+
+#include "media/image/kernels/pixels.h"
+
+namespace corvelin::image {
+
+enum class TexelStorage : std::uint8_t {
+  f32,    // four floats a texel
+  f16,    // four half-precision patterns a texel
+  rgba8,  // four bytes a texel, read as byte / 255
+  bgra8,  // the same with red and blue swapped in memory
+  r8,     // one byte a texel: (r, 0, 0, 1)
+  rg8,    // two bytes a texel: (r, g, 0, 1)
+};
+
+struct TexelSource {
+  const void* data = nullptr;  // null reads as an empty texture
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  TexelStorage storage = TexelStorage::f32;
+  // Checked reads (a debugging switch): every load verifies its index and raises this flag instead of
+  // loading when the index is outside the texture.
+  std::atomic<bool>* fault = nullptr;
+
+  bool empty() const { return data == nullptr || width == 0 || height == 0; }
+};
+
+// Where a texture lies in the engine's space: the lower-left corner and the units per texel.
+struct Placement {
+  float origin_x = 0;
+  float origin_y = 0;
+  float units_x = 1;
+  float units_y = 1;
+
+  friend bool operator==(const Placement&, const Placement&) = default;
+};
+
+// One texel by index with the edge rule.
+Vec4 texel(const TexelSource& t, std::int64_t x, std::int64_t y, bool clear_edge);
+
+// Texels x0 … x0 + n − 1 of row y into out, with the edge rule.
+void texel_row(const TexelSource& t, std::int64_t x0, std::int64_t y, int n, bool clear_edge, Pixels& out);
+
+// The texture read bilinearly at each point (tex_read).
+void tex_read(const TexelSource& t, const Placement& at, const float* x, const float* y, int n, bool clear_edge,
+              Pixels& out);
+
+// A byte as an 8-bit normalised texel value, byte / 255 rounded to f32.
+float unorm8(std::uint8_t byte);
+
+}  // namespace corvelin::image

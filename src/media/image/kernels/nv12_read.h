@@ -1,0 +1,31 @@
+#pragma once
+// Reading two-plane 4:2:0 pictures: an 8-bit luma plane and an interleaved 8-bit CbCr plane at half width
+// and half height, both rows top first. A texel is converted to RGB at its own position (target rows y-up,
+// so target row y reads source row height − 1 − y) with the chroma read bilinearly between the four
+// nearest chroma texels, each clamped to the chroma plane.
+
+#include <cstdint>
+
+#include "media/image/kernels/bilinear.h"
+#include "media/image/kernels/pixels.h"
+
+namespace corvelin::image {
+
+struct Nv12Planes {
+  TexelSource luma;    // r8, width × height
+  TexelSource chroma;  // rg8, half size rounded up: red Cb, green Cr
+  // (kr, kb, full range above 0.5, height in texels): the conversion values.
+  Vec4 conversion{};
+};
+
+// The picture at texel (x, y), y counted from the bottom: (R, G, B, 1), unclamped.
+Vec4 nv12_at(const Nv12Planes& planes, std::int64_t x, std::int64_t y);
+
+void nv12_row(const Nv12Planes& planes, std::uint32_t x0, std::uint32_t y, int n, Pixels& out);
+
+// The picture converted and halved hx times along x and hy along y in one go (every converted texel and
+// every mean through r16), over a base of base_width × base_height texels.
+void nv12_level_row(const Nv12Planes& planes, std::uint32_t hx, std::uint32_t hy, std::uint32_t base_width,
+                    std::uint32_t base_height, std::uint32_t x0, std::uint32_t y, int n, Pixels& out);
+
+}  // namespace corvelin::image

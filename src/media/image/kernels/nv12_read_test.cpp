@@ -1,0 +1,94 @@
+#include "media/image/kernels/nv12_read.h"
+
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "media/image/kernels/kernel_test_support.h"
+
+namespace corvelin::image {
+namespace {
+
+constexpr float kr709 = 0.2126f, kb709 = 0.0722f;
+
+struct Frame {
+  std::uint32_t width, height;
+  std::vector<std::uint8_t> luma, chroma;  // rows top first
+
+  Nv12Planes planes(bool full) const {
+    const std::uint32_t cw = (width + 1) / 2, ch = (height + 1) / 2;
+    return {{luma.data(), width, height, TexelStorage::r8, nullptr},
+            {chroma.data(), cw, ch, TexelStorage::rg8, nullptr},
+            {kr709, kb709, full ? 1.0f : 0.0f, static_cast<float>(height)}};
+  }
+};
+
+Frame flat(std::uint32_t w, std::uint32_t h, std::uint8_t y, std::uint8_t cb, std::uint8_t cr) {
+  Frame f{w, h, std::vector<std::uint8_t>(std::size_t{w} * h, y), {}};
+  for (std::uint32_t i = 0; i < ((w + 1) / 2) * ((h + 1) / 2); ++i) f.chroma.insert(f.chroma.end(), {cb, cr});
+  return f;
+}
+
+TEST(Nv12Read, GreysAndRanges) {
+  EXPECT_TRUE(near(nv12_at(flat(2, 2, 16, 128, 128).planes(false), 0, 0), {0, 0, 0, 1}));
+  EXPECT_TRUE(near(nv12_at(flat(2, 2, 235, 128, 128).planes(false), 1, 1), {1, 1, 1, 1}));
+  const float grey = (128.0f - 16) / 219;
+  EXPECT_TRUE(near(nv12_at(flat(2, 2, 128, 128, 128).planes(false), 0, 1), {grey, grey, grey, 1}));
+  EXPECT_TRUE(near(nv12_at(flat(2, 2, 255, 128, 128).planes(true), 0, 0), {1, 1, 1, 1}));
+  // Red difference only: R = Y' + 2 (1 − kr) Pr, B = Y', G from the luma equation; nothing is clamped.
+  const Vec4 reddish = nv12_at(flat(2, 2, 128, 128, 240).planes(false), 0, 0);
+  const float pr = (240.0f - 128) / 224;
+  const float r = grey + 2 * (1 - kr709) * pr;
+  EXPECT_TRUE(near(reddish, {r, (grey - kr709 * r - kb709 * grey) / (1 - kr709 - kb709), grey, 1}));
+}
+
+TEST(Nv12Read, RowsTurnAndChromaIsBilinear) {
+  // 4 × 2: luma rows top first 10 and 200; chroma Cb 100 then 200 across, Cr 128.
+  Frame f{4, 2, {10, 10, 10, 10, 200, 200, 200, 200}, {100, 128, 200, 128}};
+  const Nv12Planes p = f.planes(true);
+  // Bottom row (y = 0) is the second row of the frame.
+  const Vec4 bottom = nv12_at(p, 1, 0);
+  const Vec4 top = nv12_at(p, 1, 1);
+  EXPECT_GT(bottom[1], top[1]);
+  // At x = 1 the chroma is read at 0.25 between the two chroma texels: Cb 125.
+  const float cb = 125;
+  const float y_bottom = 200.0f / 255;
+  EXPECT_NEAR(bottom[2], y_bottom + 2 * (1 - kb709) * (cb - 128) / 254, 1e-5);
+  // x = 0 clamps the left neighbour to the plane: Cb 100.
+  EXPECT_NEAR(nv12_at(p, 0, 0)[2], y_bottom + 2 * (1 - kb709) * (100.0f - 128) / 254, 1e-5);
+}
+
+TEST(Nv12Read, LevelPassEqualsConversionThenHalvings) {
+  Frame f{7, 5, {}, {}};
+  for (std::uint32_t i = 0; i < 35; ++i) f.luma.push_back(static_cast<std::uint8_t>(16 + 37 * i % 200));
+  for (std::uint32_t i = 0; i < 12; ++i)
+    f.chroma.insert(f.chroma.end(), {std::uint8_t(60 + 11 * i), std::uint8_t(200 - 9 * i)});
+  const Nv12Planes p = f.planes(false);
+  // The full-size conversion as a half-float texture, then the chain of single halvings.
+  TestTexture full{7, 5, {}};
+  for (std::uint32_t y = 0; y < 5; ++y) {
+    Pixels row;
+    nv12_row(p, 0, y, 7, row);
+    for (const Vec4& v : lanes_of(row, 7)) {
+      for (const float c : v) full.values.push_back(half_store(c));
+    }
+  }
+  for (const auto& [hx, hy] : {std::pair{1u, 1u}, std::pair{2u, 0u}, std::pair{0u, 2u}}) {
+    TestTexture chain = full;
+    for (std::uint32_t i = 0; i < hx; ++i) chain = halved(chain, false);
+    for (std::uint32_t i = 0; i < hy; ++i) chain = halved(chain, true);
+    for (std::uint32_t y = 0; y < chain.height; ++y) {
+      Pixels row;
+      nv12_level_row(p, hx, hy, 7, 5, 0, y, static_cast<int>(chain.width), row);
+      for (std::uint32_t x = 0; x < chain.width; ++x) {
+        Vec4 v = lane(row, static_cast<int>(x));
+        for (float& c : v) c = half_store(c);
+        EXPECT_EQ(v, chain.at(x, y)) << hx << " " << hy << " at " << x << ", " << y;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace corvelin::image

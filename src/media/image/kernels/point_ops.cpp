@@ -1,0 +1,464 @@
+#include "media/image/kernels/point_ops.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "core/numeric/saturating.h"
+#include "media/image/kernels/float_ops.h"
+
+namespace corvelin::image {
+namespace {
+
+struct Rgb {
+  float r, g, b;
+};
+
+float fract(float x) { return x - std::floor(x); }
+float sign(float x) { return x > 0 ? 1.0f : x < 0 ? -1.0f : 0.0f; }
+float luma(const Rgb& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+
+Rgb rgb_of(const Pixels& p, int i) { return {p.c[0][i], p.c[1][i], p.c[2][i]}; }
+
+Rgb unpremul(const Pixels& p, int i) {
+  const float alpha = p.c[3][i];
+  if (alpha <= 0) return {0, 0, 0};
+  return {p.c[0][i] / alpha, p.c[1][i] / alpha, p.c[2][i] / alpha};
+}
+
+void put(Pixels& out, int i, const Rgb& rgb, float alpha) {
+  out.c[0][i] = rgb.r;
+  out.c[1][i] = rgb.g;
+  out.c[2][i] = rgb.b;
+  out.c[3][i] = alpha;
+}
+
+void put_premultiplied(Pixels& out, int i, const Rgb& x, float alpha) {
+  put(out, i, {x.r * alpha, x.g * alpha, x.b * alpha}, alpha);
+}
+
+void pass_through(const Pixels& a, Pixels& out, int i) {
+  for (int ch = 0; ch < 4; ++ch) out.c[ch][i] = a.c[ch][i];
+}
+
+template <class F>
+Rgb each(const Rgb& x, F f) {
+  return {f(x.r), f(x.g), f(x.b)};
+}
+
+// 1: a + b (1 − a.a)
+void source_over(const KernelArgs& k, Pixels& out) {
+  const Pixels& a = *k.a;
+  const Pixels& b = *k.b;
+  for (int ch = 0; ch < 4; ++ch) {
+    for (int i = 0; i < k.n; ++i) out.c[ch][i] = a.c[ch][i] + b.c[ch][i] * (1 - a.c[3][i]);
+  }
+}
+
+// 2 and 3: a × b.a and a × (1 − b.a)
+template <bool Inside>
+void source_in_out(const KernelArgs& k, Pixels& out) {
+  const Pixels& a = *k.a;
+  const Pixels& b = *k.b;
+  for (int ch = 0; ch < 4; ++ch) {
+    for (int i = 0; i < k.n; ++i) out.c[ch][i] = a.c[ch][i] * (Inside ? b.c[3][i] : 1 - b.c[3][i]);
+  }
+}
+
+// 4 and 5: mix(b, a, mask), the mask being c's green or alpha
+template <int MaskChannel>
+void blend_with_mask(const KernelArgs& k, Pixels& out) {
+  const Pixels& a = *k.a;
+  const Pixels& b = *k.b;
+  const Pixels& c = *k.c;
+  for (int ch = 0; ch < 4; ++ch) {
+    for (int i = 0; i < k.n; ++i) out.c[ch][i] = mix(b.c[ch][i], a.c[ch][i], c.c[MaskChannel][i]);
+  }
+}
+
+// 6: mix(a, b, P.x)
+void dissolve(const KernelArgs& k, Pixels& out) {
+  const float t = k.p[0][0];
+  for (int ch = 0; ch < 4; ++ch) {
+    for (int i = 0; i < k.n; ++i) out.c[ch][i] = mix(k.a->c[ch][i], k.b->c[ch][i], t);
+  }
+}
+
+// 7: a × b
+void multiply(const KernelArgs& k, Pixels& out) {
+  for (int ch = 0; ch < 4; ++ch) {
+    for (int i = 0; i < k.n; ++i) out.c[ch][i] = k.a->c[ch][i] * k.b->c[ch][i];
+  }
+}
+
+// 8: max(a, b)
+void maximum(const KernelArgs& k, Pixels& out) {
+  for (int ch = 0; ch < 4; ++ch) {
+    for (int i = 0; i < k.n; ++i) out.c[ch][i] = max_of(k.a->c[ch][i], k.b->c[ch][i]);
+  }
+}
+
+// 9: o = (P0·x, P1·x, P2·x, P3·x) + P4 on x = (unpremul(a), a.a); (o.rgb × o.a, o.a), unclamped
+void color_matrix(const KernelArgs& k, Pixels& out) {
+  const Vec4* p = k.p;
+  for (int i = 0; i < k.n; ++i) {
+    const Rgb u = unpremul(*k.a, i);
+    const std::array<float, 4> x{u.r, u.g, u.b, k.a->c[3][i]};
+    std::array<float, 4> o{};
+    for (std::size_t row = 0; row < 4; ++row) {
+      const Vec4& m = p[row];
+      o[row] = m[0] * x[0] + m[1] * x[1] + m[2] * x[2] + m[3] * x[3] + p[4][row];
+    }
+    put(out, i, {o[0] * o[3], o[1] * o[3], o[2] * o[3]}, o[3]);
+  }
+}
+
+// 10: ((1 − unpremul(a)) × a.a, a.a)
+void color_invert(const KernelArgs& k, Pixels& out) {
+  for (int i = 0; i < k.n; ++i) {
+    const Rgb u = unpremul(*k.a, i);
+    const float alpha = k.a->c[3][i];
+    put(out, i, {(1 - u.r) * alpha, (1 - u.g) * alpha, (1 - u.b) * alpha}, alpha);
+  }
+}
+
+// 11: the colour cube at unpremul(a), trilinear; (v.rgb × a.a, v.a × a.a)
+void color_cube(const KernelArgs& k, Pixels& out) {
+  static const TexelSource none;
+  const TexelSource& cube = k.cube != nullptr ? *k.cube : none;
+  const std::int64_t n = saturating_cast<std::int32_t>(k.p[0][0]);
+  const float top = static_cast<float>(n - 1);
+  const float corner_limit = static_cast<float>(n - 2);
+  const auto entry = [&](std::int64_t x, std::int64_t y, std::int64_t z) { return texel(cube, x + z * n, y, true); };
+  const auto mix4 = [](const Vec4& p, const Vec4& q, float t) {
+    return Vec4{mix(p[0], q[0], t), mix(p[1], q[1], t), mix(p[2], q[2], t), mix(p[3], q[3], t)};
+  };
+  for (int i = 0; i < k.n; ++i) {
+    const Rgb c = unpremul(*k.a, i);
+    const std::array<float, 3> u{clamp(c.r, 0, 1) * top, clamp(c.g, 0, 1) * top, clamp(c.b, 0, 1) * top};
+    std::array<float, 3> base{};
+    std::array<float, 3> f{};
+    std::array<std::int64_t, 3> at{};
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      base[axis] = min_of(std::floor(u[axis]), corner_limit);
+      f[axis] = u[axis] - base[axis];
+      at[axis] = saturating_cast<std::int32_t>(base[axis]);
+    }
+    const auto [x, y, z] = at;
+    const Vec4 c00 = mix4(entry(x, y, z), entry(x + 1, y, z), f[0]);
+    const Vec4 c10 = mix4(entry(x, y + 1, z), entry(x + 1, y + 1, z), f[0]);
+    const Vec4 c01 = mix4(entry(x, y, z + 1), entry(x + 1, y, z + 1), f[0]);
+    const Vec4 c11 = mix4(entry(x, y + 1, z + 1), entry(x + 1, y + 1, z + 1), f[0]);
+    const Vec4 v = mix4(mix4(c00, c10, f[1]), mix4(c01, c11, f[1]), f[2]);
+    const float alpha = k.a->c[3][i];
+    put(out, i, {v[0] * alpha, v[1] * alpha, v[2] * alpha}, v[3] * alpha);
+  }
+}
+
+// 18: (a.rgb + P.x (a.rgb − b.rgb), a.a)
+void sharpen(const KernelArgs& k, Pixels& out) {
+  const float amount = k.p[0][0];
+  for (int ch = 0; ch < 3; ++ch) {
+    for (int i = 0; i < k.n; ++i) out.c[ch][i] = k.a->c[ch][i] + amount * (k.a->c[ch][i] - k.b->c[ch][i]);
+  }
+  for (int i = 0; i < k.n; ++i) out.c[3][i] = k.a->c[3][i];
+}
+
+// 30: a × P.x
+void opacity(const KernelArgs& k, Pixels& out) {
+  const float x = k.p[0][0];
+  for (int ch = 0; ch < 4; ++ch) {
+    for (int i = 0; i < k.n; ++i) out.c[ch][i] = k.a->c[ch][i] * x;
+  }
+}
+
+// 31: (a.rgb × P.x, a.a)
+void scale_rgb(const KernelArgs& k, Pixels& out) {
+  const float x = k.p[0][0];
+  for (int ch = 0; ch < 3; ++ch) {
+    for (int i = 0; i < k.n; ++i) out.c[ch][i] = k.a->c[ch][i] * x;
+  }
+  for (int i = 0; i < k.n; ++i) out.c[3][i] = k.a->c[3][i];
+}
+
+// 32: exposure, black level, contrast, highlights and shadows, saturation and vibrance, temperature and tint
+void color_adjust(const KernelArgs& k, Pixels& out) {
+  const Vec4& A = k.p[0];
+  const Vec4& B = k.p[1];
+  const Vec4& C = k.p[2];
+  const float black = -0.1f * A[2];
+  const float contrast = 1 + 0.5f * A[1];
+  const Rgb warm{1 + 0.1f * B[3] + 0.05f * C[0], 1 - 0.1f * C[0], 1 - 0.1f * B[3] + 0.05f * C[0]};
+  for (int i = 0; i < k.n; ++i) {
+    const float alpha = k.a->c[3][i];
+    if (alpha <= 0) {
+      pass_through(*k.a, out, i);
+      continue;
+    }
+    Rgb x{k.a->c[0][i] / alpha, k.a->c[1][i] / alpha, k.a->c[2][i] / alpha};
+    if (A[0] != 0) {
+      const float gain = std::exp2(A[0]);
+      x = each(x, [&](float v) { return std::pow(std::pow(max_of(v, 0.0f), 2.2f) * gain, 1 / 2.2f); });
+    }
+    x = each(x, [&](float v) { return (v - black) / (1 - black); });
+    x = each(x, [&](float v) { return (v - 0.5f) * contrast + 0.5f; });
+    float l = luma(x);
+    const float lift = 0.25f * A[3] * smoothstep(0.5f, 1, l) + 0.25f * B[0] * (1 - smoothstep(0, 0.5f, l));
+    x = each(x, [&](float v) { return v + lift; });
+    l = luma(x);
+    const float chroma = clamp01(max_of(max_of(x.r, x.g), x.b) - min_of(min_of(x.r, x.g), x.b));
+    const float amount = (1 + B[1]) * (1 + B[2] * (1 - chroma));
+    x = each(x, [&](float v) { return mix(l, v, amount); });
+    x = {x.r * warm.r, x.g * warm.g, x.b * warm.b};
+    put_premultiplied(out, i, each(x, [](float v) { return clamp(v, 0, 1); }), alpha);
+  }
+}
+
+struct Hsl {
+  float h, s, l;
+};
+
+Hsl rgb_to_hsl(const Rgb& c) {
+  const float mx = max_of(max_of(c.r, c.g), c.b);
+  const float mn = min_of(min_of(c.r, c.g), c.b);
+  const float l = (mx + mn) / 2;
+  const float d = mx - mn;
+  if (d < 1e-6f) return {0, 0, l};
+  const float s = l > 0.5f ? d / (2 - mx - mn) : d / (mx + mn);
+  float h = 0;
+  if (mx == c.r) {
+    h = (c.g - c.b) / d + (c.g < c.b ? 6.0f : 0.0f);
+  } else if (mx == c.g) {
+    h = (c.b - c.r) / d + 2;
+  } else {
+    h = (c.r - c.g) / d + 4;
+  }
+  return {h / 6, s, l};
+}
+
+float hue_channel(float p, float q, float t) {
+  t = fract(t);
+  if (t < 1.0f / 6) return p + (q - p) * 6 * t;
+  if (t < 0.5f) return q;
+  if (t < 2.0f / 3) return p + (q - p) * (2.0f / 3 - t) * 6;
+  return p;
+}
+
+Rgb hsl_to_rgb(const Hsl& c) {
+  if (c.s < 1e-6f) return {c.l, c.l, c.l};
+  const float q = c.l < 0.5f ? c.l * (1 + c.s) : c.l + c.s - c.l * c.s;
+  const float p = 2 * c.l - q;
+  return {hue_channel(p, q, c.h + 1.0f / 3), hue_channel(p, q, c.h), hue_channel(p, q, c.h - 1.0f / 3)};
+}
+
+// 33: hue, saturation and luminance shifts per colour range
+void hsl(const KernelArgs& k, Pixels& out) {
+  static constexpr std::array<float, 9> kCentres{0, 30, 60, 120, 180, 240, 270, 300, 360};
+  const auto value = [&](int family, int range) {
+    return k.p[2 * family + range / 4][static_cast<std::size_t>(range % 4)];
+  };
+  for (int i = 0; i < k.n; ++i) {
+    const float alpha = k.a->c[3][i];
+    if (alpha <= 0) {
+      pass_through(*k.a, out, i);
+      continue;
+    }
+    const Rgb x = each(rgb_of(*k.a, i), [&](float v) { return clamp(v / alpha, 0, 1); });
+    Hsl c = rgb_to_hsl(x);
+    const float degrees = 360 * c.h;
+    int range = 0;
+    for (int r = 1; r <= 7; ++r) {
+      if (kCentres[static_cast<std::size_t>(r)] <= degrees) range = r;
+    }
+    const int next = (range + 1) % 8;
+    const float from = kCentres[static_cast<std::size_t>(range)];
+    const float t = clamp((degrees - from) / (kCentres[static_cast<std::size_t>(range) + 1] - from), 0, 1);
+    const float w = smoothstep(0.02f, 0.2f, c.s);
+    const float dh = mix(value(0, range), value(0, next), t) * w;
+    const float ds = mix(value(1, range), value(1, next), t) * w;
+    const float dl = mix(value(2, range), value(2, next), t) * w;
+    c.h = fract(c.h + dh * 30 / 360 + 1);
+    c.s = clamp(c.s * (1 + ds), 0, 1);
+    c.l = clamp(c.l + 0.2f * dl, 0, 1);
+    put_premultiplied(out, i, hsl_to_rgb(c), alpha);
+  }
+}
+
+// 34: lift, gain and gamma
+void color_wheels(const KernelArgs& k, Pixels& out) {
+  const Vec4& lift = k.p[0];
+  const Vec4& gain = k.p[1];
+  const Vec4& gamma = k.p[2];
+  const bool curve = gamma[0] != 1 || gamma[1] != 1 || gamma[2] != 1;
+  for (int i = 0; i < k.n; ++i) {
+    const float alpha = k.a->c[3][i];
+    if (alpha <= 0) {
+      pass_through(*k.a, out, i);
+      continue;
+    }
+    for (int ch = 0; ch < 3; ++ch) {
+      const auto c = static_cast<std::size_t>(ch);
+      float x = k.a->c[ch][i] / alpha;
+      x = x + lift[c] * (1 - x);
+      x = x * gain[c];
+      if (curve) x = sign(x) * std::pow(std::fabs(x), gamma[c]);
+      out.c[ch][i] = x * alpha;
+    }
+    out.c[3][i] = alpha;
+  }
+}
+
+// 35: darkening (negative amounts) or lightening towards white by the mask's red
+void vignette(const KernelArgs& k, Pixels& out) {
+  const float amount = k.p[0][0];
+  for (int i = 0; i < k.n; ++i) {
+    const float alpha = k.a->c[3][i];
+    if (alpha <= 0) {
+      pass_through(*k.a, out, i);
+      continue;
+    }
+    const float t = smoothstep(0, 1, k.b->c[0][i]);
+    for (int ch = 0; ch < 3; ++ch) {
+      float x = k.a->c[ch][i] / alpha;
+      if (amount < 0) {
+        x *= 1 + amount * t;
+      } else {
+        x += (1 - x) * amount * t;
+      }
+      out.c[ch][i] = x * alpha;
+    }
+    out.c[3][i] = alpha;
+  }
+}
+
+// 36: sRGB-encoded to the working encoding (linear light to the power 1/2.4)
+void srgb_to_working(const KernelArgs& k, Pixels& out) {
+  for (int i = 0; i < k.n; ++i) {
+    const float alpha = k.a->c[3][i];
+    if (alpha <= 0) {
+      pass_through(*k.a, out, i);
+      continue;
+    }
+    const Rgb x = each(unpremul(*k.a, i), [](float v) {
+      v = clamp(v, 0, 1);
+      return v <= 0.04045f ? std::pow(v / 12.92f, 1 / 2.4f) : (v + 0.055f) / 1.055f;
+    });
+    put_premultiplied(out, i, x, alpha);
+  }
+}
+
+// 37: sRGB-encoded to straight linear light
+void srgb_to_linear(const KernelArgs& k, Pixels& out) {
+  for (int i = 0; i < k.n; ++i) {
+    const float alpha = k.a->c[3][i];
+    if (alpha <= 0) {
+      put(out, i, {0, 0, 0}, 0);
+      continue;
+    }
+    const Rgb x = each(unpremul(*k.a, i), [](float v) {
+      v = clamp(v, 0, 1);
+      return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+    });
+    put(out, i, x, alpha);
+  }
+}
+
+// 38: straight linear light to the working encoding
+void linear_to_working(const KernelArgs& k, Pixels& out) {
+  for (int i = 0; i < k.n; ++i) {
+    const float alpha = clamp(k.a->c[3][i], 0, 1);
+    if (alpha <= 0) {
+      put(out, i, {0, 0, 0}, 0);
+      continue;
+    }
+    put_premultiplied(out, i, each(rgb_of(*k.a, i), [](float v) { return std::pow(clamp(v, 0, 1), 1 / 2.4f); }), alpha);
+  }
+}
+
+float blend_channel(int mode, float s, float d) {
+  switch (mode) {
+    case 1: return s + d - s * d;
+    case 2: return min_of(s + d, 1.0f);
+    case 3: return s * d;
+    case 4: return d <= 0.5f ? 2 * s * d : 1 - 2 * (1 - s) * (1 - d);
+    case 5: {
+      if (s <= 0.5f) return d - (1 - 2 * s) * d * (1 - d);
+      const float D = d <= 0.25f ? ((16 * d - 12) * d + 4) * d : std::sqrt(d);
+      return d + (2 * s - 1) * (D - d);
+    }
+    case 6: return max_of(s, d);
+    case 7: return min_of(s, d);
+    default: return s;
+  }
+}
+
+// 40: a blended over b in linear light, the whole result composited
+void blend(const KernelArgs& k, Pixels& out) {
+  const int mode = saturating_cast<int>(std::nearbyint(k.p[0][0]));
+  for (int i = 0; i < k.n; ++i) {
+    const float sa = clamp(k.a->c[3][i], 0, 1);
+    if (sa <= 0) {
+      pass_through(*k.b, out, i);
+      continue;
+    }
+    const float da = clamp(k.b->c[3][i], 0, 1);
+    const Rgb s = each(unpremul(*k.a, i), [](float v) { return std::pow(clamp(v, 0, 1), 2.4f); });
+    const Rgb d = each(unpremul(*k.b, i), [](float v) { return std::pow(clamp(v, 0, 1), 2.4f); });
+    const float ao = sa + da - sa * da;
+    const auto channel = [&](float sc, float dc) {
+      const float mixed = clamp(blend_channel(mode, sc, dc), 0, 1);
+      const float co = sa * (1 - da) * sc + da * (1 - sa) * dc + sa * da * mixed;
+      return std::pow(clamp(co / ao, 0, 1), 1 / 2.4f) * ao;
+    };
+    put(out, i, {channel(s.r, d.r), channel(s.g, d.g), channel(s.b, d.b)}, ao);
+  }
+}
+
+}  // namespace
+
+PointKernel point_kernel(Op op) {
+  switch (op) {
+    case Op::source_over: return source_over;
+    case Op::source_in: return source_in_out<true>;
+    case Op::source_out: return source_in_out<false>;
+    case Op::blend_with_mask: return blend_with_mask<1>;
+    case Op::blend_with_alpha_mask: return blend_with_mask<3>;
+    case Op::dissolve: return dissolve;
+    case Op::multiply: return multiply;
+    case Op::maximum: return maximum;
+    case Op::color_matrix: return color_matrix;
+    case Op::color_invert: return color_invert;
+    case Op::color_cube: return color_cube;
+    case Op::sharpen: return sharpen;
+    case Op::opacity: return opacity;
+    case Op::scale_rgb: return scale_rgb;
+    case Op::color_adjust: return color_adjust;
+    case Op::hsl: return hsl;
+    case Op::color_wheels: return color_wheels;
+    case Op::vignette: return vignette;
+    case Op::srgb_to_working: return srgb_to_working;
+    case Op::srgb_to_linear: return srgb_to_linear;
+    case Op::linear_to_working: return linear_to_working;
+    case Op::blend: return blend;
+    default: return nullptr;
+  }
+}
+
+int point_inputs(Op op) {
+  switch (op) {
+    case Op::blend_with_mask:
+    case Op::blend_with_alpha_mask: return 3;
+    case Op::source_over:
+    case Op::source_in:
+    case Op::source_out:
+    case Op::dissolve:
+    case Op::multiply:
+    case Op::maximum:
+    case Op::sharpen:
+    case Op::vignette:
+    case Op::blend: return 2;
+    default: return point_kernel(op) != nullptr ? 1 : 0;
+  }
+}
+
+}  // namespace corvelin::image

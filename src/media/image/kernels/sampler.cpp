@@ -1,0 +1,116 @@
+#include "media/image/kernels/sampler.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "media/image/kernels/float_ops.h"
+
+namespace corvelin::image {
+namespace {
+
+void map_points(const SamplerStep& s, const float* x, const float* y, int n, float* out_x, float* out_y) {
+  for (int i = 0; i < n; ++i) {
+    const float px = x[i];
+    const float py = y[i];
+    out_x[i] = s.a * px + s.c * py + s.tx;
+    out_y[i] = s.b * px + s.d * py + s.ty;
+  }
+}
+
+void multiply_coverage(const SamplerStep& s, const float* x, const float* y, int n, float* cov) {
+  for (int i = 0; i < n; ++i) cov[i] *= coverage(x[i], y[i], s.x, s.y, s.width, s.height);
+}
+
+// Whole coordinates that f32 holds exactly, with room for a row's offsets.
+bool exact_whole(float v) { return std::fabs(v) < 2097152.0f && std::floor(v) == v; }
+
+}  // namespace
+
+float coverage(float px, float py, float x, float y, float w, float h) {
+  // A NaN point stays NaN through max_of and min_of and ends with no coverage.
+  const float lo_x = max_of(px - 0.5f, x);
+  const float lo_y = max_of(py - 0.5f, y);
+  const float hi_x = min_of(px + 0.5f, x + w);
+  const float hi_y = min_of(py + 0.5f, y + h);
+  return clamp01(hi_x - lo_x) * clamp01(hi_y - lo_y);
+}
+
+void sample(const Sampler& s, const Points& p, int n, Pixels& out) {
+  const SamplerDesc& d = s.desc;
+  if (d.kind == SamplerKind::clear) return clear(out, n);
+  const int steps = std::min<int>(d.step_count, kMaxSteps);
+  if (steps == 0) {
+    if (d.kind == SamplerKind::colour) return fill(out, d.colour, n);
+    return tex_read(s.texels, d.placement, p.x, p.y, n, d.clear_edge, out);
+  }
+
+  Points q = p;
+  Points mapped;
+  alignas(64) float cov[kLanes];
+  for (int i = 0; i < n; ++i) cov[i] = 1;
+  for (int k = 0; k < steps; ++k) {
+    const SamplerStep& step = d.steps[static_cast<std::size_t>(k)];
+    const bool moves = !step.identity_map();
+    switch (step.kind) {
+      case StepKind::clip:
+        if (moves) {
+          map_points(step, q.x, q.y, n, mapped.x, mapped.y);
+          multiply_coverage(step, mapped.x, mapped.y, n, cov);
+        } else {
+          multiply_coverage(step, q.x, q.y, n, cov);
+        }
+        break;
+      case StepKind::crop:
+        if (moves) map_points(step, q.x, q.y, n, q.x, q.y);
+        multiply_coverage(step, q.x, q.y, n, cov);
+        break;
+      case StepKind::clamp: {
+        if (moves) map_points(step, q.x, q.y, n, q.x, q.y);
+        const float lo_x = step.x + 0.5f;
+        const float lo_y = step.y + 0.5f;
+        const float hi_x = max_of(step.x + step.width - 0.5f, lo_x);
+        const float hi_y = max_of(step.y + step.height - 0.5f, lo_y);
+        for (int i = 0; i < n; ++i) {
+          q.x[i] = clamp(q.x[i], lo_x, hi_x);
+          q.y[i] = clamp(q.y[i], lo_y, hi_y);
+        }
+        break;
+      }
+      case StepKind::map:
+      default:
+        if (moves) map_points(step, q.x, q.y, n, q.x, q.y);
+        break;
+    }
+  }
+
+  if (d.kind == SamplerKind::colour) {
+    fill(out, d.colour, n);
+  } else {
+    tex_read(s.texels, d.placement, q.x, q.y, n, d.clear_edge, out);
+  }
+  // Coverage only ever shrinks, so a point whose coverage reached zero at any step ends at zero here.
+  for (int ch = 0; ch < 4; ++ch) {
+    for (int i = 0; i < n; ++i) out.c[ch][i] = cov[i] > 0 ? out.c[ch][i] * cov[i] : 0.0f;
+  }
+}
+
+void sample_row(const Sampler& s, float origin_x, float origin_y, std::uint32_t x0, std::uint32_t y, int n,
+                Pixels& out) {
+  const SamplerDesc& d = s.desc;
+  if (d.kind == SamplerKind::clear) return clear(out, n);
+  if (d.step_count == 0 && d.kind == SamplerKind::colour) return fill(out, d.colour, n);
+  const Placement& at = d.placement;
+  if (d.step_count == 0 && at.units_x == 1 && at.units_y == 1 && exact_whole(origin_x) && exact_whole(origin_y) &&
+      exact_whole(at.origin_x) && exact_whole(at.origin_y) && x0 + static_cast<std::uint32_t>(n) < 2097152u &&
+      y < 2097152u) {
+    // On the texture's grid every fraction is zero: each lane reads exactly one texel.
+    const auto cx = static_cast<std::int64_t>(origin_x - at.origin_x) + x0;
+    const auto cy = static_cast<std::int64_t>(origin_y - at.origin_y) + y;
+    return texel_row(s.texels, cx, cy, n, d.clear_edge, out);
+  }
+  Points p;
+  row_points(origin_x, origin_y, x0, y, n, p);
+  sample(s, p, n, out);
+}
+
+}  // namespace corvelin::image

@@ -1,0 +1,141 @@
+#include "media/image/kernels/sampler.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "media/image/kernels/kernel_test_support.h"
+
+namespace corvelin::image {
+namespace {
+
+Points points(const std::vector<std::pair<float, float>>& at) {
+  Points p{};
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    p.x[i] = at[i].first;
+    p.y[i] = at[i].second;
+  }
+  return p;
+}
+
+std::vector<Vec4> read(const Sampler& s, const std::vector<std::pair<float, float>>& at) {
+  Pixels out;
+  sample(s, points(at), static_cast<int>(at.size()), out);
+  return lanes_of(out, static_cast<int>(at.size()));
+}
+
+SamplerStep step(StepKind kind, std::array<float, 4> r = {}, std::array<float, 6> map = {1, 0, 0, 1, 0, 0}) {
+  return {map[0], map[1], map[2], map[3], map[4], map[5], kind, r[0], r[1], r[2], r[3]};
+}
+
+Sampler with_steps(Sampler s, std::initializer_list<SamplerStep> steps) {
+  for (const SamplerStep& st : steps) s.desc.steps[s.desc.step_count++] = st;
+  return s;
+}
+
+const Vec4 kOrange{0.8f, 0.4f, 0, 0.8f};
+
+Sampler colour() { return {{SamplerKind::colour, false, 0, {}, kOrange, {}}, {}}; }
+
+Sampler texture(const TestTexture& t, bool clear_edge, Placement at = {}) {
+  return {{SamplerKind::texture, clear_edge, 0, {}, {}, at}, t.source()};
+}
+
+Vec4 scaled(const Vec4& v, float k) { return {v[0] * k, v[1] * k, v[2] * k, v[3] * k}; }
+Vec4 mix(const Vec4& a, const Vec4& b, float t) {
+  return {a[0] * (1 - t) + b[0] * t, a[1] * (1 - t) + b[1] * t, a[2] * (1 - t) + b[2] * t, a[3] * (1 - t) + b[3] * t};
+}
+
+TEST(Sampler, Coverage) {
+  EXPECT_FLOAT_EQ(coverage(0.5f, 0.5f, 0, 0, 10, 10), 1);
+  EXPECT_FLOAT_EQ(coverage(10.5f, 0.5f, 0, 0, 10.5f, 10), 0.5f);  // the rectangle ends half-way across
+  EXPECT_FLOAT_EQ(coverage(10.5f, 10.5f, 0, 0, 10.5f, 10.25f), 0.125f);
+  EXPECT_FLOAT_EQ(coverage(20.5f, 0.5f, 0, 0, 10, 10), 0);
+  EXPECT_FLOAT_EQ(coverage(std::nanf(""), 0.5f, 0, 0, 10, 10), 0);
+}
+
+TEST(Sampler, Steps) {
+  const TestTexture ramp = ramp_texture(8, 8);
+  // A clear sampler reads nothing, whatever its steps.
+  Sampler none = with_steps({}, {step(StepKind::map, {}, {2, 0, 0, 2, 1, 1})});
+  EXPECT_EQ(read(none, {{0.5f, 0.5f}})[0], (Vec4{}));
+
+  // A colour behind a crop: the colour times the pixel's share inside the crop.
+  const Sampler cropped_colour = with_steps(colour(), {step(StepKind::crop, {0, 0, 10.5, 10})});
+  const auto c = read(cropped_colour, {{5.5f, 5.5f}, {10.5f, 5.5f}, {11.5f, 5.5f}});
+  EXPECT_EQ(c[0], kOrange);
+  EXPECT_TRUE(near(c[1], scaled(kOrange, 0.5f)));
+  EXPECT_EQ(c[2], (Vec4{}));
+
+  // A map moves the point before the read.
+  const Sampler shifted = with_steps(texture(ramp, true), {step(StepKind::map, {}, {1, 0, 0, 1, 2, 1})});
+  EXPECT_EQ(read(shifted, {{0.5f, 0.5f}})[0], ramp.at(2, 1));
+
+  // A clip weighs by the mapped point's coverage but reads at the point itself.
+  const Sampler clipped = with_steps(texture(ramp, true), {step(StepKind::clip, {0, 0, 4, 8}, {1, 0, 0, 1, 3, 0})});
+  const auto k = read(clipped, {{0.5f, 2.5f}, {1.5f, 2.5f}});
+  EXPECT_EQ(k[0], ramp.at(0, 2));  // mapped to 3.5: inside
+  EXPECT_EQ(k[1], (Vec4{}));       // mapped to 4.5: outside
+
+  // A clamp keeps the point half a pixel inside its rectangle.
+  const Sampler clamped = with_steps(texture(ramp, true), {step(StepKind::clamp, {2, 2, 3, 3})});
+  const auto q = read(clamped, {{0.5f, 0.5f}, {7.5f, 3.5f}, {3.5f, 3.5f}});
+  EXPECT_EQ(q[0], ramp.at(2, 2));
+  EXPECT_EQ(q[1], ramp.at(4, 3));
+  EXPECT_EQ(q[2], ramp.at(3, 3));
+
+  // Once the coverage is zero the read is transparent, whatever the later steps do.
+  const Sampler gone = with_steps(
+      texture(ramp, false), {step(StepKind::crop, {100, 100, 1, 1}), step(StepKind::map, {}, {0, 0, 0, 0, 1, 1})});
+  EXPECT_EQ(read(gone, {{0.5f, 0.5f}})[0], (Vec4{}));
+}
+
+TEST(Sampler, BilinearReads) {
+  const TestTexture ramp = ramp_texture(4, 4);
+  const Sampler clear_edge = texture(ramp, true);
+  const Sampler repeat = texture(ramp, false);
+  const auto at = [&](const Sampler& s, float x, float y) { return read(s, {{x, y}})[0]; };
+
+  // On a texel centre, and where the fraction rounds to zero at 1/256: exactly one texel, even at the edge.
+  EXPECT_EQ(at(clear_edge, 3.5f, 3.5f), ramp.at(3, 3));
+  EXPECT_EQ(at(clear_edge, 3.501f, 3.5f), ramp.at(3, 3));
+  // Fractions along one axis, along the other and along both, taken to 1/256.
+  EXPECT_TRUE(near(at(repeat, 1.75f, 2.5f), mix(ramp.at(1, 2), ramp.at(2, 2), 0.25f)));
+  EXPECT_TRUE(near(at(repeat, 1.5f, 2.6f), mix(ramp.at(1, 2), ramp.at(1, 3), 26.0f / 256)));
+  EXPECT_TRUE(near(at(repeat, 1.75f, 2.75f),
+                   mix(mix(ramp.at(1, 2), ramp.at(2, 2), 0.25f), mix(ramp.at(1, 3), ramp.at(2, 3), 0.25f), 0.25f)));
+  // Outside the texture: transparent with a clear edge, the edge texel otherwise.
+  EXPECT_EQ(at(clear_edge, -0.5f, 1.5f), (Vec4{}));
+  EXPECT_EQ(at(repeat, -3.5f, 1.5f), ramp.at(0, 1));
+  EXPECT_TRUE(near(at(clear_edge, 4.0f, 1.5f), scaled(ramp.at(3, 1), 0.5f)));
+  // Nonsense points read something inside the texture or nothing, never outside it.
+  EXPECT_EQ(at(repeat, -1e30f, 1e30f), ramp.at(0, 3));
+  EXPECT_EQ(at(clear_edge, std::numeric_limits<float>::infinity(), 1.5f), (Vec4{}));
+
+  // A halved level: two units per texel, placed at (−2, 0).
+  const Sampler level = texture(ramp, false, {-2, 0, 2, 2});
+  EXPECT_EQ(at(level, -1, 1), ramp.at(0, 0));
+  EXPECT_EQ(at(level, 3, 5), ramp.at(2, 2));
+}
+
+TEST(Sampler, RowsOnTheGridReadLikeAnyPoint) {
+  const TestTexture ramp = ramp_texture(80, 3);
+  for (const bool clear_edge : {true, false}) {
+    for (const Placement at : {Placement{-5, 1, 1, 1}, Placement{0.5f, 0, 1, 1}, Placement{0, 0, 2, 1}}) {
+      const Sampler s = texture(ramp, clear_edge, at);
+      for (const float origin_x : {-12.0f, 3.0f, 2.25f}) {
+        Pixels row, points_read;
+        sample_row(s, origin_x, -1, 10, 2, kLanes, row);
+        Points p;
+        row_points(origin_x, -1, 10, 2, kLanes, p);
+        sample(s, p, kLanes, points_read);
+        EXPECT_EQ(lanes_of(row, kLanes), lanes_of(points_read, kLanes)) << at.origin_x << " " << origin_x;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace corvelin::image

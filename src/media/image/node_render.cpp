@@ -1,0 +1,29 @@
+#include "media/image/frame.h"
+
+namespace corvelin::image {
+
+Tex Frame::render_node(const Image& image, const Rect& d) {
+  const auto fused = [&](Expr e) {
+    const Tex t = texture_over(d);
+    fused_into(t, TextureFormat::rgba16f, std::move(e));
+    return t;
+  };
+  if (const auto* kernel = image.as<Node::Kernel>()) {
+    if (context_.fuse() && fusable(image.node())) return fused(fuse_node(image, d));
+    return pixel(*kernel, d);
+  }
+  if (const auto* over = image.as<Node::Over>()) {
+    if (context_.fuse()) return fused(fuse_node(image, d));
+    return pass(d, op_number(Op::source_over), {view(over->top, d), view(over->bottom, d)});
+  }
+  if (const auto* intermediate = image.as<Node::Intermediate>()) {
+    if (context_.fuse()) return fused(fuse(intermediate->child, d));
+    return pass(d, op_number(Op::read), {view(intermediate->child, d)});
+  }
+  if (const auto* blur = image.as<Node::Blur>()) return render_blur(*blur, d);
+  const Tex t = texture_over(d);
+  pass_into(t, TextureFormat::rgba16f, op_number(Op::read), {view(image, d)});
+  return t;
+}
+
+}  // namespace corvelin::image

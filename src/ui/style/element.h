@@ -1,0 +1,220 @@
+#pragma once
+// The element tree views build every frame: containers (`div`) with children, and leaves that size
+// themselves. Walking the tree once per frame adds every element's box to the layout tree, passes the
+// text style down and gives elements with ids their state from the frame before.
+
+#include <concepts>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ranges>
+#include <span>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "ui/layout/layout_tree.h"
+#include "ui/style/element_id.h"
+#include "ui/style/element_state.h"
+#include "ui/style/style.h"
+#include "ui/style/styled.h"
+#include "ui/style/text_style.h"
+
+namespace corvelin::ui {
+
+// One frame's walk over the element tree.
+class ElementContext {
+ public:
+  // `root_text` is the text style in force above the root element.
+  ElementContext(LayoutTree& tree, ElementStates& states, TextStyle root_text = {});
+
+  LayoutTree& tree() { return tree_; }
+
+  // The text style in force for the element being visited. It stays valid for the whole frame.
+  const TextStyle& text_style() const { return text_styles_[text_stack_.back()]; }
+
+  // The ids of the elements being visited, from the outermost one that has an id inwards.
+  const IdPath& id_path() const { return id_path_; }
+
+  // The state of type T kept for the innermost element being visited that has an id.
+  template <class T>
+  T& state() {
+    return slot().template get<T>();
+  }
+
+  // Enters an element: its id (if any) joins the path and its text style applies, until the scope ends.
+  class Scope {
+   public:
+    Scope(ElementContext& cx, const std::optional<ElementId>& id, const TextStyleRefinement& text);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    ElementContext& cx_;
+    bool has_id_;
+  };
+
+ private:
+  StateSlot& slot();
+
+  LayoutTree& tree_;
+  ElementStates& states_;
+  std::deque<TextStyle> text_styles_;  // a deque keeps each style in place for the frame
+  std::vector<std::size_t> text_stack_;
+  IdPath id_path_;
+  std::vector<StateSlot*> slots_;  // claimed on first use, one per entry of the path
+  StateSlot loose_;
+};
+
+class Element {
+ public:
+  Element() = default;
+  Element(Element&&) = default;
+  Element& operator=(Element&&) = default;
+  Element(const Element&) = default;
+  Element& operator=(const Element&) = default;
+  virtual ~Element() = default;
+
+  // Adds this element's box, and those of what it holds, to the frame's layout tree under `parent`.
+  virtual NodeId request_layout(ElementContext& cx, NodeId parent) = 0;
+
+  // The box added in this frame.
+  NodeId layout_node() const { return node_; }
+
+ protected:
+  NodeId node_ = kNoNode;
+};
+
+// An element of any kind, owned.
+class AnyElement {
+ public:
+  template <class E>
+  requires(std::derived_from<E, Element> && !std::is_reference_v<E>) AnyElement(E&& element)
+      : element_(std::make_unique<E>(std::move(element))) {}
+
+  Element& get() { return *element_; }
+  const Element& get() const { return *element_; }
+  NodeId request_layout(ElementContext& cx, NodeId parent) { return element_->request_layout(cx, parent); }
+
+ private:
+  std::unique_ptr<Element> element_;
+};
+
+// Styles that replace parts of the base style while the element is in a state; the input side
+// applies them in the order keyboard focus, group hover, hover, active.
+struct StateStyles {
+  std::optional<StyleRefinement> focus;
+  std::vector<std::pair<std::string, StyleRefinement>> group_hover;  // by group name
+  std::optional<StyleRefinement> hover;
+  std::optional<StyleRefinement> active;
+};
+
+// What every styled element has: a base style with the builder words, state styles and an optional id.
+template <class Self>
+class StyledElement : public Element, public Styled<Self> {
+ public:
+  // Makes the element stateful.
+  Self&& id(ElementId id) {
+    id_ = std::move(id);
+    return self();
+  }
+  // Makes the element a member of a hover group, whose group-hover styles show while the pointer is
+  // over it.
+  Self&& group(std::string name) {
+    group_ = std::move(name);
+    return self();
+  }
+  // Each replaces the style set earlier for its state.
+  Self&& focus_style(StyleRefinement style) {
+    states().focus = std::move(style);
+    return self();
+  }
+  Self&& hover_style(StyleRefinement style) {
+    states().hover = std::move(style);
+    return self();
+  }
+  Self&& active_style(StyleRefinement style) {
+    states().active = std::move(style);
+    return self();
+  }
+  Self&& group_hover_style(std::string group, StyleRefinement style) {
+    auto& list = states().group_hover;
+    for (auto& [name, existing] : list) {
+      if (name == group) {
+        existing = std::move(style);
+        return self();
+      }
+    }
+    list.emplace_back(std::move(group), std::move(style));
+    return self();
+  }
+
+  Style& style() { return style_; }
+  const Style& style() const { return style_; }
+  Style& styled_fields() { return style_; }
+  const std::optional<ElementId>& element_id() const { return id_; }
+  const std::string& group_name() const { return group_; }
+  // Absent when no state style was set.
+  const StateStyles* state_styles() const { return states_.get(); }
+
+ protected:
+  Self&& self() { return static_cast<Self&&>(*this); }
+
+  StateStyles& states() {
+    if (!states_) states_ = std::make_unique<StateStyles>();
+    return *states_;
+  }
+
+  Style style_;
+  std::optional<ElementId> id_;
+  std::string group_;
+  std::unique_ptr<StateStyles> states_;
+};
+
+// A container: lays its children out as its style says.
+class Div final : public StyledElement<Div> {
+ public:
+  Div&& child(AnyElement element) {
+    children_.push_back(std::move(element));
+    return self();
+  }
+  // Moves every element of the range in, in order.
+  template <std::ranges::input_range R>
+  requires std::constructible_from<AnyElement, std::ranges::range_value_t<R> &&> Div&& children(R&& elements) {
+    for (auto&& element : elements) children_.emplace_back(std::move(element));
+    return self();
+  }
+
+  std::span<AnyElement> child_elements() { return children_; }
+
+  NodeId request_layout(ElementContext& cx, NodeId parent) override;
+
+ private:
+  std::vector<AnyElement> children_;
+};
+
+inline Div div() { return Div{}; }
+
+// Sizes the content of a leaf: gets the content size in the axes already fixed and the room in the
+// others, and returns the content size (padding and border excluded).
+using MeasureFn = std::function<Size<float>(KnownSize known, Size<AvailableSpace> available)>;
+
+// An element without children that sizes itself through a callback.
+class Leaf final : public StyledElement<Leaf>, private Measure {
+ public:
+  explicit Leaf(MeasureFn measure) : measure_(std::move(measure)) {}
+
+  NodeId request_layout(ElementContext& cx, NodeId parent) override;
+
+ private:
+  Size<float> measure(KnownSize known, Size<AvailableSpace> available) override;
+
+  MeasureFn measure_;
+};
+
+inline Leaf leaf(MeasureFn measure) { return Leaf(std::move(measure)); }
+
+}  // namespace corvelin::ui
