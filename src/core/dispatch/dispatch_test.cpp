@@ -123,7 +123,7 @@ TEST(Dispatch, SubMillisecondOverlapsCloseAfterSuccessOnly) {
   half.sourceStart = sec(10);
   const Time half_end = sec(5) - half_ms;
   const Clip c = at(media_clip("c", 0, 1), half_end - Time{211'680}, sec(1));
-  const Time c_end = c.start + c.duration;
+  const Time c_end = end_of(c);
   Track v = video("v1", "Screen", RippleMode::cut,
                   {media_clip("a", 0, 4), half, at(media_clip("inside", 0, 1), sec(4.2), sec(0.2)), c,
                    at(media_clip("b", 0, 1), c_end - ms, sec(1))});
@@ -139,11 +139,11 @@ TEST(Dispatch, SubMillisecondOverlapsCloseAfterSuccessOnly) {
   ASSERT_TRUE(editing::apply(harmless(), p, context));
   const Track& t = p.videoTracks[0];
   EXPECT_EQ(t.clips[1].start, sec(4));
-  EXPECT_EQ(t.clips[1].start + t.clips[1].duration, half_end) << "the end stays";
+  EXPECT_EQ(end_of(t.clips[1]), half_end) << "the end stays";
   EXPECT_EQ(t.clips[1].sourceStart, sec(10) + half_ms) << "the media follows the head";
   EXPECT_EQ(t.clips[2], before.videoTracks[0].clips[2]);
   EXPECT_EQ(t.clips[3].start, half_end);
-  EXPECT_EQ(t.clips[3].start + t.clips[3].duration, c_end);
+  EXPECT_EQ(end_of(t.clips[3]), c_end);
   EXPECT_EQ(t.clips[4], before.videoTracks[0].clips[4]);
   EXPECT_EQ(p.lookTracks[0].clips[1].start, sec(2)) << "look tracks too";
 }

@@ -8,7 +8,7 @@ namespace corvelin::editing {
 
 void close_sub_millisecond_overlaps(Track& track) {
   if (track.clips.empty()) return;
-  Time running = track.clips.front().start + track.clips.front().duration;
+  Time running = end_of(track.clips.front());
   for (std::size_t i = 1; i < track.clips.size(); ++i) {
     Clip& clip = track.clips[i];
     const Time end = end_of(clip);

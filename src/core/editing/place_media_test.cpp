@@ -56,7 +56,7 @@ std::string layout(const Project& p) {
   for (const Track* t : p.video_and_audio_tracks()) {
     for (const Clip& c : t->clips) {
       if (!out.empty()) out += "; ";
-      out += t->name + ": " + *c.name + " " + seconds_of(c.start) + "-" + seconds_of(c.start + c.duration);
+      out += t->name + ": " + *c.name + " " + seconds_of(c.start) + "-" + seconds_of(end_of(c));
     }
   }
   return out;

@@ -44,7 +44,7 @@ TEST(ClipHead, SourceAdvanceFollowsSpeedOnTheSampleGrid) {
     clip.sourceStart = sec(3);
     clip_move_head(clip, clip.start + c.move);
     EXPECT_EQ(clip.sourceStart - sec(3), c.advance) << c.speed << " " << c.move.flicks;
-    EXPECT_EQ(clip.start + clip.duration, sec(20)) << "the end stays";
+    EXPECT_EQ(end_of(clip), sec(20)) << "the end stays";
     Clip rippled = media_clip("a", 10, 10);
     rippled.speed = c.speed;
     rippled.freezeFrame = c.frozen;

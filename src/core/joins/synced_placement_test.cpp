@@ -37,7 +37,7 @@ std::string times(const Track& track) {
   std::string out;
   for (const Clip& c : track.clips) {
     if (!out.empty()) out += ", ";
-    out += seconds_of(c.start) + "-" + seconds_of(c.start + c.duration);
+    out += seconds_of(c.start) + "-" + seconds_of(end_of(c));
   }
   return out;
 }

@@ -19,7 +19,7 @@ std::optional<std::size_t> track_index_of_clip(const Track& track, std::string_v
 
 Time track_end(const Track& track) {
   if (track.clips.empty()) return Time{};
-  Time end = track.clips.front().start + track.clips.front().duration;
+  Time end = end_of(track.clips.front());
   for (const Clip& clip : track.clips) end = std::max(end, end_of(clip));
   return end;
 }
