@@ -1,6 +1,7 @@
 #include "core/json/json_value.h"
 
 #include <limits>
+#include <utility>
 
 #include "core/json/number_text.h"
 #include "core/json/sorted_members.h"
@@ -78,7 +79,12 @@ Result<JSONValue, DecodeError> JSONValue::from_json(const Json& j) {
       std::vector<JSONMember> members;
       members.reserve(source.size());
       // Likewise no key is put in front of a member's error.
-      for (const Member& m : source) members.push_back(JSONMember{m.key, TRY(from_json(m.value))});
+      for (const Member& m : source) {
+        // The value is read before the member is built: leaving from inside a half-built member would
+        // skip the destruction of its key.
+        JSONValue value = TRY(from_json(m.value));
+        members.push_back(JSONMember{m.key, std::move(value)});
+      }
       return JSONValue(JSONObject::from_members(std::move(members)));
     }
   }
