@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "media/image/cpu/cpu_backend.h"
 #include "media/image/filter.h"
 #include "media/image/frame.h"
 #include "media/image/frame_finish.h"
@@ -90,39 +89,9 @@ TEST(FrameRun, FusedAndUnfusedDrawingAgree) {
   }
 }
 
-// The processor backend, counting what is written into textures.
-class CountingBackend final : public Backend {
- public:
-  const AdapterInfo& adapter() const override { return cpu_.adapter(); }
-  DeviceErrors& errors() override { return cpu_.errors(); }
-  std::shared_ptr<Texture> make_texture(std::uint32_t w, std::uint32_t h, TextureFormat f) override {
-    return cpu_.make_texture(w, h, f);
-  }
-  void write(Texture& t, std::span<const std::uint8_t> data, std::size_t bytes_per_row) override {
-    ++writes;
-    cpu_.write(t, data, bytes_per_row);
-  }
-  void read(const Texture& t, std::span<std::uint8_t> out) override { cpu_.read(t, out); }
-  std::shared_ptr<const ProgramPlan> make_program(ProgramKind kind, std::uint32_t op, TextureFormat f) override {
-    return cpu_.make_program(kind, op, f);
-  }
-  std::shared_ptr<const ProgramPlan> make_blur(std::uint32_t axis, std::uint32_t taps) override {
-    return cpu_.make_blur(axis, taps);
-  }
-  std::shared_ptr<const ProgramPlan> make_fused(const std::string& program, TextureFormat f) override {
-    return cpu_.make_fused(program, f);
-  }
-  bool run(std::span<const Draw> draws, std::span<std::uint64_t> ticks) override { return cpu_.run(draws, ticks); }
-
-  int writes = 0;
-
- private:
-  CpuBackend cpu_{{1, HalfStorage::f32, false}};
-};
-
 TEST(FrameRun, SourcesUploadOncePerGeneration) {
-  auto backend = std::make_unique<CountingBackend>();
-  CountingBackend& counted = *backend;
+  auto backend = std::make_unique<TestBackend>();
+  TestBackend& counted = *backend;
   const auto context = Context::create(std::move(backend));
   const Rect r{0, 0, 6, 4};
   const struct {
@@ -271,8 +240,8 @@ TEST(FrameRun, PlanesCarryTheirConversion) {
 }
 
 TEST(FrameRun, ADryRunCopiesAndPublishesNothing) {
-  auto backend = std::make_unique<CountingBackend>();
-  CountingBackend& counted = *backend;
+  auto backend = std::make_unique<TestBackend>();
+  TestBackend& counted = *backend;
   const auto context = Context::create(std::move(backend));
   const Image source = decoded_source(nv12_frame(8, 8));
   FinishedFrame done;

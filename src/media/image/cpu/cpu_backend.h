@@ -13,6 +13,9 @@
 
 namespace corvelin::image {
 
+struct CpuProgram;
+struct DrawState;
+
 struct CpuOptions {
   unsigned workers = 1;  // the drawing thread included
   HalfStorage half = HalfStorage::f32;
@@ -39,6 +42,7 @@ class CpuBackend final : public Backend {
 
  private:
   bool run_one(const Draw& draw);
+  void draw_420(const CpuProgram& program, const DrawState& state, std::uint32_t rows_per_task, CpuTexture& target);
 
   AdapterInfo adapter_;
   DeviceErrors errors_;
