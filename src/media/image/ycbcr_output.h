@@ -15,6 +15,7 @@
 
 #include "media/decoded_frame.h"
 #include "media/image/frame_finish.h"
+#include "media/image/render_error.h"
 
 namespace corvelin::image {
 

@@ -18,12 +18,22 @@ constexpr std::size_t kMostKeyword = 79;
 constexpr std::size_t kHeaderBytes = 33;
 
 void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.insert(out.end(), {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
-                         static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)});
+  for (const int shift : {24, 16, 8, 0}) out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
 void put_u16_le(std::vector<std::uint8_t>& out, std::uint16_t v) {
-  out.insert(out.end(), {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)});
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void store_u16(std::uint8_t* at, std::uint16_t v) {
+  at[0] = static_cast<std::uint8_t>(v >> 8);
+  at[1] = static_cast<std::uint8_t>(v);
+}
+
+void store_u32(std::uint8_t* at, std::uint32_t v) {
+  store_u16(at, static_cast<std::uint16_t>(v >> 16));
+  store_u16(at + 2, static_cast<std::uint16_t>(v));
 }
 
 // Whether the picture can be a PNG and the pixels fill it exactly.
@@ -81,14 +91,10 @@ std::vector<std::uint8_t> encode(std::uint32_t width, std::uint32_t height, std:
 }
 
 // The encoded file with `chunks` (whole chunks) between its header and the rest.
-std::vector<std::uint8_t> spliced(const std::vector<std::uint8_t>& encoded, const std::vector<std::uint8_t>& chunks) {
+std::vector<std::uint8_t> spliced(std::vector<std::uint8_t> encoded, const std::vector<std::uint8_t>& chunks) {
   if (encoded.size() < kHeaderBytes) stop_program("PNG encode");
-  std::vector<std::uint8_t> out;
-  out.reserve(encoded.size() + chunks.size());
-  out.insert(out.end(), encoded.begin(), encoded.begin() + kHeaderBytes);
-  out.insert(out.end(), chunks.begin(), chunks.end());
-  out.insert(out.end(), encoded.begin() + kHeaderBytes, encoded.end());
-  return out;
+  encoded.insert(encoded.begin() + kHeaderBytes, chunks.begin(), chunks.end());
+  return encoded;
 }
 
 // Straight colour from premultiplied: c × 255 / alpha, rounded to the nearest and at most 255.
@@ -147,23 +153,21 @@ void chunk(std::vector<std::uint8_t>& out, std::string_view type, std::span<cons
 }
 
 std::array<std::uint8_t, 56> exif(std::uint32_t width, std::uint32_t height) {
-  std::vector<std::uint8_t> b{'M', 'M', 0x00, 0x2A};
-  const auto entry = [&b](std::uint16_t tag, std::uint32_t value) {
-    b.insert(b.end(), {static_cast<std::uint8_t>(tag >> 8), static_cast<std::uint8_t>(tag), 0x00, 0x04});
-    put_u32(b, 1);
-    put_u32(b, value);
+  std::array<std::uint8_t, 56> b{'M', 'M', 0x00, 0x2A};
+  // One IFD entry of one LONG.
+  const auto entry = [&b](std::size_t at, std::uint16_t tag, std::uint32_t value) {
+    store_u16(&b[at], tag);
+    store_u16(&b[at + 2], 4);
+    store_u32(&b[at + 4], 1);
+    store_u32(&b[at + 8], value);
   };
-  put_u32(b, 8);
-  b.insert(b.end(), {0x00, 0x01});
-  entry(0x8769, 26);  // the Exif IFD, right after this one
-  put_u32(b, 0);
-  b.insert(b.end(), {0x00, 0x02});
-  entry(0xA002, width);
-  entry(0xA003, height);
-  put_u32(b, 0);
-  std::array<std::uint8_t, 56> out{};
-  std::copy(b.begin(), b.end(), out.begin());
-  return out;
+  store_u32(&b[4], 8);
+  store_u16(&b[8], 1);
+  entry(10, 0x8769, 26);  // the Exif IFD, right after this one
+  store_u16(&b[26], 2);
+  entry(28, 0xA002, width);
+  entry(40, 0xA003, height);
+  return b;  // the next-IFD offsets at 22 and 52 stay 0
 }
 
 Result<std::vector<std::uint8_t>, PngError> frame_png(std::uint32_t width, std::uint32_t height,
@@ -175,24 +179,24 @@ Result<std::vector<std::uint8_t>, PngError> frame_png(std::uint32_t width, std::
                                                       std::span<const std::uint8_t> pixels,
                                                       const std::optional<std::vector<std::uint8_t>>& profile) {
   TRY(fits(width, height, pixels.size(), 4));
-  const std::vector<std::uint8_t> encoded = encode(width, height, unpremultiplied(pixels), PNG_COLOR_TYPE_RGBA, 4);
+  std::vector<std::uint8_t> encoded = encode(width, height, unpremultiplied(pixels), PNG_COLOR_TYPE_RGBA, 4);
   std::vector<std::uint8_t> chunks;
   if (profile) {
     std::vector<std::uint8_t> data(kVideo709IccName.begin(), kVideo709IccName.end());
-    data.insert(data.end(), {0, 0});  // the name's end, compression method 0
+    data.resize(data.size() + 2, 0);  // the name's end, compression method 0
     const std::vector<std::uint8_t> stream = zlib_stored(*profile);
     data.insert(data.end(), stream.begin(), stream.end());
     chunk(chunks, "iCCP", data);
   }
   chunk(chunks, "eXIf", exif(width, height));
-  return spliced(encoded, chunks);
+  return spliced(std::move(encoded), chunks);
 }
 
 Result<std::vector<std::uint8_t>, PngError> page_png(std::uint32_t width, std::uint32_t height,
                                                      std::span<const std::uint8_t> pixels,
                                                      const std::vector<std::pair<std::string, std::string>>& texts) {
   TRY(fits(width, height, pixels.size(), 3));
-  const std::vector<std::uint8_t> encoded = encode(width, height, pixels, PNG_COLOR_TYPE_RGB, 3);
+  std::vector<std::uint8_t> encoded = encode(width, height, pixels, PNG_COLOR_TYPE_RGB, 3);
   std::vector<std::uint8_t> chunks;
   const std::uint8_t perceptual = 0;
   chunk(chunks, "sRGB", {&perceptual, 1});
@@ -205,7 +209,7 @@ Result<std::vector<std::uint8_t>, PngError> page_png(std::uint32_t width, std::u
     data.insert(data.end(), value.begin(), value.end());
     chunk(chunks, "iTXt", data);
   }
-  return spliced(encoded, chunks);
+  return spliced(std::move(encoded), chunks);
 }
 
 }  // namespace corvelin::png
