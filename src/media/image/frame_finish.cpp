@@ -82,6 +82,11 @@ void keep_textures(const Pass& pass, std::vector<Tex>& keep) {
 
 }  // namespace
 
+void Canary::lower(std::size_t word) {
+  if (word >= raised_.size()) stop_program("a canary word");
+  raised_[word] = false;
+}
+
 std::vector<std::size_t> Canary::raised() const {
   std::vector<std::size_t> words;
   for (std::size_t i = 0; i < raised_.size(); ++i) {

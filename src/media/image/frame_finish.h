@@ -29,7 +29,7 @@ class Canary {
   explicit Canary(std::size_t words) : raised_(words, true) {}
 
   std::size_t size() const { return raised_.size(); }
-  void lower(std::size_t word) { raised_.at(word) = false; }
+  void lower(std::size_t word);
   // The flags still raised, in ascending order.
   std::vector<std::size_t> raised() const;
 

@@ -1,5 +1,6 @@
 #include "media/image/ycbcr_output.h"
 
+#include <cmath>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -92,6 +93,16 @@ TEST(Ycbcr420Output, AFrameThatFailsTwiceGivesItsTexts) {
   // A failed frame's output is not kept for the next one.
   EXPECT_TRUE(context->try_render_420v(opaque(1, 1, 1), {0, 0, 4, 4}).has_value());
   EXPECT_EQ(b.made[TextureFormat::ycbcr420], 3);
+
+  // Planes of nothing, or of more than a texture holds, cannot be made: the frame fails like any other.
+  testing::internal::CaptureStderr();
+  for (const Rect& extent : {Rect{0, 0, 0.4, 4}, Rect{0, 0, 4, std::nan("")}, Rect{0, 0, 9000, 2}}) {
+    const auto nothing = context->try_render_420v(opaque(1, 1, 1), extent);
+    ASSERT_FALSE(nothing.has_value());
+    EXPECT_NE(nothing.error().text.find("ci: the GPU failed the frame twice: ci: CPU: cannot make a"), std::string::npos)
+        << nothing.error().text;
+  }
+  testing::internal::GetCapturedStderr();
 }
 
 }  // namespace

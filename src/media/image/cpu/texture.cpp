@@ -131,6 +131,7 @@ void CpuTexture::write_rows(std::span<const std::uint8_t> data, std::size_t byte
 void CpuTexture::read_rows(std::span<std::uint8_t> out) const {
   const auto bytes = static_cast<std::size_t>(texture_bytes(width(), height(), format()));
   if (out.size() < bytes) stop_program("texture data size");
+  if (bytes == 0) return;
   if (!valid()) {
     std::memset(out.data(), 0, bytes);
     return;
