@@ -89,6 +89,21 @@ TEST(FrameRun, FusedAndUnfusedDrawingAgree) {
   }
 }
 
+TEST(FrameRun, NothingOfAFusedChildShowsOutsideItsClip) {
+  // A kernel that makes NaN everywhere, cropped to 5 × 3 texels in the middle of a 150 × 9 output: whole
+  // spans and parts of spans outside the crop are transparent, fused or not.
+  const Image nan = grey_source(150, 9).vantle_opacity(std::nan("")).cropped({70, 3, 5, 3});
+  for (const bool fuse : {true, false}) {
+    const std::vector<Vec4> texels = draw(test_context(fuse), nan, {0, 0, 150, 9}, fuse);
+    for (std::size_t i = 0; i < texels.size(); ++i) {
+      const std::size_t x = i % 150;
+      const std::size_t y = i / 150;
+      if (x >= 70 && x < 75 && y >= 3 && y < 6) continue;
+      ASSERT_EQ(texels[i], (Vec4{0, 0, 0, 0})) << fuse << " at " << x << ", " << y;
+    }
+  }
+}
+
 TEST(FrameRun, SourcesUploadOncePerGeneration) {
   auto backend = std::make_unique<TestBackend>();
   TestBackend& counted = *backend;

@@ -68,6 +68,39 @@ float fraction(float f) { return std::isfinite(f) ? std::nearbyint(f * 256.0f) /
 
 std::int64_t index_of(float base) { return saturating_cast<std::int32_t>(base); }
 
+// Canvas units to texels: a division, or for a power of two the multiplication by its reciprocal, which
+// rounds to the same value.
+struct Scale {
+  float units = 1;
+  float reciprocal = 0;  // 0 unless exact
+
+  float in_texels(float v) const { return reciprocal != 0 ? v * reciprocal : v / units; }
+};
+
+Scale scale_of(float units) {
+  int exponent = 0;
+  const bool power_of_two = std::isfinite(units) && units > 0 && std::frexp(units, &exponent) == 0.5f;
+  return {units, power_of_two ? 1 / units : 0.0f};
+}
+
+// A coordinate in texels split into the texel at or below it and the fraction past it taken to 1/256.
+struct Split {
+  std::int64_t index;
+  float fraction;
+};
+
+Split split(float u) {
+  if (std::fabs(u) < 4194304.0f) {
+    // floor and round-to-nearest-even without library calls, exact in this range.
+    const auto whole = static_cast<std::int32_t>(u);
+    const auto below = static_cast<float>(whole) > u ? whole - 1 : whole;
+    const float f = u - static_cast<float>(below);
+    return {below, ((f * 256.0f + 8388608.0f) - 8388608.0f) / 256.0f};
+  }
+  const float base = std::floor(u);
+  return {index_of(base), fraction(u - base)};
+}
+
 }  // namespace
 
 float unorm8(std::uint8_t byte) { return unorm8_table()[byte]; }
@@ -108,15 +141,17 @@ namespace {
 // The bilinear read of each point, a texel being given by fetch(x, y).
 template <class Fetch>
 void bilinear_points(const Placement& at, const float* x, const float* y, int n, Pixels& out, Fetch fetch) {
+  const Scale sx = scale_of(at.units_x);
+  const Scale sy = scale_of(at.units_y);
   for (int i = 0; i < n; ++i) {
-    const float ux = (x[i] - at.origin_x) / at.units_x - 0.5f;
-    const float uy = (y[i] - at.origin_y) / at.units_y - 0.5f;
-    const float bx = std::floor(ux);
-    const float by = std::floor(uy);
-    const float fx = fraction(ux - bx);
-    const float fy = fraction(uy - by);
-    const std::int64_t cx = index_of(bx);
-    const std::int64_t cy = index_of(by);
+    const float ux = sx.in_texels(x[i] - at.origin_x) - 0.5f;
+    const float uy = sy.in_texels(y[i] - at.origin_y) - 0.5f;
+    const Split px = split(ux);
+    const Split py = split(uy);
+    const float fx = px.fraction;
+    const float fy = py.fraction;
+    const std::int64_t cx = px.index;
+    const std::int64_t cy = py.index;
     Vec4 v;
     if (fy == 0 && fx == 0) {
       v = fetch(cx, cy);
