@@ -18,6 +18,8 @@ struct DrawState;
 
 struct CpuOptions {
   unsigned workers = 1;  // the drawing thread included
+  // Half-float textures as floats: on the 1080p layer stack of bench/image_engine_bench.cpp, 16-bit
+  // patterns cost more to convert than their smaller footprint saves.
   HalfStorage half = HalfStorage::f32;
   bool checked = false;  // verify every texel read (a debugging switch)
 };
