@@ -94,9 +94,9 @@ std::shared_ptr<const std::vector<float>> warm_lut() {
 
 Image layer_stack(const Image& video, const Image& title_layer, const std::shared_ptr<const std::vector<float>>& lut) {
   const Rect pane{240, 135, 1440, 810};
-  const Image backdrop = Image::generate(Filter{Filter::LinearGradient{
-                                             {0, 0}, {kWidth, kHeight}, RGBA{0.1, 0.12, 0.3, 1}, RGBA{0.5, 0.2, 0.4, 1}}})
-                             .cropped(kCanvas);
+  const Filter gradient{
+      Filter::LinearGradient{{0, 0}, {kWidth, kHeight}, RGBA{0.1, 0.12, 0.3, 1}, RGBA{0.5, 0.2, 0.4, 1}}};
+  const Image backdrop = Image::generate(gradient).cropped(kCanvas);
   const Image shadow = Image::generate(Filter{Filter::RoundedRectangle{24, {250, 115, 1440, 810}, RGBA{0, 0, 0, 0.5}}})
                            .applying_gaussian_blur(32);
   const Image picture = video.transform({0.75, 0, 0, 0.75, pane.x, pane.y})

@@ -112,8 +112,12 @@ Result<Bitmap, RenderError> Context::read(const Image& image, const Rect& extent
     DrawnFrame drawn = draw_checked(image, extent, format);
     const auto submitted = std::chrono::steady_clock::now();
     submit_frame(drawn.frame, true);
-    Bitmap bitmap{width, height, std::vector<std::uint8_t>(texture_bytes(width, height, format))};
-    backend_->read(*drawn.output.texture(), bitmap.bytes);
+    Bitmap bitmap{width, height, {}};
+    // An output that could not be made fails the check below; its size may be more than memory holds.
+    if (const Texture& output = *drawn.output.texture(); output.valid()) {
+      bitmap.bytes.resize(texture_bytes(width, height, format));
+      backend_->read(output, bitmap.bytes);
+    }
     Canary& canary = *drawn.frame.canary;
     canary.lower(canary.size() - 1);
     if (std::getenv("CORVELIN_CI_TRACE") != nullptr) {

@@ -68,7 +68,8 @@ TEST(Readback, FailedFramesAreDrawnOnceMore) {
       {"the device lost", [](TestBackend& b) { b.errors().record_loss("Destroyed: the device went away"); }, false,
        lost, "ci: the GPU failed the frame twice: " + lost + "; then " + lost},
       {"errors while running", [](TestBackend& b) { b.error_in_run = "out of memory"; }, false,
-       "ci: CPU: out of memory", "ci: the GPU failed the frame twice: ci: CPU: out of memory; then ci: CPU: out of memory"},
+       "ci: CPU: out of memory",
+       "ci: the GPU failed the frame twice: ci: CPU: out of memory; then ci: CPU: out of memory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,6 +96,19 @@ TEST(Readback, FailedFramesAreDrawnOnceMore) {
       EXPECT_EQ(b.writes, 2);
     }
   }
+}
+
+TEST(Readback, PicturesLargerThanATextureFailTwice) {
+  const auto context = test_context();
+  testing::internal::CaptureStderr();
+  const auto bitmap = context->render_rgba8(Image::color(RGBA{1, 0, 0, 1}), {0, 0, 1e6, 1e6});
+  testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(bitmap.has_value());
+  EXPECT_EQ(bitmap.error().text.rfind("ci: the GPU failed the frame twice: ci: CPU: cannot make a 1000000x1000000 "
+                                      "texture: each side must be 1 to 8192 texels",
+                                      0),
+            0u)
+      << bitmap.error().text;
 }
 
 TEST(Readback, ErrorsBeforeTheFrameNeverFailIt) {

@@ -39,11 +39,16 @@ Result<DecodedFrame, RenderError> Context::finish_420v(Pending420v pending) {
   if (pending.planes == nullptr || !pending.canary) stop_program("readback buffers");
   const std::uint32_t w = pending.width;
   const std::uint32_t h = pending.height;
-  const std::size_t luma_bytes = std::size_t{w} * h;
-  std::vector<std::uint8_t> luma(texture_bytes(w, h, TextureFormat::ycbcr420));
-  backend_->read(*pending.planes, luma);
-  std::vector<std::uint8_t> chroma(luma.begin() + static_cast<std::ptrdiff_t>(luma_bytes), luma.end());
-  luma.resize(luma_bytes);
+  std::vector<std::uint8_t> luma;
+  std::vector<std::uint8_t> chroma;
+  // Planes that could not be made fail the check below; their size may be more than memory holds.
+  if (pending.planes->valid()) {
+    const std::size_t luma_bytes = std::size_t{w} * h;
+    luma.resize(texture_bytes(w, h, TextureFormat::ycbcr420));
+    backend_->read(*pending.planes, luma);
+    chroma.assign(luma.begin() + static_cast<std::ptrdiff_t>(luma_bytes), luma.end());
+    luma.resize(luma_bytes);
+  }
   pending.canary->lower(pending.canary->size() - 1);
 
   if (auto checked = check(*pending.canary, pending.errors_mark); !checked) {

@@ -86,7 +86,8 @@ TEST(Ycbcr420Output, AFrameThatFailsTwiceGivesItsTexts) {
   testing::internal::CaptureStderr();
   const auto failed = context->try_render_420v(opaque(1, 1, 1), {0, 0, 4, 4});
   const std::string dropped = "ci: 1 of 2 command buffers didn't finish on the GPU (dropped or cut short): [0]";
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "ci: a frame failed on the GPU (" + dropped + "); drawing it again\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "ci: a frame failed on the GPU (" + dropped + "); drawing it again\n");
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error().text, "ci: the GPU failed the frame twice: " + dropped + "; then " + dropped);
   EXPECT_EQ(context->generation(), 2u);
@@ -96,11 +97,12 @@ TEST(Ycbcr420Output, AFrameThatFailsTwiceGivesItsTexts) {
 
   // Planes of nothing, or of more than a texture holds, cannot be made: the frame fails like any other.
   testing::internal::CaptureStderr();
-  for (const Rect& extent : {Rect{0, 0, 0.4, 4}, Rect{0, 0, 4, std::nan("")}, Rect{0, 0, 9000, 2}}) {
+  const Rect extents[] = {{0, 0, 0.4, 4}, {0, 0, 4, std::nan("")}, {0, 0, 9000, 2}, {0, 0, 1e7, 1e7}};
+  for (const Rect& extent : extents) {
     const auto nothing = context->try_render_420v(opaque(1, 1, 1), extent);
     ASSERT_FALSE(nothing.has_value());
-    EXPECT_NE(nothing.error().text.find("ci: the GPU failed the frame twice: ci: CPU: cannot make a"), std::string::npos)
-        << nothing.error().text;
+    const std::string& text = nothing.error().text;
+    EXPECT_EQ(text.rfind("ci: the GPU failed the frame twice: ci: CPU: cannot make a", 0), 0u) << text;
   }
   testing::internal::GetCapturedStderr();
 }

@@ -35,7 +35,9 @@ std::optional<std::vector<std::uint8_t>> bt709_profile(const char* description) 
   // files written from one picture the same from run to run. The profile carries no checksum over it.
   constexpr std::size_t kDate = 24;
   constexpr std::uint8_t kFixedDate[12] = {0x07, 0xE8, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0};
-  if (bytes && bytes->size() >= kDate + sizeof kFixedDate) std::copy_n(kFixedDate, sizeof kFixedDate, bytes->begin() + kDate);
+  if (bytes && bytes->size() >= kDate + sizeof kFixedDate) {
+    std::copy_n(kFixedDate, sizeof kFixedDate, bytes->begin() + kDate);
+  }
   return bytes;
 }
 

@@ -33,7 +33,8 @@ std::vector<Chunk> chunks_of(const Bytes& file) {
     const auto begin = file.begin() + static_cast<std::ptrdiff_t>(at + 8);
     const uLong crc = crc32(0, file.data() + at + 4, length + 4);
     EXPECT_EQ(u32_at(file, at + 8 + length), crc);
-    chunks.push_back({std::string(file.begin() + static_cast<std::ptrdiff_t>(at + 4), begin), Bytes(begin, begin + length)});
+    const std::string type(file.begin() + static_cast<std::ptrdiff_t>(at + 4), begin);
+    chunks.push_back({type, Bytes(begin, begin + length)});
     at += 12 + length;
   }
   EXPECT_EQ(at, file.size());

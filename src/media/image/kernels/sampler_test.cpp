@@ -134,7 +134,9 @@ Vec4 reference_read(const TestTexture& t, const Placement& at, float x, float y,
   const float fy = fraction(uy - by);
   const std::int64_t cx = saturating_cast<std::int32_t>(bx);
   const std::int64_t cy = saturating_cast<std::int32_t>(by);
-  const auto at_texel = [&](std::int64_t dx, std::int64_t dy) { return texel(t.source(), cx + dx, cy + dy, clear_edge); };
+  const auto at_texel = [&](std::int64_t dx, std::int64_t dy) {
+    return texel(t.source(), cx + dx, cy + dy, clear_edge);
+  };
   if (fx == 0 && fy == 0) return at_texel(0, 0);
   if (fy == 0) return mix(at_texel(0, 0), at_texel(1, 0), fx);
   if (fx == 0) return mix(at_texel(0, 0), at_texel(0, 1), fy);
