@@ -140,8 +140,9 @@ Result<Bitmap, RenderError> Context::render_rgba8(const Image& image, const Rect
 }
 
 std::size_t Context::prepare(const Image& image, const Rect& extent, TextureFormat format) {
+  // Nothing to prepare for an output that cannot be made, and no error for the frames being drawn.
   const auto [width, height] = output_size(extent);
-  if (!fuse_ || width == 0 || height == 0) return 0;
+  if (!fuse_ || width == 0 || height == 0 || width > kMaxTextureSide || height > kMaxTextureSide) return 0;
   std::vector<Pass> passes;
   {
     const Tex out = output(extent, format);

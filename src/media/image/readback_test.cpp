@@ -36,18 +36,24 @@ TEST(Readback, BitmapsComeTopRowFirst) {
                                                       0, 0,   0, 255, 64, 0,   0, 255, 128, 0,   0, 255}));
 }
 
-TEST(Readback, ExtentsThatRoundToNothingDrawNothing) {
+TEST(Readback, ExtentsThatRoundToNothingDrawNothingAndPrepareNothing) {
+  const Image image = grey_source(4, 4).vantle_opacity(0.5);
   for (const Rect& extent : {Rect{0, 0, 0.4, 5}, Rect{0, 0, 5, kNaN}, Rect{0, 0, -2, 3}}) {
     auto backend = std::make_unique<TestBackend>();
     TestBackend& b = *backend;
     const auto context = test_context(std::move(backend));
-    const auto bitmap = context->render_rgba8(grey_source(4, 4).vantle_opacity(0.5), extent);
+    const auto bitmap = context->render_rgba8(image, extent);
     ASSERT_TRUE(bitmap.has_value());
     EXPECT_TRUE(bitmap->bytes.empty());
+    EXPECT_EQ(context->prepare(image, extent, TextureFormat::rgba8), 0u);
     EXPECT_EQ(b.runs, 0);
     EXPECT_TRUE(b.made.empty());
-    EXPECT_EQ(context->prepare(grey_source(4, 4).vantle_opacity(0.5), extent, TextureFormat::rgba8), 0u);
   }
+  // Too wide to draw: preparing it leaves no error behind for the frames being drawn.
+  auto backend = std::make_unique<TestBackend>();
+  TestBackend& b = *backend;
+  EXPECT_EQ(test_context(std::move(backend))->prepare(image, {0, 0, 9000, 1}, TextureFormat::rgba8), 0u);
+  EXPECT_EQ(b.errors().mark(), 0u);
 }
 
 TEST(Readback, FailedFramesAreDrawnOnceMore) {
