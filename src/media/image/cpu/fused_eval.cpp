@@ -91,7 +91,8 @@ FusedCode plan(const FusedProgram& program) {
     }
     const FusedProgram::Instruction& in = program.code[i];
     if (in.code != Code::clip || in.map || in.values[0] == 0) continue;
-    bool own = true;
+    // The child's values are first[i] + 1 … i; none may be read after the clip or be the result.
+    bool own = program.result <= first[i] || program.result > i;
     for (std::size_t k = first[i]; k < i; ++k) own = own && last_read[k + 1] <= i;
     if (own) code.clips_from[first[i]].insert(code.clips_from[first[i]].begin(), i);
   }
