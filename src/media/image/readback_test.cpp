@@ -52,7 +52,8 @@ TEST(Readback, ExtentsThatRoundToNothingDrawNothingAndPrepareNothing) {
   // Too wide to draw: preparing it leaves no error behind for the frames being drawn.
   auto backend = std::make_unique<TestBackend>();
   TestBackend& b = *backend;
-  EXPECT_EQ(test_context(std::move(backend))->prepare(image, {0, 0, 9000, 1}, TextureFormat::rgba8), 0u);
+  const auto context = test_context(std::move(backend));
+  EXPECT_EQ(context->prepare(image, {0, 0, 9000, 1}, TextureFormat::rgba8), 0u);
   EXPECT_EQ(b.errors().mark(), 0u);
 }
 
