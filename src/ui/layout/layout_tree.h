@@ -87,6 +87,8 @@ class LayoutTree {
   const NodeLayout& layout(NodeId node) const { return nodes_[node].layout; }
   // The border box in window coordinates; empty for a box that is not displayed.
   const Bounds& bounds(NodeId node) const { return nodes_[node].bounds; }
+  // Whether the box is displayed: neither it nor an ancestor has display none.
+  bool shown(NodeId node) const { return nodes_[node].shown; }
 
  private:
   friend class FlexLayout;

@@ -1,0 +1,53 @@
+#include "ui/paint/box_decorations.h"
+
+#include <algorithm>
+
+#include "ui/paint/fill.h"
+
+namespace corvelin::ui {
+namespace {
+
+// Far enough that no window reaches it, near enough that scaled coordinates stay exact.
+constexpr float kUnbounded = 1'000'000;
+
+}  // namespace
+
+void paint_box(Painter& painter, const Style& style, const Bounds& bounds) {
+  Quad quad{bounds, style.background, style.border_widths, style.border_colour, style.border_style, style.corner_radii};
+  const auto& shadows = style.box_shadows;
+  if (shadows.empty()) return painter.paint_quad(quad);
+  const bool opaque = FillShader::opaque(style.background);
+  for (const BoxShadow& shadow : shadows) {
+    if (!shadow.inset) painter.paint_shadow(bounds, style.corner_radii, shadow, opaque);
+  }
+  const bool inset = std::any_of(shadows.begin(), shadows.end(), [](const BoxShadow& s) { return s.inset; });
+  if (!inset) return painter.paint_quad(quad);
+  // Inset shadows lie over the background and under the border.
+  Quad background;
+  background.bounds = bounds;
+  background.background = style.background;
+  background.corner_radii = style.corner_radii;
+  painter.paint_quad(background);
+  for (const BoxShadow& shadow : shadows) {
+    if (shadow.inset) painter.paint_shadow(bounds, style.corner_radii, shadow);
+  }
+  quad.background = Background{};
+  painter.paint_quad(quad);
+}
+
+Bounds overflow_clip(const Style& style, const Bounds& bounds) {
+  const Edges<float>& border = style.border_widths;
+  const auto inset = [](float width) { return width > 0 ? width : 0.0f; };
+  Bounds clip{{-kUnbounded, -kUnbounded}, {2 * kUnbounded, 2 * kUnbounded}};
+  if (style.overflow_x != Overflow::visible) {
+    clip.origin.x = bounds.origin.x + inset(border.left);
+    clip.size.width = std::max(0.0f, bounds.size.width - inset(border.left) - inset(border.right));
+  }
+  if (style.overflow_y != Overflow::visible) {
+    clip.origin.y = bounds.origin.y + inset(border.top);
+    clip.size.height = std::max(0.0f, bounds.size.height - inset(border.top) - inset(border.bottom));
+  }
+  return clip;
+}
+
+}  // namespace corvelin::ui

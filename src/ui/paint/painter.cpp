@@ -1,0 +1,364 @@
+#include "ui/paint/painter.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include "ui/paint/blend.h"
+#include "ui/paint/fill.h"
+#include "ui/paint/qt_painter.h"
+#include "ui/paint/shadow_mask.h"
+
+namespace corvelin::ui {
+namespace {
+
+bool finite(float v) { return std::isfinite(v); }
+
+// Whole device pixels for logical bounds, each edge snapped on its own as quads are.
+PixelRect snapped(const Bounds& bounds, float scale) {
+  const auto edge = [scale](float v) {
+    return static_cast<int>(std::clamp(std::round(v * scale), -16'777'216.0f, 16'777'216.0f));
+  };
+  return {edge(bounds.origin.x), edge(bounds.origin.y), edge(bounds.right()), edge(bounds.bottom())};
+}
+
+Bounds device_box(const Bounds& bounds, float scale) {
+  return Bounds{{bounds.origin.x * scale, bounds.origin.y * scale},
+                {bounds.size.width * scale, bounds.size.height * scale}};
+}
+
+}  // namespace
+
+// The Qt side of a painter: a QImage over the target's memory with its own painter, and a one-byte
+// image paths are rasterised into before they are filled.
+struct Painter::QtSide {
+  explicit QtSide(const PixelTarget& target)
+      : image(reinterpret_cast<uchar*>(target.pixels), target.width, target.height,
+              static_cast<qsizetype>(target.stride * 4), QImage::Format_ARGB32_Premultiplied) {}
+
+  QImage image;
+  std::unique_ptr<QPainter> painter;  // over `image`, once the toolkit draws with Qt
+  QImage coverage;
+};
+
+struct PainterInternals {
+  static Painter::QtSide& qt(Painter& painter) {
+    if (!painter.qt_) painter.qt_ = std::make_unique<Painter::QtSide>(painter.target_);
+    return *painter.qt_;
+  }
+
+  // Fills a path given in device pixels: its coverage is rasterised by Qt, then every covered pixel
+  // takes the fill's colour there, as a quad over the path's bounds would have it.
+  static void fill(Painter& painter, const QPainterPath& path, const Background& fill) {
+    const QRectF bounds = path.boundingRect();
+    const PixelRect area =
+        PixelRect{static_cast<int>(std::floor(std::max(bounds.left(), -1e7))),
+                  static_cast<int>(std::floor(std::max(bounds.top(), -1e7))),
+                  static_cast<int>(std::ceil(std::min(bounds.right(), 1e7))),
+                  static_cast<int>(std::ceil(std::min(bounds.bottom(), 1e7)))}
+            .intersect(painter.clip_pixels());
+    if (area.empty()) return;
+    const FillShader shader(fill,
+                            Bounds{{static_cast<float>(bounds.left()), static_cast<float>(bounds.top())},
+                                   {static_cast<float>(bounds.width()), static_cast<float>(bounds.height())}},
+                            painter.scale_);
+    if (shader.invisible()) return;
+
+    QImage& coverage = qt(painter).coverage;
+    if (coverage.width() < area.width() || coverage.height() < area.height()) {
+      coverage = QImage(std::max(coverage.width(), area.width()), std::max(coverage.height(), area.height()),
+                        QImage::Format_Alpha8);
+    }
+    coverage.fill(0);
+    {
+      QPainter raster(&coverage);
+      raster.setRenderHint(QPainter::Antialiasing);
+      raster.translate(-area.x0, -area.y0);
+      raster.fillPath(path, QColor(0, 0, 0, 255));
+    }
+
+    const float opacity = painter.opacity();
+    const std::uint32_t solid = shader.uniform() ? blend::premultiplied(shader.colour(), opacity) : 0;
+    for (int y = area.y0; y < area.y1; ++y) {
+      const std::uint8_t* covered = coverage.constScanLine(y - area.y0);
+      std::uint32_t* row = painter.target_.row(y) + area.x0;
+      if (shader.uniform()) {
+        blend::masked_span(row, covered, area.width(), solid);
+        continue;
+      }
+      const float py = static_cast<float>(y) + 0.5f;
+      for (int i = 0; i < area.width(); ++i) {
+        if (covered[i] == 0) continue;
+        blend::pixel(row[i], shader.at(static_cast<float>(area.x0 + i) + 0.5f, py),
+                     opacity * static_cast<float>(covered[i]) / 255.0f);
+      }
+    }
+  }
+
+  static QPainter& qt_painter(Painter& painter) {
+    Painter::QtSide& side = qt(painter);
+    if (!side.painter) side.painter = std::make_unique<QPainter>(&side.image);
+    QPainter& qt = *side.painter;
+    const PixelRect& clip = painter.clip_pixels();
+    if (clip == PixelRect{0, 0, painter.target().width, painter.target().height}) {
+      qt.setClipping(false);
+    } else {
+      qt.setClipRect(QRect(clip.x0, clip.y0, std::max(clip.width(), 0), std::max(clip.height(), 0)));
+    }
+    qt.setOpacity(painter.opacity());
+    return qt;
+  }
+
+  static QPainterPath device_path(const Path& path, float scale) {
+    QPainterPath out;
+    out.setFillRule(Qt::WindingFill);
+    const auto at = [scale](Point p) { return QPointF(p.x * scale, p.y * scale); };
+    for (const Path::Segment& segment : path.segments()) {
+      switch (segment.verb) {
+        case Path::Verb::move:
+          out.moveTo(at(segment.to));
+          break;
+        case Path::Verb::line:
+          out.lineTo(at(segment.to));
+          break;
+        case Path::Verb::curve:
+          out.quadTo(at(segment.control), at(segment.to));
+          break;
+        case Path::Verb::close:
+          out.closeSubpath();
+          break;
+      }
+    }
+    return out;
+  }
+};
+
+QPainter& qt_painter(Painter& painter) { return PainterInternals::qt_painter(painter); }
+
+Painter::Painter(PixelTarget target, float scale, ShadowMaskCache* masks)
+    : target_(target),
+      scale_(finite(scale) && scale > 0 ? scale : 1),
+      masks_(masks != nullptr ? masks : &ShadowMaskCache::shared()) {
+  clips_.push_back(PixelRect{0, 0, std::max(target.width, 0), std::max(target.height, 0)});
+  opacities_.push_back(1);
+}
+
+Painter::~Painter() = default;
+
+void Painter::clear(Hsla colour) {
+  const std::uint32_t value = blend::premultiplied(to_rgba(colour));
+  for (int y = 0; y < target_.height; ++y) std::fill_n(target_.row(y), target_.width, value);
+}
+
+void Painter::paint_quad(const Quad& quad) {
+  if (!(opacity() > 0)) return;
+  const auto shape = QuadShape::snap(quad.bounds, quad.corner_radii, quad.border_widths, scale_);
+  if (!shape) return;
+  draw_quad(target_, clip_pixels(), *shape, FillShader(quad.background, device_box(quad.bounds, scale_), scale_),
+            shape->bordered() ? to_rgba(quad.border_colour) : Rgba{}, quad.border_style == BorderStyle::dashed,
+            opacity());
+}
+
+void Painter::paint_underline(const Bounds& bounds, Hsla colour) {
+  Quad quad;
+  quad.bounds = bounds;
+  quad.background = solid(colour);
+  paint_quad(quad);
+}
+
+void Painter::paint_shadow(const Bounds& element, const Corners<float>& radii, const BoxShadow& shadow,
+                           bool covered) {
+  const Rgba colour = to_rgba(shadow.colour);
+  if (!(opacity() > 0) || !(colour.a > 0)) return;
+  if (!finite(shadow.offset.x) || !finite(shadow.offset.y) || !finite(shadow.blur) || !finite(shadow.spread)) return;
+  const auto element_shape = QuadShape::snap(element, radii, {}, scale_);
+  if (!element_shape) return;
+
+  // The spread moves every edge out (in, for an inset shadow) and rounded corners with them.
+  const float spread = shadow.inset ? -shadow.spread : shadow.spread;
+  const Bounds bounds{{element.origin.x + shadow.offset.x - spread, element.origin.y + shadow.offset.y - spread},
+                      {element.size.width + 2 * spread, element.size.height + 2 * spread}};
+  const auto spread_radius = [spread](float r) { return r > 0 ? std::max(0.0f, r + spread) : 0.0f; };
+  const Corners<float> shadow_radii{spread_radius(radii.top_left), spread_radius(radii.top_right),
+                                    spread_radius(radii.bottom_right), spread_radius(radii.bottom_left)};
+  const auto shape = QuadShape::snap(bounds, shadow_radii, {}, scale_);
+  const float diagonal = std::hypot(static_cast<float>(target_.width), static_cast<float>(target_.height));
+  const float sigma = std::min(std::max(shadow.blur, 0.0f) * scale_, std::max(diagonal, 1.0f));
+
+  if (shadow.inset) return paint_inset_shadow(*element_shape, shape ? &*shape : nullptr, sigma, colour);
+  if (!shape) return;
+  if (sigma == 0) {
+    draw_quad(target_, clip_pixels(), *shape, FillShader(solid(shadow.colour), {}, scale_), {}, false, opacity());
+    return;
+  }
+  // Under an opaque element drawn next at full opacity the shadow would never be seen.
+  const bool hidden = covered && opacity() >= 1;
+  paint_outer_shadow(*shape, sigma, colour, hidden ? &*element_shape : nullptr);
+}
+
+void Painter::paint_outer_shadow(const QuadShape& shape, float sigma, const Rgba& colour, const QuadShape* above) {
+  const BlurredRect rect{static_cast<int>(shape.width()), static_cast<int>(shape.height()), shape.radii, sigma};
+  const int margin = shadow_margin(sigma);
+  const PixelRect covered = shape.pixels();
+  const PixelRect reach{covered.x0 - margin, covered.y0 - margin, covered.x1 + margin, covered.y1 + margin};
+  const std::shared_ptr<const ShadowMask> mask = masks_->worth_caching(rect) ? masks_->get(rect) : nullptr;
+  PixelRect area = reach.intersect(clip_pixels());
+  if (mask) {
+    area = area.intersect({reach.x0 + mask->x0, reach.y0 + mask->y0, reach.x0 + mask->x1, reach.y0 + mask->y1});
+  }
+  if (area.empty()) return;
+  const std::uint32_t src = blend::premultiplied(colour, opacity());
+
+  // What the element above will cover whole: all of its box but the corners' squares.
+  PixelRect hidden{};
+  int corner = 0;
+  if (above != nullptr) {
+    hidden = above->pixels();
+    const Corners<float>& r = above->radii;
+    corner = static_cast<int>(std::ceil(std::max({r.top_left, r.top_right, r.bottom_right, r.bottom_left})));
+  }
+  if (!mask) coverage_.resize(static_cast<std::size_t>(area.width()));
+  const auto draw = [&](int y, int x0, int x1) {
+    if (x0 >= x1) return;
+    if (mask) {
+      return blend::masked_span(target_.row(y) + x0, mask->row(y - reach.y0) + (x0 - reach.x0), x1 - x0, src);
+    }
+    // Too big to keep: only the visible pixels are worked out.
+    const float py = static_cast<float>(y - covered.y0) + 0.5f;
+    for (int x = x0; x < x1; ++x) {
+      coverage_[x - x0] = static_cast<std::uint8_t>(
+          blend::to_byte(blurred_coverage(rect, static_cast<float>(x - covered.x0) + 0.5f, py)));
+    }
+    blend::masked_span(target_.row(y) + x0, coverage_.data(), x1 - x0, src);
+  };
+  for (int y = area.y0; y < area.y1; ++y) {
+    int skip0 = area.x1;
+    int skip1 = area.x1;
+    if (y >= hidden.y0 && y < hidden.y1) {
+      const bool by_corner = y < hidden.y0 + corner || y >= hidden.y1 - corner;
+      skip0 = std::clamp(by_corner ? hidden.x0 + corner : hidden.x0, area.x0, area.x1);
+      skip1 = std::clamp(by_corner ? hidden.x1 - corner : hidden.x1, skip0, area.x1);
+    }
+    draw(y, area.x0, skip0);
+    draw(y, skip1, area.x1);
+  }
+}
+
+void Painter::paint_inset_shadow(const QuadShape& element, const QuadShape* shadow, float sigma, const Rgba& colour) {
+  const PixelRect area = element.pixels().intersect(clip_pixels());
+  if (area.empty()) return;
+  const std::uint32_t src = blend::premultiplied(colour, opacity());
+
+  // The shadow is what the shadow's shape, blurred, leaves uncovered inside the element's outline.
+  const OutlineCoverage inside(element);
+  std::optional<OutlineCoverage> sharp;
+  std::shared_ptr<const ShadowMask> mask;
+  std::optional<BlurredRect> rect;
+  PixelRect reach;
+  if (shadow != nullptr && sigma == 0) {
+    sharp.emplace(*shadow);
+    reach = shadow->pixels();
+  } else if (shadow != nullptr) {
+    rect = BlurredRect{static_cast<int>(shadow->width()), static_cast<int>(shadow->height()), shadow->radii, sigma};
+    const int margin = shadow_margin(sigma);
+    const PixelRect covered = shadow->pixels();
+    reach = {covered.x0 - margin, covered.y0 - margin, covered.x1 + margin, covered.y1 + margin};
+    if (masks_->worth_caching(*rect)) mask = masks_->get(*rect);
+  }
+  // Deep inside the shadow's shape nothing is left: those pixels need no work.
+  PixelRect hidden{};
+  if (shadow != nullptr) {
+    const Corners<float>& r = shadow->radii;
+    const int depth = static_cast<int>(std::ceil(std::max({r.top_left, r.top_right, r.bottom_right, r.bottom_left}))) +
+                      (rect ? shadow_margin(sigma) : 0) + 1;
+    const PixelRect whole = shadow->pixels();
+    hidden = {whole.x0 + depth, whole.y0 + depth, whole.x1 - depth, whole.y1 - depth};
+  }
+  coverage_.resize(static_cast<std::size_t>(area.width()) * 2);
+  std::uint8_t* row = coverage_.data();
+  std::uint8_t* shaded = row + area.width();
+  // Columns x0 up to x1 of row y.
+  const auto draw = [&](int y, int x0, int x1) {
+    if (x0 >= x1) return;
+    inside.row(y, x0, x1, row);
+    const PixelRect part = PixelRect{x0, y, x1, y + 1}.intersect(reach);
+    if (shadow != nullptr && !part.empty()) {
+      const int offset = part.x0 - x0;
+      if (sharp) {
+        sharp->row(y, part.x0, part.x1, shaded);
+      } else if (mask) {
+        std::copy_n(mask->row(y - reach.y0) + (part.x0 - reach.x0), part.width(), shaded);
+      } else {
+        const float py = static_cast<float>(y - shadow->pixels().y0) + 0.5f;
+        for (int x = part.x0; x < part.x1; ++x) {
+          shaded[x - part.x0] = static_cast<std::uint8_t>(
+              blend::to_byte(blurred_coverage(*rect, static_cast<float>(x - shadow->pixels().x0) + 0.5f, py)));
+        }
+      }
+      for (int i = 0; i < part.width(); ++i) {
+        row[offset + i] = static_cast<std::uint8_t>(blend::byte_mul(row[offset + i], 255u - shaded[i]));
+      }
+    }
+    blend::masked_span(target_.row(y) + x0, row, x1 - x0, src);
+  };
+  for (int y = area.y0; y < area.y1; ++y) {
+    if (y < hidden.y0 || y >= hidden.y1) {
+      draw(y, area.x0, area.x1);
+      continue;
+    }
+    const int skip0 = std::clamp(hidden.x0, area.x0, area.x1);
+    const int skip1 = std::clamp(hidden.x1, skip0, area.x1);
+    draw(y, area.x0, skip0);
+    draw(y, skip1, area.x1);
+  }
+}
+
+void Painter::fill_path(const Path& path, const Background& fill) {
+  if (!(opacity() > 0) || path.point_count() < 2 || !path.finite()) return;
+  PainterInternals::fill(*this, PainterInternals::device_path(path, scale_), fill);
+}
+
+void Painter::stroke_path(const Path& path, float width, Hsla colour) {
+  if (!(opacity() > 0) || path.point_count() < 2 || !path.finite() || !(width > 0) || !finite(width)) return;
+  QPainterPathStroker stroker;
+  stroker.setWidth(width * scale_);
+  stroker.setCapStyle(Qt::FlatCap);
+  stroker.setJoinStyle(Qt::MiterJoin);
+  PainterInternals::fill(*this, stroker.createStroke(PainterInternals::device_path(path, scale_)), solid(colour));
+}
+
+void Painter::push_clip(const Bounds& bounds) {
+  const bool placed = finite(bounds.origin.x) && finite(bounds.origin.y) && finite(bounds.size.width) &&
+                      finite(bounds.size.height) && bounds.size.width > 0 && bounds.size.height > 0;
+  // A clip that cannot be placed hides what it holds.
+  clips_.push_back(placed ? snapped(bounds, scale_).intersect(clip_pixels()) : PixelRect{});
+}
+
+void Painter::pop_clip() {
+  assert(clips_.size() > 1 && "a clip popped that was never pushed");
+  if (clips_.size() > 1) clips_.pop_back();
+}
+
+void Painter::push_opacity(float value) {
+  const float factor = std::isnan(value) ? 1.0f : std::clamp(value, 0.0f, 1.0f);
+  opacities_.push_back(opacity() * factor);
+}
+
+void Painter::pop_opacity() {
+  assert(opacities_.size() > 1 && "an opacity popped that was never pushed");
+  if (opacities_.size() > 1) opacities_.pop_back();
+}
+
+Bounds Painter::content_mask() const {
+  const PixelRect& clip = clip_pixels();
+  return Bounds{{static_cast<float>(clip.x0) / scale_, static_cast<float>(clip.y0) / scale_},
+                {static_cast<float>(std::max(clip.width(), 0)) / scale_,
+                 static_cast<float>(std::max(clip.height(), 0)) / scale_}};
+}
+
+}  // namespace corvelin::ui

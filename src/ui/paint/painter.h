@@ -1,0 +1,85 @@
+#pragma once
+// The painter elements draw with: quads, box shadows, underlines and paths, given in logical pixels and
+// drawn onto device pixels `scale` times finer. A stack of clip rectangles limits what is drawn and a
+// stack of opacities multiplies into every alpha drawn, so an element's opacity reaches all it contains.
+//
+// Bad input never stops a frame: a primitive with a coordinate that is not finite is skipped, empty or
+// negative sizes draw nothing, blurs are capped at the target's diagonal, a path through fewer than two
+// points draws nothing, and popping more clips or opacities than were pushed is ignored (a debug build
+// asserts).
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ui/paint/path.h"
+#include "ui/paint/pixel_target.h"
+#include "ui/paint/quad.h"
+#include "ui/style/background.h"
+#include "ui/style/box_shadow.h"
+#include "ui/style/colour.h"
+#include "ui/style/geometry.h"
+
+namespace corvelin::ui {
+
+class ShadowMaskCache;
+
+class Painter {
+ public:
+  // Shadow masks come from `masks`, or from the process's cache when none is given. The target must
+  // outlive the painter.
+  Painter(PixelTarget target, float scale, ShadowMaskCache* masks = nullptr);
+  ~Painter();
+  Painter(const Painter&) = delete;
+  Painter& operator=(const Painter&) = delete;
+
+  float scale() const { return scale_; }
+  const PixelTarget& target() const { return target_; }
+
+  // Sets every pixel of the target to the colour, whatever the clips and opacities.
+  void clear(Hsla colour);
+
+  void paint_quad(const Quad& quad);
+  // One shadow of an element whose border box is `element` with the corner radii: outside its edge,
+  // or inside it when inset. The spread grows an outer shadow (and its rounded corners) and shrinks an
+  // inset one. `covered` says the element is painted next with an opaque background, so an outer
+  // shadow need not be drawn where the element will cover it.
+  void paint_shadow(const Bounds& element, const Corners<float>& radii, const BoxShadow& shadow,
+                    bool covered = false);
+  // A straight underline: the colour over the bounds.
+  void paint_underline(const Bounds& bounds, Hsla colour);
+  // The inside of the path (non-zero winding), filled as a quad of the path's bounds would be.
+  void fill_path(const Path& path, const Background& fill);
+  // The path's lines drawn `width` wide, with flat ends and mitred joins.
+  void stroke_path(const Path& path, float width, Hsla colour);
+
+  // Drawing stays within the bounds (and within the clips pushed before) until the matching pop.
+  void push_clip(const Bounds& bounds);
+  void pop_clip();
+  // Multiplies into the opacity in force until the matching pop; NaN counts as 1.
+  void push_opacity(float opacity);
+  void pop_opacity();
+
+  float opacity() const { return opacities_.back(); }
+  // The device pixels drawing reaches now.
+  const PixelRect& clip_pixels() const { return clips_.back(); }
+  // The same in logical pixels.
+  Bounds content_mask() const;
+
+ private:
+  struct QtSide;
+  friend struct PainterInternals;  // painter.cpp: what needs Qt
+
+  void paint_outer_shadow(const QuadShape& shape, float sigma, const Rgba& colour, const QuadShape* above);
+  void paint_inset_shadow(const QuadShape& element, const QuadShape* shadow, float sigma, const Rgba& colour);
+
+  PixelTarget target_;
+  float scale_;
+  ShadowMaskCache* masks_;
+  std::vector<PixelRect> clips_;
+  std::vector<float> opacities_;
+  std::vector<std::uint8_t> coverage_;  // one row of a shadow's coverage
+  std::unique_ptr<QtSide> qt_;          // made when first needed
+};
+
+}  // namespace corvelin::ui

@@ -1,0 +1,28 @@
+#pragma once
+// Drawing the element tree a view built: lay it out at the window's size, give every element its bounds
+// in the prepaint step, then paint it. A window keeps one `Frame` for its life, so the element states
+// and the layout's storage carry over from one frame to the next.
+
+#include "ui/layout/layout_tree.h"
+#include "ui/paint/painter.h"
+#include "ui/style/element.h"
+#include "ui/style/element_state.h"
+#include "ui/style/geometry.h"
+
+namespace corvelin::ui {
+
+class Window;
+class WindowInput;
+
+class Frame {
+ public:
+  // `window` and its `input` are handed to the elements; none when rendering to an image. The input
+  // has begun its frame. The tree must not be dropped before this returns.
+  void draw(AnyElement& root, Size<float> size, Painter& painter, Window* window, WindowInput* input = nullptr);
+
+ private:
+  LayoutTree tree_;
+  ElementStates states_;
+};
+
+}  // namespace corvelin::ui
