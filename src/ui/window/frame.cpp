@@ -1,5 +1,7 @@
 #include "ui/window/frame.h"
 
+#include "ui/text/line_cache.h"
+
 namespace corvelin::ui {
 
 void Frame::draw(AnyElement& root, Size<float> size, Painter& painter, Window* window) {
@@ -14,6 +16,7 @@ void Frame::draw(AnyElement& root, Size<float> size, Painter& painter, Window* w
   root.paint(paint);
   // Elements keep their state slots until they have painted.
   states_.end_frame();
+  LineCache::shared().end_frame();
 }
 
 }  // namespace corvelin::ui
