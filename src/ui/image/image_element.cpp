@@ -18,15 +18,6 @@ namespace {
 // Scaled copies larger than this many pixels are not made.
 constexpr double kMaxScaledPixels = 64.0 * 1024 * 1024;
 
-int device(float logical, float scale) {
-  return static_cast<int>(std::clamp(std::round(logical * scale), -16'777'216.0f, 16'777'216.0f));
-}
-
-bool finite(const Bounds& b) {
-  return std::isfinite(b.origin.x) && std::isfinite(b.origin.y) && std::isfinite(b.size.width) &&
-         std::isfinite(b.size.height);
-}
-
 }  // namespace
 
 Bounds fitted(const Bounds& box, Size<float> picture, ObjectFit fit) {
@@ -41,12 +32,11 @@ Bounds fitted(const Bounds& box, Size<float> picture, ObjectFit fit) {
 
 void paint_image(Painter& painter, const SharedImage& image, const Bounds& bounds, ObjectFit fit,
                  const Corners<float>& radii) {
-  if (!image || !finite(bounds) || !(painter.opacity() > 0)) return;
+  if (!image || !(painter.opacity() > 0)) return;
   const float scale = painter.scale();
   const Bounds placed =
       fitted(bounds, {static_cast<float>(image->width()), static_cast<float>(image->height())}, fit);
-  const PixelRect at{device(placed.origin.x, scale), device(placed.origin.y, scale), device(placed.right(), scale),
-                     device(placed.bottom(), scale)};
+  const PixelRect at = snap_to_pixels(placed, scale);
   if (at.empty() || static_cast<double>(at.width()) * at.height() > kMaxScaledPixels) return;
   // What shows: the picture cut by the box (a covering picture overflows it).
   const Bounds shown{{std::max(placed.origin.x, bounds.origin.x), std::max(placed.origin.y, bounds.origin.y)},

@@ -10,6 +10,7 @@
 
 #include "ui/core/test_app.h"
 #include "ui/image/image_cache.h"
+
 #include "ui/testing/golden.h"
 #include "ui/window/render_image.h"
 #include "ui/window/window.h"

@@ -100,21 +100,11 @@ IconCache& icons() {
   return cache;
 }
 
-int device(float logical, float scale) {
-  return static_cast<int>(std::clamp(std::round(logical * scale), -16'777'216.0f, 16'777'216.0f));
-}
-
 }  // namespace
 
 bool paint_icon(Painter& painter, std::string_view path, const Bounds& bounds, Hsla colour) {
-  const float scale = painter.scale();
-  if (!std::isfinite(bounds.origin.x) || !std::isfinite(bounds.origin.y) || !std::isfinite(bounds.size.width) ||
-      !std::isfinite(bounds.size.height)) {
-    return false;
-  }
   // The box in whole device pixels, so the mask lands on the pixel grid it was drawn for.
-  const PixelRect box{device(bounds.origin.x, scale), device(bounds.origin.y, scale),
-                      device(bounds.right(), scale), device(bounds.bottom(), scale)};
+  const PixelRect box = snap_to_pixels(bounds, painter.scale());
   if (box.empty() || box.width() > kMaxSide || box.height() > kMaxSide) return false;
   const std::uint32_t src = blend::premultiplied(to_rgba(colour), painter.opacity());
   if (src == 0 || box.intersect(painter.clip_pixels()).empty()) return false;

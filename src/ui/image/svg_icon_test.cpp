@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "ui/core/log.h"
 #include "ui/image/asset_source.h"
+#include "ui/image/image_element.h"
+#include "ui/image/surface.h"
+#include "ui/paint/painter.h"
 #include "ui/testing/golden.h"
 #include "ui/window/render_image.h"
 
@@ -90,6 +94,24 @@ TEST_F(SvgIconTest, MissingOrBrokenIconsDrawNothingAndAreLoggedOnce) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_NE(lines[0].find("icons/missing.svg"), std::string::npos);
   EXPECT_NE(lines[1].find("icons/broken.svg"), std::string::npos);
+}
+
+// Pictures, icons and frames alike.
+TEST_F(SvgIconTest, BoundsThatAreNoPlaceDrawNothing) {
+  const SharedImage picture = *Image::from_pixels(2, 2, std::vector<std::uint32_t>(4, 0xFF3A6EA5u));
+  std::vector<std::uint32_t> pixels(16, 0xFF808080u);
+  const PixelBuffer frame(kPixelFormatBgra, 2, 2, {{reinterpret_cast<const std::uint8_t*>(pixels.data()), 8}});
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  Bitmap target(16, 16);
+  Painter painter(target.target(), 2);
+  for (const Bounds& bounds : {Bounds{{nan, 0}, {8, 8}}, Bounds{{0, 0}, {inf, 8}}, Bounds{{0, 0}, {-8, 8}},
+                               Bounds{{-inf, -inf}, {inf, inf}}, Bounds{{1e30f, 0}, {8, 8}}}) {
+    paint_image(painter, picture, bounds, ObjectFit::cover, {4, 4, 4, 4});
+    EXPECT_FALSE(paint_icon(painter, "icons/plus.svg", bounds, rgb(0xFFFFFF)));
+    (void)paint_surface(painter, frame, bounds);
+  }
+  EXPECT_EQ(target, Bitmap(16, 16));
 }
 
 }  // namespace

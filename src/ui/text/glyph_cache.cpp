@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ui/core/hash.h"
 #include "ui/paint/blend.h"
 #include "ui/paint/painter.h"
 #include "ui/paint/qt_painter.h"
@@ -57,11 +58,11 @@ struct GlyphKey {
   friend bool operator==(const GlyphKey&, const GlyphKey&) = default;
 };
 
-std::size_t mix(std::size_t h, std::size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); }
-
 struct KeyHash {
-  std::size_t operator()(const SizedFontKey& k) const { return mix(mix(k.system, k.font), k.size); }
-  std::size_t operator()(const GlyphKey& k) const { return mix(mix((*this)(k.font), k.glyph), k.subpixel); }
+  std::size_t operator()(const SizedFontKey& k) const { return hash_combine(hash_combine(k.system, k.font), k.size); }
+  std::size_t operator()(const GlyphKey& k) const {
+    return hash_combine(hash_combine((*this)(k.font), k.glyph), k.subpixel);
+  }
 };
 
 class GlyphCache {

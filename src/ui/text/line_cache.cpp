@@ -4,6 +4,7 @@
 #include <bit>
 #include <functional>
 
+#include "ui/core/hash.h"
 #include "ui/text/text_system.h"
 
 namespace corvelin::ui {
@@ -19,7 +20,7 @@ LineCache::KeyView view_of(const LineCache::Key& key) {
 
 std::size_t LineCache::Hash::operator()(const KeyView& key) const {
   std::size_t h = std::hash<std::string_view>{}(key.text);
-  const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+  const auto mix = [&h](std::size_t v) { h = hash_combine(h, v); };
   for (const FontRun& run : key.runs) {
     mix(run.length);
     mix(run.font.value);

@@ -20,6 +20,7 @@
 
 #include <fmt/format.h>
 
+#include "ui/core/hash.h"
 #include "ui/text/qt_text.h"
 #include "ui/text/utf8.h"
 
@@ -59,7 +60,7 @@ struct Face {
 
 std::size_t hash_request(const FontRequest& request) {
   std::size_t h = std::hash<std::string>{}(request.family);
-  const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+  const auto mix = [&h](std::size_t v) { h = hash_combine(h, v); };
   mix(std::hash<float>{}(request.weight));
   mix(static_cast<std::size_t>(request.style));
   for (const FontFeature& feature : request.features) {
