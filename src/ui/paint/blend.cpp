@@ -59,47 +59,73 @@ void span(std::uint32_t* dst, int count, std::uint32_t src) {
   for (; i < count; ++i) dst[i] = src + byte_mul(dst[i], keep);
 }
 
-void masked_span(std::uint32_t* dst, const std::uint8_t* coverage, int count, std::uint32_t src) {
-  if (count <= 0 || src == 0) return;
-  int i = 0;
+namespace {
+
+// Puts one colour down through coverage; made once for a span or a box, so its constants are set once.
+class CoverageBlender {
+ public:
+  explicit CoverageBlender(std::uint32_t src) : src_(src), opaque_((src >> 24) == 255u) {
 #if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i full = _mm_set1_epi16(255);
-  const __m128i source = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(src)), zero);
-  const bool opaque = (src >> 24) == 255u;
-  for (; i + 4 <= count; i += 4) {
-    std::uint32_t four;
-    std::memcpy(&four, coverage + i, 4);
-    if (four == 0) continue;
-    if (opaque && four == 0xFFFFFFFFu) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_set1_epi32(static_cast<int>(src)));
-      continue;
+    source_ = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(src)), _mm_setzero_si128());
+#endif
+  }
+
+  void span(std::uint32_t* dst, const std::uint8_t* coverage, int count) const {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4) {
+      std::uint32_t four;
+      std::memcpy(&four, coverage + i, 4);
+      if (four != 0) blend_four(dst + i, four);
     }
+#endif
+    for (; i < count; ++i) {
+      const std::uint32_t c = coverage[i];
+      if (c == 0) continue;
+      const std::uint32_t s = c == 255u ? src_ : byte_mul(src_, c);
+      dst[i] = s + byte_mul(dst[i], 255u - (s >> 24));
+    }
+  }
+
+ private:
+#if defined(__SSE2__)
+  void blend_four(std::uint32_t* dst, std::uint32_t four) const {
+    if (opaque_ && four == 0xFFFFFFFFu) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_set1_epi32(static_cast<int>(src_)));
+      return;
+    }
+    const __m128i zero = _mm_setzero_si128();
     const __m128i c = coverage_of(four);
     const __m128i c_lo = _mm_unpacklo_epi8(c, zero);
     const __m128i c_hi = _mm_unpackhi_epi8(c, zero);
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
     const __m128i d_lo = _mm_unpacklo_epi8(d, zero);
     const __m128i d_hi = _mm_unpackhi_epi8(d, zero);
     __m128i lo;
     __m128i hi;
-    if (opaque) {
+    if (opaque_) {
       // An opaque colour: the pixel moves towards it by the coverage, (d × (255 - c) + s × c) / 255.
-      lo = div_255(_mm_add_epi16(_mm_mullo_epi16(d_lo, _mm_sub_epi16(full, c_lo)), _mm_mullo_epi16(source, c_lo)));
-      hi = div_255(_mm_add_epi16(_mm_mullo_epi16(d_hi, _mm_sub_epi16(full, c_hi)), _mm_mullo_epi16(source, c_hi)));
+      const __m128i full = _mm_set1_epi16(255);
+      lo = div_255(_mm_add_epi16(_mm_mullo_epi16(d_lo, _mm_sub_epi16(full, c_lo)), _mm_mullo_epi16(source_, c_lo)));
+      hi = div_255(_mm_add_epi16(_mm_mullo_epi16(d_hi, _mm_sub_epi16(full, c_hi)), _mm_mullo_epi16(source_, c_hi)));
     } else {
-      lo = over_lanes(mul_255(source, c_lo), d_lo);
-      hi = over_lanes(mul_255(source, c_hi), d_hi);
+      lo = over_lanes(mul_255(source_, c_lo), d_lo);
+      hi = over_lanes(mul_255(source_, c_hi), d_hi);
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(lo, hi));
   }
+
+  __m128i source_;
 #endif
-  for (; i < count; ++i) {
-    const std::uint32_t c = coverage[i];
-    if (c == 0) continue;
-    const std::uint32_t s = c == 255u ? src : byte_mul(src, c);
-    dst[i] = s + byte_mul(dst[i], 255u - (s >> 24));
-  }
+  std::uint32_t src_;
+  bool opaque_;
+};
+
+}  // namespace
+
+void masked_span(std::uint32_t* dst, const std::uint8_t* coverage, int count, std::uint32_t src) {
+  if (count <= 0 || src == 0) return;
+  CoverageBlender(src).span(dst, coverage, count);
 }
 
 void masked_rect(const PixelTarget& target, const PixelRect& clip, const PixelRect& box, const std::uint8_t* coverage,
@@ -109,9 +135,9 @@ void masked_rect(const PixelTarget& target, const PixelRect& clip, const PixelRe
   const int skip = area.x0 - box.x0;
   // The padding covers nothing, so the pixels under it keep their values.
   const int count = skip == 0 && box.x0 + stride <= clip.x1 ? stride : area.width();
+  const CoverageBlender blender(src);
   for (int y = area.y0; y < area.y1; ++y) {
-    const std::uint8_t* row = coverage + static_cast<std::ptrdiff_t>(y - box.y0) * stride + skip;
-    masked_span(target.row(y) + area.x0, row, count, src);
+    blender.span(target.row(y) + area.x0, coverage + static_cast<std::ptrdiff_t>(y - box.y0) * stride + skip, count);
   }
 }
 

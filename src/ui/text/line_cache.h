@@ -1,7 +1,8 @@
 #pragma once
 // Shaped text kept from one frame to the next, so text that does not change is shaped once. Entries
 // live in two generations, this frame's and the last one's: an entry asked for is kept for the next
-// frame, one not asked for during a whole frame is dropped when the frame after it ends.
+// frame, one not asked for during a whole frame is dropped when the frame after it ends. Used on the
+// thread that draws.
 
 #include <cstdint>
 #include <memory>
