@@ -271,10 +271,4 @@ void draw_glyphs(Painter& painter, const ShapedLineData& line, Point baseline, H
   }
 }
 
-void clear_glyph_cache() {
-  GlyphCache& glyphs = cache();
-  std::lock_guard hold(glyphs.lock);
-  glyphs.clear();
-}
-
 }  // namespace corvelin::ui::detail

@@ -16,8 +16,5 @@ namespace detail {
 // Draws the line's glyphs in the colour with its baseline's start at `baseline` (logical pixels).
 void draw_glyphs(Painter& painter, const ShapedLineData& line, Point baseline, Hsla colour);
 
-// Forgets every mask: for tests and when memory runs short.
-void clear_glyph_cache();
-
 }  // namespace detail
 }  // namespace corvelin::ui
