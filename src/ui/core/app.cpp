@@ -39,6 +39,7 @@ App::App(std::unique_ptr<Dispatcher> dispatcher)
 
 App::~App() {
   quit_tasks_.clear();
+  globals_.clear();
   release_all();
   // From here handles find no app; dropping the queued work ends the detached tasks still waiting.
   link_->app = nullptr;

@@ -65,6 +65,16 @@ class App {
   // Registers a quit observer; the task it returns is awaited (200 ms at most) before the loop ends.
   Subscription on_quit(std::function<Task<void>()> observer);
 
+  // The application's one value of type T, made by T's default constructor on first use: where parts
+  // of the toolkit keep what belongs to the whole application (the keymap, app-wide action handlers).
+  // It lives until the app ends.
+  template <class T>
+  T& global() {
+    std::shared_ptr<void>& held = globals_[std::type_index(typeid(T))];
+    if (!held) held = std::make_shared<T>();
+    return *static_cast<T*>(held.get());
+  }
+
   // Runs the launch callback on the main thread once the loop runs, and returns when the loop ends
   // with its exit code. Without an event loop it queues the callback and returns 0.
   int run(std::function<void(App&)> on_launch);
@@ -97,6 +107,7 @@ class App {
   std::shared_ptr<detail::AppLink> link_;
   Effects effects_;
   std::map<EntityId, std::shared_ptr<detail::EntityCell>> entities_;
+  std::map<std::type_index, std::shared_ptr<void>> globals_;
   EntityId next_entity_ = 1;
   int update_depth_ = 0;
   std::vector<std::shared_ptr<QuitObserver>> quit_observers_;

@@ -3,11 +3,25 @@
 #include "ui/paint/box_decorations.h"
 
 namespace corvelin::ui {
+namespace {
 
-ElementContext::ElementContext(LayoutTree& tree, ElementStates& states, TextStyle root_text)
-    : tree_(tree), states_(states) {
+std::size_t joined_hash(std::size_t path, const ElementId& id) {
+  return path ^ (id.hash() + 0x9e3779b97f4a7c15ull + (path << 6) + (path >> 2));
+}
+
+}  // namespace
+
+ElementContext::ElementContext(LayoutTree& tree, ElementStates& states, TextStyle root_text, WindowInput* input)
+    : tree_(tree), states_(states), input_(input) {
   text_styles_.push_back(std::move(root_text));
   text_stack_.push_back(0);
+  path_hashes_.push_back(0);
+  ordinals_.push_back(0);
+}
+
+InteractionKey ElementContext::interaction_key(const std::optional<ElementId>& id) {
+  if (id) return {joined_hash(path_hashes_.back(), *id), 0};
+  return {path_hashes_.back(), ++ordinals_.back()};
 }
 
 StateSlot& ElementContext::slot() {
@@ -23,6 +37,8 @@ ElementContext::Scope::Scope(ElementContext& cx, const std::optional<ElementId>&
   if (has_id_) {
     cx.id_path_.push_back(*id);
     cx.slots_.push_back(nullptr);
+    cx.path_hashes_.push_back(joined_hash(cx.path_hashes_.back(), *id));
+    cx.ordinals_.push_back(0);
   }
   if (text.empty()) {
     cx.text_stack_.push_back(cx.text_stack_.back());
@@ -39,10 +55,13 @@ ElementContext::Scope::~Scope() {
   if (has_id_) {
     cx_.id_path_.pop_back();
     cx_.slots_.pop_back();
+    cx_.path_hashes_.pop_back();
+    cx_.ordinals_.pop_back();
   }
 }
 
 NodeId Div::request_layout(ElementContext& cx, NodeId parent) {
+  const InputLayoutScope input(cx, id_, group_, states_.get(), interactivity_, style_);
   const ElementContext::Scope scope(cx, id_, style_.text);
   node_ = cx.tree().add_node(parent, style_);
   for (AnyElement& element : children_) element.request_layout(cx, node_);
@@ -51,22 +70,31 @@ NodeId Div::request_layout(ElementContext& cx, NodeId parent) {
 
 void Div::prepaint(PrepaintContext& cx) {
   if (!cx.tree().shown(node_)) return;
+  const InputPrepaintScope input(cx, node_, style_, interactivity_.get());
   for (AnyElement& element : children_) element.prepaint(cx);
 }
 
 void Div::paint(PaintContext& cx) {
+  const InputPaintScope input(cx, node_, *this, interactivity_.get());
   paint_styled(cx, node_, style_, [&](const Bounds&) {
     for (AnyElement& element : children_) element.paint(cx);
   });
 }
 
 NodeId Leaf::request_layout(ElementContext& cx, NodeId parent) {
+  const InputLayoutScope input(cx, id_, group_, states_.get(), interactivity_, style_);
   const ElementContext::Scope scope(cx, id_, style_.text);
   node_ = cx.tree().add_node(parent, style_, this);
   return node_;
 }
 
+void Leaf::prepaint(PrepaintContext& cx) {
+  if (!cx.tree().shown(node_)) return;
+  const InputPrepaintScope input(cx, node_, style_, interactivity_.get());
+}
+
 void Leaf::paint(PaintContext& cx) {
+  const InputPaintScope input(cx, node_, *this, interactivity_.get());
   paint_styled(cx, node_, style_, [](const Bounds&) {});
 }
 

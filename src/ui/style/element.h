@@ -4,6 +4,8 @@
 // text style down and gives elements with ids their state from the frame before.
 
 #include <concepts>
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -15,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/input/interactive.h"
 #include "ui/layout/layout_tree.h"
 #include "ui/style/element_id.h"
 #include "ui/style/element_state.h"
@@ -26,14 +29,17 @@ namespace corvelin::ui {
 
 class Painter;
 class Window;
+class WindowInput;
 
 // One frame's walk over the element tree.
 class ElementContext {
  public:
-  // `root_text` is the text style in force above the root element.
-  ElementContext(LayoutTree& tree, ElementStates& states, TextStyle root_text = {});
+  // `root_text` is the text style in force above the root element. `input` is the window's, when a
+  // window draws the frame.
+  ElementContext(LayoutTree& tree, ElementStates& states, TextStyle root_text = {}, WindowInput* input = nullptr);
 
   LayoutTree& tree() { return tree_; }
+  WindowInput* input() const { return input_; }
 
   // The text style in force for the element being visited. It stays valid for the whole frame.
   const TextStyle& text_style() const { return text_styles_[text_stack_.back()]; }
@@ -46,6 +52,11 @@ class ElementContext {
   T& state() {
     return slot().template get<T>();
   }
+
+  // A key for an interactive element about to be entered that stays the same from frame to frame while
+  // the tree around it keeps its shape: made from its id path, and for an element without an id, its
+  // place among the interactive elements since its nearest ancestor with an id.
+  InteractionKey interaction_key(const std::optional<ElementId>& id);
 
   // Enters an element: its id (if any) joins the path and its text style applies, until the scope ends.
   class Scope {
@@ -70,36 +81,45 @@ class ElementContext {
   IdPath id_path_;
   std::vector<StateSlot*> slots_;  // claimed on first use, one per entry of the path
   StateSlot loose_;
+  WindowInput* input_;
+  // Per entry of the path, and one for the root: the path's hash and the interactive elements keyed so far.
+  std::vector<std::size_t> path_hashes_;
+  std::vector<std::uint32_t> ordinals_;
 };
 
 // The walk after layout, when every box's bounds are known.
 class PrepaintContext {
  public:
-  PrepaintContext(const LayoutTree& tree, Window* window) : tree_(tree), window_(window) {}
+  PrepaintContext(const LayoutTree& tree, Window* window, WindowInput* input = nullptr)
+      : tree_(tree), window_(window), input_(input) {}
 
   const LayoutTree& tree() const { return tree_; }
   // The window drawing the frame; none when the tree is rendered to an image.
   Window* window() const { return window_; }
+  WindowInput* input() const { return input_; }
 
  private:
   const LayoutTree& tree_;
   Window* window_;
+  WindowInput* input_;
 };
 
 // The walk that paints, in tree order: later elements paint over earlier ones.
 class PaintContext {
  public:
-  PaintContext(const LayoutTree& tree, Painter& painter, Window* window)
-      : tree_(tree), painter_(painter), window_(window) {}
+  PaintContext(const LayoutTree& tree, Painter& painter, Window* window, WindowInput* input = nullptr)
+      : tree_(tree), painter_(painter), window_(window), input_(input) {}
 
   const LayoutTree& tree() const { return tree_; }
   Painter& painter() const { return painter_; }
   Window* window() const { return window_; }
+  WindowInput* input() const { return input_; }
 
  private:
   const LayoutTree& tree_;
   Painter& painter_;
   Window* window_;
+  WindowInput* input_;
 };
 
 class Element {
@@ -142,8 +162,8 @@ class AnyElement {
   std::unique_ptr<Element> element_;
 };
 
-// Styles that replace parts of the base style while the element is in a state; the input side
-// applies them in the order keyboard focus, group hover, hover, active.
+// Styles that replace parts of the base style while the element is in a state, applied in the order
+// keyboard focus, group hover, hover, active (ui/input/interactivity.h).
 struct StateStyles {
   std::optional<StyleRefinement> focus;
   std::vector<std::pair<std::string, StyleRefinement>> group_hover;  // by group name
@@ -151,9 +171,10 @@ struct StateStyles {
   std::optional<StyleRefinement> active;
 };
 
-// What every styled element has: a base style with the builder words, state styles and an optional id.
+// What every styled element has: a base style with the builder words, state styles, input and an
+// optional id.
 template <class Self>
-class StyledElement : public Element, public Styled<Self> {
+class StyledElement : public Element, public Styled<Self>, public Interactive<Self> {
  public:
   // Makes the element stateful.
   Self&& id(ElementId id) {
@@ -250,6 +271,7 @@ class Leaf final : public StyledElement<Leaf>, private Measure {
   explicit Leaf(MeasureFn measure) : measure_(std::move(measure)) {}
 
   NodeId request_layout(ElementContext& cx, NodeId parent) override;
+  void prepaint(PrepaintContext& cx) override;
   void paint(PaintContext& cx) override;
 
  private:

@@ -12,12 +12,13 @@
 namespace corvelin::ui {
 
 class Window;
+class WindowInput;
 
 class Frame {
  public:
-  // `window` is handed to the elements; none when rendering to an image. The tree must not be
-  // dropped before this returns.
-  void draw(AnyElement& root, Size<float> size, Painter& painter, Window* window);
+  // `window` and its `input` are handed to the elements; none when rendering to an image. The input
+  // has begun its frame. The tree must not be dropped before this returns.
+  void draw(AnyElement& root, Size<float> size, Painter& painter, Window* window, WindowInput* input = nullptr);
 
  private:
   LayoutTree tree_;

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/input/qt_input.h"
+#include "ui/input/window_input.h"
 #include "ui/paint/frame_hook.h"
 #include "ui/paint/painter.h"
 
@@ -22,13 +24,16 @@ int device_pixels(int logical, float scale) { return Bitmap::side_for(static_cas
 
 }  // namespace
 
-// The widget Qt shows the window in. It paints by asking the window for a frame.
+// The widget Qt shows the window in. It paints by asking the window for a frame and hands the input
+// it receives to the window's dispatch.
 class Window::Host final : public QWidget {
  public:
   explicit Host(Window& window) : window_(window) {
     // Every frame covers the whole widget: Qt need not clear it first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
   }
 
   // The pixels this paint goes to, when they are an image the painter can draw into directly (the
@@ -52,14 +57,28 @@ class Window::Host final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override { window_.paint_host(); }
 
+  bool event(QEvent* event) override {
+    if (auto input = input_from_qt(*event, clicks_)) {
+      (void)window_.dispatch(*input);
+      return true;
+    }
+    return QWidget::event(event);
+  }
+
+  // Tab and Shift-Tab are keystrokes like others: Qt does not move its own focus with them.
+  bool focusNextPrevChild(bool) override { return false; }
+
  private:
   Window& window_;
+  ClickCounter clicks_;
 };
 
 std::string_view message(WindowError error) {
   switch (error) {
     case WindowError::busy:
       return "the window is already drawing a frame";
+    case WindowError::dispatching:
+      return "the window is already dispatching an event";
   }
   return "the window is already drawing a frame";
 }
@@ -69,6 +88,7 @@ Window::Window(App& app, WindowOptions options, EntityId root, RenderRoot render
       root_(root),
       render_(std::move(render)),
       pacer_(app.dispatcher(), [this] { (void)draw_now(); }),
+      input_(std::make_unique<WindowInput>(*this)),
       host_(std::make_unique<Host>(*this)) {
   drawn_.insert(root_);
   pacer_.set_min_interval(options.min_frame_interval);
@@ -114,6 +134,7 @@ std::function<void()> Window::refresher() {
 
 Result<void, WindowError> Window::draw_now() {
   if (drawing_) return unexpected(WindowError::busy);
+  if (input_->dispatching()) return unexpected(WindowError::dispatching);
   if (exposed()) {
     const std::uint64_t before = frames_;
     // Qt paints and flushes before repaint returns.
@@ -133,7 +154,7 @@ Result<void, WindowError> Window::draw_now() {
 }
 
 void Window::paint_host() {
-  if (drawing_) return;
+  if (drawing_ || input_->dispatching()) return;
   if (const auto pixels = host_->painted_pixels()) {
     draw_into(*pixels, scale(), true);
   } else {
@@ -162,13 +183,83 @@ void Window::draw_into(const PixelTarget& target, float scale, bool on_screen) {
   {
     Painter painter(target, scale);
     painter.clear(kOpaqueBlack);
-    if (auto root = render_(*this)) frame_.draw(*root, size(), painter, this);
+    input_->begin_frame();
+    if (auto root = render_(*this)) {
+      input_->set_root(&root->get());
+      frame_.draw(*root, size(), painter, this, input_.get());
+    }
+    input_->end_frame();
   }
   // Numbered once its pixels are complete, as the frame is handed over.
   const FrameNumber number = number_frame();
   ++frames_;
   if (number.watched) unreported_.push_back({number.number, on_screen});
   drawing_ = false;
+  show_cursor();
+}
+
+Result<void, WindowError> Window::dispatch(const PlatformInput& input) {
+  if (drawing_) return unexpected(WindowError::busy);
+  if (input_->dispatching()) return unexpected(WindowError::dispatching);
+  input_->dispatch(input);
+  show_cursor();
+  return {};
+}
+
+Result<void, WindowError> Window::dispatch_keystroke(const Keystroke& keystroke) {
+  if (auto down = dispatch(KeyDownEvent{keystroke, false}); !down) return down;
+  return dispatch(KeyUpEvent{keystroke});
+}
+
+Result<void, WindowError> Window::dispatch_action(const Action& action) {
+  if (drawing_) return unexpected(WindowError::busy);
+  (void)input_->dispatch_action(action);
+  return {};
+}
+
+void Window::stop_propagation() { input_->stop_propagation(); }
+
+void Window::propagate() { input_->propagate(); }
+
+void Window::focus(const FocusHandle& handle) { input_->focus(handle); }
+
+void Window::blur() { input_->blur(); }
+
+std::optional<FocusId> Window::focused() const { return input_->focused(); }
+
+CursorStyle Window::cursor_style() const { return input_->cursor(); }
+
+Hitbox Window::insert_hitbox(const Bounds& bounds, bool occlude) {
+  if (InputFrame* frame = input_->frame()) return frame->insert_hitbox(bounds, occlude);
+  return {};
+}
+
+// Outside a frame there is no frame to hold a listener: one registered then is dropped.
+template <class E>
+void Window::add_window_listener(MouseListener<E> listener) {
+  if (InputFrame* frame = input_->frame()) frame->on_mouse_event(std::move(listener));
+}
+
+void Window::on_mouse_event(MouseListener<MouseMoveEvent> listener) { add_window_listener(std::move(listener)); }
+void Window::on_mouse_event(MouseListener<MouseDownEvent> listener) { add_window_listener(std::move(listener)); }
+void Window::on_mouse_event(MouseListener<MouseUpEvent> listener) { add_window_listener(std::move(listener)); }
+void Window::on_mouse_event(MouseListener<MouseExitEvent> listener) { add_window_listener(std::move(listener)); }
+void Window::on_mouse_event(MouseListener<ScrollWheelEvent> listener) { add_window_listener(std::move(listener)); }
+void Window::on_mouse_event(MouseListener<PinchEvent> listener) { add_window_listener(std::move(listener)); }
+
+void Window::set_cursor_style(CursorStyle style, const Hitbox& hitbox) {
+  if (InputFrame* frame = input_->frame()) frame->set_cursor(style, hitbox);
+}
+
+void Window::handle_text_input(const FocusHandle& focus, std::shared_ptr<TextInputHandler> handler) {
+  if (InputFrame* frame = input_->frame()) frame->handle_text_input(focus.id(), std::move(handler));
+}
+
+void Window::show_cursor() {
+  const CursorStyle style = input_->cursor();
+  if (style == shown_cursor_) return;
+  shown_cursor_ = style;
+  host_->setCursor(qt_cursor(style));
 }
 
 void Window::report_presented_frames() {

@@ -8,6 +8,11 @@
 //
 // The root view is an entity whose value has `render(Window&, Context<V>&)` returning an element.
 // Windows live on the main thread; closing one hides it, and the application decides what follows.
+//
+// Input reaches the window's elements through `dispatch` (ui/input/window_input.h): what the system
+// sends the host widget, and what tests and the scripted driver synthesise, go the same way. Dispatch
+// and `draw_now` run on the caller's thread and return when done, so a listener sees whatever the
+// caller set for its thread around the call.
 
 #include <concepts>
 #include <cstdint>
@@ -24,6 +29,12 @@
 #include "ui/core/app.h"
 #include "ui/core/host_clock.h"
 #include "ui/core/log.h"
+#include "ui/input/action.h"
+#include "ui/input/cursor_style.h"
+#include "ui/input/focus.h"
+#include "ui/input/hitbox.h"
+#include "ui/input/input_frame.h"
+#include "ui/input/platform_input.h"
 #include "ui/paint/bitmap.h"
 #include "ui/paint/pixel_target.h"
 #include "ui/style/element.h"
@@ -33,15 +44,17 @@
 
 namespace corvelin::ui {
 
+class WindowInput;
+
 struct WindowOptions {
   std::string title;
   Size<float> size{1280, 800};  // logical pixels
   Delay min_frame_interval;     // 0: as often as the display refreshes
 };
 
-enum class WindowError { busy };
+enum class WindowError { busy, dispatching };
 
-// "the window is already drawing a frame"
+// "the window is already drawing a frame", "the window is already dispatching an event"
 std::string_view message(WindowError error);
 
 template <class V>
@@ -76,8 +89,43 @@ class Window {
   // work that ends after the frame that started it (a picture decoded in the background).
   std::function<void()> refresher();
   // Draws a frame now, before returning: onto the screen when the window is exposed, else into memory.
-  // Refused while the window is drawing (from inside its own frame).
+  // Refused while the window is drawing (from inside its own frame) or dispatching.
   Result<void, WindowError> draw_now();
+
+  // Input. Each runs the listeners before returning; refused from inside a frame or a listener.
+  Result<void, WindowError> dispatch(const PlatformInput& input);
+  // A key down and a key up of the keystroke, as if typed: bindings, actions and typed text.
+  Result<void, WindowError> dispatch_keystroke(const Keystroke& keystroke);
+  // The action along the focus path, then to the application's handlers. Sent from a listener, it runs
+  // once the event being dispatched has gone through.
+  Result<void, WindowError> dispatch_action(const Action& action);
+  // From a listener: the event goes no further.
+  void stop_propagation();
+  // From an action listener: the action was not handled here and goes on.
+  void propagate();
+
+  // Keyboard focus.
+  void focus(const FocusHandle& handle);
+  void blur();
+  std::optional<FocusId> focused() const;
+  CursorStyle cursor_style() const;
+
+  // While a frame is drawn. In prepaint: a region that takes the pointer. In paint: mouse listeners for
+  // the whole window, which see every event in both phases until the next frame replaces them; the
+  // cursor over a hitbox; where the text typed while the focus target has the keyboard goes.
+  Hitbox insert_hitbox(const Bounds& bounds, bool occlude = false);
+  void on_mouse_event(MouseListener<MouseMoveEvent> listener);
+  void on_mouse_event(MouseListener<MouseDownEvent> listener);
+  void on_mouse_event(MouseListener<MouseUpEvent> listener);
+  void on_mouse_event(MouseListener<MouseExitEvent> listener);
+  void on_mouse_event(MouseListener<ScrollWheelEvent> listener);
+  void on_mouse_event(MouseListener<PinchEvent> listener);
+  void set_cursor_style(CursorStyle style, const Hitbox& hitbox);
+  void handle_text_input(const FocusHandle& focus, std::shared_ptr<TextInputHandler> handler);
+
+  // The state of the window's input, for the toolkit's elements and listeners.
+  WindowInput& input() { return *input_; }
+  const WindowInput& input() const { return *input_; }
 
  private:
   class Host;
@@ -93,6 +141,10 @@ class Window {
   void paint_host();
   void draw_into(const PixelTarget& target, float scale, bool on_screen);
   void report_presented_frames();
+  // Shows the cursor the pointer's place asks for.
+  void show_cursor();
+  template <class E>
+  void add_window_listener(MouseListener<E> listener);
 
   App& app_;
   EntityId root_;
@@ -103,6 +155,8 @@ class Window {
   std::unordered_set<EntityId> drawn_;  // entities the last frame drew
   std::vector<Unreported> unreported_;
   Bitmap offscreen_;  // frames drawn while the window is not on screen
+  std::unique_ptr<WindowInput> input_;
+  CursorStyle shown_cursor_ = CursorStyle::arrow;
   std::uint64_t frames_ = 0;
   bool drawing_ = false;
   std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
