@@ -78,6 +78,7 @@ SharedImage Img::known_image() const {
 }
 
 NodeId Img::request_layout(ElementContext& cx, NodeId parent) {
+  const InputLayoutScope input(cx, id_, group_, states_.get(), interactivity_, style_);
   const ElementContext::Scope scope(cx, id_, style_.text);
   node_ = cx.tree().add_node(parent, style_, this);
   return node_;
@@ -92,7 +93,13 @@ Size<float> Img::measure(KnownSize known, Size<AvailableSpace>) {
   return {known.width.value_or(width), known.height.value_or(height)};
 }
 
+void Img::prepaint(PrepaintContext& cx) {
+  if (!cx.tree().shown(node_)) return;
+  const InputPrepaintScope input(cx, node_, style_, interactivity_.get());
+}
+
 void Img::paint(PaintContext& cx) {
+  const InputPaintScope input(cx, node_, *this, interactivity_.get());
   paint_styled(cx, node_, style_, [&](const Bounds&) {
     SharedImage image;
     if (const auto* shared = std::get_if<SharedImage>(&source_)) {

@@ -40,6 +40,7 @@ class Img final : public StyledElement<Img>, private Measure {
   }
 
   NodeId request_layout(ElementContext& cx, NodeId parent) override;
+  void prepaint(PrepaintContext& cx) override;
   void paint(PaintContext& cx) override;
 
  private:

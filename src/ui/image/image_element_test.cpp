@@ -10,6 +10,10 @@
 
 #include "ui/core/test_app.h"
 #include "ui/image/image_cache.h"
+#include "ui/image/surface.h"
+#include "ui/image/svg_icon.h"
+#include "ui/input/test_window.h"
+#include "ui/text/text_element.h"
 
 #include "ui/testing/golden.h"
 #include "ui/window/render_image.h"
@@ -61,6 +65,28 @@ TEST(ImageElement, FittingKeepsTheAspectAndCentres) {
   EXPECT_EQ(fitted(box, tall, ObjectFit::contain), (Bounds{{25, 10}, {10, 20}}));
   EXPECT_EQ(fitted(box, tall, ObjectFit::cover), (Bounds{{10, -20}, {40, 80}}));
   EXPECT_EQ(fitted(box, {0, 0}, ObjectFit::cover), box);
+}
+
+// Text, icons, pictures and frames take clicks like any element.
+TEST(ImageElement, TheToolkitsLeavesTakeInput) {
+  Log log;
+  const SharedImage picture = bands();
+  std::vector<std::uint8_t> bytes(16, 0x80);
+  const auto frame = std::make_shared<PixelBuffer>(kPixelFormatBgra, 2, 2, std::vector<PixelPlane>{{bytes.data(), 8}});
+  TestWindow window([&](Window&) {
+    return AnyElement(div()
+                          .size_full()
+                          .flex_row()
+                          .child(text("Export").w(40).h(20).on_click(recorder(log)("text")))
+                          .child(svg("icons/none.svg").size(20).on_click(recorder(log)("icon")))
+                          .child(img(picture).size(20).on_click(recorder(log)("picture")))
+                          .child(surface(frame).size(20).on_click(recorder(log)("frame"))));
+  });
+  for (const float x : {10.0f, 50.0f, 70.0f, 90.0f}) {
+    window.press({x, 10});
+    window.release({x, 10});
+  }
+  EXPECT_EQ(log, (Log{"text", "icon", "picture", "frame"}));
 }
 
 // A PNG of the bands in a folder of its own, removed after the test.

@@ -156,12 +156,19 @@ bool paint_surface(Painter& painter, const PixelBuffer& frame, const Bounds& bou
 }
 
 NodeId Surface::request_layout(ElementContext& cx, NodeId parent) {
+  const InputLayoutScope input(cx, id_, group_, states_.get(), interactivity_, style_);
   const ElementContext::Scope scope(cx, id_, style_.text);
   node_ = cx.tree().add_node(parent, style_);
   return node_;
 }
 
+void Surface::prepaint(PrepaintContext& cx) {
+  if (!cx.tree().shown(node_)) return;
+  const InputPrepaintScope input(cx, node_, style_, interactivity_.get());
+}
+
 void Surface::paint(PaintContext& cx) {
+  const InputPaintScope input(cx, node_, *this, interactivity_.get());
   paint_styled(cx, node_, style_, [&](const Bounds&) {
     if (frame_) (void)paint_surface(cx.painter(), *frame_, cx.tree().content_bounds(node_));
   });

@@ -76,6 +76,7 @@ class Surface final : public StyledElement<Surface> {
   explicit Surface(SharedPixelBuffer frame) : frame_(std::move(frame)) {}
 
   NodeId request_layout(ElementContext& cx, NodeId parent) override;
+  void prepaint(PrepaintContext& cx) override;
   void paint(PaintContext& cx) override;
 
  private:

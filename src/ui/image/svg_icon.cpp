@@ -117,13 +117,20 @@ bool paint_icon(Painter& painter, std::string_view path, const Bounds& bounds, H
 void clear_icon_cache() { icons().clear(); }
 
 NodeId Svg::request_layout(ElementContext& cx, NodeId parent) {
+  const InputLayoutScope input(cx, id_, group_, states_.get(), interactivity_, style_);
   const ElementContext::Scope scope(cx, id_, style_.text);
   colour_ = cx.text_style().colour;
   node_ = cx.tree().add_node(parent, style_);
   return node_;
 }
 
+void Svg::prepaint(PrepaintContext& cx) {
+  if (!cx.tree().shown(node_)) return;
+  const InputPrepaintScope input(cx, node_, style_, interactivity_.get());
+}
+
 void Svg::paint(PaintContext& cx) {
+  const InputPaintScope input(cx, node_, *this, interactivity_.get());
   paint_styled(cx, node_, style_, [&](const Bounds&) {
     (void)paint_icon(cx.painter(), path_, cx.tree().content_bounds(node_), colour_);
   });

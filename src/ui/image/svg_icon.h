@@ -25,6 +25,7 @@ class Svg final : public StyledElement<Svg> {
   explicit Svg(std::string path) : path_(std::move(path)) {}
 
   NodeId request_layout(ElementContext& cx, NodeId parent) override;
+  void prepaint(PrepaintContext& cx) override;
   void paint(PaintContext& cx) override;
 
  private:

@@ -70,6 +70,7 @@ ShapedLine ellipsized(LineCache& cache, const ShapedLine& line, const TextFont& 
 }
 
 NodeId Text::request_layout(ElementContext& cx, NodeId parent) {
+  const InputLayoutScope input(cx, id_, group_, states_.get(), interactivity_, style_);
   const ElementContext::Scope scope(cx, id_, style_.text);
   text_style_ = &cx.text_style();
   font_ = TextFont::of(*text_style_, LineCache::shared().system());
@@ -98,7 +99,13 @@ Size<float> Text::measure(KnownSize known, Size<AvailableSpace> available) {
           known.height.value_or(static_cast<float>(lines->size()) * font_->line_height)};
 }
 
+void Text::prepaint(PrepaintContext& cx) {
+  if (!cx.tree().shown(node_)) return;
+  const InputPrepaintScope input(cx, node_, style_, interactivity_.get());
+}
+
 void Text::paint(PaintContext& cx) {
+  const InputPaintScope input(cx, node_, *this, interactivity_.get());
   paint_styled(cx, node_, style_, [&](const Bounds&) {
     if (!font_) return;
     const TextStyle& style = *text_style_;

@@ -41,6 +41,7 @@ class Text final : public StyledElement<Text>, private Measure {
   explicit Text(std::string text) : text_(std::move(text)) {}
 
   NodeId request_layout(ElementContext& cx, NodeId parent) override;
+  void prepaint(PrepaintContext& cx) override;
   void paint(PaintContext& cx) override;
 
  private:
