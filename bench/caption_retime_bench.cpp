@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "peak_memory.h"
 #include "core/editing/caption_editing.h"
+#include "peak_memory.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ struct Caption {
 // `count` words of a small made-up vocabulary (so keys repeat, as in speech), a third of a second each,
 // with every tenth word replaced in the edited text.
 Caption make_caption(std::size_t count) {
-  static const char* const kWords[] = {"so", "the", "we", "build", "a", "timeline", "and", "then", "it",
-                                       "renders", "each", "frame", "with", "captions", "on", "top"};
+  static const char* const kWords[] = {"so", "the",     "we",   "build", "a",    "timeline", "and", "then",
+                                       "it", "renders", "each", "frame", "with", "captions", "on",  "top"};
   Caption c;
   for (std::size_t i = 0; i < count; ++i) {
     const std::string word = kWords[(i * 7 + i / 3) % std::size(kWords)];
@@ -48,7 +48,7 @@ void BM_Retime(benchmark::State& state) {
   std::size_t filled = 0;
   for (auto _ : state) {
     peak = std::max(peak, bench::peak_bytes_during([&] {
-                      Retimed r = CaptionText::retime(c.old_words, c.new_texts, limit);
+                      Retimed r = caption_text::retime(c.old_words, c.new_texts, limit);
                       filled = r.filled;
                       benchmark::DoNotOptimize(r);
                     }));
@@ -60,9 +60,8 @@ void BM_Retime(benchmark::State& state) {
   state.counters["full_table_MB"] = cells * 4.0 / 1e6;
   state.counters["ns_per_cell"] =
       benchmark::Counter(cells, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.counters["ns_per_word"] = benchmark::Counter(static_cast<double>(count),
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+  state.counters["ns_per_word"] = benchmark::Counter(
+      static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // 6,000 and 20,000 words are past the cap: one stretch, no table.

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "core/editing/apply_on_copy.h"
-#include "core/editing/editing.h"
+#include "core/dispatch/apply_on_copy.h"
+#include "core/dispatch/dispatch.h"
 #include "project_fixture.h"
 
 namespace {
@@ -75,7 +75,7 @@ void run_mute_flips(benchmark::State& state, Project p) {
   const EditCommand off = mute(false);
   bool flip = false;
   for (auto _ : state) {
-    auto r = Editing::apply(flip ? on : off, p, context);
+    auto r = editing::apply(flip ? on : off, p, context);
     if (!r) state.SkipWithError("the command failed");
     flip = !flip;
   }
@@ -103,7 +103,7 @@ void BM_ThousandSingleCommands(benchmark::State& state) {
     state.ResumeTiming();
     EditContext context = EditContext::seeded(1);
     for (int i = 0; i < 1000; ++i) {
-      if (!Editing::apply(i % 2 ? on : off, p, context)) state.SkipWithError("the command failed");
+      if (!editing::apply(i % 2 ? on : off, p, context)) state.SkipWithError("the command failed");
     }
     benchmark::DoNotOptimize(p);
   }

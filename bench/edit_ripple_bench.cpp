@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/editing/editing.h"
+#include "core/dispatch/dispatch.h"
 #include "project_fixture.h"
 
 namespace {
@@ -26,8 +26,7 @@ const Project& fixture(int clips) { return bench::project_with_zoom_track(clips)
 std::vector<TimeRange> spread_ranges(int count, double span) {
   std::vector<TimeRange> out;
   const double step = span / count;
-  for (int i = 0; i < count; ++i)
-    out.push_back(TimeRange{Time::from_seconds(step * i + 0.5), Time::from_seconds(0.1)});
+  for (int i = 0; i < count; ++i) out.push_back(TimeRange{Time::from_seconds(step * i + 0.5), Time::from_seconds(0.1)});
   return out;
 }
 
@@ -41,13 +40,18 @@ void BM_CutRanges(benchmark::State& state) {
     Project p = base;
     EditContext context = EditContext::seeded(1);
     state.ResumeTiming();
-    if (!Editing::apply(command, p, context)) state.SkipWithError("cutRanges failed");
+    if (!editing::apply(command, p, context)) state.SkipWithError("cutRanges failed");
     benchmark::DoNotOptimize(p);
   }
   state.counters["clips"] = clips;
   state.counters["ranges"] = ranges;
 }
-BENCHMARK(BM_CutRanges)->Args({5000, 100})->Args({5000, 1000})->Args({1000, 100})->Args({2500, 100})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CutRanges)
+    ->Args({5000, 100})
+    ->Args({5000, 1000})
+    ->Args({1000, 100})
+    ->Args({2500, 100})
+    ->Unit(benchmark::kMillisecond);
 
 // Every other clip of the first track (each linked to the clip beside it on the second track), so the
 // selection lines up.
@@ -65,7 +69,7 @@ void BM_RemoveClipsRipple(benchmark::State& state) {
     Project p = base;
     EditContext context = EditContext::seeded(1);
     state.ResumeTiming();
-    if (!Editing::apply(command, p, context)) state.SkipWithError("removeClips failed");
+    if (!editing::apply(command, p, context)) state.SkipWithError("removeClips failed");
     benchmark::DoNotOptimize(p);
   }
   state.counters["selected"] = static_cast<double>(args.clipIDs.size());
@@ -86,14 +90,14 @@ void BM_BladeByClipIdsAfterSplits(benchmark::State& state) {
   EditContext prepared_context = EditContext::seeded(1);
   for (int i = 0; i < splits; ++i) {
     BladeArgs cut{.at = Time::from_seconds(1.0 + i), .clipIDs = std::vector<std::string>{"clip_long"}};
-    if (!Editing::apply(EditCommand{cut}, prepared, prepared_context)) state.SkipWithError("a split failed");
+    if (!editing::apply(EditCommand{cut}, prepared, prepared_context)) state.SkipWithError("a split failed");
   }
   std::vector<EditCommand> blades;
   const std::vector<Clip>& screen = prepared.videoTracks.front().clips;
   for (std::size_t i = 0; i < screen.size() && blades.size() < 100; ++i) {
     const Clip& c = screen[i];
-    blades.push_back(EditCommand{BladeArgs{.at = c.start + Time{c.duration.flicks / 2},
-                                           .clipIDs = std::vector<std::string>{c.id}}});
+    blades.push_back(
+        EditCommand{BladeArgs{.at = c.start + Time{c.duration.flicks / 2}, .clipIDs = std::vector<std::string>{c.id}}});
   }
   for (auto _ : state) {
     state.PauseTiming();
@@ -101,7 +105,7 @@ void BM_BladeByClipIdsAfterSplits(benchmark::State& state) {
     EditContext context = prepared_context;
     state.ResumeTiming();
     for (const EditCommand& blade : blades)
-      if (!Editing::apply(blade, p, context)) state.SkipWithError("blade failed");
+      if (!editing::apply(blade, p, context)) state.SkipWithError("blade failed");
     benchmark::DoNotOptimize(p);
   }
   state.counters["splits"] = splits;

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/editing/editing.h"
+#include "core/dispatch/dispatch.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ using namespace corvelin;
 constexpr double kPiece = 2.0;  // seconds
 
 Clip piece(std::string id, int i, std::string media, std::string group) {
-  Clip c = Clip::create(ClipContent::media(std::move(media)), Time::from_seconds(kPiece * i),
-                        Time::from_seconds(kPiece));
+  Clip c =
+      Clip::create(ClipContent::media(std::move(media)), Time::from_seconds(kPiece * i), Time::from_seconds(kPiece));
   c.id = std::move(id);
   c.sourceStart = c.start;
   c.linkGroup = std::move(group);
@@ -89,7 +89,7 @@ void run(benchmark::State& state, bool refusing) {
     EditContext context = EditContext::seeded(1);
     evict_caches();
     state.ResumeTiming();
-    if (!Editing::apply(command, p, context)) state.SkipWithError("joinThroughEdits failed");
+    if (!editing::apply(command, p, context)) state.SkipWithError("joinThroughEdits failed");
     const std::size_t left = p.videoTracks.front().clips.size();
     if (refusing ? left != static_cast<std::size_t>(pieces) : left != 1) state.SkipWithError("unexpected joins");
     benchmark::DoNotOptimize(p);

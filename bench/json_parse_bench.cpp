@@ -9,8 +9,8 @@
 
 #include <fmt/format.h>
 
-#include <nlohmann/json.hpp>
 #include <rapidjson/document.h>
+#include <nlohmann/json.hpp>
 
 #include "core/json/parse.h"
 #include "split_mix.h"

@@ -12,13 +12,13 @@ namespace corvelin::bench {
 Project generated_project(int clips, int takes) {
   std::uint64_t seed = 0x5eed;
   Project p = Project::standard("Benchmark");
-  p.id = IDs::make_using("prj", seed);
-  for (Track& t : p.videoTracks) t.id = IDs::make_using("trk", seed);
-  for (Track& t : p.audioTracks) t.id = IDs::make_using("trk", seed);
+  p.id = ids::make_using("prj", seed);
+  for (Track& t : p.videoTracks) t.id = ids::make_using("trk", seed);
+  for (Track& t : p.audioTracks) t.id = ids::make_using("trk", seed);
 
   const int media_count = clips / 10 + 1;
   for (int i = 0; i < media_count; ++i) {
-    MediaItem m = MediaItem::with_id(IDs::make_using("med", seed), "media/clip-" + std::to_string(i) + ".mov",
+    MediaItem m = MediaItem::with_id(ids::make_using("med", seed), "media/clip-" + std::to_string(i) + ".mov",
                                      MediaKind::video, MediaRole::camera);
     m.duration = Time::from_seconds(60);
     m.hasVideo = m.hasAudio = true;
@@ -33,7 +33,7 @@ Project generated_project(int clips, int takes) {
     const double start = static_cast<double>(t.clips.size()) * 4.0;
     Clip c = Clip::create(ClipContent::media(p.media[static_cast<std::size_t>(i % media_count)].id),
                           Time::from_seconds(start), Time::from_seconds(4));
-    c.id = IDs::make_using("clip", seed);
+    c.id = ids::make_using("clip", seed);
     c.name = "Clip " + std::to_string(i);
     c.sourceStart = Time::from_seconds(static_cast<double>(i % 7));
     if (i % 2 == 0) c.linkGroup = "grp_" + std::to_string(i / 2);
@@ -47,7 +47,7 @@ Project generated_project(int clips, int takes) {
   Production production;
   for (int i = 0; i < takes; ++i) {
     ProductionTake take;
-    take.id = IDs::make_using("take", seed);
+    take.id = ids::make_using("take", seed);
     take.name = "Take " + std::to_string(i + 1);
     take.take = i + 1;
     take.mediaIDs = {p.media[static_cast<std::size_t>(i % media_count)].id};

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "peak_memory.h"
 #include "core/script/script_aligner.h"
 #include "core/script/script_text.h"
+#include "peak_memory.h"
 #include "split_mix.h"
 
 namespace {
@@ -27,8 +27,8 @@ using namespace corvelin;
 // A vocabulary of made-up words, short and common ones first, drawn with a skew towards the front
 // as in speech.
 std::vector<std::string> vocabulary(SplitMix& rng, std::size_t size) {
-  static const char* const kSyllables[] = {"ka", "lo", "mi", "ren", "to", "sa", "vel", "un", "dor", "pe",
-                                           "ri", "an", "gle", "mo", "thi", "ser", "wa", "lin", "o", "te"};
+  static const char* const kSyllables[] = {"ka", "lo", "mi",  "ren", "to",  "sa",  "vel", "un",  "dor", "pe",
+                                           "ri", "an", "gle", "mo",  "thi", "ser", "wa",  "lin", "o",   "te"};
   std::vector<std::string> words;
   for (std::size_t i = 0; i < size; ++i) {
     const std::size_t syllables = 1 + (i < 50 ? 0 : rng.below(i < 500 ? 2 : 4));
@@ -70,7 +70,7 @@ Fixture make_fixture(std::size_t script_words, std::size_t take_words) {
     s[0] = static_cast<char>(s[0] - 'a' + 'A');
     text += s + ". ";
   }
-  auto split = ScriptText::split({text});
+  auto split = script_text::split({text});
   Fixture f;
   f.script.chapters = std::move(split.chapters);
   f.script.lines = std::move(split.lines);
@@ -87,12 +87,12 @@ Fixture make_fixture(std::size_t script_words, std::size_t take_words) {
     }
     for (const auto& w : sentence) {
       const std::size_t roll = rng.below(100);
-      if (roll < 4) continue;                       // dropped
+      if (roll < 4) continue;  // dropped
       if (roll < 7) {
-        say(pick(rng, vocab));                      // misheard
+        say(pick(rng, vocab));  // misheard
         continue;
       }
-      if (roll < 11) say("um");                     // added
+      if (roll < 11) say("um");  // added
       say(w);
     }
   }
@@ -106,12 +106,12 @@ void BM_AlignWholeScriptWindow(benchmark::State& state) {
   std::int64_t peak = 0;
   for (auto _ : state) {
     peak = std::max(peak, bench::peak_bytes_during([&] {
-                      auto result = ScriptAligner::align(f.take, f.script, std::nullopt, "bench");
+                      auto result = script_aligner::align(f.take, f.script, std::nullopt, "bench");
                       benchmark::DoNotOptimize(result);
                     }));
   }
   std::size_t tokens = 0;
-  for (const auto& w : f.take) tokens += ScriptText::words(w.text).size();
+  for (const auto& w : f.take) tokens += script_text::words(w.text).size();
   const double cells = static_cast<double>(tokens) * 9000.0;
   state.counters["tokens"] = static_cast<double>(tokens);
   state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/files/project_file.h"
+#include "core/project_store/project_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using corvelin::ProjectFile;

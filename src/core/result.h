@@ -25,7 +25,9 @@ class [[nodiscard]] Result {
   using value_type = T;
   using error_type = E;
 
-  Result() requires std::is_default_constructible_v<T> : v_(std::in_place_index<0>) {}
+  Result()
+    requires std::is_default_constructible_v<T>
+      : v_(std::in_place_index<0>) {}
   template <class U = T>
     requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::remove_cvref_t<U>, Result> &&
              !std::is_same_v<std::remove_cvref_t<U>, std::in_place_t>)
@@ -40,12 +42,30 @@ class [[nodiscard]] Result {
   bool has_value() const noexcept { return v_.index() == 0; }
   explicit operator bool() const noexcept { return has_value(); }
 
-  T& value() & { assert(has_value()); return *std::get_if<0>(&v_); }
-  const T& value() const& { assert(has_value()); return *std::get_if<0>(&v_); }
-  T&& value() && { assert(has_value()); return std::move(*std::get_if<0>(&v_)); }
-  E& error() & { assert(!has_value()); return *std::get_if<1>(&v_); }
-  const E& error() const& { assert(!has_value()); return *std::get_if<1>(&v_); }
-  E&& error() && { assert(!has_value()); return std::move(*std::get_if<1>(&v_)); }
+  T& value() & {
+    assert(has_value());
+    return *std::get_if<0>(&v_);
+  }
+  const T& value() const& {
+    assert(has_value());
+    return *std::get_if<0>(&v_);
+  }
+  T&& value() && {
+    assert(has_value());
+    return std::move(*std::get_if<0>(&v_));
+  }
+  E& error() & {
+    assert(!has_value());
+    return *std::get_if<1>(&v_);
+  }
+  const E& error() const& {
+    assert(!has_value());
+    return *std::get_if<1>(&v_);
+  }
+  E&& error() && {
+    assert(!has_value());
+    return std::move(*std::get_if<1>(&v_));
+  }
 
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
@@ -120,9 +140,18 @@ class [[nodiscard]] Result<void, E> {
   explicit operator bool() const noexcept { return has_value(); }
   void value() const { assert(has_value()); }
   void operator*() const { assert(has_value()); }
-  E& error() & { assert(failed_); return error_; }
-  const E& error() const& { assert(failed_); return error_; }
-  E&& error() && { assert(failed_); return std::move(error_); }
+  E& error() & {
+    assert(failed_);
+    return error_;
+  }
+  const E& error() const& {
+    assert(failed_);
+    return error_;
+  }
+  E&& error() && {
+    assert(failed_);
+    return std::move(error_);
+  }
 
   template <class F>
   auto and_then(F&& f) && {
@@ -148,10 +177,9 @@ class [[nodiscard]] Result<void, E> {
 
 // TRY(expr): evaluates a Result; on failure returns its error from the enclosing function (which must
 // return a Result with a compatible error type); on success yields the value (nothing for Result<void>).
-#define TRY(...)                                                             \
-  ({                                                                         \
-    auto&& corvelin_try_result_ = (__VA_ARGS__);                             \
-    if (!corvelin_try_result_.has_value())                                   \
-      return ::corvelin::unexpected(std::move(corvelin_try_result_).error()); \
-    std::move(corvelin_try_result_).value();                                 \
+#define TRY(...)                                                                                                   \
+  ({                                                                                                               \
+    auto&& corvelin_try_result_ = (__VA_ARGS__);                                                                   \
+    if (!corvelin_try_result_.has_value()) return ::corvelin::unexpected(std::move(corvelin_try_result_).error()); \
+    std::move(corvelin_try_result_).value();                                                                       \
   })

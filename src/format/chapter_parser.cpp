@@ -14,18 +14,13 @@ constexpr std::string_view kJoiner = "\n\n---\n\n";
 // chapter pasted with zero width spaces around it comes out clean.
 bool is_trimmed_space_or_newline(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200B) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
+         (c >= 0x2000 && c <= 0x200B) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 // The same without line breaks: what trims one line.
 bool is_whitespace_set(char32_t c) {
-  return c == 0x09 || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200B) ||
-         c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-bool is_line_break(char32_t c) {
-  return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+  return c == 0x09 || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200B) || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
 }
 
 bool is_ascii_white_space(char32_t c) { return (c >= 0x09 && c <= 0x0D) || c == 0x20; }
@@ -84,14 +79,11 @@ bool is_numbered(std::string_view t) {
 
 bool holds(ChapterBreak kind, std::string_view t) {
   switch (kind) {
-    case ChapterBreak::heading:
-      return t.size() >= 3 && t.starts_with("##") && t[2] == ' ';
-    case ChapterBreak::rule:
-      return is_rule_text(t);
+    case ChapterBreak::heading: return t.size() >= 3 && t.starts_with("##") && t[2] == ' ';
+    case ChapterBreak::rule: return is_rule_text(t);
     case ChapterBreak::boldLine:
       return t.size() >= 2 && t.starts_with("**") && t.ends_with("**") && count_characters(t) > 4;
-    case ChapterBreak::numbered:
-      return is_numbered(t);
+    case ChapterBreak::numbered: return is_numbered(t);
   }
   return false;
 }
@@ -184,8 +176,7 @@ std::vector<std::string> parse(std::string_view text, const std::vector<ChapterB
   return chapters;
 }
 
-void cues_in_line(std::string_view text, std::size_t line_start, std::size_t line_end,
-                  std::vector<CueMarker>& cues) {
+void cues_in_line(std::string_view text, std::size_t line_start, std::size_t line_end, std::vector<CueMarker>& cues) {
   if (line_end > text.size()) line_end = text.size();
   if (line_start >= line_end) return;
   // Offsets below are within the line; nothing past its end is ever read.

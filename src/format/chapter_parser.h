@@ -35,9 +35,9 @@ class CueType {
 };
 
 struct CueMarker {
-  std::string text;        // between the colon and the "]", trimmed
-  std::size_t start = 0;   // byte offset of the "["
-  std::size_t end = 0;     // byte offset just after the "]"
+  std::string text;       // between the colon and the "]", trimmed
+  std::size_t start = 0;  // byte offset of the "["
+  std::size_t end = 0;    // byte offset just after the "]"
   CueType kind = CueType::custom;
 
   friend bool operator==(const CueMarker& a, const CueMarker& b) {
@@ -73,7 +73,6 @@ std::vector<std::string> parse(std::string_view text, const std::vector<ChapterB
 std::vector<CueMarker> cue_markers(std::string_view text);
 
 // Appends the cues of the one line text[line_start, line_end) (the break excluded) to `cues`.
-void cues_in_line(std::string_view text, std::size_t line_start, std::size_t line_end,
-                  std::vector<CueMarker>& cues);
+void cues_in_line(std::string_view text, std::size_t line_start, std::size_t line_end, std::vector<CueMarker>& cues);
 
 }  // namespace corvelin::format

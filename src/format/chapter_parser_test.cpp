@@ -37,10 +37,12 @@ TEST(ChapterParser, WriterChaptersSeparatorEdges) {
   } cases[] = {
       {"a\n---\n\n---\nb", {"a", "", "b"}},
       {"", {""}},
-      {"---\nb", {"---\nb"}},                          // needs a line break on both sides
-      {"a\r\n---\r\nb", {"a\r\n---\r\nb"}},            // "\r\n" around the hyphens is no separator
+      {"---\nb", {"---\nb"}},                // needs a line break on both sides
+      {"a\r\n---\r\nb", {"a\r\n---\r\nb"}},  // "\r\n" around the hyphens is no separator
       {"\n---\n", {"", ""}},
-      {"  a \t\n---\n\xE2\x80\x8B" "b\xE3\x80\x80", {"a", "b"}},  // U+200B and U+3000 are trimmed
+      {"  a \t\n---\n\xE2\x80\x8B"
+       "b\xE3\x80\x80",
+       {"a", "b"}},  // U+200B and U+3000 are trimmed
       {"a\n----\nb", {"a\n----\nb"}},
   };
   for (const auto& c : cases) EXPECT_EQ(writer_chapters(c.text), c.chapters) << c.text;
@@ -76,7 +78,8 @@ TEST(ChapterParser, ParseSplitsAtTheGivenKinds) {
       {"1. First\n1.5 Intro\n12\n3.", {K::numbered}, {"1. First\n1.5 Intro\n12\n3."}},
       {"a\n12.\tIntro", {K::numbered}, {"a", "12.\tIntro"}},
       // Other numerals: Arabic-Indic three, CJK one and two, Roman eight; a no-break space after the dot.
-      {"\xD9\xA3. x\n\xE4\xB8\x80\xE4\xBA\x8C. y\n\xE2\x85\xA7.\xC2\xA0z", {K::numbered},
+      {"\xD9\xA3. x\n\xE4\xB8\x80\xE4\xBA\x8C. y\n\xE2\x85\xA7.\xC2\xA0z",
+       {K::numbered},
        {"\xD9\xA3. x", "\xE4\xB8\x80\xE4\xBA\x8C. y", "\xE2\x85\xA7.\xC2\xA0z"}},
       // The first kind that holds decides; "---" is dropped only as a rule.
       {"---\n## A", {K::heading}, {"---", "## A"}},
@@ -112,7 +115,7 @@ TEST(ChapterParser, CueMarkers) {
       {"[cue: one][CUE:two]", {{"one", 0, 10, CueType::custom}, {"two", 10, 19, CueType::custom}}},
       {"\xC3\xA9 [cue: x]", {{"x", 3, 11, CueType::custom}}},  // offsets count bytes
       {"\xE4\xB8\x80\n[cue:\xE3\x80\x80\xE5\xBE\x85]",
-       {{"\xE5\xBE\x85", 4, 16, CueType::custom}}},           // U+3000 skipped after the colon
+       {{"\xE5\xBE\x85", 4, 16, CueType::custom}}},  // U+3000 skipped after the colon
       {"", {}},
       {"[cue: [cue: x]", {{"[cue: x", 0, 14, CueType::custom}}},
       {"[cue", {}},
@@ -156,7 +159,9 @@ TEST(ChapterParser, CueTypeDetect) {
       {"it became clear", CueType::camera},
       {"go FAST", CueType::speed},
       {"smile", CueType::custom},
-      {"\xC3\x89" "CRAN CAMERA", CueType::camera},
+      {"\xC3\x89"
+       "CRAN CAMERA",
+       CueType::camera},
       {"PAUS\xC3\x89", CueType::custom},  // É is no e
   };
   for (const auto& c : cases) EXPECT_EQ(CueType::detect(c.text), c.kind) << c.text;

@@ -8,17 +8,9 @@
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
 #include "core/text/unicode_text.h"
+#include "format/clamped_numbers.h"
 
 namespace corvelin::format {
-
-namespace {
-
-double clamped_or(double v, double low, double high, double not_finite) {
-  if (!std::isfinite(v)) return not_finite;
-  return std::clamp(v, low, high);
-}
-
-}  // namespace
 
 EditCaptions EditCaptions::sanitized() const {
   const EditCaptions defaults;
@@ -44,8 +36,8 @@ Result<EditCaptions, DecodeError> JsonCodec<EditCaptions>::read(const Json& j) {
   c.enabled = TRY(o.get_or<bool>("enabled", c.enabled));
 
   const std::optional<std::string> style = TRY(o.opt<std::string>("style"));
-  c.style = style ? from_word<EditCaptionsStyle>(*style).value_or(EditCaptionsStyle::backdrop)
-                  : EditCaptionsStyle::backdrop;
+  c.style =
+      style ? from_word<EditCaptionsStyle>(*style).value_or(EditCaptionsStyle::backdrop) : EditCaptionsStyle::backdrop;
 
   if (auto position = TRY(o.opt<double>("verticalPosition"))) {
     c.vertical_position = *position;

@@ -98,19 +98,22 @@ TEST(EditCaptions, SanitisingClampsNumbersAndDropsBlankOverrides) {
       {6, 0.5, 1.2, 6, 0.5, 1.2},
   };
   for (const Case& c : cases) {
-    const EditCaptions in{.enabled = true, .style = EditCaptionsStyle::classic, .vertical_position = c.position,
-                          .font_scale = c.scale, .max_words_per_line = c.words};
-    EXPECT_EQ(in.sanitized(),
-              (EditCaptions{.enabled = true, .style = EditCaptionsStyle::classic,
-                            .vertical_position = c.want_position, .font_scale = c.want_scale,
-                            .max_words_per_line = c.want_words}))
+    const EditCaptions in{.enabled = true,
+                          .style = EditCaptionsStyle::classic,
+                          .vertical_position = c.position,
+                          .font_scale = c.scale,
+                          .max_words_per_line = c.words};
+    EXPECT_EQ(in.sanitized(), (EditCaptions{.enabled = true,
+                                            .style = EditCaptionsStyle::classic,
+                                            .vertical_position = c.want_position,
+                                            .font_scale = c.want_scale,
+                                            .max_words_per_line = c.want_words}))
         << c.words << " " << c.position << " " << c.scale;
   }
 
   EditCaptions c;
   c.word_overrides = {{"a", ""}, {"b", "   "}, {"c", "\t\n"}, {"d", "  two words "}, {"e", "x"}};
-  EXPECT_EQ(c.sanitized().word_overrides,
-            (std::map<std::string, std::string>{{"d", "  two words "}, {"e", "x"}}));
+  EXPECT_EQ(c.sanitized().word_overrides, (std::map<std::string, std::string>{{"d", "  two words "}, {"e", "x"}}));
 }
 
 }  // namespace

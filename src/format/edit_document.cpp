@@ -8,6 +8,7 @@
 
 #include "core/files/read_whole_file.h"
 #include "core/json/containers.h"
+#include "core/json/number_text.h"
 #include "core/json/obj.h"
 #include "core/json/parse.h"
 #include "format/package_layout.h"
@@ -44,7 +45,7 @@ Result<std::map<std::int64_t, bool>, DecodeError> read_segment_enabled(const Obj
   std::map<std::int64_t, bool> out;
   if (!by_text) return out;
   for (const auto& [key, enabled] : *by_text) {
-    if (const auto index = swift_int(key)) out[*index] = enabled;
+    if (const auto index = parse_decimal_i64(key, true)) out[*index] = enabled;
   }
   return out;
 }
@@ -112,8 +113,10 @@ Result<EditDocument, DecodeError> EditDocument::from_json(const Json& j, const U
   d.style = TRY(o.get_or<EditStyle>("style", [] { return EditStyle::defaults(); }));
   d.aspect = o.lenient<EditAspect>("aspect").value_or(EditAspect::original);
   d.reframe = o.lenient<EditReframe>("reframe").value_or(EditReframe::fit);
-  d.clips = TRY(read_optional_list<EditClip>(o, "clips", [&](const Json& e) { return EditClip::from_json(e, make_id); }));
-  d.zooms = TRY(read_optional_list<EditZoom>(o, "zooms", [&](const Json& e) { return EditZoom::from_json(e, make_id); }));
+  d.clips =
+      TRY(read_optional_list<EditClip>(o, "clips", [&](const Json& e) { return EditClip::from_json(e, make_id); }));
+  d.zooms =
+      TRY(read_optional_list<EditZoom>(o, "zooms", [&](const Json& e) { return EditZoom::from_json(e, make_id); }));
   d.layouts = TRY(read_optional_list<EditLayoutRegion>(
       o, "layouts", [&](const Json& e) { return EditLayoutRegion::from_json(e, make_id); }));
   d.default_layout = TRY(o.opt<EditLayoutSelection>("defaultLayout"));

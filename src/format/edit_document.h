@@ -57,7 +57,7 @@ struct EditClip {
 inline constexpr double kEditClipMinimumLength = 0.15;
 
 struct EditDocument {
-  std::int64_t version = 2;  // always 2: whatever a file says is checked and dropped
+  std::int64_t version = 2;                      // always 2: whatever a file says is checked and dropped
   std::map<std::int64_t, bool> segment_enabled;  // overrides of a segment's state, by segment index
   EditCameraLayer camera;
   EditScreenLayer screen;

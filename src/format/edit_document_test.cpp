@@ -148,22 +148,15 @@ TEST(EditClip, ClampedFitsIntoTheSegment) {
   };
   using F = std::array<double, 3>;
   const Case cases[] = {
-      {-2, 5, 0, 3, F{0, 3, 1}},
-      {1, 2, 2.5, 10, F{1, 2, 2.5}},
-      {1, 2, 12, 10, F{1, 2, 8}},
-      {1, 2, kInf, 10, F{1, 2, 1}},
-      {1, 2, kNaN, 10, F{1, 2, 1}},
-      {9.95, 10, 1, 10, F{9.85, 10, 1}},  // lengthened backwards from the end
-      {0, 0.05, 1, 0.1, F{0, 0.1, 1}},              // a short segment gives all of itself
-      {2, 2.05, 1, 10, F{2, 2.15, 1}},
-      {0, 0.15, 1, 10, F{0, 0.15, 1}},  // exactly the minimum is left alone
-      {5, 2, 1, 10, F{2, 5, 1}},
-      {4, 4, 1, 10, std::nullopt},
+      {-2, 5, 0, 3, F{0, 3, 1}},       {1, 2, 2.5, 10, F{1, 2, 2.5}},
+      {1, 2, 12, 10, F{1, 2, 8}},      {1, 2, kInf, 10, F{1, 2, 1}},
+      {1, 2, kNaN, 10, F{1, 2, 1}},    {9.95, 10, 1, 10, F{9.85, 10, 1}},  // lengthened backwards from the end
+      {0, 0.05, 1, 0.1, F{0, 0.1, 1}},                                     // a short segment gives all of itself
+      {2, 2.05, 1, 10, F{2, 2.15, 1}}, {0, 0.15, 1, 10, F{0, 0.15, 1}},    // exactly the minimum is left alone
+      {5, 2, 1, 10, F{2, 5, 1}},       {4, 4, 1, 10, std::nullopt},
       {12, 15, 1, 10, std::nullopt},  // both ends past the segment
-      {kNaN, 5, 1, 10, std::nullopt},
-      {0, 5, 1, 0, std::nullopt},
-      {0, 5, 1, -1, std::nullopt},
-      {0, 5, 1, kNaN, std::nullopt},
+      {kNaN, 5, 1, 10, std::nullopt},  {0, 5, 1, 0, std::nullopt},
+      {0, 5, 1, -1, std::nullopt},     {0, 5, 1, kNaN, std::nullopt},
   };
   for (const Case& c : cases) {
     const EditClip clip{kClipId, 3, 1, c.start, c.end, c.speed};
@@ -202,8 +195,12 @@ class EditDocumentStoreTest : public ::testing::Test {
   static EditScene seed() {
     EditScene s;
     s.style.padding = 5;  // sanitising brings it back to 0.2
-    s.camera = EditCameraLayer{.is_visible = false, .shape = EditCameraShape::circle, .center_x = 1.4,
-                               .center_y = -0.2, .relative_height = 0.01, .is_mirrored = true};
+    s.camera = EditCameraLayer{.is_visible = false,
+                               .shape = EditCameraShape::circle,
+                               .center_x = 1.4,
+                               .center_y = -0.2,
+                               .relative_height = 0.01,
+                               .is_mirrored = true};
     s.screen = EditScreenLayer{.center_x = -3, .center_y = kNaN, .scale = 3};
     return s;
   }
@@ -242,8 +239,12 @@ TEST_F(EditDocumentStoreTest, SeedSceneFramesANewDocumentOnly) {
   const EditDocument seeded = EditDocumentStore::load_seed_scene(package_, seed());
   EXPECT_EQ(seeded.style, seed().style.sanitized());
   EXPECT_EQ(seeded.style.padding, 0.2);
-  EXPECT_EQ(seeded.camera, (EditCameraLayer{.is_visible = false, .shape = EditCameraShape::circle, .center_x = 1,
-                                            .center_y = 0, .relative_height = 0.08, .is_mirrored = true}));
+  EXPECT_EQ(seeded.camera, (EditCameraLayer{.is_visible = false,
+                                            .shape = EditCameraShape::circle,
+                                            .center_x = 1,
+                                            .center_y = 0,
+                                            .relative_height = 0.08,
+                                            .is_mirrored = true}));
   EXPECT_EQ(seeded.screen, (EditScreenLayer{.center_x = -1, .center_y = 0.5, .scale = 2}));
   EXPECT_EQ(seeded.clips, std::nullopt);
 

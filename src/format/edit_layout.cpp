@@ -5,15 +5,11 @@
 
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
+#include "format/clamped_numbers.h"
 
 namespace corvelin::format {
 
 namespace {
-
-double clamped_or(double v, double low, double high, double not_finite) {
-  if (!std::isfinite(v)) return not_finite;
-  return std::clamp(v, low, high);
-}
 
 EditLayoutFrame sanitized_frame(const EditLayoutFrame& f) {
   EditLayoutFrame out = f;
@@ -21,7 +17,7 @@ EditLayoutFrame sanitized_frame(const EditLayoutFrame& f) {
   out.relative_height = clamped_or(f.relative_height, 0.05, 1.0, 1.0);
   out.margin = clamped_or(f.margin, 0.0, 0.45, 0.04);
   if (f.free_center && std::isfinite(f.free_center->x) && std::isfinite(f.free_center->y))
-    out.free_center = CGPoint{std::clamp(f.free_center->x, 0.0, 1.0), std::clamp(f.free_center->y, 0.0, 1.0)};
+    out.free_center = PairPoint{std::clamp(f.free_center->x, 0.0, 1.0), std::clamp(f.free_center->y, 0.0, 1.0)};
   else
     out.free_center.reset();
   if (!(f.aspect_ratio && std::isfinite(*f.aspect_ratio) && *f.aspect_ratio > 0)) out.aspect_ratio.reset();
@@ -69,7 +65,6 @@ EditResolvedLayout EditResolvedLayout::sanitized() const {
 
 namespace corvelin {
 
-using format::CGPoint;
 using format::EditCameraLayer;
 using format::EditCameraShape;
 using format::EditLayoutAnchor;
@@ -82,12 +77,13 @@ using format::EditLayoutSource;
 using format::EditLayoutSplit;
 using format::EditLayoutSplitAxis;
 using format::EditResolvedLayout;
+using format::PairPoint;
 
 Result<EditLayoutFrame, DecodeError> JsonCodec<EditLayoutFrame>::read(const Json& j) {
   const Obj o = TRY(Obj::of(j));
   EditLayoutFrame f;
   f.anchor = TRY(o.req<EditLayoutAnchor>("anchor"));
-  f.free_center = TRY(o.opt<CGPoint>("freeCenter"));
+  f.free_center = TRY(o.opt<PairPoint>("freeCenter"));
   f.relative_width = TRY(o.req<double>("relativeWidth"));
   f.relative_height = TRY(o.req<double>("relativeHeight"));
   f.margin = TRY(o.req<double>("margin"));

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "core/json/enum_words.h"
-#include "format/cg_point.h"
 #include "format/edit_scene.h"
+#include "format/pair_point.h"
 
 namespace corvelin::format {
 
@@ -67,7 +67,7 @@ enum class EditLayoutPresetID {
 // Where and how big a picture sits on the canvas.
 struct EditLayoutFrame {
   EditLayoutAnchor anchor = EditLayoutAnchor::center;
-  std::optional<CGPoint> free_center{};  // an explicit centre instead of the anchor's place
+  std::optional<PairPoint> free_center{};  // an explicit centre instead of the anchor's place
   double relative_width = 1;
   double relative_height = 1;
   double margin = 0;
@@ -136,7 +136,7 @@ struct EnumWords<format::EditLayoutKind> {
   using E = format::EditLayoutKind;
   static constexpr std::string_view type_name = "EditLayoutKind";
   static constexpr std::array words = {
-      EnumWord<E>{E::scene, "scene"},          EnumWord<E>{E::cameraFull, "cameraFull"},
+      EnumWord<E>{E::scene, "scene"},           EnumWord<E>{E::cameraFull, "cameraFull"},
       EnumWord<E>{E::screenFull, "screenFull"}, EnumWord<E>{E::swap, "swap"},
       EnumWord<E>{E::sideBySide, "sideBySide"}, EnumWord<E>{E::custom, "custom"},
   };
@@ -154,10 +154,10 @@ struct EnumWords<format::EditLayoutAnchor> {
   using E = format::EditLayoutAnchor;
   static constexpr std::string_view type_name = "EditLayoutAnchor";
   static constexpr std::array words = {
-      EnumWord<E>{E::topLeft, "topLeft"},       EnumWord<E>{E::topCenter, "topCenter"},
-      EnumWord<E>{E::topRight, "topRight"},     EnumWord<E>{E::centerLeft, "centerLeft"},
-      EnumWord<E>{E::center, "center"},         EnumWord<E>{E::centerRight, "centerRight"},
-      EnumWord<E>{E::bottomLeft, "bottomLeft"}, EnumWord<E>{E::bottomCenter, "bottomCenter"},
+      EnumWord<E>{E::topLeft, "topLeft"},         EnumWord<E>{E::topCenter, "topCenter"},
+      EnumWord<E>{E::topRight, "topRight"},       EnumWord<E>{E::centerLeft, "centerLeft"},
+      EnumWord<E>{E::center, "center"},           EnumWord<E>{E::centerRight, "centerRight"},
+      EnumWord<E>{E::bottomLeft, "bottomLeft"},   EnumWord<E>{E::bottomCenter, "bottomCenter"},
       EnumWord<E>{E::bottomRight, "bottomRight"},
   };
 };
@@ -180,8 +180,7 @@ template <>
 struct EnumWords<format::EditLayoutSplitAxis> {
   using E = format::EditLayoutSplitAxis;
   static constexpr std::string_view type_name = "EditLayoutSplitAxis";
-  static constexpr std::array words = {EnumWord<E>{E::horizontal, "horizontal"},
-                                       EnumWord<E>{E::vertical, "vertical"}};
+  static constexpr std::array words = {EnumWord<E>{E::horizontal, "horizontal"}, EnumWord<E>{E::vertical, "vertical"}};
 };
 
 template <>

@@ -28,11 +28,16 @@ TEST(EditLayoutCatalog, RowsCarryTheirTitles) {
     const char* title;
   };
   const Case cases[] = {
-      {EditLayoutPresetID::splitR, "Split right"},     {EditLayoutPresetID::equalR, "Equal split"},
-      {EditLayoutPresetID::stack, "Stacked"},          {EditLayoutPresetID::presentFull, "Presenter full"},
-      {EditLayoutPresetID::bubbleBC, "Bottom center"}, {EditLayoutPresetID::bubblePill, "Portrait inset"},
-      {EditLayoutPresetID::bubbleSquare, "Rounded inset"}, {EditLayoutPresetID::cameraCard, "Camera card"},
-      {EditLayoutPresetID::screenFull, "Full screen"}, {EditLayoutPresetID::screenWide, "Wide margin"},
+      {EditLayoutPresetID::splitR, "Split right"},
+      {EditLayoutPresetID::equalR, "Equal split"},
+      {EditLayoutPresetID::stack, "Stacked"},
+      {EditLayoutPresetID::presentFull, "Presenter full"},
+      {EditLayoutPresetID::bubbleBC, "Bottom center"},
+      {EditLayoutPresetID::bubblePill, "Portrait inset"},
+      {EditLayoutPresetID::bubbleSquare, "Rounded inset"},
+      {EditLayoutPresetID::cameraCard, "Camera card"},
+      {EditLayoutPresetID::screenFull, "Full screen"},
+      {EditLayoutPresetID::screenWide, "Wide margin"},
   };
   for (const Case& c : cases) EXPECT_EQ(EditLayoutCatalog::descriptor(c.id).title, c.title);
 

@@ -6,6 +6,7 @@
 
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
+#include "format/clamped_numbers.h"
 #include "format/edit_layout_catalog.h"
 
 namespace corvelin::format {
@@ -14,13 +15,6 @@ namespace {
 
 // Spans shorter than this are dropped; the hair below 0.3 s keeps spans that rounding shaved.
 constexpr double kShortestSpan = 0.3 - 1e-9;
-
-double clamped_or(double v, double low, double high, double not_finite) {
-  if (!std::isfinite(v)) return not_finite;
-  return std::clamp(v, low, high);
-}
-
-double non_negative_or_zero(double v) { return std::isfinite(v) && v >= 0 ? v : 0; }
 
 struct Availability {
   bool has_screen;
@@ -36,19 +30,15 @@ EditResolvedLayout base_only(EditLayoutSource s) { return EditResolvedLayout{.ba
 EditResolvedLayout scene_arrangement(const EditScene& scene, bool has_screen) {
   if (!has_screen) return base_only(EditLayoutSource::camera);
   EditResolvedLayout l = base_only(EditLayoutSource::screen);
-  if (scene.camera.is_visible)
-    l.overlay = EditLayoutOverlay{.source = EditLayoutSource::camera, .layer = scene.camera};
+  if (scene.camera.is_visible) l.overlay = EditLayoutOverlay{.source = EditLayoutSource::camera, .layer = scene.camera};
   return l;
 }
 
 EditResolvedLayout kind_arrangement(const EditLayoutRegion& region, const EditScene& scene, bool has_screen) {
   switch (region.kind) {
-    case EditLayoutKind::scene:
-      break;
-    case EditLayoutKind::cameraFull:
-      return base_only(EditLayoutSource::camera);
-    case EditLayoutKind::screenFull:
-      return base_only(has_screen ? EditLayoutSource::screen : EditLayoutSource::camera);
+    case EditLayoutKind::scene: break;
+    case EditLayoutKind::cameraFull: return base_only(EditLayoutSource::camera);
+    case EditLayoutKind::screenFull: return base_only(has_screen ? EditLayoutSource::screen : EditLayoutSource::camera);
     case EditLayoutKind::swap: {
       if (!has_screen) return base_only(EditLayoutSource::camera);
       EditCameraLayer layer;

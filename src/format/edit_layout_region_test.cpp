@@ -112,14 +112,10 @@ TEST(EditLayoutRegion, SanitisingFitsTheSegment) {
     std::optional<std::pair<double, double>> want;
   };
   const Case cases[] = {
-      {5, 2, 4, std::pair{2.0, 4.0}},
-      {1.0, 1.2999999995, 10, std::pair{1.0, 1.2999999995}},
-      {1.0, 1.29, 10, std::nullopt},
-      {3, 100, 4, std::pair{3.0, 4.0}},
-      {3.8, 100, 4, std::nullopt},
-      {kNaN, 2, 4, std::pair{0.0, 2.0}},
-      {0, 2, 0, std::nullopt},
-      {0, 2, -1, std::nullopt},
+      {5, 2, 4, std::pair{2.0, 4.0}}, {1.0, 1.2999999995, 10, std::pair{1.0, 1.2999999995}},
+      {1.0, 1.29, 10, std::nullopt},  {3, 100, 4, std::pair{3.0, 4.0}},
+      {3.8, 100, 4, std::nullopt},    {kNaN, 2, 4, std::pair{0.0, 2.0}},
+      {0, 2, 0, std::nullopt},        {0, 2, -1, std::nullopt},
       {0, 2, kNaN, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -158,8 +154,12 @@ constexpr bool S = true, C = true, noS = false, noC = false;
 
 TEST(EditLayoutRegion, ResolvingByKindKeepsToTheRecordingsThatExist) {
   EditScene scene;
-  scene.camera = EditCameraLayer{.is_visible = true, .shape = EditCameraShape::circle, .center_x = 0.2,
-                                 .center_y = 0.3, .relative_height = 0.5, .is_mirrored = true};
+  scene.camera = EditCameraLayer{.is_visible = true,
+                                 .shape = EditCameraShape::circle,
+                                 .center_x = 0.2,
+                                 .center_y = 0.3,
+                                 .relative_height = 0.5,
+                                 .is_mirrored = true};
   EditScene hidden = scene;
   hidden.camera.is_visible = false;
   const EditResolvedLayout custom{.base = EditLayoutSource::camera,
@@ -210,9 +210,12 @@ TEST(EditLayoutRegion, ResolvingByKindKeepsToTheRecordingsThatExist) {
   EditLayoutRegion r = region(0, 1);
   EXPECT_EQ(r.resolved(scene, S, C).overlay->layer, scene.camera);
   r.kind = K::swap;
-  EXPECT_EQ(r.resolved(scene, S, C).overlay->layer,
-            (EditCameraLayer{.is_visible = true, .shape = EditCameraShape::rounded, .center_x = 0.2,
-                             .center_y = 0.3, .relative_height = 0.5, .is_mirrored = false}));
+  EXPECT_EQ(r.resolved(scene, S, C).overlay->layer, (EditCameraLayer{.is_visible = true,
+                                                                     .shape = EditCameraShape::rounded,
+                                                                     .center_x = 0.2,
+                                                                     .center_y = 0.3,
+                                                                     .relative_height = 0.5,
+                                                                     .is_mirrored = false}));
   r.kind = K::sideBySide;
   EXPECT_EQ(r.resolved(scene, S, C), (EditResolvedLayout{.split = EditLayoutSplit{}}));
 }

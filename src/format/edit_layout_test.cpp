@@ -15,9 +15,8 @@ using testing_support::read_then_write;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-constexpr const char* kFrame =
-    R"({"anchor":"bottomRight","contentMode":"fill","margin":0.03,"relativeHeight":0.3,)"
-    R"("relativeWidth":0.25,"shape":"circle"})";
+constexpr const char* kFrame = R"({"anchor":"bottomRight","contentMode":"fill","margin":0.03,"relativeHeight":0.3,)"
+                               R"("relativeWidth":0.25,"shape":"circle"})";
 
 TEST(EditLayout, ArrangementWritesBackWhatItReads) {
   const std::string full =
@@ -89,7 +88,7 @@ TEST(EditLayout, WordsOfEveryPresetAndKindReadBack) {
   EXPECT_EQ(from_word<EditLayoutAnchor>("bottomCenter"), EditLayoutAnchor::bottomCenter);
 }
 
-EditLayoutFrame frame(double width, double height, double margin, std::optional<CGPoint> center,
+EditLayoutFrame frame(double width, double height, double margin, std::optional<PairPoint> center,
                       std::optional<double> aspect) {
   return EditLayoutFrame{.anchor = EditLayoutAnchor::topLeft,
                          .free_center = center,
@@ -109,15 +108,15 @@ TEST(EditLayout, SanitisingBringsFramesIntoRange) {
   const Case cases[] = {
       {frame(0, 0.5, 0.9, std::nullopt, -1), frame(0.05, 0.5, 0.45, std::nullopt, std::nullopt)},
       {frame(kNaN, kInf, kNaN, std::nullopt, kInf), frame(1, 1, 0.04, std::nullopt, std::nullopt)},
-      {frame(2, 0.01, -1, CGPoint{1.5, -1}, 0), frame(1, 0.05, 0, CGPoint{1, 0}, std::nullopt)},
-      {frame(0.5, 0.5, 0.1, CGPoint{kNaN, 0.5}, 1.5), frame(0.5, 0.5, 0.1, std::nullopt, 1.5)},
-      {frame(0.5, 0.5, 0.1, CGPoint{0.3, kInf}, kNaN), frame(0.5, 0.5, 0.1, std::nullopt, std::nullopt)},
+      {frame(2, 0.01, -1, PairPoint{1.5, -1}, 0), frame(1, 0.05, 0, PairPoint{1, 0}, std::nullopt)},
+      {frame(0.5, 0.5, 0.1, PairPoint{kNaN, 0.5}, 1.5), frame(0.5, 0.5, 0.1, std::nullopt, 1.5)},
+      {frame(0.5, 0.5, 0.1, PairPoint{0.3, kInf}, kNaN), frame(0.5, 0.5, 0.1, std::nullopt, std::nullopt)},
   };
   for (const Case& c : cases) {
-    const EditResolvedLayout l = EditResolvedLayout{
-        .base_frame = c.in,
-        .overlay = EditLayoutOverlay{.frame = c.in},
-        .split = EditLayoutSplit{.first_frame = c.in, .second_frame = c.in}}.sanitized();
+    const EditResolvedLayout l = EditResolvedLayout{.base_frame = c.in,
+                                                    .overlay = EditLayoutOverlay{.frame = c.in},
+                                                    .split = EditLayoutSplit{.first_frame = c.in, .second_frame = c.in}}
+                                     .sanitized();
     EXPECT_EQ(l.base_frame, c.out);
     EXPECT_EQ(l.overlay->frame, c.out);
     EXPECT_EQ(l.split->first_frame, c.out);
@@ -130,26 +129,36 @@ TEST(EditLayout, SanitisingSplitsAndOverlayLayers) {
     double ratio, gap, want_ratio, want_gap;
   };
   const SplitCase splits[] = {
-      {0.95, kNaN, 0.8, 0.02}, {kNaN, 0.1, 0.62, 0.05},     {0.1, -1, 0.2, 0},
+      {0.95, kNaN, 0.8, 0.02}, {kNaN, 0.1, 0.62, 0.05},   {0.1, -1, 0.2, 0},
       {0.5, 0.03, 0.5, 0.03},  {-kInf, kInf, 0.62, 0.02},
   };
   for (const SplitCase& c : splits) {
     const EditLayoutSplit s =
-        EditLayoutSplit{.left = EditLayoutSource::camera, .ratio = c.ratio, .gap = c.gap,
-                        .axis = EditLayoutSplitAxis::vertical}.sanitized();
-    EXPECT_EQ(s, (EditLayoutSplit{.left = EditLayoutSource::camera, .ratio = c.want_ratio, .gap = c.want_gap,
+        EditLayoutSplit{
+            .left = EditLayoutSource::camera, .ratio = c.ratio, .gap = c.gap, .axis = EditLayoutSplitAxis::vertical}
+            .sanitized();
+    EXPECT_EQ(s, (EditLayoutSplit{.left = EditLayoutSource::camera,
+                                  .ratio = c.want_ratio,
+                                  .gap = c.want_gap,
                                   .axis = EditLayoutSplitAxis::vertical}))
         << c.ratio << " " << c.gap;
   }
 
-  EditCameraLayer odd{.is_visible = false, .shape = EditCameraShape::circle, .center_x = kNaN, .center_y = kInf,
-                      .relative_height = kNaN, .is_mirrored = true};
+  EditCameraLayer odd{.is_visible = false,
+                      .shape = EditCameraShape::circle,
+                      .center_x = kNaN,
+                      .center_y = kInf,
+                      .relative_height = kNaN,
+                      .is_mirrored = true};
   EditLayoutOverlay overlay{.source = EditLayoutSource::screen, .layer = odd};
   const EditResolvedLayout l = EditResolvedLayout{.base = EditLayoutSource::camera, .overlay = overlay}.sanitized();
   EXPECT_EQ(l.base, EditLayoutSource::camera);
-  EXPECT_EQ(l.overlay->layer, (EditCameraLayer{.is_visible = false, .shape = EditCameraShape::circle,
-                                               .center_x = 0.863125, .center_y = 0.8500000000000001,
-                                               .relative_height = 0.24, .is_mirrored = true}));
+  EXPECT_EQ(l.overlay->layer, (EditCameraLayer{.is_visible = false,
+                                               .shape = EditCameraShape::circle,
+                                               .center_x = 0.863125,
+                                               .center_y = 0.8500000000000001,
+                                               .relative_height = 0.24,
+                                               .is_mirrored = true}));
   overlay.layer = EditCameraLayer{.center_x = 1.5, .center_y = -0.5, .relative_height = 0.01};
   EXPECT_EQ(EditResolvedLayout{.overlay = overlay}.sanitized().overlay->layer,
             (EditCameraLayer{.center_x = 1, .center_y = 0, .relative_height = 0.08}));

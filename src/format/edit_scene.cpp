@@ -5,17 +5,13 @@
 
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
+#include "format/clamped_numbers.h"
 
 namespace corvelin::format {
 
 namespace {
 
 constexpr double kSixteenByNine = 1.7777777777777777;
-
-double clamped_or(double v, double low, double high, double not_finite) {
-  if (!std::isfinite(v)) return not_finite;
-  return std::clamp(v, low, high);
-}
 
 }  // namespace
 

@@ -40,12 +40,11 @@ TEST(EditScene, EmptyObjectGivesDefaultsAndWritesAllThreeKeys) {
 }
 
 TEST(EditScene, LayersReadEachKeyWithoutClamping) {
-  EXPECT_EQ(read_then_write<EditScene>(R"({"camera":{"shape":"circle"}})"),
-            read_then_write<EditScene>(
-                R"({"camera":{"shape":"circle","centerX":0.863125,"centerY":0.8500000000000001}})"));
-  const EditScene s = read<EditScene>(
-                          R"({"camera":{"shape":"pill","isVisible":false,"isMirrored":true,"centerX":-2,)"
-                          R"("relativeHeight":7},"screen":{"scale":null,"centerY":1.5}})")
+  EXPECT_EQ(
+      read_then_write<EditScene>(R"({"camera":{"shape":"circle"}})"),
+      read_then_write<EditScene>(R"({"camera":{"shape":"circle","centerX":0.863125,"centerY":0.8500000000000001}})"));
+  const EditScene s = read<EditScene>(R"({"camera":{"shape":"pill","isVisible":false,"isMirrored":true,"centerX":-2,)"
+                                      R"("relativeHeight":7},"screen":{"scale":null,"centerY":1.5}})")
                           .value();
   EXPECT_EQ(s.camera, (EditCameraLayer{.is_visible = false,
                                        .shape = EditCameraShape::pill,

@@ -13,9 +13,7 @@ namespace {
 
 constexpr std::size_t kUnknown = std::numeric_limits<std::size_t>::max();
 
-bool enabled_by_default(const RecordingSegment& segment) {
-  return segment.status == RecordingSegmentStatus::good;
-}
+bool enabled_by_default(const RecordingSegment& segment) { return segment.status == RecordingSegmentStatus::good; }
 
 // Each key's place in `keys`; a key listed twice keeps its last place.
 std::map<std::int64_t, std::size_t> positions_of(const std::vector<std::int64_t>& keys) {
@@ -89,8 +87,7 @@ std::vector<std::int64_t> sanitized_take_order(const std::optional<std::vector<s
   return out;
 }
 
-void set_take_order(EditDocument& document, const std::vector<std::int64_t>& order,
-                    const RecordingManifest& manifest) {
+void set_take_order(EditDocument& document, const std::vector<std::int64_t>& order, const RecordingManifest& manifest) {
   std::vector<std::int64_t> sanitized = sanitized_take_order(order, manifest);
   if (sanitized == manifest_take_order(manifest)) {
     document.take_order.reset();

@@ -32,8 +32,7 @@ std::vector<std::int64_t> sanitized_take_order(const std::optional<std::vector<s
                                                const RecordingManifest& manifest);
 
 // Stores `order` sanitised, or no order at all when that is just the manifest's own.
-void set_take_order(EditDocument& document, const std::vector<std::int64_t>& order,
-                    const RecordingManifest& manifest);
+void set_take_order(EditDocument& document, const std::vector<std::int64_t>& order, const RecordingManifest& manifest);
 
 // The manifest's segments by the document's take order (with two or more takes), then by index.
 std::vector<RecordingSegment> ordered_segments(const EditDocument& document, const RecordingManifest& manifest);

@@ -25,8 +25,8 @@ RecordingSegment segment(std::int64_t index, std::int64_t take,
 }
 
 RecordingManifest manifest_of(std::vector<RecordingSegment> segments) {
-  RecordingSession session{kFresh, "", Date{}, std::nullopt, {}, {}, RecordingCodec::hevc, "",
-                           RecordingSessionShape::camera};
+  RecordingSession session{
+      kFresh, "", Date{}, std::nullopt, {}, {}, RecordingCodec::hevc, "", RecordingSessionShape::camera};
   return RecordingManifest{1, std::move(session), {}, {}, std::move(segments), {}, std::nullopt, std::nullopt};
 }
 
@@ -108,19 +108,16 @@ TEST(EditSegments, ToggleTwiceRestoresTheStateAndDropsRedundantEntries) {
 }
 
 TEST(EditSegments, ToggleKeepsClipsInStep) {
-  const RecordingManifest m = manifest_of({segment(0, 1), segment(1, 1, RecordingSegmentStatus::rejected, 7.5),
-                                           segment(2, 1)});
+  const RecordingManifest m =
+      manifest_of({segment(0, 1), segment(1, 1, RecordingSegmentStatus::rejected, 7.5), segment(2, 1)});
   const RecordingSegment& rejected = m.segments[1];
   struct Case {
     Ints before;
     Ints after;
   };
   const Case cases[] = {
-      {{0, 2}, {0, 1, 2}},
-      {{2, 0}, {1, 2, 0}},  // goes before the first clip placed after it
-      {{0, 0}, {0, 0, 1}},
-      {{}, {1}},
-      {{9, 0}, {1, 9, 0}},  // a clip of an unknown segment counts as last
+      {{0, 2}, {0, 1, 2}}, {{2, 0}, {1, 2, 0}},                       // goes before the first clip placed after it
+      {{0, 0}, {0, 0, 1}}, {{}, {1}},           {{9, 0}, {1, 9, 0}},  // a clip of an unknown segment counts as last
   };
   for (const Case& c : cases) {
     EditDocument d;
@@ -162,8 +159,9 @@ TEST(EditSegments, ArrangedByTakePutsUnknownSegmentsLast) {
 }
 
 TEST(EditSegments, MaterializedClipsAreStableAndOnlyForEnabledSegments) {
-  const RecordingManifest m = manifest_of({segment(1, 2), segment(-1, 1), segment(3, 2, RecordingSegmentStatus::rejected),
-                                           segment(4, 2, RecordingSegmentStatus::good, 0)});
+  const RecordingManifest m =
+      manifest_of({segment(1, 2), segment(-1, 1), segment(3, 2, RecordingSegmentStatus::rejected),
+                   segment(4, 2, RecordingSegmentStatus::good, 0)});
   EditDocument d;
   const auto clips = materialized_clips(d, m, {{1, 6}});
   ASSERT_EQ(clip_segments(clips), (Ints{-1, 1}));

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "core/colour/rgba.h"
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
 #include "core/look/canvas_style.h"
-#include "core/model/rgba.h"
 #include "core/text/unicode_text.h"
 
 namespace corvelin::format {
@@ -117,8 +117,8 @@ std::vector<EditGradientPreset> make_catalogue() {
   const auto& backdrops = BackdropGradient::presets();
   out.reserve(backdrops.size());
   for (const BackdropGradient& g : backdrops)
-    out.push_back(EditGradientPreset{g.id, g.name, g.start.hex(), g.end.hex(),
-                                     g.direction == GradientDirection::diagonal});
+    out.push_back(
+        EditGradientPreset{g.id, g.name, g.start.hex(), g.end.hex(), g.direction == GradientDirection::diagonal});
   return out;
 }
 
@@ -145,8 +145,7 @@ EditStyle EditStyle::sanitized() const {
 
 EditGradientPreset EditGradientPreset::create(std::string_view id, std::string_view name, std::string_view start_hex,
                                               std::string_view end_hex, bool diagonal) {
-  return EditGradientPreset{std::string(id), std::string(name), std::string(start_hex), std::string(end_hex),
-                            diagonal};
+  return EditGradientPreset{std::string(id), std::string(name), std::string(start_hex), std::string(end_hex), diagonal};
 }
 
 const std::vector<EditGradientPreset>& EditGradientCatalog::presets() {

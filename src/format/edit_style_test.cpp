@@ -144,7 +144,7 @@ TEST(EditStyle, BackgroundsRoundTripAsObjects) {
 
 TEST(EditStyle, SanitizedBringsNumbersIntoRange) {
   struct Case {
-    double EditStyle::* field;
+    double EditStyle::*field;
     double in;
     double out;
   };

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/json/obj.h"
+#include "format/clamped_numbers.h"
 
 namespace corvelin::format {
 
@@ -12,13 +13,6 @@ namespace {
 constexpr double kShortestSpan = 0.3 - 1e-9;
 constexpr double kUsualRamp = 0.6;
 constexpr double kLongestRamp = 3;
-
-double clamped_or(double v, double low, double high, double not_finite) {
-  if (!std::isfinite(v)) return not_finite;
-  return std::clamp(v, low, high);
-}
-
-double non_negative_or_zero(double v) { return std::isfinite(v) && v >= 0 ? v : 0; }
 
 // A usable ramp is finite and positive, and at most kLongestRamp; anything else is no ramp at all.
 double usable_ramp(double v) { return std::isfinite(v) && v > 0 ? std::min(v, kLongestRamp) : 0; }

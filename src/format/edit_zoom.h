@@ -18,13 +18,12 @@ struct EditZoom {
   double end = 0;
   double center_x = 0.5;  // fractions of the picture
   double center_y = 0.5;
-  double level = 1.5;  // magnification
+  double level = 1.5;               // magnification
   std::optional<double> ramp_in{};  // seconds; none means the usual ramp
   std::optional<double> ramp_out{};
 
   // A zoom with a fresh id, centred, at the usual level, with the usual ramps.
-  static EditZoom create(std::int64_t segment_index, double start, double end,
-                         const UuidMaker& make_id = Uuid::new_v4);
+  static EditZoom create(std::int64_t segment_index, double start, double end, const UuidMaker& make_id = Uuid::new_v4);
 
   // Reads a zoom, taking the id of a zoom without one from `make_id`.
   static Result<EditZoom, DecodeError> from_json(const Json& j, const UuidMaker& make_id);

@@ -48,8 +48,14 @@ TEST(EditZoom, ReadingClampsAtOnceAndKeepsRampsAsGiven) {
   };
   for (const Case& c : cases) {
     const EditZoom z = read(c.json).value();
-    EXPECT_EQ(z, (EditZoom{.id = kFresh, .start = c.start, .end = c.end, .center_x = c.center_x,
-                           .center_y = c.center_y, .level = c.level, .ramp_in = c.ramp_in, .ramp_out = c.ramp_out}))
+    EXPECT_EQ(z, (EditZoom{.id = kFresh,
+                           .start = c.start,
+                           .end = c.end,
+                           .center_x = c.center_x,
+                           .center_y = c.center_y,
+                           .level = c.level,
+                           .ramp_in = c.ramp_in,
+                           .ramp_out = c.ramp_out}))
         << c.json;
   }
   EXPECT_EQ(read(R"({"segmentIndex":4,"id":"00000000-0000-4000-8000-00000000000c"})").value().id.text(),
@@ -78,13 +84,10 @@ TEST(EditZoom, RampsFitInsideTheZoom) {
     double want_in, want_out;
   };
   const Case cases[] = {
-      {0, 1, {}, {}, 0.5, 0.5},         // 0.6 + 0.6 scaled down to fill one second
-      {0, 2, {}, {}, 0.6, 0.6},
-      {0, 10, 5, 0, 3, 0},              // limited to 3; a zero ramp stays zero
-      {0, 1, 3, 1, 0.75, 0.25},         // lopsided ramps keep their proportion
-      {0, 2, kNaN, -1, 0, 0},
-      {0, 0.5, kInf, {}, 0, 0.5},
-      {3, 2, {}, {}, 0, 0},             // no length, no ramps
+      {0, 1, {}, {}, 0.5, 0.5},                       // 0.6 + 0.6 scaled down to fill one second
+      {0, 2, {}, {}, 0.6, 0.6}, {0, 10, 5, 0, 3, 0},  // limited to 3; a zero ramp stays zero
+      {0, 1, 3, 1, 0.75, 0.25},                       // lopsided ramps keep their proportion
+      {0, 2, kNaN, -1, 0, 0},   {0, 0.5, kInf, {}, 0, 0.5}, {3, 2, {}, {}, 0, 0},  // no length, no ramps
       {2, 2, 1, 1, 0, 0},
   };
   for (const Case& c : cases) {
@@ -103,13 +106,10 @@ TEST(EditZoom, SanitisingFitsTheSegmentAndRepairsNumbers) {
     std::optional<std::pair<double, double>> want;
   };
   const Case cases[] = {
-      {8, 3, 5, std::pair{3.0, 5.0}},
-      {1.0, 1.2999999995, 5, std::pair{1.0, 1.2999999995}},
-      {1.0, 1.29, 5, std::nullopt},
-      {kNaN, 1, 5, std::pair{0.0, 1.0}},
+      {8, 3, 5, std::pair{3.0, 5.0}}, {1.0, 1.2999999995, 5, std::pair{1.0, 1.2999999995}},
+      {1.0, 1.29, 5, std::nullopt},   {kNaN, 1, 5, std::pair{0.0, 1.0}},
       {0, kInf, 5, std::nullopt},  // a non-finite end counts as 0
-      {0, 1, 0, std::nullopt},
-      {0, 1, kNaN, std::nullopt},
+      {0, 1, 0, std::nullopt},        {0, 1, kNaN, std::nullopt},
   };
   for (const Case& c : cases) {
     const auto z = zoom(c.start, c.end).sanitized(c.duration);
@@ -127,8 +127,15 @@ TEST(EditZoom, SanitisingFitsTheSegmentAndRepairsNumbers) {
   odd.level = kInf;
   odd.ramp_in = -1;
   const EditZoom s = *odd.sanitized(2);
-  EXPECT_EQ(s, (EditZoom{.id = kFresh, .segment_index = 1, .start = 0, .end = 2, .center_x = 0.5, .center_y = 1,
-                         .level = 1.5, .ramp_in = 0, .ramp_out = std::nullopt}));
+  EXPECT_EQ(s, (EditZoom{.id = kFresh,
+                         .segment_index = 1,
+                         .start = 0,
+                         .end = 2,
+                         .center_x = 0.5,
+                         .center_y = 1,
+                         .level = 1.5,
+                         .ramp_in = 0,
+                         .ramp_out = std::nullopt}));
   odd.level = 0.5;
   odd.ramp_in = 7;
   odd.ramp_out = 0.25;

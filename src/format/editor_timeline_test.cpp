@@ -32,7 +32,14 @@ RecordingSegment with_sources(double duration, std::optional<Seconds> durations,
 }
 
 RecordingManifest manifest_of(std::vector<RecordingSegment> segments) {
-  RecordingSession session{*Uuid::parse("00000000-0000-4000-8000-0000000000AA"), "", Date{}, std::nullopt, {}, {}, RecordingCodec::hevc, "",
+  RecordingSession session{*Uuid::parse("00000000-0000-4000-8000-0000000000AA"),
+                           "",
+                           Date{},
+                           std::nullopt,
+                           {},
+                           {},
+                           RecordingCodec::hevc,
+                           "",
                            RecordingSessionShape::camera};
   return RecordingManifest{1, std::move(session), {}, {}, std::move(segments), {}, std::nullopt, std::nullopt};
 }
@@ -48,8 +55,12 @@ TEST(EditorTimeline, StartOffsetCountsOnlyPositiveFiniteEntries) {
     double expected;
   };
   const Case cases[] = {
-      {std::nullopt, 0},           {Seconds{{"camera", 0.3}}, 0.3},  {Seconds{{"screen", 0.3}}, 0},
-      {Seconds{{"camera", -0.3}}, 0}, {Seconds{{"camera", kNaN}}, 0}, {Seconds{{"camera", kInf}}, 0},
+      {std::nullopt, 0},
+      {Seconds{{"camera", 0.3}}, 0.3},
+      {Seconds{{"screen", 0.3}}, 0},
+      {Seconds{{"camera", -0.3}}, 0},
+      {Seconds{{"camera", kNaN}}, 0},
+      {Seconds{{"camera", kInf}}, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(EditorTimelineBuilder::start_offset("camera", with_sources(10, std::nullopt, c.offsets)), c.expected);
@@ -93,16 +104,15 @@ TEST(EditorTimeline, ClipsAreLaidEndToEndBySpeed) {
   m.segments[3].chapter = 7;
   EditDocument d;
   d.clips = std::vector<EditClip>{
-      clip(0, 0, 4, 1, '1'),
-      clip(1, 2, 6, 2, '2'),
-      clip(9, 0, 4, 1, '3'),   // no such segment: dropped, no gap
-      clip(0, 5, 5, 1, '4'),   // nothing left after fitting: dropped
+      clip(0, 0, 4, 1, '1'),    clip(1, 2, 6, 2, '2'), clip(9, 0, 4, 1, '3'),  // no such segment: dropped, no gap
+      clip(0, 5, 5, 1, '4'),                                                   // nothing left after fitting: dropped
       clip(3, 10, 13, 20, '5'),  // the later segment 3 (12 s, take 4, chapter 7), speed capped at 8
       clip(0, 1, 2, 1, '6'),
   };
   const auto out = EditorTimelineBuilder::clips(m, d, {});
   ASSERT_EQ(out.size(), 4u);
-  EXPECT_EQ(out[0], (EditorTimelineClip{std::nullopt, "00000000-0000-4000-8000-000000000001", 0, 1, 0, 0, 4, 20, 0, 1}));
+  EXPECT_EQ(out[0],
+            (EditorTimelineClip{std::nullopt, "00000000-0000-4000-8000-000000000001", 0, 1, 0, 0, 4, 20, 0, 1}));
   EXPECT_EQ(out[1].timeline_start, 4);
   EXPECT_EQ(out[1].segment_index, 1);
   EXPECT_EQ(out[1].speed, 2);

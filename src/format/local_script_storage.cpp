@@ -62,9 +62,7 @@ Result<void, std::error_code> set_aside(const fs::path& path) {
 
 }  // namespace
 
-fs::path LocalScriptStorage::default_path(const fs::path& home) {
-  return xdg_data_home(home) / "Scrivala" / "Scripts";
-}
+fs::path LocalScriptStorage::default_path(const fs::path& home) { return xdg_data_home(home) / "Scrivala" / "Scripts"; }
 
 void LocalScriptStorage::ensure_directory() const {
   struct stat st {};

@@ -225,19 +225,20 @@ TEST_F(LocalScriptStorageTest, NothingIsWrittenWhenTheDamagedFileCannotBeKept) {
 
 TEST(SortScripts, IndexThenNameThenIdByBytesAndStable) {
   const Uuid c = *Uuid::parse("CCCCCCCC-0000-4000-8000-000000000003");
-  std::vector<Script> scripts = {script(kA, "b", 2), script(kA, "B", 1), script(kA, "a", 1),
+  std::vector<Script> scripts = {script(kA, "b", 2),       script(kA, "B", 1), script(kA, "a", 1),
                                  script(c, "\xC3\xA9", 0), script(kB, "z", 0), script(kA, "z", 0),
-                                 script(kA, "ab", 0), script(kA, "a", 0), script(kB, "x", -1)};
+                                 script(kA, "ab", 0),      script(kA, "a", 0), script(kB, "x", -1)};
   scripts[6].chapters = {"first of equals"};
   Script twin = scripts[6];
   twin.chapters = {"second of equals"};
   scripts.push_back(twin);
   sort_scripts(scripts);
   std::vector<std::string> order;
-  for (const Script& s : scripts) order.push_back(s.friendly_name + "/" + s.id.text().substr(0, 1) + "/" + s.chapters[0]);
-  EXPECT_EQ(order, (std::vector<std::string>{"x/B/text", "a/A/text", "ab/A/first of equals",
-                                             "ab/A/second of equals", "z/A/text", "z/B/text", "\xC3\xA9/C/text",
-                                             "B/A/text", "a/A/text", "b/A/text"}));
+  for (const Script& s : scripts)
+    order.push_back(s.friendly_name + "/" + s.id.text().substr(0, 1) + "/" + s.chapters[0]);
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"x/B/text", "a/A/text", "ab/A/first of equals", "ab/A/second of equals",
+                                      "z/A/text", "z/B/text", "\xC3\xA9/C/text", "B/A/text", "a/A/text", "b/A/text"}));
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 namespace corvelin::format {
 
 NativeScript NativeScript::from(const Script& script, std::optional<std::string> source_file,
-                                const std::optional<NativeScript>& existing,
-                                std::optional<std::string> camera_hub_guid, Date now) {
+                                const std::optional<NativeScript>& existing, std::optional<std::string> camera_hub_guid,
+                                Date now) {
   NativeScript document{
       .id = script.id,
       .friendly_name = script.friendly_name,

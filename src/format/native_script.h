@@ -36,8 +36,8 @@ struct NativeScript {
   // Either way the modification date is `now` and the revision a new random UUID. The script's own
   // dates, folder and link are not read.
   static NativeScript from(const Script& script, std::optional<std::string> source_file,
-                           const std::optional<NativeScript>& existing,
-                           std::optional<std::string> camera_hub_guid, Date now);
+                           const std::optional<NativeScript>& existing, std::optional<std::string> camera_hub_guid,
+                           Date now);
 
   // A local script with the document's dates, folder and Revazi Zav link.
   Script to_script() const;

@@ -106,11 +106,15 @@ TEST(NativeScript, DateFieldMessages) {
   EXPECT_EQ(date(o, "text").error(), DecodeError::create("Expected date string to be ISO8601-formatted."));
   // Inside a document the date's error keeps its empty path; other fields carry their key.
   EXPECT_EQ(NativeScript::from_json(parse(R"({"id": "0a1b2c3d-4e5f-4a7b-8c9d-0e1f2a3b4c5d",
-      "friendlyName": "n", "chapters": [], "index": 0})").value()).error(),
+      "friendlyName": "n", "chapters": [], "index": 0})")
+                                        .value())
+                .error(),
             DecodeError::create("no value for key \"createdAt\""));
   EXPECT_EQ(NativeScript::from_json(parse(R"({"id": "0a1b2c3d-4e5f-4a7b-8c9d-0e1f2a3b4c5d",
       "friendlyName": "n", "chapters": [], "index": 0, "createdAt": "2025-03-07T09:05:00Z",
-      "modifiedAt": "2025-03-07T09:05:00Z", "tags": ["a", null], "notes": ""})").value()).error(),
+      "modifiedAt": "2025-03-07T09:05:00Z", "tags": ["a", null], "notes": ""})")
+                                        .value())
+                .error(),
             (DecodeError{{"tags", "[1]"}, "expected a string"}));
 }
 

@@ -5,9 +5,9 @@
 
 #include <sys/stat.h>
 
-#include "core/files/path_components.h"
 #include "core/files/project_folder.h"
 #include "core/json/utf8.h"
+#include "core/text/path_parts.h"
 
 namespace corvelin::format {
 
@@ -29,9 +29,9 @@ std::vector<std::string_view> pieces(std::string_view text) {
 }
 
 bool same_file(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+  struct stat sa {
+  }, sb{};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 bool is_link_entry(const fs::path& path) {

@@ -19,10 +19,21 @@ TEST(Standardized, LexicalTable) {
   struct Case {
     std::string_view in, out;
   } cases[] = {
-      {"/a/./b/../c/", "/a/c"}, {"a/../../b", "../b"}, {"/..", "/.."},   {"/a/..", "/"},
-      {"//a//b/", "/a/b"},      {"", ""},              {".", ""},        {"./a", "a"},
-      {"..", ".."},             {"../..", ""},         {"../a/..", ".."}, {"/", "/"},
-      {"/../a", "/../a"},       {"a/b/../../..", ".."}, {"~/x/../y", "~/y"},
+      {"/a/./b/../c/", "/a/c"},
+      {"a/../../b", "../b"},
+      {"/..", "/.."},
+      {"/a/..", "/"},
+      {"//a//b/", "/a/b"},
+      {"", ""},
+      {".", ""},
+      {"./a", "a"},
+      {"..", ".."},
+      {"../..", ""},
+      {"../a/..", ".."},
+      {"/", "/"},
+      {"/../a", "/../a"},
+      {"a/b/../../..", ".."},
+      {"~/x/../y", "~/y"},
   };
   for (const Case& c : cases) EXPECT_EQ(standardized(c.in).native(), c.out) << c.in;
 }
@@ -59,9 +70,11 @@ TEST(PrompterProjectLayout, PackageDetection) {
     std::string_view path;
     bool package;
   } cases[] = {
-      {"Demo.scrivala", true},  {"/p/Demo.SCRIVALA", true}, {"/p/Demo.ScRiVaLa/", true},
-      {".scrivala", false},     {"Demo.scrivala.zip", false}, {"Demo", false},
-      {"Demo.scrivala/..", false}, {"", false},               {"a..scrivala", true},
+      {"Demo.scrivala", true},      {"/p/Demo.SCRIVALA", true},
+      {"/p/Demo.ScRiVaLa/", true},  {".scrivala", false},
+      {"Demo.scrivala.zip", false}, {"Demo", false},
+      {"Demo.scrivala/..", false},  {"", false},
+      {"a..scrivala", true},
   };
   for (const Case& c : cases) EXPECT_EQ(PrompterProjectLayout::is_project_package_url(c.path), c.package) << c.path;
   EXPECT_TRUE(PrompterProjectLayout{"/p/x.scrivala"}.is_project_package());
@@ -97,7 +110,7 @@ TEST(PrompterProjectLayout, DescendantAndSafeLeafNameTables) {
     std::string_view path, ancestor;
     bool descendant;
   } descs[] = {
-      {"/a/b/c", "/a/b", true},  {"/a/b", "/a/b/", false}, {"/a/bc", "/a/b", false}, {"/a/b", "/a/b", false},
+      {"/a/b/c", "/a/b", true},     {"/a/b", "/a/b/", false},     {"/a/bc", "/a/b", false},  {"/a/b", "/a/b", false},
       {"/a/b/../c", "/a/b", false}, {"/a/b/./c", "/a/b/.", true}, {"/A/b/c", "/a/b", false}, {"a/b", "a", true},
   };
   for (const Desc& c : descs)
@@ -107,9 +120,10 @@ TEST(PrompterProjectLayout, DescendantAndSafeLeafNameTables) {
     std::string_view name;
     bool safe;
   } leaves[] = {
-      {"", false},       {".", false},      {"..", false},    {"a/b", false},
-      {"a/", false},     {"/a", false},     {"~a", false},    {".hidden", true},
-      {"Back drop (2).png", true}, {"a~", true}, {"..a", true}, {"caf\xC3\xA9.png", true},
+      {"", false},    {".", false},      {"..", false},
+      {"a/b", false}, {"a/", false},     {"/a", false},
+      {"~a", false},  {".hidden", true}, {"Back drop (2).png", true},
+      {"a~", true},   {"..a", true},     {"caf\xC3\xA9.png", true},
   };
   for (const Leaf& c : leaves) EXPECT_EQ(PrompterProjectLayout::is_safe_leaf_name(c.name), c.safe) << c.name;
 }

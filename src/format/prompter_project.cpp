@@ -1,6 +1,5 @@
 #include "format/prompter_project.h"
 
-#include <charconv>
 #include <functional>
 #include <limits>
 #include <set>
@@ -10,6 +9,7 @@
 #include "core/files/atomic_write.h"
 #include "core/files/read_whole_file.h"
 #include "core/json/containers.h"
+#include "core/json/number_text.h"
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
 #include "core/json/parse.h"
@@ -30,8 +30,7 @@ constexpr std::int64_t kNewestVersion = 3;
 // The cap is checked before parsing, so an oversized document costs no parse.
 template <class T>
 Result<T, DecodeError> decode_capped(std::string_view bytes, std::size_t cap) {
-  if (bytes.size() > cap)
-    return unexpected(DecodeError::create("The file is too large (CocoaError.fileReadTooLarge)."));
+  if (bytes.size() > cap) return unexpected(DecodeError::create("The file is too large (EFBIG)."));
   const Json json = TRY(parse_bytes(bytes));
   return T::from_json(json);
 }
@@ -132,7 +131,7 @@ std::string PrompterProjectStore::next_recording_directory_name(const fs::path& 
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = utf8::lossy(it->path().filename().native());
     if (name.empty() || name.front() == '.' || !name.starts_with("rec-")) continue;
-    if (const auto number = swift_int(std::string_view(name).substr(4))) in_use.insert(*number);
+    if (const auto number = parse_decimal_i64(std::string_view(name).substr(4), true)) in_use.insert(*number);
   }
   // The number after the highest in use. A number that cannot be increased, or whose successor is
   // itself in use (only possible next to the largest number), is passed over, so the answer never
@@ -144,20 +143,6 @@ std::string PrompterProjectStore::next_recording_directory_name(const fs::path& 
   return PrompterProjectLayout::recording_directory_name(1);
 }
 
-std::optional<std::int64_t> swift_int(std::string_view text) {
-  std::string_view digits = text;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-  if (digits.empty()) return std::nullopt;
-  for (const char c : digits)
-    if (c < '0' || c > '9') return std::nullopt;
-  // from_chars takes a leading "-" but not a "+".
-  const std::string_view number = text.front() == '+' ? digits : text;
-  std::int64_t value = 0;
-  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (ec != std::errc() || end != number.data() + number.size()) return std::nullopt;
-  return value;
-}
-
 }  // namespace corvelin::format
 
 namespace corvelin {
@@ -167,8 +152,7 @@ using format::PrompterProjectMetadataArtifacts;
 using format::PrompterProjectMetadataRecordingReference;
 using format::PrompterProjectMetadataScriptReference;
 
-Result<PrompterProjectMetadataArtifacts, DecodeError> JsonCodec<PrompterProjectMetadataArtifacts>::read(
-    const Json& j) {
+Result<PrompterProjectMetadataArtifacts, DecodeError> JsonCodec<PrompterProjectMetadataArtifacts>::read(const Json& j) {
   Obj o = TRY(Obj::of(j));
   std::vector<std::string> backdrops = TRY(o.req<std::vector<std::string>>("backdrops"));
   std::optional<std::string> script = TRY(o.opt<std::string>("script"));
@@ -197,7 +181,8 @@ JsonCodec<PrompterProjectMetadataRecordingReference>::read(const Json& j) {
   std::string dir = TRY(o.req<std::string>("dir"));
   format::Uuid id = TRY(o.req<format::Uuid>("id"));
   const Date started_at = TRY(format::fractional_date_req(o, "startedAt"));
-  return PrompterProjectMetadataRecordingReference{.dir = std::move(dir), .id = std::move(id), .started_at = started_at};
+  return PrompterProjectMetadataRecordingReference{
+      .dir = std::move(dir), .id = std::move(id), .started_at = started_at};
 }
 
 Json JsonCodec<PrompterProjectMetadataRecordingReference>::write(

@@ -83,7 +83,7 @@ struct PrompterProjectMetadata {
 };
 
 struct PrompterProjectCodec {
-  // Documents above these sizes are refused unread: "The file is too large (CocoaError.fileReadTooLarge)."
+  // Documents above these sizes are refused unread: "The file is too large (EFBIG)."
   static constexpr std::size_t metadata_size_cap = 1'048'576;
   static constexpr std::size_t script_size_cap = 16'777'216;
 
@@ -107,10 +107,6 @@ struct PrompterProjectStore {
   static std::string next_recording_directory_name(const std::filesystem::path& package);
 };
 
-// A signed 64-bit integer written as an optional "+" or "-" and ASCII digits only; none for anything
-// else (white space, exponents, an empty text, a sign alone) and for numbers out of range.
-std::optional<std::int64_t> swift_int(std::string_view text);
-
 }  // namespace corvelin::format
 
 namespace corvelin {
@@ -123,8 +119,7 @@ struct EnumWords<format::PrompterProjectMetadataState> {
       EnumWord<format::PrompterProjectMetadataState>{format::PrompterProjectMetadataState::recording, "recording"},
       EnumWord<format::PrompterProjectMetadataState>{format::PrompterProjectMetadataState::finalized, "finalized"},
       EnumWord<format::PrompterProjectMetadataState>{format::PrompterProjectMetadataState::recovered, "recovered"},
-      EnumWord<format::PrompterProjectMetadataState>{format::PrompterProjectMetadataState::needsRepair,
-                                                     "needsRepair"},
+      EnumWord<format::PrompterProjectMetadataState>{format::PrompterProjectMetadataState::needsRepair, "needsRepair"},
   };
 };
 

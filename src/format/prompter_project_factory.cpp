@@ -34,8 +34,8 @@ Result<PrompterProjectDraft, PrompterProjectFactoryCreationError> PrompterProjec
   std::string clean_title = title ? std::string(trim_whitespace_and_newlines(*title)) : std::string();
   if (clean_title.empty()) clean_title = "Untitled Project";
 
-  const fs::path package = PrompterProjectLayout::package_url(
-      folder, RecordingSessionFolderName::make(created_at, clean_title, id, zone));
+  const fs::path package =
+      PrompterProjectLayout::package_url(folder, RecordingSessionFolderName::make(created_at, clean_title, id, zone));
   const PrompterProjectLayout layout{standardized(package)};
 
   // The parents may exist already; the package folder itself must be new, and one mkdir both tests

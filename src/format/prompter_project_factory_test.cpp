@@ -35,8 +35,7 @@ class PrompterProjectFactoryTest : public ::testing::Test {
   Result<PrompterProjectDraft, PrompterProjectFactoryCreationError> create(
       std::optional<std::string> title, const fs::path& folder, const UuidMaker& make_id = kFixedId,
       std::optional<PrompterProjectMetadataScriptReference> script_ref = std::nullopt) const {
-    return PrompterProjectFactory::create_draft(title, script_ref, folder, "Corvelin 1.0", kUtc, Date{3600.5},
-                                                make_id);
+    return PrompterProjectFactory::create_draft(title, script_ref, folder, "Corvelin 1.0", kUtc, Date{3600.5}, make_id);
   }
 
   fs::path dir_;
@@ -81,18 +80,21 @@ TEST_F(PrompterProjectFactoryTest, RefusesAPathThatIsTakenAndCreatesNothing) {
   const auto second = create("Demo", dir_);
   ASSERT_FALSE(second);
   const fs::path package = dir_ / "2001-01-01 010000 — Demo — 0a1b2c3d.scrivala";
-  EXPECT_EQ(second.error(), (PrompterProjectFactoryCreationError{PrompterProjectFactoryCreationError::AlreadyExists{package}}));
+  EXPECT_EQ(second.error(),
+            (PrompterProjectFactoryCreationError{PrompterProjectFactoryCreationError::AlreadyExists{package}}));
   EXPECT_EQ(second.error().error_description(), "A recording already exists at " + package.string() + ".");
 
   // A file or a dangling link at the path counts as taken too, and is left alone.
   const fs::path other = dir_ / "Other";
   fs::create_directory(other);
   std::ofstream(other / "2001-01-01 010000 — Demo — 0a1b2c3d.scrivala") << "x";
-  EXPECT_TRUE(std::holds_alternative<PrompterProjectFactoryCreationError::AlreadyExists>(create("Demo", other).error().value));
+  EXPECT_TRUE(
+      std::holds_alternative<PrompterProjectFactoryCreationError::AlreadyExists>(create("Demo", other).error().value));
   const fs::path links = dir_ / "Links";
   fs::create_directory(links);
   fs::create_symlink(dir_ / "nowhere", links / "2001-01-01 010000 — Demo — 0a1b2c3d.scrivala");
-  EXPECT_TRUE(std::holds_alternative<PrompterProjectFactoryCreationError::AlreadyExists>(create("Demo", links).error().value));
+  EXPECT_TRUE(
+      std::holds_alternative<PrompterProjectFactoryCreationError::AlreadyExists>(create("Demo", links).error().value));
   EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
 
   // Fresh ids give fresh names.

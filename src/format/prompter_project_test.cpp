@@ -23,7 +23,7 @@ const Uuid kTake = *Uuid::parse("11111111-2222-4333-8444-555555555555");
 // 2025-03-07T09:05:00Z
 constexpr double kMarch7 = 763'031'100.0;
 
-constexpr std::string_view kTooLarge = "The file is too large (CocoaError.fileReadTooLarge).";
+constexpr std::string_view kTooLarge = "The file is too large (EFBIG).";
 
 // Only the required keys.
 constexpr std::string_view kMinimal =
@@ -207,35 +207,6 @@ TEST(PrompterProjectCodec, SizeCapsAcceptExactlyTheCapAndRefuseOneByteMoreUnpars
   auto script_over = PrompterProjectCodec::decode_script(padded(script, script_cap + 1));
   ASSERT_FALSE(script_over);
   EXPECT_EQ(script_over.error().to_string(), kTooLarge);
-}
-
-TEST(SwiftInt, Table) {
-  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
-  constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
-  const std::pair<std::string_view, std::optional<std::int64_t>> rows[] = {
-      {"0", 0},
-      {"007", 7},
-      {"-5", -5},
-      {"+7", 7},
-      {"-0", 0},
-      {"9223372036854775807", kMax},
-      {"-9223372036854775808", kMin},
-      {"+9223372036854775807", kMax},
-      {"9223372036854775808", std::nullopt},
-      {"-9223372036854775809", std::nullopt},
-      {"", std::nullopt},
-      {"+", std::nullopt},
-      {"-", std::nullopt},
-      {"+-1", std::nullopt},
-      {"--1", std::nullopt},
-      {" 1", std::nullopt},
-      {"1 ", std::nullopt},
-      {"1e3", std::nullopt},
-      {"0x10", std::nullopt},
-      {"1.0", std::nullopt},
-      {"١", std::nullopt},  // a digit, but not an ASCII one
-  };
-  for (const auto& [text, value] : rows) EXPECT_EQ(swift_int(text), value) << '"' << text << '"';
 }
 
 class PrompterProjectStoreTest : public ::testing::Test {

@@ -22,9 +22,9 @@ struct RecordingCursorEvent {
   double t = 0;                    // seconds from the segment's start, never negative
   RecordingCursorEventKind kind = RecordingCursorEventKind::move;
   std::optional<RecordingCursorButton> button;  // none for a move
-  double x = 0;  // 0 at the display's left edge, 1 at its right edge
-  double y = 0;  // 0 at the top edge, 1 at the bottom edge
-  std::optional<bool> off_display;  // present (and true) only when the pointer left the captured display
+  double x = 0;                                 // 0 at the display's left edge, 1 at its right edge
+  double y = 0;                                 // 0 at the top edge, 1 at the bottom edge
+  std::optional<bool> off_display;              // present (and true) only when the pointer left the captured display
 
   // A time that is negative or NaN is stored as 0.
   static RecordingCursorEvent create(std::int64_t segment_index, RecordingCursorEventKind kind,

@@ -79,8 +79,8 @@ TEST(RecordingCursorMath, Normalize) {
   for (const Case& c : cases) {
     const N n = RecordingCursorMath::normalize(c.display, c.x, c.y);
     EXPECT_EQ(n, c.expected) << c.display.origin_x << "," << c.display.origin_y << " " << c.display.width << "x"
-                             << c.display.height << " at " << c.x << "," << c.y << " gave " << n.x << "," << n.y
-                             << "," << n.outside;
+                             << c.display.height << " at " << c.x << "," << c.y << " gave " << n.x << "," << n.y << ","
+                             << n.outside;
   }
   // One coordinate NaN: the other still decides whether the point is outside.
   const N nan_x = RecordingCursorMath::normalize(display, kNaN, 0);

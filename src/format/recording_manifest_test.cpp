@@ -229,8 +229,7 @@ TEST(RecordingManifest, DateErrorsCarryNoKey) {
   };
   const Case cases[] = {
       {R"("startedAt":"2025-03-07T09:05:00.250Z")", R"("startedAt":null)", "no value for key \"startedAt\""},
-      {R"("startedAt":"2025-03-07T09:05:00.250Z")", R"("startedAt":"yesterday")",
-       "Invalid ISO-8601 date: yesterday"},
+      {R"("startedAt":"2025-03-07T09:05:00.250Z")", R"("startedAt":"yesterday")", "Invalid ISO-8601 date: yesterday"},
       {R"("startedAt":"2025-03-07T09:05:00.250Z")", R"("startedAt":5)", "expected a string"},
       {R"("title":"Intro")", R"("endedAt":"soon","title":"Intro")", "Invalid ISO-8601 date: soon"},
   };

@@ -27,12 +27,15 @@ TEST(RecordingSessionFolderName, SanitizeTitleTable) {
       {"   ", "Untitled Recording"},
       {"", "Untitled Recording"},
       {"/", "-"},
-      {"one\u200Btwo", "one-two"},                       // zero-width space is a format character
-      {"a\u00A0\u3000b\u2028c", "a b c"},                // Unicode white space splits
+      {"one\u200Btwo", "one-two"},                         // zero-width space is a format character
+      {"a\u00A0\u3000b\u2028c", "a b c"},                  // Unicode white space splits
       {"caf\u00E9 \u2014 talk", "caf\u00E9 \u2014 talk"},  // other characters are kept
-      {"x\u0085y\u009Fz\x7F", "x-y-z-"},                 // C1 controls and DEL
-      {"\U000E0041tag", "-tag"},                         // tag characters
-      {"a\xFF" "b", "a\uFFFD" "b"},                      // bad bytes read as U+FFFD
+      {"x\u0085y\u009Fz\x7F", "x-y-z-"},                   // C1 controls and DEL
+      {"\U000E0041tag", "-tag"},                           // tag characters
+      {"a\xFF"
+       "b",
+       "a\uFFFD"
+       "b"},  // bad bytes read as U+FFFD
   };
   for (const Case& c : cases)
     EXPECT_EQ(Name::sanitize_title(c.title), c.clean) << testing::PrintToString(std::string(c.title));
@@ -57,8 +60,7 @@ TEST(RecordingSessionFolderName, MakeWithFixedOffsets) {
     const std::string name = Name::make(Date{c.date}, "Talk", kId, TimeZone{c.offset});
     EXPECT_EQ(name, std::string(c.prefix) + " \u2014 Talk \u2014 0a1b2c3d") << c.date << " " << c.offset;
   }
-  EXPECT_EQ(Name::make(Date{0}, "  ", kId, TimeZone{0}),
-            "2001-01-01 000000 \u2014 Untitled Recording \u2014 0a1b2c3d");
+  EXPECT_EQ(Name::make(Date{0}, "  ", kId, TimeZone{0}), "2001-01-01 000000 \u2014 Untitled Recording \u2014 0a1b2c3d");
 }
 
 TEST(RecordingSessionFolderName, MakeNeverFailsOnOutlandishDates) {

@@ -38,8 +38,8 @@ TEST(Script, FromJsonReadsTheRevaziZavShape) {
       "friendlyName": "Intro_Take", "chapters": ["a", "b/c"], "index": -3,
       "storageRevision": "x", "createdAt": 5})"))
                        .value();
-  EXPECT_EQ(s, (Script{.id = *Uuid::parse(kGuid), .friendly_name = "Intro_Take", .chapters = {"a", "b/c"},
-                       .index = -3}));
+  EXPECT_EQ(s,
+            (Script{.id = *Uuid::parse(kGuid), .friendly_name = "Intro_Take", .chapters = {"a", "b/c"}, .index = -3}));
 }
 
 TEST(Script, FromJsonFailures) {
@@ -53,17 +53,20 @@ TEST(Script, FromJsonFailures) {
       {R"({"friendlyName": "n", "chapters": [], "index": 1})", {"GUID"}, "no value for key \"GUID\""},
       {R"({"GUID": "nope", )" + ok_rest + "}", {"GUID"}, "Attempted to decode UUID from invalid UUID string."},
       {R"({"GUID": null, )" + ok_rest + "}", {"GUID"}, "null for key \"GUID\""},
-      {R"({"GUID": ")" + std::string(kGuid) + R"(", "friendlyName": "n", "chapters": []})", {"index"},
+      {R"({"GUID": ")" + std::string(kGuid) + R"(", "friendlyName": "n", "chapters": []})",
+       {"index"},
        "no value for key \"index\""},
       {R"({"GUID": ")" + std::string(kGuid) + R"(", "friendlyName": "n", "chapters": ["a", 2], "index": 1})",
-       {"chapters", "[1]"}, "expected a string"},
+       {"chapters", "[1]"},
+       "expected a string"},
       {R"({"GUID": ")" + std::string(kGuid) + R"(", "friendlyName": "n", "chapters": [], "index": 1.5})",
-       {"index"}, "number does not fit in an integer"},
+       {"index"},
+       "number does not fit in an integer"},
       // The first failing field in reading order is reported.
       {R"({"GUID": 1, "friendlyName": 2})", {"GUID"}, "expected a string"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Script::from_json(json(c.text)).error(), (DecodeError{c.path, c.message}))
-      << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(Script::from_json(json(c.text)).error(), (DecodeError{c.path, c.message})) << c.text;
 }
 
 TEST(Script, DisplayName) {
@@ -84,9 +87,15 @@ TEST(Script, TotalWords) {
       {{"  \xE3\x80\x80 "}, 0},
       {{}, 0},
       {{"[cue: pause] Hello"}, 3},
-      {{"a\xE2\x80\x8B" "b"}, 1},                           // a zero width space joins
-      {{"a\xC2\x85" "b\xE2\x80\xA9" "c\xE2\x80\xAF" "d"}, 4},  // U+0085, U+2029, U+202F separate
-      {{"\xFF\xFE x"}, 2},                                   // bad bytes are word characters
+      {{"a\xE2\x80\x8B"
+        "b"},
+       1},  // a zero width space joins
+      {{"a\xC2\x85"
+        "b\xE2\x80\xA9"
+        "c\xE2\x80\xAF"
+        "d"},
+       4},                  // U+0085, U+2029, U+202F separate
+      {{"\xFF\xFE x"}, 2},  // bad bytes are word characters
       {{"a\r\nb"}, 2},
   };
   for (const auto& c : cases) {

@@ -53,8 +53,7 @@ TEST(SessionTranscript, WordsComeInTimeOrderKeepingTiesAsWritten) {
   EXPECT_EQ(t.segments[0].words[2], (TranscriptWord{.text = "b", .start = 1.0, .end = 1.4, .confidence = 0.9}));
 
   const TranscriptSegment s = TranscriptSegment::create(
-      7,
-      {{.text = "3", .start = 3}, {.text = "1", .start = 1}, {.text = "2", .start = 3}, {.text = "0", .start = -1}});
+      7, {{.text = "3", .start = 3}, {.text = "1", .start = 1}, {.text = "2", .start = 3}, {.text = "0", .start = -1}});
   order.clear();
   for (const TranscriptWord& w : s.words) order.push_back(w.text);
   EXPECT_EQ(order, (std::vector<std::string>{"0", "1", "3", "2"}));
@@ -70,8 +69,7 @@ TEST(SessionTranscript, WrongTypesFailWithTheirKeyPath) {
       {R"({"segments":{}})", "segments: expected an array"},
       {R"({"segments":[{"words":[{"start":"1.5"}]}]})", "segments.[0].words.[0].start: expected a number"},
       {R"({"segments":[{},{"words":{"0":{}}}]})", "segments.[1].words: expected an array"},
-      {R"({"segments":[{"words":[{},{"confidence":true}]}]})",
-       "segments.[0].words.[1].confidence: expected a number"},
+      {R"({"segments":[{"words":[{},{"confidence":true}]}]})", "segments.[0].words.[1].confidence: expected a number"},
       {R"({"segments":[{"segmentIndex":"one"}]})", "segments.[0].segmentIndex: expected an integer"},
       {R"({"segments":[7]})", "segments.[0]: expected an object"},
       {R"({"createdAt":"yesterday"})", "createdAt: Expected date string to be ISO8601-formatted."},

@@ -17,7 +17,7 @@ bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||
 Uuid Uuid::new_v4() {
   std::uint64_t a = random_u64();
   std::uint64_t b = random_u64();
-  a = (a & ~std::uint64_t{0xF000}) | 0x4000;                    // version 4 in bits 12-15
+  a = (a & ~std::uint64_t{0xF000}) | 0x4000;                       // version 4 in bits 12-15
   b = (b & ~(std::uint64_t{3} << 62)) | (std::uint64_t{2} << 62);  // variant 10 in the top bits
   std::array<std::uint8_t, 16> bytes{};
   for (int i = 0; i < 8; ++i) {

@@ -26,7 +26,7 @@ TEST(Uuid, ParseAcceptsOnlyTheHyphenatedFormAndUpperCasesIt) {
       {"0a1b2c3d-4e5f-6a7b-8c9d-0e1f2a3b4c5g", std::nullopt},                            // not a digit
       {"0a1b2c3d-4e5f-6a7b-8c9d+0e1f2a3b4c5d", std::nullopt},                            // wrong separator
       {"0a1b2c3d4-e5f-6a7b-8c9d-0e1f2a3b4c5d", std::nullopt},                            // misplaced hyphen
-      {"0a1b2c3d-4e5f-6a7b-8c9d-0e1f2a3b4c\xC3\xA9", std::nullopt},                     // 36 bytes, not ASCII
+      {"0a1b2c3d-4e5f-6a7b-8c9d-0e1f2a3b4c\xC3\xA9", std::nullopt},                      // 36 bytes, not ASCII
       {"", std::nullopt},
   };
   for (const Case& c : cases) {

@@ -14,10 +14,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/colour/rgba.h"
 #include "core/commands/edit_words.h"
+#include "core/commands/section_card_sound.h"
 #include "core/commands/spoken_words.h"
-#include "core/graphics/section_card_sound.h"
-#include "core/graphics/template.h"
+#include "core/commands/timeline_template.h"
+#include "core/geometry/point.h"
+#include "core/geometry/rect.h"
 #include "core/json/json_value.h"
 #include "core/kit/sticker_anchor.h"
 #include "core/look/framing_words.h"
@@ -26,17 +29,14 @@
 #include "core/look/project_look.h"
 #include "core/look/zoom.h"
 #include "core/model/clip.h"
-#include "core/model/effect.h"
-#include "core/model/keyframe.h"
 #include "core/model/loudness.h"
 #include "core/model/marker.h"
 #include "core/model/media_item.h"
-#include "core/model/point.h"
-#include "core/model/rect.h"
-#include "core/model/rgba.h"
 #include "core/model/track.h"
 #include "core/model/transition.h"
 #include "core/model/transition_sound.h"
+#include "core/params/effect.h"
+#include "core/params/keyframe.h"
 #include "core/production/production_script.h"
 #include "core/production/production_take.h"
 #include "core/time/time.h"
@@ -141,16 +141,16 @@ struct PlaceMediaArgs {
 
   std::vector<std::string> mediaIDs{};  // one media item, or the media items of one take
   Time at{};
-  std::optional<Time> sourceStart{};  // absent: where every one of the take's media items has started
-  std::optional<Time> duration{};  // absent: all the media that is left, at the given speed
-  std::optional<InsertMode> mode{};  // absent: place
+  std::optional<Time> sourceStart{};          // absent: where every one of the take's media items has started
+  std::optional<Time> duration{};             // absent: all the media that is left, at the given speed
+  std::optional<InsertMode> mode{};           // absent: place
   std::optional<std::string> videoTrackID{};  // a single file only
   std::optional<std::string> audioTrackID{};  // a single file only
   // absent: by the file's role (camera, music and sound-effect files: yes)
   std::optional<bool> includeAudio{};
   std::optional<StickerAnchor> anchor{};  // absent: stickers at the bottom, other files filling the frame
-  std::optional<bool> pop{};  // pop the picture in and out with scale keyframes
-  std::optional<double> speed{};  // absent: 1
+  std::optional<bool> pop{};              // pop the picture in and out with scale keyframes
+  std::optional<double> speed{};          // absent: 1
 
   friend bool operator==(const PlaceMediaArgs&, const PlaceMediaArgs&) = default;
 };
@@ -182,7 +182,7 @@ struct RemoveClipsArgs {
   static constexpr std::string_view command_name = "removeClips";
 
   std::vector<std::string> clipIDs{};
-  std::optional<bool> ripple{};  // true closes the gap; false or absent lifts
+  std::optional<bool> ripple{};         // true closes the gap; false or absent lifts
   std::optional<bool> includeLinked{};  // absent: true
 
   friend bool operator==(const RemoveClipsArgs&, const RemoveClipsArgs&) = default;
@@ -258,10 +258,10 @@ struct AddSectionCardsArgs {
   static constexpr std::string_view command_name = "addSectionCards";
 
   std::optional<std::vector<std::string>> markerIDs{};  // absent: every section marker after 0:00
-  std::optional<std::string> trackID{};  // absent: the track named Graphics, made on top if missing
-  std::optional<Time> duration{};  // absent: each card fitted to its words
-  std::optional<std::string> kicker{};  // on cards already there an empty text removes it
-  std::optional<InsertMode> mode{};  // absent: overwrite
+  std::optional<std::string> trackID{};                 // absent: the track named Graphics, made on top if missing
+  std::optional<Time> duration{};                       // absent: each card fitted to its words
+  std::optional<std::string> kicker{};                  // on cards already there an empty text removes it
+  std::optional<InsertMode> mode{};                     // absent: overwrite
   std::optional<SectionCardSound> soundIn{};
   std::optional<SectionCardSound> soundOut{};
   // with insert: by marker id, where the take is cut; absent: each marker's own time
@@ -347,7 +347,7 @@ struct SlipArgs {
   static constexpr std::string_view command_name = "slip";
 
   std::string clipID{};
-  Time delta{};  // media time
+  Time delta{};                         // media time
   std::optional<bool> includeLinked{};  // absent: true
 
   friend bool operator==(const SlipArgs&, const SlipArgs&) = default;
@@ -393,7 +393,7 @@ struct MoveClipsArgs {
   std::optional<Time> delta{};
   std::optional<std::string> toTrackID{};
   std::optional<bool> includeLinked{};  // absent: true
-  std::optional<MoveMode> mode{};  // absent: place
+  std::optional<MoveMode> mode{};       // absent: place
 
   friend bool operator==(const MoveClipsArgs&, const MoveClipsArgs&) = default;
 };
@@ -475,7 +475,7 @@ struct ZoomToRegionArgs {
 
   std::string clipID{};
   Rect rect{};
-  std::optional<Time> at{};  // absent: a static zoom
+  std::optional<Time> at{};        // absent: a static zoom
   std::optional<Time> duration{};  // absent: 0.5 s
 
   friend bool operator==(const ZoomToRegionArgs&, const ZoomToRegionArgs&) = default;
@@ -650,7 +650,7 @@ struct UpdateProductionArgs {
 struct SetCanvasStyleArgs {
   static constexpr std::string_view command_name = "setCanvasStyle";
 
-  JSONValue patch{};  // null removes the style
+  JSONValue patch{};                    // null removes the style
   std::optional<std::string> format{};  // an alternate format's own style
 
   friend bool operator==(const SetCanvasStyleArgs&, const SetCanvasStyleArgs&) = default;
@@ -741,10 +741,10 @@ struct AddZoomArgs {
 
   TimeRange range{};
   std::optional<LayoutSource> target{};  // absent: screen
-  std::optional<double> level{};  // absent: 1.5
+  std::optional<double> level{};         // absent: 1.5
   std::optional<Point> center{};
   std::optional<Rect> rect{};
-  std::optional<Time> rampIn{};  // absent: 0.6 s
+  std::optional<Time> rampIn{};   // absent: 0.6 s
   std::optional<Time> rampOut{};  // absent: 0.6 s
   std::optional<ZoomFollow> follow{};
   std::optional<std::string> id{};
@@ -851,7 +851,7 @@ struct SetZoomFollowArgs {
   static constexpr std::string_view command_name = "setZoomFollow";
 
   std::vector<std::string> clipIDs{};
-  std::optional<bool> follow{};  // absent: true
+  std::optional<bool> follow{};       // absent: true
   std::optional<double> smoothing{};  // seconds, 0 to 1
 
   friend bool operator==(const SetZoomFollowArgs&, const SetZoomFollowArgs&) = default;

@@ -39,7 +39,8 @@ struct ArgFields<AddTrackArgs> {
       ArgField{"name", &AddTrackArgs::name},
       ArgField{"index", &AddTrackArgs::index},
       ArgField{"id", &AddTrackArgs::id},
-      ArgField{"rippleMode", &AddTrackArgs::rippleMode}};
+      ArgField{"rippleMode", &AddTrackArgs::rippleMode},
+  };
 };
 
 template <>
@@ -51,14 +52,16 @@ template <>
 struct ArgFields<MoveTrackArgs> {
   static constexpr std::tuple fields{
       ArgField{"trackID", &MoveTrackArgs::trackID},
-      ArgField{"index", &MoveTrackArgs::index}};
+      ArgField{"index", &MoveTrackArgs::index},
+  };
 };
 
 template <>
 struct ArgFields<UpdateTrackArgs> {
   static constexpr std::tuple fields{
       ArgField{"trackID", &UpdateTrackArgs::trackID},
-      ArgField{"patch", &UpdateTrackArgs::patch}};
+      ArgField{"patch", &UpdateTrackArgs::patch},
+  };
 };
 
 template <>
@@ -70,7 +73,8 @@ template <>
 struct ArgFields<UpdateMediaArgs> {
   static constexpr std::tuple fields{
       ArgField{"mediaID", &UpdateMediaArgs::mediaID},
-      ArgField{"patch", &UpdateMediaArgs::patch}};
+      ArgField{"patch", &UpdateMediaArgs::patch},
+  };
 };
 
 template <>
@@ -91,14 +95,16 @@ struct ArgFields<PlaceMediaArgs> {
       ArgField{"includeAudio", &PlaceMediaArgs::includeAudio},
       ArgField{"anchor", &PlaceMediaArgs::anchor},
       ArgField{"pop", &PlaceMediaArgs::pop},
-      ArgField{"speed", &PlaceMediaArgs::speed}};
+      ArgField{"speed", &PlaceMediaArgs::speed},
+  };
 };
 
 template <>
 struct ArgFields<PlaceSyncedArgs> {
   static constexpr std::tuple fields{
       ArgField{"mediaID", &PlaceSyncedArgs::mediaID},
-      ArgField{"trackID", &PlaceSyncedArgs::trackID}};
+      ArgField{"trackID", &PlaceSyncedArgs::trackID},
+  };
 };
 
 template <>
@@ -106,7 +112,8 @@ struct ArgFields<InsertClipArgs> {
   static constexpr std::tuple fields{
       ArgField{"trackID", &InsertClipArgs::trackID},
       ArgField{"clip", &InsertClipArgs::clip},
-      ArgField{"mode", &InsertClipArgs::mode}};
+      ArgField{"mode", &InsertClipArgs::mode},
+  };
 };
 
 template <>
@@ -114,28 +121,32 @@ struct ArgFields<RemoveClipsArgs> {
   static constexpr std::tuple fields{
       ArgField{"clipIDs", &RemoveClipsArgs::clipIDs},
       ArgField{"ripple", &RemoveClipsArgs::ripple},
-      ArgField{"includeLinked", &RemoveClipsArgs::includeLinked}};
+      ArgField{"includeLinked", &RemoveClipsArgs::includeLinked},
+  };
 };
 
 template <>
 struct ArgFields<RippleDeleteRangeArgs> {
   static constexpr std::tuple fields{
       ArgField{"range", &RippleDeleteRangeArgs::range},
-      ArgField{"trackIDs", &RippleDeleteRangeArgs::trackIDs}};
+      ArgField{"trackIDs", &RippleDeleteRangeArgs::trackIDs},
+  };
 };
 
 template <>
 struct ArgFields<CutRangesArgs> {
   static constexpr std::tuple fields{
       ArgField{"ranges", &CutRangesArgs::ranges},
-      ArgField{"trackIDs", &CutRangesArgs::trackIDs}};
+      ArgField{"trackIDs", &CutRangesArgs::trackIDs},
+  };
 };
 
 template <>
 struct ArgFields<CloseGapArgs> {
   static constexpr std::tuple fields{
       ArgField{"trackID", &CloseGapArgs::trackID},
-      ArgField{"at", &CloseGapArgs::at}};
+      ArgField{"at", &CloseGapArgs::at},
+  };
 };
 
 template <>
@@ -143,14 +154,16 @@ struct ArgFields<InsertTimeArgs> {
   static constexpr std::tuple fields{
       ArgField{"at", &InsertTimeArgs::at},
       ArgField{"duration", &InsertTimeArgs::duration},
-      ArgField{"trackIDs", &InsertTimeArgs::trackIDs}};
+      ArgField{"trackIDs", &InsertTimeArgs::trackIDs},
+  };
 };
 
 template <>
 struct ArgFields<MoveTimeArgs> {
   static constexpr std::tuple fields{
       ArgField{"range", &MoveTimeArgs::range},
-      ArgField{"to", &MoveTimeArgs::to}};
+      ArgField{"to", &MoveTimeArgs::to},
+  };
 };
 
 template <>
@@ -159,20 +172,18 @@ struct ArgFields<InsertTemplateArgs> {
       ArgField{"template", &InsertTemplateArgs::template_name},
       ArgField{"at", &InsertTemplateArgs::at},
       ArgField{"values", &InsertTemplateArgs::values},
-      ArgField{"mode", &InsertTemplateArgs::mode}};
+      ArgField{"mode", &InsertTemplateArgs::mode},
+  };
 };
 
 template <>
 struct ArgFields<AddSectionCardsArgs> {
   static constexpr std::tuple fields{
-      ArgField{"markerIDs", &AddSectionCardsArgs::markerIDs},
-      ArgField{"trackID", &AddSectionCardsArgs::trackID},
-      ArgField{"duration", &AddSectionCardsArgs::duration},
-      ArgField{"kicker", &AddSectionCardsArgs::kicker},
-      ArgField{"mode", &AddSectionCardsArgs::mode},
-      ArgField{"soundIn", &AddSectionCardsArgs::soundIn},
-      ArgField{"soundOut", &AddSectionCardsArgs::soundOut},
-      ArgField{"cuts", &AddSectionCardsArgs::cuts}};
+      ArgField{"markerIDs", &AddSectionCardsArgs::markerIDs}, ArgField{"trackID", &AddSectionCardsArgs::trackID},
+      ArgField{"duration", &AddSectionCardsArgs::duration},   ArgField{"kicker", &AddSectionCardsArgs::kicker},
+      ArgField{"mode", &AddSectionCardsArgs::mode},           ArgField{"soundIn", &AddSectionCardsArgs::soundIn},
+      ArgField{"soundOut", &AddSectionCardsArgs::soundOut},   ArgField{"cuts", &AddSectionCardsArgs::cuts},
+  };
 };
 
 template <>
@@ -185,7 +196,8 @@ struct ArgFields<BladeArgs> {
   static constexpr std::tuple fields{
       ArgField{"at", &BladeArgs::at},
       ArgField{"trackIDs", &BladeArgs::trackIDs},
-      ArgField{"clipIDs", &BladeArgs::clipIDs}};
+      ArgField{"clipIDs", &BladeArgs::clipIDs},
+  };
 };
 
 template <>
@@ -197,7 +209,8 @@ template <>
 struct ArgFields<ShowAngleArgs> {
   static constexpr std::tuple fields{
       ArgField{"range", &ShowAngleArgs::range},
-      ArgField{"trackID", &ShowAngleArgs::trackID}};
+      ArgField{"trackID", &ShowAngleArgs::trackID},
+  };
 };
 
 template <>
@@ -212,7 +225,8 @@ struct ArgFields<TrimArgs> {
       ArgField{"edge", &TrimArgs::edge},
       ArgField{"to", &TrimArgs::to},
       ArgField{"ripple", &TrimArgs::ripple},
-      ArgField{"includeLinked", &TrimArgs::includeLinked}};
+      ArgField{"includeLinked", &TrimArgs::includeLinked},
+  };
 };
 
 template <>
@@ -220,7 +234,8 @@ struct ArgFields<RollArgs> {
   static constexpr std::tuple fields{
       ArgField{"leftClipID", &RollArgs::leftClipID},
       ArgField{"rightClipID", &RollArgs::rightClipID},
-      ArgField{"delta", &RollArgs::delta}};
+      ArgField{"delta", &RollArgs::delta},
+  };
 };
 
 template <>
@@ -228,21 +243,24 @@ struct ArgFields<SlipArgs> {
   static constexpr std::tuple fields{
       ArgField{"clipID", &SlipArgs::clipID},
       ArgField{"delta", &SlipArgs::delta},
-      ArgField{"includeLinked", &SlipArgs::includeLinked}};
+      ArgField{"includeLinked", &SlipArgs::includeLinked},
+  };
 };
 
 template <>
 struct ArgFields<SlideArgs> {
   static constexpr std::tuple fields{
       ArgField{"clipID", &SlideArgs::clipID},
-      ArgField{"delta", &SlideArgs::delta}};
+      ArgField{"delta", &SlideArgs::delta},
+  };
 };
 
 template <>
 struct ArgFields<HoldFrameArgs> {
   static constexpr std::tuple fields{
       ArgField{"clipID", &HoldFrameArgs::clipID},
-      ArgField{"range", &HoldFrameArgs::range}};
+      ArgField{"range", &HoldFrameArgs::range},
+  };
 };
 
 template <>
@@ -251,24 +269,25 @@ struct ArgFields<SetSpeedArgs> {
       ArgField{"clipID", &SetSpeedArgs::clipID},
       ArgField{"speed", &SetSpeedArgs::speed},
       ArgField{"ripple", &SetSpeedArgs::ripple},
-      ArgField{"includeLinked", &SetSpeedArgs::includeLinked}};
+      ArgField{"includeLinked", &SetSpeedArgs::includeLinked},
+  };
 };
 
 template <>
 struct ArgFields<MoveClipsArgs> {
   static constexpr std::tuple fields{
-      ArgField{"clipIDs", &MoveClipsArgs::clipIDs},
-      ArgField{"delta", &MoveClipsArgs::delta},
-      ArgField{"toTrackID", &MoveClipsArgs::toTrackID},
-      ArgField{"includeLinked", &MoveClipsArgs::includeLinked},
-      ArgField{"mode", &MoveClipsArgs::mode}};
+      ArgField{"clipIDs", &MoveClipsArgs::clipIDs},     ArgField{"delta", &MoveClipsArgs::delta},
+      ArgField{"toTrackID", &MoveClipsArgs::toTrackID}, ArgField{"includeLinked", &MoveClipsArgs::includeLinked},
+      ArgField{"mode", &MoveClipsArgs::mode},
+  };
 };
 
 template <>
 struct ArgFields<UpdateClipArgs> {
   static constexpr std::tuple fields{
       ArgField{"clipID", &UpdateClipArgs::clipID},
-      ArgField{"patch", &UpdateClipArgs::patch}};
+      ArgField{"patch", &UpdateClipArgs::patch},
+  };
 };
 
 template <>
@@ -285,21 +304,24 @@ template <>
 struct ArgFields<ApplyLayoutArgs> {
   static constexpr std::tuple fields{
       ArgField{"clipIDs", &ApplyLayoutArgs::clipIDs},
-      ArgField{"preset", &ApplyLayoutArgs::preset}};
+      ArgField{"preset", &ApplyLayoutArgs::preset},
+  };
 };
 
 template <>
 struct ArgFields<ApplyScenePresetArgs> {
   static constexpr std::tuple fields{
       ArgField{"preset", &ApplyScenePresetArgs::preset},
-      ArgField{"clipIDs", &ApplyScenePresetArgs::clipIDs}};
+      ArgField{"clipIDs", &ApplyScenePresetArgs::clipIDs},
+  };
 };
 
 template <>
 struct ArgFields<SetCaptionTextArgs> {
   static constexpr std::tuple fields{
       ArgField{"clipID", &SetCaptionTextArgs::clipID},
-      ArgField{"text", &SetCaptionTextArgs::text}};
+      ArgField{"text", &SetCaptionTextArgs::text},
+  };
 };
 
 template <>
@@ -308,7 +330,8 @@ struct ArgFields<SetTranscriptWordsArgs> {
       ArgField{"media", &SetTranscriptWordsArgs::media},
       ArgField{"start", &SetTranscriptWordsArgs::start},
       ArgField{"end", &SetTranscriptWordsArgs::end},
-      ArgField{"text", &SetTranscriptWordsArgs::text}};
+      ArgField{"text", &SetTranscriptWordsArgs::text},
+  };
 };
 
 template <>
@@ -317,7 +340,8 @@ struct ArgFields<ZoomToRegionArgs> {
       ArgField{"clipID", &ZoomToRegionArgs::clipID},
       ArgField{"rect", &ZoomToRegionArgs::rect},
       ArgField{"at", &ZoomToRegionArgs::at},
-      ArgField{"duration", &ZoomToRegionArgs::duration}};
+      ArgField{"duration", &ZoomToRegionArgs::duration},
+  };
 };
 
 template <>
@@ -326,7 +350,8 @@ struct ArgFields<SetFormatLayoutArgs> {
       ArgField{"clipIDs", &SetFormatLayoutArgs::clipIDs},
       ArgField{"format", &SetFormatLayoutArgs::format},
       ArgField{"slot", &SetFormatLayoutArgs::slot},
-      ArgField{"cutout", &SetFormatLayoutArgs::cutout}};
+      ArgField{"cutout", &SetFormatLayoutArgs::cutout},
+  };
 };
 
 template <>
@@ -339,7 +364,8 @@ struct ArgFields<AddMotionArgs> {
   static constexpr std::tuple fields{
       ArgField{"clipIDs", &AddMotionArgs::clipIDs},
       ArgField{"style", &AddMotionArgs::style},
-      ArgField{"amount", &AddMotionArgs::amount}};
+      ArgField{"amount", &AddMotionArgs::amount},
+  };
 };
 
 template <>
@@ -347,14 +373,16 @@ struct ArgFields<AddTransitionArgs> {
   static constexpr std::tuple fields{
       ArgField{"trackID", &AddTransitionArgs::trackID},
       ArgField{"transition", &AddTransitionArgs::transition},
-      ArgField{"sound", &AddTransitionArgs::sound}};
+      ArgField{"sound", &AddTransitionArgs::sound},
+  };
 };
 
 template <>
 struct ArgFields<UpdateTransitionArgs> {
   static constexpr std::tuple fields{
       ArgField{"transitionID", &UpdateTransitionArgs::transitionID},
-      ArgField{"patch", &UpdateTransitionArgs::patch}};
+      ArgField{"patch", &UpdateTransitionArgs::patch},
+  };
 };
 
 template <>
@@ -367,7 +395,8 @@ struct ArgFields<AddEffectArgs> {
   static constexpr std::tuple fields{
       ArgField{"clipID", &AddEffectArgs::clipID},
       ArgField{"effect", &AddEffectArgs::effect},
-      ArgField{"index", &AddEffectArgs::index}};
+      ArgField{"index", &AddEffectArgs::index},
+  };
 };
 
 template <>
@@ -375,14 +404,16 @@ struct ArgFields<UpdateEffectArgs> {
   static constexpr std::tuple fields{
       ArgField{"clipID", &UpdateEffectArgs::clipID},
       ArgField{"effectID", &UpdateEffectArgs::effectID},
-      ArgField{"patch", &UpdateEffectArgs::patch}};
+      ArgField{"patch", &UpdateEffectArgs::patch},
+  };
 };
 
 template <>
 struct ArgFields<RemoveEffectArgs> {
   static constexpr std::tuple fields{
       ArgField{"clipID", &RemoveEffectArgs::clipID},
-      ArgField{"effectID", &RemoveEffectArgs::effectID}};
+      ArgField{"effectID", &RemoveEffectArgs::effectID},
+  };
 };
 
 template <>
@@ -390,7 +421,8 @@ struct ArgFields<MoveEffectArgs> {
   static constexpr std::tuple fields{
       ArgField{"clipID", &MoveEffectArgs::clipID},
       ArgField{"effectID", &MoveEffectArgs::effectID},
-      ArgField{"index", &MoveEffectArgs::index}};
+      ArgField{"index", &MoveEffectArgs::index},
+  };
 };
 
 template <>
@@ -398,7 +430,8 @@ struct ArgFields<SetKeyframesArgs> {
   static constexpr std::tuple fields{
       ArgField{"clipID", &SetKeyframesArgs::clipID},
       ArgField{"parameter", &SetKeyframesArgs::parameter},
-      ArgField{"keyframes", &SetKeyframesArgs::keyframes}};
+      ArgField{"keyframes", &SetKeyframesArgs::keyframes},
+  };
 };
 
 template <>
@@ -415,7 +448,8 @@ template <>
 struct ArgFields<UpdateMarkerArgs> {
   static constexpr std::tuple fields{
       ArgField{"markerID", &UpdateMarkerArgs::markerID},
-      ArgField{"patch", &UpdateMarkerArgs::patch}};
+      ArgField{"patch", &UpdateMarkerArgs::patch},
+  };
 };
 
 template <>
@@ -428,14 +462,16 @@ struct ArgFields<UpdateProductionArgs> {
   static constexpr std::tuple fields{
       ArgField{"scripts", &UpdateProductionArgs::scripts},
       ArgField{"takes", &UpdateProductionArgs::takes},
-      ArgField{"removeTakes", &UpdateProductionArgs::removeTakes}};
+      ArgField{"removeTakes", &UpdateProductionArgs::removeTakes},
+  };
 };
 
 template <>
 struct ArgFields<SetCanvasStyleArgs> {
   static constexpr std::tuple fields{
       ArgField{"patch", &SetCanvasStyleArgs::patch},
-      ArgField{"format", &SetCanvasStyleArgs::format}};
+      ArgField{"format", &SetCanvasStyleArgs::format},
+  };
 };
 
 template <>
@@ -448,7 +484,8 @@ struct ArgFields<SetDefaultLayoutArgs> {
   static constexpr std::tuple fields{
       ArgField{"preset", &SetDefaultLayoutArgs::preset},
       ArgField{"arrangement", &SetDefaultLayoutArgs::arrangement},
-      ArgField{"format", &SetDefaultLayoutArgs::format}};
+      ArgField{"format", &SetDefaultLayoutArgs::format},
+  };
 };
 
 template <>
@@ -459,7 +496,8 @@ struct ArgFields<AddLayoutRegionArgs> {
       ArgField{"arrangement", &AddLayoutRegionArgs::arrangement},
       ArgField{"transition", &AddLayoutRegionArgs::transition},
       ArgField{"id", &AddLayoutRegionArgs::id},
-      ArgField{"kind", &AddLayoutRegionArgs::kind}};
+      ArgField{"kind", &AddLayoutRegionArgs::kind},
+  };
 };
 
 template <>
@@ -470,7 +508,8 @@ struct ArgFields<SetLayoutRegionArgs> {
       ArgField{"preset", &SetLayoutRegionArgs::preset},
       ArgField{"arrangement", &SetLayoutRegionArgs::arrangement},
       ArgField{"transition", &SetLayoutRegionArgs::transition},
-      ArgField{"kind", &SetLayoutRegionArgs::kind}};
+      ArgField{"kind", &SetLayoutRegionArgs::kind},
+  };
 };
 
 template <>
@@ -484,42 +523,38 @@ struct ArgFields<ApplyLayoutPresetArgs> {
       ArgField{"preset", &ApplyLayoutPresetArgs::preset},
       ArgField{"range", &ApplyLayoutPresetArgs::range},
       ArgField{"words", &ApplyLayoutPresetArgs::words},
-      ArgField{"transition", &ApplyLayoutPresetArgs::transition}};
+      ArgField{"transition", &ApplyLayoutPresetArgs::transition},
+  };
 };
 
 template <>
 struct ArgFields<SetProjectFadeArgs> {
   static constexpr std::tuple fields{
       ArgField{"fadeIn", &SetProjectFadeArgs::fadeIn},
-      ArgField{"fadeOut", &SetProjectFadeArgs::fadeOut}};
+      ArgField{"fadeOut", &SetProjectFadeArgs::fadeOut},
+  };
 };
 
 template <>
 struct ArgFields<AddZoomArgs> {
   static constexpr std::tuple fields{
-      ArgField{"range", &AddZoomArgs::range},
-      ArgField{"target", &AddZoomArgs::target},
-      ArgField{"level", &AddZoomArgs::level},
-      ArgField{"center", &AddZoomArgs::center},
-      ArgField{"rect", &AddZoomArgs::rect},
-      ArgField{"rampIn", &AddZoomArgs::rampIn},
-      ArgField{"rampOut", &AddZoomArgs::rampOut},
-      ArgField{"follow", &AddZoomArgs::follow},
-      ArgField{"id", &AddZoomArgs::id}};
+      ArgField{"range", &AddZoomArgs::range},     ArgField{"target", &AddZoomArgs::target},
+      ArgField{"level", &AddZoomArgs::level},     ArgField{"center", &AddZoomArgs::center},
+      ArgField{"rect", &AddZoomArgs::rect},       ArgField{"rampIn", &AddZoomArgs::rampIn},
+      ArgField{"rampOut", &AddZoomArgs::rampOut}, ArgField{"follow", &AddZoomArgs::follow},
+      ArgField{"id", &AddZoomArgs::id},
+  };
 };
 
 template <>
 struct ArgFields<SetZoomArgs> {
   static constexpr std::tuple fields{
-      ArgField{"clipID", &SetZoomArgs::clipID},
-      ArgField{"range", &SetZoomArgs::range},
-      ArgField{"target", &SetZoomArgs::target},
-      ArgField{"level", &SetZoomArgs::level},
-      ArgField{"center", &SetZoomArgs::center},
-      ArgField{"rect", &SetZoomArgs::rect},
-      ArgField{"rampIn", &SetZoomArgs::rampIn},
-      ArgField{"rampOut", &SetZoomArgs::rampOut},
-      ArgField{"follow", &SetZoomArgs::follow}};
+      ArgField{"clipID", &SetZoomArgs::clipID}, ArgField{"range", &SetZoomArgs::range},
+      ArgField{"target", &SetZoomArgs::target}, ArgField{"level", &SetZoomArgs::level},
+      ArgField{"center", &SetZoomArgs::center}, ArgField{"rect", &SetZoomArgs::rect},
+      ArgField{"rampIn", &SetZoomArgs::rampIn}, ArgField{"rampOut", &SetZoomArgs::rampOut},
+      ArgField{"follow", &SetZoomArgs::follow},
+  };
 };
 
 template <>
@@ -530,14 +565,11 @@ struct ArgFields<RemoveZoomArgs> {
 template <>
 struct ArgFields<ZoomToWordsArgs> {
   static constexpr std::tuple fields{
-      ArgField{"words", &ZoomToWordsArgs::words},
-      ArgField{"rect", &ZoomToWordsArgs::rect},
-      ArgField{"level", &ZoomToWordsArgs::level},
-      ArgField{"center", &ZoomToWordsArgs::center},
-      ArgField{"target", &ZoomToWordsArgs::target},
-      ArgField{"rampIn", &ZoomToWordsArgs::rampIn},
-      ArgField{"rampOut", &ZoomToWordsArgs::rampOut},
-      ArgField{"range", &ZoomToWordsArgs::range}};
+      ArgField{"words", &ZoomToWordsArgs::words},     ArgField{"rect", &ZoomToWordsArgs::rect},
+      ArgField{"level", &ZoomToWordsArgs::level},     ArgField{"center", &ZoomToWordsArgs::center},
+      ArgField{"target", &ZoomToWordsArgs::target},   ArgField{"rampIn", &ZoomToWordsArgs::rampIn},
+      ArgField{"rampOut", &ZoomToWordsArgs::rampOut}, ArgField{"range", &ZoomToWordsArgs::range},
+  };
 };
 
 template <>
@@ -548,36 +580,35 @@ struct ArgFields<SetPointerStyleArgs> {
       ArgField{"smoothing", &SetPointerStyleArgs::smoothing},
       ArgField{"hidesWhenIdle", &SetPointerStyleArgs::hidesWhenIdle},
       ArgField{"hidden", &SetPointerStyleArgs::hidden},
-      ArgField{"reset", &SetPointerStyleArgs::reset}};
+      ArgField{"reset", &SetPointerStyleArgs::reset},
+  };
 };
 
 template <>
 struct ArgFields<SetClickRipplesArgs> {
   static constexpr std::tuple fields{
-      ArgField{"clipIDs", &SetClickRipplesArgs::clipIDs},
-      ArgField{"enabled", &SetClickRipplesArgs::enabled},
-      ArgField{"style", &SetClickRipplesArgs::style},
-      ArgField{"color", &SetClickRipplesArgs::color},
-      ArgField{"reset", &SetClickRipplesArgs::reset}};
+      ArgField{"clipIDs", &SetClickRipplesArgs::clipIDs}, ArgField{"enabled", &SetClickRipplesArgs::enabled},
+      ArgField{"style", &SetClickRipplesArgs::style},     ArgField{"color", &SetClickRipplesArgs::color},
+      ArgField{"reset", &SetClickRipplesArgs::reset},
+  };
 };
 
 template <>
 struct ArgFields<HidePointerArgs> {
   static constexpr std::tuple fields{
       ArgField{"range", &HidePointerArgs::range},
-      ArgField{"hidden", &HidePointerArgs::hidden}};
+      ArgField{"hidden", &HidePointerArgs::hidden},
+  };
 };
 
 template <>
 struct ArgFields<SetReframeArgs> {
   static constexpr std::tuple fields{
-      ArgField{"mode", &SetReframeArgs::mode},
-      ArgField{"format", &SetReframeArgs::format},
-      ArgField{"follow", &SetReframeArgs::follow},
-      ArgField{"smoothing", &SetReframeArgs::smoothing},
-      ArgField{"deadZone", &SetReframeArgs::deadZone},
-      ArgField{"comfortWidening", &SetReframeArgs::comfortWidening},
-      ArgField{"reset", &SetReframeArgs::reset}};
+      ArgField{"mode", &SetReframeArgs::mode},         ArgField{"format", &SetReframeArgs::format},
+      ArgField{"follow", &SetReframeArgs::follow},     ArgField{"smoothing", &SetReframeArgs::smoothing},
+      ArgField{"deadZone", &SetReframeArgs::deadZone}, ArgField{"comfortWidening", &SetReframeArgs::comfortWidening},
+      ArgField{"reset", &SetReframeArgs::reset},
+  };
 };
 
 template <>
@@ -585,14 +616,16 @@ struct ArgFields<SetZoomFollowArgs> {
   static constexpr std::tuple fields{
       ArgField{"clipIDs", &SetZoomFollowArgs::clipIDs},
       ArgField{"follow", &SetZoomFollowArgs::follow},
-      ArgField{"smoothing", &SetZoomFollowArgs::smoothing}};
+      ArgField{"smoothing", &SetZoomFollowArgs::smoothing},
+  };
 };
 
 template <>
 struct ArgFields<SetMotionBlurArgs> {
   static constexpr std::tuple fields{
       ArgField{"amount", &SetMotionBlurArgs::amount},
-      ArgField{"reset", &SetMotionBlurArgs::reset}};
+      ArgField{"reset", &SetMotionBlurArgs::reset},
+  };
 };
 
 template <>
@@ -604,7 +637,8 @@ template <>
 struct ArgFields<SetSceneArgs> {
   static constexpr std::tuple fields{
       ArgField{"camera", &SetSceneArgs::camera},
-      ArgField{"screen", &SetSceneArgs::screen}};
+      ArgField{"screen", &SetSceneArgs::screen},
+  };
 };
 
 }  // namespace corvelin

@@ -86,8 +86,7 @@ std::optional<std::size_t> edit_command_index(std::string_view name) {
 Result<EditCommand, DecodeError> JsonCodec<EditCommand>::read(const Json& j) {
   const Object* envelope = j.as_object();
   if (!envelope) return unexpected(DecodeError::create("expected an object"));
-  if (envelope->size() != 1)
-    return unexpected(DecodeError::create("Invalid number of keys found, expected one."));
+  if (envelope->size() != 1) return unexpected(DecodeError::create("Invalid number of keys found, expected one."));
   const Member& only = *envelope->begin();
   const std::optional<std::size_t> index = edit_command_index(only.key);
   if (!index) return unexpected(DecodeError::create(fmt::format("Unknown command \"{}\"", only.key)));

@@ -30,8 +30,9 @@ const std::vector<std::pair<std::string, std::string>>& placeholders() {
       {"$CLIP", canonical<Clip>(R"({"id":"clip_a","content":{"adjustment":{}},"duration":2})")},
       {"$MEDIA", canonical<MediaItem>(R"({"id":"med_a","path":"clips/a.mov","kind":"video","role":"camera"})")},
       {"$TEMPLATE",
-       canonical<Template>(R"({"id":"card","duration":3,"fields":[{"key":"title"}],)"
-                           R"("clips":[{"track":"Text","clip":{"id":"clip_t","content":{"adjustment":{}},"duration":3}}]})")},
+       canonical<Template>(
+           R"({"id":"card","duration":3,"fields":[{"key":"title"}],)"
+           R"("clips":[{"track":"Text","clip":{"id":"clip_t","content":{"adjustment":{}},"duration":3}}]})")},
       {"$SOUND", canonical<SectionCardSound>(R"({"mediaID":"med_s","gainDB":-12,"offset":0.5})")},
       {"$RECT", canonical<Rect>(R"({"x":0.25,"y":0,"width":0.5,"height":0.5})")},
       {"$TRANSITION", canonical<Transition>(R"({"id":"tr_1","type":"push","fromClipID":"c1","toClipID":"c2"})")},
@@ -330,8 +331,10 @@ TEST(EditCommandJson, EnvelopeAndArgumentErrors) {
       {R"({"setPointerStyle":{"smoothing":0.5}})", "smoothing: expected a bool"},
       {R"({"setReframe":{"smoothing":true}})", "smoothing: expected a number"},
       {R"({"setZoomFollow":{"clipIDs":[],"smoothing":false}})", "smoothing: expected a number"},
-      {R"({"setClickRipples":{"style":"wave"}})", "style: cannot initialize RippleStyle from invalid String value wave"},
-      {R"({"setReframe":{"mode":"stretch"}})", "mode: cannot initialize CanvasReframe from invalid String value stretch"},
+      {R"({"setClickRipples":{"style":"wave"}})",
+       "style: cannot initialize RippleStyle from invalid String value wave"},
+      {R"({"setReframe":{"mode":"stretch"}})",
+       "mode: cannot initialize CanvasReframe from invalid String value stretch"},
       {R"({"hidePointer":{"range":{"start":0,"duration":1},"hidden":"false"}})", "hidden: expected a bool"},
       {R"({"setScene":{"screen":{"scale":"big"}}})", "screen.scale: expected a number"},
   };

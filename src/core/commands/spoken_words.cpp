@@ -14,9 +14,7 @@ namespace {
 
 constexpr char32_t kRightSingleQuote = U'\u2019';
 
-bool is_word_character(char32_t c) {
-  return c == U'\'' || c == kRightSingleQuote || is_alphabetic(c) || is_number(c);
-}
+bool is_word_character(char32_t c) { return c == U'\'' || c == kRightSingleQuote || is_alphabetic(c) || is_number(c); }
 
 // A token of the searched words, with the position of the word it came from.
 struct PlacedToken {

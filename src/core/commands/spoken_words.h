@@ -17,7 +17,7 @@
 namespace corvelin {
 
 struct SpokenWords {
-  std::string text{};                       // the words as said; case and punctuation do not matter
+  std::string text{};                        // the words as said; case and punctuation do not matter
   std::optional<std::int64_t> occurrence{};  // counted from 1; absent, 1 or less mean the first time
 
   // The comparable tokens of a text: lower-cased, cut at every character that is neither a letter, a

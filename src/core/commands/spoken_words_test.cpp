@@ -27,7 +27,9 @@ TEST(SpokenWords, Tokens) {
       {"\uff13\u0663", {"\uff13\u0663"}},  // digits of other scripts are word characters
       {"", {}},
       {" -- ?! ...", {}},
-      {"x\xff" "y", {"x", "y"}},  // a broken byte separates like punctuation
+      {"x\xff"
+       "y",
+       {"x", "y"}},  // a broken byte separates like punctuation
   };
   for (const Case& c : cases) EXPECT_EQ(SpokenWords::tokens(c.text), c.tokens) << c.text;
 }

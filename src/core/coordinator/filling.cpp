@@ -48,10 +48,10 @@ EditBatch ProjectCoordinator::filling_loudness(EditBatch batch) const {
 
 EditBatch ProjectCoordinator::finding_words(EditBatch batch) const {
   CallGuard guard(*this);
-  return filling_words(std::move(batch));
+  return filling_words_unguarded(std::move(batch));
 }
 
-EditBatch ProjectCoordinator::filling_words(EditBatch batch) const {
+EditBatch ProjectCoordinator::filling_words_unguarded(EditBatch batch) const {
   if (!words_provider_) return batch;
   if (std::none_of(batch.commands.begin(), batch.commands.end(),
                    [](EditCommand& command) { return words_to_place(command).words != nullptr; })) {

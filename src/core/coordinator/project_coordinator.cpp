@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "core/editing/apply_on_copy.h"
-#include "core/editing/editing.h"
+#include "core/dispatch/apply_on_copy.h"
+#include "core/dispatch/dispatch.h"
 #include "core/ids/random.h"
 #include "core/numeric/saturating.h"
 #include "core/validation/project_validator.h"
@@ -22,7 +22,7 @@ ProjectCoordinator::CallGuard::CallGuard(const ProjectCoordinator& coordinator) 
 ProjectCoordinator::CallGuard::~CallGuard() { busy_ = false; }
 
 ProjectCoordinator::ProjectCoordinator(Project project, std::int64_t revision, std::optional<ProjectJournal> journal)
-    : ProjectCoordinator(std::move(project), revision, std::move(journal), &Editing::apply) {}
+    : ProjectCoordinator(std::move(project), revision, std::move(journal), &editing::apply) {}
 
 ProjectCoordinator::ProjectCoordinator(Project project, std::int64_t revision, std::optional<ProjectJournal> journal,
                                        EditDispatcher dispatcher)
@@ -35,7 +35,7 @@ Result<CommitResult, EditError> ProjectCoordinator::apply(EditBatch batch) {
   CallGuard guard(*this);
 
   batch = filling_loudness(std::move(batch));
-  batch = filling_words(std::move(batch));
+  batch = filling_words_unguarded(std::move(batch));
 
   if (batch.idempotencyKey) {
     if (auto stored = results_.find(*batch.idempotencyKey); stored != results_.end()) return stored->second;
@@ -53,18 +53,18 @@ Result<CommitResult, EditError> ProjectCoordinator::apply(EditBatch batch) {
   if (!applied) {
     EditFailure& failure = applied.error();
     if (batch.commands.size() == 1) return unexpected(std::move(failure.error));
-    return unexpected(EditError::invalid(fmt::format("command {} of {}: {}", failure.index + 1,
-                                                     batch.commands.size(), failure.error.to_string())));
+    return unexpected(EditError::invalid(
+        fmt::format("command {} of {}: {}", failure.index + 1, batch.commands.size(), failure.error.to_string())));
   }
 
   auto after = std::make_shared<const Project>(std::move(applied->project));
-  std::vector<ValidationIssue> issues = ProjectValidator::validate(*after);
+  std::vector<ValidationIssue> issues = project_validator::validate(*after);
   for (const auto& issue : issues) {
     if (issue.severity == Severity::error) return unexpected(EditError::invalid(issue.message));
   }
 
   std::vector<std::string> warnings = std::move(applied->context.notes);
-  for (auto& warning : ProjectValidator::new_warnings(issues, live_issues())) warnings.push_back(std::move(warning));
+  for (auto& warning : project_validator::new_warnings(issues, live_issues())) warnings.push_back(std::move(warning));
 
   std::shared_ptr<const Project> before = std::exchange(project_, after);
   revision_ = saturating_add(revision_, 1);
@@ -72,7 +72,7 @@ Result<CommitResult, EditError> ProjectCoordinator::apply(EditBatch batch) {
   issues_ = std::move(issues);
 
   if (batch.author == background_author && batch.label == background_label) record_background_revision(revision_);
-  pushing_undo(UndoEntry{batch.label, batch.author, before, after});
+  push_undo_unguarded(UndoEntry{batch.label, batch.author, before, after});
   redo_stack_.clear();
 
   CommitResult result{batch.label, batch.author, std::move(applied->context.created_ids), std::move(warnings),
@@ -122,8 +122,7 @@ std::optional<CommitResult> ProjectCoordinator::redo() {
 
 void ProjectCoordinator::reload(Project project, std::optional<std::string> label, std::optional<std::string> author) {
   CallGuard guard(*this);
-  std::shared_ptr<const Project> was =
-      std::exchange(project_, std::make_shared<const Project>(std::move(project)));
+  std::shared_ptr<const Project> was = std::exchange(project_, std::make_shared<const Project>(std::move(project)));
   revision_ = saturating_add(revision_, 1);
   undo_stack_.clear();
   redo_stack_.clear();
@@ -225,17 +224,17 @@ std::optional<std::uint64_t> ProjectCoordinator::next_seed() const {
 
 void ProjectCoordinator::push_undo(UndoEntry entry) {
   CallGuard guard(*this);
-  pushing_undo(std::move(entry));
+  push_undo_unguarded(std::move(entry));
 }
 
-void ProjectCoordinator::pushing_undo(UndoEntry entry) {
+void ProjectCoordinator::push_undo_unguarded(UndoEntry entry) {
   undo_stack_.push_back(std::move(entry));
   while (undo_stack_.size() > undo_limit) undo_stack_.pop_front();
 }
 
 const std::vector<ValidationIssue>& ProjectCoordinator::live_issues() {
   if (issues_of_ != project_) {
-    issues_ = ProjectValidator::validate(*project_);
+    issues_ = project_validator::validate(*project_);
     issues_of_ = project_;
   }
   return issues_;

@@ -29,12 +29,12 @@
 
 #include "core/commands/edit_batch.h"
 #include "core/coordinator/change_event.h"
-#include "core/editing/edit_dispatcher.h"
+#include "core/dispatch/edit_dispatcher.h"
 #include "core/editing/edit_error.h"
-#include "core/files/project_journal.h"
 #include "core/model/loudness.h"
 #include "core/model/project.h"
 #include "core/model/text_content.h"
+#include "core/project_store/project_journal.h"
 #include "core/result.h"
 #include "core/validation/validation_issue.h"
 
@@ -44,7 +44,7 @@ namespace corvelin {
 struct CommitResult {
   std::string label;
   std::string author;
-  std::vector<std::string> createdIDs;  // in the order the commands made them
+  std::vector<std::string> created_ids;  // in the order the commands made them
   std::vector<std::string> warnings;
   std::int64_t revision = 0;  // the revision the step produced
 
@@ -96,7 +96,7 @@ class ProjectCoordinator {
   static constexpr std::string_view background_label = "Found new media";
 
   // A coordinator of `project` at `revision`, with empty stacks, no observers, no providers and no
-  // preset seed, committing through the edit operations (Editing::apply) or through `dispatcher`.
+  // preset seed, committing through the edit operations (editing::apply) or through `dispatcher`.
   ProjectCoordinator(Project project, std::int64_t revision, std::optional<ProjectJournal> journal = std::nullopt);
   ProjectCoordinator(Project project, std::int64_t revision, std::optional<ProjectJournal> journal,
                      EditDispatcher dispatcher);
@@ -165,8 +165,8 @@ class ProjectCoordinator {
     bool& busy_;
   };
 
-  EditBatch filling_words(EditBatch batch) const;
-  void pushing_undo(UndoEntry entry);
+  EditBatch filling_words_unguarded(EditBatch batch) const;
+  void push_undo_unguarded(UndoEntry entry);
   bool current(std::int64_t expected, std::int64_t now) const;
   // Gives every `normalizeSpeech` command without measurements the loudness provider's map, from one
   // call; unchanged without a provider or without such a command.

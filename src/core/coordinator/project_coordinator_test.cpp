@@ -59,8 +59,7 @@ EditBatch found_media() {
 
 // A clip alone in its link group: the validator warns about it, naming the clip.
 Clip lone_linked(const std::string& id, int at_second) {
-  Clip clip = Clip::create(ClipContent::solid(RGBA{}), Time{at_second * Time::per_second},
-                           Time{Time::per_second});
+  Clip clip = Clip::create(ClipContent::solid(RGBA{}), Time{at_second * Time::per_second}, Time{Time::per_second});
   clip.id = id;
   clip.linkGroup = "lnk_" + id;
   return clip;
@@ -155,13 +154,8 @@ class CoordinatorTest : public ::testing::Test {
   };
   State state() {
     const auto snapshot = coordinator().snapshot();
-    return State{snapshot.project,
-                 snapshot.revision,
-                 coordinator().history(1000).size(),
-                 count_redo(),
-                 journal_entries().size(),
-                 events_.size(),
-                 coordinator().background_revisions()};
+    return State{snapshot.project,         snapshot.revision, coordinator().history(1000).size(),  count_redo(),
+                 journal_entries().size(), events_.size(),    coordinator().background_revisions()};
   }
   std::size_t count_redo() { return coordinator().next_steps().redo ? 1 : 0; }
 
@@ -184,9 +178,11 @@ TEST_F(CoordinatorTest, CommitMakesTheCopyLiveAndRecordsTheStepEverywhere) {
   ASSERT_TRUE(result.has_value()) << result.error().to_string();
 
   std::uint64_t state = 42;
-  const std::string first = IDs::make_using("trk", state);
-  const std::string second = IDs::make_using("trk", state);
-  EXPECT_EQ(*result, (CommitResult{"Build", "user", {first, second},
+  const std::string first = ids::make_using("trk", state);
+  const std::string second = ids::make_using("trk", state);
+  EXPECT_EQ(*result, (CommitResult{"Build",
+                                   "user",
+                                   {first, second},
                                    // the commands' notes (once each), then only the validator's new warnings
                                    {"first note", "second note", "Link group lnk_clip_new has only one clip."},
                                    kStart + 1}));
@@ -245,8 +241,8 @@ TEST_F(CoordinatorTest, RefusalsLeaveEverythingAsItWas) {
     bool uses_seed;
   };
   const Case cases[] = {
-      {"one failing command keeps its own error", batch_of({failing("trk_x")}),
-       EditError::not_found("No track trk_x."), true},
+      {"one failing command keeps its own error", batch_of({failing("trk_x")}), EditError::not_found("No track trk_x."),
+       true},
       {"the second of three fails", batch_of({add_track("B"), failing("trk_y"), noting("n")}),
        EditError::invalid("command 2 of 3: Not found: No track trk_y."), true},
       {"the last of two fails", batch_of({noting("n"), failing("trk_z")}),
@@ -322,7 +318,12 @@ TEST(CoordinatorRevisions, AStaleBatchPassesOnlyOverBackgroundMediaRevisions) {
     bool accepted;
   };
   const Case cases[] = {
-      {"both by media discovery", 10, [&](ProjectCoordinator& c) { background(c); background(c); }, true},
+      {"both by media discovery", 10,
+       [&](ProjectCoordinator& c) {
+         background(c);
+         background(c);
+       },
+       true},
       {"one by another author", 10,
        [&](ProjectCoordinator& c) {
          background(c);
@@ -391,18 +392,26 @@ TEST_F(CoordinatorTest, AStaleBatchThatChangesMediaIsRefusedEvenOverBackgroundRe
 
 TEST(CoordinatorRevisions, IsCurrent) {
   ProjectCoordinator coordinator(starting_project(), 0, std::nullopt, StandIn{});
-  ASSERT_TRUE(coordinator.apply(batch_of({})));     // 1
-  ASSERT_TRUE(coordinator.apply(found_media()));    // 2
-  ASSERT_TRUE(coordinator.apply(found_media()));    // 3
-  ASSERT_TRUE(coordinator.apply(batch_of({})));     // 4
-  ASSERT_TRUE(coordinator.apply(found_media()));    // 5
+  ASSERT_TRUE(coordinator.apply(batch_of({})));   // 1
+  ASSERT_TRUE(coordinator.apply(found_media()));  // 2
+  ASSERT_TRUE(coordinator.apply(found_media()));  // 3
+  ASSERT_TRUE(coordinator.apply(batch_of({})));   // 4
+  ASSERT_TRUE(coordinator.apply(found_media()));  // 5
   struct Case {
     std::int64_t expected, now;
     bool current;
   };
   const Case cases[] = {
-      {5, 5, true},  {4, 5, true},  {3, 5, false}, {1, 3, true},  {0, 3, false},
-      {6, 5, false}, {2, 3, true},  {9, 9, true},  {-1, -1, true}, {std::numeric_limits<std::int64_t>::min(), 5, false},
+      {5, 5, true},
+      {4, 5, true},
+      {3, 5, false},
+      {1, 3, true},
+      {0, 3, false},
+      {6, 5, false},
+      {2, 3, true},
+      {9, 9, true},
+      {-1, -1, true},
+      {std::numeric_limits<std::int64_t>::min(), 5, false},
       {4, std::numeric_limits<std::int64_t>::max(), false},
   };
   for (const Case& c : cases) {
@@ -438,8 +447,8 @@ TEST_F(CoordinatorTest, UndoRedoAndReloadMoveTheRevisionOnAndAreJournalledAsSnap
 
   Project elsewhere = starting_project();
   elsewhere.name = "From elsewhere";
-  coordinator().reload(elsewhere);                             // 14
-  coordinator().reload(elsewhere, "Restore", "engine");        // 15
+  coordinator().reload(elsewhere);                       // 14
+  coordinator().reload(elsewhere, "Restore", "engine");  // 15
   EXPECT_EQ(coordinator().revision(), kStart + 5);
   EXPECT_EQ(*coordinator().snapshot().project, elsewhere);
   EXPECT_FALSE(coordinator().next_steps().undo);
@@ -467,8 +476,8 @@ TEST_F(CoordinatorTest, UndoRedoAndReloadMoveTheRevisionOnAndAreJournalledAsSnap
   ASSERT_EQ(entries.size(), 5u);
   std::vector<std::optional<std::string>> reasons;
   for (const auto& entry : entries) reasons.push_back(entry.reason);
-  EXPECT_EQ(reasons, (std::vector<std::optional<std::string>>{std::nullopt, "undo Add A", "redo Add A", "reload",
-                                                               "reload"}));
+  EXPECT_EQ(reasons,
+            (std::vector<std::optional<std::string>>{std::nullopt, "undo Add A", "redo Add A", "reload", "reload"}));
   EXPECT_EQ(entries[1].snapshot, std::optional<Project>(*original));
   EXPECT_EQ(entries[2].snapshot, std::optional<Project>(*edited));
   EXPECT_EQ(entries[4].snapshot, std::optional<Project>(elsewhere));
@@ -537,12 +546,12 @@ TEST_F(CoordinatorTest, TheLoudnessProviderIsAskedOncePerBatchAndOnlyWhenNeeded)
   stand_in_.received.clear();
   ASSERT_TRUE(coordinator().apply(batch_of({normalize(), add_track("A"), normalize(given), normalize()})));
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(stand_in_.received, (std::vector<EditCommand>{normalize(measured), add_track("A"), normalize(given),
-                                                          normalize(measured)}));
+  EXPECT_EQ(stand_in_.received,
+            (std::vector<EditCommand>{normalize(measured), add_track("A"), normalize(given), normalize(measured)}));
   // The journal holds the batch as filled, so a replay needs no provider.
-  EXPECT_EQ(journal_entries().back().batch,
-            std::optional<EditBatch>(
-                batch_of({normalize(measured), add_track("A"), normalize(given), normalize(measured)})));
+  EXPECT_EQ(
+      journal_entries().back().batch,
+      std::optional<EditBatch>(batch_of({normalize(measured), add_track("A"), normalize(given), normalize(measured)})));
 
   ASSERT_TRUE(coordinator().apply(batch_of({normalize(given), add_track("B")})));
   EXPECT_EQ(calls, 1);
@@ -622,9 +631,9 @@ TEST(CoordinatorWithEditOperations, CommitsARealBatch) {
   ASSERT_TRUE(result.has_value()) << result.error().to_string();
 
   std::uint64_t state = 99;
-  const std::string first = IDs::make_using("trk", state);
-  const std::string second = IDs::make_using("trk", state);
-  EXPECT_EQ(result->createdIDs, (std::vector<std::string>{first, second}));
+  const std::string first = ids::make_using("trk", state);
+  const std::string second = ids::make_using("trk", state);
+  EXPECT_EQ(result->created_ids, (std::vector<std::string>{first, second}));
   EXPECT_EQ(result->revision, 4);
   const auto live = coordinator.snapshot().project;
   ASSERT_NE(live->track(first), nullptr);

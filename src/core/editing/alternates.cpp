@@ -6,12 +6,12 @@
 #include <set>
 #include <string_view>
 
-#include "core/files/path_parts.h"
 #include "core/json/merge_patch.h"
 #include "core/model/tri_state.h"
 #include "core/numeric/saturating.h"
+#include "core/text/path_parts.h"
 
-namespace corvelin::Alternates {
+namespace corvelin::alternates {
 
 namespace {
 
@@ -45,8 +45,8 @@ Clip playing(const Clip& clip, const MediaItem& to, const Project& project) {
     if (!c.freezeFrame) {
       const double per_speed = c.speed > 0 ? 1 / c.speed : 1;
       const double seconds_left = static_cast<double>((length - c.sourceStart).flicks) / Time::per_second;
-      const Time rest{saturating_mul(round_half_away<std::int64_t>(per_speed * seconds_left * 48'000.0),
-                                     Time::per_sample_48k)};
+      const Time rest{
+          saturating_mul(round_half_away<std::int64_t>(per_speed * seconds_left * 48'000.0), Time::per_sample_48k)};
       if (rest < c.duration) c.duration = rest;
     }
   }
@@ -84,8 +84,8 @@ Result<Commands, EditError> step(const Project& project, std::string_view clip_i
 Result<Commands, EditError> swap(const Project& project, std::string_view clip_id, std::string_view media_id) {
   const Clip* clip = TRY(clip_with_alternates(project, clip_id));
   if (!position_of(clip->alternates, media_id))
-    return unexpected(EditError::invalid(fmt::format("{} isn't one of {}'s alternates ({})", media_id, clip_id,
-                                                     fmt::join(clip->alternates, ", "))));
+    return unexpected(EditError::invalid(
+        fmt::format("{} isn't one of {}'s alternates ({})", media_id, clip_id, fmt::join(clip->alternates, ", "))));
   const MediaContent* media = clip->content.as_media();
   if (!media) return unexpected(EditError::invalid(fmt::format("{} doesn't play a file", clip_id)));
   if (media->mediaID == media_id) return Commands{};
@@ -145,4 +145,4 @@ std::optional<std::string> problem(const Project& project, const Clip& clip, boo
   return std::nullopt;
 }
 
-}  // namespace corvelin::Alternates
+}  // namespace corvelin::alternates

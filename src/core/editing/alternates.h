@@ -17,7 +17,7 @@
 #include "core/model/project.h"
 #include "core/result.h"
 
-namespace corvelin::Alternates {
+namespace corvelin::alternates {
 
 using Commands = std::vector<EditCommand>;
 
@@ -43,4 +43,4 @@ std::optional<std::string> badge(const Clip& clip);
 // project, or plays a file that isn't among its alternates. A clip without alternates is always fine.
 std::optional<std::string> problem(const Project& project, const Clip& clip, bool on_video_track);
 
-}  // namespace corvelin::Alternates
+}  // namespace corvelin::alternates

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "core/editing/apply_on_copy.h"
+#include "core/dispatch/apply_on_copy.h"
 #include "core/json/merge_patch.h"
 #include "core/json/writer.h"
 
@@ -37,7 +37,7 @@ TEST(Alternates, ProblemFirstThatApplies) {
       {make(ClipContent::media("q"), {"a", "b"}), true, "Clip c plays q, which isn't among its alternates."},
       {make(ClipContent::media("b"), {"a", "b"}), true, std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(Alternates::problem(p, c.clip, c.video), c.expected);
+  for (const auto& c : cases) EXPECT_EQ(alternates::problem(p, c.clip, c.video), c.expected);
 }
 
 }  // namespace
@@ -63,9 +63,10 @@ Clip clip(std::string id, std::string media, double start, double seconds, std::
 // plays another file.
 Project takes() {
   Project p = Project::create("Takes");
-  p.media = {file("m_a", "/media/Take A.mov", MediaKind::video, 10), file("m_b", "/media/Take B.mov", MediaKind::video, 6),
-             file("m_c", "/media/Take C.mov", MediaKind::video, 20), file("m_img", "/media/still.png", MediaKind::image, {}),
-             file("m_x", "/media/other.mov", MediaKind::video, 30)};
+  p.media = {
+      file("m_a", "/media/Take A.mov", MediaKind::video, 10), file("m_b", "/media/Take B.mov", MediaKind::video, 6),
+      file("m_c", "/media/Take C.mov", MediaKind::video, 20), file("m_img", "/media/still.png", MediaKind::image, {}),
+      file("m_x", "/media/other.mov", MediaKind::video, 30)};
   Track v;
   v.id = "trk_v";
   v.kind = TrackKind::video;
@@ -92,7 +93,7 @@ std::string error_of(const Result<T, EditError>& r) {
 }
 
 // Each command as compact JSON, one per line.
-std::string texts(const Alternates::Commands& commands) {
+std::string texts(const alternates::Commands& commands) {
   std::string out;
   for (const EditCommand& c : commands) out += to_compact(JsonCodec<EditCommand>::write(c)) + "\n";
   return out;
@@ -103,26 +104,25 @@ TEST(Alternates, CommonRefusals) {
   for (const char* id : {"zz", "plain"}) {
     const std::string expected =
         id == std::string("zz") ? "Not found: clip zz" : "Invalid edit: plain has no alternates: it's an ordinary clip";
-    EXPECT_EQ(error_of(Alternates::drop(p, id)), expected);
-    EXPECT_EQ(error_of(Alternates::step(p, id, 1)), expected);
-    EXPECT_EQ(error_of(Alternates::swap(p, id, "m_a")), expected);
-    EXPECT_EQ(error_of(Alternates::accept(p, id)), expected);
+    EXPECT_EQ(error_of(alternates::drop(p, id)), expected);
+    EXPECT_EQ(error_of(alternates::step(p, id, 1)), expected);
+    EXPECT_EQ(error_of(alternates::swap(p, id, "m_a")), expected);
+    EXPECT_EQ(error_of(alternates::accept(p, id)), expected);
   }
-  EXPECT_EQ(error_of(Alternates::swap(p, "v", "m_x")), "Invalid edit: m_x isn't one of v's alternates (m_a, m_b, m_c)");
-  EXPECT_EQ(error_of(Alternates::swap(p, "solid", "m_a")), "Invalid edit: solid doesn't play a file");
-  EXPECT_EQ(error_of(Alternates::swap(p, "other", "m_gone")), "Not found: media m_gone");
-  EXPECT_EQ(error_of(Alternates::step(p, "other", 1)), "Invalid edit: other's own file isn't among its alternates");
-  EXPECT_EQ(error_of(Alternates::swap(p, "other", "m_c")), "ok");
+  EXPECT_EQ(error_of(alternates::swap(p, "v", "m_x")), "Invalid edit: m_x isn't one of v's alternates (m_a, m_b, m_c)");
+  EXPECT_EQ(error_of(alternates::swap(p, "solid", "m_a")), "Invalid edit: solid doesn't play a file");
+  EXPECT_EQ(error_of(alternates::swap(p, "other", "m_gone")), "Not found: media m_gone");
+  EXPECT_EQ(error_of(alternates::step(p, "other", 1)), "Invalid edit: other's own file isn't among its alternates");
+  EXPECT_EQ(error_of(alternates::swap(p, "other", "m_c")), "ok");
 }
 
 TEST(Alternates, DropAndAcceptBuildOneCommand) {
   const Project p = takes();
-  EXPECT_EQ(texts(Alternates::drop(p, "v").value()),
+  EXPECT_EQ(texts(alternates::drop(p, "v").value()),
             R"({"removeClips":{"clipIDs":["v"],"includeLinked":true,"ripple":false}})"
             "\n");
-  EXPECT_EQ(texts(Alternates::accept(p, "v").value()),
-            R"({"updateClip":{"clipID":"v","patch":{"alternates":null}}})"
-            "\n");
+  EXPECT_EQ(texts(alternates::accept(p, "v").value()), R"({"updateClip":{"clipID":"v","patch":{"alternates":null}}})"
+                                                       "\n");
 }
 
 TEST(Alternates, StepWrapsRoundTheList) {
@@ -131,23 +131,23 @@ TEST(Alternates, StepWrapsRoundTheList) {
     std::int64_t step;
     const char* media;  // null: nothing to do
   };
-  const Case cases[] = {{1, "m_c"}, {-1, "m_a"}, {4, "m_c"}, {-3, nullptr}, {0, nullptr},
-                        {std::numeric_limits<std::int64_t>::min(), "m_c"}};
+  const Case cases[] = {{1, "m_c"},    {-1, "m_a"},  {4, "m_c"},
+                        {-3, nullptr}, {0, nullptr}, {std::numeric_limits<std::int64_t>::min(), "m_c"}};
   for (const Case& c : cases) {
-    const auto stepped = Alternates::step(p, "v", c.step);
+    const auto stepped = alternates::step(p, "v", c.step);
     ASSERT_TRUE(stepped) << c.step;
     if (!c.media) {
       EXPECT_TRUE(stepped->empty()) << c.step;
     } else {
-      EXPECT_EQ(*stepped, Alternates::swap(p, "v", c.media).value()) << c.step;
+      EXPECT_EQ(*stepped, alternates::swap(p, "v", c.media).value()) << c.step;
     }
   }
-  EXPECT_TRUE(Alternates::swap(p, "v", "m_b").value().empty());
+  EXPECT_TRUE(alternates::swap(p, "v", "m_b").value().empty());
 }
 
 TEST(Alternates, SwapChangesTheClipAndItsPartnersPlayingTheSameFile) {
   const Project p = takes();
-  EXPECT_EQ(texts(Alternates::swap(p, "v", "m_c").value()),
+  EXPECT_EQ(texts(alternates::swap(p, "v", "m_c").value()),
             R"({"updateClip":{"clipID":"v","patch":{"content":{"media":{"mediaID":"m_c"}}}}})"
             "\n"
             R"({"updateClip":{"clipID":"va","patch":{"content":{"media":{"mediaID":"m_c"}}}}})"
@@ -194,7 +194,7 @@ TEST(Alternates, SwapFitsTheClipToTheNewFile) {
     v.freezeFrame = c.freeze;
     if (c.name) v.name = c.name;
     v.alternates = {"m_a", "m_b", "m_c", "m_img"};
-    const auto commands = Alternates::swap(p, "v", c.media).value();
+    const auto commands = alternates::swap(p, "v", c.media).value();
     ASSERT_EQ(commands.size(), 1u);
     const auto& args = std::get<UpdateClipArgs>(commands[0].value);
     EXPECT_EQ(args.clipID, "v");
@@ -220,42 +220,42 @@ TEST(Alternates, SwapFitsTheClipToTheNewFile) {
 TEST(Alternates, TheBuiltCommandsApplyAsOneBatch) {
   Project p = takes();
   for (MediaItem& m : p.media) m.hasVideo = m.hasAudio = true;
-  auto run = [](const Project& project, const Result<Alternates::Commands, EditError>& commands) {
+  auto run = [](const Project& project, const Result<alternates::Commands, EditError>& commands) {
     EXPECT_TRUE(commands);
     auto applied = apply_on_copy(project, commands.value(), EditContext::seeded(1));
     EXPECT_TRUE(applied) << (applied ? "" : applied.error().error.to_string());
     return applied ? applied->project : project;
   };
 
-  const Project swapped = run(p, Alternates::step(p, "v", 1));
+  const Project swapped = run(p, alternates::step(p, "v", 1));
   EXPECT_EQ(swapped.clip("v")->content, ClipContent::media("m_c"));
   EXPECT_EQ(swapped.clip("va")->content, ClipContent::media("m_c"));
   EXPECT_EQ(swapped.clip("vo")->content, ClipContent::media("m_x"));
-  EXPECT_EQ(Alternates::badge(*swapped.clip("v")), "3 of 3");
+  EXPECT_EQ(alternates::badge(*swapped.clip("v")), "3 of 3");
 
-  const Project accepted = run(swapped, Alternates::accept(swapped, "v"));
+  const Project accepted = run(swapped, alternates::accept(swapped, "v"));
   EXPECT_TRUE(accepted.clip("v")->alternates.empty());
   EXPECT_EQ(accepted.clip("v")->content, ClipContent::media("m_c"));
-  EXPECT_EQ(Alternates::badge(*accepted.clip("v")), std::nullopt);
+  EXPECT_EQ(alternates::badge(*accepted.clip("v")), std::nullopt);
 
   // The clip goes with its linked partners; the gap stays.
-  const Project dropped = run(p, Alternates::drop(p, "v"));
+  const Project dropped = run(p, alternates::drop(p, "v"));
   for (const char* id : {"v", "va", "vo"}) EXPECT_FALSE(dropped.clip(id)) << id;
   EXPECT_EQ(dropped.clip("plain")->start, p.clip("plain")->start);
 }
 
 TEST(Alternates, BadgeCountsTheFirstPositionOfThePlayingFile) {
   Clip c = clip("v", "m_b", 0, 1, {"m_a", "m_b", "m_c"});
-  EXPECT_EQ(Alternates::badge(c), "2 of 3");
+  EXPECT_EQ(alternates::badge(c), "2 of 3");
   c.alternates = {"m_b", "m_a", "m_b"};
-  EXPECT_EQ(Alternates::badge(c), "1 of 3");
+  EXPECT_EQ(alternates::badge(c), "1 of 3");
   c.alternates = {"m_a"};
-  EXPECT_EQ(Alternates::badge(c), std::nullopt);
+  EXPECT_EQ(alternates::badge(c), std::nullopt);
   c.alternates = {};
-  EXPECT_EQ(Alternates::badge(c), std::nullopt);
+  EXPECT_EQ(alternates::badge(c), std::nullopt);
   c = clip("s", "m_b", 0, 1, {"m_b"});
   c.content = ClipContent::solid(RGBA{});
-  EXPECT_EQ(Alternates::badge(c), std::nullopt);
+  EXPECT_EQ(alternates::badge(c), std::nullopt);
 }
 
 }  // namespace

@@ -24,9 +24,9 @@ double levelling_gain(double target, double measured) {
 
 // Levels and ceilings in notes: "-20", "-23.5"; huge or non-finite values in the general number form.
 std::string level_text(double x) {
-  if (!std::isfinite(x) || std::fabs(x) >= 1e9) return swift_number(x);
+  if (!std::isfinite(x) || std::fabs(x) >= 1e9) return message_number_text(x);
   if (x == std::floor(x)) return fmt::format("{}", static_cast<std::int64_t>(x));
-  return swift_double(x);
+  return shortest_double_text(x);
 }
 
 std::string peak_text(double x) {
@@ -50,7 +50,7 @@ const std::string* media_id_of(const Clip& clip) {
 
 }  // namespace
 
-namespace AudioLevels {
+namespace audio_levels {
 
 bool is_speech_track(const Track& track) {
   return track.kind == TrackKind::audio && track.rippleMode == RippleMode::cut &&
@@ -182,9 +182,9 @@ std::vector<Effect> peak_holders(bool with_compressor, EditContext& context, dou
   return out;
 }
 
-}  // namespace AudioLevels
+}  // namespace audio_levels
 
-namespace Editing {
+namespace editing {
 
 EditResult normalize_speech(Project& project, const NormalizeSpeechArgs& args, EditContext& context) {
   const double level = project.settings.speechLoudness;
@@ -203,10 +203,10 @@ EditResult normalize_speech(Project& project, const NormalizeSpeechArgs& args, E
     bool unlevelled = false;
     for (std::size_t i = 0; i < track.clips.size(); ++i) {
       const Clip& clip = track.clips[i];
-      if (!AudioLevels::is_speech(clip, track, project)) continue;
+      if (!audio_levels::is_speech(clip, track, project)) continue;
       speech.push_back(i);
       if (has_gain_keyframes(clip)) ++animated;
-      if (!AudioLevels::is_levelled(clip, level)) unlevelled = true;
+      if (!audio_levels::is_levelled(clip, level)) unlevelled = true;
     }
     speech_count += speech.size();
     if (track.locked) {
@@ -216,7 +216,7 @@ EditResult normalize_speech(Project& project, const NormalizeSpeechArgs& args, E
 
     for (std::size_t i : speech) {
       Clip& clip = track.clips[i];
-      if (AudioLevels::is_levelled(clip, level)) continue;
+      if (audio_levels::is_levelled(clip, level)) continue;
       if (!clip.audio) clip.audio = AudioProperties{};
       clip.audio->normalizeTo = level;
       clip.audio->gainDB = 0;
@@ -228,19 +228,18 @@ EditResult normalize_speech(Project& project, const NormalizeSpeechArgs& args, E
       Clip& clip = track.clips[i];
       auto measured = args.measured->find(*media_id_of(clip));
       if (measured == args.measured->end() || clip.audio->muted) continue;
-      const std::optional<double> peak = AudioLevels::levelled_peak(*clip.audio, measured->second);
+      const std::optional<double> peak = audio_levels::levelled_peak(*clip.audio, measured->second);
       if (!peak || !(*peak > ceiling)) continue;
       if (has_effect(*clip.audio, "limiter")) continue;
       const bool compressed = has_effect(*clip.audio, "compressor");
-      for (Effect& e : AudioLevels::peak_holders(!compressed, context, level, ceiling))
+      for (Effect& e : audio_levels::peak_holders(!compressed, context, level, ceiling))
         clip.audio->effects.push_back(std::move(e));
       held.push_back({clip.id, *peak});
     }
   }
 
   if (speech_count == 0) {
-    context.warn(
-        "There are no speech clips to normalise: camera or voice sound, or clips on a take track like Mic.");
+    context.warn("There are no speech clips to normalise: camera or voice sound, or clips on a take track like Mic.");
     return {};
   }
   if (!levelled_any && held.empty())
@@ -257,14 +256,14 @@ EditResult normalize_speech(Project& project, const NormalizeSpeechArgs& args, E
                          : fmt::format("{} speech clips would peak at up to {} dBTP", held.size(), peak_text(highest));
     const char* holders = held.size() == 1 ? "it has a compressor and a limiter holding its peaks"
                                            : "they have a compressor and a limiter holding their peaks";
-    context.warn(fmt::format("Levelled to {} LUFS, {}, over the {} dBTP ceiling, so {} under {} dBFS ({}). They're in "
-                             "each clip's audio effects: remove them to hear it as it was.",
-                             level_text(level), peaks, level_text(ceiling), holders, level_text(ceiling),
-                             fmt::join(ids, ", ")));
+    context.warn(
+        fmt::format("Levelled to {} LUFS, {}, over the {} dBTP ceiling, so {} under {} dBFS ({}). They're in "
+                    "each clip's audio effects: remove them to hear it as it was.",
+                    level_text(level), peaks, level_text(ceiling), holders, level_text(ceiling), fmt::join(ids, ", ")));
   }
   if (animated > 0) {
-    const std::string who = animated == 1 ? std::string("1 speech clip keeps its")
-                                          : fmt::format("{} speech clips keep their", animated);
+    const std::string who =
+        animated == 1 ? std::string("1 speech clip keeps its") : fmt::format("{} speech clips keep their", animated);
     context.warn(fmt::format("{} gain animation, which plays on top of the level.", who));
   }
   return {};
@@ -285,6 +284,6 @@ void move_normalized_clips(Project& project, EditContext& context, double old_le
   }
 }
 
-}  // namespace Editing
+}  // namespace editing
 
 }  // namespace corvelin

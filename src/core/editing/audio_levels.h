@@ -13,16 +13,16 @@
 #include "core/editing/edit_context.h"
 #include "core/model/audio_properties.h"
 #include "core/model/clip.h"
-#include "core/model/effect.h"
 #include "core/model/loudness.h"
 #include "core/model/media_item.h"
 #include "core/model/project.h"
 #include "core/model/project_settings.h"
 #include "core/model/track.h"
+#include "core/params/effect.h"
 
 namespace corvelin {
 
-namespace AudioLevels {
+namespace audio_levels {
 
 // An audio track that carries the take's speech: ripple mode cut, and not named "System audio"
 // (ignoring case).
@@ -61,14 +61,14 @@ Project soloing(const Project& project, const IdSet& track_ids);
 // counted as created).
 std::vector<Effect> peak_holders(bool with_compressor, EditContext& context, double level, double ceiling);
 
-}  // namespace AudioLevels
+}  // namespace audio_levels
 
-namespace Editing {
+namespace editing {
 
 // The speech loudness moved from `old_level` to `new_level`: every clip of an audio track levelled to
 // exactly the old level is levelled to the new one; locked tracks keep theirs, with a note.
 void move_normalized_clips(Project& project, EditContext& context, double old_level, double new_level);
 
-}  // namespace Editing
+}  // namespace editing
 
 }  // namespace corvelin

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/editing/editing.h"
-#include "core/editing/test_timeline.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
@@ -50,25 +50,25 @@ TEST(AudioLevels, WhatIsSpeech) {
       {video("v", "Camera", RippleMode::cut), media_clip("c", 0, 1, "med_cam"), false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(AudioLevels::is_speech(c.clip, c.track, p), c.speech) << c.track.name << " " << c.clip.id;
+    EXPECT_EQ(audio_levels::is_speech(c.clip, c.track, p), c.speech) << c.track.name << " " << c.clip.id;
 }
 
 TEST(AudioLevels, GainsLoudnessAndPeaks) {
-  EXPECT_EQ(AudioLevels::normalize_gain_db(-20, std::nullopt), std::nullopt);
-  EXPECT_EQ(AudioLevels::normalize_gain_db(-20, std::nan("")), 0.0);
-  EXPECT_EQ(AudioLevels::normalize_gain_db(-20, -26), 6.0);
-  EXPECT_EQ(AudioLevels::normalize_gain_db(-20, -60), 30.0);
-  EXPECT_EQ(AudioLevels::normalize_gain_db(-20, 20), -30.0);
+  EXPECT_EQ(audio_levels::normalize_gain_db(-20, std::nullopt), std::nullopt);
+  EXPECT_EQ(audio_levels::normalize_gain_db(-20, std::nan("")), 0.0);
+  EXPECT_EQ(audio_levels::normalize_gain_db(-20, -26), 6.0);
+  EXPECT_EQ(audio_levels::normalize_gain_db(-20, -60), 30.0);
+  EXPECT_EQ(audio_levels::normalize_gain_db(-20, 20), -30.0);
 
   AudioProperties audio;
   audio.normalizeTo = -20;
   audio.gainDB = 2;
-  EXPECT_EQ(AudioLevels::playback_loudness(audio, -26), -18.0);
-  EXPECT_EQ(AudioLevels::playback_loudness(audio, INFINITY), std::nullopt);
-  EXPECT_EQ(AudioLevels::playback_loudness(AudioProperties{}, -26), -26.0);
-  EXPECT_EQ(AudioLevels::levelled_peak(audio, MeasuredSound{-26, -2}), 6.0);
-  EXPECT_EQ(AudioLevels::levelled_peak(audio, MeasuredSound{NAN, -2}), 0.0) << "no loudness, no levelling gain";
-  EXPECT_EQ(AudioLevels::levelled_peak(audio, MeasuredSound{-26, NAN}), std::nullopt);
+  EXPECT_EQ(audio_levels::playback_loudness(audio, -26), -18.0);
+  EXPECT_EQ(audio_levels::playback_loudness(audio, INFINITY), std::nullopt);
+  EXPECT_EQ(audio_levels::playback_loudness(AudioProperties{}, -26), -26.0);
+  EXPECT_EQ(audio_levels::levelled_peak(audio, MeasuredSound{-26, -2}), 6.0);
+  EXPECT_EQ(audio_levels::levelled_peak(audio, MeasuredSound{NAN, -2}), 0.0) << "no loudness, no levelling gain";
+  EXPECT_EQ(audio_levels::levelled_peak(audio, MeasuredSound{-26, NAN}), std::nullopt);
 }
 
 TEST(AudioLevels, SpeechLevelIsTheWeightedMedian) {
@@ -88,7 +88,7 @@ TEST(AudioLevels, SpeechLevelIsTheWeightedMedian) {
   for (const Case& c : cases) {
     Project p = sound_project({audio("mic", "Mic", RippleMode::cut, c.clips)});
     p.settings.speechLoudness = -23;
-    EXPECT_EQ(AudioLevels::speech_level(p), c.level);
+    EXPECT_EQ(audio_levels::speech_level(p), c.level);
   }
 }
 
@@ -104,23 +104,23 @@ TEST(AudioLevels, PlacedAudioAndSoloing) {
   song.fadeOut = sec(2);
   AudioProperties hit;
   hit.gainDB = -15;
-  EXPECT_EQ(AudioLevels::placed_audio(MediaRole::screen, mic, settings), speech) << "on a speech track";
-  EXPECT_EQ(AudioLevels::placed_audio(MediaRole::camera, music, settings), speech);
-  EXPECT_EQ(AudioLevels::placed_audio(MediaRole::music, music, settings), song);
-  EXPECT_EQ(AudioLevels::placed_audio(MediaRole::sfx, music, settings), hit);
-  EXPECT_EQ(AudioLevels::placed_audio(MediaRole::broll, music, settings), std::nullopt);
+  EXPECT_EQ(audio_levels::placed_audio(MediaRole::screen, mic, settings), speech) << "on a speech track";
+  EXPECT_EQ(audio_levels::placed_audio(MediaRole::camera, music, settings), speech);
+  EXPECT_EQ(audio_levels::placed_audio(MediaRole::music, music, settings), song);
+  EXPECT_EQ(audio_levels::placed_audio(MediaRole::sfx, music, settings), hit);
+  EXPECT_EQ(audio_levels::placed_audio(MediaRole::broll, music, settings), std::nullopt);
   settings.loudness = LoudnessMode::raw;
-  EXPECT_EQ(AudioLevels::placed_audio(MediaRole::other, music, settings), std::nullopt);
+  EXPECT_EQ(audio_levels::placed_audio(MediaRole::other, music, settings), std::nullopt);
 
   Project p = sound_project({audio("a1", "Mic", RippleMode::cut), audio("a2", "Music", RippleMode::follow),
                              video("v1", "Camera", RippleMode::cut)});
   p.audioTracks[0].solo = true;
   p.videoTracks[0].muted = true;
-  const Project none = AudioLevels::soloing(p, {});
+  const Project none = audio_levels::soloing(p, {});
   EXPECT_TRUE(none.audioTracks[0].muted && none.audioTracks[1].muted);
   EXPECT_FALSE(none.audioTracks[0].solo);
   EXPECT_EQ(none.videoTracks, p.videoTracks);
-  const Project music_only = AudioLevels::soloing(p, {"a2"});
+  const Project music_only = audio_levels::soloing(p, {"a2"});
   EXPECT_TRUE(music_only.audioTracks[0].muted);
   EXPECT_FALSE(music_only.audioTracks[1].muted);
 }
@@ -128,7 +128,7 @@ TEST(AudioLevels, PlacedAudioAndSoloing) {
 std::vector<std::string> normalize(Project& p, std::optional<std::map<std::string, MeasuredSound>> measured,
                                    EditContext& context) {
   context.notes.clear();
-  EXPECT_TRUE(Editing::normalize_speech(p, NormalizeSpeechArgs{std::move(measured)}, context));
+  EXPECT_TRUE(editing::normalize_speech(p, NormalizeSpeechArgs{std::move(measured)}, context));
   return context.notes;
 }
 
@@ -177,7 +177,8 @@ TEST(NormalizeSpeech, LevelsHoldsPeaksAndIsIdempotent) {
       Effect{fx2, "limiter", true, {{"ceiling", ParamValue::number(-1)}}}};
   EXPECT_EQ(p.audioTracks[0].clips[1].audio->effects, holders);
   EXPECT_EQ(p.audioTracks[0].clips[2].audio->effects,
-            (std::vector<Effect>{compressed.audio->effects[0], Effect{fx3, "limiter", true, {{"ceiling", ParamValue::number(-1)}}}}));
+            (std::vector<Effect>{compressed.audio->effects[0],
+                                 Effect{fx3, "limiter", true, {{"ceiling", ParamValue::number(-1)}}}}));
   EXPECT_EQ(p.audioTracks[0].clips[3].audio->effects, limited.audio->effects);
   EXPECT_EQ(first, (std::vector<std::string>{
                        "Levelled to -20 LUFS, 2 speech clips would peak at up to +4.0 dBTP, over the -1 dBTP ceiling, "
@@ -188,8 +189,9 @@ TEST(NormalizeSpeech, LevelsHoldsPeaksAndIsIdempotent) {
   const Project once = p;
   const std::vector<std::string> second = normalize(p, measured, context);
   EXPECT_EQ(p, once);
-  EXPECT_EQ(second, (std::vector<std::string>{"Every speech clip is already at -20 LUFS with no gain.",
-                                              "1 speech clip keeps its gain animation, which plays on top of the level."}));
+  EXPECT_EQ(second,
+            (std::vector<std::string>{"Every speech clip is already at -20 LUFS with no gain.",
+                                      "1 speech clip keeps its gain animation, which plays on top of the level."}));
 }
 
 TEST(NormalizeSpeech, LockedAndMutedTracksAndOneClip) {
@@ -201,7 +203,8 @@ TEST(NormalizeSpeech, LockedAndMutedTracksAndOneClip) {
   p.settings.speechLoudness = -23.5;
   p.settings.truePeakCeiling = -2;
   EditContext context;
-  const std::vector<std::string> notes = normalize(p, std::map<std::string, MeasuredSound>{{"med_cam", {-40, -17}}}, context);
+  const std::vector<std::string> notes =
+      normalize(p, std::map<std::string, MeasuredSound>{{"med_cam", {-40, -17}}}, context);
   EXPECT_EQ(p.audioTracks[0].clips[0].audio, std::nullopt);
   EXPECT_TRUE(p.audioTracks[1].clips[0].audio->effects.empty()) << "muted tracks are not checked for peaks";
   EXPECT_EQ(notes, (std::vector<std::string>{

@@ -11,11 +11,9 @@
 #include "core/editing/clip_timing.h"
 #include "core/editing/editing.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
-
-Time end_of(const Clip& clip) { return clip.start + clip.duration; }
 
 // Pictures, colours, graphics and adjustments can lie under everything; titles and regions can't, and
 // a recording of the camera or the screen is the take itself, not a backdrop.
@@ -82,13 +80,13 @@ std::optional<std::string> gap_warning(const Backdrop& backdrop, const Project& 
     auto before = std::find_if(clips.rbegin(), clips.rend(), [&](const Clip* c) { return end_of(*c) == gap.start; });
     if (before != clips.rend()) {
       fixes.push_back(fmt::format(R"({{"trim": {{"clipID": "{}", "edge": "end", "to": {}}}}})", (*before)->id,
-                                  Editing::json_seconds(gap.end)));
+                                  editing::json_seconds(gap.end)));
       continue;
     }
     auto after = std::find_if(clips.begin(), clips.end(), [&](const Clip* c) { return c->start == gap.end; });
     if (after != clips.end())
       fixes.push_back(fmt::format(R"({{"trim": {{"clipID": "{}", "edge": "start", "to": {}}}}})", (*after)->id,
-                                  Editing::json_seconds(gap.start)));
+                                  editing::json_seconds(gap.start)));
   }
 
   const Clip* clip = project.clip(backdrop.clip_id);
@@ -135,4 +133,4 @@ void review_backdrops(const Project& project, EditContext& context) {
   }
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

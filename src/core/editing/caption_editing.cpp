@@ -18,13 +18,6 @@ namespace {
 
 using Wide = __int128;  // flick products that cannot overflow
 
-bool is_line_break(char32_t c) {
-  switch (c) {
-    case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x85: case 0x2028: case 0x2029: return true;
-    default: return false;
-  }
-}
-
 // Code points, the unit every text length of captions and scripts is counted in.
 std::int64_t character_count(std::string_view text) {
   std::int64_t count = 0;
@@ -54,7 +47,8 @@ struct Anchor {
 // The matched pairs of a longest common subsequence of the two key lists, walked from the front.
 // Lengths are kept in two rows; the walk's choice at each cell is kept in one byte, so the memory is
 // about one byte per cell. Ties skip the old word.
-std::vector<Anchor> common_words(const std::vector<std::uint32_t>& old_keys, const std::vector<std::uint32_t>& new_keys) {
+std::vector<Anchor> common_words(const std::vector<std::uint32_t>& old_keys,
+                                 const std::vector<std::uint32_t>& new_keys) {
   enum : std::uint8_t { match, skip_new, skip_old };
   const std::size_t n = old_keys.size(), m = new_keys.size();
   std::vector<std::uint8_t> step(n * m);
@@ -129,12 +123,12 @@ void Fill::fill(std::size_t old_from, std::size_t old_to, std::size_t new_from, 
     start = old_words[old_from].start;
     end = old_words[old_to - 1].end;
   }
-  CaptionText::place_in_turn(words, new_texts.subspan(new_from, new_to - new_from), start, end);
+  caption_text::place_in_turn(words, new_texts.subspan(new_from, new_to - new_from), start, end);
   filled += new_to - new_from;
   cursor = end;
 }
 
-namespace CaptionText {
+namespace caption_text {
 
 std::vector<CaptionTextToken> tokens(std::string_view text) {
   std::vector<CaptionTextToken> out;
@@ -265,16 +259,16 @@ Retimed retime(const std::vector<TimedWord>& old_words, const std::vector<std::s
   return Retimed{std::move(f.words), f.filled};
 }
 
-}  // namespace CaptionText
+}  // namespace caption_text
 
-namespace Editing {
+namespace editing {
 
 EditResult set_caption_text(Project& project, const SetCaptionTextArgs& args, EditContext& context) {
   const std::optional<ItemLocation> location = project.location_of_clip(args.clipID);
   if (!location) {
     if (project.location_of_region(args.clipID))
-      return unexpected(EditError::invalid(fmt::format(
-          "{} is a layout region: change it with setLayoutRegion or removeLayoutRegion", args.clipID)));
+      return unexpected(EditError::invalid(
+          fmt::format("{} is a layout region: change it with setLayoutRegion or removeLayoutRegion", args.clipID)));
     return unexpected(EditError::not_found(fmt::format("clip {}", args.clipID)));
   }
   Track* track = project.at_mut(location->track);
@@ -285,25 +279,26 @@ EditResult set_caption_text(Project& project, const SetCaptionTextArgs& args, Ed
   auto* content = std::get_if<TextContent>(&clip.content.value);
   if (!content)
     return unexpected(EditError::invalid(fmt::format("{} isn't a caption or title, so it has no text", args.clipID)));
-  const std::vector<CaptionTextToken> tokens = CaptionText::tokens(args.text);
+  const std::vector<CaptionTextToken> tokens = caption_text::tokens(args.text);
   if (tokens.empty()) return unexpected(EditError::invalid("the text is empty; remove the clip instead (removeClips)"));
 
   if (content->words && !content->words->empty()) {
     std::vector<std::string> texts;
     texts.reserve(tokens.size());
     for (const CaptionTextToken& t : tokens) texts.push_back(t.text);
-    Retimed retimed = CaptionText::retime(*content->words, texts, clip.duration);
+    Retimed retimed = caption_text::retime(*content->words, texts, clip.duration);
     content->words = std::move(retimed.words);
     if (retimed.filled > 0)
-      context.warn(fmt::format("{}: {} of {} words took the time of the words they replace; check the highlight with "
-                               "`frame`.",
-                               args.clipID, retimed.filled, tokens.size()));
+      context.warn(
+          fmt::format("{}: {} of {} words took the time of the words they replace; check the highlight with "
+                      "`frame`.",
+                      args.clipID, retimed.filled, tokens.size()));
   }
-  content->text = CaptionText::joined(tokens);
-  clip.name = CaptionText::plain(tokens);
+  content->text = caption_text::joined(tokens);
+  clip.name = caption_text::plain(tokens);
   return {};
 }
 
-}  // namespace Editing
+}  // namespace editing
 
 }  // namespace corvelin

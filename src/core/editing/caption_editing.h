@@ -3,7 +3,7 @@
 // is written back, how two words are compared, how a run of words wraps into one or two lines, and how
 // the timed words of an edited caption are timed again from the words it had. The text renderer, the
 // caption and transcript tools, the transcript pane and the importer all go through these, so a
-// caption reads and wraps the same everywhere. The setCaptionText command (Editing::set_caption_text in
+// caption reads and wraps the same everywhere. The setCaptionText command (editing::set_caption_text in
 // editing.h) is built on them.
 
 #include <cstddef>
@@ -35,7 +35,7 @@ struct Retimed {
   friend bool operator==(const Retimed&, const Retimed&) = default;
 };
 
-namespace CaptionText {
+namespace caption_text {
 
 // The words of the text, split at Unicode White_Space. A word after a run of white space holding a line
 // break (LF, VT, FF, CR, U+0085, U+2028, U+2029; not a tab) starts a line, except the first word. Runs
@@ -74,16 +74,16 @@ inline constexpr std::size_t kMaxRetimeCells = 16'000'000;
 // squeezed in after it with no old word to take time from. Every time ends up in [0, limit].
 Retimed retime(const std::vector<TimedWord>& old_words, const std::vector<std::string>& new_texts, Time limit);
 
-}  // namespace CaptionText
+}  // namespace caption_text
 
 // The working state of one re-timing: the words placed so far and the end of the last one.
 struct Fill {
-  std::vector<TimedWord> words;        // the output, in order
+  std::vector<TimedWord> words;  // the output, in order
   std::span<const TimedWord> old_words;
   std::span<const std::string> new_texts;
-  Time limit;                          // the caption's duration
-  std::size_t filled = 0;              // words placed by `fill`
-  Time cursor;                         // where the last placed word ended
+  Time limit;              // the caption's duration
+  std::size_t filled = 0;  // words placed by `fill`
+  Time cursor;             // where the last placed word ended
 
   // Places new words [new_from, new_to) over the time of old words [old_from, old_to): from the start of
   // the first to the end of the last, or, with no old words, from the cursor to the limit (when that is

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 ClipIndex::ClipIndex(const Project& project) : project_(&project) {
   const std::vector<TrackLocation> tracks = project.track_locations();
@@ -64,8 +64,7 @@ Result<void, EditError> require_unlocked(const Track& track) {
 }
 
 Result<std::vector<std::string>, EditError> expand_with(const ClipIndex& index, const Project& project,
-                                                        const std::vector<std::string>& clip_ids,
-                                                        bool include_linked) {
+                                                        const std::vector<std::string>& clip_ids, bool include_linked) {
   std::vector<std::string> out;
   std::unordered_set<std::string> taken;
   std::unordered_set<std::string_view> groups_taken;  // a group's members all came in with it
@@ -85,4 +84,4 @@ Result<std::vector<std::string>, EditError> expand_with(const ClipIndex& index, 
   return out;
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

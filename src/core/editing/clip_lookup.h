@@ -15,7 +15,7 @@
 #include "core/model/track_location.h"
 #include "core/result.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 // The clips of the video and audio tracks by identifier, and the link groups with their members.
 // Borrows the project's texts: use it only while the project's tracks and clips are unchanged.
@@ -48,7 +48,6 @@ Result<void, EditError> require_unlocked(const Track& track);
 // The named clips with, when `include_linked`, their link partners after each: each identifier once,
 // in the order first met. Fails on the first identifier that names no clip.
 Result<std::vector<std::string>, EditError> expand_with(const ClipIndex& index, const Project& project,
-                                                        const std::vector<std::string>& clip_ids,
-                                                        bool include_linked);
+                                                        const std::vector<std::string>& clip_ids, bool include_linked);
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

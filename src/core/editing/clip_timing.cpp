@@ -1,6 +1,6 @@
 #include "core/editing/clip_timing.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 Time source_span(const Clip& clip) { return Time::from_seconds(clip.duration.seconds() * clip.speed); }
 
@@ -8,4 +8,4 @@ Time frame_length(const Project& project) { return project.settings.frameRate.fr
 
 Time half_frame_tolerance(const Project& project) { return Time::from_seconds(frame_length(project).seconds() * 0.5); }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

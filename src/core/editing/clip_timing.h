@@ -7,7 +7,7 @@
 #include "core/model/project.h"
 #include "core/time/time.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 // The stretch of media the clip plays: its duration times its speed, on the 48 kHz grid (halves away
 // from zero). A freeze frame's span is still its duration times its speed; callers that hold a frame
@@ -20,4 +20,4 @@ Time frame_length(const Project& project);
 // Half a frame of the project, on the 48 kHz grid.
 Time half_frame_tolerance(const Project& project);
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

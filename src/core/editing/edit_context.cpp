@@ -28,7 +28,7 @@ void EditContext::warn(std::string_view text) {
   notes.emplace_back(text);
 }
 
-std::string EditContext::make_id(std::string_view prefix) { return IDs::make_using(prefix, id_state); }
+std::string EditContext::make_id(std::string_view prefix) { return ids::make_using(prefix, id_state); }
 
 std::string EditContext::link_group_after_splitting(std::string_view group, std::int64_t at) {
   std::string key = fmt::format("{}@{}", group, at);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/editing/edit_messages.h"
-#include "core/editing/test_timeline.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
@@ -65,24 +65,24 @@ TEST(EditMessages, SecondsTexts) {
       {705'600'000LL * 3723, "3723", "3723 s"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Editing::json_seconds(Time{c.flicks}), c.json) << c.flicks;
-    EXPECT_EQ(Editing::seconds_text(Time{c.flicks}), c.reading) << c.flicks;
+    EXPECT_EQ(editing::json_seconds(Time{c.flicks}), c.json) << c.flicks;
+    EXPECT_EQ(editing::seconds_text(Time{c.flicks}), c.reading) << c.flicks;
   }
-  EXPECT_EQ(Editing::short_number(0.004), "0");
-  EXPECT_EQ(Editing::short_number(3.0), "3");
+  EXPECT_EQ(editing::short_number(0.004), "0");
+  EXPECT_EQ(editing::short_number(3.0), "3");
 }
 
 TEST(EditMessages, DisplayNameOfAClip) {
   using namespace test_timeline;
-  std::vector<MediaItem> media = {MediaItem::with_id("med_a", "/takes/Intro.take.mov", MediaKind::video,
-                                                     MediaRole::camera)};
+  std::vector<MediaItem> media = {
+      MediaItem::with_id("med_a", "/takes/Intro.take.mov", MediaKind::video, MediaRole::camera)};
   Clip named = media_clip("clip_1", 0, 1);
   named.name = "Opening";
-  EXPECT_EQ(Editing::name_of(named, media), "Opening");
+  EXPECT_EQ(editing::name_of(named, media), "Opening");
   named.name = "";
-  EXPECT_EQ(Editing::name_of(named, media), "Intro.take");
-  EXPECT_EQ(Editing::name_of(media_clip("clip_2", 0, 1, "med_gone"), media), "Clip clip_2");
-  EXPECT_EQ(Editing::name_of(text_clip("clip_3", 0, 1), media), "Clip clip_3");
+  EXPECT_EQ(editing::name_of(named, media), "Intro.take");
+  EXPECT_EQ(editing::name_of(media_clip("clip_2", 0, 1, "med_gone"), media), "Clip clip_2");
+  EXPECT_EQ(editing::name_of(text_clip("clip_3", 0, 1), media), "Clip clip_3");
 }
 
 }  // namespace

@@ -51,9 +51,7 @@ struct EditError {
   static EditError locked(std::string message) { return EditError{Locked{std::move(message)}}; }
   static EditError invalid(std::string message) { return EditError{Invalid{std::move(message)}}; }
   static EditError changed(std::int64_t expected, std::int64_t now) { return EditError{Changed{expected, now}}; }
-  static EditError not_implemented(std::string message) {
-    return EditError{NotImplemented{std::move(message)}};
-  }
+  static EditError not_implemented(std::string message) { return EditError{NotImplemented{std::move(message)}}; }
   // A value that did not decode: Invalid with the decode error's own text ("key.path: message").
   static EditError from(DecodeError error);
 

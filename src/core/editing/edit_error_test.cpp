@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace corvelin {
 namespace {
 
@@ -29,8 +28,7 @@ TEST(EditError, FromDecodeErrorKeepsThePathOnce) {
   const EditError e = EditError::from(d);
   EXPECT_TRUE(std::holds_alternative<EditError::Invalid>(e.value));
   EXPECT_EQ(e.to_string(), "Invalid edit: tracks.[2].name: expected a string");
-  EXPECT_EQ(EditError::from(DecodeError::create("expected an object")).to_string(),
-            "Invalid edit: expected an object");
+  EXPECT_EQ(EditError::from(DecodeError::create("expected an object")).to_string(), "Invalid edit: expected an object");
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 
 #include <fmt/format.h>
 
-#include "core/files/path_parts.h"
 #include "core/numeric/saturating.h"
+#include "core/text/path_parts.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 std::string json_seconds(Time time) { return trimmed_fixed_text(time.seconds(), 6); }
 
@@ -17,6 +17,10 @@ std::string seconds_text(Time time) {
   // Whole seconds are written as an integer (a rounded -0.004 s reads "0 s", not "-0 s").
   if (s == std::floor(s)) return fmt::format("{} s", static_cast<std::int64_t>(s));
   return fmt::format("{} s", display_double_text(s));
+}
+
+std::string span_text(const Clip& clip) {
+  return fmt::format("{} to {}", display_text(clip.start), display_text(end_of(clip)));
 }
 
 std::string name_of(const Clip& clip, const std::vector<MediaItem>& media) {
@@ -28,4 +32,4 @@ std::string name_of(const Clip& clip, const std::vector<MediaItem>& media) {
   return fmt::format("Clip {}", clip.id);
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

@@ -1,14 +1,15 @@
 #pragma once
-// The edit operations. Every change to a project passes through `Editing::apply`, which runs the one
-// operation an edit command names and then keeps the timeline tidy. Operations change the project in
-// place and either succeed or refuse with an `EditError`; they do no input or output and start no
-// thread. A refusal may come after part of the change was made, so callers work on a copy
-// (apply_on_copy.h).
+// The edit operations. Every change to a project passes through `editing::apply` (dispatch/dispatch.h),
+// which runs the one operation an edit command names and then keeps the timeline tidy. Operations change
+// the project in place and either succeed or refuse with an `EditError`; they do no input or output and
+// start no thread. A refusal may come after part of the change was made, so callers work on a copy
+// (dispatch/apply_on_copy.h).
 //
 // Every command's operation takes the project, the command's arguments as decoded (absent optional
 // arguments stay absent: each operation applies its own defaults) and the batch's edit context, whether
 // or not it uses it. The operations are defined in the modules that own them (insert.cpp, trim.cpp,
-// layout_editing.cpp, ...); dispatch.cpp maps commands to them.
+// layout_editing.cpp, ...; the joins and graphics folders above this one add theirs);
+// dispatch/dispatch.cpp maps commands to them.
 
 #include <cstddef>
 #include <optional>
@@ -30,18 +31,7 @@ namespace corvelin {
 
 using EditResult = Result<void, EditError>;
 
-namespace Editing {
-
-// ------------------------------------------------------------------------------------------------
-// The dispatcher
-
-// Runs one command: resolves its track names, takes the snapshots the bookkeeping needs, runs the
-// command's operation and, only when it succeeds, closes sub-millisecond overlaps on every track,
-// reviews full-length backdrops, puts tied transition sounds back with their transitions and drops
-// link groups left with one clip. A failure is returned as the operation gave it, with no after-step
-// run and nothing undone. Re-entrant: an operation may run further commands through it with the same
-// context.
-EditResult apply(const EditCommand& command, Project& project, EditContext& context);
+namespace editing {
 
 // ------------------------------------------------------------------------------------------------
 // Track references (track_names.cpp)
@@ -99,23 +89,29 @@ std::vector<std::string> held_frames(const Transition& transition, const Track& 
 // ------------------------------------------------------------------------------------------------
 // Removing, cutting, moving and re-timing clips
 
-EditResult remove_clips(Project& project, const RemoveClipsArgs& args, EditContext& context);          // remove_clips.cpp
-EditResult ripple_delete_range(Project& project, const RippleDeleteRangeArgs& args, EditContext& context);  // ripple_commands.cpp
-EditResult cut_ranges(Project& project, const CutRangesArgs& args, EditContext& context);              // ripple_commands.cpp
-EditResult close_gap(Project& project, const CloseGapArgs& args, EditContext& context);                // ripple_commands.cpp
-EditResult insert_time(Project& project, const InsertTimeArgs& args, EditContext& context);            // ripple_commands.cpp
-EditResult move_time(Project& project, const MoveTimeArgs& args, EditContext& context);                // move_time.cpp
-EditResult blade(Project& project, const BladeArgs& args, EditContext& context);                       // trim.cpp
-EditResult trim(Project& project, const TrimArgs& args, EditContext& context);                         // trim.cpp
-EditResult roll(Project& project, const RollArgs& args, EditContext& context);                         // trim.cpp
-EditResult slip(Project& project, const SlipArgs& args, EditContext& context);                         // trim.cpp
-EditResult slide(Project& project, const SlideArgs& args, EditContext& context);                       // trim.cpp
-EditResult hold_frame(Project& project, const HoldFrameArgs& args, EditContext& context);              // hold_frame.cpp
-EditResult set_speed(Project& project, const SetSpeedArgs& args, EditContext& context);                // hold_frame.cpp
-EditResult move_clips(Project& project, const MoveClipsArgs& args, EditContext& context);              // move_link_patch.cpp
-EditResult update_clip(Project& project, const UpdateClipArgs& args, EditContext& context);            // move_link_patch.cpp
-EditResult link(Project& project, const LinkArgs& args, EditContext& context);                         // move_link_patch.cpp
-EditResult unlink(Project& project, const UnlinkArgs& args, EditContext& context);                     // move_link_patch.cpp
+// remove_clips.cpp
+EditResult remove_clips(Project& project, const RemoveClipsArgs& args, EditContext& context);
+// ripple_commands.cpp
+EditResult ripple_delete_range(Project& project, const RippleDeleteRangeArgs& args, EditContext& context);
+EditResult cut_ranges(Project& project, const CutRangesArgs& args, EditContext& context);
+EditResult close_gap(Project& project, const CloseGapArgs& args, EditContext& context);
+EditResult insert_time(Project& project, const InsertTimeArgs& args, EditContext& context);
+// move_time.cpp
+EditResult move_time(Project& project, const MoveTimeArgs& args, EditContext& context);
+// trim.cpp
+EditResult blade(Project& project, const BladeArgs& args, EditContext& context);
+EditResult trim(Project& project, const TrimArgs& args, EditContext& context);
+EditResult roll(Project& project, const RollArgs& args, EditContext& context);
+EditResult slip(Project& project, const SlipArgs& args, EditContext& context);
+EditResult slide(Project& project, const SlideArgs& args, EditContext& context);
+// hold_frame.cpp
+EditResult hold_frame(Project& project, const HoldFrameArgs& args, EditContext& context);
+EditResult set_speed(Project& project, const SetSpeedArgs& args, EditContext& context);
+// move_link_patch.cpp
+EditResult move_clips(Project& project, const MoveClipsArgs& args, EditContext& context);
+EditResult update_clip(Project& project, const UpdateClipArgs& args, EditContext& context);
+EditResult link(Project& project, const LinkArgs& args, EditContext& context);
+EditResult unlink(Project& project, const UnlinkArgs& args, EditContext& context);
 // The named clips with, unless `include_linked` is false, their link partners (move_link_patch.cpp).
 Result<std::vector<std::string>, EditError> expand(const Project& project, const std::vector<std::string>& clip_ids,
                                                    bool include_linked);
@@ -123,19 +119,22 @@ Result<std::vector<std::string>, EditError> expand(const Project& project, const
 // ------------------------------------------------------------------------------------------------
 // Framing, transitions, effects and keyframes
 
-EditResult apply_layout(Project& project, const ApplyLayoutArgs& args, EditContext& context);          // framing_commands.cpp
-EditResult zoom_to_region(Project& project, const ZoomToRegionArgs& args, EditContext& context);       // framing_commands.cpp
-EditResult set_format_layout(Project& project, const SetFormatLayoutArgs& args, EditContext& context); // framing_commands.cpp
-EditResult adopt_format(Project& project, const AdoptFormatArgs& args, EditContext& context);          // framing_commands.cpp
-EditResult add_motion(Project& project, const AddMotionArgs& args, EditContext& context);              // framing_commands.cpp
-EditResult add_transition(Project& project, const AddTransitionArgs& args, EditContext& context);      // transitions.cpp
-EditResult update_transition(Project& project, const UpdateTransitionArgs& args, EditContext& context);  // transitions.cpp
-EditResult remove_transition(Project& project, const RemoveTransitionArgs& args, EditContext& context);  // transitions.cpp
-EditResult add_effect(Project& project, const AddEffectArgs& args, EditContext& context);              // effect_commands.cpp
-EditResult update_effect(Project& project, const UpdateEffectArgs& args, EditContext& context);        // effect_commands.cpp
-EditResult remove_effect(Project& project, const RemoveEffectArgs& args, EditContext& context);        // effect_commands.cpp
-EditResult move_effect(Project& project, const MoveEffectArgs& args, EditContext& context);            // effect_commands.cpp
-EditResult set_keyframes(Project& project, const SetKeyframesArgs& args, EditContext& context);        // effect_commands.cpp
+// framing_commands.cpp
+EditResult apply_layout(Project& project, const ApplyLayoutArgs& args, EditContext& context);
+EditResult zoom_to_region(Project& project, const ZoomToRegionArgs& args, EditContext& context);
+EditResult set_format_layout(Project& project, const SetFormatLayoutArgs& args, EditContext& context);
+EditResult adopt_format(Project& project, const AdoptFormatArgs& args, EditContext& context);
+EditResult add_motion(Project& project, const AddMotionArgs& args, EditContext& context);
+// transitions.cpp
+EditResult add_transition(Project& project, const AddTransitionArgs& args, EditContext& context);
+EditResult update_transition(Project& project, const UpdateTransitionArgs& args, EditContext& context);
+EditResult remove_transition(Project& project, const RemoveTransitionArgs& args, EditContext& context);
+// effect_commands.cpp
+EditResult add_effect(Project& project, const AddEffectArgs& args, EditContext& context);
+EditResult update_effect(Project& project, const UpdateEffectArgs& args, EditContext& context);
+EditResult remove_effect(Project& project, const RemoveEffectArgs& args, EditContext& context);
+EditResult move_effect(Project& project, const MoveEffectArgs& args, EditContext& context);
+EditResult set_keyframes(Project& project, const SetKeyframesArgs& args, EditContext& context);
 
 // ------------------------------------------------------------------------------------------------
 // Sound levels (audio_levels.cpp)
@@ -145,44 +144,41 @@ EditResult normalize_speech(Project& project, const NormalizeSpeechArgs& args, E
 // ------------------------------------------------------------------------------------------------
 // Captions, transcripts and scene presets
 
-EditResult set_caption_text(Project& project, const SetCaptionTextArgs& args, EditContext& context);   // caption_editing.cpp
-EditResult set_transcript_words(Project& project, const SetTranscriptWordsArgs& args,
-                                EditContext& context);                                                 // transcript_fix_edit.cpp
-EditResult apply_scene_preset(Project& project, const ApplyScenePresetArgs& args,
-                              EditContext& context);                                                   // kit/scene_preset.cpp
-
-// ------------------------------------------------------------------------------------------------
-// Timeline templates and section cards (graphics/insert_template.cpp, graphics/section_card_editing.cpp)
-
-EditResult insert_template(Project& project, const InsertTemplateArgs& args, EditContext& context);
-EditResult add_section_cards(Project& project, const AddSectionCardsArgs& args, EditContext& context);
-EditResult fit_section_cards(Project& project, const FitSectionCardsArgs& args, EditContext& context);
+// caption_editing.cpp
+EditResult set_caption_text(Project& project, const SetCaptionTextArgs& args, EditContext& context);
+// transcript_fix_edit.cpp
+EditResult set_transcript_words(Project& project, const SetTranscriptWordsArgs& args, EditContext& context);
+// scene_preset_commands.cpp
+EditResult apply_scene_preset(Project& project, const ApplyScenePresetArgs& args, EditContext& context);
 
 // ------------------------------------------------------------------------------------------------
 // The look: canvas, layouts, zooms, reframing and the pointer
 
-EditResult set_canvas_style(Project& project, const SetCanvasStyleArgs& args, EditContext& context);   // look_commands.cpp
-EditResult set_canvas(Project& project, const SetCanvasArgs& args, EditContext& context);              // look_commands.cpp
-EditResult set_project_fade(Project& project, const SetProjectFadeArgs& args, EditContext& context);   // look_commands.cpp
-EditResult set_motion_blur(Project& project, const SetMotionBlurArgs& args, EditContext& context);     // look_commands.cpp
-EditResult set_visual_track(Project& project, const SetVisualTrackArgs& args, EditContext& context);   // look_commands.cpp
-EditResult set_default_layout(Project& project, const SetDefaultLayoutArgs& args, EditContext& context);  // layout_editing.cpp
-EditResult add_layout_region(Project& project, const AddLayoutRegionArgs& args, EditContext& context);    // layout_editing.cpp
-EditResult set_layout_region(Project& project, const SetLayoutRegionArgs& args, EditContext& context);    // layout_editing.cpp
-EditResult remove_layout_region(Project& project, const RemoveLayoutRegionArgs& args,
-                                EditContext& context);                                                    // layout_editing.cpp
-EditResult apply_layout_preset(Project& project, const ApplyLayoutPresetArgs& args,
-                               EditContext& context);                                                     // layout_editing.cpp
-EditResult set_scene(Project& project, const SetSceneArgs& args, EditContext& context);                   // layout_editing.cpp
-EditResult add_zoom(Project& project, const AddZoomArgs& args, EditContext& context);                     // zoom_editing.cpp
-EditResult set_zoom(Project& project, const SetZoomArgs& args, EditContext& context);                     // zoom_editing.cpp
-EditResult remove_zoom(Project& project, const RemoveZoomArgs& args, EditContext& context);               // zoom_editing.cpp
-EditResult zoom_to_words(Project& project, const ZoomToWordsArgs& args, EditContext& context);            // zoom_editing.cpp
-EditResult set_reframe(Project& project, const SetReframeArgs& args, EditContext& context);               // reframe_editing.cpp
-EditResult set_zoom_follow(Project& project, const SetZoomFollowArgs& args, EditContext& context);        // reframe_editing.cpp
-EditResult set_pointer_style(Project& project, const SetPointerStyleArgs& args, EditContext& context);    // pointer_editing.cpp
-EditResult set_click_ripples(Project& project, const SetClickRipplesArgs& args, EditContext& context);    // pointer_editing.cpp
-EditResult hide_pointer(Project& project, const HidePointerArgs& args, EditContext& context);             // pointer_editing.cpp
+// look_commands.cpp
+EditResult set_canvas_style(Project& project, const SetCanvasStyleArgs& args, EditContext& context);
+EditResult set_canvas(Project& project, const SetCanvasArgs& args, EditContext& context);
+EditResult set_project_fade(Project& project, const SetProjectFadeArgs& args, EditContext& context);
+EditResult set_motion_blur(Project& project, const SetMotionBlurArgs& args, EditContext& context);
+EditResult set_visual_track(Project& project, const SetVisualTrackArgs& args, EditContext& context);
+// layout_editing.cpp
+EditResult set_default_layout(Project& project, const SetDefaultLayoutArgs& args, EditContext& context);
+EditResult add_layout_region(Project& project, const AddLayoutRegionArgs& args, EditContext& context);
+EditResult set_layout_region(Project& project, const SetLayoutRegionArgs& args, EditContext& context);
+EditResult remove_layout_region(Project& project, const RemoveLayoutRegionArgs& args, EditContext& context);
+EditResult apply_layout_preset(Project& project, const ApplyLayoutPresetArgs& args, EditContext& context);
+EditResult set_scene(Project& project, const SetSceneArgs& args, EditContext& context);
+// zoom_editing.cpp
+EditResult add_zoom(Project& project, const AddZoomArgs& args, EditContext& context);
+EditResult set_zoom(Project& project, const SetZoomArgs& args, EditContext& context);
+EditResult remove_zoom(Project& project, const RemoveZoomArgs& args, EditContext& context);
+EditResult zoom_to_words(Project& project, const ZoomToWordsArgs& args, EditContext& context);
+// reframe_editing.cpp
+EditResult set_reframe(Project& project, const SetReframeArgs& args, EditContext& context);
+EditResult set_zoom_follow(Project& project, const SetZoomFollowArgs& args, EditContext& context);
+// pointer_editing.cpp
+EditResult set_pointer_style(Project& project, const SetPointerStyleArgs& args, EditContext& context);
+EditResult set_click_ripples(Project& project, const SetClickRipplesArgs& args, EditContext& context);
+EditResult hide_pointer(Project& project, const HidePointerArgs& args, EditContext& context);
 
 // ------------------------------------------------------------------------------------------------
 // Ripple edits across tracks (ripple.cpp, look_track_ripple.cpp)
@@ -202,8 +198,7 @@ EditResult ripple_remove(Project& project, Time start, Time duration, const IdSe
 // The look tracks' share of a ripple that cuts the take: each Layout and Zoom track not off and not in
 // `exclude` opens (or removes) the time by its own mode; a locked one stays with a note; zoom pieces
 // made by a cut are marked as continuing the zoom before them. Never fail.
-void ripple_look_tracks_opening(Time duration, Time at, const IdSet& exclude, Project& project,
-                                EditContext& context);
+void ripple_look_tracks_opening(Time duration, Time at, const IdSet& exclude, Project& project, EditContext& context);
 void ripple_look_tracks_removing(Time start, Time duration, const IdSet& exclude, Project& project,
                                  EditContext& context);
 
@@ -218,5 +213,5 @@ void review_backdrops(const Project& project, EditContext& context);
 // The note naming the time a backdrop no longer covers, with ready trim commands; none when covered.
 std::optional<std::string> gap_warning(const Backdrop& backdrop, const Project& project);
 
-}  // namespace Editing
+}  // namespace editing
 }  // namespace corvelin

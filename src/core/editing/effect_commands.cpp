@@ -9,11 +9,11 @@
 
 #include "core/editing/clip_lookup.h"
 #include "core/editing/editing.h"
-#include "core/json/merge_patch.h"
+#include "core/editing/record_patch.h"
 #include "core/params/effect_registry.h"
 #include "core/params/keyframes.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
@@ -95,10 +95,9 @@ EditResult add_effect(Project& project, const AddEffectArgs& args, EditContext& 
   // Checked before the clip is given default settings, so a refused command leaves it untouched.
   const std::vector<Effect>* existing = side == Side::picture ? (clip.video ? &clip.video->effects : nullptr)
                                                               : (clip.audio ? &clip.audio->effects : nullptr);
-  if (existing && std::any_of(existing->begin(), existing->end(),
-                              [&](const Effect& e) { return e.id == args.effect.id; }))
-    return unexpected(
-        EditError::invalid(fmt::format("clip {} already has effect {}", args.clipID, args.effect.id)));
+  if (existing &&
+      std::any_of(existing->begin(), existing->end(), [&](const Effect& e) { return e.id == args.effect.id; }))
+    return unexpected(EditError::invalid(fmt::format("clip {} already has effect {}", args.clipID, args.effect.id)));
   std::vector<Effect>& effects = effects_of(clip, side);
   const std::size_t at = args.index ? clamped(*args.index, effects.size()) : effects.size();
   effects.insert(effects.begin() + static_cast<std::ptrdiff_t>(at), args.effect);
@@ -114,9 +113,7 @@ EditResult update_effect(Project& project, const UpdateEffectArgs& args, EditCon
   Clip& clip = *found.clip;
   const EffectPlace place = TRY(find_effect(clip, args.effectID, args.clipID));
   Effect& effect = effects_of(clip, place.side)[place.index];
-  Effect patched = TRY(apply_merge_patch(args.patch, effect).transform_error([](DecodeError e) {
-    return EditError::from(std::move(e));
-  }));
+  Effect patched = TRY(patched_record(args.patch, effect));
   // A new type must belong where the clip is, as it would have to when added: a picture effect patched
   // into a sound type on a video clip would otherwise be kept and never heard.
   if (patched.type != effect.type) {
@@ -156,9 +153,9 @@ EditResult move_effect(Project& project, const MoveEffectArgs& args, EditContext
 
 EditResult set_keyframes(Project& project, const SetKeyframesArgs& args, EditContext& context) {
   const EditableClip found = TRY(editable_clip(project, args.clipID));
-  if (!AnimatableParameter::is_known(args.parameter))
-    context.warn(fmt::format("\"{}\" isn't a known animatable parameter, so nothing will use these keyframes.",
-                             args.parameter));
+  if (!animatable_parameter::is_known(args.parameter))
+    context.warn(
+        fmt::format("\"{}\" isn't a known animatable parameter, so nothing will use these keyframes.", args.parameter));
   Clip& clip = *found.clip;
   if (args.keyframes.empty()) {
     clip.keyframes.erase(args.parameter);
@@ -170,4 +167,4 @@ EditResult set_keyframes(Project& project, const SetKeyframesArgs& args, EditCon
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

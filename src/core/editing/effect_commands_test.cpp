@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/editing/editing.h"
-#include "core/editing/test_timeline.h"
 #include "core/json/parse.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
@@ -68,7 +68,7 @@ TEST(AddEffect, RoutesByCatalogueDomainAndRefusesTheWrongTrack) {
   for (const Case& c : cases) {
     Project p = containers();
     EditContext context = EditContext::seeded(1);
-    const EditResult r = Editing::add_effect(p, {c.clip, effect("fx_new", c.type), std::nullopt}, context);
+    const EditResult r = editing::add_effect(p, {c.clip, effect("fx_new", c.type), std::nullopt}, context);
     EXPECT_EQ(outcome(r), c.result) << c.clip << " " << c.type;
     if (p.clip(c.clip)) {
       EXPECT_EQ(picture_ids(p, c.clip), c.picture) << c.clip << " " << c.type;
@@ -87,8 +87,12 @@ TEST(AddEffect, InsertsAtTheClampedIndexAndRefusesADuplicateOnItsOwnSide) {
     const char* picture;
   };
   const Case cases[] = {
-      {std::nullopt, "fx_a fx_b fx_new"}, {-3, "fx_new fx_a fx_b"}, {0, "fx_new fx_a fx_b"},
-      {1, "fx_a fx_new fx_b"},            {2, "fx_a fx_b fx_new"},  {99, "fx_a fx_b fx_new"},
+      {std::nullopt, "fx_a fx_b fx_new"},
+      {-3, "fx_new fx_a fx_b"},
+      {0, "fx_new fx_a fx_b"},
+      {1, "fx_a fx_new fx_b"},
+      {2, "fx_a fx_b fx_new"},
+      {99, "fx_a fx_b fx_new"},
   };
   for (const Case& c : cases) {
     Project p = containers();
@@ -98,7 +102,7 @@ TEST(AddEffect, InsertsAtTheClampedIndexAndRefusesADuplicateOnItsOwnSide) {
     clip.audio = AudioProperties{};
     clip.audio->effects = {effect("fx_new", "compressor")};  // the same id on the other side does not count
     EditContext context = EditContext::seeded(1);
-    ASSERT_EQ(outcome(Editing::add_effect(p, {"cv", effect("fx_new", "vignette"), c.index}, context)), "ok");
+    ASSERT_EQ(outcome(editing::add_effect(p, {"cv", effect("fx_new", "vignette"), c.index}, context)), "ok");
     EXPECT_EQ(picture_ids(p, "cv"), c.picture);
   }
   Project p = containers();
@@ -106,7 +110,7 @@ TEST(AddEffect, InsertsAtTheClampedIndexAndRefusesADuplicateOnItsOwnSide) {
   p.videoTracks[0].clips[0].video->effects = {effect("fx_a", "blur")};
   const Project before = p;
   EditContext context = EditContext::seeded(1);
-  EXPECT_EQ(outcome(Editing::add_effect(p, {"cv", effect("fx_a", "sharpen"), std::nullopt}, context)),
+  EXPECT_EQ(outcome(editing::add_effect(p, {"cv", effect("fx_a", "sharpen"), std::nullopt}, context)),
             "Invalid edit: clip cv already has effect fx_a");
   EXPECT_EQ(p, before);
 }
@@ -114,7 +118,7 @@ TEST(AddEffect, InsertsAtTheClampedIndexAndRefusesADuplicateOnItsOwnSide) {
 TEST(AddEffect, AClipWithoutPictureSettingsGetsTheDefaultsHoldingTheEffect) {
   Project p = containers();
   EditContext context = EditContext::seeded(1);
-  ASSERT_TRUE(Editing::add_effect(p, {"cv", effect("fx_new", "blur"), std::nullopt}, context));
+  ASSERT_TRUE(editing::add_effect(p, {"cv", effect("fx_new", "blur"), std::nullopt}, context));
   VideoProperties expected;
   expected.effects = {effect("fx_new", "blur")};
   EXPECT_EQ(p.clip("cv")->video, expected);
@@ -149,7 +153,7 @@ TEST(UpdateEffect, PatchShapeFirstThenClipEffectAndType) {
     p.audioTracks[0].clips[0].audio->effects = {effect("fx_s", "compressor")};
     const Project before = p;
     EditContext context = EditContext::seeded(1);
-    const EditResult r = Editing::update_effect(p, {c.clip, c.effect, patch(c.patch)}, context);
+    const EditResult r = editing::update_effect(p, {c.clip, c.effect, patch(c.patch)}, context);
     EXPECT_EQ(outcome(r), c.result) << c.patch;
     if (!r) {
       EXPECT_EQ(p, before) << c.patch;
@@ -165,8 +169,8 @@ TEST(UpdateEffect, PatchesInPlaceAndPrefersThePictureEffectOfASharedId) {
   clip.audio = AudioProperties{};
   clip.audio->effects = {effect("fx_x", "compressor")};
   EditContext context = EditContext::seeded(1);
-  ASSERT_TRUE(Editing::update_effect(p, {"cv", "fx_x", patch(R"({"enabled": false, "params": {"amount": 0.5}})")},
-                                     context));
+  ASSERT_TRUE(
+      editing::update_effect(p, {"cv", "fx_x", patch(R"({"enabled": false, "params": {"amount": 0.5}})")}, context));
   const Clip& after = *p.clip("cv");
   EXPECT_EQ(ids(after.video->effects), "fx_a fx_x");
   EXPECT_FALSE(after.video->effects[1].enabled);
@@ -174,7 +178,7 @@ TEST(UpdateEffect, PatchesInPlaceAndPrefersThePictureEffectOfASharedId) {
   EXPECT_TRUE(after.audio->effects[0].enabled);
 
   // A type the catalogue lacks is kept, with its note.
-  ASSERT_TRUE(Editing::update_effect(p, {"cv", "fx_a", patch(R"({"type": "sparkle"})")}, context));
+  ASSERT_TRUE(editing::update_effect(p, {"cv", "fx_a", patch(R"({"type": "sparkle"})")}, context));
   EXPECT_EQ(p.clip("cv")->video->effects[0].type, "sparkle");
   EXPECT_EQ(context.notes,
             std::vector<std::string>{"Unknown effect type \"sparkle\". It's kept, but nothing renders it yet."});
@@ -190,20 +194,22 @@ TEST(RemoveEffect, DropsTheEffectAndItsLanesByExactPrefix) {
   clip.video = VideoProperties{};
   clip.video->effects = {effect("fx1", "blur"), effect("fx10", "blur"), effect("fx2", "sharpen")};
   clip.keyframes = {
-      {"video.effects.fx1.radius", {kf(0, 1)}},  {"audio.effects.fx1.amount", {kf(0, 1)}},
-      {"video.effects.fx10.radius", {kf(0, 1)}}, {"video.effects.fx1", {kf(0, 1)}},
+      {"video.effects.fx1.radius", {kf(0, 1)}},
+      {"audio.effects.fx1.amount", {kf(0, 1)}},
+      {"video.effects.fx10.radius", {kf(0, 1)}},
+      {"video.effects.fx1", {kf(0, 1)}},
       {"video.opacity", {kf(0, 1)}},
   };
   EditContext context = EditContext::seeded(1);
-  ASSERT_TRUE(Editing::remove_effect(p, {"cv", "fx1"}, context));
+  ASSERT_TRUE(editing::remove_effect(p, {"cv", "fx1"}, context));
   const Clip& after = *p.clip("cv");
   EXPECT_EQ(ids(after.video->effects), "fx10 fx2");
   std::string lanes;
   for (const auto& [path, _] : after.keyframes) lanes += path + " ";
   EXPECT_EQ(lanes, "video.effects.fx1 video.effects.fx10.radius video.opacity ");
 
-  EXPECT_EQ(outcome(Editing::remove_effect(p, {"cv", "fx1"}, context)), "Not found: effect fx1 on clip cv");
-  EXPECT_EQ(outcome(Editing::remove_effect(p, {"cl", "fx1"}, context)), "Locked: track \"Locked\" is locked");
+  EXPECT_EQ(outcome(editing::remove_effect(p, {"cv", "fx1"}, context)), "Not found: effect fx1 on clip cv");
+  EXPECT_EQ(outcome(editing::remove_effect(p, {"cl", "fx1"}, context)), "Locked: track \"Locked\" is locked");
 }
 
 TEST(MoveEffect, ClampsToTheListAndStaysOnItsSide) {
@@ -227,7 +233,7 @@ TEST(MoveEffect, ClampsToTheListAndStaysOnItsSide) {
     clip.audio = AudioProperties{};
     clip.audio->effects = {effect("fx_x", "compressor"), effect("fx_s", "limiter")};
     EditContext context = EditContext::seeded(1);
-    ASSERT_TRUE(Editing::move_effect(p, {"cv", c.effect, c.index}, context));
+    ASSERT_TRUE(editing::move_effect(p, {"cv", c.effect, c.index}, context));
     EXPECT_EQ(picture_ids(p, "cv"), c.picture) << c.effect << " " << c.index;
     EXPECT_EQ(sound_ids(p, "cv"), c.sound) << c.effect << " " << c.index;
   }
@@ -237,26 +243,26 @@ TEST(SetKeyframes, StoresAStablyTimeOrderedLaneAndNotesUnknownPaths) {
   Project p = containers();
   EditContext context = EditContext::seeded(1);
   const std::vector<Keyframe> given = {kf(2, 1), kf(1, 2), kf(1, 3)};
-  ASSERT_TRUE(Editing::set_keyframes(p, {"cv", "video.opacity", given}, context));
+  ASSERT_TRUE(editing::set_keyframes(p, {"cv", "video.opacity", given}, context));
   EXPECT_EQ(p.clip("cv")->keyframes.at("video.opacity"), (std::vector<Keyframe>{kf(1, 2), kf(1, 3), kf(2, 1)}));
   EXPECT_TRUE(context.notes.empty());
 
   // Replaced whole, then removed by an empty list (and removing again changes nothing).
-  ASSERT_TRUE(Editing::set_keyframes(p, {"cv", "video.opacity", {kf(0, 0.5)}}, context));
+  ASSERT_TRUE(editing::set_keyframes(p, {"cv", "video.opacity", {kf(0, 0.5)}}, context));
   EXPECT_EQ(p.clip("cv")->keyframes.at("video.opacity"), std::vector<Keyframe>{kf(0, 0.5)});
-  ASSERT_TRUE(Editing::set_keyframes(p, {"cv", "video.opacity", {}}, context));
+  ASSERT_TRUE(editing::set_keyframes(p, {"cv", "video.opacity", {}}, context));
   EXPECT_FALSE(p.clip("cv")->keyframes.contains("video.opacity"));
-  ASSERT_TRUE(Editing::set_keyframes(p, {"cv", "video.opacity", {}}, context));
+  ASSERT_TRUE(editing::set_keyframes(p, {"cv", "video.opacity", {}}, context));
 
   // An unknown path is stored, with one note however often it is set.
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(Editing::set_keyframes(p, {"cv", "video.sparkle", given}, context));
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(editing::set_keyframes(p, {"cv", "video.sparkle", given}, context));
   EXPECT_EQ(p.clip("cv")->keyframes.at("video.sparkle").size(), 3u);
-  EXPECT_EQ(context.notes, std::vector<std::string>{
-                               "\"video.sparkle\" isn't a known animatable parameter, so nothing will use these "
-                               "keyframes."});
+  EXPECT_EQ(context.notes,
+            std::vector<std::string>{"\"video.sparkle\" isn't a known animatable parameter, so nothing will use these "
+                                     "keyframes."});
 
   const Project before = p;
-  EXPECT_EQ(outcome(Editing::set_keyframes(p, {"cl", "video.opacity", given}, context)),
+  EXPECT_EQ(outcome(editing::set_keyframes(p, {"cl", "video.opacity", given}, context)),
             "Locked: track \"Locked\" is locked");
   EXPECT_EQ(p, before);
 }

@@ -9,13 +9,13 @@
 
 #include <fmt/format.h>
 
+#include "core/clip_settings/clip_parameters.h"
 #include "core/editing/clip_lookup.h"
 #include "core/editing/editing.h"
-#include "core/look/clip_framing.h"
+#include "core/framing/clip_framing.h"
 #include "core/look/transform_showing.h"
-#include "core/params/clip_parameters.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
@@ -128,8 +128,7 @@ EditResult zoom_to_region(Project& project, const ZoomToRegionArgs& args, EditCo
     const Time e = s + args.duration.value_or(Time{Time::per_second / 2});
     if (!(s >= Time{0} && e <= clip.duration))
       return unexpected(EditError::invalid(fmt::format("the zoom has to happen inside clip {} ({} to {})", args.clipID,
-                                                       display_text(clip.start),
-                                                       display_text(clip.start + clip.duration))));
+                                                       display_text(clip.start), display_text(end_of(clip)))));
     const VideoProperties current = clip_resolved_video(clip, s);
     write_eased_lane(clip, kScaleLane, s, e, ParamValue::number(current.transform.scale),
                      ParamValue::number(target.scale));
@@ -154,15 +153,14 @@ EditResult add_motion(Project& project, const AddMotionArgs& args, EditContext&)
     const Transform current = clip.video ? clip.video->transform : Transform{};
     const auto [from, to] =
         motion_style_keyframes(args.style, current, amount, media_size_of(project, clip), canvas_of(project));
-    clip.keyframes.insert_or_assign(std::string(kScaleLane),
-                                    std::vector<Keyframe>{{Time{0}, ParamValue::number(from.scale), Interpolation::linear},
-                                                          {clip.duration, ParamValue::number(to.scale),
-                                                           Interpolation::linear}});
-    clip.keyframes.insert_or_assign(std::string(kPositionLane),
-                                    std::vector<Keyframe>{{Time{0}, ParamValue::point(from.position),
-                                                           Interpolation::linear},
-                                                          {clip.duration, ParamValue::point(to.position),
-                                                           Interpolation::linear}});
+    clip.keyframes.insert_or_assign(
+        std::string(kScaleLane),
+        std::vector<Keyframe>{{Time{0}, ParamValue::number(from.scale), Interpolation::linear},
+                              {clip.duration, ParamValue::number(to.scale), Interpolation::linear}});
+    clip.keyframes.insert_or_assign(
+        std::string(kPositionLane),
+        std::vector<Keyframe>{{Time{0}, ParamValue::point(from.position), Interpolation::linear},
+                              {clip.duration, ParamValue::point(to.position), Interpolation::linear}});
     ++counted;
   }
   if (counted == 0) return unexpected(no_video_clip());
@@ -183,8 +181,8 @@ EditResult apply_layout(Project& project, const ApplyLayoutArgs& args, EditConte
     // which effects a clip already had.
     const std::string shadow_id = context.make_id("fx");
     const std::string corners_id = context.make_id("fx");
-    clip.video = layout_preset_apply(args.preset, clip.video, role, shadow_id, corners_id,
-                                     media_size_of(project, clip), canvas_of(project));
+    clip.video = layout_preset_apply(args.preset, clip.video, role, shadow_id, corners_id, media_size_of(project, clip),
+                                     canvas_of(project));
     remove_lanes(clip, {kPositionLane, kScaleLane, kRotationLane});
     ++counted;
   }
@@ -195,8 +193,8 @@ EditResult apply_layout(Project& project, const ApplyLayoutArgs& args, EditConte
 EditResult set_format_layout(Project& project, const SetFormatLayoutArgs& args, EditContext&) {
   const OutputFormat* found_format = alternate_format(project, args.format);
   if (!found_format)
-    return unexpected(EditError::not_found(
-        fmt::format("output format {}; add it to settings.alternateFormats first", args.format)));
+    return unexpected(
+        EditError::not_found(fmt::format("output format {}; add it to settings.alternateFormats first", args.format)));
   const OutputFormat format = *found_format;
   if (format.width < 1 || format.height < 1)
     return unexpected(EditError::invalid(fmt::format("output format {} needs a positive size", args.format)));
@@ -239,8 +237,7 @@ EditResult set_format_layout(Project& project, const SetFormatLayoutArgs& args, 
 EditResult adopt_format(Project& project, const AdoptFormatArgs& args, EditContext& context) {
   const OutputFormat* found_format = alternate_format(project, args.format);
   if (!found_format)
-    return unexpected(
-        EditError::not_found(fmt::format("output format {} in settings.alternateFormats", args.format)));
+    return unexpected(EditError::not_found(fmt::format("output format {} in settings.alternateFormats", args.format)));
   const OutputFormat format = *found_format;
   // The format becomes the canvas: a canvas without a size would divide every framing by zero.
   if (format.width < 1 || format.height < 1)
@@ -298,17 +295,17 @@ EditResult adopt_format(Project& project, const AdoptFormatArgs& args, EditConte
       if (taken.canvas) look.canvas = taken.canvas;
       if (taken.defaultLayout) look.defaultLayout = taken.defaultLayout;
     }
-    if (look.aspect)
-      look.aspect = aspect_of(static_cast<double>(format.width) / static_cast<double>(format.height));
+    if (look.aspect) look.aspect = aspect_of(static_cast<double>(format.width) / static_cast<double>(format.height));
     if (look == ProjectLook{}) project.look.reset();
   }
 
   if (!dropped.empty()) {
-    context.warn(fmt::format("Dropped the zoom on {}: the {} format never showed it, and a landscape pan doesn't fit "
-                             "there. Zoom again with zoomToRegion if you want one.",
-                             fmt::join(dropped, ", "), format.name));
+    context.warn(
+        fmt::format("Dropped the zoom on {}: the {} format never showed it, and a landscape pan doesn't fit "
+                    "there. Zoom again with zoomToRegion if you want one.",
+                    fmt::join(dropped, ", "), format.name));
   }
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

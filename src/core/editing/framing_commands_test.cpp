@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/editing/editing.h"
-#include "core/editing/test_timeline.h"
-#include "core/look/clip_framing.h"
+#include "core/framing/clip_framing.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
@@ -63,7 +63,9 @@ TEST(ZoomToRegion, RefusalsInOrder) {
       {"cv", {-0.1, 0, 0.5, 0.5}, std::nullopt, outside},
       {"ca", {0.2, 0.2, 0, 0.5}, std::nullopt, "Invalid edit: clip ca isn't on a video track"},
       {"cl", {0.2, 0.2, 0, 0.5}, std::nullopt, "Locked: track \"Locked\" is locked"},
-      {"r1", {0, 0, 1, 1}, std::nullopt,
+      {"r1",
+       {0, 0, 1, 1},
+       std::nullopt,
        "Invalid edit: r1 is a layout region: change it with setLayoutRegion or removeLayoutRegion"},
       {"zz", {0, 0, 1, 1}, std::nullopt, "Not found: clip zz"},
       {"ct", {0, 0, 0.5, 0.5}, std::nullopt, "Invalid edit: clip ct needs probed media (width and height) to zoom"},
@@ -79,7 +81,7 @@ TEST(ZoomToRegion, RefusalsInOrder) {
     EditContext context = EditContext::seeded(1);
     std::optional<Time> at;
     if (c.at) at = sec(*c.at);
-    const EditResult r = Editing::zoom_to_region(p, {c.clip, c.rect, at, std::nullopt}, context);
+    const EditResult r = editing::zoom_to_region(p, {c.clip, c.rect, at, std::nullopt}, context);
     EXPECT_EQ(outcome(r), c.result) << c.clip << " " << c.rect.x << " " << c.rect.width;
     if (!r) {
       EXPECT_EQ(p, before);
@@ -97,7 +99,7 @@ TEST(ZoomToRegion, StaticReplacesTheFramingAndItsLanes) {
                     {"video.transform.scale", {kf(0, ParamValue::number(3))}},
                     {"video.transform.rotation", {kf(0, ParamValue::number(4))}}};
   EditContext context = EditContext::seeded(1);
-  ASSERT_TRUE(Editing::zoom_to_region(p, {"cv", {0.25, 0.25, 0.5, 0.5}, std::nullopt, std::nullopt}, context));
+  ASSERT_TRUE(editing::zoom_to_region(p, {"cv", {0.25, 0.25, 0.5, 0.5}, std::nullopt, std::nullopt}, context));
   const Clip& after = *p.clip("cv");
   EXPECT_EQ(after.video->transform, (Transform{{0.5, 0.5}, 2, 12}));
   EXPECT_FALSE(after.video->layoutPreset);
@@ -115,7 +117,7 @@ TEST(ZoomToRegion, EasedZoomWritesItsSpanAndKeepsTheRest) {
   // At the clip's start, no duration: no hold keyframe.
   Project p = framing();
   EditContext context = EditContext::seeded(1);
-  ASSERT_TRUE(Editing::zoom_to_region(p, {"cv", top_left, sec(1), std::nullopt}, context));
+  ASSERT_TRUE(editing::zoom_to_region(p, {"cv", top_left, sec(1), std::nullopt}, context));
   EXPECT_EQ(p.clip("cv")->keyframes.at("video.transform.scale"), (std::vector<Keyframe>{kf(0, one), kf(0.5, two)}));
   EXPECT_EQ(p.clip("cv")->keyframes.at("video.transform.position"),
             (std::vector<Keyframe>{kf(0, centre), kf(0.5, corner)}));
@@ -125,7 +127,7 @@ TEST(ZoomToRegion, EasedZoomWritesItsSpanAndKeepsTheRest) {
   p = framing();
   p.videoTracks[0].clips[0].video = VideoProperties{};
   p.videoTracks[0].clips[0].video->layoutPreset = "full";
-  ASSERT_TRUE(Editing::zoom_to_region(p, {"cv", top_left, sec(3), std::nullopt}, context));
+  ASSERT_TRUE(editing::zoom_to_region(p, {"cv", top_left, sec(3), std::nullopt}, context));
   EXPECT_EQ(p.clip("cv")->keyframes.at("video.transform.scale"),
             (std::vector<Keyframe>{kf(0, one, Interpolation::hold), kf(2, one), kf(2.5, two)}));
   EXPECT_FALSE(p.clip("cv")->video->layoutPreset);
@@ -134,9 +136,10 @@ TEST(ZoomToRegion, EasedZoomWritesItsSpanAndKeepsTheRest) {
   // keyframe after the span stay, and no second hold is added. The move starts from the value the clip
   // shows at 2 s.
   p.videoTracks[0].clips[0].keyframes.at("video.transform.scale").push_back(kf(5, ParamValue::number(7)));
-  ASSERT_TRUE(Editing::zoom_to_region(p, {"cv", {0.25, 0.25, 0.5, 0.5}, sec(3), sec(1)}, context));
-  EXPECT_EQ(p.clip("cv")->keyframes.at("video.transform.scale"),
-            (std::vector<Keyframe>{kf(0, one, Interpolation::hold), kf(2, one), kf(3, two), kf(5, ParamValue::number(7))}));
+  ASSERT_TRUE(editing::zoom_to_region(p, {"cv", {0.25, 0.25, 0.5, 0.5}, sec(3), sec(1)}, context));
+  EXPECT_EQ(
+      p.clip("cv")->keyframes.at("video.transform.scale"),
+      (std::vector<Keyframe>{kf(0, one, Interpolation::hold), kf(2, one), kf(3, two), kf(5, ParamValue::number(7))}));
   EXPECT_EQ(p.clip("cv")->keyframes.at("video.transform.position"),
             (std::vector<Keyframe>{kf(0, centre, Interpolation::hold), kf(2, centre), kf(3, centre)}));
 }
@@ -163,12 +166,12 @@ TEST(AddMotion, AmountCheckComesFirstAndOnlyVideoClipsMove) {
   for (const Case& c : cases) {
     Project p = framing();
     EditContext context = EditContext::seeded(1);
-    EXPECT_EQ(outcome(Editing::add_motion(p, {c.clips, MotionStyle::zoomIn, c.amount}, context)), c.result);
+    EXPECT_EQ(outcome(editing::add_motion(p, {c.clips, MotionStyle::zoomIn, c.amount}, context)), c.result);
   }
 
   Project p = framing();
   EditContext context = EditContext::seeded(1);
-  ASSERT_TRUE(Editing::add_motion(p, {{"ca", "cv"}, MotionStyle::zoomIn, std::nullopt}, context));
+  ASSERT_TRUE(editing::add_motion(p, {{"ca", "cv"}, MotionStyle::zoomIn, std::nullopt}, context));
   const Clip& cv = *p.clip("cv");
   EXPECT_EQ(cv.keyframes.at("video.transform.scale"),
             (std::vector<Keyframe>{kf(0, ParamValue::number(1), Interpolation::linear),
@@ -181,7 +184,7 @@ TEST(AddMotion, AmountCheckComesFirstAndOnlyVideoClipsMove) {
 TEST(AddMotion, PansAcrossTheMediaAndNeverStoreNaN) {
   Project p = framing();
   EditContext context = EditContext::seeded(1);
-  ASSERT_TRUE(Editing::add_motion(p, {{"cv", "c0", "ct"}, MotionStyle::panLeft, 1.2}, context));
+  ASSERT_TRUE(editing::add_motion(p, {{"cv", "c0", "ct"}, MotionStyle::panLeft, 1.2}, context));
   const auto& lane = p.clip("cv")->keyframes.at("video.transform.position");
   EXPECT_NEAR(lane[0].value.as_point()->x, 0.58, 1e-12);
   EXPECT_NEAR(lane[1].value.as_point()->x, 0.42, 1e-12);
@@ -196,7 +199,7 @@ TEST(AddMotion, PansAcrossTheMediaAndNeverStoreNaN) {
   p = framing();
   p.settings.width = 0;
   p.settings.height = 0;
-  ASSERT_TRUE(Editing::add_motion(p, {{"cu"}, MotionStyle::panUp, 1.2}, context));
+  ASSERT_TRUE(editing::add_motion(p, {{"cu"}, MotionStyle::panUp, 1.2}, context));
   for (const Keyframe& k : p.clip("cu")->keyframes.at("video.transform.position"))
     EXPECT_EQ(*k.value.as_point(), (Point{0.5, 0.5}));
 }
@@ -207,7 +210,7 @@ TEST(ApplyLayout, DrawsTwoEffectIdsPerVideoClipAndClearsTransformLanes) {
     p.videoTracks[0].clips[0].keyframes = {{"video.transform.rotation", {kf(0, ParamValue::number(4))}},
                                            {"video.opacity", {kf(0, ParamValue::number(1))}}};
     EditContext context = EditContext::seeded(seed);
-    EXPECT_TRUE(Editing::apply_layout(p, {{"cv", "ca", "cs"}, LayoutPreset::pipRight}, context));
+    EXPECT_TRUE(editing::apply_layout(p, {{"cv", "ca", "cs"}, LayoutPreset::pipRight}, context));
     return std::pair{p, context};
   };
   const auto [p, context] = run(7);
@@ -234,17 +237,17 @@ TEST(ApplyLayout, UsesTheMediaRoleAndSizeWithTheCanvasAsFallback) {
   p.settings.width = 1080;
   p.settings.height = 1920;
   EditContext context = EditContext::seeded(1);
-  ASSERT_TRUE(Editing::apply_layout(p, {{"cv", "cu", "c0"}, LayoutPreset::fill}, context));
+  ASSERT_TRUE(editing::apply_layout(p, {{"cv", "cu", "c0"}, LayoutPreset::fill}, context));
   EXPECT_NEAR(p.clip("cv")->video->transform.scale, 1920 / 607.5, 1e-12);
   EXPECT_EQ(p.clip("cu")->video->transform.scale, 1);
   EXPECT_EQ(p.clip("c0")->video->transform.scale, 1);
 
-  ASSERT_TRUE(Editing::apply_layout(p, {{"cv", "cs", "ct"}, LayoutPreset::split}, context));
+  ASSERT_TRUE(editing::apply_layout(p, {{"cv", "cs", "ct"}, LayoutPreset::split}, context));
   EXPECT_EQ(p.clip("cv")->video->transform.position.x, 0.75);
   EXPECT_EQ(p.clip("cs")->video->transform.position.x, 0.25);
   EXPECT_EQ(p.clip("ct")->video->transform.position.x, 0.25);
 
-  EXPECT_EQ(outcome(Editing::apply_layout(p, {{"ca"}, LayoutPreset::full}, context)),
+  EXPECT_EQ(outcome(editing::apply_layout(p, {{"ca"}, LayoutPreset::full}, context)),
             "Invalid edit: none of those clips are on a video track");
 }
 
@@ -267,7 +270,7 @@ TEST(SetFormatLayout, BandsOfTheFormatByItsId) {
   for (const Case& c : cases) {
     Project p = framing();
     EditContext context = EditContext::seeded(1);
-    ASSERT_TRUE(Editing::set_format_layout(p, {{c.clip, "ca"}, "portrait", c.slot, std::nullopt}, context));
+    ASSERT_TRUE(editing::set_format_layout(p, {{c.clip, "ca"}, "portrait", c.slot, std::nullopt}, context));
     const FormatOverride& o = p.clip(c.clip)->video->formatOverrides.at("portrait");
     ASSERT_TRUE(o.transform);
     EXPECT_EQ(o.transform->position, (Point{0.5, c.y}));
@@ -282,28 +285,28 @@ TEST(SetFormatLayout, BandsOfTheFormatByItsId) {
 TEST(SetFormatLayout, RefusalsAndTheCutoutFlag) {
   Project p = framing();
   EditContext context = EditContext::seeded(1);
-  EXPECT_EQ(outcome(Editing::set_format_layout(p, {{}, "zz", PortraitSlot::top, std::nullopt}, context)),
+  EXPECT_EQ(outcome(editing::set_format_layout(p, {{}, "zz", PortraitSlot::top, std::nullopt}, context)),
             "Not found: output format zz; add it to settings.alternateFormats first");
   // The look keys formats by name, the settings and the overrides by id.
-  EXPECT_EQ(outcome(Editing::set_format_layout(p, {{"cv"}, "Short (9:16)", PortraitSlot::top, std::nullopt}, context)),
+  EXPECT_EQ(outcome(editing::set_format_layout(p, {{"cv"}, "Short (9:16)", PortraitSlot::top, std::nullopt}, context)),
             "Not found: output format Short (9:16); add it to settings.alternateFormats first");
-  EXPECT_EQ(outcome(Editing::set_format_layout(p, {{"cv"}, "flat", PortraitSlot::top, std::nullopt}, context)),
+  EXPECT_EQ(outcome(editing::set_format_layout(p, {{"cv"}, "flat", PortraitSlot::top, std::nullopt}, context)),
             "Invalid edit: output format flat needs a positive size");
-  EXPECT_EQ(outcome(Editing::set_format_layout(p, {{"ca"}, "portrait", PortraitSlot::top, std::nullopt}, context)),
+  EXPECT_EQ(outcome(editing::set_format_layout(p, {{"ca"}, "portrait", PortraitSlot::top, std::nullopt}, context)),
             "ok");
-  EXPECT_EQ(outcome(Editing::set_format_layout(p, {{"cl"}, "portrait", PortraitSlot::top, std::nullopt}, context)),
+  EXPECT_EQ(outcome(editing::set_format_layout(p, {{"cl"}, "portrait", PortraitSlot::top, std::nullopt}, context)),
             "Locked: track \"Locked\" is locked");
 
-  ASSERT_TRUE(Editing::set_format_layout(p, {{"cv"}, "square", PortraitSlot::full, true}, context));
-  ASSERT_TRUE(Editing::set_format_layout(p, {{"cv"}, "square", PortraitSlot::top, std::nullopt}, context));
+  ASSERT_TRUE(editing::set_format_layout(p, {{"cv"}, "square", PortraitSlot::full, true}, context));
+  ASSERT_TRUE(editing::set_format_layout(p, {{"cv"}, "square", PortraitSlot::top, std::nullopt}, context));
   EXPECT_EQ(p.clip("cv")->video->formatOverrides.at("square").cutout, true);
-  ASSERT_TRUE(Editing::set_format_layout(p, {{"cv"}, "square", PortraitSlot::top, false}, context));
+  ASSERT_TRUE(editing::set_format_layout(p, {{"cv"}, "square", PortraitSlot::top, false}, context));
   EXPECT_EQ(p.clip("cv")->video->formatOverrides.at("square").cutout, false);
 
   // No probed size and no canvas size: the picture is taken to have the format's shape.
   p.settings.width = 0;
   p.settings.height = 0;
-  ASSERT_TRUE(Editing::set_format_layout(p, {{"cu"}, "portrait", PortraitSlot::full, std::nullopt}, context));
+  ASSERT_TRUE(editing::set_format_layout(p, {{"cu"}, "portrait", PortraitSlot::full, std::nullopt}, context));
   EXPECT_EQ(p.clip("cu")->video->formatOverrides.at("portrait").transform, (Transform{{0.5, 0.5}, 1, 0}));
 }
 
@@ -337,7 +340,7 @@ TEST(AdoptFormat, CarriesOverridesOverAndDropsPans) {
   with_override(ca, FormatOverride{portrait_framing, std::nullopt, true, std::nullopt});
 
   EditContext context = EditContext::seeded(1);
-  ASSERT_EQ(outcome(Editing::adopt_format(p, {"portrait"}, context)), "ok");
+  ASSERT_EQ(outcome(editing::adopt_format(p, {"portrait"}, context)), "ok");
 
   const Clip& v = *p.clip("cv");
   EXPECT_EQ(v.video->transform, portrait_framing);
@@ -391,7 +394,7 @@ TEST(AdoptFormat, TakesTheLookEntryByTheFormatsName) {
     p.look->formats[c.format.name].reframe = CanvasReframe::fill;
     p.look->formats[c.format.id].reframe = CanvasReframe::fit;  // keyed by the id: not this format's entry
     EditContext context = EditContext::seeded(1);
-    ASSERT_TRUE(Editing::adopt_format(p, {c.format.id}, context));
+    ASSERT_TRUE(editing::adopt_format(p, {c.format.id}, context));
     EXPECT_TRUE(p.settings.alternateFormats.empty());
     EXPECT_EQ(p.settings.width, c.format.width);
     ASSERT_TRUE(p.look);
@@ -409,12 +412,12 @@ TEST(AdoptFormat, TakesTheLookEntryByTheFormatsName) {
   p.look->formats["Short (9:16)"].reframe = CanvasReframe::fill;
   const std::vector<Track> tracks = p.videoTracks;
   EditContext context = EditContext::seeded(1);
-  ASSERT_TRUE(Editing::adopt_format(p, {"portrait"}, context));
+  ASSERT_TRUE(editing::adopt_format(p, {"portrait"}, context));
   EXPECT_FALSE(p.look);
   EXPECT_EQ(p.videoTracks, tracks);
-  EXPECT_EQ(outcome(Editing::adopt_format(p, {"portrait"}, context)),
+  EXPECT_EQ(outcome(editing::adopt_format(p, {"portrait"}, context)),
             "Not found: output format portrait in settings.alternateFormats");
-  EXPECT_EQ(outcome(Editing::adopt_format(p, {"flat"}, context)),
+  EXPECT_EQ(outcome(editing::adopt_format(p, {"flat"}, context)),
             "Invalid edit: output format flat needs a positive size");
 }
 

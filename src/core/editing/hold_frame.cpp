@@ -18,13 +18,11 @@
 #include "core/model/track_queries.h"
 #include "core/params/keyframes.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
 constexpr int kMaxSpeed = 100;
-
-Time end_of(const Clip& clip) { return clip.start + clip.duration; }
 
 // How much media a stretch of this length plays at this speed, on the 48 kHz grid.
 Time media_for(Time duration, double speed) { return Time::from_seconds(duration.seconds() * speed); }
@@ -78,9 +76,9 @@ EditResult hold_frame(Project& project, const HoldFrameArgs& args, EditContext& 
   const Time rs = args.range.start;
   const Time re = args.range.end();
   if (rs < clip.start || re > end_of(clip))
-    return unexpected(EditError::invalid(fmt::format("{}-{} isn't inside clip {} ({}-{})", display_text(rs),
-                                                     display_text(re), args.clipID, display_text(clip.start),
-                                                     display_text(end_of(clip)))));
+    return unexpected(
+        EditError::invalid(fmt::format("{}-{} isn't inside clip {} ({}-{})", display_text(rs), display_text(re),
+                                       args.clipID, display_text(clip.start), display_text(end_of(clip)))));
 
   // The frame the clip shows one frame before the hold starts, within the media.
   Time held = clip.sourceStart;
@@ -155,7 +153,7 @@ EditResult set_speed(Project& project, const SetSpeedArgs& args, EditContext& co
           paths.push_back(path);
       if (!paths.empty()) notes.push_back(KeyframeNote{id, std::move(paths), factor});
     }
-    clip.keyframes = KeyframeEditing::scaled(clip.keyframes, factor);
+    clip.keyframes = keyframe_editing::scaled(clip.keyframes, factor);
     const Time old_end = end_of(clip);
     clip.duration = length_playing(media_for(clip.duration, clip.speed), speed);
     clip.speed = speed;
@@ -168,8 +166,9 @@ EditResult set_speed(Project& project, const SetSpeedArgs& args, EditContext& co
     if (ripple) {
       track_shift_clips(track, old_end, new_end - old_end, IdSet{id});
     } else if (!track_is_free(track, range, IdSet{id})) {
-      return unexpected(EditError::overlap(fmt::format("at {}x clip {} would run into the next clip on \"{}\"; use ripple",
-                                                       swift_number(speed), id, track.name)));
+      return unexpected(
+          EditError::overlap(fmt::format("at {}x clip {} would run into the next clip on \"{}\"; use ripple",
+                                         message_number_text(speed), id, track.name)));
     }
     touched.insert(track.id);
   }
@@ -187,4 +186,4 @@ EditResult set_speed(Project& project, const SetSpeedArgs& args, EditContext& co
   return ripple_open(project, old_start + old_duration, new_duration - old_duration, touched, exclude, false, context);
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/editing/clip_edit_fixture.h"
+#include "core/dispatch/clip_edit_fixture.h"
 
 namespace corvelin {
 namespace {
@@ -82,16 +82,26 @@ TEST(HoldFrame, Refusals) {
   const Case cases[] = {
       {"unknown clip", {"nope", {sec(1), sec(1)}}, false, "Not found: clip nope"},
       {"locked before anything else", {"t1", {sec(10), sec(1)}}, true, "Locked: track \"Camera\" is locked"},
-      {"a title", {"t1", {sec(10), sec(1)}}, false,
+      {"a title",
+       {"t1", {sec(10), sec(1)}},
+       false,
        "Invalid edit: clip t1 isn't part of a video on a video track, so it has no frame to hold"},
-      {"a still", {"img", {sec(20), sec(1)}}, false,
+      {"a still",
+       {"img", {sec(20), sec(1)}},
+       false,
        "Invalid edit: clip img isn't part of a video on a video track, so it has no frame to hold"},
-      {"video on a sound track", {"m1", {sec(1), sec(1)}}, false,
+      {"video on a sound track",
+       {"m1", {sec(1), sec(1)}},
+       false,
        "Invalid edit: clip m1 isn't part of a video on a video track, so it has no frame to hold"},
-      {"half a frame", {"v1", {sec(1), Time{kFrame.flicks / 2}}}, false,
+      {"half a frame",
+       {"v1", {sec(1), Time{kFrame.flicks / 2}}},
+       false,
        "Invalid edit: hold a range at least a frame long"},
       {"no length", {"v1", {sec(1), Time{0}}}, false, "Invalid edit: hold a range at least a frame long"},
-      {"outside the clip", {"v1", {sec(3), sec(2)}}, false,
+      {"outside the clip",
+       {"v1", {sec(3), sec(2)}},
+       false,
        "Invalid edit: 00:03.000-00:05.000 isn't inside clip v1 (00:00.000-00:04.000)"},
   };
   for (const Case& c : cases) {
@@ -214,8 +224,9 @@ TEST(SetSpeed, KeyframesStayOnTheirFramesWithANote) {
     double to_speed;
     std::vector<std::string> notes;
   };
-  const std::string tail = " to stay on the same frames of its media. Set them again with setKeyframes if they should "
-                           "keep their timeline times.";
+  const std::string tail =
+      " to stay on the same frames of its media. Set them again with setKeyframes if they should "
+      "keep their timeline times.";
   const Case cases[] = {
       {{"video.transform.scale"}, 2, 1, {"Clip v1's keyframes (video.transform.scale) stretched 2x" + tail}},
       {{"video.transform.scale"}, 0, 1, {}},

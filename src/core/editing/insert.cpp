@@ -13,17 +13,15 @@
 #include "core/editing/editing.h"
 #include "core/editing/track_editing.h"
 #include "core/kit/kit.h"
-#include "core/kit/token_refs.h"
 #include "core/model/track_queries.h"
 #include "core/model/tri_state.h"
+#include "core/theming/token_refs.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
 constexpr Time kQuarterSecond{Time::per_second / 4};
-
-Time end_of(const Clip& clip) { return clip.start + clip.duration; }
 
 EditError layout_track_refusal(const Track& track) {
   return EditError::invalid(
@@ -42,8 +40,7 @@ Time at_clip_speed(Time media_time, double speed) { return Time::from_seconds(me
 EditResult check_source(const Clip& clip, const Project& project) {
   if (clip.duration <= Time{0})
     return unexpected(EditError::invalid(fmt::format("clip {} would have no duration", clip.id)));
-  if (!(clip.speed > 0))
-    return unexpected(EditError::invalid(fmt::format("clip {} needs a speed above 0", clip.id)));
+  if (!(clip.speed > 0)) return unexpected(EditError::invalid(fmt::format("clip {} needs a speed above 0", clip.id)));
   const MediaContent* media = clip.content.as_media();
   if (!media || flag_or(clip.loop, false) || flag_or(clip.holdEdges, false)) return {};
 
@@ -67,7 +64,8 @@ EditResult check_source(const Clip& clip, const Project& project) {
 
 EditResult check_content(const Clip& clip, const Track& track, const Project& project) {
   if (std::holds_alternative<LayoutRegion>(clip.content.value))
-    return unexpected(EditError::invalid("a layout region goes on the Layout track: addLayoutRegion or applyLayoutPreset"));
+    return unexpected(
+        EditError::invalid("a layout region goes on the Layout track: addLayoutRegion or applyLayoutPreset"));
   if (std::holds_alternative<ZoomRegion>(clip.content.value))
     return unexpected(EditError::invalid("a zoom region goes on the Zoom track: addZoom or zoomToWords"));
 
@@ -164,18 +162,18 @@ Time insertion_point(const Project& project, Time at, const IdSet& named, EditCo
     if (!(start < at && at < end)) continue;
     if (at - start < kQuarterSecond && !is_noted(start)) {
       noted.push_back(start);
-      context.warn(fmt::format("Inserting at {} leaves a {:.3f} s piece of clip {} before the inserted time: it "
-                               "starts at {}. Insert at {} to move the whole clip after it.",
-                               display_text(at), (at - start).seconds(), clip->id, display_text(start),
-                               Editing::json_seconds(start)));
+      context.warn(fmt::format(
+          "Inserting at {} leaves a {:.3f} s piece of clip {} before the inserted time: it "
+          "starts at {}. Insert at {} to move the whole clip after it.",
+          display_text(at), (at - start).seconds(), clip->id, display_text(start), editing::json_seconds(start)));
       continue;
     }
     if (end - at < kQuarterSecond && !is_noted(end)) {
       noted.push_back(end);
-      context.warn(fmt::format("Inserting at {} leaves a {:.3f} s piece of clip {} after the inserted time: it "
-                               "ends at {}. Insert at {} to keep the whole clip before it.",
-                               display_text(at), (end - at).seconds(), clip->id, display_text(end),
-                               Editing::json_seconds(end)));
+      context.warn(
+          fmt::format("Inserting at {} leaves a {:.3f} s piece of clip {} after the inserted time: it "
+                      "ends at {}. Insert at {} to keep the whole clip before it.",
+                      display_text(at), (end - at).seconds(), clip->id, display_text(end), editing::json_seconds(end)));
     }
   }
   return at;
@@ -219,4 +217,4 @@ std::vector<std::string> held_frames(const Transition& transition, const Track& 
   return notes;
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

@@ -3,10 +3,11 @@
 #include <functional>
 #include <utility>
 
-#include "core/editing/apply_on_copy.h"
+#include "core/dispatch/apply_on_copy.h"
+#include "core/dispatch/dispatch.h"
 #include "core/editing/editing.h"
-#include "core/editing/test_timeline.h"
 #include "core/kit/kit.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
@@ -78,8 +79,7 @@ TEST(CheckSource, FrameOfToleranceAtBothEndsOfTheMedia) {
       {"held edges", [](Clip& c) { c.holdEdges = true, c.sourceStart = sec(-50); }, "ok"},
       {"looped", [](Clip& c) { c.loop = true, c.sourceStart = sec(50); }, "ok"},
       {"a still", [](Clip& c) { c.content = ClipContent::media("med_pic"), c.sourceStart = sec(50); }, "ok"},
-      {"unknown length", [](Clip& c) { c.content = ClipContent::media("med_open"), c.sourceStart = sec(50); },
-       "ok"},
+      {"unknown length", [](Clip& c) { c.content = ClipContent::media("med_open"), c.sourceStart = sec(50); }, "ok"},
       {"missing media", [](Clip& c) { c.content = ClipContent::media("med_gone"), c.sourceStart = sec(50); }, "ok"},
       {"held but no length", [](Clip& c) { c.holdEdges = true, c.duration = Time{0}; },
        "Invalid edit: clip c would have no duration"},
@@ -91,7 +91,7 @@ TEST(CheckSource, FrameOfToleranceAtBothEndsOfTheMedia) {
   for (const Case& c : cases) {
     Clip clip = media_clip("c", 0, 10);
     c.change(clip);
-    EXPECT_EQ(outcome(Editing::check_source(clip, p)), c.expected) << c.what;
+    EXPECT_EQ(outcome(editing::check_source(clip, p)), c.expected) << c.what;
   }
 }
 
@@ -126,7 +126,7 @@ TEST(CheckContent, WhatMayStandOnEachKindOfTrack) {
       {glowing, "v", "Invalid edit: clip c: glow strength takes 0 to 100, not 200"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(outcome(Editing::check_content(c.clip, *p.track(c.track), p)), c.expected) << c.expected;
+    EXPECT_EQ(outcome(editing::check_content(c.clip, *p.track(c.track), p)), c.expected) << c.expected;
 }
 
 // A take of 0-4 and 4-8 on a cut track with a follow track beside it.
@@ -155,7 +155,7 @@ TEST(InsertClip, PlaceOverwriteAndInsert) {
     Project p = insert_project();
     EditContext context = EditContext::seeded(7);
     Clip clip = media_clip("n", c.start, 2);
-    ASSERT_TRUE(Editing::apply(command(InsertClipArgs{"Screen", clip, c.mode}), p, context));
+    ASSERT_TRUE(editing::apply(command(InsertClipArgs{"Screen", clip, c.mode}), p, context));
     EXPECT_EQ(spans(*p.track("scr")), c.screen);
     EXPECT_EQ(spans(*p.track("brl")), c.broll);
     EXPECT_EQ(context.created_ids, std::vector<std::string>{"n"});
@@ -189,12 +189,14 @@ TEST(InsertClip, RefusalsInOrder) {
        "Locked: track \"Screen\" is locked"},
       {"identifier of a track", [](Project&, InsertClipArgs& a) { a.clip.id = "brl"; },
        "Invalid edit: ID brl is already in use"},
-      {"negative start before content", [](Project&, InsertClipArgs& a) {
+      {"negative start before content",
+       [](Project&, InsertClipArgs& a) {
          a.clip.start = sec(-1);
          a.clip.content = ClipContent::media("med_snd");
        },
        "Invalid edit: clips can't start before 0"},
-      {"content before source", [](Project&, InsertClipArgs& a) {
+      {"content before source",
+       [](Project&, InsertClipArgs& a) {
          a.clip.content = ClipContent::media("med_snd");
          a.clip.speed = 0;
        },
@@ -209,7 +211,7 @@ TEST(InsertClip, RefusalsInOrder) {
     c.change(p, args);
     const Project before = p;
     EditContext context;
-    EXPECT_EQ(outcome(Editing::apply(command(args), p, context)), c.expected) << c.what;
+    EXPECT_EQ(outcome(editing::apply(command(args), p, context)), c.expected) << c.what;
     EXPECT_EQ(p, before) << c.what;
   }
 }
@@ -226,7 +228,7 @@ TEST(InsertClip, NewTitleOnAKitProjectFollowsTheKit) {
       p.metadata[std::string(kKitMetadataKey)] = ref.metadata_value();
     }
     EditContext context;
-    ASSERT_TRUE(Editing::apply(command(InsertClipArgs{"brl", text_clip("t", 0, 2), std::nullopt}), p, context));
+    ASSERT_TRUE(editing::apply(command(InsertClipArgs{"brl", text_clip("t", 0, 2), std::nullopt}), p, context));
     const std::vector<std::string> tags{"kit:font={type.heading}", "kit:color={brand.text}"};
     EXPECT_EQ(p.clip("t")->tags, kit ? tags : std::vector<std::string>{});
   }
@@ -238,26 +240,26 @@ TEST(InsertionPoint, SliverNotes) {
                              audio("mic", "Mic", RippleMode::cut, {media_clip("m", 2, 2, "med_snd")}),
                              video("brl", "B-roll", RippleMode::follow, {media_clip("x", 2.09, 5)})});
   EditContext context;
-  EXPECT_EQ(Editing::insertion_point(p, sec(2.1), IdSet{"scr"}, context), sec(2.1));
+  EXPECT_EQ(editing::insertion_point(p, sec(2.1), IdSet{"scr"}, context), sec(2.1));
   EXPECT_EQ(context.notes,
             std::vector<std::string>{"Inserting at 00:02.100 leaves a 0.100 s piece of clip a before the inserted "
                                      "time: it starts at 00:02.000. Insert at 2 to move the whole clip after it."})
       << "a start is noted once; a follow track isn't looked at";
 
   EditContext after;
-  EXPECT_EQ(Editing::insertion_point(p, sec(5.9), IdSet{"scr"}, after), sec(5.9));
+  EXPECT_EQ(editing::insertion_point(p, sec(5.9), IdSet{"scr"}, after), sec(5.9));
   EXPECT_EQ(after.notes,
             std::vector<std::string>{"Inserting at 00:05.900 leaves a 0.100 s piece of clip a after the inserted "
                                      "time: it ends at 00:06.000. Insert at 6 to keep the whole clip before it."});
 
   // Naming only the follow track looks at it alone; its edge 2.09 lies within half a frame (16.67 ms).
   EditContext follow;
-  EXPECT_EQ(Editing::insertion_point(p, sec(2.1), IdSet{"brl"}, follow), sec(2.09));
+  EXPECT_EQ(editing::insertion_point(p, sec(2.1), IdSet{"brl"}, follow), sec(2.09));
   EXPECT_TRUE(follow.notes.empty());
   // Within a quarter second of both ends of a short clip only the piece before is noted.
   Project short_clip = media_project({video("scr", "Screen", RippleMode::cut, {media_clip("s", 2, 0.2)})});
   EditContext both;
-  Editing::insertion_point(short_clip, sec(2.1), IdSet{"scr"}, both);
+  editing::insertion_point(short_clip, sec(2.1), IdSet{"scr"}, both);
   EXPECT_EQ(both.notes.size(), 1u);
   EXPECT_TRUE(both.notes[0].find("before the inserted time") != std::string::npos) << both.notes[0];
 
@@ -265,7 +267,7 @@ TEST(InsertionPoint, SliverNotes) {
   p.videoTracks[0].locked = true;
   p.audioTracks[0].locked = true;
   EditContext locked;
-  EXPECT_EQ(Editing::insertion_point(p, sec(2.01), IdSet{"scr"}, locked), sec(2.01));
+  EXPECT_EQ(editing::insertion_point(p, sec(2.01), IdSet{"scr"}, locked), sec(2.01));
   EXPECT_TRUE(locked.notes.empty());
 }
 
@@ -279,7 +281,7 @@ TEST(HeldFrames, TransitionsPastTheMedia) {
   b.name = "Talk";
   Track track = video("v", "Screen", RippleMode::cut, {a, b});
   const Transition dissolve = transition("t", "a", "b", 1);
-  EXPECT_EQ(Editing::held_frames(dissolve, track, p),
+  EXPECT_EQ(editing::held_frames(dissolve, track, p),
             (std::vector<std::string>{
                 "Intro has no frames after its end, so its last frame holds for 0.5 s of the dissolve.",
                 "Talk has no frames before its start, so its first frame holds for 0.5 s of the dissolve."}));
@@ -291,14 +293,15 @@ TEST(HeldFrames, TransitionsPastTheMedia) {
   track.clips[1].start = sec(2);
   track.clips[1].speed = 2;
   track.clips[1].sourceStart = sec(0.5);
-  EXPECT_EQ(Editing::held_frames(transition("t", "a", "b", 1, TransitionType::push), track, p),
-            (std::vector<std::string>{"Intro has no frames after its end, so its last frame holds for 0.5 s of the push.",
-                                      "Talk has no frames before its start, so its first frame holds for 0.25 s of the push."}));
+  EXPECT_EQ(editing::held_frames(transition("t", "a", "b", 1, TransitionType::push), track, p),
+            (std::vector<std::string>{
+                "Intro has no frames after its end, so its last frame holds for 0.5 s of the push.",
+                "Talk has no frames before its start, so its first frame holds for 0.25 s of the push."}));
 
   track.clips[0].holdEdges = true;
   track.clips[1].sourceStart = sec(1);
-  EXPECT_TRUE(Editing::held_frames(dissolve, track, p).empty());
-  EXPECT_TRUE(Editing::held_frames(transition("t", "a", std::nullopt), track, p).empty());
+  EXPECT_TRUE(editing::held_frames(dissolve, track, p).empty());
+  EXPECT_TRUE(editing::held_frames(transition("t", "a", std::nullopt), track, p).empty());
 }
 
 }  // namespace

@@ -9,12 +9,13 @@
 
 #include <fmt/format.h>
 
+#include "core/editing/edit_messages.h"
 #include "core/editing/editing.h"
 #include "core/editing/look_edit_steps.h"
 #include "core/editing/track_editing.h"
 #include "core/look/layout_presets.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
@@ -22,16 +23,12 @@ constexpr Time kLongestLayoutTransition{1'411'200'000};  // 2 s
 // A partial overlap up to a millisecond is tolerated; the dispatcher closes it after the edit.
 constexpr std::int64_t kToleratedOverlap = 705'599;
 
-Time end_of(const Clip& clip) { return clip.start + clip.duration; }
-
 // Whether [a, b) and [p, q) overlap with one inside the other or by more than a millisecond.
 bool meet(Time a, Time b, Time p, Time q) {
   if (!(a < q && p < b)) return false;
   const bool nested = (a <= p && q <= b) || (p <= a && b <= q);
   return nested || (std::min(b, q) - std::max(a, p)).flicks > kToleratedOverlap;
 }
-
-std::string span_text(const Clip& clip) { return fmt::format("{} to {}", display_text(clip.start), display_text(end_of(clip))); }
 
 Result<void, EditError> check_transition(const std::optional<LayoutTransition>& transition) {
   if (transition && (transition->duration < Time{0} || transition->duration > kLongestLayoutTransition))
@@ -94,8 +91,8 @@ Result<LayoutChoice, EditError> layout_choice(const Project& project, const std:
 Result<void, EditError> check_region_range(Time start, Time duration) {
   if (start < Time{0}) return unexpected(EditError::invalid("a layout region can't start before 0"));
   if (duration.flicks <= kShortestRegion.flicks - 2)
-    return unexpected(EditError::invalid(
-        fmt::format("a layout region is at least {} s long, so its move has room to read", "0.3")));
+    return unexpected(
+        EditError::invalid(fmt::format("a layout region is at least {} s long, so its move has room to read", "0.3")));
   return {};
 }
 
@@ -155,18 +152,17 @@ EditResult add_layout_region(Project& project, const AddLayoutRegionArgs& args, 
   if (args.kind && !(chosen && *args.kind == LayoutKind::custom)) region.kind = args.kind;
 
   std::string id = args.id ? *args.id : context.make_id("clip");
-  if (project.all_ids().contains(id))
-    return unexpected(EditError::invalid(fmt::format("ID {} is already in use", id)));
+  if (project.all_ids().contains(id)) return unexpected(EditError::invalid(fmt::format("ID {} is already in use", id)));
 
   const TrackLocation where = *layout_track_location(project, true, context);
   Track& track = *project.at_mut(where);
   TRY(require_unlocked(track));
   for (const Clip& c : track.clips) {
     if (meet(start, start + duration, c.start, end_of(c)))
-      return unexpected(EditError::overlap(fmt::format(
-          "layout region {} is there ({}); change it with setLayoutRegion, or put this one over it with "
-          "applyLayoutPreset",
-          region_name(c), span_text(c))));
+      return unexpected(EditError::overlap(
+          fmt::format("layout region {} is there ({}); change it with setLayoutRegion, or put this one over it with "
+                      "applyLayoutPreset",
+                      region_name(c), span_text(c))));
   }
   track.clips.push_back(new_region_clip(id, std::move(region), start, duration));
   track_sort_clips(track);
@@ -189,7 +185,8 @@ EditResult set_layout_region(Project& project, const SetLayoutRegionArgs& args, 
     const Time b = a + args.range->duration;
     for (const Clip& c : track.clips) {
       if (c.id != clip.id && meet(a, b, c.start, end_of(c)))
-        return unexpected(EditError::overlap(fmt::format("layout region {} is there ({})", region_name(c), span_text(c))));
+        return unexpected(
+            EditError::overlap(fmt::format("layout region {} is there ({})", region_name(c), span_text(c))));
     }
     clip.start = a;
     clip.duration = args.range->duration;
@@ -248,8 +245,8 @@ EditResult apply_layout_preset(Project& project, const ApplyLayoutPresetArgs& ar
   if (range.duration < kShortestRegion) {
     range.duration = kShortestRegion;
     if (args.words)
-      context.warn(fmt::format("The words take under {} s, so the region runs to {}.", "0.3",
-                               display_text(range.start + range.duration)));
+      context.warn(
+          fmt::format("The words take under {} s, so the region runs to {}.", "0.3", display_text(range.end())));
   }
   TRY(check_region_range(range.start, range.duration));
   TRY(check_transition(args.transition));
@@ -268,7 +265,7 @@ EditResult apply_layout_preset(Project& project, const ApplyLayoutPresetArgs& ar
     context.warn(fmt::format("Replaced layout region{} {}.", replaced.size() > 1 ? "s" : "", joined(replaced)));
   }
 
-  const Time end = range.start + range.duration;
+  const Time end = range.end();
   std::erase_if(track.clips, [&](const Clip& c) {
     const bool remnant = c.duration < kShortestRegion && (end_of(c) == range.start || c.start == end);
     if (remnant)
@@ -313,4 +310,4 @@ EditResult set_scene(Project& project, const SetSceneArgs& args, EditContext&) {
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

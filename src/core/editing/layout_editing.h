@@ -15,7 +15,7 @@
 #include "core/result.h"
 #include "core/time/time.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 // The shortest layout region: 0.3 s, so its move has room to read.
 inline constexpr Time kShortestRegion{211'680'000};
@@ -37,4 +37,4 @@ std::optional<TrackLocation> layout_track_location(Project& project, bool create
 // "clip_x (Name)" for a named layout region, else the clip's identifier.
 std::string region_name(const Clip& clip);
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

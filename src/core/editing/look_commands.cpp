@@ -8,11 +8,11 @@
 
 #include "core/editing/editing.h"
 #include "core/editing/look_edit_steps.h"
-#include "core/json/merge_patch.h"
+#include "core/editing/record_patch.h"
 #include "core/json/number_text.h"
 #include "core/text/unicode_text.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
@@ -98,9 +98,7 @@ EditResult set_canvas_style(Project& project, const SetCanvasStyleArgs& args, Ed
     }
     rest.erase("backdrop");
   }
-  auto patched = apply_merge_patch(JSONValue(std::move(rest)), style);
-  if (!patched) return unexpected(EditError::from(std::move(patched.error())));
-  style = std::move(*patched);
+  style = TRY(patched_record(JSONValue(std::move(rest)), style));
   if (auto problem = style.problem()) return unexpected(EditError::invalid(fmt::format("canvas style: {}", *problem)));
 
   if (args.format) {
@@ -113,12 +111,11 @@ EditResult set_canvas_style(Project& project, const SetCanvasStyleArgs& args, Ed
 }
 
 EditResult set_project_fade(Project& project, const SetProjectFadeArgs& args, EditContext&) {
-  if (!args.fadeIn && !args.fadeOut)
-    return unexpected(EditError::invalid("give fadeIn, fadeOut or both (0 for none)"));
+  if (!args.fadeIn && !args.fadeOut) return unexpected(EditError::invalid("give fadeIn, fadeOut or both (0 for none)"));
   const auto check = [](const std::optional<Time>& length, std::string_view field) -> EditResult {
     if (length && (*length < Time{0} || *length > kLongestFade))
       return unexpected(
-          EditError::invalid(fmt::format("{} must be 0 to {} s", field, swift_number(kLongestFade.seconds()))));
+          EditError::invalid(fmt::format("{} must be 0 to {} s", field, message_number_text(kLongestFade.seconds()))));
     return {};
   };
   TRY(check(args.fadeIn, "fadeIn"));
@@ -184,4 +181,4 @@ EditResult set_visual_track(Project& project, const SetVisualTrackArgs& args, Ed
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

@@ -4,9 +4,10 @@
 
 #include <functional>
 
+#include "core/dispatch/dispatch.h"
 #include "core/editing/editing.h"
-#include "core/editing/test_timeline.h"
 #include "core/json/parse.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
@@ -41,24 +42,56 @@ TEST(SetCanvas, ShapesTheCanvasFromTheLargestScreenElseCameraElseTheCanvas) {
     std::int64_t new_width, new_height;
   };
   const Case cases[] = {
-      {"screen recording", {picture("s", MediaRole::screen, 1920, 1080)}, 3840, 2160, CanvasAspect::ratio9x16, "ok",
-       1080, 1920},
+      {"screen recording",
+       {picture("s", MediaRole::screen, 1920, 1080)},
+       3840,
+       2160,
+       CanvasAspect::ratio9x16,
+       "ok",
+       1080,
+       1920},
       {"no video media", {}, 3840, 2160, CanvasAspect::ratio1x1, "ok", 3840, 3840},
-      {"no size anywhere", {}, 0, 2160, CanvasAspect::ratio1x1,
-       "Invalid edit: no source size to shape the canvas from", 0, 2160},
+      {"no size anywhere",
+       {},
+       0,
+       2160,
+       CanvasAspect::ratio1x1,
+       "Invalid edit: no source size to shape the canvas from",
+       0,
+       2160},
       {"first of equal areas",
-       {picture("a", MediaRole::screen, 2000, 1000), picture("b", MediaRole::screen, 1000, 2000)}, 10, 10,
-       CanvasAspect::original, "ok", 2000, 1000},
+       {picture("a", MediaRole::screen, 2000, 1000), picture("b", MediaRole::screen, 1000, 2000)},
+       10,
+       10,
+       CanvasAspect::original,
+       "ok",
+       2000,
+       1000},
       {"larger screen later",
-       {picture("a", MediaRole::screen, 1280, 720), picture("b", MediaRole::screen, 2940, 1912)}, 10, 10,
-       CanvasAspect::ratio16x9, "ok", 2940, 1654},
+       {picture("a", MediaRole::screen, 1280, 720), picture("b", MediaRole::screen, 2940, 1912)},
+       10,
+       10,
+       CanvasAspect::ratio16x9,
+       "ok",
+       2940,
+       1654},
       {"camera when no screen has a size",
        {picture("s", MediaRole::screen, 0, 1080), picture("nv", MediaRole::screen, 5000, 5000, false),
         picture("c", MediaRole::camera, 1081, 721)},
-       10, 10, CanvasAspect::original, "ok", 1082, 722},
+       10,
+       10,
+       CanvasAspect::original,
+       "ok",
+       1082,
+       722},
       {"screen before a larger camera",
-       {picture("c", MediaRole::camera, 3840, 2160), picture("s", MediaRole::screen, 1920, 1080)}, 10, 10,
-       CanvasAspect::original, "ok", 1920, 1080},
+       {picture("c", MediaRole::camera, 3840, 2160), picture("s", MediaRole::screen, 1920, 1080)},
+       10,
+       10,
+       CanvasAspect::original,
+       "ok",
+       1920,
+       1080},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -69,7 +102,7 @@ TEST(SetCanvas, ShapesTheCanvasFromTheLargestScreenElseCameraElseTheCanvas) {
     p.look = ProjectLook{};
     p.look->formats[kPortrait].reframe = CanvasReframe::fill;
     EditContext context = EditContext::seeded(1);
-    const auto r = Editing::set_canvas(p, {.aspect = c.aspect}, context);
+    const auto r = editing::set_canvas(p, {.aspect = c.aspect}, context);
     EXPECT_EQ(outcome(r), c.result);
     EXPECT_EQ(p.settings.width, c.new_width);
     EXPECT_EQ(p.settings.height, c.new_height);
@@ -89,13 +122,13 @@ TEST(SetCanvas, WarnsOnlyWhenABakedLookMeetsANewSize) {
   p.metadata = {{"sv.package", "x"}, {"sv.importer", "3"}};
 
   EditContext same = EditContext::seeded(1);
-  ASSERT_TRUE(Editing::set_canvas(p, {.aspect = CanvasAspect::ratio16x9}, same));
+  ASSERT_TRUE(editing::set_canvas(p, {.aspect = CanvasAspect::ratio16x9}, same));
   EXPECT_TRUE(same.notes.empty());
   EXPECT_EQ(p.look->aspect, CanvasAspect::ratio16x9);
 
   EditContext changed = EditContext::seeded(1);
-  ASSERT_TRUE(Editing::set_canvas(p, {.aspect = CanvasAspect::ratio9x16}, changed));
-  ASSERT_TRUE(Editing::set_canvas(p, {.aspect = CanvasAspect::ratio9x16}, changed));
+  ASSERT_TRUE(editing::set_canvas(p, {.aspect = CanvasAspect::ratio9x16}, changed));
+  ASSERT_TRUE(editing::set_canvas(p, {.aspect = CanvasAspect::ratio9x16}, changed));
   EXPECT_EQ(changed.notes,
             std::vector<std::string>{
                 "The canvas is 1080x1920 now, but this twin's look is baked into its clips for 1920x1080 by an older "
@@ -104,7 +137,7 @@ TEST(SetCanvas, WarnsOnlyWhenABakedLookMeetsANewSize) {
 
   p.metadata["sv.importer"] = "4";
   EditContext newer = EditContext::seeded(1);
-  ASSERT_TRUE(Editing::set_canvas(p, {.aspect = CanvasAspect::ratio1x1}, newer));
+  ASSERT_TRUE(editing::set_canvas(p, {.aspect = CanvasAspect::ratio1x1}, newer));
   EXPECT_TRUE(newer.notes.empty());
 }
 
@@ -113,16 +146,16 @@ TEST(SetCanvasStyle, MergesIntoTheProjectOrAFormatAndReplacesABackdropWhole) {
   Project p = with_portrait();
 
   // The first style a format gets starts from the project's own.
-  ASSERT_TRUE(Editing::set_canvas_style(p, {.patch = patch(R"({"padding": 0.1, "backdrop": {"gradient": {"preset": "aurora"}}})")},
-                                        context));
-  ASSERT_TRUE(Editing::set_canvas_style(p, {.patch = patch("{}"), .format = kPortrait}, context));
+  ASSERT_TRUE(editing::set_canvas_style(
+      p, {.patch = patch(R"({"padding": 0.1, "backdrop": {"gradient": {"preset": "aurora"}}})")}, context));
+  ASSERT_TRUE(editing::set_canvas_style(p, {.patch = patch("{}"), .format = kPortrait}, context));
   EXPECT_EQ(p.look->formats.at(kPortrait).canvas, p.look->canvas);
 
-  ASSERT_TRUE(Editing::set_canvas_style(p, {.patch = patch(R"({"screen": {"cornerRadius": 0.1}, "camera": {"shadow": 0.5}})"),
-                                            .format = kPortrait},
-                                        context));
-  ASSERT_TRUE(Editing::set_canvas_style(p, {.patch = patch(R"({"screen": {"inset": 0.01}})"), .format = kPortrait},
-                                        context));
+  ASSERT_TRUE(editing::set_canvas_style(
+      p, {.patch = patch(R"({"screen": {"cornerRadius": 0.1}, "camera": {"shadow": 0.5}})"), .format = kPortrait},
+      context));
+  ASSERT_TRUE(
+      editing::set_canvas_style(p, {.patch = patch(R"({"screen": {"inset": 0.01}})"), .format = kPortrait}, context));
   const CanvasStyle& portrait = *p.look->formats.at(kPortrait).canvas;
   EXPECT_EQ(portrait.screen.cornerRadius, 0.1) << "merged, not replaced";
   EXPECT_EQ(portrait.screen.inset, 0.01);
@@ -130,10 +163,10 @@ TEST(SetCanvasStyle, MergesIntoTheProjectOrAFormatAndReplacesABackdropWhole) {
   EXPECT_EQ(portrait.padding, 0.1);
   EXPECT_EQ(p.look->canvas->screen.cornerRadius, 0) << "the project's own style is untouched";
 
-  ASSERT_TRUE(Editing::set_canvas_style(p, {.patch = patch(R"({"backdrop": {"solid": {"color": {"r": 1, "g": 0, "b": 0}}}})")},
-                                        context));
+  ASSERT_TRUE(editing::set_canvas_style(
+      p, {.patch = patch(R"({"backdrop": {"solid": {"color": {"r": 1, "g": 0, "b": 0}}}})")}, context));
   EXPECT_EQ(p.look->canvas->backdrop, (CanvasBackdrop{CanvasBackdrop::Solid{RGBA{1, 0, 0, 1}}}));
-  ASSERT_TRUE(Editing::set_canvas_style(p, {.patch = patch(R"({"backdrop": null})")}, context));
+  ASSERT_TRUE(editing::set_canvas_style(p, {.patch = patch(R"({"backdrop": null})")}, context));
   EXPECT_EQ(p.look->canvas->backdrop, (CanvasBackdrop{CanvasBackdrop::None{}}));
   EXPECT_EQ(p.look->canvas->padding, 0.1);
 }
@@ -141,17 +174,17 @@ TEST(SetCanvasStyle, MergesIntoTheProjectOrAFormatAndReplacesABackdropWhole) {
 TEST(SetCanvasStyle, RemovesAStyleAndWhatItLeavesEmpty) {
   EditContext context = EditContext::seeded(1);
   Project bare = timeline({});
-  ASSERT_TRUE(Editing::set_canvas_style(bare, {.patch = JSONValue(nullptr)}, context));
+  ASSERT_TRUE(editing::set_canvas_style(bare, {.patch = JSONValue(nullptr)}, context));
   EXPECT_FALSE(bare.look) << "nothing to remove leaves no look behind";
 
   Project p = with_portrait();
-  ASSERT_TRUE(Editing::set_canvas_style(p, {.patch = patch("{}"), .format = kPortrait}, context));
-  ASSERT_TRUE(Editing::set_canvas_style(p, {.patch = JSONValue(nullptr), .format = kPortrait}, context));
+  ASSERT_TRUE(editing::set_canvas_style(p, {.patch = patch("{}"), .format = kPortrait}, context));
+  ASSERT_TRUE(editing::set_canvas_style(p, {.patch = JSONValue(nullptr), .format = kPortrait}, context));
   EXPECT_FALSE(p.look) << "the entry held only a canvas, and the look nothing else";
 
-  ASSERT_TRUE(Editing::set_canvas_style(p, {.patch = patch("{}"), .format = kPortrait}, context));
+  ASSERT_TRUE(editing::set_canvas_style(p, {.patch = patch("{}"), .format = kPortrait}, context));
   p.look->formats[kPortrait].reframe = CanvasReframe::fill;
-  ASSERT_TRUE(Editing::set_canvas_style(p, {.patch = JSONValue(nullptr), .format = kPortrait}, context));
+  ASSERT_TRUE(editing::set_canvas_style(p, {.patch = JSONValue(nullptr), .format = kPortrait}, context));
   ASSERT_TRUE(p.look);
   const FormatLook& left = p.look->formats.at(kPortrait);
   EXPECT_FALSE(left.canvas);
@@ -167,7 +200,8 @@ TEST(SetCanvasStyle, Refusals) {
   const Case cases[] = {
       {"{}", "portrait", "Not found: output format portrait; add it to settings.alternateFormats first"},
       {"5", "nowhere", "Not found: output format nowhere; add it to settings.alternateFormats first"},
-      {R"({"backdrop": {"solid": {"color": {"r": 1, "g": 0, "b": 0}}, "gradient": {"preset": "aurora"}}})", {},
+      {R"({"backdrop": {"solid": {"color": {"r": 1, "g": 0, "b": 0}}, "gradient": {"preset": "aurora"}}})",
+       {},
        R"(Invalid edit: the backdrop is one of {"none": {}}, {"solid": {"color": {...}}}, {"gradient": {"preset": "aurora"}}, {"gradientCustom": {"start": {...}, "end": {...}, "angle": 135}} or {"image": {"path": "...", "blur": 0}})"},
       {R"({"padding": 0.3})", kPortrait, "Invalid edit: canvas style: padding must be 0 to 0.2"},
       {R"({"padding": "wide"})", {}, "Invalid edit: padding: expected a number"},
@@ -177,7 +211,7 @@ TEST(SetCanvasStyle, Refusals) {
   for (const Case& c : cases) {
     Project p = with_portrait();
     EditContext context = EditContext::seeded(1);
-    EXPECT_EQ(outcome(Editing::set_canvas_style(p, {.patch = patch(c.patch), .format = c.format}, context)), c.error)
+    EXPECT_EQ(outcome(editing::set_canvas_style(p, {.patch = patch(c.patch), .format = c.format}, context)), c.error)
         << c.patch;
   }
 }
@@ -200,16 +234,16 @@ TEST(SetProjectFade, LimitsAndRemoval) {
     EditContext context = EditContext::seeded(1);
     const SetProjectFadeArgs args{c.in ? std::optional(sec(*c.in)) : std::nullopt,
                                   c.out ? std::optional(sec(*c.out)) : std::nullopt};
-    EXPECT_EQ(outcome(Editing::set_project_fade(p, args, context)), c.result);
+    EXPECT_EQ(outcome(editing::set_project_fade(p, args, context)), c.result);
   }
 
   Project p = timeline({});
   EditContext context = EditContext::seeded(1);
-  ASSERT_TRUE(Editing::set_project_fade(p, {.fadeOut = sec(1.5)}, context));
+  ASSERT_TRUE(editing::set_project_fade(p, {.fadeOut = sec(1.5)}, context));
   EXPECT_EQ(p.look->fade, (ProjectFade{sec(0), sec(1.5)}));
-  ASSERT_TRUE(Editing::set_project_fade(p, {.fadeIn = sec(2)}, context));
+  ASSERT_TRUE(editing::set_project_fade(p, {.fadeIn = sec(2)}, context));
   EXPECT_EQ(p.look->fade, (ProjectFade{sec(2), sec(1.5)}));
-  ASSERT_TRUE(Editing::set_project_fade(p, {.fadeIn = sec(0), .fadeOut = sec(0)}, context));
+  ASSERT_TRUE(editing::set_project_fade(p, {.fadeIn = sec(0), .fadeOut = sec(0)}, context));
   EXPECT_FALSE(p.look);
 }
 
@@ -236,7 +270,7 @@ TEST(SetMotionBlur, StoresTheShutterButNotTheDefault) {
     p.look = ProjectLook{};
     p.look->motionBlur = 0.3;
     EditContext context = EditContext::seeded(1);
-    EXPECT_EQ(outcome(Editing::set_motion_blur(p, {.amount = c.amount, .reset = c.reset}, context)), c.result);
+    EXPECT_EQ(outcome(editing::set_motion_blur(p, {.amount = c.amount, .reset = c.reset}, context)), c.result);
     EXPECT_EQ(p.look ? p.look->motionBlur : std::nullopt, c.stored);
     EXPECT_EQ(p.look.has_value(), c.stored.has_value()) << "a look with nothing else set goes";
   }
@@ -272,7 +306,7 @@ TEST(SetVisualTrack, NamesAVideoTrackOrClears) {
     p.look = ProjectLook{};
     p.look->visualTrack = "Old";
     EditContext context = EditContext::seeded(1);
-    EXPECT_EQ(outcome(Editing::set_visual_track(p, {.name = c.name}, context)), c.result);
+    EXPECT_EQ(outcome(editing::set_visual_track(p, {.name = c.name}, context)), c.result);
     EXPECT_EQ(p.look ? p.look->visualTrack : std::nullopt, c.stored);
   }
 }
@@ -314,7 +348,9 @@ TEST(LookCommands, EachCommandReachesItsOperationThroughTheDispatcher) {
       {R"({"setCanvasStyle": {"patch": null}})",  // null is a patch of its own, not a missing one
        [](const Project& p, const EditContext&) { EXPECT_FALSE(p.look); }},
       {R"({"setProjectFade": {"fadeIn": 1.5}})",
-       [](const Project& p, const EditContext&) { EXPECT_EQ(p.look->fade, (ProjectFade{sec(1.5), sec(0)})); }},
+       [](const Project& p, const EditContext&) {
+         EXPECT_EQ(p.look->fade, (ProjectFade{sec(1.5), sec(0)}));
+       }},
       {R"({"setMotionBlur": {"amount": 0.8, "reset": true}})",
        [](const Project& p, const EditContext&) { EXPECT_EQ(p.look->motionBlur, 0.8); }},
       {R"({"setVisualTrack": {"name": " B-roll "}})",
@@ -362,9 +398,7 @@ TEST(LookCommands, EachCommandReachesItsOperationThroughTheDispatcher) {
          EXPECT_FALSE(p.look);
        }},
       {R"({"setClickRipples": {"style": "ring"}})",
-       [](const Project& p, const EditContext&) {
-         EXPECT_EQ(p.look->pointer->ripples->style, RippleStyle::ring);
-       }},
+       [](const Project& p, const EditContext&) { EXPECT_EQ(p.look->pointer->ripples->style, RippleStyle::ring); }},
       {R"({"hidePointer": {"range": {"start": 1, "duration": 1}}})",
        [](const Project& p, const EditContext&) {
          EXPECT_EQ(p.videoTracks[0].clips[0].pointer->hiddenRanges,
@@ -376,8 +410,7 @@ TEST(LookCommands, EachCommandReachesItsOperationThroughTheDispatcher) {
        }},
       {R"({"setZoomFollow": {"clipIDs": ["z1"], "smoothing": 0.5}})",
        [](const Project& p, const EditContext&) {
-         EXPECT_EQ(p.lookTracks[1].clips[0].content.as_zoom()->follow,
-                   (ZoomFollow{0.5, ZoomFollowSource::pointer}));
+         EXPECT_EQ(p.lookTracks[1].clips[0].content.as_zoom()->follow, (ZoomFollow{0.5, ZoomFollowSource::pointer}));
        }},
       {R"({"setScene": {"camera": {"center": {"x": 0.2, "y": 0.8}, "relativeHeight": 0.3}}})",
        [](const Project& p, const EditContext&) {
@@ -397,7 +430,7 @@ TEST(LookCommands, EachCommandReachesItsOperationThroughTheDispatcher) {
     ASSERT_TRUE(command) << command.error().to_string();
     Project p = look_project();
     EditContext context = EditContext::seeded(7);
-    const auto r = Editing::apply(*command, p, context);
+    const auto r = editing::apply(*command, p, context);
     ASSERT_TRUE(r) << r.error().to_string();
     c.check(p, context);
   }

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 ProjectLook look_copy(const Project& project) { return project.look ? *project.look : ProjectLook{}; }
 
@@ -22,7 +22,7 @@ Result<void, EditError> require_alternate_format(const Project& project, std::st
 }
 
 const Clip* clip_on_any_track(const Project& project, std::string_view id) {
-  for (const Track* t : project.every_track())
+  for (const Track* t : project.video_audio_and_look_tracks())
     for (const Clip& c : t->clips)
       if (c.id == id) return &c;
   return nullptr;
@@ -30,4 +30,4 @@ const Clip* clip_on_any_track(const Project& project, std::string_view id) {
 
 std::string two_decimal_seconds(Time time) { return fmt::format("{:.2f}", time.seconds()); }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

@@ -15,7 +15,7 @@
 #include "core/model/track.h"
 #include "core/result.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 // A copy of the project's look, or the empty look when it has none.
 ProjectLook look_copy(const Project& project);
@@ -32,4 +32,4 @@ const Clip* clip_on_any_track(const Project& project, std::string_view id);
 // Seconds with exactly two decimals, as the notes on removed remnants give a length: "0.10".
 std::string two_decimal_seconds(Time time);
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

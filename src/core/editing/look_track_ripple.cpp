@@ -8,7 +8,7 @@
 #include "core/editing/editing.h"
 #include "core/editing/track_editing.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
@@ -19,8 +19,8 @@ void ripple_look_tracks(LookChange change, Time at, Time duration, const IdSet& 
   for (Track& track : project.lookTracks) {
     if (track.rippleMode == RippleMode::off || exclude.contains(track.id)) continue;
     if (track.locked) {
-      const bool reached = std::any_of(track.clips.begin(), track.clips.end(),
-                                       [&](const Clip& c) { return at < c.start + c.duration; });
+      const bool reached =
+          std::any_of(track.clips.begin(), track.clips.end(), [&](const Clip& c) { return at < end_of(c); });
       if (reached) context.warn(fmt::format("Locked track \"{}\" didn't move with the edit.", track.name));
       continue;
     }
@@ -48,8 +48,7 @@ void ripple_look_tracks(LookChange change, Time at, Time duration, const IdSet& 
 
 }  // namespace
 
-void ripple_look_tracks_opening(Time duration, Time at, const IdSet& exclude, Project& project,
-                                EditContext& context) {
+void ripple_look_tracks_opening(Time duration, Time at, const IdSet& exclude, Project& project, EditContext& context) {
   ripple_look_tracks(LookChange::opening, at, duration, exclude, project, context);
 }
 
@@ -58,4 +57,4 @@ void ripple_look_tracks_removing(Time start, Time duration, const IdSet& exclude
   ripple_look_tracks(LookChange::removing, start, duration, exclude, project, context);
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

@@ -10,12 +10,12 @@
 #include "core/editing/clip_lookup.h"
 #include "core/editing/editing.h"
 #include "core/editing/overlap_closing.h"
+#include "core/editing/record_patch.h"
 #include "core/editing/track_editing.h"
 #include "core/editing/zoom_carry.h"
-#include "core/json/merge_patch.h"
 #include "core/model/track_queries.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
@@ -80,8 +80,7 @@ EditResult move_clips(Project& project, const MoveClipsArgs& args, EditContext& 
       TRY(require_unlocked(own));
       Clip moved = own.clips[where.index];
       moved.start += delta;
-      if (moved.start < Time{0})
-        return unexpected(EditError::invalid(fmt::format("clip {} can't move before 0", id)));
+      if (moved.start < Time{0}) return unexpected(EditError::invalid(fmt::format("clip {} can't move before 0", id)));
       auto mapped = destinations.find(id);
       const TrackLocation destination = mapped != destinations.end() ? mapped->second : where.track;
       TRY(check_content(moved, *project.at(destination), project));
@@ -127,9 +126,8 @@ EditResult move_clips(Project& project, const MoveClipsArgs& args, EditContext& 
     if (overwrite) {
       track_clear(destination, range, context);
     } else if (!track_is_free(destination, range, {})) {
-      return unexpected(EditError::overlap(fmt::format("\"{}\" already has a clip between {} and {}",
-                                                       destination.name, display_text(range.start),
-                                                       display_text(range.end()))));
+      return unexpected(EditError::overlap(fmt::format("\"{}\" already has a clip between {} and {}", destination.name,
+                                                       display_text(range.start), display_text(range.end()))));
     }
     if (p.destination.kind == TrackKind::video && carries_zooms(p.clip, project))
       zoom_moves.push_back(MovedSpan{TimeRange{p.clip.start - delta, p.clip.duration}, delta});
@@ -156,9 +154,7 @@ EditResult update_clip(Project& project, const UpdateClipArgs& args, EditContext
   const JSONObject* patch = args.patch.as_object();
   if (!patch) return unexpected(EditError::invalid("clip patch must be a JSON object"));
   if (patch->find("id")) return unexpected(EditError::invalid("clip patch can't change \"id\""));
-  Clip patched = TRY(apply_merge_patch(args.patch, track.clips[where.index]).transform_error([](DecodeError e) {
-    return EditError::from(std::move(e));
-  }));
+  Clip patched = TRY(patched_record(args.patch, track.clips[where.index]));
   TRY(check_content(patched, track, project));
   TRY(check_source(patched, project));
   // Neighbours are not tested here: the project's validation refuses a patch that makes two clips
@@ -187,4 +183,4 @@ EditResult unlink(Project& project, const UnlinkArgs& args, EditContext&) {
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/editing/clip_edit_fixture.h"
+#include "core/dispatch/clip_edit_fixture.h"
 
 namespace corvelin {
 namespace {
@@ -27,9 +27,9 @@ MoveClipsArgs move(std::vector<std::string> ids, double delta) {
 
 TEST(Expand, AddsPartnersOnceInFirstSeenOrder) {
   const Project p = take();
-  EXPECT_EQ(Editing::expand(p, {"m1", "v2", "v1", "m1"}, true).value(), (std::vector<std::string>{"v1", "m1", "v2"}));
-  EXPECT_EQ(Editing::expand(p, {"m1", "v2", "m1"}, false).value(), (std::vector<std::string>{"m1", "v2"}));
-  EXPECT_EQ(Editing::expand(p, {"v2", "z1"}, true).error().to_string(), "Not found: clip z1");
+  EXPECT_EQ(editing::expand(p, {"m1", "v2", "v1", "m1"}, true).value(), (std::vector<std::string>{"v1", "m1", "v2"}));
+  EXPECT_EQ(editing::expand(p, {"m1", "v2", "m1"}, false).value(), (std::vector<std::string>{"m1", "v2"}));
+  EXPECT_EQ(editing::expand(p, {"v2", "z1"}, true).error().to_string(), "Not found: clip z1");
 }
 
 TEST(MoveClips, LinkedClipsMoveTogetherAndCarryTheZoomOverThem) {
@@ -115,7 +115,8 @@ TEST(MoveClips, PutDownRefusals) {
   MoveClipsArgs to_locked = move({"v2"}, 0);
   to_locked.toTrackID = "lck";
   const Case cases[] = {
-      {"lands on the next clip", move({"v1"}, 5), "Overlap: \"Camera\" already has a clip between 00:05.000 and 00:09.000"},
+      {"lands on the next clip", move({"v1"}, 5),
+       "Overlap: \"Camera\" already has a clip between 00:05.000 and 00:09.000"},
       {"lands on a clip a millisecond deep", move({"v1"}, 4.001),
        "Overlap: \"Camera\" already has a clip between 00:04.001 and 00:08.001"},
       {"locked destination", to_locked, "Locked: track \"Locked\" is locked"},

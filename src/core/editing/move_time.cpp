@@ -11,11 +11,9 @@
 #include "core/editing/track_editing.h"
 #include "core/model/track_queries.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
-
-Time end_of(const Clip& clip) { return clip.start + clip.duration; }
 
 // The stretch [s, e) of length d moved so that it starts at `land`.
 struct Stretch {
@@ -72,8 +70,9 @@ EditResult move_on_track(Track& track, const Stretch& stretch, EditContext& cont
   for (Clip& c : moving) {
     c.start += shift;
     if (!cut && !track_is_free(track, TimeRange{c.start, c.duration}, IdSet{})) {
-      return unexpected(EditError::overlap(fmt::format("{} on \"{}\" would land on another clip at {}; move that one first",
-                                                       c.name ? *c.name : c.id, track.name, display_text(c.start))));
+      return unexpected(
+          EditError::overlap(fmt::format("{} on \"{}\" would land on another clip at {}; move that one first",
+                                         c.name ? *c.name : c.id, track.name, display_text(c.start))));
     }
     track_add(track, std::move(c));
   }
@@ -105,8 +104,8 @@ EditResult move_time(Project& project, const MoveTimeArgs& args, EditContext& co
         fmt::format("{} is inside the stretch being moved ({} to {}); move it to a time before or after it",
                     display_text(t), display_text(s), display_text(e))));
   if (t == s || t == e) {
-    context.warn(fmt::format("Moving {} to {} to {} leaves it where it is.", display_text(s), display_text(e),
-                             display_text(t)));
+    context.warn(
+        fmt::format("Moving {} to {} to {} leaves it where it is.", display_text(s), display_text(e), display_text(t)));
     return {};
   }
   // Once the stretch is out, a time behind it lies d earlier.
@@ -141,4 +140,4 @@ EditResult move_time(Project& project, const MoveTimeArgs& args, EditContext& co
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

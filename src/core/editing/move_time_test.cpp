@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/editing/clip_edit_fixture.h"
+#include "core/dispatch/clip_edit_fixture.h"
 
 namespace corvelin {
 namespace {
@@ -16,7 +16,8 @@ Project timeline_to_move() {
       video("scr", "Screen", RippleMode::cut,
             {media_clip("x", 0, 10), media_clip("y", 10, 2), media_clip("z", 12, 8), media_clip("w", 20, 5)}),
       video("cam", "Camera", RippleMode::cut, {media_clip("long", 0, 30)}),
-      video("brl", "B-roll", RippleMode::follow, {media_clip("b1", 10.5, 1, "med_b"), media_clip("b2", 14, 2, "med_b")}),
+      video("brl", "B-roll", RippleMode::follow,
+            {media_clip("b1", 10.5, 1, "med_b"), media_clip("b2", 14, 2, "med_b")}),
       video("gfx", "Graphics", RippleMode::off, {text_clip("g", 0, 30)}),
   }));
 }
@@ -76,7 +77,8 @@ TEST(MoveTime, NothingToDoAndRefusals) {
   Project p = timeline_to_move();
   EditContext context;
   ASSERT_EQ(run(p, moving(10, 2, 12), context), "ok");
-  EXPECT_EQ(context.notes, std::vector<std::string>{"Moving 00:10.000 to 00:12.000 to 00:12.000 leaves it where it is."});
+  EXPECT_EQ(context.notes,
+            std::vector<std::string>{"Moving 00:10.000 to 00:12.000 to 00:12.000 leaves it where it is."});
 }
 
 TEST(MoveTime, AFollowerCrossingTheLandingPointBlocksTheMove) {
@@ -103,7 +105,8 @@ TEST(MoveTime, TransitionsInsideMoveAndOthersGo) {
   Project p = timeline_to_move();
   Track& scr = p.videoTracks[0];
   scr.clips = {media_clip("x", 0, 10), media_clip("y1", 10, 1), media_clip("y2", 11, 1), media_clip("z", 12, 8)};
-  scr.transitions = {transition("inside", "y1", "y2"), transition("out", "y2", "z"), transition("stays", "x", std::nullopt)};
+  scr.transitions = {transition("inside", "y1", "y2"), transition("out", "y2", "z"),
+                     transition("stays", "x", std::nullopt)};
   EditContext context;
   ASSERT_EQ(run(p, moving(10, 2, 20), context), "ok");
   std::vector<std::string> ids;

@@ -4,11 +4,11 @@
 
 #include "core/model/track.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 // A clip that starts less than a millisecond before the latest end seen so far on the track, and ends
 // after it, has its head moved to that end (keeping its own end). Longer overlaps, and clips lying
 // inside an earlier one, stay for the validator to judge.
 void close_sub_millisecond_overlaps(Track& track);
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

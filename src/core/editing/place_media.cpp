@@ -17,19 +17,15 @@
 #include "core/editing/editing.h"
 #include "core/editing/track_editing.h"
 #include "core/editing/transition_sounds.h"
-#include "core/files/path_parts.h"
 #include "core/model/track_queries.h"
+#include "core/text/path_parts.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
 constexpr double kMaxSpeed = 100;
 constexpr Time kDefaultDuration{5 * Time::per_second};
-
-std::vector<Track>& list_of(Project& project, TrackKind kind) {
-  return kind == TrackKind::video ? project.videoTracks : project.audioTracks;
-}
 
 EditError layout_track_refusal(const Track& track) {
   return EditError::invalid(
@@ -55,7 +51,8 @@ Result<TrackLocation, EditError> explicit_track(const Project& project, const st
   if (!location) return unexpected(EditError::not_found(fmt::format("track {}", id)));
   const Track& track = *project.at(*location);
   if (track.kind == TrackKind::layout) return unexpected(layout_track_refusal(track));
-  if (track.kind != kind) return unexpected(EditError::invalid(fmt::format("track {} is a {} track", id, word_of(track.kind))));
+  if (track.kind != kind)
+    return unexpected(EditError::invalid(fmt::format("track {} is a {} track", id, word_of(track.kind))));
   return *location;
 }
 
@@ -72,13 +69,13 @@ bool free_with_planned(const Project& project, TrackLocation location, const Tim
 
 }  // namespace
 
-Result<TrackLocation, EditError> route_track(Project& project, MediaRole role, TrackKind kind, Time at,
-                                             Time duration, bool avoid_overlap, EditContext& context) {
+Result<TrackLocation, EditError> route_track(Project& project, MediaRole role, TrackKind kind, Time at, Time duration,
+                                             bool avoid_overlap, EditContext& context) {
   return route_track(project, role, kind, at, duration, avoid_overlap, context, [](TrackLocation) { return true; });
 }
 
-Result<TrackLocation, EditError> route_track(Project& project, MediaRole role, TrackKind kind, Time at,
-                                             Time duration, bool avoid_overlap, EditContext& context,
+Result<TrackLocation, EditError> route_track(Project& project, MediaRole role, TrackKind kind, Time at, Time duration,
+                                             bool avoid_overlap, EditContext& context,
                                              const std::function<bool(TrackLocation)>& has_room) {
   const std::optional<std::string_view> name = track_name(role, kind);
   if (name) {
@@ -88,7 +85,7 @@ Result<TrackLocation, EditError> route_track(Project& project, MediaRole role, T
     }
   }
 
-  std::vector<Track>& list = list_of(project, kind);
+  std::vector<Track>& list = project.tracks_of_kind(kind);
   const TimeRange range{at, duration};
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (list[i].locked) continue;
@@ -205,10 +202,10 @@ EditResult place_media(Project& project, const PlaceMediaArgs& args, EditContext
       if (args.mediaIDs.size() == 1 && named) {
         location = TRY(explicit_track(project, *named, kind));
       } else if (mode == InsertMode::place && kind == TrackKind::audio && track_name(item.role, kind) == "SFX") {
-        location = TrackLocation{TrackKind::audio,
-                                 free_sfx_track(args.at, duration, project, context, [&](std::size_t index) {
-                                   return track_has_room(TrackLocation{TrackKind::audio, index});
-                                 })};
+        location =
+            TrackLocation{TrackKind::audio, free_sfx_track(args.at, duration, project, context, [&](std::size_t index) {
+                            return track_has_room(TrackLocation{TrackKind::audio, index});
+                          })};
       } else {
         location = TRY(route_track(project, item.role, kind, args.at, duration, mode == InsertMode::place, context,
                                    track_has_room));
@@ -230,7 +227,7 @@ EditResult place_media(Project& project, const PlaceMediaArgs& args, EditContext
         if (!anchor && item.role == MediaRole::sticker) anchor = StickerAnchor::bottom;
         place(clip, item, anchor, args.pop.value_or(false), project);
       } else {
-        clip.audio = AudioLevels::placed_audio(item.role, track, project.settings);
+        clip.audio = audio_levels::placed_audio(item.role, track, project.settings);
       }
       planned.push_back(Planned{location, std::move(clip)});
     }
@@ -289,4 +286,4 @@ EditResult place_media(Project& project, const PlaceMediaArgs& args, EditContext
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

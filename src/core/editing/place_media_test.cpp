@@ -5,7 +5,7 @@
 
 #include "core/editing/editing.h"
 #include "core/editing/place_media.h"
-#include "core/editing/test_timeline.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
@@ -53,10 +53,10 @@ PlaceMediaArgs args(std::vector<std::string> ids, double at = 1) {
 // "Track: clip start-end" for every clip, tracks in order.
 std::string layout(const Project& p) {
   std::string out;
-  for (const Track* t : p.all_tracks()) {
+  for (const Track* t : p.video_and_audio_tracks()) {
     for (const Clip& c : t->clips) {
       if (!out.empty()) out += "; ";
-      out += t->name + ": " + *c.name + " " + seconds_of(c.start) + "-" + seconds_of(c.start + c.duration);
+      out += t->name + ": " + *c.name + " " + seconds_of(c.start) + "-" + seconds_of(end_of(c));
     }
   }
   return out;
@@ -73,7 +73,8 @@ TEST(PlaceMedia, RoutingByRole) {
        "Camera: camera 1-31; Mic: camera 1-31"},
       {"screen: picture only by default", [](Project&, PlaceMediaArgs& a) { a.mediaIDs = {"scr"}; },
        "Screen: screen 1-31"},
-      {"screen with its sound", [](Project&, PlaceMediaArgs& a) {
+      {"screen with its sound",
+       [](Project&, PlaceMediaArgs& a) {
          a.mediaIDs = {"scr"};
          a.includeAudio = true;
        },
@@ -117,7 +118,7 @@ TEST(PlaceMedia, RoutingByRole) {
     PlaceMediaArgs a = args({});
     c.change(p, a);
     EditContext context = EditContext::seeded(4);
-    ASSERT_EQ(outcome(Editing::place_media(p, a, context)), "ok") << c.what;
+    ASSERT_EQ(outcome(editing::place_media(p, a, context)), "ok") << c.what;
     EXPECT_EQ(layout(p), c.layout) << c.what;
   }
 }
@@ -131,10 +132,10 @@ TEST(PlaceMedia, StartingSoundSettings) {
     p.settings.loudness = mode;
     p.settings.speechLoudness = -18;
     EditContext context;
-    for (const char* id : {"mic", "mus", "sfx"}) ASSERT_TRUE(Editing::place_media(p, args({id}), context));
+    for (const char* id : {"mic", "mus", "sfx"}) ASSERT_TRUE(editing::place_media(p, args({id}), context));
     PlaceMediaArgs screen = args({"scr"});
     screen.includeAudio = true;
-    ASSERT_TRUE(Editing::place_media(p, screen, context));
+    ASSERT_TRUE(editing::place_media(p, screen, context));
 
     AudioProperties speech;
     speech.normalizeTo = -18;
@@ -163,7 +164,7 @@ TEST(PlaceMedia, TakeAlignment) {
   {
     Project q = p;
     EditContext context = EditContext::seeded(8);
-    ASSERT_TRUE(Editing::place_media(q, args({"c", "s", "m"}), context));
+    ASSERT_TRUE(editing::place_media(q, args({"c", "s", "m"}), context));
     EXPECT_EQ(layout(q), "Camera: camera 1-10; Screen: screen 1-10; Mic: mic 1-10");
     const Clip& camera = q.videoTracks[0].clips[0];
     const Clip& screen = q.videoTracks[1].clips[0];
@@ -185,7 +186,7 @@ TEST(PlaceMedia, TakeAlignment) {
     PlaceMediaArgs a = args({"c", "s", "m"});
     a.sourceStart = sec(0.3);
     EditContext context;
-    EXPECT_EQ(outcome(Editing::place_media(q, a, context)),
+    EXPECT_EQ(outcome(editing::place_media(q, a, context)),
               "Invalid edit: /take/screen.mov starts 00:00.200 later in the take than the requested source start");
   }
   {
@@ -195,7 +196,7 @@ TEST(PlaceMedia, TakeAlignment) {
     PlaceMediaArgs a = args({"c", "s"});
     a.speed = 2;
     EditContext context;
-    ASSERT_TRUE(Editing::place_media(q, a, context));
+    ASSERT_TRUE(editing::place_media(q, a, context));
     EXPECT_EQ(layout(q), "Camera: camera 1-5.5; Screen: screen 1-5.5") << "9 s of media at double speed";
     EXPECT_EQ(q.videoTracks[0].clips[0].sourceStart, Time{0});
   }
@@ -206,7 +207,7 @@ TEST(PlaceMedia, ClipsOfOneCommandDoNotShareATrack) {
     // Two sound effects: the second finds the first SFX track taken by the first.
     Project p = stock_project();
     EditContext context;
-    ASSERT_EQ(outcome(Editing::place_media(p, args({"sfx", "sfx2"}), context)), "ok");
+    ASSERT_EQ(outcome(editing::place_media(p, args({"sfx", "sfx2"}), context)), "ok");
     EXPECT_EQ(layout(p), "SFX: whoosh 1-2; SFX 2: hit 1-2");
   }
   {
@@ -215,7 +216,7 @@ TEST(PlaceMedia, ClipsOfOneCommandDoNotShareATrack) {
     p.media = {file("a", "/x/a.mov", MediaKind::video, MediaRole::other, 4, true, false),
                file("b", "/x/b.mov", MediaKind::video, MediaRole::other, 4, true, false)};
     EditContext context;
-    ASSERT_EQ(outcome(Editing::place_media(p, args({"a", "b"}), context)), "ok");
+    ASSERT_EQ(outcome(editing::place_media(p, args({"a", "b"}), context)), "ok");
     EXPECT_EQ(layout(p), "Overlay: a 1-5; Video 2: b 1-5");
   }
   {
@@ -223,7 +224,7 @@ TEST(PlaceMedia, ClipsOfOneCommandDoNotShareATrack) {
     Project p = stock_project();
     p.media.push_back(file("img2", "/lib/photo2.jpg", MediaKind::image, MediaRole::image, std::nullopt, false, false));
     EditContext context;
-    EXPECT_EQ(outcome(Editing::place_media(p, args({"img", "img2"}), context)),
+    EXPECT_EQ(outcome(editing::place_media(p, args({"img", "img2"}), context)),
               "Overlap: \"B-roll\" already has a clip between 00:01.000 and 00:06.000");
   }
 }
@@ -239,7 +240,10 @@ TEST(PlaceMedia, Refusals) {
       {[](Project&, PlaceMediaArgs& a) { a.speed = 0; }, "Invalid edit: speed must be between 0 and 100"},
       {[](Project&, PlaceMediaArgs& a) { a.speed = 100.5; }, "Invalid edit: speed must be between 0 and 100"},
       {[](Project&, PlaceMediaArgs& a) { a.speed = std::nan(""); }, "Invalid edit: speed must be between 0 and 100"},
-      {[](Project&, PlaceMediaArgs& a) { a.mediaIDs = {"cam", "gone"}; }, "Not found: media gone"},
+      {[](Project&, PlaceMediaArgs& a) {
+         a.mediaIDs = {"cam", "gone"};
+       },
+       "Not found: media gone"},
       {[](Project&, PlaceMediaArgs& a) { a.sourceStart = sec(30); },
        "Invalid edit: nothing left to place after the source start"},
       {[](Project&, PlaceMediaArgs& a) {
@@ -278,7 +282,7 @@ TEST(PlaceMedia, Refusals) {
     std::string expected = c.expected;
     if (auto at = expected.find("{clip}"); at != std::string::npos)
       expected.replace(at, 6, EditContext::seeded(1).make_id("clip"));
-    EXPECT_EQ(outcome(Editing::place_media(p, a, context)), expected);
+    EXPECT_EQ(outcome(editing::place_media(p, a, context)), expected);
   }
 }
 
@@ -294,10 +298,10 @@ TEST(PlaceMedia, ModesAndFraming) {
     a.includeAudio = false;
     a.mode = InsertMode::insert;
     EditContext context;
-    ASSERT_TRUE(Editing::place_media(p, a, context));
+    ASSERT_TRUE(editing::place_media(p, a, context));
     EXPECT_EQ(layout(p), "Camera: one 0-2; Camera: camera 2-3; Camera: one 3-5");
     a.mode = InsertMode::overwrite;
-    ASSERT_TRUE(Editing::place_media(q, a, context));
+    ASSERT_TRUE(editing::place_media(q, a, context));
     EXPECT_EQ(layout(q), "Camera: one 0-2; Camera: camera 2-3; Camera: one 3-4");
   }
   {
@@ -306,7 +310,7 @@ TEST(PlaceMedia, ModesAndFraming) {
     PlaceMediaArgs a = args({"stk"});
     a.pop = true;
     EditContext context;
-    ASSERT_TRUE(Editing::place_media(p, a, context));
+    ASSERT_TRUE(editing::place_media(p, a, context));
     const Clip& sticker = p.track_named("Graphics", TrackKind::video)->clips.at(0);
     ASSERT_TRUE(sticker.video.has_value());
     EXPECT_DOUBLE_EQ(sticker.video->transform.scale, 0.3);
@@ -317,13 +321,13 @@ TEST(PlaceMedia, ModesAndFraming) {
   {
     Project p = stock_project();
     Clip clip = media_clip("c", 0, 0.5, "stk");
-    Editing::place(clip, p.media.back(), StickerAnchor::topRight, true, p);
+    editing::place(clip, p.media.back(), StickerAnchor::topRight, true, p);
     ASSERT_TRUE(clip.video.has_value());
     EXPECT_DOUBLE_EQ(clip.video->transform.position.x, 1 - 1080 * 0.05 / 1920 - 0.3 * 1080 / 1920 * 0.5);
     EXPECT_DOUBLE_EQ(clip.video->transform.position.y, 0.2);
     EXPECT_TRUE(clip.keyframes.empty()) << "too short to pop";
     Clip plain = media_clip("d", 0, 2, "stk");
-    Editing::place(plain, p.media.back(), std::nullopt, false, p);
+    editing::place(plain, p.media.back(), std::nullopt, false, p);
     EXPECT_EQ(plain, media_clip("d", 0, 2, "stk"));
   }
 }

@@ -15,7 +15,7 @@
 #include "core/look/time_ranges.h"
 #include "core/numeric/saturating.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
@@ -67,20 +67,21 @@ EditResult restyle(Project& project, const StyleTargets& targets, Change change)
     Clip& clip = track.clips[location.index];
     PointerStyle style = clip.pointer.value_or(PointerStyle{});
     change(style);
-    if (auto problem = style.problem())
-      return unexpected(EditError::invalid(fmt::format("{}: {}", clip.id, *problem)));
+    if (auto problem = style.problem()) return unexpected(EditError::invalid(fmt::format("{}: {}", clip.id, *problem)));
     clip.pointer = style.is_empty() ? std::nullopt : std::optional<PointerStyle>(std::move(style));
   }
   return {};
 }
 
 // The number of 48 kHz samples of media that `span` of timeline plays at `speed`.
-std::int64_t media_samples(double speed, Time span) { return round_half_away<std::int64_t>(speed * span.seconds() * 48000.0); }
+std::int64_t media_samples(double speed, Time span) {
+  return round_half_away<std::int64_t>(speed * span.seconds() * 48000.0);
+}
 
 }  // namespace
 
 Result<std::vector<ItemLocation>, EditError> pointer_clips(const Project& project,
-                                                          const std::vector<std::string>& clip_ids) {
+                                                           const std::vector<std::string>& clip_ids) {
   // One pass over the tracks: where each video and audio clip is (the first of an identifier wins, as
   // in the project's own look-up), and the pointer clips of the video tracks by link group.
   const IdSet with_pointer = pointer_media(project);
@@ -174,7 +175,7 @@ EditResult hide_pointer(Project& project, const HidePointerArgs& args, EditConte
     for (Clip& clip : track.clips) {
       if (clip.freezeFrame || !is_pointer_clip(with_pointer, clip)) continue;
       const Time lo = std::max(start, clip.start);
-      const Time hi = std::min(end, clip.start + clip.duration);
+      const Time hi = std::min(end, end_of(clip));
       if (!(lo < hi)) continue;
       TRY(require_unlocked(track));
 
@@ -196,4 +197,4 @@ EditResult hide_pointer(Project& project, const HidePointerArgs& args, EditConte
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/editing/editing.h"
-#include "core/editing/test_timeline.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
@@ -28,11 +28,6 @@ struct RippleFields {
   std::optional<RGBA> color{};
 };
 ClickRipples ripples(RippleFields f) { return ClickRipples{f.enabled, f.style, f.color}; }
-
-Clip linked(Clip c, std::string group) {
-  c.linkGroup = std::move(group);
-  return c;
-}
 
 // Screen recordings "scr" (with a pointer log) and camera files "cam" (without). s1 and c1 are one
 // linked take, s2 plays at speed 2, f1 is a freeze frame; m1 is the take's sound, r1 a layout region.
@@ -64,13 +59,14 @@ TEST(PointerClips, ReachesScreenClipsDirectlyOrThroughTheLink) {
       {{"c1"}, "s1"},
       {{"m1", "s2", "s1"}, "s1 s2"},
       {{"c1", "s1"}, "s1"},
-      {{"s2", "c2"}, "Invalid edit: c2 shows no pointer: it isn't a screen recording with a pointer log, nor linked to one"},
+      {{"s2", "c2"},
+       "Invalid edit: c2 shows no pointer: it isn't a screen recording with a pointer log, nor linked to one"},
       {{"r1"}, "Invalid edit: r1 is a layout region: change it with setLayoutRegion or removeLayoutRegion"},
       {{"nope"}, "Not found: clip nope"},
   };
   const Project p = recordings();
   for (const Case& c : cases) {
-    const auto found = Editing::pointer_clips(p, c.ids);
+    const auto found = editing::pointer_clips(p, c.ids);
     std::string text;
     if (found) {
       for (const ItemLocation& l : *found) text += (text.empty() ? "" : " ") + p.at(l.track)->clips[l.index].id;
@@ -84,66 +80,65 @@ TEST(PointerClips, ReachesScreenClipsDirectlyOrThroughTheLink) {
 TEST(SetPointerStyle, ProjectOrClipsWithResetsAndRefusals) {
   EditContext context = EditContext::seeded(1);
   Project p = recordings();
-  EXPECT_EQ(outcome(Editing::set_pointer_style(p, {.reset = false}, context)),
+  EXPECT_EQ(outcome(editing::set_pointer_style(p, {.reset = false}, context)),
             "Invalid edit: give scale, smoothing, hidesWhenIdle, hidden or reset");
 
   p.look = ProjectLook{};
   p.look->pointer = style({.scale = 2});
-  ASSERT_TRUE(Editing::set_pointer_style(p, {.reset = true}, context));
+  ASSERT_TRUE(editing::set_pointer_style(p, {.reset = true}, context));
   EXPECT_FALSE(p.look) << "the emptied style goes, and the look with it";
 
   const ClickRipples dots = ripples({.style = RippleStyle::dot});
   const std::vector<TimeRange> hidden{TimeRange{sec(1), sec(1)}};
-  p.videoTracks[0].clips[0].pointer = style({.scale = 3, .smoothing = false, .hidesWhenIdle = true, .hidden = true,
-                                              .ripples = dots, .hiddenRanges = hidden});
-  ASSERT_TRUE(Editing::set_pointer_style(p, {.clipIDs = std::vector<std::string>{"c1"}, .scale = 2, .reset = true},
-                                         context));
+  p.videoTracks[0].clips[0].pointer = style(
+      {.scale = 3, .smoothing = false, .hidesWhenIdle = true, .hidden = true, .ripples = dots, .hiddenRanges = hidden});
+  ASSERT_TRUE(
+      editing::set_pointer_style(p, {.clipIDs = std::vector<std::string>{"c1"}, .scale = 2, .reset = true}, context));
   EXPECT_EQ(p.videoTracks[0].clips[0].pointer, (style({.scale = 2, .ripples = dots, .hiddenRanges = hidden})));
 
   // An empty list of clips means the project.
-  ASSERT_TRUE(Editing::set_pointer_style(p, {.clipIDs = std::vector<std::string>{}, .hidden = true}, context));
+  ASSERT_TRUE(editing::set_pointer_style(p, {.clipIDs = std::vector<std::string>{}, .hidden = true}, context));
   EXPECT_EQ(p.look->pointer, (style({.hidden = true})));
 
-  EXPECT_EQ(outcome(Editing::set_pointer_style(p, {.scale = 5}, context)),
+  EXPECT_EQ(outcome(editing::set_pointer_style(p, {.scale = 5}, context)),
             "Invalid edit: pointer scale must be 1 to 4");
-  EXPECT_EQ(outcome(Editing::set_pointer_style(p, {.clipIDs = std::vector<std::string>{"s2"}, .scale = 0.5}, context)),
+  EXPECT_EQ(outcome(editing::set_pointer_style(p, {.clipIDs = std::vector<std::string>{"s2"}, .scale = 0.5}, context)),
             "Invalid edit: s2: pointer scale must be 1 to 4");
 
   // Every identifier is checked before any style changes.
   const Project before = p;
-  EXPECT_EQ(outcome(Editing::set_pointer_style(p, {.clipIDs = std::vector<std::string>{"s2", "c2"}, .scale = 2},
-                                                context)),
-            "Invalid edit: c2 shows no pointer: it isn't a screen recording with a pointer log, nor linked to one");
+  EXPECT_EQ(
+      outcome(editing::set_pointer_style(p, {.clipIDs = std::vector<std::string>{"s2", "c2"}, .scale = 2}, context)),
+      "Invalid edit: c2 shows no pointer: it isn't a screen recording with a pointer log, nor linked to one");
   EXPECT_EQ(p, before);
 
   p.videoTracks[0].locked = true;
-  EXPECT_EQ(outcome(Editing::set_pointer_style(p, {.clipIDs = std::vector<std::string>{"c1"}, .scale = 2}, context)),
+  EXPECT_EQ(outcome(editing::set_pointer_style(p, {.clipIDs = std::vector<std::string>{"c1"}, .scale = 2}, context)),
             "Locked: track \"Screen\" is locked");
 }
 
 TEST(SetClickRipples, ChangesOnlyTheRipples) {
   EditContext context = EditContext::seeded(1);
   Project p = recordings();
-  EXPECT_EQ(outcome(Editing::set_click_ripples(p, {}, context)), "Invalid edit: give enabled, style, color or reset");
+  EXPECT_EQ(outcome(editing::set_click_ripples(p, {}, context)), "Invalid edit: give enabled, style, color or reset");
 
-  ASSERT_TRUE(Editing::set_click_ripples(p, {.style = RippleStyle::ring}, context));
+  ASSERT_TRUE(editing::set_click_ripples(p, {.style = RippleStyle::ring}, context));
   EXPECT_EQ(p.look->pointer, (style({.ripples = ripples({.style = RippleStyle::ring})})));
   EXPECT_EQ(p.look->pointer->resolved().ripple_color, PointerStyle::default_ripple_color());
 
   Clip& s1 = p.videoTracks[0].clips[0];
   s1.pointer = style({.ripples = ripples({.enabled = false, .style = RippleStyle::dot})});
-  ASSERT_TRUE(Editing::set_click_ripples(p, {.clipIDs = std::vector<std::string>{"s1"}, .enabled = true}, context));
+  ASSERT_TRUE(editing::set_click_ripples(p, {.clipIDs = std::vector<std::string>{"s1"}, .enabled = true}, context));
   EXPECT_EQ(s1.pointer, (style({.ripples = ripples({.enabled = true, .style = RippleStyle::dot})})));
-  ASSERT_TRUE(Editing::set_click_ripples(p, {.clipIDs = std::vector<std::string>{"s1"}, .reset = true}, context));
+  ASSERT_TRUE(editing::set_click_ripples(p, {.clipIDs = std::vector<std::string>{"s1"}, .reset = true}, context));
   EXPECT_FALSE(s1.pointer) << "a style left with nothing goes";
 
   s1.pointer = style({.scale = 2, .ripples = ripples({.enabled = false})});
-  ASSERT_TRUE(Editing::set_click_ripples(p, {.clipIDs = std::vector<std::string>{"s1"}, .style = RippleStyle::dot,
-                                             .reset = true},
-                                         context));
+  ASSERT_TRUE(editing::set_click_ripples(
+      p, {.clipIDs = std::vector<std::string>{"s1"}, .style = RippleStyle::dot, .reset = true}, context));
   EXPECT_EQ(s1.pointer, (style({.scale = 2, .ripples = ripples({.style = RippleStyle::dot})})));
 
-  EXPECT_EQ(outcome(Editing::set_click_ripples(p, {.color = RGBA{1.5, 0, 0, 1}}, context)),
+  EXPECT_EQ(outcome(editing::set_click_ripples(p, {.color = RGBA{1.5, 0, 0, 1}}, context)),
             "Invalid edit: the ripple colour's channels must be 0 to 1");
 }
 
@@ -163,20 +158,20 @@ TEST(HidePointer, HidesInEachClipsMediaTime) {
   const Clip& s2 = p.videoTracks[0].clips[1];
 
   // Across the cut: s1 from 3 s of its media, s2 (speed 2, media from 10 s) twice as long as the overlap.
-  ASSERT_TRUE(Editing::hide_pointer(p, {.range = TimeRange{sec(3), sec(2)}}, context));
+  ASSERT_TRUE(editing::hide_pointer(p, {.range = TimeRange{sec(3), sec(2)}}, context));
   EXPECT_EQ(hidden_of(s1), "3+1");
   EXPECT_EQ(hidden_of(s2), "10+2");
   EXPECT_EQ(hidden_of(p.videoTracks[0].clips[2]), "no style") << "a freeze frame takes no part";
 
-  ASSERT_TRUE(Editing::hide_pointer(p, {.range = TimeRange{sec(2), sec(1)}}, context));
+  ASSERT_TRUE(editing::hide_pointer(p, {.range = TimeRange{sec(2), sec(1)}}, context));
   EXPECT_EQ(hidden_of(s1), "2+2") << "touching stretches merge";
 
-  ASSERT_TRUE(Editing::hide_pointer(p, {.range = TimeRange{sec(2.5), sec(1)}, .hidden = false}, context));
+  ASSERT_TRUE(editing::hide_pointer(p, {.range = TimeRange{sec(2.5), sec(1)}, .hidden = false}, context));
   EXPECT_EQ(hidden_of(s1), "2+0.5, 3.5+0.5");
 
-  ASSERT_TRUE(Editing::hide_pointer(p, {.range = TimeRange{sec(0), sec(1)}, .hidden = false}, context))
+  ASSERT_TRUE(editing::hide_pointer(p, {.range = TimeRange{sec(0), sec(1)}, .hidden = false}, context))
       << "a clip counts even when nothing was hidden there";
-  ASSERT_TRUE(Editing::hide_pointer(p, {.range = TimeRange{sec(4), sec(4)}, .hidden = false}, context));
+  ASSERT_TRUE(editing::hide_pointer(p, {.range = TimeRange{sec(4), sec(4)}, .hidden = false}, context));
   EXPECT_EQ(hidden_of(s2), "no style") << "the emptied style goes";
 
   struct Case {
@@ -189,14 +184,14 @@ TEST(HidePointer, HidesInEachClipsMediaTime) {
       {TimeRange{sec(8.5), sec(1)}, "Invalid edit: no clip with a pointer plays from 00:08.500 to 00:09.500"},
       {TimeRange{sec(20), sec(1)}, "Invalid edit: no clip with a pointer plays from 00:20.000 to 00:21.000"},
   };
-  for (const Case& c : cases) EXPECT_EQ(outcome(Editing::hide_pointer(p, {.range = c.range}, context)), c.error);
+  for (const Case& c : cases) EXPECT_EQ(outcome(editing::hide_pointer(p, {.range = c.range}, context)), c.error);
 
   p.videoTracks[0].locked = true;
-  EXPECT_EQ(outcome(Editing::hide_pointer(p, {.range = TimeRange{sec(1), sec(1)}}, context)),
+  EXPECT_EQ(outcome(editing::hide_pointer(p, {.range = TimeRange{sec(1), sec(1)}}, context)),
             "Locked: track \"Screen\" is locked");
   p.videoTracks[1].locked = true;
   p.videoTracks[0].locked = false;
-  EXPECT_TRUE(Editing::hide_pointer(p, {.range = TimeRange{sec(1), sec(1)}}, context))
+  EXPECT_TRUE(editing::hide_pointer(p, {.range = TimeRange{sec(1), sec(1)}}, context))
       << "a locked track without a pointer clip there does not matter";
 }
 

@@ -10,22 +10,17 @@
 
 #include "core/editing/audio_levels.h"
 #include "core/editing/editing.h"
-#include "core/json/merge_patch.h"
+#include "core/editing/record_patch.h"
 #include "core/json/number_text.h"
 #include "core/model/project_header.h"
 #include "core/production/take_removal.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
 constexpr double kQuietestSpeech = -40;
 constexpr double kLoudestSpeech = -10;
-
-template <class Record>
-Result<Record, EditError> patched(const JSONValue& patch, const Record& record) {
-  return apply_merge_patch(patch, record).transform_error([](DecodeError e) { return EditError::from(std::move(e)); });
-}
 
 // Replaces the record with the same id, or appends it.
 template <class Record>
@@ -57,34 +52,33 @@ EditResult update_project(Project& project, const UpdateProjectArgs& args, EditC
       return unexpected(EditError::invalid(
           fmt::format("updateProject can change name and metadata (use updateSettings for \"{}\")", member.key)));
   }
-  ProjectHeader header = TRY(patched(args.patch, ProjectHeader{project.name, project.metadata}));
+  ProjectHeader header = TRY(patched_record(args.patch, ProjectHeader{project.name, project.metadata}));
   project.name = std::move(header.name);
   project.metadata = std::move(header.metadata);
   return {};
 }
 
 EditResult update_settings(Project& project, const UpdateSettingsArgs& args, EditContext& context) {
-  ProjectSettings settings = TRY(patched(args.patch, project.settings));
+  ProjectSettings settings = TRY(patched_record(args.patch, project.settings));
   const ProjectSettings& old = project.settings;
   if (settings.width <= 0 || settings.height <= 0)
     return unexpected(EditError::invalid("canvas size must be positive"));
-  if (!settings.frameRate.positive())
-    return unexpected(EditError::invalid("frame rate must be positive"));
+  if (!settings.frameRate.positive()) return unexpected(EditError::invalid("frame rate must be positive"));
   TRY(check_divisors(settings));
 
   if (settings.frameRate.numerator != old.frameRate.numerator ||
       settings.frameRate.denominator != old.frameRate.denominator) {
     const double fps =
         static_cast<double>(settings.frameRate.numerator) / static_cast<double>(settings.frameRate.denominator);
-    context.warn(fmt::format(
-        "Frame rate changed to {} fps. Existing cuts keep their times, so some may fall between frames.",
-        swift_number(fps)));
+    context.warn(
+        fmt::format("Frame rate changed to {} fps. Existing cuts keep their times, so some may fall between frames.",
+                    message_number_text(fps)));
   }
   if (settings.speechLoudness != old.speechLoudness) {
     if (!(settings.speechLoudness >= kQuietestSpeech && settings.speechLoudness <= kLoudestSpeech))
-      return unexpected(EditError::invalid(fmt::format("the speech level must be between {} and {} LUFS",
-                                                       static_cast<int>(kQuietestSpeech),
-                                                       static_cast<int>(kLoudestSpeech))));
+      return unexpected(
+          EditError::invalid(fmt::format("the speech level must be between {} and {} LUFS",
+                                         static_cast<int>(kQuietestSpeech), static_cast<int>(kLoudestSpeech))));
     move_normalized_clips(project, context, old.speechLoudness, settings.speechLoudness);
   }
   project.settings = std::move(settings);
@@ -118,8 +112,8 @@ EditResult update_production(Project& project, const UpdateProductionArgs& args,
 
   if (args.takes) {
     for (const ProductionTake& take : *args.takes) {
-      if (take.script && std::none_of(scripts.begin(), scripts.end(),
-                                      [&](const ProductionScript& s) { return s.id == *take.script; }))
+      if (take.script &&
+          std::none_of(scripts.begin(), scripts.end(), [&](const ProductionScript& s) { return s.id == *take.script; }))
         return unexpected(EditError::invalid(
             fmt::format("take {} reads Script {}, which the production block hasn't got", take.id, *take.script)));
       std::vector<std::string> media = take.mediaIDs;
@@ -138,4 +132,4 @@ EditResult update_production(Project& project, const UpdateProductionArgs& args,
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

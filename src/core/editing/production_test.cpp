@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "core/editing/editing.h"
-#include "core/editing/test_timeline.h"
 #include "core/json/parse.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
@@ -23,8 +23,9 @@ TEST(UpdateProject, NameAndMetadataOnly) {
   const std::map<std::string, std::string> before{{"a", "1"}, {"b", "2"}};
   const Case cases[] = {
       {"[1]", "Invalid edit: project patch must be a JSON object", "Test", before},
-      {R"({"settings":{}})", "Invalid edit: updateProject can change name and metadata (use updateSettings for "
-                             "\"settings\")",
+      {R"({"settings":{}})",
+       "Invalid edit: updateProject can change name and metadata (use updateSettings for "
+       "\"settings\")",
        "Test", before},
       {R"({"zeta":1,"name":"X","alpha":2})",
        "Invalid edit: updateProject can change name and metadata (use updateSettings for \"alpha\")", "Test", before},
@@ -37,7 +38,7 @@ TEST(UpdateProject, NameAndMetadataOnly) {
     Project p = timeline({});
     p.metadata = before;
     EditContext context;
-    EXPECT_EQ(outcome(Editing::update_project(p, UpdateProjectArgs{patch(c.patch)}, context)), c.expected) << c.patch;
+    EXPECT_EQ(outcome(editing::update_project(p, UpdateProjectArgs{patch(c.patch)}, context)), c.expected) << c.patch;
     EXPECT_EQ(p.name, c.name) << c.patch;
     EXPECT_EQ(p.metadata, c.metadata) << c.patch;
   }
@@ -70,7 +71,8 @@ TEST(UpdateSettings, ChecksNotesAndSpeechLevels) {
   const std::string locked_note = "Locked track \"Mic\" keeps its clips at -20 LUFS.";
   const Case cases[] = {
       {R"({"frameRate":{"numerator":60,"denominator":2}})", "ok", {rate_note}},
-      {R"({"frameRate":{"numerator":24000,"denominator":1001}})", "ok",
+      {R"({"frameRate":{"numerator":24000,"denominator":1001}})",
+       "ok",
        {"Frame rate changed to 23.976023976023978 fps. Existing cuts keep their times, so some may fall between "
         "frames."}},
       {R"({"width":null,"height":1080})", "ok", {}},
@@ -80,7 +82,8 @@ TEST(UpdateSettings, ChecksNotesAndSpeechLevels) {
       {R"({"sampleRate":0})", "Invalid edit: sample rate must be positive", {}},
       {R"({"alternateFormats":[{"id":"sq","name":"Square","width":1080,"height":1080},)"
        R"({"id":"thin","name":"Thin","width":0,"height":1080}]})",
-       "Invalid edit: output format thin needs a positive size", {}},
+       "Invalid edit: output format thin needs a positive size",
+       {}},
       {R"({"width":"wide"})", "Invalid edit: width: expected an integer", {}},
       {R"({"speechLoudness":-40})", "ok", {locked_note}},
       {R"({"speechLoudness":-10})", "ok", {locked_note}},
@@ -94,8 +97,7 @@ TEST(UpdateSettings, ChecksNotesAndSpeechLevels) {
     Project p = levelled_project();
     const Project before = p;
     EditContext context;
-    EXPECT_EQ(outcome(Editing::update_settings(p, UpdateSettingsArgs{patch(c.patch)}, context)), c.expected)
-        << c.patch;
+    EXPECT_EQ(outcome(editing::update_settings(p, UpdateSettingsArgs{patch(c.patch)}, context)), c.expected) << c.patch;
     EXPECT_EQ(context.notes, c.notes) << c.patch;
     if (std::string_view(c.expected) != "ok") {
       EXPECT_EQ(p, before) << c.patch;
@@ -104,7 +106,8 @@ TEST(UpdateSettings, ChecksNotesAndSpeechLevels) {
 
   Project p = levelled_project();
   EditContext context;
-  ASSERT_TRUE(Editing::update_settings(p, UpdateSettingsArgs{patch(R"({"speechLoudness":-16,"width":null})")}, context));
+  ASSERT_TRUE(
+      editing::update_settings(p, UpdateSettingsArgs{patch(R"({"speechLoudness":-16,"width":null})")}, context));
   EXPECT_EQ(p.settings.width, 3840);
   EXPECT_EQ(p.settings.speechLoudness, -16);
   EXPECT_EQ(p.audioTracks[0].clips[0].audio->normalizeTo, -16) << "levelled clips follow, their gain kept";
@@ -114,7 +117,7 @@ TEST(UpdateSettings, ChecksNotesAndSpeechLevels) {
 
   // A speech level out of range from an older project is not looked at unless it changes.
   p.settings.speechLoudness = -5;
-  EXPECT_TRUE(Editing::update_settings(p, UpdateSettingsArgs{patch(R"({"height":720})")}, context));
+  EXPECT_TRUE(editing::update_settings(p, UpdateSettingsArgs{patch(R"({"height":720})")}, context));
 }
 
 ProductionTake take(std::string id, std::vector<std::string> media, std::optional<std::string> script = std::nullopt) {
@@ -156,32 +159,46 @@ TEST(UpdateProduction, MergesByIdAndChecksReferences) {
   voiceless.voiceMediaID = "med_voice";
   const Case cases[] = {
       {"nothing", {}, "ok", "tk1,tk2"},
-      {"replace in place and append", {std::nullopt, std::vector{take("tk3", {}), renamed}, std::nullopt}, "ok",
+      {"replace in place and append",
+       {std::nullopt, std::vector{take("tk3", {}), renamed}, std::nullopt},
+       "ok",
        "tk1,tk2,tk3"},
       {"remove, once each", {std::nullopt, std::nullopt, std::vector<std::string>{"tk1", "tk1"}}, "ok", "tk2"},
-      {"remove a take the command brings", {std::nullopt, std::vector{take("tk3", {})}, std::vector<std::string>{"tk3"}},
-       "ok", "tk1,tk2,tk3"},
-      {"remove an unknown take", {std::nullopt, std::nullopt, std::vector<std::string>{"tk2", "tk9"}},
-       "Not found: production take tk9", "tk1,tk2"},
-      {"a script the block hasn't got", {std::nullopt, std::vector{take("tk3", {}, "sc2")}, std::nullopt},
-       "Invalid edit: take tk3 reads Script sc2, which the production block hasn't got", "tk1,tk2"},
-      {"a script the command brings", {std::vector{script("sc2")}, std::vector{take("tk3", {}, "sc2")}, std::nullopt},
-       "ok", "tk1,tk2,tk3"},
-      {"missing media", {std::nullopt, std::vector{take("tk3", {"med_a", "med_x"})}, std::nullopt},
-       "Not found: media med_x (take tk3)", "tk1,tk2"},
-      {"missing voice", {std::nullopt, std::vector{voiceless}, std::nullopt}, "Not found: media med_voice (take tk3)",
+      {"remove a take the command brings",
+       {std::nullopt, std::vector{take("tk3", {})}, std::vector<std::string>{"tk3"}},
+       "ok",
+       "tk1,tk2,tk3"},
+      {"remove an unknown take",
+       {std::nullopt, std::nullopt, std::vector<std::string>{"tk2", "tk9"}},
+       "Not found: production take tk9",
+       "tk1,tk2"},
+      {"a script the block hasn't got",
+       {std::nullopt, std::vector{take("tk3", {}, "sc2")}, std::nullopt},
+       "Invalid edit: take tk3 reads Script sc2, which the production block hasn't got",
+       "tk1,tk2"},
+      {"a script the command brings",
+       {std::vector{script("sc2")}, std::vector{take("tk3", {}, "sc2")}, std::nullopt},
+       "ok",
+       "tk1,tk2,tk3"},
+      {"missing media",
+       {std::nullopt, std::vector{take("tk3", {"med_a", "med_x"})}, std::nullopt},
+       "Not found: media med_x (take tk3)",
+       "tk1,tk2"},
+      {"missing voice",
+       {std::nullopt, std::vector{voiceless}, std::nullopt},
+       "Not found: media med_voice (take tk3)",
        "tk1,tk2"},
   };
   for (const Case& c : cases) {
     Project p = base;
     EditContext context;
-    EXPECT_EQ(outcome(Editing::update_production(p, c.args, context)), c.expected) << c.what;
+    EXPECT_EQ(outcome(editing::update_production(p, c.args, context)), c.expected) << c.what;
     EXPECT_EQ(take_ids(p), c.takes) << c.what;
   }
 
   Project p = base;
   EditContext context;
-  ASSERT_TRUE(Editing::update_production(p, {std::vector{script("sc1", "Renamed")}, std::vector{renamed}, std::nullopt},
+  ASSERT_TRUE(editing::update_production(p, {std::vector{script("sc1", "Renamed")}, std::vector{renamed}, std::nullopt},
                                          context));
   EXPECT_EQ(p.production->takes[0].name, "Again");
   EXPECT_EQ(p.production->scripts.size(), 1u);
@@ -190,11 +207,11 @@ TEST(UpdateProduction, MergesByIdAndChecksReferences) {
   // An empty block goes; removing the last take of a block without scripts removes it too.
   Project empty = timeline({});
   empty.production = Production{};
-  ASSERT_TRUE(Editing::update_production(empty, {}, context));
+  ASSERT_TRUE(editing::update_production(empty, {}, context));
   EXPECT_EQ(empty.production, std::nullopt);
   Project last = timeline({});
   last.production = Production{{}, {take("tk1", {})}};
-  ASSERT_TRUE(Editing::update_production(last, {std::nullopt, std::nullopt, std::vector<std::string>{"tk1"}}, context));
+  ASSERT_TRUE(editing::update_production(last, {std::nullopt, std::nullopt, std::vector<std::string>{"tk1"}}, context));
   EXPECT_EQ(take_ids(last), "no block");
 }
 

@@ -9,9 +9,9 @@
 #include "core/editing/editing.h"
 #include "core/editing/look_edit_steps.h"
 #include "core/editing/zoom_editing.h"
-#include "core/look/zoom_track.h"
+#include "core/framing/zoom_track.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 EditResult set_reframe(Project& project, const SetReframeArgs& args, EditContext&) {
   const bool reset = args.reset.value_or(false);
@@ -87,4 +87,4 @@ EditResult set_zoom_follow(Project& project, const SetZoomFollowArgs& args, Edit
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/editing/editing.h"
-#include "core/editing/test_timeline.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
@@ -20,13 +20,17 @@ TEST(SetReframe, ModesFollowSettingsAndRefusals) {
   };
   const Case cases[] = {
       {"nothing", {}, "Invalid edit: give mode, follow, smoothing, deadZone, comfortWidening or reset"},
-      {"format alone", {.format = kPortrait},
+      {"format alone",
+       {.format = kPortrait},
        "Invalid edit: give mode, follow, smoothing, deadZone, comfortWidening or reset"},
-      {"reset false alone", {.reset = false},
+      {"reset false alone",
+       {.reset = false},
        "Invalid edit: give mode, follow, smoothing, deadZone, comfortWidening or reset"},
-      {"unlisted format", {.mode = CanvasReframe::fill, .format = "portrait"},
+      {"unlisted format",
+       {.mode = CanvasReframe::fill, .format = "portrait"},
        "Not found: output format portrait; add it to settings.alternateFormats first"},
-      {"follow with a format", {.mode = CanvasReframe::fill, .format = kPortrait, .follow = true},
+      {"follow with a format",
+       {.mode = CanvasReframe::fill, .format = kPortrait, .follow = true},
        "Invalid edit: follow, smoothing, deadZone, comfortWidening and reset are the project's; give them without "
        "format"},
       {"smoothing", {.smoothing = 1.5}, "Invalid edit: follow smoothing must be 0 to 1 s"},
@@ -37,7 +41,7 @@ TEST(SetReframe, ModesFollowSettingsAndRefusals) {
     Project p = timeline({});
     p.settings.alternateFormats.push_back(OutputFormat::portrait());
     EditContext context = EditContext::seeded(1);
-    EXPECT_EQ(outcome(Editing::set_reframe(p, c.args, context)), c.result) << c.name;
+    EXPECT_EQ(outcome(editing::set_reframe(p, c.args, context)), c.result) << c.name;
     EXPECT_FALSE(p.look);
   }
 }
@@ -47,22 +51,22 @@ TEST(SetReframe, WritesTheFormatOrTheProjectAndDropsWhatIsEmpty) {
   p.settings.alternateFormats.push_back(OutputFormat::portrait());
   EditContext context = EditContext::seeded(1);
 
-  ASSERT_TRUE(Editing::set_reframe(p, {.mode = CanvasReframe::fill, .format = kPortrait}, context));
+  ASSERT_TRUE(editing::set_reframe(p, {.mode = CanvasReframe::fill, .format = kPortrait}, context));
   EXPECT_EQ(p.look->formats.at(kPortrait), (FormatLook{{}, {}, CanvasReframe::fill}));
   EXPECT_FALSE(p.look->reframe) << "the project's own mode is untouched";
 
-  ASSERT_TRUE(Editing::set_reframe(p, {.mode = CanvasReframe::fit, .follow = false, .smoothing = 0.2}, context));
+  ASSERT_TRUE(editing::set_reframe(p, {.mode = CanvasReframe::fit, .follow = false, .smoothing = 0.2}, context));
   EXPECT_EQ(p.look->reframe, CanvasReframe::fit);
   EXPECT_EQ(p.look->follow, (ReframeFollow{0.2, {}, false, {}}));
-  ASSERT_TRUE(Editing::set_reframe(p, {.comfortWidening = true}, context));
+  ASSERT_TRUE(editing::set_reframe(p, {.comfortWidening = true}, context));
   EXPECT_EQ(p.look->follow, (ReframeFollow{0.2, {}, false, true}));
-  ASSERT_TRUE(Editing::set_reframe(p, {.deadZone = 0.5, .reset = true}, context));
+  ASSERT_TRUE(editing::set_reframe(p, {.deadZone = 0.5, .reset = true}, context));
   EXPECT_EQ(p.look->follow, (ReframeFollow{{}, 0.5, {}, {}})) << "reset starts the follow afresh";
 
   Project only_follow = timeline({});
   only_follow.look = ProjectLook{};
   only_follow.look->follow = ReframeFollow{{}, {}, false, {}};
-  ASSERT_TRUE(Editing::set_reframe(only_follow, {.reset = true}, context));
+  ASSERT_TRUE(editing::set_reframe(only_follow, {.reset = true}, context));
   EXPECT_FALSE(only_follow.look);
 }
 
@@ -75,20 +79,14 @@ ZoomRegion region(LayoutSource target, bool continues = false, std::optional<dou
   return r;
 }
 
-Clip zoom(std::string id, double start, double end, ZoomRegion r) {
-  Clip c = zoom_clip(std::move(id), start, end - start);
-  c.content = ClipContent::zoom(r);
-  return c;
-}
-
 // A run a-b-c on the screen (b follows already with 0.3 s), d apart, and a camera zoom e.
 Project zooms() {
   return timeline({zoom_track("zm", RippleMode::cut,
-                              {zoom("a", 0, 2, region(LayoutSource::screen)),
-                               zoom("b", 2, 4, region(LayoutSource::screen, true, 0.3, true)),
-                               zoom("c", 4, 6, region(LayoutSource::screen, true)),
-                               zoom("d", 7, 9, region(LayoutSource::screen)),
-                               zoom("e", 10, 12, region(LayoutSource::camera))})});
+                              {zoom_between("a", 0, 2, region(LayoutSource::screen)),
+                               zoom_between("b", 2, 4, region(LayoutSource::screen, true, 0.3, true)),
+                               zoom_between("c", 4, 6, region(LayoutSource::screen, true)),
+                               zoom_between("d", 7, 9, region(LayoutSource::screen)),
+                               zoom_between("e", 10, 12, region(LayoutSource::camera))})});
 }
 
 std::string followers(const Project& p) {
@@ -112,11 +110,13 @@ TEST(SetZoomFollow, FollowsOverTheWholeRun) {
       {{.clipIDs = {"a"}}, "ok", "a=on b=0.3 c=on d=- e=- "},
       {{.clipIDs = {"b"}, .follow = false}, "ok", "a=- b=- c=- d=- e=- "},
       {{.clipIDs = {"d", "e"}, .follow = false}, "ok", untouched},
-      {{.clipIDs = {"e"}, .follow = true}, "Invalid edit: zoom e is on the camera's pane, which has no pointer to follow",
+      {{.clipIDs = {"e"}, .follow = true},
+       "Invalid edit: zoom e is on the camera's pane, which has no pointer to follow",
        untouched},
       {{.clipIDs = {"e"}}, "Invalid edit: zoom e is on the camera's pane, which has no pointer to follow", untouched},
       {{.clipIDs = {}}, "Invalid edit: list the zooms", untouched},
-      {{.clipIDs = {"a"}, .follow = false, .smoothing = 0}, "Invalid edit: smoothing is for a zoom that follows",
+      {{.clipIDs = {"a"}, .follow = false, .smoothing = 0},
+       "Invalid edit: smoothing is for a zoom that follows",
        untouched},
       {{.clipIDs = {"a"}, .smoothing = 1.5}, "Invalid edit: smoothing must be 0 to 1 s", untouched},
       {{.clipIDs = {"nope"}}, "Not found: zoom nope", untouched},
@@ -124,14 +124,14 @@ TEST(SetZoomFollow, FollowsOverTheWholeRun) {
   for (const Case& c : cases) {
     Project p = zooms();
     EditContext context = EditContext::seeded(1);
-    EXPECT_EQ(outcome(Editing::set_zoom_follow(p, c.args, context)), c.result);
+    EXPECT_EQ(outcome(editing::set_zoom_follow(p, c.args, context)), c.result);
     EXPECT_EQ(followers(p), c.after);
   }
 
   Project locked = zooms();
   locked.lookTracks[0].locked = true;
   EditContext context = EditContext::seeded(1);
-  EXPECT_EQ(outcome(Editing::set_zoom_follow(locked, {.clipIDs = {"a"}}, context)), "Locked: track \"Zoom\" is locked");
+  EXPECT_EQ(outcome(editing::set_zoom_follow(locked, {.clipIDs = {"a"}}, context)), "Locked: track \"Zoom\" is locked");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "core/editing/editing.h"
 #include "core/editing/track_editing.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
@@ -19,7 +19,7 @@ namespace {
 std::optional<std::size_t> first_range_hit(const Track& track, const std::vector<TimeRange>& ranges) {
   std::optional<std::size_t> first;
   for (const Clip& clip : track.clips) {
-    const Time clip_end = clip.start + clip.duration;
+    const Time clip_end = end_of(clip);
     // The only candidate is the first range ending after the clip starts: every later one starts later.
     auto it = std::upper_bound(ranges.begin(), ranges.end(), clip.start,
                                [](Time t, const TimeRange& r) { return t < r.end(); });
@@ -80,4 +80,4 @@ EditResult remove_clips(Project& project, const RemoveClipsArgs& args, EditConte
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/editing/apply_on_copy.h"
-#include "core/editing/clip_edit_fixture.h"
+#include "core/dispatch/apply_on_copy.h"
+#include "core/dispatch/clip_edit_fixture.h"
 
 namespace corvelin {
 namespace {
@@ -101,9 +101,10 @@ TEST(RemoveClips, TheLineUpTestNamesTheFirstRangeStillCovered) {
   for (Clip& c : p.audioTracks[0].clips) c.linkGroup.reset();
   p.audioTracks[0].clips[1] = media_clip("m2", 9, 6);
   EditContext context;
-  EXPECT_EQ(run(p, removing({"v1", "v3", "m1", "m3"}, true), context),
-            "Invalid edit: ripple delete needs the selected clips to line up: \"Mic\" still has clips between 00:00.000 "
-            "and 00:10.000. Lift them instead, or delete a time range.");
+  EXPECT_EQ(
+      run(p, removing({"v1", "v3", "m1", "m3"}, true), context),
+      "Invalid edit: ripple delete needs the selected clips to line up: \"Mic\" still has clips between 00:00.000 "
+      "and 00:10.000. Lift them instead, or delete a time range.");
 }
 
 TEST(RemoveClips, EmptySelectionChangesNothing) {

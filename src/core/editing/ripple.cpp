@@ -10,7 +10,7 @@
 #include "core/editing/track_editing.h"
 #include "core/model/track_queries.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
@@ -51,16 +51,16 @@ Result<void, EditError> refuse_named_look_track(const Project& project, const Id
 // A locked track stays; it says so when the ripple would have reached one of its clips.
 bool skip_locked(const Track& track, Time from, EditContext& context) {
   if (!track.locked) return false;
-  const bool reached = std::any_of(track.clips.begin(), track.clips.end(),
-                                   [&](const Clip& c) { return from < c.start + c.duration; });
+  const bool reached =
+      std::any_of(track.clips.begin(), track.clips.end(), [&](const Clip& c) { return from < end_of(c); });
   if (reached) context.warn(fmt::format("Locked track \"{}\" didn't move with the edit.", track.name));
   return true;
 }
 
 }  // namespace
 
-Result<void, EditError> ripple_open(Project& project, Time at, Time duration, const IdSet& named,
-                                    const IdSet& exclude, bool keep_markers_at, EditContext& context) {
+Result<void, EditError> ripple_open(Project& project, Time at, Time duration, const IdSet& named, const IdSet& exclude,
+                                    bool keep_markers_at, EditContext& context) {
   if (duration <= Time{0}) return {};
   TRY(refuse_named_look_track(project, named));
   context.time_opened = true;
@@ -94,9 +94,9 @@ Result<void, EditError> ripple_remove(Project& project, Time start, Time duratio
       // Closing a gap must not cut the take's other tracks: checked before the lock is looked at.
       if (protect && action == Action::cut && !named.contains(track.id) &&
           !track_clips_intersecting(track, range).empty()) {
-        return unexpected(EditError::invalid(
-            fmt::format("\"{}\" has clips between {} and {}, so closing this gap would cut them", track.name,
-                        display_text(start), display_text(range.end()))));
+        return unexpected(
+            EditError::invalid(fmt::format("\"{}\" has clips between {} and {}, so closing this gap would cut them",
+                                           track.name, display_text(start), display_text(range.end()))));
       }
       if (skip_locked(track, start, context)) continue;
       if (action == Action::cut) {
@@ -127,4 +127,4 @@ Result<void, EditError> ripple_remove(Project& project, Time start, Time duratio
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

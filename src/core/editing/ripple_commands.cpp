@@ -9,7 +9,7 @@
 
 #include "core/editing/editing.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
@@ -21,7 +21,7 @@ Result<IdSet, EditError> named_tracks(const Project& project, const std::vector<
 
 IdSet video_and_audio_tracks(const Project& project, bool (*wanted)(RippleMode)) {
   IdSet out;
-  for (const Track* t : project.all_tracks())
+  for (const Track* t : project.video_and_audio_tracks())
     if (wanted(t->rippleMode)) out.insert(t->id);
   return out;
 }
@@ -57,8 +57,7 @@ EditResult cut_ranges(Project& project, const CutRangesArgs& args, EditContext& 
     if (range.duration <= Time{0})
       return unexpected(EditError::invalid(fmt::format("the range at {} is empty", display_text(range.start))));
     if (range.start < Time{0})
-      return unexpected(
-          EditError::invalid(fmt::format("the range at {} starts before 0", display_text(range.start))));
+      return unexpected(EditError::invalid(fmt::format("the range at {} starts before 0", display_text(range.start))));
   }
   const std::vector<TimeRange> merged = TimeRange::union_of(args.ranges);
   // Latest first, so removing one range never moves one still to come.
@@ -71,10 +70,10 @@ EditResult close_gap(Project& project, const CloseGapArgs& args, EditContext& co
   const TrackLocation location = TRY(require_track(project, args.trackID, false));
   const Track& track = *project.at(location);
   const std::vector<Clip>& clips = track.clips;
-  auto end_of = [](const Clip& c) { return c.start + c.duration; };
   Time at = args.at;
 
-  auto inside = std::find_if(clips.begin(), clips.end(), [&](const Clip& c) { return c.start <= at && at < end_of(c); });
+  auto inside =
+      std::find_if(clips.begin(), clips.end(), [&](const Clip& c) { return c.start <= at && at < end_of(c); });
   if (inside != clips.end()) {
     // A point a hair inside a clip next to a gap means that gap.
     const Time tolerance{Time::per_millisecond};
@@ -114,4 +113,4 @@ EditResult insert_time(Project& project, const InsertTimeArgs& args, EditContext
   return ripple_open(project, point, args.duration, named, IdSet{}, true, context);
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/editing/clip_edit_fixture.h"
+#include "core/dispatch/clip_edit_fixture.h"
 
 namespace corvelin {
 namespace {
@@ -138,14 +138,22 @@ TEST(CloseGap, FindsTheGapAtOrNextToThePoint) {
       {"inside the gap", gappy(), {"scr", sec(5)}, "a 0-4, b 4-8"},
       {"half a millisecond inside the clip before", gappy(), {"scr", sec(3.9995)}, "a 0-4, b 4-8"},
       {"before the first clip", gappy(), {"scr", sec(-1)}, "a 0-4, b 6-10"},
-      {"a clip that is not near a gap", gappy(), {"scr", sec(2)},
+      {"a clip that is not near a gap",
+       gappy(),
+       {"scr", sec(2)},
        "Invalid edit: there's no gap at 00:02.000 on \"Screen\" (clip a is there)"},
-      {"after the last clip", gappy(), {"scr", sec(12)},
+      {"after the last clip",
+       gappy(),
+       {"scr", sec(12)},
        "Invalid edit: nothing after 00:12.000 on \"Screen\" to close the gap up to"},
-      {"another take track has material there", gappy({media_clip("c", 5, 2)}), {"scr", sec(5)},
+      {"another take track has material there",
+       gappy({media_clip("c", 5, 2)}),
+       {"scr", sec(5)},
        "Invalid edit: \"Camera\" has clips between 00:04.000 and 00:06.000, so closing this gap would cut them"},
       {"unknown track", gappy(), {"nope", sec(5)}, "Not found: track nope"},
-      {"the Layout track", gappy(), {"lay", sec(5)},
+      {"the Layout track",
+       gappy(),
+       {"lay", sec(5)},
        "Invalid edit: \"Layout\" holds layout regions, which follow the take's ripple edits; change them with "
        "addLayoutRegion, setLayoutRegion, removeLayoutRegion or applyLayoutPreset"},
   };

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/editing/editing.h"
-#include "core/editing/test_timeline.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
@@ -32,7 +32,7 @@ TEST(RippleOpen, TakeTracksCutFollowersMoveAndTheRestStays) {
   for (bool keep_at : {false, true}) {
     Project p = take_project();
     EditContext context = EditContext::seeded(1);
-    ASSERT_TRUE(Editing::ripple_open(p, sec(4), sec(2), IdSet{"scr"}, IdSet{}, keep_at, context));
+    ASSERT_TRUE(editing::ripple_open(p, sec(4), sec(2), IdSet{"scr"}, IdSet{}, keep_at, context));
     EXPECT_TRUE(context.time_opened);
     const Track& screen = track(p, "scr");
     EXPECT_EQ(spans(screen), "a 0-4, " + screen.clips[1].id + " 6-12");
@@ -54,7 +54,7 @@ TEST(RippleOpen, NamingOnlyFollowTracksLeavesTheRestOfTheProject) {
   Project p = take_project();
   const Project before = p;
   EditContext context;
-  ASSERT_TRUE(Editing::ripple_open(p, sec(4), sec(2), IdSet{"brl", "trk_unknown"}, IdSet{}, false, context));
+  ASSERT_TRUE(editing::ripple_open(p, sec(4), sec(2), IdSet{"brl", "trk_unknown"}, IdSet{}, false, context));
   const Track& broll = track(p, "brl");
   EXPECT_EQ(spans(broll), "b 2-4, " + broll.clips[1].id + " 6-8, b2 14-16") << "a named track is cut";
   Project rest = p;
@@ -66,8 +66,7 @@ TEST(RippleOpen, NamingOnlyFollowTracksLeavesTheRestOfTheProject) {
 TEST(RippleOpen, ExcludedTracksStayEvenWhenNamed) {
   Project p = take_project();
   EditContext context;
-  ASSERT_TRUE(Editing::ripple_open(p, sec(4), sec(2), IdSet{"scr", "mic"}, IdSet{"mic", "zm", "sys"}, false,
-                                   context));
+  ASSERT_TRUE(editing::ripple_open(p, sec(4), sec(2), IdSet{"scr", "mic"}, IdSet{"mic", "zm", "sys"}, false, context));
   EXPECT_EQ(spans(track(p, "mic")), "m 0-10");
   EXPECT_EQ(spans(track(p, "zm")), "z 3-5");
   EXPECT_EQ(spans(track(p, "lay")), "r1 3-5, r2 7-8");
@@ -79,8 +78,8 @@ TEST(Ripple, LookTracksAreNeverNamedAndNothingBelowALengthHappens) {
     Project p = take_project();
     const Project before = p;
     EditContext context;
-    auto r = opening ? Editing::ripple_open(p, sec(4), sec(2), IdSet{"scr", "lay"}, IdSet{}, false, context)
-                     : Editing::ripple_remove(p, sec(4), sec(2), IdSet{"scr", "lay"}, IdSet{}, false, context);
+    auto r = opening ? editing::ripple_open(p, sec(4), sec(2), IdSet{"scr", "lay"}, IdSet{}, false, context)
+                     : editing::ripple_remove(p, sec(4), sec(2), IdSet{"scr", "lay"}, IdSet{}, false, context);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().to_string(),
               "Invalid edit: \"Layout\" follows the take's ripple edits but doesn't make one: change a region "
@@ -88,8 +87,8 @@ TEST(Ripple, LookTracksAreNeverNamedAndNothingBelowALengthHappens) {
     EXPECT_EQ(p, before);
     EXPECT_FALSE(context.time_opened);
 
-    auto none = opening ? Editing::ripple_open(p, sec(4), sec(0), IdSet{"scr", "lay"}, IdSet{}, false, context)
-                        : Editing::ripple_remove(p, sec(4), sec(-1), IdSet{"scr"}, IdSet{}, true, context);
+    auto none = opening ? editing::ripple_open(p, sec(4), sec(0), IdSet{"scr", "lay"}, IdSet{}, false, context)
+                        : editing::ripple_remove(p, sec(4), sec(-1), IdSet{"scr"}, IdSet{}, true, context);
     EXPECT_TRUE(none);
     EXPECT_EQ(p, before);
   }
@@ -99,7 +98,7 @@ TEST(RippleRemove, TakeTracksCutFollowersSqueezeMarkersCollapse) {
   Project p = take_project();
   p.markers.push_back(marker("m_inside", 4.5, 0.2));
   EditContext context = EditContext::seeded(2);
-  ASSERT_TRUE(Editing::ripple_remove(p, sec(4), sec(2), IdSet{"scr"}, IdSet{}, false, context));
+  ASSERT_TRUE(editing::ripple_remove(p, sec(4), sec(2), IdSet{"scr"}, IdSet{}, false, context));
   EXPECT_FALSE(context.time_opened);
   const Track& screen = track(p, "scr");
   EXPECT_EQ(spans(screen), "a 0-4, " + screen.clips[1].id + " 4-8");
@@ -129,7 +128,7 @@ TEST(RippleRemove, ProtectRefusesToCutTheTakesOtherTracks) {
     Project p = take_project();
     p.audioTracks[0].locked = c.lock_mic;
     EditContext context;
-    auto r = Editing::ripple_remove(p, sec(c.start), sec(c.duration), IdSet{"scr"}, IdSet{}, true, context);
+    auto r = editing::ripple_remove(p, sec(c.start), sec(c.duration), IdSet{"scr"}, IdSet{}, true, context);
     EXPECT_EQ(!r, c.refused) << c.start;
     if (!r) {
       EXPECT_EQ(r.error().to_string(),
@@ -141,7 +140,7 @@ TEST(RippleRemove, ProtectRefusesToCutTheTakesOtherTracks) {
 TEST(RippleRemove, LockedTrackWithNothingAfterTheStartSaysNothing) {
   Project p = take_project();
   EditContext context;
-  ASSERT_TRUE(Editing::ripple_remove(p, sec(10), sec(1), IdSet{"scr"}, IdSet{}, false, context));
+  ASSERT_TRUE(editing::ripple_remove(p, sec(10), sec(1), IdSet{"scr"}, IdSet{}, false, context));
   EXPECT_TRUE(context.notes.empty());
 }
 
@@ -163,33 +162,95 @@ TEST(LookTrackRipple, FollowCutLockedOffAndExcluded) {
     return t;
   };
   const Case cases[] = {
-      {"layout follows an opening", layout_track("l", RippleMode::follow, {region_clip("a", 8, 4), region_clip("b", 12, 1)}),
-       true, 10, 2, {}, "a 8-12, b 14-15", false, nullptr},
-      {"zoom cut by an opening", zoom_track("z", RippleMode::cut, {zoom_clip("a", 8, 4)}), true, 10, 2, {},
-       "a 8-10, * 12-14", true, nullptr},
-      {"zoom cut by a removal", zoom_track("z", RippleMode::cut, {zoom_clip("a", 6, 6)}), false, 8, 2, {},
-       "a 6-8, * 8-10", true, nullptr},
-      {"zoom squeezed by a removal",
-       zoom_track("z", RippleMode::follow, {zoom_clip("a", 6, 6), zoom_clip("b", 8.5, 1)}), false, 8, 2, {},
-       "a 6-10", false, "Removed b from Zoom: it sat entirely inside the deleted time."},
-      {"edges at the point", zoom_track("z", RippleMode::cut, {zoom_clip("a", 8, 2), zoom_clip("b", 10, 1)}), true,
-       10, 2, {}, "a 8-10, b 12-13", false, nullptr},
-      {"locked and reached", locked(zoom_track("z", RippleMode::cut, {zoom_clip("a", 8, 3), zoom_clip("b", 12, 1)})),
-       true, 10, 2, {}, "a 8-11, b 12-13", false, "Locked track \"Zoom\" didn't move with the edit."},
-      {"locked, not reached", locked(zoom_track("z", RippleMode::cut, {zoom_clip("a", 8, 3)})), true, 11, 2, {},
-       "a 8-11", false, nullptr},
-      {"off", locked(zoom_track("z", RippleMode::off, {zoom_clip("a", 8, 3)})), true, 10, 2, {}, "a 8-11", false,
+      {"layout follows an opening",
+       layout_track("l", RippleMode::follow, {region_clip("a", 8, 4), region_clip("b", 12, 1)}),
+       true,
+       10,
+       2,
+       {},
+       "a 8-12, b 14-15",
+       false,
        nullptr},
-      {"excluded", locked(zoom_track("z", RippleMode::cut, {zoom_clip("a", 8, 3)})), false, 9, 2, {"z"}, "a 8-11",
-       false, nullptr},
+      {"zoom cut by an opening",
+       zoom_track("z", RippleMode::cut, {zoom_clip("a", 8, 4)}),
+       true,
+       10,
+       2,
+       {},
+       "a 8-10, * 12-14",
+       true,
+       nullptr},
+      {"zoom cut by a removal",
+       zoom_track("z", RippleMode::cut, {zoom_clip("a", 6, 6)}),
+       false,
+       8,
+       2,
+       {},
+       "a 6-8, * 8-10",
+       true,
+       nullptr},
+      {"zoom squeezed by a removal",
+       zoom_track("z", RippleMode::follow, {zoom_clip("a", 6, 6), zoom_clip("b", 8.5, 1)}),
+       false,
+       8,
+       2,
+       {},
+       "a 6-10",
+       false,
+       "Removed b from Zoom: it sat entirely inside the deleted time."},
+      {"edges at the point",
+       zoom_track("z", RippleMode::cut, {zoom_clip("a", 8, 2), zoom_clip("b", 10, 1)}),
+       true,
+       10,
+       2,
+       {},
+       "a 8-10, b 12-13",
+       false,
+       nullptr},
+      {"locked and reached",
+       locked(zoom_track("z", RippleMode::cut, {zoom_clip("a", 8, 3), zoom_clip("b", 12, 1)})),
+       true,
+       10,
+       2,
+       {},
+       "a 8-11, b 12-13",
+       false,
+       "Locked track \"Zoom\" didn't move with the edit."},
+      {"locked, not reached",
+       locked(zoom_track("z", RippleMode::cut, {zoom_clip("a", 8, 3)})),
+       true,
+       11,
+       2,
+       {},
+       "a 8-11",
+       false,
+       nullptr},
+      {"off",
+       locked(zoom_track("z", RippleMode::off, {zoom_clip("a", 8, 3)})),
+       true,
+       10,
+       2,
+       {},
+       "a 8-11",
+       false,
+       nullptr},
+      {"excluded",
+       locked(zoom_track("z", RippleMode::cut, {zoom_clip("a", 8, 3)})),
+       false,
+       9,
+       2,
+       {"z"},
+       "a 8-11",
+       false,
+       nullptr},
   };
   for (const Case& c : cases) {
     Project p = timeline({c.track});
     EditContext context = EditContext::seeded(4);
     if (c.opening) {
-      Editing::ripple_look_tracks_opening(sec(c.duration), sec(c.at), c.exclude, p, context);
+      editing::ripple_look_tracks_opening(sec(c.duration), sec(c.at), c.exclude, p, context);
     } else {
-      Editing::ripple_look_tracks_removing(sec(c.at), sec(c.duration), c.exclude, p, context);
+      editing::ripple_look_tracks_removing(sec(c.at), sec(c.duration), c.exclude, p, context);
     }
     const Track& t = p.lookTracks[0];
     std::string expected = c.spans;
@@ -211,10 +272,11 @@ TEST(LookTrackRipple, LayoutPiecesAreNotMarkedAndTransitionsAreRepaired) {
   layout.transitions = {transition("t", "a", "b")};
   Project p = timeline({layout});
   EditContext context;
-  Editing::ripple_look_tracks_opening(sec(1), sec(4), {}, p, context);
+  editing::ripple_look_tracks_opening(sec(1), sec(4), {}, p, context);
   EXPECT_EQ(spans(p.lookTracks[0]), "a 0-4, b 5-9");
   EXPECT_TRUE(p.lookTracks[0].transitions.empty());
-  EXPECT_EQ(context.notes, std::vector<std::string>{"Removed a dissolve transition on Layout: its clips no longer meet."});
+  EXPECT_EQ(context.notes,
+            std::vector<std::string>{"Removed a dissolve transition on Layout: its clips no longer meet."});
 }
 
 }  // namespace

@@ -15,8 +15,6 @@ namespace corvelin {
 
 namespace {
 
-Time end_of(const Clip& clip) { return clip.start + clip.duration; }
-
 // The media moves on by the timeline move `d`, on the 48 kHz grid; a frozen clip keeps its frame.
 void advance_source(Clip& clip, Time d) {
   if (clip.freezeFrame) return;
@@ -32,13 +30,13 @@ void clamp_fades(Clip& clip) {
 }
 
 void prune_keyframes(Clip& clip) {
-  if (!clip.keyframes.empty()) clip.keyframes = KeyframeEditing::pruned(clip.keyframes, clip.duration);
+  if (!clip.keyframes.empty()) clip.keyframes = keyframe_editing::pruned(clip.keyframes, clip.duration);
 }
 
 // What a head move by `d` does besides changing start and duration.
 void after_head_move(Clip& clip, Time d) {
   advance_source(clip, d);
-  if (!clip.keyframes.empty()) clip.keyframes = KeyframeEditing::shifted(clip.keyframes, Time{0} - d);
+  if (!clip.keyframes.empty()) clip.keyframes = keyframe_editing::shifted(clip.keyframes, Time{0} - d);
   clamp_fades(clip);
   prune_keyframes(clip);
 }
@@ -275,8 +273,8 @@ void track_repair_transitions(Track& track, EditContext& context) {
     const Clip* to = t.toClipID ? find(t.toClipID) : nullptr;
     if ((t.fromClipID && !from) || (t.toClipID && !to)) continue;
     if (from && to && end_of(*from) != to->start) {
-      notes.push_back(fmt::format("Removed a {} transition on {}: its clips no longer meet.", word_of(t.type),
-                                  track.name));
+      notes.push_back(
+          fmt::format("Removed a {} transition on {}: its clips no longer meet.", word_of(t.type), track.name));
       continue;
     }
     kept.push_back(std::move(t));

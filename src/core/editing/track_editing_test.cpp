@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "core/editing/test_timeline.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
@@ -16,11 +16,6 @@ Clip with_fades(Clip c, double in, double out) {
   c.audio = AudioProperties{};
   c.audio->fadeIn = sec(in);
   c.audio->fadeOut = sec(out);
-  return c;
-}
-
-Clip linked(Clip c, std::string group) {
-  c.linkGroup = std::move(group);
   return c;
 }
 
@@ -49,7 +44,7 @@ TEST(ClipHead, SourceAdvanceFollowsSpeedOnTheSampleGrid) {
     clip.sourceStart = sec(3);
     clip_move_head(clip, clip.start + c.move);
     EXPECT_EQ(clip.sourceStart - sec(3), c.advance) << c.speed << " " << c.move.flicks;
-    EXPECT_EQ(clip.start + clip.duration, sec(20)) << "the end stays";
+    EXPECT_EQ(end_of(clip), sec(20)) << "the end stays";
     Clip rippled = media_clip("a", 10, 10);
     rippled.speed = c.speed;
     rippled.freezeFrame = c.frozen;
@@ -171,8 +166,7 @@ TEST(TrackClear, CutsAtTheRangeEdges) {
   EXPECT_EQ(context.created_ids.size(), made_before);
 
   // Exactly one clip's span: it goes with its transitions; neighbours touching the range stay.
-  Track exact = video("v", "V", RippleMode::cut,
-                      {media_clip("a", 0, 2), media_clip("b", 2, 2), media_clip("c", 4, 2)});
+  Track exact = video("v", "V", RippleMode::cut, {media_clip("a", 0, 2), media_clip("b", 2, 2), media_clip("c", 4, 2)});
   exact.transitions = {transition("ab", "a", "b"), transition("bc", "b", "c"), transition("c", "c", std::nullopt)};
   track_clear(exact, {sec(2), sec(2)}, context);
   EXPECT_EQ(spans(exact), "a 0-2, c 4-6");
@@ -185,9 +179,9 @@ TEST(TrackClear, CutsAtTheRangeEdges) {
 
   // Overlapping clips (which only a bad file holds): one cut in two, one inside the range going, two
   // cut in two in list order, each tail right after its head before the re-sort.
-  Track stacked = video("v", "V", RippleMode::cut,
-                        {media_clip("long", 0, 10), media_clip("in", 4, 1), media_clip("over", 2, 6),
-                         media_clip("late", 12, 1)});
+  Track stacked =
+      video("v", "V", RippleMode::cut,
+            {media_clip("long", 0, 10), media_clip("in", 4, 1), media_clip("over", 2, 6), media_clip("late", 12, 1)});
   const std::size_t before = context.created_ids.size();
   track_clear(stacked, {sec(3), sec(3)}, context);
   ASSERT_EQ(context.created_ids.size(), before + 2);

@@ -10,7 +10,7 @@
 #include "core/editing/editing.h"
 #include "core/text/unicode_text.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
@@ -68,7 +68,7 @@ struct TrackReferences {
 Result<std::string, EditError> resolve_track(const Project& project, std::string_view reference) {
   if (project.location_of_track(reference)) return std::string(reference);
   std::vector<const Track*> named;
-  for (const Track* t : project.every_track())
+  for (const Track* t : project.video_audio_and_look_tracks())
     if (case_insensitive_eq(t->name, reference)) named.push_back(t);
   if (named.empty()) return std::string(reference);
   if (named.size() == 1) return named.front()->id;
@@ -100,4 +100,4 @@ Result<TrackLocation, EditError> require_track(const Project& project, std::stri
   return *location;
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

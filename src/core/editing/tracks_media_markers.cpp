@@ -9,9 +9,9 @@
 #include <fmt/format.h>
 
 #include "core/editing/editing.h"
-#include "core/json/merge_patch.h"
+#include "core/editing/record_patch.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
@@ -28,7 +28,7 @@ Result<Record, EditError> patched(const Record& record, const JSONValue& patch, 
     if (object->find(key))
       return unexpected(EditError::invalid(fmt::format("{} patch can't change \"{}\"", word, key)));
   }
-  return apply_merge_patch(patch, record).transform_error([](DecodeError e) { return EditError::from(std::move(e)); });
+  return patched_record(patch, record);
 }
 
 EditResult check_marker_time(const Marker& marker) {
@@ -40,14 +40,6 @@ EditResult check_marker_time(const Marker& marker) {
 void sort_markers(Project& project) {
   std::stable_sort(project.markers.begin(), project.markers.end(),
                    [](const Marker& a, const Marker& b) { return a.time < b.time; });
-}
-
-std::vector<Track>& list_of(Project& project, TrackKind kind) {
-  switch (kind) {
-    case TrackKind::video: return project.videoTracks;
-    case TrackKind::audio: return project.audioTracks;
-    default: return project.lookTracks;
-  }
 }
 
 std::size_t clamped_index(std::int64_t index, std::size_t size) {
@@ -96,8 +88,9 @@ std::optional<std::string_view> track_name(MediaRole role, TrackKind kind) {
 
 EditResult add_track(Project& project, const AddTrackArgs& args, EditContext& context) {
   if (args.kind == TrackKind::layout)
-    return unexpected(EditError::invalid("the Layout track comes with the first layout region (addLayoutRegion or "
-                                         "applyLayoutPreset)"));
+    return unexpected(
+        EditError::invalid("the Layout track comes with the first layout region (addLayoutRegion or "
+                           "applyLayoutPreset)"));
   // The Zoom track is a look track that the zoom commands make; a zoom track among the audio tracks
   // would be one no zoom command finds.
   if (args.kind == TrackKind::zoom)
@@ -125,7 +118,7 @@ EditResult remove_track(Project& project, const RemoveTrackArgs& args, EditConte
   if (!location) return unexpected(EditError::not_found(fmt::format("track {}", args.trackID)));
   const Track& track = *project.at(*location);
   if (track.locked) return unexpected(EditError::locked(fmt::format("track \"{}\" is locked", track.name)));
-  std::vector<Track>& list = list_of(project, location->kind);
+  std::vector<Track>& list = project.tracks_of_kind(location->kind);
   list.erase(list.begin() + static_cast<std::ptrdiff_t>(location->index));
   return {};
 }
@@ -148,7 +141,7 @@ EditResult move_track(Project& project, const MoveTrackArgs& args, EditContext&)
                     "addLayoutRegion, setLayoutRegion, removeLayoutRegion or applyLayoutPreset",
                     track.name)));
   }
-  std::vector<Track>& list = list_of(project, location->kind);
+  std::vector<Track>& list = project.tracks_of_kind(location->kind);
   Track moving = std::move(list[location->index]);
   list.erase(list.begin() + static_cast<std::ptrdiff_t>(location->index));
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(clamped_index(args.index, list.size())), std::move(moving));
@@ -200,7 +193,7 @@ EditResult remove_media(Project& project, const RemoveMediaArgs& args, EditConte
   const auto index = media_index(project, args.mediaID);
   if (!index) return unexpected(EditError::not_found(fmt::format("media {}", args.mediaID)));
   std::size_t users = 0;
-  for (const Track* track : project.all_tracks()) {
+  for (const Track* track : project.video_and_audio_tracks()) {
     for (const Clip& clip : track->clips) {
       const MediaContent* media = clip.content.as_media();
       const bool plays = media && media->mediaID == args.mediaID;
@@ -242,4 +235,4 @@ EditResult remove_marker(Project& project, const RemoveMarkerArgs& args, EditCon
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "core/editing/editing.h"
-#include "core/editing/test_timeline.h"
 #include "core/json/parse.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
@@ -47,32 +47,61 @@ TEST(AddTrack, NamesModesPositionsAndRefusals) {
       {{.kind = TrackKind::audio}, "ok", "Screen, Camera", "Mic, Music, Audio 3", RippleMode::follow},
       {{.kind = TrackKind::video}, "ok", "Screen, Camera, Video 3", "Mic, Music", RippleMode::follow},
       {{.kind = TrackKind::audio, .name = "camera"}, "ok", "Screen, Camera", "Mic, Music, camera", RippleMode::cut},
-      {{.kind = TrackKind::audio, .name = "SYSTEM AUDIO", .rippleMode = RippleMode::off}, "ok", "Screen, Camera",
-       "Mic, Music, SYSTEM AUDIO", RippleMode::off},
-      {{.kind = TrackKind::video, .name = "Low", .index = -5}, "ok", "Low, Screen, Camera", "Mic, Music",
+      {{.kind = TrackKind::audio, .name = "SYSTEM AUDIO", .rippleMode = RippleMode::off},
+       "ok",
+       "Screen, Camera",
+       "Mic, Music, SYSTEM AUDIO",
+       RippleMode::off},
+      {{.kind = TrackKind::video, .name = "Low", .index = -5},
+       "ok",
+       "Low, Screen, Camera",
+       "Mic, Music",
        RippleMode::follow},
-      {{.kind = TrackKind::video, .name = "Top", .index = 99}, "ok", "Screen, Camera, Top", "Mic, Music",
+      {{.kind = TrackKind::video, .name = "Top", .index = 99},
+       "ok",
+       "Screen, Camera, Top",
+       "Mic, Music",
        RippleMode::follow},
-      {{.kind = TrackKind::audio, .name = "Mid", .index = 1}, "ok", "Screen, Camera", "Mic, Mid, Music",
+      {{.kind = TrackKind::audio, .name = "Mid", .index = 1},
+       "ok",
+       "Screen, Camera",
+       "Mic, Mid, Music",
        RippleMode::follow},
-      {{.kind = TrackKind::video, .name = "Min", .index = std::numeric_limits<std::int64_t>::min()}, "ok",
-       "Min, Screen, Camera", "Mic, Music", RippleMode::follow},
-      {{.kind = TrackKind::audio, .name = "Max", .index = std::numeric_limits<std::int64_t>::max()}, "ok",
-       "Screen, Camera", "Mic, Music, Max", RippleMode::follow},
-      {{.kind = TrackKind::video, .id = "s1"}, "Invalid edit: ID s1 is already in use", "Screen, Camera", "Mic, Music",
+      {{.kind = TrackKind::video, .name = "Min", .index = std::numeric_limits<std::int64_t>::min()},
+       "ok",
+       "Min, Screen, Camera",
+       "Mic, Music",
        RippleMode::follow},
-      {{.kind = TrackKind::audio, .id = "mk_2"}, "Invalid edit: ID mk_2 is already in use", "Screen, Camera",
-       "Mic, Music", RippleMode::follow},
+      {{.kind = TrackKind::audio, .name = "Max", .index = std::numeric_limits<std::int64_t>::max()},
+       "ok",
+       "Screen, Camera",
+       "Mic, Music, Max",
+       RippleMode::follow},
+      {{.kind = TrackKind::video, .id = "s1"},
+       "Invalid edit: ID s1 is already in use",
+       "Screen, Camera",
+       "Mic, Music",
+       RippleMode::follow},
+      {{.kind = TrackKind::audio, .id = "mk_2"},
+       "Invalid edit: ID mk_2 is already in use",
+       "Screen, Camera",
+       "Mic, Music",
+       RippleMode::follow},
       {{.kind = TrackKind::layout},
        "Invalid edit: the Layout track comes with the first layout region (addLayoutRegion or applyLayoutPreset)",
-       "Screen, Camera", "Mic, Music", RippleMode::follow},
-      {{.kind = TrackKind::zoom}, "Invalid edit: the Zoom track comes with the first zoom (addZoom or zoomToWords)",
-       "Screen, Camera", "Mic, Music", RippleMode::follow},
+       "Screen, Camera",
+       "Mic, Music",
+       RippleMode::follow},
+      {{.kind = TrackKind::zoom},
+       "Invalid edit: the Zoom track comes with the first zoom (addZoom or zoomToWords)",
+       "Screen, Camera",
+       "Mic, Music",
+       RippleMode::follow},
   };
   for (const Case& c : cases) {
     Project p = containers();
     EditContext context = EditContext::seeded(11);
-    const auto r = Editing::add_track(p, c.args, context);
+    const auto r = editing::add_track(p, c.args, context);
     EXPECT_EQ(outcome(r), c.result);
     EXPECT_EQ(names(p.videoTracks), c.video);
     EXPECT_EQ(names(p.audioTracks), c.audio);
@@ -93,13 +122,13 @@ TEST(AddTrack, NamesModesPositionsAndRefusals) {
 TEST(AddTrack, TakesTheGivenIdOrOneFromTheSeed) {
   Project p = containers();
   EditContext a = EditContext::seeded(3);
-  ASSERT_TRUE(Editing::add_track(p, {.kind = TrackKind::video, .id = "trk_mine"}, a));
+  ASSERT_TRUE(editing::add_track(p, {.kind = TrackKind::video, .id = "trk_mine"}, a));
   EXPECT_EQ(a.created_ids, std::vector<std::string>{"trk_mine"});
   EditContext b = EditContext::seeded(3);
   EditContext c = EditContext::seeded(3);
   Project q = containers();
-  ASSERT_TRUE(Editing::add_track(p, {.kind = TrackKind::video}, b));
-  ASSERT_TRUE(Editing::add_track(q, {.kind = TrackKind::video}, c));
+  ASSERT_TRUE(editing::add_track(p, {.kind = TrackKind::video}, b));
+  ASSERT_TRUE(editing::add_track(q, {.kind = TrackKind::video}, c));
   EXPECT_EQ(b.created_ids, c.created_ids);
   EXPECT_EQ(b.created_ids[0].rfind("trk_", 0), 0u);
 }
@@ -142,9 +171,9 @@ TEST(MoveAndRemoveTrack, ClampedIndexesLocksAndLookTracks) {
     const auto r = std::visit(
         [&](const auto& args) -> EditResult {
           if constexpr (std::is_same_v<std::decay_t<decltype(args)>, MoveTrackArgs>)
-            return Editing::move_track(p, args, context);
+            return editing::move_track(p, args, context);
           else
-            return Editing::remove_track(p, args, context);
+            return editing::remove_track(p, args, context);
         },
         c.args);
     EXPECT_EQ(outcome(r), c.result) << c.name;
@@ -172,26 +201,26 @@ TEST(UpdateTrack, PatchRulesAndDefaults) {
     Project p = containers();
     const Project before = p;
     EditContext context;
-    EXPECT_EQ(outcome(Editing::update_track(p, {c.track, patch(c.patch)}, context)), c.result) << c.patch;
+    EXPECT_EQ(outcome(editing::update_track(p, {c.track, patch(c.patch)}, context)), c.result) << c.patch;
     EXPECT_EQ(p, before);
   }
 
   Project p = containers();
   EditContext context;
   // A locked track can be unlocked; a look track is patched where it stands.
-  ASSERT_TRUE(Editing::update_track(p, {"v2", patch(R"({"locked": false, "name": "Cam"})")}, context));
+  ASSERT_TRUE(editing::update_track(p, {"v2", patch(R"({"locked": false, "name": "Cam"})")}, context));
   EXPECT_FALSE(p.videoTracks[1].locked);
   EXPECT_EQ(p.videoTracks[1].name, "Cam");
   EXPECT_EQ(p.videoTracks[1].clips.size(), 1u);
-  ASSERT_TRUE(Editing::update_track(p, {"zm", patch(R"({"rippleMode": "off"})")}, context));
+  ASSERT_TRUE(editing::update_track(p, {"zm", patch(R"({"rippleMode": "off"})")}, context));
   EXPECT_EQ(p.lookTracks[1].rippleMode, RippleMode::off);
   EXPECT_EQ(p.lookTracks[1].id, "zm");
   // A ripple mode patched away goes back to the default of the track's (new) name.
-  ASSERT_TRUE(Editing::update_track(p, {"a2", patch(R"({"name": "Voice", "rippleMode": null})")}, context));
+  ASSERT_TRUE(editing::update_track(p, {"a2", patch(R"({"name": "Voice", "rippleMode": null})")}, context));
   EXPECT_EQ(p.audioTracks[1].rippleMode, RippleMode::cut);
-  ASSERT_TRUE(Editing::update_track(p, {"a1", patch(R"({"rippleMode": null})")}, context));
+  ASSERT_TRUE(editing::update_track(p, {"a1", patch(R"({"rippleMode": null})")}, context));
   EXPECT_EQ(p.audioTracks[0].rippleMode, RippleMode::cut);
-  ASSERT_TRUE(Editing::update_track(p, {"v1", patch(R"({"name": "Overlay", "rippleMode": null})")}, context));
+  ASSERT_TRUE(editing::update_track(p, {"v1", patch(R"({"name": "Overlay", "rippleMode": null})")}, context));
   EXPECT_EQ(p.videoTracks[0].rippleMode, RippleMode::follow);
 }
 
@@ -205,14 +234,14 @@ TEST(UpdateTrack, LeavesTheClipsAsTheyAre) {
   p.videoTracks[0].transitions = {transition("tr_1", std::nullopt, "s1")};
   const Track before = p.videoTracks[0];
   EditContext context;
-  ASSERT_TRUE(Editing::update_track(p, {"v1", patch(R"({"muted": true})")}, context));
+  ASSERT_TRUE(editing::update_track(p, {"v1", patch(R"({"muted": true})")}, context));
   const Track& after = p.videoTracks[0];
   EXPECT_TRUE(after.muted);
   EXPECT_EQ(after.clips[0].start, Time{1});
   EXPECT_TRUE(std::isnan(after.clips[0].audio->gainDB));
   EXPECT_EQ(after.transitions, before.transitions);
   // A refused patch leaves them in place too.
-  ASSERT_FALSE(Editing::update_track(p, {"v1", patch(R"({"solo": 3})")}, context));
+  ASSERT_FALSE(editing::update_track(p, {"v1", patch(R"({"solo": 3})")}, context));
   EXPECT_EQ(p.videoTracks[0].clips.size(), 1u);
   EXPECT_EQ(p.videoTracks[0].transitions.size(), 1u);
 }
@@ -222,7 +251,7 @@ TEST(MediaCommands, AddUpdateRemove) {
   p.videoTracks[0].clips[0].alternates = {"med_b"};
   EditContext context;
   const MediaItem b = MediaItem::with_id("med_b", "/media/b.mov", MediaKind::video, MediaRole::camera);
-  ASSERT_TRUE(Editing::add_media(p, {b}, context));
+  ASSERT_TRUE(editing::add_media(p, {b}, context));
   EXPECT_EQ(p.media.back(), b);
   EXPECT_TRUE(context.created_ids.empty());
 
@@ -249,36 +278,39 @@ TEST(MediaCommands, AddUpdateRemove) {
     const auto r = std::visit(
         [&](const auto& args) -> EditResult {
           using A = std::decay_t<decltype(args)>;
-          if constexpr (std::is_same_v<A, AddMediaArgs>) return Editing::add_media(q, args, context);
-          else if constexpr (std::is_same_v<A, UpdateMediaArgs>) return Editing::update_media(q, args, context);
-          else return Editing::remove_media(q, args, context);
+          if constexpr (std::is_same_v<A, AddMediaArgs>)
+            return editing::add_media(q, args, context);
+          else if constexpr (std::is_same_v<A, UpdateMediaArgs>)
+            return editing::update_media(q, args, context);
+          else
+            return editing::remove_media(q, args, context);
         },
         c.args);
     EXPECT_EQ(outcome(r), c.result);
     EXPECT_EQ(q, p);
   }
 
-  ASSERT_TRUE(Editing::update_media(p, {"med_a", patch(R"({"path": "/media/a2.mov", "role": "screen"})")}, context));
+  ASSERT_TRUE(editing::update_media(p, {"med_a", patch(R"({"path": "/media/a2.mov", "role": "screen"})")}, context));
   EXPECT_EQ(p.media[0].path, "/media/a2.mov");
   EXPECT_EQ(p.media[0].role, MediaRole::screen);
   EXPECT_EQ(p.media[0].id, "med_a");
   p.videoTracks[0].clips[0].alternates.clear();
-  ASSERT_TRUE(Editing::remove_media(p, {"med_b"}, context));
+  ASSERT_TRUE(editing::remove_media(p, {"med_b"}, context));
   EXPECT_EQ(p.media.size(), 1u);
 }
 
 TEST(MarkerCommands, TimeOrderAndRefusals) {
   Project p = containers();
   EditContext context;
-  ASSERT_TRUE(Editing::add_marker(p, {marker("mk_4", 1)}, context));
+  ASSERT_TRUE(editing::add_marker(p, {marker("mk_4", 1)}, context));
   EXPECT_EQ(marker_spans(p), "mk_1 1+0, mk_2 1+0, mk_4 1+0, mk_3 5+0") << "after the markers at the same time";
   EXPECT_EQ(context.created_ids, std::vector<std::string>{"mk_4"});
 
-  ASSERT_TRUE(Editing::update_marker(p, {"mk_3", patch(R"({"time": 1, "name": "Late"})")}, context));
+  ASSERT_TRUE(editing::update_marker(p, {"mk_3", patch(R"({"time": 1, "name": "Late"})")}, context));
   EXPECT_EQ(marker_spans(p), "mk_1 1+0, mk_2 1+0, mk_4 1+0, mk_3 1+0") << "a stable sort keeps the order";
-  ASSERT_TRUE(Editing::update_marker(p, {"mk_1", patch(R"({"time": 3})")}, context));
+  ASSERT_TRUE(editing::update_marker(p, {"mk_1", patch(R"({"time": 3})")}, context));
   EXPECT_EQ(marker_spans(p), "mk_2 1+0, mk_4 1+0, mk_3 1+0, mk_1 3+0");
-  ASSERT_TRUE(Editing::remove_marker(p, {"mk_4"}, context));
+  ASSERT_TRUE(editing::remove_marker(p, {"mk_4"}, context));
   EXPECT_EQ(marker_spans(p), "mk_2 1+0, mk_3 1+0, mk_1 3+0");
 
   struct Case {
@@ -302,9 +334,12 @@ TEST(MarkerCommands, TimeOrderAndRefusals) {
     const auto r = std::visit(
         [&](const auto& args) -> EditResult {
           using A = std::decay_t<decltype(args)>;
-          if constexpr (std::is_same_v<A, AddMarkerArgs>) return Editing::add_marker(q, args, fresh);
-          else if constexpr (std::is_same_v<A, UpdateMarkerArgs>) return Editing::update_marker(q, args, fresh);
-          else return Editing::remove_marker(q, args, fresh);
+          if constexpr (std::is_same_v<A, AddMarkerArgs>)
+            return editing::add_marker(q, args, fresh);
+          else if constexpr (std::is_same_v<A, UpdateMarkerArgs>)
+            return editing::update_marker(q, args, fresh);
+          else
+            return editing::remove_marker(q, args, fresh);
         },
         c.args);
     EXPECT_EQ(outcome(r), c.result);
@@ -320,16 +355,16 @@ TEST(TrackName, StandardTracksByRole) {
     std::optional<std::string_view> audio;
   };
   const Case cases[] = {
-      {MediaRole::camera, "Camera", "Mic"},     {MediaRole::screen, "Screen", "System audio"},
-      {MediaRole::broll, "B-roll", "SFX"},      {MediaRole::graphic, "Graphics", "SFX"},
-      {MediaRole::sticker, "Graphics", "SFX"},  {MediaRole::music, std::nullopt, "Music"},
-      {MediaRole::sfx, std::nullopt, "SFX"},    {MediaRole::image, "B-roll", std::nullopt},
+      {MediaRole::camera, "Camera", "Mic"},    {MediaRole::screen, "Screen", "System audio"},
+      {MediaRole::broll, "B-roll", "SFX"},     {MediaRole::graphic, "Graphics", "SFX"},
+      {MediaRole::sticker, "Graphics", "SFX"}, {MediaRole::music, std::nullopt, "Music"},
+      {MediaRole::sfx, std::nullopt, "SFX"},   {MediaRole::image, "B-roll", std::nullopt},
       {MediaRole::other, std::nullopt, "Mic"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Editing::track_name(c.role, TrackKind::video), c.video);
-    EXPECT_EQ(Editing::track_name(c.role, TrackKind::audio), c.audio);
-    EXPECT_EQ(Editing::track_name(c.role, TrackKind::zoom), std::nullopt);
+    EXPECT_EQ(editing::track_name(c.role, TrackKind::video), c.video);
+    EXPECT_EQ(editing::track_name(c.role, TrackKind::audio), c.audio);
+    EXPECT_EQ(editing::track_name(c.role, TrackKind::zoom), std::nullopt);
   }
 }
 

@@ -16,7 +16,7 @@ namespace corvelin {
 
 std::optional<FixedCaption> fix_caption_words(const std::vector<TimedWord>& words, std::string_view text,
                                               const std::vector<WordChange>& changes) {
-  const std::vector<CaptionTextToken> tokens = CaptionText::tokens(text);
+  const std::vector<CaptionTextToken> tokens = caption_text::tokens(text);
   // Line breaks belong to words only when the text has one word per timed word.
   const bool corresponding = tokens.size() == words.size();
   std::vector<TimedWord> new_words;
@@ -30,14 +30,14 @@ std::optional<FixedCaption> fix_caption_words(const std::vector<TimedWord>& word
     std::vector<std::string> pieces;
     for (std::string_view piece : split_at_whitespace(replace ? replace->text : words[i].text))
       pieces.emplace_back(piece);
-    CaptionText::place_in_turn(new_words, pieces, words[i].start, words[i].end);
+    caption_text::place_in_turn(new_words, pieces, words[i].start, words[i].end);
     for (std::size_t k = 0; k < pieces.size(); ++k)
       new_tokens.push_back(CaptionTextToken{std::move(pieces[k]), k == 0 && pending_break});
     pending_break = false;
   }
   if (new_words.empty()) return std::nullopt;
   new_tokens.front().starts_line = false;
-  return FixedCaption{std::move(new_words), CaptionText::joined(new_tokens), CaptionText::plain(new_tokens)};
+  return FixedCaption{std::move(new_words), caption_text::joined(new_tokens), caption_text::plain(new_tokens)};
 }
 
 namespace {
@@ -59,7 +59,7 @@ const MediaItem* find_media(const Project& project, std::string_view media) {
 // A range follows the clip's speed but is not cut to the part of the stretch the clip shows.
 std::vector<PlayedRange> played_ranges(const Project& project, std::string_view media_id, Time start, Time end) {
   std::vector<PlayedRange> ranges;
-  for (const Track* track : project.all_tracks()) {
+  for (const Track* track : project.video_and_audio_tracks()) {
     for (const Clip& clip : track->clips) {
       const MediaContent* content = clip.content.as_media();
       if (!content || content->mediaID != media_id || clip.freezeFrame || !(clip.speed > 0)) continue;
@@ -79,9 +79,8 @@ std::vector<PlayedRange> played_ranges(const Project& project, std::string_view 
 // captions far from it; `WordFix::apply` decides.
 bool may_touch(const std::vector<WordSpan>& spans, Time start, Time end) {
   const Time reach = std::max(end, start + Time{1});
-  return std::any_of(spans.begin(), spans.end(), [&](const WordSpan& w) {
-    return w.start < reach && std::max(w.start, w.end) >= start;
-  });
+  return std::any_of(spans.begin(), spans.end(),
+                     [&](const WordSpan& w) { return w.start < reach && std::max(w.start, w.end) >= start; });
 }
 
 bool changes_something(const std::vector<WordChange>& changes) {
@@ -91,7 +90,7 @@ bool changes_something(const std::vector<WordChange>& changes) {
 
 }  // namespace
 
-namespace Editing {
+namespace editing {
 
 EditResult set_transcript_words(Project& project, const SetTranscriptWordsArgs& args, EditContext& context) {
   const MediaItem* found = find_media(project, args.media);
@@ -105,15 +104,17 @@ EditResult set_transcript_words(Project& project, const SetTranscriptWordsArgs& 
   const WordFix fix{std::string(trim_whitespace_and_newlines(args.text)), args.start, args.end};
   const std::vector<std::string> tokens = fix.tokens();
   WordFixSetting setting = WordFix::setting(item.transcriptFixes, fix);
-  if (setting.removed == 0 && tokens.empty()) context.warn("Nothing was fixed there, so there was nothing to put back.");
+  if (setting.removed == 0 && tokens.empty())
+    context.warn("Nothing was fixed there, so there was nothing to put back.");
   item.transcriptFixes = std::move(setting.fixes);
 
   if (tokens.empty()) {
     // Captions made with the fix keep its words: they are not the transcript, and the fix's words are
     // the only record of what they said before.
     if (setting.removed > 0)
-      context.warn("The transcript says what was heard there again; captions keep the fixed words until they're made "
-                   "again.");
+      context.warn(
+          "The transcript says what was heard there again; captions keep the fixed words until they're made "
+          "again.");
     return {};
   }
 
@@ -166,6 +167,6 @@ EditResult set_transcript_words(Project& project, const SetTranscriptWordsArgs& 
   return {};
 }
 
-}  // namespace Editing
+}  // namespace editing
 
 }  // namespace corvelin

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/editing/editing.h"
-#include "core/editing/test_timeline.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
@@ -32,13 +32,21 @@ TEST(FixCaptionWords, RewritesWordsTextAndName) {
   const Case cases[] = {
       {"a replaced word keeps the line breaks", abc, "a b\nc", {K, R("x"), K}, "a x\nc", "a 0-1, x 1-2, c 2-3"},
       {"a break before a removed word moves on", abc, "a\nb c", {K, X, K}, "a\nc", "a 0-1, c 2-3"},
-      {"several words share one word's time", abc, "a\nb c", {K, R("xyz w"), K}, "a\nxyz w c",
+      {"several words share one word's time",
+       abc,
+       "a\nb c",
+       {K, R("xyz w"), K},
+       "a\nxyz w c",
        "a 0-1, xyz 1-1.75, w 1.75-2, c 2-3"},
       {"no line breaks unless words and text agree", abc, "a\nb-c", {K, R("x"), K}, "a x c", "a 0-1, x 1-2, c 2-3"},
       {"the first word never starts a line", timed({{"a", 0, 1}, {"b", 1, 2}}), "a\nb", {X, K}, "b", "b 1-2"},
       // Unlike a removed word, a kept word with no text to show uses up the break before it.
-      {"a word with no text takes its break with it", timed({{"a", 0, 1}, {"", 1, 2}, {"c", 2, 3}}), "a\nb c",
-       {K, K, K}, "a c", "a 0-1, c 2-3"},
+      {"a word with no text takes its break with it",
+       timed({{"a", 0, 1}, {"", 1, 2}, {"c", 2, 3}}),
+       "a\nb c",
+       {K, K, K},
+       "a c",
+       "a 0-1, c 2-3"},
       {"a missing change keeps the word", abc, "a b c", {R("x")}, "x b c", "x 0-1, b 1-2, c 2-3"},
       {"nothing left", timed({{"a", 0, 1}}), "a", {X}, nullptr, ""},
   };
@@ -61,12 +69,6 @@ TEST(FixCaptionWords, RewritesWordsTextAndName) {
 
 SetTranscriptWordsArgs fix(std::string media, double start, double end, std::string text) {
   return SetTranscriptWordsArgs{std::move(media), sec(start), sec(end), std::move(text)};
-}
-
-Clip caption(std::string id, double start, double duration, std::string text, std::vector<TimedWord> words) {
-  Clip c = text_clip(std::move(id), start, duration, std::move(text));
-  std::get<TextContent>(c.content.value).words = std::move(words);
-  return c;
 }
 
 const TextContent& text_of(const Project& p, std::string_view clip_id) {
@@ -107,7 +109,7 @@ TEST(SetTranscriptWords, FindsTheMediaByIdThenPathAndChecksTheTimes) {
     Project p = project();
     const Project before = p;
     EditContext context = EditContext::seeded(1);
-    EXPECT_EQ(outcome(Editing::set_transcript_words(p, c.args, context)), c.error) << c.args.media;
+    EXPECT_EQ(outcome(editing::set_transcript_words(p, c.args, context)), c.error) << c.args.media;
     for (const MediaItem& item : p.media)
       EXPECT_EQ(fixes_of(item), c.fixed_media && item.id == c.fixed_media ? "x 1-2" : "") << c.args.media << item.id;
     if (!c.fixed_media) {
@@ -121,7 +123,7 @@ TEST(SetTranscriptWords, StoresTheTrimmedWordsInPlaceOfTheFixesTheyCover) {
   Project p = timeline({});
   p.media[0].transcriptFixes = {WordFix{"old", sec(1), sec(2)}, WordFix{"edge", sec(2.9), sec(3.1)}};
   EditContext context = EditContext::seeded(1);
-  ASSERT_EQ(outcome(Editing::set_transcript_words(p, fix("med_a", 1, 3, " \n Kuber   netes\t"), context)), "ok");
+  ASSERT_EQ(outcome(editing::set_transcript_words(p, fix("med_a", 1, 3, " \n Kuber   netes\t"), context)), "ok");
   // The fix that only touches the edge (half of the shorter span) stays.
   EXPECT_EQ(fixes_of(p.media[0]), "Kuber netes 1-3, edge 2.9-3.1");
   EXPECT_TRUE(context.notes.empty());
@@ -146,12 +148,12 @@ Project played() {
   return timeline({
       video("v1", "Screen", RippleMode::cut, {fast, frozen, stopped}),
       video("v2", "Text", RippleMode::follow,
-            {caption("c_fast", 2, 3, "one\ntwo", timed({{"one", 1, 1.5}, {"two", 1.5, 2}})),
-             caption("c_past_end", 5, 1, "three", timed({{"three", 0.2, 0.8}})),
-             caption("c_unmapped", 10, 2, "ten", timed({{"ten", 0, 2}})),
-             caption("c_frozen", 20, 2, "frozen", timed({{"frozen", 0, 2}})),
-             caption("c_heard", 30, 2, "heard words", timed({{"heard", 0, 1}, {"words", 1, 2}})),
-             caption("c_stopped", 40, 2, "stopped", timed({{"stopped", 0, 2}})),
+            {caption_clip("c_fast", 2, 3, "one\ntwo", timed({{"one", 1, 1.5}, {"two", 1.5, 2}})),
+             caption_clip("c_past_end", 5, 1, "three", timed({{"three", 0.2, 0.8}})),
+             caption_clip("c_unmapped", 10, 2, "ten", timed({{"ten", 0, 2}})),
+             caption_clip("c_frozen", 20, 2, "frozen", timed({{"frozen", 0, 2}})),
+             caption_clip("c_heard", 30, 2, "heard words", timed({{"heard", 0, 1}, {"words", 1, 2}})),
+             caption_clip("c_stopped", 40, 2, "stopped", timed({{"stopped", 0, 2}})),
              text_clip("title", 50, 1, "Title without words")}),
       audio("a1", "Mic", RippleMode::cut, {heard}),
   });
@@ -161,7 +163,7 @@ TEST(SetTranscriptWords, RewritesCaptionsWhereTheStretchPlays) {
   Project p = played();
   const Project before = p;
   EditContext context = EditContext::seeded(1);
-  ASSERT_EQ(outcome(Editing::set_transcript_words(p, fix("med_a", 10, 12, "uno dos"), context)), "ok");
+  ASSERT_EQ(outcome(editing::set_transcript_words(p, fix("med_a", 10, 12, "uno dos"), context)), "ok");
   // File 10-12 s plays at 3-4 s on the fast clip and at 30-32 s on the audio clip.
   EXPECT_EQ(text_of(p, "c_fast").text, "uno\ndos");
   EXPECT_EQ(word_spans(*text_of(p, "c_fast").words), "uno 1-1.5, dos 1.5-2");
@@ -173,7 +175,7 @@ TEST(SetTranscriptWords, RewritesCaptionsWhereTheStretchPlays) {
 
   // File 12-16 s maps to 4-6 s: past the fast clip's end, where the range is not cut off.
   EditContext later = EditContext::seeded(1);
-  ASSERT_EQ(outcome(Editing::set_transcript_words(p, fix("med_a", 12, 16, "drei"), later)), "ok");
+  ASSERT_EQ(outcome(editing::set_transcript_words(p, fix("med_a", 12, 16, "drei"), later)), "ok");
   EXPECT_EQ(text_of(p, "c_past_end").text, "drei");
   EXPECT_EQ(word_spans(*text_of(p, "c_past_end").words), "drei 0.2-0.8");
   EXPECT_EQ(later.notes, std::vector<std::string>{"1 caption shows the fixed words too."});
@@ -182,18 +184,18 @@ TEST(SetTranscriptWords, RewritesCaptionsWhereTheStretchPlays) {
 TEST(SetTranscriptWords, ClearingAFixLeavesCaptionsAndSaysWhy) {
   Project p = played();
   EditContext context = EditContext::seeded(1);
-  ASSERT_EQ(outcome(Editing::set_transcript_words(p, fix("med_a", 10, 12, "uno dos"), context)), "ok");
+  ASSERT_EQ(outcome(editing::set_transcript_words(p, fix("med_a", 10, 12, "uno dos"), context)), "ok");
   const Project fixed = p;
 
   EditContext clearing = EditContext::seeded(1);
-  ASSERT_EQ(outcome(Editing::set_transcript_words(p, fix("med_a", 10, 12, " \n "), clearing)), "ok");
+  ASSERT_EQ(outcome(editing::set_transcript_words(p, fix("med_a", 10, 12, " \n "), clearing)), "ok");
   EXPECT_EQ(clearing.notes, std::vector<std::string>{"The transcript says what was heard there again; captions keep "
                                                      "the fixed words until they're made again."});
   EXPECT_TRUE(p.media[0].transcriptFixes.empty());
   EXPECT_EQ(p.videoTracks, fixed.videoTracks);
 
   EditContext again = EditContext::seeded(1);
-  ASSERT_EQ(outcome(Editing::set_transcript_words(p, fix("med_a", 10, 12, ""), again)), "ok");
+  ASSERT_EQ(outcome(editing::set_transcript_words(p, fix("med_a", 10, 12, ""), again)), "ok");
   EXPECT_EQ(again.notes, std::vector<std::string>{"Nothing was fixed there, so there was nothing to put back."});
   EXPECT_EQ(p.videoTracks, fixed.videoTracks);
 }
@@ -202,18 +204,18 @@ TEST(SetTranscriptWords, LeavesCaptionsOnLockedTracksAndSaysSo) {
   Project p = played();
   for (const char* name : {"Zed", "Alpha"}) {
     Track t = video(std::string("v_") + name, name, RippleMode::follow,
-                    {caption(std::string("z1_") + name, 3, 1, "one", timed({{"one", 0, 1}})),
-                     caption(std::string("z2_") + name, 30, 2, "heard", timed({{"heard", 0, 2}}))});
+                    {caption_clip(std::string("z1_") + name, 3, 1, "one", timed({{"one", 0, 1}})),
+                     caption_clip(std::string("z2_") + name, 30, 2, "heard", timed({{"heard", 0, 2}}))});
     t.locked = true;
     p.videoTracks.push_back(std::move(t));
   }
-  Track far = video("v_far", "Far", RippleMode::follow, {caption("far", 60, 1, "far", timed({{"far", 0, 1}}))});
+  Track far = video("v_far", "Far", RippleMode::follow, {caption_clip("far", 60, 1, "far", timed({{"far", 0, 1}}))});
   far.locked = true;  // locked but not touched: no note
   p.videoTracks.push_back(std::move(far));
   const Project before = p;
 
   EditContext context = EditContext::seeded(1);
-  ASSERT_EQ(outcome(Editing::set_transcript_words(p, fix("med_a", 10, 12, "uno dos"), context)), "ok");
+  ASSERT_EQ(outcome(editing::set_transcript_words(p, fix("med_a", 10, 12, "uno dos"), context)), "ok");
   for (const char* kept : {"z1_Zed", "z2_Zed", "z1_Alpha", "z2_Alpha", "far"})
     EXPECT_EQ(*p.clip(kept), *before.clip(kept)) << kept;
   EXPECT_EQ(context.notes, (std::vector<std::string>{"Captions on \"Alpha\" show the old words: the track is locked.",

@@ -7,7 +7,7 @@
 #include "core/editing/track_editing.h"
 #include "core/editing/transition_sounds.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
@@ -87,7 +87,7 @@ Result<void, EditError> check_tieable(std::string_view clip_id, const Project& p
       return unexpected(EditError::invalid(fmt::format(
           "clip {} is in transition {} on its own track, so it can't be a transition's sound", clip_id, t.id)));
   }
-  for (const Track* other : project.all_tracks()) {
+  for (const Track* other : project.video_and_audio_tracks()) {
     for (const Transition& t : other->transitions) {
       if (t.soundClipID && *t.soundClipID == clip_id)
         return unexpected(
@@ -124,7 +124,7 @@ Result<std::string, EditError> add_transition_sound(Project& project, const Tran
   const std::string id = clip.id;
   const std::string transition = std::string(transition_id);
 
-  if (!TransitionSounds::place(std::move(clip), std::nullopt, project, context))
+  if (!transition_sounds::place(std::move(clip), std::nullopt, project, context))
     return unexpected(ends_before_start());
   if (const Clip* placed = project.clip(id)) TRY(check_source(*placed, project));
   // Found again: placing the sound may have added a track.
@@ -135,9 +135,8 @@ Result<std::string, EditError> add_transition_sound(Project& project, const Tran
   return id;
 }
 
-Result<void, EditError> patch_transition_sound(Project& project, std::string_view transition_id,
-                                               const JSONValue& value, std::optional<Time> old_middle,
-                                               EditContext& context) {
+Result<void, EditError> patch_transition_sound(Project& project, std::string_view transition_id, const JSONValue& value,
+                                               std::optional<Time> old_middle, EditContext& context) {
   const FoundTransition found = TRY(find_transition(project, transition_id));
   std::optional<ItemLocation> sound_at;
   if (found.transition->soundClipID) sound_at = project.location_of_clip(*found.transition->soundClipID);
@@ -156,16 +155,16 @@ Result<void, EditError> patch_transition_sound(Project& project, std::string_vie
 
   const JSONObject* object = value.as_object();
   if (!object)
-    return unexpected(EditError::invalid(
-        "a transition's sound is an object like {\"mediaID\": \"med_x\"}, or null for none"));
+    return unexpected(
+        EditError::invalid("a transition's sound is an object like {\"mediaID\": \"med_x\"}, or null for none"));
   const SoundPatch patch = TRY(read_sound_patch(*object));
 
   if (!sound_at) {
     if (!patch.mediaID)
       return unexpected(
           EditError::invalid(fmt::format("transition {} has no sound yet; give its mediaID", transition_id)));
-    const auto made =
-        add_transition_sound(project, TransitionSound{*patch.mediaID, patch.gainDB, patch.offset}, transition_id, context);
+    const auto made = add_transition_sound(project, TransitionSound{*patch.mediaID, patch.gainDB, patch.offset},
+                                           transition_id, context);
     if (!made) return unexpected(made.error());
     return {};
   }
@@ -201,10 +200,10 @@ Result<void, EditError> patch_transition_sound(Project& project, std::string_vie
 
   const std::string id = copy.id;
   const std::string track_id = sound_track.id;
-  if (!TransitionSounds::place(std::move(copy), track_id, project, context)) return unexpected(ends_before_start());
+  if (!transition_sounds::place(std::move(copy), track_id, project, context)) return unexpected(ends_before_start());
   if (const Clip* placed = project.clip(id)) TRY(check_source(*placed, project));
   context.sounds_placed.insert(id);
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

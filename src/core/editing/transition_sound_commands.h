@@ -17,7 +17,7 @@
 #include "core/result.h"
 #include "core/time/time.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 // Whether the clip may become a transition's sound: it is on an audio track, no transition on that
 // track leaves or enters it, and it is not already the sound of a transition.
@@ -37,8 +37,7 @@ Result<std::string, EditError> add_transition_sound(Project& project, const Tran
 // object with "mediaID", "gainDB" and "offset" (each optional, null counting as absent) changes the
 // tied clip, or makes one when there is none. Without a new offset the clip moves by how far the
 // transition's middle moved from `old_middle`, when one is given.
-Result<void, EditError> patch_transition_sound(Project& project, std::string_view transition_id,
-                                               const JSONValue& value, std::optional<Time> old_middle,
-                                               EditContext& context);
+Result<void, EditError> patch_transition_sound(Project& project, std::string_view transition_id, const JSONValue& value,
+                                               std::optional<Time> old_middle, EditContext& context);
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

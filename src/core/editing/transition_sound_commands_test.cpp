@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/editing/editing.h"
-#include "core/editing/test_timeline.h"
 #include "core/json/parse.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
@@ -31,8 +31,7 @@ Project sounds() {
   Track locked = audio("a3", "Locked", RippleMode::off, {media_clip("k1", 20, 1, "med_w")});
   locked.locked = true;
   Project p = timeline({
-      video("v1", "Screen", RippleMode::cut,
-            {media_clip("a", 0, 4), media_clip("b", 4, 4), media_clip("c", 10, 4)}),
+      video("v1", "Screen", RippleMode::cut, {media_clip("a", 0, 4), media_clip("b", 4, 4), media_clip("c", 10, 4)}),
       audio("a1", "SFX", RippleMode::follow),
       mic,
       locked,
@@ -64,12 +63,12 @@ TEST(CheckTieable, OnlyAFreeClipOfAnAudioTrack) {
       {"m2", "Invalid edit: clip m2 is already the sound of transition t_tied"},
       {"k1", "ok"},
   };
-  for (const Case& c : cases) EXPECT_EQ(outcome(Editing::check_tieable(c.clip, p)), c.result) << c.clip;
+  for (const Case& c : cases) EXPECT_EQ(outcome(editing::check_tieable(c.clip, p)), c.result) << c.clip;
 
-  EXPECT_EQ(outcome(Editing::sound_media("zz", p)), "Not found: media zz for the transition's sound");
-  EXPECT_EQ(outcome(Editing::sound_media("med_quiet", p)),
+  EXPECT_EQ(outcome(editing::sound_media("zz", p)), "Not found: media zz for the transition's sound");
+  EXPECT_EQ(outcome(editing::sound_media("med_quiet", p)),
             "Invalid edit: /media/med_quiet.wav has no sound, so it can't be a transition's sound");
-  EXPECT_EQ(Editing::sound_media("med_w", p).value().id, "med_w");
+  EXPECT_EQ(editing::sound_media("med_w", p).value().id, "med_w");
 }
 
 TEST(AddTransitionSound, PlacesANewClipAroundTheCut) {
@@ -83,12 +82,12 @@ TEST(AddTransitionSound, PlacesANewClipAroundTheCut) {
       {{"med_w", std::nullopt, std::nullopt}, 3.5, 0.8, -15},  // the window's start
       {{"med_w", -3.0, sec(0)}, 4, 0.8, -3},                   // the middle
       {{"med_w", std::nullopt, sec(-0.25)}, 3.75, 0.8, -15},
-      {{"med_n", std::nullopt, std::nullopt}, 3.5, 1, -15},    // unknown length: a second
+      {{"med_n", std::nullopt, std::nullopt}, 3.5, 1, -15},  // unknown length: a second
   };
   for (const Case& c : cases) {
     Project p = sounds();
     EditContext context = EditContext::seeded(3);
-    ASSERT_EQ(outcome(Editing::add_transition(p, {"v1", transition("t_new", "a", "b"), c.sound}, context)), "ok");
+    ASSERT_EQ(outcome(editing::add_transition(p, {"v1", transition("t_new", "a", "b"), c.sound}, context)), "ok");
     const Clip& clip = sound_of(p, "t_new");
     EXPECT_EQ(clip.start, sec(c.start));
     EXPECT_EQ(clip.duration, sec(c.duration));
@@ -116,16 +115,15 @@ TEST(AddTransitionSound, Refusals) {
   for (const Case& c : cases) {
     Project p = sounds();
     EditContext context = EditContext::seeded(3);
-    EXPECT_EQ(outcome(Editing::add_transition(p, {"v1", transition("t_new", "a", "b"), c.sound}, context)),
-              c.result);
+    EXPECT_EQ(outcome(editing::add_transition(p, {"v1", transition("t_new", "a", "b"), c.sound}, context)), c.result);
   }
   // A transition whose clips are gone has no window for a sound.
   Project p = sounds();
   p.videoTracks[0].transitions.push_back(transition("t_gone", "x", "y"));
   EditContext context = EditContext::seeded(3);
-  EXPECT_EQ(outcome(Editing::add_transition_sound(p, {"med_w", std::nullopt, std::nullopt}, "t_gone", context)),
+  EXPECT_EQ(outcome(editing::add_transition_sound(p, {"med_w", std::nullopt, std::nullopt}, "t_gone", context)),
             "Invalid edit: transition t_gone isn't on its clips, so its sound has nowhere to go");
-  EXPECT_EQ(outcome(Editing::add_transition_sound(p, {"med_w", std::nullopt, std::nullopt}, "zz", context)),
+  EXPECT_EQ(outcome(editing::add_transition_sound(p, {"med_w", std::nullopt, std::nullopt}, "zz", context)),
             "Not found: transition zz");
 }
 
@@ -133,9 +131,10 @@ TEST(AddTransitionSound, Refusals) {
 std::pair<Project, EditContext> tied() {
   Project p = sounds();
   EditContext context = EditContext::seeded(5);
-  EXPECT_TRUE(Editing::add_transition(p, {"v1", transition("t1", "a", "b"), TransitionSound{"med_w", {}, {}}}, context));
-  EXPECT_TRUE(Editing::add_transition(p, {"v1", transition("t_head", std::nullopt, "c"), TransitionSound{"med_w", {}, {}}},
-                                      context));
+  EXPECT_TRUE(
+      editing::add_transition(p, {"v1", transition("t1", "a", "b"), TransitionSound{"med_w", {}, {}}}, context));
+  EXPECT_TRUE(editing::add_transition(
+      p, {"v1", transition("t_head", std::nullopt, "c"), TransitionSound{"med_w", {}, {}}}, context));
   return {p, context};
 }
 
@@ -143,14 +142,14 @@ TEST(PatchTransitionSound, ChangesMovesAndRemovesTheSound) {
   {  // A new gain, nothing else: the clip stays where it is.
     auto [p, context] = tied();
     const Clip before = sound_of(p, "t1");
-    ASSERT_EQ(outcome(Editing::update_transition(p, {"t1", patch(R"({"sound": {"gainDB": -6}})")}, context)), "ok");
+    ASSERT_EQ(outcome(editing::update_transition(p, {"t1", patch(R"({"sound": {"gainDB": -6}})")}, context)), "ok");
     EXPECT_EQ(sound_of(p, "t1").audio->gainDB, -6);
     EXPECT_EQ(sound_of(p, "t1").start, before.start);
   }
   {  // Another file: from its start, at its length.
     auto [p, context] = tied();
-    ASSERT_TRUE(Editing::update_transition(p, {"t1", patch(R"({"sound": {"mediaID": "med_n", "offset": 0.5}})")},
-                                           context));
+    ASSERT_TRUE(
+        editing::update_transition(p, {"t1", patch(R"({"sound": {"mediaID": "med_n", "offset": 0.5}})")}, context));
     const Clip& s = sound_of(p, "t1");
     EXPECT_EQ(s.content, ClipContent::media("med_n"));
     EXPECT_EQ(s.duration, sec(1));
@@ -159,14 +158,14 @@ TEST(PatchTransitionSound, ChangesMovesAndRemovesTheSound) {
   {  // The middle of a one-sided transition moves with its length; the sound follows.
     auto [p, context] = tied();
     EXPECT_EQ(sound_of(p, "t_head").start, sec(10));
-    ASSERT_TRUE(Editing::update_transition(p, {"t_head", patch(R"({"duration": 2, "sound": {"mediaID": null}})")},
-                                           context));
+    ASSERT_TRUE(
+        editing::update_transition(p, {"t_head", patch(R"({"duration": 2, "sound": {"mediaID": null}})")}, context));
     EXPECT_EQ(sound_of(p, "t_head").start, sec(10.5));
   }
   {  // null takes the clip away and unties it.
     auto [p, context] = tied();
     const std::string id = sound_of(p, "t1").id;
-    ASSERT_TRUE(Editing::update_transition(p, {"t1", patch(R"({"sound": null})")}, context));
+    ASSERT_TRUE(editing::update_transition(p, {"t1", patch(R"({"sound": null})")}, context));
     EXPECT_FALSE(p.clip(id));
     EXPECT_FALSE(p.videoTracks[0].transitions[0].soundClipID);
   }
@@ -176,7 +175,7 @@ TEST(PatchTransitionSound, ChangesMovesAndRemovesTheSound) {
     t.soundClipID = "gone";
     p.videoTracks[0].transitions.push_back(t);
     EditContext context = EditContext::seeded(5);
-    ASSERT_TRUE(Editing::update_transition(p, {"t1", patch(R"({"sound": null})")}, context));
+    ASSERT_TRUE(editing::update_transition(p, {"t1", patch(R"({"sound": null})")}, context));
     EXPECT_FALSE(p.videoTracks[0].transitions[0].soundClipID);
   }
 }
@@ -206,14 +205,14 @@ TEST(PatchTransitionSound, RefusalsInOrder) {
   for (const Case& c : cases) {
     auto [p, context] = tied();
     p.videoTracks[0].transitions.push_back(transition("t_bare", "c", std::nullopt));
-    EXPECT_EQ(outcome(Editing::update_transition(p, {c.transition, patch(c.patch)}, context)), c.result) << c.patch;
+    EXPECT_EQ(outcome(editing::update_transition(p, {c.transition, patch(c.patch)}, context)), c.result) << c.patch;
   }
 
   // A sound on a locked track is neither changed nor removed.
   auto [p, context] = tied();
   p.videoTracks[0].transitions[0].soundClipID = "k1";
   for (const char* value : {R"({"sound": null})", R"({"sound": {"gainDB": 1}})"})
-    EXPECT_EQ(outcome(Editing::update_transition(p, {"t1", patch(value)}, context)),
+    EXPECT_EQ(outcome(editing::update_transition(p, {"t1", patch(value)}, context)),
               "Locked: track \"Locked\" is locked");
 }
 

@@ -53,10 +53,6 @@ std::optional<Time> middle_through(const Transition& transition, const ClipIds& 
   return transition_middle(transition, scratch);
 }
 
-std::vector<Track>& list_of(Project& project, TrackKind kind) {
-  return kind == TrackKind::video ? project.videoTracks : project.audioTracks;
-}
-
 // Where the clips the reconciliation may touch (the tied sounds, the sounds of the transitions as they
 // were, the pieces the command made) are, by identifier, kept up to date while sounds are taken out
 // and put back. The first clip of an identifier on the video and then the audio tracks wins, as the
@@ -65,7 +61,7 @@ class ClipPlaces {
  public:
   ClipPlaces(const Project& project, const IdViews& wanted) {
     for (TrackKind kind : {TrackKind::video, TrackKind::audio}) {
-      const std::vector<Track>& list = kind == TrackKind::video ? project.videoTracks : project.audioTracks;
+      const std::vector<Track>& list = project.tracks_of_kind(kind);
       for (std::size_t i = 0; i < list.size(); ++i)
         for (const Clip& c : list[i].clips)
           if (wanted.contains(c.id)) places_.try_emplace(c.id, TrackLocation{kind, i});
@@ -110,7 +106,7 @@ bool place_clip(Clip clip, const std::optional<std::string>& preferred, Project&
     if (places) places->forget(clip.id);
   }
   if (clip.start < Time{0}) {
-    if (clip.start + clip.duration <= Time{0}) return false;
+    if (end_of(clip) <= Time{0}) return false;
     clip_move_head(clip, Time{0});
   }
   const TimeRange span{clip.start, clip.duration};
@@ -123,7 +119,7 @@ bool place_clip(Clip clip, const std::optional<std::string>& preferred, Project&
       break;
     }
   }
-  if (!chosen) chosen = Editing::free_sfx_track(clip.start, clip.duration, project, context);
+  if (!chosen) chosen = editing::free_sfx_track(clip.start, clip.duration, project, context);
   const std::string id = clip.id;
   track_add(project.audioTracks[*chosen], std::move(clip));
   if (places) places->put(id, TrackLocation{TrackKind::audio, *chosen});
@@ -214,7 +210,7 @@ class Reconciler {
 
 }  // namespace
 
-namespace Editing {
+namespace editing {
 
 bool is_sfx_track_name(std::string_view name) {
   const std::string lower = to_lower(name);
@@ -262,12 +258,11 @@ std::size_t free_sfx_track(Time start, Time duration, Project& project, EditCont
   return project.audioTracks.size() - 1;
 }
 
-}  // namespace Editing
+}  // namespace editing
 
-namespace TransitionSounds {
+namespace transition_sounds {
 
-bool place(Clip clip, const std::optional<std::string>& preferred_track_id, Project& project,
-           EditContext& context) {
+bool place(Clip clip, const std::optional<std::string>& preferred_track_id, Project& project, EditContext& context) {
   return place_clip(std::move(clip), preferred_track_id, project, context, nullptr);
 }
 
@@ -360,7 +355,7 @@ void reconcile(Project& project, const Anchors& anchors, const IdSet& named, std
   IdViews present;
   IdViews tied;
   for (TrackKind kind : {TrackKind::video, TrackKind::audio}) {
-    const std::vector<Track>& list = list_of(project, kind);
+    const std::vector<Track>& list = project.tracks_of_kind(kind);
     for (std::size_t i = 0; i < list.size(); ++i) {
       for (std::size_t j = 0; j < list[i].transitions.size(); ++j) {
         const Transition& t = list[i].transitions[j];
@@ -408,8 +403,7 @@ void reconcile(Project& project, const Anchors& anchors, const IdSet& named, std
         r.remove_split_pieces(sound);
         std::optional<std::string> preferred = anchor->second.track_id;
         if (const std::optional<TrackLocation> holder = r.track_of(sound)) preferred = project.at(*holder)->id;
-        if (!r.place(std::move(target), preferred))
-          project.at_mut(at.track)->transitions[at.index].soundClipID.reset();
+        if (!r.place(std::move(target), preferred)) project.at_mut(at.track)->transitions[at.index].soundClipID.reset();
         continue;
       }
     }
@@ -417,5 +411,5 @@ void reconcile(Project& project, const Anchors& anchors, const IdSet& named, std
   }
 }
 
-}  // namespace TransitionSounds
+}  // namespace transition_sounds
 }  // namespace corvelin

@@ -20,14 +20,14 @@ namespace corvelin {
 
 // A tied transition as the project stood before a command.
 struct TransitionSoundsAnchor {
-  std::optional<Time> middle;             // the transition's middle; none without a window on its clips
-  std::optional<Clip> sound_clip;         // the sound clip as it was; none when no audio track held it
-  std::optional<std::string> track_id;    // the audio track that held it
+  std::optional<Time> middle;           // the transition's middle; none without a window on its clips
+  std::optional<Clip> sound_clip;       // the sound clip as it was; none when no audio track held it
+  std::optional<std::string> track_id;  // the audio track that held it
 
   friend bool operator==(const TransitionSoundsAnchor&, const TransitionSoundsAnchor&) = default;
 };
 
-namespace Editing {
+namespace editing {
 
 // Whether an audio track of this name holds sound effects: "SFX", or "SFX " and a whole number ("SFX 2",
 // "sfx -1", "Sfx +07"), ignoring case.
@@ -43,17 +43,16 @@ std::size_t free_sfx_track(Time start, Time duration, Project& project, EditCont
 std::size_t free_sfx_track(Time start, Time duration, Project& project, EditContext& context,
                            const std::function<bool(std::size_t)>& has_room);
 
-}  // namespace Editing
+}  // namespace editing
 
-namespace TransitionSounds {
+namespace transition_sounds {
 
 // Puts a transition's sound clip on the timeline. A clip with the same identifier already there is
 // taken out first, unless its track is locked: then it stays, with a note, and the answer is true. A
 // clip starting before 0 loses its head up to 0; one that ends at or before 0 is not placed (false).
 // It goes to the preferred audio track when that one is unlocked and has room, else to a free SFX
 // track, after every clip starting at or before it.
-bool place(Clip clip, const std::optional<std::string>& preferred_track_id, Project& project,
-           EditContext& context);
+bool place(Clip clip, const std::optional<std::string>& preferred_track_id, Project& project, EditContext& context);
 // Clears the sound of the transition with this identifier; nothing when there is none.
 void untie(std::string_view transition_id, Project& project);
 
@@ -70,5 +69,5 @@ IdSet clips_named_by(const EditCommand& command);
 void reconcile(Project& project, const Anchors& anchors, const IdSet& named, std::size_t created_before,
                EditContext& context);
 
-}  // namespace TransitionSounds
+}  // namespace transition_sounds
 }  // namespace corvelin

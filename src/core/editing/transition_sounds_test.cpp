@@ -3,10 +3,11 @@
 #include <functional>
 #include <utility>
 
+#include "core/dispatch/dispatch.h"
 #include "core/editing/editing.h"
-#include "core/editing/test_timeline.h"
 #include "core/editing/track_editing.h"
 #include "core/editing/transition_sounds.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
@@ -15,7 +16,9 @@ using namespace test_timeline;
 
 EditCommand command(EditCommandValue value) { return EditCommand{std::move(value)}; }
 
-Clip sound(std::string id, double start, double duration) { return media_clip(std::move(id), start, duration, "med_snd"); }
+Clip sound(std::string id, double start, double duration) {
+  return media_clip(std::move(id), start, duration, "med_snd");
+}
 
 std::string audio_names(const Project& p) {
   std::string out;
@@ -25,9 +28,9 @@ std::string audio_names(const Project& p) {
 
 TEST(SfxTracks, Names) {
   for (const char* name : {"SFX", "sfx", "SFX 2", "sfx -1", "Sfx +07", "SFX 0"})
-    EXPECT_TRUE(Editing::is_sfx_track_name(name)) << name;
+    EXPECT_TRUE(editing::is_sfx_track_name(name)) << name;
   for (const char* name : {"SFX two", "SFX 2b", "sfx  2", "SFX ", "SFX+2", "Effects", "sfx 99999999999999999999"})
-    EXPECT_FALSE(Editing::is_sfx_track_name(name)) << name;
+    EXPECT_FALSE(editing::is_sfx_track_name(name)) << name;
 }
 
 TEST(SfxTracks, FreeTrackOrANewOne) {
@@ -41,24 +44,31 @@ TEST(SfxTracks, FreeTrackOrANewOne) {
   locked_sfx.locked = true;
   const Case cases[] = {
       {"none yet", {audio("a0", "Mic", RippleMode::cut)}, 1, "Mic, SFX"},
-      {"room on the first", {audio("a0", "Mic", RippleMode::cut), audio("a1", "sfx", RippleMode::follow)}, 1, "Mic, sfx"},
+      {"room on the first",
+       {audio("a0", "Mic", RippleMode::cut), audio("a1", "sfx", RippleMode::follow)},
+       1,
+       "Mic, sfx"},
       {"less than a millisecond of overlap counts as room",
-       {audio("a1", "SFX", RippleMode::follow, {sound("s", 0, 2.0005)})}, 0, "SFX"},
+       {audio("a1", "SFX", RippleMode::follow, {sound("s", 0, 2.0005)})},
+       0,
+       "SFX"},
       {"full", {audio("a1", "SFX", RippleMode::follow, {sound("s", 0, 3)})}, 1, "SFX, SFX 2"},
       {"both full",
        {audio("a1", "SFX", RippleMode::follow, {sound("s", 0, 3)}),
         audio("a2", "sfx 2", RippleMode::follow, {sound("t", 2, 1)})},
-       2, "SFX, sfx 2, SFX 3"},
+       2,
+       "SFX, sfx 2, SFX 3"},
       {"the next number taken",
        {audio("a1", "SFX", RippleMode::follow, {sound("s", 0, 3)}), audio("a2", "Sfx 2b", RippleMode::off),
         audio("a3", "sfx 3", RippleMode::off, {sound("t", 2, 1)})},
-       3, "SFX, Sfx 2b, sfx 3, SFX 4"},
+       3,
+       "SFX, Sfx 2b, sfx 3, SFX 4"},
       {"locked with room", {locked_sfx}, 1, "SFX, SFX 2"},
   };
   for (const Case& c : cases) {
     Project p = timeline(c.tracks);
     EditContext context = EditContext::seeded(5);
-    EXPECT_EQ(Editing::free_sfx_track(sec(2), sec(1), p, context), c.expected) << c.what;
+    EXPECT_EQ(editing::free_sfx_track(sec(2), sec(1), p, context), c.expected) << c.what;
     EXPECT_EQ(audio_names(p), c.names) << c.what;
     if (p.audioTracks.size() > c.tracks.size()) {
       const Track& made = p.audioTracks.back();
@@ -72,19 +82,19 @@ TEST(SfxTracks, FreeTrackOrANewOne) {
 TEST(TransitionSoundPlace, HeadBeforeZeroAndLockedClips) {
   Project p = timeline({audio("fx", "SFX", RippleMode::follow)});
   EditContext context;
-  EXPECT_TRUE(TransitionSounds::place(sound("s", -0.5, 2), std::nullopt, p, context));
+  EXPECT_TRUE(transition_sounds::place(sound("s", -0.5, 2), std::nullopt, p, context));
   EXPECT_EQ(spans(p.audioTracks[0]), "s 0-1.5");
-  EXPECT_FALSE(TransitionSounds::place(sound("gone", -1, 1), std::nullopt, p, context));
+  EXPECT_FALSE(transition_sounds::place(sound("gone", -1, 1), std::nullopt, p, context));
   EXPECT_EQ(p.clip("gone"), nullptr);
 
   // Placing it again moves it; to the preferred track when that has room.
   p.audioTracks.push_back(audio("mine", "Whooshes", RippleMode::follow));
-  EXPECT_TRUE(TransitionSounds::place(sound("s", 1, 1), std::string("mine"), p, context));
+  EXPECT_TRUE(transition_sounds::place(sound("s", 1, 1), std::string("mine"), p, context));
   EXPECT_EQ(spans(p.audioTracks[0]), "");
   EXPECT_EQ(spans(p.audioTracks[1]), "s 1-2");
 
   p.audioTracks[1].locked = true;
-  EXPECT_TRUE(TransitionSounds::place(sound("s", 5, 1), std::nullopt, p, context));
+  EXPECT_TRUE(transition_sounds::place(sound("s", 5, 1), std::nullopt, p, context));
   EXPECT_EQ(spans(p.audioTracks[1]), "s 1-2");
   EXPECT_EQ(context.notes,
             std::vector<std::string>{"A transition's sound on \"Whooshes\" didn't move with it: the track is locked."});
@@ -125,7 +135,8 @@ TEST(TransitionSoundReconcile, SoundsFollowARipple) {
   for (const Case& c : cases) {
     Project p = sounding(c.sfx_mode, c.more);
     EditContext context = EditContext::seeded(9);
-    ASSERT_TRUE(Editing::apply(command(InsertClipArgs{"scr", media_clip("ins", 1, 2), InsertMode::insert}), p, context));
+    ASSERT_TRUE(
+        editing::apply(command(InsertClipArgs{"scr", media_clip("ins", 1, 2), InsertMode::insert}), p, context));
     EXPECT_EQ(spans(p.audioTracks[0]), c.sfx);
     EXPECT_EQ(p.audioTracks.size() > 1 ? spans(p.audioTracks[1]) : "", c.sfx2);
     EXPECT_EQ(p.videoTracks[0].transitions[0].soundClipID, "snd");
@@ -135,12 +146,12 @@ TEST(TransitionSoundReconcile, SoundsFollowARipple) {
 // Runs `change` as a command naming `named_by` would, with the dispatcher's bookkeeping around it.
 void run(Project& p, EditContext& context, const EditCommand& named_by,
          const std::function<void(Project&, EditContext&)>& change) {
-  const TransitionSounds::Anchors anchors = TransitionSounds::anchors(p);
-  const IdSet named = TransitionSounds::clips_named_by(named_by);
+  const transition_sounds::Anchors anchors = transition_sounds::anchors(p);
+  const IdSet named = transition_sounds::clips_named_by(named_by);
   const std::size_t before = context.created_ids.size();
   context.sounds_placed.clear();
   change(p, context);
-  TransitionSounds::reconcile(p, anchors, named, before, context);
+  transition_sounds::reconcile(p, anchors, named, before, context);
 }
 
 // Moves the take (Screen) later by `by` seconds.
@@ -151,7 +162,9 @@ void shift_take(Project& p, double by) {
 const EditCommand kUnrelated = EditCommand{UpdateMarkerArgs{}};
 
 TEST(TransitionSoundReconcile, RemovedTransitions) {
-  auto remove_t1 = [](Project& p, EditContext&) { p.videoTracks[0].transitions.erase(p.videoTracks[0].transitions.begin()); };
+  auto remove_t1 = [](Project& p, EditContext&) {
+    p.videoTracks[0].transitions.erase(p.videoTracks[0].transitions.begin());
+  };
   {
     Project p = sounding();
     EditContext context;

@@ -7,11 +7,11 @@
 
 #include "core/editing/clip_lookup.h"
 #include "core/editing/editing.h"
+#include "core/editing/record_patch.h"
 #include "core/editing/track_editing.h"
 #include "core/editing/transition_sound_commands.h"
-#include "core/json/merge_patch.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
@@ -35,8 +35,7 @@ bool taken(const Track& track, std::optional<std::string_view> excluded_id, std:
   return false;
 }
 
-void note_held_frames(const Transition& transition, const Track& track, const Project& project,
-                      EditContext& context) {
+void note_held_frames(const Transition& transition, const Track& track, const Project& project, EditContext& context) {
   for (std::string& note : held_frames(transition, track, project)) context.warn(std::move(note));
 }
 
@@ -71,7 +70,7 @@ Result<void, EditError> validate_transition(const Transition& transition, const 
     return unexpected(EditError::invalid(fmt::format("clip {} already has a transition at its end", *from_id)));
   if (taken(track, excluded_id, *to_id, &Transition::toClipID))
     return unexpected(EditError::invalid(fmt::format("clip {} already has a transition at its start", *to_id)));
-  if (from->start + from->duration != to->start)
+  if (end_of(*from) != to->start)
     return unexpected(EditError::invalid(
         fmt::format("clips {} and {} don't meet, so they can't share a transition", *from_id, *to_id)));
   const Time half{d.flicks / 2};
@@ -129,9 +128,7 @@ EditResult update_transition(Project& project, const UpdateTransitionArgs& args,
     return unexpected(EditError::invalid("give a transition's sound or its soundClipID, not both"));
 
   const std::optional<Time> old_middle = transition_middle(current, *project.at(at->track));
-  Transition patched = TRY(apply_merge_patch(JSONValue(std::move(rest)), current).transform_error([](DecodeError e) {
-    return EditError::from(std::move(e));
-  }));
+  Transition patched = TRY(patched_record(JSONValue(std::move(rest)), current));
   TRY(validate_transition(patched, *project.at(at->track), std::string_view(current.id)));
   note_held_frames(patched, *project.at(at->track), project, context);
   project.at_mut(at->track)->transitions[at->index] = std::move(patched);
@@ -159,4 +156,4 @@ EditResult remove_transition(Project& project, const RemoveTransitionArgs& args,
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

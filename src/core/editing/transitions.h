@@ -9,7 +9,7 @@
 #include "core/model/transition.h"
 #include "core/result.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 // Whether the transition may stand on the track: a positive length; at least one clip; its clips on
 // the track; no other transition (the one with `excluded_id` aside) leaving the clip it leaves or
@@ -19,4 +19,4 @@ namespace corvelin::Editing {
 Result<void, EditError> validate_transition(const Transition& transition, const Track& track,
                                             std::optional<std::string_view> excluded_id);
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

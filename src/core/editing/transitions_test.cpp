@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/editing/editing.h"
-#include "core/editing/test_timeline.h"
 #include "core/json/parse.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
@@ -75,7 +75,7 @@ TEST(ValidateTransition, ChecksInOrder) {
   for (const Case& c : cases) {
     Transition t = transition("t_new", c.from, c.to, c.duration);
     if (c.duration > 0 && c.duration < 1e-6) t.duration = Time{1};
-    EXPECT_EQ(outcome(Editing::validate_transition(t, track, c.excluded)), c.result)
+    EXPECT_EQ(outcome(editing::validate_transition(t, track, c.excluded)), c.result)
         << c.from.value_or("-") << " " << c.to.value_or("-") << " " << c.duration;
   }
 }
@@ -121,7 +121,7 @@ TEST(AddTransition, RefusalsInOrderAndAppending) {
     Project p = project_with_tracks();
     const Project before = p;
     EditContext context = EditContext::seeded(1);
-    const EditResult r = Editing::add_transition(p, {c.track, c.transition, c.sound}, context);
+    const EditResult r = editing::add_transition(p, {c.track, c.transition, c.sound}, context);
     EXPECT_EQ(outcome(r), c.result) << c.track << " " << c.transition.id;
     if (!r) {
       EXPECT_EQ(p, before);
@@ -163,22 +163,22 @@ TEST(UpdateTransition, PatchRulesAndSoundClipTies) {
     Project p = project_with_tracks();
     p.videoTracks[0].transitions[0].soundClipID = "s1";
     EditContext context = EditContext::seeded(1);
-    EXPECT_EQ(outcome(Editing::update_transition(p, {c.id, patch(c.patch)}, context)), c.result) << c.patch;
+    EXPECT_EQ(outcome(editing::update_transition(p, {c.id, patch(c.patch)}, context)), c.result) << c.patch;
   }
 
   Project p = project_with_tracks();
   p.videoTracks[0].transitions[0].soundClipID = "s1";
   EditContext context = EditContext::seeded(1);
-  ASSERT_TRUE(Editing::update_transition(p, {"t_end", patch(R"({"soundClipID": null, "type": "wipe"})")}, context));
+  ASSERT_TRUE(editing::update_transition(p, {"t_end", patch(R"({"soundClipID": null, "type": "wipe"})")}, context));
   EXPECT_FALSE(p.videoTracks[0].transitions[0].soundClipID);
   EXPECT_EQ(p.videoTracks[0].transitions[0].type, TransitionType::wipe);
   EXPECT_TRUE(p.clip("s1"));  // the clip stays as an ordinary clip
-  ASSERT_TRUE(Editing::update_transition(p, {"t_start", patch(R"({"soundClipID": "s1"})")}, context));
+  ASSERT_TRUE(editing::update_transition(p, {"t_start", patch(R"({"soundClipID": "s1"})")}, context));
   EXPECT_EQ(p.videoTracks[0].transitions[1].soundClipID, "s1");
 
   Track& locked = p.videoTracks[1];
   locked.transitions = {transition("t_l", "l1", "l2")};
-  EXPECT_EQ(outcome(Editing::update_transition(p, {"t_l", patch("[]")}, context)),
+  EXPECT_EQ(outcome(editing::update_transition(p, {"t_l", patch("[]")}, context)),
             "Locked: track \"Locked\" is locked");
 }
 
@@ -191,19 +191,19 @@ TEST(AddAndUpdateTransition, NoteHeldFramesOnlyWhenTheTransitionStands) {
   };
   Project p = project_with_tracks();
   EditContext context = EditContext::seeded(1);
-  ASSERT_TRUE(Editing::add_transition(p, {"v1", transition("t_pq", "p", "q"), std::nullopt}, context));
+  ASSERT_TRUE(editing::add_transition(p, {"v1", transition("t_pq", "p", "q"), std::nullopt}, context));
   EXPECT_EQ(context.notes, held("0.5"));
 
   // A one-sided transition holds nothing.
   context.notes.clear();
-  ASSERT_TRUE(Editing::add_transition(p, {"v1", transition("t_c", std::nullopt, "c", 0.5), std::nullopt}, context));
+  ASSERT_TRUE(editing::add_transition(p, {"v1", transition("t_c", std::nullopt, "c", 0.5), std::nullopt}, context));
   EXPECT_TRUE(context.notes.empty());
 
   // A longer transition holds longer; a refused change notes nothing.
-  ASSERT_TRUE(Editing::update_transition(p, {"t_pq", patch(R"({"duration": 2})")}, context));
+  ASSERT_TRUE(editing::update_transition(p, {"t_pq", patch(R"({"duration": 2})")}, context));
   EXPECT_EQ(context.notes, held("1"));
   context.notes.clear();
-  EXPECT_EQ(outcome(Editing::update_transition(p, {"t_pq", patch(R"({"duration": 3})")}, context)),
+  EXPECT_EQ(outcome(editing::update_transition(p, {"t_pq", patch(R"({"duration": 3})")}, context)),
             "Invalid edit: a 00:03.000 transition is longer than one of its clips");
   EXPECT_TRUE(context.notes.empty());
 }
@@ -212,13 +212,13 @@ TEST(RemoveTransition, KeepsTheOthersInOrder) {
   Project p = project_with_tracks();
   p.videoTracks[0].transitions.push_back(transition("t_pq", "p", "q"));
   EditContext context = EditContext::seeded(1);
-  ASSERT_TRUE(Editing::remove_transition(p, {"t_start"}, context));
+  ASSERT_TRUE(editing::remove_transition(p, {"t_start"}, context));
   ASSERT_EQ(p.videoTracks[0].transitions.size(), 2u);
   EXPECT_EQ(p.videoTracks[0].transitions[0].id, "t_end");
   EXPECT_EQ(p.videoTracks[0].transitions[1].id, "t_pq");
-  EXPECT_EQ(outcome(Editing::remove_transition(p, {"t_start"}, context)), "Not found: transition t_start");
+  EXPECT_EQ(outcome(editing::remove_transition(p, {"t_start"}, context)), "Not found: transition t_start");
   p.videoTracks[1].transitions = {transition("t_l", "l1", "l2")};
-  EXPECT_EQ(outcome(Editing::remove_transition(p, {"t_l"}, context)), "Locked: track \"Locked\" is locked");
+  EXPECT_EQ(outcome(editing::remove_transition(p, {"t_l"}, context)), "Locked: track \"Locked\" is locked");
 }
 
 }  // namespace

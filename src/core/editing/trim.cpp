@@ -16,15 +16,14 @@
 #include <fmt/format.h>
 
 #include "core/editing/clip_lookup.h"
+#include "core/editing/edit_messages.h"
 #include "core/editing/editing.h"
 #include "core/editing/track_editing.h"
 #include "core/model/track_queries.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
-
-Time end_of(const Clip& clip) { return clip.start + clip.duration; }
 
 bool strictly_contains(const Clip& clip, Time at) { return clip.start < at && at < end_of(clip); }
 
@@ -63,10 +62,6 @@ class SplitChains {
  private:
   std::unordered_map<std::string_view, std::vector<std::string_view>> children_;
 };
-
-std::string span_text(const Clip& clip) {
-  return fmt::format("{} to {}", display_text(clip.start), display_text(end_of(clip)));
-}
 
 Result<std::optional<std::string>, EditError> piece_with(const SplitChains& chains, const ClipIndex& index,
                                                          std::string_view clip_id, Time at) {
@@ -142,9 +137,10 @@ EditResult blade(Project& project, const BladeArgs& args, EditContext& context) 
     } else {
       std::vector<const Track*> tracks;
       if (args.trackIDs) {
-        for (const std::string& id : *args.trackIDs) tracks.push_back(project.at(TRY(require_track(project, id, false))));
+        for (const std::string& id : *args.trackIDs)
+          tracks.push_back(project.at(TRY(require_track(project, id, false))));
       } else {
-        for (const Track* t : project.all_tracks())
+        for (const Track* t : project.video_and_audio_tracks())
           if (t->targeted) tracks.push_back(t);
       }
       std::unordered_set<std::string> listed;
@@ -217,8 +213,8 @@ EditResult trim(Project& project, const TrimArgs& args, EditContext& context) {
     if (ripple) {
       track_shift_clips(track, old_end, new_end - old_end, IdSet{id});
     } else if (!track_is_free(track, range, IdSet{id})) {
-      return unexpected(EditError::overlap(
-          fmt::format("trimming clip {} would run into the next clip on \"{}\"", id, track.name)));
+      return unexpected(
+          EditError::overlap(fmt::format("trimming clip {} would run into the next clip on \"{}\"", id, track.name)));
     }
     track_sort_clips(track);
     touched.insert(track.id);
@@ -241,14 +237,13 @@ EditResult roll(Project& project, const RollArgs& args, EditContext&) {
   const Track& first_track = *project.at(left_at.track);
   const auto right_index = track_index_of_clip(first_track, args.rightClipID);
   if (!right_index)
-    return unexpected(EditError::invalid(
-        fmt::format("clips {} and {} aren't on the same track", args.leftClipID, args.rightClipID)));
+    return unexpected(
+        EditError::invalid(fmt::format("clips {} and {} aren't on the same track", args.leftClipID, args.rightClipID)));
   const Clip& left = first_track.clips[left_at.index];
   const Clip& right = first_track.clips[*right_index];
   const Time cut = end_of(left);
   if (cut != right.start)
-    return unexpected(
-        EditError::invalid(fmt::format("clips {} and {} don't meet", args.leftClipID, args.rightClipID)));
+    return unexpected(EditError::invalid(fmt::format("clips {} and {} don't meet", args.leftClipID, args.rightClipID)));
   if (args.delta == Time{0}) return {};
 
   struct Pair {
@@ -266,8 +261,8 @@ EditResult roll(Project& project, const RollArgs& args, EditContext&) {
       auto r_it = std::find_if(clips.begin(), clips.end(),
                                [&](const Clip& c) { return c.linkGroup == right.linkGroup && c.start == cut; });
       if (l_it != clips.end() && r_it != clips.end())
-        pairs.push_back(Pair{l, static_cast<std::size_t>(l_it - clips.begin()),
-                             static_cast<std::size_t>(r_it - clips.begin())});
+        pairs.push_back(
+            Pair{l, static_cast<std::size_t>(l_it - clips.begin()), static_cast<std::size_t>(r_it - clips.begin())});
     }
   }
 
@@ -320,8 +315,7 @@ EditResult slide(Project& project, const SlideArgs& args, EditContext&) {
       if (!next && track.clips[i].start == end_of(clip)) next = i;
     }
     const Time new_start = clip.start + args.delta;
-    if (new_start < Time{0})
-      return unexpected(EditError::invalid(fmt::format("clip {} can't slide before 0", id)));
+    if (new_start < Time{0}) return unexpected(EditError::invalid(fmt::format("clip {} can't slide before 0", id)));
 
     if (previous) {
       Clip before = track.clips[*previous];
@@ -351,4 +345,4 @@ EditResult slide(Project& project, const SlideArgs& args, EditContext&) {
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

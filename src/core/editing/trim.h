@@ -13,7 +13,7 @@
 #include "core/result.h"
 #include "core/time/time.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 // The piece of `clip_id` that a blade at `at` should cut: the clip itself or one of the pieces split
 // from it (or from its pieces) earlier in the batch, whichever strictly contains `at`. None when one
@@ -22,4 +22,4 @@ namespace corvelin::Editing {
 Result<std::optional<std::string>, EditError> piece(std::string_view clip_id, Time at, const Project& project,
                                                     const EditContext& context);
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

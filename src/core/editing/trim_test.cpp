@@ -2,22 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include "core/editing/clip_edit_fixture.h"
+#include "core/dispatch/clip_edit_fixture.h"
 
 namespace corvelin {
 namespace {
 
 using namespace clip_edit_fixture;
 
-// Two linked camera/microphone pieces meeting at 4 s (the second from 2 s into the media), a lone camera clip at 10-12 s, a title on an
-// untargeted Graphics track, a B-roll clip that follows, and a marker at 6 s. The media lasts 60 s.
+// Two linked camera/microphone pieces meeting at 4 s (the second from 2 s into the media), a lone camera clip at
+// 10-12 s, a title on an untargeted Graphics track, a B-roll clip that follows, and a marker at 6 s. The media lasts
+// 60 s.
 Project take() {
   Project p = playable(timeline({
       video("cam", "Camera", RippleMode::cut,
             {linked(media_clip("v1", 0, 4), "g1"), linked(media_clip("v2", 4, 4), "g2"), media_clip("v3", 10, 2)}),
       video("gfx", "Graphics", RippleMode::off, {text_clip("t1", 0, 20)}),
       video("brl", "B-roll", RippleMode::follow, {media_clip("b1", 5, 2, "med_b")}),
-      audio("mic", "Mic", RippleMode::cut, {linked(media_clip("m1", 0, 4), "g1"), linked(media_clip("m2", 4, 4), "g2")}),
+      audio("mic", "Mic", RippleMode::cut,
+            {linked(media_clip("m1", 0, 4), "g1"), linked(media_clip("m2", 4, 4), "g2")}),
   }));
   p.videoTracks[1].targeted = false;
   p.media[0].duration = sec(60);
@@ -82,7 +84,7 @@ TEST(Blade, ByClipFollowsThePiecesCutEarlierInTheBatch) {
   ASSERT_EQ(context.created_ids.size(), 4u) << "and each time the sound with it";
   const std::string second = context.created_ids.at(2);
   EXPECT_EQ(spans(track(p, "cam")), "v1 0-1, " + first + " 1-3, " + second + " 3-4, v2 4-8, v3 10-12");
-  EXPECT_EQ(Editing::piece("v1", sec(3.5), p, context).value(), second);
+  EXPECT_EQ(editing::piece("v1", sec(3.5), p, context).value(), second);
 
   ASSERT_EQ(run(p, blade_clips(3, {"v1"}), context), "ok") << "the cut is there already";
   EXPECT_EQ(context.notes, std::vector<std::string>{"Nothing to cut at 00:03.000."});
@@ -91,9 +93,10 @@ TEST(Blade, ByClipFollowsThePiecesCutEarlierInTheBatch) {
             "Invalid edit: clip v1 and the pieces cut from it in this batch run from 00:00.000 to 00:01.000, 00:01.000 "
             "to 00:03.000, 00:03.000 to 00:04.000, so there's nothing of it at 00:06.000 to cut. Blade by trackIDs, or "
             "name the clip that's there");
-  EXPECT_EQ(run(p, blade_clips(20, {"v3"}), context),
-            "Invalid edit: clip v3 runs from 00:10.000 to 00:12.000, so there's nothing of it at 00:20.000 to cut. Blade "
-            "by trackIDs, or name the clip that's there");
+  EXPECT_EQ(
+      run(p, blade_clips(20, {"v3"}), context),
+      "Invalid edit: clip v3 runs from 00:10.000 to 00:12.000, so there's nothing of it at 00:20.000 to cut. Blade "
+      "by trackIDs, or name the clip that's there");
   EXPECT_EQ(run(p, blade_clips(1, {"nope"}), context), "Not found: clip nope");
 }
 
@@ -111,7 +114,8 @@ TEST(Trim, EdgesOfTheClipAndItsPartners) {
     const char* markers;
   };
   const Case cases[] = {
-      {"end shorter", trimming("v1", ClipEdge::end, 3), "v1 0-3, v2 4-8, v3 10-12", "m1 0-3, m2 4-8", "b1 5-7", "mk 6+0"},
+      {"end shorter", trimming("v1", ClipEdge::end, 3), "v1 0-3, v2 4-8, v3 10-12", "m1 0-3, m2 4-8", "b1 5-7",
+       "mk 6+0"},
       {"end to where it is", trimming("v1", ClipEdge::end, 4), "v1 0-4, v2 4-8, v3 10-12", "m1 0-4, m2 4-8", "b1 5-7",
        "mk 6+0"},
       {"start later", trimming("v2", ClipEdge::start, 5), "v1 0-4, v2 5-8, v3 10-12", "m1 0-4, m2 5-8", "b1 5-7",
@@ -220,9 +224,10 @@ TEST(Slip, ShowsOtherMediaInTheSamePlace) {
   EXPECT_EQ(p.clip("v2")->sourceStart, sec(3.5));
   EXPECT_EQ(p.clip("m2")->sourceStart, sec(3.5));
   EXPECT_EQ(p.clip("v2")->start, sec(4));
-  EXPECT_EQ(run(p, SlipArgs{"v1", sec(-1)}, context),
-            "Invalid edit: clip v1 would start 00:01.000 before the beginning of its media. Set holdEdges on it to hold "
-            "its first frame there, or trim it");
+  EXPECT_EQ(
+      run(p, SlipArgs{"v1", sec(-1)}, context),
+      "Invalid edit: clip v1 would start 00:01.000 before the beginning of its media. Set holdEdges on it to hold "
+      "its first frame there, or trim it");
 
   p.videoTracks[0].clips[0].holdEdges = true;
   p.audioTracks[0].clips[0].holdEdges = true;

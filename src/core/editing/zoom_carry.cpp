@@ -8,11 +8,9 @@
 
 #include "core/editing/track_editing.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
-
-Time end_of(const Clip& clip) { return clip.start + clip.duration; }
 
 void note_locked(const Track& track, EditContext& context) {
   context.warn(fmt::format("Locked track \"{}\" didn't move with the edit.", track.name));
@@ -164,4 +162,4 @@ void carry_zooms_speed_of(Time start, Time old_duration, Time new_duration, bool
   }
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

@@ -12,7 +12,7 @@
 #include "core/time/time.h"
 #include "core/time/time_range.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 // A stretch of the timeline, as it was before an edit, that the edit moved by `shift`.
 struct MovedSpan {
@@ -44,4 +44,4 @@ void carry_zooms_moving(const std::vector<MovedSpan>& moves, Project& project, E
 void carry_zooms_speed_of(Time start, Time old_duration, Time new_duration, bool ripple, Project& project,
                           EditContext& context);
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "core/editing/test_timeline.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
 
 using namespace test_timeline;
-using Editing::MovedSpan;
+using editing::MovedSpan;
 
 Project with_zooms(std::vector<Clip> zooms, bool locked = false) {
   Track zoom = zoom_track("zm", RippleMode::cut, std::move(zooms));
@@ -20,7 +20,9 @@ const Track& zooms_of(const Project& p) { return p.lookTracks.front(); }
 
 bool continues(const Clip& c) { return c.content.as_zoom()->continues; }
 
-MovedSpan moved(double start, double duration, double shift) { return MovedSpan{{sec(start), sec(duration)}, sec(shift)}; }
+MovedSpan moved(double start, double duration, double shift) {
+  return MovedSpan{{sec(start), sec(duration)}, sec(shift)};
+}
 
 TEST(CarryZoomsMoving, RegionsOverTheMovedSpanFollowIt) {
   struct Case {
@@ -52,7 +54,7 @@ TEST(CarryZoomsMoving, RegionsOverTheMovedSpanFollowIt) {
   for (const Case& c : cases) {
     Project p = with_zooms(c.zooms);
     EditContext context = EditContext::seeded(7);
-    Editing::carry_zooms_moving(c.moves, p, context);
+    editing::carry_zooms_moving(c.moves, p, context);
     std::string expected = c.spans;
     if (!context.created_ids.empty()) {
       ASSERT_EQ(context.created_ids.size(), 1u) << c.name;
@@ -77,7 +79,7 @@ TEST(CarryZoomsMoving, PiecesCutFromALaterPointDoNotContinueAndChainsAreRepaired
   Project p = with_zooms({zoom_clip("a", 6, 2), continuing("z", 8, 4), zoom_clip("c", 30, 2), continuing("d", 32, 2),
                           zoom_clip("e", 40, 2), continuing("f", 42, 2)});
   EditContext context = EditContext::seeded(7);
-  Editing::carry_zooms_moving({moved(10, 10, 5), moved(40, 2, 20)}, p, context);
+  editing::carry_zooms_moving({moved(10, 10, 5), moved(40, 2, 20)}, p, context);
   const Track& out = zooms_of(p);
   ASSERT_EQ(context.created_ids.size(), 1u);
   const std::string piece = context.created_ids.front();
@@ -92,7 +94,7 @@ TEST(CarryZoomsMoving, ALockedZoomTrackStaysWithANote) {
   Project p = with_zooms({zoom_clip("z", 12, 2)}, true);
   const Project before = p;
   EditContext context;
-  Editing::carry_zooms_moving({moved(30, 1, 5)}, p, context);
+  editing::carry_zooms_moving({moved(30, 1, 5)}, p, context);
   EXPECT_EQ(p, before);
   EXPECT_EQ(context.notes, std::vector<std::string>{"Locked track \"Zoom\" didn't move with the edit."});
 }
@@ -136,7 +138,7 @@ TEST(CarryZoomsSpeed, RegionsFollowTheRetimedTake) {
   for (const Case& c : cases) {
     Project p = with_zooms(c.zooms);
     EditContext context;
-    Editing::carry_zooms_speed_of(sec(10), sec(4), sec(c.new_duration), c.ripple, p, context);
+    editing::carry_zooms_speed_of(sec(10), sec(4), sec(c.new_duration), c.ripple, p, context);
     EXPECT_EQ(spans(zooms_of(p)), c.spans) << c.name;
     EXPECT_EQ(context.notes, c.notes) << c.name;
   }
@@ -147,7 +149,7 @@ TEST(CarryZoomsSpeed, ALockedZoomTrackNotesOnlyWhenReached) {
     Project p = with_zooms({zoom_clip("z", zoom_start, 1)}, true);
     const Project before = p;
     EditContext context;
-    Editing::carry_zooms_speed_of(sec(10), sec(4), sec(8), true, p, context);
+    editing::carry_zooms_speed_of(sec(10), sec(4), sec(8), true, p, context);
     EXPECT_EQ(p, before);
     EXPECT_EQ(context.notes.size(), zoom_start > 9 ? 1u : 0u) << zoom_start;
   }
@@ -156,7 +158,7 @@ TEST(CarryZoomsSpeed, ALockedZoomTrackNotesOnlyWhenReached) {
 TEST(ZoomTracksCarried, OnlyZoomTracks) {
   Project p = timeline({video("v", "Screen", RippleMode::cut), layout_track("lay", RippleMode::cut),
                         zoom_track("z1", RippleMode::cut), zoom_track("z2", RippleMode::off)});
-  EXPECT_EQ(Editing::zoom_tracks_carried(p), (IdSet{"z1", "z2"}));
+  EXPECT_EQ(editing::zoom_tracks_carried(p), (IdSet{"z1", "z2"}));
 }
 
 }  // namespace

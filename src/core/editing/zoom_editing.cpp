@@ -9,19 +9,18 @@
 
 #include <fmt/format.h>
 
+#include "core/editing/edit_messages.h"
 #include "core/editing/editing.h"
 #include "core/editing/look_edit_steps.h"
 #include "core/editing/track_editing.h"
-#include "core/look/zoom_track.h"
+#include "core/framing/zoom_track.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 namespace {
 
 // A partial overlap up to a millisecond is tolerated; the dispatcher closes it after the edit.
 constexpr std::int64_t kToleratedOverlap = 705'599;
-
-Time end_of(const Clip& clip) { return clip.start + clip.duration; }
 
 // Whether [a, b) collides with the clip: they overlap with one inside the other, or by more than a
 // millisecond.
@@ -31,10 +30,6 @@ bool collides(Time a, Time b, const Clip& clip) {
   if (!(p < b && a < q)) return false;
   const bool nested = (a <= p && q <= b) || (p <= a && b <= q);
   return nested || (std::min(b, q) - std::max(a, p)).flicks > kToleratedOverlap;
-}
-
-std::string span_text(const Clip& clip) {
-  return fmt::format("{} to {}", display_text(clip.start), display_text(end_of(clip)));
 }
 
 std::string joined(const std::vector<std::string>& ids) {
@@ -62,7 +57,8 @@ Result<ItemLocation, EditError> require_zoom(const Project& project, std::string
 Result<ZoomRegion, EditError> zoom_region(ZoomRegion base, const std::optional<LayoutSource>& target,
                                           const std::optional<double>& level, const std::optional<Point>& center,
                                           const std::optional<Rect>& rect, const std::optional<Time>& ramp_in,
-                                          const std::optional<Time>& ramp_out, const std::optional<ZoomFollow>& follow) {
+                                          const std::optional<Time>& ramp_out,
+                                          const std::optional<ZoomFollow>& follow) {
   if (target == LayoutSource::visual)
     return unexpected(EditError::invalid("a zoom is on the screen's or the camera's pane; the Visual pane takes none"));
   if (target) base.target = *target;
@@ -113,19 +109,18 @@ EditResult add_zoom(Project& project, const AddZoomArgs& args, EditContext& cont
   const Time start = args.range.start;
   const Time end = start + args.range.duration;
   TRY(check_zoom_range(start, args.range.duration));
-  const ZoomRegion region = TRY(zoom_region(ZoomRegion{}, args.target, args.level, args.center, args.rect,
-                                            args.rampIn, args.rampOut, args.follow));
+  const ZoomRegion region = TRY(zoom_region(ZoomRegion{}, args.target, args.level, args.center, args.rect, args.rampIn,
+                                            args.rampOut, args.follow));
   std::string id = args.id ? *args.id : context.make_id("clip");
-  if (project.all_ids().contains(id))
-    return unexpected(EditError::invalid(fmt::format("ID {} is already in use", id)));
+  if (project.all_ids().contains(id)) return unexpected(EditError::invalid(fmt::format("ID {} is already in use", id)));
 
   Track& track = project.lookTracks[*zoom_track_location(project, true, context)];
   TRY(require_unlocked(track));
   for (const Clip& c : track.clips) {
     if (collides(start, end, c))
-      return unexpected(EditError::overlap(fmt::format(
-          "zoom {} is there ({}); change it with setZoom, or put this one over it with zoomToWords", zoom_name(c),
-          span_text(c))));
+      return unexpected(EditError::overlap(
+          fmt::format("zoom {} is there ({}); change it with setZoom, or put this one over it with zoomToWords",
+                      zoom_name(c), span_text(c))));
   }
   track.clips.push_back(new_zoom_clip(id, region, start, args.range.duration));
   track_sort_clips(track);
@@ -153,8 +148,8 @@ EditResult set_zoom(Project& project, const SetZoomArgs& args, EditContext&) {
     clip.start = a;
     clip.duration = args.range->duration;
   }
-  ZoomRegion region = TRY(zoom_region(*found, args.target, args.level, args.center, args.rect, args.rampIn,
-                                      args.rampOut, args.follow));
+  ZoomRegion region =
+      TRY(zoom_region(*found, args.target, args.level, args.center, args.rect, args.rampIn, args.rampOut, args.follow));
   // A moved zoom no longer chains onto its neighbour.
   if (args.range) region.continues = false;
   clip.content = ClipContent::zoom(region);
@@ -178,16 +173,16 @@ EditResult zoom_to_words(Project& project, const ZoomToWordsArgs& args, EditCont
     return unexpected(EditError::invalid(fmt::format(
         "\"{}\" wasn't found in the timeline's transcripts (or there are none yet: `nimbrello wait transcript`)",
         args.words.text)));
-  const ZoomRegion region = TRY(zoom_region(ZoomRegion{}, args.target, args.level, args.center, args.rect,
-                                            args.rampIn, args.rampOut, std::nullopt));
+  const ZoomRegion region = TRY(zoom_region(ZoomRegion{}, args.target, args.level, args.center, args.rect, args.rampIn,
+                                            args.rampOut, std::nullopt));
 
   // The zoom is fully in while the words are said: it pushes in during the ramp before them and pulls
   // out during the ramp after.
   const Time start = std::max(Time{0}, args.range->start - region.rampIn);
-  const Time end = args.range->start + args.range->duration + region.rampOut;
+  const Time end = args.range->end() + region.rampOut;
   TimeRange span{start, end - start};
   if (span.duration <= kShortestZoom) span.duration = kShortestZoom;
-  const Time span_end = span.start + span.duration;
+  const Time span_end = span.end();
 
   Track& track = project.lookTracks[*zoom_track_location(project, true, context)];
   TRY(require_unlocked(track));
@@ -224,4 +219,4 @@ EditResult zoom_to_words(Project& project, const ZoomToWordsArgs& args, EditCont
   return {};
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

@@ -16,7 +16,7 @@
 #include "core/result.h"
 #include "core/time/time.h"
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 // The shortest zoom: 0.3 s, room to push in and pull out.
 inline constexpr Time kShortestZoom{211'680'000};
@@ -43,4 +43,4 @@ std::optional<std::size_t> zoom_track_location(Project& project, bool create, Ed
 // "clip_x (zoom screen 2x at 0.3, 0.4, ramps 0.6/0.6 s)" for a zoom region, else the clip's identifier.
 std::string zoom_name(const Clip& clip);
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

@@ -34,25 +34,25 @@ bool is_file(const fs::path& p) {
 }  // namespace
 
 std::optional<std::string> Migration::log_line() const {
-  return std::visit(
-      Overloaded{
-          [](const Moved& m) -> std::optional<std::string> {
-            return fmt::format("moved {} to {}", m.from.string(), m.to.string());
-          },
-          [](const SettingsCopied& m) -> std::optional<std::string> {
-            return fmt::format("couldn't move {} to {} ({}); copied its settings.json and left the rest",
-                               m.from.string(), m.to.string(), m.reason);
-          },
-          [](const Failed& m) -> std::optional<std::string> {
-            return fmt::format("couldn't move {} to {} or copy its settings ({}); starting fresh", m.from.string(),
-                               m.to.string(), m.message);
-          },
-          [](const BothPresent& m) -> std::optional<std::string> {
-            return fmt::format("using {}; {} is there too and left as it is", m.to.string(), m.from.string());
-          },
-          [](const Nothing&) -> std::optional<std::string> { return std::nullopt; },
-      },
-      outcome);
+  return std::visit(Overloaded{
+                        [](const Moved& m) -> std::optional<std::string> {
+                          return fmt::format("moved {} to {}", m.from.string(), m.to.string());
+                        },
+                        [](const SettingsCopied& m) -> std::optional<std::string> {
+                          return fmt::format("couldn't move {} to {} ({}); copied its settings.json and left the rest",
+                                             m.from.string(), m.to.string(), m.reason);
+                        },
+                        [](const Failed& m) -> std::optional<std::string> {
+                          return fmt::format("couldn't move {} to {} or copy its settings ({}); starting fresh",
+                                             m.from.string(), m.to.string(), m.message);
+                        },
+                        [](const BothPresent& m) -> std::optional<std::string> {
+                          return fmt::format("using {}; {} is there too and left as it is", m.to.string(),
+                                             m.from.string());
+                        },
+                        [](const Nothing&) -> std::optional<std::string> { return std::nullopt; },
+                    },
+                    outcome);
 }
 
 namespace app_support {

@@ -10,9 +10,9 @@
 #include <fmt/format.h>
 
 #include "core/files/file_descriptor.h"
-#include "core/files/path_components.h"
 #include "core/files/path_lock.h"
 #include "core/json/utf8.h"
+#include "core/text/path_parts.h"
 
 namespace corvelin {
 

@@ -31,7 +31,6 @@ Result<void, std::error_code> write_atomically(std::string_view bytes, const std
                                                mode_t mode = kDefaultFileMode);
 // The same through a temporary file the caller names (it must lie in the target's folder).
 Result<void, std::error_code> write_atomically(std::string_view bytes, const std::filesystem::path& target,
-                                               const std::filesystem::path& temporary,
-                                               mode_t mode = kDefaultFileMode);
+                                               const std::filesystem::path& temporary, mode_t mode = kDefaultFileMode);
 
 }  // namespace corvelin

@@ -84,10 +84,10 @@ TEST_F(AtomicWrite, TemporaryNameForOddTargets) {
   struct Case {
     std::string target, temporary;
   } cases[] = {
-      {"a/b/", "a/.b.tmp-" + pid},                          // the folder's own name, beside it
+      {"a/b/", "a/.b.tmp-" + pid},  // the folder's own name, beside it
       {"a/b/.", "a/.b.tmp-" + pid},
       {"b", ".b.tmp-" + pid},
-      {"/", "/..tmp-" + pid},                               // no last name: the empty text
+      {"/", "/..tmp-" + pid},                              // no last name: the empty text
       {"a/\xFF.json", "a/.\xEF\xBF\xBD.json.tmp-" + pid},  // bad bytes read as U+FFFD
   };
   for (const Case& c : cases) EXPECT_EQ(atomic_temporary_path(c.target).native(), c.temporary) << c.target;

@@ -9,8 +9,7 @@ std::optional<std::uint64_t> available_bytes(const std::filesystem::path& path) 
   struct statvfs st {};
   if (::statvfs(path.c_str(), &st) != 0) return std::nullopt;
   std::uint64_t bytes = 0;
-  if (__builtin_mul_overflow(static_cast<std::uint64_t>(st.f_bavail), static_cast<std::uint64_t>(st.f_frsize),
-                             &bytes))
+  if (__builtin_mul_overflow(static_cast<std::uint64_t>(st.f_bavail), static_cast<std::uint64_t>(st.f_frsize), &bytes))
     return UINT64_MAX;
   return bytes;
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <ctime>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -27,16 +27,15 @@ std::int64_t full_year(const std::tm& t) { return static_cast<std::int64_t>(t.tm
 
 LocalClock local_clock(Date date) {
   const std::tm t = local_time(saturating_cast<std::int64_t>(date.seconds + Date::unix_offset));
-  const std::int32_t year = static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(full_year(t), std::numeric_limits<std::int32_t>::min(),
-                               std::numeric_limits<std::int32_t>::max()));
+  const std::int32_t year = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      full_year(t), std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
   return LocalClock{year, t.tm_yday, t.tm_wday, t.tm_hour, t.tm_min};
 }
 
 std::string backup_stamp(Date date) {
   const std::tm t = local_time(saturating_floor<std::int64_t>(date.seconds + Date::unix_offset));
-  return fmt::format("{:04}-{:02}-{:02} {:02}.{:02}.{:02}", full_year(t), t.tm_mon + 1, t.tm_mday, t.tm_hour,
-                     t.tm_min, t.tm_sec);
+  return fmt::format("{:04}-{:02}-{:02} {:02}.{:02}.{:02}", full_year(t), t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
+                     t.tm_sec);
 }
 
 }  // namespace corvelin

@@ -19,7 +19,15 @@ TEST(ProjectFolder, AbsoluteTextAndPathString) {
   struct Case {
     std::string_view in, out;
   } cases[] = {
-      {"/", "/"}, {"/a/", "/a"}, {"a//", "a"}, {"", ""}, {"a/b", "a/b"}, {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+      {"/", "/"},
+      {"/a/", "/a"},
+      {"a//", "a"},
+      {"", ""},
+      {"a/b", "a/b"},
+      {"a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
   };
   for (const Case& c : cases) EXPECT_EQ(project_folder::path_string(fs::path(c.in)), c.out) << c.in;
 }

@@ -36,8 +36,7 @@ TEST_F(ReadWholeFile, ReadsBytesAndRefusesWhatIsNoRegularFile) {
 
   fs::create_directory(dir_ / "folder.json");
   EXPECT_EQ(read_whole_file(dir_ / "folder.json").error(), std::make_error_code(std::errc::is_a_directory));
-  EXPECT_EQ(read_whole_file(dir_ / "missing.json").error(),
-            std::make_error_code(std::errc::no_such_file_or_directory));
+  EXPECT_EQ(read_whole_file(dir_ / "missing.json").error(), std::make_error_code(std::errc::no_such_file_or_directory));
   // A pipe nobody writes to is refused at once instead of blocking the reader.
   ASSERT_EQ(::mkfifo((dir_ / "pipe.json").c_str(), 0600), 0);
   EXPECT_EQ(read_whole_file(dir_ / "pipe.json").error(), std::make_error_code(std::errc::invalid_argument));

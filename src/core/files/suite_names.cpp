@@ -27,9 +27,7 @@ std::optional<fs::path> xdg_folder(const char* variable) {
   return fs::path(*v);
 }
 
-fs::path under(const fs::path& base, std::string_view name) {
-  return name.empty() ? base : base / name;
-}
+fs::path under(const fs::path& base, std::string_view name) { return name.empty() ? base : base / name; }
 
 }  // namespace
 
@@ -80,10 +78,9 @@ fs::path SuiteNames::support(std::string_view name) {
 }
 
 fs::path SuiteNames::caches(std::string_view name) {
-  return under(
-      suite_names::caches_root(environment_value("CORVELIN_CACHES"), suite_names::is_test_process()) /
-          "Scrivala/Engine",
-      name);
+  return under(suite_names::caches_root(environment_value("CORVELIN_CACHES"), suite_names::is_test_process()) /
+                   "Scrivala/Engine",
+               name);
 }
 
 }  // namespace corvelin

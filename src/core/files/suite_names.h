@@ -1,12 +1,12 @@
 #pragma once
 // Where the application finds the folders it shares with the engine of the earlier product, and how a
-// test run is told from a real one. On Linux the XDG data folder stands in for Application Support and
-// the XDG cache folder for the caches; the folder names inside them are the product's own.
+// test run is told from a real one. The shared folders sit in the XDG data and cache folders; the
+// folder names inside them are the product's own.
 //
-//   Application Support   $XDG_DATA_HOME, else home/.local/share
+//   data folder           $XDG_DATA_HOME, else home/.local/share
 //   caches root           CORVELIN_CACHES; in a test process <temp>/nimbrello-test-caches;
 //                         else $XDG_CACHE_HOME, else home/.cache
-//   shared support        Application Support/Scrivala/Engine/<name>
+//   shared support        data folder/Scrivala/Engine/<name>
 //   shared caches         caches root/Scrivala/Engine/<name>
 //
 // home is HOME, else USERPROFILE, else the empty path (folders relative to the working folder). Nothing

@@ -12,9 +12,9 @@
 #include <fmt/format.h>
 
 #include "core/files/file_descriptor.h"
-#include "core/files/path_parts.h"
 #include "core/files/suite_names.h"
 #include "core/json/utf8.h"
+#include "core/text/path_parts.h"
 
 namespace corvelin::trash {
 

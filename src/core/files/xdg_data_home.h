@@ -1,7 +1,7 @@
 #pragma once
-// The user's data folder, where macOS programs would use Application Support: $XDG_DATA_HOME when it
-// holds an absolute path, else home/.local/share (a relative or empty value is ignored, as the XDG
-// base directory rules ask).
+// The user's data folder, where programs keep their own files: $XDG_DATA_HOME when it holds an absolute
+// path, else home/.local/share (a relative or empty value is ignored, as the XDG base directory rules
+// ask).
 
 #include <filesystem>
 #include <optional>

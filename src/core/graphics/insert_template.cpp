@@ -1,8 +1,8 @@
-#include "core/editing/editing.h"
+#include "core/graphics/insert_template.h"
 
 #include <string>
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 // Not built yet: each command here is refused as not implemented.
 
@@ -10,4 +10,4 @@ EditResult insert_template(Project&, const InsertTemplateArgs&, EditContext&) {
   return unexpected(EditError::not_implemented(std::string(InsertTemplateArgs::command_name)));
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

@@ -1,8 +1,8 @@
-#include "core/editing/editing.h"
+#include "core/graphics/section_card_editing.h"
 
 #include <string>
 
-namespace corvelin::Editing {
+namespace corvelin::editing {
 
 // Not built yet: each command here is refused as not implemented.
 
@@ -14,4 +14,4 @@ EditResult fit_section_cards(Project&, const FitSectionCardsArgs&, EditContext&)
   return unexpected(EditError::not_implemented(std::string(FitSectionCardsArgs::command_name)));
 }
 
-}  // namespace corvelin::Editing
+}  // namespace corvelin::editing

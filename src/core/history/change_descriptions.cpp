@@ -64,7 +64,7 @@ void switch_phrase(std::vector<std::string>& out, std::string_view what, const s
 
 void place_phrases(const Clip& b, const Clip& a, std::vector<std::string>& out, bool& moved) {
   const Time d = a.start - b.start;
-  const Time e = (a.start + a.duration) - (b.start + b.duration);
+  const Time e = end_of(a) - end_of(b);
   const Time s = a.sourceStart - b.sourceStart;
   const bool same_speed = a.speed == b.speed;
 
@@ -93,7 +93,7 @@ void content_phrase(const Clip& b, const Clip& a, const std::map<std::string, st
   if (b.content == a.content) return;
   const ClipContent::Kind kind = b.content.kind();
   if (kind != a.content.kind()) {
-    out.push_back(fmt::format("content {} -> {}", ClipChanges::content(b, names), ClipChanges::content(a, names)));
+    out.push_back(fmt::format("content {} -> {}", clip_changes::content(b, names), clip_changes::content(a, names)));
     return;
   }
   switch (kind) {
@@ -101,18 +101,16 @@ void content_phrase(const Clip& b, const Clip& a, const std::map<std::string, st
       const std::string& was = b.content.as_text()->text;
       const std::string& now = a.content.as_text()->text;
       out.push_back(was == now ? std::string("title style")
-                               : fmt::format("text {} -> {}", ClipChanges::quoted(was), ClipChanges::quoted(now)));
+                               : fmt::format("text {} -> {}", clip_changes::quoted(was), clip_changes::quoted(now)));
       return;
     }
-    case ClipContent::Kind::graphic:
-      out.push_back("graphic settings");
-      return;
+    case ClipContent::Kind::graphic: out.push_back("graphic settings"); return;
     case ClipContent::Kind::media:
       out.push_back(fmt::format("media {} -> {}", media_name(b.content.as_media()->mediaID, names),
                                 media_name(a.content.as_media()->mediaID, names)));
       return;
     default:
-      out.push_back(fmt::format("content {} -> {}", ClipChanges::content(b, names), ClipChanges::content(a, names)));
+      out.push_back(fmt::format("content {} -> {}", clip_changes::content(b, names), clip_changes::content(a, names)));
       return;
   }
 }
@@ -158,7 +156,7 @@ void keyframe_phrases(const Clip& b, const Clip& a, std::vector<std::string>& ou
 
 }  // namespace
 
-namespace ClipChanges {
+namespace clip_changes {
 
 std::string number(double x) { return change_number_text(x); }
 
@@ -181,28 +179,21 @@ std::string quoted(const std::optional<std::string>& text) {
 
 std::string content(const Clip& clip, const std::map<std::string, std::string>& names) {
   switch (clip.content.kind()) {
-    case ClipContent::Kind::media:
-      return media_name(clip.content.as_media()->mediaID, names);
-    case ClipContent::Kind::text:
-      return "text \"" + shorten(one_line(clip.content.as_text()->text), 40) + "\"";
+    case ClipContent::Kind::media: return media_name(clip.content.as_media()->mediaID, names);
+    case ClipContent::Kind::text: return "text \"" + shorten(one_line(clip.content.as_text()->text), 40) + "\"";
     case ClipContent::Kind::graphic: {
       const std::string& name = clip.content.as_graphic()->template_name;
       return name == "sectionCard" ? std::string("section card") : "graphic " + name;
     }
-    case ClipContent::Kind::solid:
-      return "solid";
-    case ClipContent::Kind::adjustment:
-      return "adjustment";
-    case ClipContent::Kind::layout:
-      return summary(*clip.content.as_layout());
-    case ClipContent::Kind::zoom:
-      return clip.content.as_zoom()->summary();
+    case ClipContent::Kind::solid: return "solid";
+    case ClipContent::Kind::adjustment: return "adjustment";
+    case ClipContent::Kind::layout: return summary(*clip.content.as_layout());
+    case ClipContent::Kind::zoom: return clip.content.as_zoom()->summary();
   }
   return {};
 }
 
-std::string effect_change(const std::vector<Effect>& before, const std::vector<Effect>& after,
-                          std::string_view label) {
+std::string effect_change(const std::vector<Effect>& before, const std::vector<Effect>& after, std::string_view label) {
   std::unordered_set<std::string_view> before_ids;
   std::unordered_set<std::string_view> after_ids;
   for (const Effect& e : before) before_ids.insert(e.id);
@@ -295,9 +286,7 @@ std::vector<std::string> audio_changes(const std::optional<AudioProperties>& bef
   }
   if (b.muted != a.muted) out.push_back(a.muted ? "muted" : "unmuted");
   if (b.normalizeTo != a.normalizeTo) {
-    auto level = [](const std::optional<double>& lufs) {
-      return lufs ? number(*lufs) + " LUFS" : std::string("off");
-    };
+    auto level = [](const std::optional<double>& lufs) { return lufs ? number(*lufs) + " LUFS" : std::string("off"); };
     out.push_back(fmt::format("level {} -> {}", level(b.normalizeTo), level(a.normalizeTo)));
   }
   if (b.voiceIsolation != a.voiceIsolation) {
@@ -342,6 +331,6 @@ ChangeDescription describe(const PlacedClip& before, const PlacedClip& after,
   return result;
 }
 
-}  // namespace ClipChanges
+}  // namespace clip_changes
 
 }  // namespace corvelin

@@ -12,8 +12,8 @@
 #include "core/history/timeline_clips.h"
 #include "core/model/audio_properties.h"
 #include "core/model/clip.h"
-#include "core/model/effect.h"
 #include "core/model/video_properties.h"
+#include "core/params/effect.h"
 #include "core/params/voice_chain.h"
 #include "core/time/time.h"
 
@@ -27,7 +27,7 @@ struct ChangeDescription {
   friend bool operator==(const ChangeDescription&, const ChangeDescription&) = default;
 };
 
-namespace ClipChanges {
+namespace clip_changes {
 
 // The phrases for a clip that changed from `before` to `after`, in a fixed order: track, place, speed,
 // switches, content, name, link group, picture, sound, keyframes, tags; "settings" when nothing they
@@ -48,8 +48,7 @@ std::vector<std::string> audio_changes(const std::optional<AudioProperties>& bef
 
 // Effects matched by id: "{label} +added -removed" (types, added ones first, each in list order), or
 // "{label} settings" when the same effects differ otherwise.
-std::string effect_change(const std::vector<Effect>& before, const std::vector<Effect>& after,
-                          std::string_view label);
+std::string effect_change(const std::vector<Effect>& before, const std::vector<Effect>& after, std::string_view label);
 
 // "off" without a chain or without an enabled step; else the enabled steps as "{kind} {strength}",
 // joined by ", ".
@@ -64,6 +63,6 @@ std::string shorten(std::string_view text, std::size_t limit);
 // characters, in double quotes.
 std::string quoted(const std::optional<std::string>& text);
 
-}  // namespace ClipChanges
+}  // namespace clip_changes
 
 }  // namespace corvelin

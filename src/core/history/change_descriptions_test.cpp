@@ -73,40 +73,46 @@ TEST(ChangeDescriptions, DescribeTable) {
       // Place.
       {"moved", nothing, [](PlacedClip& p) { p.clip.start += seconds(1.5); }, {"moved +1.500s"}, 3 * kSecond / 2},
       {"moved back", nothing, [](PlacedClip& p) { p.clip.start -= seconds(0.25); }, {"moved -0.250s"}, -kSecond / 4},
-      {"moved and sped up", nothing,
+      {"moved and sped up",
+       nothing,
        [](PlacedClip& p) {
          p.clip.start += seconds(1.5);
          p.clip.speed = 2;
        },
        {"moved +1.500s", "speed 1 -> 2"}},
-      {"moved to another track", nothing,
+      {"moved to another track",
+       nothing,
        [](PlacedClip& p) {
          p.trackID = "trk_v2";
          p.track = "V2 B-roll";
          p.clip.start += seconds(1);
        },
        {"track V1 Main -> V2 B-roll", "moved +1.000s"}},
-      {"moved with a new look", nothing,
+      {"moved with a new look",
+       nothing,
        [](PlacedClip& p) {
          p.clip.start += seconds(1);
          p.clip.depth = Depth::behindSubject;
          p.clip.tags = {"intro"};
        },
        {"moved +1.000s", "tags  -> intro"}},
-      {"head trimmed", nothing,
+      {"head trimmed",
+       nothing,
        [](PlacedClip& p) {
          p.clip.start += seconds(1);
          p.clip.duration -= seconds(1);
          p.clip.sourceStart += seconds(1);
        },
        {"start +1.000s"}},
-      {"head trimmed with ripple", nothing,
+      {"head trimmed with ripple",
+       nothing,
        [](PlacedClip& p) {
          p.clip.duration -= seconds(1);
          p.clip.sourceStart += seconds(1);
        },
        {"start trimmed +1.000s, rippled"}},
-      {"head trimmed with ripple at double speed", [](PlacedClip& p) { p.clip.speed = 2; },
+      {"head trimmed with ripple at double speed",
+       [](PlacedClip& p) { p.clip.speed = 2; },
        [](PlacedClip& p) {
          p.clip.speed = 2;
          p.clip.duration -= seconds(1);
@@ -122,19 +128,22 @@ TEST(ChangeDescriptions, DescribeTable) {
        },
        {"settings"}},
       {"end trimmed", nothing, [](PlacedClip& p) { p.clip.duration -= seconds(0.5); }, {"end -0.500s"}},
-      {"both edges and a slip", nothing,
+      {"both edges and a slip",
+       nothing,
        [](PlacedClip& p) {
          p.clip.start -= seconds(1);
          p.clip.duration += seconds(3);
        },
        {"start -1.000s", "end +2.000s", "slipped +1.000s"}},
-      {"sped up and shortened", nothing,
+      {"sped up and shortened",
+       nothing,
        [](PlacedClip& p) {
          p.clip.speed = 2;
          p.clip.duration = seconds(2);
        },
        {"end -2.000s", "speed 1 -> 2"}},
-      {"place noise", nothing,
+      {"place noise",
+       nothing,
        [](PlacedClip& p) {
          // 23 samples at 48 kHz: below half a millisecond.
          p.clip.start.flicks += 23 * Time::per_sample_48k;
@@ -143,7 +152,8 @@ TEST(ChangeDescriptions, DescribeTable) {
        },
        {"turned off"}},
       // Switches.
-      {"switches", [](PlacedClip& p) { p.clip.loop = true; },
+      {"switches",
+       [](PlacedClip& p) { p.clip.loop = true; },
        [](PlacedClip& p) {
          p.clip.freezeFrame = true;
          p.clip.holdEdges = true;
@@ -165,38 +175,62 @@ TEST(ChangeDescriptions, DescribeTable) {
        {"turned on", "freeze frame off", "stops holding its edges", "loops"}},
       {"unset to off is no change", nothing, [](PlacedClip& p) { p.clip.holdEdges = false; }, {"settings"}},
       // Content.
-      {"content kind", nothing, [](PlacedClip& p) { p.clip.content = ClipContent::solid(RGBA{1, 1, 1, 1}); },
+      {"content kind",
+       nothing,
+       [](PlacedClip& p) {
+         p.clip.content = ClipContent::solid(RGBA{1, 1, 1, 1});
+       },
        {"content take.mov -> solid"}},
-      {"unnamed media", [](PlacedClip& p) { p.clip.content = ClipContent::media("med_9"); },
-       [](PlacedClip& p) { p.clip.content = ClipContent::adjustment(); }, {"content med_9 -> adjustment"}},
-      {"media swapped", nothing, [](PlacedClip& p) { p.clip.content = ClipContent::media("med_2"); },
+      {"unnamed media",
+       [](PlacedClip& p) { p.clip.content = ClipContent::media("med_9"); },
+       [](PlacedClip& p) { p.clip.content = ClipContent::adjustment(); },
+       {"content med_9 -> adjustment"}},
+      {"media swapped",
+       nothing,
+       [](PlacedClip& p) { p.clip.content = ClipContent::media("med_2"); },
        {"media take.mov -> med_2"}},
-      {"solid colour", [](PlacedClip& p) { p.clip.content = ClipContent::solid(RGBA{0, 0, 0, 1}); },
-       [](PlacedClip& p) { p.clip.content = ClipContent::solid(RGBA{1, 0, 0, 1}); }, {"content solid -> solid"}},
+      {"solid colour",
+       [](PlacedClip& p) {
+         p.clip.content = ClipContent::solid(RGBA{0, 0, 0, 1});
+       },
+       [](PlacedClip& p) {
+         p.clip.content = ClipContent::solid(RGBA{1, 0, 0, 1});
+       },
+       {"content solid -> solid"}},
       {"title text",
        [](PlacedClip& p) { p.clip.content = title("Line one\nLine two that runs long"); },
        [](PlacedClip& p) { p.clip.content = title("Short"); },
        {"text \"Line one / Line two that runs...\" -> \"Short\""}},
-      {"title style", [](PlacedClip& p) { p.clip.content = title("Hi"); },
+      {"title style",
+       [](PlacedClip& p) { p.clip.content = title("Hi"); },
        [](PlacedClip& p) { p.clip.content = title("Hi", "lowerThird"); },
        {"title style"}},
-      {"graphic", [](PlacedClip& p) { p.clip.content = graphic("sectionCard"); },
+      {"graphic",
+       [](PlacedClip& p) { p.clip.content = graphic("sectionCard"); },
        [](PlacedClip& p) { p.clip.content = graphic("badge"); },
        {"graphic settings"}},
       // Name and link group.
       {"named", nothing, [](PlacedClip& p) { p.clip.name = "Intro"; }, {"name none -> \"Intro\""}},
       {"linked", nothing, [](PlacedClip& p) { p.clip.linkGroup = "lg_1"; }, {"linked"}},
-      {"unlinked", [](PlacedClip& p) { p.clip.linkGroup = "lg_1"; }, [](PlacedClip& p) { p.clip.linkGroup.reset(); },
+      {"unlinked",
+       [](PlacedClip& p) { p.clip.linkGroup = "lg_1"; },
+       [](PlacedClip& p) { p.clip.linkGroup.reset(); },
        {"unlinked"}},
-      {"relinked", [](PlacedClip& p) { p.clip.linkGroup = "lg_1"; },
-       [](PlacedClip& p) { p.clip.linkGroup = "lg_2"; }, {"linked to other clips"}},
+      {"relinked",
+       [](PlacedClip& p) { p.clip.linkGroup = "lg_1"; },
+       [](PlacedClip& p) { p.clip.linkGroup = "lg_2"; },
+       {"linked to other clips"}},
       // Picture.
-      {"picture added with an opacity", nothing,
+      {"picture added with an opacity",
+       nothing,
        [](PlacedClip& p) { p.clip.video = with<VideoProperties>([](auto& v) { v.opacity = 0.5; }); },
        {"opacity 1 -> 0.5"}},
-      {"picture added at its defaults", nothing, [](PlacedClip& p) { p.clip.video = VideoProperties{}; },
+      {"picture added at its defaults",
+       nothing,
+       [](PlacedClip& p) { p.clip.video = VideoProperties{}; },
        {"picture settings"}},
-      {"blend only", nothing,
+      {"blend only",
+       nothing,
        [](PlacedClip& p) { p.clip.video = with<VideoProperties>([](auto& v) { v.blend = BlendMode::multiply; }); },
        {"picture settings"}},
       {"every picture phrase",
@@ -276,7 +310,9 @@ TEST(ChangeDescriptions, DescribeTable) {
        [](PlacedClip& p) { p.clip.audio = with<AudioProperties>([](auto& a) { a.voiceChain = VoiceChain{}; }); },
        // An empty chain is present, so it differs from none, though both read "off".
        {"unmuted", "level -14 LUFS -> off", "voice chain off -> off"}},
-      {"sound added at its defaults", nothing, [](PlacedClip& p) { p.clip.audio = AudioProperties{}; },
+      {"sound added at its defaults",
+       nothing,
+       [](PlacedClip& p) { p.clip.audio = AudioProperties{}; },
        {"sound settings"}},
       // Keyframes, tags and the fallback.
       {"keyframes",
@@ -294,8 +330,12 @@ TEST(ChangeDescriptions, DescribeTable) {
        },
        {"keyframes video.opacity changed", "keyframes video.position (2)", "keyframes video.rotation (2 -> 1)",
         "keyframes video.scale removed"}},
-      {"tags", [](PlacedClip& p) { p.clip.tags = {"intro"}; },
-       [](PlacedClip& p) { p.clip.tags = {"intro", "outro"}; }, {"tags intro -> intro,outro"}},
+      {"tags",
+       [](PlacedClip& p) { p.clip.tags = {"intro"}; },
+       [](PlacedClip& p) {
+         p.clip.tags = {"intro", "outro"};
+       },
+       {"tags intro -> intro,outro"}},
       {"depth only", nothing, [](PlacedClip& p) { p.clip.depth = Depth::behindSubject; }, {"settings"}},
       // All groups at once come out in their fixed order.
       {"order",
@@ -324,7 +364,7 @@ TEST(ChangeDescriptions, DescribeTable) {
     c.before(before);
     PlacedClip after = before;
     c.after(after);
-    const ChangeDescription d = ClipChanges::describe(before, after, names);
+    const ChangeDescription d = clip_changes::describe(before, after, names);
     EXPECT_EQ(d.details, c.details) << c.what;
     EXPECT_EQ(d.shift, c.shift ? std::optional<Time>(Time{*c.shift}) : std::nullopt) << c.what;
   }
@@ -333,7 +373,7 @@ TEST(ChangeDescriptions, DescribeTable) {
 TEST(ChangeDescriptions, ContentSummaries) {
   const std::map<std::string, std::string> names = {{"med_1", "take.mov"}};
   auto summary_of = [&](ClipContent content) {
-    return ClipChanges::content(Clip::create(std::move(content), Time{}, seconds(1)), names);
+    return clip_changes::content(Clip::create(std::move(content), Time{}, seconds(1)), names);
   };
   EXPECT_EQ(summary_of(ClipContent::media("med_1")), "take.mov");
   EXPECT_EQ(summary_of(ClipContent::media("med_2")), "med_2");
@@ -351,18 +391,17 @@ TEST(ChangeDescriptions, ContentSummaries) {
 
 TEST(ChangeDescriptions, EffectsAndVoiceChains) {
   const std::vector<Effect> glow_blur = {effect("fx_1", "glow"), effect("fx_2", "blur")};
-  EXPECT_EQ(ClipChanges::effect_change(glow_blur, {effect("fx_3", "blur"), effect("fx_1", "glow")}, "effects"),
+  EXPECT_EQ(clip_changes::effect_change(glow_blur, {effect("fx_3", "blur"), effect("fx_1", "glow")}, "effects"),
             "effects +blur -blur");
-  EXPECT_EQ(ClipChanges::effect_change({}, glow_blur, "audio effects"), "audio effects +glow +blur");
-  EXPECT_EQ(ClipChanges::effect_change(glow_blur, {glow_blur[1], glow_blur[0]}, "effects"), "effects settings");
+  EXPECT_EQ(clip_changes::effect_change({}, glow_blur, "audio effects"), "audio effects +glow +blur");
+  EXPECT_EQ(clip_changes::effect_change(glow_blur, {glow_blur[1], glow_blur[0]}, "effects"), "effects settings");
 
-  EXPECT_EQ(ClipChanges::voice_chain_text(std::nullopt), "off");
-  EXPECT_EQ(ClipChanges::voice_chain_text(VoiceChain{}), "off");
-  EXPECT_EQ(ClipChanges::voice_chain_text(
-                VoiceChain{{step(VoiceStepKind::eq, VoiceStrength::amount(1), false)}}),
+  EXPECT_EQ(clip_changes::voice_chain_text(std::nullopt), "off");
+  EXPECT_EQ(clip_changes::voice_chain_text(VoiceChain{}), "off");
+  EXPECT_EQ(clip_changes::voice_chain_text(VoiceChain{{step(VoiceStepKind::eq, VoiceStrength::amount(1), false)}}),
             "off");
-  EXPECT_EQ(ClipChanges::voice_chain_text(VoiceChain{{step(VoiceStepKind::deEss, VoiceStrength::amount(0.5)),
-                                                      step(VoiceStepKind::loudness, VoiceStrength::amount(1))}}),
+  EXPECT_EQ(clip_changes::voice_chain_text(VoiceChain{{step(VoiceStepKind::deEss, VoiceStrength::amount(0.5)),
+                                                       step(VoiceStepKind::loudness, VoiceStrength::amount(1))}}),
             "deEss 0.5, loudness 1");
 }
 
@@ -379,17 +418,19 @@ TEST(ChangeDescriptions, ShortenAndQuoted) {
       {"\xC3\xA9\xC3\xA9\xC3\xA9xyz", 6, "\xC3\xA9\xC3\xA9\xC3\xA9xyz"},
       {"\xF0\x9F\x8E\xAC\xF0\x9F\x8E\xAC\xF0\x9F\x8E\xAC\xF0\x9F\x8E\xAC\xF0\x9F\x8E\xAC", 4, "\xF0\x9F\x8E\xAC..."},
       // A malformed byte counts as one character.
-      {"a\xFF" "bcdef", 5, "a\xFF..."},
+      {"a\xFF"
+       "bcdef",
+       5, "a\xFF..."},
       {"abcd", 2, "..."},
       {"", 0, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(ClipChanges::shorten(c.text, c.limit), c.shortened) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(clip_changes::shorten(c.text, c.limit), c.shortened) << c.text;
 
-  EXPECT_EQ(ClipChanges::quoted(std::nullopt), "none");
-  EXPECT_EQ(ClipChanges::quoted(""), "\"\"");
-  EXPECT_EQ(ClipChanges::quoted("Hi\nthere"), "\"Hi / there\"");
-  EXPECT_EQ(ClipChanges::quoted(std::string(40, 'x')), "\"" + std::string(29, 'x') + "...\"");
-  EXPECT_EQ(ClipChanges::number(0.33333), "0.3333");
+  EXPECT_EQ(clip_changes::quoted(std::nullopt), "none");
+  EXPECT_EQ(clip_changes::quoted(""), "\"\"");
+  EXPECT_EQ(clip_changes::quoted("Hi\nthere"), "\"Hi / there\"");
+  EXPECT_EQ(clip_changes::quoted(std::string(40, 'x')), "\"" + std::string(29, 'x') + "...\"");
+  EXPECT_EQ(clip_changes::number(0.33333), "0.3333");
 }
 
 }  // namespace

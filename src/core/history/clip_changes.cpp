@@ -58,7 +58,7 @@ bool is_rest_of(const Clip& added, const ClipChange& head) {
   const Clip& b = *head.before;
   const Clip& c = *head.after;
   const Time tolerance{kPlaceToleranceFlicks};
-  return added.start >= (c.start + c.duration) - tolerance && added.speed == b.speed &&
+  return added.start >= end_of(c) - tolerance && added.speed == b.speed &&
          added.sourceStart >= source_end(c) - tolerance && source_end(added) <= source_end(b) + tolerance;
 }
 
@@ -99,7 +99,7 @@ ClipChange ClipChange::of(ClipChangeKind kind, std::string id, const PlacedClip&
   c.track = placed.track;
   c.trackID = placed.trackID;
   c.start = placed.clip.start;
-  c.end = placed.clip.start + placed.clip.duration;
+  c.end = end_of(placed.clip);
   c.content = std::move(content);
   return c;
 }
@@ -122,7 +122,7 @@ Json to_json(const ClipChange& c) {
                         .put_opt("after", c.after));
 }
 
-bool ClipChanges::same(const Clip& a, const Clip& b) {
+bool clip_changes::same(const Clip& a, const Clip& b) {
   if (a == b) return true;
   if (!same_place(a.start, b.start) || !same_place(a.duration, b.duration) ||
       !same_place(a.sourceStart, b.sourceStart)) {
@@ -135,8 +135,8 @@ bool ClipChanges::same(const Clip& a, const Clip& b) {
   return placed == a;
 }
 
-std::vector<ClipChange> ClipChanges::between(const TimelineClips& before, const TimelineClips& after,
-                                             const std::map<std::string, std::string>& names) {
+std::vector<ClipChange> clip_changes::between(const TimelineClips& before, const TimelineClips& after,
+                                              const std::map<std::string, std::string>& names) {
   std::vector<ClipChange> changes;
   for (const auto& [id, later] : after.clips()) {
     const PlacedClip* earlier = before.get(id);
@@ -150,7 +150,7 @@ std::vector<ClipChange> ClipChanges::between(const TimelineClips& before, const 
     ClipChange change = ClipChange::of(ClipChangeKind::changed, id, later, content(later.clip, names));
     change.before = earlier->clip;
     change.after = later.clip;
-    const Time was_end = earlier->clip.start + earlier->clip.duration;
+    const Time was_end = end_of(earlier->clip);
     if (earlier->trackID != later.trackID) {
       change.wasTrack = earlier->track;
       change.wasStart = earlier->clip.start;
@@ -195,7 +195,7 @@ std::vector<ClipChange> ClipChanges::between(const TimelineClips& before, const 
   return sorted;
 }
 
-std::map<std::string, std::string> ClipChanges::media_names(const std::vector<const Project*>& projects) {
+std::map<std::string, std::string> clip_changes::media_names(const std::vector<const Project*>& projects) {
   std::map<std::string, std::string> names;
   for (const Project* project : projects) {
     if (project == nullptr) continue;

@@ -54,7 +54,7 @@ struct ClipChange {
 Json to_json(const ClipChange& change);
 
 // The operations that compare revisions; the phrase makers are in change_descriptions.h.
-namespace ClipChanges {
+namespace clip_changes {
 
 // Equal clips, or clips that differ only by less than the tolerance in start, duration and source
 // start.
@@ -72,6 +72,6 @@ std::map<std::string, std::string> media_names(const std::vector<const Project*>
 std::vector<ClipChange> between(const TimelineClips& before, const TimelineClips& after,
                                 const std::map<std::string, std::string>& names);
 
-}  // namespace ClipChanges
+}  // namespace clip_changes
 
 }  // namespace corvelin

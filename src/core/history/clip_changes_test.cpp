@@ -33,11 +33,11 @@ TEST(ClipChanges, SameAllowsOnlyPlaceNoiseBelowHalfAMillisecond) {
       {clip_at(s, 2 * s + 352'800, 0), false},
       {clip_at(s, 2 * s, -352'800), false},
   };
-  for (const auto& c : cases) EXPECT_EQ(ClipChanges::same(a, c.b), c.same) << c.b.start.flicks;
+  for (const auto& c : cases) EXPECT_EQ(clip_changes::same(a, c.b), c.same) << c.b.start.flicks;
 
   Clip slower = clip_at(s + 10, 2 * s, 0);
   slower.speed = 0.5;
-  EXPECT_FALSE(ClipChanges::same(a, slower));
+  EXPECT_FALSE(clip_changes::same(a, slower));
 }
 
 TEST(ClipChanges, MediaNamesUseFullPathsOnlyForRepeatedFileNames) {
@@ -48,14 +48,18 @@ TEST(ClipChanges, MediaNamesUseFullPathsOnlyForRepeatedFileNames) {
     return m;
   };
   Project first;
-  first.media = {item("med_1", "/a/take.mov"), item("med_2", "/b/take.mov"), item("med_3", "/clips/"),
-                 item("med_4", "//"), item("med_5", ""), item("med_6", "plain.wav")};
+  first.media = {item("med_1", "/a/take.mov"),
+                 item("med_2", "/b/take.mov"),
+                 item("med_3", "/clips/"),
+                 item("med_4", "//"),
+                 item("med_5", ""),
+                 item("med_6", "plain.wav")};
   Project second;
   second.media = {item("med_1", "/elsewhere/other.mov"), item("med_7", "/c/take.mov")};
-  const auto names = ClipChanges::media_names({&first, &second});
+  const auto names = clip_changes::media_names({&first, &second});
   const std::map<std::string, std::string> expected = {
-      {"med_1", "/a/take.mov"}, {"med_2", "/b/take.mov"}, {"med_3", "clips"},   {"med_4", "/"},
-      {"med_5", ""},            {"med_6", "plain.wav"},   {"med_7", "take.mov"}};
+      {"med_1", "/a/take.mov"}, {"med_2", "/b/take.mov"}, {"med_3", "clips"}, {"med_4", "/"}, {"med_5", ""},
+      {"med_6", "plain.wav"},   {"med_7", "take.mov"}};
   EXPECT_EQ(names, expected);
 }
 
@@ -91,26 +95,26 @@ std::vector<std::string> summary(const std::vector<ClipChange>& changes) {
 
 TEST(ClipChangesBetween, NoiseIsNoChange) {
   const TimelineClips before = timeline({on_v1("clip_a", 0, 5), on_v1("clip_b", 5, 5)});
-  EXPECT_TRUE(ClipChanges::between(before, before, {}).empty());
+  EXPECT_TRUE(clip_changes::between(before, before, {}).empty());
   PlacedClip nudged = on_v1("clip_a", 0, 5);
   nudged.clip.start.flicks += 352'799;
-  EXPECT_TRUE(ClipChanges::between(before, timeline({nudged, on_v1("clip_b", 5, 5)}), {}).empty());
-  EXPECT_TRUE(ClipChanges::between(TimelineClips(), TimelineClips(), {}).empty());
+  EXPECT_TRUE(clip_changes::between(before, timeline({nudged, on_v1("clip_b", 5, 5)}), {}).empty());
+  EXPECT_TRUE(clip_changes::between(TimelineClips(), TimelineClips(), {}).empty());
 }
 
 TEST(ClipChangesBetween, KindsAndWhereClipsWere) {
   const TimelineClips before =
       timeline({on_v1("clip_a", 0, 5), on_v1("clip_b", 10, 2), on_v1("clip_c", 20, 4), on_v1("clip_d", 30, 2)});
   const TimelineClips after = timeline({
-      on_v1("clip_a", 1, 5),                               // moved one second along its track
-      placed("clip_b", "trk_v2", "V2 B-roll", 10, 2),     // moved to another track, same place
-      on_v1("clip_c", 20, 4, 0.75),                        // slipped: changed, but in place
-      on_v1("clip_e", 30, 2),                              // clip_d deleted, a new one at its place
+      on_v1("clip_a", 1, 5),                           // moved one second along its track
+      placed("clip_b", "trk_v2", "V2 B-roll", 10, 2),  // moved to another track, same place
+      on_v1("clip_c", 20, 4, 0.75),                    // slipped: changed, but in place
+      on_v1("clip_e", 30, 2),                          // clip_d deleted, a new one at its place
   });
   const std::map<std::string, std::string> names = {{"med_1", "take.mov"}};
-  const auto changes = ClipChanges::between(before, after, names);
+  const auto changes = clip_changes::between(before, after, names);
   ASSERT_EQ(summary(changes), (std::vector<std::string>{"clip_a changed", "clip_b changed", "clip_c changed",
-                                                         "clip_d removed", "clip_e added"}));
+                                                        "clip_d removed", "clip_e added"}));
 
   const ClipChange& moved = changes[0];
   EXPECT_EQ(moved.start, Time{kSecond});
@@ -191,7 +195,7 @@ TEST(ClipChangesBetween, PiecesOfACut) {
   for (const auto& c : cases) {
     PlacedClip rest = on_v1("clip_r", 4, 6, 4);
     c.rest(rest);
-    const auto changes = ClipChanges::between(
+    const auto changes = clip_changes::between(
         before, timeline({on_v1("clip_a", 0, 4), rest, placed("clip_o", "trk_v1", "V1 Main", 50, 2, 0, "med_2")}), {});
     ASSERT_EQ(changes.size(), 2u) << c.what;
     const ClipChange& head = changes[0];
@@ -208,9 +212,11 @@ TEST(ClipChangesBetween, PiecesOfACut) {
   }
 
   // Cut twice: both new pieces name the first one, whose end phrase names the first of them.
-  const auto twice = ClipChanges::between(
-      before, timeline({on_v1("clip_a", 0, 4), on_v1("clip_r", 4, 3, 4), on_v1("clip_s", 7, 3, 7),
-                        placed("clip_o", "trk_v1", "V1 Main", 50, 2, 0, "med_2")}), {});
+  const auto twice =
+      clip_changes::between(before,
+                            timeline({on_v1("clip_a", 0, 4), on_v1("clip_r", 4, 3, 4), on_v1("clip_s", 7, 3, 7),
+                                      placed("clip_o", "trk_v1", "V1 Main", 50, 2, 0, "med_2")}),
+                            {});
   ASSERT_EQ(twice.size(), 3u);
   EXPECT_EQ(twice[0].details, std::vector<std::string>{"cut at 00:04.000, the rest is clip_r"});
   EXPECT_EQ(twice[1].details, std::vector<std::string>{"the rest of clip_a after a cut"});
@@ -227,7 +233,7 @@ TEST(ClipChangesBetween, OrderByStartTrackAndId) {
       placed("clip_0", "trk_v1", "V1 Main", 2, 1),
       placed("clip_9", "trk_v9", "V9 Late", -1, 1),
   });
-  EXPECT_EQ(summary(ClipChanges::between(TimelineClips(), after, {})),
+  EXPECT_EQ(summary(clip_changes::between(TimelineClips(), after, {})),
             (std::vector<std::string>{"clip_9 added", "clip_3 added", "clip_2 added", "clip_1 added", "clip_5 added",
                                       "clip_4 added", "clip_0 added"}));
 }
@@ -247,7 +253,7 @@ TEST(ClipChangesBetween, ExtremeValuesStillGiveText) {
   piece.clip.start = Time{kMax};
   piece.clip.duration = Time{kMax};
   piece.clip.speed = -std::numeric_limits<double>::infinity();
-  const auto changes = ClipChanges::between(timeline({was}), timeline({now, piece}), {});
+  const auto changes = clip_changes::between(timeline({was}), timeline({now, piece}), {});
   ASSERT_EQ(summary(changes), (std::vector<std::string>{"clip_a changed", "clip_b added"}));
   const std::vector<std::string>& details = changes[0].details;
   EXPECT_NE(std::find(details.begin(), details.end(), "speed nan -> inf"), details.end());
@@ -256,9 +262,8 @@ TEST(ClipChangesBetween, ExtremeValuesStillGiveText) {
 TEST(ClipChange, JsonLeavesOutUnsetFieldsButKeepsDetails) {
   const PlacedClip placed{clip_at(Time::per_second, Time::per_second, 0), "trk_v1", "V1 Screen"};
   ClipChange added = ClipChange::of(ClipChangeKind::added, "clip_a", placed, "med_1");
-  EXPECT_EQ(to_compact(to_json(added)),
-            R"({"content":"med_1","details":[],"end":2,"id":"clip_a","kind":"added",)"
-            R"("start":1,"track":"V1 Screen","trackID":"trk_v1"})");
+  EXPECT_EQ(to_compact(to_json(added)), R"({"content":"med_1","details":[],"end":2,"id":"clip_a","kind":"added",)"
+                                        R"("start":1,"track":"V1 Screen","trackID":"trk_v1"})");
   added.wasStart = Time{0};
   added.shift = Time{Time::per_second};
   const Json j = to_json(added);

@@ -110,13 +110,12 @@ EditPlace::OrderKey EditPlace::order(std::string_view label) {
 
 std::optional<EditPlace> EditPlace::between(const Project& before, const Project& after) {
   const std::vector<ClipChange> changes =
-      ClipChanges::between(TimelineClips::from_project(before), TimelineClips::from_project(after), {});
+      clip_changes::between(TimelineClips::from_project(before), TimelineClips::from_project(after), {});
   return between_changes(before, after, changes);
 }
 
 std::optional<EditPlace> EditPlace::between_changes(const Project& before, const Project& after,
-                                                    const std::vector<ClipChange>& changes,
-                                                    ReviewComparison review) {
+                                                    const std::vector<ClipChange>& changes, ReviewComparison review) {
   if (changes.empty()) return std::nullopt;
   const ReviewPlaces places = (review != nullptr ? review : &no_review_places)(before, after);
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/editing/test_timeline.h"
 #include "core/json/json_test_support.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
@@ -41,8 +41,8 @@ ClipChange on(ClipChange c, std::string track_id, std::string label) {
 
 // A changed clip with both clips set: before at `start` for `length` from source `source`, after as
 // given, at the same speed.
-ClipChange trimmed(double start, double length, double source, double new_start, double new_length,
-                   double new_source, double speed = 1) {
+ClipChange trimmed(double start, double length, double source, double new_start, double new_length, double new_source,
+                   double speed = 1) {
   Clip before = media_clip("c", start, length);
   before.sourceStart = sec(source);
   before.speed = speed;
@@ -75,10 +75,20 @@ TEST(EditPlaceOrder, SortsVideoTopDownThenNumberedTracksThenTheRest) {
     int group;
     std::int64_t number;
   } cases[] = {
-      {"V3 Top", 0, -3},   {"V-3 Odd", 0, 3},  {"V+2", 0, -2},       {"A12 Sfx", 1, 12},
-      {"L1", 1, 1},        {"V Plain", 2, 0},  {"V+ Sign", 2, 0},    {"Vx3 Letters", 2, 0},
-      {"", 2, 0},          {"7 Seven", 2, 0},  {"V99999999999999999999 Big", 2, 0},
-      {"\xC3\xA9" "1 Accent", 1, 1},
+      {"V3 Top", 0, -3},
+      {"V-3 Odd", 0, 3},
+      {"V+2", 0, -2},
+      {"A12 Sfx", 1, 12},
+      {"L1", 1, 1},
+      {"V Plain", 2, 0},
+      {"V+ Sign", 2, 0},
+      {"Vx3 Letters", 2, 0},
+      {"", 2, 0},
+      {"7 Seven", 2, 0},
+      {"V99999999999999999999 Big", 2, 0},
+      {"\xC3\xA9"
+       "1 Accent",
+       1, 1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(EditPlace::order(c.label), (EditPlace::OrderKey{c.group, c.number, c.label})) << c.label;
@@ -166,7 +176,8 @@ ReviewPlaces review_names_unknown_clips(const Project&, const Project&) {
 }
 
 TEST(EditPlaceBetweenChanges, TakesTheReviewsClipsAndRemovedStretches) {
-  const Project before = timeline({video("trk_v1", "Main", RippleMode::cut), video("trk_gone", "Old", RippleMode::cut)});
+  const Project before =
+      timeline({video("trk_v1", "Main", RippleMode::cut), video("trk_gone", "Old", RippleMode::cut)});
   const Project after = timeline({video("trk_v1", "Renamed", RippleMode::cut)});
   // The first change of an id counts: "b" covers 5-6, not 0-1.
   const std::vector<ClipChange> changes = {change("a", ClipChangeKind::added, 40, 41),

@@ -14,12 +14,12 @@
 #include "core/files/append_line.h"
 #include "core/files/atomic_write.h"
 #include "core/files/file_descriptor.h"
-#include "core/files/path_parts.h"
 #include "core/files/read_whole_file.h"
 #include "core/json/obj.h"
 #include "core/json/parse.h"
 #include "core/json/utf8.h"
 #include "core/json/writer.h"
+#include "core/text/path_parts.h"
 
 namespace corvelin {
 
@@ -49,8 +49,7 @@ std::optional<std::string> read_at(int fd, std::uint64_t offset, std::uint64_t l
   std::string bytes(static_cast<std::size_t>(length), '\0');
   std::size_t filled = 0;
   while (filled < bytes.size()) {
-    const ssize_t n =
-        ::pread(fd, bytes.data() + filled, bytes.size() - filled, static_cast<off_t>(offset + filled));
+    const ssize_t n = ::pread(fd, bytes.data() + filled, bytes.size() - filled, static_cast<off_t>(offset + filled));
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::nullopt;

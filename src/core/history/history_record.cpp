@@ -17,9 +17,6 @@ namespace corvelin {
 
 namespace {
 
-// The video tracks, then the audio tracks.
-std::vector<const Track*> timeline_tracks(const Project& project) { return project.all_tracks(); }
-
 // A track's own properties: everything but its clips and transitions.
 bool same_track_properties(const Track& a, const Track& b) {
   return std::tie(a.id, a.kind, a.name, a.muted, a.solo, a.locked, a.hidden, a.targeted, a.rippleMode, a.voiceChain) ==
@@ -65,8 +62,8 @@ void add_project_phrases(const Project& before, const Project& after, std::vecto
   if (ids_before == ids_after && before.media != after.media) phrases.emplace_back("media details");
   if (before.markers != after.markers) phrases.emplace_back("markers");
 
-  const std::vector<const Track*> tracks_before = timeline_tracks(before);
-  const std::vector<const Track*> tracks_after = timeline_tracks(after);
+  const std::vector<const Track*> tracks_before = before.video_and_audio_tracks();
+  const std::vector<const Track*> tracks_after = after.video_and_audio_tracks();
   if (tracks_differ(tracks_before, tracks_after)) phrases.emplace_back("tracks");
   if (transitions_differ(tracks_before, tracks_after)) phrases.emplace_back("transitions");
   if (before.settings != after.settings) phrases.emplace_back("settings");
@@ -104,8 +101,7 @@ HistoryRecord HistoryRecord::change(HistoryRecordKind kind, std::int64_t revisio
   HistoryRecord record = create(revision, kind, std::move(label), std::move(author), date);
   // Both collections are indexes by clip id, built once for the step.
   const TimelineClips clips_before = TimelineClips::from_project(before);
-  const std::vector<ClipChange> changes =
-      ClipChanges::between(clips_before, TimelineClips::from_project(after), {});
+  const std::vector<ClipChange> changes = clip_changes::between(clips_before, TimelineClips::from_project(after), {});
   record.place = EditPlace::between_changes(before, after, changes);
 
   std::vector<std::string> added;

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/editing/test_timeline.h"
 #include "core/json/json_test_support.h"
 #include "core/json/parse.h"
 #include "core/json/writer.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
@@ -70,7 +70,8 @@ TEST(HistoryRecordJson, ReadingStopsAtTheFirstBadFieldInItsOrder) {
       {R"({"date":null,"kind":"nope"})", "error: date: null for key \"date\""},
       {R"({"date":5,"kind":"nope"})", "error: date: expected a string"},
       {R"({"date":"yesterday","kind":"nope"})", "error: date: Expected date string to be ISO8601-formatted."},
-      {R"({"date":"2024-05-06T07:08:09Z","revision":2.5,"kind":"nope"})", "error: revision: number does not fit in an integer"},
+      {R"({"date":"2024-05-06T07:08:09Z","revision":2.5,"kind":"nope"})",
+       "error: revision: number does not fit in an integer"},
       {R"({"date":"2024-05-06T07:08:09Z","revision":2,"kind":"merged","label":5})",
        "error: kind: cannot initialize HistoryRecordKind from invalid String value merged"},
       {R"({"date":"2024-05-06T07:08:09Z","revision":2,"kind":"edit","author":"u"})",
@@ -126,11 +127,11 @@ TEST(HistoryRecordChange, AMoveKeepsItsShiftAndNoEarlierClip) {
 TEST(HistoryRecordChange, ListsAddedRemovedAndChangedClipsWithTheirCounts) {
   const Project before = base();
   Project after = before;
-  after.videoTracks[0].clips[0].sourceStart = sec(1);                    // s1 changed in place
-  after.videoTracks[1].clips.clear();                                    // c1 removed
-  after.audioTracks[0].clips.push_back(media_clip("v2", 8, 2));          // v2 added
-  after.audioTracks[0].clips.push_back(media_clip("v3", 10, 2));         // v3 added
-  after.videoTracks[0].clips[1].start = sec(5);                          // s2 moved
+  after.videoTracks[0].clips[0].sourceStart = sec(1);             // s1 changed in place
+  after.videoTracks[1].clips.clear();                             // c1 removed
+  after.audioTracks[0].clips.push_back(media_clip("v2", 8, 2));   // v2 added
+  after.audioTracks[0].clips.push_back(media_clip("v3", 10, 2));  // v3 added
+  after.videoTracks[0].clips[1].start = sec(5);                   // s2 moved
   const HistoryRecord record = step(before, after);
   EXPECT_EQ(record.summary, "2 added, 1 removed, 1 changed, 1 moved");
   EXPECT_EQ(record.added, (std::vector<std::string>{"v2", "v3"}));
@@ -160,8 +161,7 @@ TEST(HistoryRecordChange, NamesWhatElseChangedInItsFixedOrder) {
       {"track added", changed([](Project& p) { p.audioTracks.push_back(audio("trk_a2", "Music", RippleMode::off)); }),
        "tracks, transitions"},
       {"transition", changed([](Project& p) { p.videoTracks[1].transitions.clear(); }), "transitions"},
-      {"media added and removed",
-       changed([](Project& p) {
+      {"media added and removed", changed([](Project& p) {
          p.media[0].id = "med_b";
          p.media.push_back(MediaItem::with_id("med_c", "/c.wav", MediaKind::audio, MediaRole::music));
        }),
@@ -171,8 +171,7 @@ TEST(HistoryRecordChange, NamesWhatElseChangedInItsFixedOrder) {
       {"look", changed([](Project& p) { p.look.emplace(); }), "look"},
       {"layout regions", changed([](Project& p) { p.lookTracks.push_back(zoom_track("trk_z", RippleMode::off)); }),
        "layout regions"},
-      {"all at once",
-       changed([](Project& p) {
+      {"all at once", changed([](Project& p) {
          p.lookTracks.push_back(zoom_track("trk_z", RippleMode::off));
          p.look.emplace();
          p.settings.width = 1280;

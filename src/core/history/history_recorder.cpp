@@ -22,14 +22,10 @@ namespace {
 
 HistoryRecordKind record_kind(ChangeKind kind) {
   switch (kind) {
-    case ChangeKind::edit:
-      return HistoryRecordKind::edit;
-    case ChangeKind::undo:
-      return HistoryRecordKind::undo;
-    case ChangeKind::redo:
-      return HistoryRecordKind::redo;
-    case ChangeKind::reload:
-      return HistoryRecordKind::reload;
+    case ChangeKind::edit: return HistoryRecordKind::edit;
+    case ChangeKind::undo: return HistoryRecordKind::undo;
+    case ChangeKind::redo: return HistoryRecordKind::redo;
+    case ChangeKind::reload: return HistoryRecordKind::reload;
   }
   return HistoryRecordKind::edit;
 }

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "core/coordinator/project_coordinator.h"
-#include "core/files/project_journal.h"
 #include "core/history/history_log.h"
 #include "core/history/history_record.h"
 #include "core/model/project.h"
+#include "core/project_store/project_journal.h"
 #include "core/time/date.h"
 
 namespace corvelin {

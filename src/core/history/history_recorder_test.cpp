@@ -10,8 +10,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "core/editing/test_timeline.h"
 #include "core/files/read_whole_file.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
@@ -39,8 +39,8 @@ Date fixed_time() { return Date{1'000}; }
 std::vector<std::string> described(const std::vector<HistoryRecord>& records) {
   std::vector<std::string> out;
   for (const HistoryRecord& r : records) {
-    out.push_back(fmt::format("{} {} {} {} {}", word_of(r.kind), r.revision, r.label, r.author,
-                              r.summary.value_or("-")));
+    out.push_back(
+        fmt::format("{} {} {} {} {}", word_of(r.kind), r.revision, r.label, r.author, r.summary.value_or("-")));
   }
   return out;
 }
@@ -111,8 +111,8 @@ TEST_F(HistoryRecorderTest, ThePendingOpenedRecordShowsLastUntilWrittenAndKeepsI
   now = Date{900};
   ASSERT_TRUE(coordinator.apply(marking("mk_1")).has_value());
   const std::vector<HistoryRecord> records = recorder.records();
-  EXPECT_EQ(described(records), (std::vector<std::string>{"edit 5 Old user -", "opened 7 Opened system -",
-                                                          "edit 8 Mark user markers"}));
+  EXPECT_EQ(described(records),
+            (std::vector<std::string>{"edit 5 Old user -", "opened 7 Opened system -", "edit 8 Mark user markers"}));
   EXPECT_EQ(records[1].date, Date{500});
   EXPECT_EQ(records[2].date, Date{900});
   EXPECT_EQ(described(recorder.records()), logged());
@@ -130,9 +130,9 @@ TEST_F(HistoryRecorderTest, RecordsEveryKindOfStepUntilClosed) {
   recorder.close(coordinator);
   recorder.close(coordinator);  // a second close does nothing
   ASSERT_TRUE(coordinator.apply(marking("mk_2")).has_value());
-  EXPECT_EQ(logged(), (std::vector<std::string>{"edit 3 Old user -", "edit 4 First user markers",
-                                                "undo 5 First user markers", "redo 6 First user markers",
-                                                "reload 7 Reload system markers"}));
+  EXPECT_EQ(logged(),
+            (std::vector<std::string>{"edit 3 Old user -", "edit 4 First user markers", "undo 5 First user markers",
+                                      "redo 6 First user markers", "reload 7 Reload system markers"}));
   EXPECT_EQ(recorder.records().size(), 5u);
 }
 

@@ -23,7 +23,7 @@ Json JsonCodec<PlacedClip>::write(const PlacedClip& p) {
 TimelineClips TimelineClips::from_project(const Project& project) {
   const auto labels = TrackLabels::of(project);
   TimelineClips out;
-  for (const Track* track : project.all_tracks()) {
+  for (const Track* track : project.video_and_audio_tracks()) {
     auto label = labels.find(track->id);
     const std::string& name = label == labels.end() ? track->name : label->second;
     for (const Clip& clip : track->clips) {
@@ -51,7 +51,7 @@ bool TimelineClips::matches(const TimelineClips& other) const {
   for (const auto& [id, placed] : clips_) {
     const PlacedClip* theirs = other.get(id);
     if (theirs == nullptr || theirs->trackID != placed.trackID) return false;
-    if (!ClipChanges::same(placed.clip, theirs->clip)) return false;
+    if (!clip_changes::same(placed.clip, theirs->clip)) return false;
   }
   return true;
 }

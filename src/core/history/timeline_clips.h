@@ -42,7 +42,7 @@ class TimelineClips {
   // Stores `clip` under `id` (replacing what was there), or removes the entry when `clip` is empty.
   void set(const std::string& id, std::optional<PlacedClip> clip);
 
-  // Same ids, and under each id the same track id and a clip that ClipChanges::same accepts.
+  // Same ids, and under each id the same track id and a clip that clip_changes::same accepts.
   bool matches(const TimelineClips& other) const;
 
   // Ordered by clip id, bytewise.

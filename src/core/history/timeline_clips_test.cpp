@@ -8,38 +8,28 @@
 #include "core/history/track_labels.h"
 #include "core/json/json_test_support.h"
 #include "core/json/parse.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
 
-Track track(std::string id, TrackKind kind, std::string name) {
-  Track t;
-  t.id = std::move(id);
-  t.kind = kind;
-  t.name = std::move(name);
-  return t;
-}
-
-Clip clip(std::string id, std::int64_t start_s, std::int64_t length_s) {
-  Clip c = Clip::create(ClipContent::media("med_1"), Time{start_s * Time::per_second},
-                        Time{length_s * Time::per_second});
-  c.id = std::move(id);
-  return c;
-}
+using namespace test_timeline;
 
 // V1 Screen, V2 B-roll, A1 Mic, A2 b-roll (a second "B-roll" by name), L1 "" (empty name).
 Project fixture() {
   Project p;
-  p.videoTracks = {track("trk_v1", TrackKind::video, "Screen"), track("trk_v2", TrackKind::video, "B-roll")};
-  p.audioTracks = {track("trk_a1", TrackKind::audio, "Mic"), track("trk_a2", TrackKind::audio, "b-roll")};
-  p.lookTracks = {track("trk_l1", TrackKind::layout, "")};
+  p.videoTracks = {track_of("trk_v1", "Screen", TrackKind::video), track_of("trk_v2", "B-roll", TrackKind::video)};
+  p.audioTracks = {track_of("trk_a1", "Mic", TrackKind::audio), track_of("trk_a2", "b-roll", TrackKind::audio)};
+  p.lookTracks = {track_of("trk_l1", "", TrackKind::layout)};
   return p;
 }
 
 TEST(TrackLabels, LabelsEveryListFromOne) {
   const auto labels = TrackLabels::of(fixture());
-  const std::map<std::string, std::string> expected = {{"trk_v1", "V1 Screen"}, {"trk_v2", "V2 B-roll"},
-                                                       {"trk_a1", "A1 Mic"},    {"trk_a2", "A2 b-roll"},
+  const std::map<std::string, std::string> expected = {{"trk_v1", "V1 Screen"},
+                                                       {"trk_v2", "V2 B-roll"},
+                                                       {"trk_a1", "A1 Mic"},
+                                                       {"trk_a2", "A2 b-roll"},
                                                        {"trk_l1", "L1 "}};
   EXPECT_EQ(labels, expected);
 }
@@ -85,7 +75,9 @@ TEST(TrackLabels, RankOrdersVideoFromTheTopThenOtherTracksByNumber) {
       {"A1 Mic", 1, 1},
       {"L12 ", 1, 12},
       {"X+7 y", 1, 7},
-      {"\xC3\x89" "2 accented", 1, 2},  // the one leading character may take several bytes
+      {"\xC3\x89"
+       "2 accented",
+       1, 2},  // the one leading character may take several bytes
       {"V-9223372036854775808", 0, std::numeric_limits<std::int64_t>::max()},
       {"V99999999999999999999", 2, 0},  // past 64 bits
       {"V", 2, 0},
@@ -103,9 +95,10 @@ TEST(TrackLabels, RankOrdersVideoFromTheTopThenOtherTracksByNumber) {
 
 TEST(TimelineClips, CollectsVideoAndAudioClipsWithLabels) {
   Project p = fixture();
-  p.videoTracks[1].clips = {clip("clip_b", 0, 2)};
-  p.audioTracks[0].clips = {clip("clip_a", 1, 2), clip("clip_b", 5, 1)};  // a later duplicate id wins
-  p.lookTracks[0].clips = {clip("clip_look", 0, 1)};
+  p.videoTracks[1].clips = {media_clip("clip_b", 0, 2, "med_1")};
+  p.audioTracks[0].clips = {media_clip("clip_a", 1, 2, "med_1"),
+                            media_clip("clip_b", 5, 1, "med_1")};  // a later duplicate id wins
+  p.lookTracks[0].clips = {media_clip("clip_look", 0, 1, "med_1")};
   const TimelineClips clips = TimelineClips::from_project(p);
   ASSERT_EQ(clips.size(), 2u);
   EXPECT_EQ(clips.get("clip_look"), nullptr);
@@ -117,8 +110,8 @@ TEST(TimelineClips, CollectsVideoAndAudioClipsWithLabels) {
 
 TEST(TimelineClips, SetReplacesAndRemoves) {
   TimelineClips clips;
-  clips.set("clip_x", PlacedClip{clip("clip_x", 0, 1), "trk_v1", "V1 Screen"});
-  clips.set("clip_x", PlacedClip{clip("clip_x", 3, 1), "trk_v1", "V1 Screen"});
+  clips.set("clip_x", PlacedClip{media_clip("clip_x", 0, 1, "med_1"), "trk_v1", "V1 Screen"});
+  clips.set("clip_x", PlacedClip{media_clip("clip_x", 3, 1, "med_1"), "trk_v1", "V1 Screen"});
   ASSERT_NE(clips.get("clip_x"), nullptr);
   EXPECT_EQ(clips.get("clip_x")->clip.start.flicks, 3 * Time::per_second);
   clips.set("clip_missing", std::nullopt);
@@ -128,7 +121,7 @@ TEST(TimelineClips, SetReplacesAndRemoves) {
 
 TEST(TimelineClips, MatchesToleratesNoiseButNotATrackMove) {
   Project p = fixture();
-  p.videoTracks[0].clips = {clip("clip_a", 0, 2)};
+  p.videoTracks[0].clips = {media_clip("clip_a", 0, 2, "med_1")};
   const TimelineClips base = TimelineClips::from_project(p);
   EXPECT_TRUE(TimelineClips().matches(TimelineClips()));
   EXPECT_TRUE(base.matches(base));
@@ -146,7 +139,7 @@ TEST(TimelineClips, MatchesToleratesNoiseButNotATrackMove) {
 }
 
 TEST(PlacedClip, Json) {
-  const PlacedClip placed{clip("clip_a", 1, 2), "trk_v1", "V1 Screen"};
+  const PlacedClip placed{media_clip("clip_a", 1, 2, "med_1"), "trk_v1", "V1 Screen"};
   const Json written = to_json(placed);
   auto back = from_json<PlacedClip>(written);
   ASSERT_TRUE(back.has_value());

@@ -11,8 +11,7 @@ namespace corvelin {
 
 namespace {
 
-void label_list(const std::vector<Track>& tracks, std::string_view letter,
-                std::map<std::string, std::string>& out) {
+void label_list(const std::vector<Track>& tracks, std::string_view letter, std::map<std::string, std::string>& out) {
   std::size_t position = 1;
   for (const Track& t : tracks) out[t.id] = fmt::format("{}{} {}", letter, position++, t.name);
 }
@@ -46,7 +45,7 @@ std::map<std::string, std::string> TrackLabels::of(const Project& project) {
 const Track* TrackLabels::find(std::string_view query, const Project& project) {
   if (const Track* t = project.track(query)) return t;
 
-  const std::vector<const Track*> tracks = project.every_track();
+  const std::vector<const Track*> tracks = project.video_audio_and_look_tracks();
   const Track* named = nullptr;
   std::size_t name_matches = 0;
   for (const Track* t : tracks) {

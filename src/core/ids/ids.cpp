@@ -2,7 +2,7 @@
 
 #include "core/ids/random.h"
 
-namespace corvelin::IDs {
+namespace corvelin::ids {
 
 std::string make(std::string_view prefix) {
   std::uint64_t state = random_u64();
@@ -25,4 +25,4 @@ std::string make_using(std::string_view prefix, std::uint64_t& state) {
   return id;
 }
 
-}  // namespace corvelin::IDs
+}  // namespace corvelin::ids

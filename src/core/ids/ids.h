@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace corvelin::IDs {
+namespace corvelin::ids {
 
 // The 26 lower-case letters without "l" and "o", and the digits 2 to 9.
 inline constexpr std::string_view alphabet = "abcdefghijkmnpqrstuvwxyz23456789";
@@ -19,4 +19,4 @@ std::string make(std::string_view prefix);
 // starting state and the same calls give the same identifiers.
 std::string make_using(std::string_view prefix, std::uint64_t& state);
 
-}  // namespace corvelin::IDs
+}  // namespace corvelin::ids

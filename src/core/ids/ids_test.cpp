@@ -18,35 +18,35 @@ TEST(IDs, MakeUsingFollowsSplitMix64) {
   constexpr std::array<std::uint64_t, 3> kOutputs = {0xE220A8397B1DCDAFULL, 0x6E789E6AA1B965F4ULL,
                                                      0x06C45D188009454FULL};
   std::uint64_t state = 0;
-  const std::string id = IDs::make_using("trk", state);
+  const std::string id = ids::make_using("trk", state);
   ASSERT_EQ(id.size(), 12u);
   EXPECT_EQ(id.substr(0, 4), "trk_");
-  for (std::size_t i = 0; i < kOutputs.size(); ++i) EXPECT_EQ(id[4 + i], IDs::alphabet[kOutputs[i] & 31]) << i;
+  for (std::size_t i = 0; i < kOutputs.size(); ++i) EXPECT_EQ(id[4 + i], ids::alphabet[kOutputs[i] & 31]) << i;
   EXPECT_EQ(state, 8 * 0x9E3779B97F4A7C15ULL);
   EXPECT_EQ(id, "trk_rwrn5kb6");
 
   // Same start, same identifier; the next call on a state gives another.
   std::uint64_t a = 42, b = 42;
-  const std::string first = IDs::make_using("clip", a);
-  EXPECT_EQ(first, IDs::make_using("clip", b));
-  EXPECT_NE(first, IDs::make_using("clip", a));
+  const std::string first = ids::make_using("clip", a);
+  EXPECT_EQ(first, ids::make_using("clip", b));
+  EXPECT_NE(first, ids::make_using("clip", a));
   EXPECT_EQ(a, b + 8 * 0x9E3779B97F4A7C15ULL);
 
   std::uint64_t s = 7;
-  const std::string bare = IDs::make_using("", s);
+  const std::string bare = ids::make_using("", s);
   EXPECT_EQ(bare.size(), 9u);
   EXPECT_EQ(bare[0], '_');
 }
 
 TEST(IDs, CharactersComeFromTheAlphabet) {
-  EXPECT_EQ(IDs::alphabet.size(), 32u);
+  EXPECT_EQ(ids::alphabet.size(), 32u);
   std::uint64_t state = 0xDEADBEEF;
   std::set<char> seen;
   for (int i = 0; i < 500; ++i) {
-    const std::string id = IDs::make_using("mk", state);
+    const std::string id = ids::make_using("mk", state);
     ASSERT_EQ(id.size(), 11u);
     for (char c : id.substr(3)) {
-      ASSERT_NE(IDs::alphabet.find(c), std::string_view::npos) << id;
+      ASSERT_NE(ids::alphabet.find(c), std::string_view::npos) << id;
       seen.insert(c);
     }
   }
@@ -56,7 +56,7 @@ TEST(IDs, CharactersComeFromTheAlphabet) {
 
 TEST(IDs, MakeDrawsFreshIdentifiers) {
   std::set<std::string> ids;
-  for (int i = 0; i < 200; ++i) ids.insert(IDs::make("prj"));
+  for (int i = 0; i < 200; ++i) ids.insert(ids::make("prj"));
   EXPECT_EQ(ids.size(), 200u);
   EXPECT_EQ(ids.begin()->substr(0, 4), "prj_");
 }

@@ -14,7 +14,6 @@ std::uint64_t random_u64();
 
 // The standard SipHash with c compression and d finalisation rounds of the bytes under the key
 // (k0, k1), the key's 16 bytes read as two little-endian halves.
-std::uint64_t siphash(int c_rounds, int d_rounds, std::uint64_t k0, std::uint64_t k1,
-                      std::span<const std::byte> bytes);
+std::uint64_t siphash(int c_rounds, int d_rounds, std::uint64_t k0, std::uint64_t k1, std::span<const std::byte> bytes);
 
 }  // namespace corvelin

@@ -15,8 +15,6 @@ namespace corvelin {
 
 namespace {
 
-Time end_of(const Clip& clip) { return clip.start + clip.duration; }
-
 std::string transition_label(const Transition& t) { return fmt::format("{} ({})", word_of(t.type), t.id); }
 
 void add_sorted(std::vector<std::size_t>& list, std::size_t value) {
@@ -97,7 +95,7 @@ std::size_t Joiner::position_of(std::size_t track, const std::string& clip_id) c
 
 Result<Clip, JoinerRefusal> Joiner::pair(const Clip& a, const Clip& b, std::size_t t) const {
   const Track& track = tracks_[t];
-  if (auto reason = ThroughEdits::discontinuity(a, b, tolerance_)) return unexpected(refusal(std::move(*reason)));
+  if (auto reason = through_edits::discontinuity(a, b, tolerance_)) return unexpected(refusal(std::move(*reason)));
   if (track.locked) return unexpected(JoinerRefusal{fmt::format("track \"{}\" is locked", track.name), true});
   if (auto sound = transition_sounds_.find(b.id); sound != transition_sounds_.end())
     return unexpected(
@@ -145,16 +143,16 @@ Result<Clip, JoinerRefusal> Joiner::pair(const Clip& a, const Clip& b, std::size
     return unexpected(
         refusal(fmt::format("{} fades out for longer than it lasts, so the fade would reach back past the cut", b.id)));
 
-  if (auto d = ThroughEdits::settings_difference(a, b))
+  if (auto d = through_edits::settings_difference(a, b))
     return unexpected(refusal(fmt::format("{} and {} have different settings ({})", a.id, b.id, *d)));
   static const std::vector<Effect> no_effects;
-  const ThroughEdits::EffectIdMap video_ids =
-      ThroughEdits::effect_ids(b.video ? b.video->effects : no_effects, a.video ? a.video->effects : no_effects)
-          .value_or(ThroughEdits::EffectIdMap{});
-  const ThroughEdits::EffectIdMap audio_ids =
-      ThroughEdits::effect_ids(b.audio ? b.audio->effects : no_effects, a.audio ? a.audio->effects : no_effects)
-          .value_or(ThroughEdits::EffectIdMap{});
-  auto keyframes = ThroughEdits::merged_keyframes(a, b, video_ids, audio_ids);
+  const through_edits::EffectIdMap video_ids =
+      through_edits::effect_ids(b.video ? b.video->effects : no_effects, a.video ? a.video->effects : no_effects)
+          .value_or(through_edits::EffectIdMap{});
+  const through_edits::EffectIdMap audio_ids =
+      through_edits::effect_ids(b.audio ? b.audio->effects : no_effects, a.audio ? a.audio->effects : no_effects)
+          .value_or(through_edits::EffectIdMap{});
+  auto keyframes = through_edits::merged_keyframes(a, b, video_ids, audio_ids);
   if (!keyframes) return unexpected(refusal(std::move(keyframes.error())));
 
   Clip joined = a;
@@ -176,7 +174,7 @@ Result<Clip, JoinerRefusal> Joiner::pair(const Clip& a, const Clip& b, std::size
     joined.audio->fadeOut = sound_b.fadeOut;
   }
   clip_tidy(joined);
-  if (!Editing::check_source(joined, source()))
+  if (!editing::check_source(joined, source()))
     return unexpected(refusal(fmt::format("joined, {} would run past the end of its file", a.id)));
   return joined;
 }

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "core/editing/test_timeline.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
@@ -52,10 +52,12 @@ TEST(Joiner, TransitionsAtTheCut) {
     std::string result;
   };
   const std::vector<Case> cases = {
-      {"on the cut", transition("tr_1", "a", "b"), "there's a dissolve (tr_1) on the cut; remove it first if it should go"},
+      {"on the cut", transition("tr_1", "a", "b"),
+       "there's a dissolve (tr_1) on the cut; remove it first if it should go"},
       {"at a's end", transition("tr_1", "a", std::nullopt, 1, TransitionType::wipe),
        "a has a wipe (tr_1) at its end; remove it first if it should go"},
-      {"from a to another clip", transition("tr_1", "a", "n"), "a has a dissolve (tr_1) at its end; remove it first if it should go"},
+      {"from a to another clip", transition("tr_1", "a", "n"),
+       "a has a dissolve (tr_1) at its end; remove it first if it should go"},
       {"at b's start", transition("tr_1", std::nullopt, "b"),
        "b has a dissolve (tr_1) at its start; remove it first if it should go"},
       {"into a, longer than a", transition("tr_1", std::nullopt, "a", 4),
@@ -118,7 +120,8 @@ TEST(Joiner, FadesAtTheCut) {
        "a fades in for longer than it lasts, so the fade would carry on past the cut"},
       {"b's fade-out outlasts it", [&](Clip&, Clip& b) { sound(b).fadeOut = sec(4); },
        "b fades out for longer than it lasts, so the fade would reach back past the cut"},
-      {"outer fades", [&](Clip& a, Clip& b) {
+      {"outer fades",
+       [&](Clip& a, Clip& b) {
          sound(a).fadeIn = sec(1);
          sound(b).fadeOut = sec(2);
        },

@@ -13,20 +13,18 @@
 #include "core/editing/clip_lookup.h"
 #include "core/editing/editing.h"
 #include "core/editing/track_editing.h"
-#include "core/files/path_parts.h"
 #include "core/model/track_queries.h"
 #include "core/numeric/saturating.h"
+#include "core/text/path_parts.h"
 #include "core/text/unicode_text.h"
 
-namespace corvelin::SyncedPlacement {
+namespace corvelin::synced_placement {
 
 namespace {
 
 // An overlap of up to this much at one edge is rounding at a cut, not a clash.
 constexpr std::int64_t kCutSlack = 705'599;
 constexpr Time kShortestPartial{Time::per_second / 2};
-
-Time end_of(const Clip& clip) { return clip.start + clip.duration; }
 
 // The frame arithmetic below divides by the frame rate; settings validation keeps it positive, but
 // replays and previews of an unvalidated project still get here.
@@ -56,7 +54,7 @@ Result<void, EditError> cut(Project& project, const std::string& clip_id, Time a
   BladeArgs args;
   args.at = at;
   args.clipIDs = std::vector<std::string>{clip_id};
-  return Editing::blade(project, args, context);
+  return editing::blade(project, args, context);
 }
 
 // What placeSynced needs of the synced file, copied before the project changes.
@@ -145,12 +143,12 @@ Result<std::string, EditError> isolate(Project& project, const Reference& ref, c
 Result<std::string, EditError> angle_track(Project& project, const std::optional<std::string>& named,
                                            const Reference& ref, EditContext& context) {
   if (named) {
-    const TrackLocation where = TRY(Editing::require_track(project, *named, false));
+    const TrackLocation where = TRY(editing::require_track(project, *named, false));
     const Track& track = *project.at(where);
     if (where.kind != TrackKind::video)
       return unexpected(
           EditError::invalid(fmt::format("\"{}\" is a sound track; a picture needs a video track", track.name)));
-    TRY(Editing::require_unlocked(track));
+    TRY(editing::require_unlocked(track));
     return track.id;
   }
   std::int64_t n = 2;
@@ -165,7 +163,7 @@ Result<std::string, EditError> angle_track(Project& project, const std::optional
   args.name = fmt::format("Angle {}", n);
   const std::size_t at = ref.kind == TrackKind::video ? ref.index + 1 : project.videoTracks.size();
   args.index = static_cast<std::int64_t>(at);
-  TRY(Editing::add_track(project, args, context));
+  TRY(editing::add_track(project, args, context));
   const std::string id = context.created_ids.back();
   track_with_id(project, id).rippleMode = RippleMode::cut;
   return id;
@@ -175,7 +173,7 @@ Result<std::string, EditError> angle_track(Project& project, const std::optional
 // track that isn't the system audio.
 Result<std::string, EditError> sound_track(const Project& project, const std::optional<std::string>& named) {
   if (named) {
-    const TrackLocation where = TRY(Editing::require_track(project, *named, false));
+    const TrackLocation where = TRY(editing::require_track(project, *named, false));
     const Track& track = *project.at(where);
     if (where.kind != TrackKind::audio)
       return unexpected(
@@ -234,7 +232,7 @@ Result<void, EditError> move_take_sound(Project& project, const std::string& des
       args.kind = TrackKind::audio;
       args.name = "Camera sound";
       args.index = static_cast<std::int64_t>(project.location_of_track(destination_id)->index + 1);
-      TRY(Editing::add_track(project, args, context));
+      TRY(editing::add_track(project, args, context));
       camera_sound_id = context.created_ids.back();
       Track& made = track_with_id(project, *camera_sound_id);
       made.muted = true;
@@ -242,7 +240,7 @@ Result<void, EditError> move_take_sound(Project& project, const std::string& des
     }
   }
   Track& camera_sound = track_with_id(project, *camera_sound_id);
-  TRY(Editing::require_unlocked(camera_sound));
+  TRY(editing::require_unlocked(camera_sound));
   for (Clip& c : moved) {
     c.linkGroup = group;
     const Time c_end = end_of(c);
@@ -272,14 +270,14 @@ Result<void, EditError> place(Project& project, const PlaceSyncedArgs& args, Edi
     file = SyncedFile{item->id,        item->path,    item->role, *item->takeID, item->takeOffset.value_or(Time{0}),
                       *item->duration, item->hasVideo};
   }
-  for (const Track* track : project.all_tracks())
+  for (const Track* track : project.video_and_audio_tracks())
     for (const Clip& c : track->clips)
       if (const MediaContent* m = c.content.as_media(); m && m->mediaID == file.id)
         return unexpected(EditError::invalid(
             fmt::format("{} is already on the timeline; remove its clips to place it again", file.path)));
 
   const Reference ref = TRY(reference_clips(project, file));
-  TRY(Editing::require_unlocked(*project.track(ref.track_id)));
+  TRY(editing::require_unlocked(*project.track(ref.track_id)));
   TRY(require_positive_frame_rate(project));
   const Time frame = project.settings.frameRate.frame_duration();
   const double frame_flicks = static_cast<double>(frame.flicks);
@@ -353,12 +351,12 @@ Result<void, EditError> place(Project& project, const PlaceSyncedArgs& args, Edi
       if (!destination_id) destination_id = TRY(angle_track(project, args.trackID, ref, context));
     } else {
       if (!destination_id) destination_id = TRY(sound_track(project, args.trackID));
-      TRY(Editing::require_unlocked(track_with_id(project, *destination_id)));
+      TRY(editing::require_unlocked(track_with_id(project, *destination_id)));
       TRY(move_take_sound(project, *destination_id, clip.start, clip.duration, group, camera_sound_id, context));
-      clip.audio = AudioLevels::placed_audio(file.role, track_with_id(project, *destination_id), project.settings);
+      clip.audio = audio_levels::placed_audio(file.role, track_with_id(project, *destination_id), project.settings);
     }
 
-    TRY(Editing::check_source(clip, project));
+    TRY(editing::check_source(clip, project));
     Track& destination = track_with_id(project, *destination_id);
     if (!track_is_free(destination, TimeRange{clip.start, clip.duration}, {}))
       return unexpected(EditError::overlap(fmt::format("\"{}\" already has a clip between {} and {}", destination.name,
@@ -370,7 +368,7 @@ Result<void, EditError> place(Project& project, const PlaceSyncedArgs& args, Edi
 }
 
 Result<void, EditError> show_angle(Project& project, const ShowAngleArgs& args, EditContext& context) {
-  const TrackLocation chosen = TRY(Editing::require_track(project, args.trackID, false));
+  const TrackLocation chosen = TRY(editing::require_track(project, args.trackID, false));
   const std::string chosen_name = project.at(chosen)->name;
   if (chosen.kind != TrackKind::video)
     return unexpected(
@@ -432,7 +430,7 @@ Result<void, EditError> show_angle(Project& project, const ShowAngleArgs& args, 
     return unexpected(
         EditError::invalid(fmt::format("the take has no other angle between {} and {}; nimbrello sync <file> adds one",
                                        display_text(s), display_text(e))));
-  for (std::size_t i : angles) TRY(Editing::require_unlocked(project.videoTracks[i]));
+  for (std::size_t i : angles) TRY(editing::require_unlocked(project.videoTracks[i]));
 
   // Blade adds no tracks, so the indexes hold through the cuts.
   std::vector<std::size_t> cut_tracks{*camera};
@@ -464,4 +462,4 @@ Result<void, EditError> show_angle(Project& project, const ShowAngleArgs& args, 
   return {};
 }
 
-}  // namespace corvelin::SyncedPlacement
+}  // namespace corvelin::synced_placement

@@ -8,7 +8,7 @@
 #include "core/model/project.h"
 #include "core/result.h"
 
-namespace corvelin::SyncedPlacement {
+namespace corvelin::synced_placement {
 
 // placeSynced: lines the file up with its take's clips already on the timeline (the camera track
 // first), cuts those clips to the stretches the file covers and puts a linked clip of the file beside
@@ -22,4 +22,4 @@ Result<void, EditError> place(Project& project, const PlaceSyncedArgs& args, Edi
 // Refuses a frame rate that is not positive.
 Result<void, EditError> show_angle(Project& project, const ShowAngleArgs& args, EditContext& context);
 
-}  // namespace corvelin::SyncedPlacement
+}  // namespace corvelin::synced_placement

@@ -4,9 +4,9 @@
 
 #include <functional>
 
+#include "core/dispatch/dispatch.h"
 #include "core/editing/audio_levels.h"
-#include "core/editing/editing.h"
-#include "core/editing/test_timeline.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
@@ -37,15 +37,15 @@ std::string times(const Track& track) {
   std::string out;
   for (const Clip& c : track.clips) {
     if (!out.empty()) out += ", ";
-    out += seconds_of(c.start) + "-" + seconds_of(c.start + c.duration);
+    out += seconds_of(c.start) + "-" + seconds_of(end_of(c));
   }
   return out;
 }
 
 // A camera take on the Camera track with its own sound on Mic, linked; more files of the take to place.
 Project take_project() {
-  Project p = timeline({video("v_scr", "Screen", RippleMode::cut), video("v_cam", "Camera", RippleMode::cut,
-                                                                         {of("c1", "cam", 0, 20, 0, "G")}),
+  Project p = timeline({video("v_scr", "Screen", RippleMode::cut),
+                        video("v_cam", "Camera", RippleMode::cut, {of("c1", "cam", 0, 20, 0, "G")}),
                         video("v_broll", "B-roll", RippleMode::follow),
                         audio("a_mic", "Mic", RippleMode::cut, {of("s1", "cam", 0, 20, 0, "G")}),
                         audio("a_sys", "System audio", RippleMode::cut)});
@@ -60,7 +60,7 @@ Project take_project() {
 }
 
 Result<void, EditError> place(Project& p, std::string media, std::optional<std::string> track, EditContext& context) {
-  return Editing::apply(EditCommand{PlaceSyncedArgs{std::move(media), std::move(track)}}, p, context);
+  return editing::apply(EditCommand{PlaceSyncedArgs{std::move(media), std::move(track)}}, p, context);
 }
 
 TEST(PlaceSynced, SecondCameraBecomesAnAngleAboveTheCamera) {
@@ -159,7 +159,7 @@ TEST(PlaceSynced, RecorderReplacesTheCameraSoundOnMic) {
     EXPECT_EQ(placed.content, ClipContent::media("rec"));
     EXPECT_EQ(times(mic), "0-20");
     EXPECT_EQ(placed.linkGroup, "G");
-    EXPECT_EQ(placed.audio, AudioLevels::placed_audio(MediaRole::other, mic, p.settings));
+    EXPECT_EQ(placed.audio, audio_levels::placed_audio(MediaRole::other, mic, p.settings));
 
     const Track& camera_sound = existing ? p.audioTracks[2] : p.audioTracks[1];
     EXPECT_TRUE(existing || (camera_sound.name == "Camera sound" && camera_sound.muted &&
@@ -225,17 +225,24 @@ TEST(PlaceSynced, Refusals) {
   };
   const std::vector<Case> cases = {
       {"nope", std::nullopt, {}, "Not found: media nope"},
-      {"loose", std::nullopt, {},
+      {"loose",
+       std::nullopt,
+       {},
        "Invalid edit: /media/loose.mov isn't synced to a take yet; nimbrello sync \"/media/loose.mov\" lines it up "
        "with the camera by sound"},
       {"still", std::nullopt, {}, "Invalid edit: /media/still.png has no picture or sound to place"},
       {"empty", std::nullopt, {}, "Invalid edit: /media/empty.mov has no picture or sound to place"},
       {"cam2", std::nullopt, [](Project& p) { p.videoTracks[2].clips.push_back(of("b1", "cam2", 30, 1)); },
        "Invalid edit: /media/cam2.mov is already on the timeline; remove its clips to place it again"},
-      {"other", std::nullopt, {},
+      {"other",
+       std::nullopt,
+       {},
        "Invalid edit: nothing from its take is on the timeline to line it up with; place the camera take first"},
       {"cam2", std::nullopt, [](Project& p) { p.videoTracks[1].locked = true; }, "Locked: track \"Camera\" is locked"},
-      {"cam2", std::nullopt, [](Project& p) { p.settings.frameRate = FrameRate{0, 0}; },
+      {"cam2", std::nullopt,
+       [](Project& p) {
+         p.settings.frameRate = FrameRate{0, 0};
+       },
        "Invalid edit: frame rate must be positive"},
       {"cam2", "Mic", {}, "Invalid edit: \"Mic\" is a sound track; a picture needs a video track"},
       {"cam2", "nope", {}, "Not found: track nope"},
@@ -280,7 +287,7 @@ Project angle_project() {
 }
 
 Result<void, EditError> show(Project& p, std::string track, double start, double duration, EditContext& context) {
-  return Editing::apply(EditCommand{ShowAngleArgs{TimeRange{sec(start), sec(duration)}, std::move(track)}}, p, context);
+  return editing::apply(EditCommand{ShowAngleArgs{TimeRange{sec(start), sec(duration)}, std::move(track)}}, p, context);
 }
 
 // "on, off, on": each clip's switch.
@@ -296,7 +303,8 @@ TEST(ShowAngle, CutsAtFrameEdgesAndSwitchesTheAngles) {
     const char* angle2;
     const char* angle3;
   };
-  for (const Case& c : std::vector<Case>{{"Angle 3", "on, off, on", "on, on, on"}, {"Camera", "on, off, on", "on, off, on"}}) {
+  for (const Case& c :
+       std::vector<Case>{{"Angle 3", "on, off, on", "on, on, on"}, {"Camera", "on, off, on", "on, off, on"}}) {
     Project p = angle_project();
     EditContext context = EditContext::seeded(3);
     // 5.01 s and 8.02 s round to frames 150 and 241.
@@ -331,17 +339,25 @@ TEST(ShowAngle, Refusals) {
   const std::vector<Case> cases = {
       {"nope", 5, 3, {}, "Not found: track nope"},
       {"Mic", 5, 3, {}, "Invalid edit: \"Mic\" is a sound track; showAngle picks the picture"},
-      {"Angle 2", 5, 3, [](Project& p) { p.settings.frameRate = FrameRate{0, 0}; },
+      {"Angle 2", 5, 3,
+       [](Project& p) {
+         p.settings.frameRate = FrameRate{0, 0};
+       },
        "Invalid edit: frame rate must be positive"},
       {"Angle 2", 5, 0.01, {}, "Invalid edit: the range is shorter than a frame"},
       {"Angle 2", 5, -1, {}, "Invalid edit: the range is shorter than a frame"},
       {"Angle 2", 5, 3, [](Project& p) { p.videoTracks[2].clips = {of("x", "u", 0, 20)}; },
        "Invalid edit: \"Angle 2\" has nothing from a synced take between 00:05.000 and 00:08.000"},
       {"Angle 2", 5, 3,
-       [](Project& p) { p.videoTracks[2].clips = {of("x", "cam2", 0, 6), of("z", "o", 6, 14)}; },
+       [](Project& p) {
+         p.videoTracks[2].clips = {of("x", "cam2", 0, 6), of("z", "o", 6, 14)};
+       },
        "Invalid edit: \"Angle 2\" has clips from more than one take between 00:05.000 and 00:08.000"},
       // Touching the range at its edge doesn't count.
-      {"Angle 2", 5, 3, [](Project& p) { p.videoTracks[2].clips = {of("x", "o", 0, 5), of("z", "cam2", 5, 3)}; },
+      {"Angle 2", 5, 3,
+       [](Project& p) {
+         p.videoTracks[2].clips = {of("x", "o", 0, 5), of("z", "cam2", 5, 3)};
+       },
        "ok"},
       {"Screen", 5, 3, {}, "Invalid edit: \"Screen\" is under the take's camera track; angles go above it"},
       {"Camera", 5, 3,

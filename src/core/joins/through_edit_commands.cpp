@@ -8,7 +8,7 @@
 #include "core/joins/joiner.h"
 #include "core/joins/through_edits.h"
 
-namespace corvelin::ThroughEdits {
+namespace corvelin::through_edits {
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr std::size_t kSkipNotes = 3;
 }  // namespace
 
 Result<void, EditError> join(Project& project, const JoinArgs& args, EditContext&) {
-  const ItemLocation where = TRY(Editing::find_clip(project, args.clipID));
+  const ItemLocation where = TRY(editing::find_clip(project, args.clipID));
   const Track& track = *project.at(where.track);
   if (where.index + 1 >= track.clips.size())
     return unexpected(EditError::invalid(fmt::format(
@@ -54,7 +54,7 @@ ThroughEditsReport join_all(Project& project, const std::optional<TimeRange>& ra
       if (after == Joiner::npos) break;
       const Clip& a = joiner.clip(t, at);
       const Clip& b = joiner.clip(t, after);
-      const Time cut = a.start + a.duration;
+      const Time cut = end_of(a);
       if (range && (cut < range->start || cut > range->end())) {
         at = after;
         continue;
@@ -120,4 +120,4 @@ Result<void, EditError> join_all_with_notes(Project& project, const JoinThroughE
   return {};
 }
 
-}  // namespace corvelin::ThroughEdits
+}  // namespace corvelin::through_edits

@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "core/editing/editing.h"
-#include "core/editing/test_timeline.h"
+#include "core/dispatch/dispatch.h"
 #include "core/joins/through_edits.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
@@ -43,8 +43,16 @@ TEST(JoinCommand, Refusals) {
       {"d", [](Project& p) { p.videoTracks[1].locked = true; },
        "Locked: can't join d with e, the clip after it on \"Angle\": track \"Angle\" is locked"},
       // Validation keeps the frame rate positive, but a replayed or previewed project may not be valid.
-      {"d", [](Project& p) { p.settings.frameRate = FrameRate{0, 0}; }, "Invalid edit: frame rate must be positive"},
-      {"d", [](Project& p) { p.settings.frameRate = FrameRate{30, 0}; }, "Invalid edit: frame rate must be positive"},
+      {"d",
+       [](Project& p) {
+         p.settings.frameRate = FrameRate{0, 0};
+       },
+       "Invalid edit: frame rate must be positive"},
+      {"d",
+       [](Project& p) {
+         p.settings.frameRate = FrameRate{30, 0};
+       },
+       "Invalid edit: frame rate must be positive"},
       {"d", {}, "ok"},
   };
   for (const Case& c : cases) {
@@ -52,7 +60,7 @@ TEST(JoinCommand, Refusals) {
     if (c.change) c.change(p);
     const Project before = p;
     EditContext context = EditContext::seeded(1);
-    EXPECT_EQ(outcome(ThroughEdits::join(p, JoinArgs{c.clip}, context)), c.result) << c.clip;
+    EXPECT_EQ(outcome(through_edits::join(p, JoinArgs{c.clip}, context)), c.result) << c.clip;
     if (c.result != "ok") {
       EXPECT_EQ(p, before) << c.clip;
     }
@@ -65,7 +73,7 @@ TEST(JoinCommand, JoinsLinkedPartnersThroughTheDispatcher) {
       {video("v1", "Camera", RippleMode::cut, {straight_piece("a", 0, 2, "G1"), straight_piece("b", 2, 2, "G2")}),
        audio("a1", "Mic", RippleMode::cut, {straight_piece("sa", 0, 2, "G1"), straight_piece("sb", 2, 2, "G2")})});
   EditContext context = EditContext::seeded(1);
-  ASSERT_EQ(outcome(Editing::apply(EditCommand{JoinArgs{"sa"}}, p, context)), "ok");
+  ASSERT_EQ(outcome(editing::apply(EditCommand{JoinArgs{"sa"}}, p, context)), "ok");
   EXPECT_EQ(spans(p.videoTracks[0]), "a 0-4");
   EXPECT_EQ(spans(p.audioTracks[0]), "sa 0-4");
   EXPECT_EQ(p.videoTracks[0].clips[0].linkGroup, "G1");
@@ -75,11 +83,11 @@ TEST(JoinCommand, JoinsLinkedPartnersThroughTheDispatcher) {
 TEST(JoinAll, RunsOfPiecesBecomeOneClip) {
   Project p = timeline({video("v1", "Camera", RippleMode::cut,
                               {straight_piece("a", 0, 2), straight_piece("b", 2, 2), straight_piece("c", 4, 2)})});
-  const ThroughEditsReport report = ThroughEdits::join_all(p, std::nullopt);
+  const ThroughEditsReport report = through_edits::join_all(p, std::nullopt);
   EXPECT_EQ(spans(p.videoTracks[0]), "a 0-6");
   EXPECT_EQ(report.joined, (std::vector<ThroughEditsJoin>{{{{"v1", "a", "b"}}, sec(2)}, {{{"v1", "a", "c"}}, sec(4)}}));
   EXPECT_TRUE(report.skipped.empty());
-  EXPECT_TRUE(ThroughEdits::warnings(report, p).empty());
+  EXPECT_TRUE(through_edits::warnings(report, p).empty());
 }
 
 TEST(JoinAll, RangeIncludesBothEnds) {
@@ -87,11 +95,11 @@ TEST(JoinAll, RangeIncludesBothEnds) {
     double start, duration;
     const char* spans;
   };
-  for (const Case& c : std::vector<Case>{{3, 1, "a 0-2, b 2-6"}, {1, 1, "a 0-4, c 4-6"}, {2.5, 1, "a 0-2, b 2-4, c 4-6"},
-                                         {0, 10, "a 0-6"}}) {
+  for (const Case& c : std::vector<Case>{
+           {3, 1, "a 0-2, b 2-6"}, {1, 1, "a 0-4, c 4-6"}, {2.5, 1, "a 0-2, b 2-4, c 4-6"}, {0, 10, "a 0-6"}}) {
     Project p = timeline({video("v1", "Camera", RippleMode::cut,
                                 {straight_piece("a", 0, 2), straight_piece("b", 2, 2), straight_piece("c", 4, 2)})});
-    ThroughEdits::join_all(p, TimeRange{sec(c.start), sec(c.duration)});
+    through_edits::join_all(p, TimeRange{sec(c.start), sec(c.duration)});
     EXPECT_EQ(spans(p.videoTracks[0]), c.spans) << c.start << "+" << c.duration;
   }
 }
@@ -102,11 +110,11 @@ TEST(JoinAll, LinkedPairIsTriedOnce) {
         {video("v1", "Camera", RippleMode::cut,
                {straight_piece("a", 0, 2, "G1"), with_opacity(straight_piece("b", 2, 2, "G2"), refused ? 0.5 : 1)}),
          audio("a1", "Mic", RippleMode::cut, {straight_piece("sa", 0, 2, "G1"), straight_piece("sb", 2, 2, "G2")})});
-    const ThroughEditsReport report = ThroughEdits::join_all(p, std::nullopt);
+    const ThroughEditsReport report = through_edits::join_all(p, std::nullopt);
     if (refused) {
       EXPECT_TRUE(report.joined.empty());
-      EXPECT_EQ(report.skipped, (std::vector<ThroughEditsSkip>{
-                                    {"v1", "a", "b", "a and b have different settings (opacity)", sec(2)}}));
+      EXPECT_EQ(report.skipped,
+                (std::vector<ThroughEditsSkip>{{"v1", "a", "b", "a and b have different settings (opacity)", sec(2)}}));
     } else {
       EXPECT_EQ(report.joined, (std::vector<ThroughEditsJoin>{{{{"v1", "a", "b"}, {"a1", "sa", "sb"}}, sec(2)}}));
       EXPECT_TRUE(report.skipped.empty());
@@ -123,7 +131,7 @@ TEST(JoinAll, NotesOfTheReport) {
        audio("a1", "Mic", RippleMode::cut,
              {straight_piece("sa", 0, 1), with_gain(straight_piece("sb", 1, 2), -3), straight_piece("sc", 3, 2)})});
   EditContext context = EditContext::seeded(1);
-  ASSERT_EQ(outcome(Editing::apply(EditCommand{JoinThroughEditsArgs{}}, p, context)), "ok");
+  ASSERT_EQ(outcome(editing::apply(EditCommand{JoinThroughEditsArgs{}}, p, context)), "ok");
   EXPECT_EQ(context.notes,
             (std::vector<std::string>{
                 "Didn't join the through-edit at 00:01.000 on \"Mic\" (sa and sb): sa and sb have different settings "
@@ -139,8 +147,9 @@ TEST(JoinAll, NotesOfTheReport) {
   // A skip on a track that has gone since is named by its id.
   ThroughEditsReport gone;
   gone.skipped.push_back({"trk_gone", "x", "y", "they overlap", sec(1)});
-  EXPECT_EQ(ThroughEdits::warnings(gone, p),
-            (std::vector<std::string>{"Didn't join the through-edit at 00:01.000 on \"trk_gone\" (x and y): they overlap."}));
+  EXPECT_EQ(
+      through_edits::warnings(gone, p),
+      (std::vector<std::string>{"Didn't join the through-edit at 00:01.000 on \"trk_gone\" (x and y): they overlap."}));
 }
 
 TEST(JoinAll, NothingToJoin) {
@@ -155,7 +164,7 @@ TEST(JoinAll, NothingToJoin) {
     if (rate.numerator == 30) p.videoTracks.pop_back();
     const Project before = p;
     EditContext context = EditContext::seeded(1);
-    ASSERT_EQ(outcome(Editing::apply(EditCommand{JoinThroughEditsArgs{}}, p, context)), "ok");
+    ASSERT_EQ(outcome(editing::apply(EditCommand{JoinThroughEditsArgs{}}, p, context)), "ok");
     EXPECT_EQ(p, before);
     EXPECT_EQ(context.notes, std::vector<std::string>{"No through-edits to join."});
   }

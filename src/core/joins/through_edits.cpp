@@ -12,7 +12,7 @@
 #include "core/numeric/saturating.h"
 #include "core/params/effect_registry.h"
 
-namespace corvelin::ThroughEdits {
+namespace corvelin::through_edits {
 
 namespace {
 
@@ -75,7 +75,7 @@ std::optional<std::string> discontinuity(const Clip& a, const Clip& b, Time tole
   const MediaContent* mb = b.content.as_media();
   if (!ma || !mb) return "only clips that play part of a file can be joined";
   if (ma->mediaID != mb->mediaID) return fmt::format("{} and {} play different files", a.id, b.id);
-  const Time cut = a.start + a.duration;
+  const Time cut = end_of(a);
   if (cut < b.start)
     return fmt::format("there's a gap between them, from {} to {}", display_text(cut), display_text(b.start));
   if (cut > b.start) return "they overlap";
@@ -295,4 +295,4 @@ Result<KeyframeMap, std::string> merged_keyframes(const Clip& a, const Clip& b, 
 
 std::string number(double x) { return plain_number_text(x); }
 
-}  // namespace corvelin::ThroughEdits
+}  // namespace corvelin::through_edits

@@ -20,10 +20,10 @@
 #include "core/editing/edit_error.h"
 #include "core/joins/joiner.h"
 #include "core/model/clip.h"
-#include "core/model/effect.h"
-#include "core/model/keyframe.h"
-#include "core/model/param_value.h"
 #include "core/model/project.h"
+#include "core/params/effect.h"
+#include "core/params/keyframe.h"
+#include "core/params/param_value.h"
 #include "core/result.h"
 #include "core/time/time.h"
 #include "core/time/time_range.h"
@@ -49,7 +49,7 @@ struct ThroughEditsReport {
   friend bool operator==(const ThroughEditsReport&, const ThroughEditsReport&) = default;
 };
 
-namespace ThroughEdits {
+namespace through_edits {
 
 using KeyframeMap = std::map<std::string, std::vector<Keyframe>>;
 // Effect identifiers of one clip mapped to those of the other.
@@ -113,5 +113,5 @@ std::vector<std::string> warnings(const ThroughEditsReport& report, const Projec
 // joinThroughEdits: join_all, with its warnings left as notes. Never fails.
 Result<void, EditError> join_all_with_notes(Project& project, const JoinThroughEditsArgs& args, EditContext& context);
 
-}  // namespace ThroughEdits
+}  // namespace through_edits
 }  // namespace corvelin

@@ -4,15 +4,15 @@
 
 #include <functional>
 
-#include "core/editing/test_timeline.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
 
 using namespace test_timeline;
-using ThroughEdits::discontinuity;
-using ThroughEdits::merged_keyframes;
-using ThroughEdits::settings_difference;
+using through_edits::discontinuity;
+using through_edits::merged_keyframes;
+using through_edits::settings_difference;
 
 constexpr std::int64_t kHalfFrame30 = 11'760'000;
 
@@ -107,7 +107,12 @@ TEST(ThroughEditsContinuity, TableOfPairs) {
        },
        0, "the file doesn't carry straight on: a stops at 00:01.500 in it and b starts at 00:01.500"},
       // Holding edges and looping are settings, not continuity.
-      {"loop and hold", [](Clip& a, Clip&) { a.loop = true; a.holdEdges = true; }, 0, std::nullopt},
+      {"loop and hold",
+       [](Clip& a, Clip&) {
+         a.loop = true;
+         a.holdEdges = true;
+       },
+       0, std::nullopt},
   };
   for (const Case& c : cases) {
     auto [a, b] = straight_pair();
@@ -166,10 +171,12 @@ TEST(ThroughEditsSettings, FirstDifferingRowNamesIt) {
       {"layout", [&](Clip& b) { video(b).layoutPreset = "full"; }, "layout"},
       {"other formats", [&](Clip& b) { video(b).formatOverrides["fmt_1"] = FormatOverride{}; },
        "placement in other formats"},
-      {"pointer style", [](Clip& b) {
+      {"pointer style",
+       [](Clip& b) {
          b.pointer = PointerStyle{};
          b.pointer->scale = 2;
-       }, "pointer style"},
+       },
+       "pointer style"},
       {"gain", [&](Clip& b) { audio(b).gainDB = -3; }, "gain"},
       {"mute", [&](Clip& b) { audio(b).muted = true; }, "mute"},
       {"levelling", [&](Clip& b) { audio(b).normalizeTo = -16; }, "loudness levelling"},
@@ -178,7 +185,8 @@ TEST(ThroughEditsSettings, FirstDifferingRowNamesIt) {
        "audio effects"},
       {"depth", [](Clip& b) { b.depth = Depth::background; }, "settings"},
       {"alternates", [](Clip& b) { b.alternates = {"med_b"}; }, "settings"},
-      {"earlier rows win", [&](Clip& b) {
+      {"earlier rows win",
+       [&](Clip& b) {
          audio(b).gainDB = -3;
          video(b).opacity = 0.5;
        },
@@ -198,8 +206,8 @@ TEST(ThroughEditsSettings, EffectsMatchByOrderNotId) {
   a.video->effects = {effect("fx_1", "blur"), effect("fx_2", "pixelate")};
   b.video->effects = {effect("fx_8", "blur"), effect("fx_9", "pixelate")};
   EXPECT_EQ(settings_difference(a, b), std::nullopt);
-  EXPECT_EQ(ThroughEdits::effect_ids(b.video->effects, a.video->effects),
-            (ThroughEdits::EffectIdMap{{"fx_8", "fx_1"}, {"fx_9", "fx_2"}}));
+  EXPECT_EQ(through_edits::effect_ids(b.video->effects, a.video->effects),
+            (through_edits::EffectIdMap{{"fx_8", "fx_1"}, {"fx_9", "fx_2"}}));
 
   std::swap(b.video->effects[0], b.video->effects[1]);
   EXPECT_EQ(settings_difference(a, b), "video effects");
@@ -210,7 +218,7 @@ TEST(ThroughEditsSettings, EffectsMatchByOrderNotId) {
   // A repeated id keeps its last pairing.
   const std::vector<Effect> twice = {effect("fx_x", "blur"), effect("fx_x", "blur")};
   const std::vector<Effect> other = {effect("fx_1", "blur"), effect("fx_2", "blur")};
-  EXPECT_EQ(ThroughEdits::effect_ids(twice, other), (ThroughEdits::EffectIdMap{{"fx_x", "fx_2"}}));
+  EXPECT_EQ(through_edits::effect_ids(twice, other), (through_edits::EffectIdMap{{"fx_x", "fx_2"}}));
 }
 
 TEST(ThroughEditsKeyframes, RelevantKeyframes) {
@@ -219,24 +227,24 @@ TEST(ThroughEditsKeyframes, RelevantKeyframes) {
     double from, to;
     std::vector<double> times;
   };
-  for (const Case& c : std::vector<Case>{{2, 2, {1, 3}}, {1, 3, {1, 3}}, {4, 5, {3}}, {0, 0.5, {1}}, {1, 2, {1, 3}},
-                                         {0, 1, {1}}}) {
+  for (const Case& c :
+       std::vector<Case>{{2, 2, {1, 3}}, {1, 3, {1, 3}}, {4, 5, {3}}, {0, 0.5, {1}}, {1, 2, {1, 3}}, {0, 1, {1}}}) {
     std::vector<double> times;
-    for (const Keyframe& k : ThroughEdits::relevant(list, sec(c.from), sec(c.to))) times.push_back(k.time.seconds());
+    for (const Keyframe& k : through_edits::relevant(list, sec(c.from), sec(c.to))) times.push_back(k.time.seconds());
     EXPECT_EQ(times, c.times) << c.from << "-" << c.to;
   }
 }
 
 TEST(ThroughEditsKeyframes, UnionRefusesTwoValuesAtOneInstant) {
   const std::vector<Keyframe> ka = {key(0, 0), key(2, 1)};
-  EXPECT_EQ(ThroughEdits::union_of(ka, std::vector<Keyframe>{key(2, 1), key(3, 0)}),
+  EXPECT_EQ(through_edits::union_of(ka, std::vector<Keyframe>{key(2, 1), key(3, 0)}),
             (std::vector<Keyframe>{key(0, 0), key(2, 1), key(3, 0)}));
-  EXPECT_EQ(ThroughEdits::union_of(ka, std::vector<Keyframe>{key(2, 0.8)}), std::nullopt);
+  EXPECT_EQ(through_edits::union_of(ka, std::vector<Keyframe>{key(2, 0.8)}), std::nullopt);
   // Same time and value but another easing is another keyframe.
-  EXPECT_EQ(ThroughEdits::union_of(ka, std::vector<Keyframe>{key(2, 1, Interpolation::hold)}), std::nullopt);
+  EXPECT_EQ(through_edits::union_of(ka, std::vector<Keyframe>{key(2, 1, Interpolation::hold)}), std::nullopt);
   // Sorting is stable and leaves the input alone.
   const std::vector<Keyframe> unsorted = {key(2, 1), key(0, 5), key(0, 6)};
-  EXPECT_EQ(ThroughEdits::by_time(unsorted), (std::vector<Keyframe>{key(0, 5), key(0, 6), key(2, 1)}));
+  EXPECT_EQ(through_edits::by_time(unsorted), (std::vector<Keyframe>{key(0, 5), key(0, 6), key(2, 1)}));
 }
 
 TEST(ThroughEditsKeyframes, MergeTable) {
@@ -249,17 +257,33 @@ TEST(ThroughEditsKeyframes, MergeTable) {
   };
   const std::vector<Case> cases = {
       {"a's animation ends on the static value", 1, {key(0, 0), key(1, 1)}, {}, std::vector{key(0, 0), key(1, 1)}},
-      {"a's animation would carry on", 0.5, {key(0, 0), key(1, 1)}, {},
+      {"a's animation would carry on",
+       0.5,
+       {key(0, 0), key(1, 1)},
+       {},
        unexpected(std::string("a animates video.opacity and b doesn't, so the animation would carry on past the cut"))},
-      {"b's animation would reach back", 1, {}, {key(0.5, 0)},
-       unexpected(std::string("b animates video.opacity and a doesn't, so the animation would reach back before the cut"))},
+      {"b's animation would reach back",
+       1,
+       {},
+       {key(0.5, 0)},
+       unexpected(
+           std::string("b animates video.opacity and a doesn't, so the animation would reach back before the cut"))},
       {"b's animation starts on the static value", 1, {}, {key(0, 1), key(1, 0)}, std::vector{key(2, 1), key(3, 0)}},
-      {"animations meet at the cut", 1, {key(0, 0), key(2, 1)}, {key(0, 1), key(1, 0)},
+      {"animations meet at the cut",
+       1,
+       {key(0, 0), key(2, 1)},
+       {key(0, 1), key(1, 0)},
        std::vector{key(0, 0), key(2, 1), key(3, 0)}},
-      {"animations jump at the cut", 1, {key(0, 0), key(2, 1)}, {key(0, 0.8), key(1, 0)},
+      {"animations jump at the cut",
+       1,
+       {key(0, 0), key(2, 1)},
+       {key(0, 0.8), key(1, 0)},
        unexpected(std::string("their video.opacity animations don't carry on into each other at the cut"))},
       // b's first keyframe would change what a plays before the cut.
-      {"b's keyframes reach into a", 1, {key(0, 0), key(1, 1)}, {key(0.5, 1)},
+      {"b's keyframes reach into a",
+       1,
+       {key(0, 0), key(1, 1)},
+       {key(0.5, 1)},
        unexpected(std::string("their video.opacity animations don't carry on into each other at the cut"))},
   };
   for (const Case& c : cases) {
@@ -273,7 +297,7 @@ TEST(ThroughEditsKeyframes, MergeTable) {
     auto merged = merged_keyframes(a, b, {}, {});
     if (c.merged) {
       ASSERT_TRUE(merged) << c.name << ": " << merged.error();
-      EXPECT_EQ(*merged, (ThroughEdits::KeyframeMap{{"video.opacity", *c.merged}})) << c.name;
+      EXPECT_EQ(*merged, (through_edits::KeyframeMap{{"video.opacity", *c.merged}})) << c.name;
     } else {
       ASSERT_FALSE(merged) << c.name;
       EXPECT_EQ(merged.error(), c.merged.error()) << c.name;
@@ -295,8 +319,8 @@ TEST(ThroughEditsKeyframes, EffectPathsFollowTheEffectIds) {
   a.keyframes["audio.gainDB"] = {};
   auto merged = merged_keyframes(a, b, {{"fx_b", "fx_a"}}, {});
   ASSERT_TRUE(merged) << merged.error();
-  EXPECT_EQ(*merged, (ThroughEdits::KeyframeMap{{"video.effects.fx_a.radius", {key(2, 20), key(3, 40)}},
-                                                {"video.effects.fx_gone.radius", {key(0, 1)}}}));
+  EXPECT_EQ(*merged, (through_edits::KeyframeMap{{"video.effects.fx_a.radius", {key(2, 20), key(3, 40)}},
+                                                 {"video.effects.fx_gone.radius", {key(0, 1)}}}));
 
   // Keyframes for an effect b lacks but a has.
   Clip c = b;
@@ -309,24 +333,24 @@ TEST(ThroughEditsKeyframes, EffectPathsFollowTheEffectIds) {
 
 TEST(ThroughEditsKeyframes, StaticValuesAndWhatPlays) {
   Clip clip = media_clip("c", 0, 1);
-  EXPECT_EQ(ThroughEdits::static_value("video.transform.position", clip), ParamValue::point(Point{0.5, 0.5}));
-  EXPECT_EQ(ThroughEdits::static_value("audio.gainDB", clip), ParamValue::number(0));
-  EXPECT_EQ(ThroughEdits::static_value("video.effects.fx_1.radius", clip), std::nullopt);
+  EXPECT_EQ(through_edits::static_value("video.transform.position", clip), ParamValue::point(Point{0.5, 0.5}));
+  EXPECT_EQ(through_edits::static_value("audio.gainDB", clip), ParamValue::number(0));
+  EXPECT_EQ(through_edits::static_value("video.effects.fx_1.radius", clip), std::nullopt);
   clip.video = VideoProperties{};
   clip.video->effects = {effect("fx_1", "blur", {{"radius", ParamValue::number(7)}}), effect("fx_2", "blur"),
                          effect("fx_3", "noSuchEffect")};
-  EXPECT_EQ(ThroughEdits::static_value("video.effects.fx_1.radius", clip), ParamValue::number(7));
-  EXPECT_EQ(ThroughEdits::static_value("video.effects.fx_2.radius", clip), ParamValue::number(20));
-  EXPECT_EQ(ThroughEdits::static_value("video.effects.fx_2.nothing", clip), std::nullopt);
-  EXPECT_EQ(ThroughEdits::static_value("video.effects.fx_3.radius", clip), std::nullopt);
-  EXPECT_TRUE(ThroughEdits::plays("video.effects.fx_3.anything", clip));
-  EXPECT_FALSE(ThroughEdits::plays("audio.effects.fx_1.radius", clip));
-  EXPECT_FALSE(ThroughEdits::plays("video.effects.fx_1.radius.more", clip));
-  EXPECT_FALSE(ThroughEdits::plays("video.volume", clip));
-  EXPECT_EQ(ThroughEdits::renamed("audio.effects.fx_1.x", {{"fx_1", "fx_9"}}, {}), "audio.effects.fx_1.x");
-  EXPECT_EQ(ThroughEdits::renamed("video.effects.fx_1.x", {{"fx_1", "fx_9"}}, {}), "video.effects.fx_9.x");
-  EXPECT_EQ(ThroughEdits::number(2), "2");
-  EXPECT_EQ(ThroughEdits::number(1.5), "1.5");
+  EXPECT_EQ(through_edits::static_value("video.effects.fx_1.radius", clip), ParamValue::number(7));
+  EXPECT_EQ(through_edits::static_value("video.effects.fx_2.radius", clip), ParamValue::number(20));
+  EXPECT_EQ(through_edits::static_value("video.effects.fx_2.nothing", clip), std::nullopt);
+  EXPECT_EQ(through_edits::static_value("video.effects.fx_3.radius", clip), std::nullopt);
+  EXPECT_TRUE(through_edits::plays("video.effects.fx_3.anything", clip));
+  EXPECT_FALSE(through_edits::plays("audio.effects.fx_1.radius", clip));
+  EXPECT_FALSE(through_edits::plays("video.effects.fx_1.radius.more", clip));
+  EXPECT_FALSE(through_edits::plays("video.volume", clip));
+  EXPECT_EQ(through_edits::renamed("audio.effects.fx_1.x", {{"fx_1", "fx_9"}}, {}), "audio.effects.fx_1.x");
+  EXPECT_EQ(through_edits::renamed("video.effects.fx_1.x", {{"fx_1", "fx_9"}}, {}), "video.effects.fx_9.x");
+  EXPECT_EQ(through_edits::number(2), "2");
+  EXPECT_EQ(through_edits::number(1.5), "1.5");
 }
 
 }  // namespace

@@ -121,10 +121,10 @@ TEST(MapReader, FailuresInKeyOrder) {
             "a: expected a number");
   using DoubleMap = std::map<std::string, double>;
   EXPECT_EQ(from_json<DoubleMap>(parsed(R"({"":true})")).error().path, std::vector<std::string>{""});
-  EXPECT_EQ(error_text(from_json<std::map<std::string, std::map<std::string, std::string>>>(
-                           parsed(R"({"a":{"b":5}})"))
-                           .error()),
-            "a.b: expected a string");
+  EXPECT_EQ(
+      error_text(
+          from_json<std::map<std::string, std::map<std::string, std::string>>>(parsed(R"({"a":{"b":5}})")).error()),
+      "a.b: expected a string");
   auto m = *from_json<std::map<std::string, double>>(parsed(R"({"a":"x","a":2})"));
   EXPECT_EQ(m.size(), 1u);
   EXPECT_EQ(m["a"], 2.0);
@@ -169,7 +169,8 @@ TEST(ContainerWriters, ListsAndMaps) {
 TEST(EnumWordsCodec, ReadsWritesAndFails) {
   EXPECT_EQ(*from_json<Shade>(Json("16:9")), Shade::ratio16x9);
   EXPECT_EQ(to_compact(to_json(Shade::dark)), "\"dark\"");
-  EXPECT_EQ(error_text(from_json<Shade>(Json("Dark")).error()), "cannot initialize Shade from invalid String value Dark");
+  EXPECT_EQ(error_text(from_json<Shade>(Json("Dark")).error()),
+            "cannot initialize Shade from invalid String value Dark");
   EXPECT_EQ(error_text(from_json<Shade>(Json(1)).error()), "expected a string");
   EXPECT_EQ(from_word<Shade>("light"), Shade::light);
   EXPECT_EQ(from_word<Shade>("nope"), std::nullopt);

@@ -24,10 +24,8 @@ std::optional<std::int64_t> whole_double(double d) {
 
 std::optional<std::int64_t> Num::as_i64() const {
   switch (form_.index()) {
-    case 0:
-      return std::get<0>(form_);
-    case 1:
-      return whole_double(std::get<1>(form_));
+    case 0: return std::get<0>(form_);
+    case 1: return whole_double(std::get<1>(form_));
     default: {
       const std::string& t = std::get<2>(form_).text;
       if (auto i = parse_decimal_i64(t, /*allow_plus=*/true)) return i;
@@ -40,10 +38,8 @@ std::optional<std::int64_t> Num::as_i64() const {
 
 std::optional<double> Num::as_f64() const {
   switch (form_.index()) {
-    case 0:
-      return static_cast<double>(std::get<0>(form_));
-    case 1:
-      return std::get<1>(form_);
+    case 0: return static_cast<double>(std::get<0>(form_));
+    case 1: return std::get<1>(form_);
     default: {
       auto d = decimal_to_double(std::get<2>(form_).text);
       if (!d || !std::isfinite(*d)) return std::nullopt;
@@ -71,9 +67,7 @@ const Json* Object::find(std::string_view key) const {
   return &it->value;
 }
 
-Json* Object::find(std::string_view key) {
-  return const_cast<Json*>(static_cast<const Object*>(this)->find(key));
-}
+Json* Object::find(std::string_view key) { return const_cast<Json*>(static_cast<const Object*>(this)->find(key)); }
 
 void Object::set(std::string key, Json value) {
   auto it = sorted_members::lower_bound(members_, key);
@@ -102,14 +96,10 @@ bool operator==(const Object& a, const Object& b) {
 bool operator==(const Json& a, const Json& b) {
   if (a.v_.index() != b.v_.index()) return false;
   switch (a.v_.index()) {
-    case 0:
-      return true;
-    case 1:
-      return std::get<1>(a.v_) == std::get<1>(b.v_);
-    case 2:
-      return std::get<2>(a.v_) == std::get<2>(b.v_);
-    case 3:
-      return std::get<3>(a.v_) == std::get<3>(b.v_);
+    case 0: return true;
+    case 1: return std::get<1>(a.v_) == std::get<1>(b.v_);
+    case 2: return std::get<2>(a.v_) == std::get<2>(b.v_);
+    case 3: return std::get<3>(a.v_) == std::get<3>(b.v_);
     case 4: {
       const Array& x = std::get<4>(a.v_);
       const Array& y = std::get<4>(b.v_);
@@ -118,8 +108,7 @@ bool operator==(const Json& a, const Json& b) {
         if (!(x[i] == y[i])) return false;
       return true;
     }
-    default:
-      return std::get<5>(a.v_) == std::get<5>(b.v_);
+    default: return std::get<5>(a.v_) == std::get<5>(b.v_);
   }
 }
 

@@ -24,8 +24,8 @@ Result<std::int64_t, DecodeError> JsonCodec<std::int64_t>::read(const Json& j) {
 }
 
 Result<std::int32_t, DecodeError> JsonCodec<std::int32_t>::read(const Json& j) {
-  auto v = TRY(json_detail::read_integer(j, std::numeric_limits<std::int32_t>::min(),
-                                         std::numeric_limits<std::int32_t>::max()));
+  auto v = TRY(
+      json_detail::read_integer(j, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
   return static_cast<std::int32_t>(v);
 }
 

@@ -1,6 +1,7 @@
 #include "core/json/json_value.h"
 
 #include <limits>
+#include <utility>
 
 #include "core/json/number_text.h"
 #include "core/json/sorted_members.h"
@@ -61,14 +62,10 @@ bool operator==(const JSONValue& a, const JSONValue& b) {
 
 Result<JSONValue, DecodeError> JSONValue::from_json(const Json& j) {
   switch (j.kind()) {
-    case Json::Kind::Null:
-      return JSONValue();
-    case Json::Kind::Bool:
-      return JSONValue(*j.as_bool());
-    case Json::Kind::Num:
-      return JSONValue(TRY(number_from(*j.as_num())));
-    case Json::Kind::String:
-      return JSONValue(*j.as_string());
+    case Json::Kind::Null: return JSONValue();
+    case Json::Kind::Bool: return JSONValue(*j.as_bool());
+    case Json::Kind::Num: return JSONValue(TRY(number_from(*j.as_num())));
+    case Json::Kind::String: return JSONValue(*j.as_string());
     case Json::Kind::Array: {
       const Array& source = *j.as_array();
       JSONArray out;
@@ -82,7 +79,12 @@ Result<JSONValue, DecodeError> JSONValue::from_json(const Json& j) {
       std::vector<JSONMember> members;
       members.reserve(source.size());
       // Likewise no key is put in front of a member's error.
-      for (const Member& m : source) members.push_back(JSONMember{m.key, TRY(from_json(m.value))});
+      for (const Member& m : source) {
+        // The value is read before the member is built: leaving from inside a half-built member would
+        // skip the destruction of its key.
+        JSONValue value = TRY(from_json(m.value));
+        members.push_back(JSONMember{m.key, std::move(value)});
+      }
       return JSONValue(JSONObject::from_members(std::move(members)));
     }
   }
@@ -91,14 +93,10 @@ Result<JSONValue, DecodeError> JSONValue::from_json(const Json& j) {
 
 Json JSONValue::to_json() const {
   switch (kind()) {
-    case Kind::Null:
-      return Json();
-    case Kind::Bool:
-      return Json(*as_bool());
-    case Kind::Number:
-      return Json(Num::floating(*as_number()));
-    case Kind::String:
-      return Json(*as_string());
+    case Kind::Null: return Json();
+    case Kind::Bool: return Json(*as_bool());
+    case Kind::Number: return Json(Num::floating(*as_number()));
+    case Kind::String: return Json(*as_string());
     case Kind::Array: {
       Array out;
       out.reserve(as_array()->size());
@@ -139,8 +137,7 @@ JSONValue JSONValue::from_encoding(const Json& encoded) {
       for (const Member& m : *encoded.as_object()) members.push_back(JSONMember{m.key, from_encoding(m.value)});
       return JSONValue(JSONObject::from_members(std::move(members)));
     }
-    default:
-      return *from_json(encoded);
+    default: return *from_json(encoded);
   }
 }
 

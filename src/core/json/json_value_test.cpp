@@ -55,8 +55,10 @@ TEST(JSONValueFromJson, NumberForms) {
 }
 
 TEST(JSONValueFromJson, RefusesNumberTextsThatAreNoFiniteNumber) {
-  // Wherever the number sits, the error has an empty path: no index or key is added on the way out.
-  for (const char* text : {"1e400", "-1e400", "[1, 1e400]", "{\"a\": {\"b\": 1e400}}", "[{\"x\": [-1e999]}]"}) {
+  // Wherever the number sits, the error has an empty path: no index or key is added on the way out. A
+  // key too long for the string's own buffer is freed on the way out as well (the sanitizers check).
+  for (const char* text : {"1e400", "-1e400", "[1, 1e400]", "{\"a\": {\"b\": 1e400}}", "[{\"x\": [-1e999]}]",
+                           "{\"a key longer than the short-string buffer\": 1e400}"}) {
     auto j = parse(text);
     ASSERT_TRUE(j) << text;
     auto v = JSONValue::from_json(*j);

@@ -52,8 +52,7 @@ TEST(MergePatch, Table) {
       {R"({"":1,"é":2})", R"({"z":0})", R"({"":1,"z":0,"é":2})"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(text_of(merge_patch(value_of(c.patch), value_of(c.target))), c.result)
-        << c.patch << " onto " << c.target;
+    EXPECT_EQ(text_of(merge_patch(value_of(c.patch), value_of(c.target))), c.result) << c.patch << " onto " << c.target;
   }
 }
 

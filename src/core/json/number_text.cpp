@@ -201,7 +201,7 @@ std::optional<std::int64_t> parse_decimal_i64(std::string_view t, bool allow_plu
   return static_cast<std::int64_t>(*magnitude);
 }
 
-void append_swift_double(std::string& out, double x) {
+void append_shortest_double(std::string& out, double x) {
   if (x == 0) {
     out += std::signbit(x) ? "-0" : "0";
     return;
@@ -256,14 +256,14 @@ void append_swift_double(std::string& out, double x) {
   }
 }
 
-std::string swift_double(double x) {
+std::string shortest_double_text(double x) {
   std::string s;
-  append_swift_double(s, x);
+  append_shortest_double(s, x);
   return s;
 }
 
-std::string swift_number(double x) {
-  std::string s = swift_double(x);
+std::string message_number_text(double x) {
+  std::string s = shortest_double_text(x);
   if (std::isfinite(x) && x == std::trunc(x) && s.find('e') == std::string::npos) s += ".0";
   return s;
 }
@@ -274,7 +274,7 @@ std::string plain_number_text(double x) {
     const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(x));
     return std::string(buf, res.ptr);
   }
-  return swift_double(x);
+  return shortest_double_text(x);
 }
 
 std::string short_number(double x) {
@@ -326,7 +326,7 @@ void append_canonical_number_text(std::string& out, std::string_view text) {
     return;
   }
   if (auto d = decimal_to_double(text); d && std::isfinite(*d)) {
-    append_swift_double(out, *d);
+    append_shortest_double(out, *d);
     return;
   }
   out += text;

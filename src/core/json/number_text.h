@@ -11,9 +11,9 @@ namespace corvelin {
 
 // The shortest text that reads back as the same double: "1" for 1.0, "1e+16", "1e-05", "0", "-0",
 // "nan", "inf", "-inf".
-std::string swift_double(double x);
-// Appends swift_double(x) to out.
-void append_swift_double(std::string& out, double x);
+std::string shortest_double_text(double x);
+// Appends shortest_double_text(x) to out.
+void append_shortest_double(std::string& out, double x);
 
 // The debug text of a double: plain decimal with at least one fraction digit ("64.0", "0.5",
 // "1000000000000000.0", "-0.0"), or, from 1e16 on and below 1e-4 in magnitude, the shortest digits
@@ -25,12 +25,12 @@ void append_debug_double(std::string& out, double x);
 // trailing ".0" ("120", "0.5", "-3", "100000000000000000000", "-0"); "NaN", "inf", "-inf".
 std::string display_double_text(double x);
 
-// The number text of user-facing messages and descriptions: swift_double, with ".0" added to a finite
+// The number text of user-facing messages and descriptions: shortest_double_text, with ".0" added to a finite
 // whole number written without an exponent ("100.0", "-0.0", "2.5", "1e+16", "nan", "-inf").
-std::string swift_number(double x);
+std::string message_number_text(double x);
 
 // A whole finite number below 10^15 in magnitude as an integer ("24", "0" for -0), any other number as
-// swift_double ("0.5", "1e+15", "nan"): the number text of design tokens and pixel sizes.
+// shortest_double_text ("0.5", "1e+15", "nan"): the number text of design tokens and pixel sizes.
 std::string plain_number_text(double x);
 
 // A number with at most two decimals: written with exactly two, then trailing zeros and a trailing

@@ -1,9 +1,12 @@
 #include "core/json/number_text.h"
 
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,35 @@ namespace corvelin {
 namespace {
 
 constexpr std::int64_t kSecond = 705'600'000;
+
+TEST(ParseDecimalI64, SignedWithPlusTable) {
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+  const std::pair<std::string_view, std::optional<std::int64_t>> rows[] = {
+      {"0", 0},
+      {"007", 7},
+      {"-5", -5},
+      {"+7", 7},
+      {"-0", 0},
+      {"9223372036854775807", kMax},
+      {"-9223372036854775808", kMin},
+      {"+9223372036854775807", kMax},
+      {"9223372036854775808", std::nullopt},
+      {"-9223372036854775809", std::nullopt},
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"-", std::nullopt},
+      {"+-1", std::nullopt},
+      {"--1", std::nullopt},
+      {" 1", std::nullopt},
+      {"1 ", std::nullopt},
+      {"1e3", std::nullopt},
+      {"0x10", std::nullopt},
+      {"1.0", std::nullopt},
+      {"١", std::nullopt},  // a digit, but not an ASCII one
+  };
+  for (const auto& [text, value] : rows) EXPECT_EQ(parse_decimal_i64(text, true), value) << '"' << text << '"';
+}
 
 TEST(FlicksDisplayText, Table) {
   struct Case {
@@ -78,11 +110,11 @@ TEST(DebugAndDisplayDoubleText, Table) {
   EXPECT_EQ(display_double_text(1.7976931348623157e308).size(), 309u);
 }
 
-TEST(SwiftNumberAndShortNumber, Table) {
+TEST(MessageNumberTextAndShortNumber, Table) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   struct Case {
     double x;
-    const char* swift;
+    const char* message;
     const char* short_text;
   };
   const Case cases[] = {
@@ -112,9 +144,9 @@ TEST(SwiftNumberAndShortNumber, Table) {
       {-kInf, "-inf", "-inf"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(swift_number(c.x), c.swift) << c.swift;
+    EXPECT_EQ(message_number_text(c.x), c.message) << c.message;
     if (c.short_text) {
-      EXPECT_EQ(short_number(c.x), c.short_text) << c.swift;
+      EXPECT_EQ(short_number(c.x), c.short_text) << c.message;
     }
   }
   EXPECT_EQ(short_number(1.7976931348623157e308).size(), 309u);
@@ -206,10 +238,9 @@ TEST(TrimmedFixedText, Table) {
     const char* text;
   };
   const Case cases[] = {
-      {1.5, 6, "1.5"},          {2, 6, "2"},          {1.0 / 3, 6, "0.333333"}, {-0.25, 6, "-0.25"},
-      {0, 6, "0"},              {120, 6, "120"},      {1e-7, 6, "0"},           {-1e-7, 6, "-0"},
-      {0.0000015, 6, "0.000002"}, {12.0, 0, "12"},    {100, 2, "100"},          {0.004, 2, "0"},
-      {std::nan(""), 6, "nan"},
+      {1.5, 6, "1.5"}, {2, 6, "2"},     {1.0 / 3, 6, "0.333333"}, {-0.25, 6, "-0.25"},        {0, 6, "0"},
+      {120, 6, "120"}, {1e-7, 6, "0"},  {-1e-7, 6, "-0"},         {0.0000015, 6, "0.000002"}, {12.0, 0, "12"},
+      {100, 2, "100"}, {0.004, 2, "0"}, {std::nan(""), 6, "nan"},
   };
   for (const Case& c : cases) EXPECT_EQ(trimmed_fixed_text(c.x, c.decimals), c.text) << c.text;
 }

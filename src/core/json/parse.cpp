@@ -62,17 +62,11 @@ class Parser {
         if (!string(s)) return Json();
         return Json(std::move(s));
       }
-      case '[':
-        return array(depth);
-      case '{':
-        return object(depth);
-      case 't':
-        return word("true") ? Json(true) : Json();
-      case 'f':
-        return word("false") ? Json(false) : Json();
-      case 'n':
-        word("null");
-        return Json();
+      case '[': return array(depth);
+      case '{': return object(depth);
+      case 't': return word("true") ? Json(true) : Json();
+      case 'f': return word("false") ? Json(false) : Json();
+      case 'n': word("null"); return Json();
       default:
         if (peek() == '-' || (peek() >= '0' && peek() <= '9')) return number();
         return failed("expected a value");
@@ -161,8 +155,7 @@ class Parser {
         case 'u':
           if (!unicode_escape(out)) return false;
           break;
-        default:
-          return fail("bad escape");
+        default: return fail("bad escape");
       }
     }
   }

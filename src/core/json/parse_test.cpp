@@ -84,7 +84,9 @@ TEST(Parse, StringEscapes) {
       {R"("\uD83D\uDE00")", "\xF0\x9F\x98\x80"},
       {R"("\uD83D")", "\xEF\xBF\xBD"},
       {R"("\uDE00")", "\xEF\xBF\xBD"},
-      {R"("\uD800\u0041")", "\xEF\xBF\xBD" "A"},
+      {R"("\uD800\u0041")",
+       "\xEF\xBF\xBD"
+       "A"},
       {R"("\uD800\uD83D\uDE00")", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
       {R"("\u00e9\u00E9")", "\xC3\xA9\xC3\xA9"},
       {R"("\/\"\\\b\f\n\r\t")", "/\"\\\b\f\n\r\t"},

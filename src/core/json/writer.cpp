@@ -19,7 +19,7 @@ void write_num(std::string& out, const Num& n) {
   } else if (auto d = n.as_double_form()) {
     // NaN and the infinities have no JSON text; null keeps the document readable.
     if (std::isfinite(*d))
-      append_swift_double(out, *d);
+      append_shortest_double(out, *d);
     else
       out += "null";
   } else {
@@ -58,18 +58,10 @@ void write_string(std::string& out, std::string_view s) {
 
 void write_value(std::string& out, const Json& v, int depth, bool pretty) {
   switch (v.kind()) {
-    case Json::Kind::Null:
-      out += "null";
-      return;
-    case Json::Kind::Bool:
-      out += *v.as_bool() ? "true" : "false";
-      return;
-    case Json::Kind::Num:
-      write_num(out, *v.as_num());
-      return;
-    case Json::Kind::String:
-      write_string(out, *v.as_string());
-      return;
+    case Json::Kind::Null: out += "null"; return;
+    case Json::Kind::Bool: out += *v.as_bool() ? "true" : "false"; return;
+    case Json::Kind::Num: write_num(out, *v.as_num()); return;
+    case Json::Kind::String: write_string(out, *v.as_string()); return;
     case Json::Kind::Array: {
       const Array& a = *v.as_array();
       out += '[';

@@ -66,7 +66,7 @@ TEST(Writer, NumberTexts) {
   for (const auto& c : cases) EXPECT_EQ(to_compact(c.value), c.text);
 }
 
-TEST(SwiftDouble, ShortestRoundTrip) {
+TEST(ShortestDoubleText, ShortestRoundTrip) {
   struct Case {
     double x;
     const char* text;
@@ -97,7 +97,7 @@ TEST(SwiftDouble, ShortestRoundTrip) {
       {std::numeric_limits<double>::infinity(), "inf"},
       {-std::numeric_limits<double>::infinity(), "-inf"},
   };
-  for (const auto& c : cases) EXPECT_EQ(swift_double(c.x), c.text) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(shortest_double_text(c.x), c.text) << c.text;
 }
 
 TEST(Writer, ParsedDocumentsRoundTrip) {

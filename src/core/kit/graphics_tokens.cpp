@@ -92,8 +92,7 @@ std::string graphics_shown(const Tokens& tokens, std::string_view name) {
     if (const double* n = v->as_number()) return plain_number_text(*n);
     return Tokens::shown(*v);
   }
-  if (const GraphicsToken* token = graphics_token(name); token && token->defaults)
-    return std::string(*token->defaults);
+  if (const GraphicsToken* token = graphics_token(name); token && token->defaults) return std::string(*token->defaults);
   return "as designed";
 }
 

@@ -13,7 +13,7 @@
 
 #include "core/kit/kit.h"
 #include "core/kit/kit_tokens.h"
-#include "core/model/param_value.h"
+#include "core/params/param_value.h"
 #include "core/result.h"
 
 namespace corvelin {

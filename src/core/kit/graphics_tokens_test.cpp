@@ -57,7 +57,8 @@ TEST(GraphicsTokens, CheckTable) {
        "graphics.strokeWidth, graphics.strokeColor, graphics.shadow, graphics.lowerThird, graphics.motion, "
        "graphics.glassBlur."},
   };
-  for (const Case& c : cases) EXPECT_EQ(checked(c.name, c.value), c.expected) << c.name << " " << Tokens::shown(c.value);
+  for (const Case& c : cases)
+    EXPECT_EQ(checked(c.name, c.value), c.expected) << c.name << " " << Tokens::shown(c.value);
 }
 
 TEST(GraphicsTokens, NamesAndDefinitions) {
@@ -97,7 +98,8 @@ TEST(GraphicsTokens, ShownWordsAndDescription) {
 }
 
 TEST(GraphicsTokens, OverridesReadWriteAndStateKey) {
-  ProjectMetadata m{{"nimbrello.kitGraphics", R"({"graphics.shadow":"LIFTED","graphics.radius":99,"brand.accent":"#000000"})"}};
+  ProjectMetadata m{
+      {"nimbrello.kitGraphics", R"({"graphics.shadow":"LIFTED","graphics.radius":99,"brand.accent":"#000000"})"}};
   Tokens expected;
   expected.values["graphics.shadow"] = ParamValue::string("lifted");
   EXPECT_EQ(graphics_overrides(m), expected);

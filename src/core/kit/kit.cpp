@@ -86,7 +86,7 @@ std::string level_words(double level) {
     // A whole level is written without decimals however large; adding 0 turns -0 into 0.
     return fmt::format("{} dB", display_double_text(level + 0.0));
   }
-  return fmt::format("{} dB", swift_double(level));
+  return fmt::format("{} dB", shortest_double_text(level));
 }
 
 bool is_sound_role(std::string_view word) {
@@ -97,12 +97,12 @@ bool is_sound_role(std::string_view word) {
 }
 
 std::string sound_role_words(std::string_view role) {
-  if (const std::size_t rank = role_rank(role); rank < kKnownRoles.size())
-    return std::string(kKnownRoles[rank].words);
+  if (const std::size_t rank = role_rank(role); rank < kKnownRoles.size()) return std::string(kKnownRoles[rank].words);
   std::string out(role);
   std::replace(out.begin(), out.end(), '-', ' ');
   // Only a one-byte first character is upper-cased; a multi-byte one is left as it is.
-  if (!out.empty() && out.front() >= 'a' && out.front() <= 'z') out.front() = static_cast<char>(out.front() - 'a' + 'A');
+  if (!out.empty() && out.front() >= 'a' && out.front() <= 'z')
+    out.front() = static_cast<char>(out.front() - 'a' + 'A');
   return out;
 }
 

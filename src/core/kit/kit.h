@@ -111,7 +111,7 @@ struct KitSettings {
   // Three states: none (the key is absent, no opinion), a present but empty inner value (the key holds
   // null: the kit has no voice chain), or a chain.
   std::optional<std::optional<VoiceChain>> voiceChain;
-  std::optional<std::vector<Json>> exportPresets;  // kept verbatim, in the export store's own form
+  std::optional<std::vector<Json>> exportPresets;         // kept verbatim, in the export store's own form
   std::optional<std::map<std::string, KitSound>> sounds;  // by role
 
   // The settings parts present, in the order "look", "captions", "exportPresets", "voiceChain" (also

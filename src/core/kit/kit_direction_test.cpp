@@ -7,9 +7,8 @@ namespace {
 
 TEST(KitDirection, HeadingNamed) {
   const std::pair<const char*, std::optional<std::string_view>> cases[] = {
-      {"b-roll:", "B-roll"}, {"B ROLL", "B-roll"}, {"Broll", "B-roll"}, {" Pace: ", "Pace"},
-      {"DON'T", "Don't"},    {"do", "Do"},         {"Do's", std::nullopt}, {"Tone", std::nullopt},
-      {"", std::nullopt},    {"::", std::nullopt},
+      {"b-roll:", "B-roll"}, {"B ROLL", "B-roll"},   {"Broll", "B-roll"},    {" Pace: ", "Pace"}, {"DON'T", "Don't"},
+      {"do", "Do"},          {"Do's", std::nullopt}, {"Tone", std::nullopt}, {"", std::nullopt},  {"::", std::nullopt},
   };
   for (const auto& [heading, expected] : cases) EXPECT_EQ(KitDirection::heading_named(heading), expected) << heading;
 }

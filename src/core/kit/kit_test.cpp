@@ -13,11 +13,11 @@ using testing_support::read_then_write;
 TEST(KitRef, ReadsDefaultsAndWritesThemBack) {
   EXPECT_EQ(read_then_write<KitRef>(R"({"id":"acme","name":"Acme","version":3,"path":".kit/acme/3"})"),
             R"({"id":"acme","name":"Acme","parts":[],"path":".kit/acme/3","settingsSHA256":"","version":3})");
-  EXPECT_EQ(read_then_write<KitRef>(
-                R"({"id":"a","name":"A","version":4,"path":"p","parts":["look"],"settingsSHA256":"ab",)"
-                R"("updated":{"from":3}})"),
-            R"({"id":"a","name":"A","parts":["look"],"path":"p","settingsSHA256":"ab",)"
-            R"("updated":{"changed":[],"from":3,"kept":[]},"version":4})");
+  EXPECT_EQ(
+      read_then_write<KitRef>(R"({"id":"a","name":"A","version":4,"path":"p","parts":["look"],"settingsSHA256":"ab",)"
+                              R"("updated":{"from":3}})"),
+      R"({"id":"a","name":"A","parts":["look"],"path":"p","settingsSHA256":"ab",)"
+      R"("updated":{"changed":[],"from":3,"kept":[]},"version":4})");
   EXPECT_EQ(read_then_write<KitRef>(R"({"id":"a","name":"A","version":1})"), R"(error: path: no value for key "path")");
   EXPECT_EQ(read_then_write<KitRef>(R"({"id":"a","name":"A","version":"1","path":"p"})"),
             "error: version: expected an integer");
@@ -133,13 +133,20 @@ TEST(KitSounds, RolesWordsLevelsAndOrder) {
     std::string word;
     bool role;
   };
-  const Case cases[] = {{"", false},        {"9lives", false},           {"Intro", false},
-                        {"my_role", false}, {"a", true},                 {"drum-roll2", true},
-                        {"-a", false},      {std::string(24, 'a'), true}, {std::string(25, 'a'), false}};
+  const Case cases[] = {{"", false},
+                        {"9lives", false},
+                        {"Intro", false},
+                        {"my_role", false},
+                        {"a", true},
+                        {"drum-roll2", true},
+                        {"-a", false},
+                        {std::string(24, 'a'), true},
+                        {std::string(25, 'a'), false}};
   for (const Case& c : cases) EXPECT_EQ(is_sound_role(c.word), c.role) << c.word;
 
   std::map<std::string, KitSound> sounds;
-  for (const char* role : {"tick", "drum", "bed", "intro", "aa"}) sounds[role] = KitSound{std::string(role) + ".wav", 0};
+  for (const char* role : {"tick", "drum", "bed", "intro", "aa"})
+    sounds[role] = KitSound{std::string(role) + ".wav", 0};
   std::vector<std::string> order;
   for (const auto& [role, sound] : sounds_in_order(sounds)) order.push_back(role);
   EXPECT_EQ(order, (std::vector<std::string>{"intro", "bed", "tick", "aa", "drum"}));

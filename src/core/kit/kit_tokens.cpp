@@ -170,16 +170,12 @@ std::optional<ParamValue> Tokens::resolve(std::string_view name, bool font_use) 
 
 std::string Tokens::shown(const ParamValue& value) {
   switch (value.kind()) {
-    case ParamValue::Kind::Number:
-      return swift_number(*value.as_number());
-    case ParamValue::Kind::Bool:
-      return *value.as_bool() ? "true" : "false";
-    case ParamValue::Kind::String:
-      return *value.as_string();
+    case ParamValue::Kind::Number: return message_number_text(*value.as_number());
+    case ParamValue::Kind::Bool: return *value.as_bool() ? "true" : "false";
+    case ParamValue::Kind::String: return *value.as_string();
     case ParamValue::Kind::Point:
-      return fmt::format("{},{}", swift_double(value.as_point()->x), swift_double(value.as_point()->y));
-    case ParamValue::Kind::Color:
-      return value.as_color()->hex();
+      return fmt::format("{},{}", shortest_double_text(value.as_point()->x), shortest_double_text(value.as_point()->y));
+    case ParamValue::Kind::Color: return value.as_color()->hex();
   }
   return {};
 }
@@ -191,12 +187,8 @@ std::string Tokens::css_custom_properties() const {
     out += css_name(name);
     out += ": ";
     switch (v.kind()) {
-      case ParamValue::Kind::Number:
-        out += plain_number_text(*v.as_number());
-        break;
-      case ParamValue::Kind::Bool:
-        out += *v.as_bool() ? "true" : "false";
-        break;
+      case ParamValue::Kind::Number: out += plain_number_text(*v.as_number()); break;
+      case ParamValue::Kind::Bool: out += *v.as_bool() ? "true" : "false"; break;
       case ParamValue::Kind::String:
         if (auto c = colour_text(*v.as_string()))
           out += c->hex();
@@ -208,9 +200,7 @@ std::string Tokens::css_custom_properties() const {
         out += ' ';
         out += plain_number_text(v.as_point()->y);
         break;
-      case ParamValue::Kind::Color:
-        out += v.as_color()->hex();
-        break;
+      case ParamValue::Kind::Color: out += v.as_color()->hex(); break;
     }
     out += ";\n";
   }

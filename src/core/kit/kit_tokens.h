@@ -11,15 +11,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/colour/rgba.h"
 #include "core/kit/kit.h"
-#include "core/kit/token_names.h"
-#include "core/model/param_value.h"
-#include "core/model/rgba.h"
+#include "core/params/param_value.h"
+#include "core/text/token_names.h"
 
 namespace corvelin {
-
-// What a use of a token expects.
-enum class TokenKind { Colour, Font };
 
 struct Tokens {
   std::map<std::string, ParamValue> values;  // by token name

@@ -83,9 +83,8 @@ TEST_F(PinnedTokens, LinkPathMustStayInsideTheFolder) {
 
   EXPECT_TRUE(pinned_tokens(linked(".kit/acme/3"), folder_).has_value());
   EXPECT_TRUE(pinned_tokens(linked("./.kit/acme/3/"), folder_).has_value());
-  for (const std::string& path :
-       {(dir_ / "outside").string(), std::string("../outside"), std::string(".kit/acme/../../../outside"),
-        std::string(".kit/escape")}) {
+  for (const std::string& path : {(dir_ / "outside").string(), std::string("../outside"),
+                                  std::string(".kit/acme/../../../outside"), std::string(".kit/escape")}) {
     EXPECT_EQ(pinned_tokens(linked(path), folder_), std::nullopt) << path;
     EXPECT_EQ(Tokens::for_project(linked(path), folder_), Tokens{}) << path;
   }

@@ -1,6 +1,6 @@
 #include "core/kit/look_json.h"
 
-namespace corvelin::LookJSON {
+namespace corvelin::look_json {
 
 const JSONValue* look_field(const JSONValue& value, std::string_view key) {
   const JSONObject* object = value.as_object();
@@ -27,4 +27,4 @@ const std::string* look_string(const JSONValue& value, std::string_view key) {
   return member ? member->as_string() : nullptr;
 }
 
-}  // namespace corvelin::LookJSON
+}  // namespace corvelin::look_json

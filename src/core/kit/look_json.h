@@ -8,7 +8,7 @@
 
 #include "core/json/json_value.h"
 
-namespace corvelin::LookJSON {
+namespace corvelin::look_json {
 
 // The member under `key`, or null when the value is not an object, has no such member or holds null there.
 const JSONValue* look_field(const JSONValue& value, std::string_view key);
@@ -18,4 +18,4 @@ std::optional<double> look_number(const JSONValue& value, std::string_view key);
 std::optional<bool> look_bool(const JSONValue& value, std::string_view key);
 const std::string* look_string(const JSONValue& value, std::string_view key);
 
-}  // namespace corvelin::LookJSON
+}  // namespace corvelin::look_json

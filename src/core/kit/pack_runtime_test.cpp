@@ -67,9 +67,10 @@ std::string page(const Pack& pack, std::string_view id, std::string_view html_st
                               attribute_escaped(to_compact(Json(std::move(declared))))));
   text = replaced(std::move(text), "<!-- nimbrello:base -->",
                   fmt::format("<style data-nimbrello-base>\n{}</style>", pack.base_style));
-  text = replaced(std::move(text), "<!-- nimbrello:runtime -->",
-                  fmt::format("<script>window.__hfVariables = {};</script>\n<script data-nimbrello-runtime>\n{}</script>",
-                              values, pack.runtime_script));
+  text =
+      replaced(std::move(text), "<!-- nimbrello:runtime -->",
+               fmt::format("<script>window.__hfVariables = {};</script>\n<script data-nimbrello-runtime>\n{}</script>",
+                           values, pack.runtime_script));
   text = replaced(std::move(text), R"(data-duration="3.5" data-width="1920" data-height="1080")", canvas);
   return replaced(std::move(text), "</body>", fmt::format("<script>{}</script>\n</body>", probe));
 }
@@ -135,15 +136,15 @@ constexpr std::string_view kProbe = R"(
 TEST(PackRuntime, PortraitCanvasColoursAndLanesInAWebView) {
   const std::string browser = chromium();
   if (browser.empty()) GTEST_SKIP() << "no headless Chromium on this system";
-  const Pack& pack = Packs::built_in().at(0);
+  const Pack& pack = packs::built_in().at(0);
 
   // A portrait canvas, a one-second clip, a dark kit text colour, a three-digit accent, an eight-digit
   // background, a kit speed that is no positive number, and a clip that chooses to fade in.
-  const std::string html =
-      page(pack, "chapter-card", "--brand-text: #333333; --brand-accent: #0a0; --brand-background: #20202080; "
-                                 "--motion-speed: -2",
-           R"({"motion.speed": 0, "motion.in": "fade"})",
-           R"(data-duration="1" data-width="1080" data-height="1920")", kProbe);
+  const std::string html = page(pack, "chapter-card",
+                                "--brand-text: #333333; --brand-accent: #0a0; --brand-background: #20202080; "
+                                "--motion-speed: -2",
+                                R"({"motion.speed": 0, "motion.in": "fade"})",
+                                R"(data-duration="1" data-width="1080" data-height="1920")", kProbe);
   const std::optional<Json> probe = run(browser, html);
   ASSERT_TRUE(probe.has_value()) << "the page did not report back";
   const Json expected = parse(R"({
@@ -157,7 +158,7 @@ TEST(PackRuntime, PortraitCanvasColoursAndLanesInAWebView) {
       "number": [[[0, null], [0.0935, null], [0.4673, null], [0.5573, null], [0.8065, null], [1, null]]]
     }
   })")
-                             .value();
+                            .value();
   // The whole graphic fades in; the background's own entry gives way to it while its own exit stays.
   // The number's lane (1.3 s of moves in a 1 s clip) is scaled into 0.9 of the 0.9 s room.
   EXPECT_EQ(to_compact(*probe), to_compact(expected));

@@ -86,7 +86,7 @@ Result<Pack, DecodeError> Pack::from_source(const PackSource& source) {
   return pack;
 }
 
-namespace Packs {
+namespace packs {
 
 std::vector<PackSource> built_in_sources() {
   std::vector<PackSource> sources;
@@ -158,6 +158,6 @@ bool names_template(std::string_view query, std::string_view id, std::string_vie
   return case_insensitive_eq(id, wanted) || case_insensitive_eq(full_id, wanted) || case_insensitive_eq(name, wanted);
 }
 
-}  // namespace Packs
+}  // namespace packs
 
 }  // namespace corvelin

@@ -88,7 +88,7 @@ Result<std::vector<T>, DecodeError> Pack::from_texts(std::span<const std::string
   return out;
 }
 
-namespace Packs {
+namespace packs {
 
 // The compiled-in pack table: one entry, "scrivala".
 std::vector<PackSource> built_in_sources();
@@ -113,6 +113,6 @@ std::vector<TitlePreset> titles();
 bool names_template(std::string_view query, std::string_view id, std::string_view name,
                     const std::optional<std::string>& pack);
 
-}  // namespace Packs
+}  // namespace packs
 
 }  // namespace corvelin

@@ -18,24 +18,25 @@ std::vector<std::string> ids(const std::vector<T>& items) {
 }
 
 TEST(Packs, TheBuiltInPackLoadsWhole) {
-  const std::vector<Pack>& packs = Packs::built_in();
+  const std::vector<Pack>& packs = packs::built_in();
   ASSERT_EQ(packs.size(), 1u) << "the built-in pack failed to decode: see the line on standard error";
   const Pack& pack = packs.front();
   EXPECT_EQ(pack.manifest.id, "scrivala");
   EXPECT_EQ(pack.manifest.name, "Scrivala");
   EXPECT_EQ(pack.manifest.version, 1);
   EXPECT_EQ(pack.manifest.licence,
-            "Part of Scrivala. The fonts are the macOS system faces (SF Pro, SF Mono), so nothing is downloaded.");
+            "Part of Scrivala. The fonts are the system's own sans-serif and monospace faces (DejaVu Sans and DejaVu "
+            "Sans Mono on Debian), so nothing is downloaded.");
 
-  EXPECT_EQ(ids(Packs::titles()), (std::vector<std::string>{"sv-backdrop", "sv-classic", "sv-highlight", "sv-mono"}));
-  EXPECT_EQ(ids(Packs::scenes()),
+  EXPECT_EQ(ids(packs::titles()), (std::vector<std::string>{"sv-backdrop", "sv-classic", "sv-highlight", "sv-mono"}));
+  EXPECT_EQ(ids(packs::scenes()),
             (std::vector<std::string>{"clean", "studio", "bubble", "cinematic", "minimal", "spotlight"}));
   std::vector<std::string> templates;
   for (const PackTemplateSource& t : pack.template_sources) templates.emplace_back(t.id);
   EXPECT_EQ(templates, (std::vector<std::string>{"callout", "chapter-card", "checklist", "highlight", "lower-third",
                                                  "quote", "stat"}));
-  for (const TitlePreset& t : Packs::titles()) EXPECT_EQ(t.pack, "scrivala") << t.id;
-  for (const ScenePreset& s : Packs::scenes()) EXPECT_EQ(s.pack, "scrivala") << s.id;
+  for (const TitlePreset& t : packs::titles()) EXPECT_EQ(t.pack, "scrivala") << t.id;
+  for (const ScenePreset& s : packs::scenes()) EXPECT_EQ(s.pack, "scrivala") << s.id;
 }
 
 TEST(Packs, CaptionStylesCarryTheirNumbers) {
@@ -56,7 +57,7 @@ TEST(Packs, CaptionStylesCarryTheirNumbers) {
       {"sv-highlight", "system", 600, box, std::nullopt, std::nullopt, RGBA{0.9255, 0.3961, 0.1176, 1}},
       {"sv-mono", "system-mono", 500, std::nullopt, black, 0.454, white},
   };
-  const std::vector<TitlePreset> titles = Packs::titles();
+  const std::vector<TitlePreset> titles = packs::titles();
   ASSERT_EQ(titles.size(), std::size(cases));
   for (std::size_t i = 0; i < titles.size(); ++i) {
     const TitlePreset& t = titles[i];
@@ -83,7 +84,7 @@ TEST(Packs, CaptionStylesCarryTheirNumbers) {
 }
 
 TEST(Packs, ScenesCarryTheEarlierProductsNumbers) {
-  for (const ScenePreset& s : Packs::scenes()) {
+  for (const ScenePreset& s : packs::scenes()) {
     const JSONObject* scene = s.scene.as_object();
     ASSERT_NE(scene, nullptr) << s.id;
     const JSONObject* camera = scene->find("camera")->as_object();
@@ -95,7 +96,7 @@ TEST(Packs, ScenesCarryTheEarlierProductsNumbers) {
     }
     EXPECT_EQ(style->find("pipInset") != nullptr, s.id == "studio") << s.id;
   }
-  const ScenePreset minimal = *Packs::scene("minimal");
+  const ScenePreset minimal = *packs::scene("minimal");
   EXPECT_EQ(*minimal.scene.as_object()->find("style")->as_object()->find("background"),
             JSONValue(JSONObject::from_members({{"kind", JSONValue("solid")}, {"hex", JSONValue("#101014")}})));
 }
@@ -109,7 +110,7 @@ TEST(Packs, SceneLookupIgnoresCaseButNotNames) {
       {" studio", nullptr}, {"SV Backdrop", nullptr}, {"", nullptr},
   };
   for (const auto& c : cases) {
-    const std::optional<ScenePreset> s = Packs::scene(c.query);
+    const std::optional<ScenePreset> s = packs::scene(c.query);
     if (c.found) {
       ASSERT_TRUE(s.has_value()) << c.query;
       EXPECT_EQ(s->id, c.found);
@@ -132,10 +133,10 @@ TEST(Packs, TemplateNames) {
       {"other/lower-third", false},   {"", false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(Packs::names_template(c.query, "lower-third", "Lower third", pack), c.names) << c.query;
+    EXPECT_EQ(packs::names_template(c.query, "lower-third", "Lower third", pack), c.names) << c.query;
   // Without a pack the full id is the id alone.
-  EXPECT_TRUE(Packs::names_template("stat", "stat", "Stat", std::nullopt));
-  EXPECT_FALSE(Packs::names_template("/stat", "stat", "Stat", std::nullopt));
+  EXPECT_TRUE(packs::names_template("stat", "stat", "Stat", std::nullopt));
+  EXPECT_FALSE(packs::names_template("/stat", "stat", "Stat", std::nullopt));
 }
 
 // The template entries are built into graphic templates elsewhere; here their texts and pictures are
@@ -158,7 +159,7 @@ TEST(Packs, TemplateEntriesAreWhole) {
       {"quote", "Quote", 6, 2.5, 3.5, {"quote", "attribution"}, R"(data-width="1920" data-height="1080")"},
       {"stat", "Stat", 4.5, 2, 3, {"value", "prefix", "suffix", "label"}, R"(data-width="1920" data-height="1080")"},
   };
-  const Pack& pack = Packs::built_in().at(0);
+  const Pack& pack = packs::built_in().at(0);
   EXPECT_NE(pack.base_style.find("--nb-room"), std::string_view::npos);
   EXPECT_NE(pack.runtime_script.find("window.NB"), std::string_view::npos);
   ASSERT_EQ(pack.template_sources.size(), std::size(cases));
@@ -221,7 +222,7 @@ TEST(Packs, BuildStampsThePackIdAndDropsABrokenPackWhole) {
 
   const PackSource sources[] = {broken, unparsable, good};
   testing::internal::CaptureStderr();
-  const std::vector<Pack> packs = Packs::build(sources);
+  const std::vector<Pack> packs = packs::build(sources);
   const std::string log = testing::internal::GetCapturedStderr();
 
   ASSERT_EQ(packs.size(), 1u);

@@ -1,14 +1,14 @@
 #pragma once
 // Scene presets: named, ready-made canvas looks (backdrop with padding and framing, camera bubble, screen
 // placement) that content packs bring. They are written in the earlier product's scene form, so that the
-// numbers it draws with carry over unchanged, and they set the look of the whole project.
+// numbers it draws with carry over unchanged, and they set the look of the whole project
+// (theming/scene_presets.h).
 
 #include <optional>
 #include <string>
 
 #include "core/json/json_codec.h"
 #include "core/json/json_value.h"
-#include "core/model/project.h"
 
 namespace corvelin {
 
@@ -23,14 +23,6 @@ struct ScenePreset {
   // The earlier product's scene: "style" (canvas style), "camera" (camera layer) and "screen" (screen
   // layer); other members are carried and ignored. Read only when the preset is applied.
   JSONValue scene;
-
-  // Sets the project's look from the preset and removes the recorded preset key. Never fails: the
-  // earlier format's readers give defaults for anything they cannot read.
-  static void apply(const ScenePreset& preset, Project& project);
-
-  // Run on every project as it is loaded: a preset the metadata records is applied when the project has
-  // no canvas look yet and a built-in pack has that id; in every case the key is gone afterwards.
-  static void adopt_recorded(Project& project);
 
   friend bool operator==(const ScenePreset&, const ScenePreset&) = default;
 };

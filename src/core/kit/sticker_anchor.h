@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/json/enum_words.h"
-#include "core/model/keyframe.h"
+#include "core/params/keyframe.h"
 #include "core/time/time.h"
 
 namespace corvelin {

@@ -6,12 +6,12 @@
 #include "core/kit/look_json.h"
 #include "core/look/layout_presets.h"
 
-namespace corvelin::SVLook {
+namespace corvelin::sv_look {
 
-using LookJSON::look_bool;
-using LookJSON::look_field;
-using LookJSON::look_number;
-using LookJSON::look_string;
+using look_json::look_bool;
+using look_json::look_field;
+using look_json::look_number;
+using look_json::look_string;
 
 namespace {
 
@@ -329,20 +329,15 @@ JSONValue region_json(const LayoutRegion& region, std::string_view id, std::int6
 
 std::string aspect_json(CanvasAspect aspect) {
   switch (aspect) {
-    case CanvasAspect::original:
-      return "original";
-    case CanvasAspect::ratio16x9:
-      return "landscape16x9";
-    case CanvasAspect::ratio9x16:
-      return "portrait9x16";
-    case CanvasAspect::ratio1x1:
-      return "square1x1";
-    case CanvasAspect::ratio4x5:
-      return "portrait4x5";
+    case CanvasAspect::original: return "original";
+    case CanvasAspect::ratio16x9: return "landscape16x9";
+    case CanvasAspect::ratio9x16: return "portrait9x16";
+    case CanvasAspect::ratio1x1: return "square1x1";
+    case CanvasAspect::ratio4x5: return "portrait4x5";
   }
   return "original";
 }
 
 JSONValue object(std::vector<JSONMember> members) { return JSONValue(JSONObject::from_members(std::move(members))); }
 
-}  // namespace corvelin::SVLook
+}  // namespace corvelin::sv_look

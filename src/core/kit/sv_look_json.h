@@ -12,13 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/colour/rgba.h"
 #include "core/json/json_value.h"
 #include "core/look/canvas_style.h"
 #include "core/look/layout.h"
 #include "core/look/project_look.h"
-#include "core/model/rgba.h"
 
-namespace corvelin::SVLook {
+namespace corvelin::sv_look {
 
 // Reading.
 CanvasStyle canvas_style(const JSONValue& style);
@@ -55,4 +55,4 @@ std::string aspect_json(CanvasAspect aspect);
 // An object of the given members; a key given twice keeps its last value.
 JSONValue object(std::vector<JSONMember> members);
 
-}  // namespace corvelin::SVLook
+}  // namespace corvelin::sv_look

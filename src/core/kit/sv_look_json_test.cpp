@@ -29,48 +29,48 @@ const char* const kNotObjects[] = {"{}", "null", "5", "\"solid\"", "[1,2]", "tru
 
 TEST(SVLook, LookFieldFindsOnlyPresentMembers) {
   const JSONValue v = sv(R"({"a":1,"n":null,"s":"x"})");
-  ASSERT_NE(LookJSON::look_field(v, "a"), nullptr);
-  EXPECT_EQ(LookJSON::look_field(v, "n"), nullptr);
-  EXPECT_EQ(LookJSON::look_field(v, "b"), nullptr);
-  EXPECT_EQ(LookJSON::look_field(v, "A"), nullptr);
-  EXPECT_EQ(LookJSON::look_field(sv("[1]"), "a"), nullptr);
-  EXPECT_EQ(LookJSON::look_number(v, "s"), std::nullopt);
-  EXPECT_EQ(LookJSON::look_string(v, "a"), nullptr);
+  ASSERT_NE(look_json::look_field(v, "a"), nullptr);
+  EXPECT_EQ(look_json::look_field(v, "n"), nullptr);
+  EXPECT_EQ(look_json::look_field(v, "b"), nullptr);
+  EXPECT_EQ(look_json::look_field(v, "A"), nullptr);
+  EXPECT_EQ(look_json::look_field(sv("[1]"), "a"), nullptr);
+  EXPECT_EQ(look_json::look_number(v, "s"), std::nullopt);
+  EXPECT_EQ(look_json::look_string(v, "a"), nullptr);
 }
 
 TEST(SVLook, StyleReadsDefaultsFromAnythingUnreadable) {
   CanvasStyle plain;  // no backdrop, everything 0, white insets, no shadow space
-  for (const char* in : kNotObjects) EXPECT_EQ(SVLook::canvas_style(sv(in)), plain) << in;
-  EXPECT_EQ(SVLook::canvas_style(sv(R"({"padding":"3","inset":null,"shadowStrength":true,"cornerRadius":[1],)"
-                                    R"("insetColorHex":5,"automaticallyReservesShadowSpace":1,"background":7})")),
+  for (const char* in : kNotObjects) EXPECT_EQ(sv_look::canvas_style(sv(in)), plain) << in;
+  EXPECT_EQ(sv_look::canvas_style(sv(R"({"padding":"3","inset":null,"shadowStrength":true,"cornerRadius":[1],)"
+                                     R"("insetColorHex":5,"automaticallyReservesShadowSpace":1,"background":7})")),
             plain);
 }
 
 TEST(SVLook, StyleRead) {
   {
-    const CanvasStyle s = SVLook::canvas_style(sv(R"({"shadowStrength":0.3})"));
+    const CanvasStyle s = sv_look::canvas_style(sv(R"({"shadowStrength":0.3})"));
     EXPECT_TRUE(s.reservesShadowSpace);
     EXPECT_EQ(s.screen.shadow, 0.3);
     EXPECT_EQ(s.camera.shadow, 0);
   }
-  EXPECT_FALSE(SVLook::canvas_style(sv(R"({"shadowStrength":0.3,"automaticallyReservesShadowSpace":false})"))
+  EXPECT_FALSE(sv_look::canvas_style(sv(R"({"shadowStrength":0.3,"automaticallyReservesShadowSpace":false})"))
                    .reservesShadowSpace);
   {
     // The camera's inset and colour follow the screen's unless set.
-    const CanvasStyle s = SVLook::canvas_style(sv(R"({"inset":4,"insetColorHex":"#ff0000"})"));
+    const CanvasStyle s = sv_look::canvas_style(sv(R"({"inset":4,"insetColorHex":"#ff0000"})"));
     EXPECT_EQ(s.camera.inset, 4);
     EXPECT_EQ(s.screen.insetColor, (RGBA{1, 0, 0, 1}));
     EXPECT_EQ(s.camera.insetColor, (RGBA{1, 0, 0, 1}));
   }
   {
     const CanvasStyle s =
-        SVLook::canvas_style(sv(R"({"inset":4,"insetColorHex":"red","pipInsetColorHex":"00FF0080"})"));
+        sv_look::canvas_style(sv(R"({"inset":4,"insetColorHex":"red","pipInsetColorHex":"00FF0080"})"));
     EXPECT_EQ(s.screen.insetColor, (RGBA{1, 1, 1, 1}));
     EXPECT_EQ(s.camera.insetColor.g, 1);
     EXPECT_NEAR(s.camera.insetColor.a, 128.0 / 255, 1e-12);
   }
   {
-    const CanvasStyle s = SVLook::canvas_style(sv(
+    const CanvasStyle s = sv_look::canvas_style(sv(
         R"({"padding":99,"cornerRadius":-2,"pipCornerRadius":0.5,"pipInset":0.01,"pipShadowStrength":2,"inset":0.02,)"
         R"("pipInsetColorHex":"nope","insetColorHex":"00FF00"})"));
     EXPECT_EQ(s.padding, 99);  // numbers pass unchanged
@@ -122,14 +122,14 @@ TEST(SVLook, Backdrops) {
   };
   for (const Case& c : cases) {
     const JSONValue member = c.in ? sv(c.in) : JSONValue();
-    const CanvasBackdrop read = SVLook::backdrop(c.in ? &member : nullptr);
+    const CanvasBackdrop read = sv_look::backdrop(c.in ? &member : nullptr);
     EXPECT_EQ(own(read), c.backdrop) << (c.in ? c.in : "nothing");
   }
   // Through the style, a null background is no background.
-  EXPECT_EQ(SVLook::canvas_style(sv(R"({"background":null})")).backdrop, CanvasBackdrop{});
-  EXPECT_EQ(SVLook::backdrop_hex(sv(R"({"hex":"#00ff00"})"), "hex"), (RGBA{0, 1, 0, 1}));
-  EXPECT_EQ(SVLook::backdrop_hex(sv(R"({"hex":"#00ff0"})"), "hex"), std::nullopt);
-  EXPECT_EQ(SVLook::backdrop_hex(sv(R"("00ff00")"), "hex"), std::nullopt);
+  EXPECT_EQ(sv_look::canvas_style(sv(R"({"background":null})")).backdrop, CanvasBackdrop{});
+  EXPECT_EQ(sv_look::backdrop_hex(sv(R"({"hex":"#00ff00"})"), "hex"), (RGBA{0, 1, 0, 1}));
+  EXPECT_EQ(sv_look::backdrop_hex(sv(R"({"hex":"#00ff0"})"), "hex"), std::nullopt);
+  EXPECT_EQ(sv_look::backdrop_hex(sv(R"("00ff00")"), "hex"), std::nullopt);
 }
 
 TEST(SVLook, ColoursAreWrittenAsSixDigits) {
@@ -146,9 +146,9 @@ TEST(SVLook, ColoursAreWrittenAsSixDigits) {
     CanvasStyle s;
     s.backdrop.value = CanvasBackdrop::Solid{c.colour};
     s.camera.insetColor = c.colour;
-    const JSONValue w = SVLook::style_json(s);
-    EXPECT_EQ(text(*LookJSON::look_field(w, "background")), fmt::format(R"({{"hex":"{}","kind":"solid"}})", c.hex));
-    EXPECT_EQ(*LookJSON::look_string(w, "pipInsetColorHex"), c.hex);
+    const JSONValue w = sv_look::style_json(s);
+    EXPECT_EQ(text(*look_json::look_field(w, "background")), fmt::format(R"({{"hex":"{}","kind":"solid"}})", c.hex));
+    EXPECT_EQ(*look_json::look_string(w, "pipInsetColorHex"), c.hex);
   }
 }
 
@@ -160,42 +160,42 @@ TEST(SVLook, StyleWriteKeepsUnmodelledMembers) {
   s.backdrop.value = CanvasBackdrop::Gradient{"ocean"};
   s.screen = ItemFraming{0.1, 0.01, {1, 1, 1, 1}, 0.5};
   EXPECT_EQ(
-      text(SVLook::style_json(s, &existing)),
+      text(sv_look::style_json(s, &existing)),
       R"({"automaticallyReservesShadowSpace":false,"background":{"kind":"gradient","presetID":"ocean"},)"
       R"("cornerRadius":0.1,"future":{"a":1},"inset":0.01,"insetColorHex":"#FFFFFF","padding":3,)"
       R"("pipCornerRadius":0,"pipInset":0,"pipInsetColorHex":"#FFFFFF","pipShadowStrength":0,"shadowStrength":0.5})");
   // Without an object to keep, exactly the eleven members.
   const JSONValue not_object = sv("[1]");
-  EXPECT_EQ(SVLook::style_json(s, &not_object).as_object()->size(), 11u);
-  EXPECT_EQ(SVLook::style_json(CanvasStyle{}).as_object()->size(), 11u);
-  EXPECT_EQ(text(*LookJSON::look_field(SVLook::style_json(CanvasStyle{}), "background")), R"({"kind":"none"})");
+  EXPECT_EQ(sv_look::style_json(s, &not_object).as_object()->size(), 11u);
+  EXPECT_EQ(sv_look::style_json(CanvasStyle{}).as_object()->size(), 11u);
+  EXPECT_EQ(text(*look_json::look_field(sv_look::style_json(CanvasStyle{}), "background")), R"({"kind":"none"})");
 }
 
 TEST(SVLook, FramesBubblesAndScreens) {
   const LayoutFrame default_frame;
   for (const char* in : kNotObjects) {
-    EXPECT_EQ(SVLook::frame(sv(in)), default_frame) << in;
-    EXPECT_EQ(SVLook::bubble(sv(in)), LayoutBubble::defaults()) << in;
-    EXPECT_EQ(SVLook::screen(sv(in)), ScreenPlacement{}) << in;
+    EXPECT_EQ(sv_look::frame(sv(in)), default_frame) << in;
+    EXPECT_EQ(sv_look::bubble(sv(in)), LayoutBubble::defaults()) << in;
+    EXPECT_EQ(sv_look::screen(sv(in)), ScreenPlacement{}) << in;
   }
-  EXPECT_EQ(SVLook::bubble(sv("{}")).center.y, 0.8500000000000001);
+  EXPECT_EQ(sv_look::bubble(sv("{}")).center.y, 0.8500000000000001);
 
-  const LayoutFrame odd = SVLook::frame(sv(R"({"shape":"hexagon","contentMode":"FILL","freeCenter":[0.5]})"));
+  const LayoutFrame odd = sv_look::frame(sv(R"({"shape":"hexagon","contentMode":"FILL","freeCenter":[0.5]})"));
   EXPECT_EQ(odd, default_frame);
-  EXPECT_EQ(SVLook::frame(sv(R"({"freeCenter":[0.5,"x"]})")).freeCenter, std::nullopt);
-  EXPECT_EQ(SVLook::frame(sv(R"({"freeCenter":[0.5,0.2,0.1]})")).freeCenter, std::nullopt);
-  EXPECT_EQ(SVLook::frame(sv(R"({"freeCenter":{"x":0.5,"y":0.2}})")).freeCenter, std::nullopt);
+  EXPECT_EQ(sv_look::frame(sv(R"({"freeCenter":[0.5,"x"]})")).freeCenter, std::nullopt);
+  EXPECT_EQ(sv_look::frame(sv(R"({"freeCenter":[0.5,0.2,0.1]})")).freeCenter, std::nullopt);
+  EXPECT_EQ(sv_look::frame(sv(R"({"freeCenter":{"x":0.5,"y":0.2}})")).freeCenter, std::nullopt);
 
   const LayoutFrame f =
-      SVLook::frame(sv(R"({"anchor":"bottomRight","relativeWidth":0.3,"relativeHeight":7,)"
-                       R"("margin":0.02,"shape":"circle","contentMode":"fill","freeCenter":[0.2,0.8],)"
-                       R"("aspectRatio":1.5})"));
-  EXPECT_EQ(text(SVLook::frame_json(f)),
+      sv_look::frame(sv(R"({"anchor":"bottomRight","relativeWidth":0.3,"relativeHeight":7,)"
+                        R"("margin":0.02,"shape":"circle","contentMode":"fill","freeCenter":[0.2,0.8],)"
+                        R"("aspectRatio":1.5})"));
+  EXPECT_EQ(text(sv_look::frame_json(f)),
             R"({"anchor":"bottomRight","aspectRatio":1.5,"contentMode":"fill","freeCenter":[0.2,0.8],"margin":0.02,)"
             R"("relativeHeight":7,"relativeWidth":0.3,"shape":"circle"})");
-  EXPECT_EQ(SVLook::frame(SVLook::frame_json(f)), f);
+  EXPECT_EQ(sv_look::frame(sv_look::frame_json(f)), f);
   EXPECT_EQ(
-      text(SVLook::frame_json(default_frame)),
+      text(sv_look::frame_json(default_frame)),
       R"({"anchor":"center","contentMode":"fit","margin":0,"relativeHeight":1,"relativeWidth":1,"shape":"rounded"})");
 
   LayoutBubble b;
@@ -204,20 +204,20 @@ TEST(SVLook, FramesBubblesAndScreens) {
   b.center = Point{0.1, 0.2};
   b.relativeHeight = 0.5;
   b.mirrored = true;
-  EXPECT_EQ(text(SVLook::camera_json(b)),
+  EXPECT_EQ(text(sv_look::camera_json(b)),
             R"({"centerX":0.1,"centerY":0.2,"isMirrored":true,"isVisible":false,"relativeHeight":0.5,"shape":"pill"})");
-  EXPECT_EQ(SVLook::bubble(SVLook::camera_json(b)), b);
-  EXPECT_EQ(SVLook::bubble(SVLook::camera_json(LayoutBubble::defaults())), LayoutBubble::defaults());
+  EXPECT_EQ(sv_look::bubble(sv_look::camera_json(b)), b);
+  EXPECT_EQ(sv_look::bubble(sv_look::camera_json(LayoutBubble::defaults())), LayoutBubble::defaults());
 
   const ScreenPlacement p{Point{0.4, 0.6}, 1.25};
-  EXPECT_EQ(text(SVLook::screen_json(p)), R"({"centerX":0.4,"centerY":0.6,"scale":1.25})");
-  EXPECT_EQ(SVLook::screen(SVLook::screen_json(p)), p);
+  EXPECT_EQ(text(sv_look::screen_json(p)), R"({"centerX":0.4,"centerY":0.6,"scale":1.25})");
+  EXPECT_EQ(sv_look::screen(sv_look::screen_json(p)), p);
 }
 
 TEST(SVLook, ArrangementsReadEachPartAlone) {
-  for (const char* in : kNotObjects) EXPECT_EQ(SVLook::arrangement(sv(in)), LayoutArrangement{}) << in;
+  for (const char* in : kNotObjects) EXPECT_EQ(sv_look::arrangement(sv(in)), LayoutArrangement{}) << in;
 
-  const LayoutArrangement a = SVLook::arrangement(sv(
+  const LayoutArrangement a = sv_look::arrangement(sv(
       R"({"base":"Screen","baseFrame":5,"overlay":{"source":"Camera"},"split":{"left":"screen","right":"camera"}})"));
   EXPECT_EQ(a.base, std::nullopt);
   EXPECT_EQ(a.baseFrame, LayoutFrame{});
@@ -225,7 +225,7 @@ TEST(SVLook, ArrangementsReadEachPartAlone) {
   ASSERT_TRUE(a.split);
   EXPECT_EQ(*a.split, LayoutSplit{});  // horizontal, 0.62, 0.02, no frames
 
-  const LayoutArrangement b = SVLook::arrangement(
+  const LayoutArrangement b = sv_look::arrangement(
       sv(R"({"base":"visual","baseFrame":null,"overlay":{"source":"camera","frame":null},"split":{"left":"screen"}})"));
   EXPECT_EQ(b.base, LayoutSource::visual);
   EXPECT_EQ(b.baseFrame, std::nullopt);
@@ -235,14 +235,14 @@ TEST(SVLook, ArrangementsReadEachPartAlone) {
   EXPECT_EQ(b.split, std::nullopt);
 
   // A split reads with bad numbers defaulted, but both sources must be words.
-  const LayoutArrangement c = SVLook::arrangement(sv(
+  const LayoutArrangement c = sv_look::arrangement(sv(
       R"({"split":{"left":"camera","right":"visual","ratio":"half","gap":null,"axis":"vertical","firstFrame":{}}})"));
   ASSERT_TRUE(c.split);
   EXPECT_EQ(c.split->ratio, 0.62);
   EXPECT_EQ(c.split->gap, 0.02);
   EXPECT_EQ(c.split->axis, LayoutSplitAxis::vertical);
   EXPECT_EQ(c.split->firstFrame, LayoutFrame{});
-  EXPECT_EQ(SVLook::arrangement(sv(R"({"split":{"left":"camera","right":2}})")).split, std::nullopt);
+  EXPECT_EQ(sv_look::arrangement(sv(R"({"split":{"left":"camera","right":2}})")).split, std::nullopt);
 }
 
 TEST(SVLook, ArrangementsRoundTrip) {
@@ -254,20 +254,20 @@ TEST(SVLook, ArrangementsRoundTrip) {
                             LayoutFrame{}};
   a.split = LayoutSplit{LayoutSource::visual,      LayoutSource::camera, 0.3,          0.04,
                         LayoutSplitAxis::vertical, std::nullopt,         LayoutFrame{}};
-  EXPECT_EQ(SVLook::arrangement(SVLook::arrangement_json(a)), a);
-  EXPECT_EQ(text(SVLook::arrangement_json(LayoutArrangement{})), "{}");
+  EXPECT_EQ(sv_look::arrangement(sv_look::arrangement_json(a)), a);
+  EXPECT_EQ(text(sv_look::arrangement_json(LayoutArrangement{})), "{}");
   // Out-of-range numbers are written as they are.
   LayoutArrangement wide;
   wide.split = LayoutSplit{};
   wide.split->ratio = 5;
-  EXPECT_EQ(text(SVLook::arrangement_json(wide)),
+  EXPECT_EQ(text(sv_look::arrangement_json(wide)),
             R"({"split":{"axis":"horizontal","gap":0.02,"left":"screen","ratio":5,"right":"camera"}})");
 }
 
 TEST(SVLook, Choices) {
-  EXPECT_EQ(SVLook::choice(sv(R"({"presetID":"split-r","arrangement":null})")), (LayoutChoice{"split-r", {}, {}}));
-  EXPECT_EQ(SVLook::choice(sv(R"({"presetID":4,"arrangement":6})")), (LayoutChoice{{}, LayoutArrangement{}, {}}));
-  for (const char* in : kNotObjects) EXPECT_EQ(SVLook::choice(sv(in)), LayoutChoice{}) << in;
+  EXPECT_EQ(sv_look::choice(sv(R"({"presetID":"split-r","arrangement":null})")), (LayoutChoice{"split-r", {}, {}}));
+  EXPECT_EQ(sv_look::choice(sv(R"({"presetID":4,"arrangement":6})")), (LayoutChoice{{}, LayoutArrangement{}, {}}));
+  for (const char* in : kNotObjects) EXPECT_EQ(sv_look::choice(sv(in)), LayoutChoice{}) << in;
 
   LayoutBubble bubble;
   bubble.mirrored = true;
@@ -275,22 +275,22 @@ TEST(SVLook, Choices) {
   // A built-in preset found ignoring case, its arrangement fitted to the bubble; the id keeps its capitals.
   const LayoutPresetEntry* split_r = LayoutPresetCatalog::entry("split-r");
   ASSERT_NE(split_r, nullptr);
-  const auto written = SVLook::selection_json(LayoutChoice{"Split-R", {}, {}}, bubble);
+  const auto written = sv_look::selection_json(LayoutChoice{"Split-R", {}, {}}, bubble);
   ASSERT_TRUE(written);
-  EXPECT_EQ(*LookJSON::look_string(*written, "presetID"), "Split-R");
-  EXPECT_EQ(SVLook::arrangement(*LookJSON::look_field(*written, "arrangement")), split_r->fitted_arrangement(bubble));
+  EXPECT_EQ(*look_json::look_string(*written, "presetID"), "Split-R");
+  EXPECT_EQ(sv_look::arrangement(*look_json::look_field(*written, "arrangement")), split_r->fitted_arrangement(bubble));
 
-  EXPECT_EQ(text(*SVLook::selection_json(LayoutChoice{"no-such", {}, {}}, bubble)),
+  EXPECT_EQ(text(*sv_look::selection_json(LayoutChoice{"no-such", {}, {}}, bubble)),
             R"({"arrangement":{},"presetID":"no-such"})");
   // An own arrangement is written as it is, not clamped.
   LayoutArrangement own_arrangement;
   own_arrangement.split = LayoutSplit{};
   own_arrangement.split->gap = 3;
-  const auto mine = SVLook::selection_json(LayoutChoice{"split-r", own_arrangement, {}}, bubble);
-  EXPECT_EQ(SVLook::arrangement(*LookJSON::look_field(*mine, "arrangement")), own_arrangement);
+  const auto mine = sv_look::selection_json(LayoutChoice{"split-r", own_arrangement, {}}, bubble);
+  EXPECT_EQ(sv_look::arrangement(*look_json::look_field(*mine, "arrangement")), own_arrangement);
 
-  EXPECT_EQ(SVLook::selection_json(LayoutChoice{{}, own_arrangement, {}}, bubble), std::nullopt);
-  EXPECT_EQ(SVLook::selection_json(LayoutChoice{{}, {}, LayoutKind::swap}, bubble), std::nullopt);
+  EXPECT_EQ(sv_look::selection_json(LayoutChoice{{}, own_arrangement, {}}, bubble), std::nullopt);
+  EXPECT_EQ(sv_look::selection_json(LayoutChoice{{}, {}, LayoutKind::swap}, bubble), std::nullopt);
 }
 
 TEST(SVLook, OverlayPresetsTakeTheBubble) {
@@ -301,8 +301,8 @@ TEST(SVLook, OverlayPresetsTakeTheBubble) {
   bubble.mirrored = true;
   for (const LayoutPresetEntry& e : LayoutPresetCatalog::built_in()) {
     if (!e.arrangement.overlay) continue;
-    const auto written = SVLook::selection_json(LayoutChoice{e.id, {}, {}}, bubble);
-    const LayoutArrangement a = SVLook::arrangement(*LookJSON::look_field(*written, "arrangement"));
+    const auto written = sv_look::selection_json(LayoutChoice{e.id, {}, {}}, bubble);
+    const LayoutArrangement a = sv_look::arrangement(*look_json::look_field(*written, "arrangement"));
     ASSERT_TRUE(a.overlay) << e.id;
     EXPECT_TRUE(a.overlay->bubble.visible) << e.id;
     EXPECT_EQ(a.overlay->bubble.mirrored, a.overlay->source == LayoutSource::camera) << e.id;
@@ -335,28 +335,28 @@ TEST(SVLook, Regions) {
        LayoutRegion{{}, {}, LayoutKind::scene, {LayoutTransitionStyle::ease, Time{2 * Time::per_second}}}},
       {R"({"transitionDuration":"1"})", LayoutRegion{{}, {}, LayoutKind::scene, {LayoutTransitionStyle::ease, point4}}},
   };
-  for (const Case& c : cases) EXPECT_EQ(own(SVLook::region(sv(c.in))), own(c.region)) << c.in;
+  for (const Case& c : cases) EXPECT_EQ(own(sv_look::region(sv(c.in))), own(c.region)) << c.in;
 
   LayoutRegion r{{}, {}, {}, {LayoutTransitionStyle::dissolve, Time::from_seconds(0.5)}};
-  EXPECT_EQ(text(SVLook::region_json(r, "r1", 3, 1.5, 4)),
+  EXPECT_EQ(text(sv_look::region_json(r, "r1", 3, 1.5, 4)),
             R"({"end":4,"id":"r1","kind":"custom","segmentIndex":3,"start":1.5,"transitionDuration":0.5,)"
             R"("transitionStyle":"ease"})");
   LayoutArrangement a;
   a.base = LayoutSource::camera;
   r = LayoutRegion{"split-r", a, LayoutKind::swap, {LayoutTransitionStyle::cut, Time{87'112'200}}};
-  const JSONValue w = SVLook::region_json(r, "r2", -1, 0, 2);
+  const JSONValue w = sv_look::region_json(r, "r2", -1, 0, 2);
   EXPECT_EQ(text(w),
             R"({"custom":{"base":"camera"},"end":2,"id":"r2","kind":"swap","presetID":"split-r",)"
             R"("segmentIndex":-1,"start":0,"transitionDuration":0.12345833333333334,"transitionStyle":"cut"})");
-  EXPECT_EQ(SVLook::region(w), r);
+  EXPECT_EQ(sv_look::region(w), r);
 }
 
 TEST(SVLook, AspectWords) {
-  EXPECT_EQ(SVLook::aspect_json(CanvasAspect::original), "original");
-  EXPECT_EQ(SVLook::aspect_json(CanvasAspect::ratio16x9), "landscape16x9");
-  EXPECT_EQ(SVLook::aspect_json(CanvasAspect::ratio9x16), "portrait9x16");
-  EXPECT_EQ(SVLook::aspect_json(CanvasAspect::ratio1x1), "square1x1");
-  EXPECT_EQ(SVLook::aspect_json(CanvasAspect::ratio4x5), "portrait4x5");
+  EXPECT_EQ(sv_look::aspect_json(CanvasAspect::original), "original");
+  EXPECT_EQ(sv_look::aspect_json(CanvasAspect::ratio16x9), "landscape16x9");
+  EXPECT_EQ(sv_look::aspect_json(CanvasAspect::ratio9x16), "portrait9x16");
+  EXPECT_EQ(sv_look::aspect_json(CanvasAspect::ratio1x1), "square1x1");
+  EXPECT_EQ(sv_look::aspect_json(CanvasAspect::ratio4x5), "portrait4x5");
 }
 
 TEST(SVLook, StyleRoundTrip) {
@@ -374,7 +374,7 @@ TEST(SVLook, StyleRoundTrip) {
   };
   for (const CanvasBackdrop& b : backdrops) {
     s.backdrop = b;
-    EXPECT_EQ(SVLook::canvas_style(SVLook::style_json(s)), s) << own(b);
+    EXPECT_EQ(sv_look::canvas_style(sv_look::style_json(s)), s) << own(b);
   }
 }
 

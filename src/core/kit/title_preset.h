@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "core/colour/rgba.h"
+#include "core/geometry/point.h"
 #include "core/json/json_codec.h"
-#include "core/model/point.h"
-#include "core/model/rgba.h"
-#include "core/model/text_style.h"
+#include "core/look/text_style.h"
 #include "core/time/time.h"
 
 namespace corvelin {

@@ -25,10 +25,11 @@ TEST(TitlePreset, DefaultsMatchCreate) {
 }
 
 TEST(TitlePreset, ReadsEveryMember) {
-  auto p = read(R"({"id":"pop","name":"Pop","summary":"Big.","style":{"font":"Anton","size":80},)"
-                R"("animationIn":"fade","animationOut":"slide","animationDuration":1,"position":{"x":0.2,"y":0.9},)"
-                R"("highlightColor":{"r":1,"g":1,"b":0},"firstLineScale":1.5,"firstLineColor":{"r":0,"g":0,"b":0,"a":0.5},)"
-                R"("fontAsset":"asset_1","lineHeight":1.1,"boxPadding":{"x":12,"y":6},"safeMargin":0.05,"pack":"core"})");
+  auto p =
+      read(R"({"id":"pop","name":"Pop","summary":"Big.","style":{"font":"Anton","size":80},)"
+           R"("animationIn":"fade","animationOut":"slide","animationDuration":1,"position":{"x":0.2,"y":0.9},)"
+           R"("highlightColor":{"r":1,"g":1,"b":0},"firstLineScale":1.5,"firstLineColor":{"r":0,"g":0,"b":0,"a":0.5},)"
+           R"("fontAsset":"asset_1","lineHeight":1.1,"boxPadding":{"x":12,"y":6},"safeMargin":0.05,"pack":"core"})");
   ASSERT_TRUE(p.has_value()) << p.error().to_string();
   EXPECT_EQ(p->style.font, "Anton");
   EXPECT_EQ(p->animationDuration, Time{Time::per_second});

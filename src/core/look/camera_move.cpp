@@ -52,14 +52,10 @@ std::optional<CameraMoveKind> camera_move_kind_parse(std::string_view text) {
 
 std::string_view camera_move_kind_name(CameraMoveKind kind) {
   switch (kind) {
-    case CameraMoveKind::push:
-      return "Push";
-    case CameraMoveKind::drift:
-      return "Drift";
-    case CameraMoveKind::whip:
-      return "Whip";
-    case CameraMoveKind::dollyZoom:
-      return "Dolly Zoom";
+    case CameraMoveKind::push: return "Push";
+    case CameraMoveKind::drift: return "Drift";
+    case CameraMoveKind::whip: return "Whip";
+    case CameraMoveKind::dollyZoom: return "Dolly Zoom";
   }
   return "Push";
 }

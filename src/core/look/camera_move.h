@@ -11,11 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/geometry/point.h"
+#include "core/geometry/rect.h"
 #include "core/json/enum_words.h"
 #include "core/json/json_codec.h"
-#include "core/model/keyframe.h"
-#include "core/model/point.h"
-#include "core/model/rect.h"
+#include "core/params/keyframe.h"
 #include "core/time/time.h"
 
 namespace corvelin {

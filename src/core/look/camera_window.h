@@ -1,7 +1,7 @@
 #pragma once
 // The window of a picture that a magnification shows, kept inside the picture.
 
-#include "core/model/rect.h"
+#include "core/geometry/rect.h"
 
 namespace corvelin {
 

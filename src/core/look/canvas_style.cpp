@@ -19,8 +19,9 @@ namespace {
 bool in_range(double v, double high) { return v >= 0 && v <= high; }
 
 std::optional<std::string> framing_problem(const ItemFraming& f, std::string_view key) {
-  if (!in_range(f.cornerRadius, 0.5)) return fmt::format("{}.cornerRadius must be 0 to {}", key, swift_double(0.5));
-  if (!in_range(f.inset, 0.02)) return fmt::format("{}.inset must be 0 to {}", key, swift_double(0.02));
+  if (!in_range(f.cornerRadius, 0.5))
+    return fmt::format("{}.cornerRadius must be 0 to {}", key, shortest_double_text(0.5));
+  if (!in_range(f.inset, 0.02)) return fmt::format("{}.inset must be 0 to {}", key, shortest_double_text(0.02));
   if (!in_range(f.shadow, 1)) return fmt::format("{}.shadow must be 0 to 1", key);
   return std::nullopt;
 }
@@ -117,7 +118,7 @@ Result<CanvasBackdrop, DecodeError> read_kind(std::string_view kind, const Obj& 
 }  // namespace
 
 std::optional<std::string> CanvasStyle::problem() const {
-  if (!in_range(padding, 0.2)) return fmt::format("padding must be 0 to {}", swift_double(0.2));
+  if (!in_range(padding, 0.2)) return fmt::format("padding must be 0 to {}", shortest_double_text(0.2));
   if (auto p = framing_problem(screen, "screen")) return p;
   if (auto p = framing_problem(camera, "camera")) return p;
   if (visual)

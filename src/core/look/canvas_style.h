@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/colour/rgba.h"
 #include "core/json/json_codec.h"
-#include "core/model/rgba.h"
 
 namespace corvelin {
 

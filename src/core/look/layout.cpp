@@ -23,8 +23,8 @@ bool within(double v, double low, double high) {
 
 std::optional<std::string> frame_problem(const LayoutFrame& f, std::string_view name) {
   if (!within(f.width, 0.05, 1) || !within(f.height, 0.05, 1))
-    return fmt::format("{} width and height are shares of the content, {} to 1", name, swift_double(0.05));
-  if (!within(f.margin, 0, 0.45)) return fmt::format("{} margin must be 0 to {}", name, swift_double(0.45));
+    return fmt::format("{} width and height are shares of the content, {} to 1", name, shortest_double_text(0.05));
+  if (!within(f.margin, 0, 0.45)) return fmt::format("{} margin must be 0 to {}", name, shortest_double_text(0.45));
   if (f.aspectRatio && !(std::isfinite(*f.aspectRatio) && *f.aspectRatio > 0))
     return fmt::format("{} aspectRatio must be above 0", name);
   if (f.freeCenter && (!within(f.freeCenter->x, 0, 1) || !within(f.freeCenter->y, 0, 1)))
@@ -94,8 +94,8 @@ LayoutArrangement LayoutArrangement::sanitized() const {
 std::optional<std::string> LayoutArrangement::problem() const {
   if (split) {
     if (!within(split->ratio, 0.2, 0.8))
-      return fmt::format("split ratio must be {} to {}", swift_double(0.2), swift_double(0.8));
-    if (!within(split->gap, 0, 0.05)) return fmt::format("split gap must be 0 to {}", swift_double(0.05));
+      return fmt::format("split ratio must be {} to {}", shortest_double_text(0.2), shortest_double_text(0.8));
+    if (!within(split->gap, 0, 0.05)) return fmt::format("split gap must be 0 to {}", shortest_double_text(0.05));
     if (split->firstFrame)
       if (auto p = frame_problem(*split->firstFrame, "split firstFrame")) return p;
     if (split->secondFrame)
@@ -108,7 +108,8 @@ std::optional<std::string> LayoutArrangement::problem() const {
     if (auto p = frame_problem(*overlay->frame, "overlay frame")) return p;
   const LayoutBubble& b = overlay->bubble;
   if (!within(b.relativeHeight, 0.08, 1))
-    return fmt::format("overlay bubble relativeHeight must be {} to {}", swift_double(0.08), swift_number(1));
+    return fmt::format("overlay bubble relativeHeight must be {} to {}", shortest_double_text(0.08),
+                       message_number_text(1));
   if (!within(b.center.x, 0, 1) || !within(b.center.y, 0, 1)) return std::string("overlay bubble center runs 0 to 1");
   if (!split && base && overlay->source == *base) return std::string("the overlay shows the same source as the base");
   return std::nullopt;

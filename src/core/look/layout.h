@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
+#include "core/geometry/point.h"
 #include "core/json/enum_words.h"
 #include "core/json/json_codec.h"
-#include "core/model/point.h"
 #include "core/time/time.h"
 
 namespace corvelin {

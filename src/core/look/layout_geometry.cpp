@@ -26,14 +26,11 @@ Band column(LayoutAnchor a) {
   switch (a) {
     case LayoutAnchor::topLeft:
     case LayoutAnchor::centerLeft:
-    case LayoutAnchor::bottomLeft:
-      return Band::start;
+    case LayoutAnchor::bottomLeft: return Band::start;
     case LayoutAnchor::topCenter:
     case LayoutAnchor::center:
-    case LayoutAnchor::bottomCenter:
-      return Band::middle;
-    default:
-      return Band::end;
+    case LayoutAnchor::bottomCenter: return Band::middle;
+    default: return Band::end;
   }
 }
 
@@ -41,25 +38,19 @@ Band row(LayoutAnchor a) {
   switch (a) {
     case LayoutAnchor::topLeft:
     case LayoutAnchor::topCenter:
-    case LayoutAnchor::topRight:
-      return Band::start;
+    case LayoutAnchor::topRight: return Band::start;
     case LayoutAnchor::centerLeft:
     case LayoutAnchor::center:
-    case LayoutAnchor::centerRight:
-      return Band::middle;
-    default:
-      return Band::end;
+    case LayoutAnchor::centerRight: return Band::middle;
+    default: return Band::end;
   }
 }
 
 double place(Band band, double origin, double extent, double size, double margin) {
   switch (band) {
-    case Band::start:
-      return origin + margin;
-    case Band::middle:
-      return origin + extent / 2 - size / 2;
-    case Band::end:
-      break;
+    case Band::start: return origin + margin;
+    case Band::middle: return origin + extent / 2 - size / 2;
+    case Band::end: break;
   }
   return origin + extent - size - margin;
 }
@@ -68,12 +59,9 @@ double place(Band band, double origin, double extent, double size, double margin
 
 bool AvailableSources::has(LayoutSource source) const {
   switch (source) {
-    case LayoutSource::screen:
-      return screen;
-    case LayoutSource::camera:
-      return camera;
-    case LayoutSource::visual:
-      return visual;
+    case LayoutSource::screen: return screen;
+    case LayoutSource::camera: return camera;
+    case LayoutSource::visual: return visual;
   }
   return false;
 }

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/geometry/rect.h"
 #include "core/look/layout.h"
-#include "core/model/rect.h"
 
 namespace corvelin {
 

@@ -74,14 +74,11 @@ LayoutArrangement by_kind(std::optional<LayoutKind> kind, const LayoutBubble& bu
   if (!kind) return scene(bubble, av);
   switch (*kind) {
     case LayoutKind::scene:
-    case LayoutKind::custom:
-      return scene(bubble, av);
-    case LayoutKind::cameraFull:
-      return base_only(LayoutSource::camera);
+    case LayoutKind::custom: return scene(bubble, av);
+    case LayoutKind::cameraFull: return base_only(LayoutSource::camera);
     case LayoutKind::screenFull:
     case LayoutKind::swap:
-    case LayoutKind::sideBySide:
-      break;
+    case LayoutKind::sideBySide: break;
   }
   if (!av.screen) return base_only(LayoutSource::camera);
   if (*kind == LayoutKind::screenFull) return base_only(LayoutSource::screen);

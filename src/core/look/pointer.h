@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/colour/rgba.h"
 #include "core/json/enum_words.h"
 #include "core/json/json_codec.h"
-#include "core/model/rgba.h"
 #include "core/time/time.h"
 #include "core/time/time_range.h"
 

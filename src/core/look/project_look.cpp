@@ -37,16 +37,11 @@ CanvasSize canvas(CanvasAspect aspect, std::int64_t width, std::int64_t height) 
   if (width < 1 || height < 1) return CanvasSize{0, 0};
   const double longer = static_cast<double>(std::max(width, height));
   switch (aspect) {
-    case CanvasAspect::original:
-      return CanvasSize{even(static_cast<double>(width)), even(static_cast<double>(height))};
-    case CanvasAspect::ratio16x9:
-      return CanvasSize{even(longer), even(longer / 1.7777777777777777)};
-    case CanvasAspect::ratio9x16:
-      return CanvasSize{even(longer * 0.5625), even(longer)};
-    case CanvasAspect::ratio1x1:
-      return CanvasSize{even(longer), even(longer)};
-    case CanvasAspect::ratio4x5:
-      return CanvasSize{even(longer * 0.8), even(longer)};
+    case CanvasAspect::original: return CanvasSize{even(static_cast<double>(width)), even(static_cast<double>(height))};
+    case CanvasAspect::ratio16x9: return CanvasSize{even(longer), even(longer / 1.7777777777777777)};
+    case CanvasAspect::ratio9x16: return CanvasSize{even(longer * 0.5625), even(longer)};
+    case CanvasAspect::ratio1x1: return CanvasSize{even(longer), even(longer)};
+    case CanvasAspect::ratio4x5: return CanvasSize{even(longer * 0.8), even(longer)};
   }
   return CanvasSize{0, 0};
 }
@@ -104,7 +99,7 @@ bool ProjectLook::is_empty() const { return *this == ProjectLook{}; }
 
 std::optional<std::string> motion_blur_problem(double shutter) {
   if (shutter >= 0 && shutter <= 1) return std::nullopt;
-  return fmt::format("the motion blur is a shutter from 0 to 1, not {}", swift_number(shutter));
+  return fmt::format("the motion blur is a shutter from 0 to 1, not {}", message_number_text(shutter));
 }
 
 bool has_baked_sv_look(const std::map<std::string, std::string>& metadata) {

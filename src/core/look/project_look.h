@@ -11,13 +11,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/geometry/point.h"
 #include "core/json/enum_words.h"
 #include "core/json/json_codec.h"
 #include "core/look/canvas_style.h"
 #include "core/look/layout.h"
 #include "core/look/pointer.h"
 #include "core/look/reframe_follow.h"
-#include "core/model/point.h"
 #include "core/time/time.h"
 
 namespace corvelin {

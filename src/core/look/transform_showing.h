@@ -2,8 +2,8 @@
 // The clip transform that zooms a source so that a chosen rectangle of it fills the canvas: what a
 // "zoom to this region" framing stores in a clip.
 
-#include "core/model/rect.h"
-#include "core/model/transform.h"
+#include "core/geometry/rect.h"
+#include "core/geometry/transform.h"
 
 namespace corvelin {
 

@@ -18,7 +18,7 @@ bool unit(double v) { return v >= 0 && v <= 1; }
 
 std::optional<std::string> ramp_problem(std::string_view name, Time ramp) {
   if (ramp.flicks < 0 || ramp > kLongestRamp)
-    return fmt::format("{} must be 0 to {} s", name, swift_number(kLongestRamp.seconds()));
+    return fmt::format("{} must be 0 to {} s", name, message_number_text(kLongestRamp.seconds()));
   return std::nullopt;
 }
 
@@ -27,7 +27,7 @@ std::optional<std::string> ramp_problem(std::string_view name, Time ramp) {
 std::optional<std::string> ZoomRegion::problem() const {
   // Every comparison is written so that NaN fails it.
   if (level && !(*level >= 1.099999999 && *level <= 4.000000001))
-    return fmt::format("level must be {} to {}", swift_number(1.1), swift_number(4));
+    return fmt::format("level must be {} to {}", message_number_text(1.1), message_number_text(4));
   if (center && !(unit(center->x) && unit(center->y))) return std::string("center must be inside the source (0 to 1)");
   if (rect) {
     const Rect& r = *rect;
@@ -36,7 +36,7 @@ std::optional<std::string> ZoomRegion::problem() const {
         r.width <= 0 || r.height <= 0)
       return std::string("rect must sit inside the source (fractions 0 to 1, width and height above 0)");
     if (r.width < 0.249999999 && r.height < 0.249999999)
-      return fmt::format("rect is under a quarter of the source both ways: more than {}x", swift_number(4));
+      return fmt::format("rect is under a quarter of the source both ways: more than {}x", message_number_text(4));
   }
   if (auto p = ramp_problem("rampIn", rampIn)) return p;
   if (auto p = ramp_problem("rampOut", rampOut)) return p;

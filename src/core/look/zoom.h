@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 
+#include "core/geometry/point.h"
+#include "core/geometry/rect.h"
 #include "core/json/enum_words.h"
 #include "core/json/json_codec.h"
 #include "core/look/layout.h"
-#include "core/model/point.h"
-#include "core/model/rect.h"
 #include "core/time/time.h"
 
 namespace corvelin {

@@ -4,9 +4,9 @@
 
 #include <optional>
 
+#include "core/geometry/point.h"
+#include "core/geometry/rect.h"
 #include "core/look/layout.h"
-#include "core/model/point.h"
-#include "core/model/rect.h"
 
 namespace corvelin {
 

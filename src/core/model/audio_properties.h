@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/json/json_codec.h"
-#include "core/model/effect.h"
+#include "core/params/effect.h"
 #include "core/params/voice_chain.h"
 #include "core/time/time.h"
 

@@ -4,7 +4,7 @@
 #include "core/json/containers.h"
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
-#include "core/kit/token_refs.h"
+#include "core/model/text_tags.h"
 #include "core/model/tri_state.h"
 
 namespace corvelin {
@@ -24,7 +24,7 @@ Result<std::optional<bool>, DecodeError> read_true_or_absent(const Obj& o, std::
 Result<Clip, DecodeError> read_fields(const Json& j) {
   const Obj o = TRY(Obj::of(j));
   Clip c;
-  c.id = TRY(o.get_or<std::string>("id", [] { return IDs::make("clip"); }));
+  c.id = TRY(o.get_or<std::string>("id", [] { return ids::make("clip"); }));
   c.name = TRY(o.opt<std::string>("name"));
   c.content = TRY(o.req<ClipContent>("content"));
   c.start = TRY(o.get_or<Time>("start", Time{}));
@@ -50,7 +50,7 @@ Result<Clip, DecodeError> read_fields(const Json& j) {
 
 Clip Clip::create(ClipContent content, Time start, Time duration) {
   Clip c;
-  c.id = IDs::make("clip");
+  c.id = ids::make("clip");
   c.content = std::move(content);
   c.start = start;
   c.duration = duration;

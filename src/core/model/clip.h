@@ -15,9 +15,9 @@
 #include "core/look/pointer.h"
 #include "core/model/audio_properties.h"
 #include "core/model/clip_content.h"
-#include "core/model/keyframe.h"
 #include "core/model/picture_words.h"
 #include "core/model/video_properties.h"
+#include "core/params/keyframe.h"
 #include "core/time/time.h"
 
 namespace corvelin {
@@ -52,6 +52,9 @@ struct Clip {
 
   friend bool operator==(const Clip&, const Clip&) = default;
 };
+
+// Where the clip ends on the timeline: its start plus its duration, saturating.
+inline Time end_of(const Clip& clip) { return clip.start + clip.duration; }
 
 // As JSON, keyed by the field names. Reading first lifts kit references written into a title's style
 // into kit tags, then reads: "id" (a fresh one when missing or null; an empty text is kept), "content"

@@ -6,11 +6,11 @@
 #include <string>
 #include <variant>
 
+#include "core/colour/rgba.h"
 #include "core/json/json_codec.h"
 #include "core/look/layout.h"
 #include "core/look/zoom.h"
 #include "core/model/graphic_content.h"
-#include "core/model/rgba.h"
 #include "core/model/text_content.h"
 
 namespace corvelin {
@@ -34,8 +34,8 @@ struct AdjustmentContent {
 
 struct ClipContent {
   // The cases in their fixed order.
-  using Value = std::variant<MediaContent, TextContent, GraphicContent, SolidContent, AdjustmentContent,
-                             LayoutRegion, ZoomRegion>;
+  using Value = std::variant<MediaContent, TextContent, GraphicContent, SolidContent, AdjustmentContent, LayoutRegion,
+                             ZoomRegion>;
   enum class Kind { media, text, graphic, solid, adjustment, layout, zoom };
 
   Value value;

@@ -9,7 +9,8 @@ namespace {
 
 using testing_support::read_then_write;
 
-constexpr const char* kNeedsOne = "error: Clip content needs one of: media, text, graphic, solid, adjustment, layout, zoom";
+constexpr const char* kNeedsOne =
+    "error: Clip content needs one of: media, text, graphic, solid, adjustment, layout, zoom";
 
 TEST(ClipContent, TheFirstCaseKeyInByteOrderDecides) {
   struct Case {
@@ -27,7 +28,8 @@ TEST(ClipContent, TheFirstCaseKeyInByteOrderDecides) {
       {R"({"solid":{"color":{"r":1,"g":0.5,"b":0}}})", R"({"solid":{"color":{"a":1,"b":0,"g":0.5,"r":1}}})"},
       {R"({"text":{}})", R"({"text":{"text":""}})"},
       {R"({"zoom":{}})", R"({"zoom":{"rampIn":0.6,"rampOut":0.6,"target":"screen"}})"},
-      {R"({"layout":{"preset":"split"}})", R"({"layout":{"preset":"split","transition":{"duration":0.4,"style":"ease"}}})"},
+      {R"({"layout":{"preset":"split"}})",
+       R"({"layout":{"preset":"split","transition":{"duration":0.4,"style":"ease"}}})"},
       // Errors: media and solid payloads carry only the inner key, the others their case key.
       {R"({"label":"x"})", kNeedsOne},
       {"{}", kNeedsOne},

@@ -80,7 +80,8 @@ TEST(Clip, ReadingFailsWithFullPaths) {
       {R"({"content":{"adjustment":{}},"duration":1,"tags":["a",1]})", "error: tags.[1]: expected a string"},
       {R"({"content":{"adjustment":{}},"duration":1,"keyframes":{"video.opacity":[{"time":0}]}})",
        R"(error: keyframes.video.opacity.[0].value: no value for key "value")"},
-      {R"({"content":{"adjustment":{}},"duration":1,"video":{"blend":false}})", "error: video.blend: expected a string"},
+      {R"({"content":{"adjustment":{}},"duration":1,"video":{"blend":false}})",
+       "error: video.blend: expected a string"},
       {R"({"content":{"adjustment":{}},"duration":1,"audio":{"muted":0}})", "error: audio.muted: expected a bool"},
       {R"({"content":{"adjustment":{}},"duration":1,"pointer":[]})", "error: pointer: expected an object"},
       {"7", "error: expected an object"},
@@ -121,12 +122,9 @@ TEST(Clip, DepthWordsNamingNoDepthReadAsFront) {
     const char* word;
     Depth depth;
   };
-  const Case cases[] = {{"\"background\"", Depth::background},
-                        {"\"behindSubject\"", Depth::behindSubject},
-                        {"\"front\"", Depth::front},
-                        {"\"Background\"", Depth::front},
-                        {"\"behind\"", Depth::front},
-                        {"null", Depth::front}};
+  const Case cases[] = {{"\"background\"", Depth::background}, {"\"behindSubject\"", Depth::behindSubject},
+                        {"\"front\"", Depth::front},           {"\"Background\"", Depth::front},
+                        {"\"behind\"", Depth::front},          {"null", Depth::front}};
   for (const Case& c : cases) {
     const Clip clip = read(std::string(R"({"content":{"adjustment":{}},"duration":1,"depth":)") + c.word + "}");
     EXPECT_EQ(clip.depth, c.depth) << c.word;
@@ -135,9 +133,9 @@ TEST(Clip, DepthWordsNamingNoDepthReadAsFront) {
 }
 
 TEST(Clip, KitReferencesInATitleStyleBecomeKitTags) {
-  const Clip c = read(
-      R"({"content":{"text":{"text":"Hi","style":{"color":"{brand.accent}","font":"{type.heading}","size":40}}},)"
-      R"("duration":1,"tags":["kit:color={brand.old}","keep",3]})");
+  const Clip c =
+      read(R"({"content":{"text":{"text":"Hi","style":{"color":"{brand.accent}","font":"{type.heading}","size":40}}},)"
+           R"("duration":1,"tags":["kit:color={brand.old}","keep",3]})");
   ASSERT_NE(c.content.as_text(), nullptr);
   const TextStyle& style = c.content.as_text()->style;
   EXPECT_EQ(style.color, std::nullopt);
@@ -167,9 +165,16 @@ TEST(Clip, SitsBehindByLayersOrItsOwnDepth) {
     bool behind;
   };
   const Case cases[] = {
-      {"layers front and background", ClipContent::graphic(layered), Depth::front, {Depth::front, Depth::background}, true},
-      {"front layers over an own depth behind", ClipContent::graphic(all_front), Depth::behindSubject,
-       {Depth::front, Depth::front}, false},
+      {"layers front and background",
+       ClipContent::graphic(layered),
+       Depth::front,
+       {Depth::front, Depth::background},
+       true},
+      {"front layers over an own depth behind",
+       ClipContent::graphic(all_front),
+       Depth::behindSubject,
+       {Depth::front, Depth::front},
+       false},
       {"graphic without layers", ClipContent::graphic(bare), Depth::behindSubject, {Depth::behindSubject}, true},
       {"media in front", ClipContent::media("m"), Depth::front, {Depth::front}, false},
       {"media in the background", ClipContent::media("m"), Depth::background, {Depth::background}, true},

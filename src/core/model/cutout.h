@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/geometry/rect.h"
 #include "core/json/enum_words.h"
 #include "core/json/json_codec.h"
-#include "core/model/rect.h"
 
 namespace corvelin {
 

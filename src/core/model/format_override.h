@@ -4,8 +4,8 @@
 
 #include <optional>
 
+#include "core/geometry/transform.h"
 #include "core/json/json_codec.h"
-#include "core/model/transform.h"
 
 namespace corvelin {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/json/json_codec.h"
-#include "core/model/param_value.h"
 #include "core/model/picture_words.h"
+#include "core/params/param_value.h"
 
 namespace corvelin {
 

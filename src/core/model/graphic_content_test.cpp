@@ -29,7 +29,8 @@ TEST(GraphicContent, ReadsAndWrites) {
       {R"({"template":null})", R"(error: template: null for key "template")"},
       {R"({"template":"t","props":{"a":[]}})", "error: props.a: Unsupported parameter value"},
       {R"({"template":"t","layers":[{"depth":"front"}]})", R"(error: layers.[0].id: no value for key "id")"},
-      {R"({"template":"t","layers":[{"id":"a","glass":{"tint":1}}]})", "error: layers.[0].glass.tint: expected a string"},
+      {R"({"template":"t","layers":[{"id":"a","glass":{"tint":1}}]})",
+       "error: layers.[0].glass.tint: expected a string"},
       {R"({"template":"t","layers":[{"id":"a","glass":true}]})", "error: layers.[0].glass: expected an object"},
       {R"([])", "error: expected an object"},
   };

@@ -4,11 +4,11 @@
 
 #include <fmt/format.h>
 
+#include "core/colour/rgba.h"
 #include "core/json/number_text.h"
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
-#include "core/kit/token_names.h"
-#include "core/model/rgba.h"
+#include "core/text/token_names.h"
 
 namespace corvelin {
 

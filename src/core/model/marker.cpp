@@ -15,7 +15,7 @@ Result<MarkerKind, DecodeError> JsonCodec<MarkerKind>::read(const Json& j) {
 Result<Marker, DecodeError> JsonCodec<Marker>::read(const Json& j) {
   const Obj o = TRY(Obj::of(j));
   Marker m;
-  m.id = TRY(o.get_or<std::string>("id", [] { return IDs::make("mk"); }));
+  m.id = TRY(o.get_or<std::string>("id", [] { return ids::make("mk"); }));
   m.time = TRY(o.req<Time>("time"));
   m.duration = TRY(o.get_or<Time>("duration", Time{}));
   m.name = TRY(o.get_or<std::string>("name", std::string()));

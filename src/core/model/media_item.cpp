@@ -20,7 +20,7 @@ Result<MediaItem, DecodeError> JsonCodec<MediaItem>::read(const Json& j) {
   const Obj o = TRY(Obj::of(j));
   MediaItem m;
   m.kind = TRY(o.get_or<MediaKind>("kind", MediaKind::video));
-  m.id = TRY(o.get_or<std::string>("id", [] { return IDs::make("med"); }));
+  m.id = TRY(o.get_or<std::string>("id", [] { return ids::make("med"); }));
   m.path = TRY(o.req<std::string>("path"));
   m.role = TRY(o.get_or<MediaRole>("role", MediaRole::other));
   m.takeID = TRY(o.opt<std::string>("takeID"));

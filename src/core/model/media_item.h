@@ -14,7 +14,7 @@
 #include "core/json/enum_words.h"
 #include "core/json/json_codec.h"
 #include "core/look/pointer.h"
-#include "core/model/effect.h"
+#include "core/params/effect.h"
 #include "core/script/transcript_fixes.h"
 #include "core/time/frame_rate.h"
 #include "core/time/time.h"

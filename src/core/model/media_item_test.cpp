@@ -79,10 +79,12 @@ TEST(MediaItem, ReadsAndFails) {
       {R"({"path":"a","role":"b-roll"})", "error: role: cannot initialize MediaRole from invalid String value b-roll"},
       {R"({"path":"a","width":1920.5})", "error: width: number does not fit in an integer"},
       {R"({"path":"a","height":"1080"})", "error: height: expected an integer"},
-      {R"({"path":"a","frameRate":{"numerator":30}})", R"(error: frameRate.denominator: no value for key "denominator")"},
+      {R"({"path":"a","frameRate":{"numerator":30}})",
+       R"(error: frameRate.denominator: no value for key "denominator")"},
       {R"({"path":"a","transcribe":"yes"})", "error: transcribe: expected a bool"},
       {R"({"path":"a","look":[{"type":"grade"},{}]})", R"(error: look.[1].type: no value for key "type")"},
-      {R"({"path":"a","transcriptFixes":[{"start":1,"end":2}]})", R"(error: transcriptFixes.[0].text: no value for key "text")"},
+      {R"({"path":"a","transcriptFixes":[{"start":1,"end":2}]})",
+       R"(error: transcriptFixes.[0].text: no value for key "text")"},
       {R"({"path":"a","pointer":{}})", R"(error: pointer.cursor: no value for key "cursor")"},
       {"[]", "error: expected an object"},
   };
@@ -94,12 +96,16 @@ TEST(MediaItem, UnreadableSourceEncodingIsAbsent) {
     const char* value;
     std::optional<SourceEncoding> encoding;
   };
-  const Case cases[] = {{R"("srgb")", SourceEncoding::srgb}, {R"("bt709")", SourceEncoding::bt709},
-                        {R"("rec709")", std::nullopt},      {R"("SRGB")", std::nullopt},
-                        {"7", std::nullopt},                 {"null", std::nullopt},
+  const Case cases[] = {{R"("srgb")", SourceEncoding::srgb},
+                        {R"("bt709")", SourceEncoding::bt709},
+                        {R"("rec709")", std::nullopt},
+                        {R"("SRGB")", std::nullopt},
+                        {"7", std::nullopt},
+                        {"null", std::nullopt},
                         {"{}", std::nullopt}};
   for (const Case& c : cases)
-    EXPECT_EQ(read(std::string(R"({"path":"a","sourceEncoding":)") + c.value + "}").sourceEncoding, c.encoding) << c.value;
+    EXPECT_EQ(read(std::string(R"({"path":"a","sourceEncoding":)") + c.value + "}").sourceEncoding, c.encoding)
+        << c.value;
   // The codec alone still names the failure.
   EXPECT_EQ(read_then_write<SourceEncoding>(R"("rec709")"),
             "error: cannot initialize SourceEncoding from invalid String value rec709");

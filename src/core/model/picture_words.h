@@ -29,10 +29,10 @@ template <>
 struct EnumWords<BlendMode> {
   static constexpr std::string_view type_name = "BlendMode";
   static constexpr std::array words = {
-      EnumWord<BlendMode>{BlendMode::normal, "normal"},     EnumWord<BlendMode>{BlendMode::screen, "screen"},
-      EnumWord<BlendMode>{BlendMode::add, "add"},           EnumWord<BlendMode>{BlendMode::multiply, "multiply"},
-      EnumWord<BlendMode>{BlendMode::overlay, "overlay"},   EnumWord<BlendMode>{BlendMode::softLight, "softLight"},
-      EnumWord<BlendMode>{BlendMode::lighten, "lighten"},   EnumWord<BlendMode>{BlendMode::darken, "darken"},
+      EnumWord<BlendMode>{BlendMode::normal, "normal"},   EnumWord<BlendMode>{BlendMode::screen, "screen"},
+      EnumWord<BlendMode>{BlendMode::add, "add"},         EnumWord<BlendMode>{BlendMode::multiply, "multiply"},
+      EnumWord<BlendMode>{BlendMode::overlay, "overlay"}, EnumWord<BlendMode>{BlendMode::softLight, "softLight"},
+      EnumWord<BlendMode>{BlendMode::lighten, "lighten"}, EnumWord<BlendMode>{BlendMode::darken, "darken"},
   };
 };
 

@@ -15,7 +15,7 @@ namespace {
 
 Track stock_track(std::string_view name, TrackKind kind) {
   Track t;
-  t.id = IDs::make("trk");
+  t.id = ids::make("trk");
   t.kind = kind;
   t.name = std::string(name);
   t.targeted = true;
@@ -27,7 +27,7 @@ Track stock_track(std::string_view name, TrackKind kind) {
 
 Project Project::create(std::string name) {
   Project p;
-  p.id = IDs::make("prj");
+  p.id = ids::make("prj");
   p.name = std::move(name);
   p.settings = ProjectSettings::defaults();
   return p;
@@ -47,7 +47,7 @@ Result<Project, DecodeError> JsonCodec<Project>::read(const Json& j) {
   Obj o = TRY(Obj::of(j));
   Project p;
   p.schemaVersion = TRY(o.get_or<std::int64_t>("schemaVersion", Project::current_schema_version));
-  p.id = TRY(o.get_or<std::string>("id", [] { return IDs::make("prj"); }));
+  p.id = TRY(o.get_or<std::string>("id", [] { return ids::make("prj"); }));
   p.name = TRY(o.get_or<std::string>("name", std::string("Untitled")));
   p.settings = TRY(o.get_or<ProjectSettings>("settings", [] { return ProjectSettings::defaults(); }));
   p.media = TRY(o.get_or<std::vector<MediaItem>>("media", std::vector<MediaItem>{}));

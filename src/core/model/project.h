@@ -55,10 +55,14 @@ struct Project {
   // text. They rely on each list holding its own kinds; a look track of kind video or audio is still
   // reached only through the look list.
 
-  // The video tracks, then the audio tracks: look tracks are NOT included (see every_track).
-  std::vector<const Track*> all_tracks() const;
+  // The video tracks, then the audio tracks: look tracks are NOT included (see video_audio_and_look_tracks).
+  std::vector<const Track*> video_and_audio_tracks() const;
   // The video, then the audio, then the look tracks.
-  std::vector<const Track*> every_track() const;
+  std::vector<const Track*> video_audio_and_look_tracks() const;
+  // The list a track of the kind is kept in: the video or the audio tracks, or the look tracks for every
+  // look kind.
+  std::vector<Track>& tracks_of_kind(TrackKind kind);
+  const std::vector<Track>& tracks_of_kind(TrackKind kind) const;
   // The latest clip end over the video and audio tracks (look tracks do not count); 0 without clips.
   Time duration() const;
 

@@ -26,7 +26,7 @@ Time samples_of(double factor, Time span) {
 
 }  // namespace
 
-std::vector<const Track*> Project::all_tracks() const {
+std::vector<const Track*> Project::video_and_audio_tracks() const {
   std::vector<const Track*> out;
   out.reserve(videoTracks.size() + audioTracks.size());
   for (const Track& t : videoTracks) out.push_back(&t);
@@ -34,16 +34,16 @@ std::vector<const Track*> Project::all_tracks() const {
   return out;
 }
 
-std::vector<const Track*> Project::every_track() const {
-  std::vector<const Track*> out = all_tracks();
+std::vector<const Track*> Project::video_audio_and_look_tracks() const {
+  std::vector<const Track*> out = video_and_audio_tracks();
   for (const Track& t : lookTracks) out.push_back(&t);
   return out;
 }
 
 Time Project::duration() const {
   Time end{0};
-  for (const Track* t : all_tracks())
-    for (const Clip& c : t->clips) end = std::max(end, c.start + c.duration);
+  for (const Track* t : video_and_audio_tracks())
+    for (const Clip& c : t->clips) end = std::max(end, end_of(c));
   return end;
 }
 
@@ -63,12 +63,22 @@ std::vector<TrackLocation> Project::look_track_locations() const {
   return out;
 }
 
+std::vector<Track>& Project::tracks_of_kind(TrackKind kind) {
+  return const_cast<std::vector<Track>&>(std::as_const(*this).tracks_of_kind(kind));
+}
+
+const std::vector<Track>& Project::tracks_of_kind(TrackKind kind) const {
+  switch (kind) {
+    case TrackKind::video: return videoTracks;
+    case TrackKind::audio: return audioTracks;
+    default: return lookTracks;
+  }
+}
+
 const Track* Project::at(TrackLocation location) const {
-  const std::vector<Track>* list = &lookTracks;
-  if (location.kind == TrackKind::video) list = &videoTracks;
-  if (location.kind == TrackKind::audio) list = &audioTracks;
-  assert(location.index < list->size() && "track location outside its list");
-  return location.index < list->size() ? &(*list)[location.index] : nullptr;
+  const std::vector<Track>& list = tracks_of_kind(location.kind);
+  assert(location.index < list.size() && "track location outside its list");
+  return location.index < list.size() ? &list[location.index] : nullptr;
 }
 
 Track* Project::at_mut(TrackLocation location) { return const_cast<Track*>(std::as_const(*this).at(location)); }
@@ -125,7 +135,7 @@ std::optional<ItemLocation> Project::location_of_transition(std::string_view id)
 }
 
 const Track* Project::track_named(std::string_view name, std::optional<TrackKind> kind) const {
-  for (const Track* t : every_track())
+  for (const Track* t : video_audio_and_look_tracks())
     if (case_insensitive_eq(t->name, name) && (!kind || t->kind == *kind)) return t;
   return nullptr;
 }
@@ -147,7 +157,7 @@ std::vector<std::string> Project::linked_clip_ids(std::string_view id) const {
   if (!c) return {};
   if (!c->linkGroup) return {std::string(id)};
   std::vector<std::string> out;
-  for (const Track* t : all_tracks())
+  for (const Track* t : video_and_audio_tracks())
     for (const Clip& other : t->clips)
       if (other.linkGroup == c->linkGroup) out.push_back(other.id);
   return out;
@@ -187,7 +197,7 @@ HeldStretches Project::held_stretches(const Clip& clip) const {
 std::set<std::string> Project::all_ids() const {
   std::set<std::string> ids{id};
   for (const MediaItem& m : media) ids.insert(m.id);
-  for (const Track* t : every_track()) {
+  for (const Track* t : video_audio_and_look_tracks()) {
     ids.insert(t->id);
     for (const Clip& c : t->clips) ids.insert(c.id);
     for (const Transition& tr : t->transitions) ids.insert(tr.id);
@@ -198,7 +208,7 @@ std::set<std::string> Project::all_ids() const {
 
 void Project::normalize_link_groups() {
   std::map<std::string, std::size_t> members;
-  for (const Track* t : all_tracks())
+  for (const Track* t : video_and_audio_tracks())
     for (const Clip& c : t->clips)
       if (c.linkGroup) ++members[*c.linkGroup];
   bool any_alone = false;

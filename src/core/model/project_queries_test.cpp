@@ -1,44 +1,27 @@
 #include <gtest/gtest.h>
 
 #include "core/model/project.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
 
-Time sec(double s) { return Time::from_seconds(s); }
-
-Track track(std::string id, TrackKind kind, std::string name) {
-  Track t;
-  t.id = std::move(id);
-  t.kind = kind;
-  t.name = std::move(name);
-  return t;
-}
-
-Clip clip(std::string id, ClipContent content, double start = 0, double duration = 1) {
-  Clip c = Clip::create(std::move(content), sec(start), sec(duration));
-  c.id = std::move(id);
-  return c;
-}
-
-Clip media_clip(std::string id, std::string media, double start = 0, double duration = 1) {
-  return clip(std::move(id), ClipContent::media(std::move(media)), start, duration);
-}
+using namespace test_timeline;
 
 // Two video tracks, one audio track and three look tracks (zoom, layout, layout). Identifiers repeat
 // across lists on purpose, so the search order shows.
 Project fixture() {
   Project p = Project::create("Q");
   p.id = "prj_q";
-  p.videoTracks = {track("trk_v0", TrackKind::video, "Camera"), track("trk_v1", TrackKind::video, "Screen")};
-  p.audioTracks = {track("trk_a0", TrackKind::audio, "camera")};
-  p.lookTracks = {track("trk_z0", TrackKind::zoom, "Zoom"), track("trk_l0", TrackKind::layout, "Layout"),
-                  track("trk_l1", TrackKind::layout, "Layout 2")};
-  p.videoTracks[1].clips = {media_clip("c_dup", "m1", 0, 4), media_clip("c_v", "m1", 4, 2)};
-  p.audioTracks[0].clips = {media_clip("c_dup", "m2", 0, 9), media_clip("c_a", "m2", 9, 1)};
-  p.lookTracks[0].clips = {clip("c_zoom", ClipContent::zoom(ZoomRegion{}), 0, 30)};
-  p.lookTracks[1].clips = {clip("c_lay", ClipContent::layout(LayoutRegion{}), 0, 40)};
-  p.lookTracks[2].clips = {clip("c_lay2", ClipContent::layout(LayoutRegion{}), 0, 40)};
+  p.videoTracks = {track_of("trk_v0", "Camera", TrackKind::video), track_of("trk_v1", "Screen", TrackKind::video)};
+  p.audioTracks = {track_of("trk_a0", "camera", TrackKind::audio)};
+  p.lookTracks = {track_of("trk_z0", "Zoom", TrackKind::zoom), track_of("trk_l0", "Layout", TrackKind::layout),
+                  track_of("trk_l1", "Layout 2", TrackKind::layout)};
+  p.videoTracks[1].clips = {media_clip("c_dup", 0, 4, "m1"), media_clip("c_v", 4, 2, "m1")};
+  p.audioTracks[0].clips = {media_clip("c_dup", 0, 9, "m2"), media_clip("c_a", 9, 1, "m2")};
+  p.lookTracks[0].clips = {clip_of("c_zoom", 0, 30, ClipContent::zoom(ZoomRegion{}))};
+  p.lookTracks[1].clips = {clip_of("c_lay", 0, 40, ClipContent::layout(LayoutRegion{}))};
+  p.lookTracks[2].clips = {clip_of("c_lay2", 0, 40, ClipContent::layout(LayoutRegion{}))};
   Transition tr;
   tr.id = "tr_1";
   p.audioTracks[0].transitions = {tr};
@@ -49,15 +32,15 @@ Project fixture() {
 
 TEST(ProjectLookups, TrackListsAndLocations) {
   const Project p = fixture();
-  EXPECT_EQ(p.all_tracks().size(), 3u);
-  ASSERT_EQ(p.every_track().size(), 6u);
-  EXPECT_EQ(p.every_track()[5]->id, "trk_l1");
+  EXPECT_EQ(p.video_and_audio_tracks().size(), 3u);
+  ASSERT_EQ(p.video_audio_and_look_tracks().size(), 6u);
+  EXPECT_EQ(p.video_audio_and_look_tracks()[5]->id, "trk_l1");
   EXPECT_EQ(p.duration(), sec(10));  // the look clips reach 40 s but do not count
 
-  EXPECT_EQ(p.track_locations(), (std::vector<TrackLocation>{{TrackKind::video, 0}, {TrackKind::video, 1},
-                                                              {TrackKind::audio, 0}}));
-  EXPECT_EQ(p.look_track_locations(), (std::vector<TrackLocation>{{TrackKind::zoom, 0}, {TrackKind::layout, 1},
-                                                                   {TrackKind::layout, 2}}));
+  EXPECT_EQ(p.track_locations(),
+            (std::vector<TrackLocation>{{TrackKind::video, 0}, {TrackKind::video, 1}, {TrackKind::audio, 0}}));
+  EXPECT_EQ(p.look_track_locations(),
+            (std::vector<TrackLocation>{{TrackKind::zoom, 0}, {TrackKind::layout, 1}, {TrackKind::layout, 2}}));
   EXPECT_EQ(p.at({TrackKind::zoom, 1})->id, "trk_l0");  // look kinds share one list
   EXPECT_EQ(p.location_of_track("trk_l1"), (TrackLocation{TrackKind::layout, 2}));
   EXPECT_EQ(p.track("trk_z0")->id, "trk_z0");
@@ -81,7 +64,7 @@ TEST(ProjectLookups, OutOfRangeLocationGivesNullInReleaseBuilds) {
 
 TEST(ProjectLookups, LookTrackOfAPictureKindStaysInTheLookList) {
   Project p = fixture();
-  p.lookTracks.push_back(track("trk_odd", TrackKind::video, "Odd"));
+  p.lookTracks.push_back(track_of("trk_odd", "Odd", TrackKind::video));
   const TrackLocation l = p.look_track_locations().back();
   EXPECT_EQ(l, (TrackLocation{TrackKind::layout, 3}));
   EXPECT_EQ(p.at(l)->id, "trk_odd");
@@ -114,9 +97,9 @@ TEST(ProjectLookups, TrackNamedIgnoresCaseAndFiltersByKind) {
     std::optional<TrackKind> kind;
     const char* expected;  // null: none
   };
-  const Case cases[] = {{"camera", TrackKind::video, "trk_v0"},  {"CAMERA", TrackKind::audio, "trk_a0"},
-                        {"camera", std::nullopt, "trk_v0"},      {"layout", std::nullopt, "trk_l0"},
-                        {"Screen", TrackKind::audio, nullptr},   {"Camer", std::nullopt, nullptr}};
+  const Case cases[] = {{"camera", TrackKind::video, "trk_v0"}, {"CAMERA", TrackKind::audio, "trk_a0"},
+                        {"camera", std::nullopt, "trk_v0"},     {"layout", std::nullopt, "trk_l0"},
+                        {"Screen", TrackKind::audio, nullptr},  {"Camer", std::nullopt, nullptr}};
   for (const Case& c : cases) {
     const Track* t = p.track_named(c.name, c.kind);
     EXPECT_EQ(t ? t->id : "none", c.expected ? c.expected : "none") << c.name;
@@ -125,7 +108,7 @@ TEST(ProjectLookups, TrackNamedIgnoresCaseAndFiltersByKind) {
 
 TEST(ProjectLookups, LinkedClipsAndGroupCleanUp) {
   Project p = fixture();
-  p.videoTracks[0].clips = {media_clip("c1", "m1"), media_clip("c2", "m1", 2)};
+  p.videoTracks[0].clips = {media_clip("c1", 0, 1, "m1"), media_clip("c2", 2, 1, "m1")};
   p.videoTracks[0].clips[0].linkGroup = "pair";
   p.audioTracks[0].clips[1].linkGroup = "pair";  // c_a
   p.videoTracks[0].clips[1].linkGroup = "alone";
@@ -156,11 +139,11 @@ TEST(ProjectLookups, SourceLimit) {
   MediaItem image = MediaItem::with_id("mi", "i.png", MediaKind::image, MediaRole::image);
   image.duration = sec(5);
   p.media = {video, image, MediaItem::with_id("mn", "n.wav", MediaKind::audio, MediaRole::music)};
-  EXPECT_EQ(p.source_limit(media_clip("c", "mv")), sec(12.5));
-  EXPECT_EQ(p.source_limit(media_clip("c", "mi")), std::nullopt);
-  EXPECT_EQ(p.source_limit(media_clip("c", "mn")), std::nullopt);
-  EXPECT_EQ(p.source_limit(media_clip("c", "gone")), std::nullopt);
-  EXPECT_EQ(p.source_limit(clip("c", ClipContent::text(TextContent{}))), std::nullopt);
+  EXPECT_EQ(p.source_limit(media_clip("c", 0, 1, "mv")), sec(12.5));
+  EXPECT_EQ(p.source_limit(media_clip("c", 0, 1, "mi")), std::nullopt);
+  EXPECT_EQ(p.source_limit(media_clip("c", 0, 1, "mn")), std::nullopt);
+  EXPECT_EQ(p.source_limit(media_clip("c", 0, 1, "gone")), std::nullopt);
+  EXPECT_EQ(p.source_limit(clip_of("c", 0, 1, ClipContent::text(TextContent{}))), std::nullopt);
 }
 
 TEST(ProjectLookups, HeldStretches) {
@@ -168,7 +151,7 @@ TEST(ProjectLookups, HeldStretches) {
   MediaItem m = MediaItem::with_id("m", "m.mov", MediaKind::video, MediaRole::camera);
   m.duration = sec(3);
   p.media = {m};
-  Clip c = media_clip("c", "m", 10, 5);
+  Clip c = media_clip("c", 10, 5, "m");
   c.sourceStart = sec(-1);
   c.speed = 2;
   c.holdEdges = true;
@@ -191,10 +174,10 @@ TEST(ProjectLookups, HeldStretches) {
   EXPECT_EQ(p.held_stretches(crawl).head, (TimeRange{sec(10), sec(5)}));
 
   using Change = void (*)(Clip&);
-  const Change none[] = {[](Clip& x) { x.holdEdges.reset(); },    [](Clip& x) { x.holdEdges = false; },
-                         [](Clip& x) { x.freezeFrame = true; },   [](Clip& x) { x.speed = 0; },
-                         [](Clip& x) { x.speed = NAN; },
-                         [](Clip& x) { x.content = ClipContent::text(TextContent{}); }};
+  const Change none[] = {
+      [](Clip& x) { x.holdEdges.reset(); },  [](Clip& x) { x.holdEdges = false; },
+      [](Clip& x) { x.freezeFrame = true; }, [](Clip& x) { x.speed = 0; },
+      [](Clip& x) { x.speed = NAN; },        [](Clip& x) { x.content = ClipContent::text(TextContent{}); }};
   for (Change change : none) {
     Clip x = c;
     change(x);

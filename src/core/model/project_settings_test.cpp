@@ -42,7 +42,8 @@ TEST(ProjectSettings, FailuresCarryTheirPath) {
       {R"({"frameRate":{"numerator":25}})", R"(error: frameRate.denominator: no value for key "denominator")"},
       {R"({"loudness":"loud"})", "error: loudness: cannot initialize LoudnessMode from invalid String value loud"},
       {R"({"colorSpace":7})", "error: colorSpace: expected a string"},
-      {R"({"alternateFormats":[{"id":"p","name":"P","width":1}]})", R"(error: alternateFormats.[0].height: no value for key "height")"},
+      {R"({"alternateFormats":[{"id":"p","name":"P","width":1}]})",
+       R"(error: alternateFormats.[0].height: no value for key "height")"},
   };
   for (const Case& c : cases) EXPECT_EQ(read_then_write<ProjectSettings>(c.json), c.error) << c.json;
 }
@@ -64,7 +65,8 @@ TEST(OutputFormat, ReadsFourRequiredKeys) {
             R"j({"height":1920,"id":"portrait","name":"Short (9:16)","width":1080})j");
   EXPECT_EQ(read_then_write<OutputFormat>(R"({"id":"sq","name":"Square","width":1080,"height":1080,"x":1})"),
             R"({"height":1080,"id":"sq","name":"Square","width":1080})");
-  EXPECT_EQ(read_then_write<OutputFormat>(R"({"id":"sq","width":1080,"height":1080})"), R"(error: name: no value for key "name")");
+  EXPECT_EQ(read_then_write<OutputFormat>(R"({"id":"sq","width":1080,"height":1080})"),
+            R"(error: name: no value for key "name")");
   EXPECT_EQ(read_then_write<OutputFormat>(R"({"id":"sq","name":"S","width":"1080","height":1080})"),
             "error: width: expected an integer");
   EXPECT_EQ(read_then_write<OutputFormat>("null"), "error: expected an object");

@@ -13,8 +13,8 @@ namespace {
 
 // round(factor * seconds(span) * 48,000), saturating: a tiny speed makes the factor huge.
 std::int64_t samples(double factor, Time span) {
-  return round_half_away<std::int64_t>(factor * (static_cast<double>(span.flicks) / static_cast<double>(Time::per_second)) *
-                                       48000.0);
+  return round_half_away<std::int64_t>(
+      factor * (static_cast<double>(span.flicks) / static_cast<double>(Time::per_second)) * 48000.0);
 }
 
 Time flicks_of_samples(std::int64_t n) { return Time{saturating_mul(n, Time::per_sample_48k)}; }

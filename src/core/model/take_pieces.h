@@ -11,9 +11,9 @@
 namespace corvelin {
 
 struct ProductionTakeTimelinePiece {
-  TimeRange takeRange;      // the piece's span in take time
-  TimeRange timelineRange;  // the same span on the timeline
-  TimeRange clipRange;      // start and duration of the whole clip carrying it
+  TimeRange take_range;      // the piece's span in take time
+  TimeRange timeline_range;  // the same span on the timeline
+  TimeRange clip_range;      // start and duration of the whole clip carrying it
 
   friend bool operator==(const ProductionTakeTimelinePiece&, const ProductionTakeTimelinePiece&) = default;
 };

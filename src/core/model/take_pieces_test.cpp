@@ -5,11 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/model/test_timeline.h"
+
 namespace corvelin {
 namespace {
 
-Time sec(double s) { return Time::from_seconds(s); }
-TimeRange span(double start, double duration) { return TimeRange{sec(start), sec(duration)}; }
+using namespace test_timeline;
 
 Clip media_clip(std::string media, double start, double duration, double speed = 1) {
   Clip c = Clip::create(ClipContent::media(std::move(media)), sec(start), sec(duration));
@@ -55,8 +56,7 @@ TEST(TakePieces, MapsTakeTimeThroughOneClip) {
     Project p = Project::create("T");
     p.media = {item("m", 0)};
     p.videoTracks = {track_of(TrackKind::video, {media_clip("m", 10, 5, c.speed)})};
-    EXPECT_EQ(timeline_pieces(take_of({"m"}), sec(c.from), sec(c.length), p), c.expected)
-        << c.speed << " " << c.from;
+    EXPECT_EQ(timeline_pieces(take_of({"m"}), sec(c.from), sec(c.length), p), c.expected) << c.speed << " " << c.from;
   }
 }
 
@@ -68,9 +68,9 @@ TEST(TakePieces, TinySpeedSaturatesInsteadOfOverflowing) {
   p.videoTracks = {track_of(TrackKind::video, {media_clip("m", 0, 1.3e10, 1.5e-15)})};
   const auto pieces = timeline_pieces(take_of({"m"}), sec(0), sec(1), p);
   ASSERT_EQ(pieces.size(), 1u);
-  EXPECT_EQ(pieces[0].takeRange, (TimeRange{Time{0}, Time{Time::per_sample_48k}}));
-  EXPECT_EQ(pieces[0].timelineRange.start, Time{0});
-  EXPECT_EQ(pieces[0].timelineRange.duration.flicks, std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(pieces[0].take_range, (TimeRange{Time{0}, Time{Time::per_sample_48k}}));
+  EXPECT_EQ(pieces[0].timeline_range.start, Time{0});
+  EXPECT_EQ(pieces[0].timeline_range.duration.flicks, std::numeric_limits<std::int64_t>::max());
 }
 
 TEST(TakePieces, CandidateOrderDecidesWhichClipsCount) {
@@ -89,7 +89,7 @@ TEST(TakePieces, CandidateOrderDecidesWhichClipsCount) {
     p.audioTracks = {track_of(TrackKind::audio, {media_clip("m", 0, 5)})};
     const auto pieces = timeline_pieces(take_of({"m"}), sec(0), sec(5), p);
     ASSERT_EQ(pieces.size(), 1u);
-    EXPECT_EQ(pieces[0].clipRange, span(20, 5));
+    EXPECT_EQ(pieces[0].clip_range, span(20, 5));
   }
   // Disabled clips are never gathered: the next candidate is tried, on the audio tracks here.
   {
@@ -112,9 +112,9 @@ TEST(TakePieces, SortsByStartAndSkipsClipsThatGiveNothing) {
   freeze.freezeFrame = true;
   Clip late = media_clip("m", 40, 2);
   late.sourceStart = sec(3);
-  p.videoTracks = {track_of(TrackKind::video, {late, freeze}),
-                   track_of(TrackKind::video, {media_clip("m", 60, 5, 0), media_clip("m", 5, 4),
-                                               media_clip("m", 70, 1, 1)})};
+  p.videoTracks = {
+      track_of(TrackKind::video, {late, freeze}),
+      track_of(TrackKind::video, {media_clip("m", 60, 5, 0), media_clip("m", 5, 4), media_clip("m", 70, 1, 1)})};
   p.videoTracks[1].clips.back().sourceStart = sec(50);  // outside the range
   const auto pieces = timeline_pieces(take_of({"m"}), sec(0), sec(10), p);
   EXPECT_EQ(pieces, (std::vector<ProductionTakeTimelinePiece>{{span(0, 4), span(5, 4), span(5, 4)},

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/json/json_codec.h"
-#include "core/model/text_style.h"
+#include "core/look/text_style.h"
 #include "core/time/time.h"
 
 namespace corvelin {
@@ -26,7 +26,7 @@ struct TextContent {
   TextStyle style;
   std::optional<std::string> animationIn;
   std::optional<std::string> animationOut;
-  std::optional<Time> animationDuration;  // absent: the preset's
+  std::optional<Time> animationDuration;        // absent: the preset's
   std::optional<std::vector<TimedWord>> words;  // absent differs from an empty list
 
   friend bool operator==(const TextContent&, const TextContent&) = default;

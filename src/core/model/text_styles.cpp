@@ -6,48 +6,12 @@ namespace corvelin {
 
 namespace {
 
-// A colour that draws nothing; NaN is not "0 or less" and keeps the colour.
-std::optional<RGBA> visible_or_none(const std::optional<RGBA>& c) {
-  if (c && c->a <= 0) return std::nullopt;
-  return c;
-}
-
 template <class T>
 void clear_if_equal(std::optional<T>& field, const std::optional<T>& legacy) {
   if (field && legacy && *field == *legacy) field.reset();
 }
 
 }  // namespace
-
-TextStyleResolved TextStyle::defaults() {
-  TextStyleResolved d;
-  d.font = "SF Pro Display";
-  d.size = 64;
-  d.weight = 800;
-  d.color = RGBA{1, 1, 1, 1};
-  d.stroke_width = 0;
-  d.alignment = "center";
-  d.uppercase = false;
-  d.shadow = false;
-  d.line_spacing = 0;
-  return d;
-}
-
-TextStyleResolved TextStyle::resolved(const TextStyleResolved& base) const {
-  TextStyleResolved r;
-  r.font = font.value_or(base.font);
-  r.size = size.value_or(base.size);
-  r.weight = weight.value_or(base.weight);
-  r.color = color.value_or(base.color);
-  r.stroke_color = visible_or_none(strokeColor ? strokeColor : base.stroke_color);
-  r.stroke_width = strokeWidth.value_or(base.stroke_width);
-  r.background_color = visible_or_none(backgroundColor ? backgroundColor : base.background_color);
-  r.alignment = alignment.value_or(base.alignment);
-  r.uppercase = uppercase.value_or(base.uppercase);
-  r.shadow = shadow.value_or(base.shadow);
-  r.line_spacing = lineSpacing.value_or(base.line_spacing);
-  return r;
-}
 
 TextStyle LegacyTextStyles::defaults() {
   const TextStyleResolved d = TextStyle::defaults();

@@ -3,8 +3,8 @@
 // values. Clearing the values that equal it hands those fields back to the preset or base they are
 // resolved against.
 
+#include "core/look/text_style.h"
 #include "core/model/text_content.h"
-#include "core/model/text_style.h"
 
 namespace corvelin {
 

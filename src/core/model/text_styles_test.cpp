@@ -24,14 +24,15 @@ TEST(TextStyle, ResolvedOverTheDefaults) {
   EXPECT_FALSE(expected.background_color);
 
   // Every field of a full style wins over the base, false and 0 included.
-  const TextStyle full = style(R"({"font":"A","size":1,"weight":2,"color":{"r":0,"g":0,"b":1},)"
-                               R"("strokeColor":{"r":0,"g":1,"b":0},"strokeWidth":0,"backgroundColor":{"r":1,"g":1,"b":0},)"
-                               R"("alignment":"left","uppercase":true,"shadow":true,"lineSpacing":3})");
+  const TextStyle full =
+      style(R"({"font":"A","size":1,"weight":2,"color":{"r":0,"g":0,"b":1},)"
+            R"("strokeColor":{"r":0,"g":1,"b":0},"strokeWidth":0,"backgroundColor":{"r":1,"g":1,"b":0},)"
+            R"("alignment":"left","uppercase":true,"shadow":true,"lineSpacing":3})");
   TextStyleResolved base = TextStyle::defaults();
   base.stroke_width = 5;
   base.shadow = false;
-  EXPECT_EQ(full.resolved(base), (TextStyleResolved{"A", 1, 2, {0, 0, 1, 1}, RGBA{0, 1, 0, 1}, 0,
-                                                    RGBA{1, 1, 0, 1}, "left", true, true, 3}));
+  EXPECT_EQ(full.resolved(base),
+            (TextStyleResolved{"A", 1, 2, {0, 0, 1, 1}, RGBA{0, 1, 0, 1}, 0, RGBA{1, 1, 0, 1}, "left", true, true, 3}));
 }
 
 TEST(TextStyle, ResolvedDropsInvisibleOutlineAndBoxColours) {

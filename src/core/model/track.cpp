@@ -10,14 +10,10 @@ namespace corvelin {
 
 std::string_view track_kind_default_name(TrackKind kind) {
   switch (kind) {
-    case TrackKind::video:
-      return "Video";
-    case TrackKind::audio:
-      return "Audio";
-    case TrackKind::layout:
-      return "Layout";
-    case TrackKind::zoom:
-      return "Zoom";
+    case TrackKind::video: return "Video";
+    case TrackKind::audio: return "Audio";
+    case TrackKind::layout: return "Layout";
+    case TrackKind::zoom: return "Zoom";
   }
   return "Video";
 }
@@ -33,7 +29,7 @@ Result<Track, DecodeError> JsonCodec<Track>::read(const Json& j) {
   const Obj o = TRY(Obj::of(j));
   Track t;
   t.kind = TRY(o.req<TrackKind>("kind"));
-  t.id = TRY(o.get_or<std::string>("id", [] { return IDs::make("trk"); }));
+  t.id = TRY(o.get_or<std::string>("id", [] { return ids::make("trk"); }));
   t.name = TRY(o.get_or<std::string>("name", [&] { return std::string(track_kind_default_name(t.kind)); }));
   t.clips = TRY(o.get_or<std::vector<Clip>>("clips", std::vector<Clip>{}));
   t.transitions = TRY(o.get_or<std::vector<Transition>>("transitions", std::vector<Transition>{}));

@@ -19,8 +19,8 @@ std::optional<std::size_t> track_index_of_clip(const Track& track, std::string_v
 
 Time track_end(const Track& track) {
   if (track.clips.empty()) return Time{};
-  Time end = track.clips.front().start + track.clips.front().duration;
-  for (const Clip& clip : track.clips) end = std::max(end, clip.start + clip.duration);
+  Time end = end_of(track.clips.front());
+  for (const Clip& clip : track.clips) end = std::max(end, end_of(clip));
   return end;
 }
 
@@ -30,7 +30,7 @@ bool track_is_free(const Track& track, const TimeRange& range, const std::set<st
   for (const Clip& clip : track.clips) {
     if (skip.contains(clip.id)) continue;
     const Time s = clip.start;
-    const Time e = clip.start + clip.duration;
+    const Time e = end_of(clip);
     if (s >= b || a >= e) continue;
     const bool start_edge_only = s < a && e < b;
     const bool end_edge_only = a < s && b < e;
@@ -47,7 +47,7 @@ std::vector<const Clip*> track_clips_intersecting(const Track& track, const Time
   const Time range_end = range.end();
   std::vector<const Clip*> out;
   for (const Clip& clip : track.clips)
-    if (clip.start < range_end && range.start < clip.start + clip.duration) out.push_back(&clip);
+    if (clip.start < range_end && range.start < end_of(clip)) out.push_back(&clip);
   return out;
 }
 

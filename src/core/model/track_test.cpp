@@ -56,7 +56,8 @@ TEST(Track, ReadsAndFails) {
       {R"({"kind":null})", R"(error: kind: null for key "kind")"},
       {R"({"kind":"Video"})", "error: kind: cannot initialize TrackKind from invalid String value Video"},
       {R"({"kind":3})", "error: kind: expected a string"},
-      {R"({"kind":"audio","rippleMode":"Follow"})", "error: rippleMode: cannot initialize RippleMode from invalid String value Follow"},
+      {R"({"kind":"audio","rippleMode":"Follow"})",
+       "error: rippleMode: cannot initialize RippleMode from invalid String value Follow"},
       {R"({"kind":"audio","solo":0})", "error: solo: expected a bool"},
       {R"({"kind":"audio","clips":[{"content":{"adjustment":{}},"duration":1},{"duration":1}]})",
        R"(error: clips.[1].content: no value for key "content")"},
@@ -73,10 +74,11 @@ TEST(RippleMode, DefaultForTrackNamedMatchesWholeNamesInAnyCase) {
     const char* name;
     RippleMode mode;
   };
-  const Case cases[] = {{"Screen", RippleMode::cut},  {"camera", RippleMode::cut},   {"MIC", RippleMode::cut},
-                        {"VOICE", RippleMode::cut},   {"system AUDIO", RippleMode::cut},
-                        {"Music", RippleMode::follow}, {"B-roll", RippleMode::follow}, {"Mic 2", RippleMode::follow},
-                        {" Mic", RippleMode::follow}, {"System", RippleMode::follow}, {"", RippleMode::follow}};
+  const Case cases[] = {
+      {"Screen", RippleMode::cut},    {"camera", RippleMode::cut},       {"MIC", RippleMode::cut},
+      {"VOICE", RippleMode::cut},     {"system AUDIO", RippleMode::cut}, {"Music", RippleMode::follow},
+      {"B-roll", RippleMode::follow}, {"Mic 2", RippleMode::follow},     {" Mic", RippleMode::follow},
+      {"System", RippleMode::follow}, {"", RippleMode::follow}};
   for (const Case& c : cases) EXPECT_EQ(ripple_mode_default_for_track_named(c.name), c.mode) << c.name;
 }
 

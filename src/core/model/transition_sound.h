@@ -11,9 +11,9 @@
 namespace corvelin {
 
 struct TransitionSound {
-  std::string mediaID;              // the media item whose sound plays
-  std::optional<double> gainDB;     // the clip's gain; absent gives the sound-effect default
-  std::optional<Time> offset;       // start relative to the transition's middle; absent: the window's start
+  std::string mediaID;           // the media item whose sound plays
+  std::optional<double> gainDB;  // the clip's gain; absent gives the sound-effect default
+  std::optional<Time> offset;    // start relative to the transition's middle; absent: the window's start
 
   friend bool operator==(const TransitionSound&, const TransitionSound&) = default;
 };

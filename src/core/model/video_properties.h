@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "core/geometry/transform.h"
 #include "core/json/json_codec.h"
 #include "core/look/camera_move.h"
 #include "core/model/cutout.h"
-#include "core/model/effect.h"
 #include "core/model/format_override.h"
 #include "core/model/highlights.h"
 #include "core/model/picture_words.h"
-#include "core/model/transform.h"
+#include "core/params/effect.h"
 
 namespace corvelin {
 

@@ -62,7 +62,8 @@ TEST(VideoProperties, ReadsAndFailsWithFullPaths) {
       {R"({"transform":{"position":{"x":0.2}}})", R"(error: transform.position.y: no value for key "y")"},
       {R"({"transform":[]})", "error: transform: expected an object"},
       {R"({"crop":{"left":true}})", "error: crop.left: expected a number"},
-      {R"({"cutout":{"mode":"people"}})", "error: cutout.mode: cannot initialize CutoutMode from invalid String value people"},
+      {R"({"cutout":{"mode":"people"}})",
+       "error: cutout.mode: cannot initialize CutoutMode from invalid String value people"},
       {R"({"cutout":{"repairMasks":[{"rect":{"x":0,"y":0,"width":1,"height":1}},{}]}})",
        R"(error: cutout.repairMasks.[1].rect: no value for key "rect")"},
       {R"({"cutout":{"repairMasks":[{"shape":"circle","rect":{"x":0,"y":0,"width":1,"height":1}}]}})",
@@ -134,8 +135,9 @@ TEST(SmallPictureRecords, ReadDefaultsAndWriteEveryKey) {
   // A partly given cut-out is completed with the same values an empty one gets.
   EXPECT_EQ(read_then_write<Cutout>(R"({"enabled":null,"choke":3})"),
             R"({"choke":3,"edgeFeather":2,"enabled":true,"mode":"personAndProps","repairMasks":[]})");
-  EXPECT_EQ(read_then_write<Mask>(R"({"rect":{"x":0,"y":0,"width":1,"height":1}})"),
-            R"({"cornerRadius":0,"feather":0,"mode":"include","rect":{"height":1,"width":1,"x":0,"y":0},"shape":"rectangle"})");
+  EXPECT_EQ(
+      read_then_write<Mask>(R"({"rect":{"x":0,"y":0,"width":1,"height":1}})"),
+      R"({"cornerRadius":0,"feather":0,"mode":"include","rect":{"height":1,"width":1,"x":0,"y":0},"shape":"rectangle"})");
   EXPECT_EQ(read_then_write<Mask>(R"({"rect":null})"), R"(error: rect: null for key "rect")");
   EXPECT_EQ(read_then_write<FormatOverride>("{}"), R"({"hidden":false})");
 }

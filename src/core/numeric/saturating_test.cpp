@@ -25,7 +25,7 @@ TEST(Saturating, DoubleToInteger) {
       {std::nan(""), 0, 0},
       {kInf, kMax, kMax},
       {-kInf, kMin, kMin},
-      {9223372036854775808.0, kMax, kMax},  // 2^63, one past the range
+      {9223372036854775808.0, kMax, kMax},                                // 2^63, one past the range
       {9223372036854774784.0, 9223372036854774784, 9223372036854774784},  // largest double below it
       {-9223372036854775808.0, kMin, kMin},
       {-1e300, kMin, kMin},

@@ -11,11 +11,11 @@
 
 #include "core/files/atomic_write.h"
 #include "core/files/file_descriptor.h"
-#include "core/files/path_parts.h"
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
 #include "core/json/parse.h"
 #include "core/json/writer.h"
+#include "core/text/path_parts.h"
 
 namespace corvelin {
 
@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Host lists are filled in by the clients of each service as they are built.
+// clang-format off
 constexpr std::array<Entry, kAllServices.size()> kEntries = {{
     {"updateChecks", "Update checks",
      "Asks for the list of new versions; the request names the app, its version and the updater. The new version "
@@ -91,6 +92,7 @@ constexpr std::array<Entry, kAllServices.size()> kEntries = {{
      "Not in this version. When it comes: the words you search for music with, and the tracks you use.", {},
      "Not in this version.", "", "Epidemic Sound is off in Privacy settings.", Online::epidemic, true, false, true},
 }};
+// clang-format on
 
 constexpr bool table_is_in_order() {
   for (std::size_t i = 0; i < kAllServices.size(); ++i)
@@ -215,9 +217,9 @@ std::optional<fs::path> Held::followed_file() const {
 }
 
 Switches Held::after_bad_read_locked(const std::string& problem) {
-  log_(fmt::format("privacy file {} could not be read ({}); {}", path_->string(), problem,
-                   last_read_ ? "keeping the switches last read from it"
-                              : "every outside service stays off until it can be read"));
+  log_(fmt::format(
+      "privacy file {} could not be read ({}); {}", path_->string(), problem,
+      last_read_ ? "keeping the switches last read from it" : "every outside service stays off until it can be read"));
   return last_read_.value_or(Switches::all_off());
 }
 

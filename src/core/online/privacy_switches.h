@@ -41,8 +41,8 @@ enum class Online {
 };
 
 inline constexpr std::array kAllServices = {
-    Online::update_checks, Online::account,  Online::feedback,     Online::asset_search,
-    Online::fal,           Online::auphonic, Online::models,       Online::renderer,
+    Online::update_checks, Online::account,    Online::feedback, Online::asset_search,
+    Online::fal,           Online::auphonic,   Online::models,   Online::renderer,
     Online::page_capture,  Online::cloud_link, Online::epidemic,
 };
 

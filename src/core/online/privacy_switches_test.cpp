@@ -252,8 +252,7 @@ TEST_F(FollowedFile, SetsAtTheSameMomentAreAllKept) {
   for (int round = 0; round < 5; ++round) {
     const bool on = round % 2 == 1;
     std::vector<std::thread> threads;
-    for (const Online s : kAllServices)
-      threads.emplace_back([this, s, on] { EXPECT_TRUE(held_.set(s, on)); });
+    for (const Online s : kAllServices) threads.emplace_back([this, s, on] { EXPECT_TRUE(held_.set(s, on)); });
     for (auto& t : threads) t.join();
     EXPECT_EQ(held_.current(), on ? Switches::defaults() : Switches::all_off());
   }

@@ -19,7 +19,7 @@ double to_radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 
 // The direction, in degrees on the wheel, of the fully saturated colour of a hue.
 double wheel_angle(double hue) {
-  const double h = ColourWheels::reduced_degrees(hue);
+  const double h = colour_wheels::reduced_degrees(hue);
   const double q = h / 60.0;
   const double sector = std::floor(q);
   const double x = 1.0 - std::fabs((q - 2.0 * std::floor(q / 2.0)) - 1.0);
@@ -33,11 +33,11 @@ double wheel_angle(double hue) {
     default: r = 1, g = 0, b = x; break;
   }
   const double y = kLumaR * r + kLumaG * g + kLumaB * b;
-  return ColourWheels::reduced_degrees(to_degrees(std::atan2((r - y) / kRedScale, (b - y) / kBlueScale)));
+  return colour_wheels::reduced_degrees(to_degrees(std::atan2((r - y) / kRedScale, (b - y) / kBlueScale)));
 }
 
 // The unit colour difference at a wheel angle, back in RGB.
-ColourWheels::RGBPush push_at(double angle_degrees) {
+colour_wheels::RGBPush push_at(double angle_degrees) {
   const double theta = to_radians(angle_degrees);
   const double dr = kRedScale * std::sin(theta);
   const double db = kBlueScale * std::cos(theta);
@@ -70,7 +70,7 @@ std::array<std::string, 3> wheel_keys(Wheel wheel) {
   return {wheel_hue_key(wheel), wheel_amount_key(wheel), wheel_brightness_key(wheel)};
 }
 
-namespace ColourWheels {
+namespace colour_wheels {
 
 double reduced_degrees(double angle) {
   if (!std::isfinite(angle)) return 0;
@@ -114,6 +114,6 @@ double hue_wheel_angle(double angle) {
 
 RGBPush direction_hue(double hue) { return push_at(wheel_angle(hue)); }
 
-}  // namespace ColourWheels
+}  // namespace colour_wheels
 
 }  // namespace corvelin

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/model/point.h"
+#include "core/geometry/point.h"
 
 namespace corvelin {
 
@@ -31,7 +31,7 @@ std::string wheel_brightness_key(Wheel wheel);
 // The three keys in the order hue, amount, brightness.
 std::array<std::string, 3> wheel_keys(Wheel wheel);
 
-namespace ColourWheels {
+namespace colour_wheels {
 
 struct HueAndAmount {
   double hue = 0;
@@ -63,6 +63,6 @@ double hue_wheel_angle(double angle);
 // The unit push towards a hue, in the order red, green, blue.
 RGBPush direction_hue(double hue);
 
-}  // namespace ColourWheels
+}  // namespace colour_wheels
 
 }  // namespace corvelin

@@ -9,21 +9,28 @@
 namespace corvelin {
 namespace {
 
-using namespace ColourWheels;
+using namespace colour_wheels;
 
 double angle_of(Point p) { return reduced_degrees(std::atan2(p.y, p.x) * 180.0 / std::numbers::pi); }
 
 TEST(Wheel, NamesAndKeys) {
   EXPECT_EQ(wheel_name(Wheel::highlights), "Highlights");
-  EXPECT_EQ(wheel_keys(Wheel::midtones), (std::array<std::string, 3>{"midtonesHue", "midtonesAmount", "midtonesBrightness"}));
+  EXPECT_EQ(wheel_keys(Wheel::midtones),
+            (std::array<std::string, 3>{"midtonesHue", "midtonesAmount", "midtonesBrightness"}));
   EXPECT_EQ(wheel_hue_key(Wheel::shadows), "shadowsHue");
   EXPECT_EQ(wheel_brightness_key(Wheel::highlights), "highlightsBrightness");
 }
 
 TEST(ColourWheels, ReducedDegrees) {
   const std::pair<double, double> cases[] = {
-      {0, 0}, {360, 0}, {725, 5}, {-60, 300}, {-720, 0}, {359.5, 359.5},
-      {std::numeric_limits<double>::infinity(), 0}, {std::nan(""), 0},
+      {0, 0},
+      {360, 0},
+      {725, 5},
+      {-60, 300},
+      {-720, 0},
+      {359.5, 359.5},
+      {std::numeric_limits<double>::infinity(), 0},
+      {std::nan(""), 0},
       {-1e-20, 0},  // 360 after rounding would leave the range
   };
   for (auto [in, out] : cases) EXPECT_EQ(reduced_degrees(in), out) << in;

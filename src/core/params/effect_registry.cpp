@@ -49,13 +49,14 @@ std::vector<ParamDefinition> colour_wheel_params() {
     const std::string name = wheel_name(w);
     params.push_back(ParamDefinition::number(wheel_hue_key(w), name + " hue", "degrees", 0, 0, 360, 1));
     params.push_back(ParamDefinition::number(wheel_amount_key(w), name + " amount", "%", 0, 0, 100, 1));
-    params.push_back(ParamDefinition::number(wheel_brightness_key(w), name + " brightness", std::nullopt, 0, -100, 100, 1));
+    params.push_back(
+        ParamDefinition::number(wheel_brightness_key(w), name + " brightness", std::nullopt, 0, -100, 100, 1));
   }
   return params;
 }
 
-CoreImageBinding binding(std::string filter, std::string key, std::string input) {
-  CoreImageBinding b;
+ImageFilterBinding binding(std::string filter, std::string key, std::string input) {
+  ImageFilterBinding b;
   b.filter = std::move(filter);
   b.inputs.emplace(std::move(key), std::move(input));
   return b;
@@ -87,7 +88,7 @@ ParamDefinition ParamDefinition::number(std::string key, std::string name, std::
 EffectDefinition EffectDefinition::create(std::string type, std::string name, std::string category,
                                           EffectDefinitionDomain domain, std::string summary,
                                           std::vector<ParamDefinition> params,
-                                          std::optional<CoreImageBinding> core_image) {
+                                          std::optional<ImageFilterBinding> image_filter) {
   EffectDefinition d;
   d.type = std::move(type);
   d.name = std::move(name);
@@ -95,7 +96,7 @@ EffectDefinition EffectDefinition::create(std::string type, std::string name, st
   d.domain = domain;
   d.summary = std::move(summary);
   d.params = std::move(params);
-  d.core_image = std::move(core_image);
+  d.image_filter = std::move(image_filter);
   return d;
 }
 
@@ -120,8 +121,8 @@ std::vector<EffectDefinition> EffectRegistry::built_in() {
       "Exposure, contrast, black level, saturation and white balance.",
       {PD::number("exposure", "Exposure", "stops", 0, -3, 3, 0.05), percent_pm("contrast", "Contrast"),
        percent_pm("blackLevel", "Black level"), percent_pm("highlights", "Highlights"),
-       percent_pm("shadows", "Shadows"), percent_pm("saturation", "Saturation"),
-       percent_pm("vibrance", "Vibrance"), percent_pm("temperature", "Temperature"), percent_pm("tint", "Tint")},
+       percent_pm("shadows", "Shadows"), percent_pm("saturation", "Saturation"), percent_pm("vibrance", "Vibrance"),
+       percent_pm("temperature", "Temperature"), percent_pm("tint", "Tint")},
       std::nullopt));
   list.push_back(EffectDefinition::create(
       "hsl", "HSL", "Colour", Domain::video,
@@ -133,20 +134,19 @@ std::vector<EffectDefinition> EffectRegistry::built_in() {
       "yellow, 120 green, 180 cyan, 240 blue, 300 magenta), an amount (how far towards that colour, 100 is "
       "strong) and a brightness.",
       colour_wheel_params(), std::nullopt));
-  list.push_back(EffectDefinition::create(
-      "vignette", "Vignette", "Colour", Domain::video, "Darkens the edges. A typical camera grade uses -22 to -37.",
-      {PD::number("amount", "Amount", std::nullopt, -30, -100, 100, 1),
-       PD::number("size", "Size", std::nullopt, 50, 0, 100, 1),
-       PD::number("feather", "Feather", std::nullopt, 50, 0, 100, 1)},
-      std::nullopt));
+  list.push_back(EffectDefinition::create("vignette", "Vignette", "Colour", Domain::video,
+                                          "Darkens the edges. A typical camera grade uses -22 to -37.",
+                                          {PD::number("amount", "Amount", std::nullopt, -30, -100, 100, 1),
+                                           PD::number("size", "Size", std::nullopt, 50, 0, 100, 1),
+                                           PD::number("feather", "Feather", std::nullopt, 50, 0, 100, 1)},
+                                          std::nullopt));
   list.push_back(EffectDefinition::create("sharpen", "Sharpen", "Colour", Domain::video,
                                           "Luma sharpening. 3 or 4 is typical.",
                                           {PD::number("amount", "Amount", std::nullopt, 3, 0, 10, 0.5)}, std::nullopt));
-  list.push_back(EffectDefinition::create(
-      "lut", "LUT", "Colour", Domain::video, "Applies a .cube lookup table.",
-      {fixed(PD::create("path", "File", Kind::string, ParamValue::string(""))),
-       PD::number("intensity", "Intensity", std::nullopt, 1, 0, 1, 0.01)},
-      std::nullopt));
+  list.push_back(EffectDefinition::create("lut", "LUT", "Colour", Domain::video, "Applies a .cube lookup table.",
+                                          {fixed(PD::create("path", "File", Kind::string, ParamValue::string(""))),
+                                           PD::number("intensity", "Intensity", std::nullopt, 1, 0, 1, 0.01)},
+                                          std::nullopt));
   list.push_back(EffectDefinition::create(
       "dropShadow", "Drop shadow", "Style", Domain::video,
       "Shadow behind the layer, following the cutout. Common editor defaults: distance 4, blur 5, opacity 60.",
@@ -169,14 +169,12 @@ std::vector<EffectDefinition> EffectRegistry::built_in() {
   list.push_back(EffectDefinition::create("blur", "Blur", "Utility", Domain::video, "Gaussian blur.",
                                           {PD::number("radius", "Radius", "px@1080", 20, 0, 200, 1)},
                                           binding("CIGaussianBlur", "radius", "inputRadius")));
-  list.push_back(EffectDefinition::create("pixelate", "Pixelate", "Utility", Domain::video,
-                                          "Mosaic, for hiding keys and emails on screen.",
-                                          {PD::number("scale", "Block size", "px@1080", 24, 1, 200, 1)},
-                                          binding("CIPixellate", "scale", "inputScale")));
-  list.push_back(EffectDefinition::create("pitchShift", "Pitch shift", "Audio", Domain::audio,
-                                          "Shifts pitch without changing speed.",
-                                          {PD::number("semitones", "Semitones", std::nullopt, 0, -12, 12, 0.5)},
-                                          std::nullopt));
+  list.push_back(EffectDefinition::create(
+      "pixelate", "Pixelate", "Utility", Domain::video, "Mosaic, for hiding keys and emails on screen.",
+      {PD::number("scale", "Block size", "px@1080", 24, 1, 200, 1)}, binding("CIPixellate", "scale", "inputScale")));
+  list.push_back(EffectDefinition::create(
+      "pitchShift", "Pitch shift", "Audio", Domain::audio, "Shifts pitch without changing speed.",
+      {PD::number("semitones", "Semitones", std::nullopt, 0, -12, 12, 0.5)}, std::nullopt));
   list.push_back(EffectDefinition::create(
       "compressor", "Compressor", "Audio", Domain::audio,
       "Turns down sound that goes over the threshold, by the ratio: at 3:1 a passage 9 dB over comes out 3 dB "
@@ -256,7 +254,7 @@ Json JsonCodec<ParamDefinition>::write(const ParamDefinition& p) {
                         .put("animatable", p.animatable));
 }
 
-Json JsonCodec<CoreImageBinding>::write(const CoreImageBinding& b) {
+Json JsonCodec<ImageFilterBinding>::write(const ImageFilterBinding& b) {
   return Json::from(ObjOut().put("filter", b.filter).put("inputs", b.inputs).put("constants", b.constants));
 }
 
@@ -268,7 +266,7 @@ Json JsonCodec<EffectDefinition>::write(const EffectDefinition& d) {
                         .put("domain", d.domain)
                         .put("summary", d.summary)
                         .put("params", d.params)
-                        .put_opt("coreImage", d.core_image));
+                        .put_opt("coreImage", d.image_filter));
 }
 
 }  // namespace corvelin

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "core/json/enum_words.h"
-#include "core/model/effect.h"
-#include "core/model/param_value.h"
+#include "core/params/effect.h"
+#include "core/params/param_value.h"
 
 namespace corvelin {
 
@@ -69,12 +69,12 @@ struct ParamDefinition {
 };
 
 // How a picture effect maps onto a platform image filter.
-struct CoreImageBinding {
+struct ImageFilterBinding {
   std::string filter;
   std::map<std::string, std::string> inputs;  // parameter key -> filter input name
   std::map<std::string, double> constants;    // filter input name -> value always passed
 
-  friend bool operator==(const CoreImageBinding&, const CoreImageBinding&) = default;
+  friend bool operator==(const ImageFilterBinding&, const ImageFilterBinding&) = default;
 };
 
 struct EffectDefinition {
@@ -84,11 +84,11 @@ struct EffectDefinition {
   EffectDefinitionDomain domain = EffectDefinitionDomain::video;
   std::string summary;
   std::vector<ParamDefinition> params;
-  std::optional<CoreImageBinding> core_image;
+  std::optional<ImageFilterBinding> image_filter;
 
   static EffectDefinition create(std::string type, std::string name, std::string category,
                                  EffectDefinitionDomain domain, std::string summary,
-                                 std::vector<ParamDefinition> params, std::optional<CoreImageBinding> core_image);
+                                 std::vector<ParamDefinition> params, std::optional<ImageFilterBinding> image_filter);
 
   // The first parameter with that key (exact bytes), or null.
   const ParamDefinition* param(std::string_view key) const;
@@ -139,8 +139,8 @@ struct JsonCodec<ParamDefinition> {
   static Json write(const ParamDefinition& p);
 };
 template <>
-struct JsonCodec<CoreImageBinding> {
-  static Json write(const CoreImageBinding& b);
+struct JsonCodec<ImageFilterBinding> {
+  static Json write(const ImageFilterBinding& b);
 };
 template <>
 struct JsonCodec<EffectDefinition> {

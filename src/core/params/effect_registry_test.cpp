@@ -19,12 +19,12 @@ TEST(EffectRegistry, BuiltInCatalogueOrder) {
   const auto list = EffectRegistry::built_in();
   std::vector<std::string> types;
   for (const auto& d : list) types.push_back(d.type + "/" + d.category + "/" + std::string(word_of(d.domain)));
-  EXPECT_EQ(types, (std::vector<std::string>{
-                       "colorAdjust/Colour/video", "hsl/Colour/video", "colorWheels/Colour/video",
-                       "vignette/Colour/video", "sharpen/Colour/video", "lut/Colour/video", "dropShadow/Style/video",
-                       "border/Style/video", "roundedCorners/Style/video", "blur/Utility/video",
-                       "pixelate/Utility/video", "pitchShift/Audio/audio", "compressor/Audio/audio",
-                       "limiter/Audio/audio", "voiceCleanup/Audio/audio"}));
+  EXPECT_EQ(types,
+            (std::vector<std::string>{"colorAdjust/Colour/video", "hsl/Colour/video", "colorWheels/Colour/video",
+                                      "vignette/Colour/video", "sharpen/Colour/video", "lut/Colour/video",
+                                      "dropShadow/Style/video", "border/Style/video", "roundedCorners/Style/video",
+                                      "blur/Utility/video", "pixelate/Utility/video", "pitchShift/Audio/audio",
+                                      "compressor/Audio/audio", "limiter/Audio/audio", "voiceCleanup/Audio/audio"}));
   EXPECT_EQ(names_of(list), (std::vector<std::string>{"Colour", "HSL", "Colour wheels", "Vignette", "Sharpen", "LUT",
                                                       "Drop shadow", "Border", "Rounded corners", "Blur", "Pixelate",
                                                       "Pitch shift", "Compressor", "Limiter", "Voice clean-up"}));
@@ -89,31 +89,38 @@ TEST(EffectDefinition, ResolvedParams) {
                                                {"feather", ParamValue::number(50)},
                                                {"size", ParamValue::number(50)}}));
   Effect lut{"fx_2", "lut", true, {}};
-  EXPECT_EQ(r.definition("lut")->resolved_params(lut),
-            (std::map<std::string, ParamValue>{{"intensity", ParamValue::number(1)}, {"path", ParamValue::string("")}}));
+  EXPECT_EQ(
+      r.definition("lut")->resolved_params(lut),
+      (std::map<std::string, ParamValue>{{"intensity", ParamValue::number(1)}, {"path", ParamValue::string("")}}));
 }
 
-std::string json_of_param(const EffectDefinition& d, std::string_view key) { return to_compact(to_json(*d.param(key))); }
+std::string json_of_param(const EffectDefinition& d, std::string_view key) {
+  return to_compact(to_json(*d.param(key)));
+}
 
 TEST(EffectDefinition, Json) {
   const EffectRegistry& r = EffectRegistry::standard();
-  EXPECT_EQ(to_compact(to_json(*r.definition("blur"))),
-            R"({"category":"Utility","coreImage":{"constants":{},"filter":"CIGaussianBlur","inputs":{"radius":"inputRadius"}},)"
-            R"("domain":"video","name":"Blur","params":[{"animatable":true,"defaultValue":20,"key":"radius","kind":"number",)"
-            R"("max":200,"min":0,"name":"Radius","step":1,"unit":"px@1080"}],"summary":"Gaussian blur.","type":"blur"})");
+  EXPECT_EQ(
+      to_compact(to_json(*r.definition("blur"))),
+      R"({"category":"Utility","coreImage":{"constants":{},"filter":"CIGaussianBlur","inputs":{"radius":"inputRadius"}},)"
+      R"("domain":"video","name":"Blur","params":[{"animatable":true,"defaultValue":20,"key":"radius","kind":"number",)"
+      R"("max":200,"min":0,"name":"Radius","step":1,"unit":"px@1080"}],"summary":"Gaussian blur.","type":"blur"})");
   EXPECT_EQ(to_compact(to_json(*r.definition("sharpen"))),
             R"({"category":"Colour","domain":"video","name":"Sharpen","params":[{"animatable":true,"defaultValue":3,)"
             R"("key":"amount","kind":"number","max":10,"min":0,"name":"Amount","step":0.5}],)"
             R"("summary":"Luma sharpening. 3 or 4 is typical.","type":"sharpen"})");
-  EXPECT_EQ(json_of_param(*r.definition("colorAdjust"), "exposure"),
-            R"({"animatable":true,"defaultValue":0,"key":"exposure","kind":"number","max":3,"min":-3,"name":"Exposure","step":0.05,"unit":"stops"})");
+  EXPECT_EQ(
+      json_of_param(*r.definition("colorAdjust"), "exposure"),
+      R"({"animatable":true,"defaultValue":0,"key":"exposure","kind":"number","max":3,"min":-3,"name":"Exposure","step":0.05,"unit":"stops"})");
   EXPECT_EQ(json_of_param(*r.definition("lut"), "path"),
             R"({"animatable":false,"defaultValue":"","key":"path","kind":"string","name":"File"})");
   EXPECT_EQ(json_of_param(*r.definition("border"), "inside"),
             R"({"animatable":false,"defaultValue":false,"key":"inside","kind":"bool","name":"Inside the edge"})");
-  EXPECT_EQ(json_of_param(*r.definition("dropShadow"), "color"),
-            R"({"animatable":true,"defaultValue":{"a":1,"b":0,"g":0,"r":0},"key":"color","kind":"color","name":"Colour"})");
-  ParamDefinition choice = ParamDefinition::create("mode", "Mode", ParamDefinitionKind::choice, ParamValue::string("a"));
+  EXPECT_EQ(
+      json_of_param(*r.definition("dropShadow"), "color"),
+      R"({"animatable":true,"defaultValue":{"a":1,"b":0,"g":0,"r":0},"key":"color","kind":"color","name":"Colour"})");
+  ParamDefinition choice =
+      ParamDefinition::create("mode", "Mode", ParamDefinitionKind::choice, ParamValue::string("a"));
   choice.choices = std::vector<std::string>{"a", "b"};
   EXPECT_EQ(to_compact(to_json(choice)),
             R"({"animatable":true,"choices":["a","b"],"defaultValue":"a","key":"mode","kind":"choice","name":"Mode"})");

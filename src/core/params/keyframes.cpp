@@ -17,8 +17,7 @@ std::vector<const Keyframe*> in_time_order(std::span<const Keyframe> keyframes) 
   std::vector<const Keyframe*> order;
   order.reserve(keyframes.size());
   for (const Keyframe& k : keyframes) order.push_back(&k);
-  std::stable_sort(order.begin(), order.end(),
-                   [](const Keyframe* a, const Keyframe* b) { return a->time < b->time; });
+  std::stable_sort(order.begin(), order.end(), [](const Keyframe* a, const Keyframe* b) { return a->time < b->time; });
   return order;
 }
 
@@ -28,7 +27,7 @@ double hue_between(double a, double b, double eased) {
     d -= 360.0;
   else if (d < -180.0)
     d += 360.0;
-  return ColourWheels::reduced_degrees(a + eased * d);
+  return colour_wheels::reduced_degrees(a + eased * d);
 }
 
 }  // namespace
@@ -103,13 +102,19 @@ std::optional<ParamValue> value_at(std::span<const Keyframe> keyframes, Time t, 
   return order.back()->value;
 }
 
-namespace AnimatableParameter {
+namespace animatable_parameter {
 
 bool is_known(std::string_view path) {
   static constexpr std::string_view kFixed[] = {
-      "audio.gainDB",          "video.opacity",         "video.crop.top",
-      "video.crop.left",       "video.crop.right",      "video.crop.bottom",
-      "video.transform.scale", "video.transform.position", "video.transform.rotation",
+      "audio.gainDB",
+      "video.opacity",
+      "video.crop.top",
+      "video.crop.left",
+      "video.crop.right",
+      "video.crop.bottom",
+      "video.transform.scale",
+      "video.transform.position",
+      "video.transform.rotation",
   };
   if (path.size() < 12) return false;
   for (std::string_view p : kFixed)
@@ -117,9 +122,9 @@ bool is_known(std::string_view path) {
   return path.size() >= 14 && (path.starts_with("video.effects.") || path.starts_with("audio.effects."));
 }
 
-}  // namespace AnimatableParameter
+}  // namespace animatable_parameter
 
-namespace KeyframeEditing {
+namespace keyframe_editing {
 
 KeyframeMap pruned(const KeyframeMap& keyframes, Time duration) {
   KeyframeMap out;
@@ -160,6 +165,6 @@ KeyframeMap shifted(const KeyframeMap& keyframes, Time delta) {
   return out;
 }
 
-}  // namespace KeyframeEditing
+}  // namespace keyframe_editing
 
 }  // namespace corvelin

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/keyframe.h"
-#include "core/model/param_value.h"
+#include "core/params/keyframe.h"
+#include "core/params/param_value.h"
 #include "core/time/time.h"
 
 namespace corvelin {
@@ -42,19 +42,19 @@ ParamValue interpolate(const ParamValue& from, const ParamValue& to, double amou
 // in [0, 360). None only for an empty list.
 std::optional<ParamValue> value_at(std::span<const Keyframe> keyframes, Time t, bool hue);
 
-namespace AnimatableParameter {
+namespace animatable_parameter {
 
 // Whether keyframes may drive the path: "audio.gainDB", "video.opacity", the four crop sides, the
 // transform's scale, position and rotation, and any path beginning "video.effects." or
 // "audio.effects." (what follows is not checked). Case-sensitive.
 bool is_known(std::string_view path);
 
-}  // namespace AnimatableParameter
+}  // namespace animatable_parameter
 
 // A clip's keyframes: parameter path to keyframe list.
 using KeyframeMap = std::map<std::string, std::vector<Keyframe>>;
 
-namespace KeyframeEditing {
+namespace keyframe_editing {
 
 // What can still shape the clip between 0 and `duration`: per path, in time order, the last keyframe
 // before 0, every keyframe from 0 to `duration` inclusive, and the first keyframe after `duration`.
@@ -67,6 +67,6 @@ KeyframeMap scaled(const KeyframeMap& keyframes, double factor);
 // Every time moved by `delta`; nothing is dropped (pruning is a separate step).
 KeyframeMap shifted(const KeyframeMap& keyframes, Time delta);
 
-}  // namespace KeyframeEditing
+}  // namespace keyframe_editing
 
 }  // namespace corvelin

@@ -10,8 +10,12 @@ namespace {
 
 Time secs(double s) { return Time{static_cast<std::int64_t>(std::llround(s * Time::per_second))}; }
 
-Keyframe kf(double seconds, ParamValue v, Interpolation i = Interpolation::linear) { return {secs(seconds), std::move(v), i}; }
-Keyframe kn(double seconds, double v, Interpolation i = Interpolation::linear) { return kf(seconds, ParamValue::number(v), i); }
+Keyframe kf(double seconds, ParamValue v, Interpolation i = Interpolation::linear) {
+  return {secs(seconds), std::move(v), i};
+}
+Keyframe kn(double seconds, double v, Interpolation i = Interpolation::linear) {
+  return kf(seconds, ParamValue::number(v), i);
+}
 
 double number_at(const std::vector<Keyframe>& list, double seconds, bool hue = false) {
   auto v = value_at(list, secs(seconds), hue);
@@ -26,10 +30,18 @@ TEST(Easing, Curves) {
     double expected;
   };
   const Case cases[] = {
-      {Easing::linear, 0.25, 0.25},      {Easing::easeIn, 0.5, 0.125},     {Easing::easeOut, 0.5, 0.875},
-      {Easing::easeInOut, 0.25, 0.0625}, {Easing::easeInOut, 0.5, 0.5},    {Easing::easeInOut, 0.75, 0.9375},
-      {Easing::easeInOut, -0.2, 0},      {Easing::easeInOut, 1.3, 1},      {Easing::linear, std::nan(""), 0},
-      {Easing::hold, 0.9, 0},            {Easing::hold, 1, 0},             {Easing::easeOut, 1.3, 1},
+      {Easing::linear, 0.25, 0.25},
+      {Easing::easeIn, 0.5, 0.125},
+      {Easing::easeOut, 0.5, 0.875},
+      {Easing::easeInOut, 0.25, 0.0625},
+      {Easing::easeInOut, 0.5, 0.5},
+      {Easing::easeInOut, 0.75, 0.9375},
+      {Easing::easeInOut, -0.2, 0},
+      {Easing::easeInOut, 1.3, 1},
+      {Easing::linear, std::nan(""), 0},
+      {Easing::hold, 0.9, 0},
+      {Easing::hold, 1, 0},
+      {Easing::easeOut, 1.3, 1},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(easing_apply(c.easing, c.p), c.expected) << c.p;
 }
@@ -41,9 +53,9 @@ TEST(ValueAt, EasingsHoldAndEnds) {
     double expected;
   };
   const Case cases[] = {
-      {Interpolation::linear, 1, 15},     {Interpolation::linear, -1, 10},    {Interpolation::linear, 5, 20},
-      {Interpolation::linear, 2, 20},     {Interpolation::linear, 0, 10},     {Interpolation::easeIn, 1, 11.25},
-      {Interpolation::easeOut, 1, 18.75}, {Interpolation::easeInOut, 1, 15},  {Interpolation::hold, 1.999, 10},
+      {Interpolation::linear, 1, 15},     {Interpolation::linear, -1, 10},   {Interpolation::linear, 5, 20},
+      {Interpolation::linear, 2, 20},     {Interpolation::linear, 0, 10},    {Interpolation::easeIn, 1, 11.25},
+      {Interpolation::easeOut, 1, 18.75}, {Interpolation::easeInOut, 1, 15}, {Interpolation::hold, 1.999, 10},
       {Interpolation::hold, 2, 20},
   };
   for (const Case& c : cases) {
@@ -79,13 +91,14 @@ TEST(ValueAt, HuesGoTheShortWay) {
 }
 
 TEST(ValueAt, TextsColoursAndMixedKinds) {
-  for (Interpolation i : {Interpolation::linear, Interpolation::easeIn, Interpolation::easeOut, Interpolation::easeInOut,
-                          Interpolation::hold}) {
+  for (Interpolation i : {Interpolation::linear, Interpolation::easeIn, Interpolation::easeOut,
+                          Interpolation::easeInOut, Interpolation::hold}) {
     const std::vector<Keyframe> list = {kf(0, ParamValue::string("A"), i), kf(2, ParamValue::string("B"))};
     EXPECT_EQ(value_at(list, secs(1.99), false), ParamValue::string("A"));
     EXPECT_EQ(value_at(list, secs(2), false), ParamValue::string("B"));
   }
-  const std::vector<Keyframe> colours = {kf(0, ParamValue::color({0, 0, 0, 1})), kf(2, ParamValue::color({1, 1, 1, 1}))};
+  const std::vector<Keyframe> colours = {kf(0, ParamValue::color({0, 0, 0, 1})),
+                                         kf(2, ParamValue::color({1, 1, 1, 1}))};
   EXPECT_EQ(value_at(colours, secs(1), false), ParamValue::color({0.5, 0.5, 0.5, 1}));
   const std::vector<Keyframe> points = {kf(0, ParamValue::point({0, 1})), kf(2, ParamValue::point({1, 0}))};
   EXPECT_EQ(value_at(points, secs(0.5), false), ParamValue::point({0.25, 0.75}));
@@ -127,7 +140,7 @@ TEST(AnimatableParameter, KnownPaths) {
       {"video.crop", false},
       {"", false},
   };
-  for (auto [path, known] : cases) EXPECT_EQ(AnimatableParameter::is_known(path), known) << path;
+  for (auto [path, known] : cases) EXPECT_EQ(animatable_parameter::is_known(path), known) << path;
 }
 
 std::vector<double> seconds_of(const std::vector<Keyframe>& list) {
@@ -140,7 +153,7 @@ TEST(KeyframeEditing, PruneKeepsOneKeyframeBeyondEachEdge) {
   const KeyframeMap map = {{"video.opacity", {kn(4, 4), kn(-2, -2), kn(3, 3), kn(0.5, 0.5), kn(-1, -1)}},
                            {"audio.gainDB", {}},
                            {"video.transform.scale", {kn(0, 1), kn(2, 2)}}};
-  const KeyframeMap out = KeyframeEditing::pruned(map, secs(2));
+  const KeyframeMap out = keyframe_editing::pruned(map, secs(2));
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(seconds_of(out.at("video.opacity")), (std::vector<double>{-1, 0.5, 3}));
   EXPECT_EQ(seconds_of(out.at("video.transform.scale")), (std::vector<double>{0, 2}));
@@ -152,14 +165,12 @@ TEST(KeyframeEditing, PruneKeepsOneKeyframeBeyondEachEdge) {
 TEST(KeyframeEditing, ScaleLandsOnTheSampleGrid) {
   const KeyframeMap map = {{"p", {{Time{1}, ParamValue::number(0), Interpolation::hold}, kn(1, 1), kn(-1, 2)}}};
   const std::pair<double, std::vector<std::int64_t>> cases[] = {
-      {1, {0, 705'600'000, -705'600'000}},
-      {0.5, {0, 352'800'000, -352'800'000}},
-      {1.0 / 3, {0, 235'200'000, -235'200'000}},
-      {std::nan(""), {0, 0, 0}},
+      {1, {0, 705'600'000, -705'600'000}},        {0.5, {0, 352'800'000, -352'800'000}},
+      {1.0 / 3, {0, 235'200'000, -235'200'000}},  {std::nan(""), {0, 0, 0}},
       {1e300, {INT64_MAX, INT64_MAX, INT64_MIN}},
   };
   for (const auto& [factor, expected] : cases) {
-    const auto out = KeyframeEditing::scaled(map, factor).at("p");
+    const auto out = keyframe_editing::scaled(map, factor).at("p");
     ASSERT_EQ(out.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(out[i].time.flicks, expected[i]) << factor << " #" << i;
     EXPECT_EQ(out[0].interpolation, Interpolation::hold);
@@ -168,11 +179,12 @@ TEST(KeyframeEditing, ScaleLandsOnTheSampleGrid) {
 
 TEST(KeyframeEditing, ShiftMovesExactlyAndKeepsEverything) {
   const KeyframeMap map = {{"p", {kn(0.5, 1), {Time{INT64_MAX - 1}, ParamValue::number(2), Interpolation::hold}}}};
-  const auto out = KeyframeEditing::shifted(map, secs(-1)).at("p");
+  const auto out = keyframe_editing::shifted(map, secs(-1)).at("p");
   EXPECT_EQ(out[0].time, secs(-0.5));
-  EXPECT_EQ(KeyframeEditing::shifted(map, secs(1)).at("p")[1].time.flicks, INT64_MAX);
+  EXPECT_EQ(keyframe_editing::shifted(map, secs(1)).at("p")[1].time.flicks, INT64_MAX);
   // A head trim later by 1 s: shift then prune to the new length.
-  const auto trimmed = KeyframeEditing::pruned(KeyframeEditing::shifted({{"p", {kn(0.5, 1), kn(2, 2)}}}, secs(-1)), secs(1));
+  const auto trimmed =
+      keyframe_editing::pruned(keyframe_editing::shifted({{"p", {kn(0.5, 1), kn(2, 2)}}}, secs(-1)), secs(1));
   EXPECT_EQ(seconds_of(trimmed.at("p")), (std::vector<double>{-0.5, 1}));
 }
 

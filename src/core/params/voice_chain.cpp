@@ -6,7 +6,7 @@
 #include "core/json/number_text.h"
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
-#include "core/model/debug_text.h"
+#include "core/params/debug_text.h"
 
 namespace corvelin {
 
@@ -15,7 +15,8 @@ namespace {
 constexpr VoiceNumberSetting kDenoiseSettings[] = {
     {"highPass", 80, 0, 300}, {"expanderThreshold", -40, -90, -20}, {"expanderRange", 10, 0, 40}};
 constexpr VoiceNumberSetting kDeEssSettings[] = {{"frequency", 5000, 3000, 10000}, {"threshold", -12, -30, 0}};
-constexpr VoiceNumberSetting kLevelerSettings[] = {{"target", -20, -40, -10}, {"range", 12, 0, 24}, {"gate", 20, 6, 40}};
+constexpr VoiceNumberSetting kLevelerSettings[] = {
+    {"target", -20, -40, -10}, {"range", 12, 0, 24}, {"gate", 20, 6, 40}};
 constexpr VoiceNumberSetting kLoudnessSettings[] = {{"target", -20, -40, -5}};
 
 // Allowed presets, in the order the messages list them.

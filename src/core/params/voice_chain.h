@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/json/enum_words.h"
-#include "core/model/param_value.h"
+#include "core/params/param_value.h"
 #include "core/params/voice_strength.h"
 
 namespace corvelin {

@@ -10,8 +10,10 @@ namespace {
 
 using K = VoiceStepKind;
 
-VoiceStep step(K kind, std::optional<double> amount, std::map<std::string, ParamValue> params = {}, bool enabled = true) {
-  return VoiceStep{kind, enabled, amount ? VoiceStrength::amount(*amount) : VoiceStrength::automatic(), std::move(params)};
+VoiceStep step(K kind, std::optional<double> amount, std::map<std::string, ParamValue> params = {},
+               bool enabled = true) {
+  return VoiceStep{kind, enabled, amount ? VoiceStrength::amount(*amount) : VoiceStrength::automatic(),
+                   std::move(params)};
 }
 
 VoiceChain chain_of(const char* json) { return from_json<VoiceChain>(parse(json).value()).value(); }
@@ -40,16 +42,15 @@ TEST(VoiceChain, JsonDefaultsAndRoundTrip) {
   EXPECT_EQ(to_compact(to_json(deess)), R"({"steps":[{"enabled":true,"params":{},"strength":0.5,"type":"deEss"}]})");
 
   // Each kind's default strength, and nulls read as absent.
-  const VoiceChain all = chain_of(
-      R"({"steps":[{"type":"auphonic"},{"type":"deReverb","strength":null},{"type":"denoise","enabled":null},)"
-      R"({"type":"leveler","params":null},{"type":"eq"},{"type":"loudness"}]})");
-  EXPECT_EQ(to_compact(to_json(all)),
-            R"({"steps":[{"enabled":true,"params":{},"strength":1,"type":"auphonic"},)"
-            R"({"enabled":true,"params":{},"strength":"auto","type":"deReverb"},)"
-            R"({"enabled":true,"params":{},"strength":"auto","type":"denoise"},)"
-            R"({"enabled":true,"params":{},"strength":0.5,"type":"leveler"},)"
-            R"({"enabled":true,"params":{},"strength":1,"type":"eq"},)"
-            R"({"enabled":true,"params":{},"strength":1,"type":"loudness"}]})");
+  const VoiceChain all =
+      chain_of(R"({"steps":[{"type":"auphonic"},{"type":"deReverb","strength":null},{"type":"denoise","enabled":null},)"
+               R"({"type":"leveler","params":null},{"type":"eq"},{"type":"loudness"}]})");
+  EXPECT_EQ(to_compact(to_json(all)), R"({"steps":[{"enabled":true,"params":{},"strength":1,"type":"auphonic"},)"
+                                      R"({"enabled":true,"params":{},"strength":"auto","type":"deReverb"},)"
+                                      R"({"enabled":true,"params":{},"strength":"auto","type":"denoise"},)"
+                                      R"({"enabled":true,"params":{},"strength":0.5,"type":"leveler"},)"
+                                      R"({"enabled":true,"params":{},"strength":1,"type":"eq"},)"
+                                      R"({"enabled":true,"params":{},"strength":1,"type":"loudness"}]})");
 
   const char* full = R"({"steps":[{"enabled":false,"params":{"preset":"warm","x":[1]},"strength":0.25,"type":"eq"}]})";
   EXPECT_EQ(read_error(full), "steps.[0].params.x: Unsupported parameter value");
@@ -64,7 +65,8 @@ TEST(VoiceChain, JsonErrors) {
       {R"({"steps":[3]})", "steps.[0]: expected an object"},
       {R"({"steps":[{}]})", "steps.[0].type: no value for key \"type\""},
       {R"({"steps":[{"type":null}]})", "steps.[0].type: null for key \"type\""},
-      {R"({"steps":[{"type":"deess"}]})", "steps.[0].type: cannot initialize VoiceStepKind from invalid String value deess"},
+      {R"({"steps":[{"type":"deess"}]})",
+       "steps.[0].type: cannot initialize VoiceStepKind from invalid String value deess"},
       {R"({"steps":[{"type":"eq","enabled":1}]})", "steps.[0].enabled: expected a bool"},
       {R"({"steps":[{"type":"eq"},{"type":"eq","strength":"gentle"}]})",
        "steps.[1].strength: a strength is \"auto\" or a number, not \"gentle\""},
@@ -74,7 +76,8 @@ TEST(VoiceChain, JsonErrors) {
 }
 
 TEST(VoiceChain, RunningActiveAndBypass) {
-  VoiceChain c{{step(K::denoise, std::nullopt), step(K::deReverb, 0.5), step(K::auphonic, 1, {{"preset", ParamValue::string("aligned")}})}};
+  VoiceChain c{{step(K::denoise, std::nullopt), step(K::deReverb, 0.5),
+                step(K::auphonic, 1, {{"preset", ParamValue::string("aligned")}})}};
   for (K k : {K::denoise, K::deReverb}) {
     EXPECT_EQ(c.running(k), nullptr);
     EXPECT_TRUE(c.bypassed(k));
@@ -172,7 +175,8 @@ TEST(VoiceStep, Settings) {
   const VoiceStep leveler = step(K::leveler, 0.5);
   EXPECT_EQ(leveler.number("gate"), 20);
   EXPECT_EQ(leveler.number("highPass"), 0);
-  const VoiceStep denoise = step(K::denoise, std::nullopt, {{"highPass", ParamValue::string("120")}, {"expanderRange", ParamValue::number(3)}});
+  const VoiceStep denoise = step(K::denoise, std::nullopt,
+                                 {{"highPass", ParamValue::string("120")}, {"expanderRange", ParamValue::number(3)}});
   EXPECT_EQ(denoise.number("highPass"), 80);  // text where a number is asked: the default
   EXPECT_EQ(denoise.number("expanderRange"), 3);
   EXPECT_EQ(step(K::auphonic, 1).text("preset"), "studioVoice");

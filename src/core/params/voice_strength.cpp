@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/json/number_text.h"
-#include "core/model/debug_text.h"
+#include "core/params/debug_text.h"
 #include "core/text/unicode_text.h"
 
 namespace corvelin {
@@ -88,7 +88,8 @@ Result<VoiceStrength, std::string> VoiceStrength::parse(std::string_view text) {
   }
   const std::optional<double> number = read_number(word);
   if (!number)
-    return unexpected(fmt::format("{} isn't auto, gentle, full, an amount from 0 to 1 or a cap like 12dB", debug_quoted(text)));
+    return unexpected(
+        fmt::format("{} isn't auto, gentle, full, an amount from 0 to 1 or a cap like 12dB", debug_quoted(text)));
   if (*number >= 0 && *number <= 1) return amount(*number);
   return unexpected(fmt::format("{}: an amount is from 0 to 1", debug_quoted(text)));
 }

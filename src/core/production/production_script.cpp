@@ -97,7 +97,7 @@ Json JsonCodec<ProductionScriptCue>::write(const ProductionScriptCue& c) {
 Result<ProductionScript, DecodeError> JsonCodec<ProductionScript>::read(const Json& j) {
   Obj o = TRY(Obj::of(j));
   ProductionScript s;
-  s.id = TRY(o.get_or<std::string>("id", [] { return IDs::make("scr"); }));
+  s.id = TRY(o.get_or<std::string>("id", [] { return ids::make("scr"); }));
   s.name = TRY(o.get_or<std::string>("name", "Script"));
   s.source = TRY(o.opt<std::string>("source"));
   s.sourceID = TRY(o.opt<std::string>("sourceID"));

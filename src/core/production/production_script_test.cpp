@@ -17,7 +17,7 @@ Result<ProductionScript, DecodeError> read_script(const char* text) {
 
 bool is_script_id(const std::string& id) {
   if (id.size() != 12 || id.substr(0, 4) != "scr_") return false;
-  return id.substr(4).find_first_not_of(IDs::alphabet) == std::string::npos;
+  return id.substr(4).find_first_not_of(ids::alphabet) == std::string::npos;
 }
 
 TEST(ProductionScript, EmptyObjectGetsDefaultsAndAFreshIdThatThenStays) {
@@ -36,8 +36,8 @@ TEST(ProductionScript, EmptyObjectGetsDefaultsAndAFreshIdThatThenStays) {
   EXPECT_EQ(first->textVersion, 1);
 
   const std::string written = to_compact(to_json(*first));
-  EXPECT_EQ(written, R"({"chapters":[],"cues":[],"id":")" + first->id +
-                         R"(","lines":[],"name":"Script","textVersion":1})");
+  EXPECT_EQ(written,
+            R"({"chapters":[],"cues":[],"id":")" + first->id + R"(","lines":[],"name":"Script","textVersion":1})");
   EXPECT_EQ(read_script(written.c_str()).value(), *first);
 }
 
@@ -55,15 +55,16 @@ TEST(ProductionScript, FullScriptWritesEveryFieldAndReadsBack) {
             {"c2", 1, ProductionScriptCueKind::direction, "", std::nullopt, 0}};
 
   const std::string written = to_compact(to_json(s));
-  EXPECT_EQ(written,
-            R"({"capturedAt":725000000.125,)"
-            R"("chapters":[{"firstLine":0,"firstWord":0,"id":"ch1","index":1,"lineCount":2,"title":"Intro","wordCount":5}],)"
-            R"("cues":[{"beforeWord":3,"chapter":1,"id":"c1","kind":"pause","line":"l2","text":"breathe"},)"
-            R"({"beforeWord":0,"chapter":1,"id":"c2","kind":"direction","text":""}],)"
-            R"("id":"scr_1",)"
-            R"("lines":[{"chapter":1,"firstWord":0,"id":"l1","paragraph":0,"text":"Hello there.","wordCount":2},)"
-            R"({"chapter":1,"firstWord":2,"id":"l2","paragraph":1,"text":"Welcome back home.","wordCount":3}],)"
-            R"("name":"Pilot","source":"local","sourceID":"doc-9","textVersion":2})");
+  EXPECT_EQ(
+      written,
+      R"({"capturedAt":725000000.125,)"
+      R"("chapters":[{"firstLine":0,"firstWord":0,"id":"ch1","index":1,"lineCount":2,"title":"Intro","wordCount":5}],)"
+      R"("cues":[{"beforeWord":3,"chapter":1,"id":"c1","kind":"pause","line":"l2","text":"breathe"},)"
+      R"({"beforeWord":0,"chapter":1,"id":"c2","kind":"direction","text":""}],)"
+      R"("id":"scr_1",)"
+      R"("lines":[{"chapter":1,"firstWord":0,"id":"l1","paragraph":0,"text":"Hello there.","wordCount":2},)"
+      R"({"chapter":1,"firstWord":2,"id":"l2","paragraph":1,"text":"Welcome back home.","wordCount":3}],)"
+      R"("name":"Pilot","source":"local","sourceID":"doc-9","textVersion":2})");
   EXPECT_EQ(read_script(written.c_str()).value(), s);
 }
 
@@ -122,8 +123,8 @@ TEST(ProductionScript, ChaptersAndLinesRequireEveryKey) {
         const Json script = Json(Object::from_members({Member{record.list, Json(Array{Json(element)})}}));
         auto r = from_json<ProductionScript>(script);
         ASSERT_FALSE(r) << record.list << " " << key;
-        EXPECT_EQ(r.error().to_string(), fmt::format("{}.[0].{}: {} for key \"{}\"", record.list, key,
-                                                     as_null ? "null" : "no value", key));
+        EXPECT_EQ(r.error().to_string(),
+                  fmt::format("{}.[0].{}: {} for key \"{}\"", record.list, key, as_null ? "null" : "no value", key));
       }
     }
   }

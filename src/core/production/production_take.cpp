@@ -86,8 +86,8 @@ Result<ProductionTake, DecodeError> JsonCodec<ProductionTake>::read(const Json& 
   t.duration = TRY(o.get_or<Time>("duration", Time{}));
   t.recording = TRY(o.opt<std::string>("recording"));
   t.segment = TRY(o.opt<std::int64_t>("segment"));
-  t.prompter = TRY(o.get_or<std::vector<ProductionTakePrompterSample>>(
-      "prompter", std::vector<ProductionTakePrompterSample>{}));
+  t.prompter =
+      TRY(o.get_or<std::vector<ProductionTakePrompterSample>>("prompter", std::vector<ProductionTakePrompterSample>{}));
   t.prompterWords = o.lenient<ProductionTakePrompterWords>("prompterWords");
   t.marks = TRY(o.get_or<std::vector<ProductionTakeMark>>("marks", std::vector<ProductionTakeMark>{}));
   t.alignment = TRY(o.opt<ScriptAlignment>("alignment"));

@@ -68,7 +68,7 @@ struct ProductionTakeMark {
 // The prompter's state at one moment of a take.
 struct ProductionTakePrompterSample {
   Time time;
-  double progress = 0.0;               // scroll progress
+  double progress = 0.0;                // scroll progress
   std::optional<std::int64_t> chapter;  // index of the chapter on show
   bool playing = false;                 // whether the prompter was scrolling
   std::optional<double> wpm;            // scroll speed in words a minute
@@ -95,7 +95,7 @@ struct ProductionTakeReading {
 struct ProductionTake {
   std::string id;
   std::string name;
-  std::vector<std::string> mediaIDs;      // the project's media items recorded in this take, in order
+  std::vector<std::string> mediaIDs;        // the project's media items recorded in this take, in order
   std::optional<std::string> voiceMediaID;  // the media item whose sound carries the voice
   std::optional<std::string> script;        // id of the script read
   std::optional<std::int64_t> chapter;      // index of the chapter read

@@ -58,16 +58,17 @@ TEST(ProductionTake, FullTakeWritesEveryFieldAndReadsBack) {
 
   const Json written = to_json(t);
   EXPECT_EQ(from_json<ProductionTake>(written).value(), t);
-  EXPECT_EQ(to_compact(written),
-            R"({"alignment":{"engine":"engine-2","substitutions":[[1,4]],"transcript":"fp","transcriptWords":3,)"
-            R"("version":1,"words":[0,-1,1]},"chapter":3,"duration":12.5,"id":"take_1",)"
-            R"("marks":[{"kind":"retake","name":"oops","note":"again","time":1},{"kind":"chapter","name":"","time":2}],)"
-            R"("mediaIDs":["med_a","med_b"],"name":"Intro, take 2",)"
-            R"("prompter":[{"chapter":3,"playing":true,"progress":0.125,"time":0.25,"word":17,"wpm":150.5},)"
-            R"({"playing":false,"progress":0.25,"time":0.5}],"prompterWords":"proportional",)"
-            R"("readings":[{"added":1,"dropped":0,"end":2,"firstTranscriptWord":0,"lastTranscriptWord":2,"line":"l1",)"
-            R"("matched":3,"start":0.5,"substituted":0}],"recording":"rec_9","retakeOf":1,"script":"scr_1",)"
-            R"("segment":4,"status":"rejected","take":2,"voiceMediaID":"med_b"})");
+  EXPECT_EQ(
+      to_compact(written),
+      R"({"alignment":{"engine":"engine-2","substitutions":[[1,4]],"transcript":"fp","transcriptWords":3,)"
+      R"("version":1,"words":[0,-1,1]},"chapter":3,"duration":12.5,"id":"take_1",)"
+      R"("marks":[{"kind":"retake","name":"oops","note":"again","time":1},{"kind":"chapter","name":"","time":2}],)"
+      R"("mediaIDs":["med_a","med_b"],"name":"Intro, take 2",)"
+      R"("prompter":[{"chapter":3,"playing":true,"progress":0.125,"time":0.25,"word":17,"wpm":150.5},)"
+      R"({"playing":false,"progress":0.25,"time":0.5}],"prompterWords":"proportional",)"
+      R"("readings":[{"added":1,"dropped":0,"end":2,"firstTranscriptWord":0,"lastTranscriptWord":2,"line":"l1",)"
+      R"("matched":3,"start":0.5,"substituted":0}],"recording":"rec_9","retakeOf":1,"script":"scr_1",)"
+      R"("segment":4,"status":"rejected","take":2,"voiceMediaID":"med_b"})");
 }
 
 TEST(ProductionTake, LenientWordsFallBack) {
@@ -82,8 +83,7 @@ TEST(ProductionTake, LenientWordsFallBack) {
       {R"({"id":"t","status":"Rejected","prompterWords":"linear"})", ProductionTakeStatus::good, std::nullopt},
       {R"({"id":"t","status":1,"prompterWords":1})", ProductionTakeStatus::good, std::nullopt},
       {R"({"id":"t","status":null,"prompterWords":null})", ProductionTakeStatus::good, std::nullopt},
-      {R"({"id":"t","status":["rejected"],"prompterWords":"Proportional"})", ProductionTakeStatus::good,
-       std::nullopt},
+      {R"({"id":"t","status":["rejected"],"prompterWords":"Proportional"})", ProductionTakeStatus::good, std::nullopt},
   };
   for (const Case& c : cases) {
     auto t = read_take(c.json);
@@ -165,8 +165,8 @@ TEST(ProductionTakeReading, DefaultsComeFromValuesReadBefore) {
       {R"({"line":"l1","firstTranscriptWord":12})", Time{}, Time{}, 12, 12},
       {R"({"line":"l1","firstTranscriptWord":12,"lastTranscriptWord":15})", Time{}, Time{}, 12, 15},
       // Nothing ties end to start or last to first beyond the defaults.
-      {R"({"line":"l1","start":4,"end":1,"firstTranscriptWord":9,"lastTranscriptWord":2})", seconds(4), seconds(1),
-       9, 2},
+      {R"({"line":"l1","start":4,"end":1,"firstTranscriptWord":9,"lastTranscriptWord":2})", seconds(4), seconds(1), 9,
+       2},
   };
   for (const Case& c : cases) {
     auto r = from_json<ProductionTakeReading>(parse(c.json).value());

@@ -8,9 +8,7 @@
 namespace corvelin {
 namespace {
 
-Result<Production, DecodeError> read_production(const char* text) {
-  return from_json<Production>(parse(text).value());
-}
+Result<Production, DecodeError> read_production(const char* text) { return from_json<Production>(parse(text).value()); }
 
 TEST(Production, MissingOrNullListsAreEmptyAndAlwaysWritten) {
   for (const char* json : {R"({})", R"({"scripts":null})", R"({"scripts":[],"takes":null})"}) {

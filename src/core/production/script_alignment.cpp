@@ -14,8 +14,8 @@ Result<ScriptAlignment, DecodeError> JsonCodec<ScriptAlignment>::read(const Json
   a.transcript = TRY(o.get_or<std::string>("transcript", ""));
   a.transcriptWords = TRY(o.get_or<std::int64_t>("transcriptWords", 0));
   a.words = TRY(o.get_or<std::vector<std::int64_t>>("words", std::vector<std::int64_t>{}));
-  a.substitutions = TRY(o.get_or<std::vector<std::vector<std::int64_t>>>(
-      "substitutions", std::vector<std::vector<std::int64_t>>{}));
+  a.substitutions =
+      TRY(o.get_or<std::vector<std::vector<std::int64_t>>>("substitutions", std::vector<std::vector<std::int64_t>>{}));
   return a;
 }
 

@@ -19,9 +19,8 @@ TEST(ScriptAlignment, EmptyObjectIsVersionZeroAndWritesEveryKey) {
 
 TEST(ScriptAlignment, NumbersComeBackAsStored) {
   // Inner substitution lists of any length are kept; nothing checks the numbers against each other.
-  const char* text =
-      R"({"engine":"e","substitutions":[[1,4],[],[2,5,9]],"transcript":"fp","transcriptWords":99,)"
-      R"("version":7,"words":[3,-1,4]})";
+  const char* text = R"({"engine":"e","substitutions":[[1,4],[],[2,5,9]],"transcript":"fp","transcriptWords":99,)"
+                     R"("version":7,"words":[3,-1,4]})";
   auto a = from_json<ScriptAlignment>(parse(text).value());
   ASSERT_TRUE(a);
   EXPECT_EQ(a->words, (std::vector<std::int64_t>{3, -1, 4}));

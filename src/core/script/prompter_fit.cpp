@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace corvelin::ScriptAligner {
+namespace corvelin::script_aligner {
 
 namespace {
 
@@ -30,8 +30,7 @@ std::vector<PrompterPair> prompter_pairs(const std::vector<ProductionTakePrompte
   std::vector<const ProductionTakePrompterSample*> ordered;
   ordered.reserve(samples.size());
   for (const auto& s : samples) ordered.push_back(&s);
-  std::stable_sort(ordered.begin(), ordered.end(),
-                   [](const auto* a, const auto* b) { return a->time < b->time; });
+  std::stable_sort(ordered.begin(), ordered.end(), [](const auto* a, const auto* b) { return a->time < b->time; });
 
   std::vector<PrompterPair> out;
   std::size_t c = 0;
@@ -70,4 +69,4 @@ std::optional<PrompterFit> fit(const std::vector<PrompterPair>& pairs) {
   return PrompterFit{mean_y - mean_x * slope, slope};
 }
 
-}  // namespace corvelin::ScriptAligner
+}  // namespace corvelin::script_aligner

@@ -29,18 +29,17 @@ struct PrompterFit {
   friend bool operator==(const PrompterFit&, const PrompterFit&) = default;
 };
 
-namespace ScriptAligner {
+namespace script_aligner {
 
 // Pairs each sample with the script word of the last aligned transcript word that started at or
 // before it, when that word started at most 3 s earlier. Samples are taken in time order (sorted
 // stably first, so samples stored out of order lose nothing).
 std::vector<PrompterPair> prompter_pairs(const std::vector<ProductionTakePrompterSample>& samples,
-                                         const std::vector<ScriptAlignerWord>& words,
-                                         const ScriptAlignment& alignment);
+                                         const std::vector<ScriptAlignerWord>& words, const ScriptAlignment& alignment);
 
 // Least-squares line through the pairs; none for fewer than 4 pairs, a single progress value, or a
 // line that does not rise.
 std::optional<PrompterFit> fit(const std::vector<PrompterPair>& pairs);
 
-}  // namespace ScriptAligner
+}  // namespace script_aligner
 }  // namespace corvelin

@@ -7,7 +7,7 @@
 #include "core/script/script_alignment_keys.h"
 #include "core/script/script_text.h"
 
-namespace corvelin::ScriptAligner {
+namespace corvelin::script_aligner {
 
 namespace {
 
@@ -66,7 +66,7 @@ ScriptAlignerResult align(const std::vector<ScriptAlignerWord>& words, const Pro
   std::vector<std::int32_t> token_ids;
   std::vector<std::size_t> token_word;  // the transcript word each token came from
   for (std::size_t i = 0; i < words.size(); ++i) {
-    for (const auto& w : ScriptText::words(words[i].text)) {
+    for (const auto& w : script_text::words(words[i].text)) {
       token_ids.push_back(keys.intern(key_chars(w)));
       token_word.push_back(i);
     }
@@ -104,8 +104,8 @@ ScriptAlignerResult align(const std::vector<ScriptAlignerWord>& words, const Pro
 
   for (const ScriptAlignerRun& run : runs(matched, substituted, script)) {
     if (!run.is_reading()) continue;
-    const std::size_t first = token_word[static_cast<std::size_t>(run.firstToken)];
-    const std::size_t last = token_word[static_cast<std::size_t>(run.lastToken)];
+    const std::size_t first = token_word[static_cast<std::size_t>(run.first_token)];
+    const std::size_t last = token_word[static_cast<std::size_t>(run.last_token)];
     ProductionTakeReading r;
     r.line = run.line;
     r.start = words[first].start;
@@ -127,8 +127,7 @@ ScriptAlignerResult align(const std::vector<ScriptAlignerWord>& words, const Pro
 bool is_current(const std::optional<ScriptAlignment>& stored, const std::vector<ScriptAlignerWord>& words,
                 const ProductionScript& script) {
   return stored && stored->version == kVersion && script.textVersion == kScriptTextVersion &&
-         stored->transcriptWords == static_cast<std::int64_t>(words.size()) &&
-         stored->transcript == fingerprint(words);
+         stored->transcriptWords == static_cast<std::int64_t>(words.size()) && stored->transcript == fingerprint(words);
 }
 
 std::string fingerprint(const std::vector<ScriptAlignerWord>& words) {
@@ -141,4 +140,4 @@ std::string fingerprint(const std::vector<ScriptAlignerWord>& words) {
   return hash.hex();
 }
 
-}  // namespace corvelin::ScriptAligner
+}  // namespace corvelin::script_aligner

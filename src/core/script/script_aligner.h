@@ -35,7 +35,7 @@ struct ScriptAlignerResult {
   friend bool operator==(const ScriptAlignerResult&, const ScriptAlignerResult&) = default;
 };
 
-namespace ScriptAligner {
+namespace script_aligner {
 
 // The alignment version written and accepted.
 inline constexpr std::int64_t kVersion = 1;
@@ -54,5 +54,5 @@ bool is_current(const std::optional<ScriptAlignment>& stored, const std::vector<
 // first); 16 hex digits.
 std::string fingerprint(const std::vector<ScriptAlignerWord>& words);
 
-}  // namespace ScriptAligner
+}  // namespace script_aligner
 }  // namespace corvelin

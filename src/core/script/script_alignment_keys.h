@@ -11,7 +11,7 @@
 
 #include "core/script/script_alignment_steps.h"
 
-namespace corvelin::ScriptAligner::detail {
+namespace corvelin::script_aligner::detail {
 
 // The distinct keys of one alignment.
 class KeyTable {
@@ -29,7 +29,7 @@ class KeyTable {
 // The columns of a window: each column's key as a slot in a list of the window's distinct keys, so
 // that a row scores each distinct key once.
 struct WindowColumns {
-  std::int64_t first = 0;             // script word index of the first column
+  std::int64_t first = 0;              // script word index of the first column
   std::vector<std::int32_t> slot;      // per column, an index into distinct
   std::vector<std::int32_t> distinct;  // key ids
 };
@@ -41,11 +41,10 @@ std::vector<ScriptAlignerPair> local_alignment(std::span<const std::int32_t> tok
                                                const KeyTable& keys, int smallest_best);
 
 std::optional<std::vector<ScriptAlignerPair>> anchored_alignment(std::span<const std::int32_t> a,
-                                                                 std::span<const std::int32_t> b,
-                                                                 const KeyTable& keys);
+                                                                 std::span<const std::int32_t> b, const KeyTable& keys);
 
 void repair_edges(std::span<const std::int32_t> token_ids, std::vector<std::int64_t>& matched,
                   std::vector<std::int64_t>& substituted, const ProductionScript& script,
                   std::span<const std::int32_t> script_ids, const KeyTable& keys);
 
-}  // namespace corvelin::ScriptAligner::detail
+}  // namespace corvelin::script_aligner::detail

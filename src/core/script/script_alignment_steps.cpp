@@ -47,11 +47,9 @@ std::int64_t size_of(const auto& v) { return static_cast<std::int64_t>(v.size())
 
 }  // namespace
 
-bool ScriptAlignerRun::is_reading() const {
-  return matched.size() >= 2 || (wordCount == 1 && matched.size() >= 1);
-}
+bool ScriptAlignerRun::is_reading() const { return matched.size() >= 2 || (wordCount == 1 && matched.size() >= 1); }
 
-namespace ScriptAligner {
+namespace script_aligner {
 namespace detail {
 
 std::int32_t KeyTable::intern(std::u32string key) {
@@ -60,13 +58,11 @@ std::int32_t KeyTable::intern(std::u32string key) {
   return it->second;
 }
 
-std::int32_t KeyTable::intern_utf8(const std::string& key) {
-  return intern(script_chars::decode(key));
-}
+std::int32_t KeyTable::intern_utf8(const std::string& key) { return intern(script_chars::decode(key)); }
 
 int KeyTable::score(std::int32_t a, std::int32_t b) const {
   if (a == b) return 3;
-  return ScriptAligner::score(chars_[static_cast<std::size_t>(a)], chars_[static_cast<std::size_t>(b)]);
+  return script_aligner::score(chars_[static_cast<std::size_t>(a)], chars_[static_cast<std::size_t>(b)]);
 }
 
 WindowColumns window_columns(std::span<const std::int32_t> script_ids, ScriptAlignerWindow window) {
@@ -151,8 +147,8 @@ std::vector<ScriptAlignerPair> local_alignment(std::span<const std::int32_t> tok
     const std::uint8_t code = t & kCodeMask;
     if (code == kStop) break;
     if (code == kDiagonal) {
-      pairs.push_back({static_cast<std::int64_t>(i - 1), columns.first + static_cast<std::int64_t>(j - 1),
-                       (t & kPositive) != 0});
+      pairs.push_back(
+          {static_cast<std::int64_t>(i - 1), columns.first + static_cast<std::int64_t>(j - 1), (t & kPositive) != 0});
       --i;
       --j;
     } else if (code == kUp) {
@@ -266,7 +262,7 @@ void repair_edges(std::span<const std::int32_t> token_ids, std::vector<std::int6
     for (const std::int64_t w : words) word_keys.push_back(script_ids[static_cast<std::size_t>(w)]);
     const auto pairs = detail::anchored_alignment(token_keys, word_keys, keys);
     if (!pairs) return -1;
-    ScriptAligner::assign(*pairs, tokens, words, matched, substituted);
+    script_aligner::assign(*pairs, tokens, words, matched, substituted);
     std::int64_t reach = -1;
     for (const auto& p : *pairs) reach = std::max(reach, tokens[static_cast<std::size_t>(p.token)]);
     return reach;
@@ -275,34 +271,34 @@ void repair_edges(std::span<const std::int32_t> token_ids, std::vector<std::int6
   std::int64_t bound = -1;  // the last token already claimed
   for (std::size_t r = 0; r < readings.size(); ++r) {
     const ScriptAlignerRun& run = readings[r];
-    const std::int64_t next = r + 1 < readings.size() ? readings[r + 1].firstToken : token_count;
+    const std::int64_t next = r + 1 < readings.size() ? readings[r + 1].first_token : token_count;
     // A stored script may claim words past the keys that its texts give; only words that exist count.
     const std::int64_t line_first = std::clamp<std::int64_t>(run.firstWord, 0, key_count);
     const std::int64_t line_last =
         std::clamp<std::int64_t>(saturating_sub(saturating_add(run.firstWord, run.wordCount), 1), -1, key_count - 1);
 
-    if (run.firstToken > bound + 1 && line_first < run.firstScriptWord) {
-      const std::int64_t reached = std::min(run.firstScriptWord, key_count);
+    if (run.first_token > bound + 1 && line_first < run.first_script_word) {
+      const std::int64_t reached = std::min(run.first_script_word, key_count);
       const std::int64_t missing = reached - line_first;
-      const std::int64_t from = std::max(run.firstToken - missing - 4, bound + 1);
+      const std::int64_t from = std::max(run.first_token - missing - 4, bound + 1);
       tokens.clear();
       words.clear();
-      for (std::int64_t t = run.firstToken - 1; t >= from; --t) tokens.push_back(t);
+      for (std::int64_t t = run.first_token - 1; t >= from; --t) tokens.push_back(t);
       for (std::int64_t w = reached - 1; w >= line_first; --w) words.push_back(w);
       align_edge();
     }
 
     std::int64_t reach = -1;
-    if (next > run.lastToken + 1 && run.lastScriptWord < line_last) {
-      const std::int64_t missing = line_last - run.lastScriptWord;
-      const std::int64_t to = std::min(run.lastToken + missing + 4, next - 1);
+    if (next > run.last_token + 1 && run.last_script_word < line_last) {
+      const std::int64_t missing = line_last - run.last_script_word;
+      const std::int64_t to = std::min(run.last_token + missing + 4, next - 1);
       tokens.clear();
       words.clear();
-      for (std::int64_t t = run.lastToken + 1; t <= to; ++t) tokens.push_back(t);
-      for (std::int64_t w = run.lastScriptWord + 1; w <= line_last; ++w) words.push_back(w);
+      for (std::int64_t t = run.last_token + 1; t <= to; ++t) tokens.push_back(t);
+      for (std::int64_t w = run.last_script_word + 1; w <= line_last; ++w) words.push_back(w);
       reach = align_edge();
     }
-    bound = std::max({bound, run.lastToken, reach});
+    bound = std::max({bound, run.last_token, reach});
   }
 }
 
@@ -326,8 +322,8 @@ ScriptAlignerWindow search_window(const ProductionScript& script, std::optional<
 }
 
 std::vector<ScriptAlignerPair> local_alignment(const std::vector<std::string>& token_keys,
-                                               const std::vector<std::string>& script_keys,
-                                               ScriptAlignerWindow window, int smallest_best) {
+                                               const std::vector<std::string>& script_keys, ScriptAlignerWindow window,
+                                               int smallest_best) {
   detail::KeyTable keys;
   std::vector<std::int32_t> token_ids, script_ids;
   for (const auto& k : token_keys) token_ids.push_back(keys.intern_utf8(k));
@@ -360,13 +356,14 @@ std::vector<ScriptAlignerRun> runs(const std::vector<std::int64_t>& matched,
       continue;
     }
     const auto token = static_cast<std::int64_t>(t);
-    if (open && open->line == line->id && skipped <= kSkippableTokens && c > open->lastScriptWord) {
-      open->lastToken = token;
-      open->lastScriptWord = c;
+    if (open && open->line == line->id && skipped <= kSkippableTokens && c > open->last_script_word) {
+      open->last_token = token;
+      open->last_script_word = c;
     } else {
       if (open) out.push_back(std::move(*open));
-      open = ScriptAlignerRun{line->id, line->text, line->chapter, line->paragraph, line->firstWord,
-                              line->wordCount, token, token, c, c, {}, {}};
+      open = ScriptAlignerRun{
+          line->id, line->text, line->chapter, line->paragraph, line->firstWord, line->wordCount, token, token, c, c,
+          {},       {}};
     }
     (by_substitution ? open->substituted : open->matched).push_back(c);
     skipped = 0;
@@ -393,9 +390,7 @@ void repair_edges(const std::vector<std::string>& token_keys, std::vector<std::i
 void assign(const std::vector<ScriptAlignerPair>& pairs, const std::vector<std::int64_t>& tokens,
             const std::vector<std::int64_t>& words, std::vector<std::int64_t>& matched,
             std::vector<std::int64_t>& substituted) {
-  const auto in_arrays = [&](std::int64_t t) {
-    return t >= 0 && t < size_of(matched) && t < size_of(substituted);
-  };
+  const auto in_arrays = [&](std::int64_t t) { return t >= 0 && t < size_of(matched) && t < size_of(substituted); };
   std::int64_t last_row = -1;
   for (const auto& p : pairs) last_row = std::max(last_row, p.token);
   last_row = std::min(last_row, size_of(tokens) - 1);
@@ -415,5 +410,5 @@ void assign(const std::vector<ScriptAlignerPair>& pairs, const std::vector<std::
   }
 }
 
-}  // namespace ScriptAligner
+}  // namespace script_aligner
 }  // namespace corvelin

@@ -42,10 +42,10 @@ struct ScriptAlignerRun {
   std::int64_t paragraph = 0;
   std::int64_t firstWord = 0;
   std::int64_t wordCount = 0;
-  std::int64_t firstToken = 0;
-  std::int64_t lastToken = 0;
-  std::int64_t firstScriptWord = 0;
-  std::int64_t lastScriptWord = 0;
+  std::int64_t first_token = 0;
+  std::int64_t last_token = 0;
+  std::int64_t first_script_word = 0;
+  std::int64_t last_script_word = 0;
   // Script words reached by matching and by substitution, each ascending and without repeats (a run
   // only ever grows forward in the script).
   std::vector<std::int64_t> matched;
@@ -57,7 +57,7 @@ struct ScriptAlignerRun {
   friend bool operator==(const ScriptAlignerRun&, const ScriptAlignerRun&) = default;
 };
 
-namespace ScriptAligner {
+namespace script_aligner {
 
 // The script words a take of this chapter is aligned against: the chapter and its neighbours in the
 // chapter list, or the whole script when the chapter is unknown or unmatched.
@@ -67,8 +67,8 @@ ScriptAlignerWindow search_window(const ProductionScript& script, std::optional<
 // that exist). Pairs give the token's position in token_keys and the script word index, in increasing
 // order; none when the best score is below smallest_best.
 std::vector<ScriptAlignerPair> local_alignment(const std::vector<std::string>& token_keys,
-                                               const std::vector<std::string>& script_keys,
-                                               ScriptAlignerWindow window, int smallest_best);
+                                               const std::vector<std::string>& script_keys, ScriptAlignerWindow window,
+                                               int smallest_best);
 
 // Alignment of a against b anchored at the start of both and open at the end. Pairs give positions
 // in a and b. None when either is empty, the best score is not above 0, or fewer than min(|b|, 2)
@@ -92,5 +92,5 @@ void assign(const std::vector<ScriptAlignerPair>& pairs, const std::vector<std::
             const std::vector<std::int64_t>& words, std::vector<std::int64_t>& matched,
             std::vector<std::int64_t>& substituted);
 
-}  // namespace ScriptAligner
+}  // namespace script_aligner
 }  // namespace corvelin

@@ -13,8 +13,6 @@ namespace corvelin::script_chars {
 bool is_space(char32_t c);
 // Blanks trimmed off sentences and cue texts: the spaces above less the line breaks.
 bool is_blank(char32_t c);
-// Characters that end a source line: LF, VT, FF, CR, NEL, line and paragraph separators.
-bool is_line_break(char32_t c);
 // The Alphabetic property, or general category Nd, Nl or No.
 bool is_letter_or_digit(char32_t c);
 // The two apostrophes, U+0027 and U+2019.

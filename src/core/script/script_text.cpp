@@ -145,20 +145,30 @@ bool is_terminator(char32_t c) { return c == U'.' || c == U'!' || c == U'?' || c
 
 bool is_closing(char32_t c) {
   switch (c) {
-    case U'!': case U'"': case U'\'': case U')': case U'.': case U'?': case U']':
-    case 0x2019: case 0x201D: case 0x2026: case 0x00BB:
-      return true;
-    default:
-      return false;
+    case U'!':
+    case U'"':
+    case U'\'':
+    case U')':
+    case U'.':
+    case U'?':
+    case U']':
+    case 0x2019:
+    case 0x201D:
+    case 0x2026:
+    case 0x00BB: return true;
+    default: return false;
   }
 }
 
 bool opens_sentence(char32_t c) {
   switch (c) {
-    case U'"': case U'\'': case U'(': case 0x00AB: case 0x2018: case 0x201C:
-      return true;
-    default:
-      return is_uppercase(c) || is_number(c);
+    case U'"':
+    case U'\'':
+    case U'(':
+    case 0x00AB:
+    case 0x2018:
+    case 0x201C: return true;
+    default: return is_uppercase(c) || is_number(c);
   }
 }
 
@@ -252,7 +262,7 @@ std::int64_t as_i64(std::size_t n) { return static_cast<std::int64_t>(n); }
 
 }  // namespace
 
-namespace ScriptText {
+namespace script_text {
 
 std::string strip_markdown(std::string_view line) { return encode(strip_markdown_chars(decode(line))); }
 
@@ -339,8 +349,8 @@ ScriptTextSplit split(const std::vector<std::string>& chapter_texts) {
           const CharsView head = CharsView(sentence.text).substr(0, before);
           add_cue(cleaned.cues[k], line_id, word + as_i64(word_count(head)));
         }
-        out.lines.push_back({line_id, chapter, paragraph, encode(collapse_spaces_chars(sentence.text)), word,
-                             as_i64(n)});
+        out.lines.push_back(
+            {line_id, chapter, paragraph, encode(collapse_spaces_chars(sentence.text)), word, as_i64(n)});
         word += as_i64(n);
       }
       for (std::size_t k = next_cue; k < cleaned.cues.size(); ++k) {
@@ -352,20 +362,19 @@ ScriptTextSplit split(const std::vector<std::string>& chapter_texts) {
 
     const std::size_t line_count = out.lines.size() - first_line;
     std::string chapter_title =
-        line_count > 0 ? title(out.lines[first_line].text)
-                       : title(trim_whitespace_and_newlines(chapter_texts[c]));
-    out.chapters.push_back({chapter, chapter_id, std::move(chapter_title), as_i64(first_line),
-                            as_i64(line_count), first_word, word - first_word});
+        line_count > 0 ? title(out.lines[first_line].text) : title(trim_whitespace_and_newlines(chapter_texts[c]));
+    out.chapters.push_back({chapter, chapter_id, std::move(chapter_title), as_i64(first_line), as_i64(line_count),
+                            first_word, word - first_word});
   }
   return out;
 }
 
-}  // namespace ScriptText
+}  // namespace script_text
 
 std::vector<std::string> words(const ProductionScript& script) {
   std::vector<std::string> out;
   for (const auto& line : script.lines) {
-    for (auto& w : ScriptText::words(line.text)) out.push_back(std::move(w));
+    for (auto& w : script_text::words(line.text)) out.push_back(std::move(w));
   }
   return out;
 }

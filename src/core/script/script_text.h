@@ -27,9 +27,9 @@ struct ScriptTextFoundCue {
 
 // One sentence of a cleaned source line.
 struct ScriptTextSentence {
-  std::string text;        // trimmed of blank characters
-  std::size_t start = 0;   // first character after the leading spaces and tabs
-  std::size_t end = 0;     // the boundary that closes it, one past its last character
+  std::string text;       // trimmed of blank characters
+  std::size_t start = 0;  // first character after the leading spaces and tabs
+  std::size_t end = 0;    // the boundary that closes it, one past its last character
 
   friend bool operator==(const ScriptTextSentence&, const ScriptTextSentence&) = default;
 };
@@ -51,7 +51,7 @@ struct ScriptTextCues {
   friend bool operator==(const ScriptTextCues&, const ScriptTextCues&) = default;
 };
 
-namespace ScriptText {
+namespace script_text {
 
 // One chapter per text, in order; lines are the sentences that hold a word, cues the bracketed
 // directions, each placed before a script-wide word index.
@@ -75,7 +75,7 @@ std::vector<ScriptTextSentence> sentences(std::string_view line);
 // Every run of two or more space characters becomes one space; a single one stays as it is.
 std::string collapse_spaces(std::string_view text);
 
-}  // namespace ScriptText
+}  // namespace script_text
 
 // The script's words: the words of each line's text, line after line, so that a consistent script
 // holds each word at the index its line's firstWord gives it.

@@ -22,7 +22,7 @@ ProductionScriptCue cue(std::string id, std::int64_t chapter, Kind kind, std::st
 }
 
 TEST(ScriptTextSplit, HeadingSentencesAndInlineCue) {
-  const auto s = ScriptText::split({"## Welcome\nHello there. [pause] This is   the demo."});
+  const auto s = script_text::split({"## Welcome\nHello there. [pause] This is   the demo."});
   EXPECT_EQ(s.lines, (std::vector<ProductionScriptLine>{
                          line("ch1.l1", 0, 0, "Welcome", 0, 1),
                          line("ch1.l2", 0, 1, "Hello there.", 1, 2),
@@ -36,7 +36,7 @@ TEST(ScriptTextSplit, HeadingSentencesAndInlineCue) {
 }
 
 TEST(ScriptTextSplit, ChaptersNumberWordsAcrossAndKeepCuesInTheirChapter) {
-  const auto s = ScriptText::split({
+  const auto s = script_text::split({
       "[cue: look at camera]\n\n\nFirst words here.\nNext para [Smile] ends here.\n[wait for it]",
       "",
       "[cue: go slower] [Breathe]",
@@ -64,43 +64,43 @@ TEST(ScriptTextSplit, ChaptersNumberWordsAcrossAndKeepCuesInTheirChapter) {
                             {2, "ch3", "[cue: go slower] [Breathe]", 2, 0, 7, 0},
                             {3, "ch4", "Last one.", 2, 3, 7, 4},
                         }));
-  EXPECT_TRUE(ScriptText::split({}).chapters.empty());
+  EXPECT_TRUE(script_text::split({}).chapters.empty());
 }
 
 TEST(ScriptTextSplit, CarriageReturnsGiveTheSameLinesAsLineFeeds) {
   const std::string lf = "# Title\n\nOne two.\n[cue: pause]\nThree four.";
   std::string crlf;
   for (const char ch : lf) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
-  EXPECT_EQ(ScriptText::split({lf}), ScriptText::split({crlf}));
-  const auto s = ScriptText::split({lf});
+  EXPECT_EQ(script_text::split({lf}), script_text::split({crlf}));
+  const auto s = script_text::split({lf});
   ASSERT_EQ(s.lines.size(), 3u);
   EXPECT_EQ(s.lines[2].paragraph, 2);  // the blank line and the line of a cue do not count
 }
 
 TEST(ScriptTextSplit, ScriptWordsAgreeWithTheLineNumbering) {
   ProductionScript script;
-  const auto s = ScriptText::split({"Don't stop, it's 3.5 times\xE2\x80\xA6 Caf\xC3\xA9 au lait!", "Rock-and-roll."});
+  const auto s = script_text::split({"Don't stop, it's 3.5 times\xE2\x80\xA6 Caf\xC3\xA9 au lait!", "Rock-and-roll."});
   script.lines = s.lines;
   const auto all = words(script);
-  EXPECT_EQ(all, (Strings{"Don't", "stop", "it's", "3", "5", "times", "Caf\xC3\xA9", "au", "lait", "Rock", "and",
-                          "roll"}));
+  EXPECT_EQ(all,
+            (Strings{"Don't", "stop", "it's", "3", "5", "times", "Caf\xC3\xA9", "au", "lait", "Rock", "and", "roll"}));
   EXPECT_EQ(static_cast<std::int64_t>(all.size()), script.word_count());
   for (const auto& l : s.lines)
-    EXPECT_EQ(ScriptText::words(l.text).size(), static_cast<std::size_t>(l.wordCount)) << l.text;
+    EXPECT_EQ(script_text::words(l.text).size(), static_cast<std::size_t>(l.wordCount)) << l.text;
 }
 
 TEST(ScriptTextTitle, CutsAtSixtyCharacters) {
   const std::string sixty(60, 'a');
-  EXPECT_EQ(ScriptText::title(sixty), sixty);
-  EXPECT_EQ(ScriptText::title(" " + sixty), std::string(58, 'a') + "\xE2\x80\xA6");  // 59 cut, trimmed
+  EXPECT_EQ(script_text::title(sixty), sixty);
+  EXPECT_EQ(script_text::title(" " + sixty), std::string(58, 'a') + "\xE2\x80\xA6");  // 59 cut, trimmed
   // Characters, not bytes: 61 two-byte letters still cut to 59 plus the ellipsis.
   std::string accented;
   for (int i = 0; i < 61; ++i) accented += "\xC3\xA9";
-  const std::string cut = ScriptText::title(accented);
+  const std::string cut = script_text::title(accented);
   EXPECT_EQ(cut, accented.substr(0, 118) + "\xE2\x80\xA6");
-  EXPECT_EQ(ScriptText::title("  short  "), "  short  ");
+  EXPECT_EQ(script_text::title("  short  "), "  short  ");
   // A chapter's title comes from its first line's text.
-  const auto s = ScriptText::split({std::string(61, 'x') + "."});
+  const auto s = script_text::split({std::string(61, 'x') + "."});
   EXPECT_EQ(s.chapters[0].title, std::string(59, 'x') + "\xE2\x80\xA6");
 }
 
@@ -130,7 +130,7 @@ TEST(ScriptTextSteps, StripMarkdown) {
       {"a_b*c", "a_b*c"},
       {"", ""},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(ScriptText::strip_markdown(in), out) << in;
+  for (const auto& [in, out] : cases) EXPECT_EQ(script_text::strip_markdown(in), out) << in;
 }
 
 TEST(ScriptTextSteps, ExtractCues) {
@@ -152,7 +152,7 @@ TEST(ScriptTextSteps, ExtractCues) {
       {"\xC3\xA9\xC3\xA9[go]", "\xC3\xA9\xC3\xA9", {{"go", 2, Kind::direction}}},
   };
   for (const auto& c : cases) {
-    const auto found = ScriptText::extract_cues(c.in);
+    const auto found = script_text::extract_cues(c.in);
     EXPECT_EQ(found.text, c.text) << c.in;
     EXPECT_EQ(found.cues, c.cues) << c.in;
   }
@@ -160,12 +160,11 @@ TEST(ScriptTextSteps, ExtractCues) {
 
 TEST(ScriptTextSteps, CueKindIsTheFirstMatchingSubstring) {
   const std::pair<const char*, Kind> cases[] = {
-      {"pause the camera", Kind::pause}, {"WAIT", Kind::pause},      {"became", Kind::camera},
-      {"Cam 2", Kind::camera},           {"the window", Kind::action}, {"ACTION!", Kind::action},
-      {"go faster", Kind::speed},        {"slowly", Kind::speed},     {"smile", Kind::custom},
-      {"", Kind::custom},
+      {"pause the camera", Kind::pause}, {"WAIT", Kind::pause},     {"became", Kind::camera},   {"Cam 2", Kind::camera},
+      {"the window", Kind::action},      {"ACTION!", Kind::action}, {"go faster", Kind::speed}, {"slowly", Kind::speed},
+      {"smile", Kind::custom},           {"", Kind::custom},
   };
-  for (const auto& [text, kind] : cases) EXPECT_EQ(ScriptText::cue_kind(text), kind) << text;
+  for (const auto& [text, kind] : cases) EXPECT_EQ(script_text::cue_kind(text), kind) << text;
 }
 
 TEST(ScriptTextSteps, Sentences) {
@@ -187,7 +186,7 @@ TEST(ScriptTextSteps, Sentences) {
       {"", {}},
       {"   ", {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(ScriptText::sentences(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(script_text::sentences(c.in), c.out) << c.in;
 }
 
 TEST(ScriptTextSteps, Words) {
@@ -198,34 +197,42 @@ TEST(ScriptTextSteps, Words) {
       {"\xE2\x80\x99tis", {"tis"}},
       {"rock-and-roll", {"rock", "and", "roll"}},
       {"3.5", {"3", "5"}},
-      {"\xE2\x85\xA2 \xC2\xBD", {"\xE2\x85\xA2", "\xC2\xBD"}},     // Nl and No count as digits
-      {"e\xCC\x81t\xC3\xA9", {"e\xCC\x81t\xC3\xA9"}},             // combining acute stays in the word
-      {"\xCC\x81" "alone", {"alone"}},                            // a mark with no word open is dropped
-      {"thumbs\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", {"thumbs"}},     // emoji ends the word, its tone is dropped
+      {"\xE2\x85\xA2 \xC2\xBD", {"\xE2\x85\xA2", "\xC2\xBD"}},  // Nl and No count as digits
+      {"e\xCC\x81t\xC3\xA9", {"e\xCC\x81t\xC3\xA9"}},           // combining acute stays in the word
+      {"\xCC\x81"
+       "alone",
+       {"alone"}},                                             // a mark with no word open is dropped
+      {"thumbs\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", {"thumbs"}},  // emoji ends the word, its tone is dropped
       {"\xE2\x80\x94", {}},
       {"'' ' ", {}},
       {"", {}},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(ScriptText::words(in), out) << in;
+  for (const auto& [in, out] : cases) EXPECT_EQ(script_text::words(in), out) << in;
 }
 
 TEST(ScriptTextSteps, CollapseSpaces) {
   const std::pair<const char*, const char*> cases[] = {
-      {"a  b", "a b"}, {"a\tb", "a\tb"}, {"a \t b", "a b"}, {"  a ", " a "}, {"a\xC2\xA0\xC2\xA0" "b", "a b"},
+      {"a  b", "a b"},
+      {"a\tb", "a\tb"},
+      {"a \t b", "a b"},
+      {"  a ", " a "},
+      {"a\xC2\xA0\xC2\xA0"
+       "b",
+       "a b"},
       {"", ""},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(ScriptText::collapse_spaces(in), out) << in;
+  for (const auto& [in, out] : cases) EXPECT_EQ(script_text::collapse_spaces(in), out) << in;
 }
 
 TEST(ScriptTextFingerprint, KnownValues) {
-  EXPECT_EQ(ScriptText::fingerprint({}), "cbf29ce484222325");
-  EXPECT_EQ(ScriptText::fingerprint({"abc"}), "fc17bb83ee075471");
-  EXPECT_EQ(ScriptText::fingerprint({"a", "bc"}), "401801fc84f3ca79");
-  EXPECT_EQ(ScriptText::fingerprint({"ab", "c"}), "ad22872f536e4705");
+  EXPECT_EQ(script_text::fingerprint({}), "cbf29ce484222325");
+  EXPECT_EQ(script_text::fingerprint({"abc"}), "fc17bb83ee075471");
+  EXPECT_EQ(script_text::fingerprint({"a", "bc"}), "401801fc84f3ca79");
+  EXPECT_EQ(script_text::fingerprint({"ab", "c"}), "ad22872f536e4705");
 }
 
 TEST(ScriptTextSplit, IllFormedAndOddTextNeverFails) {
-  const auto s = ScriptText::split({"\xFF\xFE broken [\xC3", "]]]][[[[", "- ", "#", "[a]\x0B[b]\xC2\x85word"});
+  const auto s = script_text::split({"\xFF\xFE broken [\xC3", "]]]][[[[", "- ", "#", "[a]\x0B[b]\xC2\x85word"});
   EXPECT_EQ(s.chapters.size(), 5u);
   ASSERT_EQ(s.lines.size(), 2u);
   EXPECT_EQ(s.lines[0].text, "\xEF\xBF\xBD\xEF\xBF\xBD broken [\xEF\xBF\xBD");

@@ -8,7 +8,7 @@
 #include "core/script/script_characters.h"
 #include "core/text/unicode_text.h"
 
-namespace corvelin::ScriptAligner {
+namespace corvelin::script_aligner {
 
 namespace {
 
@@ -33,6 +33,7 @@ constexpr std::array<char, kFoldLast - kFoldFirst + 1> make_fold_table() {
   const auto range = [&set](char32_t lo, char32_t hi, char letter) {
     for (char32_t c = lo; c <= hi; ++c) set(c, letter);
   };
+  // clang-format off
   range(0xE0, 0xE5, 'a'); set(0x101, 'a'); set(0x103, 'a'); set(0x105, 'a');
   set(0xE7, 'c'); set(0x107, 'c'); set(0x109, 'c'); set(0x10B, 'c'); set(0x10D, 'c');
   set(0x10F, 'd');
@@ -53,6 +54,7 @@ constexpr std::array<char, kFoldLast - kFoldFirst + 1> make_fold_table() {
   set(0x175, 'w');
   set(0xFD, 'y'); set(0xFF, 'y'); set(0x177, 'y');
   set(0x17A, 'z'); set(0x17C, 'z'); set(0x17E, 'z');
+  // clang-format on
   return t;
 }
 
@@ -65,17 +67,16 @@ char32_t folded(char32_t c) {
 }
 
 constexpr std::pair<std::string_view, std::string_view> kNumbers[] = {
-    {"0", "zero"},      {"1", "one"},         {"2", "two"},       {"3", "three"},     {"4", "four"},
-    {"5", "five"},      {"6", "six"},         {"7", "seven"},     {"8", "eight"},     {"9", "nine"},
-    {"10", "ten"},      {"11", "eleven"},     {"12", "twelve"},   {"13", "thirteen"}, {"14", "fourteen"},
-    {"15", "fifteen"},  {"16", "sixteen"},    {"17", "seventeen"}, {"18", "eighteen"}, {"19", "nineteen"},
-    {"20", "twenty"},   {"30", "thirty"},     {"40", "forty"},    {"50", "fifty"},    {"60", "sixty"},
-    {"70", "seventy"},  {"80", "eighty"},     {"90", "ninety"},   {"100", "hundred"}, {"1000", "thousand"},
+    {"0", "zero"},     {"1", "one"},      {"2", "two"},        {"3", "three"},     {"4", "four"},
+    {"5", "five"},     {"6", "six"},      {"7", "seven"},      {"8", "eight"},     {"9", "nine"},
+    {"10", "ten"},     {"11", "eleven"},  {"12", "twelve"},    {"13", "thirteen"}, {"14", "fourteen"},
+    {"15", "fifteen"}, {"16", "sixteen"}, {"17", "seventeen"}, {"18", "eighteen"}, {"19", "nineteen"},
+    {"20", "twenty"},  {"30", "thirty"},  {"40", "forty"},     {"50", "fifty"},    {"60", "sixty"},
+    {"70", "seventy"}, {"80", "eighty"},  {"90", "ninety"},    {"100", "hundred"}, {"1000", "thousand"},
 };
 
 // Levenshtein rows over b, one row per character of a, in a caller-provided buffer of 2 * (|b| + 1).
-std::size_t edit_distance_in(std::u32string_view a, std::u32string_view b, std::size_t limit,
-                             std::size_t* buffer) {
+std::size_t edit_distance_in(std::u32string_view a, std::u32string_view b, std::size_t limit, std::size_t* buffer) {
   const std::size_t width = b.size() + 1;
   std::size_t* prev = buffer;
   std::size_t* cur = buffer + width;
@@ -153,4 +154,4 @@ int score(std::string_view a, std::string_view b) {
   return score(script_chars::decode(a), script_chars::decode(b));
 }
 
-}  // namespace corvelin::ScriptAligner
+}  // namespace corvelin::script_aligner

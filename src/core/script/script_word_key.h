@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace corvelin::ScriptAligner {
+namespace corvelin::script_aligner {
 
 // Lower-cased, combining marks dropped, common Latin accents folded, only letters and digits kept,
 // and a few digit strings spelled out: "Café," and "cafe" share "cafe", "1,000" gives "thousand".
@@ -30,4 +30,4 @@ std::u32string key_chars(std::string_view word);
 std::size_t edit_distance(std::u32string_view a, std::u32string_view b, std::size_t limit);
 int score(std::u32string_view a, std::u32string_view b);
 
-}  // namespace corvelin::ScriptAligner
+}  // namespace corvelin::script_aligner

@@ -10,7 +10,9 @@ namespace {
 
 constexpr std::int64_t kSecond = Time::per_second;
 Time ms(std::int64_t m) { return Time{m * Time::per_millisecond}; }
-WordFix fix(std::string text, std::int64_t start_ms, std::int64_t end_ms) { return {std::move(text), ms(start_ms), ms(end_ms)}; }
+WordFix fix(std::string text, std::int64_t start_ms, std::int64_t end_ms) {
+  return {std::move(text), ms(start_ms), ms(end_ms)};
+}
 WordSpan word(std::int64_t start_ms, std::int64_t end_ms) { return {ms(start_ms), ms(end_ms)}; }
 
 // "k" keep, "-" remove, anything else the replacement text.
@@ -33,22 +35,22 @@ TEST(WordFix, Covers) {
     bool covered;
   };
   const Case cases[] = {
-      {0, 1000, 200, 400, true},     // word inside
-      {0, 1000, 900, 1100, false},   // 100 of the word's 200: exactly half
-      {0, 1000, 899, 1099, true},    // just over half
-      {0, 400, 200, 1000, false},    // 200 of the fix's 400: half of the shorter
-      {0, 400, 199, 1000, true},
-      {0, 1000, 1000, 2000, false},  // touching
-      {500, 500, 0, 1000, true},     // fix of no length inside the word
-      {1000, 1000, 0, 1000, false},  // ... at the word's end
-      {0, 0, 0, 1000, true},         // ... at the word's start
-      {0, 1000, 500, 500, true},     // word of no length inside the fix
-      {0, 1000, 1000, 1000, false},  // ... at the fix's end
+      {0, 1000, 200, 400, true},                                   // word inside
+      {0, 1000, 900, 1100, false},                                 // 100 of the word's 200: exactly half
+      {0, 1000, 899, 1099, true},                                  // just over half
+      {0, 400, 200, 1000, false},                                  // 200 of the fix's 400: half of the shorter
+      {0, 400, 199, 1000, true},    {0, 1000, 1000, 2000, false},  // touching
+      {500, 500, 0, 1000, true},                                   // fix of no length inside the word
+      {1000, 1000, 0, 1000, false},                                // ... at the word's end
+      {0, 0, 0, 1000, true},                                       // ... at the word's start
+      {0, 1000, 500, 500, true},                                   // word of no length inside the fix
+      {0, 1000, 1000, 1000, false},                                // ... at the fix's end
       {500, 500, 500, 500, true},    // both of no length, same place: the fix counts as one flick long
       {0, 1000, 1200, 1100, false},  // a reversed word counts as no length
   };
   for (const Case& c : cases)
-    EXPECT_EQ(fix("x", c.fs, c.fe).covers(ms(c.ws), ms(c.we)), c.covered) << c.fs << "-" << c.fe << " / " << c.ws << "-" << c.we;
+    EXPECT_EQ(fix("x", c.fs, c.fe).covers(ms(c.ws), ms(c.we)), c.covered)
+        << c.fs << "-" << c.fe << " / " << c.ws << "-" << c.we;
   // Extreme times do not overflow.
   const WordFix wide{"x", Time{INT64_MIN}, Time{INT64_MAX}};
   EXPECT_TRUE(wide.covers(Time{0}, Time{kSecond}));
@@ -76,7 +78,8 @@ TEST(WordFix, Spread) {
 }
 
 TEST(WordFix, Apply) {
-  const std::vector<WordSpan> words = {word(0, 500), word(500, 1000), word(1000, 1500), word(1500, 2000), word(2000, 2500)};
+  const std::vector<WordSpan> words = {word(0, 500), word(500, 1000), word(1000, 1500), word(1500, 2000),
+                                       word(2000, 2500)};
   using V = std::vector<std::string>;
   const std::pair<std::vector<WordFix>, V> cases[] = {
       {{}, {"k", "k", "k", "k", "k"}},
@@ -99,7 +102,8 @@ TEST(WordFix, SettingReplacesWhatItCovers) {
   // Covers the first fix; only touches the second (its overlap is half of the shorter span).
   const WordFixSetting set = WordFix::setting(list, fix("  new   words ", 1000, 3000));
   EXPECT_EQ(set.removed, 1u);
-  EXPECT_EQ(set.fixes, (std::vector<WordFix>{fix("first", 0, 400), fix("new words", 1000, 3000), fix("edge", 2500, 3500)}));
+  EXPECT_EQ(set.fixes,
+            (std::vector<WordFix>{fix("first", 0, 400), fix("new words", 1000, 3000), fix("edge", 2500, 3500)}));
   // A blank text only removes.
   const WordFixSetting cleared = WordFix::setting(list, fix(" ", 1200, 1800));
   EXPECT_EQ(cleared.removed, 1u);

@@ -109,14 +109,16 @@ std::vector<std::string_view> split_at_whitespace(std::string_view text) {
     U8_NEXT(s, i, length, c);
     const bool space = c >= 0 && u_isUWhiteSpace(c);
     if (space && piece_start >= 0) {
-      pieces.push_back(text.substr(static_cast<std::size_t>(piece_start), static_cast<std::size_t>(here - piece_start)));
+      pieces.push_back(
+          text.substr(static_cast<std::size_t>(piece_start), static_cast<std::size_t>(here - piece_start)));
       piece_start = -1;
     } else if (!space && piece_start < 0) {
       piece_start = here;
     }
   }
   if (piece_start >= 0)
-    pieces.push_back(text.substr(static_cast<std::size_t>(piece_start), static_cast<std::size_t>(length - piece_start)));
+    pieces.push_back(
+        text.substr(static_cast<std::size_t>(piece_start), static_cast<std::size_t>(length - piece_start)));
   return pieces;
 }
 
@@ -131,10 +133,8 @@ bool is_printable(char32_t c) {
     case U_UNASSIGNED:
     case U_LINE_SEPARATOR:
     case U_PARAGRAPH_SEPARATOR:
-    case U_SPACE_SEPARATOR:
-      return false;
-    default:
-      return true;
+    case U_SPACE_SEPARATOR: return false;
+    default: return true;
   }
 }
 
@@ -155,10 +155,8 @@ bool is_number(char32_t c) {
   switch (u_charType(static_cast<UChar32>(c))) {
     case U_DECIMAL_DIGIT_NUMBER:
     case U_LETTER_NUMBER:
-    case U_OTHER_NUMBER:
-      return true;
-    default:
-      return false;
+    case U_OTHER_NUMBER: return true;
+    default: return false;
   }
 }
 
@@ -167,6 +165,8 @@ bool is_uppercase(char32_t c) {
   if (c > 0x10FFFF) return false;
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
 }
+
+bool is_line_break(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
 
 bool is_white_space(char32_t c) {
   if (c > 0x10FFFF) return false;

@@ -37,6 +37,10 @@ bool is_grapheme_extend(char32_t c);
 // U+2028, U+2029, U+202F, U+205F and U+3000.
 bool is_white_space(char32_t c);
 
+// Characters that end a line: LF, VT, FF, CR, NEL and the line and paragraph separators (U+000A to
+// U+000D, U+0085, U+2028 and U+2029). A fixed list, not a Unicode property.
+bool is_line_break(char32_t c);
+
 // Whether the character has a numeric value (Numeric_Type other than None): the digits of every
 // script, superscripts, fractions, Roman numerals, circled numbers, CJK numeral ideographs and so on.
 bool has_numeric_value(char32_t c);

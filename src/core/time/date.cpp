@@ -33,7 +33,9 @@ Date Date::now() {
   return from_unix_clock(ts.tv_sec, ts.tv_nsec);
 }
 
-DateClock Date::clock() { return [] { return Date::now(); }; }
+DateClock Date::clock() {
+  return [] { return Date::now(); };
+}
 
 std::string Date::iso8601() const {
   // A date beyond the 64-bit range of seconds is clamped (NaN gives the Unix epoch).
@@ -71,8 +73,8 @@ std::optional<Date> Date::parse_iso8601(std::string_view t) {
     return std::nullopt;
   }
   // Every field has at most four bytes, so these sums stay far inside 64 bits.
-  const std::int64_t total = days_from_civil(*year, *month, *day) * 86'400 + *hour * 3'600 + *minute * 60 +
-                             *second - offset - kUnixOffset;
+  const std::int64_t total =
+      days_from_civil(*year, *month, *day) * 86'400 + *hour * 3'600 + *minute * 60 + *second - offset - kUnixOffset;
   return Date{static_cast<double>(total)};
 }
 

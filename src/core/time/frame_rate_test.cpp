@@ -52,7 +52,7 @@ TEST(FrameRate, RoundedToFrame) {
   };
   const Case cases[] = {
       {r30, 0, 0},
-      {r30, 11'760'000, 23'520'000},    // exactly half a frame goes away from zero
+      {r30, 11'760'000, 23'520'000},  // exactly half a frame goes away from zero
       {r30, -11'760'000, -23'520'000},
       {r30, 11'759'999, 0},
       {r30, -11'759'999, 0},

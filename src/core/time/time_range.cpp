@@ -12,8 +12,7 @@ std::vector<TimeRange> TimeRange::union_of(std::span<const TimeRange> ranges) {
   kept.reserve(ranges.size());
   for (const TimeRange& r : ranges)
     if (r.duration.flicks > 0) kept.push_back(r);
-  std::stable_sort(kept.begin(), kept.end(),
-                   [](const TimeRange& a, const TimeRange& b) { return a.start < b.start; });
+  std::stable_sort(kept.begin(), kept.end(), [](const TimeRange& a, const TimeRange& b) { return a.start < b.start; });
 
   std::vector<TimeRange> out;
   for (const TimeRange& r : kept) {

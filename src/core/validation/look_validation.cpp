@@ -12,7 +12,7 @@
 #include "core/look/layout_presets.h"
 #include "core/validation/project_validator.h"
 
-namespace corvelin::ProjectValidator {
+namespace corvelin::project_validator {
 
 namespace {
 
@@ -26,8 +26,7 @@ void check_layout_track(const Track& track, Issues& issues) {
     issues.error(fmt::format("Look track \"{}\" is a {} track.", track.name, word_of(track.kind)), track.id);
   }
   if (!track.transitions.empty()) {
-    issues.error(fmt::format("Layout track \"{}\" has transitions; a region carries its own.", track.name),
-                 track.id);
+    issues.error(fmt::format("Layout track \"{}\" has transitions; a region carries its own.", track.name), track.id);
   }
   const Clip* previous = nullptr;
   for (const auto& clip : track.clips) {
@@ -41,13 +40,13 @@ void check_layout_track(const Track& track, Issues& issues) {
     if (previous) {
       if (clip.start < previous->start) {
         issues.error(fmt::format("Layout regions on \"{}\" are out of order.", track.name), clip.id);
-      } else if (clip.start < previous->start + previous->duration) {
+      } else if (clip.start < end_of(*previous)) {
         issues.error(fmt::format("Layout regions {} and {} overlap.", previous->id, clip.id), clip.id);
       }
     }
     previous = &clip;
     if (!within(region->transition.duration, kMaxRegionTransition)) {
-      issues.error(fmt::format("Layout region {}'s transition must be 0 to {} s.", clip.id, swift_number(2)),
+      issues.error(fmt::format("Layout region {}'s transition must be 0 to {} s.", clip.id, message_number_text(2)),
                    clip.id);
     }
     if (!region->arrangement && !region->preset && !region->kind) {
@@ -97,7 +96,7 @@ void check_look(const Project& project, const ProjectLook& look, Issues& issues)
     if (auto text = look.follow->problem()) issues.error(fmt::format("The project's {}.", *text), std::nullopt);
   }
   if (look.fade && (!within(look.fade->fadeIn, kMaxFade) || !within(look.fade->fadeOut, kMaxFade))) {
-    issues.error(fmt::format("The project fade must be 0 to {} s each way.", swift_number(10)), std::nullopt);
+    issues.error(fmt::format("The project fade must be 0 to {} s each way.", message_number_text(10)), std::nullopt);
   }
 }
 
@@ -106,8 +105,7 @@ void check_look(const Project& project, const ProjectLook& look, Issues& issues)
 std::vector<ValidationIssue> zoom_issues(const Track& track) {
   Issues issues;
   if (!track.transitions.empty()) {
-    issues.error(fmt::format("Zoom track \"{}\" has transitions; a zoom carries its own ramps.", track.name),
-                 track.id);
+    issues.error(fmt::format("Zoom track \"{}\" has transitions; a zoom carries its own ramps.", track.name), track.id);
   }
   const Clip* previous = nullptr;
   for (const auto& clip : track.clips) {
@@ -121,7 +119,7 @@ std::vector<ValidationIssue> zoom_issues(const Track& track) {
     if (previous) {
       if (clip.start < previous->start) {
         issues.error(fmt::format("Zoom regions on \"{}\" are out of order.", track.name), clip.id);
-      } else if (clip.start < previous->start + previous->duration) {
+      } else if (clip.start < end_of(*previous)) {
         issues.error(fmt::format("Zoom regions {} and {} overlap.", previous->id, clip.id), clip.id);
       }
     }
@@ -213,4 +211,4 @@ std::vector<ValidationIssue> motion_blur_issues(const Project& project) {
   return std::move(issues.list);
 }
 
-}  // namespace corvelin::ProjectValidator
+}  // namespace corvelin::project_validator

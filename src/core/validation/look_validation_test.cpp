@@ -4,10 +4,13 @@
 #include <cmath>
 
 #include "core/look/layout_presets.h"
+#include "core/model/test_timeline.h"
 #include "core/validation/project_validator.h"
 
 namespace corvelin {
 namespace {
+
+using namespace test_timeline;
 
 constexpr std::int64_t kSecond = Time::per_second;
 
@@ -18,12 +21,6 @@ ValidationIssue warn(std::string message, std::optional<std::string> id = std::n
   return {std::move(message), Severity::warning, std::move(id)};
 }
 
-Clip clip(std::string id, std::int64_t start, std::int64_t duration, ClipContent content) {
-  Clip c = Clip::create(std::move(content), Time{start * kSecond}, Time{duration * kSecond});
-  c.id = std::move(id);
-  return c;
-}
-
 LayoutRegion region_of_kind() {
   LayoutRegion r;
   r.kind = LayoutKind::sideBySide;
@@ -31,34 +28,25 @@ LayoutRegion region_of_kind() {
 }
 
 Clip layout(std::string id, std::int64_t start, std::int64_t duration, LayoutRegion r = region_of_kind()) {
-  return clip(std::move(id), start, duration, ClipContent::layout(std::move(r)));
-}
-
-Track track(std::string id, std::string name, TrackKind kind, std::vector<Clip> clips = {}) {
-  Track t;
-  t.id = std::move(id);
-  t.name = std::move(name);
-  t.kind = kind;
-  t.clips = std::move(clips);
-  return t;
+  return clip_of(std::move(id), start, duration, ClipContent::layout(std::move(r)));
 }
 
 TEST(LookValidation, NothingToCheck) {
   Project p;
-  EXPECT_TRUE(ProjectValidator::look_issues(p).empty());
-  EXPECT_TRUE(ProjectValidator::pointer_issues(p).empty());
-  EXPECT_TRUE(ProjectValidator::motion_blur_issues(p).empty());
+  EXPECT_TRUE(project_validator::look_issues(p).empty());
+  EXPECT_TRUE(project_validator::pointer_issues(p).empty());
+  EXPECT_TRUE(project_validator::motion_blur_issues(p).empty());
 }
 
 TEST(LookValidation, TrackCountsKindsAndOrder) {
   Project p;
-  Track z1 = track("z1", "Zoom", TrackKind::zoom, {clip("t", 0, 1, ClipContent::solid(RGBA{}))});
-  Track z2 = track("z2", "Zoom 2", TrackKind::zoom);
+  Track z1 = track_of("z1", "Zoom", TrackKind::zoom, {clip_of("t", 0, 1, ClipContent::solid(RGBA{}))});
+  Track z2 = track_of("z2", "Zoom 2", TrackKind::zoom);
   z2.transitions.push_back(Transition{});
-  Track music = track("m", "Music", TrackKind::audio);
-  p.lookTracks = {track("l1", "Layout", TrackKind::layout), z1, track("l2", "L2", TrackKind::layout),
-                  track("l3", "L3", TrackKind::layout), z2, music};
-  EXPECT_EQ(ProjectValidator::look_issues(p),
+  Track music = track_of("m", "Music", TrackKind::audio);
+  p.lookTracks = {track_of("l1", "Layout", TrackKind::layout), z1, track_of("l2", "L2", TrackKind::layout),
+                  track_of("l3", "L3", TrackKind::layout),     z2, music};
+  EXPECT_EQ(project_validator::look_issues(p),
             (std::vector{err("There are 3 Layout tracks; a project has one.", "l2"),
                          err("There are 2 Zoom tracks; a project has one.", "z2"),
                          err("Clip t on the Zoom track isn't a zoom region.", "t"),
@@ -77,25 +65,25 @@ TEST(LookValidation, LayoutRegionRules) {
   bare.kind = std::nullopt;
   LayoutRegion capitals;
   capitals.preset = "NO-SUCH-PRESET";
-  Track t = track("l", "Layout", TrackKind::layout,
-                  {layout("a", 0, 2), clip("x", 1, 5, ClipContent::solid(RGBA{})), layout("b", 1, 2, exact),
-                   layout("c", 0, 1, slow), layout("d", 5, 0, backwards), layout("e", 6, 1, bare),
-                   layout("f", 7, 1, capitals)});
+  Track t = track_of(
+      "l", "Layout", TrackKind::layout,
+      {layout("a", 0, 2), clip_of("x", 1, 5, ClipContent::solid(RGBA{})), layout("b", 1, 2, exact),
+       layout("c", 0, 1, slow), layout("d", 5, 0, backwards), layout("e", 6, 1, bare), layout("f", 7, 1, capitals)});
   t.transitions.push_back(Transition{});
   Project p;
   p.lookTracks = {t};
-  EXPECT_EQ(ProjectValidator::look_issues(p),
-            (std::vector{err("Layout track \"Layout\" has transitions; a region carries its own.", "l"),
-                         err("Clip x on the Layout track isn't a layout region.", "x"),
-                         err("Layout regions a and b overlap.", "b"),
-                         err("Layout regions on \"Layout\" are out of order.", "c"),
-                         err("Layout region c's transition must be 0 to 2.0 s.", "c"),
-                         err("Layout region d has no duration.", "d"),
-                         err("Layout region d's transition must be 0 to 2.0 s.", "d"),
-                         err("Layout region e has no preset, arrangement or kind.", "e"),
-                         warn("Layout region f names preset \"NO-SUCH-PRESET\", which no installed pack has; it "
-                              "shows its own arrangement.",
-                              "f")}));
+  EXPECT_EQ(
+      project_validator::look_issues(p),
+      (std::vector{
+          err("Layout track \"Layout\" has transitions; a region carries its own.", "l"),
+          err("Clip x on the Layout track isn't a layout region.", "x"), err("Layout regions a and b overlap.", "b"),
+          err("Layout regions on \"Layout\" are out of order.", "c"),
+          err("Layout region c's transition must be 0 to 2.0 s.", "c"), err("Layout region d has no duration.", "d"),
+          err("Layout region d's transition must be 0 to 2.0 s.", "d"),
+          err("Layout region e has no preset, arrangement or kind.", "e"),
+          warn("Layout region f names preset \"NO-SUCH-PRESET\", which no installed pack has; it "
+               "shows its own arrangement.",
+               "f")}));
 }
 
 TEST(LookValidation, BuiltInPresetMatchesIgnoringCase) {
@@ -105,8 +93,8 @@ TEST(LookValidation, BuiltInPresetMatchesIgnoringCase) {
   r.preset = built_in.front().id;
   for (auto& ch : *r.preset) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   Project p;
-  p.lookTracks = {track("l", "Layout", TrackKind::layout, {layout("a", 0, 1, r)})};
-  EXPECT_TRUE(ProjectValidator::look_issues(p).empty());
+  p.lookTracks = {track_of("l", "Layout", TrackKind::layout, {layout("a", 0, 1, r)})};
+  EXPECT_TRUE(project_validator::look_issues(p).empty());
 }
 
 TEST(LookValidation, ProjectLookRules) {
@@ -125,13 +113,14 @@ TEST(LookValidation, ProjectLookRules) {
   look.fade = ProjectFade{Time{10 * kSecond}, Time{-1}};
   look.motionBlur = 2;
   p.look = look;
-  EXPECT_EQ(ProjectValidator::look_issues(p),
-            (std::vector{warn("The look has settings for format \"portrait\", which isn't in settings.alternateFormats."),
-                         err("The canvas style: padding must be 0 to 0.2."),
-                         err("The portrait canvas style: padding must be 0 to 0.2."),
-                         err("The project's follow smoothing must be 0 to 1 s."),
-                         err("The project fade must be 0 to 10.0 s each way.")}));
-  auto blur = ProjectValidator::motion_blur_issues(p);
+  EXPECT_EQ(
+      project_validator::look_issues(p),
+      (std::vector{warn("The look has settings for format \"portrait\", which isn't in settings.alternateFormats."),
+                   err("The canvas style: padding must be 0 to 0.2."),
+                   err("The portrait canvas style: padding must be 0 to 0.2."),
+                   err("The project's follow smoothing must be 0 to 1 s."),
+                   err("The project fade must be 0 to 10.0 s each way.")}));
+  auto blur = project_validator::motion_blur_issues(p);
   ASSERT_EQ(blur.size(), 1u);
   EXPECT_EQ(blur[0].message.rfind("The project's look: ", 0), 0u);
 
@@ -139,7 +128,7 @@ TEST(LookValidation, ProjectLookRules) {
   p.look->formats.erase("portrait");
   p.look->canvas = std::nullopt;
   p.look->follow = std::nullopt;
-  EXPECT_TRUE(ProjectValidator::look_issues(p).empty());
+  EXPECT_TRUE(project_validator::look_issues(p).empty());
 }
 
 TEST(LookValidation, ZoomRegionRules) {
@@ -148,14 +137,15 @@ TEST(LookValidation, ZoomRegionRules) {
     ZoomRegion r;
     if (follow) r.follow = ZoomFollow{smoothing};
     r.target = target;
-    return clip(std::move(id), start, 1, ClipContent::zoom(r));
+    return clip_of(std::move(id), start, 1, ClipContent::zoom(r));
   };
   ZoomRegion bad_level;
   bad_level.level = 9;
-  Track t = track("z", "Zoom", TrackKind::zoom,
-                  {zoom("a", 0, 1.0, true), zoom("b", 1, 1.01, true), zoom("c", 2, std::nan(""), false),
-                   zoom("d", 3, std::nullopt, true, LayoutSource::camera), clip("e", 3, 1, ClipContent::zoom(bad_level))});
-  auto issues = ProjectValidator::zoom_issues(t);
+  Track t = track_of(
+      "z", "Zoom", TrackKind::zoom,
+      {zoom("a", 0, 1.0, true), zoom("b", 1, 1.01, true), zoom("c", 2, std::nan(""), false),
+       zoom("d", 3, std::nullopt, true, LayoutSource::camera), clip_of("e", 3, 1, ClipContent::zoom(bad_level))});
+  auto issues = project_validator::zoom_issues(t);
   ASSERT_EQ(issues.size(), 4u);
   EXPECT_EQ(issues[0], err("Zoom region b's follow smoothing must be 0 to 1 s.", "b"));
   EXPECT_EQ(issues[1], warn("Zoom region d follows the pointer on the camera's pane, which has none: it holds its "
@@ -180,13 +170,13 @@ TEST(LookValidation, PointerRules) {
   style.hiddenRanges = std::vector<TimeRange>{};
   p.look = ProjectLook{};
   p.look->pointer = style;
-  Clip on_text = clip("t", 0, 1, ClipContent::text(TextContent{}));
+  Clip on_text = clip_of("t", 0, 1, ClipContent::text(TextContent{}));
   on_text.pointer = PointerStyle{};
-  Clip on_media = clip("c", 1, 1, ClipContent::media("m"));
+  Clip on_media = clip_of("c", 1, 1, ClipContent::media("m"));
   on_media.pointer = PointerStyle{};
   on_media.pointer->scale = 9;
-  p.videoTracks = {track("v", "V1", TrackKind::video, {on_text, on_media})};
-  auto issues = ProjectValidator::pointer_issues(p);
+  p.videoTracks = {track_of("v", "V1", TrackKind::video, {on_text, on_media})};
+  auto issues = project_validator::pointer_issues(p);
   ASSERT_EQ(issues.size(), 5u);
   EXPECT_EQ(issues[0], err("Media m has a pointer log but no picture to draw it on.", "m"));
   EXPECT_EQ(issues[1].objectID, std::optional<std::string>("n"));
@@ -198,10 +188,10 @@ TEST(LookValidation, PointerRules) {
 TEST(LookValidation, LookIssuesFollowTheCoreOnes) {
   Project p;
   p.settings.width = 0;
-  p.lookTracks = {track("l", "Layout", TrackKind::layout, {layout("a", -1, 1)})};
+  p.lookTracks = {track_of("l", "Layout", TrackKind::layout, {layout("a", -1, 1)})};
   p.look = ProjectLook{};
   p.look->motionBlur = -1;
-  auto issues = ProjectValidator::validate(p);
+  auto issues = project_validator::validate(p);
   ASSERT_EQ(issues.size(), 3u);
   EXPECT_EQ(issues[0], err("Canvas size must be positive."));
   EXPECT_EQ(issues[1], err("Layout region a starts before 0.", "a"));

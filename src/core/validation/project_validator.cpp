@@ -12,7 +12,7 @@
 #include "core/model/tri_state.h"
 #include "core/numeric/saturating.h"
 
-namespace corvelin::ProjectValidator {
+namespace corvelin::project_validator {
 
 namespace {
 
@@ -22,15 +22,6 @@ void check_settings(const Project& project, Issues& issues) {
   const auto& s = project.settings;
   if (s.width < 1 || s.height < 1) issues.error("Canvas size must be positive.", std::nullopt);
   if (!s.frameRate.positive()) issues.error("Frame rate must be positive.", std::nullopt);
-}
-
-// Every project track in checking order: the video tracks, then the audio tracks.
-std::vector<const Track*> tracks_of(const Project& project) {
-  std::vector<const Track*> out;
-  out.reserve(project.videoTracks.size() + project.audioTracks.size());
-  for (const auto& t : project.videoTracks) out.push_back(&t);
-  for (const auto& t : project.audioTracks) out.push_back(&t);
-  return out;
 }
 
 void check_identifiers(const Project& project, const std::vector<const Track*>& tracks, Issues& issues) {
@@ -60,8 +51,7 @@ Time played_source(const Clip& clip) {
   return Time{saturating_mul(round_half_away<std::int64_t>(samples), Time::per_sample_48k)};
 }
 
-void check_media_clip(const Clip& clip, const MediaItem& item, const Track& track, Time frame,
-                      Issues& issues) {
+void check_media_clip(const Clip& clip, const MediaItem& item, const Track& track, Time frame, Issues& issues) {
   if (track.kind == TrackKind::video && !item.hasVideo && item.kind != MediaKind::image) {
     issues.error(fmt::format("Clip {} on video track \"{}\" has no picture.", clip.id, track.name), clip.id);
   }
@@ -81,8 +71,7 @@ void check_media_clip(const Clip& clip, const MediaItem& item, const Track& trac
   }
 }
 
-void check_clips(const Project& project, const Track& track, const MediaIndex& media, Time frame,
-                 Issues& issues) {
+void check_clips(const Project& project, const Track& track, const MediaIndex& media, Time frame, Issues& issues) {
   const Clip* previous = nullptr;
   for (const auto& clip : track.clips) {
     if (clip.duration.flicks < 1) {
@@ -91,14 +80,13 @@ void check_clips(const Project& project, const Track& track, const MediaIndex& m
     if (clip.start.flicks < 0) issues.error(fmt::format("Clip {} starts before 0.", clip.id), clip.id);
     // A speed that is not finite could never be saved as JSON, so it is refused like a zero one.
     if (!(clip.speed > 0) || !std::isfinite(clip.speed)) {
-      issues.error(fmt::format("Clip {} has speed {}.", clip.id, swift_number(clip.speed)), clip.id);
+      issues.error(fmt::format("Clip {} has speed {}.", clip.id, message_number_text(clip.speed)), clip.id);
     }
     if (previous) {
       if (clip.start < previous->start) {
         issues.error(fmt::format("Clips on \"{}\" are out of order.", track.name), clip.id);
-      } else if (clip.start < previous->start + previous->duration) {
-        issues.error(fmt::format("Clips {} and {} overlap on \"{}\".", previous->id, clip.id, track.name),
-                     clip.id);
+      } else if (clip.start < end_of(*previous)) {
+        issues.error(fmt::format("Clips {} and {} overlap on \"{}\".", previous->id, clip.id, track.name), clip.id);
       }
     }
     previous = &clip;
@@ -109,15 +97,15 @@ void check_clips(const Project& project, const Track& track, const MediaIndex& m
         issues.error(fmt::format("Clip {} has two effects with the same ID.", clip.id), clip.id);
       }
     }
-    if (auto text = Alternates::problem(project, clip, track.kind == TrackKind::video)) {
+    if (auto text = alternates::problem(project, clip, track.kind == TrackKind::video)) {
       issues.error(std::move(*text), clip.id);
     }
     bool media_missing = false;
     switch (clip.content.kind()) {
       case ClipContent::Kind::layout:
-        issues.error(fmt::format("Layout region {} is on \"{}\"; layout regions go on the Layout track.",
-                                 clip.id, track.name),
-                     clip.id);
+        issues.error(
+            fmt::format("Layout region {} is on \"{}\"; layout regions go on the Layout track.", clip.id, track.name),
+            clip.id);
         break;
       case ClipContent::Kind::zoom:
         issues.error(
@@ -174,7 +162,7 @@ void check_transitions(const Track& track, Issues& issues) {
     const auto missing = fmt::format("Transition {} refers to a clip that isn't on \"{}\".", id, track.name);
     if (transition.fromClipID && !from) issues.error(missing, id);
     if (transition.toClipID && !to) issues.error(missing, id);
-    if (from && to && from->start + from->duration != to->start) {
+    if (from && to && end_of(*from) != to->start) {
       issues.error(fmt::format("Transition {} joins clips that don't meet.", id), id);
     }
     if (transition.fromClipID && !ends.insert(*transition.fromClipID).second) {
@@ -184,14 +172,13 @@ void check_transitions(const Track& track, Issues& issues) {
       issues.error(fmt::format("Clip {} has two transitions at its start.", *transition.toClipID), id);
     }
     if (track.kind == TrackKind::audio && transition.type != TransitionType::dissolve) {
-      issues.warning(
-          fmt::format("Audio transitions are always crossfades; {} plays as one.", word_of(transition.type)), id);
+      issues.warning(fmt::format("Audio transitions are always crossfades; {} plays as one.", word_of(transition.type)),
+                     id);
     }
   }
 }
 
-void check_transition_sounds(const Project& project, const std::vector<const Track*>& tracks,
-                             Issues& issues) {
+void check_transition_sounds(const Project& project, const std::vector<const Track*>& tracks, Issues& issues) {
   IdSet sound_clips;
   for (const auto& track : project.audioTracks) {
     for (const auto& clip : track.clips) sound_clips.insert(clip.id);
@@ -235,7 +222,7 @@ std::string warning_key(const ValidationIssue& issue) {
 std::vector<ValidationIssue> validate(const Project& project) {
   Issues issues;
   check_settings(project, issues);
-  const auto tracks = tracks_of(project);
+  const auto tracks = project.video_and_audio_tracks();
   check_identifiers(project, tracks, issues);
   MediaIndex media;
   for (const auto& item : project.media) media.emplace(item.id, &item);  // the first of an id wins
@@ -269,4 +256,4 @@ std::vector<std::string> new_warnings(const std::vector<ValidationIssue>& issues
   return out;
 }
 
-}  // namespace corvelin::ProjectValidator
+}  // namespace corvelin::project_validator

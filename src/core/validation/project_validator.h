@@ -10,7 +10,7 @@
 #include "core/model/track.h"
 #include "core/validation/validation_issue.h"
 
-namespace corvelin::ProjectValidator {
+namespace corvelin::project_validator {
 
 // Every finding, in the order of the checks: settings, duplicate ids, each track's clips and then its
 // transitions, transition sounds, link groups, then the look, pointer and motion-blur checks.
@@ -33,4 +33,4 @@ std::vector<ValidationIssue> pointer_issues(const Project& project);
 // One error when the look's motion blur is out of range; empty otherwise.
 std::vector<ValidationIssue> motion_blur_issues(const Project& project);
 
-}  // namespace corvelin::ProjectValidator
+}  // namespace corvelin::project_validator

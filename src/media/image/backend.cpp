@@ -21,8 +21,16 @@ std::uint32_t data_texel_bytes(TextureFormat format) {
     case TextureFormat::rg8: return 2;
     case TextureFormat::rgba8:
     case TextureFormat::bgra8: return 4;
+    case TextureFormat::ycbcr420: return 0;
   }
   return 4;
+}
+
+std::uint64_t texture_bytes(std::uint32_t width, std::uint32_t height, TextureFormat format) {
+  const std::uint64_t w = width;
+  const std::uint64_t h = height;
+  if (format == TextureFormat::ycbcr420) return w * h + 2 * (w - w / 2) * (h - h / 2);
+  return w * h * data_texel_bytes(format);
 }
 
 void DeviceErrors::record(std::string text) {

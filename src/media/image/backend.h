@@ -23,15 +23,21 @@
 
 namespace corvelin::image {
 
-enum class TextureFormat : std::uint8_t { rgba16f, rgba32f, rgba8, bgra8, r8, rg8 };
+// ycbcr420: a target that keeps what is drawn into it as 8-bit video-range BT.709 4:2:0, the luma plane
+// (width × height bytes) and then the interleaved CbCr plane (ceil(width / 2) × ceil(height / 2) pairs),
+// rows top first. Each texel drawn is first stored as a half-float texel would be.
+enum class TextureFormat : std::uint8_t { rgba16f, rgba32f, rgba8, bgra8, r8, rg8, ycbcr420 };
 
 // The bytes a texel counts for in the texture pool's estimate: 8 for half-float RGBA, 16 for float RGBA,
 // 4 for every other format.
 std::uint64_t pool_texel_bytes(TextureFormat format);
 
 // The bytes of one texel as it is written and read: r8 1, rg8 2, rgba8 and bgra8 4, rgba16f 8 (half-float
-// patterns), rgba32f 16.
+// patterns), rgba32f 16; ycbcr420, whose texels are not stored one by one, 0.
 std::uint32_t data_texel_bytes(TextureFormat format);
+
+// The bytes of a whole texture as it is written and read.
+std::uint64_t texture_bytes(std::uint32_t width, std::uint32_t height, TextureFormat format);
 
 // The largest side of a texture; a larger one fails like a failed allocation.
 inline constexpr std::uint32_t kMaxTextureSide = 8192;
@@ -137,8 +143,8 @@ class Backend {
   // The data must hold them all: a shorter span is a fault of the caller and stops the program.
   virtual void write(Texture& texture, std::span<const std::uint8_t> data, std::size_t bytes_per_row) = 0;
 
-  // The texture's rows, row 0 first, packed (data_texel_bytes × width bytes a row); zeros for an invalid
-  // texture. `out` must hold width × height texels.
+  // The texture's rows, row 0 first, packed (data_texel_bytes × width bytes a row; a ycbcr420 texture its
+  // two planes); zeros for an invalid texture. `out` must hold texture_bytes of it.
   virtual void read(const Texture& texture, std::span<std::uint8_t> out) = 0;
 
   // Prepared programs: a library program (the op is ignored for kinds other than op, nv12_level and

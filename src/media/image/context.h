@@ -16,12 +16,27 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "core/result.h"
 #include "media/image/backend.h"
 #include "media/image/profile.h"
 #include "media/image/texture_pool.h"
 
+namespace corvelin {
+struct Rect;
+struct DecodedFrame;
+}  // namespace corvelin
+
 namespace corvelin::image {
+
+class Image;
+class Canary;
+struct Bitmap;
+struct DrawnFrame;
+struct FinishedFrame;
+struct Pending420v;
+struct RenderError;
 
 // Whether fused passes are allowed for a value of CORVELIN_CI_FUSE (null when unset): all but exactly "0".
 bool fuse_allowed(const char* value);
@@ -110,7 +125,42 @@ class Context {
   // so this prepares it at once; a program already prepared or being prepared is left alone.
   void make_fused_in_background(const ProgramText& program, TextureFormat format);
 
+  // Drawing and reading back (readback.h). A new texture the size of output_size(extent), placed at the
+  // extent's origin with one unit per texel; not pooled.
+  Tex output(const Rect& extent, TextureFormat format);
+  // The image over the extent compiled into a new output: fused unless the fuse switch is off; with
+  // in_background, a frame that needs fused programs not made yet asks for them to be made for later
+  // frames and is drawn with a plain pass at its root meanwhile. Nothing is submitted.
+  DrawnFrame draw_with(const Image& image, const Rect& extent, TextureFormat format, bool canary, bool in_background);
+  // draw_with with a canary, not in the background.
+  DrawnFrame draw_checked(const Image& image, const Rect& extent, TextureFormat format);
+  // Runs the frame's work (lowering its canary's flags) and, when profiled, leaves its pass times for
+  // collecting; then publishes the sources' textures it uploaded and lets go of what it kept alive. Returns
+  // the submission's number.
+  std::uint64_t submit_frame(FinishedFrame& frame, bool profiled);
+  // The number of errors recorded so far: a frame fails only for errors after its mark.
+  std::size_t errors_mark();
+  // Whether a submitted frame can be trusted: the failure text of a lost device, of errors recorded after
+  // the mark, or of canary flags still raised.
+  Result<void, std::string> check(const Canary& canary, std::size_t mark);
+  // The image over the extent, drawn into an output of the format and read back top row first, drawn once
+  // more when it fails. An extent that rounds to nothing gives an empty bitmap without drawing.
+  Result<Bitmap, RenderError> read(const Image& image, const Rect& extent, TextureFormat format);
+  Result<Bitmap, RenderError> render_rgba8(const Image& image, const Rect& extent);
+  // Compiles the image as a dry run and makes every program it would need; returns how many fused programs
+  // that made. Nothing with the fuse switch off.
+  std::size_t prepare(const Image& image, const Rect& extent, TextureFormat format);
+
+  // Video-range 4:2:0 output (ycbcr_output.h): submitting a frame, finishing it (possibly on another
+  // thread), and both with one redraw.
+  Pending420v submit_420v(const Image& image, const Rect& extent);
+  Result<DecodedFrame, RenderError> finish_420v(Pending420v pending);
+  Result<DecodedFrame, RenderError> try_render_420v(const Image& image, const Rect& extent);
+
  private:
+  DrawnFrame draw_into(Tex output, const Image& image, const Rect& extent, TextureFormat format, bool canary,
+                       bool in_background);
+
   struct FusedKey {
     ProgramText program;
     TextureFormat format;
@@ -151,6 +201,16 @@ class Context {
   std::map<FusedKey, Plan> fused_;
   std::mutex making_mutex_;
   std::set<FusedKey> making_;
+
+  std::atomic<std::uint64_t> submissions_{0};
+  // Two-plane outputs of finished 4:2:0 frames by their size, for the next frame of that size.
+  struct Spare420 {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::shared_ptr<Texture> texture;
+  };
+  std::mutex spares_mutex_;
+  std::vector<Spare420> spares_;
 };
 
 }  // namespace corvelin::image

@@ -84,6 +84,9 @@ class Frame {
   Tex source_halved(const Node::Source& source, std::uint32_t hx, std::uint32_t hy);
   // When a transform halves a two-plane source exactly, the half-size level read straight from its planes.
   std::optional<Tex> nv12_half_read(const Image& child, const Affine& t, std::optional<bool> halving);
+  // One separable Gaussian pass over r along axis 0 (x) or 1 (y), reading v with the parameters of
+  // blur_params (blur.h): a tiled pass when it can, else a plain op 14 or 15 pass.
+  Tex blur_pass(const Rect& r, std::uint32_t axis, const View& v, const std::vector<Vec4>& params);
 
   // An intermediate half-float RGBA texture from the pool, placed at the origin with the units per texel.
   Tex texture(std::uint32_t width, std::uint32_t height, double origin_x, double origin_y, double units_x,
@@ -105,8 +108,8 @@ class Frame {
   // The source's full-size texture, converted from its planes when needed.
   Tex leaf(const Node::Source& source);
 
-  // The passes as work, ready to run (frame_finish.h).
-  FinishedFrame finish() &&;
+  // The passes as work, ready to run (frame_finish.h), with a canary when the frame is to be read back.
+  FinishedFrame finish(bool canary = false) &&;
 
  private:
   View transform_view(const Image& image, const Node::Transform& node, const Rect& r);

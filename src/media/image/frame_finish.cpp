@@ -33,7 +33,9 @@ ProgramKind library_kind(PassProgram program) {
 
 std::uint32_t whole(float v) { return saturating_cast<std::uint32_t>(v); }
 
-Context::Plan plan_of(Context& context, const Pass& pass) {
+}  // namespace
+
+Context::Plan program_of(Context& context, const Pass& pass) {
   switch (pass.program) {
     case PassProgram::op: return context.pipeline(ProgramKind::op, pass.op, pass.format);
     case PassProgram::fused: return context.fused_pipeline(pass.fused, pass.format);
@@ -51,9 +53,11 @@ Context::Plan plan_of(Context& context, const Pass& pass) {
   }
 }
 
+namespace {
+
 Draw draw_of(Context& context, const Pass& pass, bool labelled) {
   Draw d;
-  d.program = plan_of(context, pass);
+  d.program = program_of(context, pass);
   d.target = pass.target.texture();
   d.origin_x = static_cast<float>(pass.target.origin_x);
   d.origin_y = static_cast<float>(pass.target.origin_y);
@@ -78,7 +82,20 @@ void keep_textures(const Pass& pass, std::vector<Tex>& keep) {
 
 }  // namespace
 
-FinishedFrame Frame::finish() && {
+void Canary::lower(std::size_t word) {
+  if (word >= raised_.size()) stop_program("a canary word");
+  raised_[word] = false;
+}
+
+std::vector<std::size_t> Canary::raised() const {
+  std::vector<std::size_t> words;
+  for (std::size_t i = 0; i < raised_.size(); ++i) {
+    if (raised_[i]) words.push_back(i);
+  }
+  return words;
+}
+
+FinishedFrame Frame::finish(bool canary) && {
   if (present("CORVELIN_CI_TRACE")) {
     std::string trace;
     for (const Pass& p : passes_) trace += fmt::format("pass op {} {}x{}\n", p.op, p.target.width(), p.target.height());
@@ -109,6 +126,7 @@ FinishedFrame Frame::finish() && {
       out.timed.push_back({pass.label(), static_cast<double>(pass.target.width()) * pass.target.height()});
     }
   }
+  if (canary) out.canary.emplace(out.chunks.size() + 1);
   out.uploads.keep.insert(out.uploads.keep.end(), keep_.begin(), keep_.end());
   if (!dry_run_) out.uploads.leaves = std::move(leaves_);
   passes_.clear();
@@ -130,6 +148,7 @@ std::vector<bool> FinishedFrame::run(Backend& backend, Profile* profile) {
     std::span<std::uint64_t> chunk_ticks;
     if (timing) chunk_ticks = std::span(ticks).subspan(2 * first, 2 * chunk.draws.size());
     finished.push_back(backend.run(chunk.draws, chunk_ticks));
+    if (canary && finished.back()) canary->lower(finished.size() - 1);
     first += chunk.draws.size();
   }
   if (timing) profile->set_pending(std::move(timed), std::move(ticks));

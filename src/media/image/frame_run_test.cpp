@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "media/image/cpu/cpu_backend.h"
 #include "media/image/filter.h"
 #include "media/image/frame.h"
 #include "media/image/frame_finish.h"
@@ -90,39 +89,24 @@ TEST(FrameRun, FusedAndUnfusedDrawingAgree) {
   }
 }
 
-// The processor backend, counting what is written into textures.
-class CountingBackend final : public Backend {
- public:
-  const AdapterInfo& adapter() const override { return cpu_.adapter(); }
-  DeviceErrors& errors() override { return cpu_.errors(); }
-  std::shared_ptr<Texture> make_texture(std::uint32_t w, std::uint32_t h, TextureFormat f) override {
-    return cpu_.make_texture(w, h, f);
+TEST(FrameRun, NothingOfAFusedChildShowsOutsideItsClip) {
+  // A kernel that makes NaN everywhere, cropped to 5 × 3 texels in the middle of a 150 × 9 output: whole
+  // spans and parts of spans outside the crop are transparent, fused or not.
+  const Image nan = grey_source(150, 9).vantle_opacity(std::nan("")).cropped({70, 3, 5, 3});
+  for (const bool fuse : {true, false}) {
+    const std::vector<Vec4> texels = draw(test_context(fuse), nan, {0, 0, 150, 9}, fuse);
+    for (std::size_t i = 0; i < texels.size(); ++i) {
+      const std::size_t x = i % 150;
+      const std::size_t y = i / 150;
+      if (x >= 70 && x < 75 && y >= 3 && y < 6) continue;
+      ASSERT_EQ(texels[i], (Vec4{0, 0, 0, 0})) << fuse << " at " << x << ", " << y;
+    }
   }
-  void write(Texture& t, std::span<const std::uint8_t> data, std::size_t bytes_per_row) override {
-    ++writes;
-    cpu_.write(t, data, bytes_per_row);
-  }
-  void read(const Texture& t, std::span<std::uint8_t> out) override { cpu_.read(t, out); }
-  std::shared_ptr<const ProgramPlan> make_program(ProgramKind kind, std::uint32_t op, TextureFormat f) override {
-    return cpu_.make_program(kind, op, f);
-  }
-  std::shared_ptr<const ProgramPlan> make_blur(std::uint32_t axis, std::uint32_t taps) override {
-    return cpu_.make_blur(axis, taps);
-  }
-  std::shared_ptr<const ProgramPlan> make_fused(const std::string& program, TextureFormat f) override {
-    return cpu_.make_fused(program, f);
-  }
-  bool run(std::span<const Draw> draws, std::span<std::uint64_t> ticks) override { return cpu_.run(draws, ticks); }
-
-  int writes = 0;
-
- private:
-  CpuBackend cpu_{{1, HalfStorage::f32, false}};
-};
+}
 
 TEST(FrameRun, SourcesUploadOncePerGeneration) {
-  auto backend = std::make_unique<CountingBackend>();
-  CountingBackend& counted = *backend;
+  auto backend = std::make_unique<TestBackend>();
+  TestBackend& counted = *backend;
   const auto context = Context::create(std::move(backend));
   const Rect r{0, 0, 6, 4};
   const struct {
@@ -271,8 +255,8 @@ TEST(FrameRun, PlanesCarryTheirConversion) {
 }
 
 TEST(FrameRun, ADryRunCopiesAndPublishesNothing) {
-  auto backend = std::make_unique<CountingBackend>();
-  CountingBackend& counted = *backend;
+  auto backend = std::make_unique<TestBackend>();
+  TestBackend& counted = *backend;
   const auto context = Context::create(std::move(backend));
   const Image source = decoded_source(nv12_frame(8, 8));
   FinishedFrame done;

@@ -287,6 +287,35 @@ TEST(FrameCompiler, StrongMinificationsReadHalvedLevels) {
   EXPECT_EQ(levels[0]->params[1], (Vec4{1, 1, 16, 8}));
 }
 
+TEST(FrameCompiler, HalvedLevelsRoundUpAndWidenTheirTexels) {
+  const struct {
+    const char* name;
+    std::uint32_t hx, hy;
+    bool fuse;
+    std::uint32_t width, height;
+    std::size_t passes;
+  } cases[] = {
+      {"once across", 1, 0, true, 61, 81, 1},
+      {"twice each way in one pass", 2, 2, true, 31, 21, 1},
+      {"twice each way, fuse off", 2, 2, false, 31, 21, 4},
+      {"five times across", 5, 0, true, 4, 81, 5},
+      {"not at all", 0, 0, true, 121, 81, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Compiling compiling(test_context(c.fuse));
+    const Tex base = compiling.frame.texture(121, 81, 3, 5, 1, 1);
+    const Tex level = compiling.frame.halved(base, c.hx, c.hy);
+    EXPECT_EQ(level.width(), c.width);
+    EXPECT_EQ(level.height(), c.height);
+    EXPECT_EQ(level.units_x, std::ldexp(1.0, static_cast<int>(c.hx)));
+    EXPECT_EQ(level.units_y, std::ldexp(1.0, static_cast<int>(c.hy)));
+    EXPECT_EQ(level.origin_x, 3);
+    EXPECT_EQ(level.origin_y, 5);
+    EXPECT_EQ(compiling.frame.passes().size(), c.passes);
+  }
+}
+
 TEST(FrameCompiler, WorkIsChunkedByItsEstimatedReads) {
   const auto gaussian_frame = [](std::size_t passes) {
     Compiling compiling(test_context());

@@ -3,13 +3,17 @@
 // files only).
 
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "media/image/context.h"
+#include "media/image/cpu/cpu_backend.h"
 #include "media/image/frame.h"
 #include "media/image/frame_finish.h"
 #include "media/image/image.h"
@@ -38,10 +42,61 @@ class ScopedEnv {
   std::string old_;
 };
 
+// The processor backend on one thread, counting what is written into textures and the textures made by
+// format, and failing runs when told: a failed run draws nothing and says so.
+class TestBackend final : public Backend {
+ public:
+  explicit TestBackend(HalfStorage half = HalfStorage::f32) : cpu_({1, half, false}) {}
+
+  const AdapterInfo& adapter() const override { return cpu_.adapter(); }
+  DeviceErrors& errors() override { return cpu_.errors(); }
+  std::shared_ptr<Texture> make_texture(std::uint32_t w, std::uint32_t h, TextureFormat f) override {
+    ++made[f];
+    return cpu_.make_texture(w, h, f);
+  }
+  void write(Texture& t, std::span<const std::uint8_t> data, std::size_t bytes_per_row) override {
+    ++writes;
+    cpu_.write(t, data, bytes_per_row);
+  }
+  void read(const Texture& t, std::span<std::uint8_t> out) override { cpu_.read(t, out); }
+  std::shared_ptr<const ProgramPlan> make_program(ProgramKind kind, std::uint32_t op, TextureFormat f) override {
+    return cpu_.make_program(kind, op, f);
+  }
+  std::shared_ptr<const ProgramPlan> make_blur(std::uint32_t axis, std::uint32_t taps) override {
+    return cpu_.make_blur(axis, taps);
+  }
+  std::shared_ptr<const ProgramPlan> make_fused(const std::string& program, TextureFormat f) override {
+    return cpu_.make_fused(program, f);
+  }
+  bool run(std::span<const Draw> draws, std::span<std::uint64_t> ticks) override {
+    const int call = runs++;
+    if (fail_runs(call)) return false;
+    if (error_in_run) cpu_.errors().record(error_in_run);
+    return cpu_.run(draws, ticks);
+  }
+
+  int writes = 0;
+  int runs = 0;
+  std::map<TextureFormat, int> made;
+  // Which calls of run (counted from 0) fail; none by default.
+  std::function<bool(int)> fail_runs = [](int) { return false; };
+  // An error recorded by every run, as a device would while running it.
+  const char* error_in_run = nullptr;
+
+ private:
+  CpuBackend cpu_;
+};
+
 // A context drawing on one processor thread, with fused passes on or off.
 inline std::shared_ptr<Context> test_context(bool fuse = true) {
   const ScopedEnv env("CORVELIN_CI_FUSE", fuse ? "1" : "0");
   return Context::create(1);
+}
+
+// A context over a test backend, with fused passes on or off.
+inline std::shared_ptr<Context> test_context(std::unique_ptr<TestBackend> backend, bool fuse = true) {
+  const ScopedEnv env("CORVELIN_CI_FUSE", fuse ? "1" : "0");
+  return Context::create(std::move(backend));
 }
 
 // An RGBA float source whose texel (x, y) (rows top first) is f(x, y), premultiplied as given.

@@ -9,7 +9,7 @@
 
 #include <limits>
 
-#include "core/model/rect.h"
+#include "core/geometry/rect.h"
 
 namespace corvelin::image {
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/model/picture_words.h"
-#include "core/model/rgba.h"
+#include "core/colour/rgba.h"
 #include "core/program_stop.h"
 
 namespace corvelin::image {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/model/picture_words.h"
-#include "core/model/rgba.h"
+#include "core/colour/rgba.h"
 #include "media/image/geometry_test_support.h"
 
 namespace corvelin::image {

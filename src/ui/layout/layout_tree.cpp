@@ -36,6 +36,18 @@ void LayoutTree::compute(NodeId root, Size<float> window) {
   place_in_window(root);
 }
 
+Bounds LayoutTree::content_bounds(NodeId id) const {
+  const Node& node = nodes_[id];
+  if (node.sizes_state == Node::Sizes::unknown) return node.bounds;
+  const BoxSizes& box = node.sizes;
+  const float left = box.padding.left + box.border.left;
+  const float top = box.padding.top + box.border.top;
+  const float width = node.bounds.size.width - left - box.padding.right - box.border.right;
+  const float height = node.bounds.size.height - top - box.padding.bottom - box.border.bottom;
+  return Bounds{{node.bounds.origin.x + left, node.bounds.origin.y + top},
+                {width > 0 ? width : 0.0f, height > 0 ? height : 0.0f}};
+}
+
 // Parents come before their children, so one pass in order turns parent-relative places into window ones.
 void LayoutTree::place_in_window(NodeId root) {
   for (NodeId id = root; id < nodes_.size(); ++id) {

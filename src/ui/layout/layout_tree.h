@@ -89,6 +89,8 @@ class LayoutTree {
   const Bounds& bounds(NodeId node) const { return nodes_[node].bounds; }
   // Whether the box is displayed: neither it nor an ancestor has display none.
   bool shown(NodeId node) const { return nodes_[node].shown; }
+  // The content box (inside padding and border) in window coordinates.
+  Bounds content_bounds(NodeId node) const;
 
  private:
   friend class FlexLayout;

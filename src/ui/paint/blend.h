@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "ui/paint/pixel_target.h"
 #include "ui/style/colour.h"
 
 namespace corvelin::ui::blend {
@@ -46,6 +47,22 @@ void span(std::uint32_t* dst, int count, std::uint32_t src);
 
 // `src` scaled by each pixel's coverage (0 to 255) over the words.
 void masked_span(std::uint32_t* dst, const std::uint8_t* coverage, int count, std::uint32_t src);
+
+// A box of coverage (0 to 255, rows `stride` bytes apart) at `box` in the target, blended as by
+// `masked_span` on the pixels of `clip` (which lies within the target). Strides padded to whole groups of
+// four with 0 are blended a group at a time where the clip leaves room for the padding.
+void masked_rect(const PixelTarget& target, const PixelRect& clip, const PixelRect& box, const std::uint8_t* coverage,
+                 int stride, std::uint32_t src);
+
+// Premultiplied pixels over the words, each scaled by `alpha` (0 to 255) and, when given, by its
+// coverage.
+void pixels_span(std::uint32_t* dst, const std::uint32_t* src, int count, std::uint32_t alpha,
+                 const std::uint8_t* coverage = nullptr);
+
+// A box of premultiplied pixels (rows `stride` words apart) at `box` in the target, scaled by `alpha`, on
+// the pixels of `clip`.
+void pixels_rect(const PixelTarget& target, const PixelRect& clip, const PixelRect& box, const std::uint32_t* pixels,
+                 int stride, std::uint32_t alpha);
 
 // A premultiplied colour, scaled by `alpha_scale` throughout, over one word.
 inline void premultiplied_pixel(std::uint32_t& dst, const Rgba& colour, float alpha_scale) {

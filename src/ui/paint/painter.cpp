@@ -19,20 +19,20 @@ namespace {
 
 bool finite(float v) { return std::isfinite(v); }
 
-// Whole device pixels for logical bounds, each edge snapped on its own as quads are.
-PixelRect snapped(const Bounds& bounds, float scale) {
-  const auto edge = [scale](float v) {
-    return static_cast<int>(std::clamp(std::round(v * scale), -16'777'216.0f, 16'777'216.0f));
-  };
-  return {edge(bounds.origin.x), edge(bounds.origin.y), edge(bounds.right()), edge(bounds.bottom())};
-}
-
 Bounds device_box(const Bounds& bounds, float scale) {
   return Bounds{{bounds.origin.x * scale, bounds.origin.y * scale},
                 {bounds.size.width * scale, bounds.size.height * scale}};
 }
 
 }  // namespace
+
+PixelRect snap_to_pixels(const Bounds& bounds, float scale) {
+  const auto edge = [scale](float v) {
+    const float device = std::round(v * scale);
+    return std::isnan(device) ? 0 : static_cast<int>(std::clamp(device, -16'777'216.0f, 16'777'216.0f));
+  };
+  return {edge(bounds.origin.x), edge(bounds.origin.y), edge(bounds.right()), edge(bounds.bottom())};
+}
 
 // The Qt side of a painter: a QImage over the target's memory with its own painter, and a one-byte
 // image paths are rasterised into before they are filled.
@@ -336,7 +336,7 @@ void Painter::push_clip(const Bounds& bounds) {
   const bool placed = finite(bounds.origin.x) && finite(bounds.origin.y) && finite(bounds.size.width) &&
                       finite(bounds.size.height) && bounds.size.width > 0 && bounds.size.height > 0;
   // A clip that cannot be placed hides what it holds.
-  clips_.push_back(placed ? snapped(bounds, scale_).intersect(clip_pixels()) : PixelRect{});
+  clips_.push_back(placed ? snap_to_pixels(bounds, scale_).intersect(clip_pixels()) : PixelRect{});
 }
 
 void Painter::pop_clip() {

@@ -24,6 +24,10 @@ namespace corvelin::ui {
 
 class ShadowMaskCache;
 
+// Whole device pixels for logical bounds at the scale, each edge rounded on its own as quads' are (an
+// edge that is not a number reads as 0, far ones are clamped).
+PixelRect snap_to_pixels(const Bounds& bounds, float scale);
+
 class Painter {
  public:
   // Shadow masks come from `masks`, or from the process's cache when none is given. The target must

@@ -1,13 +1,12 @@
 #include "ui/style/element.h"
 
+#include "ui/core/hash.h"
 #include "ui/paint/box_decorations.h"
 
 namespace corvelin::ui {
 namespace {
 
-std::size_t joined_hash(std::size_t path, const ElementId& id) {
-  return path ^ (id.hash() + 0x9e3779b97f4a7c15ull + (path << 6) + (path >> 2));
-}
+std::size_t joined_hash(std::size_t path, const ElementId& id) { return hash_combine(path, id.hash()); }
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "ui/core/hash.h"
+
 namespace corvelin::ui {
 
 std::string ElementId::text() const {
@@ -16,7 +18,7 @@ std::size_t ElementId::hash() const {
 
 std::size_t IdPathHash::operator()(const IdPath& path) const {
   std::size_t h = path.size();
-  for (const ElementId& id : path) h ^= id.hash() + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  for (const ElementId& id : path) h = hash_combine(h, id.hash());
   return h;
 }
 

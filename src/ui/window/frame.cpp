@@ -1,6 +1,7 @@
 #include "ui/window/frame.h"
 
 #include "ui/input/window_input.h"
+#include "ui/text/line_cache.h"
 
 namespace corvelin::ui {
 
@@ -18,6 +19,7 @@ void Frame::draw(AnyElement& root, Size<float> size, Painter& painter, Window* w
   root.paint(paint);
   // Elements keep their state slots until they have painted.
   states_.end_frame();
+  LineCache::shared().end_frame();
 }
 
 }  // namespace corvelin::ui

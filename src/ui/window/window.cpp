@@ -161,6 +161,12 @@ void Window::refresh() { pacer_.request_frame(); }
 
 void Window::request_animation_frame() { pacer_.request_animation_frame(); }
 
+std::function<void()> Window::refresher() {
+  return [this, alive = std::weak_ptr<const bool>(alive_)] {
+    if (alive.lock()) refresh();
+  };
+}
+
 Result<void, WindowError> Window::draw_now() {
   if (drawing_) return unexpected(WindowError::busy);
   if (input_->dispatching()) return unexpected(WindowError::dispatching);

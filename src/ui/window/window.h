@@ -92,6 +92,9 @@ class Window {
   // Draws the next frame at the next display refresh: for animations, which ask again from each frame
   // for as long as they run.
   void request_animation_frame();
+  // Refreshes the window when called on the main thread, and does nothing once the window is gone: for
+  // work that ends after the frame that started it (a picture decoded in the background).
+  std::function<void()> refresher();
   // Draws a frame now, before returning: onto the screen when the window is exposed, else into memory.
   // Refused while the window is drawing (from inside its own frame) or dispatching.
   Result<void, WindowError> draw_now();

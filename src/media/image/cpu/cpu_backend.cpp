@@ -10,6 +10,7 @@
 
 #include "media/image/cpu/cpu_program.h"
 #include "media/image/cpu/fused_eval.h"
+#include "media/image/kernels/ycbcr_420.h"
 
 namespace corvelin::image {
 namespace {
@@ -61,8 +62,8 @@ std::shared_ptr<const ProgramPlan> CpuBackend::make_program(ProgramKind kind, st
   return library_program(kind, op);
 }
 
-std::shared_ptr<const ProgramPlan> CpuBackend::make_blur(std::uint32_t axis, std::uint32_t) {
-  return blur_program(axis);
+std::shared_ptr<const ProgramPlan> CpuBackend::make_blur(std::uint32_t axis, std::uint32_t taps) {
+  return blur_program(axis, taps);
 }
 
 std::shared_ptr<const ProgramPlan> CpuBackend::make_fused(const std::string& program, TextureFormat) {
@@ -105,21 +106,64 @@ bool CpuBackend::run_one(const Draw& draw) {
   const std::uint32_t width = target->width();
   const std::uint32_t height = target->height();
   const std::uint32_t rows_per_task = std::clamp<std::uint32_t>(kTexelsPerTask / width, 1, height);
-  const std::size_t tasks = (height + rows_per_task - 1) / rows_per_task;
+  if (target->format() == TextureFormat::ycbcr420) {
+    draw_420(*program, state, rows_per_task, *target);
+  } else if (program->tile != nullptr) {
+    const std::uint32_t tile_width = program->tile_width > 0 ? std::min(program->tile_width, width) : width;
+    const std::uint32_t tile_height = program->tile_height > 0 ? std::min(program->tile_height, height) : rows_per_task;
+    const std::size_t across = (width + tile_width - 1) / tile_width;
+    const std::size_t down = (height + tile_height - 1) / tile_height;
+    pool_.run(across * down, [&](std::size_t task, unsigned) {
+      const auto x0 = static_cast<std::uint32_t>(task % across * tile_width);
+      const auto y0 = static_cast<std::uint32_t>(task / across * tile_height);
+      program->tile(*program, state, x0, y0, std::min(x0 + tile_width, width), std::min(y0 + tile_height, height),
+                    *target);
+    });
+  } else {
+    const std::size_t tasks = (height + rows_per_task - 1) / rows_per_task;
+    pool_.run(tasks, [&](std::size_t task, unsigned) {
+      Pixels out;
+      const auto first = static_cast<std::uint32_t>(task * rows_per_task);
+      const std::uint32_t last = std::min(first + rows_per_task, height);
+      for (std::uint32_t y = first; y < last; ++y) {
+        for (std::uint32_t x0 = 0; x0 < width; x0 += kLanes) {
+          const int n = static_cast<int>(std::min<std::uint32_t>(kLanes, width - x0));
+          program->rows(*program, state, x0, y, n, out);
+          target->store(x0, y, n, out);
+        }
+      }
+    });
+  }
+  if (fault.load()) return fail("a texel read outside its texture");
+  return true;
+}
+
+// The program's values go straight into the planes, a pair of plane rows at a time, with no RGBA texture
+// between: plane row y (from the top) is the program's row height − 1 − y.
+void CpuBackend::draw_420(const CpuProgram& program, const DrawState& state, std::uint32_t rows_per_task,
+                          CpuTexture& target) {
+  const std::uint32_t width = target.width();
+  const std::uint32_t height = target.height();
+  const std::uint32_t pairs = height - height / 2;
+  const std::uint32_t pairs_per_task = std::max<std::uint32_t>(rows_per_task / 2, 1);
+  const std::size_t tasks = (pairs + pairs_per_task - 1) / pairs_per_task;
   pool_.run(tasks, [&](std::size_t task, unsigned) {
-    Pixels out;
-    const auto first = static_cast<std::uint32_t>(task * rows_per_task);
-    const std::uint32_t last = std::min(first + rows_per_task, height);
-    for (std::uint32_t y = first; y < last; ++y) {
+    Pixels upper;
+    Pixels lower;
+    const auto first = static_cast<std::uint32_t>(task * pairs_per_task);
+    const std::uint32_t last = std::min(first + pairs_per_task, pairs);
+    for (std::uint32_t pair = first; pair < last; ++pair) {
+      const std::uint32_t top = 2 * pair;
+      const bool single = top + 1 == height;
       for (std::uint32_t x0 = 0; x0 < width; x0 += kLanes) {
         const int n = static_cast<int>(std::min<std::uint32_t>(kLanes, width - x0));
-        program->rows(*program, state, x0, y, n, out);
-        target->store(x0, y, n, out);
+        program.rows(program, state, x0, height - 1 - top, n, upper);
+        if (!single) program.rows(program, state, x0, height - 2 - top, n, lower);
+        ycbcr420_rows(upper, single ? upper : lower, n, target.luma_row(top) + x0,
+                      single ? nullptr : target.luma_row(top + 1) + x0, target.cbcr_row(pair) + x0);
       }
     }
   });
-  if (fault.load()) return fail("a texel read outside its texture");
-  return true;
 }
 
 }  // namespace corvelin::image

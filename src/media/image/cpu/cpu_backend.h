@@ -13,8 +13,13 @@
 
 namespace corvelin::image {
 
+struct CpuProgram;
+struct DrawState;
+
 struct CpuOptions {
   unsigned workers = 1;  // the drawing thread included
+  // Half-float textures as floats: on the 1080p layer stack of bench/image_engine_bench.cpp, 16-bit
+  // patterns cost more to convert than their smaller footprint saves.
   HalfStorage half = HalfStorage::f32;
   bool checked = false;  // verify every texel read (a debugging switch)
 };
@@ -39,6 +44,7 @@ class CpuBackend final : public Backend {
 
  private:
   bool run_one(const Draw& draw);
+  void draw_420(const CpuProgram& program, const DrawState& state, std::uint32_t rows_per_task, CpuTexture& target);
 
   AdapterInfo adapter_;
   DeviceErrors errors_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/numeric/saturating.h"
+#include "media/image/cpu/blur_tile.h"
 #include "media/image/kernels/gaussian.h"
 #include "media/image/kernels/generators.h"
 #include "media/image/kernels/halving.h"
@@ -115,11 +116,17 @@ std::shared_ptr<const CpuProgram> library_program(ProgramKind kind, std::uint32_
   return program;
 }
 
-std::shared_ptr<const CpuProgram> blur_program(std::uint32_t axis) {
+std::shared_ptr<const CpuProgram> blur_program(std::uint32_t axis, std::uint32_t taps) {
   auto program = std::make_shared<CpuProgram>();
   program->op = axis == 0 ? Op::gaussian_x : Op::gaussian_y;
   program->axis = axis == 0 ? 0 : 1;
+  program->taps = taps;
   program->rows = gaussian_rows;
+  program->tile = blur_tile;
+  // Across, each task loads whole rows; down, a tile of one span's columns loads its rows once for all of
+  // its outputs.
+  program->tile_width = axis == 0 ? 0 : kLanes;
+  program->tile_height = axis == 0 ? 0 : kBlurTileRows;
   return program;
 }
 

@@ -30,21 +30,32 @@ struct DrawState {
 };
 
 struct FusedCode;
+class CpuTexture;
 
 struct CpuProgram final : ProgramPlan {
   // Draws n ≤ kLanes texels of target row y from texel x0 into out.
   using Rows = void (*)(const CpuProgram& program, const DrawState& draw, std::uint32_t x0, std::uint32_t y, int n,
                         Pixels& out);
+  // Draws the target texels [x0, x1) × [y0, y1) straight into the target.
+  using Tile = void (*)(const CpuProgram& program, const DrawState& draw, std::uint32_t x0, std::uint32_t y0,
+                        std::uint32_t x1, std::uint32_t y1, CpuTexture& target);
 
   Rows rows = nullptr;  // null: a program this backend cannot run
+  // Programs that work tile by tile rather than span by span, with the tile's size (0: whole rows across,
+  // and as many rows as make a task); drawn by `rows` into a two-plane target.
+  Tile tile = nullptr;
+  std::uint32_t tile_width = 0;
+  std::uint32_t tile_height = 0;
   Op op = Op::read;
   std::uint32_t hx = 0;  // halvings of the level programs
   std::uint32_t hy = 0;
   int axis = 0;                            // Gaussian passes
+  std::uint32_t taps = 0;                  // taps a side of the tiled Gaussian pass
   std::shared_ptr<const FusedCode> fused;  // a fused program's instructions
 };
 
 std::shared_ptr<const CpuProgram> library_program(ProgramKind kind, std::uint32_t op);
-std::shared_ptr<const CpuProgram> blur_program(std::uint32_t axis);
+// The tiled Gaussian pass (blur_tile.h) along an axis with a number of taps a side.
+std::shared_ptr<const CpuProgram> blur_program(std::uint32_t axis, std::uint32_t taps);
 
 }  // namespace corvelin::image

@@ -1,5 +1,6 @@
 #include "media/image/cpu/fused_eval.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct FusedCode {
   };
 
   std::vector<Step> steps;
+  // By the step that begins its child's work, each unmapped clip whose child's work nothing after the clip
+  // reads, outermost first: a span that lies wholly outside the clip's rectangle skips that work.
+  std::vector<std::vector<std::size_t>> clips_from;
   int result = -1;  // the scratch span holding the result; -1 when it is written to the output or transparent
   bool transparent = false;
   std::size_t spans = 0;
@@ -76,7 +80,33 @@ FusedCode plan(const FusedProgram& program) {
     code.steps.push_back(step);
   }
   if (program.result != 0) code.result = span_of[program.result];
+
+  // The first step of the work each value needs: itself, or the first step of a value it reads.
+  code.clips_from.resize(count);
+  std::vector<std::size_t> first(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    first[i] = i;
+    for (const std::uint32_t v : program.code[i].values) {
+      if (v != 0) first[i] = std::min(first[i], first[v - 1]);
+    }
+    const FusedProgram::Instruction& in = program.code[i];
+    if (in.code != Code::clip || in.map || in.values[0] == 0) continue;
+    // The child's values are first[i] + 1 … i; none may be read after the clip or be the result.
+    bool own = program.result <= first[i] || program.result > i;
+    for (std::size_t k = first[i]; k < i; ++k) own = own && last_read[k + 1] <= i;
+    if (own) code.clips_from[first[i]].insert(code.clips_from[first[i]].begin(), i);
+  }
   return code;
+}
+
+// Whether no point of the span has any coverage of the rectangle (x, y, width, height): the pixel boxes of
+// the span's points, first to last along x, miss it.
+bool misses(const Points& p, int n, const Vec4& r) {
+  const float left = p.x[0] - 0.5f;
+  const float right = p.x[n - 1] + 0.5f;
+  const float low = p.y[0] - 0.5f;
+  const float high = p.y[0] + 0.5f;
+  return right <= r[0] || left >= r[0] + r[2] || high <= r[1] || low >= r[1] + r[3];
 }
 
 void fused_rows(const CpuProgram& program, const DrawState& d, std::uint32_t x0, std::uint32_t y, int n, Pixels& out) {
@@ -104,7 +134,25 @@ void fused_rows(const CpuProgram& program, const DrawState& d, std::uint32_t x0,
     return mapped;
   };
 
-  for (const FusedCode::Step& s : code.steps) {
+  // The step after a clip that begins its child's work at step i and that nothing of this span shows
+  // through, its value made transparent; else i.
+  const auto skipped_to = [&](std::size_t i) {
+    for (const std::size_t clip : code.clips_from[i]) {
+      const FusedCode::Step& c = code.steps[clip];
+      if (!misses(point_of(c), n, *params(c.at))) continue;
+      clear(c.out < 0 ? out : scratch[static_cast<std::size_t>(c.out)], n);
+      return clip + 1;
+    }
+    return i;
+  };
+
+  std::size_t i = 0;
+  while (i < code.steps.size()) {
+    if (const std::size_t next = skipped_to(i); next != i) {
+      i = next;
+      continue;
+    }
+    const FusedCode::Step& s = code.steps[i++];
     Pixels& to = s.out < 0 ? out : scratch[static_cast<std::size_t>(s.out)];
     switch (s.code) {
       case FusedProgram::Code::read:
@@ -127,9 +175,10 @@ void fused_rows(const CpuProgram& program, const DrawState& d, std::uint32_t x0,
         const Vec4& r = *params(s.at);
         const Pixels& from = value(s.in[0]);
         alignas(64) float cov[kLanes];
-        for (int i = 0; i < n; ++i) cov[i] = coverage(at.x[i], at.y[i], r[0], r[1], r[2], r[3]);
+        for (int k = 0; k < n; ++k) cov[k] = coverage(at.x[k], at.y[k], r[0], r[1], r[2], r[3]);
+        // As a sampler's coverage: where there is none, transparent whatever the child holds.
         for (int ch = 0; ch < 4; ++ch) {
-          for (int i = 0; i < n; ++i) to.c[ch][i] = from.c[ch][i] * cov[i];
+          for (int k = 0; k < n; ++k) to.c[ch][k] = cov[k] > 0 ? from.c[ch][k] * cov[k] : 0.0f;
         }
         break;
       }

@@ -1,6 +1,7 @@
 #include "media/image/cpu/fused_eval.h"
 
 #include <cstring>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,33 @@ TEST(FusedEval, ValuesReadTwiceAndValuesNeverReadKeepTheirSpans) {
     const float cover = i % 70 == 69 ? 0.5f : 1.0f;
     for (std::size_t ch = 0; ch < 4; ++ch) want[ch] = (a[i][ch] * a[i][ch] + c[i][ch] * under) * cover;
     ASSERT_TRUE(near(got[i], want)) << i;
+  }
+}
+
+TEST(FusedEval, ClipsSkipOnlyWorkThatNothingElseReads) {
+  // Three spans across; the clip covers texels 70 to 79 of the middle one.
+  CpuBackend b({1, HalfStorage::f32, false});
+  std::vector<Vec4> a(130);
+  for (std::size_t i = 0; i < a.size(); ++i) a[i] = {0.002f * static_cast<float>(i), 0.5f, 0.25f, 1};
+  const auto drawn = [&](const char* program) {
+    Draw d;
+    d.program = b.make_fused(program, TextureFormat::rgba32f);
+    d.target = b.make_texture(130, 1, TextureFormat::rgba32f);
+    d.inputs[0] = read_of(texture_of(b, a, 130));
+    d.params = {Vec4{0.5f, 0, 0, 0}, Vec4{70, 0, 10, 1}};
+    EXPECT_TRUE(b.run({&d, 1}, {}));
+    return texels_of(b, *d.target);
+  };
+  const std::string shared = "s0: texture, edge repeats\nv1 = s0(p)\nv2 = k30(v1, z, z, 0)\nv3 = v2 * coverage(p, 1)\n";
+  // The clipped value alone: nothing outside the clip.
+  const std::vector<Vec4> alone = drawn((shared + "return v3\n").c_str());
+  // The clipped value over its own child, which is read again after the clip: that child is always made.
+  const std::vector<Vec4> over = drawn((shared + "v4 = k1(v3, v2, z, 0)\nreturn v4\n").c_str());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const bool inside = i >= 70 && i < 80;
+    const Vec4 half{a[i][0] * 0.5f, 0.25f, 0.125f, 0.5f};
+    EXPECT_EQ(alone[i], inside ? half : Vec4{}) << i;
+    EXPECT_TRUE(near(over[i], inside ? Vec4{half[0] * 1.5f, 0.375f, 0.1875f, 0.75f} : half)) << i;
   }
 }
 

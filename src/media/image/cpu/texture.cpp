@@ -24,7 +24,9 @@ CpuTexture::CpuTexture(std::uint32_t width, std::uint32_t height, TextureFormat 
     : Texture(width, height, format), half_(half) {
   if (width == 0 || height == 0 || width > kMaxTextureSide || height > kMaxTextureSide) return;
   // calloc: large zeroed blocks come straight from the system without being touched here.
-  void* memory = std::calloc(std::size_t{width} * height, texel_bytes());
+  void* memory = format == TextureFormat::ycbcr420
+                     ? std::calloc(static_cast<std::size_t>(texture_bytes(width, height, format)), 1)
+                     : std::calloc(std::size_t{width} * height, texel_bytes());
   storage_.reset(static_cast<std::uint8_t*>(memory));
 }
 
@@ -41,17 +43,18 @@ TexelStorage CpuTexture::storage_kind() const {
     case TextureFormat::bgra8: return TexelStorage::bgra8;
     case TextureFormat::r8: return TexelStorage::r8;
     case TextureFormat::rg8: return TexelStorage::rg8;
+    case TextureFormat::ycbcr420: break;
   }
   return TexelStorage::f32;
 }
 
 TexelSource CpuTexture::texels(std::atomic<bool>* fault) const {
-  if (!valid()) return {};
+  if (!valid() || format() == TextureFormat::ycbcr420) return {};
   return {storage_.get(), width(), height(), storage_kind(), fault};
 }
 
 void CpuTexture::store(std::uint32_t x0, std::uint32_t y, int n, const Pixels& v) {
-  if (!valid()) return;
+  if (!valid() || format() == TextureFormat::ycbcr420) return;
   const std::size_t first = std::size_t{y} * width() + x0;
   switch (storage_kind()) {
     case TexelStorage::f32: {
@@ -103,7 +106,7 @@ void CpuTexture::store(std::uint32_t x0, std::uint32_t y, int n, const Pixels& v
 }
 
 void CpuTexture::write_rows(std::span<const std::uint8_t> data, std::size_t bytes_per_row) {
-  if (width() == 0 || height() == 0) return;
+  if (width() == 0 || height() == 0 || format() == TextureFormat::ycbcr420) return;
   const std::size_t row = std::size_t{width()} * data_texel_bytes(format());
   if (bytes_per_row < row || data.size() < bytes_per_row * (height() - std::size_t{1}) + row) {
     stop_program("texture data size");
@@ -126,13 +129,14 @@ void CpuTexture::write_rows(std::span<const std::uint8_t> data, std::size_t byte
 }
 
 void CpuTexture::read_rows(std::span<std::uint8_t> out) const {
-  const std::size_t row = std::size_t{width()} * data_texel_bytes(format());
-  if (out.size() < row * height()) stop_program("texture data size");
+  const auto bytes = static_cast<std::size_t>(texture_bytes(width(), height(), format()));
+  if (out.size() < bytes) stop_program("texture data size");
+  if (bytes == 0) return;
   if (!valid()) {
-    std::memset(out.data(), 0, row * height());
+    std::memset(out.data(), 0, bytes);
     return;
   }
-  if (storage_kind() == TexelStorage::f32 && format() == TextureFormat::rgba16f) {
+  if (format() == TextureFormat::rgba16f && storage_kind() == TexelStorage::f32) {
     const float* values = reinterpret_cast<const float*>(storage_.get());
     for (std::size_t i = 0; i < std::size_t{width()} * height() * 4; ++i) {
       const std::uint16_t h = half_bits(values[i]);
@@ -140,7 +144,14 @@ void CpuTexture::read_rows(std::span<std::uint8_t> out) const {
     }
     return;
   }
-  std::memcpy(out.data(), storage_.get(), row * height());
+  std::memcpy(out.data(), storage_.get(), bytes);
+}
+
+std::uint8_t* CpuTexture::luma_row(std::uint32_t y) { return storage_.get() + std::size_t{y} * width(); }
+
+std::uint8_t* CpuTexture::cbcr_row(std::uint32_t y) {
+  const std::size_t chroma_row = 2 * (std::size_t{width()} - width() / 2);
+  return storage_.get() + std::size_t{width()} * height() + y * chroma_row;
 }
 
 }  // namespace corvelin::image

@@ -28,9 +28,15 @@ class CpuTexture final : public Texture {
   // clamped to [0, 1], rounded to the nearest level).
   void store(std::uint32_t x0, std::uint32_t y, int n, const Pixels& values);
 
-  // The texels in their data layout (see data_texel_bytes), row by row.
+  // The texels in their data layout (see data_texel_bytes), row by row; a ycbcr420 texture is read as its
+  // two planes and takes no writes.
   void write_rows(std::span<const std::uint8_t> data, std::size_t bytes_per_row);
   void read_rows(std::span<std::uint8_t> out) const;
+
+  // A ycbcr420 texture's plane rows, counted from the top: luma row y (width bytes) and CbCr row y
+  // (2 × ceil(width / 2) bytes, y below ceil(height / 2)).
+  std::uint8_t* luma_row(std::uint32_t y);
+  std::uint8_t* cbcr_row(std::uint32_t y);
 
  private:
   std::size_t texel_bytes() const;

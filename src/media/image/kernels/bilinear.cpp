@@ -21,35 +21,43 @@ const std::array<float, 256>& unorm8_table() {
   return table;
 }
 
+// Texel i of a texture of storage S.
+template <TexelStorage S>
+Vec4 load_at(const TexelSource& t, std::size_t i) {
+  const auto& u = unorm8_table();
+  if constexpr (S == TexelStorage::f32) {
+    const float* p = static_cast<const float*>(t.data) + i * 4;
+    return {p[0], p[1], p[2], p[3]};
+  } else if constexpr (S == TexelStorage::f16) {
+    const std::uint16_t* p = static_cast<const std::uint16_t*>(t.data) + i * 4;
+    return {from_half_bits(p[0]), from_half_bits(p[1]), from_half_bits(p[2]), from_half_bits(p[3])};
+  } else if constexpr (S == TexelStorage::rgba8) {
+    const std::uint8_t* p = static_cast<const std::uint8_t*>(t.data) + i * 4;
+    return {u[p[0]], u[p[1]], u[p[2]], u[p[3]]};
+  } else if constexpr (S == TexelStorage::bgra8) {
+    const std::uint8_t* p = static_cast<const std::uint8_t*>(t.data) + i * 4;
+    return {u[p[2]], u[p[1]], u[p[0]], u[p[3]]};
+  } else if constexpr (S == TexelStorage::r8) {
+    return {u[static_cast<const std::uint8_t*>(t.data)[i]], 0, 0, 1};
+  } else {
+    const std::uint8_t* p = static_cast<const std::uint8_t*>(t.data) + i * 2;
+    return {u[p[0]], u[p[1]], 0, 1};
+  }
+}
+
 Vec4 load(const TexelSource& t, std::int64_t x, std::int64_t y) {
   if (t.fault != nullptr && (x < 0 || y < 0 || x >= t.width || y >= t.height)) {
     t.fault->store(true, std::memory_order_relaxed);
     return {};
   }
   const auto i = static_cast<std::size_t>(y) * t.width + static_cast<std::size_t>(x);
-  const auto& u = unorm8_table();
   switch (t.storage) {
-    case TexelStorage::f32: {
-      const float* p = static_cast<const float*>(t.data) + i * 4;
-      return {p[0], p[1], p[2], p[3]};
-    }
-    case TexelStorage::f16: {
-      const std::uint16_t* p = static_cast<const std::uint16_t*>(t.data) + i * 4;
-      return {from_half_bits(p[0]), from_half_bits(p[1]), from_half_bits(p[2]), from_half_bits(p[3])};
-    }
-    case TexelStorage::rgba8: {
-      const std::uint8_t* p = static_cast<const std::uint8_t*>(t.data) + i * 4;
-      return {u[p[0]], u[p[1]], u[p[2]], u[p[3]]};
-    }
-    case TexelStorage::bgra8: {
-      const std::uint8_t* p = static_cast<const std::uint8_t*>(t.data) + i * 4;
-      return {u[p[2]], u[p[1]], u[p[0]], u[p[3]]};
-    }
-    case TexelStorage::r8: return {u[static_cast<const std::uint8_t*>(t.data)[i]], 0, 0, 1};
-    case TexelStorage::rg8: {
-      const std::uint8_t* p = static_cast<const std::uint8_t*>(t.data) + i * 2;
-      return {u[p[0]], u[p[1]], 0, 1};
-    }
+    case TexelStorage::f32: return load_at<TexelStorage::f32>(t, i);
+    case TexelStorage::f16: return load_at<TexelStorage::f16>(t, i);
+    case TexelStorage::rgba8: return load_at<TexelStorage::rgba8>(t, i);
+    case TexelStorage::bgra8: return load_at<TexelStorage::bgra8>(t, i);
+    case TexelStorage::r8: return load_at<TexelStorage::r8>(t, i);
+    case TexelStorage::rg8: return load_at<TexelStorage::rg8>(t, i);
   }
   return {};
 }
@@ -59,6 +67,39 @@ Vec4 load(const TexelSource& t, std::int64_t x, std::int64_t y) {
 float fraction(float f) { return std::isfinite(f) ? std::nearbyint(f * 256.0f) / 256.0f : 0.0f; }
 
 std::int64_t index_of(float base) { return saturating_cast<std::int32_t>(base); }
+
+// Canvas units to texels: a division, or for a power of two the multiplication by its reciprocal, which
+// rounds to the same value.
+struct Scale {
+  float units = 1;
+  float reciprocal = 0;  // 0 unless exact
+
+  float in_texels(float v) const { return reciprocal != 0 ? v * reciprocal : v / units; }
+};
+
+Scale scale_of(float units) {
+  int exponent = 0;
+  const bool power_of_two = std::isfinite(units) && units > 0 && std::frexp(units, &exponent) == 0.5f;
+  return {units, power_of_two ? 1 / units : 0.0f};
+}
+
+// A coordinate in texels split into the texel at or below it and the fraction past it taken to 1/256.
+struct Split {
+  std::int64_t index;
+  float fraction;
+};
+
+Split split(float u) {
+  if (std::fabs(u) < 4194304.0f) {
+    // floor and round-to-nearest-even without library calls, exact in this range.
+    const auto whole = static_cast<std::int32_t>(u);
+    const auto below = static_cast<float>(whole) > u ? whole - 1 : whole;
+    const float f = u - static_cast<float>(below);
+    return {below, ((f * 256.0f + 8388608.0f) - 8388608.0f) / 256.0f};
+  }
+  const float base = std::floor(u);
+  return {index_of(base), fraction(u - base)};
+}
 
 }  // namespace
 
@@ -95,31 +136,68 @@ void texel_row(const TexelSource& t, std::int64_t x0, std::int64_t y, int n, boo
   for (std::int64_t i = last; i < n; ++i) set_lane(out, static_cast<int>(i), texel(t, x0 + i, y, clear_edge));
 }
 
-void tex_read(const TexelSource& t, const Placement& at, const float* x, const float* y, int n, bool clear_edge,
-              Pixels& out) {
-  if (t.empty()) return clear(out, n);
+namespace {
+
+// The bilinear read of each point, a texel being given by fetch(x, y).
+template <class Fetch>
+void bilinear_points(const Placement& at, const float* x, const float* y, int n, Pixels& out, Fetch fetch) {
+  const Scale sx = scale_of(at.units_x);
+  const Scale sy = scale_of(at.units_y);
   for (int i = 0; i < n; ++i) {
-    const float ux = (x[i] - at.origin_x) / at.units_x - 0.5f;
-    const float uy = (y[i] - at.origin_y) / at.units_y - 0.5f;
-    const float bx = std::floor(ux);
-    const float by = std::floor(uy);
-    const float fx = fraction(ux - bx);
-    const float fy = fraction(uy - by);
-    const std::int64_t cx = index_of(bx);
-    const std::int64_t cy = index_of(by);
+    const float ux = sx.in_texels(x[i] - at.origin_x) - 0.5f;
+    const float uy = sy.in_texels(y[i] - at.origin_y) - 0.5f;
+    const Split px = split(ux);
+    const Split py = split(uy);
+    const float fx = px.fraction;
+    const float fy = py.fraction;
+    const std::int64_t cx = px.index;
+    const std::int64_t cy = py.index;
     Vec4 v;
     if (fy == 0 && fx == 0) {
-      v = texel(t, cx, cy, clear_edge);
+      v = fetch(cx, cy);
     } else if (fy == 0) {
-      v = mix(texel(t, cx, cy, clear_edge), texel(t, cx + 1, cy, clear_edge), fx);
+      v = mix(fetch(cx, cy), fetch(cx + 1, cy), fx);
     } else if (fx == 0) {
-      v = mix(texel(t, cx, cy, clear_edge), texel(t, cx, cy + 1, clear_edge), fy);
+      v = mix(fetch(cx, cy), fetch(cx, cy + 1), fy);
     } else {
-      const Vec4 low = mix(texel(t, cx, cy, clear_edge), texel(t, cx + 1, cy, clear_edge), fx);
-      const Vec4 high = mix(texel(t, cx, cy + 1, clear_edge), texel(t, cx + 1, cy + 1, clear_edge), fx);
+      const Vec4 low = mix(fetch(cx, cy), fetch(cx + 1, cy), fx);
+      const Vec4 high = mix(fetch(cx, cy + 1), fetch(cx + 1, cy + 1), fx);
       v = mix(low, high, fy);
     }
     set_lane(out, i, v);
+  }
+}
+
+// texel() for a texture of storage S read without checks, the storage chosen once for the whole span.
+template <TexelStorage S>
+void bilinear_as(const TexelSource& t, const Placement& at, const float* x, const float* y, int n, bool clear_edge,
+                 Pixels& out) {
+  const std::int64_t w = t.width;
+  const std::int64_t h = t.height;
+  bilinear_points(at, x, y, n, out, [&](std::int64_t tx, std::int64_t ty) -> Vec4 {
+    if (clear_edge && (tx < 0 || ty < 0 || tx >= w || ty >= h)) return {};
+    const auto i = static_cast<std::size_t>(std::clamp<std::int64_t>(ty, 0, h - 1)) * t.width +
+                   static_cast<std::size_t>(std::clamp<std::int64_t>(tx, 0, w - 1));
+    return load_at<S>(t, i);
+  });
+}
+
+}  // namespace
+
+void tex_read(const TexelSource& t, const Placement& at, const float* x, const float* y, int n, bool clear_edge,
+              Pixels& out) {
+  if (t.empty()) return clear(out, n);
+  if (t.fault != nullptr) {
+    return bilinear_points(at, x, y, n, out,
+                           [&](std::int64_t tx, std::int64_t ty) { return texel(t, tx, ty, clear_edge); });
+  }
+  switch (t.storage) {
+    case TexelStorage::f32: return bilinear_as<TexelStorage::f32>(t, at, x, y, n, clear_edge, out);
+    case TexelStorage::f16: return bilinear_as<TexelStorage::f16>(t, at, x, y, n, clear_edge, out);
+    case TexelStorage::rgba8: return bilinear_as<TexelStorage::rgba8>(t, at, x, y, n, clear_edge, out);
+    case TexelStorage::bgra8: return bilinear_as<TexelStorage::bgra8>(t, at, x, y, n, clear_edge, out);
+    case TexelStorage::r8: return bilinear_as<TexelStorage::r8>(t, at, x, y, n, clear_edge, out);
+    case TexelStorage::rg8: return bilinear_as<TexelStorage::rg8>(t, at, x, y, n, clear_edge, out);
   }
 }
 

@@ -14,8 +14,6 @@ void add_weighted(const Pixels& tap, float weight, int n, Pixels& acc) {
   }
 }
 
-bool exact_whole(float v) { return std::fabs(v) < 2097152.0f && std::floor(v) == v; }
-
 }  // namespace
 
 float erf_approx(float x) {
@@ -47,9 +45,8 @@ void gaussian_pass(int axis, const Sampler& input, const Vec4* params, std::size
 
   const SamplerDesc& d = input.desc;
   const Placement& at = d.placement;
-  const bool on_grid = d.kind == SamplerKind::texture && d.step_count == 0 && at.units_x == 1 && at.units_y == 1 &&
-                       exact_whole(origin_x) && exact_whole(origin_y) && exact_whole(at.origin_x) &&
-                       exact_whole(at.origin_y) && x0 + static_cast<std::uint32_t>(n) < 2097152u && y < 2097152u;
+  const bool on_grid = d.step_count == 0 && on_texel_grid(d, origin_x, origin_y) &&
+                       x0 + static_cast<std::uint32_t>(n) < 2097152u && y < 2097152u;
   if (on_grid) {
     // Every tap is one whole texel away from the last: read texel rows directly.
     const auto cx = static_cast<std::int64_t>(origin_x - at.origin_x) + x0;

@@ -59,6 +59,21 @@ TEST(Nv12Read, RowsTurnAndChromaIsBilinear) {
   EXPECT_NEAR(nv12_at(p, 0, 0)[2], y_bottom + 2 * (1 - kb709) * (100.0f - 128) / 254, 1e-5);
 }
 
+TEST(Nv12Read, RowsGiveTheValuesOfSingleTexels) {
+  Frame f{9, 7, {}, {}};
+  for (std::uint32_t i = 0; i < 63; ++i) f.luma.push_back(static_cast<std::uint8_t>(3 + 41 * i % 250));
+  for (std::uint32_t i = 0; i < 20; ++i)
+    f.chroma.insert(f.chroma.end(), {std::uint8_t(17 + 13 * i), std::uint8_t(230 - 11 * i)});
+  for (const bool full : {false, true}) {
+    const Nv12Planes p = f.planes(full);
+    for (std::uint32_t y = 0; y < 7; ++y) {
+      Pixels row;
+      nv12_row(p, 2, y, 7, row);
+      for (int i = 0; i < 7; ++i) EXPECT_EQ(lane(row, i), nv12_at(p, 2 + i, y)) << full << " at " << i << ", " << y;
+    }
+  }
+}
+
 TEST(Nv12Read, LevelPassEqualsConversionThenHalvings) {
   Frame f{7, 5, {}, {}};
   for (std::uint32_t i = 0; i < 35; ++i) f.luma.push_back(static_cast<std::uint8_t>(16 + 37 * i % 200));

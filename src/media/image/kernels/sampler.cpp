@@ -35,6 +35,12 @@ float coverage(float px, float py, float x, float y, float w, float h) {
   return clamp01(hi_x - lo_x) * clamp01(hi_y - lo_y);
 }
 
+bool on_texel_grid(const SamplerDesc& d, float origin_x, float origin_y) {
+  const Placement& at = d.placement;
+  return d.kind == SamplerKind::texture && at.units_x == 1 && at.units_y == 1 && exact_whole(origin_x) &&
+         exact_whole(origin_y) && exact_whole(at.origin_x) && exact_whole(at.origin_y);
+}
+
 void sample(const Sampler& s, const Points& p, int n, Pixels& out) {
   const SamplerDesc& d = s.desc;
   if (d.kind == SamplerKind::clear) return clear(out, n);
@@ -100,8 +106,7 @@ void sample_row(const Sampler& s, float origin_x, float origin_y, std::uint32_t 
   if (d.kind == SamplerKind::clear) return clear(out, n);
   if (d.step_count == 0 && d.kind == SamplerKind::colour) return fill(out, d.colour, n);
   const Placement& at = d.placement;
-  if (d.step_count == 0 && at.units_x == 1 && at.units_y == 1 && exact_whole(origin_x) && exact_whole(origin_y) &&
-      exact_whole(at.origin_x) && exact_whole(at.origin_y) && x0 + static_cast<std::uint32_t>(n) < 2097152u &&
+  if (d.step_count == 0 && on_texel_grid(d, origin_x, origin_y) && x0 + static_cast<std::uint32_t>(n) < 2097152u &&
       y < 2097152u) {
     // On the texture's grid every fraction is zero: each lane reads exactly one texel.
     const auto cx = static_cast<std::int64_t>(origin_x - at.origin_x) + x0;

@@ -65,6 +65,11 @@ struct Sampler {
 // The share of the unit pixel box centred on (px, py) inside the rectangle (x, y, w, h).
 float coverage(float px, float py, float x, float y, float w, float h);
 
+// Whether a texture read from a target placed at (origin_x, origin_y) lands on texel centres at whole
+// offsets: a texture source at one unit per texel, with both origins whole numbers that f32 holds exactly
+// with room for a row's offsets. The steps are not looked at.
+bool on_texel_grid(const SamplerDesc& d, float origin_x, float origin_y);
+
 // The sampler at each of n points (samp).
 void sample(const Sampler& s, const Points& p, int n, Pixels& out);
 

@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/numeric/saturating.h"
 #include "media/image/kernels/kernel_test_support.h"
 
 namespace corvelin::image {
@@ -118,6 +120,50 @@ TEST(Sampler, BilinearReads) {
   const Sampler level = texture(ramp, false, {-2, 0, 2, 2});
   EXPECT_EQ(at(level, -1, 1), ramp.at(0, 0));
   EXPECT_EQ(at(level, 3, 5), ramp.at(2, 2));
+}
+
+// The bilinear read as its rule states it: the fractions taken to 1/256 with the library's floor and
+// rounding, the scale always a division.
+Vec4 reference_read(const TestTexture& t, const Placement& at, float x, float y, bool clear_edge) {
+  const float ux = (x - at.origin_x) / at.units_x - 0.5f;
+  const float uy = (y - at.origin_y) / at.units_y - 0.5f;
+  const float bx = std::floor(ux);
+  const float by = std::floor(uy);
+  const auto fraction = [](float f) { return std::isfinite(f) ? std::nearbyint(f * 256.0f) / 256.0f : 0.0f; };
+  const float fx = fraction(ux - bx);
+  const float fy = fraction(uy - by);
+  const std::int64_t cx = saturating_cast<std::int32_t>(bx);
+  const std::int64_t cy = saturating_cast<std::int32_t>(by);
+  const auto at_texel = [&](std::int64_t dx, std::int64_t dy) {
+    return texel(t.source(), cx + dx, cy + dy, clear_edge);
+  };
+  if (fx == 0 && fy == 0) return at_texel(0, 0);
+  if (fy == 0) return mix(at_texel(0, 0), at_texel(1, 0), fx);
+  if (fx == 0) return mix(at_texel(0, 0), at_texel(0, 1), fy);
+  return mix(mix(at_texel(0, 0), at_texel(1, 0), fx), mix(at_texel(0, 1), at_texel(1, 1), fx), fy);
+}
+
+TEST(Sampler, BilinearReadsFollowTheirRuleEverywhere) {
+  const TestTexture ramp = ramp_texture(7, 5, 0.37f);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> near_texture(-12, 12);
+  std::uniform_real_distribution<float> far(-1e8f, 1e8f);
+  const float specials[] = {std::nanf(""), std::numeric_limits<float>::infinity(), -4194304.5f, 4194303.75f, -0.0f,
+                            0.49999997f, 2.5f};
+  for (const Placement at : {Placement{0, 0, 1, 1}, Placement{-2.25f, 1.5f, 2, 4}, Placement{0.5f, 0, 3, 0.5f}}) {
+    for (const bool clear_edge : {true, false}) {
+      std::vector<std::pair<float, float>> points_at;
+      for (int i = 0; i < kLanes; ++i) {
+        const float x = i < 7 ? specials[i] : i % 5 == 0 ? far(rng) : near_texture(rng);
+        points_at.emplace_back(x, i % 3 == 0 ? near_texture(rng) : specials[i % 7]);
+      }
+      const std::vector<Vec4> got = read(texture(ramp, clear_edge, at), points_at);
+      for (std::size_t i = 0; i < points_at.size(); ++i) {
+        const Vec4 want = reference_read(ramp, at, points_at[i].first, points_at[i].second, clear_edge);
+        ASSERT_EQ(got[i], want) << points_at[i].first << ", " << points_at[i].second;
+      }
+    }
+  }
 }
 
 TEST(Sampler, RowsOnTheGridReadLikeAnyPoint) {

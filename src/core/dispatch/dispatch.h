@@ -1,0 +1,18 @@
+#pragma once
+// The edit dispatcher: the one entry to the edit operations of the editing, joins and graphics folders.
+
+#include "core/commands/edit_command.h"
+#include "core/editing/edit_context.h"
+#include "core/editing/editing.h"
+#include "core/model/project.h"
+
+namespace corvelin::editing {
+
+// Runs one command: resolves its track names, takes the snapshots the bookkeeping needs, runs the
+// command's operation and, only when it succeeds, closes sub-millisecond overlaps on every track,
+// reviews full-length backdrops, puts tied transition sounds back with their transitions and drops
+// link groups left with one clip. A failure is returned as the operation gave it, with no after-step
+// run and nothing undone. Re-entrant: it keeps no state of its own between calls.
+EditResult apply(const EditCommand& command, Project& project, EditContext& context);
+
+}  // namespace corvelin::editing

@@ -1,0 +1,251 @@
+#include "core/project_store/project_journal.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <mutex>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "core/dispatch/apply_on_copy.h"
+#include "core/dispatch/dispatch.h"
+#include "core/files/append_line.h"
+#include "core/files/atomic_write.h"
+#include "core/files/file_descriptor.h"
+#include "core/files/folder_anchor.h"
+#include "core/files/read_whole_file.h"
+#include "core/json/obj.h"
+#include "core/json/obj_out.h"
+#include "core/json/parse.h"
+#include "core/json/utf8.h"
+#include "core/json/writer.h"
+#include "core/model/text_styles.h"
+#include "core/project_store/project_file.h"
+#include "core/text/path_parts.h"
+
+namespace corvelin {
+
+namespace fs = std::filesystem;
+
+struct ProjectJournal::Shared {
+  Shared(FolderAnchor anchor, JournalLog log) : folder(std::move(anchor)), log(std::move(log)) {}
+
+  const FolderAnchor folder;
+  const JournalLog log;
+  // Appends, emptying and cutting back take turns: a cut-back reads the file and replaces it whole, so
+  // an append between the two would be lost.
+  std::mutex file_mutex;
+  std::atomic<bool> last_write_failed{false};
+};
+
+namespace {
+
+constexpr std::string_view fallback_file_name = "journal.jsonl";
+// Permission bits of a new journal file, before the process's file-mode mask.
+constexpr mode_t journal_file_mode = 0666;
+
+void log_to_stderr(std::string_view line) { fmt::print(stderr, "{}\n", line); }
+
+// The file cut at every line feed; the piece after the last one counts as a line too.
+std::vector<std::string_view> lines_of(std::string_view bytes) {
+  std::vector<std::string_view> lines;
+  while (true) {
+    const std::size_t feed = bytes.find('\n');
+    lines.push_back(bytes.substr(0, feed));
+    if (feed == std::string_view::npos) break;
+    bytes.remove_prefix(feed + 1);
+  }
+  return lines;
+}
+
+// The line's "revision" when it is a JSON object holding one that reads as an integer.
+std::optional<std::int64_t> revision_of(const Json& json) {
+  Result<Obj, DecodeError> o = Obj::of(json);
+  if (!o) return std::nullopt;
+  Result<std::int64_t, DecodeError> revision = o->req<std::int64_t>("revision");
+  if (!revision) return std::nullopt;
+  return *revision;
+}
+
+Date whole_seconds(Date date) { return Date{std::floor(date.seconds)}; }
+
+}  // namespace
+
+Result<JournalEntry, DecodeError> JsonCodec<JournalEntry>::read(const Json& j) {
+  Obj o = TRY(Obj::of(j));
+  JournalEntry e;
+  e.batch = TRY(o.opt<EditBatch>("batch"));
+  const Json* date = o.raw("date");
+  if (!date) return unexpected(DecodeError::create("no value for key \"date\"").at("date"));
+  Result<Date, DecodeError> read_date = Date::from_iso_json(*date);
+  if (!read_date) return unexpected(std::move(read_date).error().at("date"));
+  e.date = *read_date;
+  e.reason = TRY(o.opt<std::string>("reason"));
+  e.revision = TRY(o.req<std::int64_t>("revision"));
+  e.schemaVersion = TRY(o.opt<std::int64_t>("schemaVersion"));
+  e.seed = TRY(o.opt<std::uint64_t>("seed"));
+  e.snapshot = TRY(o.opt<Project>("snapshot"));
+  return e;
+}
+
+Json JsonCodec<JournalEntry>::write(const JournalEntry& e) {
+  return Json::from(ObjOut()
+                        .put_opt("batch", e.batch)
+                        .put_json("date", e.date.to_iso_json())
+                        .put_opt("reason", e.reason)
+                        .put("revision", e.revision)
+                        .put_opt("schemaVersion", e.schemaVersion)
+                        .put_opt("seed", e.seed)
+                        .put_opt("snapshot", e.snapshot));
+}
+
+ProjectJournal ProjectJournal::create(const fs::path& path, JournalLog log) {
+  const std::optional<fs::path> name = file_name_of(path);
+  std::string file_name = name && utf8::is_valid(name->native()) ? name->native() : std::string(fallback_file_name);
+  auto shared = std::make_shared<Shared>(FolderAnchor::create(parent_or_dot(path)),
+                                         log ? std::move(log) : JournalLog(log_to_stderr));
+  return ProjectJournal(std::move(file_name), std::move(shared));
+}
+
+ProjectJournal ProjectJournal::for_project(const fs::path& project_path, JournalLog log) {
+  std::error_code ignored;
+  fs::create_directories(ProjectFile::support_folder(project_path), ignored);
+  return create(ProjectFile::journal_url(project_path), std::move(log));
+}
+
+fs::path ProjectJournal::file_path() const { return shared_->folder.url() / file_name_; }
+
+void ProjectJournal::append(const EditBatch& batch, std::int64_t revision, std::uint64_t seed) const {
+  JournalEntry entry;
+  entry.batch = batch;
+  entry.date = whole_seconds(Date::now());
+  entry.revision = revision;
+  entry.schemaVersion = written_schema_version;
+  entry.seed = seed;
+  write(entry);
+}
+
+void ProjectJournal::append_snapshot(const Project& project, std::int64_t revision, std::string reason) const {
+  JournalEntry entry;
+  entry.date = whole_seconds(Date::now());
+  entry.reason = std::move(reason);
+  entry.revision = revision;
+  entry.schemaVersion = written_schema_version;
+  entry.snapshot = project;
+  write(entry);
+}
+
+void ProjectJournal::write(const JournalEntry& entry) const {
+  std::string line = to_compact(to_json(entry));
+  line.push_back('\n');
+  const fs::path path = file_path();
+  Result<void, std::error_code> written;
+  {
+    std::lock_guard lock(shared_->file_mutex);
+    written = append_line(path, line, journal_file_mode, LineSync::data);
+  }
+  if (written) {
+    shared_->last_write_failed.store(false);
+    return;
+  }
+  // One log line for each run of failures; the flag stays up until an append succeeds.
+  if (!shared_->last_write_failed.exchange(true)) {
+    shared_->log(fmt::format("journal {} could not be written ({}); edits since the last save are at risk",
+                             path.native(), written.error().message()));
+  }
+}
+
+bool ProjectJournal::last_write_failed() const { return shared_->last_write_failed.load(); }
+
+std::vector<JournalEntry> ProjectJournal::entries_after(std::int64_t revision) const {
+  std::vector<JournalEntry> entries;
+  const Result<std::string, std::error_code> bytes = read_whole_file(file_path());
+  if (!bytes) return entries;
+  for (std::string_view line : lines_of(*bytes)) {
+    Result<Json, DecodeError> json = parse_bytes(line);
+    if (!json) continue;
+    // Older entries are dropped whether they read or not, so only newer ones are read whole.
+    const std::optional<std::int64_t> line_revision = revision_of(*json);
+    if (!line_revision || *line_revision <= revision) continue;
+    Result<JournalEntry, DecodeError> entry = from_json<JournalEntry>(*json);
+    if (entry) entries.push_back(std::move(*entry));
+  }
+  return entries;
+}
+
+std::optional<JournalRecovery> ProjectJournal::recover(const Project& project, std::int64_t revision,
+                                                       const JournalObserver& observer) const {
+  return recover(project, revision, EditDispatcher(&editing::apply), observer);
+}
+
+std::optional<JournalRecovery> ProjectJournal::recover(const Project& project, std::int64_t revision,
+                                                       const EditDispatcher& dispatch,
+                                                       const JournalObserver& observer) const {
+  const std::vector<JournalEntry> entries = entries_after(revision);
+  if (entries.empty()) return std::nullopt;
+  JournalRecovery recovery{project, revision, std::nullopt};
+  for (const JournalEntry& entry : entries) {
+    if (entry.snapshot) {
+      Result<Project, EditError> upgraded = ProjectFile::migrate(*entry.snapshot, ProjectFile::newest_schema_version);
+      if (!upgraded) {
+        // This version has already dropped what it does not know of the newer document; adopting it
+        // would let the next save write a file this version then refuses.
+        recovery.stopped = JournalStop{entry.revision, entry.snapshot->schemaVersion};
+        shared_->log(
+            fmt::format("journal {}: replay stopped at revision {}, a snapshot of schema {} saved by a "
+                        "newer version; the journal is left as it is",
+                        file_path().native(), entry.revision, entry.snapshot->schemaVersion));
+        break;
+      }
+      if (observer) observer(entry, recovery.project, *upgraded);
+      recovery.project = std::move(*upgraded);
+      recovery.revision = entry.revision;
+    } else if (entry.batch) {
+      Result<AppliedEdits, EditFailure> applied =
+          apply_on_copy(recovery.project, entry.batch->commands, EditContext::seeded(entry.seed.value_or(0)), dispatch);
+      if (!applied) continue;  // skipped whole; later entries go on from the state before it
+      if (entry.schemaVersion.value_or(0) <= 1) LegacyTextStyles::upgrade_project(applied->project);
+      if (observer) observer(entry, recovery.project, applied->project);
+      recovery.project = std::move(applied->project);
+      recovery.revision = entry.revision;
+    } else {
+      recovery.revision = entry.revision;
+    }
+  }
+  return recovery;
+}
+
+void ProjectJournal::truncate() const {
+  const fs::path path = file_path();
+  if (has_nul_byte(path)) return;
+  std::lock_guard lock(shared_->file_mutex);
+  FileDescriptor fd(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, journal_file_mode));
+}
+
+void ProjectJournal::truncate_through(std::int64_t revision) const {
+  const fs::path path = file_path();
+  std::lock_guard lock(shared_->file_mutex);
+  const Result<std::string, std::error_code> bytes = read_whole_file(path);
+  if (!bytes || bytes->empty()) return;
+  std::string kept;
+  for (std::string_view line : lines_of(*bytes)) {
+    Result<Json, DecodeError> json = parse_bytes(line);
+    if (!json) continue;
+    const std::optional<std::int64_t> line_revision = revision_of(*json);
+    if (!line_revision || *line_revision <= revision) continue;
+    kept.append(line);
+    kept.push_back('\n');
+  }
+  if (kept == *bytes) return;
+  // Replaced whole: a crash in the middle leaves the old file, never one without the newer entries.
+  (void)write_atomically(kept, path, atomic_temporary_path(path, fallback_file_name), journal_file_mode);
+}
+
+}  // namespace corvelin

@@ -1,0 +1,111 @@
+#include "media/image/ycbcr_output.h"
+
+#include <cmath>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "core/colour/rgba.h"
+#include "media/image/frame_test_support.h"
+#include "media/image/readback.h"
+
+namespace corvelin::image {
+namespace {
+
+Image opaque(double r, double g, double b) { return Image::color(RGBA{r, g, b, 1}); }
+
+TEST(Ycbcr420Output, PlaneSizesAndOddEdges) {
+  const struct {
+    std::uint32_t width, height;
+    std::size_t chroma_row, chroma_rows;
+  } cases[] = {{6, 4, 6, 2}, {7, 5, 8, 3}, {1, 1, 2, 1}, {1920, 1080, 1920, 540}, {1921, 1081, 1922, 541}};
+  const auto context = test_context();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    const Rect extent{0, 0, static_cast<double>(c.width), static_cast<double>(c.height)};
+    const auto frame = context->try_render_420v(opaque(1, 1, 1), extent);
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(frame->width, c.width);
+    EXPECT_EQ(frame->height, c.height);
+    EXPECT_EQ(frame->layout, PixelLayout::video_range_420);
+    EXPECT_EQ(frame->matrix, 0);
+    EXPECT_EQ(frame->time, 0);
+    ASSERT_EQ(frame->planes.size(), 2u);
+    EXPECT_EQ(frame->planes[0].bytes_per_row, c.width);
+    EXPECT_EQ(frame->planes[0].data, std::vector<std::uint8_t>(std::size_t{c.width} * c.height, 235));
+    EXPECT_EQ(frame->planes[1].bytes_per_row, c.chroma_row);
+    EXPECT_EQ(frame->planes[1].data, std::vector<std::uint8_t>(c.chroma_row * c.chroma_rows, 128));
+  }
+}
+
+TEST(Ycbcr420Output, PlanesRunTopDownAndAverageTheEdgeTwice) {
+  // 3 × 3: white over the lowest row only (y up), red in the right-hand column.
+  const Image picture = opaque(1, 0, 0).cropped({2, 0, 1, 3}).composited_over(opaque(1, 1, 1).cropped({0, 0, 3, 1}));
+  const auto frame = test_context()->try_render_420v(picture, {0, 0, 3, 3});
+  ASSERT_TRUE(frame.has_value());
+  EXPECT_EQ(frame->planes[0].data, (std::vector<std::uint8_t>{16, 16, 63, 16, 16, 63, 235, 235, 63}));
+  // Top-left block black; top-right red alone; bottom-left the white row twice over; bottom-right red.
+  EXPECT_EQ(frame->planes[1].data, (std::vector<std::uint8_t>{128, 128, 102, 240, 128, 128, 102, 240}));
+}
+
+TEST(Ycbcr420Output, OutputsAreReusedBySize) {
+  auto backend = std::make_unique<TestBackend>();
+  TestBackend& b = *backend;
+  const auto context = test_context(std::move(backend));
+  const Image grey = opaque(0.5, 0.5, 0.5);
+  testing::internal::CaptureStderr();
+  for (const auto& [size, made] : {std::pair{8, 1}, std::pair{8, 1}, std::pair{6, 2}, std::pair{8, 3}}) {
+    const double side = size;
+    const auto frame = context->try_render_420v(grey, {0, 0, side, side});
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(frame->planes[0].data[0], 126);
+    EXPECT_EQ(b.made[TextureFormat::ycbcr420], made);
+  }
+  // Nothing is written for frames that succeed.
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+  // The next frame can be submitted before this one is finished, and finished on another thread.
+  Pending420v first = context->submit_420v(grey, {0, 0, 8, 8});
+  Pending420v second = context->submit_420v(opaque(1, 1, 1), {0, 0, 8, 8});
+  EXPECT_EQ(b.made[TextureFormat::ycbcr420], 4);
+  Result<DecodedFrame, RenderError> finished = unexpected(RenderError{});
+  std::thread finisher([&] { finished = context->finish_420v(std::move(first)); });
+  finisher.join();
+  ASSERT_TRUE(finished.has_value());
+  EXPECT_EQ(finished->planes[0].data[0], 126);
+  const auto white = context->finish_420v(std::move(second));
+  ASSERT_TRUE(white.has_value());
+  EXPECT_EQ(white->planes[0].data[0], 235);
+}
+
+TEST(Ycbcr420Output, AFrameThatFailsTwiceGivesItsTexts) {
+  auto backend = std::make_unique<TestBackend>();
+  TestBackend& b = *backend;
+  const auto context = test_context(std::move(backend));
+  b.fail_runs = [](int call) { return call < 2; };
+  testing::internal::CaptureStderr();
+  const auto failed = context->try_render_420v(opaque(1, 1, 1), {0, 0, 4, 4});
+  const std::string dropped = "ci: 1 of 2 command buffers didn't finish on the GPU (dropped or cut short): [0]";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "ci: a frame failed on the GPU (" + dropped + "); drawing it again\n");
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().text, "ci: the GPU failed the frame twice: " + dropped + "; then " + dropped);
+  EXPECT_EQ(context->generation(), 2u);
+  // A failed frame's output is not kept for the next one.
+  EXPECT_TRUE(context->try_render_420v(opaque(1, 1, 1), {0, 0, 4, 4}).has_value());
+  EXPECT_EQ(b.made[TextureFormat::ycbcr420], 3);
+
+  // Planes of nothing, or of more than a texture holds, cannot be made: the frame fails like any other.
+  testing::internal::CaptureStderr();
+  const Rect extents[] = {{0, 0, 0.4, 4}, {0, 0, 4, std::nan("")}, {0, 0, 9000, 2}, {0, 0, 1e7, 1e7}};
+  for (const Rect& extent : extents) {
+    const auto nothing = context->try_render_420v(opaque(1, 1, 1), extent);
+    ASSERT_FALSE(nothing.has_value());
+    const std::string& text = nothing.error().text;
+    EXPECT_EQ(text.rfind("ci: the GPU failed the frame twice: ci: CPU: cannot make a", 0), 0u) << text;
+  }
+  testing::internal::GetCapturedStderr();
+}
+
+}  // namespace
+}  // namespace corvelin::image

@@ -1,0 +1,178 @@
+#include "ui/image/surface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "ui/core/log.h"
+#include "ui/paint/box_decorations.h"
+#include "ui/paint/blend.h"
+#include "ui/paint/painter.h"
+
+namespace corvelin::ui {
+namespace {
+
+// Frames larger than this are not drawn: no camera or screen makes them.
+constexpr int kMaxSide = 16'384;
+
+// The conversion in 16-bit fixed point: each coefficient times 65,536, rounded.
+constexpr std::int64_t fixed(double v) { return static_cast<std::int64_t>(v * 65536.0 + (v < 0 ? -0.5 : 0.5)); }
+
+std::uint32_t channel(std::int64_t value) {
+  return static_cast<std::uint32_t>(std::clamp<std::int64_t>((value + 32768) >> 16, 0, 255));
+}
+
+// Where a destination pixel's centre falls in the source, as a source index, the next one and the weight
+// of the next one in 256ths: what a texture sampled linearly gives.
+struct Sample {
+  int at = 0;
+  int next = 0;
+  std::uint32_t weight = 0;
+};
+
+Sample sample(int pixel, float start, float length, int source) {
+  const float u = std::clamp((static_cast<float>(pixel) + 0.5f - start) * static_cast<float>(source) / length - 0.5f,
+                             0.0f, static_cast<float>(source - 1));
+  const int at = static_cast<int>(u);
+  return Sample{at, std::min(at + 1, source - 1),
+                static_cast<std::uint32_t>(std::lround((u - static_cast<float>(at)) * 256.0f))};
+}
+
+// Two words mixed channel by channel, `weight` 256ths of the way from a to b.
+std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
+  const std::uint32_t keep = 256 - weight;
+  const std::uint32_t rb = (((a & 0xFF00FFu) * keep + (b & 0xFF00FFu) * weight) >> 8) & 0xFF00FFu;
+  const std::uint32_t ag = ((((a >> 8) & 0xFF00FFu) * keep + ((b >> 8) & 0xFF00FFu) * weight)) & 0xFF00FF00u;
+  return rb | ag;
+}
+
+// Rows of 0x??RRGGBB words stretched over `to` (device pixels) on the pixels of `clip`, filtered
+// bilinearly, every pixel opaque and then scaled by `alpha`. Read where they lie.
+void draw_stretched(const PixelTarget& target, const PixelRect& clip, const Bounds& to, const std::uint8_t* rows,
+                    std::ptrdiff_t stride, int width, int height, std::uint32_t alpha) {
+  const auto edge = [](float v) { return static_cast<int>(std::clamp(std::ceil(v - 0.5f), -16'777'216.0f, 16'777'216.0f)); };
+  const PixelRect area =
+      PixelRect{edge(to.origin.x), edge(to.origin.y), edge(to.right()), edge(to.bottom())}.intersect(clip);
+  if (area.empty() || alpha == 0) return;
+  std::vector<Sample> columns(static_cast<std::size_t>(area.width()));
+  for (int x = area.x0; x < area.x1; ++x) columns[x - area.x0] = sample(x, to.origin.x, to.size.width, width);
+  for (int y = area.y0; y < area.y1; ++y) {
+    const Sample row = sample(y, to.origin.y, to.size.height, height);
+    const auto* upper = reinterpret_cast<const std::uint32_t*>(rows + row.at * stride);
+    const auto* lower = reinterpret_cast<const std::uint32_t*>(rows + row.next * stride);
+    std::uint32_t* out = target.row(y) + area.x0;
+    for (const Sample& column : columns) {
+      const std::uint32_t top = mix(upper[column.at], upper[column.next], column.weight);
+      const std::uint32_t bottom = mix(lower[column.at], lower[column.next], column.weight);
+      const std::uint32_t pixel = mix(top, bottom, row.weight) | 0xFF000000u;
+      *out = alpha == 255 ? pixel : blend::over(blend::byte_mul(pixel, alpha), *out);
+      ++out;
+    }
+  }
+}
+
+void log_skipped(std::uint32_t format, const char* why) {
+  static std::mutex lock;
+  static std::set<std::uint32_t> logged;
+  std::lock_guard hold(lock);
+  if (!logged.insert(format).second) return;
+  std::string name;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const auto c = static_cast<char>((format >> shift) & 0xff);
+    name += c >= 0x20 && c < 0x7f ? c : '?';
+  }
+  log_line(LogLevel::warn, fmt::format("A video frame in the pixel format '{}' is not drawn: {}.", name, why));
+}
+
+}  // namespace
+
+std::uint32_t ycbcr_to_rgb(std::uint8_t y, std::uint8_t cb, std::uint8_t cr) {
+  // R = Y + 1.402 Cr - 0.701, G = Y - 0.3441 Cb - 0.7141 Cr + 0.5291, B = Y + 1.772 Cb - 0.886, on 0..1.
+  const std::int64_t luma = static_cast<std::int64_t>(y) << 16;
+  const std::int64_t r = luma + fixed(1.402) * cr - fixed(0.701 * 255);
+  const std::int64_t g = luma - fixed(0.3441) * cb - fixed(0.7141) * cr + fixed(0.5291 * 255);
+  const std::int64_t b = luma + fixed(1.772) * cb - fixed(0.886 * 255);
+  return 0xFF000000u | (channel(r) << 16) | (channel(g) << 8) | channel(b);
+}
+
+bool PixelBuffer::fits() const {
+  if (width_ < 1 || height_ < 1 || width_ > kMaxSide || height_ > kMaxSide) return false;
+  const auto plane_fits = [&](std::size_t i, std::ptrdiff_t row_bytes) {
+    return planes_.size() > i && planes_[i].data != nullptr && planes_[i].stride >= row_bytes;
+  };
+  if (format_ == kPixelFormatBgra) return plane_fits(0, static_cast<std::ptrdiff_t>(width_) * 4);
+  if (format_ == kPixelFormatYCbCr420Full) {
+    return plane_fits(0, width_) && plane_fits(1, static_cast<std::ptrdiff_t>((width_ + 1) / 2) * 2);
+  }
+  return false;
+}
+
+const std::vector<std::uint32_t>& PixelBuffer::rgb() const {
+  std::call_once(converted_once_, [this] {
+    if (format_ != kPixelFormatYCbCr420Full || !fits()) return;
+    converted_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+    for (int y = 0; y < height_; ++y) {
+      const std::uint8_t* luma = planes_[0].data + static_cast<std::ptrdiff_t>(y) * planes_[0].stride;
+      const std::uint8_t* chroma = planes_[1].data + static_cast<std::ptrdiff_t>(y / 2) * planes_[1].stride;
+      std::uint32_t* out = converted_.data() + static_cast<std::ptrdiff_t>(y) * width_;
+      for (int x = 0; x < width_; ++x) {
+        const std::uint8_t* pair = chroma + (x / 2) * 2;
+        out[x] = ycbcr_to_rgb(luma[x], pair[0], pair[1]);
+      }
+    }
+  });
+  return converted_;
+}
+
+bool paint_surface(Painter& painter, const PixelBuffer& frame, const Bounds& bounds) {
+  if (frame.format() != kPixelFormatBgra && frame.format() != kPixelFormatYCbCr420Full) {
+    log_skipped(frame.format(), "only BGRA and full-range 4:2:0 frames are shown");
+    return false;
+  }
+  if (!frame.fits()) {
+    log_skipped(frame.format(), "its planes do not hold a picture of its size");
+    return false;
+  }
+  if (!std::isfinite(bounds.origin.x) || !std::isfinite(bounds.origin.y) || !(bounds.size.width > 0) ||
+      !(bounds.size.height > 0) || !std::isfinite(bounds.size.width) || !std::isfinite(bounds.size.height)) {
+    return false;
+  }
+  const float scale = painter.scale();
+  const Bounds device{{bounds.origin.x * scale, bounds.origin.y * scale},
+                      {bounds.size.width * scale, bounds.size.height * scale}};
+  const std::uint32_t alpha = blend::to_byte(painter.opacity());
+  if (frame.format() == kPixelFormatBgra) {
+    const PixelPlane& plane = frame.planes()[0];
+    draw_stretched(painter.target(), painter.clip_pixels(), device, plane.data, plane.stride, frame.width(),
+                   frame.height(), alpha);
+  } else {
+    const std::vector<std::uint32_t>& rgb = frame.rgb();
+    draw_stretched(painter.target(), painter.clip_pixels(), device, reinterpret_cast<const std::uint8_t*>(rgb.data()),
+                   static_cast<std::ptrdiff_t>(frame.width()) * 4, frame.width(), frame.height(), alpha);
+  }
+  return true;
+}
+
+NodeId Surface::request_layout(ElementContext& cx, NodeId parent) {
+  const InputLayoutScope input(cx, id_, group_, states_.get(), interactivity_, style_);
+  const ElementContext::Scope scope(cx, id_, style_.text);
+  node_ = cx.tree().add_node(parent, style_);
+  return node_;
+}
+
+void Surface::prepaint(PrepaintContext& cx) {
+  if (!cx.tree().shown(node_)) return;
+  const InputPrepaintScope input(cx, node_, style_, interactivity_.get());
+}
+
+void Surface::paint(PaintContext& cx) {
+  const InputPaintScope input(cx, node_, *this, interactivity_.get());
+  paint_styled(cx, node_, style_, [&](const Bounds&) {
+    if (frame_) (void)paint_surface(cx.painter(), *frame_, cx.tree().content_bounds(node_));
+  });
+  frame_.reset();
+}
+
+}  // namespace corvelin::ui
