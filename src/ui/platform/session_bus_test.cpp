@@ -5,7 +5,9 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
+#include <QDeadlineTimer>
 #include <QStringList>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -30,10 +32,14 @@ namespace {
 
 bool on_private_bus() { return std::getenv("CORVELIN_SESSION_BUS_TEST") != nullptr; }
 
-// Runs Qt's events and the app's main-thread work until `done`, for at most a few seconds.
+// Runs Qt's events and the app's main-thread work until `done`, for at most a few seconds. Replies
+// come from the bus's own thread, so this waits for events rather than spinning.
 void pump(TestApp& t, const std::function<bool()>& done) {
-  for (int i = 0; i < 500 && !done(); ++i) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  QTimer wake;  // bounds each wait, so `done` is looked at even when no event comes
+  wake.start(10);
+  const QDeadlineTimer deadline(5000);
+  while (!done() && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     t.dispatcher->run_until_parked();
   }
 }
@@ -66,8 +72,8 @@ TEST(SessionBus, AStartHandsItsLinksToTheRunningOne) {
   EXPECT_FALSE(serve_application(*t.app, id).has_value());  // the id is taken
 
   // The second start is another process: here a thread that waits for the answer.
-  for (const std::vector<std::string>& urls : {std::vector<std::string>{"nimbrello://connect?code=1", "file:///tmp/a b"},
-                                               std::vector<std::string>{}}) {
+  for (const std::vector<std::string>& urls :
+       {std::vector<std::string>{"nimbrello://connect?code=1", "file:///tmp/a b"}, std::vector<std::string>{}}) {
     std::atomic<bool> finished = false;
     std::optional<Result<bool, std::string>> handed;
     std::thread second([&] {
