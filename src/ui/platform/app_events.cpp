@@ -24,9 +24,7 @@ Subscription on_open_urls(App& app, std::function<void(const std::vector<std::st
   return handlers(app).open_urls.add(std::move(handler));
 }
 
-Subscription on_reopen(App& app, std::function<void()> handler) {
-  return handlers(app).reopen.add(std::move(handler));
-}
+Subscription on_reopen(App& app, std::function<void()> handler) { return handlers(app).reopen.add(std::move(handler)); }
 
 void deliver_open_urls(App& app, const std::vector<std::string>& urls) {
   handlers(app).open_urls.each([&](const auto& handler) {

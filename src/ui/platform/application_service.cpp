@@ -129,8 +129,9 @@ Result<bool, std::string> hand_to_running_instance(std::string_view id, const st
   }
   const QString service = qt_text(id);
   if (!bus.interface()->isServiceRegistered(service).value()) return false;
-  QDBusMessage call = QDBusMessage::createMethodCall(service, object_path(service), interface_name(),
-                                                     urls.empty() ? QStringLiteral("Activate") : QStringLiteral("Open"));
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(service, object_path(service), interface_name(),
+                                     urls.empty() ? QStringLiteral("Activate") : QStringLiteral("Open"));
   if (!urls.empty()) {
     QStringList links;
     for (const std::string& url : urls) links.push_back(qt_text(url));
@@ -139,7 +140,8 @@ Result<bool, std::string> hand_to_running_instance(std::string_view id, const st
   call << QVariantMap();
   const QDBusMessage reply = bus.call(call, QDBus::Block, kHandOverTimeoutMs);
   if (reply.type() == QDBusMessage::ErrorMessage) {
-    return unexpected(fmt::format("the running application didn't take the request: {}", from_qt(reply.errorMessage())));
+    return unexpected(
+        fmt::format("the running application didn't take the request: {}", from_qt(reply.errorMessage())));
   }
   return true;
 }

@@ -22,7 +22,7 @@ std::vector<ConnectedDisplay> displays() {
   const QScreen* primary = QGuiApplication::primaryScreen();
   for (const QScreen* screen : QGuiApplication::screens()) {
     ConnectedDisplay display{from_qt(screen->name()), bounds(screen->geometry()), bounds(screen->availableGeometry()),
-                    static_cast<float>(screen->devicePixelRatio()), screen == primary};
+                             static_cast<float>(screen->devicePixelRatio()), screen == primary};
     if (display.main) {
       all.insert(all.begin(), std::move(display));
     } else {

@@ -33,18 +33,12 @@ TEST(FileUrl, OnlyLocalAbsoluteFileLinksNameAPath) {
     std::optional<std::string> path;
   };
   const Case cases[] = {
-      {"FILE://localhost/tmp/x%2fy", "/tmp/x/y"},
-      {"file:///tmp/x?query#fragment", "/tmp/x"},
-      {"file:///tmp/%ff", "/tmp/\xFF"},
-      {"file://server/share/x", std::nullopt},
-      {"file:relative/x", std::nullopt},
-      {"file://", std::nullopt},
-      {"https://example.com/x", std::nullopt},
-      {"file:///tmp/%", std::nullopt},
-      {"file:///tmp/%4", std::nullopt},
-      {"file:///tmp/%zz", std::nullopt},
-      {"file:///tmp/%00x", std::nullopt},
-      {std::string("file:///tmp/\0x", 14), std::nullopt},
+      {"FILE://localhost/tmp/x%2fy", "/tmp/x/y"}, {"file:///tmp/x?query#fragment", "/tmp/x"},
+      {"file:///tmp/%ff", "/tmp/\xFF"},           {"file://server/share/x", std::nullopt},
+      {"file:relative/x", std::nullopt},          {"file://", std::nullopt},
+      {"https://example.com/x", std::nullopt},    {"file:///tmp/%", std::nullopt},
+      {"file:///tmp/%4", std::nullopt},           {"file:///tmp/%zz", std::nullopt},
+      {"file:///tmp/%00x", std::nullopt},         {std::string("file:///tmp/\0x", 14), std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);

@@ -135,8 +135,8 @@ std::vector<MenuBarMenu> read_menu_bar(const Window& window) {
       }
       const QString text = action->text();
       const qsizetype tab = text.indexOf(u'\t');
-      menu.rows.push_back({from_qt(text.left(tab)), tab < 0 ? std::string() : from_qt(text.mid(tab + 1)),
-                           action->isEnabled(), false});
+      menu.rows.push_back(
+          {from_qt(text.left(tab)), tab < 0 ? std::string() : from_qt(text.mid(tab + 1)), action->isEnabled(), false});
     }
   }
   return read;

@@ -86,14 +86,14 @@ TEST(MenuBar, AChosenEntryDispatchesItsActionAlongTheFocusPath) {
   std::vector<std::string> log;
   const FocusHandle editor;
   TestWindow window([&](Window&) {
-    return AnyElement(div()
-                          .size_full()
-                          .on_action<Split>([&](const Split&, Window&) { log.push_back("root split"); })
-                          .child(div().key_context("Editor").track_focus(editor).on_action<Split>(
-                              [&](const Split&, Window& w) {
-                                log.push_back("editor split");
-                                w.propagate();
-                              })));
+    return AnyElement(
+        div()
+            .size_full()
+            .on_action<Split>([&](const Split&, Window&) { log.push_back("root split"); })
+            .child(div().key_context("Editor").track_focus(editor).on_action<Split>([&](const Split&, Window& w) {
+              log.push_back("editor split");
+              w.propagate();
+            })));
   });
   bind_edit_keys(window.app());
   set_menus(window.app(), edit_menus());
@@ -127,9 +127,9 @@ TEST(MenuBar, WithoutAGlobalMenuTheBarIsNotShownAndTakesNoKeys) {
   window.draw();
 
   // Alt alone is what opens a menu bar from the keyboard; the keys after it still reach the window.
-  for (const auto& [type, key, modifiers] :
-       {std::tuple{QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier}, std::tuple{QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier},
-        std::tuple{QEvent::KeyPress, Qt::Key_X, Qt::NoModifier}}) {
+  for (const auto& [type, key, modifiers] : {std::tuple{QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier},
+                                             std::tuple{QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier},
+                                             std::tuple{QEvent::KeyPress, Qt::Key_X, Qt::NoModifier}}) {
     QKeyEvent event(type, key, modifiers, key == Qt::Key_X ? QStringLiteral("x") : QString());
     QApplication::sendEvent(&host, &event);
   }

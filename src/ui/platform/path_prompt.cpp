@@ -43,7 +43,8 @@ std::vector<std::filesystem::path> chosen_paths(const QFileDialog& dialog) {
   std::vector<std::filesystem::path> paths;
   for (const QUrl& url : dialog.selectedUrls()) {
     const QByteArray encoded = url.toEncoded();
-    if (auto path = path_from_file_url(std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size())))) {
+    if (auto path =
+            path_from_file_url(std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size())))) {
       paths.push_back(std::move(*path));
     }
   }
@@ -78,7 +79,8 @@ QUrl folder_url(const std::filesystem::path& directory) {
 
 }  // namespace
 
-Task<Result<ChosenPaths, std::string>> DialogPathPrompt::prompt_for_paths(Window* parent, const PathPromptOptions& options) {
+Task<Result<ChosenPaths, std::string>> DialogPathPrompt::prompt_for_paths(Window* parent,
+                                                                          const PathPromptOptions& options) {
   using R = Result<ChosenPaths, std::string>;
   if (!options.files && !options.directories) {
     return Task<R>::ready(unexpected(std::string("a prompt for paths must allow files, folders or both")));

@@ -78,9 +78,8 @@ TEST(PathPrompt, TheDialogOpensOverItsWindowAndAnswersLater) {
     TestWindow window([](Window&) { return AnyElement(div()); });
     DialogPathPrompt prompt(window.app());
     std::optional<PathsAnswer> answer;
-    auto task = window.app().spawn([&](App&) -> Task<void> {
-      answer = co_await prompt.prompt_for_paths(window.window.get(), c.options);
-    });
+    auto task = window.app().spawn(
+        [&](App&) -> Task<void> { answer = co_await prompt.prompt_for_paths(window.window.get(), c.options); });
     window.t.dispatcher->run_until_parked();
     auto* dialog = qt_host(*window).findChild<QFileDialog*>();
     ASSERT_NE(dialog, nullptr);

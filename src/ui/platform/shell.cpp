@@ -22,7 +22,9 @@ namespace {
 constexpr const char* kBusConnection = "corvelin-reveal";
 constexpr int kRevealTimeoutMs = 2000;
 
-QString latin1(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+QString latin1(const std::string& text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 }  // namespace
 

@@ -15,7 +15,7 @@ namespace {
 
 TEST(OpenUrl, TextThatIsNoWholeLinkOpensNothing) {
   for (const std::string& bad : {std::string(), std::string("example.com/page"), std::string("https://exa mple.com"),
-                                std::string("https://example.com/\0x", 21), std::string("//example.com/page")}) {
+                                 std::string("https://example.com/\0x", 21), std::string("//example.com/page")}) {
     SCOPED_TRACE(bad);
     const auto opened = open_url(bad);
     ASSERT_FALSE(opened.has_value());

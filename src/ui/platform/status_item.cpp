@@ -116,8 +116,7 @@ std::unique_ptr<StatusItem> install_status_item(std::span<const std::byte> icon_
   if (!QSystemTrayIcon::isSystemTrayAvailable()) return nullptr;
   QPixmap pixmap;
   // An icon that cannot be read leaves the item without one rather than without the item.
-  (void)pixmap.loadFromData(reinterpret_cast<const uchar*>(icon_png.data()), static_cast<uint>(icon_png.size()),
-                            "PNG");
+  (void)pixmap.loadFromData(reinterpret_cast<const uchar*>(icon_png.data()), static_cast<uint>(icon_png.size()), "PNG");
   return std::make_unique<TrayStatusItem>(QIcon(pixmap), qt_text(name), std::move(on_press));
 }
 

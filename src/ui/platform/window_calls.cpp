@@ -20,8 +20,7 @@ constexpr const char* kRequestedSharing = "corvelin-requested-sharing";
 
 std::string_view message(WindowCallError error) {
   switch (error) {
-    case WindowCallError::unsupported:
-      return "this desktop can't keep a window out of screen captures";
+    case WindowCallError::unsupported: return "this desktop can't keep a window out of screen captures";
   }
   return "this desktop can't keep a window out of screen captures";
 }

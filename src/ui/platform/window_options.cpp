@@ -25,8 +25,8 @@ Qt::WindowFlags flags_for(const WindowOptions& options) {
   if (options.kind == WindowKind::popup) {
     return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
   }
-  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint;
+  Qt::WindowFlags flags =
+      Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   if (options.minimizable) flags |= Qt::WindowMinimizeButtonHint;
   if (options.resizable) flags |= Qt::WindowMaximizeButtonHint;
   if (options.on_top) flags |= Qt::WindowStaysOnTopHint;

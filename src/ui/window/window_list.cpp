@@ -38,8 +38,8 @@ void WindowList::close_agreed(App& app, Window& window) {
   app.dispatcher().dispatch_on_main_thread([weak = std::weak_ptr<WindowList>(window_list(app)), id = window.id()] {
     const auto list = weak.lock();
     if (!list) return;
-    const auto held = std::find_if(list->owned.begin(), list->owned.end(),
-                                   [&](const auto& window) { return window->id() == id; });
+    const auto held =
+        std::find_if(list->owned.begin(), list->owned.end(), [&](const auto& window) { return window->id() == id; });
     if (held == list->owned.end()) return;
     const std::unique_ptr<Window> going = std::move(*held);
     list->owned.erase(held);
