@@ -47,13 +47,17 @@ class ApplicationObject final : public QDBusVirtualObject {
 
   bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
     if (message.interface() != interface_name()) return false;
-    const QList<QVariant> arguments = message.arguments();
     if (message.member() == QLatin1String("Activate")) {
       deliver([](App& app) { deliver_reopen(app); });
-    } else if (message.member() == QLatin1String("Open") && !arguments.isEmpty() &&
-               arguments.front().canConvert<QStringList>()) {
+    } else if (message.member() == QLatin1String("Open")) {
+      // Checked here: the bus passes a call on to a virtual object whatever its arguments.
+      if (!message.signature().startsWith(QLatin1String("as"))) {
+        connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+                                                 QStringLiteral("Open takes a list of links.")));
+        return true;
+      }
       std::vector<std::string> urls;
-      for (const QString& url : arguments.front().toStringList()) urls.push_back(from_qt(url));
+      for (const QString& url : message.arguments().front().toStringList()) urls.push_back(from_qt(url));
       deliver([urls = std::move(urls)](App& app) { deliver_open_urls(app, urls); });
     } else {
       connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.NotSupported"),

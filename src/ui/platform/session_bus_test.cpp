@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "ui/core/test_app.h"
@@ -42,6 +43,22 @@ void pump(TestApp& t, const std::function<bool()>& done) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     t.dispatcher->run_until_parked();
   }
+}
+
+// Runs `call` as another process would (the bus answers it from this thread's events), pumping
+// meanwhile; gives what it returned.
+template <class F>
+auto from_elsewhere(TestApp& t, F call) {
+  std::atomic<bool> finished = false;
+  std::optional<decltype(call())> answer;
+  std::thread other([&] {
+    answer = call();
+    finished = true;
+  });
+  pump(t, [&] { return finished.load(); });
+  other.join();
+  t.dispatcher->run_until_parked();
+  return *answer;
 }
 
 // A file manager that notes what it was asked to show.
@@ -74,17 +91,20 @@ TEST(SessionBus, AStartHandsItsLinksToTheRunningOne) {
   // The second start is another process: here a thread that waits for the answer.
   for (const std::vector<std::string>& urls :
        {std::vector<std::string>{"nimbrello://connect?code=1", "file:///tmp/a b"}, std::vector<std::string>{}}) {
-    std::atomic<bool> finished = false;
-    std::optional<Result<bool, std::string>> handed;
-    std::thread second([&] {
-      handed = hand_to_running_instance(id, urls);
-      finished = true;
-    });
-    pump(t, [&] { return finished.load(); });
-    second.join();
-    t.dispatcher->run_until_parked();
-    ASSERT_TRUE(handed.has_value());
-    EXPECT_EQ(*handed, (Result<bool, std::string>(true)));
+    EXPECT_EQ(from_elsewhere(t, [&] { return hand_to_running_instance(id, urls); }), (Result<bool, std::string>(true)));
+  }
+  // Calls that are not the interface's are refused, and nothing reaches the handlers.
+  QString path = QLatin1Char('/') + QString::fromStdString(id);
+  path.replace(u'.', u'/');
+  for (const auto& [member, argument, error] :
+       {std::tuple{"Open", QVariant(QStringLiteral("nimbrello://x")), "org.freedesktop.DBus.Error.InvalidArgs"},
+        std::tuple{"ActivateAction", QVariant(QStringLiteral("quit")), "org.freedesktop.DBus.Error.NotSupported"}}) {
+    SCOPED_TRACE(member);
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromStdString(id), path, QStringLiteral("org.freedesktop.Application"), QString::fromLatin1(member));
+    call << argument;
+    const QDBusMessage reply = from_elsewhere(t, [&] { return QDBusConnection::sessionBus().call(call); });
+    EXPECT_EQ(reply.errorName().toStdString(), error);
   }
   EXPECT_EQ(opened, (std::vector<std::vector<std::string>>{{"nimbrello://connect?code=1", "file:///tmp/a b"}}));
   EXPECT_EQ(reopened, 1);
