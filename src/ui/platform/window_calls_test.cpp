@@ -8,6 +8,7 @@
 
 #include "ui/input/test_window.h"
 #include "ui/paint/canvas.h"
+#include "ui/platform/app_events.h"
 #include "ui/platform/displays.h"
 #include "ui/platform/window_calls.h"
 #include "ui/window/qt_window.h"
@@ -231,6 +232,23 @@ TEST(WindowCalls, NativeNumberShowingAndCaptureSharing) {
   EXPECT_EQ(set.error(), WindowCallError::unsupported);
   EXPECT_EQ(requested_sharing_type(window), SharingType::none);
   EXPECT_EQ(sharing_type(window), std::nullopt);
+}
+
+// Bringing the application forward brings back its first normal window, out of its minimised state;
+// a pop-up shown before it is passed over.
+TEST(WindowCalls, ActivatingTheAppShowsItsFirstNormalWindow) {
+  Fixture f;
+  WindowHandle panel = *open_window(f.app(), {.title = "panel", .kind = WindowKind::popup, .show = false}, f.view);
+  Window& main = f.open({.title = "main", .size = {200, 100}});
+  Fixture::expose(*panel.get());
+  Fixture::expose(main);
+  qt_host(main).showMinimized();
+  EXPECT_FALSE(is_on_screen(main));
+  activate(f.app());
+  EXPECT_FALSE(qt_host(main).isMinimized());
+  for (int i = 0; i < 200 && !main.exposed(); ++i) QCoreApplication::processEvents();
+  EXPECT_TRUE(is_on_screen(main));
+  EXPECT_TRUE(is_on_screen(*panel.get()));
 }
 
 TEST(Displays, TheMainDisplayComesFirst) {
