@@ -79,7 +79,8 @@ std::vector<std::string> string_items(const JSONValue& array);
 namespace corvelin::command_schema_number {
 
 // A number as the validator's messages write it: a whole number below 10^15 in magnitude as an integer
-// ("3", "-12", "0" for -0), any other the way descriptions write numbers ("0.05", "1e+15", "nan").
+// ("3", "-12", "0" for -0), any other the way descriptions write numbers ("0.05", "1000000000000000.0",
+// "nan").
 std::string text(double x);
 
 }  // namespace corvelin::command_schema_number
