@@ -7,6 +7,7 @@
 
 #include "core/files/project_folder.h"
 #include "core/json/utf8.h"
+#include "core/text/ascii_case.h"
 #include "core/text/path_parts.h"
 
 namespace corvelin::format {
@@ -37,15 +38,6 @@ bool same_file(const std::string& a, const std::string& b) {
 bool is_link_entry(const fs::path& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 // The standard form split into its root flag and components.
@@ -128,7 +120,7 @@ bool PrompterProjectLayout::is_project_package_url(const fs::path& path) {
   if (!name) return false;
   const std::size_t dot = name->rfind('.');
   if (dot == std::string_view::npos || dot == 0) return false;
-  return ascii_iequal(utf8::lossy(name->substr(dot + 1)), package_extension);
+  return equals_ignoring_ascii_case(utf8::lossy(name->substr(dot + 1)), package_extension);
 }
 
 std::optional<fs::path> PrompterProjectLayout::package_root_for_recording_root(const fs::path& folder) {

@@ -8,23 +8,12 @@
 #include "core/json/number_text.h"
 #include "core/json/parse.h"
 #include "core/json/writer.h"
+#include "core/text/ascii_case.h"
 #include "core/text/unicode_text.h"
 
 namespace corvelin {
 
 namespace {
-
-bool ascii_case_equal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // The number typed for a size: a number value, or a text such as " 12px " or "8pxpx".
 std::optional<double> typed_pixels(const ParamValue& value) {
@@ -51,7 +40,7 @@ Result<ParamValue, std::string> check_choice(const GraphicsToken& token, const G
   if (const std::string* s = value.as_string()) {
     const std::string_view typed = trim_whitespace_and_newlines(*s);
     for (const GraphicsChoice& choice : choices.choices)
-      if (ascii_case_equal(typed, choice.value)) return ParamValue::string(std::string(choice.value));
+      if (equals_ignoring_ascii_case(typed, choice.value)) return ParamValue::string(std::string(choice.value));
   }
   std::string words;
   for (const GraphicsChoice& choice : choices.choices) {

@@ -1,10 +1,10 @@
 #include "core/theming/token_refs.h"
 
-#include <algorithm>
 #include <array>
 #include <utility>
 
 #include "core/model/text_tags.h"
+#include "core/text/ascii_case.h"
 
 namespace corvelin {
 
@@ -16,13 +16,6 @@ bool style_sets(const TextStyle& style, std::string_view key) {
   if (key == "backgroundColor") return style.backgroundColor.has_value();
   if (key == "strokeColor") return style.strokeColor.has_value();
   return false;
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
 }
 
 }  // namespace
