@@ -1,16 +1,15 @@
 #include "format/local_script_storage.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <fmt/format.h>
 
 #include "core/files/atomic_write.h"
 #include "core/files/read_whole_file.h"
+#include "core/files/set_aside.h"
 #include "core/files/xdg_data_home.h"
 
 namespace corvelin::format {
@@ -30,34 +29,13 @@ bool entry_exists(const fs::path& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Renames without replacing what may already stand at `to`.
-Result<void, std::error_code> rename_no_replace(const fs::path& from, const fs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
-  if (errno != EINVAL && errno != ENOSYS) return unexpected(std::error_code(errno, std::generic_category()));
-  // A file system that cannot refuse to replace: check first.
-  if (entry_exists(to)) return unexpected(std::make_error_code(std::errc::file_exists));
-  std::error_code ec;
-  fs::rename(from, to, ec);
-  if (ec) return unexpected(ec);
-  return {};
-}
-
 // Moves a library file that no longer decodes out of the way, under a name that listing ignores, so
 // that saving the script does not destroy what someone else wrote there.
-Result<void, std::error_code> set_aside(const fs::path& path) {
-  constexpr int kAttempts = 1000;
-  for (int n = 1; n <= kAttempts; ++n) {
-    fs::path aside = path;
-    aside += n == 1 ? std::string(".unreadable") : fmt::format(".unreadable-{}", n);
-    auto moved = rename_no_replace(path, aside);
-    if (moved) {
-      fmt::print(stderr, "The script library file {} could not be read as a script; it was kept as {}.\n",
-                 path.string(), aside.string());
-      return {};
-    }
-    if (moved.error() != std::make_error_code(std::errc::file_exists)) return unexpected(moved.error());
-  }
-  return unexpected(std::make_error_code(std::errc::file_exists));
+Result<void, std::error_code> keep_aside(const fs::path& path) {
+  const fs::path aside = TRY(set_aside(path));
+  fmt::print(stderr, "The script library file {} could not be read as a script; it was kept as {}.\n", path.string(),
+             aside.string());
+  return {};
 }
 
 }  // namespace
@@ -99,7 +77,7 @@ Result<std::string, std::error_code> LocalScriptStorage::write(const Script& scr
   ensure_directory();
   const fs::path path = file_url(script.id);
   const std::optional<NativeScript> existing = load_native(script.id);
-  if (!existing && entry_exists(path)) TRY(set_aside(path));
+  if (!existing && entry_exists(path)) TRY(keep_aside(path));
   const Date now = clock ? clock() : Date::now();
   const NativeScript document = NativeScript::from(script, std::nullopt, existing, std::move(camera_hub_guid), now);
   std::string text = document.encode();

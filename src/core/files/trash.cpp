@@ -6,12 +6,12 @@
 #include <string_view>
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 
 #include "core/files/file_descriptor.h"
+#include "core/files/set_aside.h"
 #include "core/files/suite_names.h"
 #include "core/json/utf8.h"
 #include "core/text/path_parts.h"
@@ -52,14 +52,6 @@ std::string deletion_date() {
 bool something_at(const fs::path& p) {
   std::error_code ec;
   return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
-}
-
-// Renames without ever replacing what is at `to`; answers 0 or the error number. File systems that
-// cannot promise that get a plain rename, the target having been checked just before.
-int rename_without_replacing(const fs::path& from, const fs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -114,11 +106,11 @@ Result<fs::path, IoError> move_to_bin(const fs::path& path) {
       ::unlink(info_file.c_str());
       return unexpected(failure);
     }
-    const int moved = rename_without_replacing(path, target);
-    if (moved != 0) {
+    const Result<void, std::error_code> moved = rename_without_replacing(path, target);
+    if (!moved) {
       ::unlink(info_file.c_str());
-      if (moved == EEXIST) continue;  // taken since we looked
-      return unexpected(IoError::from(std::error_code(moved, std::generic_category())));
+      if (moved.error() == std::errc::file_exists) continue;  // taken since we looked
+      return unexpected(IoError::from(moved.error()));
     }
     return target;
   }

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/numeric/saturating.h"
-#include "core/script/fnv1a64.h"
+#include "core/hash/fnv1a.h"
 #include "core/script/script_alignment_keys.h"
 #include "core/script/script_text.h"
 

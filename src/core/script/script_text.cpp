@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "core/script/fnv1a64.h"
+#include "core/hash/fnv1a.h"
 #include "core/script/script_characters.h"
 #include "core/text/unicode_text.h"
 

@@ -1,6 +1,6 @@
 #pragma once
-// The 64-bit FNV-1a hash, used to fingerprint script texts and transcripts so that a stored result can
-// tell whether its input changed. Not a cryptographic hash.
+// The 64-bit FNV-1a hash: a cheap fingerprint of bytes, so that a stored result can tell whether its
+// input changed (script texts, transcripts, the state of a clip). Not a cryptographic hash.
 
 #include <cstdint>
 #include <string>

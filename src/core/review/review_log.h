@@ -1,0 +1,44 @@
+#pragma once
+// The review log: one project's list of agents' edits that the person has not reviewed yet, oldest
+// first, kept in the project's state folder as "{stem}.review.json". The file is the JSON layer's
+// pretty form with keys sorted and "/" left unescaped; a log without entries is never written.
+//
+// Loading never fails. A file that exists but cannot be read or does not decode is moved aside to
+// "{name}.unreadable" (numbered when taken) with one line on standard error, and the log starts
+// empty: the next save would otherwise replace what was there.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "core/json/decode_error.h"
+#include "core/result.h"
+#include "core/review/review_records.h"
+
+namespace corvelin {
+
+struct ReviewLog {
+  // A larger file is taken for damaged: a log that the recorder keeps pruned holds far less.
+  static constexpr std::size_t max_file_bytes = 64 * 1024 * 1024;
+
+  std::int64_t version = 1;  // written back as read; nothing depends on it
+  std::vector<ReviewEntry> entries;
+
+  // The log in the file; an empty log of version 1 when there is none or it is set aside.
+  static ReviewLog load(const std::filesystem::path& path);
+  // The log of a file's bytes: "version" 1 and "entries" empty when missing or null.
+  static Result<ReviewLog, DecodeError> decode(std::string_view bytes);
+  // The file's bytes.
+  std::string encode() const;
+  // Writes the file atomically, creating its folder, or deletes it when the log has no entries (a
+  // missing file is fine then). Returns the file system's error unchanged.
+  Result<void, std::error_code> save(const std::filesystem::path& path) const;
+
+  friend bool operator==(const ReviewLog&, const ReviewLog&) = default;
+};
+
+}  // namespace corvelin
