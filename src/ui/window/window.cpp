@@ -14,6 +14,7 @@
 #include "ui/input/window_input.h"
 #include "ui/paint/frame_hook.h"
 #include "ui/paint/painter.h"
+#include "ui/widgets/drag_drop.h"
 
 namespace corvelin::ui {
 namespace {
@@ -21,6 +22,11 @@ namespace {
 const Hsla kOpaqueBlack = hsla(0, 0, 0, 1);
 
 int device_pixels(int logical, float scale) { return Bitmap::side_for(static_cast<float>(logical), scale); }
+
+// The application's windows, for what changes all of them at once.
+struct OpenWindows {
+  std::vector<Window*> windows;
+};
 
 }  // namespace
 
@@ -34,6 +40,7 @@ class Window::Host final : public QWidget {
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
   }
 
   // The pixels this paint goes to, when they are an image the painter can draw into directly (the
@@ -58,6 +65,7 @@ class Window::Host final : public QWidget {
   void paintEvent(QPaintEvent*) override { window_.paint_host(); }
 
   bool event(QEvent* event) override {
+    if (dispatch_external_drag(window_, *event)) return true;
     if (auto input = input_from_qt(*event, clicks_)) {
       (void)window_.dispatch(*input);
       return true;
@@ -91,6 +99,7 @@ Window::Window(App& app, WindowOptions options, EntityId root, RenderRoot render
       input_(std::make_unique<WindowInput>(*this)),
       host_(std::make_unique<Host>(*this)) {
   drawn_.insert(root_);
+  app.global<OpenWindows>().windows.push_back(this);
   pacer_.set_min_interval(options.min_frame_interval);
   notifications_ = app.observe_notifications([this](EntityId entity) {
     if (drawn_.contains(entity)) refresh();
@@ -102,7 +111,7 @@ Window::Window(App& app, WindowOptions options, EntityId root, RenderRoot render
   host_->resize(side(options.size.width), side(options.size.height));
 }
 
-Window::~Window() = default;
+Window::~Window() { std::erase(app_.global<OpenWindows>().windows, this); }
 
 void Window::show() {
   host_->show();
@@ -123,6 +132,10 @@ Size<float> Window::size() const { return {static_cast<float>(host_->width()), s
 float Window::scale() const { return static_cast<float>(host_->devicePixelRatioF()); }
 
 void Window::refresh() { pacer_.request_frame(); }
+
+void Window::refresh_all(App& app) {
+  for (Window* window : app.global<OpenWindows>().windows) window->refresh();
+}
 
 void Window::request_animation_frame() { pacer_.request_animation_frame(); }
 
