@@ -59,6 +59,13 @@ void listen_for_release(InputFrame& frame) {
   frame.on_mouse_event<MouseUpEvent>([](const MouseUpEvent& e, DispatchPhase phase, Window& window) {
     if (phase == DispatchPhase::capture && e.button == MouseButton::left) end_on_release(window);
   });
+  // A release no target took is forgotten by the next event.
+  frame.on_mouse_event<MouseMoveEvent>([](const MouseMoveEvent&, DispatchPhase phase, Window& window) {
+    if (phase == DispatchPhase::capture) state_of(window).dropping.reset();
+  });
+  frame.on_mouse_event<MouseDownEvent>([](const MouseDownEvent&, DispatchPhase phase, Window& window) {
+    if (phase == DispatchPhase::capture) state_of(window).dropping.reset();
+  });
 }
 
 }  // namespace
