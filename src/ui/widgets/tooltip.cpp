@@ -20,13 +20,21 @@ struct TooltipState {
   Point at;  // the pointer when it last moved over the element
   Instant since{};
   bool shown = false;
+  std::optional<Instant> timer;  // when the pending timer brings a frame
 };
 
-void show_later(Window& window) {
+std::chrono::nanoseconds delay_of(Delay delay) { return std::chrono::nanoseconds(delay.total_nanoseconds()); }
+
+// One timer at a time: a frame it brings before the pointer has rested long enough sets the next.
+void refresh_by(Window& window, TooltipState& s, Instant now) {
+  if (s.timer && *s.timer > now) return;
+  const Instant due = s.since + delay_of(kTooltipDelay);
+  s.timer = due;
+  const Delay delay = Delay::from_nanoseconds(std::chrono::duration_cast<std::chrono::nanoseconds>(due - now).count());
   Dispatcher& dispatcher = window.app().dispatcher();
   // Timers run off the main thread; the window is refreshed on it.
   dispatcher.dispatch_after(
-      kTooltipDelay, [&dispatcher, refresh = window.refresher()] { dispatcher.dispatch_on_main_thread(refresh); });
+      delay, [&dispatcher, refresh = window.refresher()] { dispatcher.dispatch_on_main_thread(refresh); });
 }
 
 }  // namespace
@@ -51,7 +59,7 @@ Interactivity::Registration tooltip_listener(std::string text) {
           s.over = key;
           s.at = e.position;
           s.since = window.app().dispatcher().now();
-          show_later(window);
+          refresh_by(window, s, s.since);
         });
     frame.on_mouse_event<MouseExitEvent>([key](const MouseExitEvent&, DispatchPhase phase, Window& window) {
       TooltipState& s = window.kept<TooltipState>();
@@ -71,7 +79,11 @@ std::optional<AnyElement> tooltip_overlay(Window& window) {
     return std::nullopt;
   }
   const Instant now = window.app().dispatcher().now();
-  if (!s.shown && now - s.since < std::chrono::nanoseconds(kTooltipDelay.total_nanoseconds())) return std::nullopt;
+  const auto rested = now - s.since;
+  if (!s.shown && rested < delay_of(kTooltipDelay)) {
+    refresh_by(window, s, now);
+    return std::nullopt;
+  }
   s.shown = true;
   const Theme& colours = theme(&window);
   return AnyElement(anchored()
