@@ -167,21 +167,31 @@ Point point_of(const QPointF& p) { return {static_cast<float>(p.x()), static_cas
 
 }  // namespace
 
+namespace {
+
+// Starts an `ExternalPaths` drag of the event's local files at its place; refuses it without any.
+bool begin_external(Window& window, QDropEvent& event) {
+  ExternalPaths paths = paths_of(event.mimeData());
+  if (paths.paths.empty()) {
+    event.ignore();
+    return false;
+  }
+  DragState& s = state_of(window);
+  s.pending.reset();
+  s.active = Drag{typeid(ExternalPaths), std::make_shared<const ExternalPaths>(std::move(paths)), {}, {}, &window};
+  window.refresh();
+  (void)window.dispatch(MouseMoveEvent{point_of(event.position()), MouseButton::left, {}});
+  return true;
+}
+
+}  // namespace
+
 bool dispatch_external_drag(Window& window, QEvent& event) {
   DragState& s = state_of(window);
   switch (event.type()) {
     case QEvent::DragEnter: {
       auto& enter = static_cast<QDragEnterEvent&>(event);
-      ExternalPaths paths = paths_of(enter.mimeData());
-      if (paths.paths.empty()) {
-        enter.ignore();
-        return true;
-      }
-      enter.acceptProposedAction();
-      s.pending.reset();
-      s.active = Drag{typeid(ExternalPaths), std::make_shared<const ExternalPaths>(std::move(paths)), {}, {}, &window};
-      window.refresh();
-      (void)window.dispatch(MouseMoveEvent{point_of(enter.position()), MouseButton::left, {}});
+      if (begin_external(window, enter)) enter.acceptProposedAction();
       return true;
     }
     case QEvent::DragMove: {
@@ -196,17 +206,8 @@ bool dispatch_external_drag(Window& window, QEvent& event) {
     }
     case QEvent::Drop: {
       auto& drop = static_cast<QDropEvent&>(event);
-      if (!drag_detail::dragging(window, typeid(ExternalPaths))) {
-        // A drop without an enter (a synthetic one): the paths come with it.
-        ExternalPaths paths = paths_of(drop.mimeData());
-        if (paths.paths.empty()) {
-          drop.ignore();
-          return true;
-        }
-        s.active =
-            Drag{typeid(ExternalPaths), std::make_shared<const ExternalPaths>(std::move(paths)), {}, {}, &window};
-        (void)window.dispatch(MouseMoveEvent{point_of(drop.position()), MouseButton::left, {}});
-      }
+      // A drop without an enter (a synthetic one) brings its paths with it.
+      if (!drag_detail::dragging(window, typeid(ExternalPaths)) && !begin_external(window, drop)) return true;
       drop.acceptProposedAction();
       (void)window.dispatch(MouseUpEvent{point_of(drop.position()), MouseButton::left, 1, {}});
       // What no target took is dropped.

@@ -134,5 +134,28 @@ TEST(DragDrop, FilesDroppedFromOutsideArriveAsPathsInOrder) {
   EXPECT_TRUE(board.files.empty());
 }
 
+TEST(DragDrop, FilesDraggedInAndOutAgainDropNothing) {
+  Board board;
+  TestWindow window([&](Window&) { return board.build(); });
+  QMimeData mime;
+  mime.setUrls({QUrl("file:///tmp/a.png")});
+  QDragEnterEvent enter(QPoint(10, 75), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  EXPECT_TRUE(dispatch_external_drag(*window, enter));
+  EXPECT_TRUE(enter.isAccepted());
+  EXPECT_TRUE(has_active_drag(*window));
+  QDragLeaveEvent leave;
+  EXPECT_TRUE(dispatch_external_drag(*window, leave));
+  EXPECT_FALSE(has_active_drag(*window));
+  EXPECT_TRUE(board.files.empty());
+
+  QDragEnterEvent again(QPoint(10, 75), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  EXPECT_TRUE(dispatch_external_drag(*window, again));
+  QDragMoveEvent move(QPoint(170, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  EXPECT_TRUE(dispatch_external_drag(*window, move));
+  QDropEvent drop(QPointF(170, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  EXPECT_TRUE(dispatch_external_drag(*window, drop));
+  EXPECT_EQ(board.files, (std::vector<std::string>{"/tmp/a.png"}));
+}
+
 }  // namespace
 }  // namespace corvelin::ui
