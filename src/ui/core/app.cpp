@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <utility>
+
 #include "ui/core/qt_dispatcher.h"
 
 namespace corvelin::ui {
@@ -39,7 +41,9 @@ App::App(std::unique_ptr<Dispatcher> dispatcher)
 
 App::~App() {
   quit_tasks_.clear();
-  globals_.clear();
+  // Out of the map first: what a global holds (the windows, and the views they show) may reach for a
+  // global while it goes.
+  std::exchange(globals_, {}).clear();
   release_all();
   // From here handles find no app; dropping the queued work ends the detached tasks still waiting.
   link_->app = nullptr;

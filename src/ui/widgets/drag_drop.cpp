@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "ui/input/window_input.h"
+#include "ui/platform/file_url.h"
 #include "ui/widgets/anchored.h"
 #include "ui/window/window.h"
 
@@ -145,20 +146,11 @@ std::optional<AnyElement> drag_preview(Window& window) {
 
 namespace {
 
-// The bytes of a local file URL's path, undecoded beyond the percent escapes.
-std::optional<std::string> local_path(const QUrl& url) {
-  if (!url.isValid() || url.scheme() != QLatin1String("file")) return std::nullopt;
-  if (!url.host().isEmpty() && url.host() != QLatin1String("localhost")) return std::nullopt;
-  const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-  if (path.isEmpty()) return std::nullopt;
-  return path.toStdString();
-}
-
 ExternalPaths paths_of(const QMimeData* mime) {
   ExternalPaths paths;
   if (mime == nullptr || !mime->hasUrls()) return paths;
   for (const QUrl& url : mime->urls()) {
-    if (auto path = local_path(url)) paths.paths.push_back(std::move(*path));
+    if (auto path = path_from_file_url(url.toEncoded().toStdString())) paths.paths.push_back(path->string());
   }
   return paths;
 }

@@ -4,6 +4,7 @@
 
 #include "ui/core/app.h"
 #include "ui/window/window.h"
+#include "ui/window/window_list.h"
 
 namespace corvelin::ui {
 namespace {
@@ -61,7 +62,7 @@ const Theme& theme(const Window* window) {
 
 void set_theme(App& app, Theme theme) {
   app.global<HeldTheme>().theme = std::move(theme);
-  Window::refresh_all(app);
+  for (Window* window : windows(app)) window->refresh();
 }
 
 }  // namespace corvelin::ui

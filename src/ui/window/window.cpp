@@ -1,5 +1,6 @@
 #include "ui/window/window.h"
 
+#include <QCloseEvent>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
@@ -8,13 +9,17 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "ui/input/qt_input.h"
 #include "ui/input/window_input.h"
 #include "ui/paint/frame_hook.h"
 #include "ui/paint/painter.h"
+#include "ui/platform/qt_window_options.h"
 #include "ui/widgets/drag_drop.h"
+#include "ui/window/qt_window.h"
+#include "ui/window/window_list.h"
 
 namespace corvelin::ui {
 namespace {
@@ -23,10 +28,7 @@ const Hsla kOpaqueBlack = hsla(0, 0, 0, 1);
 
 int device_pixels(int logical, float scale) { return Bitmap::side_for(static_cast<float>(logical), scale); }
 
-// The application's windows, for what changes all of them at once.
-struct OpenWindows {
-  std::vector<Window*> windows;
-};
+std::atomic<WindowId> next_window_id{1};
 
 }  // namespace
 
@@ -64,6 +66,14 @@ class Window::Host final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override { window_.paint_host(); }
 
+  void closeEvent(QCloseEvent* event) override {
+    if (window_.close_requested()) {
+      event->accept();
+    } else {
+      event->ignore();
+    }
+  }
+
   bool event(QEvent* event) override {
     if (dispatch_external_drag(window_, *event)) return true;
     if (auto input = input_from_qt(*event, clicks_)) {
@@ -93,25 +103,27 @@ std::string_view message(WindowError error) {
 
 Window::Window(App& app, WindowOptions options, EntityId root, RenderRoot render)
     : app_(app),
+      id_(next_window_id.fetch_add(1, std::memory_order_relaxed)),
+      list_(window_list(app)),
       root_(root),
       render_(std::move(render)),
       pacer_(app.dispatcher(), [this] { (void)draw_now(); }),
       input_(std::make_unique<WindowInput>(*this)),
       host_(std::make_unique<Host>(*this)) {
   drawn_.insert(root_);
-  app.global<OpenWindows>().windows.push_back(this);
   pacer_.set_min_interval(options.min_frame_interval);
   notifications_ = app.observe_notifications([this](EntityId entity) {
     if (drawn_.contains(entity)) refresh();
   });
-  host_->setWindowTitle(QString::fromStdString(options.title));
-  const auto side = [](float logical) {
-    return std::isfinite(logical) ? std::clamp(static_cast<int>(std::lround(logical)), 1, Bitmap::kMaxSide) : 1;
-  };
-  host_->resize(side(options.size.width), side(options.size.height));
+  apply_window_options(*host_, options);
+  window_list(app)->add(*this);
 }
 
-Window::~Window() { std::erase(app_.global<OpenWindows>().windows, this); }
+Window::~Window() {
+  if (auto list = list_.lock()) list->remove(*this);
+}
+
+QWidget& QtWindowAccess::host(const Window& window) { return *window.host_; }
 
 void Window::show() {
   host_->show();
@@ -121,6 +133,23 @@ void Window::show() {
 }
 
 void Window::hide() { host_->hide(); }
+
+void Window::on_should_close(std::function<bool(Window&)> callback) { should_close_ = std::move(callback); }
+
+void Window::close() {
+  app_.dispatcher().dispatch_on_main_thread([this, alive = std::weak_ptr<const bool>(alive_)] {
+    if (alive.lock()) host_->close();
+  });
+}
+
+bool Window::close_requested() {
+  if (!app_.quitting() && should_close_) {
+    const auto ask = should_close_;  // the callback may replace itself
+    if (!ask(*this)) return false;
+  }
+  if (auto list = list_.lock()) list->close_agreed(app_, *this);
+  return true;
+}
 
 bool Window::exposed() const {
   const QWindow* handle = host_->windowHandle();
@@ -132,10 +161,6 @@ Size<float> Window::size() const { return {static_cast<float>(host_->width()), s
 float Window::scale() const { return static_cast<float>(host_->devicePixelRatioF()); }
 
 void Window::refresh() { pacer_.request_frame(); }
-
-void Window::refresh_all(App& app) {
-  for (Window* window : app.global<OpenWindows>().windows) window->refresh();
-}
 
 void Window::request_animation_frame() { pacer_.request_animation_frame(); }
 

@@ -7,7 +7,9 @@
 // handed it to the compositor the presented hook hears of it (ui/paint/frame_hook.h).
 //
 // The root view is an entity whose value has `render(Window&, Context<V>&)` returning an element.
-// Windows live on the main thread; closing one hides it, and the application decides what follows.
+// Windows live on the main thread. Closing one (its close button, or `close`) first asks its
+// should-close callback, unless the application is quitting; an agreed close hides the window, and
+// one the application owns is then destroyed (ui/window/window_list.h).
 //
 // Input reaches the window's elements through `dispatch` (ui/input/window_input.h): what the system
 // sends the host widget, and what tests and the scripted driver synthesise, go the same way. Dispatch
@@ -39,6 +41,7 @@
 #include "ui/input/platform_input.h"
 #include "ui/paint/bitmap.h"
 #include "ui/paint/pixel_target.h"
+#include "ui/platform/window_options.h"
 #include "ui/style/element.h"
 #include "ui/style/geometry.h"
 #include "ui/window/frame.h"
@@ -47,12 +50,10 @@
 namespace corvelin::ui {
 
 class WindowInput;
+struct WindowList;
 
-struct WindowOptions {
-  std::string title;
-  Size<float> size{1280, 800};  // logical pixels
-  Delay min_frame_interval;     // 0: as often as the display refreshes
-};
+// Distinct for every window of the process.
+using WindowId = std::uint64_t;
 
 enum class WindowError { busy, dispatching };
 
@@ -73,6 +74,7 @@ class Window {
   Window& operator=(const Window&) = delete;
 
   App& app() const { return app_; }
+  WindowId id() const { return id_; }
 
   void show();
   void hide();
@@ -82,10 +84,13 @@ class Window {
   // Device pixels per logical one.
   float scale() const;
 
+  // Asked whether the window may close; false keeps it. Without one, or while quitting, it closes.
+  void on_should_close(std::function<bool(Window&)> callback);
+  // Closes the window as its close button would, once the current event is over.
+  void close();
+
   // Draws again soon: what a notification of an entity the window drew does.
   void refresh();
-  // Refreshes every window of the application (a new theme).
-  static void refresh_all(App& app);
   // Draws the next frame at the next display refresh: for animations, which ask again from each frame
   // for as long as they run.
   void request_animation_frame();
@@ -142,6 +147,7 @@ class Window {
 
  private:
   class Host;
+  friend struct QtWindowAccess;
   struct Unreported {
     std::uint64_t frame;
     bool on_screen;
@@ -152,6 +158,8 @@ class Window {
 
   // Qt asks the host widget to paint.
   void paint_host();
+  // Qt asks the host widget to close: whether it may.
+  bool close_requested();
   void draw_into(const PixelTarget& target, float scale, bool on_screen);
   void report_presented_frames();
   // Shows the cursor the pointer's place asks for.
@@ -160,6 +168,9 @@ class Window {
   void add_window_listener(MouseListener<E> listener);
 
   App& app_;
+  WindowId id_;
+  std::weak_ptr<WindowList> list_;
+  std::function<bool(Window&)> should_close_;
   EntityId root_;
   RenderRoot render_;
   Frame frame_;
