@@ -48,17 +48,16 @@ Interactivity::Registration level_listener(std::shared_ptr<HandleLevels> levels)
           update(window, {hitbox.is_hovered(window), levels->pressed, levels->pressed && has_active_drag(window)});
         });
     frame.on_mouse_event<MouseDownEvent>(
-        [levels, hitbox, update](const MouseDownEvent& e, DispatchPhase phase, Window& window) {
+        [hitbox, update](const MouseDownEvent& e, DispatchPhase phase, Window& window) {
           if (phase == DispatchPhase::bubble && e.button == MouseButton::left && hitbox.is_hovered(window)) {
             update(window, {true, true, false});
           }
         });
-    frame.on_mouse_event<MouseUpEvent>(
-        [levels, hitbox, update](const MouseUpEvent& e, DispatchPhase phase, Window& window) {
-          if (phase == DispatchPhase::capture && e.button == MouseButton::left) {
-            update(window, {hitbox.is_hovered(window), false, false});
-          }
-        });
+    frame.on_mouse_event<MouseUpEvent>([hitbox, update](const MouseUpEvent& e, DispatchPhase phase, Window& window) {
+      if (phase == DispatchPhase::capture && e.button == MouseButton::left) {
+        update(window, {hitbox.is_hovered(window), false, false});
+      }
+    });
     frame.on_mouse_event<MouseExitEvent>([levels, update](const MouseExitEvent&, DispatchPhase phase, Window& window) {
       if (phase == DispatchPhase::capture) update(window, {false, levels->pressed, levels->dragging});
     });
