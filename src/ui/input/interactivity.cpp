@@ -125,7 +125,7 @@ InputLayoutScope::InputLayoutScope(ElementContext& cx, const std::optional<Eleme
   InputFrame* frame = input != nullptr ? input->frame() : nullptr;
   if (frame == nullptr) return;  // drawn without a window: every element is at rest
 
-  const bool hover_styled = !group.empty() || (states != nullptr && states->hover);
+  const bool hover_styled = !group.empty() || (states != nullptr && (states->hover || !states->hovered_when.empty()));
   const bool active_styled = states != nullptr && states->active;
   const bool listens =
       interactivity && (!interactivity->mouse_.empty() || interactivity->cursor || interactivity->occludes);
@@ -146,6 +146,11 @@ InputLayoutScope::InputLayoutScope(ElementContext& cx, const std::optional<Eleme
         states->focus && interactivity && interactivity->focus && input->focus_shown(interactivity->focus->id());
     apply_state_styles(style, *states, {.keyboard_focused = focused, .hovered = hovered, .active = active},
                        [frame](std::string_view name) { return frame->group_hovered(name); });
+    if (hovered) {
+      for (const auto& [when, refinement] : states->hovered_when) {
+        if (when(input->window())) refine(style, refinement);
+      }
+    }
   }
   if (!group.empty()) {
     frame->push_group(group, hovered);

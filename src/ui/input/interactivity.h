@@ -51,6 +51,8 @@ class Interactivity {
   void on_key_down(DispatchPhase phase, KeyListener<KeyDownEvent> listener);
   void on_key_up(DispatchPhase phase, KeyListener<KeyUpEvent> listener);
   void on_action(std::type_index type, DispatchPhase phase, ActionListener listener);
+  // Mouse listeners of a toolkit piece (scrolling, drags, drops), registered over the hitbox.
+  void add(Registration registration) { mouse_.push_back(std::move(registration)); }
 
   std::string key_context;
   std::optional<FocusHandle> focus;

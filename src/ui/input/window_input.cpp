@@ -59,6 +59,11 @@ bool WindowInput::is_hovered(const Hitbox& hitbox) const {
   return hitbox.frame() == rendered_->serial() && has(hit_, hitbox.index());
 }
 
+bool WindowInput::hovered_element(const InteractionKey& key) const {
+  const auto hitboxes = rendered_->hitboxes();
+  return std::any_of(hit_.begin(), hit_.end(), [&](std::uint32_t index) { return hitboxes[index].key == key; });
+}
+
 bool WindowInput::was_hovered(const Hitbox& hitbox) const {
   return hitbox.frame() == rendered_->serial() && has(hit_before_, hitbox.index());
 }

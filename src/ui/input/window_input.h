@@ -33,6 +33,8 @@ class WindowInput {
   WindowInput(const WindowInput&) = delete;
   WindowInput& operator=(const WindowInput&) = delete;
 
+  Window& window() const { return window_; }
+
   // Drawing a frame: `begin_frame` before the root view renders, `set_root` once it has, `end_prepaint`
   // between prepaint and paint, `end_frame` when it has painted.
   void begin_frame();
@@ -60,6 +62,8 @@ class WindowInput {
   // Under the pointer and not occluded: in the frame being drawn (after its prepaint), or in the frame
   // on screen while input is dispatched.
   bool is_hovered(const Hitbox& hitbox) const;
+  // The element's own hitbox is under the pointer, in the frame on screen.
+  bool hovered_element(const InteractionKey& key) const;
   // The same before the pointer event being dispatched moved the pointer.
   bool was_hovered(const Hitbox& hitbox) const;
   // A left press on an element with a pressed style: it is active until the button goes up.

@@ -60,6 +60,16 @@ struct NodeLayout {
 
 // A box's own sizes in pixels, as the layout resolves them from its style: padding, border and margins,
 // and its border-box size with its limits (nothing where automatic).
+// Where an anchored box goes once its size is known: the chosen corner at `point` (window coordinates),
+// then moved, never resized, to keep `margin` from every edge of the window it fits in.
+struct Anchor {
+  enum class Corner : std::uint8_t { top_left, top_right, bottom_left, bottom_right };
+
+  Point point;
+  Corner corner = Corner::top_left;
+  float margin = 0;
+};
+
 struct BoxSizes {
   Edges<float> padding;
   Edges<float> border;
@@ -92,6 +102,16 @@ class LayoutTree {
   // The content box (inside padding and border) in window coordinates.
   Bounds content_bounds(NodeId node) const;
 
+  // Scrolling: what the box holds is moved by `offset` (each axis 0 or negative). The offset asked for
+  // is clamped by `compute` between the largest the content allows and 0 (NaN reads as 0, minus
+  // infinity as the end); `scroll_offset` reads the clamped one, `max_scroll` the largest (positive).
+  void set_scroll(NodeId node, Point offset);
+  Point scroll_offset(NodeId node) const { return nodes_[node].scroll; }
+  Size<float> max_scroll(NodeId node) const;
+
+  // Places the box by the anchor instead of by its parent; what it holds moves with it.
+  void set_anchor(NodeId node, const Anchor& anchor);
+
  private:
   friend class FlexLayout;
 
@@ -112,6 +132,10 @@ class LayoutTree {
     NodeLayout layout;
     Bounds bounds;
     bool shown = true;
+    bool scrolls = false;
+    bool anchored = false;
+    Point scroll;
+    Anchor anchor;
     // Worked out once a pass unless percentages make them depend on the request.
     BoxSizes sizes;
     enum class Sizes : std::uint8_t { unknown, kept, relative } sizes_state = Sizes::unknown;
@@ -120,7 +144,7 @@ class LayoutTree {
     std::uint8_t next_entry = 0;  // the one to replace when all are in use
   };
 
-  void place_in_window(NodeId root);
+  void place_in_window(NodeId root, Size<float> window);
 
   std::vector<Node> nodes_;
 };

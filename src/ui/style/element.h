@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/core/host_clock.h"
 #include "ui/input/interactive.h"
 #include "ui/layout/layout_tree.h"
 #include "ui/style/element_id.h"
@@ -24,6 +25,7 @@
 #include "ui/style/style.h"
 #include "ui/style/styled.h"
 #include "ui/style/text_style.h"
+#include "ui/widgets/scroll.h"
 
 namespace corvelin::ui {
 
@@ -40,6 +42,14 @@ class ElementContext {
 
   LayoutTree& tree() { return tree_; }
   WindowInput* input() const { return input_; }
+  // The window drawing the frame (none when rendered to an image) and the frame's instant, which
+  // animations read: the dispatcher's clock, so tests move it.
+  Window* window() const { return window_; }
+  Instant now() const { return now_; }
+  void set_frame(Window* window, Instant now) {
+    window_ = window;
+    now_ = now;
+  }
 
   // The text style in force for the element being visited. It stays valid for the whole frame.
   const TextStyle& text_style() const { return text_styles_[text_stack_.back()]; }
@@ -82,6 +92,8 @@ class ElementContext {
   std::vector<StateSlot*> slots_;  // claimed on first use, one per entry of the path
   StateSlot loose_;
   WindowInput* input_;
+  Window* window_ = nullptr;
+  Instant now_{};
   // Per entry of the path, and one for the root: the path's hash and the interactive elements keyed so far.
   std::vector<std::size_t> path_hashes_;
   std::vector<std::uint32_t> ordinals_;
@@ -98,10 +110,23 @@ class PrepaintContext {
   Window* window() const { return window_; }
   WindowInput* input() const { return input_; }
 
+  // Prepaints and paints the element after the whole tree (over everything painted in it and taking the
+  // pointer first), by ascending priority, in tree order among equals. It must live until the frame
+  // has painted.
+  void defer(Element& element, int priority) { deferred_.push_back({&element, priority}); }
+
+  struct Deferred {
+    Element* element;
+    int priority;
+  };
+  // What was deferred since the last call, in the order to draw it.
+  std::vector<Deferred> take_deferred();
+
  private:
   const LayoutTree& tree_;
   Window* window_;
   WindowInput* input_;
+  std::vector<Deferred> deferred_;
 };
 
 // The walk that paints, in tree order: later elements paint over earlier ones.
@@ -169,6 +194,8 @@ struct StateStyles {
   std::vector<std::pair<std::string, StyleRefinement>> group_hover;  // by group name
   std::optional<StyleRefinement> hover;
   std::optional<StyleRefinement> active;
+  // Applied after the hover style while hovered and the window says so (a drag of a type going over).
+  std::vector<std::pair<std::function<bool(Window& window)>, StyleRefinement>> hovered_when;
 };
 
 // What every styled element has: a base style with the builder words, state styles, input and an
@@ -219,6 +246,17 @@ class StyledElement : public Element, public Styled<Self>, public Interactive<Se
   const std::string& group_name() const { return group_; }
   // Absent when no state style was set.
   const StateStyles* state_styles() const { return states_.get(); }
+  // A style applied while the element is hovered and `when(window)` holds.
+  Self&& hover_style_when(std::function<bool(Window& window)> when, StyleRefinement style) {
+    states().hovered_when.emplace_back(std::move(when), std::move(style));
+    return self();
+  }
+  // Input that a toolkit piece builds (drags, drops): `add(Interactivity&)` runs now.
+  template <class F>
+  Self&& with_input(F&& add) {
+    std::forward<F>(add)(this->interactivity());
+    return self();
+  }
 
  protected:
   Self&& self() { return static_cast<Self&&>(*this); }
@@ -250,13 +288,23 @@ class Div final : public StyledElement<Div> {
 
   std::span<AnyElement> child_elements() { return children_; }
 
+  // Where an element that scrolls its overflow keeps its offsets, for the view to read and set. An
+  // element with an id and no handle keeps its own.
+  Div&& track_scroll(ScrollHandle handle) {
+    scroll_ = std::move(handle);
+    return self();
+  }
+
   NodeId request_layout(ElementContext& cx, NodeId parent) override;
   void prepaint(PrepaintContext& cx) override;
-  // Its box (shadows, background, border), then its children, clipped where it hides overflow.
+  // Its box (shadows, background, border), then its children, clipped where it hides overflow. Where
+  // it clips, children wholly outside the clip are not painted.
   void paint(PaintContext& cx) override;
 
  private:
   std::vector<AnyElement> children_;
+  std::optional<ScrollHandle> scroll_;
+  bool scrolling_ = false;  // in this frame
 };
 
 inline Div div() { return Div{}; }

@@ -1,7 +1,13 @@
 #include "ui/window/frame.h"
 
+#include <limits>
+#include <vector>
+
 #include "ui/input/window_input.h"
 #include "ui/text/line_cache.h"
+#include "ui/widgets/drag_drop.h"
+#include "ui/widgets/tooltip.h"
+#include "ui/window/window.h"
 
 namespace corvelin::ui {
 
@@ -10,13 +16,30 @@ void Frame::draw(AnyElement& root, Size<float> size, Painter& painter, Window* w
   states_.begin_frame();
   // The walk's text styles stay in place until the frame has painted: elements may keep them.
   ElementContext cx(tree_, states_, {}, input);
-  tree_.compute(root.request_layout(cx, kNoNode), size);
+  cx.set_frame(window, window != nullptr ? window->app().dispatcher().now() : host_now());
+  const NodeId root_node = root.request_layout(cx, kNoNode);
+  // What floats over the window's own tree: a drag's preview, a tooltip.
+  std::vector<AnyElement> overlays;
+  if (window != nullptr) {
+    if (auto preview = drag_preview(*window)) overlays.push_back(std::move(*preview));
+    if (auto tip = tooltip_overlay(*window)) overlays.push_back(std::move(*tip));
+  }
+  for (AnyElement& overlay : overlays) overlay.request_layout(cx, root_node);
+  tree_.compute(root_node, size);
   PrepaintContext prepaint(tree_, window, input);
   root.prepaint(prepaint);
+  for (AnyElement& overlay : overlays) prepaint.defer(overlay.get(), std::numeric_limits<int>::max());
+  // Deferred elements, and what they defer in turn, prepaint after the whole tree and paint after it.
+  std::vector<PrepaintContext::Deferred> deferred;
+  for (auto next = prepaint.take_deferred(); !next.empty(); next = prepaint.take_deferred()) {
+    for (const PrepaintContext::Deferred& d : next) d.element->prepaint(prepaint);
+    deferred.insert(deferred.end(), next.begin(), next.end());
+  }
   // What lies under the pointer in this frame, for what paints by it.
   if (input != nullptr) input->end_prepaint();
   PaintContext paint(tree_, painter, window, input);
   root.paint(paint);
+  for (const PrepaintContext::Deferred& d : deferred) d.element->paint(paint);
   // Elements keep their state slots until they have painted.
   states_.end_frame();
   LineCache::shared().end_frame();

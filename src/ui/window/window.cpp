@@ -17,6 +17,7 @@
 #include "ui/paint/frame_hook.h"
 #include "ui/paint/painter.h"
 #include "ui/platform/qt_window_options.h"
+#include "ui/widgets/drag_drop.h"
 #include "ui/window/qt_window.h"
 #include "ui/window/window_list.h"
 
@@ -41,6 +42,7 @@ class Window::Host final : public QWidget {
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
   }
 
   // The pixels this paint goes to, when they are an image the painter can draw into directly (the
@@ -73,6 +75,7 @@ class Window::Host final : public QWidget {
   }
 
   bool event(QEvent* event) override {
+    if (dispatch_external_drag(window_, *event)) return true;
     if (auto input = input_from_qt(*event, clicks_)) {
       (void)window_.dispatch(*input);
       return true;

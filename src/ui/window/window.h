@@ -19,10 +19,12 @@
 #include <concepts>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -130,6 +132,15 @@ class Window {
   void set_cursor_style(CursorStyle style, const Hitbox& hitbox);
   void handle_text_input(const FocusHandle& focus, std::shared_ptr<TextInputHandler> handler);
 
+  // The window's one value of type T, made by T's default constructor on first use: what the toolkit
+  // keeps for the window's life whatever its elements do (the sizes of resizable panels).
+  template <class T>
+  T& kept() {
+    std::shared_ptr<void>& held = kept_[std::type_index(typeid(T))];
+    if (!held) held = std::make_shared<T>();
+    return *static_cast<T*>(held.get());
+  }
+
   // The state of the window's input, for the toolkit's elements and listeners.
   WindowInput& input() { return *input_; }
   const WindowInput& input() const { return *input_; }
@@ -172,6 +183,7 @@ class Window {
   CursorStyle shown_cursor_ = CursorStyle::arrow;
   std::uint64_t frames_ = 0;
   bool drawing_ = false;
+  std::map<std::type_index, std::shared_ptr<void>> kept_;
   std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
   std::unique_ptr<Host> host_;
 };
