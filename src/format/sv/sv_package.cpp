@@ -130,15 +130,16 @@ std::string with_prefix(std::string_view prefix, const std::string& value) {
 // folder's "prompter.jsonl". Absolute and "~" paths are refused even where the folder is not a
 // package: the log is read from inside the package only.
 fs::path prompter_log_path(const Sitting& sitting) {
-  const std::vector<RecordingSidecar> none;
-  for (const RecordingSidecar& sidecar : sitting.manifest.sidecars.value_or(none)) {
+  const fs::path fallback = PrompterProjectLayout::prompter_log(sitting.folder);
+  if (!sitting.manifest.sidecars) return fallback;
+  for (const RecordingSidecar& sidecar : *sitting.manifest.sidecars) {
     if (sidecar.kind != RecordingSidecarKind::prompter) continue;
     if (sidecar.path.empty() || sidecar.path.front() == '/' || sidecar.path.front() == '~') break;
     auto resolved = PrompterProjectLayout{sitting.folder}.resolve_embedded_path(sidecar.path);
     if (resolved) return std::move(resolved).value();
     break;
   }
-  return PrompterProjectLayout::prompter_log(sitting.folder);
+  return fallback;
 }
 
 // The running offsets of the merge. The index offset never falls and always puts a sitting's segments
