@@ -68,6 +68,7 @@ struct PrompterProjectLayout {
   std::filesystem::path project() const { return root / "project.json"; }
   std::filesystem::path project_manifest() const { return root / "project-manifest.json"; }
   std::filesystem::path edit() const { return root / "edit.json"; }
+  std::filesystem::path transcript() const { return root / "transcript.json"; }
   std::filesystem::path camera() const { return root / "camera"; }
   std::filesystem::path exports() const { return root / "exports"; }
   std::filesystem::path backdrops() const { return root / "assets" / "backdrops"; }

@@ -15,6 +15,9 @@ namespace corvelin::project_folder {
 // Whether the text is not empty and begins with "/".
 bool is_absolute_text(std::string_view text);
 
+// The path's bytes read as UTF-8, nothing trimmed: how messages show a path exactly as it was given.
+std::string path_text(const std::filesystem::path& path);
+
 // The path's text; a text longer than one byte loses every trailing "/" ("/" itself stays "/").
 std::string path_string(const std::filesystem::path& path);
 

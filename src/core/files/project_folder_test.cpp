@@ -9,7 +9,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(ProjectFolder, AbsoluteTextAndPathString) {
+TEST(ProjectFolder, AbsoluteTextAndPathTexts) {
   EXPECT_TRUE(project_folder::is_absolute_text("/a"));
   EXPECT_TRUE(project_folder::is_absolute_text("/"));
   EXPECT_FALSE(project_folder::is_absolute_text(""));
@@ -17,19 +17,15 @@ TEST(ProjectFolder, AbsoluteTextAndPathString) {
   EXPECT_FALSE(project_folder::is_absolute_text("~/a"));
 
   struct Case {
-    std::string_view in, out;
+    std::string_view in, out, text;
   } cases[] = {
-      {"/", "/"},
-      {"/a/", "/a"},
-      {"a//", "a"},
-      {"", ""},
-      {"a/b", "a/b"},
-      {"a\xFF"
-       "b",
-       "a\xEF\xBF\xBD"
-       "b"},
+      {"/", "/", "/"}, {"/a/", "/a", "/a/"},  {"a//", "a", "a//"},
+      {"", "", ""},    {"a/b", "a/b", "a/b"}, {"a\xFF/", "a\xEF\xBF\xBD", "a\xEF\xBF\xBD/"},
   };
-  for (const Case& c : cases) EXPECT_EQ(project_folder::path_string(fs::path(c.in)), c.out) << c.in;
+  for (const Case& c : cases) {
+    EXPECT_EQ(project_folder::path_string(fs::path(c.in)), c.out) << c.in;
+    EXPECT_EQ(project_folder::path_text(fs::path(c.in)), c.text) << c.in;
+  }
 }
 
 TEST(ProjectFolder, CanonicalResolvesLinksAndDotsOrReportsTheError) {

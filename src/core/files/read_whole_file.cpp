@@ -11,11 +11,13 @@
 
 namespace corvelin {
 
-Result<std::string, std::error_code> read_whole_file(const std::filesystem::path& path) {
-  return read_file_up_to(path, std::string().max_size());
-}
+namespace {
 
-Result<std::string, std::error_code> read_file_up_to(const std::filesystem::path& path, std::size_t limit) {
+// Opens the regular file at `path` and hands its bytes to `consume` until the end or until `consume`
+// returns false; `sized` hears the file's size first, before any byte.
+Result<void, std::error_code> read_regular_file(const std::filesystem::path& path,
+                                                const std::function<void(std::size_t)>& sized,
+                                                const std::function<bool(std::string_view)>& consume) {
   // O_NONBLOCK keeps the open of a pipe without writer from waiting; it means nothing for files.
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) return unexpected(last_os_error());
@@ -23,20 +25,39 @@ Result<std::string, std::error_code> read_file_up_to(const std::filesystem::path
   if (::fstat(fd.get(), &st) != 0) return unexpected(last_os_error());
   if (S_ISDIR(st.st_mode)) return unexpected(std::make_error_code(std::errc::is_a_directory));
   if (!S_ISREG(st.st_mode)) return unexpected(std::make_error_code(std::errc::invalid_argument));
+  if (sized) sized(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0);
 
-  std::string bytes;
-  if (st.st_size > 0) bytes.reserve(std::min(static_cast<std::size_t>(st.st_size), limit));
   char buffer[64 * 1024];
-  while (bytes.size() < limit) {
-    const ssize_t n = ::read(fd.get(), buffer, std::min(sizeof buffer, limit - bytes.size()));
+  while (true) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       return unexpected(last_os_error());
     }
-    if (n == 0) return bytes;
-    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (n == 0 || !consume(std::string_view(buffer, static_cast<std::size_t>(n)))) return {};
   }
+}
+
+}  // namespace
+
+Result<std::string, std::error_code> read_whole_file(const std::filesystem::path& path) {
+  return read_file_up_to(path, std::string().max_size());
+}
+
+Result<std::string, std::error_code> read_file_up_to(const std::filesystem::path& path, std::size_t limit) {
+  std::string bytes;
+  TRY(read_regular_file(
+      path, [&](std::size_t size) { bytes.reserve(std::min(size, limit)); },
+      [&](std::string_view piece) {
+        bytes.append(piece.substr(0, limit - bytes.size()));
+        return bytes.size() < limit;
+      }));
   return bytes;
+}
+
+Result<void, std::error_code> read_file_in_pieces(const std::filesystem::path& path,
+                                                  const std::function<bool(std::string_view)>& consume) {
+  return read_regular_file(path, {}, consume);
 }
 
 }  // namespace corvelin

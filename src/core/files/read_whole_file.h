@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "core/result.h"
@@ -19,5 +21,10 @@ Result<std::string, std::error_code> read_whole_file(const std::filesystem::path
 // Readers that refuse documents above a size ask for one byte more than they accept, so a huge or
 // endless file is never loaded whole.
 Result<std::string, std::error_code> read_file_up_to(const std::filesystem::path& path, std::size_t limit);
+
+// Hands the file's bytes to `consume` piece by piece, start to end, until `consume` returns false; for
+// files too large to hold. Refuses what read_whole_file refuses.
+Result<void, std::error_code> read_file_in_pieces(const std::filesystem::path& path,
+                                                  const std::function<bool(std::string_view)>& consume);
 
 }  // namespace corvelin

@@ -53,5 +53,27 @@ TEST_F(ReadWholeFile, ReadsNoMoreThanTheLimit) {
             std::make_error_code(std::errc::no_such_file_or_directory));
 }
 
+TEST_F(ReadWholeFile, HandsOverPiecesUntilTheReaderStops) {
+  std::string bytes(300'000, 'z');
+  bytes[123'456] = '\0';
+  std::ofstream(dir_ / "long.bin", std::ios::binary) << bytes;
+  std::string all;
+  int pieces = 0;
+  ASSERT_TRUE(read_file_in_pieces(dir_ / "long.bin", [&](std::string_view piece) {
+    all += piece;
+    ++pieces;
+    return true;
+  }));
+  EXPECT_EQ(all, bytes);
+  EXPECT_GT(pieces, 1);
+
+  pieces = 0;
+  ASSERT_TRUE(read_file_in_pieces(dir_ / "long.bin", [&](std::string_view) { return ++pieces < 2; }));
+  EXPECT_EQ(pieces, 2);
+  fs::create_directory(dir_ / "folder");
+  EXPECT_EQ(read_file_in_pieces(dir_ / "folder", [](std::string_view) { return true; }).error(),
+            std::make_error_code(std::errc::is_a_directory));
+}
+
 }  // namespace
 }  // namespace corvelin
