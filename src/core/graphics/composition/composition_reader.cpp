@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 
 #include <fmt/format.h>
 
@@ -19,13 +18,6 @@ namespace {
 
 constexpr std::string_view kNoRoot =
     "The composition has no root element with data-composition-id, which HyperFrames needs.";
-
-// The offset of the next "<" at or after `from`; the text length when there is none.
-std::size_t next_lt(std::string_view text, std::size_t from) {
-  if (from >= text.size()) return text.size();
-  const void* lt = std::memchr(text.data() + from, '<', text.size() - from);
-  return lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - text.data()) : text.size();
-}
 
 // A trimmed number with every trailing "px" removed, as typed: none when it does not read.
 std::optional<double> pixel_number(std::string_view value) {
@@ -94,23 +86,19 @@ std::optional<std::pair<Tag, std::vector<Tag>>> root_and_children(std::string_vi
   std::vector<Tag> children;
   if (opens_nothing(text, *root)) return std::pair{std::move(*root), std::move(children)};
   std::size_t depth = 0;
-  for (std::size_t i = next_lt(text, root->end + 1); i < text.size(); i = next_lt(text, i)) {
-    if (i + 1 < text.size() && text[i + 1] == '/') {
-      if (depth == 0) break;
-      --depth;
-    }
-    if (const std::optional<std::size_t> resume = skip_non_tag(text, i)) {
-      i = *resume;
+  for (std::size_t i = root->end + 1; std::optional<Markup> markup = next_markup(text, i);) {
+    i = markup->resume;
+    if (!markup->tag) {
+      if (text[markup->at + 1] == '/') {
+        if (depth == 0) break;  // whatever element it closes
+        --depth;
+      }
       continue;
     }
-    std::optional<Tag> tag = parse_tag(text, i);
-    if (!tag) {
-      ++i;
-      continue;
-    }
-    i = is_raw_text_element(tag->name) ? skip_raw_text(text, tag->end + 1, tag->name) : tag->end + 1;
-    const bool opens = !opens_nothing(text, *tag);
-    if (depth == 0) children.push_back(std::move(*tag));
+    Tag& tag = *markup->tag;
+    if (is_raw_text_element(tag.name)) i = skip_raw_text(text, i, tag.name);
+    const bool opens = !opens_nothing(text, tag);
+    if (depth == 0) children.push_back(std::move(tag));
     if (opens) ++depth;
   }
   return std::pair{std::move(*root), std::move(children)};
@@ -199,34 +187,29 @@ std::vector<TextRun> text_runs(std::string_view text) {
     runs.push_back(TextRun{std::move(collapsed), ByteRange{start, start + trimmed.size()}});
   };
 
-  for (std::size_t i = next_lt(text, pending); i < text.size(); i = next_lt(text, i)) {
-    // A "<" that opens nothing is part of the text around it, so the run does not end there.
-    const std::optional<std::size_t> resume = skip_non_tag(text, i);
-    std::optional<Tag> tag = resume ? std::nullopt : parse_tag(text, i);
-    if (!resume && !tag) {
-      ++i;
+  // A "<" that opens nothing is part of the text around it, so no run ends there.
+  for (std::size_t i = pending; std::optional<Markup> markup = next_markup(text, i);) {
+    take_run(markup->at);
+    if (!markup->tag) {
+      if (starts_with_ascii_insensitive(text, markup->at, "</body")) break;
+      if (text[markup->at + 1] == '/' && inside) inside = --nesting > 0;
+      i = pending = markup->resume;
       continue;
     }
-    take_run(i);
-    if (resume) {
-      if (starts_with_ascii_insensitive(text, i, "</body")) break;
-      if (text[i + 1] == '/' && inside) inside = --nesting > 0;
-      i = pending = *resume;
-      continue;
-    }
-    std::size_t next = tag->end + 1;
-    if (opens_nothing(text, *tag)) {
+    const Tag& tag = *markup->tag;
+    i = markup->resume;
+    if (opens_nothing(text, tag)) {
       // changes nothing
-    } else if (is_skipped_whole(tag->name)) {
-      const std::size_t close = text.find('>', skip_raw_text(text, tag->end + 1, tag->name));
-      next = close == std::string_view::npos ? text.size() : close + 1;
+    } else if (is_skipped_whole(tag.name)) {
+      const std::size_t close = text.find('>', skip_raw_text(text, i, tag.name));
+      i = close == std::string_view::npos ? text.size() : close + 1;
     } else if (inside) {
       ++nesting;
-    } else if (tag->has("data-nb-field")) {
+    } else if (tag.has("data-nb-field")) {
       inside = true;
       nesting = 1;
     }
-    i = pending = next;
+    pending = i;
   }
   return runs;
 }

@@ -87,24 +87,13 @@ bool stops_at(const Tag& tag, WalkStop stop) {
 template <class OnTag>
 void walk(std::string_view text, OnTag&& on_tag) {
   std::size_t i = 0;
-  while (i < text.size()) {
-    const void* lt = std::memchr(text.data() + i, '<', text.size() - i);
-    if (!lt) return;
-    i = static_cast<std::size_t>(static_cast<const char*>(lt) - text.data());
-    if (const std::optional<std::size_t> resume = skip_non_tag(text, i)) {
-      i = *resume;
-      continue;
-    }
-    std::optional<Tag> tag = parse_tag(text, i);
-    if (!tag) {
-      ++i;
-      continue;
-    }
-    const std::size_t after = tag->end + 1;
-    const bool raw = is_raw_text_element(tag->name);
-    std::string name = raw ? tag->name : std::string();
-    if (on_tag(std::move(*tag))) return;
-    i = raw ? skip_raw_text(text, after, name) : after;
+  while (std::optional<Markup> markup = next_markup(text, i)) {
+    i = markup->resume;
+    if (!markup->tag) continue;
+    // Nothing inside style and script is taken for a tag.
+    const std::string raw = is_raw_text_element(markup->tag->name) ? markup->tag->name : std::string();
+    if (on_tag(std::move(*markup->tag))) return;
+    if (!raw.empty()) i = skip_raw_text(text, i, raw);
   }
 }
 
@@ -198,6 +187,20 @@ std::string decode_entities(std::string_view text) {
   }
   out.append(text.substr(copied));
   return out;
+}
+
+std::optional<Markup> next_markup(std::string_view text, std::size_t from) {
+  for (std::size_t i = from; i < text.size(); ++i) {
+    const void* lt = std::memchr(text.data() + i, '<', text.size() - i);
+    if (!lt) break;
+    i = static_cast<std::size_t>(static_cast<const char*>(lt) - text.data());
+    if (const std::optional<std::size_t> resume = skip_non_tag(text, i)) return Markup{i, *resume, std::nullopt};
+    if (std::optional<Tag> tag = parse_tag(text, i)) {
+      const std::size_t resume = tag->end + 1;
+      return Markup{i, resume, std::move(tag)};
+    }
+  }
+  return std::nullopt;
 }
 
 bool is_void_element(std::string_view lower_name) {

@@ -61,6 +61,17 @@ std::size_t skip_raw_text(std::string_view text, std::size_t from, std::string_v
 // unknown names, bodies longer than ten bytes, numbers beyond 32 bits or naming no Unicode scalar value.
 std::string decode_entities(std::string_view text);
 
+// A "<" that opens something: a start tag, or a comment, doctype, closing tag or processing instruction.
+struct Markup {
+  std::size_t at = 0;      // the "<"
+  std::size_t resume = 0;  // where scanning goes on: after the non-tag, or just after the start tag's ">"
+  std::optional<Tag> tag;  // the start tag; none for the others
+};
+
+// The first markup at or after `from`, passing over every "<" that opens nothing; none when the text ends
+// first. The content of a raw-text element is the caller's to skip.
+std::optional<Markup> next_markup(std::string_view text, std::size_t from);
+
 // Elements that never have children.
 bool is_void_element(std::string_view lower_name);
 // Whether the character before the tag's closing ">" is "/".
