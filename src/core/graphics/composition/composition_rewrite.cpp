@@ -56,17 +56,22 @@ std::string inserted(std::string_view text, std::size_t at, std::string_view pie
   return spliced(text, ByteRange{at, at}, piece);
 }
 
-// Where a new attribute goes: before the tag's ">", or before its "/" when it closes itself.
-std::size_t attribute_insertion_point(std::string_view text, const Tag& tag) {
-  return is_self_closing(text, tag) ? tag.end - 1 : tag.end;
+bool is_quoted(std::string_view text, ByteRange span) {
+  return span.start > 0 && (text[span.start - 1] == '"' || text[span.start - 1] == '\'');
+}
+
+// The text with a new attribute (" name" or " name=...") put before the tag's ">", or before its "/" when it
+// closes itself. After a dangling "=" ("a=>", "a=/>") the new attribute would be read as that attribute's
+// value, so the dangling attribute gets an empty quoted value first.
+std::string with_new_attribute(std::string_view text, const Tag& tag, std::string_view attribute) {
+  const std::size_t at = is_self_closing(text, tag) ? tag.end - 1 : tag.end;
+  const std::optional<ByteRange> last = tag.attributes.empty() ? std::nullopt : tag.attributes.back().value_span;
+  if (last && !is_quoted(text, *last) && last->start >= at) return inserted(text, at, fmt::format("\"\"{}", attribute));
+  return inserted(text, at, attribute);
 }
 
 // Just after the start tag, at most the text's end.
 std::size_t after_start_tag(std::string_view text, const Tag& tag) { return std::min(tag.end + 1, text.size()); }
-
-bool is_quoted(std::string_view text, ByteRange span) {
-  return span.start > 0 && (text[span.start - 1] == '"' || text[span.start - 1] == '\'');
-}
 
 // Whether an unquoted attribute value could carry the text: it must not be empty, hold markup white space or
 // end in "/" (which would close the tag).
@@ -185,7 +190,7 @@ std::string with_root_attribute(std::string_view text, std::string_view name, st
     if (is_quoted(text, span) || fits_unquoted(safe)) return spliced(text, span, safe);
     return spliced(text, span, fmt::format("\"{}\"", safe));
   }
-  return inserted(text, attribute_insertion_point(text, *root), fmt::format(" {}=\"{}\"", name, safe));
+  return with_new_attribute(text, *root, fmt::format(" {}=\"{}\"", name, safe));
 }
 
 std::string with_duration(std::string_view text, double seconds) {
@@ -216,7 +221,7 @@ std::string with_no_timeline(std::string_view text) {
   if (has_gsap_timeline(text)) return std::string(text);
   const std::optional<Tag> root = find_tag(text, WalkStop::composition_root);
   if (!root || root->has("data-no-timeline")) return std::string(text);
-  return inserted(text, attribute_insertion_point(text, *root), " data-no-timeline");
+  return with_new_attribute(text, *root, " data-no-timeline");
 }
 
 Result<std::string, std::string> with_declarations(std::string_view text,

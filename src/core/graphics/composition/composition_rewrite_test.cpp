@@ -24,6 +24,11 @@ TEST(CompositionRewrite, RootAttributeTable) {
        R"(<p><div DATA-WIDTH='2' data-composition-id=c>)"},
       {"<div data-composition-id=c", "data-width", "7", R"(<div data-composition-id=c data-width="7")"},
       {"<p>no root</p>", "data-width", "7", "<p>no root</p>"},
+      // After a dangling "=" the new attribute would be read as its value: the dangling one gets "" first.
+      {"<div data-composition-id=c data-x=>", "data-width", "7",
+       R"(<div data-composition-id=c data-x="" data-width="7">)"},
+      {"<div data-composition-id=c data-x= />", "data-width", "7",
+       R"(<div data-composition-id=c data-x= "" data-width="7"/>)"},
       // Texts are escaped, and an unquoted value that could not carry them gets quotes.
       {R"(<div data-composition-id=c data-label='x'>)", "data-label", R"(a"b'<c>&)",
        R"(<div data-composition-id=c data-label='a&quot;b&#39;&lt;c&gt;&amp;'>)"},
