@@ -7,7 +7,7 @@
 
 #include "core/files/project_folder.h"
 #include "core/json/utf8.h"
-#include "core/text/ascii_case.h"
+#include "core/text/ascii_text.h"
 #include "core/text/path_parts.h"
 
 namespace corvelin::format {

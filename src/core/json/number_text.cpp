@@ -97,6 +97,40 @@ void append_positional(std::string& out, const ShortestDigits& d, std::size_t mi
   }
 }
 
+// A whole finite number below 10^15 in magnitude as integer text ("0" for -0).
+std::optional<std::string> whole_number_text(double x) {
+  if (!std::isfinite(x) || x != std::trunc(x) || std::fabs(x) >= 1e15) return std::nullopt;
+  char buf[24];
+  const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(x));
+  return std::string(buf, res.ptr);
+}
+
+// Whether a decimal text that std::from_chars found out of range is too large (rather than too small):
+// the position of its first non-zero digit, plus its exponent, is above zero.
+bool overflows(std::string_view text) {
+  const std::size_t e = text.find_first_of("eE");
+  const std::string_view mantissa = text.substr(0, e);
+  long long exponent = 0;
+  if (e != std::string_view::npos) {
+    std::string_view digits = text.substr(e + 1);
+    bool negative = false;
+    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
+      negative = digits[0] == '-';
+      digits.remove_prefix(1);
+    }
+    for (char c : digits)
+      if (is_digit(c) && exponent < 1'000'000'000) exponent = exponent * 10 + (c - '0');
+    if (negative) exponent = -exponent;
+  }
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  for (std::size_t i = 0; i < mantissa.size(); ++i) {
+    if (!is_digit(mantissa[i]) || mantissa[i] == '0') continue;
+    const long long order = i < point ? static_cast<long long>(point - i - 1) : -static_cast<long long>(i - point);
+    return order + exponent > 0;
+  }
+  return false;
+}
+
 // NaN and the infinities as both debug and display texts write them; false for other values.
 bool append_non_finite(std::string& out, double x) {
   if (std::isnan(x)) {
@@ -166,6 +200,25 @@ std::optional<double> decimal_to_double(std::string_view text) {
     return std::nullopt;
   }
   return negative ? -value : value;
+}
+
+std::optional<double> typed_decimal_to_double(std::string_view text) {
+  if (!text.empty() && text[0] == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) return std::nullopt;
+  }
+  if (text.empty()) return std::nullopt;
+  double value = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ptr != end) return std::nullopt;
+  if (ec == std::errc::result_out_of_range) {
+    const bool negative = text[0] == '-';
+    const double magnitude = overflows(text) ? std::numeric_limits<double>::infinity() : 0.0;
+    return negative ? -magnitude : magnitude;
+  }
+  if (ec != std::errc()) return std::nullopt;
+  return value;
 }
 
 std::optional<std::uint64_t> parse_decimal_u64(std::string_view t, bool allow_plus) {
@@ -269,12 +322,13 @@ std::string message_number_text(double x) {
 }
 
 std::string plain_number_text(double x) {
-  if (std::isfinite(x) && x == std::trunc(x) && std::fabs(x) < 1e15) {
-    char buf[24];
-    const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(x));
-    return std::string(buf, res.ptr);
-  }
+  if (std::optional<std::string> whole = whole_number_text(x)) return *std::move(whole);
   return shortest_double_text(x);
+}
+
+std::string graphic_number_text(double x) {
+  if (std::optional<std::string> whole = whole_number_text(x)) return *std::move(whole);
+  return message_number_text(x);
 }
 
 std::string short_number(double x) {

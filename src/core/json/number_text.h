@@ -33,6 +33,10 @@ std::string message_number_text(double x);
 // shortest_double_text ("0.5", "1e+15", "nan"): the number text of design tokens and pixel sizes.
 std::string plain_number_text(double x);
 
+// A whole finite number below 10^15 in magnitude as an integer ("24", "0" for -0), any other number as
+// message_number_text ("0.5", "1000000000000000.0", "1e+16"): the number text of graphics.
+std::string graphic_number_text(double x);
+
 // A number with at most two decimals: written with exactly two, then trailing zeros and a trailing
 // point dropped ("0.4", "2", "1.25", "0" for 0.004); "nan", "inf", "-inf".
 std::string short_number(double x);
@@ -51,6 +55,11 @@ std::string unsigned_seconds_text(std::int64_t flicks);
 // A decimal number text (optional sign, digits, optional fraction and exponent) read as the nearest
 // double: an infinity on overflow, zero on underflow; none when the text is no such number.
 std::optional<double> decimal_to_double(std::string_view text);
+
+// A decimal number as people type it: an optional sign ('+' too), digits with an optional point, fraction
+// and exponent (".5" and "5." included), or the words for infinity and not-a-number. No hexadecimal forms.
+// Overflow gives an infinity, underflow zero; none when the whole text is no such number.
+std::optional<double> typed_decimal_to_double(std::string_view text);
 
 // The whole text as an optional sign ('-' always, '+' when allowed) followed only by decimal digits,
 // when its value fits the type.

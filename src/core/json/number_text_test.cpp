@@ -175,6 +175,51 @@ TEST(PlainNumberText, Table) {
   for (const Case& c : cases) EXPECT_EQ(plain_number_text(c.x), c.text) << c.text;
 }
 
+TEST(GraphicNumberText, Table) {
+  struct Case {
+    double x;
+    const char* text;
+  };
+  const double kInf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {3, "3"},
+      {-0.0, "0"},
+      {2.5, "2.5"},
+      {999999999999999, "999999999999999"},
+      {1e15, "1000000000000000.0"},  // from 10^15 on: the message form, with its ".0"
+      {9007199254740992.0, "9.007199254740992e+15"},
+      {1e-7, "1e-07"},
+      {std::nan(""), "nan"},
+      {kInf, "inf"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(graphic_number_text(c.x), c.text) << c.text;
+}
+
+TEST(TypedDecimalToDouble, Table) {
+  const double kInf = std::numeric_limits<double>::infinity();
+  const std::pair<std::string_view, std::optional<double>> rows[] = {
+      {"12.5", 12.5},
+      {"+7", 7},
+      {"-3e2", -300},
+      {".5", 0.5},
+      {"5.", 5},
+      {"1e400", kInf},
+      {"-1e400", -kInf},
+      {"1e-400", 0},
+      {"inf", kInf},
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"+-1", std::nullopt},
+      {"++1", std::nullopt},
+      {"0x10", std::nullopt},
+      {" 1", std::nullopt},
+      {"1px", std::nullopt},
+      {"1,5", std::nullopt},
+  };
+  for (const auto& [text, value] : rows) EXPECT_EQ(typed_decimal_to_double(text), value) << '"' << text << '"';
+  EXPECT_TRUE(std::isnan(typed_decimal_to_double("nan").value_or(0)));
+}
+
 TEST(ChangeNumberText, Table) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   struct Case {

@@ -8,7 +8,7 @@
 #include "core/json/number_text.h"
 #include "core/json/parse.h"
 #include "core/json/writer.h"
-#include "core/text/ascii_case.h"
+#include "core/text/ascii_text.h"
 #include "core/text/unicode_text.h"
 
 namespace corvelin {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/kit/packs.h"
-#include "core/text/ascii_case.h"
+#include "core/text/ascii_text.h"
 
 namespace corvelin::title_presets {
 

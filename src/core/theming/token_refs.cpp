@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/model/text_tags.h"
-#include "core/text/ascii_case.h"
+#include "core/text/ascii_text.h"
 
 namespace corvelin {
 

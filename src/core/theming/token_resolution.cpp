@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include <atomic>
 #include <utility>
 
+#include "core/graphics/composition/composition_variables.h"
 #include "core/model/text_tags.h"
 #include "core/text/token_names.h"
 #include "core/theming/token_refs.h"
@@ -12,10 +12,6 @@
 namespace corvelin {
 
 namespace {
-
-DeclaredVariables no_declared_variables(const GraphicContent&) { return {}; }
-
-std::atomic<DeclaredVariablesSource> declared_variables_source{&no_declared_variables};
 
 constexpr std::string_view kSectionCardTemplate = "sectionCard";
 
@@ -44,20 +40,17 @@ std::optional<RGBA> as_colour(const std::optional<ParamValue>& value) {
 }
 
 bool graphic_param_is_font(const GraphicContent& graphic, const std::string& param, const std::string& token,
-                           const Tokens& tokens, const DeclaredVariables& declared) {
+                           const Tokens& tokens, const std::optional<composition::VisualSource>& visual) {
   if (graphic.template_name == kSectionCardTemplate) {
     for (const SectionCardToken& row : kSectionCardTokens)
       if (row.param == param) return row.kind == TokenKind::Font;
   }
-  if (const auto variable = declared.find(param); variable != declared.end()) return variable->second == "font";
+  if (const composition::VariableDecl* variable = visual ? visual->variable(param) : nullptr)
+    return variable->kind == composition::VariableKind::font;
   return token.starts_with("type.") || tokens.font(token).has_value();
 }
 
 }  // namespace
-
-void set_declared_variables_source(DeclaredVariablesSource source) {
-  declared_variables_source.store(source ? source : &no_declared_variables);
-}
 
 std::string TokenUse::describe() const {
   return fmt::format("{} {} {}{}", param, reference(token),
@@ -86,12 +79,16 @@ std::vector<TokenUse> content_uses(const Clip& clip, const Tokens& tokens) {
       out.push_back(TokenUse{key, token, tokens.resolve(token, font), font, !style_sets(text->style, key)});
     }
   } else if (const GraphicContent* graphic = clip.content.as_graphic()) {
-    std::optional<DeclaredVariables> declared;
+    std::optional<composition::VisualSource> visual;
+    bool visual_read = false;  // only graphics with references pay for reading their declarations
     for (const auto& [name, value] : graphic->props) {
       std::optional<std::string> token = param_reference(value);
       if (!token) continue;
-      if (!declared) declared = declared_variables_source.load()(*graphic);
-      const bool font = graphic_param_is_font(*graphic, name, *token, tokens, *declared);
+      if (!visual_read) {
+        visual = composition::VisualSource::of(*graphic);
+        visual_read = true;
+      }
+      const bool font = graphic_param_is_font(*graphic, name, *token, tokens, visual);
       std::optional<ParamValue> resolved = tokens.resolve(*token, font);
       out.push_back(TokenUse{name, std::move(*token), std::move(resolved), font, true});
     }

@@ -1,8 +1,9 @@
 #pragma once
 // Where clips use design tokens, and the resolving of those uses into values before a project is drawn.
 // A text clip uses tokens through its kit tags, a graphic through parameters holding a reference such as
-// "{brand.accent}", and any clip through a glow colour that is a reference. Nothing here fails:
-// references to tokens the kit lacks resolve to nothing and the clip keeps its own default.
+// "{brand.accent}", and any clip through a glow colour that is a reference; a parameter of an HTML visual
+// that names one of its variables expects a font exactly when that variable is declared a font. Nothing here
+// fails: references to tokens the kit lacks resolve to nothing and the clip keeps its own default.
 
 #include <map>
 #include <optional>
@@ -51,14 +52,5 @@ bool resolve_clip(Clip& clip, const Tokens& tokens);
 // A copy of the project with every clip of every track resolved; none when no clip holds a reference,
 // and the caller then draws the project itself.
 std::optional<Project> resolved_project(const Project& project, const Tokens& tokens);
-
-// The variables an HTML visual declares, by name, with their type words ("string", "number", "color",
-// "boolean", "enum", "font", "image"); empty for a graphic that is not such a visual. A graphic
-// parameter that names a declared variable expects a font exactly when that variable is a "font".
-using DeclaredVariables = std::map<std::string, std::string>;
-using DeclaredVariablesSource = DeclaredVariables (*)(const GraphicContent& graphic);
-// Installed by the graphics module, which reads the visual sources; until then no graphic declares any
-// variables. A null source puts that back.
-void set_declared_variables_source(DeclaredVariablesSource source);
 
 }  // namespace corvelin

@@ -89,8 +89,6 @@ TEST(TokenResolution, TextUsesFollowUnlessTheStyleSetsItsOwn) {
   EXPECT_EQ(clip.tags.size(), 4u);                  // the tags stay
 }
 
-DeclaredVariables declares_x_as_colour(const GraphicContent&) { return {{"x", "color"}, {"title", "font"}}; }
-
 TEST(TokenResolution, GraphicParametersResolveOrGo) {
   const std::map<std::string, ParamValue> props = {
       {"accent", text("{brand.accent}")}, {"band2", text("{brand.accentBright}")},
@@ -116,10 +114,12 @@ TEST(TokenResolution, GraphicParametersResolveOrGo) {
   EXPECT_EQ(card.content.as_graphic()->props, resolved);
 
   // A visual that declares the parameter decides its kind; the section card's own table comes first.
-  set_declared_variables_source(&declares_x_as_colour);
-  Clip visual = graphic_clip("html", {{"x", text("{brand.logoFont}")}, {"title", text("{brand.accent}")}});
+  Clip visual = graphic_clip("hyperframes", {{"x", text("{brand.logoFont}")}, {"title", text("{brand.accent}")}});
+  std::get<GraphicContent>(visual.content.value).propsJSON =
+      R"({"composition":"v.html","variables":[)"
+      R"({"id":"x","label":"X","type":"color","default":"#000"},)"
+      R"({"id":"title","label":"Title","type":"font","default":"Inter"}]})";
   const std::vector<TokenUse> visual_uses = content_uses(visual, kit());
-  set_declared_variables_source(nullptr);
   ASSERT_EQ(visual_uses.size(), 2u);
   EXPECT_TRUE(visual_uses[0].font);   // title: declared a font
   EXPECT_FALSE(visual_uses[1].font);  // x: declared a colour, so the family gives no value
