@@ -196,6 +196,7 @@ TEST(SchemaDefinitions, EveryDefinitionKeepsTheDocumentsRules) {
             (std::vector<std::string>{"Project", "ProjectSettings", "Track", "TransitionPatch"}));
   for (const JSONMember& m : definitions()) expect_well_formed(m.value, m.key);
   for (const JSONMember& m : patch_models()) expect_well_formed(m.value, m.key);
+  for (const Entry& e : entries()) expect_well_formed(e.schema, std::string(raw(e.case_)));
   for (const JSONValue& inline_schema :
        {insert_mode(), layout_kind(), zoom_follow(), layout_preset(), transition_sound("Sound.", false),
         transition_sound("Sound.", true), section_card_sound("Sound."),
