@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "api/schema/command_case.h"
+#include "api/schema/schema_builder.h"
 #include "core/json/json_value.h"
 
 namespace corvelin::command_schema {
@@ -18,5 +19,9 @@ struct Entry {
 
 // The entries, in CommandCase order. Built through entries() only.
 std::vector<Entry> make_entries();
+
+// A command's entry: its argument object holds `fields`, requires `required` (in that order), has no
+// description and admits nothing else.
+Entry command(CommandCase c, std::string description, Properties fields, std::vector<std::string> required = {});
 
 }  // namespace corvelin::command_schema

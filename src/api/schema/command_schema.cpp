@@ -5,8 +5,12 @@
 #include <utility>
 
 #include "api/schema/definitions_canvas.h"
+#include "api/schema/definitions_clip.h"
+#include "api/schema/definitions_look.h"
 #include "api/schema/definitions_media.h"
+#include "api/schema/definitions_shapes.h"
 #include "api/schema/definitions_text.h"
+#include "api/schema/patch_models.h"
 #include "api/schema/schema_builder.h"
 
 namespace corvelin::command_schema {
@@ -18,32 +22,56 @@ struct Builder {
   JSONValue (*build)();
 };
 
+JSONValue transition() { return S::object(transition_fields(), {"type"}, std::nullopt, Closed::yes); }
+
 // clang-format off
 constexpr std::array kDefinitions = {
+    Builder{"AudioProperties", audio_properties},
     Builder{"CanvasBackdrop", canvas_backdrop},
     Builder{"CanvasStyle", canvas_style},
     Builder{"ClickRipples", click_ripples},
+    Builder{"Clip", clip},
     Builder{"ClipContent", clip_content},
+    Builder{"Color", rgba},
+    Builder{"Crop", crop},
+    Builder{"Cutout", cutout},
+    Builder{"Effect", effect},
+    Builder{"FormatOverride", format_override},
     Builder{"FrameRate", frame_rate},
+    Builder{"GraphicContent", graphic_content},
     Builder{"ItemFraming", item_framing},
+    Builder{"Keyframe", keyframe},
+    Builder{"LayoutArrangement", layout_arrangement},
     Builder{"LayoutBubble", layout_bubble},
     Builder{"LayoutFrame", layout_frame},
+    Builder{"LayoutTransition", layout_transition},
+    Builder{"Marker", marker},
+    Builder{"Mask", mask},
     Builder{"MediaItem", media_item},
     Builder{"ParamValue", param_value},
+    Builder{"Point", point},
     Builder{"PointerSource", pointer_source},
     Builder{"PointerStyle", pointer_style},
+    Builder{"Rect", rect},
     Builder{"SpokenWords", spoken_words},
+    Builder{"Template", template_schema},
     Builder{"TemplateClip", template_clip},
     Builder{"TextContent", text_content},
     Builder{"TextStyle", text_style},
     Builder{"TimeRange", time_range},
     Builder{"TimedWord", timed_word},
+    Builder{"Transform", transform},
+    Builder{"Transition", transition},
+    Builder{"VideoProperties", video_properties},
     Builder{"VoiceChain", voice_chain},
     Builder{"VoiceStep", voice_step},
 };
 
 constexpr std::array kPatchModels = {
     Builder{"Project", project_header},
+    Builder{"ProjectSettings", project_settings},
+    Builder{"Track", track},
+    Builder{"TransitionPatch", transition_patch},
 };
 // clang-format on
 

@@ -10,11 +10,14 @@
 #include <gtest/gtest.h>
 
 #include "api/schema/definitions_canvas.h"
+#include "api/schema/definitions_clip.h"
+#include "api/schema/definitions_look.h"
 #include "api/schema/definitions_media.h"
 #include "api/schema/definitions_text.h"
 #include "api/schema/schema_builder.h"
 #include "core/json/writer.h"
 #include "core/kit/title_presets.h"
+#include "core/params/effect_registry.h"
 
 namespace corvelin::command_schema {
 namespace {
@@ -55,7 +58,7 @@ std::vector<std::string> alternative_keys(const JSONValue& union_schema) {
   return out;
 }
 
-// Every name a definition may point at: the first half here, the second half with the rest of the model.
+// Every name a definition may point at.
 const std::set<std::string, std::less<>> kDefinitionNames = {"AudioProperties",
                                                              "CanvasBackdrop",
                                                              "CanvasStyle",
@@ -154,7 +157,7 @@ TEST(CommandSchema, DocumentHasTheBatchMembersInByteOrder) {
 
   // The written text keeps that order, and "$defs" is the one table copied in whole.
   const std::string written = to_compact(doc.to_json());
-  EXPECT_TRUE(written.starts_with(R"({"$defs":{"CanvasBackdrop":)")) << written.substr(0, 40);
+  EXPECT_TRUE(written.starts_with(R"({"$defs":{"AudioProperties":)")) << written.substr(0, 40);
   EXPECT_TRUE(written.ends_with(R"("title":"nimbrello EditBatch","type":"object"})"));
   EXPECT_EQ(at(doc, "$defs"), JSONValue(definitions()));
   EXPECT_FALSE(definitions().find("Project"));
@@ -187,14 +190,17 @@ TEST(CommandSchema, AnAlternativeAdmitsOnlyItsCommandsName) {
 }
 
 TEST(SchemaDefinitions, EveryDefinitionKeepsTheDocumentsRules) {
-  EXPECT_EQ(keys(JSONValue(definitions())),
-            (std::vector<std::string>{"CanvasBackdrop", "CanvasStyle",  "ClickRipples", "ClipContent",  "FrameRate",
-                                      "ItemFraming",    "LayoutBubble", "LayoutFrame",  "MediaItem",    "ParamValue",
-                                      "PointerSource",  "PointerStyle", "SpokenWords",  "TemplateClip", "TextContent",
-                                      "TextStyle",      "TimeRange",    "TimedWord",    "VoiceChain",   "VoiceStep"}));
+  EXPECT_EQ(keys(JSONValue(definitions())), std::vector<std::string>(kDefinitionNames.begin(), kDefinitionNames.end()));
+  EXPECT_EQ(definitions().size(), 39u);
+  EXPECT_EQ(keys(JSONValue(patch_models())),
+            (std::vector<std::string>{"Project", "ProjectSettings", "Track", "TransitionPatch"}));
   for (const JSONMember& m : definitions()) expect_well_formed(m.value, m.key);
   for (const JSONMember& m : patch_models()) expect_well_formed(m.value, m.key);
-  for (const JSONValue& inline_schema : {insert_mode(), layout_kind(), zoom_follow(), layout_preset()})
+  for (const Entry& e : entries()) expect_well_formed(e.schema, std::string(raw(e.case_)));
+  for (const JSONValue& inline_schema :
+       {insert_mode(), layout_kind(), zoom_follow(), layout_preset(), transition_sound("Sound.", false),
+        transition_sound("Sound.", true), section_card_sound("Sound."),
+        S::object(zoom_aim(), {}, std::nullopt, Closed::yes)})
     expect_well_formed(inline_schema, "inline");
 }
 
@@ -221,6 +227,25 @@ TEST(SchemaDefinitions, RequiredMembers) {
       {"ItemFraming", {}},
       {"LayoutFrame", {}},
       {"LayoutBubble", {}},
+      {"Point", {"x", "y"}},
+      {"Rect", {"x", "y", "width", "height"}},
+      {"Color", {"r", "g", "b"}},
+      {"Crop", {}},
+      {"Transform", {}},
+      {"Mask", {"rect"}},
+      {"Cutout", {}},
+      {"FormatOverride", {}},
+      {"Effect", {"type"}},
+      {"Keyframe", {"time", "value"}},
+      {"AudioProperties", {}},
+      {"VideoProperties", {}},
+      {"GraphicContent", {"template"}},
+      {"Clip", {"duration"}},
+      {"Transition", {"type"}},
+      {"Marker", {"time"}},
+      {"Template", {"id", "duration", "clips"}},
+      {"LayoutArrangement", {}},
+      {"LayoutTransition", {}},
   };
   for (const Row& row : rows) {
     const JSONObject& schema = *definition(row.name).as_object();
@@ -251,7 +276,28 @@ TEST(SchemaDefinitions, BoundsOnlyWhereGiven) {
   const JSONValue& custom = at(at(definition("CanvasBackdrop"), "oneOf").as_array()->at(3), "properties");
   const JSONValue& strength = property("VoiceStep", "strength");
   const JSONValue follow = zoom_follow();
+  const JSONValue aim = S::object(zoom_aim(), {}, std::nullopt, Closed::yes);
+  const JSONValue& settings = at(*patch_models().find("ProjectSettings"), "properties");
+  const JSONValue& video = at(definition("VideoProperties"), "properties");
+  const JSONValue& split = at(at(property("LayoutArrangement", "split"), "properties"), "ratio");
+  const JSONValue& gap = at(at(property("LayoutArrangement", "split"), "properties"), "gap");
   const Row rows[] = {
+      {property("Color", "a"), 0, 1},
+      {property("Crop", "bottom"), 0, 1},
+      {property("VideoProperties", "opacity"), 0, 1},
+      {property("AudioProperties", "voiceIsolation"), 0, 1},
+      {at(at(at(video, "glow"), "properties"), "size"), 1, 120},
+      {at(at(at(video, "spotlight"), "properties"), "blur"), 0, 40},
+      {at(at(at(video, "cameraMove"), "properties"), "strength"), 1, 100},
+      {at(at(at(video, "cameraMove"), "properties"), "speed"), 0.5, 2},
+      {at(settings, "speechLoudness"), -40, -10},
+      {at(at(aim, "properties"), "level"), 1.1, 4},
+      {split, 0.2, 0.8},
+      {gap, 0, 0.05},
+      {property("LayoutTransition", "duration"), std::nullopt, std::nullopt},
+      {at(at(aim, "properties"), "rampIn"), std::nullopt, std::nullopt},
+      {at(at(aim, "properties"), "rampOut"), std::nullopt, std::nullopt},
+      {property("Clip", "speed"), std::nullopt, std::nullopt},
       {property("LayoutFrame", "width"), 0.05, 1},
       {property("LayoutFrame", "height"), 0.05, 1},
       {property("LayoutFrame", "margin"), 0, 0.45},
@@ -292,7 +338,31 @@ TEST(SchemaDefinitions, EnumerationsListTheDecodersWords) {
   const JSONValue kind = layout_kind();
   const JSONValue modes = insert_mode();
   const JSONValue& gradient = at(at(definition("CanvasBackdrop"), "oneOf").as_array()->at(2), "properties");
+  const JSONValue& settings = at(*patch_models().find("ProjectSettings"), "properties");
+  const JSONValue& track_model = at(*patch_models().find("Track"), "properties");
+  const JSONValue& arrangement = at(definition("LayoutArrangement"), "properties");
+  const JSONValue& template_transition = at(at(property("Template", "transitions"), "items"), "properties");
+  const std::vector<std::string> transition_types = {"dissolve", "fadeToBlack", "fadeFromBlack", "push",
+                                                     "slide",    "cutSlide",    "wipe",          "zoom"};
+  const std::vector<std::string> sources = {"screen", "camera", "visual"};
   const Row rows[] = {
+      {property("VideoProperties", "blend"),
+       {"normal", "screen", "add", "multiply", "overlay", "softLight", "lighten", "darken"}},
+      {at(settings, "loudness"), {"raw", "levelled"}},
+      {property("LayoutTransition", "style"), {"cut", "ease", "dissolve"}},
+      {property("Transition", "type"), transition_types},
+      {at(template_transition, "type"), transition_types},
+      {property("Transition", "direction"), {"up", "down", "left", "right"}},
+      {at(track_model, "rippleMode"), {"cut", "follow", "off"}},
+      {at(track_model, "kind"), {"video", "audio"}},
+      {at(arrangement, "base"), sources},
+      {at(at(at(arrangement, "split"), "properties"), "axis"), {"horizontal", "vertical"}},
+      {at(at(at(arrangement, "overlay"), "properties"), "source"), sources},
+      {property("Mask", "shape"), {"rectangle", "roundedRectangle", "ellipse"}},
+      {property("Cutout", "mode"), {"person", "personAndProps"}},
+      {property("Marker", "kind"), {"marker", "section", "chapter", "todo", "comment"}},
+      {property("Clip", "depth"), {"front", "behindSubject", "background"}},
+      {property("Keyframe", "interpolation"), {"linear", "easeIn", "easeOut", "easeInOut", "hold"}},
       {property("MediaItem", "kind"), {"video", "audio", "image"}},
       {property("MediaItem", "role"),
        {"camera", "screen", "broll", "graphic", "sticker", "music", "sfx", "image", "other"}},
@@ -346,6 +416,77 @@ TEST(SchemaDefinitions, UnionsOfOneKeyObjects) {
   EXPECT_EQ(at(colour, "anyOf").as_array()->at(0), S::ref_("Color"));
   for (const char* key : {"color", "strokeColor", "backgroundColor"}) EXPECT_EQ(property("TextStyle", key), colour);
   EXPECT_TRUE(at(property("VoiceStep", "strength"), "description").is_string());
+}
+
+TEST(SchemaDefinitions, TransitionsAndTheirSounds) {
+  // The served transition has no sound; only a patch may send one, and a patch requires nothing.
+  EXPECT_EQ(keys(property("Transition", "type")), (std::vector<std::string>{"enum", "type"}));
+  EXPECT_FALSE(at(definition("Transition"), "properties").as_object()->find("sound"));
+  const std::vector<std::string> seven = {"direction",   "duration", "fromClipID", "id",
+                                          "soundClipID", "toClipID", "type"};
+  EXPECT_EQ(keys(at(definition("Transition"), "properties")), seven);
+  for (const char* name : {"ProjectSettings", "Track", "TransitionPatch", "Project"})
+    EXPECT_FALSE(definitions().find(name)) << name;
+
+  const JSONValue& patch = *patch_models().find("TransitionPatch");
+  std::vector<std::string> eight = seven;
+  eight.insert(eight.begin() + 4, "sound");
+  EXPECT_EQ(keys(at(patch, "properties")), eight);
+  EXPECT_EQ(keys(patch), (std::vector<std::string>{"additionalProperties", "properties", "type"}));
+  for (const std::string& key : seven) EXPECT_EQ(at(at(patch, "properties"), key), property("Transition", key)) << key;
+  EXPECT_EQ(at(at(patch, "properties"), "sound"),
+            transition_sound("Changes the sound, or adds one (mediaID needed then); null removes it.", true));
+
+  const JSONValue full = transition_sound("A sound.", false);
+  const JSONValue partial = transition_sound("A sound.", true);
+  EXPECT_EQ(at(full, "required"), JSONValue(JSONArray{"mediaID"}));
+  EXPECT_FALSE(partial.as_object()->find("required"));
+  EXPECT_EQ(at(at(at(partial, "properties"), "mediaID"), "description"),
+            JSONValue("Another sound from the project's media in its place."));
+  EXPECT_EQ(at(full, "description"), JSONValue("A sound."));
+  EXPECT_EQ(at(section_card_sound("Whoosh."), "required"), JSONValue(JSONArray{"mediaID"}));
+}
+
+TEST(SchemaDefinitions, MergingKeepsTheFirstSetsSchema) {
+  const Properties merged = merging({{"b", S::typed("string")}, {"a", S::typed("integer")}},
+                                    {{"a", S::typed("boolean")}, {"c", S::number()}});
+  EXPECT_EQ(
+      JSONValue(JSONObject::from_members(merged)),
+      JSONValue(JSONObject::from_members({{"a", S::typed("integer")}, {"b", S::typed("string")}, {"c", S::number()}})));
+  // A zoom command's own level gives way to the aim's.
+  const Properties zoom = merging(zoom_aim(), {{"level", S::number()}, {"at", seconds()}});
+  const JSONObject table = JSONObject::from_members(zoom);
+  EXPECT_EQ(table.size(), 7u);
+  EXPECT_EQ(at(*table.find("level"), "minimum"), JSONValue(1.1));
+}
+
+TEST(SchemaDefinitions, EffectTypeListsTheRegistryInSortedOrder) {
+  struct Row {
+    std::vector<std::string> names;
+    std::string joined;
+  };
+  const Row rows[] = {{{}, ""}, {{"a"}, "a"}, {{"a", "b"}, "a or b"}, {{"a", "b", "c", "d"}, "a, b, c or d"}};
+  for (const Row& row : rows) EXPECT_EQ(joined_with_or(row.names), row.joined);
+
+  auto registry = [](std::vector<std::pair<std::string, std::string>> types_and_categories) {
+    std::vector<EffectDefinition> definitions;
+    for (auto& [type, category] : types_and_categories) {
+      EffectDefinition definition;
+      definition.type = definition.name = type;
+      definition.category = category;
+      definitions.push_back(std::move(definition));
+    }
+    return EffectRegistry::create(std::move(definitions));
+  };
+  EXPECT_EQ(effect_type_description(registry({})), " (see `effects`).");
+  EXPECT_EQ(effect_type_description(registry({{"blur", "Style"}})), "blur (see `effects`).");
+  EXPECT_EQ(effect_type_description(registry({{"zed", "Audio"}, {"blur", "Style"}, {"alpha", "Colour"}})),
+            "zed, alpha or blur (see `effects`).");
+
+  const std::string served = *at(property("Effect", "type"), "description").as_string();
+  EXPECT_EQ(served, effect_type_description(EffectRegistry::standard()));
+  EXPECT_EQ(std::count(served.begin(), served.end(), ','), 13);
+  EXPECT_NE(served.find(" or "), std::string::npos);
 }
 
 TEST(SchemaDefinitions, TitlePresetListEndsWithOneFullStop) {

@@ -1,5 +1,6 @@
 #include "api/schema/schema_builder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -114,6 +115,13 @@ JSONValue seconds() { return S::number("Seconds."); }
 JSONValue one_key(std::string key, JSONValue schema, Description description) {
   std::vector<std::string> required{key};
   return S::object({{std::move(key), std::move(schema)}}, std::move(required), std::move(description), Closed::yes);
+}
+
+Properties merging(Properties first, Properties second) {
+  for (JSONMember& m : second)
+    if (std::none_of(first.begin(), first.end(), [&](const JSONMember& f) { return f.key == m.key; }))
+      first.push_back(std::move(m));
+  return first;
 }
 
 std::vector<std::string> string_items(const JSONValue& array) {

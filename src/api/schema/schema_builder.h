@@ -71,6 +71,10 @@ std::vector<std::string> enum_names() {
   return out;
 }
 
+// The two property sets as one: each member of `second` whose key `first` lacks joins `first`; where both
+// have a key, the first set's schema stays.
+Properties merging(Properties first, Properties second);
+
 // The string items of an array value, in order; other items (and a value that is no array) give none.
 std::vector<std::string> string_items(const JSONValue& array);
 

@@ -1,0 +1,8 @@
+#include "api/schema/catalogue_clips.h"
+
+namespace corvelin::command_schema {
+
+// Not written yet: until they are, the document offers no alternative for these commands.
+void add_clip_entries(std::vector<Entry>&) {}
+
+}  // namespace corvelin::command_schema

@@ -1,0 +1,125 @@
+#include "api/schema/catalogue.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "api/schema/command_schema.h"
+#include "core/commands/edit_command.h"
+#include "core/json/json_test_support.h"
+#include "core/json/parse.h"
+
+namespace corvelin::command_schema {
+namespace {
+
+using testing_support::read_then_write;
+
+const Entry* entry_of(CommandCase c) {
+  for (const Entry& e : entries())
+    if (e.case_ == c) return &e;
+  ADD_FAILURE() << "no entry for " << raw(c);
+  return nullptr;
+}
+
+const JSONValue& member(const JSONValue& v, std::string_view key) {
+  static const JSONValue missing;
+  const JSONObject* object = v.as_object();
+  const JSONValue* found = object ? object->find(key) : nullptr;
+  return found ? *found : missing;
+}
+
+std::vector<std::string> required_of(const Entry& e) { return string_items(member(e.schema, "required")); }
+
+TEST(Catalogue, EntriesStandAtTheirCasesPositionWithClosedArguments) {
+  ASSERT_GE(entries().size(), 11u);
+  ASSERT_LE(entries().size(), kCommandCaseCount);
+  EXPECT_EQ(&entries(), &entries());
+  for (std::size_t i = 0; i < entries().size(); ++i) {
+    const Entry& e = entries()[i];
+    EXPECT_EQ(index_of(e.case_), i) << raw(e.case_);
+    EXPECT_FALSE(e.description.empty()) << raw(e.case_);
+    EXPECT_EQ(member(e.schema, "type"), JSONValue("object")) << raw(e.case_);
+    EXPECT_EQ(member(e.schema, "additionalProperties"), JSONValue(false)) << raw(e.case_);
+    EXPECT_TRUE(member(e.schema, "description").is_null()) << raw(e.case_);
+  }
+}
+
+// For each entry, a body of its required fields alone: the keys must be the schema's required list and
+// the core must decode the command, so a field the schema and the decoder spell differently fails here.
+struct MinimalBody {
+  CommandCase c;
+  std::string_view body;
+};
+
+constexpr MinimalBody kMinimalBodies[] = {
+    {CommandCase::updateProject, R"({"patch":{}})"},
+    {CommandCase::updateSettings, R"({"patch":{}})"},
+    {CommandCase::addTrack, R"({"kind":"audio"})"},
+    {CommandCase::removeTrack, R"({"trackID":"Music"})"},
+    {CommandCase::moveTrack, R"({"trackID":"Music","index":0})"},
+    {CommandCase::updateTrack, R"({"trackID":"Music","patch":{}})"},
+    {CommandCase::addMedia, R"({"item":{"path":"a.mov"}})"},
+    {CommandCase::updateMedia, R"({"mediaID":"m1","patch":{}})"},
+    {CommandCase::removeMedia, R"({"mediaID":"m1"})"},
+    {CommandCase::placeMedia, R"({"mediaIDs":["m1"],"at":0})"},
+    {CommandCase::placeSynced, R"({"mediaID":"m1"})"},
+};
+
+TEST(Catalogue, MinimalBodiesOfRequiredFieldsDecode) {
+  ASSERT_EQ(std::size(kMinimalBodies), entries().size()) << "every entry built needs its row";
+  for (const MinimalBody& row : kMinimalBodies) {
+    const Entry* e = entry_of(row.c);
+    if (!e) continue;
+    auto body = parse(row.body);
+    ASSERT_TRUE(body) << row.body;
+    const auto value = JSONValue::from_json(*body);
+    ASSERT_TRUE(value && value->as_object()) << row.body;
+    std::vector<std::string> keys;
+    for (const JSONMember& m : *value->as_object()) keys.push_back(m.key);
+    std::vector<std::string> required = required_of(*e);
+    std::sort(required.begin(), required.end());
+    EXPECT_EQ(keys, required) << raw(row.c);
+
+    const std::string command = "{\"" + std::string(raw(row.c)) + "\":" + std::string(row.body) + "}";
+    EXPECT_FALSE(read_then_write<EditCommand>(command).starts_with("error")) << read_then_write<EditCommand>(command);
+  }
+}
+
+TEST(Catalogue, PlaceMediaAnchorsAreTheDecodersWords) {
+  const JSONValue& anchor = member(member(entry_of(CommandCase::placeMedia)->schema, "properties"), "anchor");
+  const std::vector<std::string> words = string_items(member(anchor, "enum"));
+  EXPECT_EQ(words, (std::vector<std::string>{"bottom", "bottomLeft", "bottomRight", "top", "topLeft", "topRight",
+                                             "center", "lowerThird"}));
+  for (const std::string& word : words) {
+    const std::string command = R"({"placeMedia":{"mediaIDs":["m1"],"at":0,"anchor":")" + word + "\"}}";
+    EXPECT_FALSE(read_then_write<EditCommand>(command).starts_with("error")) << word;
+  }
+  // Bounds as given: 0 and 100 are speeds the schema admits.
+  const JSONValue& speed = member(member(entry_of(CommandCase::placeMedia)->schema, "properties"), "speed");
+  EXPECT_EQ(member(speed, "minimum"), JSONValue(0.0));
+  EXPECT_EQ(member(speed, "maximum"), JSONValue(100.0));
+}
+
+TEST(Catalogue, PatchFieldsNameTheirModels) {
+  struct Row {
+    CommandCase c;
+    std::string_view model;
+  };
+  const Row rows[] = {{CommandCase::updateProject, "Project"},
+                      {CommandCase::updateSettings, "ProjectSettings"},
+                      {CommandCase::updateTrack, "Track"},
+                      {CommandCase::updateMedia, "MediaItem"}};
+  for (const Row& row : rows) {
+    const JSONValue& patch = member(member(entry_of(row.c)->schema, "properties"), "patch");
+    const std::string* model = member(patch, "x-vantle-patch").as_string();
+    ASSERT_TRUE(model) << raw(row.c);
+    EXPECT_EQ(*model, row.model);
+    EXPECT_TRUE(definitions().find(*model) || patch_models().find(*model)) << *model;
+  }
+}
+
+}  // namespace
+}  // namespace corvelin::command_schema
