@@ -116,7 +116,7 @@ TEST(ProjectFolder, ParentByComponents) {
   struct Case {
     std::string_view in, out;
   } cases[] = {
-      {"a", "."}, {"a/b/", "a"}, {"/a", "/"}, {"/", "/"},        {"", ""},
+      {"a", "."},     {"a/b/", "a"}, {"/a", "/"},    {"/", "/"},   {"", ""},
       {"a/b/.", "a"}, {"a//b", "a"}, {"/a/b", "/a"}, {"./a", "."}, {"//", "//"},
   };
   for (const Case& c : cases)
@@ -131,8 +131,8 @@ TEST(ProjectFolder, ResolvesStoredTexts) {
   struct Case {
     std::string_view stored, path;
   } cases[] = {
-      {"", "/p/"},          {"~", "/p/~"},          {"..", "/p/.."},        {"../x", "/x"},
-      {"./x", "/p/./x"},    {"/abs/", "/abs/"},     {"a/../b", "/p/a/../b"}, {"~/m.mov", "/home/ann/m.mov"},
+      {"", "/p/"},       {"~", "/p/~"},      {"..", "/p/.."},         {"../x", "/x"},
+      {"./x", "/p/./x"}, {"/abs/", "/abs/"}, {"a/../b", "/p/a/../b"}, {"~/m.mov", "/home/ann/m.mov"},
       {"../../x", "/x"},
   };
   for (const Case& c : cases) EXPECT_EQ(folder.url_for_path(c.stored).native(), c.path) << c.stored;

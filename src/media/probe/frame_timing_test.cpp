@@ -14,7 +14,9 @@ std::vector<std::int64_t> times_from(const std::vector<std::int64_t>& gaps, std:
   return times;
 }
 
-std::vector<std::int64_t> repeated(std::int64_t gap, std::size_t count) { return std::vector<std::int64_t>(count, gap); }
+std::vector<std::int64_t> repeated(std::int64_t gap, std::size_t count) {
+  return std::vector<std::int64_t>(count, gap);
+}
 
 TEST(FrameTiming, MeasuresTheRateAroundTheMostCommonInterval) {
   struct Case {
@@ -36,8 +38,13 @@ TEST(FrameTiming, MeasuresTheRateAroundTheMostCommonInterval) {
       {"tie", {0, 10, 20, 50, 80}, 600, FrameRate{60, 1}, 2, 4, false},
       // The window keeps 15 and 25 around 20 (twice the distance equals the mode) and drops 31.
       {"window", times_from({20, 20, 15, 25, 20, 31}), 600, FrameRate{30, 1}, 1, 6, false},
-      {"extreme gap", {std::numeric_limits<std::int64_t>::min(), 0, std::numeric_limits<std::int64_t>::max()}, 1,
-       FrameRate{0, 1}, 0, 2, false},
+      {"extreme gap",
+       {std::numeric_limits<std::int64_t>::min(), 0, std::numeric_limits<std::int64_t>::max()},
+       1,
+       FrameRate{0, 1},
+       0,
+       2,
+       false},
   };
   for (const Case& c : cases) {
     const FrameTiming t = FrameTiming::create(c.times, c.scale);
@@ -69,16 +76,8 @@ TEST(FrameTiming, SnapsToWholeNtscOrHundredths) {
     double fps;
     FrameRate rate;
   } cases[] = {
-      {25, {25, 1}},
-      {59.94, {60000, 1001}},
-      {29.97, {30000, 1001}},
-      {23.976, {24000, 1001}},
-      {14.985, {15000, 1001}},
-      {12.5, {25, 2}},
-      {30.01, {30, 1}},
-      {7.3, {73, 10}},
-      {0.5, {1, 2}},
-      {33.33, {3333, 100}},
+      {25, {25, 1}},   {59.94, {60000, 1001}}, {29.97, {30000, 1001}}, {23.976, {24000, 1001}}, {14.985, {15000, 1001}},
+      {12.5, {25, 2}}, {30.01, {30, 1}},       {7.3, {73, 10}},        {0.5, {1, 2}},           {33.33, {3333, 100}},
   };
   for (const Case& c : cases) EXPECT_EQ(snap_frame_rate(c.fps), c.rate) << c.fps;
   // Outside figures give some rate without failing.

@@ -16,22 +16,18 @@ std::string MediaError::text() const {
 }
 
 std::string debug_text(const MediaError& error) {
-  return std::visit(Overloaded{
-                        [](const MediaError::Unreadable& e) {
-                          return fmt::format("Unreadable(file: {}, reason: {})", debug_quoted(e.file),
-                                             debug_quoted(e.reason));
-                        },
-                        [](const MediaError::FileChanged& e) {
-                          return fmt::format("FileChanged(file: {})", debug_quoted(e.file));
-                        },
-                        [](const MediaError::NotApplicable& e) {
-                          return fmt::format("NotApplicable(message: {})", debug_quoted(e.message));
-                        },
-                        [](const MediaError::Failed& e) {
-                          return fmt::format("Failed(message: {})", debug_quoted(e.message));
-                        },
-                    },
-                    error.value);
+  return std::visit(
+      Overloaded{
+          [](const MediaError::Unreadable& e) {
+            return fmt::format("Unreadable(file: {}, reason: {})", debug_quoted(e.file), debug_quoted(e.reason));
+          },
+          [](const MediaError::FileChanged& e) { return fmt::format("FileChanged(file: {})", debug_quoted(e.file)); },
+          [](const MediaError::NotApplicable& e) {
+            return fmt::format("NotApplicable(message: {})", debug_quoted(e.message));
+          },
+          [](const MediaError::Failed& e) { return fmt::format("Failed(message: {})", debug_quoted(e.message)); },
+      },
+      error.value);
 }
 
 }  // namespace corvelin

@@ -33,8 +33,14 @@ TEST(MediaProbeTexts, FourCharacterCodesAndSystemErrors) {
     std::uint32_t code;
     std::string_view text;
   } cases[] = {
-      {0x61766331, "avc1"}, {0x68766331, "hvc1"}, {0x20202020, "    "}, {0x7E7E7E7E, "~~~~"},
-      {1, "1"},             {0x61766300, "1635148544"}, {0x7F766331, "2138463025"}, {0xFFFFFFFF, "4294967295"},
+      {0x61766331, "avc1"},
+      {0x68766331, "hvc1"},
+      {0x20202020, "    "},
+      {0x7E7E7E7E, "~~~~"},
+      {1, "1"},
+      {0x61766300, "1635148544"},
+      {0x7F766331, "2138465073"},
+      {0xFFFFFFFF, "4294967295"},
   };
   for (const Case& c : cases) EXPECT_EQ(media_probe::four_character_code(c.code), c.text) << c.code;
 
