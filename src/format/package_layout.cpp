@@ -29,12 +29,6 @@ std::vector<std::string_view> pieces(std::string_view text) {
   return out;
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-  struct stat sa {
-  }, sb{};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 bool is_link_entry(const fs::path& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
@@ -79,15 +73,10 @@ fs::path standardized(const fs::path& path) { return fs::path(join(standard_comp
 fs::path resolving_symlinks_in_path(const fs::path& path) {
   auto resolved = project_folder::canonical(path);
   if (!resolved) return standardized(path);
-  const std::string& text = *resolved;
-  constexpr std::string_view prefix = "/private";
-  if (text.starts_with(prefix) && (text.size() == prefix.size() || text[prefix.size()] == '/')) {
-    // On the system this format comes from, /private/x and /x are one file; here they may be two
-    // unrelated ones, so the short form is used only when it names the very same file.
-    std::string rest = text.size() == prefix.size() ? "/" : text.substr(prefix.size());
-    if (same_file(rest, text)) return fs::path(rest);
-  }
-  return fs::path(text);
+  // On the system this format comes from, /private/x and /x are one file; here they may be two unrelated
+  // ones, so the short form is used only when it names the very same file.
+  if (std::optional<std::string> shorter = project_folder::without_private_prefix(*resolved)) return fs::path(*shorter);
+  return fs::path(*resolved);
 }
 
 std::string PrompterProjectLayoutPathError::error_description() const {

@@ -59,4 +59,6 @@ std::string lowercase_hex(const Sha256Digest& digest) {
   return out;
 }
 
+std::string sha256_hex(std::string_view bytes) { return lowercase_hex(Sha256::of(bytes)); }
+
 }  // namespace corvelin

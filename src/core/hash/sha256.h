@@ -34,4 +34,7 @@ class Sha256 {
 // Two lower-case hexadecimal digits a byte: 64 characters.
 std::string lowercase_hex(const Sha256Digest& digest);
 
+// The 64 lower-case hexadecimal digits of the bytes' SHA-256.
+std::string sha256_hex(std::string_view bytes);
+
 }  // namespace corvelin

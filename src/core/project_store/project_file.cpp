@@ -22,7 +22,7 @@
 #include "core/model/text_styles.h"
 #include "core/project_store/backup_policy.h"
 #include "core/project_store/project_journal.h"
-#include "core/project_store/twin_layout.h"
+#include "core/files/twin_layout.h"
 #include "core/text/path_parts.h"
 #include "core/theming/scene_presets.h"
 

@@ -95,20 +95,59 @@ std::optional<std::filesystem::path> extension_of(const std::filesystem::path& p
   return std::filesystem::path(std::move(*split->extension));
 }
 
-std::string last_path_component(std::string_view path) {
+namespace {
+
+// Where the extension's "." sits in a file name: none when the name has no ".", or only a leading or a
+// trailing one.
+std::optional<std::size_t> extension_dot(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return std::nullopt;
+  return dot;
+}
+
+std::string_view without_trailing_slashes(std::string_view path) {
   const std::size_t last = path.find_last_not_of('/');
-  if (last == std::string_view::npos) return path.empty() ? std::string() : std::string("/");
-  const std::string_view trimmed = path.substr(0, last + 1);
+  return last == std::string_view::npos ? std::string_view() : path.substr(0, last + 1);
+}
+
+}  // namespace
+
+std::string last_path_component(std::string_view path) {
+  const std::string_view trimmed = without_trailing_slashes(path);
+  if (trimmed.empty()) return path.empty() ? std::string() : std::string("/");
   const std::size_t slash = trimmed.rfind('/');
   return std::string(slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1));
 }
 
 std::string file_stem(std::string_view path) {
   std::string name = last_path_component(path);
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return name;
-  name.resize(dot);
+  if (const std::optional<std::size_t> dot = extension_dot(name)) name.resize(*dot);
   return name;
 }
+
+namespace media_scanner {
+
+std::string path_extension(std::string_view path) {
+  const std::string name = last_path_component(path);
+  const std::optional<std::size_t> dot = extension_dot(name);
+  return dot ? name.substr(*dot + 1) : std::string();
+}
+
+std::string deleting_path_extension(std::string_view path) {
+  const std::string_view trimmed = without_trailing_slashes(path);
+  const std::string extension = path_extension(trimmed);
+  if (extension.empty()) return std::string(trimmed);
+  return std::string(trimmed.substr(0, trimmed.size() - extension.size() - 1));
+}
+
+std::string deleting_last_path_component(std::string_view path) {
+  const std::string_view trimmed = without_trailing_slashes(path);
+  const std::size_t slash = trimmed.rfind('/');
+  if (slash == std::string_view::npos) return std::string();
+  if (slash == 0) return "/";
+  return std::string(trimmed.substr(0, slash));
+}
+
+}  // namespace media_scanner
 
 }  // namespace corvelin

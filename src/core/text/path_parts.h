@@ -14,6 +14,13 @@
 //                  the last "/" ("/" for a path of slashes only, "" for "").
 //   file_stem      last_path_component without its last extension, unless the last "." is the first or
 //                  the last character ("clip.take.mov" gives "clip.take"; ".hidden" and "name." stay).
+// The media scanner's and the asset library's rules on plain text, in media_scanner:
+//   path_extension           what follows the last "." of last_path_component, "" when that "." is
+//                            missing, first or last ("a.tar.gz" gives "gz", ".mov" and "a." give "").
+//   deleting_path_extension  trailing "/" dropped, then the extension and its "." ("a.mov/" gives "a").
+//   deleting_last_path_component  trailing "/" dropped, then the text before the last "/": "" when there
+//                            is none, "/" when it is the first byte, else no further trimming ("a//b" gives
+//                            "a/").
 // Nothing touches the disk.
 
 #include <filesystem>
@@ -30,5 +37,12 @@ std::optional<std::filesystem::path> stem_of(const std::filesystem::path& path);
 std::optional<std::filesystem::path> extension_of(const std::filesystem::path& path);
 std::string last_path_component(std::string_view path);
 std::string file_stem(std::string_view path);
+
+namespace media_scanner {
+using corvelin::last_path_component;
+std::string path_extension(std::string_view path);
+std::string deleting_path_extension(std::string_view path);
+std::string deleting_last_path_component(std::string_view path);
+}  // namespace media_scanner
 
 }  // namespace corvelin

@@ -115,5 +115,31 @@ TEST(PathParts, NamesThatAreNotUtf8ArePassedThroughAsBytes) {
   EXPECT_EQ(file_name_of(bytes)->native(), "caf\xE9");
 }
 
+TEST(MediaScannerNames, SplitPathsAsTheScannerDoes) {
+  struct Case {
+    std::string_view path, last, extension, without_extension, parent;
+  } cases[] = {
+      {"", "", "", "", ""},
+      {"/", "/", "", "", ""},
+      {"//", "/", "", "", ""},
+      {"a", "a", "", "a", ""},
+      {"/a", "a", "", "/a", "/"},
+      {"a/b/", "b", "", "a/b", "a"},
+      {"a//b", "b", "", "a//b", "a/"},
+      {"a.mov/", "a.mov", "mov", "a", ""},
+      {"/x/a.tar.gz", "a.tar.gz", "gz", "/x/a.tar", "/x"},
+      {"/x/A.MOV", "A.MOV", "MOV", "/x/A", "/x"},
+      {".mov", ".mov", "", ".mov", ""},
+      {"a.", "a.", "", "a.", ""},
+      {"dir.d/file", "file", "", "dir.d/file", "dir.d"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(media_scanner::last_path_component(c.path), c.last) << c.path;
+    EXPECT_EQ(media_scanner::path_extension(c.path), c.extension) << c.path;
+    EXPECT_EQ(media_scanner::deleting_path_extension(c.path), c.without_extension) << c.path;
+    EXPECT_EQ(media_scanner::deleting_last_path_component(c.path), c.parent) << c.path;
+  }
+}
+
 }  // namespace
 }  // namespace corvelin

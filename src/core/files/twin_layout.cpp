@@ -1,4 +1,4 @@
-#include "core/project_store/twin_layout.h"
+#include "core/files/twin_layout.h"
 
 #include "core/json/utf8.h"
 #include "core/text/path_parts.h"
