@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/hash/sha256.h"
 #include "core/files/file_descriptor.h"
+#include "core/hash/sha256.h"
 #include "core/json/number_text.h"
 #include "core/numeric/saturating.h"
 

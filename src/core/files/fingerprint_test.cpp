@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/hash/sha256.h"
 #include "core/files/modification_date.h"
+#include "core/hash/sha256.h"
 
 namespace corvelin::fingerprint {
 namespace {

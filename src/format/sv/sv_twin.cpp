@@ -11,6 +11,7 @@
 #include "core/coordinator/project_coordinator.h"
 #include "core/files/atomic_write.h"
 #include "core/files/read_whole_file.h"
+#include "core/files/twin_layout.h"
 #include "core/history/history_log.h"
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
@@ -18,7 +19,6 @@
 #include "core/json/writer.h"
 #include "core/project_store/project_file.h"
 #include "core/project_store/project_journal.h"
-#include "core/project_store/twin_layout.h"
 #include "format/package_layout.h"
 
 namespace corvelin::format {
