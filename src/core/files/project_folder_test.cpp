@@ -29,7 +29,7 @@ TEST(ProjectFolder, AbsoluteTextAndPathTexts) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(project_folder::path_string(fs::path(c.in)), c.out) << c.in;
-    EXPECT_EQ(project_folder::path_of_text(fs::path(c.in)), c.text) << c.in;
+    EXPECT_EQ(project_folder::path_text(fs::path(c.in)), c.text) << c.in;
   }
 }
 
