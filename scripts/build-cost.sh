@@ -70,4 +70,5 @@ awk -v wall="$wall" -v user="$user" -v sys="$sys" -v lines="$lines" -v preset="$
     printf "%d source lines under src/: %.2f CPU s per thousand lines\n", lines, cpu / (lines / 1000)
   }' "$log"
 echo "most expensive translation units (CPU s):"
-awk '{ printf "%8.1f  %s\n", $1 + $2, $3 }' "$log" | sort -rn | head -n 10
+awk '{ object = $3; sub(/^CMakeFiles\/[^\/]*\.dir\//, "", object); printf "%8.1f  %s\n", $1 + $2, object }' "$log" |
+  sort -rn | head -n 10
