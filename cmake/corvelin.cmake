@@ -13,6 +13,33 @@ if(CORVELIN_SANITIZE)
   endif()
 endif()
 
+# Flags for the test executables' own sources only, after the build type's (the sanitizer preset builds them at
+# -O0: under the sanitizers optimising test code costs far more compile time than it saves at run time).
+set(CORVELIN_TEST_CXX_FLAGS "" CACHE STRING "Extra compile flags for the *_test.cpp sources")
+
+# lld links the large test executables several times faster than the default linker; used where installed.
+option(CORVELIN_LLD "Link with lld where it is installed" ON)
+if(CORVELIN_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld CORVELIN_HAS_LLD)
+  if(CORVELIN_HAS_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
+# The compiler cache, where installed, unless a launcher is already given. Paths below the checkout's parent
+# are hashed relative to the build folder and the working folder is left out, so a clone in another folder on
+# the same machine (as CI makes) hits the cache filled by this one.
+option(CORVELIN_CCACHE "Compile through ccache where it is installed" ON)
+if(CORVELIN_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  find_program(CORVELIN_CCACHE_PROGRAM ccache)
+  if(CORVELIN_CCACHE_PROGRAM)
+    get_filename_component(checkout_parent ${PROJECT_SOURCE_DIR} DIRECTORY)
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${checkout_parent} CCACHE_NOHASHDIR=1
+        ${CORVELIN_CCACHE_PROGRAM})
+  endif()
+endif()
+
 set(CORVELIN_TEST_ENVIRONMENT "CORVELIN_TESTING=1;TZ=UTC")
 if(CORVELIN_SANITIZE)
   # Leaks inside the system libraries the UI stands on (Qt, fontconfig, GLib) are theirs, not ours.
@@ -83,12 +110,19 @@ function(corvelin_library name)
 
   if(CORVELIN_TESTS AND tests)
     add_executable(corvelin_${name}_tests ${tests} ${test_main})
-    target_compile_options(corvelin_${name}_tests PRIVATE ${CORVELIN_WARNINGS})
+    target_compile_options(corvelin_${name}_tests PRIVATE ${CORVELIN_WARNINGS} ${CORVELIN_TEST_CXX_FLAGS})
     target_link_libraries(corvelin_${name}_tests PRIVATE corvelin_${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock ${test_runner})
     target_compile_definitions(corvelin_${name}_tests PRIVATE CORVELIN_TESTDATA="${PROJECT_SOURCE_DIR}/testdata")
-    gtest_discover_tests(corvelin_${name}_tests
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "${CORVELIN_TEST_ENVIRONMENT}")
+    # Listed when ctest starts, not after every link.
+    gtest_discover_tests(corvelin_${name}_tests DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
+    # The discovery passes PROPERTIES on as a flattened list, so a list-valued ENVIRONMENT would keep only its
+    # first variable; the environment is set on the discovered tests by a file ctest reads after the discovery's.
+    set(environment_file ${CMAKE_CURRENT_BINARY_DIR}/corvelin_${name}_tests_environment.cmake)
+    file(WRITE ${environment_file}
+      "if(corvelin_${name}_tests_TESTS)\n"
+      "  set_tests_properties(\${corvelin_${name}_tests_TESTS} PROPERTIES ENVIRONMENT [==[${CORVELIN_TEST_ENVIRONMENT}]==])\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
   endif()
 endfunction()
 

@@ -14,6 +14,19 @@
 
 namespace corvelin {
 
+static_assert(std::is_nothrow_move_constructible_v<EditCommandValue> &&
+              std::is_nothrow_move_assignable_v<EditCommandValue>);
+
+EditCommand::EditCommand() = default;
+EditCommand::EditCommand(EditCommandValue command) : value(std::move(command)) {}
+EditCommand::EditCommand(const EditCommand& other) = default;
+EditCommand::EditCommand(EditCommand&& other) noexcept = default;
+EditCommand& EditCommand::operator=(const EditCommand& other) = default;
+EditCommand& EditCommand::operator=(EditCommand&& other) noexcept = default;
+EditCommand::~EditCommand() = default;
+
+bool operator==(const EditCommand& a, const EditCommand& b) { return a.value == b.value; }
+
 namespace {
 
 template <std::size_t... I>

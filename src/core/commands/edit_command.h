@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "core/commands/command_args.h"
@@ -98,6 +100,14 @@ using EditCommandValue = std::variant<
     SetSceneArgs>;
 // clang-format on
 
+template <class T, class Variant>
+inline constexpr bool is_alternative_of = false;
+template <class T, class... Alternatives>
+inline constexpr bool is_alternative_of<T, std::variant<Alternatives...>> = (std::is_same_v<T, Alternatives> || ...);
+// Whether T is one command's arguments.
+template <class T>
+concept is_edit_command_args = is_alternative_of<T, EditCommandValue>;
+
 inline constexpr std::size_t kEditCommandCount = std::variant_size_v<EditCommandValue>;
 
 // The JSON name of each command, by its number.
@@ -180,14 +190,28 @@ inline constexpr std::array<std::string_view, kEditCommandCount> kEditCommandNam
     "setScene",
 };
 
+// Copying, moving, destroying and comparing the variant instantiate code for every alternative; that is done
+// once, in edit_command.cpp, not in every file that passes commands around.
 struct EditCommand {
-  EditCommandValue value{};
+  EditCommandValue value;
+
+  EditCommand();
+  EditCommand(EditCommandValue command);
+  // One command's arguments, such as `EditCommand{BladeArgs{.at = 12.5}}`.
+  template <class Args>
+    requires is_edit_command_args<std::remove_cvref_t<Args>>
+  EditCommand(Args&& args) : value(std::in_place_type<std::remove_cvref_t<Args>>, std::forward<Args>(args)) {}
+  EditCommand(const EditCommand& other);
+  EditCommand(EditCommand&& other) noexcept;
+  EditCommand& operator=(const EditCommand& other);
+  EditCommand& operator=(EditCommand&& other) noexcept;
+  ~EditCommand();
 
   std::size_t index() const { return value.index(); }
   // The command's JSON name, such as "blade".
   std::string_view name() const { return kEditCommandNames[value.index()]; }
 
-  friend bool operator==(const EditCommand&, const EditCommand&) = default;
+  friend bool operator==(const EditCommand& a, const EditCommand& b);
 };
 
 // The number of the command whose JSON name is `name` (compared byte for byte), or none.

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Measures what a clean build costs: builds a preset (default: "default") from scratch in a temporary folder with
+# the compiler cache off, then prints the total CPU time (user + sys), CPU seconds per thousand source lines and the
+# ten most expensive translation units. CPU time, not wall time, so a busy machine changes the figures little.
+#
+#   scripts/build-cost.sh [-j N] [--keep] [preset]
+#
+# Each compile runs through this script as the compiler launcher, which records that compile's CPU time.
+set -euo pipefail
+
+if [ "${1:-}" = "--record" ]; then
+  # Launcher mode: --record <log> <compiler and arguments...>; appends "user sys object" to the log.
+  log=$2
+  shift 2
+  object=unknown
+  previous=
+  for arg in "$@"; do
+    [ "$previous" = -o ] && object=$arg
+    previous=$arg
+  done
+  TIMEFORMAT='%U %S'
+  status=0
+  { time "$@" 2>&3 || status=$?; } 3>&2 2>"$log.$$"
+  read -r user sys <"$log.$$"
+  rm -f "$log.$$"
+  echo "$user $sys $object" >>"$log"
+  exit $status
+fi
+
+jobs=$(nproc)
+keep=false
+preset=default
+while [ $# -gt 0 ]; do
+  case $1 in
+    -j) jobs=$2; shift 2 ;;
+    -j*) jobs=${1#-j}; shift ;;
+    --keep) keep=true; shift ;;
+    -*) echo "usage: $0 [-j N] [--keep] [preset]" >&2; exit 2 ;;
+    *) preset=$1; shift ;;
+  esac
+done
+
+cd "$(dirname "$0")/.."
+root=$PWD
+self=$root/scripts/build-cost.sh
+work=$(mktemp -d "${TMPDIR:-/tmp}/corvelin-build-cost.XXXXXX")
+$keep || trap 'rm -rf "$work"' EXIT
+log=$work/compiles.log
+: >"$log"
+
+unset CMAKE_CXX_COMPILER_LAUNCHER CMAKE_C_COMPILER_LAUNCHER
+export CCACHE_DISABLE=1
+
+echo "build-cost: preset $preset, -j$jobs, in $work"
+cmake --preset "$preset" -B "$work/build" -DCORVELIN_CCACHE=OFF \
+  "-DCMAKE_CXX_COMPILER_LAUNCHER=$self;--record;$log" >"$work/configure.log" \
+  || { cat "$work/configure.log"; exit 1; }
+TIMEFORMAT='%R %U %S'
+{ time cmake --build "$work/build" -j "$jobs" >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log"; exit 1; }; } \
+  2>"$work/time"
+read -r wall user sys <"$work/time"
+
+lines=$(find src -name '*.cpp' -o -name '*.h' | xargs cat | wc -l)
+awk -v wall="$wall" -v user="$user" -v sys="$sys" -v lines="$lines" -v preset="$preset" '
+  { cpu = $1 + $2; total_compile += cpu; n++ }
+  END {
+    cpu = user + sys
+    printf "preset %s: %.0f CPU s (user %.0f, sys %.0f), %.0f s wall\n", preset, cpu, user, sys, wall
+    printf "%d translation units, %.0f CPU s compiling, %.0f CPU s linking and the rest\n", n, total_compile, cpu - total_compile
+    printf "%d source lines under src/: %.2f CPU s per thousand lines\n", lines, cpu / (lines / 1000)
+  }' "$log"
+echo "most expensive translation units (CPU s):"
+awk '{ object = $3; sub(/^CMakeFiles\/[^\/]*\.dir\//, "", object); printf "%8.1f  %s\n", $1 + $2, object }' "$log" |
+  sort -rn | head -n 10
