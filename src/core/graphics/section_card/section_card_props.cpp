@@ -12,6 +12,7 @@
 #include "core/model/clip.h"
 #include "core/model/clip_content.h"
 #include "core/numeric/saturating.h"
+#include "core/text/ascii_text.h"
 #include "core/text/token_names.h"
 #include "core/text/unicode_text.h"
 
@@ -231,22 +232,13 @@ std::optional<RGBA> rgba_from_hex_string(std::string_view text) {
   std::string_view hex = trim_whitespaces(text);
   if (!hex.empty() && hex.front() == '#') hex.remove_prefix(1);
   if (hex.size() != 6) return std::nullopt;
-  unsigned value = 0;
+  int value = 0;
   for (char c : hex) {
-    unsigned digit = 0;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<unsigned>(c - '0');
-    } else if (c >= 'a' && c <= 'f') {
-      digit = static_cast<unsigned>(c - 'a' + 10);
-    } else if (c >= 'A' && c <= 'F') {
-      digit = static_cast<unsigned>(c - 'A' + 10);
-    } else {
-      return std::nullopt;
-    }
+    const int digit = ascii_hex_value(c);
+    if (digit < 0) return std::nullopt;
     value = value * 16 + digit;
   }
-  return opaque_bytes(static_cast<int>((value >> 16) & 0xFF), static_cast<int>((value >> 8) & 0xFF),
-                      static_cast<int>(value & 0xFF));
+  return opaque_bytes(value >> 16, (value >> 8) & 0xFF, value & 0xFF);
 }
 
 namespace section_card {
