@@ -73,7 +73,7 @@ struct SectionCardProgress {
   friend bool operator==(const SectionCardProgress&, const SectionCardProgress&) = default;
 };
 
-// The kicker with the card's index and total ("Part 2 of 5"); none when the trimmed kicker is empty.
+// The kicker with the card's index and total ("Chapter 2 of 5"); none when the trimmed kicker is empty.
 std::optional<std::string> kicker_line(const SectionCardProps& props);
 // The words of title, subtitle and kicker line joined by single spaces: what reading time is estimated on.
 std::string reading_text(const SectionCardProps& props);

@@ -131,12 +131,12 @@ TEST(SectionCardProps, ParamsWriteOnlyWhatDiffersAndReadBack) {
 
   SectionCardColors colors = SectionCardColors::defaults();
   colors.band3 = RGBA{0.1, 0.2, 0.3, 1};
-  SectionCardProps props = SectionCardProps::create("Title", "Sub", "03", 9, "Part", colors, false);
+  SectionCardProps props = SectionCardProps::create("Title", "Sub", "03", 9, "Chapter", colors, false);
   props.font = "{type.heading}";
   const Params params = props.params();
   const Params expected = {
       {"band3", ParamValue::color(colors.band3)},     {"cursor", ParamValue::boolean(false)},
-      {"font", ParamValue::string("{type.heading}")}, {"kicker", ParamValue::string("Part")},
+      {"font", ParamValue::string("{type.heading}")}, {"kicker", ParamValue::string("Chapter")},
       {"number", ParamValue::string("03")},           {"subtitle", ParamValue::string("Sub")},
       {"title", ParamValue::string("Title")},         {"total", ParamValue::number(9)},
   };
@@ -180,9 +180,9 @@ TEST(SectionCardProps, LabelAndReadingText) {
   EXPECT_EQ(label(card(" 03", 0, "", "First\nSecond \n")), "03 First Second");
   EXPECT_EQ(label(card("", 0, "", "Only")), "Only");
 
-  SectionCardProps props = card("2", 3, "Part", "  A  title\n");
+  SectionCardProps props = card("2", 3, "Chapter", "  A  title\n");
   props.subtitle = "the\u2003sub";
-  EXPECT_EQ(reading_text(props), "A title the sub Part 2 of 3");
+  EXPECT_EQ(reading_text(props), "A title the sub Chapter 2 of 3");
   EXPECT_EQ(reading_text(SectionCardProps::defaults()), "");
 }
 
