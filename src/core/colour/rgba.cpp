@@ -6,20 +6,10 @@
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
 #include "core/numeric/saturating.h"
+#include "core/text/ascii_text.h"
 #include "core/text/unicode_text.h"
 
 namespace corvelin {
-
-namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 std::optional<RGBA> RGBA::from_hex(std::string_view text) {
   std::string_view s = trim_whitespace_and_newlines(text);
@@ -27,8 +17,8 @@ std::optional<RGBA> RGBA::from_hex(std::string_view text) {
   if (s.size() != 6 && s.size() != 8) return std::nullopt;
   double channels[4] = {0, 0, 0, 1};
   for (std::size_t k = 0; k < s.size() / 2; ++k) {
-    const int high = hex_value(s[2 * k]);
-    const int low = hex_value(s[2 * k + 1]);
+    const int high = ascii_hex_value(s[2 * k]);
+    const int low = ascii_hex_value(s[2 * k + 1]);
     if (high < 0 || low < 0) return std::nullopt;
     channels[k] = static_cast<double>(high * 16 + low) / 255.0;
   }

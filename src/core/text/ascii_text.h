@@ -11,6 +11,14 @@ namespace corvelin {
 
 constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// The value of a hexadecimal digit in either case, -1 for any other byte.
+constexpr int ascii_hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 // Whether the texts have the same length and the same bytes once "A" to "Z" are taken as "a" to "z". Ids and
 // keywords compare this way; text that people write goes through case_insensitive_eq, which folds all of Unicode.
 constexpr bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {

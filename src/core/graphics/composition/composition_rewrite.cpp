@@ -79,8 +79,6 @@ bool fits_unquoted(std::string_view value) {
   return !value.empty() && value.back() != '/' && value.find_first_of("\t\n\f\r ") == std::string_view::npos;
 }
 
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 bool continues_identifier(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
@@ -116,7 +114,7 @@ class ColourCollector {
         ++i;
       } else if (c == '#' && !(sheet && depth == 0)) {
         std::size_t j = i + 1;
-        while (j < region.end && is_hex_digit(css[j])) ++j;
+        while (j < region.end && ascii_hex_value(css[j]) >= 0) ++j;
         const std::size_t digits = j - i - 1;
         if ((digits == 3 || digits == 6) && (j == region.end || !continues_identifier(css[j])))
           add(colour_key(css.substr(i + 1, digits)), ByteRange{i, j});

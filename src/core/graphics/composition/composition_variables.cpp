@@ -10,6 +10,7 @@
 #include "core/json/obj_out.h"
 #include "core/json/parse.h"
 #include "core/json/writer.h"
+#include "core/text/ascii_text.h"
 #include "core/text/token_names.h"
 #include "core/text/unicode_text.h"
 
@@ -51,15 +52,13 @@ std::optional<std::string> read_option(const Json& j) {
   return std::nullopt;
 }
 
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 // "#" followed by 3, 6 or 8 hexadecimal digits.
 bool is_hex_colour(std::string_view text) {
   if (text.empty() || text.front() != '#') return false;
   const std::string_view digits = text.substr(1);
   if (digits.size() != 3 && digits.size() != 6 && digits.size() != 8) return false;
   for (char c : digits)
-    if (!is_hex_digit(c)) return false;
+    if (ascii_hex_value(c) < 0) return false;
   return true;
 }
 
