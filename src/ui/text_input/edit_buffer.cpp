@@ -78,10 +78,8 @@ std::size_t EditBuffer::step(std::size_t offset, TextDirection direction, TextUn
   const bool forward = direction == TextDirection::kForward;
   offset = clamp_to_boundary(offset);
   switch (unit) {
-    case TextUnit::kAll:
-      return forward ? text_.size() : 0;
-    case TextUnit::kLine:
-      return forward ? paragraph_end(offset) : paragraph_start(offset);
+    case TextUnit::kAll: return forward ? text_.size() : 0;
+    case TextUnit::kLine: return forward ? paragraph_end(offset) : paragraph_start(offset);
     case TextUnit::kCharacter: {
       if (forward ? offset == text_.size() : offset == 0) return offset;
       if (forward ? text_[offset] == '\n' : text_[offset - 1] == '\n') return forward ? offset + 1 : offset - 1;
@@ -92,8 +90,7 @@ std::size_t EditBuffer::step(std::size_t offset, TextDirection direction, TextUn
       if (forward) return start + *std::upper_bound(bounds.begin(), bounds.end(), relative);
       return start + *(std::lower_bound(bounds.begin(), bounds.end(), relative) - 1);
     }
-    case TextUnit::kWord:
-      break;
+    case TextUnit::kWord: break;
   }
   // By word: forward to the end of the word the caret is in or the next one, backward to the start of
   // the word the caret is in or the one before, crossing line breaks when a paragraph has no more.
@@ -167,8 +164,11 @@ bool EditBuffer::replace(std::size_t start, std::size_t end, std::string inserte
     candidate.replace(start, end - start, inserted);
     if (!validator_(candidate)) return false;
   }
-  Step step{.at = start, .removed = text_.substr(start, end - start), .inserted = std::move(inserted),
-            .before = selection_, .kind = kind};
+  Step step{.at = start,
+            .removed = text_.substr(start, end - start),
+            .inserted = std::move(inserted),
+            .before = selection_,
+            .kind = kind};
   text_.replace(start, end - start, step.inserted);
   selection_ = {start + step.inserted.size(), start + step.inserted.size()};
   step.after = selection_;
@@ -197,8 +197,7 @@ void EditBuffer::record(Step step) {
         joined = last.inserted.empty() && step.at == last.at;
         if (joined) last.removed += step.removed;
         break;
-      case EditKind::kOther:
-        break;
+      case EditKind::kOther: break;
     }
     if (joined) last.after = step.after;
   }

@@ -115,8 +115,13 @@ TEST(EditBuffer, InsertedTextIsMadeClean) {
   const std::vector<Case> cases{
       {"a\r\nb\rc\nd", false, "a\nb\nc\nd"},
       {"a\r\nb\tc", true, "a b c"},
-      {std::string("a\0b\x1B\x7F" "c", 6), false, "abc"},
-      {"a\xC2\x85" "b", false, "ab"},                   // a C1 control
+      {std::string("a\0b\x1B\x7F"
+                   "c",
+                   6),
+       false, "abc"},
+      {"a\xC2\x85"
+       "b",
+       false, "ab"},                                                      // a C1 control
       {"x\xED\xA0\x80", false, "x\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a lone surrogate's bytes
       {"\xC3\xA9\tok", false, "\xC3\xA9\tok"},
   };
