@@ -55,8 +55,16 @@ std::size_t EditBuffer::paragraph_end(std::size_t offset) const {
   return found == std::string::npos ? text_.size() : found;
 }
 
+// Between two ASCII characters there is always a grapheme boundary (the text holds no "\r\n"), which
+// spares long paragraphs of plain text their segmentation on every move.
+bool EditBuffer::ascii_between(std::size_t offset) const {
+  const auto ascii = [this](std::size_t at) { return static_cast<unsigned char>(text_[at]) < 0x80; };
+  return (offset == 0 || ascii(offset - 1)) && (offset == text_.size() || ascii(offset));
+}
+
 std::size_t EditBuffer::clamp_to_boundary(std::size_t offset) const {
   offset = std::min(offset, text_.size());
+  if (ascii_between(offset)) return offset;
   const std::size_t start = paragraph_start(offset);
   const std::size_t end = paragraph_end(offset);
   if (offset == start || offset == end) return offset;
@@ -82,7 +90,8 @@ std::size_t EditBuffer::step(std::size_t offset, TextDirection direction, TextUn
     case TextUnit::kLine: return forward ? paragraph_end(offset) : paragraph_start(offset);
     case TextUnit::kCharacter: {
       if (forward ? offset == text_.size() : offset == 0) return offset;
-      if (forward ? text_[offset] == '\n' : text_[offset - 1] == '\n') return forward ? offset + 1 : offset - 1;
+      const std::size_t next = forward ? offset + 1 : offset - 1;
+      if (text_[forward ? offset : next] == '\n' || ascii_between(next)) return next;
       const std::size_t start = paragraph_start(offset);
       const std::vector<std::size_t> bounds =
           grapheme_boundaries(std::string_view(text_).substr(start, paragraph_end(offset) - start));

@@ -93,6 +93,7 @@ class EditBuffer {
 
   bool replace(std::size_t start, std::size_t end, std::string inserted, EditKind kind);
   void record(Step step);
+  bool ascii_between(std::size_t offset) const;
   std::size_t paragraph_start(std::size_t offset) const;
   std::size_t paragraph_end(std::size_t offset) const;
 
