@@ -13,7 +13,16 @@ QString qt_text(std::string_view text) {
 QString qt_menu_text(std::string_view text) { return qt_text(text).replace(u'&', QStringLiteral("&&")); }
 
 std::string from_qt(const QString& text) {
-  const QByteArray bytes = text.toUtf8();
+  // Qt writes a lone surrogate as "?"; it is a character that could not be read, so U+FFFD says so.
+  QString whole = text;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+      ++i;
+    } else if (text.at(i).isSurrogate()) {
+      whole[i] = QChar(QChar::ReplacementCharacter);
+    }
+  }
+  const QByteArray bytes = whole.toUtf8();
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 

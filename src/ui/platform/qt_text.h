@@ -12,6 +12,7 @@ namespace corvelin::ui {
 
 QString qt_text(std::string_view text);
 QString qt_menu_text(std::string_view text);
+// Valid UTF-8, with U+FFFD for a lone surrogate.
 std::string from_qt(const QString& text);
 
 }  // namespace corvelin::ui
