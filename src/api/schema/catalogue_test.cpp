@@ -52,6 +52,9 @@ TEST(Catalogue, EntriesStandAtTheirCasesPositionWithClosedArguments) {
 struct MinimalBody {
   CommandCase c;
   std::string_view body;
+  // A key the body holds beyond the required ones: updateClip requires neither clipID nor clipIDs, the
+  // API's decoding turns clipIDs into one command per clip, and the core reads the single form.
+  std::string_view beyond = {};
 };
 
 constexpr MinimalBody kMinimalBodies[] = {
@@ -66,6 +69,30 @@ constexpr MinimalBody kMinimalBodies[] = {
     {CommandCase::removeMedia, R"({"mediaID":"m1"})"},
     {CommandCase::placeMedia, R"({"mediaIDs":["m1"],"at":0})"},
     {CommandCase::placeSynced, R"({"mediaID":"m1"})"},
+    {CommandCase::insertClip, R"({"trackID":"Video","clip":{"id":"c1","content":{"adjustment":{}},"duration":2}})"},
+    {CommandCase::removeClips, R"({"clipIDs":["c1"]})"},
+    {CommandCase::rippleDeleteRange, R"({"range":{"start":1,"duration":2}})"},
+    {CommandCase::cutRanges, R"({"ranges":[{"start":1,"duration":2}]})"},
+    {CommandCase::closeGap, R"({"trackID":"Voice","at":3})"},
+    {CommandCase::insertTime, R"({"at":1,"duration":2})"},
+    {CommandCase::moveTime, R"({"range":{"start":10,"duration":2},"to":0})"},
+    {CommandCase::insertTemplate, R"({"template":{"id":"card","duration":3,"clips":[]},"at":4})"},
+    {CommandCase::addSectionCards, "{}"},
+    {CommandCase::fitSectionCards, "{}"},
+    {CommandCase::blade, R"({"at":12.5})"},
+    {CommandCase::join, R"({"clipID":"c1"})"},
+    {CommandCase::joinThroughEdits, "{}"},
+    {CommandCase::showAngle, R"({"range":{"start":2,"duration":4},"trackID":"Angle 2"})"},
+    {CommandCase::trim, R"({"clipID":"c1","edge":"start","to":1})"},
+    {CommandCase::roll, R"({"leftClipID":"c1","rightClipID":"c2","delta":-0.5})"},
+    {CommandCase::slip, R"({"clipID":"c1","delta":0.25})"},
+    {CommandCase::slide, R"({"clipID":"c1","delta":1})"},
+    {CommandCase::holdFrame, R"({"clipID":"c1","range":{"start":3,"duration":0.5}})"},
+    {CommandCase::setSpeed, R"({"clipID":"c1","speed":0})"},
+    {CommandCase::moveClips, R"({"clipIDs":["c1"]})"},
+    {CommandCase::updateClip, R"({"clipID":"c1","patch":{}})", "clipID"},
+    {CommandCase::link, R"({"clipIDs":["c1","c2"]})"},
+    {CommandCase::unlink, R"({"clipIDs":["c1"]})"},
 };
 
 TEST(Catalogue, MinimalBodiesOfRequiredFieldsDecode) {
@@ -78,7 +105,8 @@ TEST(Catalogue, MinimalBodiesOfRequiredFieldsDecode) {
     const auto value = JSONValue::from_json(*body);
     ASSERT_TRUE(value && value->as_object()) << row.body;
     std::vector<std::string> keys;
-    for (const JSONMember& m : *value->as_object()) keys.push_back(m.key);
+    for (const JSONMember& m : *value->as_object())
+      if (m.key != row.beyond) keys.push_back(m.key);
     std::vector<std::string> required = required_of(*e);
     std::sort(required.begin(), required.end());
     EXPECT_EQ(keys, required) << raw(row.c);
@@ -101,6 +129,45 @@ TEST(Catalogue, PlaceMediaAnchorsAreTheDecodersWords) {
   const JSONValue& speed = member(member(entry_of(CommandCase::placeMedia)->schema, "properties"), "speed");
   EXPECT_EQ(member(speed, "minimum"), JSONValue(0.0));
   EXPECT_EQ(member(speed, "maximum"), JSONValue(100.0));
+}
+
+const JSONValue& property(CommandCase c, std::string_view key) {
+  const Entry* e = entry_of(c);
+  static const JSONValue missing;
+  return e ? member(member(e->schema, "properties"), key) : missing;
+}
+
+// Bounds bind only where a table gives them; a range told in words alone leaves the number open.
+TEST(Catalogue, NumbersAreBoundOnlyWhereGiven) {
+  struct Row {
+    CommandCase c;
+    std::string_view key;
+    JSONValue minimum, maximum;
+  };
+  const Row rows[] = {
+      {CommandCase::setSpeed, "speed", JSONValue(0.0), JSONValue(100.0)},
+      {CommandCase::insertTime, "duration", {}, {}},
+  };
+  for (const Row& row : rows) {
+    const JSONValue& number = property(row.c, row.key);
+    EXPECT_EQ(member(number, "type"), JSONValue("number")) << raw(row.c) << "." << row.key;
+    EXPECT_EQ(member(number, "minimum"), row.minimum) << raw(row.c) << "." << row.key;
+    EXPECT_EQ(member(number, "maximum"), row.maximum) << raw(row.c) << "." << row.key;
+  }
+}
+
+TEST(Catalogue, SharedFieldTextsAreWordForWord) {
+  for (CommandCase c :
+       {CommandCase::removeClips, CommandCase::trim, CommandCase::slip, CommandCase::setSpeed, CommandCase::moveClips})
+    EXPECT_EQ(member(property(c, "includeLinked"), "description"),
+              JSONValue("Also act on linked clips (default true)."))
+        << raw(c);
+  for (CommandCase c :
+       {CommandCase::rippleDeleteRange, CommandCase::cutRanges, CommandCase::insertTime, CommandCase::blade}) {
+    const std::string* text = member(property(c, "trackIDs"), "description").as_string();
+    ASSERT_TRUE(text) << raw(c);
+    EXPECT_TRUE(text->starts_with(R"(Track IDs or names, like ["Camera", "Voice"]. )")) << *text;
+  }
 }
 
 TEST(Catalogue, PatchFieldsNameTheirModels) {
