@@ -11,6 +11,7 @@
 #include "core/commands/edit_command.h"
 #include "core/json/json_test_support.h"
 #include "core/json/parse.h"
+#include "core/kit/packs.h"
 
 namespace corvelin::command_schema {
 namespace {
@@ -93,6 +94,28 @@ constexpr MinimalBody kMinimalBodies[] = {
     {CommandCase::updateClip, R"({"clipID":"c1","patch":{}})", "clipID"},
     {CommandCase::link, R"({"clipIDs":["c1","c2"]})"},
     {CommandCase::unlink, R"({"clipIDs":["c1"]})"},
+    {CommandCase::applyLayout, R"({"clipIDs":["c1"],"preset":"pipRight"})"},
+    {CommandCase::applyScenePreset, R"({"preset":"studio"})"},
+    {CommandCase::setCaptionText, R"({"clipID":"c1","text":"Hello\nthere"})"},
+    {CommandCase::setTranscriptWords, R"({"media":"clips/a.mov","start":1,"end":2.5,"text":""})"},
+    {CommandCase::zoomToRegion, R"({"clipID":"c1","rect":{"x":0.25,"y":0,"width":0.5,"height":0.5}})"},
+    {CommandCase::setFormatLayout, R"({"clipIDs":["c1"],"format":"portrait","slot":"full"})"},
+    {CommandCase::adoptFormat, R"({"format":"portrait"})"},
+    {CommandCase::addMotion, R"({"clipIDs":["c1"],"style":"zoomIn"})"},
+    {CommandCase::addTransition,
+     R"({"trackID":"Video","transition":{"id":"tr_1","type":"push","fromClipID":"c1","toClipID":"c2"}})"},
+    {CommandCase::updateTransition, R"({"transitionID":"tr_1","patch":{}})"},
+    {CommandCase::removeTransition, R"({"transitionID":"tr_1"})"},
+    {CommandCase::addEffect, R"({"clipID":"c1","effect":{"id":"fx_1","type":"blur","params":{"radius":4}}})"},
+    {CommandCase::updateEffect, R"({"clipID":"c1","effectID":"fx_1","patch":{}})"},
+    {CommandCase::removeEffect, R"({"clipID":"c1","effectID":"fx_1"})"},
+    {CommandCase::moveEffect, R"({"clipID":"c1","effectID":"fx_1","index":3})"},
+    {CommandCase::setKeyframes, R"({"clipID":"c1","parameter":"video.opacity","keyframes":[]})"},
+    {CommandCase::normalizeSpeech, "{}"},
+    {CommandCase::addMarker, R"({"marker":{"id":"mk_1","time":3,"name":"Intro","kind":"section"}})"},
+    {CommandCase::updateMarker, R"({"markerID":"mk_1","patch":{}})"},
+    {CommandCase::removeMarker, R"({"markerID":"mk_1"})"},
+    {CommandCase::updateProduction, "{}"},
 };
 
 TEST(Catalogue, MinimalBodiesOfRequiredFieldsDecode) {
@@ -147,6 +170,7 @@ TEST(Catalogue, NumbersAreBoundOnlyWhereGiven) {
   const Row rows[] = {
       {CommandCase::setSpeed, "speed", JSONValue(0.0), JSONValue(100.0)},
       {CommandCase::insertTime, "duration", {}, {}},
+      {CommandCase::addMotion, "amount", JSONValue(1.0), JSONValue(3.0)},
   };
   for (const Row& row : rows) {
     const JSONValue& number = property(row.c, row.key);
@@ -170,15 +194,48 @@ TEST(Catalogue, SharedFieldTextsAreWordForWord) {
   }
 }
 
+TEST(Catalogue, ScenePresetsAreThePacksIdsInPackOrder) {
+  std::vector<std::string> ids;
+  std::string names;
+  for (const ScenePreset& preset : packs::scenes()) {
+    ids.push_back(preset.id);
+    names += (names.empty() ? "" : ", ") + preset.name;
+  }
+  ASSERT_FALSE(ids.empty());
+  EXPECT_EQ(string_items(member(property(CommandCase::applyScenePreset, "preset"), "enum")), ids);
+  EXPECT_NE(entry_of(CommandCase::applyScenePreset)->description.find("SV's " + names + ". It sets"),
+            std::string::npos);
+  const std::string command = R"({"applyScenePreset":{"preset":")" + ids.front() + "\"}}";
+  EXPECT_FALSE(read_then_write<EditCommand>(command).starts_with("error"));
+}
+
+// The recorder's production items are the only objects an agent may extend; other nested objects stay closed.
+TEST(Catalogue, ProductionItemsAreOpenAndMeasuredLoudnessIsClosed) {
+  for (std::string_view key : {"scripts", "takes"}) {
+    const JSONValue& item = member(property(CommandCase::updateProduction, key), "items");
+    EXPECT_EQ(member(item, "type"), JSONValue("object")) << key;
+    EXPECT_TRUE(member(item, "additionalProperties").is_null()) << key;
+  }
+  const JSONValue& take = member(property(CommandCase::updateProduction, "takes"), "items");
+  EXPECT_EQ(string_items(member(take, "required")),
+            (std::vector<std::string>{"id", "name", "mediaIDs", "take", "status", "duration"}));
+  EXPECT_EQ(string_items(member(member(member(take, "properties"), "status"), "enum")),
+            (std::vector<std::string>{"good", "rejected"}));
+
+  const JSONValue& measured = member(property(CommandCase::normalizeSpeech, "measured"), "additionalProperties");
+  EXPECT_EQ(member(measured, "additionalProperties"), JSONValue(false));
+  EXPECT_EQ(string_items(member(measured, "required")), (std::vector<std::string>{"integratedLUFS", "truePeakDBTP"}));
+}
+
 TEST(Catalogue, PatchFieldsNameTheirModels) {
   struct Row {
     CommandCase c;
     std::string_view model;
   };
-  const Row rows[] = {{CommandCase::updateProject, "Project"},
-                      {CommandCase::updateSettings, "ProjectSettings"},
-                      {CommandCase::updateTrack, "Track"},
-                      {CommandCase::updateMedia, "MediaItem"}};
+  const Row rows[] = {{CommandCase::updateProject, "Project"}, {CommandCase::updateSettings, "ProjectSettings"},
+                      {CommandCase::updateTrack, "Track"},     {CommandCase::updateMedia, "MediaItem"},
+                      {CommandCase::updateClip, "Clip"},       {CommandCase::updateTransition, "TransitionPatch"},
+                      {CommandCase::updateEffect, "Effect"},   {CommandCase::updateMarker, "Marker"}};
   for (const Row& row : rows) {
     const JSONValue& patch = member(member(entry_of(row.c)->schema, "properties"), "patch");
     const std::string* model = member(patch, "x-vantle-patch").as_string();
