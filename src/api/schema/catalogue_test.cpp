@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "api/schema/command_schema.h"
+#include "api/schema/definitions_look.h"
 #include "core/commands/edit_command.h"
 #include "core/json/json_test_support.h"
 #include "core/json/parse.h"
@@ -116,6 +117,26 @@ constexpr MinimalBody kMinimalBodies[] = {
     {CommandCase::updateMarker, R"({"markerID":"mk_1","patch":{}})"},
     {CommandCase::removeMarker, R"({"markerID":"mk_1"})"},
     {CommandCase::updateProduction, "{}"},
+    {CommandCase::setCanvasStyle, R"({"patch":null})"},
+    {CommandCase::setCanvas, R"({"aspect":"4:5"})"},
+    {CommandCase::setDefaultLayout, "{}"},
+    {CommandCase::addLayoutRegion, R"({"range":{"start":1,"duration":2}})"},
+    {CommandCase::setLayoutRegion, R"({"clipID":"lr_1"})"},
+    {CommandCase::removeLayoutRegion, R"({"clipIDs":["lr_1"]})"},
+    {CommandCase::applyLayoutPreset, R"({"preset":"split"})"},
+    {CommandCase::setProjectFade, "{}"},
+    {CommandCase::addZoom, R"({"range":{"start":1,"duration":2}})"},
+    {CommandCase::setZoom, R"({"clipID":"zm_1"})"},
+    {CommandCase::removeZoom, R"({"clipIDs":["zm_1"]})"},
+    {CommandCase::zoomToWords, R"({"words":{"text":"hi"}})"},
+    {CommandCase::setPointerStyle, "{}"},
+    {CommandCase::setClickRipples, "{}"},
+    {CommandCase::hidePointer, R"({"range":{"start":1,"duration":2}})"},
+    {CommandCase::setReframe, "{}"},
+    {CommandCase::setZoomFollow, R"({"clipIDs":["zm_1"]})"},
+    {CommandCase::setMotionBlur, "{}"},
+    {CommandCase::setVisualTrack, "{}"},
+    {CommandCase::setScene, "{}"},
 };
 
 TEST(Catalogue, MinimalBodiesOfRequiredFieldsDecode) {
@@ -171,6 +192,13 @@ TEST(Catalogue, NumbersAreBoundOnlyWhereGiven) {
       {CommandCase::setSpeed, "speed", JSONValue(0.0), JSONValue(100.0)},
       {CommandCase::insertTime, "duration", {}, {}},
       {CommandCase::addMotion, "amount", JSONValue(1.0), JSONValue(3.0)},
+      {CommandCase::setPointerStyle, "scale", JSONValue(1.0), JSONValue(4.0)},
+      {CommandCase::setReframe, "smoothing", JSONValue(0.0), JSONValue(1.0)},
+      {CommandCase::setReframe, "deadZone", JSONValue(0.0), JSONValue(0.9)},
+      {CommandCase::setZoomFollow, "smoothing", JSONValue(0.0), JSONValue(1.0)},
+      {CommandCase::setMotionBlur, "amount", JSONValue(0.0), JSONValue(1.0)},
+      {CommandCase::setProjectFade, "fadeIn", {}, {}},
+      {CommandCase::setProjectFade, "fadeOut", {}, {}},
   };
   for (const Row& row : rows) {
     const JSONValue& number = property(row.c, row.key);
@@ -225,6 +253,35 @@ TEST(Catalogue, ProductionItemsAreOpenAndMeasuredLoudnessIsClosed) {
   const JSONValue& measured = member(property(CommandCase::normalizeSpeech, "measured"), "additionalProperties");
   EXPECT_EQ(member(measured, "additionalProperties"), JSONValue(false));
   EXPECT_EQ(string_items(member(measured, "required")), (std::vector<std::string>{"integratedLUFS", "truePeakDBTP"}));
+}
+
+TEST(Catalogue, CanvasStylePatchIsRequiredYetMayBeNull) {
+  const JSONValue& patch = property(CommandCase::setCanvasStyle, "patch");
+  const JSONArray* alternatives = member(patch, "anyOf").as_array();
+  ASSERT_TRUE(alternatives && alternatives->size() == 2);
+  EXPECT_EQ(member((*alternatives)[0], "x-vantle-patch"), JSONValue("CanvasStyle"));
+  EXPECT_EQ((*alternatives)[1], S::typed("null"));
+  EXPECT_EQ(required_of(*entry_of(CommandCase::setCanvasStyle)), std::vector<std::string>{"patch"});
+}
+
+TEST(Catalogue, SceneScreenIsClosedAndBounded) {
+  const JSONValue& screen = property(CommandCase::setScene, "screen");
+  EXPECT_EQ(member(screen, "additionalProperties"), JSONValue(false));
+  EXPECT_EQ(string_items(member(screen, "required")), (std::vector<std::string>{"center", "scale"}));
+  const JSONValue& scale = member(member(screen, "properties"), "scale");
+  EXPECT_EQ(member(scale, "minimum"), JSONValue(0.0));
+  EXPECT_EQ(member(scale, "maximum"), JSONValue(2.0));
+}
+
+// The zoom commands take the aiming fields beside their own; where a key is in both, the aim's schema holds.
+TEST(Catalogue, ZoomEntriesCarryTheAimFields) {
+  for (CommandCase c : {CommandCase::addZoom, CommandCase::setZoom, CommandCase::zoomToWords})
+    for (const JSONMember& aim : zoom_aim()) EXPECT_EQ(property(c, aim.key), aim.value) << raw(c) << "." << aim.key;
+}
+
+TEST(Catalogue, HoldsEveryCommandInCaseOrder) {
+  ASSERT_EQ(entries().size(), kCommandCaseCount);
+  for (CommandCase c : all_command_cases()) EXPECT_EQ(entries()[index_of(c)].case_, c);
 }
 
 TEST(Catalogue, PatchFieldsNameTheirModels) {
