@@ -36,8 +36,7 @@ const JSONValue& member(const JSONValue& v, std::string_view key) {
 std::vector<std::string> required_of(const Entry& e) { return string_items(member(e.schema, "required")); }
 
 TEST(Catalogue, EntriesStandAtTheirCasesPositionWithClosedArguments) {
-  ASSERT_GE(entries().size(), 11u);
-  ASSERT_LE(entries().size(), kCommandCaseCount);
+  ASSERT_EQ(entries().size(), kCommandCaseCount);
   EXPECT_EQ(&entries(), &entries());
   for (std::size_t i = 0; i < entries().size(); ++i) {
     const Entry& e = entries()[i];
@@ -277,11 +276,6 @@ TEST(Catalogue, SceneScreenIsClosedAndBounded) {
 TEST(Catalogue, ZoomEntriesCarryTheAimFields) {
   for (CommandCase c : {CommandCase::addZoom, CommandCase::setZoom, CommandCase::zoomToWords})
     for (const JSONMember& aim : zoom_aim()) EXPECT_EQ(property(c, aim.key), aim.value) << raw(c) << "." << aim.key;
-}
-
-TEST(Catalogue, HoldsEveryCommandInCaseOrder) {
-  ASSERT_EQ(entries().size(), kCommandCaseCount);
-  for (CommandCase c : all_command_cases()) EXPECT_EQ(entries()[index_of(c)].case_, c);
 }
 
 TEST(Catalogue, PatchFieldsNameTheirModels) {
