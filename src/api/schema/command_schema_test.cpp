@@ -122,9 +122,10 @@ void expect_well_formed(const JSONValue& schema, const std::string& path) {
     EXPECT_TRUE(kDefinitionNames.contains(target.substr(8))) << path << ": " << target;
   }
   if (const JSONValue* properties = object->find("properties")) {
-    // Every object schema of the shared definitions is closed.
+    // Every object schema is closed but the production block's items, which the recorder may extend.
+    const bool open = path == "updateProduction.scripts[]" || path == "updateProduction.takes[]";
     EXPECT_EQ(object->find("additionalProperties") ? *object->find("additionalProperties") : JSONValue(),
-              JSONValue(false))
+              open ? JSONValue() : JSONValue(false))
         << path;
     for (const JSONMember& m : *properties->as_object()) expect_well_formed(m.value, path + "." + m.key);
     if (const JSONValue* required = object->find("required")) {
