@@ -4,27 +4,19 @@
 #include <hb.h>
 #include <unicode/ubrk.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "media/text/font.h"
+#include "media/text/test_fonts.h"
 #include "media/text/typeset.h"
 
 using namespace corvelin::text;
 
 namespace {
 
-FontData dejavu() {
-  static const FontData data = [] {
-    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-    return std::make_shared<const std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
-                                                             std::istreambuf_iterator<char>());
-  }();
-  return data;
-}
+using test_fonts::dejavu_sans;
 
 std::string paragraph() {
   const std::string words[] = {"the", "quick", "brown", "fox", "jumps", "over", "lazy", "dogs,", "narrated", "video"};
@@ -38,7 +30,7 @@ std::string paragraph() {
 }
 
 void BM_TypesetParagraph(benchmark::State& state) {
-  const auto font = *Font::from_data(dejavu(), std::nullopt, {}, 24);
+  const auto font = *Font::from_data(dejavu_sans(), std::nullopt, {}, 24);
   const std::string source = paragraph();
   const auto text = Utf16Text::create(source);
   const Font* fonts[] = {&font};
@@ -49,7 +41,7 @@ BENCHMARK(BM_TypesetParagraph);
 
 // The floor: HarfBuzz shaping the same paragraph once and one ICU line-break pass over it.
 void BM_ShapeAndBreakPassOnly(benchmark::State& state) {
-  const auto data = dejavu();
+  const auto data = dejavu_sans();
   hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(data->data()), unsigned(data->size()),
                                    HB_MEMORY_MODE_READONLY, nullptr, nullptr);
   hb_face_t* face = hb_face_create(blob, 0);
@@ -79,7 +71,7 @@ void BM_ShapeAndBreakPassOnly(benchmark::State& state) {
 BENCHMARK(BM_ShapeAndBreakPassOnly);
 
 void BM_GreedyBreaking(benchmark::State& state) {
-  const auto font = *Font::from_data(dejavu(), std::nullopt, {}, 24);
+  const auto font = *Font::from_data(dejavu_sans(), std::nullopt, {}, 24);
   const std::string source = paragraph();
   const auto text = Utf16Text::create(source);
   const Font* fonts[] = {&font};
@@ -99,8 +91,8 @@ BENCHMARK(BM_GreedyBreaking);
 
 // A second font on a buffer already hashed: the identity reuses the digest.
 void BM_IdentityOfASecondFont(benchmark::State& state) {
-  (void)Font::from_data(dejavu(), std::nullopt, {}, 12)->identity();
-  const auto font = *Font::from_data(dejavu(), std::nullopt, {}, 30);
+  (void)Font::from_data(dejavu_sans(), std::nullopt, {}, 12)->identity();
+  const auto font = *Font::from_data(dejavu_sans(), std::nullopt, {}, 30);
   for (auto _ : state) benchmark::DoNotOptimize(font.identity());
 }
 BENCHMARK(BM_IdentityOfASecondFont);

@@ -2,27 +2,19 @@
 // shaping and line breaking with a real face.
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "media/text/font.h"
+#include "media/text/test_fonts.h"
 #include "media/text/typeset.h"
 
 using namespace corvelin::text;
 
 namespace {
 
-const FontData& dejavu() {
-  static const FontData data = [] {
-    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-    return std::make_shared<const std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
-                                                             std::istreambuf_iterator<char>());
-  }();
-  return data;
-}
+using test_fonts::dejavu_sans;
 
 void typeset_and_break(const Font& font, const std::string& source, double width) {
   const auto text = Utf16Text::create(source);
@@ -52,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)font->identity();
     typeset_and_break(*font, "Ab c\n\xF0\x9F\x98\x80 d", 20);
   } else {
-    const auto font = Font::from_data(dejavu(), std::nullopt, {}, 12);
+    const auto font = Font::from_data(dejavu_sans(), std::nullopt, {}, 12);
     if (font) typeset_and_break(*font, bytes, double(data[0]));
   }
   return 0;
