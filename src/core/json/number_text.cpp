@@ -64,7 +64,8 @@ struct ShortestDigits {
   int exponent = 0;
 };
 
-ShortestDigits shortest_digits(double magnitude) {
+template <typename Float>
+ShortestDigits shortest_digits(Float magnitude) {
   ShortestDigits out;
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
@@ -144,16 +145,16 @@ bool append_non_finite(std::string& out, double x) {
   return false;
 }
 
-}  // namespace
-
-void append_debug_double(std::string& out, double x) {
+// Shortest digits of the value's own type: a float is written as the shortest text that reads back as that float.
+template <typename Float>
+void append_debug_number(std::string& out, Float x) {
   if (append_non_finite(out, x)) return;
   if (std::signbit(x)) out += '-';
   if (x == 0) {
     out += "0.0";
     return;
   }
-  const double magnitude = std::fabs(x);
+  const Float magnitude = std::fabs(x);
   const ShortestDigits d = shortest_digits(magnitude);
   if (magnitude >= 1e16 || magnitude < 1e-4) {
     out += d.digits[0];
@@ -167,6 +168,12 @@ void append_debug_double(std::string& out, double x) {
   }
   append_positional(out, d, 1);
 }
+
+}  // namespace
+
+void append_debug_double(std::string& out, double x) { append_debug_number(out, x); }
+
+void append_debug_float(std::string& out, float x) { append_debug_number(out, x); }
 
 std::string debug_double_text(double x) {
   std::string s;

@@ -20,6 +20,9 @@ void append_shortest_double(std::string& out, double x);
 // in exponent form ("1e16", "2.5e-5"); "NaN", "inf", "-inf".
 std::string debug_double_text(double x);
 void append_debug_double(std::string& out, double x);
+// The same for a 32-bit float, with the shortest digits that read back as that float (700.0f gives "700.0",
+// 0.1f gives "0.1").
+void append_debug_float(std::string& out, float x);
 
 // The shortest text that reads back as the same double, never in exponent form and without a
 // trailing ".0" ("120", "0.5", "-3", "100000000000000000000", "-0"); "NaN", "inf", "-inf".

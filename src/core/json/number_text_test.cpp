@@ -108,6 +108,13 @@ TEST(DebugAndDisplayDoubleText, Table) {
   }
   EXPECT_EQ(display_double_text(5e-324), "0." + std::string(323, '0') + "5");
   EXPECT_EQ(display_double_text(1.7976931348623157e308).size(), 309u);
+  // A float takes the shortest digits that read back as that float, not as the double it widens to.
+  const std::pair<float, const char*> floats[] = {{700.0f, "700.0"}, {0.1f, "0.1"}, {-1.5f, "-1.5"}, {3e20f, "3e20"}};
+  for (const auto& [x, text] : floats) {
+    std::string out;
+    append_debug_float(out, x);
+    EXPECT_EQ(out, text);
+  }
 }
 
 TEST(MessageNumberTextAndShortNumber, Table) {

@@ -1,0 +1,25 @@
+#pragma once
+// Real faces for tests: DejaVu Sans from fonts-dejavu-core (free licence, derived from the Bitstream Vera one).
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "media/text/font.h"
+
+namespace corvelin::text::test_fonts {
+
+inline FontData shared(std::vector<std::uint8_t> bytes) {
+  return std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+}
+
+inline FontData dejavu_sans() {
+  static const FontData data = [] {
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    return shared({std::istreambuf_iterator<char>(in), {}});
+  }();
+  return data;
+}
+
+}  // namespace corvelin::text::test_fonts
