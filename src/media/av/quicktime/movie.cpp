@@ -1,0 +1,209 @@
+#include "media/av/quicktime/movie.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace corvelin::av::quicktime {
+namespace {
+
+constexpr std::uint64_t aac_priming_assumed = 2112;
+
+// Closes the descriptor when the read ends, whichever way.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+bool accepted_first_type(std::uint32_t kind) {
+  static constexpr std::array<std::uint32_t, 8> types{fourcc("ftyp"), fourcc("moov"), fourcc("mdat"), fourcc("wide"),
+                                                      fourcc("free"), fourcc("skip"), fourcc("pnot"), fourcc("uuid")};
+  return std::find(types.begin(), types.end(), kind) != types.end();
+}
+
+std::vector<Edit> parse_edits(Bytes elst) {
+  std::vector<Edit> edits;
+  if (elst.size() < 8) return edits;
+  const bool wide = elst[0] == 1;
+  const std::size_t entry_size = wide ? 20 : 12;
+  const std::uint32_t count = be32(elst, 4);
+  edits.reserve(std::min<std::size_t>(count, (elst.size() - 8) / entry_size));
+  for (std::size_t i = 0, at = 8; i < count && at + entry_size <= elst.size(); ++i, at += entry_size) {
+    if (wide) {
+      edits.push_back({be64(elst, at), static_cast<std::int64_t>(be64(elst, at + 8)), fixed_16_16(elst, at + 16)});
+    } else {
+      edits.push_back({be32(elst, at), static_cast<std::int32_t>(be32(elst, at + 4)), fixed_16_16(elst, at + 8)});
+    }
+  }
+  return edits;
+}
+
+std::optional<Track> parse_track(Bytes trak_body) {
+  const auto children = atoms(trak_body);
+  const Atom* tkhd = first_atom(children, "tkhd");
+  if (!tkhd || tkhd->body.empty()) return std::nullopt;
+  Track track;
+  const Bytes head = tkhd->body;
+  const bool wide_head = head[0] == 1;
+  if (head.size() < (wide_head ? 96u : 84u)) return std::nullopt;
+  const std::size_t shift = wide_head ? 12 : 0;
+  track.track_id = be32(head, wide_head ? 20 : 12);
+  const std::size_t matrix = 40 + shift;
+  track.transform = {fixed_16_16(head, matrix),      fixed_16_16(head, matrix + 4),  fixed_16_16(head, matrix + 12),
+                     fixed_16_16(head, matrix + 16), fixed_16_16(head, matrix + 24), fixed_16_16(head, matrix + 28)};
+  track.width = fixed_16_16(head, 76 + shift);
+  track.height = fixed_16_16(head, 80 + shift);
+  track.enabled = (head[3] & 1) != 0;
+
+  const Atom* mdia = first_atom(children, "mdia");
+  if (!mdia) return std::nullopt;
+  const auto media = atoms(mdia->body);
+  const Atom* mdhd = first_atom(media, "mdhd");
+  if (!mdhd || mdhd->body.empty()) return std::nullopt;
+  const Bytes media_head = mdhd->body;
+  if (media_head[0] == 1) {
+    if (media_head.size() < 32) return std::nullopt;
+    track.media_timescale = be32(media_head, 20);
+    track.media_duration = be64(media_head, 24);
+  } else {
+    if (media_head.size() < 20) return std::nullopt;
+    track.media_timescale = be32(media_head, 12);
+    track.media_duration = be32(media_head, 16);
+  }
+  if (const Atom* hdlr = first_atom(media, "hdlr"); hdlr && hdlr->body.size() >= 12)
+    track.handler = be32(hdlr->body, 8);
+
+  if (const Atom* edts = first_atom(children, "edts")) {
+    const auto edit_boxes = atoms(edts->body);
+    if (const Atom* elst = first_atom(edit_boxes, "elst")) track.edits = parse_edits(elst->body);
+  }
+
+  if (const Atom* minf = first_atom(media, "minf")) {
+    const auto information = atoms(minf->body);
+    if (const Atom* stbl = first_atom(information, "stbl")) {
+      const auto tables = atoms(stbl->body);
+      if (const Atom* stsd = first_atom(tables, "stsd")) track.descriptions = parse_descriptions(stsd->body);
+    }
+  }
+  return track;
+}
+
+std::int64_t flicks_of(std::uint64_t value, std::uint32_t timescale) {
+  if (timescale == 0) return 0;
+  const unsigned __int128 scaled = static_cast<unsigned __int128>(value) * Time::per_second;
+  const unsigned __int128 rounded = (scaled + timescale / 2) / timescale;
+  return rounded > static_cast<unsigned __int128>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(rounded);
+}
+
+bool is_aac(const Track& track) {
+  return !track.descriptions.empty() && track.descriptions.front().format == fourcc("mp4a");
+}
+
+}  // namespace
+
+std::string debug_text(const ReadError& error) {
+  switch (error.kind) {
+    case ReadError::Kind::NotQuickTime: return "NotQuickTime";
+    case ReadError::Kind::NoMovie: return "NoMovie";
+    case ReadError::Kind::Io: break;
+  }
+  return "Io(" + std::string(std::strerror(error.system_error)) + ")";
+}
+
+std::optional<Movie> Movie::parse(Bytes moov_body) {
+  const auto children = atoms(moov_body);
+  const Atom* mvhd = first_atom(children, "mvhd");
+  if (!mvhd || mvhd->body.empty()) return std::nullopt;
+  Movie movie;
+  const Bytes head = mvhd->body;
+  if (head[0] == 1) {
+    if (head.size() < 32) return std::nullopt;
+    movie.creation_time = be64(head, 4);
+    movie.timescale = be32(head, 20);
+    movie.duration = be64(head, 24);
+  } else {
+    if (head.size() < 20) return std::nullopt;
+    movie.creation_time = be32(head, 4);
+    movie.timescale = be32(head, 12);
+    movie.duration = be32(head, 16);
+  }
+  for (const Atom& child : children) {
+    if (!child.is("trak")) continue;
+    if (auto track = parse_track(child.body)) movie.tracks.push_back(std::move(*track));
+  }
+  if (const Atom* mvex = first_atom(children, "mvex")) {
+    for (const Atom& trex : atoms(mvex->body)) {
+      if (!trex.is("trex") || trex.body.size() < 24) continue;
+      const Bytes b = trex.body;
+      movie.extends.push_back({be32(b, 4), be32(b, 8), be32(b, 12), be32(b, 16), be32(b, 20)});
+    }
+  }
+  return movie;
+}
+
+Result<Movie, ReadError> Movie::read(const std::filesystem::path& path) {
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return unexpected(ReadError{ReadError::Kind::Io, errno});
+  std::array<std::uint8_t, 8> head{};
+  std::size_t got = 0;
+  while (got < head.size()) {
+    const ssize_t n = ::pread(file.get(), head.data() + got, head.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got < head.size() || !accepted_first_type(be32(head, 4))) return unexpected(ReadError{});
+  const auto moov = top_level_box("moov", file.get());
+  if (!moov) return unexpected(ReadError{ReadError::Kind::NoMovie, 0});
+  auto movie = parse(*moov);
+  if (!movie) return unexpected(ReadError{ReadError::Kind::NoMovie, 0});
+  return std::move(*movie);
+}
+
+std::optional<double> Movie::duration_seconds() const {
+  const auto whole_movie = [&]() -> std::optional<double> {
+    if (timescale == 0) return std::nullopt;
+    return static_cast<double>(duration) / timescale;
+  };
+  const auto has = [&](std::uint32_t handler) {
+    return std::any_of(tracks.begin(), tracks.end(), [&](const Track& t) { return t.handler == handler; });
+  };
+  if (has(fourcc("vide"))) return whole_movie();
+  const auto sound =
+      std::find_if(tracks.begin(), tracks.end(), [](const Track& t) { return t.handler == fourcc("soun"); });
+  if (sound != tracks.end() && is_aac(*sound) && sound->media_timescale != 0) {
+    const std::uint64_t samples =
+        sound->media_duration > aac_priming_assumed ? sound->media_duration - aac_priming_assumed : 0;
+    return static_cast<double>(samples) / sound->media_timescale;
+  }
+  return whole_movie();
+}
+
+TimeRange Track::time_range_in(std::uint32_t movie_timescale, const std::optional<Gapless>& gapless) const {
+  if (!edits.empty()) {
+    std::uint64_t sum = 0;
+    for (const Edit& edit : edits) sum += edit.duration;
+    return {Time{}, Time{flicks_of(sum, movie_timescale)}};
+  }
+  if (gapless && is_aac(*this)) {
+    const std::int64_t valid = gapless->valid_samples;
+    const std::int64_t flicks = flicks_of(static_cast<std::uint64_t>(valid < 0 ? -valid : valid), media_timescale);
+    return {Time{}, Time{valid < 0 ? -flicks : flicks}};
+  }
+  return {Time{}, Time{flicks_of(media_duration, media_timescale)}};
+}
+
+}  // namespace corvelin::av::quicktime

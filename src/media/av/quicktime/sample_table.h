@@ -1,0 +1,35 @@
+#pragma once
+// A track's sample tables: decode times, durations, composition offsets, description indexes, chunks,
+// sizes and sync samples, all indexed by sample number in decode order.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "media/av/quicktime/atoms.h"
+
+namespace corvelin::av::quicktime {
+
+// A run of consecutive samples stored back to back in the file.
+struct Chunk {
+  std::uint64_t offset = 0;
+  std::uint32_t first_sample = 0;
+  std::uint32_t sample_count = 0;
+
+  friend bool operator==(const Chunk&, const Chunk&) = default;
+};
+
+struct SampleTable {
+  std::vector<std::int64_t> times;
+  std::vector<std::uint64_t> durations;
+  std::vector<std::int64_t> composition_offsets;
+  std::vector<std::uint32_t> description_indexes;  // 0-based
+  std::vector<Chunk> chunks;
+  std::vector<std::uint32_t> sizes;  // empty when constant_size is not 0; a missing size counts as 0
+  std::optional<std::vector<std::uint32_t>> sync_samples;  // absent: every sample is a sync sample
+  std::uint32_t constant_size = 0;
+
+  friend bool operator==(const SampleTable&, const SampleTable&) = default;
+};
+
+}  // namespace corvelin::av::quicktime
