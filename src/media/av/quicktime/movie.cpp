@@ -51,7 +51,7 @@ std::vector<Edit> parse_edits(Bytes elst) {
   return edits;
 }
 
-std::optional<Track> parse_track(Bytes trak_body) {
+std::optional<Track> parse_track(Bytes trak_body, std::optional<std::uint64_t> file_length) {
   const auto children = atoms(trak_body);
   const Atom* tkhd = first_atom(children, "tkhd");
   if (!tkhd || tkhd->body.empty()) return std::nullopt;
@@ -96,6 +96,7 @@ std::optional<Track> parse_track(Bytes trak_body) {
     if (const Atom* stbl = first_atom(information, "stbl")) {
       const auto tables = atoms(stbl->body);
       if (const Atom* stsd = first_atom(tables, "stsd")) track.descriptions = parse_descriptions(stsd->body);
+      if (auto samples = parse_samples(tables, file_length)) track.samples = std::move(*samples);
     }
   }
   return track;
@@ -123,7 +124,9 @@ std::string debug_text(const ReadError& error) {
   return "Io(" + std::string(std::strerror(error.system_error)) + ")";
 }
 
-std::optional<Movie> Movie::parse(Bytes moov_body) {
+namespace {
+
+std::optional<Movie> parse_movie(Bytes moov_body, std::optional<std::uint64_t> file_length) {
   const auto children = atoms(moov_body);
   const Atom* mvhd = first_atom(children, "mvhd");
   if (!mvhd || mvhd->body.empty()) return std::nullopt;
@@ -142,7 +145,7 @@ std::optional<Movie> Movie::parse(Bytes moov_body) {
   }
   for (const Atom& child : children) {
     if (!child.is("trak")) continue;
-    if (auto track = parse_track(child.body)) movie.tracks.push_back(std::move(*track));
+    if (auto track = parse_track(child.body, file_length)) movie.tracks.push_back(std::move(*track));
   }
   if (const Atom* mvex = first_atom(children, "mvex")) {
     for (const Atom& trex : atoms(mvex->body)) {
@@ -153,6 +156,10 @@ std::optional<Movie> Movie::parse(Bytes moov_body) {
   }
   return movie;
 }
+
+}  // namespace
+
+std::optional<Movie> Movie::parse(Bytes moov_body) { return parse_movie(moov_body, std::nullopt); }
 
 Result<Movie, ReadError> Movie::read(const std::filesystem::path& path) {
   const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -168,7 +175,8 @@ Result<Movie, ReadError> Movie::read(const std::filesystem::path& path) {
   if (got < head.size() || !accepted_first_type(be32(head, 4))) return unexpected(ReadError{});
   const auto moov = top_level_box("moov", file.get());
   if (!moov) return unexpected(ReadError{ReadError::Kind::NoMovie, 0});
-  auto movie = parse(*moov);
+  const off_t length = ::lseek(file.get(), 0, SEEK_END);
+  auto movie = parse_movie(*moov, length < 0 ? std::nullopt : std::optional<std::uint64_t>(length));
   if (!movie) return unexpected(ReadError{ReadError::Kind::NoMovie, 0});
   return std::move(*movie);
 }
