@@ -130,4 +130,25 @@ std::optional<SampleTable> parse_samples(const std::vector<Atom>& stbl_children,
   return table;
 }
 
+std::vector<std::uint64_t> SampleTable::sample_offsets() const {
+  const std::size_t n = times.size();
+  std::vector<std::uint64_t> offsets;
+  offsets.reserve(n);
+  const auto size_of = [&](std::uint64_t sample) -> std::uint64_t {
+    if (constant_size != 0) return constant_size;
+    return sample < sizes.size() ? sizes[sample] : 0;
+  };
+  for (const Chunk& chunk : chunks) {
+    const std::uint64_t end =
+        std::min<std::uint64_t>(std::uint64_t{chunk.first_sample} + chunk.sample_count, 0xffffffff);
+    std::uint64_t offset = chunk.offset;
+    for (std::uint64_t j = chunk.first_sample; j < end && offsets.size() < n; ++j) {
+      if (j != chunk.first_sample) offset += size_of(j - 1);
+      offsets.push_back(offset);
+    }
+    if (offsets.size() == n) break;
+  }
+  return offsets;
+}
+
 }  // namespace corvelin::av::quicktime

@@ -29,6 +29,10 @@ struct SampleTable {
   std::optional<std::vector<std::uint32_t>> sync_samples;  // absent: every sample is a sync sample
   std::uint32_t constant_size = 0;
 
+  // The file offset of each sample, following the chunks in list order (they are taken to be in sample
+  // order); at most one offset per sample.
+  std::vector<std::uint64_t> sample_offsets() const;
+
   friend bool operator==(const SampleTable&, const SampleTable&) = default;
 };
 

@@ -130,5 +130,21 @@ TEST(ParseSamples, SampleCountsMustBeBackedByTheFile) {
   EXPECT_TRUE(table_of({stts({{1'000'000, 1}}), stsz(4, {}, 0)}, 4'000'000));
 }
 
+TEST(SampleOffsets, FollowChunksAndSizes) {
+  SampleTable table;
+  table.times.assign(5, 0);
+  table.constant_size = 4;
+  table.chunks = {{1000, 0, 3}};
+  EXPECT_EQ(table.sample_offsets(), (std::vector<std::uint64_t>{1000, 1004, 1008}));
+
+  table.constant_size = 0;
+  table.sizes = {10, 20, 30};  // the last two samples have no listed size
+  table.chunks = {{1000, 0, 2}, {5000, 2, 0}, {2000, 2, 9}};
+  EXPECT_EQ(table.sample_offsets(), (std::vector<std::uint64_t>{1000, 1010, 2000, 2030, 2030}));
+
+  table.chunks = {{7, 0xfffffffe, 0xffffffff}};  // the sample range saturates instead of wrapping
+  EXPECT_EQ(table.sample_offsets(), (std::vector<std::uint64_t>{7}));
+}
+
 }  // namespace
 }  // namespace corvelin::av::quicktime
