@@ -1,6 +1,11 @@
 #include "media/av/quicktime/sample_description.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
+
+#include "core/json/number_text.h"
+#include "media/probe/four_character_code.h"
 
 namespace corvelin::av::quicktime {
 
@@ -133,6 +138,44 @@ std::optional<AudioFormat> SampleDescription::audio_format() const {
     }
   }
   return f;
+}
+
+}  // namespace corvelin::av::quicktime
+
+namespace corvelin::av::quicktime {
+
+std::string audio_format_key(std::span<const SampleDescription> descriptions) {
+  static constexpr std::array<std::uint32_t, 9> uncompressed{fourcc("NONE"), fourcc("fl32"), fourcc("fl64"),
+                                                             fourcc("in24"), fourcc("in32"), fourcc("lpcm"),
+                                                             fourcc("raw "), fourcc("twos"), fourcc("sowt")};
+  std::string key;
+  for (const SampleDescription& description : descriptions) {
+    if (!key.empty()) key += " | ";
+    const auto format = description.audio_format();
+    if (!format) {
+      key += "?";
+      continue;
+    }
+    const std::uint32_t code = description.format;
+    const bool compressed = std::find(uncompressed.begin(), uncompressed.end(), code) == uncompressed.end();
+    std::uint32_t flags = 0;
+    if (format->flags) {
+      flags = *format->flags;
+    } else if (code == fourcc("sowt") || code == fourcc("in24") || code == fourcc("in32")) {
+      flags = 12;
+    } else if (code == fourcc("twos")) {
+      flags = 14;
+    } else if (code == fourcc("fl32") || code == fourcc("fl64")) {
+      flags = 11;
+    }
+    std::uint32_t frames = std::max<std::uint32_t>(format->frames_per_packet, 1);
+    if (compressed && format->frames_per_packet == 0) frames = code == fourcc("mp4a") ? 1024 : 0;
+    key += media_probe::four_character_code(code == fourcc("mp4a") ? fourcc("aac ") : code);
+    key += " " + message_number_text(format->rate) + " Hz " + std::to_string(format->channels) + " ch " +
+           std::to_string(compressed ? 0 : format->bits) + " bit flags " + std::to_string(flags) + " frames " +
+           std::to_string(frames);
+  }
+  return key;
 }
 
 }  // namespace corvelin::av::quicktime

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "media/av/quicktime/atoms.h"
@@ -34,6 +36,10 @@ struct SampleDescription {
 
 // The descriptions of an `stsd` body, as many as its entry count says and its bytes hold.
 std::vector<SampleDescription> parse_descriptions(Bytes stsd_body);
+
+// The text that identifies a track's sound formats, from its descriptions: one part per description,
+// "aac  48000.0 Hz 2 ch 0 bit flags 0 frames 1024", joined with " | "; "?" for one that is not sound.
+std::string audio_format_key(std::span<const SampleDescription> descriptions);
 
 // One MPEG-4 descriptor: its tag, its body and the bytes after it.
 struct Descriptor {

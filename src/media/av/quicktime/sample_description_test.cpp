@@ -68,7 +68,7 @@ TEST(SampleDescriptions, EntriesUpToTheirCount) {
 }
 
 TEST(AudioFormats, VersionsAndTheAacChannelConfiguration) {
-  const ByteVector eight_channels{0x11, 0xb8};            // AAC LC, 48 kHz, configuration 7
+  const ByteVector eight_channels{0x11, 0xb8};      // AAC LC, 48 kHz, configuration 7
   const ByteVector escaped_type{0xf8, 0x26, 0x20};  // object type 31 + 6 bits, index 3, configuration 1
   struct Case {
     const char* name;
@@ -98,6 +98,20 @@ TEST(AudioFormats, VersionsAndTheAacChannelConfiguration) {
     const SampleDescription description{c.body, fourcc(c.format)};
     EXPECT_EQ(description.audio_format(), c.expected) << c.name;
   }
+}
+
+TEST(AudioFormatKey, OnePartPerDescription) {
+  const std::vector<SampleDescription> descriptions{
+      {sound_body(0, 2, 16, 48000), fourcc("mp4a")},
+      {sound_body(2, 6, 24, 96000), fourcc("lpcm")},
+      {sound_body(0, 1, 16, 44100), fourcc("sowt")},
+      {sound_body(1, 2, 16, 44100), fourcc("ac-3")},
+      {ByteVector(4), fourcc("avc1")},
+  };
+  EXPECT_EQ(audio_format_key(descriptions),
+            "aac  48000.0 Hz 2 ch 0 bit flags 0 frames 1024 | lpcm 96000.0 Hz 6 ch 24 bit flags 12 frames 1 | "
+            "sowt 44100.0 Hz 1 ch 16 bit flags 12 frames 1 | ac-3 44100.0 Hz 2 ch 0 bit flags 0 frames 1024 | ?");
+  EXPECT_EQ(audio_format_key({}), "");
 }
 
 TEST(AudioSpecificConfig, MalformedDescriptorsGiveNone) {
