@@ -7,6 +7,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
+
+#include "core/json/utf8.h"
 
 namespace corvelin::av::quicktime {
 namespace {
@@ -147,6 +150,26 @@ std::optional<Movie> parse_movie(Bytes moov_body, std::optional<std::uint64_t> f
     if (!child.is("trak")) continue;
     if (auto track = parse_track(child.body, file_length)) movie.tracks.push_back(std::move(*track));
   }
+  if (const Atom* meta = first_atom(children, "meta"))
+    movie.metadata = parse_meta(meta->body, KeySpace::QuickTimeMetadata);
+  if (const Atom* udta = first_atom(children, "udta")) {
+    for (const Atom& child : atoms(udta->body)) {
+      if (child.is("meta")) {
+        auto items = parse_meta(child.body, KeySpace::ITunes);
+        movie.metadata.insert(movie.metadata.end(), std::make_move_iterator(items.begin()),
+                              std::make_move_iterator(items.end()));
+      } else if ((child.kind >> 24) == 0xA9 && child.body.size() >= 2) {
+        const std::size_t length = be16(child.body, 0);
+        if (length > child.body.size() || child.body.size() - length < 4) continue;
+        std::uint8_t type[4];
+        for (int i = 0; i < 4; ++i) type[i] = static_cast<std::uint8_t>(child.kind >> (24 - 8 * i));
+        const Bytes text = child.body.subspan(4, length);
+        movie.metadata.push_back({latin1(type),
+                                  {utf8::lossy({reinterpret_cast<const char*>(text.data()), text.size()})},
+                                  KeySpace::UserData});
+      }
+    }
+  }
   if (const Atom* mvex = first_atom(children, "mvex")) {
     for (const Atom& trex : atoms(mvex->body)) {
       if (!trex.is("trex") || trex.body.size() < 24) continue;
@@ -181,6 +204,45 @@ Result<Movie, ReadError> Movie::read(const std::filesystem::path& path) {
   return std::move(*movie);
 }
 
+std::optional<Gapless> Movie::gapless() const {
+  const auto item = std::find_if(metadata.begin(), metadata.end(), [](const MetadataItem& m) {
+    return m.key_space == KeySpace::ITunes && m.key == "iTunSMPB";
+  });
+  if (item == metadata.end()) return std::nullopt;
+  const auto text = item->value.string_value();
+  if (!text) return std::nullopt;
+  std::vector<std::int64_t> fields;
+  std::size_t at = 0;
+  const std::string_view all(*text);
+  while (at < all.size()) {
+    const std::size_t start = all.find_first_not_of(" \t\n\r\f\v", at);
+    if (start == std::string_view::npos) break;
+    const std::size_t end = std::min(all.find_first_of(" \t\n\r\f\v", start), all.size());
+    std::string_view field = all.substr(start, end - start);
+    at = end;
+    bool negative = false;
+    if (field.front() == '+' || field.front() == '-') {
+      negative = field.front() == '-';
+      field.remove_prefix(1);
+    }
+    if (field.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : field) {
+      const int digit = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1;
+      if (digit < 0 || (value >> 60) != 0) return std::nullopt;
+      value = value << 4 | static_cast<std::uint64_t>(digit);
+    }
+    const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : INT64_MAX;
+    if (value > limit) return std::nullopt;
+    fields.push_back(negative ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value));
+  }
+  if (fields.size() <= 3) return std::nullopt;
+  return Gapless{fields[1], fields[2], fields[3]};
+}
+
 std::optional<double> Movie::duration_seconds() const {
   const auto whole_movie = [&]() -> std::optional<double> {
     if (timescale == 0) return std::nullopt;
@@ -193,6 +255,7 @@ std::optional<double> Movie::duration_seconds() const {
   const auto sound =
       std::find_if(tracks.begin(), tracks.end(), [](const Track& t) { return t.handler == fourcc("soun"); });
   if (sound != tracks.end() && is_aac(*sound) && sound->media_timescale != 0) {
+    if (const auto known = gapless()) return static_cast<double>(known->valid_samples) / sound->media_timescale;
     const std::uint64_t samples =
         sound->media_duration > aac_priming_assumed ? sound->media_duration - aac_priming_assumed : 0;
     return static_cast<double>(samples) / sound->media_timescale;

@@ -12,6 +12,7 @@
 #include "core/time/time_range.h"
 #include "media/av/quicktime/atoms.h"
 #include "media/av/quicktime/gapless.h"
+#include "media/av/quicktime/metadata.h"
 #include "media/av/quicktime/sample_description.h"
 #include "media/av/quicktime/sample_table.h"
 
@@ -77,6 +78,7 @@ std::string debug_text(const ReadError& error);
 
 struct Movie {
   std::vector<Track> tracks;
+  std::vector<MetadataItem> metadata;  // the movie's `meta` first, then `udta` in child order
   std::vector<TrackExtends> extends;
   std::uint64_t duration = 0;       // movie timescale units
   std::uint64_t creation_time = 0;  // seconds since 1904-01-01
@@ -87,6 +89,9 @@ struct Movie {
   static Result<Movie, ReadError> read(const std::filesystem::path& path);
   // The movie of a `moov` body already in memory, without fragments; none without a readable `mvhd`.
   static std::optional<Movie> parse(Bytes moov_body);
+
+  // The gapless-playback information of the iTunes item "iTunSMPB", when it reads.
+  std::optional<Gapless> gapless() const;
 
   // The length in seconds: the movie duration, or for a movie of AAC sound only its valid samples.
   std::optional<double> duration_seconds() const;
