@@ -10,7 +10,8 @@ namespace {
 
 constexpr std::uint64_t largest_box_read = 256ull << 20;
 
-// Reads `out.size()` bytes at `offset`, retrying short reads; gives the count read, or none on an error.
+}  // namespace
+
 std::optional<std::size_t> read_at(int fd, std::span<std::uint8_t> out, std::uint64_t offset) {
   std::size_t done = 0;
   while (done < out.size()) {
@@ -24,8 +25,6 @@ std::optional<std::size_t> read_at(int fd, std::span<std::uint8_t> out, std::uin
   }
   return done;
 }
-
-}  // namespace
 
 std::vector<Atom> atoms(Bytes bytes) {
   std::vector<Atom> found;

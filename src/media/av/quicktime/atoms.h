@@ -49,6 +49,10 @@ inline double fixed_16_16(Bytes bytes, std::size_t at) {
   return static_cast<double>(static_cast<std::int32_t>(be32(bytes, at))) / 65536.0;
 }
 
+// Reads up to `out.size()` bytes at `offset` of `fd`, going on after short reads and interruptions; the
+// count read (less at the end of the file), or none on an error.
+std::optional<std::size_t> read_at(int fd, std::span<std::uint8_t> out, std::uint64_t offset);
+
 // The body of the first top-level box of `type` in the open file `fd`, read into memory; none when the file
 // ends early, a header is malformed, or the box is 256 MiB or larger. Only box headers are read on the way.
 std::optional<std::vector<std::uint8_t>> top_level_box(std::string_view type, int fd);

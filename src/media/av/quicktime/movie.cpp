@@ -9,27 +9,13 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/files/file_descriptor.h"
 #include "core/json/utf8.h"
 
 namespace corvelin::av::quicktime {
 namespace {
 
 constexpr std::uint64_t aac_priming_assumed = 2112;
-
-// Closes the descriptor when the read ends, whichever way.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 bool accepted_first_type(std::uint32_t kind) {
   static constexpr std::array<std::uint32_t, 8> types{fourcc("ftyp"), fourcc("moov"), fourcc("mdat"), fourcc("wide"),
@@ -188,14 +174,8 @@ Result<Movie, ReadError> Movie::read(const std::filesystem::path& path) {
   const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) return unexpected(ReadError{ReadError::Kind::Io, errno});
   std::array<std::uint8_t, 8> head{};
-  std::size_t got = 0;
-  while (got < head.size()) {
-    const ssize_t n = ::pread(file.get(), head.data() + got, head.size() - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  if (got < head.size() || !accepted_first_type(be32(head, 4))) return unexpected(ReadError{});
+  const auto got = read_at(file.get(), head, 0);
+  if (got != head.size() || !accepted_first_type(be32(head, 4))) return unexpected(ReadError{});
   const auto moov = top_level_box("moov", file.get());
   if (!moov) return unexpected(ReadError{ReadError::Kind::NoMovie, 0});
   const off_t length = ::lseek(file.get(), 0, SEEK_END);

@@ -34,8 +34,8 @@ std::optional<SampleTable> parse_samples(const std::vector<Atom>& stbl_children,
   std::uint64_t backed = unbacked_sample_limit;
   if (stsz && stsz->body.size() >= 8 && table.constant_size == 0) {
     backed = listed_sizes;
-  } else if (table.constant_size != 0 && file_length) {
-    backed = *file_length / table.constant_size;
+  } else if (file_length) {
+    backed = *file_length / std::max<std::uint64_t>(table.constant_size, 1);
   }
   std::uint64_t n = 0;
   for (std::uint64_t i = 0; i < time_entries; ++i) {

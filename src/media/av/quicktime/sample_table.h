@@ -37,11 +37,12 @@ struct SampleTable {
 };
 
 // The table of a track's `stbl` children; none when `stts` is missing or malformed. A sample count is
-// trusted only as far as the file backs it: more samples than `stsz` lists, or (for a constant size) than
-// `file_length` holds, is malformed. Without either, at most `unbacked_sample_limit` samples are read.
+// trusted only as far as the file backs it: more samples than `stsz` lists, or than `file_length` holds
+// (at the constant size, else at a byte each), is malformed. Without a file, at most
+// `unbacked_sample_limit` samples are believed.
 std::optional<SampleTable> parse_samples(const std::vector<Atom>& stbl_children,
                                          std::optional<std::uint64_t> file_length = std::nullopt);
 
-inline constexpr std::uint64_t unbacked_sample_limit = std::uint64_t{1} << 28;
+inline constexpr std::uint64_t unbacked_sample_limit = std::uint64_t{1} << 20;
 
 }  // namespace corvelin::av::quicktime

@@ -123,6 +123,8 @@ TEST(ParseSamples, MalformedTimeTablesGiveNone) {
 // A few bytes may declare billions of samples; only counts the file backs are believed.
 TEST(ParseSamples, SampleCountsMustBeBackedByTheFile) {
   EXPECT_FALSE(table_of({stts({{0xffffffff, 1}, {0xffffffff, 1}})}));
+  EXPECT_FALSE(table_of({stts({{(1u << 20) + 1, 1}})}));
+  EXPECT_FALSE(table_of({stts({{1001, 1}})}, 1000));
   EXPECT_FALSE(table_of({stts({{3, 1}}), stsz(0, {1, 2}, 2)}));
   EXPECT_FALSE(table_of({stts({{3, 1}}), stsz(0, {1, 2, 3}, 2)}));
   EXPECT_EQ(table_of({stts({{3, 1}}), stsz(0, {1, 2, 3}, 3)})->sizes, (std::vector<std::uint32_t>{1, 2, 3}));
