@@ -1,0 +1,143 @@
+#pragma once
+// Test-only: builds boxes byte by byte, for the malformed and hand-made movies the tests and fuzz seeds need.
+
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+#include <vector>
+
+namespace corvelin::av::quicktime::testing {
+
+using ByteVector = std::vector<std::uint8_t>;
+
+inline void put16(ByteVector& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+  out.push_back(static_cast<std::uint8_t>(v));
+}
+inline void put32(ByteVector& out, std::uint32_t v) {
+  put16(out, v >> 16);
+  put16(out, v & 0xffff);
+}
+inline void put64(ByteVector& out, std::uint64_t v) {
+  put32(out, static_cast<std::uint32_t>(v >> 32));
+  put32(out, static_cast<std::uint32_t>(v));
+}
+
+inline ByteVector concat(std::initializer_list<ByteVector> parts) {
+  ByteVector out;
+  for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+// A box with an 8-byte header around `body`.
+inline ByteVector box(std::string_view type, const ByteVector& body) {
+  ByteVector out;
+  put32(out, static_cast<std::uint32_t>(body.size() + 8));
+  out.insert(out.end(), type.begin(), type.end());
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+inline ByteVector box(std::string_view type, std::initializer_list<ByteVector> children) {
+  return box(type, concat(children));
+}
+
+// A full box's version and flags.
+inline ByteVector version_flags(std::uint8_t version, std::uint32_t flags = 0) {
+  ByteVector out{version};
+  out.push_back(static_cast<std::uint8_t>(flags >> 16));
+  put16(out, flags & 0xffff);
+  return out;
+}
+
+inline ByteVector mvhd(std::uint32_t timescale, std::uint64_t duration, std::uint8_t version = 0) {
+  ByteVector b = version_flags(version);
+  if (version == 1) {
+    put64(b, 3'000'000'000ull);  // creation
+    put64(b, 0);
+    put32(b, timescale);
+    put64(b, duration);
+  } else {
+    put32(b, 3'000'000'000u);
+    put32(b, 0);
+    put32(b, timescale);
+    put32(b, static_cast<std::uint32_t>(duration));
+  }
+  b.resize(b.size() + 80, 0);  // rate, volume, matrix, next track id: not read
+  return box("mvhd", b);
+}
+
+inline ByteVector tkhd(std::uint32_t track_id, double width, double height, std::uint8_t version = 0,
+                       std::uint32_t flags = 1) {
+  ByteVector b = version_flags(version, flags);
+  if (version == 1) {
+    put64(b, 0);
+    put64(b, 0);
+    put32(b, track_id);
+    put32(b, 0);
+    put64(b, 0);
+  } else {
+    put32(b, 0);
+    put32(b, 0);
+    put32(b, track_id);
+    put32(b, 0);
+    put32(b, 0);
+  }
+  b.resize(b.size() + 16, 0);  // reserved, layer, group, volume
+  for (std::uint32_t m : {0x10000u, 0u, 0u, 0u, 0x10000u, 0u, 0u, 0u, 0x40000000u}) put32(b, m);
+  put32(b, static_cast<std::uint32_t>(static_cast<std::int32_t>(width * 65536)));
+  put32(b, static_cast<std::uint32_t>(static_cast<std::int32_t>(height * 65536)));
+  return box("tkhd", b);
+}
+
+inline ByteVector mdhd(std::uint32_t timescale, std::uint64_t duration, std::uint8_t version = 0) {
+  ByteVector b = version_flags(version);
+  if (version == 1) {
+    put64(b, 0);
+    put64(b, 0);
+    put32(b, timescale);
+    put64(b, duration);
+  } else {
+    put32(b, 0);
+    put32(b, 0);
+    put32(b, timescale);
+    put32(b, static_cast<std::uint32_t>(duration));
+  }
+  put32(b, 0);  // language, quality
+  return box("mdhd", b);
+}
+
+inline ByteVector hdlr(std::string_view handler) {
+  ByteVector b = version_flags(0);
+  put32(b, 0);
+  b.insert(b.end(), handler.begin(), handler.end());
+  b.resize(b.size() + 13, 0);
+  return box("hdlr", b);
+}
+
+// An `stsd` with one entry of `format` and `entry_body`.
+inline ByteVector stsd(std::string_view format, const ByteVector& entry_body = ByteVector(28, 0)) {
+  ByteVector b = version_flags(0);
+  put32(b, 1);
+  return box("stsd", concat({b, box(format, entry_body)}));
+}
+
+// An `stts` of (count, delta) entries.
+inline ByteVector stts(std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> entries) {
+  ByteVector b = version_flags(0);
+  put32(b, static_cast<std::uint32_t>(entries.size()));
+  for (auto [count, delta] : entries) {
+    put32(b, count);
+    put32(b, delta);
+  }
+  return box("stts", b);
+}
+
+// A track whose media is `handler` with samples of `format`.
+inline ByteVector trak(std::uint32_t track_id, std::string_view handler, std::string_view format,
+                       std::uint32_t media_timescale, std::uint64_t media_duration, const ByteVector& extra = {}) {
+  return box("trak", {tkhd(track_id, 640, 360), extra,
+                      box("mdia", {mdhd(media_timescale, media_duration), hdlr(handler),
+                                   box("minf", {box("stbl", {stsd(format), stts({{1, 1}})})})})});
+}
+
+}  // namespace corvelin::av::quicktime::testing
