@@ -57,7 +57,7 @@ bool is_absolute_text(std::string_view text) { return !text.empty() && text.fron
 std::string path_text(const fs::path& path) { return utf8::lossy(path.native()); }
 
 std::string path_string(const fs::path& path) {
-  std::string text = utf8::lossy(path.native());
+  std::string text = path_text(path);
   if (text.size() > 1 && text.back() == '/') {
     const std::size_t keep = text.find_last_not_of('/');
     text.resize(keep == std::string::npos ? 0 : keep + 1);
@@ -100,7 +100,7 @@ std::optional<std::string> without_private_prefix(std::string_view text) {
 }
 
 fs::path standardized(const fs::path& path) {
-  const std::string text = expanding_tilde(utf8::lossy(path.native()));
+  const std::string text = expanding_tilde(path_text(path));
   const bool absolute = is_absolute_text(text);
   std::vector<std::string_view> stack;
   std::string_view rest = std::string_view(text).substr(absolute ? 1 : 0);
