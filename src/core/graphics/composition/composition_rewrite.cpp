@@ -222,9 +222,13 @@ std::string with_no_timeline(std::string_view text) {
   return with_new_attribute(text, *root, " data-no-timeline");
 }
 
+std::string declarations_attribute_value(const std::vector<VariableDecl>& declarations) {
+  return escaped(to_compact(declarations_json(declarations)), kDeclarationEntities);
+}
+
 Result<std::string, std::string> with_declarations(std::string_view text,
                                                    const std::vector<VariableDecl>& declarations) {
-  const std::string safe = escaped(to_compact(declarations_json(declarations)), kDeclarationEntities);
+  const std::string safe = declarations_attribute_value(declarations);
   const std::optional<Tag> html = find_tag(text, WalkStop::html);
   if (!html) return unexpected(std::string("the composition has no <html>"));
   if (const Attribute* attribute = html->attribute("data-composition-variables"); attribute && attribute->value_span) {
