@@ -1,6 +1,7 @@
 // A template's settings file and composition (the input split at its first NUL byte, the rest made valid UTF-8)
 // go through both builders without a crash. A settings file that reads is written back and reads as the same
-// settings, and every field checks a handful of values, its own default among them, without a crash.
+// settings, and every field checks a handful of values, its own default among them, without a crash. The page
+// is also saved as a template, every part of it made a field, and stays valid UTF-8.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "core/graphics/templates/field_checks.h"
 #include "core/graphics/templates/graphic_template.h"
+#include "core/graphics/templates/template_save.h"
 #include "core/json/parse.h"
 #include "core/json/utf8.h"
 #include "core/json/writer.h"
@@ -52,5 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const auto built = GraphicTemplate::from_files("t", settings, page, "b", "r", std::nullopt))
     check(utf8::is_valid(built->composition));
   (void)GraphicTemplate::from_saved("my", "t", settings, page, std::nullopt);
+
+  // The page saved as a template: every offered part chosen, then the defaults.
+  VisualToSave visual;
+  visual.composition = page;
+  visual.length = 4;
+  std::vector<std::string> every;
+  for (const Candidate& candidate : candidates(visual)) every.push_back(candidate.id);
+  for (const auto& keep : {std::optional<std::vector<std::string>>(every), std::optional<std::vector<std::string>>()})
+    if (const auto saved = build(visual, "Saved", keep)) check(utf8::is_valid(saved->composition));
   return 0;
 }

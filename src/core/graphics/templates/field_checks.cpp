@@ -9,6 +9,7 @@
 #include "core/json/number_text.h"
 #include "core/json/utf8.h"
 #include "core/text/ascii_text.h"
+#include "core/text/text_lines.h"
 #include "core/text/token_names.h"
 #include "core/text/unicode_text.h"
 
@@ -199,20 +200,6 @@ std::string shown(const FieldValue& value) {
   if (const std::string* text = value.as_text()) return fmt::format("\"{}\"", *text);
   if (const double* number = value.as_number()) return graphic_number_text(*number);
   return fmt::format("{}", fmt::join(*value.as_list(), " \xC2\xB7 "));
-}
-
-std::vector<std::string_view> lines_of(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t feed = text.find('\n', start);
-    std::string_view line = text.substr(start, feed == std::string_view::npos ? std::string_view::npos : feed - start);
-    if (feed != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (feed == std::string_view::npos) break;
-    start = feed + 1;
-  }
-  return lines;
 }
 
 std::optional<double> finite_decimal(std::string_view text) {

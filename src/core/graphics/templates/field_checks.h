@@ -31,10 +31,6 @@ ParamValue param(const FieldValue& value);
 // with " · ".
 std::string shown(const FieldValue& value);
 
-// The lines of a text split at line feeds (a carriage return before one dropped), with no line after a
-// final line feed.
-std::vector<std::string_view> lines_of(std::string_view text);
-
 // A decimal number as people type it, when it is finite.
 std::optional<double> finite_decimal(std::string_view text);
 

@@ -12,6 +12,7 @@
 #include "core/json/number_text.h"
 #include "core/json/parse.h"
 #include "core/text/ascii_text.h"
+#include "core/text/text_lines.h"
 #include "core/text/unicode_text.h"
 
 namespace corvelin::graphic_templates {
