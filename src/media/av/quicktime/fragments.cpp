@@ -142,10 +142,12 @@ bool FragmentScan::parse_trun(Bytes trun, TrackFragment& fragment, std::uint64_t
   }
 
   const auto first_sample = static_cast<std::uint32_t>(fragment.durations.size());
-  fragment.durations.reserve(fragment.durations.size() + count);
-  fragment.composition_offsets.reserve(fragment.durations.size() + count);
-  fragment.sizes.reserve(fragment.durations.size() + count);
-  fragment.sync.reserve(fragment.durations.size() + count);
+  if (fragment.durations.empty()) {
+    fragment.durations.reserve(count);
+    fragment.composition_offsets.reserve(count);
+    fragment.sizes.reserve(count);
+    fragment.sync.reserve(count);
+  }
   std::uint64_t position = start;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint32_t duration = has_duration ? fields.u32() : default_duration;

@@ -164,11 +164,15 @@ void SampleTable::append(const TrackFragment& fragment, std::int64_t start) {
   }
   // A missing size counts as 0, so sizes listed short of the samples are filled before the fragment's follow.
   if (sizes.size() < m) sizes.resize(m, 0);
-  times.reserve(m + added);
-  durations.reserve(m + added);
-  composition_offsets.reserve(m + added);
-  description_indexes.reserve(m + added);
-  sizes.reserve(m + added);
+  // Fragments come one after another: growth stays geometric, so merging a whole recording is linear.
+  const auto grow = [&](auto& list) {
+    if (list.size() + added > list.capacity()) list.reserve(std::max(list.size() + added, 2 * list.capacity()));
+  };
+  grow(times);
+  grow(durations);
+  grow(composition_offsets);
+  grow(description_indexes);
+  grow(sizes);
   // Wrapping: the merge has checked the sums of the fragments it appends.
   auto time = static_cast<std::uint64_t>(start);
   for (std::size_t i = 0; i < added; ++i) {
