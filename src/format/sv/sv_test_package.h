@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include "format/editor_timeline.h"
 #include "format/recording_manifest.h"
 
 namespace corvelin::format {
@@ -48,6 +49,16 @@ inline RecordingManifest sitting_manifest(const std::vector<std::pair<std::int64
     m.segments.push_back(std::move(s));
   }
   return m;
+}
+
+// One of the earlier editor's clips, as its timeline gives it.
+inline EditorTimelineClip editor_clip(std::int64_t segment, double start, double end, double speed = 1) {
+  EditorTimelineClip c;
+  c.segment_index = segment;
+  c.start = start;
+  c.end = end;
+  c.speed = speed;
+  return c;
 }
 
 // A prompter log line.
