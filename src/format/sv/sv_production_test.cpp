@@ -24,13 +24,6 @@ PrompterProjectScriptSnapshot snapshot(std::string name, std::vector<std::string
                                        .captured_at = Date{800'000'000}};
 }
 
-// A package in memory, of one sitting without segments.
-SVPackage package_of(RecordingSessionShape shape = RecordingSessionShape::camera) {
-  SVPackage package{.package_url = "/nowhere/Demo.scrivala", .manifest = sitting_manifest({})};
-  package.manifest.session.shape = shape;
-  return package;
-}
-
 RecordingSegment segment(std::int64_t index, std::int64_t take, double duration = 4) {
   RecordingSegment s;
   s.index = index;
@@ -62,7 +55,7 @@ std::string words_text(int n) {
 Time seconds(double s) { return Time::from_seconds(s); }
 
 TEST(SVProduction, ScriptsAreSharedAndTakesNamedAfterTheirRecording) {
-  SVPackage package = package_of();
+  SVPackage package = in_memory_package();
   package.scripts.emplace(0, snapshot("Intro", {"Hello there.", "Second chapter."}));
   package.scripts.emplace(1, snapshot("Intro again", {"Hello there.", "Second chapter."}));
   package.recording_folders = {{0, "recordings/A"}, {1, "recordings/B"}};
@@ -127,7 +120,7 @@ TEST(SVProduction, PrimaryFileAndTakeId) {
        "s"},
   };
   for (const Case& c : cases) {
-    SVPackage package = package_of(c.shape);
+    SVPackage package = in_memory_package(c.shape);
     package.manifest.segments = {segment(1, 1)};
     const auto production = sv_production::make(package, {{1, c.files}}, FakeAnalysis{});
     ASSERT_TRUE(production) << c.what;
@@ -140,7 +133,7 @@ TEST(SVProduction, PrimaryFileAndTakeId) {
 }
 
 TEST(SVProduction, NoFilesNoProduction) {
-  SVPackage package = package_of();
+  SVPackage package = in_memory_package();
   package.manifest.segments = {segment(1, 1)};
   EXPECT_FALSE(sv_production::make(package, {}, FakeAnalysis{}));
   EXPECT_FALSE(sv_production::make(package, {{1, {}}}, FakeAnalysis{}));
@@ -206,7 +199,7 @@ TEST(SVProduction, MarksOfOneSegment) {
 
 // One segment recorded against a script of `words` words, its prompter at the given progress values.
 SVPackage calibration_package(int words, const std::vector<SVPrompterSample>& samples) {
-  SVPackage package = package_of();
+  SVPackage package = in_memory_package();
   package.scripts.emplace(0, snapshot("Words", {words_text(words)}));
   package.manifest.segments = {segment(1, 1, 20)};
   package.prompter_samples[1] = samples;
