@@ -14,6 +14,7 @@
 #include "core/json/number_text.h"
 #include "core/json/utf8.h"
 #include "core/json/writer.h"
+#include "core/numeric/decimal_rounding.h"
 #include "core/text/ascii_text.h"
 #include "core/text/unicode_text.h"
 
@@ -192,7 +193,7 @@ std::string with_root_attribute(std::string_view text, std::string_view name, st
 }
 
 std::string with_duration(std::string_view text, double seconds) {
-  return with_root_attribute(text, "data-duration", message_number_text(std::round(seconds * 1000) / 1000));
+  return with_root_attribute(text, "data-duration", message_number_text(rounded_to_decimals(seconds, 3)));
 }
 
 std::string with_size(std::string_view text, std::int64_t width, std::int64_t height) {

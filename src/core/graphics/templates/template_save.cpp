@@ -10,6 +10,7 @@
 #include "core/graphics/templates/field_checks.h"
 #include "core/json/number_text.h"
 #include "core/json/utf8.h"
+#include "core/numeric/decimal_rounding.h"
 #include "core/text/ascii_text.h"
 #include "core/text/token_names.h"
 #include "core/text/unicode_text.h"
@@ -180,7 +181,7 @@ TemplateField field_of(const Candidate& c) {
   return field;
 }
 
-double to_millisecond(double seconds) { return std::round(seconds * 1000) / 1000; }
+double to_millisecond(double seconds) { return rounded_to_decimals(seconds, 3); }
 
 std::string summary_of(const VisualToSave& visual) {
   if (const std::optional<GraphicTemplate>& source = visual.source_template) {
