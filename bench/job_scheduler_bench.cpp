@@ -40,14 +40,36 @@ void wait_for_done(const JobScheduler& scheduler, const std::vector<std::string>
     }
 }
 
+// Counts the bodies that ran, so the bench waits without polling the scheduler while jobs still run.
+struct Countdown {
+  std::mutex mutex;
+  std::condition_variable zero;
+  int left = 0;
+
+  void count_down() {
+    std::lock_guard lock(mutex);
+    if (--left == 0) zero.notify_all();
+  }
+  void wait() {
+    std::unique_lock lock(mutex);
+    zero.wait(lock, [&] { return left == 0; });
+  }
+};
+
 void BM_SchedulerRunsTrivialJobs(benchmark::State& state) {
   const std::vector<std::string> ids = job_ids(kJobs);
   for (auto _ : state) {
     const auto scheduler = JobScheduler::create();
+    const auto ran = std::make_shared<Countdown>();
+    ran->left = kJobs;
     for (int i = 0; i < kJobs; ++i)
       scheduler->submit(ids[i], "med", kKinds[i % 8], kPriorities[i % 3],
-                        [](JobContext&) -> Result<void, MediaError> { return {}; });
-    wait_for_done(*scheduler, ids);
+                        [ran](JobContext&) -> Result<void, MediaError> {
+                          ran->count_down();
+                          return {};
+                        });
+    ran->wait();
+    wait_for_done(*scheduler, ids);  // the last few reports of the end
   }
   state.SetItemsProcessed(state.iterations() * kJobs);
 }
