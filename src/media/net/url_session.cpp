@@ -28,6 +28,7 @@ namespace {
 constexpr long kPollMilliseconds = 100;
 constexpr long kMaxRedirects = 16;
 constexpr std::size_t kUploadChunk = 64 * 1024;
+constexpr long kDownloadBuffer = 256 * 1024;
 
 void initialise_curl() {
   static std::once_flag once;
@@ -395,6 +396,8 @@ Result<DownloadAnswer, MediaError> URLSession::download(const URLRequest& reques
   FileSink sink;
   sink.fd = fd.get();
   sink.limit = byte_limit;
+  // Larger reads mean fewer writes and fewer turns of the progress loop on fast links.
+  curl_easy_setopt(transfer.easy(), CURLOPT_BUFFERSIZE, kDownloadBuffer);
   curl_easy_setopt(transfer.easy(), CURLOPT_WRITEFUNCTION, &FileSink::write);
   curl_easy_setopt(transfer.easy(), CURLOPT_WRITEDATA, &sink);
   if (byte_limit) curl_easy_setopt(transfer.easy(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*byte_limit));
