@@ -31,6 +31,19 @@ struct EditorTimelineClip {
   friend bool operator==(const EditorTimelineClip&, const EditorTimelineClip&) = default;
 };
 
+// One recorded segment as the earlier editor's timeline lists it.
+struct EditorTimelineSegment {
+  std::optional<std::int64_t> chapter;
+  std::optional<double> timeline_start;  // none when no clip plays the segment
+  std::int64_t segment_index = 0;
+  std::int64_t take = 0;
+  std::int64_t recording_index = 0;
+  double duration = 0;  // what the clips play of it, or the whole segment when none does
+  bool is_on_timeline = false;
+
+  friend bool operator==(const EditorTimelineSegment&, const EditorTimelineSegment&) = default;
+};
+
 struct EditorTimelineBuilder {
   // How far into its movie `source` must be skipped: its start offset when that is finite and above 0.
   static double start_offset(std::string_view source, const RecordingSegment& segment);

@@ -12,6 +12,7 @@
 #include "core/json/parse.h"
 #include "core/json/writer.h"
 #include "core/model/project.h"
+#include "core/numeric/decimal_rounding.h"
 #include "core/numeric/saturating.h"
 #include "core/text/unicode_text.h"
 #include "format/sv/sv_package.h"
@@ -43,8 +44,6 @@ std::optional<double> stroke_factor(EditCaptionsStyle style) {
   }
   return std::nullopt;
 }
-
-double rounded_to_thousandths(double value) { return std::round(value * 1000.0) / 1000.0; }
 
 // On the sample grid, a hair earlier (705 flicks) so a time just past a frame boundary stays on it, then up
 // to the next whole frame.
@@ -195,8 +194,8 @@ TextStyle text_style(const EditCaptions& settings, std::int64_t width, std::int6
       settings.font_scale * static_cast<double>(height) / (smaller < 2 ? 1.0 : static_cast<double>(smaller));
   TextStyle style;
   if (std::abs(scale - 1.0) <= 1e-9) return style;
-  style.size = rounded_to_thousandths(scale * kPresetSize);
-  if (const auto factor = stroke_factor(settings.style)) style.strokeWidth = rounded_to_thousandths(scale * *factor);
+  style.size = rounded_to_decimals(scale * kPresetSize, 3);
+  if (const auto factor = stroke_factor(settings.style)) style.strokeWidth = rounded_to_decimals(scale * *factor, 3);
   return style;
 }
 

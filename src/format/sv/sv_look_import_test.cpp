@@ -16,13 +16,7 @@ const Uuid kId = *Uuid::parse(kTestSessionId);
 // A package whose segments 1 to 3 last 20 s each.
 SVPackage package_with_segments() {
   SVPackage package = in_memory_package();
-  for (std::int64_t i = 1; i <= 3; ++i) {
-    RecordingSegment s;
-    s.index = i;
-    s.take = i;
-    s.duration = 20;
-    package.manifest.segments.push_back(s);
-  }
+  for (std::int64_t i = 1; i <= 3; ++i) package.manifest.segments.push_back(recorded_segment(i, 20));
   return package;
 }
 

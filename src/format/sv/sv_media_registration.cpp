@@ -13,6 +13,7 @@
 #include "core/json/json_value.h"
 #include "core/json/utf8.h"
 #include "core/model/project.h"
+#include "core/numeric/decimal_rounding.h"
 #include "format/editor_timeline.h"
 #include "format/package_layout.h"
 #include "format/sv/sv_package.h"
@@ -91,7 +92,7 @@ double level_in_range(double level) {
 
 void add_gain(std::vector<EditCommand>& commands, const Project& project, std::string_view track_name, double level) {
   if (level == 1.0 || level == 0.0) return;
-  const double gain = std::round(20.0 * std::log10(level) * 100.0) / 100.0;
+  const double gain = rounded_to_decimals(20.0 * std::log10(level), 2);
   const Track* track = project.track_named(track_name, TrackKind::audio);
   if (track == nullptr) return;
   for (const Clip& clip : track->clips) {

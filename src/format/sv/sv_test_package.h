@@ -59,6 +59,15 @@ inline SVPackage in_memory_package(RecordingSessionShape shape = RecordingSessio
   return package;
 }
 
+// A segment of take `index` lasting `duration` seconds, without files.
+inline RecordingSegment recorded_segment(std::int64_t index, double duration) {
+  RecordingSegment s;
+  s.index = index;
+  s.take = index;
+  s.duration = duration;
+  return s;
+}
+
 // One of the earlier editor's clips, as its timeline gives it.
 inline EditorTimelineClip editor_clip(std::int64_t segment, double start, double end, double speed = 1) {
   EditorTimelineClip c;
