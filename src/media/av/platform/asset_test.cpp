@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
+#include <algorithm>
+#include <tuple>
 
 #include "media/av/platform/probe.h"
 #include "media/av/quicktime/box_builder.h"
@@ -49,8 +49,7 @@ TEST(FormatFacts, DepthTransferFunctionAndRangeFromTheEntry) {
 }
 
 TEST(FormatFacts, AlphaOfDeepProResAndTheSrgbSourceEncoding) {
-  std::ifstream in(std::string(CORVELIN_TESTDATA) + "/media/frame_index_prores.mov", std::ios::binary);
-  const ByteVector prores{std::istreambuf_iterator<char>(in), {}};
+  const ByteVector prores = file_bytes(std::string(CORVELIN_TESTDATA) + "/media/frame_index_prores.mov");
   const auto entry = static_cast<std::size_t>(
       std::search(prores.begin(), prores.end(), std::begin("apco"), std::end("apco") - 1) - prores.begin());
   for (const auto& [format, depth, alpha] : {std::tuple{"ap4h", 32, true}, {"ap4h", 24, false}, {"apcn", 32, false}}) {

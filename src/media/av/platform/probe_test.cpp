@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "media/av/quicktime/box_builder.h"
 
@@ -12,14 +10,10 @@ namespace corvelin::av::platform {
 namespace {
 
 using quicktime::testing::ByteVector;
+using quicktime::testing::file_bytes;
 using quicktime::testing::TempFile;
 
 const std::string kMedia = std::string(CORVELIN_TESTDATA) + "/media/";
-
-ByteVector bytes_of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return ByteVector(std::istreambuf_iterator<char>(in), {});
-}
 
 // The position of the first `text` in `bytes`.
 std::size_t find(const ByteVector& bytes, std::string_view text) {
@@ -82,7 +76,7 @@ TEST(ProbeAudioVisual, CameraFactsFromMetadata) {
   EXPECT_EQ(probe_audio_visual(kMedia + "frame_index_h264.mp4")->camera_delay, std::nullopt);
   EXPECT_EQ(movie_content_identifier(kMedia + "frame_index_h264.mp4"), std::nullopt);
 
-  ByteVector not_a_number = bytes_of(path);
+  ByteVector not_a_number = file_bytes(path);
   const std::size_t value = find(not_a_number, "0.125");
   not_a_number[value + 1] = 'x';
   TempFile patched(not_a_number);
@@ -90,7 +84,7 @@ TEST(ProbeAudioVisual, CameraFactsFromMetadata) {
 }
 
 TEST(ProbeAudioVisual, RotatedAndUndecodableTracks) {
-  ByteVector rotated = bytes_of(kMedia + "frame_index_h264.mp4");
+  ByteVector rotated = file_bytes(kMedia + "frame_index_h264.mp4");
   const std::size_t matrix = find(rotated, "tkhd") + 4 + 40;
   for (const auto& [i, v] : {std::pair{0, 0u}, {1, 0x10000u}, {3, 0xFFFF0000u}, {4, 0u}}) {
     for (int k = 0; k < 4; ++k) rotated[matrix + 4 * i + k] = static_cast<std::uint8_t>(v >> (24 - 8 * k));
@@ -101,7 +95,7 @@ TEST(ProbeAudioVisual, RotatedAndUndecodableTracks) {
   EXPECT_EQ(portrait->width, 32);
   EXPECT_EQ(portrait->height, 64);
 
-  ByteVector unknown = bytes_of(kMedia + "frame_index_h264.mp4");
+  ByteVector unknown = file_bytes(kMedia + "frame_index_h264.mp4");
   // The sample entry's type, not the brand of the same name in `ftyp`.
   const std::size_t entry = find(unknown, "stsd") + 12 + 4;
   ASSERT_EQ(std::string(unknown.begin() + static_cast<std::ptrdiff_t>(entry),

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "media/av/exif/exif.h"
 #include "media/av/quicktime/box_builder.h"
 
@@ -12,16 +9,12 @@ namespace corvelin::av::platform {
 namespace {
 
 using quicktime::testing::ByteVector;
+using quicktime::testing::file_bytes;
 using quicktime::testing::put16;
 using quicktime::testing::put32;
 using quicktime::testing::TempFile;
 
 const std::string kMedia = std::string(CORVELIN_TESTDATA) + "/media/";
-
-ByteVector bytes_of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return ByteVector(std::istreambuf_iterator<char>(in), {});
-}
 
 // A big-endian TIFF block: IFD0 with the orientation and a pointer to an EXIF directory whose maker note is
 // an Apple note holding key 17.
@@ -52,7 +45,7 @@ ByteVector exif_block(std::uint16_t orientation, std::string_view identifier) {
 
 // The JPEG fixture with an APP1 EXIF segment spliced in after its start marker.
 ByteVector jpeg_with(const ByteVector& tiff) {
-  ByteVector jpeg = bytes_of(kMedia + "still.jpg");
+  ByteVector jpeg = file_bytes(kMedia + "still.jpg");
   ByteVector segment{0xFF, 0xE1};
   put16(segment, static_cast<std::uint32_t>(tiff.size() + 8));
   segment.insert(segment.end(), {'E', 'x', 'i', 'f', 0, 0});
