@@ -1,8 +1,10 @@
 #include "media/av/platform/still.h"
 
 #include <fcntl.h>
+#include <libheif/heif.h>
 
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -136,6 +138,47 @@ std::optional<StillFacts> tiff_facts(Bytes b) {
   return StillFacts{*tiff->width, *tiff->height, tiff->orientation, tiff->extra_samples, tiff->content_identifier};
 }
 
+// HEIF brands: HEVC stills and image sequences, and the general image brands.
+bool is_heif(Bytes b) {
+  if (b.size() < 12 || std::memcmp(b.data() + 4, "ftyp", 4) != 0) return false;
+  for (const char* brand : {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1"})
+    if (std::memcmp(b.data() + 8, brand, 4) == 0) return true;
+  return false;
+}
+
+struct HeifContextCloser {
+  void operator()(heif_context* context) const { heif_context_free(context); }
+};
+struct HeifHandleCloser {
+  void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
+};
+
+// The primary image's stored size (before its rotation, which its EXIF orientation also states), alpha and EXIF.
+std::optional<StillFacts> heif_facts(const std::filesystem::path& path) {
+  const std::unique_ptr<heif_context, HeifContextCloser> context(heif_context_alloc());
+  if (!context || heif_context_read_from_file(context.get(), path.c_str(), nullptr).code != heif_error_Ok)
+    return std::nullopt;
+  heif_image_handle* raw = nullptr;
+  if (heif_context_get_primary_image_handle(context.get(), &raw).code != heif_error_Ok) return std::nullopt;
+  const std::unique_ptr<heif_image_handle, HeifHandleCloser> handle(raw);
+  const int width = heif_image_handle_get_ispe_width(handle.get());
+  const int height = heif_image_handle_get_ispe_height(handle.get());
+  if (width <= 0 || height <= 0) return std::nullopt;
+  StillFacts facts = of_size(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
+  facts.has_alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+  heif_item_id exif_id = 0;
+  if (heif_image_handle_get_list_of_metadata_block_IDs(handle.get(), "Exif", &exif_id, 1) == 1) {
+    std::vector<std::uint8_t> block(heif_image_handle_get_metadata_size(handle.get(), exif_id));
+    // The block starts with the 32-bit offset of the TIFF header that follows it.
+    if (block.size() >= 4 &&
+        heif_image_handle_get_metadata(handle.get(), exif_id, block.data()).code == heif_error_Ok) {
+      const std::uint32_t skip = be32(block, 0);
+      if (skip <= block.size() - 4) take_exif(facts, Bytes(block).subspan(4 + skip));
+    }
+  }
+  return facts;
+}
+
 std::optional<std::vector<std::uint8_t>> head_of(const std::filesystem::path& path) {
   const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) return std::nullopt;
@@ -166,9 +209,18 @@ std::optional<StillFacts> still_facts(Bytes head) {
   return facts;
 }
 
-Result<MediaProbe, MediaError> probe_image(const std::filesystem::path& path) {
+namespace {
+
+std::optional<StillFacts> facts_of_file(const std::filesystem::path& path) {
   const auto head = head_of(path);
-  const auto facts = head ? still_facts(*head) : std::nullopt;
+  if (!head) return std::nullopt;
+  return is_heif(*head) ? heif_facts(path) : still_facts(*head);
+}
+
+}  // namespace
+
+Result<MediaProbe, MediaError> probe_image(const std::filesystem::path& path) {
+  const auto facts = facts_of_file(path);
   if (!facts)
     return unexpected(
         MediaError::unreadable(last_path_component(project_folder::path_string(path)), std::string(kImageUnreadable)));
@@ -183,8 +235,7 @@ Result<MediaProbe, MediaError> probe_image(const std::filesystem::path& path) {
 }
 
 std::optional<std::string> still_content_identifier(const std::filesystem::path& path) {
-  const auto head = head_of(path);
-  const auto facts = head ? still_facts(*head) : std::nullopt;
+  const auto facts = facts_of_file(path);
   if (!facts || !facts->content_identifier || facts->content_identifier->empty()) return std::nullopt;
   return facts->content_identifier;
 }

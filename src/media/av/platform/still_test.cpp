@@ -1,6 +1,11 @@
 #include "media/av/platform/still.h"
 
 #include <gtest/gtest.h>
+#include <libheif/heif.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 
 #include "media/av/exif/exif.h"
 #include "media/av/quicktime/box_builder.h"
@@ -105,6 +110,40 @@ TEST(ExifReader, OffsetsOutsideTheBlockAreIgnored) {
   EXPECT_EQ(exif::read_tiff(ByteVector{'M', 'M', 0, 41, 0, 0, 0, 8}), std::nullopt);
   // A JPEG whose frame header claims a side of 0 reads as no image.
   EXPECT_EQ(still_facts(ByteVector{0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0, 0, 0, 0, 3, 0, 0, 0}), std::nullopt);
+}
+
+TEST(ProbeImage, HeicThroughLibheif) {
+  if (!heif_have_encoder_for_format(heif_compression_HEVC)) GTEST_SKIP() << "this libheif cannot encode HEVC";
+  heif_context* context = heif_context_alloc();
+  heif_image* image = nullptr;
+  ASSERT_EQ(heif_image_create(64, 32, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, &image).code, heif_error_Ok);
+  heif_image_add_plane(image, heif_channel_interleaved, 64, 32, 8);
+  int stride = 0;
+  std::uint8_t* pixels = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+  for (int y = 0; y < 32; ++y) std::fill_n(pixels + y * stride, 64 * 4, std::uint8_t{128});
+  heif_encoder* encoder = nullptr;
+  ASSERT_EQ(heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code, heif_error_Ok);
+  heif_image_handle* handle = nullptr;
+  ASSERT_EQ(heif_context_encode_image(context, image, encoder, nullptr, &handle).code, heif_error_Ok);
+  const ByteVector tiff = exif_block(6, "HEIC-17");
+  ByteVector exif(4, 0);  // the TIFF header follows at once
+  exif.insert(exif.end(), tiff.begin(), tiff.end());
+  ASSERT_EQ(heif_context_add_exif_metadata(context, handle, exif.data(), static_cast<int>(exif.size())).code,
+            heif_error_Ok);
+  const auto path = std::filesystem::temp_directory_path() / ("still_test_" + std::to_string(::getpid()) + ".heic");
+  ASSERT_EQ(heif_context_write_to_file(context, path.c_str()).code, heif_error_Ok);
+  heif_image_handle_release(handle);
+  heif_encoder_release(encoder);
+  heif_image_release(image);
+  heif_context_free(context);
+
+  const auto probe = probe_image(path);
+  ASSERT_TRUE(probe) << probe.error().text();
+  EXPECT_EQ(probe->width, 32);  // orientation 6 turns 64 x 32
+  EXPECT_EQ(probe->height, 64);
+  EXPECT_TRUE(probe->has_alpha);
+  EXPECT_EQ(still_content_identifier(path), "HEIC-17");
+  std::filesystem::remove(path);
 }
 
 }  // namespace
