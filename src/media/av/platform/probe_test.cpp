@@ -154,6 +154,21 @@ TEST(SingleFacts, ChannelsTimesAndDates) {
   EXPECT_TRUE(std::is_sorted(times->times->begin(), times->times->end()));
   EXPECT_EQ(video_presentation_times(kMedia + "sound_aac.m4a"), std::nullopt);
   EXPECT_EQ(creation_date("/nonexistent/movie.mov"), std::nullopt);
+
+  // The movie header counts from 1904; dates from 2001. A camera's text item, zone without its colon, wins.
+  using namespace quicktime::testing;
+  TempFile plain(
+      concat({box("ftyp", ByteVector(8)), box("moov", {mvhd(600, 600), trak(1, "vide", "avc1", 600, 600)})}));
+  EXPECT_EQ(creation_date(plain.path()), Date{3'000'000'000.0 - 3'061'152'000.0});
+  ByteVector day;
+  put16(day, 24);
+  put16(day, 0);
+  for (char c : std::string_view("2024-05-01T12:00:00+0200")) day.push_back(static_cast<std::uint8_t>(c));
+  TempFile dated(concat({box("ftyp", ByteVector(8)), box("moov", {mvhd(600, 600), trak(1, "vide", "avc1", 600, 600),
+                                                                  box("udta", {box("\xA9"
+                                                                                   "day",
+                                                                                   day)})})}));
+  EXPECT_EQ(creation_date(dated.path()), Date::parse_iso8601("2024-05-01T10:00:00Z"));
 }
 
 }  // namespace
