@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/files/file_descriptor.h"
+#include "media/av/audio/files/caf_file.h"
 #include "media/av/audio/files/caf_writer.h"
 #include "media/av/quicktime/atoms.h"
 #include "media/av/quicktime/box_builder.h"
@@ -174,6 +175,20 @@ TEST(CafWriter, WrittenFinishedAndUnfinished) {
   ByteVector aac = ByteVector(open.begin(), open.begin() + 68);
   std::copy_n("aac ", 4, aac.begin() + 28);
   EXPECT_EQ(read_all(aac).container, Container{OtherFormat{quicktime::fourcc("aac ")}});
+}
+
+TEST(CafFile, WritesThroughTheSoundFileInterface) {
+  const auto path = std::filesystem::temp_directory_path() / ("caf_file_test_" + std::to_string(::getpid()) + ".caf");
+  auto writer = CafWriter::create(path, CafWriter::Format::Float32, 1, 48000);
+  ASSERT_TRUE(writer);
+  CafFile file(std::move(*writer));
+  AudioFileWriting& sink = file;
+  ASSERT_TRUE(sink.write(std::vector<float>{0.25f, -0.75f}));
+  ASSERT_TRUE(sink.finish());
+  EXPECT_FALSE(sink.finish());
+  EXPECT_EQ(read_all(file_bytes(path)).samples, (std::vector<float>{0.25f, -0.75f}));
+  std::filesystem::remove(path);
+  EXPECT_FALSE(CafWriter::create("/nonexistent/folder/x.caf", CafWriter::Format::Int16, 1, 48000));
 }
 
 }  // namespace
