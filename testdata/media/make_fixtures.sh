@@ -47,6 +47,25 @@ ff -f lavfi -i "$(frame_index 1 30)" -fflags +bitexact -flags:v +bitexact -c:v l
   -pix_fmt yuv420p -movflags use_metadata_tags -metadata title=Fixture -metadata com.example.take=3 \
   "$out/mdta_metadata.mov"
 
+# Containers only libavformat reads.
+ff -f lavfi -i "$(frame_index 6 25)" -f lavfi -i "$(tone 48000 0.24)" $bitexact -c:v libvpx-vp9 -deadline realtime \
+  -cpu-used 8 -pix_fmt yuv420p -c:a libvorbis -ac 1 "$out/probe.webm" 2>/dev/null ||
+  ff -f lavfi -i "$(frame_index 6 25)" $bitexact -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -pix_fmt yuv420p \
+    "$out/probe.webm"
+ff -f lavfi -i "$(tone 44100 0.2)" $bitexact -c:a libmp3lame -b:a 32k "$out/sound.mp3"
+# A recording that states its camera delay and the identifier that pairs it with a still.
+ff -f lavfi -i "$(frame_index 2 30)" -fflags +bitexact -flags:v +bitexact -c:v libx264 -preset ultrafast \
+  -pix_fmt yuv420p -movflags use_metadata_tags -metadata scrivala.camera-delay=0.125 \
+  -metadata com.apple.quicktime.content.identifier=8C1F3E2A-FIXTURE -metadata com.apple.quicktime.make=Canon \
+  -metadata com.apple.quicktime.model="EOS R5" "$out/camera_delay.mov"
+# Stills: one frame-index picture per format; the PNG and WebP with alpha.
+ff -f lavfi -i "$(frame_index 1 1)" -frames:v 1 "$out/still.jpg"
+ff -f lavfi -i "$(frame_index 1 1)" -vf format=rgba -frames:v 1 "$out/still_alpha.png"
+ff -f lavfi -i "$(frame_index 1 1)" -frames:v 1 "$out/still.gif"
+ff -f lavfi -i "$(frame_index 1 1)" -vf "format=yuva420p,geq=lum='lum(X,Y)':cb=128:cr=128:a=128" -frames:v 1 \
+  -c:v libwebp -pix_fmt yuva420p "$out/still_alpha.webp"
+ff -f lavfi -i "$(frame_index 1 1)" -vf format=rgb24 -frames:v 1 "$out/still.tiff"
+
 for file in "$out"/*.mp4 "$out"/*.mov "$out"/*.m4a; do
   ffprobe -v error -show_entries packet=stream_index,dts,duration,size,pos,flags -of csv=p=0 "$file" \
     >"$file.packets.csv"

@@ -52,7 +52,7 @@ inline constexpr std::string_view kNotAMediaFile = "not a media file";
 inline constexpr std::string_view kFileIsMissing = "the file is missing";
 inline constexpr std::string_view kNothingPlayableYet = "no playable audio or video yet";
 // Said when the still-image decoder refuses the file.
-inline constexpr std::string_view kImageUnreadable = "the image decoder can't read it";
+inline constexpr std::string_view kImageUnreadable = "no image decoder here can read it";
 
 // The variant's name and its fields: Unreadable(file: "a.mov", reason: "not a media file").
 std::string debug_text(const MediaError& error);

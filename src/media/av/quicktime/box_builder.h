@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -181,6 +182,12 @@ inline ByteVector tfdt(std::uint64_t base_decode_time) {
 inline ByteVector fragmented_moov(std::uint32_t timescale, std::initializer_list<ByteVector> traks,
                                   const ByteVector& extends) {
   return box("moov", concat({mvhd(timescale, 0), concat(traks), box("mvex", extends)}));
+}
+
+// The whole file at `path` (empty when it does not read).
+inline ByteVector file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return ByteVector(std::istreambuf_iterator<char>(in), {});
 }
 
 // `bytes` as a file in the temporary folder for as long as it lives.

@@ -1,0 +1,21 @@
+#pragma once
+// Long recordings for the media readers' benchmarks: 30 fps video with AAC sound, written plain (one movie
+// box at the end) or fragmented (a movie fragment every two seconds), sample sizes drawn from a fixed seed and
+// sample data left as holes, so the files take no disk space.
+
+#include <cstdint>
+#include <filesystem>
+
+namespace corvelin::bench {
+
+void write_plain_recording(const std::filesystem::path& path, std::uint64_t seconds);
+void write_fragmented_recording(const std::filesystem::path& path, std::uint64_t seconds);
+
+// One- and four-hour recordings of both kinds in a temporary folder, removed with it.
+struct LongRecordings {
+  std::filesystem::path dir, plain_1h, plain_4h, fragmented_1h, fragmented_4h;
+  LongRecordings();
+  ~LongRecordings();
+};
+
+}  // namespace corvelin::bench
