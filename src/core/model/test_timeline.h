@@ -95,6 +95,17 @@ inline Clip named(Clip c, std::string name) {
   return c;
 }
 
+// The clip playing its media from `source_start` seconds on.
+inline Clip at_source(Clip c, double source_start) {
+  c.sourceStart = sec(source_start);
+  return c;
+}
+
+inline Clip frozen(Clip c) {
+  c.freezeFrame = true;
+  return c;
+}
+
 inline Track make_track(TrackKind kind, std::string id, std::string name, RippleMode mode, std::vector<Clip> clips) {
   Track t;
   t.id = std::move(id);

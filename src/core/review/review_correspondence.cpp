@@ -24,9 +24,9 @@ using review_time::tolerance;
 // New clips that are later pieces of an old clip of the same track: the piece starts no earlier than
 // the old clip's continuation, plays the same material the same way, and plays what followed the
 // continuation inside the old clip's source.
-std::map<std::string, std::string> find_splits(const Project& joined_old, const Project& new_project,
-                                               const ReviewClipIndex& old_index, const ReviewClipIndex& new_index) {
-  std::map<std::string, std::string> splits;
+ReviewIdMap find_splits(const Project& joined_old, const Project& new_project, const ReviewClipIndex& old_index,
+                        const ReviewClipIndex& new_index) {
+  ReviewIdMap splits;
   for (const Track* new_track : new_project.video_and_audio_tracks()) {
     if (new_track->clips.empty()) continue;
     const Track* old_track = joined_old.track(new_track->id);
@@ -47,7 +47,7 @@ std::map<std::string, std::string> find_splits(const Project& joined_old, const 
       if (!gathered) {
         for (const Clip& c : old_track->clips)
           if (auto placed = new_index.find(c.id); placed != new_index.end())
-            survivors.push_back({&c, &placed->second.clip, std::nullopt, std::nullopt});
+            survivors.push_back({&c, placed->second.clip, std::nullopt, std::nullopt});
         gathered = true;
       }
       const Clip wanted = review_diff::text_neutral_signature(fresh);
@@ -74,26 +74,27 @@ std::map<std::string, std::string> find_splits(const Project& joined_old, const 
 // Whether a fresh clip makes a vanished one again: the same material, length, look and animation at
 // the place the time map gives the vanished clip.
 bool recreates(const ReviewDiffPlaced& fresh, const ReviewDiffPlaced& gone, const ReviewTimeMap& time_map) {
-  const Clip& f = fresh.clip;
-  const Clip& g = gone.clip;
+  const Clip& f = *fresh.clip;
+  const Clip& g = *gone.clip;
   return agree(f.duration, g.duration) && agree(f.sourceStart, g.sourceStart) && f.content == g.content &&
-         agree(time_map.start(g.start), f.start) && review_diff::signature(g) == review_diff::signature(f) &&
-         f.keyframes == g.keyframes && fade_in(f) == fade_in(g) && fade_out(f) == fade_out(g);
+         agree(time_map.start(g.start), f.start) && review_diff::same_signature(g, f) && f.keyframes == g.keyframes &&
+         fade_in(f) == fade_in(g) && fade_out(f) == fade_out(g);
 }
 
-std::map<std::string, std::string> find_recreated(const ReviewDiffCorrespondence& c) {
-  std::map<std::string, std::vector<const ReviewDiffPlaced*>> gone;  // by track, in old id order
+ReviewIdMap find_recreated(const ReviewDiffCorrespondence& c) {
+  std::map<std::string_view, std::vector<const ReviewDiffPlaced*>> gone;  // by track, in old id order
   for (const auto& [id, placed] : c.old_index)
     if (!c.new_index.contains(id) && !c.pieces.contains(id)) gone[placed.track].push_back(&placed);
-  std::map<std::string, std::string> recreated;
+  ReviewIdMap recreated;
   if (gone.empty()) return recreated;
 
   std::vector<const ReviewDiffPlaced*> fresh;
   for (const auto& [id, placed] : c.new_index)
     if (!c.old_index.contains(id) && !c.splits.contains(id)) fresh.push_back(&placed);
   // Ids come in byte order, so a stable sort by start orders by (start, id).
-  std::stable_sort(fresh.begin(), fresh.end(),
-                   [](const ReviewDiffPlaced* a, const ReviewDiffPlaced* b) { return a->clip.start < b->clip.start; });
+  std::stable_sort(fresh.begin(), fresh.end(), [](const ReviewDiffPlaced* a, const ReviewDiffPlaced* b) {
+    return a->clip->start < b->clip->start;
+  });
 
   for (const ReviewDiffPlaced* f : fresh) {
     auto list = gone.find(f->track);
@@ -102,7 +103,7 @@ std::map<std::string, std::string> find_recreated(const ReviewDiffCorrespondence
     const auto match = std::find_if(candidates.begin(), candidates.end(),
                                     [&](const ReviewDiffPlaced* g) { return recreates(*f, *g, c.time_map); });
     if (match == candidates.end()) continue;
-    recreated.insert_or_assign(f->clip.id, (*match)->clip.id);
+    recreated.insert_or_assign(f->clip->id, (*match)->clip->id);
     candidates.erase(match);
   }
   return recreated;
@@ -110,9 +111,9 @@ std::map<std::string, std::string> find_recreated(const ReviewDiffCorrespondence
 
 // New transitions that make a deleted one again: same track, type, direction and length, cutting where
 // the time map puts the deleted one's cut.
-std::map<std::string, std::string> find_transition_renames(const ReviewDiffCorrespondence& c,
-                                                           const Project& old_project, const Project& new_project) {
-  std::map<std::string, std::string> renames;
+ReviewIdMap find_transition_renames(const ReviewDiffCorrespondence& c, const Project& old_project,
+                                    const Project& new_project) {
+  ReviewIdMap renames;
   std::vector<const ReviewTransitionIndex::value_type*> vanished;
   for (const auto& entry : c.old_transitions)
     if (!c.new_transitions.contains(entry.first)) vanished.push_back(&entry);
@@ -122,18 +123,19 @@ std::map<std::string, std::string> find_transition_renames(const ReviewDiffCorre
   const review_diff::ReviewFirstClips new_clips = review_diff::first_clips(new_project);
   for (const auto& [id, placed] : c.new_transitions) {
     if (c.old_transitions.contains(id)) continue;
-    const std::optional<Time> cut = review_diff::cut_point(placed.transition, new_clips);
+    const std::optional<Time> cut = review_diff::cut_point(*placed.transition, new_clips);
     if (!cut) continue;
     const auto match = std::find_if(vanished.begin(), vanished.end(), [&](const auto* entry) {
       const ReviewDiffPlacedTransition& v = entry->second;
-      if (v.track != placed.track || v.transition.type != placed.transition.type ||
-          v.transition.direction != placed.transition.direction || v.transition.duration != placed.transition.duration)
+      const Transition& n = *placed.transition;
+      if (v.track != placed.track || v.transition->type != n.type || v.transition->direction != n.direction ||
+          v.transition->duration != n.duration)
         return false;
-      const std::optional<Time> old_cut = review_diff::cut_point(v.transition, old_clips);
+      const std::optional<Time> old_cut = review_diff::cut_point(*v.transition, old_clips);
       return old_cut && agree(c.time_map.start(*old_cut), *cut);
     });
     if (match == vanished.end()) continue;
-    renames.insert_or_assign(id, (*match)->first);
+    renames.insert_or_assign(std::string(id), std::string((*match)->first));
     vanished.erase(match);
   }
   return renames;
@@ -150,7 +152,7 @@ std::vector<std::pair<std::string, std::string>> find_carriers(const ReviewDiffC
   for (const Track* track : old_project.video_and_audio_tracks())
     for (const Clip& clip : track->clips) old_clips.insert_or_assign(clip.id, std::pair{&clip, &track->id});
   std::unordered_map<std::string_view, std::vector<std::string_view>> successors;  // old id -> new ids
-  for (const std::map<std::string, std::string>* map : {&c.splits, &c.recreated})
+  for (const ReviewIdMap* map : {&c.splits, &c.recreated})
     for (const auto& [new_id, old_id] : *map) successors[old_id].push_back(new_id);
 
   for (const auto& [joined_id, absorber] : c.joins) {
@@ -165,7 +167,7 @@ std::vector<std::pair<std::string, std::string>> find_carriers(const ReviewDiffC
     for (std::string_view candidate : candidates) {
       auto placed = c.new_index.find(candidate);
       if (placed == c.new_index.end()) continue;
-      const Clip& k = placed->second.clip;
+      const Clip& k = *placed->second.clip;
       const MediaContent* k_media = k.content.as_media();
       const MediaContent* j_media = j.content.as_media();
       if ((k_media == nullptr) != (j_media == nullptr)) continue;
@@ -187,15 +189,15 @@ ReviewDiffCorrespondence ReviewDiffCorrespondence::create(const Project& old_pro
   c.old_index = review_diff::index(old_project);
   c.new_index = review_diff::index(new_project);
 
-  std::optional<ReviewDiffJoins> joined;
   const bool vanished = std::any_of(c.old_index.begin(), c.old_index.end(),
                                     [&](const auto& entry) { return !c.new_index.contains(entry.first); });
   if (vanished) {
-    joined = ReviewDiffJoins::create(old_project, new_project, c.old_index, c.new_index);
-    c.joins = std::move(joined->joins);
-    if (!c.joins.empty()) c.old_index = review_diff::index(joined->project);
+    ReviewDiffJoins joins = ReviewDiffJoins::create(old_project, new_project, c.old_index, c.new_index);
+    c.joins = std::move(joins.joins);
+    c.joined_old = std::move(joins.project);
+    if (c.joined_old) c.old_index = review_diff::index(*c.joined_old);
   }
-  const Project& joined_old = joined ? joined->project : old_project;
+  const Project& joined_old = c.joined_old ? *c.joined_old : old_project;
 
   for (const Track* track : old_project.video_and_audio_tracks())
     if (track->rippleMode == RippleMode::cut) c.cut_tracks.insert(track->id);

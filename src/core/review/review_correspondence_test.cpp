@@ -15,20 +15,10 @@ namespace {
 
 using namespace test_timeline;
 
-std::string pairs(const std::map<std::string, std::string>& map) {
+std::string pairs(const ReviewIdMap& map) {
   std::string out;
   for (const auto& [key, value] : map) out += (out.empty() ? "" : ", ") + key + ">" + value;
   return out;
-}
-
-Clip at_source(Clip c, double source_start) {
-  c.sourceStart = sec(source_start);
-  return c;
-}
-
-Clip frozen(Clip c) {
-  c.freezeFrame = true;
-  return c;
 }
 
 // A Screen track (cut mode) of straight pieces a 0-2, b 2-4, c 4-6 and d 6-8 of one recording.
@@ -66,7 +56,7 @@ TEST(ReviewDiffJoins, ReplaysJoinsOfVanishedThroughEdits) {
     const ReviewDiffJoins joins =
         ReviewDiffJoins::create(before, after, review_diff::index(before), review_diff::index(after));
     EXPECT_EQ(pairs(joins.joins), c.joins) << c.name;
-    EXPECT_EQ(spans(joins.project.videoTracks[0]), c.joined) << c.name;
+    EXPECT_EQ(spans((joins.project ? *joins.project : before).videoTracks[0]), c.joined) << c.name;
   }
 }
 
@@ -151,7 +141,7 @@ TEST(ReviewDiffCorrespondence, FindsSplitPieces) {
     EXPECT_EQ(pairs(correspondence.splits), c.splits) << c.name;
     for (const auto& [piece, old_id] : correspondence.splits) {
       ASSERT_EQ(correspondence.pieces.at(old_id).size(), 1u) << c.name;
-      EXPECT_EQ(correspondence.pieces.at(old_id)[0].id, piece) << c.name;
+      EXPECT_EQ(correspondence.pieces.at(old_id)[0]->id, piece) << c.name;
     }
     EXPECT_EQ(pairs(correspondence.recreated), "") << c.name;
   }

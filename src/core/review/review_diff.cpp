@@ -52,21 +52,21 @@ bool keyframes_survive_trim(const Clip& old_clip, const Clip& new_clip) {
 }
 
 // Whether the clip or one of its later pieces plays material outside the reference clip's source.
-bool plays_outside(const Clip& reference, const Clip& clip, const std::vector<Clip>& pieces) {
+bool plays_outside(const Clip& reference, const Clip& clip, const std::vector<const Clip*>& pieces) {
   const Time low = reference.sourceStart - tolerance;
   const Time high = source_end(reference) + tolerance;
   const auto outside = [&](const Clip& c) { return c.sourceStart < low || source_end(c) > high; };
-  return outside(clip) || std::any_of(pieces.begin(), pieces.end(), outside);
+  return outside(clip) || std::any_of(pieces.begin(), pieces.end(), [&](const Clip* piece) { return outside(*piece); });
 }
 
 // The first tests of a clip kept under its id: its track, its signature, its fades and its keyframes,
 // then whether it still plays where (or what) it played.
 bool kept_clip_changed(const ReviewDiffPlaced& old_placed, const ReviewDiffPlaced& new_placed,
-                       const std::vector<Clip>& pieces, const ReviewDiffCorrespondence& c) {
-  const Clip& o = old_placed.clip;
-  const Clip& n = new_placed.clip;
+                       const std::vector<const Clip*>& pieces, const ReviewDiffCorrespondence& c) {
+  const Clip& o = *old_placed.clip;
+  const Clip& n = *new_placed.clip;
   if (old_placed.track != new_placed.track) return true;
-  if (!(review_diff::signature(o) == review_diff::signature(n))) return true;
+  if (!review_diff::same_signature(o, n)) return true;
 
   const bool untrimmed = n.duration == o.duration && pieces.empty() && n.sourceStart == o.sourceStart;
   for (const auto& [old_fade, new_fade] : {std::pair{fade_in(o), fade_in(n)}, std::pair{fade_out(o), fade_out(n)}}) {
@@ -109,7 +109,7 @@ namespace review_diff {
 ReviewClipIndex index(const Project& project) {
   ReviewClipIndex clips;
   for (const Track* track : project.video_and_audio_tracks())
-    for (const Clip& clip : track->clips) clips.insert_or_assign(clip.id, ReviewDiffPlaced{clip, track->id});
+    for (const Clip& clip : track->clips) clips.insert_or_assign(clip.id, ReviewDiffPlaced{&clip, track->id});
   return clips;
 }
 
@@ -117,7 +117,7 @@ ReviewTransitionIndex transitions_in(const Project& project) {
   ReviewTransitionIndex transitions;
   for (const Track* track : project.video_and_audio_tracks())
     for (const Transition& transition : track->transitions)
-      transitions.insert_or_assign(transition.id, ReviewDiffPlacedTransition{transition, track->id});
+      transitions.insert_or_assign(transition.id, ReviewDiffPlacedTransition{&transition, track->id});
   return transitions;
 }
 
@@ -138,6 +138,20 @@ Clip signature(const Clip& clip) {
   return s;
 }
 
+bool same_signature(const Clip& a, const Clip& b) {
+  // Every field that signature() keeps; the sound settings compared with their fades left out.
+  if (!(a.content == b.content && a.speed == b.speed && a.freezeFrame == b.freezeFrame && a.holdEdges == b.holdEdges &&
+        a.loop == b.loop && a.enabled == b.enabled && a.video == b.video && a.pointer == b.pointer &&
+        a.depth == b.depth && a.alternates == b.alternates))
+    return false;
+  if (a.audio.has_value() != b.audio.has_value()) return false;
+  if (!a.audio) return true;
+  AudioProperties faded = *a.audio;
+  faded.fadeIn = b.audio->fadeIn;
+  faded.fadeOut = b.audio->fadeOut;
+  return faded == *b.audio;
+}
+
 Clip text_neutral_signature(const Clip& clip) {
   Clip s = signature(clip);
   if (auto* text = std::get_if<TextContent>(&s.content.value)) {
@@ -149,13 +163,13 @@ Clip text_neutral_signature(const Clip& clip) {
 
 ReviewChanges between(const Project& old_project, const Project& new_project) {
   const ReviewDiffCorrespondence c = ReviewDiffCorrespondence::create(old_project, new_project);
-  static const std::vector<Clip> no_pieces;
-  const auto pieces_of = [&](const std::string& id) -> const std::vector<Clip>& {
+  static const std::vector<const Clip*> no_pieces;
+  const auto pieces_of = [&](std::string_view id) -> const std::vector<const Clip*>& {
     auto found = c.pieces.find(id);
     return found == c.pieces.end() ? no_pieces : found->second;
   };
 
-  std::set<std::string> changed;
+  std::set<std::string_view> changed;
   for (const auto& [id, old_placed] : c.old_index) {
     auto new_placed = c.new_index.find(id);
     if (new_placed != c.new_index.end() && kept_clip_changed(old_placed, new_placed->second, pieces_of(id), c))
@@ -166,12 +180,12 @@ ReviewChanges between(const Project& old_project, const Project& new_project) {
   for (const auto& [old_id, pieces] : c.pieces) {
     auto old_placed = c.old_index.find(old_id);
     if (old_placed == c.old_index.end() || c.cut_tracks.contains(old_placed->second.track)) continue;
-    const Clip& o = old_placed->second.clip;
-    for (const Clip& piece : pieces) {
+    const Clip& o = *old_placed->second.clip;
+    for (const Clip* piece : pieces) {
       Time expected = o.start;
       if (!o.freezeFrame && o.speed > 0)
-        expected += Time::from_seconds((1.0 / o.speed) * (piece.sourceStart - o.sourceStart).seconds());
-      if (!agree(piece.start, c.time_map.start(expected))) changed.insert(piece.id);
+        expected += Time::from_seconds((1.0 / o.speed) * (piece->sourceStart - o.sourceStart).seconds());
+      if (!agree(piece->start, c.time_map.start(expected))) changed.insert(piece->id);
     }
   }
 
@@ -179,21 +193,21 @@ ReviewChanges between(const Project& old_project, const Project& new_project) {
   if (!new_looks.empty()) {
     for (const auto& [id, placed] : c.new_index) {
       if (!c.old_index.contains(id) && !c.recreated.contains(id)) continue;
-      const MediaContent* media = placed.clip.content.as_media();
+      const MediaContent* media = placed.clip->content.as_media();
       if (media != nullptr && new_looks.contains(media->mediaID)) changed.insert(id);
     }
   }
 
-  std::set<std::string> added;
+  std::set<std::string_view> added;
   for (const auto& [id, placed] : c.new_index)
     if (!c.old_index.contains(id) && !c.splits.contains(id) && !c.recreated.contains(id)) added.insert(id);
 
   // Timeline order: by start in the new revision, then by id; the sets already list ids in byte order.
-  const auto in_timeline_order = [&](const std::set<std::string>& ids) {
+  const auto in_timeline_order = [&](const std::set<std::string_view>& ids) {
     std::vector<std::string> out(ids.begin(), ids.end());
     const auto start_of = [&](const std::string& id) {
       auto found = c.new_index.find(id);
-      return found == c.new_index.end() ? Time{} : found->second.clip.start;
+      return found == c.new_index.end() ? Time{} : found->second.clip->start;
     };
     std::stable_sort(out.begin(), out.end(),
                      [&](const std::string& a, const std::string& b) { return start_of(a) < start_of(b); });
@@ -217,22 +231,22 @@ ReviewChanges between(const Project& old_project, const Project& new_project) {
     if (c.transition_renames.contains(id)) continue;
     auto old_placed = c.old_transitions.find(id);
     if (old_placed == c.old_transitions.end()) {
-      changes.transitions.push_back(id);
+      changes.transitions.emplace_back(id);
       continue;
     }
-    const Transition& o = old_placed->second.transition;
-    const Transition& n = placed.transition;
+    const Transition& o = *old_placed->second.transition;
+    const Transition& n = *placed.transition;
     if (o.type != n.type || o.direction != n.direction || o.duration != n.duration) {
-      changes.transitions.push_back(id);
-      keep_before(id);
+      changes.transitions.emplace_back(id);
+      keep_before(changes.transitions.back());
     }
   }
 
   // Removals: material cut from the take, clips gone from other tracks, transitions gone.
   std::map<std::string_view, std::vector<std::string>> absorbed;
   for (const auto& [joined_id, absorber] : c.joins) absorbed[absorber].push_back(joined_id);
-  const auto from_clip = [&](const std::string& id) {
-    std::vector<std::string> from{id};
+  const auto from_clip = [&](std::string_view id) {
+    std::vector<std::string> from{std::string(id)};
     if (auto found = absorbed.find(id); found != absorbed.end())
       from.insert(from.end(), found->second.begin(), found->second.end());
     return from;
@@ -249,14 +263,14 @@ ReviewChanges between(const Project& old_project, const Project& new_project) {
     if (c.new_index.contains(id) || c.pieces.contains(id) || c.cut_tracks.contains(placed.track) ||
         recreated_old.contains(id))
       continue;
-    removals.push_back(
-        removal_at(placed.track, c.time_map.start(placed.clip.start), placed.clip.duration, from_clip(id)));
+    removals.push_back(removal_at(std::string(placed.track), c.time_map.start(placed.clip->start),
+                                  placed.clip->duration, from_clip(id)));
   }
   const ReviewFirstClips old_clips = first_clips(old_project);
   for (const auto& [id, placed] : c.old_transitions) {
     if (c.new_transitions.contains(id) || renamed_old.contains(id)) continue;
-    if (const std::optional<Time> cut = cut_point(placed.transition, old_clips))
-      removals.push_back(removal_at(placed.track, c.time_map.start(*cut), Time{}, {id}));
+    if (const std::optional<Time> cut = cut_point(*placed.transition, old_clips))
+      removals.push_back(removal_at(std::string(placed.track), c.time_map.start(*cut), Time{}, {std::string(id)}));
   }
 
   removals = merged(removals);
@@ -265,7 +279,7 @@ ReviewChanges between(const Project& old_project, const Project& new_project) {
   std::map<std::string_view, std::vector<const Clip*>> added_on_track;
   for (const std::string& id : changes.added) {
     const ReviewDiffPlaced& placed = c.new_index.find(id)->second;
-    added_on_track[placed.track].push_back(&placed.clip);
+    added_on_track[placed.track].push_back(placed.clip);
   }
   std::erase_if(removals, [&](const ReviewRemoval& removal) {
     auto clips = added_on_track.find(removal.trackID);

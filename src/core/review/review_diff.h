@@ -32,6 +32,8 @@ ReviewTransitionIndex transitions_in(const Project& project);
 // no link group, keyframes and tags emptied, and sound fades 0. Equal signatures play the same material
 // the same way.
 Clip signature(const Clip& clip);
+// signature(a) == signature(b), without making the two copies.
+bool same_signature(const Clip& a, const Clip& b);
 // The signature with a title's entry and exit animations removed, so that the pieces of a split title
 // that animate differently still match.
 Clip text_neutral_signature(const Clip& clip);

@@ -51,11 +51,6 @@ std::string text(const ReviewChanges& c) {
   return out;
 }
 
-Clip at_source(Clip c, double source_start) {
-  c.sourceStart = sec(source_start);
-  return c;
-}
-
 Clip with_fade_out(Clip c, double seconds) {
   c.audio.emplace().fadeOut = sec(seconds);
   return c;
@@ -254,6 +249,54 @@ TEST(ReviewDiffBetween, TransitionsAndMediaLooks) {
   graded.media.push_back(MediaItem::with_id("med_c", "/media/c.mov", MediaKind::video, MediaRole::camera));
   graded.media.back().look = {grade};
   EXPECT_EQ(text(review_diff::between(before, graded)), "changed: a b | before: a b");
+}
+
+TEST(ReviewDiffSignature, LeavesOutIdentityPlacementAndFadesOnly) {
+  Clip base = with_fade_out(straight_piece("a", 1, 4, "grp"), 1);
+  base.name = "A";
+  base.tags = {"kit:x"};
+  base.keyframes["video.opacity"] = {Keyframe{}};
+  using Change = void (*)(Clip&);
+  struct Case {
+    const char* field;
+    Change change;
+    bool same;
+  };
+  const std::vector<Case> cases = {
+      {"id", [](Clip& c) { c.id = "b"; }, true},
+      {"name", [](Clip& c) { c.name.reset(); }, true},
+      {"start", [](Clip& c) { c.start = sec(9); }, true},
+      {"duration", [](Clip& c) { c.duration = sec(9); }, true},
+      {"sourceStart", [](Clip& c) { c.sourceStart = sec(9); }, true},
+      {"linkGroup", [](Clip& c) { c.linkGroup = "other"; }, true},
+      {"keyframes", [](Clip& c) { c.keyframes.clear(); }, true},
+      {"tags", [](Clip& c) { c.tags.clear(); }, true},
+      {"fades",
+       [](Clip& c) {
+         c.audio->fadeIn = sec(2);
+         c.audio->fadeOut = Time{};
+       },
+       true},
+      {"content", [](Clip& c) { c.content = ClipContent::media("med_b"); }, false},
+      {"speed", [](Clip& c) { c.speed = 2; }, false},
+      {"freezeFrame", [](Clip& c) { c.freezeFrame = true; }, false},
+      {"holdEdges", [](Clip& c) { c.holdEdges = true; }, false},
+      {"loop", [](Clip& c) { c.loop = false; }, false},
+      {"enabled", [](Clip& c) { c.enabled = false; }, false},
+      {"video", [](Clip& c) { c.video.emplace(); }, false},
+      {"audio", [](Clip& c) { c.audio->muted = true; }, false},
+      {"no audio", [](Clip& c) { c.audio.reset(); }, false},
+      {"pointer", [](Clip& c) { c.pointer.emplace(); }, false},
+      {"depth", [](Clip& c) { c.depth = Depth::background; }, false},
+      {"alternates", [](Clip& c) { c.alternates = {"med_b"}; }, false},
+  };
+  for (const Case& c : cases) {
+    Clip changed = base;
+    c.change(changed);
+    EXPECT_EQ(review_diff::signature(base) == review_diff::signature(changed), c.same) << c.field;
+    EXPECT_EQ(review_diff::same_signature(base, changed), c.same) << c.field;
+    EXPECT_EQ(review_diff::same_signature(changed, base), c.same) << c.field;
+  }
 }
 
 TEST(ReviewDiffMerged, FoldsRemovalsAtOnePlaceOfOneTrack) {

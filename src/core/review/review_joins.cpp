@@ -1,6 +1,7 @@
 #include "core/review/review_joins.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -35,26 +36,36 @@ ReviewDiffJoins ReviewDiffJoins::create(const Project& old_project, const Projec
   for (const Track* track : new_project.video_and_audio_tracks())
     for (const Transition& transition : track->transitions) kept_transitions.insert(transition.id);
 
-  // The joiner's copy: nothing locked, and no transition the edit deleted in the way of a join.
-  Project working = old_project;
-  for (std::vector<Track>* tracks : {&working.videoTracks, &working.audioTracks}) {
-    for (Track& track : *tracks) {
-      track.locked = false;
-      std::erase_if(track.transitions,
-                    [&](const Transition& transition) { return !kept_transitions.contains(transition.id); });
+  // The joiner's copy: nothing locked, and no transition the edit deleted in the way of a join. A pair is
+  // checked against its own track's clips and transitions, every track's transition sounds and the media,
+  // so tracks whose clips all live on are copied without their clips.
+  const auto takes_part = [&](const Track& track) {
+    return std::any_of(track.clips.begin(), track.clips.end(),
+                       [&](const Clip& c) { return !new_index.contains(c.id); });
+  };
+  Project working;
+  working.settings = old_project.settings;
+  working.media = old_project.media;
+  for (const auto& [from, to] : {std::pair{&old_project.videoTracks, &working.videoTracks},
+                                 std::pair{&old_project.audioTracks, &working.audioTracks}}) {
+    to->reserve(from->size());
+    for (const Track& track : *from) {
+      Track& copy = to->emplace_back();
+      copy.id = track.id;
+      copy.kind = track.kind;
+      copy.name = track.name;
+      for (const Transition& transition : track.transitions)
+        if (kept_transitions.contains(transition.id)) copy.transitions.push_back(transition);
+      if (takes_part(track)) copy.clips = track.clips;
     }
   }
   const Joiner joiner = Joiner::taking_tracks(working);
 
   ReviewDiffJoins result;
   std::map<std::string, std::vector<Clip>> joined_lists;
-  std::vector<const Clip*> candidates;
   for (std::size_t t = 0; t < joiner.track_count(); ++t) {
     const Track& track = joiner.track(t);
     if (track.clips.empty()) continue;
-    const bool all_kept =
-        std::all_of(track.clips.begin(), track.clips.end(), [&](const Clip& c) { return new_index.contains(c.id); });
-    if (all_kept) continue;
     const Track* new_track = new_project.track(track.id);
     if (new_track == nullptr) continue;
 
@@ -62,36 +73,46 @@ ReviewDiffJoins ReviewDiffJoins::create(const Project& old_project, const Projec
     for (const Clip& c : new_track->clips)
       if (!old_index.contains(c.id)) fresh.push_back(&c);
 
-    std::vector<Clip> runs;
+    // Each run: the position of its first clip, and where its joined clip is kept when it absorbed any.
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    std::vector<Clip> joined_clips;
     std::size_t i = 0;
     while (i < track.clips.size()) {
-      Clip first = track.clips[i];
-      candidates = fresh;
-      if (auto placed = new_index.find(first.id); placed != new_index.end() && placed->second.track == track.id)
-        candidates.push_back(&placed->second.clip);
+      const std::size_t head = i;
+      std::optional<Clip> joined;
+      const Clip* own = nullptr;
+      if (auto placed = new_index.find(track.clips[head].id);
+          placed != new_index.end() && placed->second.track == track.id)
+        own = placed->second.clip;
       ++i;
-      if (!candidates.empty()) {
-        while (i < track.clips.size()) {
-          const Clip& next = track.clips[i];
-          if (new_index.contains(next.id)) break;
-          const bool covered =
-              std::any_of(candidates.begin(), candidates.end(), [&](const Clip* c) { return covers(*c, first, next); });
-          if (!covered) break;
-          Result<Clip, JoinerRefusal> joined = joiner.pair(first, next, t);
-          if (!joined) break;
-          result.joins.insert_or_assign(next.id, first.id);
-          first = std::move(*joined);
-          ++i;
-        }
+      while ((own != nullptr || !fresh.empty()) && i < track.clips.size()) {
+        const Clip& first = joined ? *joined : track.clips[head];
+        const Clip& next = track.clips[i];
+        if (new_index.contains(next.id)) break;
+        const bool covered =
+            (own != nullptr && covers(*own, first, next)) ||
+            std::any_of(fresh.begin(), fresh.end(), [&](const Clip* c) { return covers(*c, first, next); });
+        if (!covered) break;
+        Result<Clip, JoinerRefusal> pair = joiner.pair(first, next, t);
+        if (!pair) break;
+        result.joins.insert_or_assign(next.id, first.id);
+        joined = std::move(*pair);
+        ++i;
       }
-      runs.push_back(std::move(first));
+      if (joined) joined_clips.push_back(std::move(*joined));
+      runs.emplace_back(head, joined ? joined_clips.size() - 1 : Joiner::npos);
     }
-    if (runs.size() < track.clips.size()) joined_lists.insert_or_assign(track.id, std::move(runs));
+    if (joined_clips.empty()) continue;
+    std::vector<Clip> clips;
+    clips.reserve(runs.size());
+    for (const auto& [head, kept] : runs)
+      clips.push_back(kept == Joiner::npos ? track.clips[head] : std::move(joined_clips[kept]));
+    joined_lists.insert_or_assign(track.id, std::move(clips));
   }
 
-  result.project = old_project;
   if (!joined_lists.empty()) {
-    for (std::vector<Track>* tracks : {&result.project.videoTracks, &result.project.audioTracks}) {
+    result.project = old_project;
+    for (std::vector<Track>* tracks : {&result.project->videoTracks, &result.project->audioTracks}) {
       for (Track& track : *tracks)
         if (auto found = joined_lists.find(track.id); found != joined_lists.end()) track.clips = found->second;
     }

@@ -4,6 +4,7 @@
 // the comparison see the joined clip where the edit made it.
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include "core/model/project.h"
@@ -12,10 +13,11 @@
 namespace corvelin {
 
 struct ReviewDiffJoins {
-  // The old revision with the clips of every track where a join was found replaced by its joined clips.
-  Project project;
+  // The old revision with the clips of every track where a join was found replaced by its joined clips;
+  // none when nothing was joined, for then the old revision stands as it is.
+  std::optional<Project> project;
   // Absorbed old clip id -> id of the first clip of its run, which absorbed it.
-  std::map<std::string, std::string> joins;
+  ReviewIdMap joins;
 
   // Joins runs of old clips whose ids are gone in the new revision into the clip before them, as long
   // as the joiner accepts each pair and some new clip on the track (a clip the old one does not have, or

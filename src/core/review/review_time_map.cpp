@@ -97,9 +97,8 @@ std::vector<ReviewSpan> uncovered(ReviewSpan range, std::vector<ReviewSpan> cove
   return open;
 }
 
-ReviewTimeMapAndTakeCuts time_map_and_take_cuts(const Project& joined_old, const std::set<std::string>& cut_tracks,
-                                                const std::map<std::string, std::vector<Clip>>& pieces,
-                                                const ReviewClipIndex& new_index) {
+ReviewTimeMapAndTakeCuts time_map_and_take_cuts(const Project& joined_old, const ReviewIdSet& cut_tracks,
+                                                const ReviewPieces& pieces, const ReviewClipIndex& new_index) {
   std::vector<ReviewTimeMapSegment> segments;
   std::vector<ReviewDiffTakeCut> take_cuts;
   const auto span_to_span = [&](const Clip& old_clip, const Clip& new_clip) {
@@ -116,9 +115,9 @@ ReviewTimeMapAndTakeCuts time_map_and_take_cuts(const Project& joined_old, const
     for (const Clip& old_clip : track->clips) {
       counterparts.clear();
       if (auto found = pieces.find(old_clip.id); found != pieces.end())
-        for (const Clip& piece : found->second) counterparts.push_back(&piece);
+        counterparts.insert(counterparts.end(), found->second.begin(), found->second.end());
       if (auto found = new_index.find(old_clip.id); found != new_index.end() && found->second.track == track->id)
-        counterparts.push_back(&found->second.clip);
+        counterparts.push_back(found->second.clip);
 
       if (counterparts.size() == 1 && counterparts[0]->id == old_clip.id &&
           agree(counterparts[0]->start, old_clip.start) && agree(counterparts[0]->duration, old_clip.duration)) {

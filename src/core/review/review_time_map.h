@@ -82,9 +82,8 @@ std::vector<ReviewSpan> uncovered(ReviewSpan range, std::vector<ReviewSpan> cove
 
 // The time map and take cuts of the clips on the cut-mode tracks of `joined_old` (its video tracks, then
 // its audio tracks), each paired with its later pieces and with the new clip of its id on its own track.
-ReviewTimeMapAndTakeCuts time_map_and_take_cuts(const Project& joined_old, const std::set<std::string>& cut_tracks,
-                                                const std::map<std::string, std::vector<Clip>>& pieces,
-                                                const ReviewClipIndex& new_index);
+ReviewTimeMapAndTakeCuts time_map_and_take_cuts(const Project& joined_old, const ReviewIdSet& cut_tracks,
+                                                const ReviewPieces& pieces, const ReviewClipIndex& new_index);
 
 }  // namespace review_diff
 

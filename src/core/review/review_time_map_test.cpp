@@ -102,16 +102,6 @@ std::string map_and_cuts(const Project& before, const Project& after) {
   return out;
 }
 
-Clip at_source(Clip c, double source_start) {
-  c.sourceStart = sec(source_start);
-  return c;
-}
-
-Clip frozen(Clip c) {
-  c.freezeFrame = true;
-  return c;
-}
-
 TEST(ReviewTimeMapAndTakeCuts, FollowTheMaterialOfCutModeClips) {
   const Project base =
       timeline({video("v1", "Screen", RippleMode::cut, {media_clip("a", 0, 6), at_source(media_clip("b", 6, 4), 6)}),
