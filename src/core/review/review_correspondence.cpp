@@ -1,6 +1,7 @@
 #include "core/review/review_correspondence.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -182,9 +183,14 @@ std::vector<std::pair<std::string, std::string>> find_carriers(const ReviewDiffC
   return carriers;
 }
 
+std::atomic<std::uint64_t> built{0};
+
 }  // namespace
 
+std::uint64_t ReviewDiffCorrespondence::builds() { return built.load(std::memory_order_relaxed); }
+
 ReviewDiffCorrespondence ReviewDiffCorrespondence::create(const Project& old_project, const Project& new_project) {
+  built.fetch_add(1, std::memory_order_relaxed);
   ReviewDiffCorrespondence c;
   c.old_index = review_diff::index(old_project);
   c.new_index = review_diff::index(new_project);

@@ -4,6 +4,7 @@
 // transitions deleted and added again, and how the edit moved time on the cut-mode tracks. Worked out
 // once per comparison of an old and a new revision, then read by the review diff and the review log.
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -46,6 +47,10 @@ struct ReviewDiffCorrespondence {
   std::vector<std::pair<std::string, std::string>> carriers;
 
   static ReviewDiffCorrespondence create(const Project& old_project, const Project& new_project);
+
+  // How many correspondences this process has built: quiet steps must build none, which tests and
+  // benchmarks check.
+  static std::uint64_t builds();
 };
 
 }  // namespace corvelin

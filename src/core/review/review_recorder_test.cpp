@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/model/test_timeline.h"
+#include "core/review/review_correspondence.h"
 
 namespace corvelin {
 namespace {
@@ -83,7 +84,9 @@ TEST_F(ReviewRecorderTest, RecordsAgentsEditsAndForgetsThemWhenUndone) {
   std::vector<std::size_t> seen;
   EXPECT_EQ(recorder.observe([&](const ReviewLog& log) { seen.push_back(log.entries.size()); }), 0u);
 
+  const std::uint64_t built = ReviewDiffCorrespondence::builds();
   ASSERT_TRUE(project.apply(turning_off("a", "user")));
+  EXPECT_EQ(ReviewDiffCorrespondence::builds(), built);  // a quiet step of the person's: nothing compared
   EXPECT_TRUE(recorder.log().entries.empty());
   EXPECT_FALSE(file_exists());
 
