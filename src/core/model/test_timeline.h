@@ -198,6 +198,13 @@ inline std::vector<TimedWord> timed(std::initializer_list<std::tuple<const char*
   return out;
 }
 
+// "a b c": the texts separated by single spaces.
+inline std::string space_joined(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& text : texts) out += (out.empty() ? "" : " ") + text;
+  return out;
+}
+
 // "a 0-1, b 1-2.5": each word with its start and end in seconds.
 inline std::string word_spans(const std::vector<TimedWord>& words) {
   std::string out;

@@ -17,16 +17,10 @@ namespace {
 
 using namespace test_timeline;
 
-std::string list(const std::vector<std::string>& ids) {
-  std::string out;
-  for (const std::string& id : ids) out += (out.empty() ? "" : " ") + id;
-  return out;
-}
-
 // "v1@4+2 [x y] >z+0": track, time and duration, the ids taken away, and the anchor: ">" before a clip whose
 // start it is pinned to, "<" after a clip whose end it is pinned to, with the offset.
 std::string removal_text(const ReviewRemoval& r) {
-  std::string out = r.trackID + "@" + seconds_of(r.time) + "+" + seconds_of(r.duration) + " [" + list(r.from) + "]";
+  std::string out = r.trackID + "@" + seconds_of(r.time) + "+" + seconds_of(r.duration) + " [" + space_joined(r.from) + "]";
   if (r.anchorClipID)
     out += std::string(r.anchorEdge == ClipEdge::start ? " >" : " <") + *r.anchorClipID + "+" + seconds_of(r.offset);
   return out;
@@ -39,15 +33,15 @@ std::string text(const ReviewChanges& c) {
     if (!out.empty()) out += " | ";
     out += std::string(name) + ": " + value;
   };
-  part("added", list(c.added));
-  part("changed", list(c.changed));
-  part("transitions", list(c.transitions));
+  part("added", space_joined(c.added));
+  part("changed", space_joined(c.changed));
+  part("transitions", space_joined(c.transitions));
   std::string removals;
   for (const ReviewRemoval& r : c.removals) removals += (removals.empty() ? "" : ", ") + removal_text(r);
   part("removals", removals);
   std::vector<std::string> before;
   for (const auto& [id, fingerprint] : c.before) before.push_back(id);
-  part("before", list(before));
+  part("before", space_joined(before));
   return out;
 }
 
@@ -219,7 +213,7 @@ TEST(ReviewDiffBetween, EachTestOfAKeptClip) {
   keyed_after.videoTracks[0].clips = {head_trimmed};
   EXPECT_TRUE(review_diff::between(keyed_before, keyed_after).changed.empty());
   keyed_after.videoTracks[0].clips[0].keyframes["video.opacity"][1].time = sec(2.5);
-  EXPECT_EQ(list(review_diff::between(keyed_before, keyed_after).changed), "a");
+  EXPECT_EQ(space_joined(review_diff::between(keyed_before, keyed_after).changed), "a");
 }
 
 TEST(ReviewDiffBetween, TransitionsAndMediaLooks) {
@@ -376,7 +370,7 @@ TEST(ReviewDiffBetween, BadInputIsSkippedNeverFatal) {
   // A repeated id: the later clip (on the B-roll track) is the one compared.
   Project moved = before;
   moved.videoTracks[1].clips[0].start = sec(9.5);
-  EXPECT_EQ(list(review_diff::between(before, moved).changed), "a");
+  EXPECT_EQ(space_joined(review_diff::between(before, moved).changed), "a");
 }
 
 TEST(ReviewLogRecord, RecordsAgentsEditsOnceWithAWholeSecond) {

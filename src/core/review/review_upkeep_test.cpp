@@ -13,12 +13,6 @@ namespace {
 
 using namespace test_timeline;
 
-std::string list(const std::vector<std::string>& ids) {
-  std::string out;
-  for (const std::string& id : ids) out += (out.empty() ? "" : " ") + id;
-  return out;
-}
-
 const Project& base() {
   static const Project p = timeline(
       {video("v1", "Screen", RippleMode::cut,
@@ -53,7 +47,7 @@ TEST(ReviewUpkeepPrune, DropsWhatWentBackAndWhatIsGone) {
   ReviewLog kept = log;
   EXPECT_TRUE(review_upkeep::prune(kept, base(), false));
   ASSERT_EQ(kept.entries.size(), 1u);
-  EXPECT_EQ(list(kept.entries[0].changed), "b");
+  EXPECT_EQ(space_joined(kept.entries[0].changed), "b");
   EXPECT_TRUE(kept.entries[0].transitions.empty());
   EXPECT_EQ(kept.entries[0].removals.size(), 2u);
   EXPECT_EQ(kept.entries[0].before.size(), 2u);
@@ -71,15 +65,15 @@ TEST(ReviewUpkeepPrune, DropsWhatWentBackAndWhatIsGone) {
   // Against the edited project nothing is back.
   ReviewLog still = log;
   review_upkeep::prune(still, edited, true);
-  EXPECT_EQ(list(still.entries[0].changed), "b");
+  EXPECT_EQ(space_joined(still.entries[0].changed), "b");
   (void)then;
 
   // An entry that only added a clip since deleted: away, empty, deleted; added is never shortened.
   ReviewLog added;
   added.entries.emplace_back().added = {"gone", "a"};
   EXPECT_TRUE(review_upkeep::prune(added, base(), false));
-  EXPECT_EQ(list(added.entries[0].added), "gone a");
-  EXPECT_EQ(list(added.entries[0].away), "gone");
+  EXPECT_EQ(space_joined(added.entries[0].added), "gone a");
+  EXPECT_EQ(space_joined(added.entries[0].away), "gone");
   added.entries[0].added = {"gone"};
   EXPECT_TRUE(review_upkeep::prune(added, base(), false));
   EXPECT_TRUE(added.entries.empty());
@@ -97,8 +91,8 @@ TEST(ReviewUpkeepFollow, CarriesReferencesToPiecesAndRepinsRemovals) {
 
   ReviewLog followed = log;
   EXPECT_TRUE(review_upkeep::follow(followed, base(), split, false));
-  EXPECT_EQ(list(followed.entries[0].changed), "b b2");
-  EXPECT_EQ(list(followed.entries[1].added), "b b2");
+  EXPECT_EQ(space_joined(followed.entries[0].changed), "b b2");
+  EXPECT_EQ(space_joined(followed.entries[1].added), "b b2");
   ReviewLog undone = log;
   EXPECT_FALSE(review_upkeep::follow(undone, base(), split, true));
   EXPECT_EQ(undone, log);
