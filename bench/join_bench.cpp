@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "cache_eviction.h"
 #include "core/dispatch/dispatch.h"
 
 namespace {
@@ -65,13 +66,6 @@ Project take_in_pieces(int pieces, bool refusing) {
   return p;
 }
 
-// Reads and writes a buffer larger than the processor caches, so what was cached is gone.
-void evict_caches() {
-  static std::vector<unsigned char> buffer(std::size_t{128} << 20);
-  for (std::size_t i = 0; i < buffer.size(); i += 64) ++buffer[i];
-  benchmark::DoNotOptimize(buffer.data());
-}
-
 const Project& fixture(int pieces, bool refusing) {
   static std::map<std::pair<int, bool>, Project> made;
   auto it = made.find({pieces, refusing});
@@ -87,7 +81,7 @@ void run(benchmark::State& state, bool refusing) {
     state.PauseTiming();
     Project p = base;
     EditContext context = EditContext::seeded(1);
-    evict_caches();
+    bench::evict_caches();
     state.ResumeTiming();
     if (!editing::apply(command, p, context)) state.SkipWithError("joinThroughEdits failed");
     const std::size_t left = p.videoTracks.front().clips.size();

@@ -37,9 +37,10 @@ double window_centre(double c, double f) {
 
 std::string two_decimals(Time t) { return fmt::format("{:.2f}", t.seconds()); }
 
-std::string sentence(std::string text) {
-  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
-  return text + ".";
+std::string sentence(const std::string& text) {
+  std::string out = text + ".";
+  if (out[0] >= 'a' && out[0] <= 'z') out[0] = static_cast<char>(out[0] - 'a' + 'A');
+  return out;
 }
 
 Transform transform_of(const Clip& clip) { return clip.video ? clip.video->transform : Transform{}; }

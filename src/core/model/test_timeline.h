@@ -95,6 +95,17 @@ inline Clip named(Clip c, std::string name) {
   return c;
 }
 
+// The clip playing its media from `source_start` seconds on.
+inline Clip at_source(Clip c, double source_start) {
+  c.sourceStart = sec(source_start);
+  return c;
+}
+
+inline Clip frozen(Clip c) {
+  c.freezeFrame = true;
+  return c;
+}
+
 inline Track make_track(TrackKind kind, std::string id, std::string name, RippleMode mode, std::vector<Clip> clips) {
   Track t;
   t.id = std::move(id);
@@ -184,6 +195,13 @@ inline std::string marker_spans(const Project& project) {
 inline std::vector<TimedWord> timed(std::initializer_list<std::tuple<const char*, double, double>> words) {
   std::vector<TimedWord> out;
   for (const auto& [text, start, end] : words) out.push_back(TimedWord{text, sec(start), sec(end)});
+  return out;
+}
+
+// "a b c": the texts separated by single spaces.
+inline std::string space_joined(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& text : texts) out += (out.empty() ? "" : " ") + text;
   return out;
 }
 

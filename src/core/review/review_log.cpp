@@ -1,6 +1,8 @@
 #include "core/review/review_log.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <utility>
@@ -18,6 +20,8 @@
 #include "core/json/obj_out.h"
 #include "core/json/parse.h"
 #include "core/json/writer.h"
+#include "core/review/edit_author.h"
+#include "core/review/review_diff.h"
 
 namespace corvelin {
 
@@ -91,6 +95,22 @@ Result<void, std::error_code> ReviewLog::save(const fs::path& path) const {
   if (const fs::path folder = path.parent_path(); !folder.empty()) fs::create_directories(folder, error);
   if (error) return unexpected(error);
   return write_atomically(encode(), path);
+}
+
+bool ReviewLog::record(std::string_view label, std::string_view author, std::int64_t revision, std::optional<Date> date,
+                       const Project& before, const Project& after) {
+  if (author.empty() || author == edit_author::user || author == edit_author::system) return false;
+  const bool recorded = std::any_of(entries.begin(), entries.end(), [&](const ReviewEntry& entry) {
+    return entry.revision == revision && entry.label == label && entry.author == author;
+  });
+  if (recorded) return false;
+  ReviewChanges changes = review_diff::between(before, after);
+  if (changes.added.empty() && changes.changed.empty() && changes.transitions.empty() && changes.removals.empty())
+    return false;
+  Date when = date.value_or(Date::now());
+  when.seconds = std::floor(when.seconds + Date::unix_offset) - Date::unix_offset;
+  entries.push_back(ReviewEntry::create(revision, std::string(label), std::string(author), std::move(changes), when));
+  return true;
 }
 
 }  // namespace corvelin

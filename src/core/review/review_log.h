@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -18,6 +19,7 @@
 #include "core/json/decode_error.h"
 #include "core/result.h"
 #include "core/review/review_records.h"
+#include "core/time/date.h"
 
 namespace corvelin {
 
@@ -37,6 +39,12 @@ struct ReviewLog {
   // Writes the file atomically, creating its folder, or deletes it when the log has no entries (a
   // missing file is fine then). Returns the file system's error unchanged.
   Result<void, std::error_code> save(const std::filesystem::path& path) const;
+
+  // Appends the entry of an edit from `before` to `after` and returns true, unless the author is empty,
+  // "user" or "system", an entry of the same revision, label and author exists, or the review diff of the
+  // two projects finds nothing. The date (now when none is given) is taken down to its whole second.
+  bool record(std::string_view label, std::string_view author, std::int64_t revision, std::optional<Date> date,
+              const Project& before, const Project& after);
 
   friend bool operator==(const ReviewLog&, const ReviewLog&) = default;
 };

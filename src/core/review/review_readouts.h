@@ -9,6 +9,7 @@
 
 #include "core/review/review_log.h"
 #include "core/review/review_records.h"
+#include "core/review/review_span.h"
 #include "core/time/time.h"
 #include "core/time/time_range.h"
 
@@ -25,14 +26,6 @@ struct ReviewLogChange {
   Time end;  // equal to start for a removal
 
   friend bool operator==(const ReviewLogChange&, const ReviewLogChange&) = default;
-};
-
-// A stretch of the timeline from `start` to `end`.
-struct ReviewSpan {
-  Time start;
-  Time end;
-
-  friend bool operator==(const ReviewSpan&, const ReviewSpan&) = default;
 };
 
 // The time a transition covers: centred on the from-clip's end when both clips exist, the last stretch
