@@ -55,12 +55,19 @@ Result<std::vector<JSONValue>, ServiceError> expanded(JSONValue value, std::stri
   const JSONObject* command = value.as_object();
   const JSONValue* update = command ? command->find("updateClip") : nullptr;
   const JSONObject* body = update ? update->as_object() : nullptr;
-  if (body == nullptr) return std::vector<JSONValue>{std::move(value)};
+  std::vector<JSONValue> one;
+  if (body == nullptr) {
+    one.push_back(std::move(value));
+    return one;
+  }
 
   const std::string prefix = path.empty() ? std::string("updateClip") : fmt::format("{}.updateClip", path);
   const JSONValue* ids = body->find("clipIDs");
   if (ids == nullptr) {
-    if (body->find("clipID") != nullptr) return std::vector<JSONValue>{std::move(value)};
+    if (body->find("clipID") != nullptr) {
+      one.push_back(std::move(value));
+      return one;
+    }
     return unexpected(bad_request(fmt::format("{}: missing \"clipID\" (or \"clipIDs\")", prefix)));
   }
   if (body->find("clipID") != nullptr)
@@ -83,36 +90,38 @@ Result<std::vector<JSONValue>, ServiceError> expanded(JSONValue value, std::stri
   return commands;
 }
 
+// Normalises a copy where it stands: only strings under time members and ranges change, so the copy's own
+// allocations are all it costs.
+void normalize_in_place(JSONValue& value, std::optional<std::string_view> key) {
+  if (is_one_of(kPassedThrough, key)) return;
+  if (const std::string* text = value.as_string()) {
+    if (is_one_of(kTimeMembers, key))
+      if (const auto time = time_text::parse(*text)) value = JSONValue(time->seconds());
+    return;
+  }
+  if (JSONArray* elements = value.as_array()) {
+    for (JSONValue& element : *elements) normalize_in_place(element, key);
+    return;
+  }
+  if (JSONObject* object = value.as_object()) {
+    const bool cuts = key == "cuts";
+    for (JSONMember& m : *object)
+      normalize_in_place(m.value, cuts ? std::string_view("time") : std::string_view(m.key));
+    if (key == "range" || key == "ranges") give_duration(*object);
+  }
+}
+
 }  // namespace
 
 JSONValue normalize(const JSONValue& value, std::optional<std::string_view> key) {
-  if (is_one_of(kPassedThrough, key)) return value;
-  if (const std::string* text = value.as_string()) {
-    if (is_one_of(kTimeMembers, key))
-      if (const auto time = time_text::parse(*text)) return JSONValue(time->seconds());
-    return value;
-  }
-  if (const JSONArray* elements = value.as_array()) {
-    JSONArray out;
-    out.reserve(elements->size());
-    for (const JSONValue& element : *elements) out.push_back(normalize(element, key));
-    return JSONValue(std::move(out));
-  }
-  if (const JSONObject* object = value.as_object()) {
-    const bool cuts = key == "cuts";
-    std::vector<JSONMember> members;
-    members.reserve(object->size());
-    for (const JSONMember& m : *object)
-      members.push_back({m.key, normalize(m.value, cuts ? std::string_view("time") : std::string_view(m.key))});
-    JSONObject out = JSONObject::from_members(std::move(members));
-    if (key == "range" || key == "ranges") give_duration(out);
-    return JSONValue(std::move(out));
-  }
-  return value;
+  JSONValue copy = value;
+  normalize_in_place(copy, key);
+  return copy;
 }
 
 Result<std::vector<EditCommand>, ServiceError> decode_all(const JSONValue& command, std::string_view path) {
-  JSONValue value = normalize(command);
+  JSONValue value = command;
+  normalize_in_place(value, std::nullopt);
   const std::vector<std::string> problems = command_schema::validate_command(value, path);
   if (!problems.empty()) {
     const std::size_t shown = std::min(problems.size(), kReportedProblems);

@@ -1,8 +1,8 @@
 #include "api/service/time_text.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
-#include <vector>
 
 #include <fmt/format.h>
 
@@ -46,17 +46,18 @@ std::optional<Time> parse(std::string_view text) {
   if (!text.empty() && text.back() == 's') text.remove_suffix(1);
   if (text.empty()) return std::nullopt;
 
-  std::vector<std::string_view> pieces;
+  std::array<std::string_view, 3> pieces;
+  std::size_t count = 0;
   for (std::size_t start = 0;;) {
+    if (count == pieces.size()) return std::nullopt;  // more than hours, minutes and seconds
     const std::size_t colon = text.find(':', start);
-    pieces.push_back(text.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
+    pieces[count++] = text.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start);
     if (colon == std::string_view::npos) break;
     start = colon + 1;
   }
-  if (pieces.size() > 3) return std::nullopt;
 
   double seconds = 0;
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     const std::string_view piece = pieces[i];
     bool digit = false;
     for (const char c : piece) {
@@ -67,7 +68,7 @@ std::optional<Time> parse(std::string_view text) {
       }
     }
     if (!digit) return std::nullopt;
-    if (i + 1 < pieces.size() && piece.find('.') != std::string_view::npos) return std::nullopt;
+    if (i + 1 < count && piece.find('.') != std::string_view::npos) return std::nullopt;
     double value = 0;
     const auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
     if (error != std::errc() || end != piece.data() + piece.size() || !std::isfinite(value)) return std::nullopt;
