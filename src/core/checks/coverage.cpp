@@ -230,8 +230,7 @@ TileMask edge_tiles(std::int64_t columns, std::int64_t rows) {
   return mask;
 }
 
-std::vector<TileMask> camera_masks(const std::vector<FrameStats>& run, const Project& project,
-                                   const MediaIndex& media) {
+std::vector<TileMask> camera_masks(std::span<const FrameStats> run, const Project& project, const MediaIndex& media) {
   std::vector<TileMask> masks;
   if (run.empty()) return masks;
   const std::int64_t columns = std::max<std::int64_t>(run.front().columns, 1);
@@ -241,8 +240,7 @@ std::vector<TileMask> camera_masks(const std::vector<FrameStats>& run, const Pro
   return masks;
 }
 
-std::vector<IndexRange> still_runs(const std::vector<FrameStats>& run, const Project& project,
-                                   const MediaIndex& media) {
+std::vector<IndexRange> still_runs(std::span<const FrameStats> run, const Project& project, const MediaIndex& media) {
   const std::size_t n = run.size();
   if (n == 0) return {};
   const std::int64_t columns = std::max<std::int64_t>(run.front().columns, 1);

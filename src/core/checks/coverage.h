@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -63,10 +64,10 @@ TileMask camera_tiles(Time t, const Project& project, const MediaIndex& media, s
 // The first and last rows and the first and last tile of every other row; none for grids of 2 or less.
 TileMask edge_tiles(std::int64_t columns, std::int64_t rows);
 // One camera mask per frame of a run, on the grid of its first frame.
-std::vector<TileMask> camera_masks(const std::vector<FrameStats>& run, const Project& project, const MediaIndex& media);
+std::vector<TileMask> camera_masks(std::span<const FrameStats> run, const Project& project, const MediaIndex& media);
 
 // The run cut into stretches where the picture stands still, ignoring the border and camera tiles.
-std::vector<IndexRange> still_runs(const std::vector<FrameStats>& run, const Project& project, const MediaIndex& media);
+std::vector<IndexRange> still_runs(std::span<const FrameStats> run, const Project& project, const MediaIndex& media);
 
 }  // namespace quality_check
 }  // namespace corvelin

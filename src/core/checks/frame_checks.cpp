@@ -21,7 +21,7 @@ bool excuses(const std::vector<TimeRange>& ranges, Time t) {
 }
 
 // A problem over frames [first, last] of a run.
-CheckProblem problem_over(CheckProblemKind kind, const std::vector<FrameStats>& run, IndexRange frames,
+CheckProblem problem_over(CheckProblemKind kind, std::span<const FrameStats> run, IndexRange frames,
                           const Project& project, Time frame_duration, std::string message) {
   CheckProblem p;
   p.kind = kind;
@@ -65,8 +65,7 @@ std::vector<CheckProblem> frame_problems(const std::vector<FrameStats>& frames, 
 
   std::vector<CheckProblem> result;
   for (const IndexRange& r : contiguous_runs(frames, frame_duration)) {
-    const std::vector<FrameStats> run(frames.begin() + static_cast<std::ptrdiff_t>(r.start),
-                                      frames.begin() + static_cast<std::ptrdiff_t>(r.end));
+    const std::span<const FrameStats> run = std::span(frames).subspan(r.start, r.end - r.start);
     std::vector<CheckProblem> list = black(run, project, frame_duration, all_excused);
     for (auto* check : {&unkeyed, &white_blocks}) {
       std::vector<CheckProblem> found = check(run, project, frame_duration);
@@ -83,7 +82,7 @@ std::vector<CheckProblem> frame_problems(const std::vector<FrameStats>& frames, 
   return sorted_by_start_and_kind(std::move(result));
 }
 
-std::vector<CheckProblem> black(const std::vector<FrameStats>& run, const Project& project, Time frame_duration,
+std::vector<CheckProblem> black(std::span<const FrameStats> run, const Project& project, Time frame_duration,
                                 const std::vector<TimeRange>& excused) {
   std::vector<bool> dark(run.size());
   for (std::size_t i = 0; i < run.size(); ++i)
@@ -98,7 +97,7 @@ std::vector<CheckProblem> black(const std::vector<FrameStats>& run, const Projec
   return out;
 }
 
-std::vector<CheckProblem> unkeyed(const std::vector<FrameStats>& run, const Project& project, Time frame_duration) {
+std::vector<CheckProblem> unkeyed(std::span<const FrameStats> run, const Project& project, Time frame_duration) {
   std::vector<bool> flagged(run.size());
   for (std::size_t i = 0; i < run.size(); ++i) flagged[i] = run[i].green_share >= 0.01;
   std::vector<CheckProblem> out;
@@ -113,8 +112,7 @@ std::vector<CheckProblem> unkeyed(const std::vector<FrameStats>& run, const Proj
   return out;
 }
 
-std::vector<CheckProblem> white_blocks(const std::vector<FrameStats>& run, const Project& project,
-                                       Time frame_duration) {
+std::vector<CheckProblem> white_blocks(std::span<const FrameStats> run, const Project& project, Time frame_duration) {
   std::vector<bool> flagged(run.size());
   for (std::size_t i = 0; i < run.size(); ++i) flagged[i] = run[i].white_share >= 0.05;
   std::vector<CheckProblem> out;
@@ -137,7 +135,7 @@ std::vector<CheckProblem> white_blocks(const std::vector<FrameStats>& run, const
   return out;
 }
 
-std::vector<CheckProblem> flickers(const std::vector<FrameStats>& run, const Project& project, Time frame_duration) {
+std::vector<CheckProblem> flickers(std::span<const FrameStats> run, const Project& project, Time frame_duration) {
   std::vector<CheckProblem> out;
   const std::size_t count = run.size();
   if (count < 3) return out;

@@ -3,6 +3,7 @@
 // on the timeline, one to three frames unlike the matching frames either side (flicker), flat green patches
 // (a key that didn't happen) and flat white patches that come and go (a key or matte that failed).
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,11 @@ std::vector<CheckProblem> frame_problems(const std::vector<FrameStats>& frames, 
                                          const std::vector<TimeRange>& excused);
 
 // The checks on the frames of one contiguous run.
-std::vector<CheckProblem> black(const std::vector<FrameStats>& run, const Project& project, Time frame_duration,
+std::vector<CheckProblem> black(std::span<const FrameStats> run, const Project& project, Time frame_duration,
                                 const std::vector<TimeRange>& excused);
-std::vector<CheckProblem> unkeyed(const std::vector<FrameStats>& run, const Project& project, Time frame_duration);
-std::vector<CheckProblem> white_blocks(const std::vector<FrameStats>& run, const Project& project, Time frame_duration);
-std::vector<CheckProblem> flickers(const std::vector<FrameStats>& run, const Project& project, Time frame_duration);
+std::vector<CheckProblem> unkeyed(std::span<const FrameStats> run, const Project& project, Time frame_duration);
+std::vector<CheckProblem> white_blocks(std::span<const FrameStats> run, const Project& project, Time frame_duration);
+std::vector<CheckProblem> flickers(std::span<const FrameStats> run, const Project& project, Time frame_duration);
 
 // The windows of the fades to and from black on visible video tracks.
 std::vector<TimeRange> fade_windows(const Project& project);
