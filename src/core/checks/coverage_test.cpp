@@ -108,6 +108,9 @@ TEST(Coverage, OnScreenBoxes) {
   EXPECT_TRUE(box(media_clip("s", 0, 4, "scr"), &image).has_value());
   EXPECT_EQ(box(placed(clip_of("solid", 0, 4), std::numeric_limits<double>::quiet_NaN())), std::nullopt);
   EXPECT_EQ(box(placed(clip_of("solid", 0, 4), 1, 2, 0.5)), std::nullopt);  // off the canvas
+  Project no_canvas = p;
+  no_canvas.settings.width = 0;
+  EXPECT_EQ(on_screen(media_clip("s", 0, 4, "scr"), &screen, sec(1), no_canvas), std::nullopt);
 }
 
 TEST(Coverage, ScreenShowsUnlessCoveredByHalf) {
