@@ -1,4 +1,5 @@
-// Any text (bytes made valid UTF-8 first) goes through the composition readers and rewrites without a crash.
+// Any text (bytes made valid UTF-8 first) goes through the composition readers, rewrites and the web-view
+// check without a crash.
 // Every reported offset and range lies inside the text on character boundaries, every rewrite gives valid
 // UTF-8, a root attribute that was set reads back, and declarations written with with_declarations are read
 // back by parse_composition (where the start tags they go into are closed).
@@ -13,6 +14,7 @@
 #include "core/graphics/composition/composition_reader.h"
 #include "core/graphics/composition/composition_rewrite.h"
 #include "core/graphics/composition/tag_scanner.h"
+#include "core/graphics/composition/webkit_lint.h"
 #include "core/json/utf8.h"
 
 namespace {
@@ -55,6 +57,8 @@ void check_readers(std::string_view text) {
   for (const std::string& url : remote_urls(text)) check(text.find(url) != std::string_view::npos);
   (void)parse_composition(text);
   (void)marks_surfaces(text);
+  (void)webkit_lint(text);
+  check(corvelin::utf8::is_valid(strip_comments(text, true)));
 }
 
 void check_root_attribute(std::string_view text) {

@@ -169,4 +169,8 @@ Result<EditLayoutSelection, DecodeError> JsonCodec<EditLayoutSelection>::read(co
   return s;
 }
 
+Json JsonCodec<EditLayoutSelection>::write(const EditLayoutSelection& s) {
+  return Json::from(ObjOut().put("presetID", s.preset_id).put("arrangement", s.arrangement));
+}
+
 }  // namespace corvelin

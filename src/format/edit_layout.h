@@ -241,10 +241,11 @@ struct JsonCodec<format::EditResolvedLayout> {
   static Json write(const format::EditResolvedLayout& l);
 };
 
-// "presetID" and "arrangement", both required; read only.
+// "presetID" and "arrangement", both required and always written.
 template <>
 struct JsonCodec<format::EditLayoutSelection> {
   static Result<format::EditLayoutSelection, DecodeError> read(const Json& j);
+  static Json write(const format::EditLayoutSelection& s);
 };
 
 }  // namespace corvelin

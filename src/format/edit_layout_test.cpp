@@ -70,6 +70,8 @@ TEST(EditLayout, SelectionNeedsAKnownPresetAndAnArrangement) {
   const auto ok = read(R"({"presetID":"bubble-pill","arrangement":{"base":"camera"}})");
   ASSERT_TRUE(ok.has_value());
   EXPECT_EQ(*ok, (EditLayoutSelection{EditLayoutPresetID::bubblePill, {.base = EditLayoutSource::camera}}));
+  EXPECT_EQ(JsonCodec<EditLayoutSelection>::write(*ok),
+            *parse(R"({"presetID":"bubble-pill","arrangement":{"base":"camera"}})"));
 
   EXPECT_EQ(read(R"({"presetID":"split-x","arrangement":{}})").error().to_string(),
             "presetID: cannot initialize EditLayoutPresetID from invalid String value split-x");

@@ -11,20 +11,13 @@
 
 #include "core/files/file_descriptor.h"
 #include "core/files/path_lock.h"
+#include "core/files/sync_to_disk.h"
 #include "core/json/utf8.h"
 #include "core/text/path_parts.h"
 
 namespace corvelin {
 
 namespace {
-
-// Flushes the folder so the rename itself survives a crash; failures here change nothing on disk.
-void sync_folder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
 
 std::filesystem::path temporary_path(const std::filesystem::path& target, std::optional<std::string_view> fallback) {
   const std::string& text = target.native();
@@ -77,7 +70,7 @@ Result<void, std::error_code> write_atomically(std::string_view bytes, const std
   if (::fsync(fd) != 0) return fail_open(last_os_error());
   if (::close(fd) != 0) return fail(last_os_error());
   if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(last_os_error());
-  sync_folder(temporary.parent_path());
+  sync_to_disk(temporary.parent_path());  // so the rename itself survives a crash
   return {};
 }
 

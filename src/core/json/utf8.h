@@ -86,6 +86,13 @@ inline char32_t decode_next(std::string_view s, std::size_t& i) {
   return cp;
 }
 
+// The number of code points, each ill-formed sequence counting as the one U+FFFD it decodes to.
+inline std::size_t code_point_count(std::string_view s) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < s.size(); ++count) decode_next(s, i);
+  return count;
+}
+
 // The text with every ill-formed sequence replaced by U+FFFD (one for each maximal subpart).
 inline std::string lossy(std::string_view s) {
   if (is_valid(s)) return std::string(s);

@@ -1,11 +1,10 @@
 #include "core/text/token_names.h"
 
+#include "core/text/ascii_text.h"
+
 namespace corvelin {
 
 namespace {
-
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool is_token_part(std::string_view part) {
   if (part.empty() || !is_ascii_letter(part.front())) return false;

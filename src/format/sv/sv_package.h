@@ -33,20 +33,20 @@ struct SVPackage {
   static constexpr std::size_t manifest_size_cap = 16'777'216;
   static constexpr std::size_t prompter_log_size_cap = 67'108'864;
 
-  std::filesystem::path package_url;  // standard form
-  std::optional<PrompterProjectMetadata> metadata;
-  RecordingManifest manifest;  // the finished sittings merged
-  EditDocument edit;
-  std::optional<SessionTranscript> transcript;
-  std::string source_hash;  // 64 lower-case hexadecimal digits
+  std::filesystem::path package_url{};  // standard form
+  std::optional<PrompterProjectMetadata> metadata{};
+  RecordingManifest manifest;  // the finished sittings merged (no default: it holds the session's id)
+  EditDocument edit{};
+  std::optional<SessionTranscript> transcript{};
+  std::string source_hash{};  // 64 lower-case hexadecimal digits
 
   // A segment's merged index is its own "index" plus the index offset of its sitting; a sitting's
   // recording number is its position among the sittings whose manifest read, from 0.
-  std::map<std::int64_t, std::int64_t> recording_of_segment;      // merged index -> recording number
-  std::map<std::int64_t, std::string> recording_folders;          // recording number -> "dir" as listed, or "."
-  std::map<std::int64_t, std::int64_t> segment_in_recording;      // merged index -> the sitting's own index
-  std::map<std::int64_t, PrompterProjectScriptSnapshot> scripts;  // recording number -> "script.json"
-  std::map<std::int64_t, std::vector<SVPrompterSample>> prompter_samples;  // merged index -> samples
+  std::map<std::int64_t, std::int64_t> recording_of_segment{};      // merged index -> recording number
+  std::map<std::int64_t, std::string> recording_folders{};          // recording number -> "dir" as listed, or "."
+  std::map<std::int64_t, std::int64_t> segment_in_recording{};      // merged index -> the sitting's own index
+  std::map<std::int64_t, PrompterProjectScriptSnapshot> scripts{};  // recording number -> "script.json"
+  std::map<std::int64_t, std::vector<SVPrompterSample>> prompter_samples{};  // merged index -> samples
 
   static Result<SVPackage, SVPackageReadError> load(const std::filesystem::path& path);
 

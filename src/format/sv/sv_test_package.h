@@ -18,7 +18,9 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include "format/editor_timeline.h"
 #include "format/recording_manifest.h"
+#include "format/sv/sv_package.h"
 
 namespace corvelin::format {
 
@@ -48,6 +50,23 @@ inline RecordingManifest sitting_manifest(const std::vector<std::pair<std::int64
     m.segments.push_back(std::move(s));
   }
   return m;
+}
+
+// A package read from nowhere: one sitting without segments, to be filled in by the test.
+inline SVPackage in_memory_package(RecordingSessionShape shape = RecordingSessionShape::camera) {
+  SVPackage package{.package_url = "/nowhere/Demo.scrivala", .manifest = sitting_manifest({})};
+  package.manifest.session.shape = shape;
+  return package;
+}
+
+// One of the earlier editor's clips, as its timeline gives it.
+inline EditorTimelineClip editor_clip(std::int64_t segment, double start, double end, double speed = 1) {
+  EditorTimelineClip c;
+  c.segment_index = segment;
+  c.start = start;
+  c.end = end;
+  c.speed = speed;
+  return c;
 }
 
 // A prompter log line.

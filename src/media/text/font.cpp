@@ -2,12 +2,14 @@
 
 #include <hb-ot.h>
 
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <utility>
 
 #include "core/hash/sha256.h"
 #include "core/json/number_text.h"
+#include "media/text/font_files.h"
 #include "media/text/sfnt_tables.h"
 #include "media/text/shaping_context.h"
 
@@ -16,9 +18,8 @@ namespace {
 
 sfnt::Bytes bytes_of(const FontData& data) { return {data->data(), data->size()}; }
 
-std::string face_name(sfnt::Bytes file, std::uint32_t index, std::uint16_t name_id) {
-  const auto table = sfnt::find_table(file, index, sfnt::tag("name"));
-  return table ? sfnt::name_text(*table, name_id) : std::string();
+std::string name_or_empty(sfnt::Bytes file, std::uint32_t index, std::uint16_t name_id) {
+  return face_name(file, index, name_id).value_or(std::string());
 }
 
 // Whether the face's own PostScript name, or one of its named instances', is the name.
@@ -61,6 +62,16 @@ std::int32_t read_i16(sfnt::Bytes b, std::size_t at) {
 
 }  // namespace
 
+float axis_value(std::uint32_t tag, float min, float defaults, float max,
+                 const std::vector<VariationSetting>& settings) {
+  for (const auto& s : settings) {
+    if (s.tag != tag) continue;
+    if (!std::isfinite(s.value)) return defaults;
+    return std::fmin(std::fmax(s.value, min), max);
+  }
+  return defaults;
+}
+
 std::optional<Font> Font::from_data(FontData data, std::optional<std::string_view> postscript_name,
                                     std::vector<VariationSetting> settings, double size) {
   if (!data || data->size() > 0xFFFFFFFFu) return std::nullopt;
@@ -78,10 +89,10 @@ std::optional<Font> Font::from_data(FontData data, std::optional<std::string_vie
   }
   if (!sfnt::find_table(file, index, sfnt::tag("head"))) return std::nullopt;
   Font font;
-  font.family = face_name(file, index, 16);
-  if (font.family.empty()) font.family = face_name(file, index, 1);
-  font.postscript_name = postscript_name ? std::string(*postscript_name) : face_name(file, index, 6);
-  font.full_name = face_name(file, index, 4);
+  font.family = name_or_empty(file, index, 16);
+  if (font.family.empty()) font.family = name_or_empty(file, index, 1);
+  font.postscript_name = postscript_name ? std::string(*postscript_name) : name_or_empty(file, index, 6);
+  font.full_name = name_or_empty(file, index, 4);
   font.settings = std::move(settings);
   font.data = std::move(data);
   font.index = index;

@@ -121,4 +121,29 @@ inline ByteVector trak_table(const std::vector<double>& sizes,
   return out;
 }
 
+struct Axis {
+  std::string tag;
+  double min, defaults, max;
+};
+
+// An "fvar" table: axes, and named instances as their coordinates (one per axis).
+inline ByteVector fvar_table(const std::vector<Axis>& axes, const std::vector<std::vector<double>>& instances) {
+  const auto fixed = [](double v) { return std::uint32_t(std::int32_t(v * 65536.0)); };
+  ByteVector out;
+  put16(out, 1), put16(out, 0);
+  put16(out, 16), put16(out, 2);
+  put16(out, std::uint32_t(axes.size())), put16(out, 20);
+  put16(out, std::uint32_t(instances.size())), put16(out, 4 + 4 * std::uint32_t(axes.size()));
+  for (const auto& a : axes) {
+    put_tag(out, a.tag);
+    put32(out, fixed(a.min)), put32(out, fixed(a.defaults)), put32(out, fixed(a.max));
+    put16(out, 0), put16(out, 256);
+  }
+  for (const auto& coordinates : instances) {
+    put16(out, 257), put16(out, 0);
+    for (const auto c : coordinates) put32(out, fixed(c));
+  }
+  return out;
+}
+
 }  // namespace corvelin::text::test_sfnt

@@ -14,6 +14,7 @@
 #include "core/json/number_text.h"
 #include "core/json/utf8.h"
 #include "core/json/writer.h"
+#include "core/numeric/decimal_rounding.h"
 #include "core/text/ascii_text.h"
 #include "core/text/unicode_text.h"
 
@@ -192,7 +193,7 @@ std::string with_root_attribute(std::string_view text, std::string_view name, st
 }
 
 std::string with_duration(std::string_view text, double seconds) {
-  return with_root_attribute(text, "data-duration", message_number_text(std::round(seconds * 1000) / 1000));
+  return with_root_attribute(text, "data-duration", message_number_text(rounded_to_decimals(seconds, 3)));
 }
 
 std::string with_size(std::string_view text, std::int64_t width, std::int64_t height) {
@@ -222,9 +223,13 @@ std::string with_no_timeline(std::string_view text) {
   return with_new_attribute(text, *root, " data-no-timeline");
 }
 
+std::string declarations_attribute_value(const std::vector<VariableDecl>& declarations) {
+  return escaped(to_compact(declarations_json(declarations)), kDeclarationEntities);
+}
+
 Result<std::string, std::string> with_declarations(std::string_view text,
                                                    const std::vector<VariableDecl>& declarations) {
-  const std::string safe = escaped(to_compact(declarations_json(declarations)), kDeclarationEntities);
+  const std::string safe = declarations_attribute_value(declarations);
   const std::optional<Tag> html = find_tag(text, WalkStop::html);
   if (!html) return unexpected(std::string("the composition has no <html>"));
   if (const Attribute* attribute = html->attribute("data-composition-variables"); attribute && attribute->value_span) {

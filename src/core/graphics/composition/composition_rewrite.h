@@ -34,6 +34,9 @@ bool has_gsap_timeline(std::string_view text);
 // Marks a root without an animation timeline with a bare data-no-timeline attribute, once.
 std::string with_no_timeline(std::string_view text);
 
+// The declarations as compact JSON with "&", "'" and '"' written as entities, for a quoted attribute value.
+std::string declarations_attribute_value(const std::vector<VariableDecl>& declarations);
+
 // Writes the declarations into the first html element's data-composition-variables, as compact JSON escaped
 // so that parse_composition reads them back. Fails "the composition has no <html>".
 Result<std::string, std::string> with_declarations(std::string_view text,

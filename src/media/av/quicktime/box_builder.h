@@ -1,8 +1,13 @@
 #pragma once
 // Test-only: builds boxes byte by byte, for the malformed and hand-made movies the tests and fuzz seeds need.
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -132,12 +137,69 @@ inline ByteVector stts(std::initializer_list<std::pair<std::uint32_t, std::uint3
   return box("stts", b);
 }
 
-// A track whose media is `handler` with samples of `format`.
-inline ByteVector trak(std::uint32_t track_id, std::string_view handler, std::string_view format,
-                       std::uint32_t media_timescale, std::uint64_t media_duration, const ByteVector& extra = {}) {
+// A track whose media is `handler` with samples of `format`, described by the `stsd` and `tables`.
+inline ByteVector trak_with_tables(std::uint32_t track_id, std::string_view handler, std::string_view format,
+                                   std::uint32_t media_timescale, std::uint64_t media_duration,
+                                   const ByteVector& tables, const ByteVector& extra = {}) {
   return box("trak", {tkhd(track_id, 640, 360), extra,
                       box("mdia", {mdhd(media_timescale, media_duration), hdlr(handler),
-                                   box("minf", {box("stbl", {stsd(format), stts({{1, 1}})})})})});
+                                   box("minf", {box("stbl", {stsd(format), tables})})})});
 }
+
+// A track whose media is `handler` with one sample of `format`.
+inline ByteVector trak(std::uint32_t track_id, std::string_view handler, std::string_view format,
+                       std::uint32_t media_timescale, std::uint64_t media_duration, const ByteVector& extra = {}) {
+  return trak_with_tables(track_id, handler, format, media_timescale, media_duration, stts({{1, 1}}), extra);
+}
+
+// Big-endian 32-bit values.
+inline ByteVector words(std::initializer_list<std::uint32_t> values) {
+  ByteVector out;
+  for (std::uint32_t v : values) put32(out, v);
+  return out;
+}
+
+inline ByteVector full_box(std::string_view type, std::uint8_t version, std::uint32_t flags, const ByteVector& body) {
+  return box(type, concat({version_flags(version, flags), body}));
+}
+
+inline ByteVector trex(std::uint32_t track_id, std::uint32_t duration, std::uint32_t size,
+                       std::uint32_t sample_flags = 0, std::uint32_t description = 1) {
+  return full_box("trex", 0, 0, words({track_id, description, duration, size, sample_flags}));
+}
+
+// The sample number that orders movie fragments.
+inline ByteVector mfhd(std::uint32_t sequence) { return full_box("mfhd", 0, 0, words({sequence})); }
+
+inline ByteVector tfdt(std::uint64_t base_decode_time) {
+  ByteVector b;
+  put64(b, base_decode_time);
+  return full_box("tfdt", 1, 0, b);
+}
+
+// A movie whose tracks have no samples in the movie box, only the `trex` defaults fragments build on.
+inline ByteVector fragmented_moov(std::uint32_t timescale, std::initializer_list<ByteVector> traks,
+                                  const ByteVector& extends) {
+  return box("moov", concat({mvhd(timescale, 0), concat(traks), box("mvex", extends)}));
+}
+
+// `bytes` as a file in the temporary folder for as long as it lives.
+class TempFile {
+ public:
+  explicit TempFile(const ByteVector& bytes) {
+    path_ = std::filesystem::temp_directory_path() /
+            ("quicktime_test_" + std::to_string(::getpid()) + "_" + std::to_string(next_++) + ".mov");
+    std::ofstream(path_, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  ~TempFile() { std::filesystem::remove(path_); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  static inline int next_ = 0;
+  std::filesystem::path path_;
+};
 
 }  // namespace corvelin::av::quicktime::testing

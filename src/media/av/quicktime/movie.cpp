@@ -181,6 +181,7 @@ Result<Movie, ReadError> Movie::read(const std::filesystem::path& path) {
   const off_t length = ::lseek(file.get(), 0, SEEK_END);
   auto movie = parse_movie(*moov, length < 0 ? std::nullopt : std::optional<std::uint64_t>(length));
   if (!movie) return unexpected(ReadError{ReadError::Kind::NoMovie, 0});
+  if (!movie->extends.empty() && length >= 0) movie->settle_fragments(file.get(), static_cast<std::uint64_t>(length));
   return std::move(*movie);
 }
 

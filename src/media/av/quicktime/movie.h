@@ -90,6 +90,11 @@ struct Movie {
   // The movie of a `moov` body already in memory, without fragments; none without a readable `mvhd`.
   static std::optional<Movie> parse(Bytes moov_body);
 
+  // Merges the movie fragments of the open file `fd` (of `file_length` bytes) into the tracks, then repairs
+  // the tracks' edits and durations and the movie's duration to cover them. Never fails: a fragment that
+  // does not read ends the scan, and what was merged before it stays.
+  void settle_fragments(int fd, std::uint64_t file_length);
+
   // The gapless-playback information of the iTunes item "iTunSMPB", when it reads.
   std::optional<Gapless> gapless() const;
 

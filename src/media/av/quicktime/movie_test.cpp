@@ -1,11 +1,8 @@
 #include "media/av/quicktime/movie.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "media/av/quicktime/box_builder.h"
 
@@ -13,21 +10,6 @@ namespace corvelin::av::quicktime {
 namespace {
 
 using namespace testing;
-
-class TempFile {
- public:
-  explicit TempFile(const ByteVector& bytes) {
-    path_ = std::filesystem::temp_directory_path() /
-            ("quicktime_test_" + std::to_string(::getpid()) + "_" + std::to_string(next_++) + ".mov");
-    std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  }
-  ~TempFile() { std::filesystem::remove(path_); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  static inline int next_ = 0;
-  std::filesystem::path path_;
-};
 
 ByteVector moov_of(std::initializer_list<ByteVector> children) { return box("moov", children); }
 

@@ -151,4 +151,42 @@ std::vector<std::uint64_t> SampleTable::sample_offsets() const {
   return offsets;
 }
 
+void SampleTable::append(const TrackFragment& fragment, std::int64_t start) {
+  const std::size_t m = times.size();
+  const std::size_t added = fragment.durations.size();
+  if (constant_size != 0) {
+    sizes.assign(m, constant_size);
+    constant_size = 0;
+  }
+  if (!sync_samples && std::find(fragment.sync.begin(), fragment.sync.end(), false) != fragment.sync.end()) {
+    auto& all = sync_samples.emplace(m);
+    for (std::size_t i = 0; i < m; ++i) all[i] = static_cast<std::uint32_t>(i);
+  }
+  // A missing size counts as 0, so sizes listed short of the samples are filled before the fragment's follow.
+  if (sizes.size() < m) sizes.resize(m, 0);
+  // Fragments come one after another: growth stays geometric, so merging a whole recording is linear.
+  const auto grow = [&](auto& list) {
+    if (list.size() + added > list.capacity()) list.reserve(std::max(list.size() + added, 2 * list.capacity()));
+  };
+  grow(times);
+  grow(durations);
+  grow(composition_offsets);
+  grow(description_indexes);
+  grow(sizes);
+  // Wrapping: the merge has checked the sums of the fragments it appends.
+  auto time = static_cast<std::uint64_t>(start);
+  for (std::size_t i = 0; i < added; ++i) {
+    times.push_back(static_cast<std::int64_t>(time));
+    time += fragment.durations[i];
+    durations.push_back(fragment.durations[i]);
+    composition_offsets.push_back(i < fragment.composition_offsets.size() ? fragment.composition_offsets[i] : 0);
+    sizes.push_back(i < fragment.sizes.size() ? fragment.sizes[i] : 0);
+    description_indexes.push_back(fragment.description_index);
+    if (sync_samples && i < fragment.sync.size() && fragment.sync[i])
+      sync_samples->push_back(static_cast<std::uint32_t>(m + i));
+  }
+  for (const FragmentRun& run : fragment.runs)
+    chunks.push_back({run.offset, static_cast<std::uint32_t>(m + run.first_sample), run.sample_count});
+}
+
 }  // namespace corvelin::av::quicktime

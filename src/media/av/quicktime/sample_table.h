@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "media/av/quicktime/atoms.h"
+#include "media/av/quicktime/fragments.h"
 
 namespace corvelin::av::quicktime {
 
@@ -32,6 +33,9 @@ struct SampleTable {
   // The file offset of each sample, following the chunks in list order (they are taken to be in sample
   // order); at most one offset per sample.
   std::vector<std::uint64_t> sample_offsets() const;
+
+  // Adds the samples of `fragment` after the existing ones, the first at decode time `start`.
+  void append(const TrackFragment& fragment, std::int64_t start);
 
   friend bool operator==(const SampleTable&, const SampleTable&) = default;
 };

@@ -148,5 +148,34 @@ TEST(SampleOffsets, FollowChunksAndSizes) {
   EXPECT_EQ(table.sample_offsets(), (std::vector<std::uint64_t>{7}));
 }
 
+TEST(SampleTableAppend, ExpandsConstantSizesAndSyncListOnce) {
+  SampleTable table = table_of({stts({{10, 512}}), stsz(4, {}, 10)}).value();
+  TrackFragment fragment;
+  fragment.durations = {100, 200};
+  fragment.composition_offsets = {0, -3};
+  fragment.sizes = {7, 9};
+  fragment.sync = {false, true};
+  fragment.runs = {{5000, 0, 1}, {6000, 1, 1}};
+  fragment.description_index = 2;
+  table.append(fragment, 9000);
+  EXPECT_EQ(table.constant_size, 0u);
+  std::vector<std::uint32_t> sizes(10, 4);
+  sizes.insert(sizes.end(), {7, 9});
+  EXPECT_EQ(table.sizes, sizes);
+  std::vector<std::uint32_t> sync{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11};
+  EXPECT_EQ(table.sync_samples, sync);
+  EXPECT_EQ(table.times.back(), 9100);
+  EXPECT_EQ(table.composition_offsets.back(), -3);
+  EXPECT_EQ(table.description_indexes.back(), 2u);
+  EXPECT_EQ(table.chunks, (std::vector<Chunk>{{5000, 10, 1}, {6000, 11, 1}}));
+
+  // Without a size list the earlier samples count as size 0 and the fragment's sizes stay on its samples.
+  SampleTable short_sizes = table_of({stts({{3, 1}})}).value();
+  fragment.sync = {true, true};
+  short_sizes.append(fragment, 3);
+  EXPECT_EQ(short_sizes.sizes, (std::vector<std::uint32_t>{0, 0, 0, 7, 9}));
+  EXPECT_EQ(short_sizes.sync_samples, std::nullopt);
+}
+
 }  // namespace
 }  // namespace corvelin::av::quicktime
