@@ -9,6 +9,7 @@
 
 #include "api/schema/command_schema.h"
 #include "api/schema/definitions_look.h"
+#include "api/schema/schema_validator.h"
 #include "core/commands/edit_command.h"
 #include "core/json/json_test_support.h"
 #include "core/json/parse.h"
@@ -156,6 +157,10 @@ TEST(Catalogue, MinimalBodiesOfRequiredFieldsDecode) {
 
     const std::string command = "{\"" + std::string(raw(row.c)) + "\":" + std::string(row.body) + "}";
     EXPECT_FALSE(read_then_write<EditCommand>(command).starts_with("error")) << read_then_write<EditCommand>(command);
+    // The validator holds the body to the same schema and finds nothing.
+    const auto whole = JSONValue::from_json(*parse(command));
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(validate_command(*whole, "commands[0]"), std::vector<std::string>{}) << command;
   }
 }
 

@@ -1,0 +1,24 @@
+#include "core/checks/timeline_lookup.h"
+
+namespace corvelin::quality_check {
+
+MediaIndex media_index(const Project& project) {
+  MediaIndex index;
+  for (const MediaItem& item : project.media) index.emplace(item.id, item);
+  return index;
+}
+
+const Clip* clip_under(const Track& track, Time t) {
+  for (const Clip& clip : track.clips)
+    if (clip.start <= t && t < end_of(clip)) return &clip;
+  return nullptr;
+}
+
+const MediaItem* media_of(const Clip& clip, const MediaIndex& media) {
+  const auto* content = std::get_if<MediaContent>(&clip.content.value);
+  if (content == nullptr) return nullptr;
+  const auto found = media.find(content->mediaID);
+  return found == media.end() ? nullptr : &found->second;
+}
+
+}  // namespace corvelin::quality_check
