@@ -6,50 +6,62 @@
 namespace corvelin::ui {
 
 void FieldLayout::update(std::string_view text, const TextFont& font, std::optional<float> width) {
-  if (font.font != font_ || font.size != font_size_ || font.line_height != line_height_ || width != width_) {
-    paragraphs_.clear();
-    font_ = font.font;
-    font_size_ = font.size;
-    line_height_ = font.line_height;
-    width_ = width;
-  }
-  std::vector<std::string_view> next;
-  for (std::size_t at = 0;;) {
-    const std::size_t end = text.find('\n', at);
-    next.push_back(text.substr(at, end == text.npos ? text.npos : end - at));
-    if (end == text.npos) break;
-    at = end + 1;
-  }
-  // The paragraphs an edit left alone are those alike at both ends; the ones between are laid out anew.
-  std::size_t same_front = 0;
-  const std::size_t shorter = std::min(next.size(), paragraphs_.size());
-  while (same_front < shorter && paragraphs_[same_front].text == next[same_front]) ++same_front;
-  std::size_t same_back = 0;
-  while (same_back < shorter - same_front &&
-         paragraphs_[paragraphs_.size() - 1 - same_back].text == next[next.size() - 1 - same_back]) {
-    ++same_back;
-  }
-  const bool unchanged = same_front == shorter && next.size() == paragraphs_.size();
-  if (unchanged && first_row_.size() == paragraphs_.size() + 1) return;
+  const bool same_setting = font.font == font_ && font.size == font_size_ && font.line_height == line_height_ &&
+                            width == width_ && !paragraphs_.empty();
+  if (same_setting && text == text_) return;
+  font_ = font.font;
+  font_size_ = font.size;
+  line_height_ = font.line_height;
+  width_ = width;
 
-  const auto old_changed_end = static_cast<std::ptrdiff_t>(paragraphs_.size() - same_back);
-  const auto new_changed_end = next.size() - same_back;
-  std::vector<Paragraph> laid_out;
-  laid_out.reserve(new_changed_end - same_front);
-  LineCache& cache = LineCache::shared();
-  for (std::size_t i = same_front; i < new_changed_end; ++i) {
-    laid_out.push_back({std::string(next[i]), text_lines(cache, next[i], font, width)});
+  // Only the paragraphs holding the bytes an edit changed are laid out again: the text alike at both
+  // ends is found byte by byte, which is much cheaper than shaping.
+  std::size_t first = 0;
+  std::size_t last = 0;  // the paragraphs [first, last] are replaced
+  std::size_t from = 0;  // the byte the first of them starts at
+  std::size_t old_end = text_.size();
+  if (same_setting) {
+    const std::size_t shorter = std::min(text.size(), text_.size());
+    const std::size_t front = static_cast<std::size_t>(
+        std::mismatch(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(shorter), text_.begin()).first -
+        text.begin());
+    std::size_t back = 0;
+    while (back < shorter - front && text[text.size() - 1 - back] == text_[text_.size() - 1 - back]) ++back;
+    first = paragraph_of_offset(front);
+    last = paragraph_of_offset(text_.size() - back);
+    from = starts_[first];
+    old_end = starts_[last] + paragraphs_[last].text.size();
+  } else {
+    paragraphs_.clear();
   }
-  paragraphs_.erase(paragraphs_.begin() + static_cast<std::ptrdiff_t>(same_front),
-                    paragraphs_.begin() + old_changed_end);
-  paragraphs_.insert(paragraphs_.begin() + static_cast<std::ptrdiff_t>(same_front),
-                     std::make_move_iterator(laid_out.begin()), std::make_move_iterator(laid_out.end()));
+  const std::size_t new_end = old_end + text.size() - text_.size();
+
+  std::vector<Paragraph> laid_out;
+  LineCache& cache = LineCache::shared();
+  for (std::size_t at = from;;) {
+    const std::size_t found = text.substr(0, new_end).find('\n', at);
+    const std::size_t end = found == text.npos ? new_end : found;
+    const std::string_view paragraph = text.substr(at, end - at);
+    laid_out.push_back({std::string(paragraph), text_lines(cache, paragraph, font, width)});
+    if (found == text.npos) break;
+    at = found + 1;
+  }
+  if (paragraphs_.empty()) {
+    paragraphs_ = std::move(laid_out);
+  } else {
+    const auto at = paragraphs_.begin() + static_cast<std::ptrdiff_t>(first);
+    paragraphs_.erase(at, paragraphs_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    paragraphs_.insert(paragraphs_.begin() + static_cast<std::ptrdiff_t>(first),
+                       std::make_move_iterator(laid_out.begin()), std::make_move_iterator(laid_out.end()));
+  }
+  text_.assign(text);
 
   starts_.resize(paragraphs_.size());
   first_row_.resize(paragraphs_.size() + 1);
-  std::size_t offset = 0;
-  std::size_t row = 0;
-  for (std::size_t i = 0; i < paragraphs_.size(); ++i) {
+  std::size_t offset = first < starts_.size() ? from : 0;
+  std::size_t row = first < first_row_.size() ? first_row_[first] : 0;
+  if (!same_setting) offset = row = 0;
+  for (std::size_t i = same_setting ? first : 0; i < paragraphs_.size(); ++i) {
     starts_[i] = offset;
     first_row_[i] = row;
     offset += paragraphs_[i].text.size() + 1;

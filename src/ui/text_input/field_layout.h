@@ -58,6 +58,7 @@ class FieldLayout {
   float font_size_ = -1;
   float line_height_ = 0;
   std::optional<float> width_;
+  std::string text_;  // as last laid out
   std::vector<Paragraph> paragraphs_;
   std::vector<std::size_t> starts_;     // each paragraph's byte offset
   std::vector<std::size_t> first_row_;  // each paragraph's first row, and the row count last

@@ -279,7 +279,12 @@ TextFieldElement::TextFieldElement(std::shared_ptr<TextField> field, FieldUpdate
 
 void TextFieldElement::lay_out(std::optional<float> width) {
   if (!font_) return;
-  field_->layout.update(field_->shown_text(), *font_, field_->multi_line ? width : std::nullopt);
+  const std::optional<float> wrap = field_->multi_line ? width : std::nullopt;
+  if (field_->preedit.empty()) {
+    field_->layout.update(field_->buffer.text(), *font_, wrap);
+  } else {
+    field_->layout.update(field_->shown_text(), *font_, wrap);
+  }
 }
 
 NodeId TextFieldElement::request_layout(ElementContext& cx, NodeId parent) {
@@ -301,8 +306,9 @@ Size<float> TextFieldElement::measure(KnownSize known, Size<AvailableSpace> avai
   const std::size_t rows = field_->multi_line ? std::clamp(layout.rows(), std::max<std::size_t>(field_->min_rows, 1),
                                                            std::max(field_->max_rows, field_->min_rows))
                                               : 1;
-  return {known.width.value_or(width.value_or(layout.width() + kCaretWidth)),
-          known.height.value_or(static_cast<float>(rows) * font_->line_height)};
+  const float height = known.height.value_or(static_cast<float>(rows) * font_->line_height);
+  if (!width) width = layout.width() + kCaretWidth;
+  return {*width, height};
 }
 
 void TextFieldElement::prepaint(PrepaintContext& cx) {
