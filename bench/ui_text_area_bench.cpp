@@ -6,16 +6,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "split_mix.h"
+#include "text_bench_main.h"
 #include "ui/paint/bitmap.h"
 #include "ui/paint/painter.h"
-#include "ui/testing/test_fonts.h"
 #include "ui/text/line_cache.h"
 #include "ui/text_input/edit_actions.h"
 #include "ui/text_input/text_field.h"
@@ -78,13 +75,4 @@ BENCHMARK(BM_TypeIntoLargeArea)->Unit(benchmark::kMillisecond)->Repetitions(9)->
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QGuiApplication app(argc, argv);
-  if (!corvelin::ui::testing::register_test_fonts()) return 1;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::run_text_benchmarks(argc, argv); }

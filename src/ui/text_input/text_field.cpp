@@ -178,7 +178,7 @@ TextFieldElement::TextFieldElement(std::shared_ptr<TextField> field, FieldUpdate
   key_context(std::string(field_->multi_line ? kTextAreaContext : kTextInputContext));
   track_focus(field_->focus_handle);
 
-  // Every text action goes through one listener; those the field does not know go on.
+  // Each text action the field takes runs as one step of the view.
   const auto act = [update = update_](const Action& action, Window& window) {
     update([&action](TextField& field, Window&) { return perform_field_action(action, field); }, window);
   };
@@ -408,26 +408,36 @@ void TextFieldElement::paint(PaintContext& cx) {
       }
     }
 
-    // The caret shows while focused, steady for a moment after each keystroke, then blinking.
-    if (window != nullptr && field.focused && field.preedit.caret_visible) {
-      Dispatcher& dispatcher = window->app().dispatcher();
-      const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(dispatcher.now() - field.typed_at);
-      const std::int64_t phase = std::max<std::int64_t>(since.count(), 0) / kCaretBlinkMilliseconds;
-      if (phase % 2 == 0) painter.paint_quad(filled(field.caret_rect, colours.caret));
-      if (!field.blink_scheduled) {
-        field.blink_scheduled = true;
-        const std::int64_t wait = (phase + 1) * kCaretBlinkMilliseconds - std::max<std::int64_t>(since.count(), 0);
-        dispatcher.dispatch_after(Delay::from_milliseconds(std::max<std::int64_t>(wait, 1)),
-                                  [weak = std::weak_ptr<TextField>(field_), refresh = window->refresher()]() mutable {
-                                    if (auto f = weak.lock()) {
-                                      f->blink_scheduled = false;
-                                      if (f->focused) refresh();
-                                    }
-                                  });
+    // The caret shows while focused, steady for a moment after each keystroke, then blinking; in a
+    // picture rendered without a window it stands still.
+    if (field.focused && !field.disabled && field.preedit.caret_visible) {
+      if (window == nullptr) {
+        painter.paint_quad(filled(field.caret_rect, colours.caret));
+      } else {
+        paint_blinking_caret(painter, *window, colours.caret);
       }
     }
     painter.pop_clip();
   });
+}
+
+void TextFieldElement::paint_blinking_caret(Painter& painter, Window& window, Hsla colour) {
+  TextField& field = *field_;
+  Dispatcher& dispatcher = window.app().dispatcher();
+  const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(dispatcher.now() - field.typed_at);
+  const std::int64_t elapsed = std::max<std::int64_t>(since.count(), 0);
+  const std::int64_t phase = elapsed / kCaretBlinkMilliseconds;
+  if (phase % 2 == 0) painter.paint_quad(filled(field.caret_rect, colour));
+  if (field.blink_scheduled) return;
+  field.blink_scheduled = true;
+  const std::int64_t wait = (phase + 1) * kCaretBlinkMilliseconds - elapsed;
+  dispatcher.dispatch_after(Delay::from_milliseconds(std::max<std::int64_t>(wait, 1)),
+                            [weak = std::weak_ptr<TextField>(field_), refresh = window.refresher()]() mutable {
+                              if (auto f = weak.lock()) {
+                                f->blink_scheduled = false;
+                                if (f->focused) refresh();
+                              }
+                            });
 }
 
 }  // namespace corvelin::ui

@@ -25,6 +25,7 @@
 
 namespace corvelin::ui {
 
+class Painter;
 class Window;
 
 namespace text_input {
@@ -106,6 +107,7 @@ class TextFieldElement final : public StyledElement<TextFieldElement>, private M
  private:
   Size<float> measure(KnownSize known, Size<AvailableSpace> available) override;
   void lay_out(std::optional<float> width);
+  void paint_blinking_caret(Painter& painter, Window& window, Hsla colour);
 
   std::shared_ptr<TextField> field_;
   FieldUpdate update_;
