@@ -6,16 +6,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "split_mix.h"
+#include "text_bench_main.h"
 #include "ui/paint/bitmap.h"
 #include "ui/paint/painter.h"
-#include "ui/testing/test_fonts.h"
 #include "ui/text/line_cache.h"
 #include "ui/text/text_system.h"
 
@@ -27,9 +24,9 @@ constexpr int kLabels = 1000;
 constexpr float kSize = 12.5f;
 
 std::vector<std::string> labels(std::uint64_t seed) {
-  static const char* const kWords[] = {"Clip",   "timeline", "Export", "Record",  "sound",   "the",  "a",
-                                       "render", "Graphics", "queue",  "camera",  "mic",     "take", "Zoom",
-                                       "layout", "Captions", "fade",   "chapter", "marker",  "to",   "of"};
+  static const char* const kWords[] = {"Clip",   "timeline", "Export", "Record",  "sound",  "the",  "a",
+                                       "render", "Graphics", "queue",  "camera",  "mic",    "take", "Zoom",
+                                       "layout", "Captions", "fade",   "chapter", "marker", "to",   "of"};
   bench::SplitMix random(seed);
   std::vector<std::string> out;
   for (int i = 0; i < kLabels; ++i) {
@@ -98,13 +95,4 @@ BENCHMARK(BM_LabelsCold)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportA
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QGuiApplication app(argc, argv);
-  if (!corvelin::ui::testing::register_test_fonts()) return 1;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::run_text_benchmarks(argc, argv); }

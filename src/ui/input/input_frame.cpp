@@ -29,6 +29,7 @@ void InputFrame::begin(std::uint64_t serial) {
   root_node_.reset();
   cursors_.clear();
   text_inputs_.clear();
+  focus_listeners_.clear();
 }
 
 bool InputFrame::group_hovered(std::string_view name) const {
@@ -75,6 +76,18 @@ void InputFrame::set_cursor(CursorStyle style, const Hitbox& hitbox) {
 
 void InputFrame::handle_text_input(FocusId focus, std::shared_ptr<TextInputHandler> handler) {
   if (handler) text_inputs_.emplace_back(focus, std::move(handler));
+}
+
+void InputFrame::on_focus_change(FocusId focus, FocusListener listener) {
+  if (listener) focus_listeners_.emplace_back(focus, std::move(listener));
+}
+
+std::vector<FocusListener> InputFrame::focus_listeners(FocusId focus) const {
+  std::vector<FocusListener> found;
+  for (const auto& [target, listener] : focus_listeners_) {
+    if (target == focus) found.push_back(listener);
+  }
+  return found;
 }
 
 std::vector<InputFrame::NodeIndex> InputFrame::focus_path(std::optional<FocusId> focused) const {

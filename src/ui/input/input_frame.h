@@ -25,6 +25,9 @@
 #include "ui/input/platform_input.h"
 #include "ui/style/geometry.h"
 
+class QInputMethodEvent;
+class QVariant;
+
 namespace corvelin::ui {
 
 class Element;
@@ -45,7 +48,21 @@ class TextInputHandler {
  public:
   virtual ~TextInputHandler() = default;
   virtual void insert_text(std::string_view text, Window& window) = 0;
+  // Input methods, in Qt's own terms (the query is a `Qt::InputMethodQuery`). A handler that takes none
+  // keeps these.
+  virtual bool input_method_event(const QInputMethodEvent& event, Window& window) {
+    (void)event, (void)window;
+    return false;
+  }
+  // False for a query it does not answer.
+  virtual bool input_method_query(int query, QVariant& answer) const {
+    (void)query, (void)answer;
+    return false;
+  }
 };
+
+// Called when the focus target gains the keyboard (true) or loses it (false).
+using FocusListener = std::function<void(bool focused, Window& window)>;
 
 // One element of the key dispatch tree.
 struct DispatchNode {
@@ -106,6 +123,7 @@ class InputFrame {
   void pop_node();
   void set_cursor(CursorStyle style, const Hitbox& hitbox);
   void handle_text_input(FocusId focus, std::shared_ptr<TextInputHandler> handler);
+  void on_focus_change(FocusId focus, FocusListener listener);
 
   // Reading the frame while input is dispatched.
   const DispatchNode& node(NodeIndex index) const { return nodes_[index]; }
@@ -114,6 +132,8 @@ class InputFrame {
   // The cursor of the topmost hovered hitbox that asked for one.
   CursorStyle cursor(std::span<const std::uint32_t> hit) const;
   std::shared_ptr<TextInputHandler> text_input_handler(FocusId focus) const;
+  // The focus listeners of the target, in the order they were added.
+  std::vector<FocusListener> focus_listeners(FocusId focus) const;
 
  private:
   struct CursorRequest {
@@ -135,6 +155,7 @@ class InputFrame {
   std::optional<NodeIndex> root_node_;
   std::vector<CursorRequest> cursors_;
   std::vector<std::pair<FocusId, std::shared_ptr<TextInputHandler>>> text_inputs_;
+  std::vector<std::pair<FocusId, FocusListener>> focus_listeners_;
 };
 
 }  // namespace corvelin::ui

@@ -90,13 +90,34 @@ const MouseDownEvent* WindowInput::pending_click(const InteractionKey& key) cons
 }
 
 void WindowInput::focus(const FocusHandle& handle) {
+  const std::optional<FocusId> before = focused();
   focused_ = handle.id_;
+  focus_moved(before);
   refresh_if_stale();
 }
 
 void WindowInput::blur() {
+  const std::optional<FocusId> before = focused();
   focused_.reset();
+  focus_moved(before);
   refresh_if_stale();
+}
+
+void WindowInput::focus_moved(std::optional<FocusId> before) {
+  const std::optional<FocusId> now = focused();
+  if (before == now) return;
+  // Listeners may move the focus again; each call tells its own change.
+  if (before) {
+    for (const FocusListener& listener : rendered_->focus_listeners(*before)) listener(false, window_);
+  }
+  if (now) {
+    for (const FocusListener& listener : rendered_->focus_listeners(*now)) listener(true, window_);
+  }
+}
+
+std::shared_ptr<TextInputHandler> WindowInput::focused_text_input() const {
+  const std::optional<FocusId> focus = focused();
+  return focus ? rendered_->text_input_handler(*focus) : nullptr;
 }
 
 std::optional<FocusId> WindowInput::focused() const {

@@ -72,9 +72,13 @@ class WindowInput {
   void begin_click(const InteractionKey& key, const MouseDownEvent& down);
   const MouseDownEvent* pending_click(const InteractionKey& key) const;
 
+  // Moving the focus tells the focus listeners of the frame on screen: the target losing it, then the
+  // one gaining it.
   void focus(const FocusHandle& handle);
   void blur();
   std::optional<FocusId> focused() const;
+  // The text input handler of the focused target in the frame on screen, if any.
+  std::shared_ptr<TextInputHandler> focused_text_input() const;
   // The focused element is the handle's element or inside it, in the frame on screen.
   bool contains_focused(FocusId focus) const;
 
@@ -98,6 +102,7 @@ class WindowInput {
   // Tests the pointer against the frame on screen.
   void hit_rendered();
   void run_deferred_actions();
+  void focus_moved(std::optional<FocusId> before);
 
   void dispatch_event(const MouseMoveEvent& event);
   void dispatch_event(const MouseDownEvent& event);

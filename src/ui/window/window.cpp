@@ -1,7 +1,10 @@
 #include "ui/window/window.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QImage>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -76,11 +79,21 @@ class Window::Host final : public QWidget {
 
   bool event(QEvent* event) override {
     if (dispatch_external_drag(window_, *event)) return true;
+    if (event->type() == QEvent::InputMethod) {
+      (void)window_.dispatch_input_method(static_cast<const QInputMethodEvent&>(*event));
+      return true;
+    }
     if (auto input = input_from_qt(*event, clicks_)) {
       (void)window_.dispatch(*input);
       return true;
     }
     return QWidget::event(event);
+  }
+
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override {
+    QVariant answer;
+    if (window_.input_method_query(query, answer)) return answer;
+    return QWidget::inputMethodQuery(query);
   }
 
   // Tab and Shift-Tab are keystrokes like others: Qt does not move its own focus with them.
@@ -93,10 +106,8 @@ class Window::Host final : public QWidget {
 
 std::string_view message(WindowError error) {
   switch (error) {
-    case WindowError::busy:
-      return "the window is already drawing a frame";
-    case WindowError::dispatching:
-      return "the window is already dispatching an event";
+    case WindowError::busy: return "the window is already drawing a frame";
+    case WindowError::dispatching: return "the window is already dispatching an event";
   }
   return "the window is already drawing a frame";
 }
@@ -228,6 +239,13 @@ void Window::draw_into(const PixelTarget& target, float scale, bool on_screen) {
     }
     input_->end_frame();
   }
+  // The input method follows the focused text input: on while there is one, told where its caret went.
+  const bool typing = input_->focused_text_input() != nullptr;
+  if (host_->testAttribute(Qt::WA_InputMethodEnabled) != typing) {
+    host_->setAttribute(Qt::WA_InputMethodEnabled, typing);
+    if (host_->hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImEnabled);
+  }
+  if (typing && host_->hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImQueryInput);
   // Numbered once its pixels are complete, as the frame is handed over.
   const FrameNumber number = number_frame();
   ++frames_;
@@ -291,6 +309,26 @@ void Window::set_cursor_style(CursorStyle style, const Hitbox& hitbox) {
 
 void Window::handle_text_input(const FocusHandle& focus, std::shared_ptr<TextInputHandler> handler) {
   if (InputFrame* frame = input_->frame()) frame->handle_text_input(focus.id(), std::move(handler));
+}
+
+void Window::on_focus_change(const FocusHandle& focus, FocusListener listener) {
+  if (InputFrame* frame = input_->frame()) frame->on_focus_change(focus.id(), std::move(listener));
+}
+
+Result<bool, WindowError> Window::dispatch_input_method(const QInputMethodEvent& event) {
+  if (drawing_) return unexpected(WindowError::busy);
+  if (input_->dispatching()) return unexpected(WindowError::dispatching);
+  const auto handler = input_->focused_text_input();
+  return handler != nullptr && handler->input_method_event(event, *this);
+}
+
+bool Window::input_method_query(int query, QVariant& answer) const {
+  const auto handler = input_->focused_text_input();
+  if (query == Qt::ImEnabled) {
+    answer = handler != nullptr;
+    return true;
+  }
+  return handler != nullptr && handler->input_method_query(query, answer);
 }
 
 void Window::show_cursor() {

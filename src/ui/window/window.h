@@ -131,6 +131,14 @@ class Window {
   void on_mouse_event(MouseListener<PinchEvent> listener);
   void set_cursor_style(CursorStyle style, const Hitbox& hitbox);
   void handle_text_input(const FocusHandle& focus, std::shared_ptr<TextInputHandler> handler);
+  // While a frame paints: the listener hears when the target gains or loses the keyboard, until the
+  // next frame replaces it.
+  void on_focus_change(const FocusHandle& focus, FocusListener listener);
+
+  // An input method's event, and its queries, for the focused target's text input handler: what the
+  // host widget receives, and what tests synthesise. False when no handler took it.
+  Result<bool, WindowError> dispatch_input_method(const QInputMethodEvent& event);
+  bool input_method_query(int query, QVariant& answer) const;
 
   // The window's one value of type T, made by T's default constructor on first use: what the toolkit
   // keeps for the window's life whatever its elements do (the sizes of resizable panels).

@@ -1,0 +1,25 @@
+#pragma once
+// The main of the toolkit's text benchmarks: an offscreen Qt application with the test fonts registered.
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+#include <cstdlib>
+
+#include "ui/testing/test_fonts.h"
+
+namespace bench {
+
+inline int run_text_benchmarks(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QGuiApplication app(argc, argv);
+  if (!corvelin::ui::testing::register_test_fonts()) return 1;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
+
+}  // namespace bench
