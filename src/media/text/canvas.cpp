@@ -126,9 +126,9 @@ void Canvas::draw_line(const TypesetLine& line, std::span<const Font* const> fon
         const std::int64_t top = saturating_sub(saturating_sub(h, saturating_floor<std::int64_t>(gy)), mask->top);
         const std::int64_t mw = mask->width, mh = mask->height;
         // The mask's rows and columns that land on the canvas.
-        const std::int64_t i0 = std::clamp<std::int64_t>(-left, 0, mw);
+        const std::int64_t i0 = std::clamp<std::int64_t>(saturating_sub(0, left), 0, mw);
         const std::int64_t i1 = std::clamp<std::int64_t>(saturating_sub(w, left), 0, mw);
-        const std::int64_t j0 = std::clamp<std::int64_t>(-top, 0, mh);
+        const std::int64_t j0 = std::clamp<std::int64_t>(saturating_sub(0, top), 0, mh);
         const std::int64_t j1 = std::clamp<std::int64_t>(saturating_sub(h, top), 0, mh);
         for (std::int64_t j = j0; j < j1; ++j) {
           const std::uint8_t* cover = mask->rows + j * mask->pitch;
