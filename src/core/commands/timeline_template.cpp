@@ -1,6 +1,7 @@
 #include "core/commands/timeline_template.h"
 
 #include <utility>
+#include <variant>
 
 #include "core/json/containers.h"
 #include "core/json/json_value.h"
@@ -98,6 +99,40 @@ Json JsonCodec<Template>::write(const Template& t) {
   out.put("id", t.id).put("name", t.name).put("duration", t.duration).put("fields", t.fields).put("clips", t.clips);
   if (!t.transitions.empty()) out.put("transitions", t.transitions);
   return Json::from(std::move(out));
+}
+
+namespace {
+
+void fill(std::string& text, const std::map<std::string, std::string>& fills) {
+  for (const auto& [key, value] : fills) {
+    const std::string placeholder = "{{" + key + "}}";
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find(placeholder, from)) != std::string::npos; from = at + placeholder.size()) {
+      out.append(text, from, at - from);
+      out += value;
+    }
+    if (from == 0) continue;  // no placeholder of this key
+    out.append(text, from);
+    text = std::move(out);
+  }
+}
+
+}  // namespace
+
+std::vector<TemplateClip> Template::filled(const std::map<std::string, std::string>& values) const {
+  std::map<std::string, std::string> fills;
+  for (const auto& field : fields) fills[field.key] = field.default_value;
+  for (const auto& [key, value] : values) fills[key] = value;
+  std::vector<TemplateClip> out = clips;
+  for (auto& template_clip : out) {
+    auto& content = template_clip.clip.content.value;
+    if (auto* text = std::get_if<TextContent>(&content)) fill(text->text, fills);
+    if (auto* graphic = std::get_if<GraphicContent>(&content))
+      for (auto& [key, param] : graphic->props)
+        if (auto* string = std::get_if<std::string>(&param.value)) fill(*string, fills);
+  }
+  return out;
 }
 
 }  // namespace corvelin

@@ -4,6 +4,7 @@
 // inside the insertTemplate edit command, so nothing is looked up by name.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +62,11 @@ struct Template {
   std::vector<TemplateField> fields{};
   std::vector<TemplateClip> clips{};
   std::vector<TemplateTransition> transitions{};
+
+  // The clips with their placeholders filled: the fields' defaults (a later field of a key winning) under
+  // the given values, applied key by key in byte order, each on the result of the one before, to text
+  // content and to the text parameters of graphics. Everything else is copied unchanged.
+  std::vector<TemplateClip> filled(const std::map<std::string, std::string>& values) const;
 
   friend bool operator==(const Template&, const Template&) = default;
 };

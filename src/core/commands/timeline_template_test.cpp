@@ -5,6 +5,7 @@
 #include "core/commands/section_card_sound.h"
 #include "core/json/json_test_support.h"
 #include "core/json/parse.h"
+#include "core/model/clip_content.h"
 
 namespace corvelin {
 namespace {
@@ -108,6 +109,57 @@ TEST(TemplateJson, ClipsOfNamedMedia) {
   };
   for (const Case& c : errors)
     EXPECT_EQ(read_then_write<TemplateClip>(c.json), std::string("error: ") + c.error) << c.json;
+}
+
+TEST(TemplateFilling, DefaultsValuesAndOrder) {
+  struct Case {
+    std::string text;
+    std::vector<TemplateField> fields;
+    std::map<std::string, std::string> values;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"{{title}} - {{subtitle}}", {{"title", "Title", "Untitled"}}, {{"subtitle", "Part 2"}}, "Untitled - Part 2"},
+      {"{{a}}", {}, {{"a", "{{b}}"}, {"b", "B"}}, "B"},  // keys in byte order, each on the result before
+      {"{{b}}", {}, {{"a", "A"}, {"b", "{{a}}"}}, "{{a}}"},
+      {"{{ title }} {{title}}", {}, {{"title", "T"}}, "{{ title }} T"},
+      {"{{t}}{{t}}", {{"t", "t", "1"}, {"t", "t", "2"}}, {}, "22"},  // the later field's default wins
+      {"{{t}}", {{"t", "t", "1"}}, {{"t", "given"}}, "given"},
+      {"{{missing}}", {}, {{"other", "x"}}, "{{missing}}"},
+  };
+  for (const auto& c : cases) {
+    Template t;
+    t.fields = c.fields;
+    TextContent text;
+    text.text = c.text;
+    TemplateClip clip;
+    clip.clip.content = ClipContent::text(text);
+    t.clips = {clip};
+    const auto filled = t.filled(c.values);
+    ASSERT_EQ(filled.size(), 1u);
+    EXPECT_EQ(std::get<TextContent>(filled[0].clip.content.value).text, c.expected) << c.text;
+  }
+
+  // Only the text parameters of a graphic are filled; other contents and members stay as they are.
+  Template t;
+  GraphicContent graphic;
+  graphic.template_name = "{{title}}";
+  graphic.props = {{"count", ParamValue::number(3)}, {"title", ParamValue::string("{{title}}!")}};
+  TemplateClip card;
+  card.clip.content = ClipContent::graphic(graphic);
+  card.clip.name = "{{title}}";
+  card.track = "{{title}}";
+  TemplateClip media;
+  media.clip.content = ClipContent::media("{{title}}");
+  t.clips = {card, media};
+  const auto filled = t.filled({{"title", "Hi"}});
+  const auto& props = std::get<GraphicContent>(filled[0].clip.content.value);
+  EXPECT_EQ(props.props.at("title"), ParamValue::string("Hi!"));
+  EXPECT_EQ(props.props.at("count"), ParamValue::number(3));
+  EXPECT_EQ(props.template_name, "{{title}}");
+  EXPECT_EQ(filled[0].clip.name, "{{title}}");
+  EXPECT_EQ(filled[0].track, "{{title}}");
+  EXPECT_EQ(filled[1], media);
 }
 
 TEST(SectionCardSoundJson, ReadsAndWrites) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 
 #include "core/numeric/saturating.h"
 #include "media/image/image.h"
@@ -17,6 +18,7 @@ namespace {
 struct Paint {
   float r = 0, g = 0, b = 0, a = 0;
   explicit Paint(const RGBA& c) : r(float(c.r * c.a)), g(float(c.g * c.a)), b(float(c.b * c.a)), a(float(c.a)) {}
+  bool finite() const { return std::isfinite(r) && std::isfinite(g) && std::isfinite(b) && std::isfinite(a); }
 };
 
 // Source-over of the paint at coverage c.
@@ -31,6 +33,34 @@ inline void blend(float* px, const Paint& paint, float c) {
 }
 
 constexpr float kByte = 1.0f / 255;
+
+// A row of mask bytes blended into n pixels. With a finite paint of alpha above 0 a byte of 0 leaves its pixel
+// exactly as it was (0 × paint + 1 × pixel): such bytes are skipped and the rest need no test of alpha.
+void blend_span(float* __restrict px, const std::uint8_t* __restrict cover, std::size_t n, const Paint& paint,
+                bool finite_paint) {
+  if (!finite_paint || !(paint.a > 0)) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (cover[i]) blend(px + i * 4, paint, cover[i] * kByte);
+    return;
+  }
+  // One pixel's four channels as one vector: c × paint + (1 − c × alpha) × pixel.
+  using Lanes = float __attribute__((vector_size(16)));
+  const Lanes colour = {paint.r, paint.g, paint.b, paint.a};
+  // Inside a glyph, full coverage of an opaque colour leaves the colour itself (1 × paint + 0 × pixel).
+  const bool opaque = paint.a == 1 && 255 * kByte == 1.0f;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (cover[i] == 0) continue;
+    if (cover[i] == 255 && opaque) {
+      std::memcpy(px + i * 4, &colour, sizeof colour);
+      continue;
+    }
+    const float c = cover[i] * kByte;
+    Lanes pixel;
+    std::memcpy(&pixel, px + i * 4, sizeof pixel);
+    pixel = c * colour + (1 - c * paint.a) * pixel;
+    std::memcpy(px + i * 4, &pixel, sizeof pixel);
+  }
+}
 
 std::uint8_t to_byte(float v) {
   const float clamped = v > 0 ? std::min(v, 1.0f) : 0.0f;  // NaN counts as 0
@@ -82,6 +112,7 @@ void Canvas::draw_line(const TypesetLine& line, std::span<const Font* const> fon
     const RGBA color = cluster.start < colors.size() ? colors[cluster.start] : RGBA{0, 0, 0, 1};
     if (color.a > 0) {
       const Paint paint(color);
+      const bool exact = paint.finite();
       const Font& font = *fonts[cluster.font];
       for (const auto& glyph : cluster.glyphs) {
         const double gx = pen + glyph.x;
@@ -89,21 +120,20 @@ void Canvas::draw_line(const TypesetLine& line, std::span<const Font* const> fon
         if (!std::isfinite(gx) || !std::isfinite(gy)) continue;  // nowhere to draw it
         const double floor_x = std::floor(gx);
         const double fraction = subpixel ? gx - floor_x : 0.0;
-        const auto mask = draw_glyph(font, glyph.id, fraction, stroke);
+        const auto mask = view_glyph(font, glyph.id, fraction, stroke);
         if (!mask) continue;
         const std::int64_t left = saturating_add(saturating_cast<std::int64_t>(floor_x), mask->left);
         const std::int64_t top = saturating_sub(saturating_sub(h, saturating_floor<std::int64_t>(gy)), mask->top);
         const std::int64_t mw = mask->width, mh = mask->height;
         // The mask's rows and columns that land on the canvas.
-        const std::int64_t i0 = std::clamp<std::int64_t>(-left, 0, mw);
+        const std::int64_t i0 = std::clamp<std::int64_t>(saturating_sub(0, left), 0, mw);
         const std::int64_t i1 = std::clamp<std::int64_t>(saturating_sub(w, left), 0, mw);
-        const std::int64_t j0 = std::clamp<std::int64_t>(-top, 0, mh);
+        const std::int64_t j0 = std::clamp<std::int64_t>(saturating_sub(0, top), 0, mh);
         const std::int64_t j1 = std::clamp<std::int64_t>(saturating_sub(h, top), 0, mh);
         for (std::int64_t j = j0; j < j1; ++j) {
-          const std::uint8_t* cover = mask->coverage.data() + j * mw;
+          const std::uint8_t* cover = mask->rows + j * mask->pitch;
           float* row = pixels.data() + std::size_t(top + j) * width * 4;
-          for (std::int64_t i = i0; i < i1; ++i)
-            if (cover[i]) blend(row + (left + i) * 4, paint, cover[i] * kByte);
+          blend_span(row + (left + i0) * 4, cover + i0, std::size_t(i1 - i0), paint, exact);
         }
       }
     }

@@ -34,6 +34,7 @@ struct Context {
   FT_Library library = nullptr;
   FT_Stroker stroker = nullptr;
   std::vector<CachedFace> faces;  // oldest first
+  FT_Glyph stroked = nullptr;     // the last stroked glyph's bitmap, lent out until the next glyph
 
   Context() {
     if (FT_Init_FreeType(&library) != 0) library = nullptr;
@@ -42,6 +43,7 @@ struct Context {
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
   ~Context() {
+    if (stroked) FT_Done_Glyph(stroked);
     for (auto& f : faces) FT_Done_Face(f.face);
     if (stroker) FT_Stroker_Done(stroker);
     if (library) FT_Done_FreeType(library);
@@ -87,16 +89,10 @@ void apply_variations(FT_Library library, CachedFace& cached, const std::vector<
   cached.variations_set = true;
 }
 
-GlyphMask mask_of(const FT_Bitmap& bitmap, FT_Int left, FT_Int top) {
-  GlyphMask mask{left, top, bitmap.width, bitmap.rows, {}};
-  mask.coverage.resize(std::size_t(bitmap.width) * bitmap.rows);
-  for (unsigned row = 0; row < bitmap.rows; ++row) {
-    const unsigned char* from = bitmap.pitch >= 0
-                                    ? bitmap.buffer + std::ptrdiff_t(row) * bitmap.pitch
-                                    : bitmap.buffer + std::ptrdiff_t(bitmap.rows - 1 - row) * -bitmap.pitch;
-    std::memcpy(mask.coverage.data() + std::size_t(row) * bitmap.width, from, bitmap.width);
-  }
-  return mask;
+GlyphView view_of(const FT_Bitmap& bitmap, FT_Int left, FT_Int top) {
+  const std::ptrdiff_t pitch = bitmap.pitch;
+  const unsigned char* top_row = pitch >= 0 ? bitmap.buffer : bitmap.buffer + std::ptrdiff_t(bitmap.rows - 1) * -pitch;
+  return {left, top, bitmap.width, bitmap.rows, pitch, top_row};
 }
 
 bool usable(const FT_Bitmap& bitmap) {
@@ -105,9 +101,13 @@ bool usable(const FT_Bitmap& bitmap) {
 
 }  // namespace
 
-std::optional<GlyphMask> draw_glyph(const Font& font, std::uint16_t glyph, double subpixel_offset,
+std::optional<GlyphView> view_glyph(const Font& font, std::uint16_t glyph, double subpixel_offset,
                                     std::optional<double> stroke_width) {
   Context& c = context();
+  if (c.stroked) {
+    FT_Done_Glyph(c.stroked);
+    c.stroked = nullptr;
+  }
   CachedFace* cached = c.face_for(font);
   if (!cached) return std::nullopt;
   FT_Face face = cached->face;
@@ -129,7 +129,7 @@ std::optional<GlyphMask> draw_glyph(const Font& font, std::uint16_t glyph, doubl
 
   if (!stroke_width) {
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0 || !usable(slot->bitmap)) return std::nullopt;
-    return mask_of(slot->bitmap, slot->bitmap_left, slot->bitmap_top);
+    return view_of(slot->bitmap, slot->bitmap_left, slot->bitmap_top);
   }
 
   if (!c.stroker) return std::nullopt;
@@ -138,14 +138,27 @@ std::optional<GlyphMask> draw_glyph(const Font& font, std::uint16_t glyph, doubl
                  FT_Fixed(4 * 65536));
   FT_Glyph outline = nullptr;
   if (FT_Get_Glyph(slot, &outline) != 0) return std::nullopt;
-  std::optional<GlyphMask> result;
-  if (FT_Glyph_Stroke(&outline, c.stroker, true) == 0 &&
-      FT_Glyph_To_Bitmap(&outline, FT_RENDER_MODE_NORMAL, nullptr, true) == 0) {
-    const auto* bitmap = reinterpret_cast<FT_BitmapGlyph>(outline);
-    if (usable(bitmap->bitmap)) result = mask_of(bitmap->bitmap, bitmap->left, bitmap->top);
+  if (FT_Glyph_Stroke(&outline, c.stroker, true) != 0 ||
+      FT_Glyph_To_Bitmap(&outline, FT_RENDER_MODE_NORMAL, nullptr, true) != 0) {
+    FT_Done_Glyph(outline);
+    return std::nullopt;
   }
-  FT_Done_Glyph(outline);
-  return result;
+  c.stroked = outline;
+  const auto* bitmap = reinterpret_cast<FT_BitmapGlyph>(outline);
+  if (!usable(bitmap->bitmap)) return std::nullopt;
+  return view_of(bitmap->bitmap, bitmap->left, bitmap->top);
+}
+
+std::optional<GlyphMask> draw_glyph(const Font& font, std::uint16_t glyph, double subpixel_offset,
+                                    std::optional<double> stroke_width) {
+  const auto view = view_glyph(font, glyph, subpixel_offset, stroke_width);
+  if (!view) return std::nullopt;
+  GlyphMask mask{view->left, view->top, view->width, view->height, {}};
+  mask.coverage.resize(std::size_t(view->width) * view->height);
+  for (std::uint32_t row = 0; row < view->height; ++row)
+    std::memcpy(mask.coverage.data() + std::size_t(row) * view->width, view->rows + std::ptrdiff_t(row) * view->pitch,
+                view->width);
+  return mask;
 }
 
 FT_LibraryRec_* scale_context::library() { return context().library; }

@@ -3,6 +3,7 @@
 // context (a library, a bounded cache of faces and a stroker, made on first use and kept for the thread's
 // life), so that glyphs can be drawn on several threads at once.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -27,6 +28,19 @@ struct GlyphMask {
 // with round joins, butt caps and miter limit 4. Nothing for a glyph without outline or a face that cannot
 // be read.
 std::optional<GlyphMask> draw_glyph(const Font& font, std::uint16_t glyph, double subpixel_offset,
+                                    std::optional<double> stroke_width);
+
+// The same mask borrowed from the thread's scaling context, rows `pitch` bytes apart: valid until the next
+// glyph is drawn on this thread. For drawing loops that blend a mask once and need no copy.
+struct GlyphView {
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::ptrdiff_t pitch = 0;
+  const std::uint8_t* rows = nullptr;  // the top row
+};
+std::optional<GlyphView> view_glyph(const Font& font, std::uint16_t glyph, double subpixel_offset,
                                     std::optional<double> stroke_width);
 
 namespace scale_context {
