@@ -1,5 +1,5 @@
-// Font bytes from projects and kits: arbitrary bytes as a font file, and arbitrary text and widths through
-// shaping and line breaking with a real face.
+// Font bytes from projects and kits: arbitrary bytes as a font file, shaped and rasterised, filled and stroked at
+// fuzzed offsets, and arbitrary text and widths through shaping and line breaking with a real face.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "media/text/font.h"
+#include "media/text/glyph_scaler.h"
 #include "media/text/test_fonts.h"
 #include "media/text/typeset.h"
 
@@ -42,6 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)font->metrics();
     (void)font->tracking();
     (void)font->identity();
+    const double offset = (data[0] >> 4) / 16.0;
+    for (std::uint16_t glyph = 0; glyph < 4; ++glyph) {
+      (void)draw_glyph(*font, glyph, offset, std::nullopt);
+      (void)draw_glyph(*font, glyph, offset, double(data[0] >> 2));
+    }
     typeset_and_break(*font, "Ab c\n\xF0\x9F\x98\x80 d", 20);
   } else {
     const auto font = Font::from_data(dejavu_sans(), std::nullopt, {}, 12);

@@ -29,7 +29,7 @@
 
 #include "core/commands/edit_batch.h"
 #include "core/coordinator/change_event.h"
-#include "core/dispatch/edit_dispatcher.h"
+#include "core/editing/edit_dispatcher.h"
 #include "core/editing/edit_error.h"
 #include "core/model/loudness.h"
 #include "core/model/project.h"

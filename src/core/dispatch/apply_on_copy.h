@@ -8,7 +8,7 @@
 #include <span>
 
 #include "core/commands/edit_command.h"
-#include "core/dispatch/edit_dispatcher.h"
+#include "core/editing/edit_dispatcher.h"
 #include "core/editing/edit_context.h"
 #include "core/editing/edit_error.h"
 #include "core/model/project.h"

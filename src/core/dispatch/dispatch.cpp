@@ -46,7 +46,7 @@ struct Operation {
   EditResult operator()(const MoveTimeArgs& a) const { return move_time(project, a, context); }
   EditResult operator()(const InsertTemplateArgs& a) const { return insert_template(project, a, context); }
   EditResult operator()(const AddSectionCardsArgs& a) const { return add_section_cards(project, a, context); }
-  EditResult operator()(const FitSectionCardsArgs& a) const { return fit_section_cards(project, a, context); }
+  EditResult operator()(const FitSectionCardsArgs& a) const { return fit_section_cards(project, a, context, apply); }
   EditResult operator()(const BladeArgs& a) const { return blade(project, a, context); }
   EditResult operator()(const JoinArgs& a) const { return through_edits::join(project, a, context); }
   EditResult operator()(const ShowAngleArgs& a) const { return synced_placement::show_angle(project, a, context); }

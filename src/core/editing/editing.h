@@ -96,6 +96,11 @@ EditResult ripple_delete_range(Project& project, const RippleDeleteRangeArgs& ar
 EditResult cut_ranges(Project& project, const CutRangesArgs& args, EditContext& context);
 EditResult close_gap(Project& project, const CloseGapArgs& args, EditContext& context);
 EditResult insert_time(Project& project, const InsertTimeArgs& args, EditContext& context);
+// Opens `duration` at `at` (snapped by insertion_point) on the given tracks, or on every cut track with the
+// rest following; markers exactly at the point move along unless `keep_markers_at`.
+EditResult insert_time(Project& project, Time at, Time duration,
+                       const std::optional<std::vector<std::string>>& track_ids, bool keep_markers_at,
+                       EditContext& context);
 // move_time.cpp
 EditResult move_time(Project& project, const MoveTimeArgs& args, EditContext& context);
 // trim.cpp

@@ -105,12 +105,17 @@ EditResult close_gap(Project& project, const CloseGapArgs& args, EditContext& co
 }
 
 EditResult insert_time(Project& project, const InsertTimeArgs& args, EditContext& context) {
-  if (args.duration <= Time{0}) return unexpected(EditError::invalid("duration must be positive"));
-  const IdSet named =
-      args.trackIDs ? TRY(named_tracks(project, *args.trackIDs)) : video_and_audio_tracks(project, is_cut);
-  const Time point = insertion_point(project, args.at, named, context);
   // A marker exactly at the point stays where it is.
-  return ripple_open(project, point, args.duration, named, IdSet{}, true, context);
+  return insert_time(project, args.at, args.duration, args.trackIDs, true, context);
+}
+
+EditResult insert_time(Project& project, Time at, Time duration,
+                       const std::optional<std::vector<std::string>>& track_ids, bool keep_markers_at,
+                       EditContext& context) {
+  if (duration <= Time{0}) return unexpected(EditError::invalid("duration must be positive"));
+  const IdSet named = track_ids ? TRY(named_tracks(project, *track_ids)) : video_and_audio_tracks(project, is_cut);
+  const Time point = insertion_point(project, at, named, context);
+  return ripple_open(project, point, duration, named, IdSet{}, keep_markers_at, context);
 }
 
 }  // namespace corvelin::editing

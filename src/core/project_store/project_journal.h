@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "core/commands/edit_batch.h"
-#include "core/dispatch/edit_dispatcher.h"
+#include "core/editing/edit_dispatcher.h"
 #include "core/json/json_codec.h"
 #include "core/model/project.h"
 #include "core/time/date.h"

@@ -2,6 +2,7 @@
 
 #include <hb-ot.h>
 
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -60,6 +61,16 @@ std::int32_t read_i16(sfnt::Bytes b, std::size_t at) {
 }
 
 }  // namespace
+
+float axis_value(std::uint32_t tag, float min, float defaults, float max,
+                 const std::vector<VariationSetting>& settings) {
+  for (const auto& s : settings) {
+    if (s.tag != tag) continue;
+    if (!std::isfinite(s.value)) return defaults;
+    return std::fmin(std::fmax(s.value, min), max);
+  }
+  return defaults;
+}
 
 std::optional<Font> Font::from_data(FontData data, std::optional<std::string_view> postscript_name,
                                     std::vector<VariationSetting> settings, double size) {

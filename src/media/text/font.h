@@ -31,6 +31,12 @@ struct FontMetrics {
   float underline_offset = 0, strikeout_offset = 0, stroke_size = 0;
 };
 
+// The value an axis (min, default, max) of a face takes under the settings: the first setting with the axis's
+// tag, clamped to the axis range, else the default (also for a value that is not finite). Every axis of a face
+// gets one: the font's full axis settings.
+float axis_value(std::uint32_t tag, float min, float defaults, float max,
+                 const std::vector<VariationSetting>& settings);
+
 struct Font {
   std::vector<VariationSetting> settings;  // as asked for, in the order given
   std::string family;

@@ -2,7 +2,6 @@
 
 #include <hb-ot.h>
 
-#include <cmath>
 #include <vector>
 
 #include "media/text/font.h"
@@ -27,17 +26,6 @@ struct CachedFont {
 };
 
 void destroy_shared_data(void* user_data) { delete static_cast<FontData*>(user_data); }
-
-// The axis value for a face: the first setting with the axis's tag, clamped to the axis range, else the default
-// (also for a value that is not finite).
-float axis_value(const hb_ot_var_axis_info_t& axis, const std::vector<VariationSetting>& settings) {
-  for (const auto& s : settings) {
-    if (s.tag != axis.tag) continue;
-    if (!std::isfinite(s.value)) return axis.default_value;
-    return std::fmin(std::fmax(s.value, axis.min_value), axis.max_value);
-  }
-  return axis.default_value;
-}
 
 struct Context {
   hb_buffer_t* buffer = hb_buffer_create();
@@ -81,7 +69,9 @@ struct Context {
       std::vector<hb_ot_var_axis_info_t> axes(axis_count);
       hb_ot_var_get_axis_infos(face, 0, &axis_count, axes.data());
       std::vector<hb_variation_t> variations(axis_count);
-      for (unsigned i = 0; i < axis_count; ++i) variations[i] = {axes[i].tag, axis_value(axes[i], font.settings)};
+      for (unsigned i = 0; i < axis_count; ++i)
+        variations[i] = {axes[i].tag, axis_value(axes[i].tag, axes[i].min_value, axes[i].default_value,
+                                                 axes[i].max_value, font.settings)};
       hb_font_set_variations(hb, variations.data(), axis_count);
     }
     if (fonts.size() == kCachedFonts) {

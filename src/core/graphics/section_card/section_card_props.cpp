@@ -274,6 +274,19 @@ ClipContent content_keeping_references(const SectionCardProps& props, const Clip
   return ClipContent::graphic(std::move(graphic));
 }
 
+Time fitted_duration(const SectionCardProps& props, std::optional<FrameRate> rate) {
+  const std::string text = reading_text(props);
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++characters) utf8::decode_next(text, i);
+  double seconds = std::clamp(static_cast<double>(characters) / 15 + 2.2, 4.0, 7.0);
+  seconds = std::ceil(seconds * 10 - 1e-9) / 10;  // an exact tenth stays
+  const Time frame = rate ? rate->frame_duration() : Time{};
+  if (frame.flicks < 1) return Time::from_seconds(seconds);
+  const double frames =
+      std::ceil(seconds * static_cast<double>(rate->numerator) / static_cast<double>(rate->denominator) - 1e-6);
+  return Time{saturating_mul(saturating_cast<std::int64_t>(frames), frame.flicks)};
+}
+
 }  // namespace section_card
 
 }  // namespace corvelin

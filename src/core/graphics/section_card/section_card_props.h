@@ -11,6 +11,8 @@
 
 #include "core/colour/rgba.h"
 #include "core/params/param_value.h"
+#include "core/time/frame_rate.h"
+#include "core/time/time.h"
 
 namespace corvelin {
 
@@ -103,6 +105,10 @@ std::string number_text(std::uint64_t n);
 // A card's content rebuilt from props, keeping the old content's kit token references in "font" and the
 // colours where the value they stand for did not change.
 ClipContent content_keeping_references(const SectionCardProps& props, const ClipContent& old_content);
+// How long a card must run to be read: 2.2 s and one per 15 characters of its reading text, 4 to 7 s, up
+// to the next tenth; on the 48 kHz grid without a rate (or with one whose frame is under a flick), else in
+// whole frames.
+Time fitted_duration(const SectionCardProps& props, std::optional<FrameRate> rate);
 
 }  // namespace section_card
 
