@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
 
+#include "media/text/font_files.h"
+#include "media/text/platform/font_lookup.h"
 #include "media/text/test_font_config.h"
 
 namespace corvelin::text {
@@ -109,6 +112,19 @@ TEST(CardFonts, PresetFontsRegisterOnceUnderConcurrentFirstCalls) {
     EXPECT_TRUE(card_fonts::anton());
     EXPECT_TRUE(card_fonts::instrument_sans());
     EXPECT_TRUE(card_fonts::jet_brains_mono());
+    // The build made these from web fonts; each must be the family the cards and presets are drawn in.
+    const std::pair<const char*, const char*> families[] = {{"Anton-Regular.ttf", "Anton"},
+                                                            {"InstrumentSans-Variable.ttf", "Instrument Sans"},
+                                                            {"JetBrainsMono-Variable.ttf", "JetBrains Mono"},
+                                                            {"TiltWarp-Variable.ttf", "Tilt Warp"}};
+    for (const auto& [file, family] : families) {
+      const auto found = families_in_file(*folder / file);
+      ASSERT_FALSE(found.empty()) << file;
+      EXPECT_EQ(found.front().rfind(family, 0), 0u) << file << " holds " << found.front();
+    }
+    const auto preset = platform::installed_font("Tilt Warp", 24, 400);
+    ASSERT_TRUE(preset) << "the registered preset face is found by its family";
+    EXPECT_EQ(preset->postscript_name, "TiltWarp-Regular");
   } else {
     EXPECT_TRUE(seen.front()->empty());
     EXPECT_FALSE(card_fonts::anton());
