@@ -5,6 +5,7 @@
 
 #include "core/kit/packs.h"
 #include "core/text/ascii_text.h"
+#include "core/text/unicode_text.h"
 
 namespace corvelin::title_presets {
 
@@ -96,5 +97,18 @@ std::vector<TitlePreset> with_pack_titles(const std::vector<TitlePreset>& pack_t
 }
 
 std::vector<TitlePreset> all() { return with_pack_titles(packs::titles()); }
+
+std::optional<TitlePreset> preset(const std::optional<std::string>& id) {
+  if (!id) return std::nullopt;
+  const std::string wanted = to_lower(*id);
+  for (auto& candidate : all())
+    if (to_lower(candidate.id) == wanted) return std::move(candidate);
+  return std::nullopt;
+}
+
+TextStyleResolved preset_style(const std::optional<std::string>& id) {
+  const auto found = preset(id);
+  return found ? found->style.resolved_default() : TextStyle::defaults();
+}
 
 }  // namespace corvelin::title_presets

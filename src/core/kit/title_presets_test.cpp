@@ -56,5 +56,16 @@ TEST(TitlePresets, AllListsTheBuiltInPacksAfterTheBuiltIns) {
                                       "sv-classic", "sv-highlight", "sv-mono"}));
 }
 
+TEST(TitlePresets, PresetByIdInAnyLetterCase) {
+  EXPECT_EQ(title_presets::preset("Caption")->id, "caption");
+  EXPECT_EQ(title_presets::preset("SECTIONHEADER")->id, "sectionHeader");
+  EXPECT_FALSE(title_presets::preset("nothing"));
+  EXPECT_FALSE(title_presets::preset(std::nullopt));
+  EXPECT_EQ(title_presets::preset_style("nothing"), TextStyle::defaults());
+  const auto caption = title_presets::preset_style("caption");
+  EXPECT_EQ(caption.font, "Tilt Warp");
+  EXPECT_EQ(caption.alignment, "center") << "unset fields come from the defaults";
+}
+
 }  // namespace
 }  // namespace corvelin

@@ -26,14 +26,18 @@ std::u16string to_utf16(std::string_view text) {
   return out;
 }
 
-std::u16string lower(std::string_view text) {
+enum class Case { lower, upper };
+
+// The text's full case mapping in the root locale (lengths may change: "ß" upper-cases to "SS").
+std::u16string mapped(std::string_view text, Case to) {
   const std::u16string src = to_utf16(text);
   if (src.empty()) return {};
   std::u16string out(src.size(), u'\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = u_strToLower(out.data(), static_cast<int32_t>(out.size()), src.data(),
-                                        static_cast<int32_t>(src.size()), "", &status);
+    const auto map = to == Case::lower ? u_strToLower : u_strToUpper;
+    const int32_t length =
+        map(out.data(), static_cast<int32_t>(out.size()), src.data(), static_cast<int32_t>(src.size()), "", &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
       out.assign(static_cast<std::size_t>(length), u'\0');
       continue;
@@ -45,29 +49,37 @@ std::u16string lower(std::string_view text) {
   return src;
 }
 
+std::u16string lower(std::string_view text) { return mapped(text, Case::lower); }
+
 // Far beyond any name or cue; ICU counts in 32 bits.
 constexpr std::size_t kIcuLimit = INT32_MAX / 2;
 
-}  // namespace
-
-std::string to_lower(std::string_view text) {
+std::string case_mapped(std::string_view text, Case to) {
   if (text.size() > kIcuLimit) {
     std::string out(text);
-    for (char& c : out)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : out) {
+      if (to == Case::lower && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (to == Case::upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
     return out;
   }
-  const std::u16string lowered = lower(text);
-  if (lowered.empty()) return {};
-  std::string out(lowered.size() * 3, '\0');  // one UTF-16 unit never needs more than 3 bytes
+  const std::u16string changed = mapped(text, to);
+  if (changed.empty()) return {};
+  std::string out(changed.size() * 3, '\0');  // one UTF-16 unit never needs more than 3 bytes
   int32_t length = 0;
   UErrorCode status = U_ZERO_ERROR;
-  u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length, lowered.data(),
-                     static_cast<int32_t>(lowered.size()), 0xFFFD, nullptr, &status);
+  u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length, changed.data(),
+                     static_cast<int32_t>(changed.size()), 0xFFFD, nullptr, &status);
   if (U_FAILURE(status)) return {};
   out.resize(static_cast<std::size_t>(length));
   return out;
 }
+
+}  // namespace
+
+std::string to_lower(std::string_view text) { return case_mapped(text, Case::lower); }
+
+std::string to_upper(std::string_view text) { return case_mapped(text, Case::upper); }
 
 bool case_insensitive_eq(std::string_view a, std::string_view b) {
   if (a == b) return true;

@@ -94,6 +94,20 @@ TEST(UnicodeText, ToLower) {
   for (const auto& [in, out] : cases) EXPECT_EQ(to_lower(in), out) << in;
 }
 
+TEST(UnicodeText, ToUpper) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"camera 2", "CAMERA 2"},
+      {"stra\xC3\x9F"
+       "e",
+       "STRASSE"},                                 // ß grows to SS
+      {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89"},  // été, root locale
+      {"i", "I"},                                  // no Turkish dotted capital
+      {"a\xFF", "A\xEF\xBF\xBD"},
+      {"", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(to_upper(in), out) << in;
+}
+
 TEST(UnicodeText, WhiteSpaceAndNumericValues) {
   for (char32_t c : {U'\t', U'\r', U' ', U'\u0085', U'\u00A0', U'\u2000', U'\u200A', U'\u2029', U'\u3000'})
     EXPECT_TRUE(is_white_space(c)) << static_cast<unsigned>(c);

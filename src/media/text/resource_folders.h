@@ -1,0 +1,31 @@
+#pragma once
+// Where the program's own resources lie: the folders beside the running executable that the built-in fonts
+// and overlay movies are looked for in, and the environment overrides of those searches.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvelin::text::resource_folders {
+
+// The running executable's path; nothing when the system cannot tell it.
+std::optional<std::filesystem::path> executable();
+
+// An environment variable's text; nothing when it is unset or not valid UTF-8 (empty texts are returned).
+std::optional<std::string> environment_text(const char* name);
+
+// The executable's folder's "../Resources" sibling, then that folder itself; none without a parent folder.
+std::vector<std::filesystem::path> beside_executable(const std::optional<std::filesystem::path>& executable);
+
+// The last resort of a search: the override, unchanged, when it is not empty and `qualifies` accepts it.
+template <typename Qualifies>
+std::optional<std::filesystem::path> override_if(const std::optional<std::string>& override_text, Qualifies qualifies) {
+  if (!override_text || override_text->empty()) return std::nullopt;
+  std::filesystem::path folder(*override_text);
+  if (!qualifies(folder)) return std::nullopt;
+  return folder;
+}
+
+}  // namespace corvelin::text::resource_folders
