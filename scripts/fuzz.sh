@@ -1,18 +1,33 @@
 #!/usr/bin/env bash
-# Runs each fuzz target for N seconds (default 20) on a temporary copy of its seed corpus.
+# Runs each fuzz target for N seconds (default 20) on a temporary copy of its seed corpus, as many at once as
+# there are cores (CORVELIN_FUZZ_JOBS overrides). Fails when any target finds a fault; its log is printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
+jobs=${CORVELIN_FUZZ_JOBS:-$(nproc)}
 [ -d build/sanitize ] || { ./scripts/setup.sh; cmake --preset sanitize; }
 cmake --build --preset sanitize
-for target in build/sanitize/fuzz/*_fuzz; do
-  [ -x "$target" ] || continue
+
+run_one() {
+  local target=$1 seconds=$2 name work log
   name=$(basename "$target" _fuzz)
   work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
+  log=$(mktemp)
   [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$work/"
-  echo "fuzz: $name for ${seconds}s"
-  "$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=0 "$work" 2>&1 | tail -n 3
-  rm -rf "$work"
-  trap - EXIT
+  if "$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=0 "$work" >"$log" 2>&1; then
+    echo "fuzz: $name ran ${seconds}s: $(tail -n 1 "$log")"
+    rm -rf "$work" "$log"
+  else
+    echo "fuzz: $name FAILED"
+    tail -n 60 "$log"
+    rm -rf "$work" "$log"
+    return 1
+  fi
+}
+export -f run_one
+
+targets=()
+for target in build/sanitize/fuzz/*_fuzz; do
+  [ -x "$target" ] && targets+=("$target")
 done
+printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$1" "$2"' _ {} "$seconds"
