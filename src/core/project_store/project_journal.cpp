@@ -20,6 +20,7 @@
 #include "core/files/file_descriptor.h"
 #include "core/files/folder_anchor.h"
 #include "core/files/read_whole_file.h"
+#include "core/files/sync_to_disk.h"
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
 #include "core/json/parse.h"
@@ -34,10 +35,13 @@ namespace corvelin {
 namespace fs = std::filesystem;
 
 struct ProjectJournal::Shared {
-  Shared(FolderAnchor anchor, JournalLog log) : folder(std::move(anchor)), log(std::move(log)) {}
+  Shared(FolderAnchor anchor, JournalLog log, bool linked)
+      : folder(std::move(anchor)), log(std::move(log)), linked_folder(linked) {}
 
   const FolderAnchor folder;
   const JournalLog log;
+  // The project's state folder is a symbolic link: nothing is read or written through it.
+  const bool linked_folder;
   // Appends, emptying and cutting back take turns: a cut-back reads the file and replaces it whole, so
   // an append between the two would be lost.
   std::mutex file_mutex;
@@ -109,14 +113,20 @@ ProjectJournal ProjectJournal::create(const fs::path& path, JournalLog log) {
   const std::optional<fs::path> name = file_name_of(path);
   std::string file_name = name && utf8::is_valid(name->native()) ? name->native() : std::string(fallback_file_name);
   auto shared = std::make_shared<Shared>(FolderAnchor::create(parent_or_dot(path)),
-                                         log ? std::move(log) : JournalLog(log_to_stderr));
+                                         log ? std::move(log) : JournalLog(log_to_stderr), false);
   return ProjectJournal(std::move(file_name), std::move(shared));
 }
 
 ProjectJournal ProjectJournal::for_project(const fs::path& project_path, JournalLog log) {
+  const fs::path path = ProjectFile::journal_url(project_path);
+  if (!ProjectFile::refuse_linked_state(project_path)) {
+    auto shared = std::make_shared<Shared>(FolderAnchor::create(parent_or_dot(path)),
+                                           log ? std::move(log) : JournalLog(log_to_stderr), true);
+    return ProjectJournal(file_name_of(path)->native(), std::move(shared));
+  }
   std::error_code ignored;
   fs::create_directories(ProjectFile::support_folder(project_path), ignored);
-  return create(ProjectFile::journal_url(project_path), std::move(log));
+  return create(path, std::move(log));
 }
 
 fs::path ProjectJournal::file_path() const { return shared_->folder.url() / file_name_; }
@@ -145,8 +155,8 @@ void ProjectJournal::write(const JournalEntry& entry) const {
   std::string line = to_compact(to_json(entry));
   line.push_back('\n');
   const fs::path path = file_path();
-  Result<void, std::error_code> written;
-  {
+  Result<void, std::error_code> written = unexpected(std::make_error_code(std::errc::too_many_symbolic_link_levels));
+  if (!shared_->linked_folder) {
     std::lock_guard lock(shared_->file_mutex);
     written = append_line(path, line, journal_file_mode, LineSync::data);
   }
@@ -165,6 +175,7 @@ bool ProjectJournal::last_write_failed() const { return shared_->last_write_fail
 
 std::vector<JournalEntry> ProjectJournal::entries_after(std::int64_t revision) const {
   std::vector<JournalEntry> entries;
+  if (shared_->linked_folder) return entries;
   const Result<std::string, std::error_code> bytes = read_whole_file(file_path());
   if (!bytes) return entries;
   for (std::string_view line : lines_of(*bytes)) {
@@ -223,14 +234,17 @@ std::optional<JournalRecovery> ProjectJournal::recover(const Project& project, s
 
 void ProjectJournal::truncate() const {
   const fs::path path = file_path();
-  if (has_nul_byte(path)) return;
+  if (shared_->linked_folder || has_nul_byte(path)) return;
   std::lock_guard lock(shared_->file_mutex);
-  FileDescriptor fd(
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, journal_file_mode));
+  // Not through a link: emptying must never reach a file outside the project.
+  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW,
+                           journal_file_mode));
+  if (fd.get() >= 0) sync_to_disk(path.parent_path());
 }
 
 void ProjectJournal::truncate_through(std::int64_t revision) const {
   const fs::path path = file_path();
+  if (shared_->linked_folder) return;
   std::lock_guard lock(shared_->file_mutex);
   const Result<std::string, std::error_code> bytes = read_whole_file(path);
   if (!bytes || bytes->empty()) return;
