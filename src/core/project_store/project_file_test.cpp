@@ -420,6 +420,8 @@ TEST_F(ProjectFileDisk, HostileFoldersChangeNothingOutsideTheProject) {
        [&](const fs::path& project, const fs::path&) {
          EXPECT_EQ(mode_of(project), 0600u);
          for (const fs::path& backup : ProjectFile::backups(project)) EXPECT_EQ(mode_of(backup), 0600u);
+         ProjectJournal::for_project(project).append_snapshot(Project::create("Talk"), 3, "reload");
+         EXPECT_EQ(mode_of(ProjectFile::journal_url(project)), 0600u);
        }},
   };
   for (const Case& c : cases) {

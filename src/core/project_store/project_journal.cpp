@@ -35,13 +35,15 @@ namespace corvelin {
 namespace fs = std::filesystem;
 
 struct ProjectJournal::Shared {
-  Shared(FolderAnchor anchor, JournalLog log, bool linked)
-      : folder(std::move(anchor)), log(std::move(log)), linked_folder(linked) {}
+  Shared(FolderAnchor anchor, JournalLog log, bool linked, mode_t mode)
+      : folder(std::move(anchor)), log(std::move(log)), linked_folder(linked), file_mode(mode) {}
 
   const FolderAnchor folder;
   const JournalLog log;
   // The project's state folder is a symbolic link: nothing is read or written through it.
   const bool linked_folder;
+  // Permission bits of a new journal file, before the process's file-mode mask.
+  const mode_t file_mode;
   // Appends, emptying and cutting back take turns: a cut-back reads the file and replaces it whole, so
   // an append between the two would be lost.
   std::mutex file_mutex;
@@ -51,7 +53,7 @@ struct ProjectJournal::Shared {
 namespace {
 
 constexpr std::string_view fallback_file_name = "journal.jsonl";
-// Permission bits of a new journal file, before the process's file-mode mask.
+// Permission bits of a new journal file, before the process's file-mode mask, when it has no project.
 constexpr mode_t journal_file_mode = 0666;
 
 void log_to_stderr(std::string_view line) { fmt::print(stderr, "{}\n", line); }
@@ -110,10 +112,14 @@ Json JsonCodec<JournalEntry>::write(const JournalEntry& e) {
 }
 
 ProjectJournal ProjectJournal::create(const fs::path& path, JournalLog log) {
+  return create_with_mode(path, std::move(log), journal_file_mode);
+}
+
+ProjectJournal ProjectJournal::create_with_mode(const fs::path& path, JournalLog log, mode_t mode) {
   const std::optional<fs::path> name = file_name_of(path);
   std::string file_name = name && utf8::is_valid(name->native()) ? name->native() : std::string(fallback_file_name);
   auto shared = std::make_shared<Shared>(FolderAnchor::create(parent_or_dot(path)),
-                                         log ? std::move(log) : JournalLog(log_to_stderr), false);
+                                         log ? std::move(log) : JournalLog(log_to_stderr), false, mode);
   return ProjectJournal(std::move(file_name), std::move(shared));
 }
 
@@ -121,12 +127,15 @@ ProjectJournal ProjectJournal::for_project(const fs::path& project_path, Journal
   const fs::path path = ProjectFile::journal_url(project_path);
   if (!ProjectFile::refuse_linked_state(project_path)) {
     auto shared = std::make_shared<Shared>(FolderAnchor::create(parent_or_dot(path)),
-                                           log ? std::move(log) : JournalLog(log_to_stderr), true);
+                                           log ? std::move(log) : JournalLog(log_to_stderr), true, journal_file_mode);
     return ProjectJournal(file_name_of(path)->native(), std::move(shared));
   }
   std::error_code ignored;
   fs::create_directories(ProjectFile::support_folder(project_path), ignored);
-  return create(path, std::move(log));
+  // The journal holds what the project holds: a private project gets a private journal.
+  struct stat project {};
+  const bool exists = !has_nul_byte(project_path) && ::stat(project_path.c_str(), &project) == 0;
+  return create_with_mode(path, std::move(log), exists ? project.st_mode & 0666 : journal_file_mode);
 }
 
 fs::path ProjectJournal::file_path() const { return shared_->folder.url() / file_name_; }
@@ -158,7 +167,7 @@ void ProjectJournal::write(const JournalEntry& entry) const {
   Result<void, std::error_code> written = unexpected(std::make_error_code(std::errc::too_many_symbolic_link_levels));
   if (!shared_->linked_folder) {
     std::lock_guard lock(shared_->file_mutex);
-    written = append_line(path, line, journal_file_mode, LineSync::data);
+    written = append_line(path, line, shared_->file_mode, LineSync::data);
   }
   if (written) {
     shared_->last_write_failed.store(false);
@@ -238,7 +247,7 @@ void ProjectJournal::truncate() const {
   std::lock_guard lock(shared_->file_mutex);
   // Not through a link: emptying must never reach a file outside the project.
   FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW,
-                           journal_file_mode));
+                           shared_->file_mode));
   if (fd.get() >= 0) sync_to_disk(path.parent_path());
 }
 
@@ -259,7 +268,7 @@ void ProjectJournal::truncate_through(std::int64_t revision) const {
   }
   if (kept == *bytes) return;
   // Replaced whole: a crash in the middle leaves the old file, never one without the newer entries.
-  (void)write_atomically(kept, path, atomic_temporary_path(path, fallback_file_name), journal_file_mode);
+  (void)write_atomically(kept, path, atomic_temporary_path(path, fallback_file_name), shared_->file_mode);
 }
 
 }  // namespace corvelin
