@@ -377,11 +377,15 @@ TEST_F(ProjectFileDisk, HostileFoldersChangeNothingOutsideTheProject) {
       {"journal link",
        [&](const fs::path& project, const fs::path& outside) {
          fs::create_directories(state(project));
+         fs::remove(outside / "victim.txt");
+         ProjectJournal::create(outside / "victim.txt").append_snapshot(Project::create("Theirs"), 5, "reload");
          fs::create_symlink(outside / "victim.txt", ProjectFile::journal_url(project));
        },
        true,
-       [&](const fs::path& project, const fs::path&) {
+       [&](const fs::path& project, const fs::path& outside) {
          const ProjectJournal journal = ProjectJournal::for_project(project, [](std::string_view) {});
+         EXPECT_EQ(ProjectJournal::create(outside / "victim.txt").entries_after(-1).size(), 1u);
+         EXPECT_EQ(journal.entries_after(-1).size(), 0u) << "read through the link";
          journal.append_snapshot(Project::create("Talk"), 9, "reload");
          EXPECT_TRUE(journal.last_write_failed());
          ProjectFile::forget_history(project);

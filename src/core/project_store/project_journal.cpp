@@ -58,6 +58,12 @@ constexpr mode_t journal_file_mode = 0666;
 
 void log_to_stderr(std::string_view line) { fmt::print(stderr, "{}\n", line); }
 
+// A link at the journal's name is never read through: its entries would replay someone else's file.
+bool is_link(const fs::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 // The file cut at every line feed; the piece after the last one counts as a line too.
 std::vector<std::string_view> lines_of(std::string_view bytes) {
   std::vector<std::string_view> lines;
@@ -184,8 +190,9 @@ bool ProjectJournal::last_write_failed() const { return shared_->last_write_fail
 
 std::vector<JournalEntry> ProjectJournal::entries_after(std::int64_t revision) const {
   std::vector<JournalEntry> entries;
-  if (shared_->linked_folder) return entries;
-  const Result<std::string, std::error_code> bytes = read_whole_file(file_path());
+  const fs::path path = file_path();
+  if (shared_->linked_folder || is_link(path)) return entries;
+  const Result<std::string, std::error_code> bytes = read_whole_file(path);
   if (!bytes) return entries;
   for (std::string_view line : lines_of(*bytes)) {
     Result<Json, DecodeError> json = parse_bytes(line);
@@ -253,7 +260,7 @@ void ProjectJournal::truncate() const {
 
 void ProjectJournal::truncate_through(std::int64_t revision) const {
   const fs::path path = file_path();
-  if (shared_->linked_folder) return;
+  if (shared_->linked_folder || is_link(path)) return;
   std::lock_guard lock(shared_->file_mutex);
   const Result<std::string, std::error_code> bytes = read_whole_file(path);
   if (!bytes || bytes->empty()) return;
