@@ -132,8 +132,9 @@ bool PrompterProjectLayout::is_descendant(const fs::path& path, const fs::path& 
 }
 
 bool PrompterProjectLayout::is_safe_leaf_name(std::string_view name) {
+  // A NUL byte would cut the name short at the system and name another file.
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-         name.front() != '~';
+         name.find('\0') == std::string_view::npos && name.front() != '~';
 }
 
 Result<fs::path, PrompterProjectLayoutPathError> PrompterProjectLayout::resolve_embedded_path(

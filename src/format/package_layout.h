@@ -103,7 +103,7 @@ struct PrompterProjectLayout {
   // Whether the path lies strictly below the ancestor, comparing standard forms byte for byte.
   static bool is_descendant(const std::filesystem::path& path, const std::filesystem::path& ancestor);
   // Whether the text can be used as one file name inside a package folder: not empty, not "." or "..",
-  // no "/" anywhere, not starting with "~".
+  // no "/" or NUL byte anywhere, not starting with "~".
   static bool is_safe_leaf_name(std::string_view name);
 
   // The path on disk that a text stored in a package document names. In a package the result always

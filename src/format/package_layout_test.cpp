@@ -124,6 +124,7 @@ TEST(PrompterProjectLayout, DescendantAndSafeLeafNameTables) {
       {"a/b", false}, {"a/", false},     {"/a", false},
       {"~a", false},  {".hidden", true}, {"Back drop (2).png", true},
       {"a~", true},   {"..a", true},     {"caf\xC3\xA9.png", true},
+      {std::string_view("a\0.png", 6), false},
   };
   for (const Leaf& c : leaves) EXPECT_EQ(PrompterProjectLayout::is_safe_leaf_name(c.name), c.safe) << c.name;
 }

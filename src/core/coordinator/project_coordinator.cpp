@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 #include <fmt/format.h>
@@ -13,6 +14,18 @@
 #include "core/validation/project_validator.h"
 
 namespace corvelin {
+
+namespace {
+
+// Journal recovery replays the entries above the saved revision, so revisions must keep rising: at the
+// largest one the project takes no further step.
+constexpr std::int64_t kLastRevision = std::numeric_limits<std::int64_t>::max();
+
+EditError revisions_used_up() {
+  return EditError::invalid("The project has reached its highest revision number and cannot take further changes.");
+}
+
+}  // namespace
 
 ProjectCoordinator::CallGuard::CallGuard(const ProjectCoordinator& coordinator) : busy_(coordinator.busy_) {
   assert(!busy_ && "a provider or observer called back into the project coordinator");
@@ -47,6 +60,8 @@ Result<CommitResult, EditError> ProjectCoordinator::apply(EditBatch batch) {
       return unexpected(EditError::changed(expected, revision_));
     }
   }
+
+  if (revision_ == kLastRevision) return unexpected(revisions_used_up());
 
   const std::uint64_t seed = next_seed_ ? *std::exchange(next_seed_, std::nullopt) : random_u64();
   auto applied = apply_on_copy(*project_, batch.commands, EditContext::seeded(seed), dispatcher_);
@@ -88,7 +103,7 @@ Result<CommitResult, EditError> ProjectCoordinator::apply(EditBatch batch) {
 
 std::optional<CommitResult> ProjectCoordinator::undo() {
   CallGuard guard(*this);
-  if (undo_stack_.empty()) return std::nullopt;
+  if (undo_stack_.empty() || revision_ == kLastRevision) return std::nullopt;
   UndoEntry entry = std::move(undo_stack_.back());
   undo_stack_.pop_back();
 
@@ -105,7 +120,7 @@ std::optional<CommitResult> ProjectCoordinator::undo() {
 
 std::optional<CommitResult> ProjectCoordinator::redo() {
   CallGuard guard(*this);
-  if (redo_stack_.empty()) return std::nullopt;
+  if (redo_stack_.empty() || revision_ == kLastRevision) return std::nullopt;
   UndoEntry entry = std::move(redo_stack_.back());
   redo_stack_.pop_back();
 

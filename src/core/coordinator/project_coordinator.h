@@ -106,7 +106,8 @@ class ProjectCoordinator {
 
   // Commits a batch: fill, replay a known idempotency key, check the expected revision, apply every
   // command to one working copy, validate, make it live, record the undo step, answer, journal, tell
-  // the observers. A refusal changes nothing but a used preset seed.
+  // the observers. A refusal changes nothing but a used preset seed. At the largest revision every
+  // commit is refused (and undo and redo do nothing): revisions never repeat.
   Result<CommitResult, EditError> apply(EditBatch batch);
   // Takes the newest undo step back; none when there is nothing to undo.
   std::optional<CommitResult> undo();

@@ -272,6 +272,22 @@ TEST_F(CoordinatorTest, RefusalsLeaveEverythingAsItWas) {
   EXPECT_EQ(again->revision, now + 1);
 }
 
+TEST(CoordinatorRevisions, TheLastRevisionRefusesTheNextStepInsteadOfRepeatingIt) {
+  constexpr std::int64_t last = std::numeric_limits<std::int64_t>::max();
+  ProjectCoordinator coordinator(Project::create("Talk"), last - 1);
+  const auto reached = coordinator.apply(batch_of({add_track("A")}));
+  ASSERT_TRUE(reached.has_value());
+  EXPECT_EQ(reached->revision, last);
+
+  const auto refused = coordinator.apply(batch_of({add_track("B")}));
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), EditError::invalid("The project has reached its highest revision number and cannot "
+                                                "take further changes."));
+  EXPECT_FALSE(coordinator.undo().has_value());
+  EXPECT_EQ(coordinator.snapshot().revision, last);
+  EXPECT_EQ(coordinator.snapshot().project->videoTracks.size(), 1u);
+}
+
 TEST_F(CoordinatorTest, ACustomFailureOfASingleCommandComesBackUnchanged) {
   const EditError chosen[] = {EditError::locked("Track Screen is locked."), EditError::overlap("Clips meet."),
                               EditError::not_implemented("later")};

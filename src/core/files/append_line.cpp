@@ -8,13 +8,23 @@
 #include <unistd.h>
 
 #include "core/files/file_descriptor.h"
+#include "core/files/sync_to_disk.h"
 
 namespace corvelin {
 
 Result<void, std::error_code> append_line(const std::filesystem::path& path, std::string_view line, mode_t mode,
                                           LineSync sync) {
   if (has_nul_byte(path)) return unexpected(std::make_error_code(std::errc::invalid_argument));
-  FileDescriptor fd(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode));
+  // A link at the name is refused: a folder prepared by someone else must not make us append elsewhere.
+  constexpr int flags = O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
+  FileDescriptor fd(::open(path.c_str(), flags));
+  bool created = false;
+  if (fd.get() < 0 && errno == ENOENT) {
+    fd = FileDescriptor(::open(path.c_str(), flags | O_CREAT | O_EXCL, mode));
+    created = fd.get() >= 0;
+    // Lost the race to another writer creating it: open what it made.
+    if (fd.get() < 0 && errno == EEXIST) fd = FileDescriptor(::open(path.c_str(), flags));
+  }
   if (fd.get() < 0) return unexpected(last_os_error());
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return unexpected(last_os_error());
@@ -34,6 +44,8 @@ Result<void, std::error_code> append_line(const std::filesystem::path& path, std
   TRY(write_all(fd.get(), bytes));
   if (sync == LineSync::data && ::fdatasync(fd.get()) != 0) return unexpected(last_os_error());
   if (fd.close() != 0) return unexpected(last_os_error());
+  // A new file's name lives in its folder: flushed too, or a crash could lose the file with its lines.
+  if (created && sync == LineSync::data) sync_to_disk(path.parent_path());
   return {};
 }
 

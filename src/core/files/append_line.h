@@ -16,8 +16,9 @@ enum class LineSync { none, data };
 
 // Appends `line` (which ends in its own line feed) to the regular file at `path`, creating it with
 // `mode` (before the process's file-mode mask), and first ends a torn last line with a line feed.
-// With `LineSync::data` the bytes are flushed to the disk before it returns. Anything but a regular
-// file is refused without waiting on it (a pipe at the name would otherwise stall the caller).
+// With `LineSync::data` the bytes are flushed to the disk before it returns, and the folder too when the
+// file was new. Anything but a regular file is refused without waiting on it (a pipe at the name would
+// otherwise stall the caller); a symbolic link at the name is refused with ELOOP.
 Result<void, std::error_code> append_line(const std::filesystem::path& path, std::string_view line, mode_t mode,
                                           LineSync sync);
 

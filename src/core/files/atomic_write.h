@@ -3,6 +3,7 @@
 // The bytes go to a hidden temporary file beside the target (".{name}.tmp-{pid}"), which is flushed to
 // disk, renamed onto the target in one step, and the folder flushed after it. On any failure the
 // temporary file is removed and the target is left as it was. The caller makes sure the folder exists.
+// A path holding a NUL byte is refused with EINVAL (the system would cut it short and write elsewhere).
 //
 // Writes that share a temporary file are serialised inside the process, so two threads writing one
 // target end with one complete version (whichever renamed last) instead of mixing their bytes.
@@ -32,5 +33,14 @@ Result<void, std::error_code> write_atomically(std::string_view bytes, const std
 // The same through a temporary file the caller names (it must lie in the target's folder).
 Result<void, std::error_code> write_atomically(std::string_view bytes, const std::filesystem::path& target,
                                                const std::filesystem::path& temporary, mode_t mode = kDefaultFileMode);
+// The same, giving the new file exactly `mode` whatever the process's file-mode mask: for a file that
+// keeps the permission bits of the one it replaces.
+Result<void, std::error_code> write_atomically_with_mode(std::string_view bytes, const std::filesystem::path& target,
+                                                         const std::filesystem::path& temporary, mode_t mode);
+
+// Removes the temporary files named like `temporary` (".{name}.tmp-{pid}") that processes no longer
+// running left behind in its folder, when a kill came between their creation and their rename.
+// Failures are ignored.
+void remove_stale_temporaries(const std::filesystem::path& temporary);
 
 }  // namespace corvelin

@@ -18,6 +18,7 @@ namespace {
 Result<void, std::error_code> read_regular_file(const std::filesystem::path& path,
                                                 const std::function<void(std::size_t)>& sized,
                                                 const std::function<bool(std::string_view)>& consume) {
+  if (has_nul_byte(path)) return unexpected(std::make_error_code(std::errc::invalid_argument));
   // O_NONBLOCK keeps the open of a pipe without writer from waiting; it means nothing for files.
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) return unexpected(last_os_error());

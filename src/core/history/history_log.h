@@ -27,6 +27,8 @@ class EditHistoryLog {
   static constexpr std::uintmax_t trim_limit = 25'165'824;
   // How much of the file's end `last_revision` reads first; it widens fourfold while no line is found.
   static constexpr std::size_t tail_window = 65'536;
+  // A larger file is never read whole: `records` reads nothing of it and `trim` keeps only its end.
+  static constexpr std::uintmax_t max_file_bytes = std::uintmax_t{256} << 20;
 
   // The log of the file at `path`. A path without a file name, or whose file name is not UTF-8, uses
   // "history.jsonl" in the path's folder; a path without a folder uses ".". Touches no file.
@@ -39,13 +41,15 @@ class EditHistoryLog {
   // Writes the record as one line, first ending a line that a crash left unfinished. Creates the
   // folder and the file when missing.
   void append(const HistoryRecord& record) const;
-  // Every record that reads, oldest first; lines that do not read are skipped.
+  // Every record that reads, oldest first; lines that do not read are skipped. None for a file larger
+  // than `max_file_bytes`.
   std::vector<HistoryRecord> records() const;
   // The integer "revision" of the last line that has one, read from the end of the file without
   // reading a large file whole.
   std::optional<std::int64_t> last_revision() const;
   // Keeps the newer half of the lines when the file is larger than `trim_limit`, replacing the file
-  // atomically.
+  // atomically; of a file larger than `max_file_bytes`, the whole lines of its last `trim_limit / 2`
+  // bytes.
   void trim() const;
 
  private:

@@ -168,6 +168,26 @@ TEST_F(HistoryLogTest, TrimHalvesOnlyAFileOverTheLimit) {
   EXPECT_FALSE(fs::exists(file()));
 }
 
+TEST_F(HistoryLogTest, AFileOverTheBoundIsNeverReadWhole) {
+  write("\n");
+  fs::resize_file(file(), EditHistoryLog::max_file_bytes);  // sparse: costs no disk
+  { std::ofstream(file(), std::ios::binary | std::ios::app) << "\n" << line(7) << line(8); }
+  EXPECT_EQ(log().records().size(), 0u);
+  EXPECT_EQ(log().last_revision(), 8);
+  log().trim();
+  EXPECT_EQ(revisions(log().records()), (std::vector<std::int64_t>{7, 8}));
+  EXPECT_LE(fs::file_size(file()), EditHistoryLog::trim_limit / 2);
+}
+
+TEST_F(HistoryLogTest, ALinkAtTheLogIsNeitherAppendedToNorFollowed) {
+  const fs::path victim = dir_ / "victim.txt";
+  std::ofstream(victim) << "not yours";
+  fs::create_symlink(victim, file());
+  log().append(edit(3));
+  EXPECT_EQ(read_whole_file(victim).value_or(""), "not yours");
+  EXPECT_EQ(log().last_revision(), std::nullopt);
+}
+
 TEST_F(HistoryLogTest, CopiesFollowTheFolderWhenItMoves) {
   fs::create_directories(dir_ / "before");
   const EditHistoryLog first = EditHistoryLog::create(dir_ / "before" / "p.history.jsonl");

@@ -194,7 +194,9 @@ std::optional<Switches> read_file(const fs::path& path, std::string* problem) {
   if (!why.empty()) return fail(std::move(why));
   auto json = parse_bytes(bytes);
   if (!json) return fail(json.error().to_string());
-  return JsonCodec<Switches>::read(*json).value_or(Switches::defaults());
+  auto read = JsonCodec<Switches>::read(*json);
+  if (!read) return fail(read.error().to_string());
+  return *read;
 }
 
 Result<void, IoError> write_file(const fs::path& folder, const Switches& switches) {
@@ -291,12 +293,15 @@ Result<Switches, IoError> set(Online service, bool on) { return held().set(servi
 Result<online::Switches, DecodeError> JsonCodec<online::Switches>::read(const Json& j) {
   online::Switches out;
   const Object* file = j.as_object();
-  if (!file) return out;
+  if (!file) return unexpected(DecodeError::create("the privacy file is not a JSON object"));
   const Json* switches = file->find("switches");
   if (!switches || !switches->as_object()) return out;
   const Obj o(*switches->as_object());
-  for (const online::Online s : online::kAllServices)
-    if (o.lenient<bool>(online::key(s)) == false) out.off.push_back(s);
+  // A switch holding anything but true or false was not written by us: its service stays off.
+  for (const online::Online s : online::kAllServices) {
+    const Json* value = o.raw(online::key(s));
+    if (value && !(value->as_bool() && *value->as_bool())) out.off.push_back(s);
+  }
   return out;
 }
 

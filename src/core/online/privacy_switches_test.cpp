@@ -67,29 +67,36 @@ TEST(PrivacySwitches, WithKeepsTheOrderAndNoRepeats) {
   EXPECT_EQ(Switches::all_off().off.size(), kAllServices.size());
 }
 
-TEST(PrivacySwitches, FileFormReadsLeniently) {
+// Unknown keys are ignored; a known switch that is not a boolean leaves its service off; a file that
+// is not an object is no privacy file at all.
+TEST(PrivacySwitches, FileFormReadsLenientlyButNeverTurnsAServiceOnByMistake) {
   struct Case {
     const char* text;
-    std::vector<Online> off;
+    std::optional<std::vector<Online>> off;
   };
   const Case cases[] = {
-      {R"({"switches": {"fal": false}})", {Online::fal}},
-      {R"({"switches": {"fal": "no"}})", {}},
-      {R"({"switches": {"fal": 0, "models": null, "auphonic": true}})", {}},
+      {R"({"switches": {"fal": false}})", std::vector<Online>{Online::fal}},
+      {R"({"switches": {"fal": "no"}})", std::vector<Online>{Online::fal}},
+      {R"({"switches": {"fal": 0, "models": null, "auphonic": true}})",
+       std::vector<Online>{Online::fal, Online::models}},
       {R"({"switches": {"Fal": false, "other": false, "epidemic": false, "updateChecks": false}})",
-       {Online::update_checks, Online::epidemic}},
-      {R"({"switches": [], "version": 7})", {}},
-      {R"({"version": 1})", {}},
-      {R"([{"switches": {"fal": false}}])", {}},
-      {"null", {}},
+       std::vector<Online>{Online::update_checks, Online::epidemic}},
+      {R"({"switches": [], "version": 7})", std::vector<Online>{}},
+      {R"({"version": 1})", std::vector<Online>{}},
+      {"{}", std::vector<Online>{}},
+      {R"([{"switches": {"fal": false}}])", std::nullopt},
+      {"null", std::nullopt},
+      {"true", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     const auto json = parse(c.text);
     ASSERT_TRUE(json);
     const auto read = JsonCodec<Switches>::read(*json);
-    ASSERT_TRUE(read);
-    EXPECT_EQ(read->off, c.off);
+    ASSERT_EQ(read.has_value(), c.off.has_value());
+    if (read) {
+      EXPECT_EQ(read->off, *c.off);
+    }
   }
 }
 
@@ -229,6 +236,7 @@ TEST_F(FollowedFile, FileNeverReadTurnsEverythingOffUntilItCanBe) {
   const Case cases[] = {
       {"not JSON", [](const fs::path& p) { edit(p, "switches: fal=off"); }},
       {"empty", [](const fs::path& p) { edit(p, ""); }},
+      {"not an object", [](const fs::path& p) { edit(p, R"([{"switches": {"fal": true}}])"); }},
       {"not UTF-8", [](const fs::path& p) { edit(p, "{\"switches\": {\"f\xFFl\": false}}"); }},
       {"a folder", [](const fs::path& p) { fs::create_directories(p); }},
   };

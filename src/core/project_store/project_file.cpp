@@ -11,9 +11,11 @@
 #include <fmt/format.h>
 
 #include "core/files/atomic_write.h"
+#include "core/files/file_descriptor.h"
 #include "core/files/local_clock.h"
 #include "core/files/path_lock.h"
 #include "core/files/read_whole_file.h"
+#include "core/files/twin_layout.h"
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
 #include "core/json/parse.h"
@@ -22,7 +24,6 @@
 #include "core/model/text_styles.h"
 #include "core/project_store/backup_policy.h"
 #include "core/project_store/project_journal.h"
-#include "core/files/twin_layout.h"
 #include "core/text/path_parts.h"
 #include "core/theming/scene_presets.h"
 
@@ -61,10 +62,54 @@ int number_at(std::string_view text, std::size_t start, std::size_t length) {
 
 std::string file_name_text(const fs::path& path) { return valid_text_or_empty(file_name_of(path)); }
 
+IoError nul_in_path() { return IoError::other("The project's path contains a NUL byte."); }
+
+bool is_link(const fs::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// The file a save replaces: a symbolic link at the project's path is followed to its end, so that the
+// link stays a link and its target gets the new bytes.
+Result<fs::path, IoError> link_end(const fs::path& path) {
+  fs::path end = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    if (!is_link(end)) return end;
+    std::error_code error;
+    const fs::path next = fs::read_symlink(end, error);
+    if (error) return unexpected(IoError::from(error));
+    end = next.is_absolute() ? next : parent_or_dot(end) / next;
+  }
+  return unexpected(IoError::from(std::make_error_code(std::errc::too_many_symbolic_link_levels)));
+}
+
 // Removes a file, ignoring failure: thinning never fails a save.
 void remove_quietly(const fs::path& path) { ::unlink(path.c_str()); }
 
 }  // namespace
+
+void ProjectFile::remove_leftovers(const fs::path& project_path) {
+  if (has_nul_byte(project_path)) return;
+  if (Result<fs::path, IoError> target = link_end(project_path)) {
+    remove_stale_temporaries(atomic_temporary_path(*target, "project"));
+  }
+  if (refuse_linked_state(project_path)) {
+    remove_stale_temporaries(atomic_temporary_path(support_folder(project_path) / "backups" / "backup"));
+  }
+}
+
+Result<void, IoError> ProjectFile::refuse_linked_state(const fs::path& project_path) {
+  const fs::path state = support_folder(project_path);
+  for (const fs::path& folder : {state, state / "backups"}) {
+    if (is_link(folder)) {
+      return unexpected(IoError{std::make_error_code(std::errc::too_many_symbolic_link_levels),
+                                fmt::format("{} is a symbolic link; the project's backups and history are "
+                                            "kept only in a folder of its own.",
+                                            folder.native())});
+    }
+  }
+  return {};
+}
 
 std::string ProjectFile::encode(const Project& project, std::int64_t revision) {
   return to_pretty(Json::from(ObjOut().put("project", project).put("revision", revision)));
@@ -80,8 +125,13 @@ Result<Envelope, DecodeError> ProjectFile::decode(std::string_view bytes) {
 }
 
 Result<std::pair<Project, std::int64_t>, std::string> ProjectFile::load(const fs::path& path) {
-  Result<std::string, std::error_code> bytes = read_whole_file(path);
+  if (has_nul_byte(path)) return unexpected(nul_in_path().message);
+  Result<std::string, std::error_code> bytes = read_file_up_to(path, max_file_bytes + 1);
   if (!bytes) return unexpected(bytes.error().message());
+  if (bytes->size() > max_file_bytes) {
+    return unexpected(fmt::format("The project file is larger than {} MiB.", max_file_bytes >> 20));
+  }
+  remove_leftovers(path);
   Result<Envelope, DecodeError> envelope = decode(*bytes);
   if (!envelope) return unexpected(envelope.error().to_string());
   Result<Project, EditError> project = migrate(std::move(envelope->project), newest_schema_version);
@@ -111,17 +161,27 @@ Result<void, IoError> ProjectFile::save_keeping(const Project& project, std::int
 
 Result<void, IoError> ProjectFile::save_keeping(const Project& project, std::int64_t revision, const fs::path& path,
                                                 std::optional<std::size_t> keep_count, Date now) {
+  if (has_nul_byte(path)) return unexpected(nul_in_path());
+  const fs::path target = TRY(link_end(path));
   const std::string text = encode(project, revision);
   PathLock lock(path);  // saves of one project file share a temporary name and thin the same folder
+  const fs::path temporary = atomic_temporary_path(target, "project");
+  remove_leftovers(path);
 
   struct stat existing {};
-  if (::stat(path.c_str(), &existing) == 0) {
+  mode_t mode = kDefaultFileMode;
+  bool keep_mode = false;
+  if (::stat(target.c_str(), &existing) == 0) {
+    mode = existing.st_mode & 07777;
+    keep_mode = true;
     const fs::path folder = support_folder(path) / "backups";
+    TRY(refuse_linked_state(path));
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) return unexpected(IoError::from(error));
     const std::string stem = stem_text(path);
     const std::string extension = backup_extension(path);
+    const fs::path backup_temporary = atomic_temporary_path(folder / "backup");
 
     bool make_backup = true;
     if (!keep_count) {
@@ -133,15 +193,15 @@ Result<void, IoError> ProjectFile::save_keeping(const Project& project, std::int
     }
 
     if (make_backup) {
-      const fs::path target = folder / fmt::format("{} {}.{}", stem, backup_stamp(now), extension);
+      const fs::path backup = folder / fmt::format("{} {}.{}", stem, backup_stamp(now), extension);
       struct stat taken {};
-      if (::lstat(target.c_str(), &taken) != 0) {
-        fs::copy_file(path, target, fs::copy_options::none, error);
-        if (error) {
-          // A half-written copy would pass for the newest backup; take it away.
-          remove_quietly(target);
-          return unexpected(IoError::from(error));
-        }
+      if (::lstat(backup.c_str(), &taken) != 0) {
+        // Written like the project file itself: a kill mid-copy must not leave a torn file that passes
+        // for the newest backup.
+        Result<std::string, std::error_code> old = read_file_up_to(target, max_file_bytes + 1);
+        if (!old) return unexpected(IoError::from(old.error()));
+        Result<void, std::error_code> copied = write_atomically_with_mode(*old, backup, backup_temporary, mode);
+        if (!copied) return unexpected(IoError::from(copied.error()));
       }
 
       std::vector<fs::path> listed = backups(path);
@@ -160,13 +220,16 @@ Result<void, IoError> ProjectFile::save_keeping(const Project& project, std::int
     }
   }
 
-  Result<void, std::error_code> written = write_atomically(text, path, atomic_temporary_path(path, "project"));
+  Result<void, std::error_code> written = keep_mode ? write_atomically_with_mode(text, target, temporary, mode)
+                                                    : write_atomically(text, target, temporary, mode);
   if (!written) return unexpected(IoError::from(written.error()));
   return {};
 }
 
 std::vector<fs::path> ProjectFile::backups(const fs::path& project_path) {
   std::vector<fs::path> paths;
+  // A linked folder would list, and thinning then delete, files somewhere else.
+  if (!refuse_linked_state(project_path)) return paths;
   std::error_code error;
   fs::directory_iterator it(support_folder(project_path) / "backups", error);
   if (error) return paths;
@@ -226,6 +289,7 @@ fs::path ProjectFile::undo_history_url(const fs::path& project_path) { return si
 fs::path ProjectFile::review_url(const fs::path& project_path) { return sidecar(project_path, ".review.json"); }
 
 void ProjectFile::forget_history(const fs::path& project_path) {
+  if (has_nul_byte(project_path) || !refuse_linked_state(project_path)) return;
   ProjectJournal::for_project(project_path).truncate();
   remove_quietly(undo_history_url(project_path));
   remove_quietly(review_url(project_path));

@@ -38,18 +38,23 @@ struct ProjectFile {
   static constexpr std::int64_t newest_schema_version = 8;
   // The standard rule makes no new backup within this many seconds of the newest one's name.
   static constexpr double backup_spacing_seconds = 60;
+  // Larger project files are refused before they are read: no real project comes near it, and reading
+  // one whole costs many times its size in memory.
+  static constexpr std::size_t max_file_bytes = std::size_t{256} << 20;
 
   // The pretty JSON text of {"project": ..., "revision": ...}.
   static std::string encode(const Project& project, std::int64_t revision);
   // Parses and reads the envelope; no upgrade.
   static Result<Envelope, DecodeError> decode(std::string_view bytes);
-  // Reads, decodes and upgrades; every failure is one line of text.
+  // Reads, decodes and upgrades; every failure is one line of text. A file above max_file_bytes is
+  // refused unread. Temporary files that killed saves left behind are removed.
   static Result<std::pair<Project, std::int64_t>, std::string> load(const std::filesystem::path& path);
   // Refuses a newer schema, clears old default text styles below schema 2, adopts or clears the scene
   // preset the metadata records (scene_presets::adopt_recorded) and sets the newest schema version.
   static Result<Project, EditError> migrate(Project project, std::int64_t newest_accepted);
 
-  // Backup (standard rule), thinning, atomic replace.
+  // Backup (standard rule), thinning, atomic replace. The file keeps its permission bits; a symbolic link
+  // at `path` stays and its target is replaced.
   static Result<void, IoError> save(const Project& project, std::int64_t revision, const std::filesystem::path& path);
   // With a count, the newest `keep_count` backups stay and the one-a-minute spacing does not apply.
   static Result<void, IoError> save_keeping(const Project& project, std::int64_t revision,
@@ -79,6 +84,12 @@ struct ProjectFile {
   static std::filesystem::path history_url(const std::filesystem::path& project_path);
   static std::filesystem::path undo_history_url(const std::filesystem::path& project_path);
   static std::filesystem::path review_url(const std::filesystem::path& project_path);
+
+  // Fails with a clear message when the state folder or its backups folder is a symbolic link: a folder
+  // prepared by someone else must not make a save write or delete files outside the project.
+  static Result<void, IoError> refuse_linked_state(const std::filesystem::path& project_path);
+  // Removes the temporary files of the project file and of its backups that killed saves left behind.
+  static void remove_leftovers(const std::filesystem::path& project_path);
 
   // For a project written to a new file: empties that file's journal (creating the state folder) and
   // deletes its undo record, review log and history log, so it inherits nothing of another project.

@@ -4,15 +4,21 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include "core/files/read_whole_file.h"
 #include "core/model/text_styles.h"
+#include "core/project_store/project_journal.h"
 
 namespace corvelin {
 namespace {
@@ -310,20 +316,30 @@ TEST_F(ProjectFileDisk, SavesFromSeveralThreadsTakeTurns) {
   EXPECT_LE(ProjectFile::backups(path).size(), 3u);
 }
 
-TEST_F(ProjectFileDisk, AKilledSaverNeverLeavesAnUnreadableFile) {
+std::vector<std::string> temporary_files(const fs::path& folder) {
+  std::vector<std::string> found;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.path().filename().native().find(".tmp-") != std::string::npos) found.push_back(entry.path());
+  }
+  return found;
+}
+
+TEST_F(ProjectFileDisk, AKilledSaverNeverLeavesAnUnreadableFileOrBackup) {
   const fs::path path = dir_ / "Talk.vantle";
   Project project = Project::create("Talk");
   for (int i = 0; i < 200; ++i) project.metadata["key" + std::to_string(i)] = std::string(100, 'x');
   ASSERT_TRUE(ProjectFile::save(project, 0, path).has_value());
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < 30; ++round) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      // A new backup every save (a second apart by the clock handed in), so kills land in backups too.
       for (std::int64_t revision = 1;; ++revision) {
-        if (!ProjectFile::save_keeping(project, revision, path, 2).has_value()) ::_exit(1);
+        const Date now = unix(t0 + static_cast<double>(round * 100'000 + revision));
+        if (!ProjectFile::save_keeping(project, revision, path, 3, now).has_value()) ::_exit(1);
       }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20 + 15 * round));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 + 3 * (round % 10)));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -331,7 +347,142 @@ TEST_F(ProjectFileDisk, AKilledSaverNeverLeavesAnUnreadableFile) {
     auto loaded = ProjectFile::load(path);
     ASSERT_TRUE(loaded.has_value()) << loaded.error();
     EXPECT_EQ(loaded->first, project);
+    for (const fs::path& backup : ProjectFile::backups(path)) {
+      auto old = ProjectFile::load(backup);
+      ASSERT_TRUE(old.has_value()) << backup << ": " << old.error();
+    }
+    // Opening removed what the killed saver left; the next save leaves nothing either.
+    EXPECT_EQ(temporary_files(dir_), std::vector<std::string>{});
   }
+  ASSERT_TRUE(ProjectFile::save(project, 1, path).has_value());
+  EXPECT_EQ(temporary_files(dir_), std::vector<std::string>{});
+}
+
+// What a folder prepared by someone else can do to a save, an open, a journal and a clean-out: each
+// hostile case fails or goes on safely, and nothing outside the project changes.
+TEST_F(ProjectFileDisk, HostileFoldersChangeNothingOutsideTheProject) {
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path& project, const fs::path& outside)> prepare;
+    bool saves;
+    std::function<void(const fs::path& project, const fs::path& outside)> check;
+  };
+  const auto state = [](const fs::path& project) { return ProjectFile::support_folder(project); };
+  const auto mode_of = [](const fs::path& p) {
+    struct stat info {};
+    ::stat(p.c_str(), &info);
+    return info.st_mode & 07777;
+  };
+  const std::vector<Case> cases = {
+      {"journal link",
+       [&](const fs::path& project, const fs::path& outside) {
+         fs::create_directories(state(project));
+         fs::remove(outside / "victim.txt");
+         ProjectJournal::create(outside / "victim.txt").append_snapshot(Project::create("Theirs"), 5, "reload");
+         fs::create_symlink(outside / "victim.txt", ProjectFile::journal_url(project));
+       },
+       true,
+       [&](const fs::path& project, const fs::path& outside) {
+         const ProjectJournal journal = ProjectJournal::for_project(project, [](std::string_view) {});
+         EXPECT_EQ(ProjectJournal::create(outside / "victim.txt").entries_after(-1).size(), 1u);
+         EXPECT_EQ(journal.entries_after(-1).size(), 0u) << "read through the link";
+         journal.append_snapshot(Project::create("Talk"), 9, "reload");
+         EXPECT_TRUE(journal.last_write_failed());
+         ProjectFile::forget_history(project);
+         EXPECT_TRUE(fs::is_symlink(ProjectFile::journal_url(project)));
+       }},
+      {"history and review links",
+       [&](const fs::path& project, const fs::path& outside) {
+         fs::create_directories(state(project));
+         fs::create_symlink(outside / "victim.txt", ProjectFile::history_url(project));
+         fs::create_symlink(outside / "victim.txt", ProjectFile::review_url(project));
+       },
+       true,
+       [&](const fs::path& project, const fs::path&) {
+         ProjectFile::forget_history(project);
+         EXPECT_FALSE(fs::exists(fs::symlink_status(ProjectFile::history_url(project))));
+       }},
+      {"backups folder link",
+       [&](const fs::path& project, const fs::path& outside) {
+         fs::create_directories(state(project));
+         for (int i = 0; i < 400; ++i) {
+           std::ofstream(outside / fmt::format("Talk 2020-01-01 00.{:02}.{:02}.vantle", i / 60, i % 60)) << "keep";
+         }
+         fs::create_directory_symlink(outside, state(project) / "backups");
+       },
+       false,
+       {}},
+      {"state folder link",
+       [&](const fs::path& project, const fs::path& outside) { fs::create_directory_symlink(outside, state(project)); },
+       false,
+       [&](const fs::path& project, const fs::path&) {
+         ProjectFile::forget_history(project);
+         ProjectJournal::for_project(project, [](std::string_view) {}).append_snapshot(Project::create("T"), 3, "r");
+       }},
+      {"private project", [&](const fs::path& project, const fs::path&) { fs::permissions(project, fs::perms(0600)); },
+       true,
+       [&](const fs::path& project, const fs::path&) {
+         EXPECT_EQ(mode_of(project), 0600u);
+         for (const fs::path& backup : ProjectFile::backups(project)) EXPECT_EQ(mode_of(backup), 0600u);
+         ProjectJournal::for_project(project).append_snapshot(Project::create("Talk"), 3, "reload");
+         EXPECT_EQ(mode_of(ProjectFile::journal_url(project)), 0600u);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path root = dir_ / "case";
+    fs::remove_all(root);
+    const fs::path outside = root / "outside";
+    const fs::path project = root / "mine" / "Talk.vantle";
+    fs::create_directories(outside);
+    fs::create_directories(project.parent_path());
+    std::ofstream(outside / "victim.txt") << "not yours";
+    ASSERT_TRUE(ProjectFile::save(Project::create("Talk"), 1, project).has_value());
+    fs::remove_all(state(project));
+    c.prepare(project, outside);
+    std::map<std::string, std::string> before;
+    for (const fs::directory_entry& e : fs::directory_iterator(outside)) before[e.path()] = read_text(e.path());
+
+    Result<void, IoError> saved = ProjectFile::save(Project::create("Talk"), 2, project);
+    EXPECT_EQ(saved.has_value(), c.saves);
+    if (!saved) {
+      EXPECT_NE(saved.error().message.find("symbolic link"), std::string::npos) << saved.error().message;
+    }
+    if (c.check) c.check(project, outside);
+
+    std::map<std::string, std::string> after;
+    for (const fs::directory_entry& e : fs::directory_iterator(outside)) after[e.path()] = read_text(e.path());
+    EXPECT_EQ(after, before);
+  }
+}
+
+TEST_F(ProjectFileDisk, ALinkAtTheProjectPathStaysALink) {
+  const fs::path target = dir_ / "real" / "Talk.vantle";
+  const fs::path link = dir_ / "Talk.vantle";
+  const Project project = Project::create("Talk");
+  fs::create_directories(target.parent_path());
+  ASSERT_TRUE(ProjectFile::save(project, 1, target).has_value());
+  fs::create_symlink(fs::path("real") / "Talk.vantle", link);
+  ASSERT_TRUE(ProjectFile::save(project, 2, link).has_value());
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(read_text(target), ProjectFile::encode(project, 2));
+  EXPECT_EQ(ProjectFile::backups(link).size(), 1u);  // beside the link, where the project was opened
+}
+
+TEST_F(ProjectFileDisk, NulBytesAndOversizedFilesAreRefusedClearly) {
+  const std::string with_nul = (dir_ / "Talk").native() + std::string(1, '\0') + ".vantle";
+  Result<void, IoError> saved = ProjectFile::save(Project::create("Talk"), 1, fs::path(with_nul));
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_EQ(saved.error().message, "The project's path contains a NUL byte.");
+  EXPECT_FALSE(fs::exists(dir_ / "Talk"));
+  EXPECT_FALSE(ProjectFile::load(fs::path(with_nul)).has_value());
+
+  const fs::path huge = dir_ / "Huge.vantle";
+  std::ofstream(huge) << "{";
+  fs::resize_file(huge, ProjectFile::max_file_bytes + 1);  // sparse: costs no disk
+  auto loaded = ProjectFile::load(huge);
+  ASSERT_FALSE(loaded.has_value());
+  EXPECT_EQ(loaded.error(), "The project file is larger than 256 MiB.");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "core/files/file_descriptor.h"
 #include "core/files/folder_anchor.h"
 #include "core/files/read_whole_file.h"
+#include "core/files/sync_to_disk.h"
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
 #include "core/json/parse.h"
@@ -34,10 +35,15 @@ namespace corvelin {
 namespace fs = std::filesystem;
 
 struct ProjectJournal::Shared {
-  Shared(FolderAnchor anchor, JournalLog log) : folder(std::move(anchor)), log(std::move(log)) {}
+  Shared(FolderAnchor anchor, JournalLog log, bool linked, mode_t mode)
+      : folder(std::move(anchor)), log(std::move(log)), linked_folder(linked), file_mode(mode) {}
 
   const FolderAnchor folder;
   const JournalLog log;
+  // The project's state folder is a symbolic link: nothing is read or written through it.
+  const bool linked_folder;
+  // Permission bits of a new journal file, before the process's file-mode mask.
+  const mode_t file_mode;
   // Appends, emptying and cutting back take turns: a cut-back reads the file and replaces it whole, so
   // an append between the two would be lost.
   std::mutex file_mutex;
@@ -47,10 +53,16 @@ struct ProjectJournal::Shared {
 namespace {
 
 constexpr std::string_view fallback_file_name = "journal.jsonl";
-// Permission bits of a new journal file, before the process's file-mode mask.
+// Permission bits of a new journal file, before the process's file-mode mask, when it has no project.
 constexpr mode_t journal_file_mode = 0666;
 
 void log_to_stderr(std::string_view line) { fmt::print(stderr, "{}\n", line); }
+
+// A link at the journal's name is never read through: its entries would replay someone else's file.
+bool is_link(const fs::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
 
 // The file cut at every line feed; the piece after the last one counts as a line too.
 std::vector<std::string_view> lines_of(std::string_view bytes) {
@@ -106,17 +118,30 @@ Json JsonCodec<JournalEntry>::write(const JournalEntry& e) {
 }
 
 ProjectJournal ProjectJournal::create(const fs::path& path, JournalLog log) {
+  return create_with_mode(path, std::move(log), journal_file_mode);
+}
+
+ProjectJournal ProjectJournal::create_with_mode(const fs::path& path, JournalLog log, mode_t mode) {
   const std::optional<fs::path> name = file_name_of(path);
   std::string file_name = name && utf8::is_valid(name->native()) ? name->native() : std::string(fallback_file_name);
   auto shared = std::make_shared<Shared>(FolderAnchor::create(parent_or_dot(path)),
-                                         log ? std::move(log) : JournalLog(log_to_stderr));
+                                         log ? std::move(log) : JournalLog(log_to_stderr), false, mode);
   return ProjectJournal(std::move(file_name), std::move(shared));
 }
 
 ProjectJournal ProjectJournal::for_project(const fs::path& project_path, JournalLog log) {
+  const fs::path path = ProjectFile::journal_url(project_path);
+  if (!ProjectFile::refuse_linked_state(project_path)) {
+    auto shared = std::make_shared<Shared>(FolderAnchor::create(parent_or_dot(path)),
+                                           log ? std::move(log) : JournalLog(log_to_stderr), true, journal_file_mode);
+    return ProjectJournal(file_name_of(path)->native(), std::move(shared));
+  }
   std::error_code ignored;
   fs::create_directories(ProjectFile::support_folder(project_path), ignored);
-  return create(ProjectFile::journal_url(project_path), std::move(log));
+  // The journal holds what the project holds: a private project gets a private journal.
+  struct stat project {};
+  const bool exists = !has_nul_byte(project_path) && ::stat(project_path.c_str(), &project) == 0;
+  return create_with_mode(path, std::move(log), exists ? project.st_mode & 0666 : journal_file_mode);
 }
 
 fs::path ProjectJournal::file_path() const { return shared_->folder.url() / file_name_; }
@@ -145,10 +170,10 @@ void ProjectJournal::write(const JournalEntry& entry) const {
   std::string line = to_compact(to_json(entry));
   line.push_back('\n');
   const fs::path path = file_path();
-  Result<void, std::error_code> written;
-  {
+  Result<void, std::error_code> written = unexpected(std::make_error_code(std::errc::too_many_symbolic_link_levels));
+  if (!shared_->linked_folder) {
     std::lock_guard lock(shared_->file_mutex);
-    written = append_line(path, line, journal_file_mode, LineSync::data);
+    written = append_line(path, line, shared_->file_mode, LineSync::data);
   }
   if (written) {
     shared_->last_write_failed.store(false);
@@ -165,7 +190,9 @@ bool ProjectJournal::last_write_failed() const { return shared_->last_write_fail
 
 std::vector<JournalEntry> ProjectJournal::entries_after(std::int64_t revision) const {
   std::vector<JournalEntry> entries;
-  const Result<std::string, std::error_code> bytes = read_whole_file(file_path());
+  const fs::path path = file_path();
+  if (shared_->linked_folder || is_link(path)) return entries;
+  const Result<std::string, std::error_code> bytes = read_whole_file(path);
   if (!bytes) return entries;
   for (std::string_view line : lines_of(*bytes)) {
     Result<Json, DecodeError> json = parse_bytes(line);
@@ -223,14 +250,17 @@ std::optional<JournalRecovery> ProjectJournal::recover(const Project& project, s
 
 void ProjectJournal::truncate() const {
   const fs::path path = file_path();
-  if (has_nul_byte(path)) return;
+  if (shared_->linked_folder || has_nul_byte(path)) return;
   std::lock_guard lock(shared_->file_mutex);
-  FileDescriptor fd(
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, journal_file_mode));
+  // Not through a link: emptying must never reach a file outside the project.
+  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW,
+                           shared_->file_mode));
+  if (fd.get() >= 0) sync_to_disk(path.parent_path());
 }
 
 void ProjectJournal::truncate_through(std::int64_t revision) const {
   const fs::path path = file_path();
+  if (shared_->linked_folder || is_link(path)) return;
   std::lock_guard lock(shared_->file_mutex);
   const Result<std::string, std::error_code> bytes = read_whole_file(path);
   if (!bytes || bytes->empty()) return;
@@ -245,7 +275,7 @@ void ProjectJournal::truncate_through(std::int64_t revision) const {
   }
   if (kept == *bytes) return;
   // Replaced whole: a crash in the middle leaves the old file, never one without the newer entries.
-  (void)write_atomically(kept, path, atomic_temporary_path(path, fallback_file_name), journal_file_mode);
+  (void)write_atomically(kept, path, atomic_temporary_path(path, fallback_file_name), shared_->file_mode);
 }
 
 }  // namespace corvelin

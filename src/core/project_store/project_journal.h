@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/types.h>
+
 #include "core/commands/edit_batch.h"
 #include "core/editing/edit_dispatcher.h"
 #include "core/json/json_codec.h"
@@ -84,7 +86,9 @@ class ProjectJournal {
   // bare file name, meaning the working folder; "." for the empty path or a root); the name is the last
   // component when it names a file in valid UTF-8, else "journal.jsonl". Only opens the folder anchor.
   static ProjectJournal create(const std::filesystem::path& path, JournalLog log = {});
-  // The journal of a project file; creates the project's state folder (a failure is ignored).
+  // The journal of a project file; creates the project's state folder (a failure is ignored). A new
+  // journal file takes the project file's permission bits; through a linked state folder nothing is
+  // read or written (appends fail).
   static ProjectJournal for_project(const std::filesystem::path& project_path, JournalLog log = {});
 
   const std::string& file_name() const { return file_name_; }
@@ -125,6 +129,8 @@ class ProjectJournal {
 
  private:
   struct Shared;
+
+  static ProjectJournal create_with_mode(const std::filesystem::path& path, JournalLog log, mode_t mode);
 
   ProjectJournal(std::string file_name, std::shared_ptr<Shared> shared)
       : file_name_(std::move(file_name)), shared_(std::move(shared)) {}
