@@ -19,10 +19,9 @@ TEST(LoudnessRecords, WriteMeasuredValuesOnly) {
   late.late_by = 0.5;
   late.worst_db = -6;
   late.mismatches.push_back({Time::from_seconds(1), Time::from_seconds(2), -3, -9});
-  EXPECT_EQ(
-      to_compact(to_json(late)),
-      R"({"compared":0.25,"lateBy":0.5,"mismatches":[{"end":2,"expectedDB":-3,"measuredDB":-9,"start":1}],)"
-      R"("track":"Mic","trackID":"trk_a","worstDB":-6})");
+  EXPECT_EQ(to_compact(to_json(late)),
+            R"({"compared":0.25,"lateBy":0.5,"mismatches":[{"end":2,"expectedDB":-3,"measuredDB":-9,"start":1}],)"
+            R"("track":"Mic","trackID":"trk_a","worstDB":-6})");
 
   const MixLoudness mix{-16,
                         -1,

@@ -1,0 +1,28 @@
+#pragma once
+// The seams' answers until the real implementations land: each says what an empty or unbound one says.
+
+#include <memory>
+
+#include "api/seams/render_backend.h"
+
+namespace corvelin::seams {
+
+// Renders nothing ("notImplemented") and knows no fonts: none missing, none available, none registered.
+class UnavailableRenderBackend final : public RenderBackend {
+ public:
+  Result<RenderedFrame, ServiceError> frame(const RenderContext& context, Time time,
+                                            std::optional<std::pair<double, double>> max_size) override;
+  Result<MixLoudness, ServiceError> loudness(const RenderContext& context, Time start, Time end, Time step) override;
+  Result<std::vector<GainFollow>, ServiceError> check_gains(const RenderContext& context, Time start, Time end,
+                                                            const std::vector<std::string>& track_ids) override;
+  Result<std::vector<std::uint8_t>, ServiceError> compose_contact_sheet(const std::vector<SheetFrame>& frames,
+                                                                        int columns, int cell_width,
+                                                                        int cell_height) override;
+  std::vector<std::filesystem::path> register_project_fonts(const std::filesystem::path& folder) override;
+  std::vector<render::MissingFont> missing_fonts(const Project& project) override;
+  bool is_font_available(const std::string& family) override;
+  std::vector<std::filesystem::path> installed_font_files(const std::string& family) override;
+  std::vector<FontFace> font_faces(const std::filesystem::path& file) override;
+};
+
+}  // namespace corvelin::seams
