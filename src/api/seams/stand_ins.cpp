@@ -9,6 +9,22 @@ Unexpected<ServiceError> not_built() {
 
 }  // namespace
 
+std::shared_ptr<MediaJobs> media_jobs() { return std::make_shared<UnboundMediaJobs>(); }
+
+Result<MediaItem, MediaError> UnboundMediaJobs::probe(const std::filesystem::path& file,
+                                                      const project_folder::ProjectFolder& folder, std::string id,
+                                                      MediaRole role) {
+  return av::scanner_probe::probe_with_role(file, folder, std::move(id), role);
+}
+
+Result<media_scanner::ScanReport, ServiceError> UnboundMediaJobs::scan_report(const project_folder::ProjectFolder&,
+                                                                              const Project&) {
+  return unexpected(
+      ServiceError::create(ServiceErrorCode::notImplemented, "Scanning media isn't available in this build."));
+}
+
+bool UnboundMediaJobs::is_decodable(const std::filesystem::path& file) { return media_probe::is_decodable(file); }
+
 std::shared_ptr<RenderBackend> render_backend() { return std::make_shared<UnavailableRenderBackend>(); }
 
 Result<RenderedFrame, ServiceError> UnavailableRenderBackend::frame(const RenderContext&, Time,

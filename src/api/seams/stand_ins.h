@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "api/seams/media_jobs.h"
 #include "api/seams/render_backend.h"
 
 namespace corvelin::seams {
@@ -23,6 +24,23 @@ class UnavailableRenderBackend final : public RenderBackend {
   bool is_font_available(const std::string& family) override;
   std::vector<std::filesystem::path> installed_font_files(const std::string& family) override;
   std::vector<FontFace> font_faces(const std::filesystem::path& file) override;
+};
+
+// Jobs bound to no analysis: no jobs, observer id 0, requests ignored; files probe as they are; the scan
+// answers "notImplemented" until the media-jobs service lands.
+class UnboundMediaJobs final : public MediaJobs {
+ public:
+  std::vector<JobStatus> jobs() override { return {}; }
+  std::uint64_t observe(JobObserver) override { return 0; }
+  void remove_observer(std::uint64_t) override {}
+  void request(AnalysisKind, const MediaItem&, Qos) override {}
+  void request_needed(const Project&) override {}
+  void cancel_all() override {}
+  Result<MediaItem, MediaError> probe(const std::filesystem::path& file, const project_folder::ProjectFolder& folder,
+                                      std::string id, MediaRole role) override;
+  Result<media_scanner::ScanReport, ServiceError> scan_report(const project_folder::ProjectFolder& folder,
+                                                              const Project& project) override;
+  bool is_decodable(const std::filesystem::path& file) override;
 };
 
 }  // namespace corvelin::seams

@@ -18,5 +18,24 @@ TEST(StandIns, RenderBackendRendersNothingAndKnowsNoFonts) {
   EXPECT_TRUE(backend->register_project_fonts("/tmp").empty());
 }
 
+TEST(StandIns, UnboundJobsReportNothingAndIgnoreRequests) {
+  const std::shared_ptr<MediaJobs> jobs = media_jobs();
+  EXPECT_NE(jobs, media_jobs());  // a fresh object on every call
+  bool called = false;
+  EXPECT_EQ(jobs->observe([&](const std::vector<JobStatus>&) { called = true; }), 0u);
+  jobs->request(AnalysisKind::transcript, MediaItem::with_id("med_a", "a.mov", MediaKind::video, MediaRole::screen),
+                Qos::user_initiated);
+  jobs->request_needed(Project::create("P"));
+  EXPECT_TRUE(jobs->jobs().empty());
+  EXPECT_FALSE(called);
+  const auto folder = project_folder::ProjectFolder::create("/tmp");
+  const auto scan = jobs->scan_report(folder, Project::create("P"));
+  ASSERT_FALSE(scan.has_value());
+  EXPECT_EQ(scan.error().known_code(), ServiceErrorCode::notImplemented);
+  // A scan probes through the same object; a file that isn't media is refused by the probe itself.
+  JobsProbe probe(*jobs);
+  EXPECT_FALSE(probe.probe("/tmp/notes.txt", folder, "med_b", MediaRole::other).has_value());
+}
+
 }  // namespace
 }  // namespace corvelin::seams
