@@ -3,10 +3,31 @@
 
 #include <memory>
 
+#include "api/seams/analysis_source.h"
 #include "api/seams/media_jobs.h"
 #include "api/seams/render_backend.h"
 
 namespace corvelin::seams {
+
+// Nothing cached, no jobs, requests ignored, no matte model wanted.
+class EmptyAnalysisSource final : public AnalysisSource {
+ public:
+  std::optional<Transcript> transcript(const MediaItem&) override { return std::nullopt; }
+  std::optional<Transcript> raw_transcript(const MediaItem&) override { return std::nullopt; }
+  std::optional<Loudness> loudness(const MediaItem&) override { return std::nullopt; }
+  bool is_ready(AnalysisKind, const MediaItem&) override { return false; }
+  std::vector<JobStatus> jobs() override { return {}; }
+  std::uint64_t observe_jobs(JobObserver) override { return 0; }
+  void remove_jobs_observer(std::uint64_t) override {}
+  void request(AnalysisKind, const MediaItem&, Qos) override {}
+  void request_needed(const Project&) override {}
+  bool matte_model_missing() override { return false; }
+  bool matte_built_in(const MediaItem&) override { return false; }
+  std::optional<std::filesystem::path> matte_path(const MediaItem&) override { return std::nullopt; }
+};
+
+// The analysis source the engine uses when it is given none.
+std::shared_ptr<AnalysisSource> analysis_source();
 
 // Renders nothing ("notImplemented") and knows no fonts: none missing, none available, none registered.
 class UnavailableRenderBackend final : public RenderBackend {

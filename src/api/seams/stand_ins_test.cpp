@@ -18,6 +18,17 @@ TEST(StandIns, RenderBackendRendersNothingAndKnowsNoFonts) {
   EXPECT_TRUE(backend->register_project_fonts("/tmp").empty());
 }
 
+TEST(StandIns, AnalysisSourceHasNothingCached) {
+  const std::shared_ptr<AnalysisSource> source = analysis_source();
+  const MediaItem item = MediaItem::with_id("med_a", "a.mov", MediaKind::video, MediaRole::screen);
+  EXPECT_EQ(source->transcript(item), std::nullopt);
+  EXPECT_FALSE(source->is_ready(AnalysisKind::isolatedVoice, item));
+  EXPECT_EQ(source->observe_jobs([](const std::vector<JobStatus>&) {}), 0u);
+  EXPECT_TRUE(source->jobs().empty());
+  EXPECT_FALSE(source->matte_model_missing());
+  EXPECT_EQ(source->matte_path(item), std::nullopt);
+}
+
 TEST(StandIns, UnboundJobsReportNothingAndIgnoreRequests) {
   const std::shared_ptr<MediaJobs> jobs = media_jobs();
   EXPECT_NE(jobs, media_jobs());  // a fresh object on every call
