@@ -60,6 +60,11 @@ void TimerSignal::stop() {
   condition_.notify_all();
 }
 
+bool TimerSignal::pending() const {
+  std::lock_guard guard(mutex_);
+  return due_.has_value();
+}
+
 void TimerSignal::start(std::function<std::optional<double>()> fire) {
   {
     std::lock_guard guard(mutex_);

@@ -55,6 +55,8 @@ class TimerSignal : public std::enable_shared_from_this<TimerSignal> {
   void poke(double delay_seconds);
   // Ends the thread at once; a pending firing does not run.
   void stop();
+  // Whether a firing is due (a poke or a retry waits).
+  bool pending() const;
 
   // Starts the thread. Each firing turns `owner` into a strong reference (ending when it is gone) and
   // runs `action`, which answers whether it succeeded; after a failure the timer fires again
@@ -82,7 +84,7 @@ class TimerSignal : public std::enable_shared_from_this<TimerSignal> {
   TimerClock::time_point after(double seconds) const;
 
   std::shared_ptr<Clock> clock_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable condition_;
   std::optional<TimerClock::time_point> due_;
   bool stop_ = false;

@@ -1,5 +1,7 @@
 #include "api/session/session_timer.h"
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace corvelin::session {
@@ -38,6 +40,13 @@ struct Timer {
         signal, owner, [](Owner& o) { return o.act(); }, [](Owner&) { return 5.0; });
   }
   ~Timer() { signal->stop(); }
+
+  // After a failed run the timer schedules its retry from the clock's time then; moving the clock before
+  // that would move the retry too.
+  void await_retry() {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!signal->pending() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+  }
 };
 
 TEST(SessionTimer, FiresOnceAfterTheLastPokeOfABurst) {
@@ -59,12 +68,15 @@ TEST(SessionTimer, RetriesAFailureUntilItSucceedsUnlessAPokeComesFirst) {
   t.signal->poke(1.0);
   t.clock->advance(1.0);
   EXPECT_EQ(t.owner->runs_reaching(1), 1);
+  t.await_retry();
   t.clock->advance(5.0);  // the retry
   EXPECT_EQ(t.owner->runs_reaching(2), 2);
+  t.await_retry();
   // A change moves the next attempt to 1.0 s after it.
   t.signal->poke(1.0);
   t.clock->advance(1.0);
   EXPECT_EQ(t.owner->runs_reaching(3), 3);
+  t.await_retry();
   {
     std::lock_guard guard(t.owner->mutex);
     t.owner->failing = false;
