@@ -1,4 +1,4 @@
-#include "api/seams/resolving_symlinks.h"
+#include "core/files/resolving_symlinks.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace corvelin::seams {
+namespace corvelin {
 namespace {
 
 namespace fs = std::filesystem;
@@ -29,4 +29,4 @@ TEST(ResolvingSymlinks, ResolvesThroughTheNearestExistingAncestor) {
 }
 
 }  // namespace
-}  // namespace corvelin::seams
+}  // namespace corvelin

@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
-namespace corvelin::seams {
+namespace corvelin {
 
 // The path in standard form (tilde expanded, "." and ".." folded) with symbolic links resolved: the whole
 // path when it exists, else its nearest existing ancestor resolved with the missing components appended
 // in order; the standard form itself when no ancestor resolves. Never fails.
 std::filesystem::path resolving_symlinks(const std::filesystem::path& path);
 
-}  // namespace corvelin::seams
+}  // namespace corvelin

@@ -1,11 +1,11 @@
-#include "api/seams/resolving_symlinks.h"
+#include "core/files/resolving_symlinks.h"
 
 #include <system_error>
 #include <vector>
 
 #include "core/files/project_folder.h"
 
-namespace corvelin::seams {
+namespace corvelin {
 
 std::filesystem::path resolving_symlinks(const std::filesystem::path& path) {
   namespace fs = std::filesystem;
@@ -27,4 +27,4 @@ std::filesystem::path resolving_symlinks(const std::filesystem::path& path) {
   return standard;
 }
 
-}  // namespace corvelin::seams
+}  // namespace corvelin

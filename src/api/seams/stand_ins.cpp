@@ -1,0 +1,63 @@
+#include "api/seams/stand_ins.h"
+
+namespace corvelin::seams {
+namespace {
+
+Unexpected<ServiceError> not_built() {
+  return unexpected(ServiceError::create(ServiceErrorCode::notImplemented, "Rendering isn't available in this build."));
+}
+
+}  // namespace
+
+std::shared_ptr<AnalysisSource> analysis_source() { return std::make_shared<EmptyAnalysisSource>(); }
+
+std::shared_ptr<MediaJobs> media_jobs() { return std::make_shared<UnboundMediaJobs>(); }
+
+Result<MediaItem, MediaError> UnboundMediaJobs::probe(const std::filesystem::path& file,
+                                                      const project_folder::ProjectFolder& folder, std::string id,
+                                                      MediaRole role) {
+  return av::scanner_probe::probe_with_role(file, folder, std::move(id), role);
+}
+
+Result<media_scanner::ScanReport, ServiceError> UnboundMediaJobs::scan_report(const project_folder::ProjectFolder&,
+                                                                              const Project&) {
+  return unexpected(
+      ServiceError::create(ServiceErrorCode::notImplemented, "Scanning media isn't available in this build."));
+}
+
+bool UnboundMediaJobs::is_decodable(const std::filesystem::path& file) { return media_probe::is_decodable(file); }
+
+std::shared_ptr<RenderBackend> render_backend() { return std::make_shared<UnavailableRenderBackend>(); }
+
+Result<RenderedFrame, ServiceError> UnavailableRenderBackend::frame(const RenderContext&, Time,
+                                                                    std::optional<std::pair<double, double>>) {
+  return not_built();
+}
+
+Result<MixLoudness, ServiceError> UnavailableRenderBackend::loudness(const RenderContext&, Time, Time, Time) {
+  return not_built();
+}
+
+Result<std::vector<GainFollow>, ServiceError> UnavailableRenderBackend::check_gains(const RenderContext&, Time, Time,
+                                                                                    const std::vector<std::string>&) {
+  return not_built();
+}
+
+Result<std::vector<std::uint8_t>, ServiceError> UnavailableRenderBackend::compose_contact_sheet(
+    const std::vector<SheetFrame>&, int, int, int) {
+  return not_built();
+}
+
+std::vector<std::filesystem::path> UnavailableRenderBackend::register_project_fonts(const std::filesystem::path&) {
+  return {};
+}
+
+std::vector<render::MissingFont> UnavailableRenderBackend::missing_fonts(const Project&) { return {}; }
+
+bool UnavailableRenderBackend::is_font_available(const std::string&) { return false; }
+
+std::vector<std::filesystem::path> UnavailableRenderBackend::installed_font_files(const std::string&) { return {}; }
+
+std::vector<FontFace> UnavailableRenderBackend::font_faces(const std::filesystem::path&) { return {}; }
+
+}  // namespace corvelin::seams

@@ -1,0 +1,67 @@
+#pragma once
+// The seams' answers until the real implementations land: each says what an empty or unbound one says.
+
+#include <memory>
+
+#include "api/seams/analysis_source.h"
+#include "api/seams/media_jobs.h"
+#include "api/seams/render_backend.h"
+
+namespace corvelin::seams {
+
+// Nothing cached, no jobs, requests ignored, no matte model wanted.
+class EmptyAnalysisSource final : public AnalysisSource {
+ public:
+  std::optional<Transcript> transcript(const MediaItem&) override { return std::nullopt; }
+  std::optional<Transcript> raw_transcript(const MediaItem&) override { return std::nullopt; }
+  std::optional<Loudness> loudness(const MediaItem&) override { return std::nullopt; }
+  bool is_ready(AnalysisKind, const MediaItem&) override { return false; }
+  std::vector<JobStatus> jobs() override { return {}; }
+  std::uint64_t observe_jobs(JobObserver) override { return 0; }
+  void remove_jobs_observer(std::uint64_t) override {}
+  void request(AnalysisKind, const MediaItem&, Qos) override {}
+  void request_needed(const Project&) override {}
+  bool matte_model_missing() override { return false; }
+  bool matte_built_in(const MediaItem&) override { return false; }
+  std::optional<std::filesystem::path> matte_path(const MediaItem&) override { return std::nullopt; }
+};
+
+// The analysis source the engine uses when it is given none.
+std::shared_ptr<AnalysisSource> analysis_source();
+
+// Renders nothing ("notImplemented") and knows no fonts: none missing, none available, none registered.
+class UnavailableRenderBackend final : public RenderBackend {
+ public:
+  Result<RenderedFrame, ServiceError> frame(const RenderContext& context, Time time,
+                                            std::optional<std::pair<double, double>> max_size) override;
+  Result<MixLoudness, ServiceError> loudness(const RenderContext& context, Time start, Time end, Time step) override;
+  Result<std::vector<GainFollow>, ServiceError> check_gains(const RenderContext& context, Time start, Time end,
+                                                            const std::vector<std::string>& track_ids) override;
+  Result<std::vector<std::uint8_t>, ServiceError> compose_contact_sheet(const std::vector<SheetFrame>& frames,
+                                                                        int columns, int cell_width,
+                                                                        int cell_height) override;
+  std::vector<std::filesystem::path> register_project_fonts(const std::filesystem::path& folder) override;
+  std::vector<render::MissingFont> missing_fonts(const Project& project) override;
+  bool is_font_available(const std::string& family) override;
+  std::vector<std::filesystem::path> installed_font_files(const std::string& family) override;
+  std::vector<FontFace> font_faces(const std::filesystem::path& file) override;
+};
+
+// Jobs bound to no analysis: no jobs, observer id 0, requests ignored; files probe as they are; the scan
+// answers "notImplemented" until the media-jobs service lands.
+class UnboundMediaJobs final : public MediaJobs {
+ public:
+  std::vector<JobStatus> jobs() override { return {}; }
+  std::uint64_t observe(JobObserver) override { return 0; }
+  void remove_observer(std::uint64_t) override {}
+  void request(AnalysisKind, const MediaItem&, Qos) override {}
+  void request_needed(const Project&) override {}
+  void cancel_all() override {}
+  Result<MediaItem, MediaError> probe(const std::filesystem::path& file, const project_folder::ProjectFolder& folder,
+                                      std::string id, MediaRole role) override;
+  Result<media_scanner::ScanReport, ServiceError> scan_report(const project_folder::ProjectFolder& folder,
+                                                              const Project& project) override;
+  bool is_decodable(const std::filesystem::path& file) override;
+};
+
+}  // namespace corvelin::seams
