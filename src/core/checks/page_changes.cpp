@@ -34,18 +34,6 @@ double mean_difference(const FrameStats& a, const FrameStats& b) {
   return static_cast<double>(sum) / static_cast<double>(a.luma.size());
 }
 
-// The top-most visible screen-recording clip showing at `t`; tracks showing anything else are passed over.
-const Clip* screen_clip_at(Time t, const Project& project, const MediaIndex& media) {
-  for (auto track = project.videoTracks.rbegin(); track != project.videoTracks.rend(); ++track) {
-    if (track->hidden) continue;
-    const Clip* clip = clip_under(*track, t);
-    if (clip == nullptr || !clip->enabled) continue;
-    const MediaItem* item = media_of(*clip, media);
-    if (item != nullptr && item->role == MediaRole::screen) return clip;
-  }
-  return nullptr;
-}
-
 bool is_screen_clip(const Track& track, const std::optional<std::string>& id, const MediaIndex& media) {
   if (!id) return false;
   const auto clip = std::find_if(track.clips.begin(), track.clips.end(), [&](const Clip& c) { return c.id == *id; });
@@ -178,8 +166,8 @@ std::vector<CheckProblem> page_changes(const Project& project, const std::vector
       if (!calm) continue;
       const ScrollMatch scroll = scrolled_match(prev.scanlines, settled.scanlines);
       if (scroll.matched && scroll.residual <= 0.1) continue;
-      const Clip* before = screen_clip_at(prev.time, project, media);
-      const Clip* after = screen_clip_at(cur.time, project, media);
+      const Clip* before = top_screen_clip(prev.time, project, media);
+      const Clip* after = top_screen_clip(cur.time, project, media);
       if (before == nullptr || after == nullptr) continue;
       if (!screen_shows(prev.time, project, media) || !screen_shows(cur.time, project, media) ||
           transition_covers(cur.time, project, media))

@@ -31,11 +31,6 @@ CheckProblem gap_problem(Time start, Time end) {
   return p;
 }
 
-std::string frame_rate_text(const FrameRate& rate) {
-  if (rate.denominator == 1) return fmt::format("{}", rate.numerator);
-  return fmt::format("{:.2f}", static_cast<double>(rate.numerator) / static_cast<double>(rate.denominator));
-}
-
 // Sub-millisecond lengths keep their digits: "0.005 s", "0.000250 s".
 std::string length_text(Time length) {
   const double seconds = static_cast<double>(length.flicks) / static_cast<double>(Time::per_second);
