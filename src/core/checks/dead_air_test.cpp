@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "core/checks/test_checks.h"
 #include "core/model/test_timeline.h"
 
 namespace corvelin::quality_check {
@@ -49,16 +50,6 @@ QualityCheckSpeech said(std::initializer_list<std::tuple<const char*, double, do
   for (const auto& [text, start, end] : words) speech.words.push_back({text, sec(start), sec(end)});
   speech.speech_clips = std::move(clips);
   return speech;
-}
-
-Lines summary(const std::vector<CheckProblem>& problems) {
-  Lines out;
-  for (const CheckProblem& p : problems) {
-    std::string ids;
-    for (const std::string& id : p.clipIDs) ids += (ids.empty() ? "" : ",") + id;
-    out.push_back(seconds_of(p.start) + "-" + seconds_of(p.end) + " [" + ids + "]: " + p.message);
-  }
-  return out;
 }
 
 std::string dead(double start, double end, std::string words = "") {
@@ -175,17 +166,22 @@ TEST(DeadAir, WhatIsHeardAndWhatIsQuiet) {
        {dead(0, 3, " (before \"a b c d\")")}},
       {"no words", with_audio({}), said({}), {dead(0, 10)}},
   };
-  for (const Case& c : cases) EXPECT_EQ(summary(dead_air(c.project, all, kStill, c.speech)), c.expected) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(test_checks::problem_lines(dead_air(c.project, all, kStill, c.speech)), c.expected) << c.name;
 }
 
 TEST(DeadAir, OnlyOverAStillPicture) {
   const Project p = with_audio({});
   const std::vector<TimeRange> all = {span(0, 10)};
   const QualityCheckSpeech talk = said({{"one", 0, 2}, {"two", 3, 10}});
-  EXPECT_EQ(summary(dead_air(p, all, {}, talk)), Lines{});
+  EXPECT_EQ(test_checks::problem_lines(dead_air(p, all, {}, talk)), Lines{});
   // A picture moving all through the pause, and a cut that leaves two short still stretches.
-  EXPECT_EQ(summary(dead_air(p, all, frames([](std::int64_t i) { return i % 2 ? 100 : 140; }), talk)), Lines{});
-  EXPECT_EQ(summary(dead_air(p, all, frames([](std::int64_t i) { return i < 75 ? 100 : 180; }), talk)), Lines{});
+  EXPECT_EQ(
+      test_checks::problem_lines(dead_air(p, all, frames([](std::int64_t i) { return i % 2 ? 100 : 140; }), talk)),
+      Lines{});
+  EXPECT_EQ(
+      test_checks::problem_lines(dead_air(p, all, frames([](std::int64_t i) { return i < 75 ? 100 : 180; }), talk)),
+      Lines{});
   // The frame showing at a pause's start was rendered before it: a pause of exactly 0.8 s starting half a frame
   // after a frame is still 0.8 s of stillness.
   const Time q = Time{60 * kFrame + kFrame / 2};
@@ -198,7 +194,7 @@ TEST(DeadAir, OnlyOverAStillPicture) {
   // No frame length, no check.
   Project broken = p;
   broken.settings.frameRate = FrameRate{0, 1};
-  EXPECT_EQ(summary(dead_air(broken, all, kStill, talk)), Lines{});
+  EXPECT_EQ(test_checks::problem_lines(dead_air(broken, all, kStill, talk)), Lines{});
 }
 
 TEST(DeadAir, Selections) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "core/checks/test_checks.h"
 #include "core/model/test_timeline.h"
 
 namespace corvelin::quality_check {
@@ -11,22 +12,6 @@ namespace {
 
 using namespace test_timeline;
 using Lines = std::vector<std::string>;
-
-MediaItem item(std::string id, MediaRole role, std::optional<std::int64_t> width = 1920,
-               std::optional<std::int64_t> height = 1080) {
-  MediaItem m = MediaItem::with_id(id, "/media/" + id + ".mov", MediaKind::video, role);
-  m.hasVideo = true;
-  m.width = width;
-  m.height = height;
-  return m;
-}
-
-Lines summary(const std::vector<CheckProblem>& problems) {
-  Lines out;
-  for (const CheckProblem& p : problems)
-    out.push_back(seconds_of(p.start) + "-" + seconds_of(p.end) + " [" + p.clipIDs.at(0) + "]: " + p.message);
-  return out;
-}
 
 Clip scaled(Clip c, double scale) {
   c.video = VideoProperties{};
@@ -73,8 +58,9 @@ TEST(SoftPictures, MagnificationBeyondThreePoint001) {
   };
   for (const Case& c : cases) {
     Project p = timeline(c.tracks);
-    p.media = {item("rec", MediaRole::screen), item("nosize", MediaRole::camera, std::nullopt, 1080)};
-    EXPECT_EQ(summary(soft_pictures(p, c.ranges)), c.expected) << c.name;
+    p.media = {test_checks::picture_item("rec", MediaRole::screen),
+               test_checks::picture_item("nosize", MediaRole::camera, std::nullopt, 1080)};
+    EXPECT_EQ(test_checks::problem_lines(soft_pictures(p, c.ranges)), c.expected) << c.name;
   }
   EXPECT_EQ(scale_values({}), std::vector<double>{});
 }
@@ -102,7 +88,8 @@ Project screen_clip(std::function<void(Clip&)> change = [](Clip&) {}) {
   Clip c = media_clip("a", 0, 10, "scr");
   change(c);
   Project p = timeline({video("v", "Screen", RippleMode::cut, {c})});
-  p.media = {item("scr", MediaRole::screen, 3840, 2160), item("cam", MediaRole::camera, 3840, 2160)};
+  p.media = {test_checks::picture_item("scr", MediaRole::screen, 3840, 2160),
+             test_checks::picture_item("cam", MediaRole::camera, 3840, 2160)};
   return p;
 }
 
@@ -154,7 +141,9 @@ TEST(LowFrameRates, SlowMovingScreenRecordings) {
       {"no frame times", screen_clip(), one_second, {}, true, {}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(summary(low_frame_rates(c.project, c.ranges, c.times, screen_render(c.moving))), c.expected) << c.name;
+    EXPECT_EQ(test_checks::problem_lines(low_frame_rates(c.project, c.ranges, c.times, screen_render(c.moving))),
+              c.expected)
+        << c.name;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "core/checks/test_checks.h"
 #include "core/model/test_timeline.h"
 
 namespace corvelin::quality_check {
@@ -15,21 +16,14 @@ using Luma = std::vector<std::uint8_t>;
 
 constexpr std::int64_t kFrame = 23'520'000;  // 1/30 s
 
-MediaItem item(std::string id, MediaRole role) {
-  MediaItem m = MediaItem::with_id(id, "/media/" + id + ".mov", MediaKind::video, role);
-  m.hasVideo = true;
-  m.width = 3840;
-  m.height = 2160;
-  return m;
-}
-
 // One screen recording over 0-10 s, or two meeting at frame 40.
 Project screen(bool cut_at_40 = false) {
   Track t = cut_at_40 ? video("v", "Screen", RippleMode::cut,
                               {media_clip("a", 0, 40.0 / 30, "scr"), media_clip("b", 40.0 / 30, 10 - 40.0 / 30, "scr")})
                       : video("v", "Screen", RippleMode::cut, {media_clip("a", 0, 10, "scr")});
   Project p = timeline({t});
-  p.media = {item("scr", MediaRole::screen), item("cam", MediaRole::camera)};
+  p.media = {test_checks::picture_item("scr", MediaRole::screen, 3840, 2160),
+             test_checks::picture_item("cam", MediaRole::camera, 3840, 2160)};
   return p;
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "core/checks/test_checks.h"
 #include "core/model/test_timeline.h"
 
 namespace corvelin::quality_check {
@@ -15,17 +16,6 @@ using Lines = std::vector<std::string>;
 constexpr std::int64_t kFrame = 23'520'000;  // 1/30 s, the project's default rate
 
 Time frames(std::int64_t n) { return Time{n * kFrame}; }
-
-// "start-end [ids]: message" per problem, times in seconds.
-Lines summary(const std::vector<CheckProblem>& problems) {
-  Lines out;
-  for (const CheckProblem& p : problems) {
-    std::string ids;
-    for (const std::string& id : p.clipIDs) ids += (ids.empty() ? "" : ",") + id;
-    out.push_back(seconds_of(p.start) + "-" + seconds_of(p.end) + " [" + ids + "]: " + p.message);
-  }
-  return out;
-}
 
 Track hidden(Track t) {
   t.hidden = true;
@@ -79,12 +69,13 @@ TEST(TimelineChecks, GapsAreStretchesWithNoPicture) {
        {"0-0.5 []: Black: nothing on any video track for 0.50 s.",
         "3-4 []: Black: nothing on any video track for 1.00 s."}},
   };
-  for (const Case& c : cases) EXPECT_EQ(summary(gaps(timeline(c.tracks), c.ranges)), c.expected) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(test_checks::problem_lines(gaps(timeline(c.tracks), c.ranges)), c.expected) << c.name;
 
   // One flick short of a frame is no gap.
   const Project nearly = timeline(
       {video("v", "Video", RippleMode::cut, {clip_of("a", 0, 1), lasting("b", sec(1) + frames(1) - Time{1}, sec(1))})});
-  EXPECT_EQ(summary(gaps(nearly, all)), Lines{});
+  EXPECT_EQ(test_checks::problem_lines(gaps(nearly, all)), Lines{});
 }
 
 TEST(TimelineChecks, SliversBetweenAndOfClips) {
@@ -140,7 +131,7 @@ TEST(TimelineChecks, SliversBetweenAndOfClips) {
        {"1-1.01 [a,b]: Sliver: a 0.010 s gap between clips on \"Screen\", under a frame at 23.98 fps. closeGap at "
         "1.005 closes it."}},
   };
-  for (const Case& c : cases) EXPECT_EQ(summary(slivers(c.project, c.ranges)), c.expected) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(test_checks::problem_lines(slivers(c.project, c.ranges)), c.expected) << c.name;
 }
 
 TEST(TimelineChecks, NoFrameLengthNoTimingChecks) {
@@ -151,18 +142,13 @@ TEST(TimelineChecks, NoFrameLengthNoTimingChecks) {
   EXPECT_EQ(slivers(p, {span(0, 10)}), std::vector<CheckProblem>{});
 }
 
-MediaItem item(std::string id, MediaRole role) {
-  MediaItem m = MediaItem::with_id(id, "/media/" + id + ".mov", MediaKind::video, role);
-  m.hasVideo = true;
-  return m;
-}
-
 // A screen recording and a camera picture over 0-10 s, in the given order from the bottom.
 Project screen_and_camera(bool camera_on_top) {
   Track screen = video("vs", "Screen", RippleMode::cut, {media_clip("scr", 0, 10, "med_scr")});
   Track camera = video("vc", "Camera", RippleMode::cut, {media_clip("cam", 0, 10, "med_cam")});
   Project p = camera_on_top ? timeline({screen, camera}) : timeline({camera, screen});
-  p.media = {item("med_scr", MediaRole::screen), item("med_cam", MediaRole::camera)};
+  p.media = {test_checks::picture_item("med_scr", MediaRole::screen),
+             test_checks::picture_item("med_cam", MediaRole::camera)};
   return p;
 }
 
