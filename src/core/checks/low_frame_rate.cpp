@@ -44,12 +44,16 @@ ScreenMotion screen_motion(const std::vector<FrameStats>& frames, Time frame) {
       if (changed) motion.changes.push_back(frames[j].time);
     }
   }
+  // Counted by binary search; frames scanned out of order still count once each.
+  std::sort(motion.changes.begin(), motion.changes.end());
   return motion;
 }
 
+// The times (sorted) in [from, to).
 std::size_t count_in(const std::vector<Time>& times, Time from, Time to) {
-  return static_cast<std::size_t>(
-      std::count_if(times.begin(), times.end(), [&](Time t) { return from <= t && t < to; }));
+  if (!(from < to)) return 0;
+  return static_cast<std::size_t>(std::lower_bound(times.begin(), times.end(), to) -
+                                  std::lower_bound(times.begin(), times.end(), from));
 }
 
 // The recorded frames shown over [from, to) of the clip, in timeline time.
@@ -62,6 +66,7 @@ std::vector<Time> recorded_on_timeline(const Clip& clip, const std::vector<Time>
   std::vector<Time> out;
   for (auto it = first; it != last; ++it)
     out.push_back(clip.start + Time::from_seconds((*it - clip.sourceStart).seconds() / clip.speed));
+  std::sort(out.begin(), out.end());  // frame times out of order must not upset the counting
   return out;
 }
 

@@ -167,15 +167,19 @@ std::vector<CheckProblem> hold_fixes(std::vector<CheckProblem> problems, const P
   const std::set<std::string, std::less<>> screen_ids = screen_recording_ids(project);
   // Without a screen render nothing pins the fix; an empty list of its flickers does (away from the screen).
   std::optional<std::vector<TimeRange>> screen_flickers;
-  if (screen_frames)
+  std::vector<Time> screen_times;
+  if (screen_frames) {
     screen_flickers = screen_flicker_ranges(*screen_frames, contiguous_runs(*screen_frames, frame), project, frame);
+    for (const FrameStats& s : *screen_frames) screen_times.push_back(s.time);
+    std::sort(screen_times.begin(), screen_times.end());
+  }
   for (CheckProblem& p : problems) {
     if (p.kind != CheckProblemKind::flicker) continue;
     const Time f = p.start;
     const Time g = p.end;
     std::vector<HoldCandidate> candidates = hold_candidates(project, f);
-    if (screen_flickers && std::any_of(screen_frames->begin(), screen_frames->end(),
-                                       [&](const FrameStats& s) { return f <= s.time && s.time < g; })) {
+    const auto first_at_or_after_f = std::lower_bound(screen_times.begin(), screen_times.end(), f);
+    if (screen_flickers && first_at_or_after_f != screen_times.end() && *first_at_or_after_f < g) {
       const bool overlap = std::any_of(screen_flickers->begin(), screen_flickers->end(),
                                        [&](const TimeRange& r) { return r.start < g && f < r.start + r.duration; });
       candidates = keep_screen_candidates(candidates, screen_ids, overlap);
