@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "check_frames.h"
 #include "core/checks/coverage.h"
 #include "core/checks/frame_checks.h"
 
@@ -16,8 +17,7 @@ namespace {
 
 using namespace corvelin;
 
-constexpr std::int64_t kFrame = 23'520'000;  // 1/30 s
-constexpr std::size_t kTiles = 32 * 18;
+constexpr std::int64_t kFrame = bench::kCheckFrame;
 
 // A talking-head timeline: a screen recording under a camera picture on the right third.
 Project project_for(std::int64_t frames) {
@@ -43,27 +43,6 @@ Project project_for(std::int64_t frames) {
   return p;
 }
 
-// Mostly still frames with small noise, a scene change every 10 s, a one-frame flash every 7 s and a black
-// second every minute.
-std::vector<FrameStats> frames_for(std::int64_t count) {
-  std::vector<FrameStats> frames;
-  frames.reserve(static_cast<std::size_t>(count));
-  std::uint32_t seed = 12345;
-  for (std::int64_t i = 0; i < count; ++i) {
-    const bool black = i % 1800 < 30;
-    const bool flash = i % 210 == 105;
-    const int base = black ? 0 : flash ? 230 : 60 + static_cast<int>((i / 300) % 5) * 30;
-    std::vector<std::uint8_t> luma(kTiles);
-    for (std::size_t k = 0; k < kTiles; ++k) {
-      seed = seed * 1664525u + 1013904223u;
-      luma[k] = static_cast<std::uint8_t>(black ? 0 : base + static_cast<int>(k % 7) + static_cast<int>(seed >> 30));
-    }
-    const double mean = base / 255.0;
-    frames.push_back(FrameStats::create(Time{i * kFrame}, std::move(luma), 32, {}, mean, mean, 0, 0));
-  }
-  return frames;
-}
-
 struct Fixture {
   Project project;
   std::vector<FrameStats> frames;
@@ -72,7 +51,7 @@ struct Fixture {
 const Fixture& fixture(std::int64_t count) {
   static std::map<std::int64_t, Fixture> made;
   auto [it, fresh] = made.try_emplace(count);
-  if (fresh) it->second = Fixture{project_for(count), frames_for(count)};
+  if (fresh) it->second = Fixture{project_for(count), bench::talking_head_frames(count)};
   return it->second;
 }
 

@@ -41,5 +41,10 @@ std::string duration_text(Time duration) {
   return seconds < 10 ? fmt::format("{:.2f} s", seconds) : fmt::format("{:.1f} s", seconds);
 }
 
+std::string frame_rate_text(const FrameRate& rate) {
+  if (rate.denominator == 1) return fmt::format("{}", rate.numerator);
+  return fmt::format("{:.2f}", static_cast<double>(rate.numerator) / static_cast<double>(rate.denominator));
+}
+
 }  // namespace quality_check
 }  // namespace corvelin

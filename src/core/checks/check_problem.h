@@ -13,6 +13,7 @@
 #include "core/commands/edit_command.h"
 #include "core/commands/edit_words.h"
 #include "core/json/enum_words.h"
+#include "core/time/frame_rate.h"
 #include "core/time/time.h"
 
 namespace corvelin {
@@ -90,6 +91,9 @@ std::vector<CheckProblem> sorted_by_start_and_kind(std::vector<CheckProblem> pro
 
 // Seconds with two decimals below 10 (chosen on the unrounded value), else one, then " s": "3.20 s", "42.0 s".
 std::string duration_text(Time duration);
+
+// A frame rate for messages: the numerator alone over a denominator of 1 ("30"), else two decimals ("29.97").
+std::string frame_rate_text(const FrameRate& rate);
 
 }  // namespace quality_check
 }  // namespace corvelin

@@ -21,4 +21,15 @@ const MediaItem* media_of(const Clip& clip, const MediaIndex& media) {
   return found == media.end() ? nullptr : &found->second;
 }
 
+const Clip* top_screen_clip(Time t, const Project& project, const MediaIndex& media) {
+  for (auto track = project.videoTracks.rbegin(); track != project.videoTracks.rend(); ++track) {
+    if (track->hidden) continue;
+    const Clip* clip = clip_under(*track, t);
+    if (clip == nullptr || !clip->enabled) continue;
+    const MediaItem* item = media_of(*clip, media);
+    if (item != nullptr && item->role == MediaRole::screen) return clip;
+  }
+  return nullptr;
+}
+
 }  // namespace corvelin::quality_check

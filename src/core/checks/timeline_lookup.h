@@ -22,4 +22,8 @@ const Clip* clip_under(const Track& track, Time t);
 // The media item a clip shows, when it shows media and the index has it.
 const MediaItem* media_of(const Clip& clip, const MediaIndex& media);
 
+// The top-most enabled screen-recording clip under `t` on a visible video track; tracks showing anything else
+// are passed over.
+const Clip* top_screen_clip(Time t, const Project& project, const MediaIndex& media);
+
 }  // namespace corvelin::quality_check
