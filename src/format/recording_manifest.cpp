@@ -15,6 +15,10 @@ std::string_view debug_text(RecordingSessionShape shape) {
   return shape == RecordingSessionShape::screenOnly ? "ScreenOnly" : "Camera";
 }
 
+std::string_view reference_source(RecordingSessionShape shape) {
+  return shape == RecordingSessionShape::screenOnly ? "screen" : "camera";
+}
+
 std::vector<RecordingSegment> segments_in_timeline_order(const RecordingManifest& manifest) {
   std::vector<RecordingSegment> out = manifest.segments;
   std::stable_sort(out.begin(), out.end(),

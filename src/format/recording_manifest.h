@@ -32,6 +32,8 @@ enum class RecordingSessionShape { camera, screenOnly };
 
 // "Camera" or "ScreenOnly".
 std::string_view debug_text(RecordingSessionShape shape);
+// The source the take's other sources are timed against: "screen" for a screen-only take, else "camera".
+std::string_view reference_source(RecordingSessionShape shape);
 
 struct RecordingFrameRate {
   std::int64_t numerator = 0;

@@ -42,10 +42,6 @@ const RecordingSegment* segment_of(const RecordingManifest& manifest, std::int64
   return nullptr;
 }
 
-std::string_view reference_source(const RecordingManifest& manifest) {
-  return manifest.session.shape == RecordingSessionShape::screenOnly ? "screen" : "camera";
-}
-
 }  // namespace
 
 std::optional<SVPointerRecording> SVPointerRecording::create(const SVPackage& package, std::int64_t recording) {
@@ -94,7 +90,7 @@ std::optional<PointerSource> SVPointerRecording::pointer(std::int64_t segment,
   if (!recorded) return std::nullopt;
 
   const double offset = EditorTimelineBuilder::start_offset("screen", *recorded) -
-                        EditorTimelineBuilder::start_offset(reference_source(manifest), *recorded);
+                        EditorTimelineBuilder::start_offset(reference_source(manifest.session.shape), *recorded);
   PointerSource source;
   source.cursor = folder.path(*cursor);
   if (const auto artwork = sidecar(RecordingSidecarKind::cursorArtwork)) source.artwork = folder.path(*artwork);
