@@ -19,6 +19,13 @@ std::string_view reference_source(RecordingSessionShape shape) {
   return shape == RecordingSessionShape::screenOnly ? "screen" : "camera";
 }
 
+const RecordingSegment* first_segment_with_index(const RecordingManifest& manifest, std::int64_t index) {
+  for (const RecordingSegment& segment : manifest.segments) {
+    if (segment.index == index) return &segment;
+  }
+  return nullptr;
+}
+
 std::vector<RecordingSegment> segments_in_timeline_order(const RecordingManifest& manifest) {
   std::vector<RecordingSegment> out = manifest.segments;
   std::stable_sort(out.begin(), out.end(),

@@ -159,6 +159,9 @@ struct RecordingManifest {
 // order in the manifest.
 std::vector<RecordingSegment> segments_in_timeline_order(const RecordingManifest& manifest);
 
+// The first segment in manifest order whose "index" is `index`, or none.
+const RecordingSegment* first_segment_with_index(const RecordingManifest& manifest, std::int64_t index);
+
 struct RecordingManifestCodec {
   // Parse errors come back unchanged, then the manifest reader's.
   static Result<RecordingManifest, DecodeError> decode(std::string_view bytes);

@@ -35,13 +35,6 @@ bool captures_whole_display(const RecordingSource& source) {
   return source.display_id.has_value();
 }
 
-const RecordingSegment* segment_of(const RecordingManifest& manifest, std::int64_t index) {
-  for (const RecordingSegment& segment : manifest.segments) {
-    if (segment.index == index) return &segment;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 std::optional<SVPointerRecording> SVPointerRecording::create(const SVPackage& package, std::int64_t recording) {
@@ -86,7 +79,7 @@ std::optional<PointerSource> SVPointerRecording::pointer(std::int64_t segment,
   if (!screen || !captures_whole_display(*screen)) return std::nullopt;
   const auto cursor = sidecar(RecordingSidecarKind::cursor);
   if (!cursor) return std::nullopt;
-  const RecordingSegment* recorded = segment_of(manifest, segment);
+  const RecordingSegment* recorded = first_segment_with_index(manifest, segment);
   if (!recorded) return std::nullopt;
 
   const double offset = EditorTimelineBuilder::start_offset("screen", *recorded) -

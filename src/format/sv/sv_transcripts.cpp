@@ -32,13 +32,6 @@ const MediaItem* reference_item(const BySegment& by_segment, std::int64_t segmen
   return item == files->second.end() ? nullptr : &item->second;
 }
 
-const RecordingSegment* segment_of(const RecordingManifest& manifest, std::int64_t index) {
-  for (const RecordingSegment& segment : manifest.segments) {
-    if (segment.index == index) return &segment;
-  }
-  return nullptr;
-}
-
 // "3:12", with blanks around either number and "+" signs allowed: the merged segment index and the
 // word's position in that segment's list.
 std::optional<std::pair<std::int64_t, std::uint64_t>> override_key(std::string_view key) {
@@ -97,7 +90,7 @@ std::optional<EditBatch> fixes(const SVPackage& package, const BySegment& by_seg
     if (!parsed) continue;
     const auto [segment_index, word_index] = *parsed;
     const std::string text = folded(value);
-    const RecordingSegment* segment = segment_of(package.manifest, segment_index);
+    const RecordingSegment* segment = first_segment_with_index(package.manifest, segment_index);
     if (!segment) continue;
     const MediaItem* item = reference_item(by_segment, segment_index, reference);
     if (!item) continue;
