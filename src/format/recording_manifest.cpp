@@ -15,6 +15,17 @@ std::string_view debug_text(RecordingSessionShape shape) {
   return shape == RecordingSessionShape::screenOnly ? "ScreenOnly" : "Camera";
 }
 
+std::string_view reference_source(RecordingSessionShape shape) {
+  return shape == RecordingSessionShape::screenOnly ? "screen" : "camera";
+}
+
+const RecordingSegment* first_segment_with_index(const RecordingManifest& manifest, std::int64_t index) {
+  for (const RecordingSegment& segment : manifest.segments) {
+    if (segment.index == index) return &segment;
+  }
+  return nullptr;
+}
+
 std::vector<RecordingSegment> segments_in_timeline_order(const RecordingManifest& manifest) {
   std::vector<RecordingSegment> out = manifest.segments;
   std::stable_sort(out.begin(), out.end(),

@@ -32,6 +32,8 @@ enum class RecordingSessionShape { camera, screenOnly };
 
 // "Camera" or "ScreenOnly".
 std::string_view debug_text(RecordingSessionShape shape);
+// The source the take's other sources are timed against: "screen" for a screen-only take, else "camera".
+std::string_view reference_source(RecordingSessionShape shape);
 
 struct RecordingFrameRate {
   std::int64_t numerator = 0;
@@ -156,6 +158,9 @@ struct RecordingManifest {
 // The segments in the order they are laid end to end: ascending "index", equal indexes keeping their
 // order in the manifest.
 std::vector<RecordingSegment> segments_in_timeline_order(const RecordingManifest& manifest);
+
+// The first segment in manifest order whose "index" is `index`, or none.
+const RecordingSegment* first_segment_with_index(const RecordingManifest& manifest, std::int64_t index);
 
 struct RecordingManifestCodec {
   // Parse errors come back unchanged, then the manifest reader's.

@@ -25,7 +25,7 @@ const T* find_in(const std::map<std::int64_t, T>& map, std::int64_t key) {
 
 const MediaItem* primary_file(const std::vector<const MediaItem*>& files, const SVSegmentFiles& by_source,
                               RecordingSessionShape shape) {
-  const auto it = by_source.find(shape == RecordingSessionShape::screenOnly ? "screen" : "camera");
+  const auto it = by_source.find(std::string(reference_source(shape)));
   return it != by_source.end() ? &it->second : files.front();
 }
 

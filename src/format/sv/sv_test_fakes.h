@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,7 +42,22 @@ class FakeAnalysis : public SVAnalysis {
     return it->second;
   }
 
+  std::optional<std::string> transcript_key(const MediaItem& item) const override {
+    if (unkeyed.contains(item.id)) return std::nullopt;
+    return "key-" + item.id;
+  }
+
+  std::optional<SVError> store_transcript(const std::string& key, const MediaItem&,
+                                          const SVStoredTranscript& transcript) override {
+    if (store_failure) return store_failure;
+    stored[key] = transcript;
+    return std::nullopt;
+  }
+
   std::map<std::string, SVRawTranscript> transcripts;
+  std::set<std::string> unkeyed;                     // item ids the analysis cannot key
+  std::optional<SVError> store_failure;              // what every store gives, when set
+  std::map<std::string, SVStoredTranscript> stored;  // by key
 };
 
 }  // namespace corvelin::format
