@@ -74,7 +74,7 @@ int best_tone_lag(const Read& read, std::uint32_t channels, double rate, int lim
   double best_score = -1e9;
   for (int lag = -limit; lag <= limit; ++lag) {
     double score = 0;
-    for (int k = 1200; k < 2400; ++k)
+    for (int k = static_cast<int>(read.frames / 4); k < static_cast<int>(read.frames); ++k)
       score += read.samples[static_cast<std::size_t>(k) * channels] *
                std::sin(2 * std::numbers::pi * 440 * (k + lag) / rate);
     if (score > best_score) best_score = score, best = lag;
