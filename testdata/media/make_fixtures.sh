@@ -37,6 +37,14 @@ ff -f lavfi -i "$(tone 48000 0.1)" $bitexact -ac 2 -c:a aac -b:a 64k "$out/sound
 ff -f lavfi -i "$(tone 48000 0.05)" $bitexact -c:a pcm_s16le "$out/sound_s16.mov"
 ff -f lavfi -i "$(tone 44100 0.05)" $bitexact -ac 2 -c:a pcm_s24le "$out/sound_s24.mov"
 ff -f lavfi -i "$(tone 48000 0.05)" $bitexact -c:a pcm_f32le "$out/sound_f32.mov"
+# Sound the platform reader places: AAC without an edit list, alone (2,112 priming frames skipped) and beside
+# a picture (read from 0); sound files of the three uncompressed containers, as ffmpeg writes them.
+ff -f lavfi -i "$(tone 48000 0.1)" $bitexact -c:a aac -b:a 32k -use_editlist 0 "$out/sound_aac_no_edits.m4a"
+ff -f lavfi -i "$(frame_index 3 30)" -f lavfi -i "$(tone 48000 0.1)" $bitexact -c:v libx264 -preset ultrafast \
+  -pix_fmt yuv420p -c:a aac -b:a 32k -use_editlist 0 "$out/sound_video_aac.mp4"
+ff -f lavfi -i "$(tone 48000 0.05)" $bitexact -ac 2 -c:a pcm_s24le "$out/sound_s24.wav"
+ff -f lavfi -i "$(tone 44100 0.05)" $bitexact -c:a pcm_s16be "$out/sound_s16.aiff"
+ff -f lavfi -i "$(tone 48000 0.05)" $bitexact -c:a pcm_s16le "$out/sound_s16.caf"
 # A recording as the movie writer leaves it: fragments of one key frame interval each, sound beside.
 ff -f lavfi -i "$(frame_index 12 30)" -f lavfi -i "$(tone 48000 0.4)" $bitexact -c:v libx264 -preset ultrafast \
   -g 4 -bf 0 -pix_fmt yuv420p -c:a aac -b:a 32k -movflags frag_keyframe+empty_moov+default_base_moof \

@@ -77,6 +77,9 @@ class AudioStream {
   virtual void cancel() = 0;
 };
 
+// The sample format a sound file is written in.
+enum class FileSampleFormat { Int24, Int16, Float32 };
+
 class AudioFileWriting {
  public:
   virtual ~AudioFileWriting() = default;

@@ -218,10 +218,25 @@ Result<void, std::error_code> read_frames(int fd, const PcmFacts& facts, std::ui
   std::vector<std::uint8_t> bytes(n * frame_bytes);
   const auto got = read_at(fd, bytes, facts.data_offset + first * frame_bytes);
   if (!got) return unexpected(last_os_error());
-  const std::uint64_t whole = *got / frame_bytes;
-  output.reserve(output.size() + whole * facts.channels);
-  for (std::uint64_t i = 0; i < whole * facts.channels; ++i)
-    output.push_back(facts.layout.sample({bytes.data() + i * facts.layout.bytes, facts.layout.bytes}));
+  const std::uint64_t samples = *got / frame_bytes * facts.channels;
+  const std::size_t start = output.size();
+  output.resize(start + samples);
+  float* out = output.data() + start;
+  const std::uint8_t* in = bytes.data();
+  const PcmLayout& layout = facts.layout;
+  // The usual little-endian layouts without the general per-byte path; scaling by a power of two after the
+  // rounding to float gives the same values.
+  if (!layout.big_endian && !layout.is_unsigned && !layout.is_float && (layout.bytes == 2 || layout.bytes == 3)) {
+    const unsigned shift = 32 - 8 * layout.bytes;
+    const float scale = std::ldexp(1.0f, -static_cast<int>(8 * layout.bytes - 1));
+    for (std::uint64_t i = 0; i < samples; ++i, in += layout.bytes) {
+      std::uint32_t value = std::uint32_t{in[0]} | std::uint32_t{in[1]} << 8;
+      if (layout.bytes == 3) value |= std::uint32_t{in[2]} << 16;
+      out[i] = static_cast<float>(static_cast<std::int32_t>(value << shift) >> shift) * scale;
+    }
+    return {};
+  }
+  for (std::uint64_t i = 0; i < samples; ++i) out[i] = layout.sample({in + i * layout.bytes, layout.bytes});
   return {};
 }
 
