@@ -5,7 +5,12 @@
 // (rewrite them with CORVELIN_UPDATE_GOLDENS=1 after checking the new pictures).
 
 #include <gtest/gtest.h>
+#include <QBackingStore>
+#include <QCoreApplication>
+#include <QImage>
+#include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,14 +18,19 @@
 
 #include "ui/image/asset_source.h"
 #include "ui/image/svg_icon.h"
+#include "ui/input/test_window.h"
+#include "ui/paint/frame_hook.h"
 #include "ui/testing/golden.h"
 #include "ui/testing/test_fonts.h"
 #include "ui/text/text_element.h"
+#include "ui/text_input/input_keys.h"
 #include "ui/text_input/text_field.h"
+#include "ui/text_input/text_input.h"
 #include "ui/widgets/anchored.h"
 #include "ui/widgets/deferred.h"
 #include "ui/widgets/scroll.h"
 #include "ui/widgets/theme.h"
+#include "ui/window/qt_window.h"
 #include "ui/window/render_image.h"
 
 namespace corvelin::ui {
@@ -78,6 +88,13 @@ Div icon_button(const Theme& theme, const char* id, const char* path) {
 }
 
 Div top_bar(const Theme& theme, PanelState& state) {
+  // The primary button: a highlight inset along its top edge over two drop shadows; keyboard focus adds a
+  // ring around it without moving anything.
+  const std::vector<BoxShadow> raised{BoxShadow{hsla(0, 0, 1, 0.25f), {0, 1}, 0, 0, true},
+                                      BoxShadow{hsla(0, 0, 0, 0.35f), {0, 1}, 2, 0, false},
+                                      BoxShadow{hsla(0, 0, 0, 0.25f), {0, 4}, 10, -2, false}};
+  std::vector<BoxShadow> ringed = raised;
+  ringed.push_back(BoxShadow{theme.ring, {0, 0}, 0, 2, false});
   return div()
       .flex_row()
       .items_center()
@@ -113,11 +130,9 @@ Div top_bar(const Theme& theme, PanelState& state) {
                  .border(1)
                  .border_colour(theme.primary_active)
                  .bg(linear_gradient(180, {theme.primary_hover, 0}, {theme.primary, 1}))
-                 .shadow({BoxShadow{hsla(0, 0, 1, 0.25f), {0, 1}, 0, 0, true},
-                          BoxShadow{hsla(0, 0, 0, 0.35f), {0, 1}, 2, 0, false},
-                          BoxShadow{hsla(0, 0, 0, 0.25f), {0, 4}, 10, -2, false}})
+                 .shadow(raised)
                  .text_colour(theme.primary_foreground)
-                 .focus_style(StyleRefinement().border(2).border_colour(theme.ring))
+                 .focus_style(StyleRefinement().shadow(ringed))
                  .on_click([&state](const ClickEvent&, Window&) { ++state.record_clicks; })
                  .child(text("Record")));
 }
@@ -298,6 +313,120 @@ TEST_F(DemoPanel, AMissingIconDrawsNothing) {
       [] { return AnyElement(div().size_full().text_colour(rgb(0xFF0000)).child(svg("icons/missing.svg").size(24))); },
       {24, 24}, 1);
   EXPECT_EQ(missing, blank);
+}
+
+// The pixels Qt shows for the window: its backing store, as a bitmap.
+std::optional<Bitmap> shown_picture(const Window& window) {
+  QBackingStore* store = qt_host(window).backingStore();
+  QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
+  if (device == nullptr || device->devType() != QInternal::Image) return std::nullopt;
+  const QImage image = static_cast<QImage*>(device)->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  Bitmap bitmap(image.width(), image.height());
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+    std::copy(line, line + image.width(), bitmap.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width());
+  }
+  return bitmap;
+}
+
+// The panel in a window on the (offscreen) screen, with a text input it keeps.
+struct PanelWindow {
+  PanelWindow(const Theme& theme) : theme(theme), window([this](Window& w) { return build(w); }, kPanelSize) {
+    (void)register_text_input_actions();
+    bind_keys(window.app(), text_input_bindings());
+    input.emplace(window.app().new_entity<TextInput>([](Context<TextInput>&) { return TextInput(); }));
+    (void)input->update([](TextInput& view, Context<TextInput>&) { view.set_placeholder("Name the take"); });
+    window->show();
+    for (int i = 0; i < 200 && !window->exposed(); ++i) QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    window.t.dispatcher->run_until_parked();
+  }
+
+  AnyElement build(Window& w) {
+    if (!input) return div();
+    AnyElement field =
+        *input->update([&](TextInput& view, Context<TextInput>& cx) { return AnyElement(view.render(w, cx)); });
+    return panel(theme, state, std::move(field));
+  }
+
+  std::string value() {
+    return *input->read([](const TextInput& view) { return view.field()->buffer.text(); });
+  }
+  Point input_middle() {
+    const Bounds box = *input->read([](const TextInput& view) { return view.field()->content; });
+    return {box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2};
+  }
+  void click(Point at) {
+    window.press(at);
+    window.release(at);
+  }
+  void key(const std::string& keystroke) { (void)window->dispatch_keystroke(*parse_keystroke(keystroke)); }
+
+  const Theme& theme;
+  PanelState state;
+  std::optional<Entity<TextInput>> input;
+  TestWindow window;  // last: its first frame builds the panel
+};
+
+TEST_F(DemoPanel, SyntheticInputChangesWhatTheWindowShows) {
+  PanelWindow p(theme);
+  ASSERT_TRUE(p.window->exposed());
+  std::vector<std::uint64_t> presented;
+  set_presented_handler([&](std::uint64_t frame, double) { presented.push_back(frame); });
+  // Every frame drawn takes the next number, and reaches the screen.
+  const auto draw = [&] {
+    const std::uint64_t before = frames_drawn();
+    ASSERT_TRUE(p.window->draw_now());
+    EXPECT_EQ(frames_drawn(), before + 1);
+    ASSERT_FALSE(presented.empty());
+    EXPECT_EQ(presented.back(), before + 1);
+  };
+
+  struct Step {
+    const char* name;  // and the golden's
+    std::function<void()> input;
+    std::function<bool()> changed;
+  };
+  const std::vector<Step> steps{
+      {"demo_panel_hover_row",
+       [&] {
+         p.window.move({150, 89});
+       },
+       [&] { return p.state.record_clicks == 0 && p.state.list_scroll.offset().y == 0; }},
+      {"demo_panel_click_button",
+       [&] {
+         p.click({595, 22});
+       },
+       [&] { return p.state.record_clicks == 1; }},
+      {"demo_panel_wheel_list",
+       [&] {
+         p.window.send(ScrollWheelEvent{{150, 200}, {{0, -95}}, {}});
+       },
+       [&] { return p.state.list_scroll.offset().y == -95; }},
+      {"demo_panel_type_input",
+       [&] {
+         p.click(p.input_middle());
+         draw();
+         for (const char* key : {"t", "a", "k", "e", "space", "6", "1"}) p.key(key);
+       },
+       [&] { return p.value() == "take 61"; }},
+      {"demo_panel_focus_ring",
+       [&] {
+         p.state.record_focus.focus(*p.window);
+         p.key("tab");
+       },
+       [&] { return p.state.record_focus.is_focused(*p.window) && p.state.record_clicks == 1; }},
+  };
+  for (const Step& step : steps) {
+    step.input();
+    draw();
+    EXPECT_TRUE(step.changed()) << step.name;
+    const std::optional<Bitmap> shown = shown_picture(*p.window);
+    ASSERT_TRUE(shown) << step.name;
+    const testing::GoldenCheck check = testing::check_golden(*shown, kGoldens, step.name);
+    EXPECT_TRUE(check.matched) << step.name << ": " << check.message;
+  }
+  set_presented_handler(nullptr);
 }
 
 }  // namespace
