@@ -1,9 +1,10 @@
 #pragma once
-// The main of the toolkit's text benchmarks: an offscreen Qt application with the test fonts registered.
+// The main of the toolkit's text and window benchmarks: an offscreen Qt application (widgets too, for
+// windows) with the test fonts registered.
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <cstdlib>
 
@@ -13,7 +14,7 @@ namespace bench {
 
 inline int run_text_benchmarks(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QGuiApplication app(argc, argv);
+  QApplication app(argc, argv);
   if (!corvelin::ui::testing::register_test_fonts()) return 1;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

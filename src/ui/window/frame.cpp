@@ -1,5 +1,6 @@
 #include "ui/window/frame.h"
 
+#include <chrono>
 #include <limits>
 #include <vector>
 
@@ -10,8 +11,18 @@
 #include "ui/window/window.h"
 
 namespace corvelin::ui {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_between(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+}  // namespace
 
 void Frame::draw(AnyElement& root, Size<float> size, Painter& painter, Window* window, WindowInput* input) {
+  const Clock::time_point began = Clock::now();
   tree_.clear();
   states_.begin_frame();
   // The walk's text styles stay in place until the frame has painted: elements may keep them.
@@ -26,6 +37,7 @@ void Frame::draw(AnyElement& root, Size<float> size, Painter& painter, Window* w
   }
   for (AnyElement& overlay : overlays) overlay.request_layout(cx, root_node);
   tree_.compute(root_node, size);
+  const Clock::time_point laid_out = Clock::now();
   PrepaintContext prepaint(tree_, window, input);
   root.prepaint(prepaint);
   for (AnyElement& overlay : overlays) prepaint.defer(overlay.get(), std::numeric_limits<int>::max());
@@ -37,12 +49,15 @@ void Frame::draw(AnyElement& root, Size<float> size, Painter& painter, Window* w
   }
   // What lies under the pointer in this frame, for what paints by it.
   if (input != nullptr) input->end_prepaint();
+  const Clock::time_point prepainted = Clock::now();
   PaintContext paint(tree_, painter, window, input);
   root.paint(paint);
   for (const PrepaintContext::Deferred& d : deferred) d.element->paint(paint);
   // Elements keep their state slots until they have painted.
   states_.end_frame();
   LineCache::shared().end_frame();
+  stages_ = {seconds_between(began, laid_out), seconds_between(laid_out, prepainted),
+             seconds_between(prepainted, Clock::now())};
 }
 
 }  // namespace corvelin::ui

@@ -14,15 +14,24 @@ namespace corvelin::ui {
 class Window;
 class WindowInput;
 
+// How long each stage of the last frame took, in seconds: where a frame's time goes.
+struct FrameStages {
+  double layout = 0;  // the element walk that builds the layout tree, and the layout itself
+  double prepaint = 0;
+  double paint = 0;
+};
+
 class Frame {
  public:
   // `window` and its `input` are handed to the elements; none when rendering to an image. The input
   // has begun its frame. The tree must not be dropped before this returns.
   void draw(AnyElement& root, Size<float> size, Painter& painter, Window* window, WindowInput* input = nullptr);
+  const FrameStages& stages() const { return stages_; }
 
  private:
   LayoutTree tree_;
   ElementStates states_;
+  FrameStages stages_;
 };
 
 }  // namespace corvelin::ui
