@@ -1,5 +1,7 @@
 #include "media/av/platform/av_reader.h"
 
+#include "media/av/frame_recovery.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -110,6 +112,51 @@ TEST(AvReader, CancelledReaderGivesNothing) {
   EXPECT_TRUE(reader->next_sample());
   reader->cancel();
   EXPECT_FALSE(reader->next_sample());
+}
+
+// Recovery over real readers, as the decoder's sources open them.
+class FileTrack : public frame_recovery::RecoverySource {
+ public:
+  FileTrack(std::string name, Time duration) : path_(kMedia + name), duration_(duration) {}
+  std::unique_ptr<frame_recovery::TrackReader> open(Time from, Time to) const override {
+    ++opens;
+    return AvReader::open({path_, 0}, PixelLayout::video_range_420, from, to - from, std::nullopt);
+  }
+  std::string key() const override { return path_; }
+  Time start() const override { return Time{}; }
+  Time duration() const override { return duration_; }
+  mutable int opens = 0;
+
+ private:
+  std::string path_;
+  Time duration_;
+};
+
+TEST(AvReader, RecoversTheFrameShowingAtATime) {
+  struct Case {
+    const char* name;
+    const char* file;
+    double time;
+    int index;
+  };
+  // In the gap file frame 5 lasts until frame 6 at 1.2 s.
+  const Case cases[] = {
+      {"inside a frame", "frame_index_h264.mp4", 0.25, 7},
+      {"past the end", "frame_index_h264.mp4", 3, 11},
+      {"inside the gap", "frame_index_gap.mp4", 0.7, 5},
+      {"after the gap", "frame_index_gap.mp4", 1.31, 9},
+  };
+  for (const Case& c : cases) {
+    frame_recovery::FrameRecovery recovery;
+    FileTrack track(c.file,
+                    Time{c.file == std::string("frame_index_gap.mp4") ? 18 * Time::per_second / 10 : 12 * kFrame});
+    const auto found = recovery.frame_within(track, Time::from_seconds(c.time), Time{});
+    ASSERT_TRUE(found) << c.name;
+    const std::optional<DecodedFrame> frame = found->buffer->decoded();
+    ASSERT_TRUE(frame) << c.name;
+    EXPECT_EQ(frame_index(*frame), c.index) << c.name;
+    EXPECT_EQ(track.opens, 1) << c.name;
+  }
 }
 
 }  // namespace
