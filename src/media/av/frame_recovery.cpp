@@ -14,6 +14,23 @@ void close(Session& session) {
   if (session.reader) session.reader->cancel();
 }
 
+// Reads on to `limit`: pictures at or before it become current, the first sample past it waits as pending.
+void read_to(Session& session, Time limit) {
+  while (true) {
+    std::optional<Sample> sample = std::exchange(session.pending, std::nullopt);
+    if (!sample) sample = session.reader->next_sample();
+    if (!sample) return;
+    if (sample->presentation > limit) {
+      session.pending = std::move(sample);
+      return;
+    }
+    if (sample->buffer) {
+      session.current = std::move(sample->buffer);
+      session.current_time = sample->seconds;
+    }
+  }
+}
+
 }  // namespace
 
 FrameRecovery::FrameRecovery(RecoverySettings settings, MonotonicClock clock)
@@ -44,20 +61,7 @@ std::optional<Recovered> FrameRecovery::frame_within(const RecoverySource& sourc
 }
 
 std::optional<Recovered> FrameRecovery::read_forward(Session& session, std::size_t index, Time target) {
-  const Time limit = target + session.tolerance;
-  while (true) {
-    std::optional<Sample> sample = std::exchange(session.pending, std::nullopt);
-    if (!sample) sample = session.reader->next_sample();
-    if (!sample) break;
-    if (sample->presentation > limit) {
-      session.pending = std::move(sample);
-      break;
-    }
-    if (sample->buffer) {
-      session.current = std::move(sample->buffer);
-      session.current_time = sample->seconds;
-    }
-  }
+  read_to(session, target + session.tolerance);
   session.target = target;
   session.last_used = clock_();
   Session moved = std::move(session);
@@ -81,20 +85,11 @@ std::optional<Recovered> FrameRecovery::open_session(const RecoverySource& sourc
     if (first && first->presentation <= limit) {
       Session session;
       session.key = source.key();
+      session.reader = std::move(reader);
       session.current = first->buffer;
       session.current_time = first->seconds;
-      while (std::optional<Sample> sample = reader->next_sample()) {
-        if (sample->presentation > limit) {
-          session.pending = std::move(sample);
-          break;
-        }
-        if (sample->buffer) {
-          session.current = std::move(sample->buffer);
-          session.current_time = sample->seconds;
-        }
-      }
+      read_to(session, limit);
       if (session.current && (reaches_start || first->presentation <= from + kOneMillisecond)) {
-        session.reader = std::move(reader);
         session.window_end = window_end;
         session.target = target;
         session.tolerance = tolerance;
@@ -112,7 +107,7 @@ std::optional<Recovered> FrameRecovery::open_session(const RecoverySource& sourc
         }
         return Recovered{sessions_.back().current, sessions_.back().current_time};
       }
-      reader->cancel();
+      session.reader->cancel();
       // A window that began late, but not at the track's start, is retried with a wider lead.
       if (session.current) continue;
     } else if (reader) {
