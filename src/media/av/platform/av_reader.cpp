@@ -1,0 +1,199 @@
+#include "media/av/platform/av_reader.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/frame.h>
+#include <libavutil/mathematics.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include "media/av/libav/time_base.h"
+
+namespace corvelin::av::platform {
+namespace {
+
+constexpr AVRational kFlicks{1, static_cast<int>(Time::per_second)};
+
+AVPixelFormat format_of(PixelLayout layout) { return layout == PixelLayout::bgra ? AV_PIX_FMT_BGRA : AV_PIX_FMT_NV12; }
+
+// The ranges are set before the scaler is made: the converters that only rearrange planes ignore a range
+// set afterwards.
+SwsContext* make_scaler(const AvReader::ScalerKey& key, int width, int height, AVPixelFormat target, bool full_range) {
+  SwsContext* scaler = sws_alloc_context();
+  if (scaler == nullptr) return nullptr;
+  av_opt_set_int(scaler, "srcw", key.width, 0);
+  av_opt_set_int(scaler, "srch", key.height, 0);
+  av_opt_set_int(scaler, "src_format", key.format, 0);
+  av_opt_set_int(scaler, "dstw", width, 0);
+  av_opt_set_int(scaler, "dsth", height, 0);
+  av_opt_set_int(scaler, "dst_format", target, 0);
+  av_opt_set_int(scaler, "sws_flags", SWS_BICUBIC, 0);
+  av_opt_set_int(scaler, "src_range", key.full_range ? 1 : 0, 0);
+  av_opt_set_int(scaler, "dst_range", full_range ? 1 : 0, 0);
+  if (sws_init_context(scaler, nullptr, nullptr) < 0) {
+    sws_freeContext(scaler);
+    return nullptr;
+  }
+  const int* matrix = sws_getCoefficients(key.colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : key.colorspace);
+  sws_setColorspaceDetails(scaler, matrix, key.full_range ? 1 : 0, matrix, full_range ? 1 : 0, 0, 1 << 16, 1 << 16);
+  return scaler;
+}
+
+}  // namespace
+
+std::unique_ptr<AvReader> AvReader::open(const AssetTrack& track, PixelLayout layout, Time start, Time duration,
+                                         std::optional<PixelSize> size) {
+  auto format = libav::open_input(track.path);
+  if (!format) return nullptr;
+  std::unique_ptr<AvReader> reader(new AvReader());
+  reader->format_ = std::move(format).value();
+  AVFormatContext* context = reader->format_.get();
+  if (track.stream_index < 0 || static_cast<unsigned>(track.stream_index) >= context->nb_streams) return nullptr;
+  const AVStream* stream = context->streams[track.stream_index];
+  if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) return nullptr;
+  const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+  if (decoder == nullptr) return nullptr;
+  reader->codec_ = libav::CodecContext(avcodec_alloc_context3(decoder));
+  AVCodecContext* codec = reader->codec_.get();
+  if (codec == nullptr || avcodec_parameters_to_context(codec, stream->codecpar) < 0) return nullptr;
+  codec->thread_count = 0;  // as many as the machine has
+  codec->thread_type = FF_THREAD_FRAME;
+  codec->pkt_timebase = stream->time_base;
+  if (avcodec_open2(codec, decoder, nullptr) < 0) return nullptr;
+  // Other streams' packets are not even read.
+  for (unsigned i = 0; i < context->nb_streams; ++i) {
+    if (static_cast<int>(i) != track.stream_index) context->streams[i]->discard = AVDISCARD_ALL;
+  }
+
+  reader->stream_ = track.stream_index;
+  reader->layout_ = layout;
+  reader->size_ = size;
+  reader->start_ = start;
+  reader->end_ = start + duration;
+  reader->packet_ = libav::make_packet();
+  if (start > Time{}) {
+    // The key frame at or before the start; frames before the start are decoded and dropped.
+    const std::int64_t ticks = av_rescale_q_rnd(start.flicks, kFlicks, stream->time_base, AV_ROUND_DOWN);
+    av_seek_frame(context, track.stream_index, ticks, AVSEEK_FLAG_BACKWARD);
+  }
+  return reader;
+}
+
+AvReader::~AvReader() { sws_freeContext(scaler_); }
+
+void AvReader::cancel() { done_ = true; }
+
+std::optional<AvReader::Decoded> AvReader::decode_next() {
+  AVCodecContext* codec = codec_.get();
+  const AVStream* stream = format_->streams[stream_];
+  while (true) {
+    libav::Frame frame = libav::make_frame();
+    const int received = avcodec_receive_frame(codec, frame.get());
+    if (received >= 0) {
+      const std::int64_t pts = frame->best_effort_timestamp;
+      if (pts == AV_NOPTS_VALUE) continue;
+      const AVRational base = stream->time_base;
+      Decoded decoded{std::move(frame), libav::flicks_of(pts, base.num, base.den), Time{}};
+      const std::int64_t ticks = decoded.frame->pkt_duration;
+      decoded.end = decoded.presentation + (ticks > 0 ? libav::flicks_of(ticks, base.num, base.den) : Time{});
+      return decoded;
+    }
+    // The end of the stream, a decoder failure, or nothing more to come after draining.
+    if (received != AVERROR(EAGAIN) || draining_) return std::nullopt;
+
+    const int read = av_read_frame(format_.get(), packet_.get());
+    if (read == AVERROR_EOF) {
+      draining_ = true;
+      avcodec_send_packet(codec, nullptr);
+      continue;
+    }
+    if (read < 0) return std::nullopt;  // a read error ends the reader
+    if (packet_->stream_index == stream_) {
+      // A damaged packet is skipped, as the decoder would.
+      avcodec_send_packet(codec, packet_.get());
+    }
+    av_packet_unref(packet_.get());
+  }
+}
+
+std::optional<frame_recovery::Sample> AvReader::next() {
+  while (!done_) {
+    if (pending_) return convert(*std::exchange(pending_, std::nullopt));
+    std::optional<Decoded> decoded = decode_next();
+    if (!decoded) {
+      done_ = true;
+      // The last frame of the track still showing at the start.
+      if (!started_ && lead_ && (lead_->end == lead_->presentation || lead_->end > start_)) {
+        started_ = true;
+        return convert(*std::exchange(lead_, std::nullopt));
+      }
+      return std::nullopt;
+    }
+    if (decoded->presentation >= end_) {
+      done_ = true;
+      if (!started_ && lead_) {
+        started_ = true;
+        return convert(*std::exchange(lead_, std::nullopt));
+      }
+      return std::nullopt;
+    }
+    if (started_) return convert(std::move(*decoded));
+    if (decoded->presentation <= start_) {
+      lead_ = std::move(decoded);  // frames before it end at or before its start
+      continue;
+    }
+    started_ = true;
+    // A frame that ended before the start (a gap in the recording) is not shown.
+    if (lead_ && (lead_->end == lead_->presentation || lead_->end > start_)) {
+      std::optional<frame_recovery::Sample> first = convert(*std::exchange(lead_, std::nullopt));
+      pending_ = std::move(decoded);
+      return first;
+    }
+    lead_.reset();
+    return convert(std::move(*decoded));
+  }
+  return std::nullopt;
+}
+
+std::optional<frame_recovery::Sample> AvReader::convert(Decoded decoded) {
+  const AVFrame& source = *decoded.frame;
+  const int width = size_ ? static_cast<int>(size_->first) : source.width;
+  const int height = size_ ? static_cast<int>(size_->second) : source.height;
+  const AVPixelFormat target = format_of(layout_);
+  const bool full_range = layout_ != PixelLayout::video_range_420;
+  const bool source_full = source.color_range == AVCOL_RANGE_JPEG;
+  const double seconds = decoded.presentation.seconds();
+
+  libav::Frame out = libav::make_frame();
+  if (source.format == target && source.width == width && source.height == height &&
+      (layout_ == PixelLayout::bgra || source_full == full_range)) {
+    // Already as asked: shared, not copied.
+    if (av_frame_ref(out.get(), &source) < 0) return std::nullopt;
+  } else {
+    if (width <= 0 || height <= 0) return std::nullopt;
+    const ScalerKey key{source.width, source.height, source.format, source_full, source.colorspace};
+    if (scaler_ == nullptr || key != scaler_key_) {
+      sws_freeContext(scaler_);
+      scaler_ = make_scaler(key, width, height, target, full_range);
+      scaler_key_ = key;
+    }
+    if (scaler_ == nullptr) return std::nullopt;
+    out->format = target;
+    out->width = width;
+    out->height = height;
+    if (av_frame_get_buffer(out.get(), 0) < 0) return std::nullopt;
+    if (sws_scale(scaler_, source.data, source.linesize, 0, source.height, out->data, out->linesize) != height)
+      return std::nullopt;
+    out->colorspace = source.colorspace;
+    out->color_primaries = source.color_primaries;
+    out->color_trc = source.color_trc;
+    out->color_range = full_range ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    out->pts = source.pts;
+  }
+  return frame_recovery::Sample{std::make_shared<const PixelBuffer>(std::move(out), seconds), seconds,
+                                decoded.presentation};
+}
+
+}  // namespace corvelin::av::platform

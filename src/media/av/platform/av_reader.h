@@ -1,0 +1,86 @@
+#pragma once
+// Reads the decoded pictures of one video track over a window of the movie's timeline, converted to one of
+// the layouts the compositor takes. The first picture is the one showing at the window's start; the
+// pictures come in presentation order and stop at the window's end.
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "core/time/time.h"
+#include "media/av/frame_recovery.h"
+#include "media/av/libav/format_context.h"
+#include "media/av/platform/pixel_buffer.h"
+#include "media/decoded_frame.h"
+
+struct SwsContext;
+
+namespace corvelin::av::platform {
+
+// What a reader needs to open one track: the file and the stream, not an open file, so that the many
+// sources a decoder keeps hold no descriptors.
+struct AssetTrack {
+  std::filesystem::path path;
+  int stream_index = 0;
+
+  friend bool operator==(const AssetTrack&, const AssetTrack&) = default;
+};
+
+using PixelSize = std::pair<std::uint32_t, std::uint32_t>;  // width, height
+
+class AvReader final : public frame_recovery::TrackReader {
+ public:
+  // What the scaler was made for: a frame that differs needs another.
+  struct ScalerKey {
+    int width = 0;
+    int height = 0;
+    int format = -1;
+    bool full_range = false;
+    int colorspace = 0;
+    friend bool operator==(const ScalerKey&, const ScalerKey&) = default;
+  };
+
+  // Nothing when the file, the stream or its decoder can't be opened.
+  static std::unique_ptr<AvReader> open(const AssetTrack& track, PixelLayout layout, Time start, Time duration,
+                                        std::optional<PixelSize> size);
+  ~AvReader() override;
+
+  // The next picture; nothing at the window's end, after a read failure or once cancelled.
+  std::optional<frame_recovery::Sample> next();
+
+  std::optional<frame_recovery::Sample> next_sample() override { return next(); }
+  void cancel() override;
+
+ private:
+  struct Decoded {
+    libav::Frame frame;
+    Time presentation;
+    Time end;  // the presentation time when the frame states no duration
+  };
+
+  AvReader() = default;
+
+  std::optional<Decoded> decode_next();
+  std::optional<frame_recovery::Sample> convert(Decoded decoded);
+
+  libav::FormatContext format_;
+  libav::CodecContext codec_;
+  libav::Packet packet_;
+  SwsContext* scaler_ = nullptr;
+  ScalerKey scaler_key_;
+  int stream_ = 0;
+  PixelLayout layout_ = PixelLayout::video_range_420;
+  std::optional<PixelSize> size_;
+  Time start_;
+  Time end_;
+  std::optional<Decoded> lead_;     // the latest frame at or before the start, not given yet
+  std::optional<Decoded> pending_;  // the frame after the lead, given next
+  bool started_ = false;
+  bool draining_ = false;
+  bool done_ = false;
+};
+
+}  // namespace corvelin::av::platform
