@@ -74,18 +74,19 @@ std::optional<std::int64_t> revision_in(std::string_view line) {
   return *revision;
 }
 
-// The whole lines among the file's last `length` bytes (the first, cut by the window, left out).
-std::string whole_lines_of_tail(const fs::path& path, std::uint64_t length) {
-  if (has_nul_byte(path)) return {};
+// The whole lines among the file's last `length` bytes (the first, cut by the window, left out); none
+// when the file cannot be read or a link stands at its name.
+std::optional<std::string> whole_lines_of_tail(const fs::path& path, std::uint64_t length) {
+  if (has_nul_byte(path)) return std::nullopt;
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
   struct stat info {};
-  if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   const auto size = static_cast<std::uint64_t>(info.st_size);
   const std::uint64_t from = size > length ? size - length : 0;
   std::optional<std::string> bytes = read_at(fd.get(), from, size - from);
-  if (!bytes) return {};
+  if (!bytes) return std::nullopt;
   if (from > 0) bytes->erase(0, std::min(bytes->size(), bytes->find('\n') + 1));
-  return std::move(*bytes);
+  return bytes;
 }
 
 }  // namespace
@@ -117,7 +118,8 @@ void EditHistoryLog::append(const HistoryRecord& record) const {
 std::vector<HistoryRecord> EditHistoryLog::records() const {
   std::vector<HistoryRecord> out;
   try {
-    const Result<std::string, std::error_code> bytes = read_file_up_to(file_path(), max_file_bytes + 1);
+    const Result<std::string, std::error_code> bytes =
+        read_file_up_to(file_path(), max_file_bytes + 1, LinkAtName::refuse);
     if (!bytes || bytes->size() > max_file_bytes) return out;
     for (std::string_view line : lines_of(*bytes)) {
       Result<Json, DecodeError> json = parse_bytes(line);
@@ -167,10 +169,11 @@ void EditHistoryLog::trim() const {
     const std::uintmax_t size = fs::file_size(path, error);
     if (error || size <= trim_limit) return;
     if (size > max_file_bytes) {
-      (void)write_atomically(whole_lines_of_tail(path, trim_limit / 2), path, log_file_mode);
+      if (const std::optional<std::string> tail = whole_lines_of_tail(path, trim_limit / 2))
+        (void)write_atomically(*tail, path, log_file_mode);
       return;
     }
-    const Result<std::string, std::error_code> bytes = read_whole_file(path);
+    const Result<std::string, std::error_code> bytes = read_whole_file(path, LinkAtName::refuse);
     if (!bytes) return;
     const std::vector<std::string_view> lines = lines_of(*bytes);
     std::string kept;

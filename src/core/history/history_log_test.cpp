@@ -180,12 +180,21 @@ TEST_F(HistoryLogTest, AFileOverTheBoundIsNeverReadWhole) {
 }
 
 TEST_F(HistoryLogTest, ALinkAtTheLogIsNeitherAppendedToNorFollowed) {
+  // A foreign file of valid records, just over the trim size (sparse: costs no disk).
   const fs::path victim = dir_ / "victim.txt";
-  std::ofstream(victim) << "not yours";
+  std::ofstream(victim) << line(1);
+  fs::resize_file(victim, EditHistoryLog::trim_limit);
+  { std::ofstream(victim, std::ios::binary | std::ios::app) << "\n" << line(2); }
+  const std::uintmax_t size = fs::file_size(victim);
   fs::create_symlink(victim, file());
+
   log().append(edit(3));
-  EXPECT_EQ(read_whole_file(victim).value_or(""), "not yours");
+  EXPECT_TRUE(log().records().empty());
   EXPECT_EQ(log().last_revision(), std::nullopt);
+  log().trim();
+  EXPECT_TRUE(fs::is_symlink(file())) << "a trim that cannot read the log leaves it";
+  EXPECT_EQ(fs::file_size(victim), size);
+  EXPECT_EQ(revisions(EditHistoryLog::create(victim).records()), (std::vector<std::int64_t>{1, 2}));
 }
 
 TEST_F(HistoryLogTest, CopiesFollowTheFolderWhenItMoves) {
