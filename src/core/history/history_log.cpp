@@ -29,8 +29,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view fallback_file_name = "history.jsonl";
-// Permission bits of a new log file, before the process's file-mode mask.
-constexpr mode_t log_file_mode = 0644;
 
 // The pieces between line feeds, empty ones left out.
 std::vector<std::string_view> lines_of(std::string_view bytes) {
@@ -91,12 +89,13 @@ std::optional<std::string> whole_lines_of_tail(const fs::path& path, std::uint64
 
 }  // namespace
 
-EditHistoryLog EditHistoryLog::create(const fs::path& path) {
+EditHistoryLog EditHistoryLog::create(const fs::path& path, mode_t mode) {
   const std::optional<fs::path> file = file_name_of(path);
   std::string name = file && utf8::is_valid(file->native()) ? file->native() : std::string(fallback_file_name);
   fs::path folder = parent_or_dot(path);
   if (folder.empty()) folder = ".";
-  return EditHistoryLog(std::move(name), std::make_shared<const FolderAnchor>(FolderAnchor::create(std::move(folder))));
+  return EditHistoryLog(std::move(name), std::make_shared<const FolderAnchor>(FolderAnchor::create(std::move(folder))),
+                        mode);
 }
 
 fs::path EditHistoryLog::file_path() const { return folder_->url() / name_; }
@@ -109,7 +108,7 @@ void EditHistoryLog::append(const HistoryRecord& record) const {
     std::error_code ignored;
     fs::create_directories(path.parent_path(), ignored);
     // The log never reports a failed write: recording history never fails an edit.
-    (void)append_line(path, line, log_file_mode, LineSync::none);
+    (void)append_line(path, line, mode_, LineSync::none);
   } catch (const std::exception&) {
     // Out of memory or a path the library refuses: the record is lost, the step stands.
   }
@@ -170,7 +169,7 @@ void EditHistoryLog::trim() const {
     if (error || size <= trim_limit) return;
     if (size > max_file_bytes) {
       if (const std::optional<std::string> tail = whole_lines_of_tail(path, trim_limit / 2))
-        (void)write_atomically(*tail, path, log_file_mode);
+        (void)write_atomically(*tail, path, mode_);
       return;
     }
     const Result<std::string, std::error_code> bytes = read_whole_file(path, LinkAtName::refuse);
@@ -181,7 +180,7 @@ void EditHistoryLog::trim() const {
       kept.append(lines[i]);
       kept.push_back('\n');
     }
-    (void)write_atomically(kept, path, log_file_mode);
+    (void)write_atomically(kept, path, mode_);
   } catch (const std::exception&) {
     // Too large to hold: left as it is until the next opening.
   }
