@@ -71,6 +71,9 @@ EditResult remove_marker(Project& project, const RemoveMarkerArgs& args, EditCon
 // The standard track of a media role: "Camera" and "Mic" for camera files, "Screen" and "System audio"
 // for screen recordings, ...; none where the role has no track of that kind (and for look kinds).
 std::optional<std::string_view> track_name(MediaRole role, TrackKind kind);
+// Refuses a name holding a NUL byte ("{what} name contains a NUL byte"): it would be cut short wherever
+// the name becomes a file name or reaches a C interface.
+EditResult refuse_nul_in_name(std::string_view name, std::string_view what);
 
 // ------------------------------------------------------------------------------------------------
 // Inserting and placing clips (insert.cpp, place_media.cpp)

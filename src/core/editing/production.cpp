@@ -53,6 +53,7 @@ EditResult update_project(Project& project, const UpdateProjectArgs& args, EditC
           fmt::format("updateProject can change name and metadata (use updateSettings for \"{}\")", member.key)));
   }
   ProjectHeader header = TRY(patched_record(args.patch, ProjectHeader{project.name, project.metadata}));
+  TRY(refuse_nul_in_name(header.name, "project"));
   project.name = std::move(header.name);
   project.metadata = std::move(header.metadata);
   return {};

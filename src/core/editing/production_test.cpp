@@ -33,6 +33,7 @@ TEST(UpdateProject, NameAndMetadataOnly) {
       {R"({"name":"New","metadata":{"a":null,"c":"3"}})", "ok", "New", {{"b", "2"}, {"c", "3"}}},
       {R"({"name":null})", "Invalid edit: name: no value for key \"name\"", "Test", before},
       {R"({"metadata":{"a":4}})", "Invalid edit: metadata.a: expected a string", "Test", before},
+      {R"({"name":"Te\u0000st"})", "Invalid edit: project name contains a NUL byte", "Test", before},
   };
   for (const Case& c : cases) {
     Project p = timeline({});

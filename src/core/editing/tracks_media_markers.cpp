@@ -86,7 +86,14 @@ std::optional<std::string_view> track_name(MediaRole role, TrackKind kind) {
   return name;
 }
 
+EditResult refuse_nul_in_name(std::string_view name, std::string_view what) {
+  if (name.find('\0') != std::string_view::npos)
+    return unexpected(EditError::invalid(fmt::format("{} name contains a NUL byte", what)));
+  return {};
+}
+
 EditResult add_track(Project& project, const AddTrackArgs& args, EditContext& context) {
+  if (args.name) TRY(refuse_nul_in_name(*args.name, "track"));
   if (args.kind == TrackKind::layout)
     return unexpected(
         EditError::invalid("the Layout track comes with the first layout region (addLayoutRegion or "
@@ -163,6 +170,7 @@ EditResult update_track(Project& project, const UpdateTrackArgs& args, EditConte
   track.clips = std::move(clips);
   track.transitions = std::move(transitions);
   if (!updated) return unexpected(std::move(updated).error());
+  TRY(refuse_nul_in_name(updated->name, "track"));
   // A ripple mode patched away goes back to what a new track of that name gets.
   if (const JSONValue* mode = args.patch.as_object()->find("rippleMode"); mode && mode->is_null())
     updated->rippleMode = ripple_mode_default_for_track_named(updated->name);

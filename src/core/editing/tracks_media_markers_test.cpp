@@ -77,6 +77,11 @@ TEST(AddTrack, NamesModesPositionsAndRefusals) {
        "Screen, Camera",
        "Mic, Music, Max",
        RippleMode::follow},
+      {{.kind = TrackKind::audio, .name = std::string("Mic\0Music", 9)},
+       "Invalid edit: track name contains a NUL byte",
+       "Screen, Camera",
+       "Mic, Music",
+       RippleMode::follow},
       {{.kind = TrackKind::video, .id = "s1"},
        "Invalid edit: ID s1 is already in use",
        "Screen, Camera",
@@ -196,6 +201,7 @@ TEST(UpdateTrack, PatchRulesAndDefaults) {
       {"v1", R"([1])", "Invalid edit: track patch must be a JSON object"},
       {"v1", R"({"muted": "yes"})", "Invalid edit: muted: expected a bool"},
       {"nope", R"({})", "Not found: track nope"},
+      {"v1", R"({"name": "Scr\u0000een"})", "Invalid edit: track name contains a NUL byte"},
   };
   for (const Case& c : cases) {
     Project p = containers();

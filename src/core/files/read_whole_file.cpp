@@ -15,12 +15,13 @@ namespace {
 
 // Opens the regular file at `path` and hands its bytes to `consume` until the end or until `consume`
 // returns false; `sized` hears the file's size first, before any byte.
-Result<void, std::error_code> read_regular_file(const std::filesystem::path& path,
+Result<void, std::error_code> read_regular_file(const std::filesystem::path& path, LinkAtName link,
                                                 const std::function<void(std::size_t)>& sized,
                                                 const std::function<bool(std::string_view)>& consume) {
   if (has_nul_byte(path)) return unexpected(std::make_error_code(std::errc::invalid_argument));
   // O_NONBLOCK keeps the open of a pipe without writer from waiting; it means nothing for files.
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  const int no_follow = link == LinkAtName::refuse ? O_NOFOLLOW : 0;
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | no_follow));
   if (fd.get() < 0) return unexpected(last_os_error());
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return unexpected(last_os_error());
@@ -41,14 +42,15 @@ Result<void, std::error_code> read_regular_file(const std::filesystem::path& pat
 
 }  // namespace
 
-Result<std::string, std::error_code> read_whole_file(const std::filesystem::path& path) {
-  return read_file_up_to(path, std::string().max_size());
+Result<std::string, std::error_code> read_whole_file(const std::filesystem::path& path, LinkAtName link) {
+  return read_file_up_to(path, std::string().max_size(), link);
 }
 
-Result<std::string, std::error_code> read_file_up_to(const std::filesystem::path& path, std::size_t limit) {
+Result<std::string, std::error_code> read_file_up_to(const std::filesystem::path& path, std::size_t limit,
+                                                     LinkAtName link) {
   std::string bytes;
   TRY(read_regular_file(
-      path, [&](std::size_t size) { bytes.reserve(std::min(size, limit)); },
+      path, link, [&](std::size_t size) { bytes.reserve(std::min(size, limit)); },
       [&](std::string_view piece) {
         bytes.append(piece.substr(0, limit - bytes.size()));
         return bytes.size() < limit;
@@ -58,7 +60,7 @@ Result<std::string, std::error_code> read_file_up_to(const std::filesystem::path
 
 Result<void, std::error_code> read_file_in_pieces(const std::filesystem::path& path,
                                                   const std::function<bool(std::string_view)>& consume) {
-  return read_regular_file(path, {}, consume);
+  return read_regular_file(path, LinkAtName::follow, {}, consume);
 }
 
 }  // namespace corvelin

@@ -13,14 +13,20 @@
 
 namespace corvelin {
 
+// Whether a symbolic link at the file's own name is followed. Sidecars in a project folder refuse one
+// (ELOOP): a folder someone else prepared must not make us read a file outside it.
+enum class LinkAtName { follow, refuse };
+
 // The file's bytes, or the error of opening or reading it; a path that is not a regular file (after
 // following symbolic links) fails with EISDIR for a folder and EINVAL for anything else.
-Result<std::string, std::error_code> read_whole_file(const std::filesystem::path& path);
+Result<std::string, std::error_code> read_whole_file(const std::filesystem::path& path,
+                                                     LinkAtName link = LinkAtName::follow);
 
 // As read_whole_file, but never more than `limit` bytes: a longer file gives its first `limit` bytes.
 // Readers that refuse documents above a size ask for one byte more than they accept, so a huge or
 // endless file is never loaded whole.
-Result<std::string, std::error_code> read_file_up_to(const std::filesystem::path& path, std::size_t limit);
+Result<std::string, std::error_code> read_file_up_to(const std::filesystem::path& path, std::size_t limit,
+                                                     LinkAtName link = LinkAtName::follow);
 
 // Hands the file's bytes to `consume` piece by piece, start to end, until `consume` returns false; for
 // files too large to hold. Refuses what read_whole_file refuses.

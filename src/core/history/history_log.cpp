@@ -29,8 +29,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view fallback_file_name = "history.jsonl";
-// Permission bits of a new log file, before the process's file-mode mask.
-constexpr mode_t log_file_mode = 0644;
 
 // The pieces between line feeds, empty ones left out.
 std::vector<std::string_view> lines_of(std::string_view bytes) {
@@ -74,28 +72,30 @@ std::optional<std::int64_t> revision_in(std::string_view line) {
   return *revision;
 }
 
-// The whole lines among the file's last `length` bytes (the first, cut by the window, left out).
-std::string whole_lines_of_tail(const fs::path& path, std::uint64_t length) {
-  if (has_nul_byte(path)) return {};
+// The whole lines among the file's last `length` bytes (the first, cut by the window, left out); none
+// when the file cannot be read or a link stands at its name.
+std::optional<std::string> whole_lines_of_tail(const fs::path& path, std::uint64_t length) {
+  if (has_nul_byte(path)) return std::nullopt;
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
   struct stat info {};
-  if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   const auto size = static_cast<std::uint64_t>(info.st_size);
   const std::uint64_t from = size > length ? size - length : 0;
   std::optional<std::string> bytes = read_at(fd.get(), from, size - from);
-  if (!bytes) return {};
+  if (!bytes) return std::nullopt;
   if (from > 0) bytes->erase(0, std::min(bytes->size(), bytes->find('\n') + 1));
-  return std::move(*bytes);
+  return bytes;
 }
 
 }  // namespace
 
-EditHistoryLog EditHistoryLog::create(const fs::path& path) {
+EditHistoryLog EditHistoryLog::create(const fs::path& path, mode_t mode) {
   const std::optional<fs::path> file = file_name_of(path);
   std::string name = file && utf8::is_valid(file->native()) ? file->native() : std::string(fallback_file_name);
   fs::path folder = parent_or_dot(path);
   if (folder.empty()) folder = ".";
-  return EditHistoryLog(std::move(name), std::make_shared<const FolderAnchor>(FolderAnchor::create(std::move(folder))));
+  return EditHistoryLog(std::move(name), std::make_shared<const FolderAnchor>(FolderAnchor::create(std::move(folder))),
+                        mode);
 }
 
 fs::path EditHistoryLog::file_path() const { return folder_->url() / name_; }
@@ -108,7 +108,7 @@ void EditHistoryLog::append(const HistoryRecord& record) const {
     std::error_code ignored;
     fs::create_directories(path.parent_path(), ignored);
     // The log never reports a failed write: recording history never fails an edit.
-    (void)append_line(path, line, log_file_mode, LineSync::none);
+    (void)append_line(path, line, mode_, LineSync::none);
   } catch (const std::exception&) {
     // Out of memory or a path the library refuses: the record is lost, the step stands.
   }
@@ -117,7 +117,8 @@ void EditHistoryLog::append(const HistoryRecord& record) const {
 std::vector<HistoryRecord> EditHistoryLog::records() const {
   std::vector<HistoryRecord> out;
   try {
-    const Result<std::string, std::error_code> bytes = read_file_up_to(file_path(), max_file_bytes + 1);
+    const Result<std::string, std::error_code> bytes =
+        read_file_up_to(file_path(), max_file_bytes + 1, LinkAtName::refuse);
     if (!bytes || bytes->size() > max_file_bytes) return out;
     for (std::string_view line : lines_of(*bytes)) {
       Result<Json, DecodeError> json = parse_bytes(line);
@@ -167,10 +168,11 @@ void EditHistoryLog::trim() const {
     const std::uintmax_t size = fs::file_size(path, error);
     if (error || size <= trim_limit) return;
     if (size > max_file_bytes) {
-      (void)write_atomically(whole_lines_of_tail(path, trim_limit / 2), path, log_file_mode);
+      if (const std::optional<std::string> tail = whole_lines_of_tail(path, trim_limit / 2))
+        (void)write_atomically(*tail, path, mode_);
       return;
     }
-    const Result<std::string, std::error_code> bytes = read_whole_file(path);
+    const Result<std::string, std::error_code> bytes = read_whole_file(path, LinkAtName::refuse);
     if (!bytes) return;
     const std::vector<std::string_view> lines = lines_of(*bytes);
     std::string kept;
@@ -178,7 +180,7 @@ void EditHistoryLog::trim() const {
       kept.append(lines[i]);
       kept.push_back('\n');
     }
-    (void)write_atomically(kept, path, log_file_mode);
+    (void)write_atomically(kept, path, mode_);
   } catch (const std::exception&) {
     // Too large to hold: left as it is until the next opening.
   }

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 #include "core/files/folder_anchor.h"
 #include "core/history/history_record.h"
 
@@ -31,8 +33,10 @@ class EditHistoryLog {
   static constexpr std::uintmax_t max_file_bytes = std::uintmax_t{256} << 20;
 
   // The log of the file at `path`. A path without a file name, or whose file name is not UTF-8, uses
-  // "history.jsonl" in the path's folder; a path without a folder uses ".". Touches no file.
-  static EditHistoryLog create(const std::filesystem::path& path);
+  // "history.jsonl" in the path's folder; a path without a folder uses ".". Touches no file. A new or
+  // trimmed file gets `mode` (before the process's file-mode mask): a project's log takes the project
+  // file's bits (ProjectFile::sidecar_mode).
+  static EditHistoryLog create(const std::filesystem::path& path, mode_t mode = 0644);
 
   const std::string& name() const { return name_; }
   // The file at the folder's present path.
@@ -53,11 +57,12 @@ class EditHistoryLog {
   void trim() const;
 
  private:
-  EditHistoryLog(std::string name, std::shared_ptr<const FolderAnchor> folder)
-      : name_(std::move(name)), folder_(std::move(folder)) {}
+  EditHistoryLog(std::string name, std::shared_ptr<const FolderAnchor> folder, mode_t mode)
+      : name_(std::move(name)), folder_(std::move(folder)), mode_(mode) {}
 
   std::string name_;
   std::shared_ptr<const FolderAnchor> folder_;
+  mode_t mode_;
 };
 
 }  // namespace corvelin

@@ -1,5 +1,6 @@
 #include "core/history/history_log.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/files/read_whole_file.h"
+#include "core/project_store/project_file.h"
 
 namespace corvelin {
 namespace {
@@ -180,12 +182,42 @@ TEST_F(HistoryLogTest, AFileOverTheBoundIsNeverReadWhole) {
 }
 
 TEST_F(HistoryLogTest, ALinkAtTheLogIsNeitherAppendedToNorFollowed) {
+  // A foreign file of valid records, just over the trim size (sparse: costs no disk).
   const fs::path victim = dir_ / "victim.txt";
-  std::ofstream(victim) << "not yours";
+  std::ofstream(victim) << line(1);
+  fs::resize_file(victim, EditHistoryLog::trim_limit);
+  { std::ofstream(victim, std::ios::binary | std::ios::app) << "\n" << line(2); }
+  const std::uintmax_t size = fs::file_size(victim);
   fs::create_symlink(victim, file());
+
   log().append(edit(3));
-  EXPECT_EQ(read_whole_file(victim).value_or(""), "not yours");
+  EXPECT_TRUE(log().records().empty());
   EXPECT_EQ(log().last_revision(), std::nullopt);
+  log().trim();
+  EXPECT_TRUE(fs::is_symlink(file())) << "a trim that cannot read the log leaves it";
+  EXPECT_EQ(fs::file_size(victim), size);
+  EXPECT_EQ(revisions(EditHistoryLog::create(victim).records()), (std::vector<std::int64_t>{1, 2}));
+}
+
+TEST_F(HistoryLogTest, TheLogOfAPrivateProjectIsPrivate) {
+  const fs::path project = dir_ / "talk.vantle";
+  std::ofstream(project) << "{}";
+  fs::permissions(project, fs::perms::owner_read | fs::perms::owner_write);
+  const EditHistoryLog log =
+      EditHistoryLog::create(ProjectFile::history_url(project), ProjectFile::sidecar_mode(project, 0644));
+  const auto mode_of = [&] {
+    struct stat info {};
+    return ::stat(log.file_path().c_str(), &info) == 0 ? info.st_mode & 07777 : 0u;
+  };
+  log.append(edit(1));
+  EXPECT_EQ(mode_of(), 0600u);
+  // A trimmed log is a new file: it must not come back readable by others.
+  fs::permissions(log.file_path(), fs::perms::owner_read | fs::perms::owner_write);
+  { std::ofstream(log.file_path(), std::ios::binary | std::ios::app) << std::string(EditHistoryLog::trim_limit, '\n'); }
+  log.append(edit(2));
+  log.trim();
+  EXPECT_EQ(revisions(log.records()), (std::vector<std::int64_t>{2}));
+  EXPECT_EQ(mode_of(), 0600u);
 }
 
 TEST_F(HistoryLogTest, CopiesFollowTheFolderWhenItMoves) {

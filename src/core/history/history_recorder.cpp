@@ -58,10 +58,10 @@ HistoryRecorder::HistoryRecorder(std::optional<std::uint64_t> observer, std::opt
 
 HistoryRecorder HistoryRecorder::create(ProjectCoordinator& coordinator,
                                         const std::optional<std::filesystem::path>& path,
-                                        const std::vector<ReplayedStep>& replayed, DateClock clock) {
+                                        const std::vector<ReplayedStep>& replayed, DateClock clock, mode_t file_mode) {
   if (!clock) clock = Date::clock();
   std::optional<EditHistoryLog> log;
-  if (path) log = EditHistoryLog::create(*path);
+  if (path) log = EditHistoryLog::create(*path, file_mode);
 
   std::optional<HistoryRecord> pending;
   if (log) {

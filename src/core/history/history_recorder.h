@@ -50,9 +50,10 @@ class HistoryRecorder {
   // project without a file: nothing is recorded then); `replayed` the steps the journal replayed,
   // oldest first. Trims the log, writes the replayed steps, and registers with the coordinator.
   // Called once the coordinator holds the opened project, before any edit reaches it. Records are
-  // dated by `clock`.
+  // dated by `clock`; the log's file gets `file_mode` (see EditHistoryLog::create).
   static HistoryRecorder create(ProjectCoordinator& coordinator, const std::optional<std::filesystem::path>& path,
-                                const std::vector<ReplayedStep>& replayed, DateClock clock = Date::clock());
+                                const std::vector<ReplayedStep>& replayed, DateClock clock = Date::clock(),
+                                mode_t file_mode = 0644);
 
   HistoryRecorder(HistoryRecorder&&) noexcept = default;
   HistoryRecorder& operator=(HistoryRecorder&&) noexcept = default;

@@ -288,6 +288,12 @@ fs::path ProjectFile::history_url(const fs::path& project_path) { return sidecar
 fs::path ProjectFile::undo_history_url(const fs::path& project_path) { return sidecar(project_path, ".undo.json"); }
 fs::path ProjectFile::review_url(const fs::path& project_path) { return sidecar(project_path, ".review.json"); }
 
+mode_t ProjectFile::sidecar_mode(const fs::path& project_path, mode_t fallback) {
+  struct stat project {};
+  if (has_nul_byte(project_path) || ::stat(project_path.c_str(), &project) != 0) return fallback;
+  return project.st_mode & 0666;
+}
+
 void ProjectFile::forget_history(const fs::path& project_path) {
   if (has_nul_byte(project_path) || !refuse_linked_state(project_path)) return;
   ProjectJournal::for_project(project_path).truncate();

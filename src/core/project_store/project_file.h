@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/types.h>
+
 #include "core/editing/edit_error.h"
 #include "core/files/io_error.h"
 #include "core/json/decode_error.h"
@@ -84,6 +86,9 @@ struct ProjectFile {
   static std::filesystem::path history_url(const std::filesystem::path& project_path);
   static std::filesystem::path undo_history_url(const std::filesystem::path& project_path);
   static std::filesystem::path review_url(const std::filesystem::path& project_path);
+  // Permission bits for a new sidecar: the project file's read and write bits, so a private project
+  // gets private sidecars; `fallback` when the project file is not there.
+  static mode_t sidecar_mode(const std::filesystem::path& project_path, mode_t fallback);
 
   // Fails with a clear message when the state folder or its backups folder is a symbolic link: a folder
   // prepared by someone else must not make a save write or delete files outside the project.

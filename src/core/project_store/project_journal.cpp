@@ -139,9 +139,7 @@ ProjectJournal ProjectJournal::for_project(const fs::path& project_path, Journal
   std::error_code ignored;
   fs::create_directories(ProjectFile::support_folder(project_path), ignored);
   // The journal holds what the project holds: a private project gets a private journal.
-  struct stat project {};
-  const bool exists = !has_nul_byte(project_path) && ::stat(project_path.c_str(), &project) == 0;
-  return create_with_mode(path, std::move(log), exists ? project.st_mode & 0666 : journal_file_mode);
+  return create_with_mode(path, std::move(log), ProjectFile::sidecar_mode(project_path, journal_file_mode));
 }
 
 fs::path ProjectJournal::file_path() const { return shared_->folder.url() / file_name_; }

@@ -84,7 +84,7 @@ std::string ReviewLog::encode() const {
   return to_pretty(Json::from(ObjOut().put("version", version).put("entries", entries)));
 }
 
-Result<void, std::error_code> ReviewLog::save(const fs::path& path) const {
+Result<void, std::error_code> ReviewLog::save(const fs::path& path, mode_t mode) const {
   if (entries.empty()) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return {};
@@ -94,7 +94,7 @@ Result<void, std::error_code> ReviewLog::save(const fs::path& path) const {
   std::error_code error;
   if (const fs::path folder = path.parent_path(); !folder.empty()) fs::create_directories(folder, error);
   if (error) return unexpected(error);
-  return write_atomically(encode(), path);
+  return write_atomically(encode(), path, mode);
 }
 
 bool ReviewLog::record(std::string_view label, std::string_view author, std::int64_t revision, std::optional<Date> date,

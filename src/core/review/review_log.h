@@ -16,6 +16,8 @@
 #include <system_error>
 #include <vector>
 
+#include <sys/types.h>
+
 #include "core/json/decode_error.h"
 #include "core/result.h"
 #include "core/review/review_records.h"
@@ -37,8 +39,9 @@ struct ReviewLog {
   // The file's bytes.
   std::string encode() const;
   // Writes the file atomically, creating its folder, or deletes it when the log has no entries (a
-  // missing file is fine then). Returns the file system's error unchanged.
-  Result<void, std::error_code> save(const std::filesystem::path& path) const;
+  // missing file is fine then). A new file gets `mode` (before the process's file-mode mask): a project's
+  // log takes the project file's bits (ProjectFile::sidecar_mode). Returns the file system's error unchanged.
+  Result<void, std::error_code> save(const std::filesystem::path& path, mode_t mode = 0644) const;
 
   // Appends the entry of an edit from `before` to `after` and returns true, unless the author is empty,
   // "user" or "system", an entry of the same revision, label and author exists, or the review diff of the

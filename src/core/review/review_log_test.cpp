@@ -1,5 +1,6 @@
 #include "core/review/review_log.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/files/read_whole_file.h"
+#include "core/project_store/project_file.h"
 
 namespace corvelin {
 namespace {
@@ -189,6 +191,18 @@ TEST_F(ReviewLogTest, SavesAndLoadsBackKeepingTheVersion) {
   ASSERT_TRUE(log.save(nested));
   EXPECT_EQ(contents(nested), log.encode());
   EXPECT_EQ(ReviewLog::load(nested), log);
+}
+
+TEST_F(ReviewLogTest, TheLogOfAPrivateProjectIsPrivate) {
+  const fs::path project = dir_ / "timeline.vantle";
+  std::ofstream(project) << "{}";
+  fs::permissions(project, fs::perms::owner_read | fs::perms::owner_write);
+  ReviewLog log;
+  log.entries = {entry(1)};
+  ASSERT_TRUE(log.save(file(), ProjectFile::sidecar_mode(project, 0644)));
+  struct stat info {};
+  ASSERT_EQ(::stat(file().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
 TEST_F(ReviewLogTest, SavingAnEmptyLogDeletesTheFile) {

@@ -16,6 +16,7 @@ struct ReviewRecorder::State {
   std::mutex mutex;
   ReviewLog log;
   std::optional<std::filesystem::path> path;
+  mode_t file_mode = 0644;
   std::map<std::uint64_t, LogObserver> observers;
   std::uint64_t next_observer_id = 0;
   bool closed = false;
@@ -26,7 +27,7 @@ struct ReviewRecorder::State {
   void commit(ReviewLog next) {
     log = std::move(next);
     if (path) {
-      if (Result<void, std::error_code> saved = log.save(*path); !saved)
+      if (Result<void, std::error_code> saved = log.save(*path, file_mode); !saved)
         fmt::print(stderr, "The review log {} could not be {} ({}); the next change tries again.\n", path->string(),
                    log.entries.empty() ? "deleted" : "written", saved.error().message());
     }
@@ -38,10 +39,11 @@ ReviewRecorder::ReviewRecorder(std::optional<std::uint64_t> observer, std::share
     : observer_(observer), state_(std::move(state)) {}
 
 ReviewRecorder ReviewRecorder::create(ProjectCoordinator& coordinator, std::optional<std::filesystem::path> path,
-                                      DateClock clock) {
+                                      DateClock clock, mode_t file_mode) {
   auto state = std::make_shared<State>();
   state->log = path ? ReviewLog::load(*path) : ReviewLog{};
   state->path = std::move(path);
+  state->file_mode = file_mode;
   state->clock = clock ? std::move(clock) : Date::clock();
   {
     std::lock_guard lock(state->mutex);

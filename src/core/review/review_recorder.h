@@ -31,9 +31,9 @@ class ReviewRecorder {
 
   // Loads the log at `path` (none: an empty log, never written), prunes it against the coordinator's
   // project and writes it back at once when that changed it, then observes the coordinator. New entries
-  // are dated by `clock`.
+  // are dated by `clock`. The file is written with `file_mode` (see ReviewLog::save).
   static ReviewRecorder create(ProjectCoordinator& coordinator, std::optional<std::filesystem::path> path,
-                               DateClock clock = Date::clock());
+                               DateClock clock = Date::clock(), mode_t file_mode = 0644);
 
   ReviewRecorder(ReviewRecorder&&) noexcept = default;
   ReviewRecorder& operator=(ReviewRecorder&&) noexcept = default;
