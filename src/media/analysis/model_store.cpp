@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "core/files/file_descriptor.h"
 #include "core/files/modification_date.h"
 #include "core/files/suite_names.h"
 #include "core/files/sync_to_disk.h"
@@ -37,21 +38,6 @@ std::atomic<bool> speech_downloads_allowed{true};
 
 MediaError system_failure(int error) { return MediaError::failed(std::generic_category().message(error)); }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  int release_and_close() { return ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno; }
-
- private:
-  int fd_;
-};
-
 std::shared_ptr<const RVMModelStore::Fetch> refusing(std::string message) {
   return std::make_shared<const RVMModelStore::Fetch>(
       [message = std::move(message)](const std::string&) -> Result<fs::path, MediaError> {
@@ -66,11 +52,8 @@ int copy_and_flush(int from, int to, std::vector<char>& buffer) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno;
     if (n == 0) break;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::write(to, buffer.data() + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return w < 0 ? errno : EIO;
-      done += w;
+    if (auto written = write_all(to, std::string_view(buffer.data(), static_cast<std::size_t>(n))); !written) {
+      return written.error().value();
     }
   }
   return ::fsync(to) == 0 ? 0 : errno;
@@ -138,7 +121,7 @@ std::string RVMModelStore::stamp() const {
 }
 
 Result<std::string, MediaError> RVMModelStore::checksum(const fs::path& path) {
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return unexpected(system_failure(errno));
   Sha256 hash;
   std::vector<char> buffer(kReadBlock);
@@ -181,13 +164,13 @@ Result<void, MediaError> install_checked(const fs::path& downloaded, const fs::p
   if (error) return unexpected(MediaError::failed(error.message()));
 
   fs::path temporary = folder / fmt::format(".{}.{}", utf8::lossy(target.filename().native()), net::unique_suffix());
-  Descriptor from(::open(downloaded.c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor from(::open(downloaded.c_str(), O_RDONLY | O_CLOEXEC));
   if (from.get() < 0) return unexpected(system_failure(errno));
-  Descriptor to(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  FileDescriptor to(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (to.get() < 0) return unexpected(system_failure(errno));
   std::vector<char> buffer(kReadBlock);
   int failure = copy_and_flush(from.get(), to.get(), buffer);
-  if (int closed = to.release_and_close(); failure == 0) failure = closed;
+  if (to.close() != 0 && failure == 0) failure = errno;
   if (failure == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) failure = errno;
   if (failure != 0) {
     fs::remove(temporary, error);

@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "core/files/file_descriptor.h"
 #include "core/text/ascii_text.h"
 #include "media/net/check_run.h"
 #include "media/net/unique_suffix.h"
@@ -277,14 +278,9 @@ struct FileSink {
       sink.too_large = true;
       return CURL_WRITEFUNC_ERROR;
     }
-    for (std::size_t done = 0; done < length;) {
-      ssize_t n = ::write(sink.fd, data + done, length - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        sink.error = n < 0 ? errno : EIO;
-        return CURL_WRITEFUNC_ERROR;
-      }
-      done += static_cast<std::size_t>(n);
+    if (auto written = write_all(sink.fd, std::string_view(data, length)); !written) {
+      sink.error = written.error().value();
+      return CURL_WRITEFUNC_ERROR;
     }
     sink.written += length;
     return length;
@@ -311,23 +307,6 @@ struct RangeSource {
     source.remaining -= static_cast<std::uint64_t>(n);
     return static_cast<std::size_t>(n);
   }
-};
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-  ~FileDescriptor() { reset(); }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now; false when the close reported a failure (a write that never reached the disk).
-  bool reset() {
-    int fd = std::exchange(fd_, -1);
-    return fd < 0 || ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
 };
 
 }  // namespace
@@ -388,7 +367,7 @@ Result<DownloadAnswer, MediaError> URLSession::download(const URLRequest& reques
   FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (fd.get() < 0) return unexpected(failed(fmt::format("{}: {}", file.string(), system_reason(errno))));
   auto discard = [&](MediaError why) -> Result<DownloadAnswer, MediaError> {
-    fd.reset();
+    if (fd.get() >= 0) fd.close();
     std::filesystem::remove(file, error);
     return unexpected(std::move(why));
   };
@@ -409,7 +388,7 @@ Result<DownloadAnswer, MediaError> URLSession::download(const URLRequest& reques
   if (transfer.result() != CURLE_OK) return discard(failed(transfer.failure_text()));
   auto response = transfer.response(request);
   if (!response) return discard(std::move(response).error());
-  if (!fd.reset()) return discard(failed(fmt::format("{}: {}", file.string(), system_reason(errno))));
+  if (fd.close() != 0) return discard(failed(fmt::format("{}: {}", file.string(), system_reason(errno))));
   return DownloadAnswer{std::move(file), std::move(response).value()};
 }
 
