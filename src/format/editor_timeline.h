@@ -44,6 +44,50 @@ struct EditorTimelineSegment {
   friend bool operator==(const EditorTimelineSegment&, const EditorTimelineSegment&) = default;
 };
 
+// A zoom as the earlier editor's timeline lays it out, in seconds on the timeline.
+struct EditorTimelineZoom {
+  std::string zoom_id;
+  std::int64_t segment_index = 0;
+  double timeline_start = 0;
+  double timeline_end = 0;
+  double center_x = 0.5;
+  double center_y = 0.5;
+  double level = 1.5;
+  double ramp_in = 0;  // seconds
+  double ramp_out = 0;
+  // Whether the timeline cut the zoom short at its start or its end.
+  bool clipped_start = false;
+  bool clipped_end = false;
+
+  friend bool operator==(const EditorTimelineZoom&, const EditorTimelineZoom&) = default;
+};
+
+// A layout region as the earlier editor's timeline lays it out: the arrangement it draws and where.
+struct EditorTimelineLayout {
+  EditResolvedLayout resolved;
+  std::string region_id;
+  std::string clip_id;  // the clip it was read from
+  double transition_duration = 0.4;
+  EditLayoutTransitionStyle transition_style = EditLayoutTransitionStyle::ease;
+  std::int64_t segment_index = 0;
+  double timeline_start = 0;
+  double timeline_end = 0;
+  // Whether the timeline cut the region short at its start or its end.
+  bool clipped_start = false;
+  bool clipped_end = false;
+
+  friend bool operator==(const EditorTimelineLayout&, const EditorTimelineLayout&) = default;
+};
+
+struct EditorTimelineMarker {
+  std::string name;
+  std::int64_t segment_index = 0;
+  double time = 0;  // seconds on the timeline
+  RecordingMarkerType kind = RecordingMarkerType::manual;
+
+  friend bool operator==(const EditorTimelineMarker&, const EditorTimelineMarker&) = default;
+};
+
 struct EditorTimelineBuilder {
   // How far into its movie `source` must be skipped: its start offset when that is finite and above 0.
   static double start_offset(std::string_view source, const RecordingSegment& segment);

@@ -84,12 +84,6 @@ std::string first_characters(std::string_view text, std::size_t count) {
   return std::string(text.substr(0, static_cast<std::size_t>(p - begin)));
 }
 
-// The level brought into 0 to 2; a value that is not a number leaves the sound as it is.
-double level_in_range(double level) {
-  if (!std::isfinite(level)) return 1.0;
-  return std::clamp(level, 0.0, 2.0);
-}
-
 void add_gain(std::vector<EditCommand>& commands, const Project& project, std::string_view track_name, double level) {
   if (level == 1.0 || level == 0.0) return;
   const double gain = rounded_to_decimals(20.0 * std::log10(level), 2);
@@ -106,6 +100,11 @@ void add_mute(std::vector<EditCommand>& commands, const Project& project, std::s
 }
 
 }  // namespace
+
+double level_in_range(double level) {
+  if (!std::isfinite(level)) return 1.0;
+  return std::clamp(level, 0.0, 2.0);
+}
 
 std::string media_id(std::int64_t segment, std::string_view source) {
   return fmt::format("med_sv{:02}{}", segment, source);

@@ -54,6 +54,9 @@ Result<SVImporterMedia, SVError> register_media(const SVPackage& package, const 
 EditBatch placement(const SVPackage& package, const SVTimeline& timeline, const SVImporterMedia& media,
                     const Project& project);
 
+// An earlier-editor sound level within 0 to 2; one that is not finite leaves the sound as it is (1).
+double level_in_range(double level);
+
 // "Scrivala sound levels": the editor's microphone and system-sound levels as gains on the clips of the
 // "Mic" and "System audio" tracks; none when both levels leave the sound as it is.
 std::optional<EditBatch> levels(const SVPackage& package, const Project& project);

@@ -28,13 +28,6 @@ const double* number_param(const Effect& effect, const std::string& key) {
   return it == effect.params.end() ? nullptr : it->second.as_number();
 }
 
-// The last component of a path: trailing "/" dropped, then what follows the last "/" ("" for "/" alone).
-std::string file_name_of(std::string_view path) {
-  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
-  const std::size_t slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
 }  // namespace
 
 SVTakeGrade SVTakeGrade::from_look(const std::vector<Effect>& look) {
@@ -74,6 +67,12 @@ SVCameraTake SVCameraTake::create(std::string media_id, std::optional<std::int64
 }
 
 namespace sv_twin_reading {
+
+std::string file_name_of(std::string_view path) {
+  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+  const std::size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
 
 std::vector<SVCameraTake> camera_takes(const Project& project,
                                        const std::map<std::string, SVSegmentSource>& segment_media) {

@@ -58,6 +58,10 @@ struct SVCameraTake {
 
 namespace sv_twin_reading {
 
+// A media path's file name as the earlier product lists it: trailing "/" dropped, then what follows the
+// last "/"; "" when nothing is left.
+std::string file_name_of(std::string_view path);
+
 // The twin's camera takes, by segment (takes of no segment last), then file name. A file a segment
 // lists under another source than "camera" is never one, whatever its role.
 std::vector<SVCameraTake> camera_takes(const Project& project,

@@ -176,21 +176,22 @@ void Reader::lay_out_segments() {
   }
 }
 
+std::optional<std::size_t> Reader::take_at(Time at) const {
+  for (std::size_t i = 0; i < takes_.size(); ++i)
+    if (takes_[i].twin_clip.start <= at && at < end_of(takes_[i].twin_clip)) return i;
+  if (!takes_.empty() && at == end_of(takes_.back().twin_clip)) return takes_.size() - 1;
+  return std::nullopt;
+}
+
 std::optional<SVTakeSpan> Reader::segment_span(Time start, Time duration, std::string_view label) {
   const auto nowhere = [&] {
     read_.warnings.push_back(
         fmt::format("{} at {} sits where no take plays; the document leaves it out.", label, display_text(start)));
     return std::nullopt;
   };
-  if (takes_.empty()) return nowhere();
-  const auto holding = std::find_if(takes_.begin(), takes_.end(), [&](const Take& t) {
-    return t.twin_clip.start <= start && start < end_of(t.twin_clip);
-  });
-  std::size_t i = static_cast<std::size_t>(holding - takes_.begin());
-  if (holding == takes_.end()) {
-    if (start != end_of(takes_.back().twin_clip)) return nowhere();
-    i = takes_.size() - 1;
-  }
+  const std::optional<std::size_t> holding = take_at(start);
+  if (!holding) return nowhere();
+  const std::size_t i = *holding;
 
   // Carried on across clips that continue the same segment where the previous one stopped.
   const Time b = start + duration;
@@ -222,6 +223,15 @@ SVTwinRead Reader::run() {
   read_takes();
   place_takes();
   lay_out_segments();
+  read_look();
+  read_flags();
+  read_zooms();
+  read_layouts();
+  read_markers();
+  read_sound();
+  read_captions();
+  read_other_tracks();
+  read_.camera_takes = camera_takes(project_, segment_media_);
   read_.duration = project_.duration().seconds();
   return read_;
 }

@@ -17,6 +17,8 @@
 #include "format/editor_timeline.h"
 #include "format/recording_manifest.h"
 #include "format/sv/sv_segment_media.h"
+#include "format/sv/sv_take_grade.h"
+#include "format/sv/sv_twin_reader_tracks.h"
 
 namespace corvelin {
 struct Project;
@@ -28,12 +30,21 @@ struct SVPackage;
 
 struct SVTwinRead {
   EditDocument document;
-  std::vector<EditorTimelineClip> clips;                         // one per take, in timeline order
-  std::vector<EditorTimelineSegment> segments;                   // every recorded segment, in the document's take order
+  std::vector<EditorTimelineClip> clips;        // one per take, in timeline order
+  std::vector<EditorTimelineSegment> segments;  // every recorded segment, in the document's take order
+  std::vector<EditorTimelineZoom> zooms;        // the zoom track's clips that a take plays
+  std::vector<EditorTimelineLayout> layouts;    // the layout track's, likewise
+  std::vector<EditorTimelineMarker> markers;
+  std::vector<SVTwinReadFollowRow> follow_rows;  // the twin's other tracks
+  std::vector<SVCameraTake> camera_takes;
   std::vector<std::string> warnings;                             // in the order the steps raise them
   double duration = 0;                                           // the project's, in seconds
   std::map<std::string, std::string> clip_ids;                   // the earlier editor's id -> the twin clip id
   std::map<std::string, std::vector<std::string>> linked_clips;  // a take's twin clip id -> its linked clips
+  bool mic_muted = false;
+  bool system_muted = false;
+  bool shows_screen = false;  // some take shows the screen recording
+  bool has_camera = false;    // the Camera track has clips
 
   friend bool operator==(const SVTwinRead&, const SVTwinRead&) = default;
 };
@@ -76,9 +87,21 @@ class Reader {
   const SVTwinRead& record() const { return read_; }
 
  private:
+  // The position of the first take whose clip holds `at`, else the last take when `at` is its end.
+  std::optional<std::size_t> take_at(Time at) const;
+
+  // Steps, in the order run() takes them; each reads what the steps before it wrote.
   void read_takes();
   void place_takes();
   void lay_out_segments();
+  void read_look();  // the look pieces the user changed since the import
+  void read_flags();
+  void read_zooms();
+  void read_layouts();
+  void read_markers();
+  void read_sound();
+  void read_captions();
+  void read_other_tracks();
 
   const Project& project_;
   const SVPackage& package_;

@@ -3,55 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "core/model/project.h"
-#include "format/sv/sv_test_package.h"
+#include "format/sv/sv_twin_fixture.h"
 
 namespace corvelin::format {
 namespace {
-
-Time seconds(double s) { return Time::from_seconds(s); }
-
-// Segments 1 to 3 of 10 s each, takes 1 to 3, one recording; segment 1 has a screen file too.
-SVPackage three_segments() {
-  SVPackage package = in_memory_package();
-  for (std::int64_t i = 1; i <= 3; ++i) {
-    RecordingSegment s = recorded_segment(i, 10);
-    s.files["camera"] = fmt::format("recordings/A/c{}.mov", i);
-    package.manifest.segments.push_back(s);
-    package.recording_of_segment[i] = 0;
-  }
-  package.manifest.segments[0].files["screen"] = "recordings/A/s1.mov";
-  return package;
-}
-
-struct Twin {
-  Project project = Project::standard("Twin");
-
-  Twin() {
-    for (std::int64_t i = 1; i <= 3; ++i) {
-      project.media.push_back(MediaItem::with_id(fmt::format("med_sv{:02}camera", i),
-                                                 fmt::format("../recordings/A/c{}.mov", i), MediaKind::video,
-                                                 MediaRole::camera));
-    }
-    project.media.push_back(
-        MediaItem::with_id("med_sv01screen", "../recordings/A/s1.mov", MediaKind::video, MediaRole::screen));
-  }
-
-  Clip& add(std::string_view track, std::string id, std::string media, double start, double duration,
-            double source_start = 0, double speed = 1) {
-    Clip clip = Clip::create(ClipContent::media(std::move(media)), seconds(start), seconds(duration));
-    clip.id = std::move(id);
-    clip.sourceStart = seconds(source_start);
-    clip.speed = speed;
-    Track* t = nullptr;
-    for (Track& candidate : project.videoTracks)
-      if (candidate.name == track) t = &candidate;
-    return t->clips.emplace_back(std::move(clip));
-  }
-
-  SVTwinRead read(const SVPackage& package, const EditDocument& template_document = {}) const {
-    return sv_twin_reading::read(project, package, package.recording_of_segment, template_document);
-  }
-};
 
 TEST(SVTwinReader, NoTakesWithoutCameraOrScreenTracks) {
   const SVPackage package = three_segments();
