@@ -1,6 +1,5 @@
 #include "api/session/project_session.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "api/seams/stand_ins.h"
+#include "api/session/child_lock_holder.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/model/project.h"
 #include "core/model/test_timeline.h"
@@ -312,32 +312,13 @@ TEST_F(ProjectSessionTest, WaitingOpenAsksACommandLineHolderOnce) {
   held.reset();
 
   // Held by a command-line process with an API: asked once, then retried until the deadline.
-  int ready[2], done[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(done), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(ready[0]);
-    ::close(done[1]);
-    auto handle = claim_lock(file_, SessionOwner::cli);
-    const char ok = handle && advertise(*handle, 4321, "t").has_value() ? 'y' : 'n';
-    (void)!::write(ready[1], &ok, 1);
-    char c;
-    (void)!::read(done[0], &c, 1);
-    ::_exit(0);
-  }
-  ::close(ready[1]);
-  ::close(done[0]);
-  char ok = 0;
-  EXPECT_EQ(::read(ready[0], &ok, 1), 1);
-  EXPECT_EQ(ok, 'y');
-  ::close(ready[0]);
+  auto holder =
+      test_lock_holder::hold_in_child(file_, SessionOwner::cli, std::pair<std::int64_t, std::string>{4321, "t"});
+  ASSERT_TRUE(holder.holding);
   const auto started = std::chrono::steady_clock::now();
   auto waited = ProjectSession::open_waiting_up_to(file_, SessionOwner::app, 0.3, options());
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  ::close(done[1]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  holder.release();
   project_session::set_release_asker({});
   ASSERT_FALSE(waited.has_value());
   EXPECT_EQ(waited.error().code, "locked");
