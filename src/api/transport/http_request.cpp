@@ -125,6 +125,27 @@ ParseOutcome RequestParser::advance(std::string_view buffer) {
 
 ParseOutcome parse(std::string_view bytes) { return RequestParser().advance(bytes); }
 
+ParseOutcome RequestAssembler::feed(std::string_view bytes) {
+  if (parser_.head()) {
+    body_.append(bytes.substr(0, parser_.body_length() - body_.size()));
+    return finish_if_complete();
+  }
+  buffer_.append(bytes);
+  ParseOutcome outcome = parser_.advance(buffer_);
+  if (!std::holds_alternative<Incomplete>(outcome) || !parser_.head()) return outcome;
+  body_.reserve(parser_.body_length());
+  body_.append(std::string_view(buffer_).substr(parser_.body_start(), parser_.body_length()));
+  std::string().swap(buffer_);
+  return finish_if_complete();
+}
+
+ParseOutcome RequestAssembler::finish_if_complete() {
+  if (body_.size() < parser_.body_length()) return Incomplete{};
+  HTTPRequest request = *parser_.head();
+  request.body = std::move(body_);
+  return request;
+}
+
 std::string percent_decoded(std::string_view text) {
   std::string bytes;
   bytes.reserve(text.size());

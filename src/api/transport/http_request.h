@@ -48,17 +48,31 @@ class RequestParser {
   ParseOutcome advance(std::string_view buffer);
   // The request's head once it is complete and accepted (its body still empty).
   const std::optional<HTTPRequest>& head() const { return head_; }
-  // The size the whole request will have, once the head is known.
-  std::optional<std::size_t> total_size() const {
-    if (!head_) return std::nullopt;
-    return body_start_ + static_cast<std::size_t>(body_length_);
-  }
+  // Where the body begins in the buffer and how long it is, once the head is known.
+  std::size_t body_start() const { return body_start_; }
+  std::size_t body_length() const { return static_cast<std::size_t>(body_length_); }
 
  private:
   std::size_t searched_ = 0;  // the blank line does not begin before this offset
   std::size_t body_start_ = 0;
   std::int64_t body_length_ = 0;
   std::optional<HTTPRequest> head_;
+};
+
+// Gathers one request from reads as they come. Until the head is complete the reads go into one buffer
+// that is parsed as it grows; after that they go straight into the body, which has room for all of it, so
+// each body byte is copied once.
+class RequestAssembler {
+ public:
+  ParseOutcome feed(std::string_view bytes);
+  const std::optional<HTTPRequest>& head() const { return parser_.head(); }
+
+ private:
+  ParseOutcome finish_if_complete();
+
+  RequestParser parser_;
+  std::string buffer_;
+  std::string body_;
 };
 
 // Percent escapes of a path or query part decoded ("+" stays "+"); the bytes are then read as UTF-8 with

@@ -84,6 +84,15 @@ TEST(HttpRequest, SplitOverTinyPacketsGivesTheSameRequest) {
   }
   EXPECT_EQ(last, parse(whole));
   EXPECT_EQ(outcome(last), "POST /v1/apply body={\"k\":\"v\"} !");
+
+  for (const std::size_t step : {std::size_t{1}, std::size_t{7}, whole.size()}) {
+    RequestAssembler assembler;
+    ParseOutcome assembled = Incomplete{};
+    for (std::size_t at = 0; at < whole.size() && std::holds_alternative<Incomplete>(assembled); at += step) {
+      assembled = assembler.feed(std::string_view(whole).substr(at, step));
+    }
+    EXPECT_EQ(assembled, last) << step;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "api/transport/request_reader.h"
 
 #include <chrono>
-#include <string>
 #include <vector>
 
 namespace corvelin::http {
@@ -10,14 +9,13 @@ std::optional<HTTPRequest> read_request(HTTPConnection& connection, const HeadGa
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
   std::vector<char> area(read_size);
-  std::string buffer;
-  RequestParser parser;
+  RequestAssembler assembler;
   bool gated = false;
   const auto refused_by_gate = [&]() -> bool {
-    if (gated || !parser.head()) return false;
+    if (gated || !assembler.head()) return false;
     gated = true;
     if (!gate) return false;
-    const auto refusal = gate(*parser.head());
+    const auto refusal = gate(*assembler.head());
     if (!refusal) return false;
     connection.send_error(refusal->error, refusal->status);
     return true;
@@ -29,14 +27,9 @@ std::optional<HTTPRequest> read_request(HTTPConnection& connection, const HeadGa
     connection.set_receive_timeout(left);
     const long got = connection.receive(area.data(), area.size());
     if (got <= 0) return std::nullopt;
-    buffer.append(area.data(), static_cast<std::size_t>(got));
-    ParseOutcome outcome = parser.advance(buffer);
+    ParseOutcome outcome = assembler.feed(std::string_view(area.data(), static_cast<std::size_t>(got)));
     if (refused_by_gate()) return std::nullopt;
-    if (std::holds_alternative<Incomplete>(outcome)) {
-      // Room for the whole request at once, so a large body is not copied again and again as it grows.
-      if (const auto total = parser.total_size(); total && buffer.capacity() < *total) buffer.reserve(*total);
-      continue;
-    }
+    if (std::holds_alternative<Incomplete>(outcome)) continue;
     if (auto* refusal = std::get_if<Refusal>(&outcome)) {
       connection.send_error(ServiceError::create(ServiceErrorCode::badRequest, refusal->message), refusal->status);
       return std::nullopt;
