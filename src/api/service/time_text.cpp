@@ -1,8 +1,10 @@
 #include "api/service/time_text.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -75,7 +77,10 @@ std::optional<Time> parse(std::string_view text) {
     if (i > 0 && value >= 60) return std::nullopt;
     seconds = seconds * 60 + value;
   }
-  if (negative) seconds = -seconds;
+  return from_seconds(negative ? -seconds : seconds);
+}
+
+std::optional<Time> from_seconds(double seconds) {
   // Beyond the range of Time the count of flicks would not fit: not a time.
   const double samples = std::round(seconds * 48'000);
   constexpr double kLimit = 9'223'372'036'854'775'807.0 / static_cast<double>(Time::per_sample_48k);
@@ -87,6 +92,96 @@ std::string duration(Time t) {
   const double seconds = t.seconds();
   if (std::fabs(seconds) < 60) return fmt::format("{:.3f}s", seconds);
   return display_text(t);
+}
+
+std::string file_safe(Time t) {
+  std::string text = display_text(t);
+  std::replace(text.begin(), text.end(), ':', '.');
+  return text;
+}
+
+namespace {
+
+Time narrowed(__int128 flicks) {
+  if (flicks > std::numeric_limits<std::int64_t>::max()) return Time{std::numeric_limits<std::int64_t>::max()};
+  if (flicks < std::numeric_limits<std::int64_t>::min()) return Time{std::numeric_limits<std::int64_t>::min()};
+  return Time{static_cast<std::int64_t>(flicks)};
+}
+
+std::string not_a_time(std::string_view text) {
+  return fmt::format("\"{}\" isn't a time. Use seconds (83.5) or mm:ss.mmm (01:23.500).", text);
+}
+
+// One element of a time list or one time value; `path` names it in errors.
+Result<Time, DecodeError> time_of(const Json& value, const std::vector<std::string>& path) {
+  std::optional<Time> time;
+  std::string shown;
+  if (const Num* number = value.as_num()) {
+    const double seconds = number->as_f64().value_or(std::numeric_limits<double>::quiet_NaN());
+    time = std::isfinite(seconds) ? from_seconds(seconds) : std::nullopt;
+    if (!time) shown = number->as_text_form() ? *number->as_text_form() : fmt::format("{}", seconds);
+  } else if (const std::string* text = value.as_string()) {
+    time = parse(*text);
+    shown = *text;
+  } else {
+    return unexpected(DecodeError{path, "expected a string"});
+  }
+  if (!time) return unexpected(DecodeError{path, not_a_time(shown)});
+  return *time;
+}
+
+}  // namespace
+
+Time floor_to_frame(Time t, const FrameRate& rate) {
+  const __int128 d = rate.frame_duration().flicks;
+  if (d < 1) return t;
+  const __int128 v = t.flicks;
+  return narrowed(v >= 0 ? (v / d) * d : -((d - 1 - v) / d) * d);
+}
+
+Time ceil_to_frame(Time t, const FrameRate& rate) {
+  const __int128 d = rate.frame_duration().flicks;
+  if (d < 1) return t;
+  const __int128 v = t.flicks;
+  return narrowed(v >= 0 ? ((v + d - 1) / d) * d : -((-v) / d) * d);
+}
+
+DecodeError corrupted(std::string_view key, std::string message) {
+  return DecodeError{{std::string(key)}, std::move(message)};
+}
+
+Result<std::optional<Time>, DecodeError> decode_time(const Obj& object, std::string_view key) {
+  const Json* value = object.raw(key);
+  if (!value || value->is_null()) return std::optional<Time>();
+  return std::optional<Time>(TRY(time_of(*value, {std::string(key)})));
+}
+
+Result<std::optional<std::vector<Time>>, DecodeError> decode_times(const Obj& object, std::string_view key) {
+  const Json* value = object.raw(key);
+  if (!value || value->is_null()) return std::optional<std::vector<Time>>();
+  const Array* array = value->as_array();
+  if (!array) return unexpected(corrupted(key, "expected an array"));
+  std::vector<Time> times;
+  times.reserve(array->size());
+  for (std::size_t i = 0; i < array->size(); ++i) {
+    times.push_back(TRY(time_of((*array)[i], {std::string(key), DecodeError::index_step(i)})));
+  }
+  return std::optional<std::vector<Time>>(std::move(times));
+}
+
+Result<std::optional<double>, DecodeError> decode_seconds(const Obj& object, std::string_view key) {
+  const std::optional<Time> time = TRY(decode_time(object, key));
+  if (!time) return std::optional<double>();
+  return std::optional<double>(time->seconds());
+}
+
+Result<std::string, DecodeError> decode_reference(const Obj& object, std::string_view key) {
+  if (const Json* value = object.raw(key)) {
+    if (const Num* number = value->as_num()) {
+      if (const auto integer = number->as_i64()) return std::to_string(*integer);
+    }
+  }
+  return object.req<std::string>(key);
 }
 
 }  // namespace corvelin::time_text

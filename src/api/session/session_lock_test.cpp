@@ -1,5 +1,7 @@
 #include "api/session/session_lock.h"
 
+#include "api/session/child_lock_holder.h"
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,41 +38,9 @@ class SessionLockTest : public ::testing::Test {
     return st.st_mode & 0777;
   }
 
-  // Runs `body` in a child that holds the project's lock until the parent closes the pipe.
-  pid_t hold_in_child() {
-    int ready[2], done[2];
-    EXPECT_EQ(::pipe(ready), 0);
-    EXPECT_EQ(::pipe(done), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::close(ready[0]);
-      ::close(done[1]);
-      auto handle = claim_lock(project_, SessionOwner::cli);
-      const char ok = handle ? 'y' : 'n';
-      (void)!::write(ready[1], &ok, 1);
-      char c;
-      (void)!::read(done[0], &c, 1);
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(done[0]);
-    char ok = 0;
-    EXPECT_EQ(::read(ready[0], &ok, 1), 1);
-    EXPECT_EQ(ok, 'y');
-    ::close(ready[0]);
-    release_child_ = done[1];
-    return child;
-  }
-  void end_child(pid_t child) {
-    ::close(release_child_);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-  }
-
   static inline int counter_ = 0;
   fs::path root_;
   fs::path project_;
-  int release_child_ = -1;
 };
 
 TEST_F(SessionLockTest, LockFileLiesInTheStateFolder) {
@@ -115,7 +85,9 @@ TEST_F(SessionLockTest, SameProcessIsRefusedAndSeesNoLiveHolder) {
 }
 
 TEST_F(SessionLockTest, HolderInAnotherProcess) {
-  const pid_t child = hold_in_child();
+  auto holder = test_lock_holder::hold_in_child(project_, SessionOwner::cli);
+  ASSERT_TRUE(holder.holding);
+  const pid_t child = holder.pid;
   auto refused = claim_lock(project_, SessionOwner::app);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().to_string(),
@@ -130,7 +102,7 @@ TEST_F(SessionLockTest, HolderInAnotherProcess) {
             "Locked: Talk.vantle is open in the app. Use its API instead.");
   EXPECT_EQ(live_lock(project_), std::nullopt);
 
-  end_child(child);
+  holder.release();
   EXPECT_TRUE(claim_lock(project_, SessionOwner::app));
 }
 

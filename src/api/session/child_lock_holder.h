@@ -1,0 +1,59 @@
+#pragma once
+// For tests only: a child process that claims a project's lock (and, when asked, advertises an API on it)
+// and holds it until released, so that tests meet a holder in another process.
+
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "api/session/session_lock.h"
+
+namespace corvelin::test_lock_holder {
+
+struct ChildLockHolder {
+  pid_t pid = -1;
+  bool holding = false;  // the child claimed the lock (and advertised when asked)
+  int release_fd = -1;
+
+  // Lets the child go and waits for it to end.
+  void release() {
+    if (release_fd >= 0) ::close(release_fd);
+    release_fd = -1;
+    int status = 0;
+    if (pid > 0) ::waitpid(pid, &status, 0);
+    pid = -1;
+  }
+};
+
+inline ChildLockHolder hold_in_child(const std::filesystem::path& project, SessionOwner owner,
+                                     std::optional<std::pair<std::int64_t, std::string>> api = std::nullopt) {
+  int ready[2], done[2];
+  if (::pipe(ready) != 0) return {};
+  if (::pipe(done) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ready[0]);
+    ::close(done[1]);
+    auto handle = claim_lock(project, owner);
+    const bool ok = handle && (!api || advertise(*handle, api->first, api->second).has_value());
+    const char answer = ok ? 'y' : 'n';
+    (void)!::write(ready[1], &answer, 1);
+    char c;
+    (void)!::read(done[0], &c, 1);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(done[0]);
+  char answer = 0;
+  const bool holding = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+  ::close(ready[0]);
+  return ChildLockHolder{child, holding, done[1]};
+}
+
+}  // namespace corvelin::test_lock_holder

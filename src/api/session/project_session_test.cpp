@@ -1,0 +1,333 @@
+#include "api/session/project_session.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "api/seams/stand_ins.h"
+#include "api/session/child_lock_holder.h"
+#include "core/coordinator/project_coordinator.h"
+#include "core/model/project.h"
+#include "core/model/test_timeline.h"
+#include "core/project_store/project_file.h"
+#include "core/project_store/project_journal.h"
+
+namespace corvelin {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test_timeline;
+
+// Polls for up to five seconds of real time: the timer threads run on their own.
+bool eventually(const std::function<bool()>& done) {
+  for (int i = 0; i < 5000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return done();
+}
+
+void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+
+class FakeJobs final : public seams::MediaJobs {
+ public:
+  std::vector<JobStatus> jobs() override { return {}; }
+  std::uint64_t observe(JobObserver) override { return 0; }
+  void remove_observer(std::uint64_t) override {}
+  void request(AnalysisKind, const MediaItem&, Qos) override {}
+  void request_needed(const Project&) override { ++needed; }
+  void cancel_all() override { ++cancelled; }
+  Result<MediaItem, MediaError> probe(const fs::path& file, const project_folder::ProjectFolder& folder, std::string id,
+                                      MediaRole role) override {
+    return unbound_->probe(file, folder, std::move(id), role);
+  }
+  Result<media_scanner::ScanReport, ServiceError> scan_report(const project_folder::ProjectFolder&,
+                                                              const Project&) override {
+    ++scans;
+    std::lock_guard guard(mutex);
+    return report;
+  }
+  bool is_decodable(const fs::path&) override { return false; }
+
+  std::atomic<int> needed{0};
+  std::atomic<int> cancelled{0};
+  std::atomic<int> scans{0};
+  std::mutex mutex;
+  media_scanner::ScanReport report;
+
+ private:
+  std::shared_ptr<seams::MediaJobs> unbound_ = seams::media_jobs();
+};
+
+class ProjectSessionTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("corvelin-session-" + std::to_string(::getpid()) + "-" +
+                                         testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "a");
+    file_ = root_ / "a" / "p.vantle";
+    Project project = Project::create("P");
+    project.media = {MediaItem::with_id("med_a", "a.mov", MediaKind::video, MediaRole::screen)};
+    project.media[0].duration = sec(10);
+    project.media[0].hasVideo = true;
+    project.videoTracks = {video("v1", "Screen", RippleMode::cut, {media_clip("c1", 0, 8, "med_a")})};
+    ASSERT_TRUE(ProjectFile::save(project, 1, file_).has_value());
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  std::shared_ptr<ProjectSession> open(std::shared_ptr<seams::MediaJobs> jobs = nullptr) {
+    auto opened = ProjectSession::open_with(file_, SessionOwner::cli, jobs ? jobs : jobs_, options());
+    EXPECT_TRUE(opened.has_value()) << (opened ? "" : opened.error().message);
+    return opened ? *opened : nullptr;
+  }
+  SessionOptions options() { return SessionOptions{clock_, Date::clock()}; }
+  static std::int64_t rename(ProjectSession& session, const std::string& name) {
+    JSONObject patch;
+    patch.set("name", JSONValue(name));
+    auto committed =
+        session.coordinator()->apply(EditBatch::create("Rename", {UpdateProjectArgs{JSONValue(std::move(patch))}}));
+    EXPECT_TRUE(committed.has_value());
+    return committed ? committed->revision : -1;
+  }
+  std::int64_t revision_on_disk(const fs::path& file) {
+    const auto loaded = ProjectFile::load(file);
+    return loaded ? loaded->second : -1;
+  }
+
+  fs::path root_;
+  fs::path file_;
+  std::shared_ptr<session::ManualClock> clock_ = std::make_shared<session::ManualClock>();
+  std::shared_ptr<FakeJobs> jobs_ = std::make_shared<FakeJobs>();
+};
+
+TEST_F(ProjectSessionTest, OpensClosesOnceAndOpensAgain) {
+  auto session = open();
+  ASSERT_TRUE(session);
+  EXPECT_TRUE(fs::exists(lock_url(file_)));
+  EXPECT_EQ(session->file_url(), file_);
+  EXPECT_EQ(session->saved_revision(), 1);
+  auto again = ProjectSession::open_with(file_, SessionOwner::cli, jobs_, options());
+  ASSERT_FALSE(again.has_value());
+  EXPECT_EQ(again.error().code, "locked");
+  EXPECT_TRUE(again.error().message.starts_with("Locked: ")) << again.error().message;
+
+  rename(*session, "Q");
+  EXPECT_TRUE(session->close().has_value());
+  EXPECT_EQ(revision_on_disk(file_), 2);  // the final save
+  EXPECT_FALSE(fs::exists(lock_url(file_)));
+  EXPECT_EQ(jobs_->cancelled, 1);
+  EXPECT_TRUE(session->close().has_value());
+  EXPECT_EQ(jobs_->cancelled, 1);
+  session->start_watching();  // closed: nothing starts
+  EXPECT_EQ(jobs_->needed, 0);
+  session.reset();
+
+  auto reopened = open();
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(reopened->coordinator()->snapshot().project->name, "Q");
+  EXPECT_FALSE(reopened->journal_replayed());
+}
+
+TEST_F(ProjectSessionTest, AFileThatIsNotAProjectFailsAndLeavesItUnlocked) {
+  std::ofstream(file_, std::ios::trunc) << "{not json";
+  auto opened = ProjectSession::open_with(file_, SessionOwner::cli, jobs_, options());
+  ASSERT_FALSE(opened.has_value());
+  EXPECT_EQ(opened.error().code, "invalid");
+  EXPECT_EQ(opened.error().message, "p.vantle couldn't be read: The given data was not valid JSON.");
+  EXPECT_FALSE(fs::exists(lock_url(file_)));
+}
+
+TEST_F(ProjectSessionTest, AutosavesOnceASecondAfterTheLastChangeOfABurst) {
+  auto session = open();
+  ASSERT_TRUE(session);
+  for (int i = 0; i < 10; ++i) {
+    rename(*session, "N" + std::to_string(i));
+    clock_->advance(0.5);
+    settle();
+    ASSERT_EQ(revision_on_disk(file_), 1) << "saved during the burst, at change " << i;
+  }
+  clock_->advance(0.4);
+  settle();
+  EXPECT_EQ(revision_on_disk(file_), 1);
+  clock_->advance(0.2);
+  EXPECT_TRUE(eventually([&] { return revision_on_disk(file_) == 11; }));
+  EXPECT_TRUE(eventually([&] { return session->saved_revision() == 11; }));  // set once the journal is cut back
+  // Nothing new: a save writes nothing and still clears a remembered failure.
+  EXPECT_TRUE(session->save().has_value());
+  EXPECT_TRUE(ProjectJournal::for_project(file_).entries_after(0).empty());
+}
+
+TEST_F(ProjectSessionTest, AFailedSaveIsKeptAndRetriedUntilTheFileCanBeWritten) {
+  auto session = open();
+  ASSERT_TRUE(session);
+  rename(*session, "Q");
+  // A folder where the file should be: the replace fails even for a privileged user.
+  fs::remove(file_);
+  fs::create_directory(file_);
+  clock_->advance(1.0);
+  ASSERT_TRUE(eventually([&] { return session->last_save_error().has_value(); }));
+  auto failed = session->save();
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().code, "internalError");
+  EXPECT_EQ(failed.error().message, session->last_save_error());
+
+  fs::remove(file_);
+  clock_->advance(4.9);
+  settle();
+  EXPECT_FALSE(fs::exists(file_)) << "retried before 5 s";
+  clock_->advance(0.2);
+  EXPECT_TRUE(eventually([&] { return revision_on_disk(file_) == 2; }));
+  EXPECT_TRUE(eventually([&] { return !session->last_save_error().has_value(); }));
+}
+
+TEST_F(ProjectSessionTest, ReplaysTheJournalAndSavesAtOnce) {
+  auto crashed = open();
+  ASSERT_TRUE(crashed);
+  rename(*crashed, "Q");
+  rename(*crashed, "R");
+  crashed.reset();  // a drop does not save: the journal alone holds the changes
+  ASSERT_EQ(revision_on_disk(file_), 1);
+
+  auto session = open();
+  ASSERT_TRUE(session);
+  EXPECT_TRUE(session->journal_replayed());
+  EXPECT_EQ(revision_on_disk(file_), 3);
+  EXPECT_EQ(session->saved_revision(), 3);
+  EXPECT_EQ(session->coordinator()->snapshot().project->name, "R");
+  EXPECT_TRUE(ProjectJournal::for_project(file_).entries_after(0).empty());
+}
+
+TEST_F(ProjectSessionTest, FollowsItsFolderWhenItMoves) {
+  auto session = open();
+  ASSERT_TRUE(session);
+  fs::rename(root_ / "a", root_ / "b");
+  EXPECT_EQ(session->file_url(), root_ / "b" / "p.vantle");
+  rename(*session, "Q");
+  EXPECT_TRUE(session->save().has_value());
+  EXPECT_EQ(revision_on_disk(root_ / "b" / "p.vantle"), 2);
+  EXPECT_FALSE(fs::exists(root_ / "a"));
+}
+
+TEST_F(ProjectSessionTest, WatchesOnceAndAsksForAnalysisAfterABurst) {
+  auto session = open();
+  ASSERT_TRUE(session);
+  session->start_watching();
+  session->start_watching();
+  EXPECT_EQ(jobs_->needed, 1);
+  ASSERT_TRUE(eventually([&] { return jobs_->scans == 1; }));  // the one background media refresh
+
+  rename(*session, "Q");
+  clock_->advance(1.4);
+  settle();
+  EXPECT_EQ(jobs_->needed, 1);
+  clock_->advance(0.2);
+  EXPECT_TRUE(eventually([&] { return jobs_->needed == 2; }));
+
+  session->stop_watching();
+  rename(*session, "R");
+  clock_->advance(2);
+  settle();
+  EXPECT_EQ(jobs_->needed, 2);
+  EXPECT_EQ(jobs_->scans, 1);
+
+  session->start_watching();  // again after a stop
+  EXPECT_EQ(jobs_->needed, 3);
+  EXPECT_TRUE(session->close().has_value());
+}
+
+TEST_F(ProjectSessionTest, RefreshCommitsFoundMediaAsOneBackgroundEdit) {
+  auto session = open();
+  ASSERT_TRUE(session);
+  const Project opened = *session->coordinator()->snapshot().project;
+  MediaItem recording = MediaItem::with_id("med_b", "b.mov", MediaKind::video, MediaRole::camera);
+  recording.duration = sec(3);
+  recording.hasVideo = true;
+  MediaItem shorter = opened.media[0];
+  shorter.duration = sec(5);
+  jobs_->report.media = {shorter, recording};
+
+  testing::internal::CaptureStderr();
+  auto refreshed = session->refresh_media_report();
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(refreshed.has_value()) << refreshed.error().message;
+  EXPECT_EQ(refreshed->added, std::vector<std::string>{"med_b"});
+  EXPECT_EQ(refreshed->held_back, std::vector<std::string>{"a.mov"});
+  EXPECT_EQ(err,
+            "corvelin-api: a.mov is now shorter than clips on it reach; its new length waits until they're trimmed\n");
+  {
+    auto coordinator = session->coordinator();
+    EXPECT_EQ(coordinator->revision(), 2);
+    EXPECT_EQ(coordinator->history(1), (std::vector<Step>{{"Found new media", "system"}}));
+    EXPECT_EQ(coordinator->snapshot().project->media.size(), 2u);
+  }
+  EXPECT_EQ(jobs_->needed, 1);
+
+  // The same scan again adds nothing; once the clip is trimmed the shorter file goes through.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(session->refresh_media().value_or(std::vector<std::string>{"failed"}), std::vector<std::string>{});
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(session->coordinator()->revision(), 2);
+  {
+    auto coordinator = session->coordinator();
+    Project trimmed = *coordinator->snapshot().project;
+    trimmed.videoTracks[0].clips[0].duration = sec(4);
+    coordinator->reload(trimmed);
+  }
+  auto released = session->refresh_media_report();
+  ASSERT_TRUE(released.has_value());
+  EXPECT_TRUE(released->held_back.empty());
+  EXPECT_EQ(session->coordinator()->snapshot().project->media[0].duration, sec(5));
+}
+
+TEST_F(ProjectSessionTest, RefreshPassesOnAFailedScan) {
+  auto session = open(seams::media_jobs());
+  ASSERT_TRUE(session);
+  auto refreshed = session->refresh_media();
+  ASSERT_FALSE(refreshed.has_value());
+  EXPECT_EQ(refreshed.error().code, "notImplemented");
+  EXPECT_EQ(session->coordinator()->revision(), 1);
+}
+
+TEST_F(ProjectSessionTest, WaitingOpenAsksACommandLineHolderOnce) {
+  std::atomic<int> asked{0};
+  project_session::set_release_asker([&](const fs::path&, double seconds_left) {
+    EXPECT_LE(seconds_left, 0.3);
+    ++asked;
+  });
+
+  // Held in this process: 0 s makes one attempt and asks nobody.
+  auto held = open();
+  ASSERT_TRUE(held);
+  auto refused = ProjectSession::open_waiting_up_to(file_, SessionOwner::app, 0, options());
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().code, "locked");
+  EXPECT_EQ(asked, 0);
+  ASSERT_TRUE(held->close().has_value());
+  held.reset();
+
+  // Held by a command-line process with an API: asked once, then retried until the deadline.
+  auto holder =
+      test_lock_holder::hold_in_child(file_, SessionOwner::cli, std::pair<std::int64_t, std::string>{4321, "t"});
+  ASSERT_TRUE(holder.holding);
+  const auto started = std::chrono::steady_clock::now();
+  auto waited = ProjectSession::open_waiting_up_to(file_, SessionOwner::app, 0.3, options());
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  holder.release();
+  project_session::set_release_asker({});
+  ASSERT_FALSE(waited.has_value());
+  EXPECT_EQ(waited.error().code, "locked");
+  EXPECT_EQ(asked, 1);
+  EXPECT_GE(elapsed, 0.3);
+
+  auto after = ProjectSession::open_waiting_up_to(file_, SessionOwner::app, 0, options());
+  EXPECT_TRUE(after.has_value());
+}
+
+}  // namespace
+}  // namespace corvelin

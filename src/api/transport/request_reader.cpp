@@ -1,0 +1,42 @@
+#include "api/transport/request_reader.h"
+
+#include <chrono>
+#include <vector>
+
+namespace corvelin::http {
+
+std::optional<HTTPRequest> read_request(HTTPConnection& connection, const HeadGate& gate, double allowance_seconds) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  std::vector<char> area(read_size);
+  RequestAssembler assembler;
+  bool gated = false;
+  const auto refused_by_gate = [&]() -> bool {
+    if (gated || !assembler.head()) return false;
+    gated = true;
+    if (!gate) return false;
+    const auto refusal = gate(*assembler.head());
+    if (!refusal) return false;
+    connection.send_error(refusal->error, refusal->status);
+    return true;
+  };
+
+  while (true) {
+    const double left = allowance_seconds - std::chrono::duration<double>(Clock::now() - start).count();
+    if (!(left > 0)) return std::nullopt;
+    connection.set_receive_timeout(left);
+    const long got = connection.receive(area.data(), area.size());
+    if (got <= 0) return std::nullopt;
+    ParseOutcome outcome = assembler.feed(std::string_view(area.data(), static_cast<std::size_t>(got)));
+    if (refused_by_gate()) return std::nullopt;
+    if (std::holds_alternative<Incomplete>(outcome)) continue;
+    if (auto* refusal = std::get_if<Refusal>(&outcome)) {
+      connection.send_error(ServiceError::create(ServiceErrorCode::badRequest, refusal->message), refusal->status);
+      return std::nullopt;
+    }
+    connection.set_receive_timeout(0);
+    return std::move(std::get<HTTPRequest>(outcome));
+  }
+}
+
+}  // namespace corvelin::http
