@@ -26,9 +26,9 @@ class ToolboxAacEncoder final : public mux::AacEncoder {
   std::uint32_t priming() const override { return priming_; }
   std::uint32_t bit_rate() const override { return bit_rate_; }
 
+ private:
   struct Codec;
 
- private:
   ToolboxAacEncoder(std::unique_ptr<Codec> codec, std::vector<std::uint8_t> config, std::uint32_t priming,
                     std::uint32_t bit_rate, std::uint32_t channels);
   // Encodes `frames` frames from the front of the pending input (none: the end of the input).
