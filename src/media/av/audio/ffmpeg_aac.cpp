@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "core/text/unicode_text.h"
+#include "media/av/bitstream.h"
 #include "media/av/child_process.h"
 #include "media/av/ffmpeg/locate.h"
 
@@ -25,14 +26,6 @@ constexpr std::size_t read_block = 65536;
 
 constexpr std::array<std::uint32_t, 13> frequency_table = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
                                                            22050, 16000, 12000, 11025, 8000,  7350};
-
-// Reads `count` bits at `bit` from the front of `bytes`; none past the end.
-std::optional<std::uint32_t> read_bits(std::span<const std::uint8_t> bytes, std::size_t& bit, int count) {
-  if (bit + static_cast<std::size_t>(count) > bytes.size() * 8) return std::nullopt;
-  std::uint32_t value = 0;
-  for (int i = 0; i < count; ++i, ++bit) value = (value << 1) | ((bytes[bit / 8] >> (7 - bit % 8)) & 1u);
-  return value;
-}
 
 }  // namespace
 
@@ -180,14 +173,14 @@ std::optional<std::uint8_t> aac_frequency_index(std::uint32_t rate) {
 }
 
 Result<AdtsFields, std::string> adts_fields(std::span<const std::uint8_t> config) {
-  std::size_t bit = 0;
-  auto object_type = read_bits(config, bit, 5);
+  bitstream::Bits bits(config);
+  auto object_type = bits.bits(5);
   if (object_type == 31u) {
-    const auto extension = read_bits(config, bit, 6);
+    const auto extension = bits.bits(6);
     object_type = extension ? std::optional(32 + *extension) : std::nullopt;
   }
-  const auto index = read_bits(config, bit, 4);
-  const auto channels = read_bits(config, bit, 4);
+  const auto index = bits.bits(4);
+  const auto channels = bits.bits(4);
   if (!object_type || !index || !channels) return unexpected(std::string("the AAC config is too short"));
   if (*index == 15) return unexpected(std::string("an AAC stream at an explicit sample rate can't go through ADTS"));
   if (*object_type < 1 || *object_type > 4)
