@@ -1,0 +1,62 @@
+#pragma once
+// A child program with its standard input, output and error piped to us. Our ends are close-on-exec, so no
+// other child inherits them, and SIGPIPE is ignored process-wide once a child has been started: writing to a
+// child that has gone fails with EPIPE instead of ending this process. A child is always reaped.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/files/file_descriptor.h"
+#include "core/result.h"
+
+namespace corvelin::av {
+
+struct ExitStatus {
+  int code = 0;    // the exit code, or -1 when a signal ended the program
+  int signal = 0;  // the signal that ended it, else 0
+
+  bool success() const { return code == 0 && signal == 0; }
+  friend bool operator==(const ExitStatus&, const ExitStatus&) = default;
+};
+
+class ChildProcess {
+ public:
+  // Starts `program` with `arguments` (the program's own name is put first). Without `pipe_input` the child's
+  // standard input is /dev/null. The failure is the system's error text.
+  static Result<ChildProcess, std::string> spawn(const std::filesystem::path& program,
+                                                 const std::vector<std::string>& arguments, bool pipe_input = true);
+
+  ChildProcess(ChildProcess&& other) noexcept;
+  ChildProcess& operator=(ChildProcess&&) = delete;
+  ChildProcess(const ChildProcess&) = delete;
+  // A child still running is killed (its input closed first) and reaped.
+  ~ChildProcess();
+
+  pid_t pid() const { return pid_; }
+  // Our ends of the pipes; closed (-1) once taken or closed.
+  FileDescriptor& input() { return input_; }
+  FileDescriptor& output() { return output_; }
+  FileDescriptor& error() { return error_; }
+
+  // SIGKILL, unless already reaped.
+  void kill() const;
+  // Waits for the child and reaps it; the failure is the system's error text.
+  Result<ExitStatus, std::string> wait();
+
+ private:
+  ChildProcess(pid_t pid, FileDescriptor input, FileDescriptor output, FileDescriptor error)
+      : pid_(pid), input_(std::move(input)), output_(std::move(output)), error_(std::move(error)) {}
+
+  pid_t pid_ = -1;  // -1 once reaped
+  FileDescriptor input_;
+  FileDescriptor output_;
+  FileDescriptor error_;
+};
+
+// Reads the descriptor to its end (or its first read error); what was read.
+std::string read_to_end(int fd);
+
+}  // namespace corvelin::av
