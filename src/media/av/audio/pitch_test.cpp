@@ -11,7 +11,7 @@
 #include "core/files/file_descriptor.h"
 #include "media/av/audio/files/pcm_container.h"
 #include "media/av/audio/platform/render_pitch.h"
-#include "media/dsp/fft.h"
+#include "media/test_signals.h"
 
 namespace corvelin::av::audio::pitch {
 namespace {
@@ -76,26 +76,14 @@ TEST(PitchShift, SilenceStaysSilentAndNonsenseRatiosActAsOne) {
   EXPECT_EQ(negative.samples, one.samples);
 }
 
-double peak_hz(std::span<const float> mono) {
-  dsp::Fft fft = dsp::Fft::create(13);
-  std::vector<float> frame(8192);
-  for (std::size_t n = 0; n < 8192; ++n) {
-    frame[n] = mono[n] * static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * n / 8192.0));
-  }
-  const dsp::SplitComplex s = fft.forward(frame);
-  std::size_t best = 1;
-  for (std::size_t k = 1; k < 4096; ++k) {
-    if (std::hypot(s.re[k], s.im[k]) > std::hypot(s.re[best], s.im[best])) best = k;
-  }
-  return static_cast<double>(best) * 48000.0 / 8192.0;
-}
-
 TEST(PitchShift, MovesASineByTheRatio) {
   for (const double semitones : {7.0, -5.0, 12.0}) {
     const double ratio = std::pow(2.0, semitones / 12.0);
     Collected out;
     ASSERT_TRUE(shift_into(out, sine(48000, 1, 600), 1, 48000, ratio).has_value());
-    EXPECT_NEAR(peak_hz(std::span(out.samples).subspan(20000, 8192)), 600 * ratio, 2 * 48000.0 / 8192) << semitones;
+    EXPECT_NEAR(testing_support::peak_frequency(std::span(out.samples).subspan(20000, 8192)), 600 * ratio,
+                2 * 48000.0 / 8192)
+        << semitones;
   }
 }
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "media/dsp/fft.h"
+#include "media/test_signals.h"
 
 namespace corvelin::av::audio::stretch {
 namespace {
@@ -85,21 +85,6 @@ TEST(Stretch, SilenceStaysSilent) {
   for (const float v : run(s, std::vector<float>(40000, 0.0f), 4096)) EXPECT_EQ(v, 0.0f);
 }
 
-// The frequency of the loudest bin of a Hann-windowed 8192-frame stretch.
-double peak_hz(std::span<const float> mono) {
-  dsp::Fft fft = dsp::Fft::create(13);
-  std::vector<float> frame(8192);
-  for (std::size_t n = 0; n < 8192; ++n) {
-    frame[n] = mono[n] * static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * n / 8192.0));
-  }
-  const dsp::SplitComplex s = fft.forward(frame);
-  std::size_t best = 1;
-  for (std::size_t k = 1; k < 4096; ++k) {
-    if (std::hypot(s.re[k], s.im[k]) > std::hypot(s.re[best], s.im[best])) best = k;
-  }
-  return static_cast<double>(best) * 48000.0 / 8192.0;
-}
-
 TEST(Stretch, KeepsTheFrequencyOfASineAndItsLevel) {
   for (const double factor : {0.8, 1.25, 2.0}) {
     const std::vector<float> input = sine(48000, 1, 1000);
@@ -107,7 +92,7 @@ TEST(Stretch, KeepsTheFrequencyOfASineAndItsLevel) {
     Stretch s(1, 48000, out_frames);
     const std::vector<float> out = run(s, input, 4096);
     const std::span middle = std::span(out).subspan(out.size() / 2 - 4096, 8192);
-    EXPECT_NEAR(peak_hz(middle), 1000.0, 48000.0 / 8192.0) << factor;
+    EXPECT_NEAR(testing_support::peak_frequency(middle), 1000.0, 48000.0 / 8192.0) << factor;
     double peak = 0;
     for (const float v : middle) peak = std::max(peak, std::abs(static_cast<double>(v)));
     EXPECT_NEAR(peak, 0.5, 0.05) << factor;
