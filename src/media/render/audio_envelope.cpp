@@ -16,9 +16,6 @@ constexpr double declick_seconds = 0.003;
 constexpr std::int64_t declick_flicks = 2'116'800;  // 3 ms
 constexpr std::int64_t keyframe_step_limit = 24;
 
-// Linear gain of a level in dB; -96 dB or less is silence, and so is a level that isn't a number.
-double linear_gain(double db) { return db > -96.0 ? std::pow(10.0, db / 20.0) : 0.0; }
-
 // How far a ramp has come, clamped to 0..1. A ramp of no length is complete from its start on, so a fade
 // of zero duration gives a factor of 1 at its start instead of 0 / 0.
 double ramp_fraction(double done, double length) {
@@ -40,6 +37,8 @@ void add_eighths(std::vector<Time>& times, Time start, Time length) {
 }
 
 }  // namespace
+
+double linear_gain(double db) { return db > -96.0 ? std::pow(10.0, db / 20.0) : 0.0; }
 
 double AudioEnvelope::value(Time t) const {
   const Time clip_end = end_of(clip);

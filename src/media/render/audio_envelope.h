@@ -23,6 +23,9 @@ struct FadeRamp {
   friend bool operator==(const FadeRamp&, const FadeRamp&) = default;
 };
 
+// The linear gain of a level in dB: -96 dB or less is silence, and so is a level that isn't a number.
+double linear_gain(double db);
+
 struct AudioEnvelope {
   Clip clip;
   std::optional<AudioProperties> audio;  // the clip's sound settings; its fades are read from here
