@@ -1,11 +1,15 @@
 #pragma once
-// Synthetic sound for the tests of the meter and the limiter (used by *_test.cpp files only).
+// Synthetic sound for the tests of the meter, the limiter and the vocoders, and a pitch reading (used by
+// *_test.cpp files only).
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <numbers>
+#include <span>
 #include <vector>
+
+#include "media/dsp/fft.h"
 
 namespace corvelin::testing_support {
 
@@ -14,7 +18,7 @@ inline double amplitude_of(double dbfs) { return std::pow(10.0, dbfs / 20.0); }
 
 // One stretch of a sine test signal: the same tone on the channels marked in `on` (bit c for channel c).
 struct ToneSegment {
-  double dbfs;       // peak level
+  double dbfs;  // peak level
   double seconds;
   double frequency = 1000.0;
   double phase = 0.0;  // radians at the stretch's first sample
@@ -59,6 +63,23 @@ inline std::vector<float> noise(std::size_t frames, std::size_t channels, double
     }
   }
   return out;
+}
+
+// The frequency of the loudest bin of the first 8192 frames of mono sound, Hann-windowed (a bin is
+// rate / 8192 wide).
+inline double peak_frequency(std::span<const float> mono, double rate = 48000.0) {
+  constexpr std::size_t n = 8192;
+  dsp::Fft fft = dsp::Fft::create(13);
+  std::vector<float> frame(n);
+  for (std::size_t i = 0; i < n && i < mono.size(); ++i) {
+    frame[i] = mono[i] * static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / n));
+  }
+  const dsp::SplitComplex s = fft.forward(frame);
+  std::size_t best = 1;
+  for (std::size_t k = 1; k < n / 2; ++k) {
+    if (std::hypot(s.re[k], s.im[k]) > std::hypot(s.re[best], s.im[best])) best = k;
+  }
+  return static_cast<double>(best) * rate / static_cast<double>(n);
 }
 
 }  // namespace corvelin::testing_support
