@@ -18,9 +18,7 @@ struct HistoryRecorder::State {
   DateClock clock;
 };
 
-namespace {
-
-HistoryRecordKind record_kind(ChangeKind kind) {
+HistoryRecordKind history_record_kind(ChangeKind kind) {
   switch (kind) {
     case ChangeKind::edit: return HistoryRecordKind::edit;
     case ChangeKind::undo: return HistoryRecordKind::undo;
@@ -29,6 +27,8 @@ HistoryRecordKind record_kind(ChangeKind kind) {
   }
   return HistoryRecordKind::edit;
 }
+
+namespace {
 
 // Writes the pending "opened" record, if any, then `record`.
 void write_after_pending(const EditHistoryLog& log, std::optional<HistoryRecord>& pending,
@@ -94,7 +94,7 @@ HistoryRecorder HistoryRecorder::create(ProjectCoordinator& coordinator,
     std::lock_guard lock(held->mutex);
     if (held->closed || !held->log || !event.before || !event.after) return;
     try {
-      const HistoryRecord record = HistoryRecord::change(record_kind(event.kind), event.revision, event.label,
+      const HistoryRecord record = HistoryRecord::change(history_record_kind(event.kind), event.revision, event.label,
                                                          event.author, held->clock(), *event.before, *event.after);
       write_after_pending(*held->log, held->pending, record);
     } catch (const std::exception&) {

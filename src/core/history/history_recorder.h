@@ -44,6 +44,9 @@ struct ReplayedStepName {
 };
 ReplayedStepName replayed_step_name(const JournalEntry& entry);
 
+// The kind of history record a change of that kind makes.
+HistoryRecordKind history_record_kind(ChangeKind kind);
+
 class HistoryRecorder {
  public:
   // Starts recording the coordinator's project. `path` is the project's history path (none for a

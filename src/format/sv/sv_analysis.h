@@ -3,10 +3,13 @@
 // which this layer must not reach; it is handed in through this interface, and tests use a fake.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/files/project_folder.h"
 #include "core/model/media_item.h"
 #include "core/script/script_aligner.h"
 #include "core/time/time.h"
@@ -60,5 +63,8 @@ class SVAnalysis {
   virtual std::optional<SVError> store_transcript(const std::string& key, const MediaItem& item,
                                                   const SVStoredTranscript& transcript) = 0;
 };
+
+// Opens the media analysis of the project kept in the folder.
+using SVAnalysisOpener = std::function<std::unique_ptr<SVAnalysis>(const project_folder::ProjectFolder&)>;
 
 }  // namespace corvelin::format
