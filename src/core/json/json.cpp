@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/json/number_text.h"
 #include "core/json/sorted_members.h"
@@ -22,12 +23,65 @@ std::optional<std::int64_t> whole_double(double d) {
 
 }  // namespace
 
+// A number costs no more than a string in a value, which stays at five words.
+static_assert(sizeof(Num) <= sizeof(std::string) && sizeof(Json) <= 5 * sizeof(void*));
+
+Num::Text::Text(std::string_view t) {
+  if (t.size() <= kInline) {
+    std::memcpy(bytes_, t.data(), t.size());
+    bytes_[kInline] = static_cast<char>(t.size());
+    return;
+  }
+  char* data = new char[t.size()];
+  std::memcpy(data, t.data(), t.size());
+  const std::size_t size = t.size();
+  std::memcpy(bytes_, &data, sizeof data);
+  std::memcpy(bytes_ + sizeof data, &size, sizeof size);
+  bytes_[kInline] = static_cast<char>(kOnHeap);
+}
+
+Num::Text::Text(Text&& other) noexcept {
+  std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+  other.bytes_[kInline] = 0;
+}
+
+Num::Text& Num::Text::operator=(const Text& other) {
+  if (this != &other) *this = Text(other.view());
+  return *this;
+}
+
+Num::Text& Num::Text::operator=(Text&& other) noexcept {
+  if (this != &other) {
+    release();
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    other.bytes_[kInline] = 0;
+  }
+  return *this;
+}
+
+void Num::Text::release() noexcept {
+  if (!on_heap()) return;
+  char* data = nullptr;
+  std::memcpy(&data, bytes_, sizeof data);
+  delete[] data;
+  bytes_[kInline] = 0;
+}
+
+std::string_view Num::Text::view() const {
+  if (!on_heap()) return std::string_view(bytes_, static_cast<unsigned char>(bytes_[kInline]));
+  const char* data = nullptr;
+  std::size_t size = 0;
+  std::memcpy(&data, bytes_, sizeof data);
+  std::memcpy(&size, bytes_ + sizeof data, sizeof size);
+  return std::string_view(data, size);
+}
+
 std::optional<std::int64_t> Num::as_i64() const {
   switch (form_.index()) {
     case 0: return std::get<0>(form_);
     case 1: return whole_double(std::get<1>(form_));
     default: {
-      const std::string& t = std::get<2>(form_).text;
+      const std::string_view t = std::get<2>(form_).view();
       if (auto i = parse_decimal_i64(t, /*allow_plus=*/true)) return i;
       auto d = decimal_to_double(t);
       if (!d) return std::nullopt;
@@ -41,7 +95,7 @@ std::optional<double> Num::as_f64() const {
     case 0: return static_cast<double>(std::get<0>(form_));
     case 1: return std::get<1>(form_);
     default: {
-      auto d = decimal_to_double(std::get<2>(form_).text);
+      auto d = decimal_to_double(std::get<2>(form_).view());
       if (!d || !std::isfinite(*d)) return std::nullopt;
       return d;
     }

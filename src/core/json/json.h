@@ -18,15 +18,35 @@ class ObjOut;
 // A JSON number: an integer or double made by code, or the exact text the parser read.
 class Num {
  public:
-  struct Text {
-    std::string text;
+  // The text as read. Up to 23 bytes sit inline (every double's shortest text fits), longer text on the
+  // heap, so a number is no bigger than a string handle and a parsed number array stays compact.
+  class Text {
+   public:
+    explicit Text(std::string_view t);
+    Text(const Text& other) : Text(other.view()) {}
+    Text(Text&& other) noexcept;
+    Text& operator=(const Text& other);
+    Text& operator=(Text&& other) noexcept;
+    ~Text() { release(); }
+
+    std::string_view view() const;
+
+   private:
+    static constexpr std::size_t kInline = sizeof(char*) + sizeof(std::size_t) + 7;
+    static constexpr unsigned char kOnHeap = 0xFF;
+
+    bool on_heap() const { return static_cast<unsigned char>(bytes_[kInline]) == kOnHeap; }
+    void release() noexcept;
+
+    // Inline: the bytes, then their count in the last byte. On the heap: pointer and size, then kOnHeap.
+    alignas(char*) char bytes_[kInline + 1];
   };
   using Form = std::variant<std::int64_t, double, Text>;
 
   Num() : form_(std::int64_t{0}) {}
   static Num integer(std::int64_t v) { return Num(Form(v)); }
   static Num floating(double v) { return Num(Form(v)); }
-  static Num text(std::string t) { return Num(Form(Text{std::move(t)})); }
+  static Num text(std::string_view t) { return Num(Form(Text(t))); }
 
   const Form& form() const { return form_; }
   bool is_int() const { return form_.index() == 0; }
@@ -34,9 +54,9 @@ class Num {
   bool is_text() const { return form_.index() == 2; }
   const std::int64_t* as_int_form() const { return std::get_if<0>(&form_); }
   const double* as_double_form() const { return std::get_if<1>(&form_); }
-  const std::string* as_text_form() const {
+  std::optional<std::string_view> as_text_form() const {
     auto t = std::get_if<2>(&form_);
-    return t ? &t->text : nullptr;
+    return t ? std::optional<std::string_view>(t->view()) : std::nullopt;
   }
 
   // The number as a signed 64-bit integer when it is whole and in range (doubles below 9.2e18).

@@ -121,7 +121,7 @@ JSONValue JSONValue::from_encoding(const Json& encoded) {
     case Json::Kind::Num: {
       const Num& n = *encoded.as_num();
       if (auto d = n.as_f64()) return JSONValue(*d);
-      const std::string* text = n.as_text_form();
+      const auto text = n.as_text_form();
       auto d = text ? decimal_to_double(*text) : std::nullopt;
       return JSONValue(d ? *d : std::numeric_limits<double>::quiet_NaN());
     }

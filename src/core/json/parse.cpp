@@ -1,6 +1,7 @@
 #include "core/json/parse.h"
 
-#include <iterator>
+#include <memory>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -9,6 +10,36 @@
 namespace corvelin {
 
 namespace {
+
+// The elements of open containers, waiting until their container closes. It grows by blocks and never
+// moves what it holds, so a long array is copied once, into its final exact-size vector, and the parse
+// holds at most about twice the finished value's elements (a vector grown by doubling holds up to three
+// times while it moves them).
+template <class T>
+class BlockStack {
+ public:
+  std::size_t size() const { return size_; }
+
+  void push(T&& item) {
+    if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique<T[]>(kBlock));
+    blocks_[size_ / kBlock][size_ % kBlock] = std::move(item);
+    ++size_;
+  }
+
+  // The items from `base` to the top, in order, which leave the stack.
+  std::vector<T> take_from(std::size_t base) {
+    std::vector<T> out;
+    out.reserve(size_ - base);
+    for (std::size_t i = base; i < size_; ++i) out.push_back(std::move(blocks_[i / kBlock][i % kBlock]));
+    size_ = base;
+    return out;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 1024;
+  std::vector<std::unique_ptr<T[]>> blocks_;
+  std::size_t size_ = 0;
+};
 
 // Recursive descent in one forward pass. Values are built in place through out-parameters, and the
 // elements and members of open containers wait on two shared stacks, so each array and object is
@@ -98,7 +129,7 @@ class Parser {
       if (pos_ < in_.size() && (in_[pos_] == '+' || in_[pos_] == '-')) ++pos_;
       if (!digits()) return failed("bad number");
     }
-    return Json(Num::text(std::string(in_.substr(start, pos_ - start))));
+    return Json(Num::text(in_.substr(start, pos_ - start)));
   }
 
   static int hex_digit(char c) {
@@ -197,7 +228,7 @@ class Parser {
     const std::size_t base = values_.size();
     for (;;) {
       skip_ws();
-      values_.push_back(value(depth + 1));
+      values_.push(value(depth + 1));
       if (failed_) return Json();
       skip_ws();
       if (!at_end() && peek() == ',') {
@@ -206,10 +237,7 @@ class Parser {
       }
       if (!at_end() && peek() == ']') {
         ++pos_;
-        Array items(std::make_move_iterator(values_.begin() + static_cast<std::ptrdiff_t>(base)),
-                    std::make_move_iterator(values_.end()));
-        values_.resize(base);
-        return Json(std::move(items));
+        return Json(values_.take_from(base));
       }
       return failed("expected ',' or ']'");
     }
@@ -232,7 +260,7 @@ class Parser {
       if (at_end() || peek() != ':') return failed("expected ':'");
       ++pos_;
       skip_ws();
-      members_.push_back(Member{std::move(key), value(depth + 1)});
+      members_.push(Member{std::move(key), value(depth + 1)});
       if (failed_) return Json();
       skip_ws();
       if (!at_end() && peek() == ',') {
@@ -241,10 +269,7 @@ class Parser {
       }
       if (!at_end() && peek() == '}') {
         ++pos_;
-        std::vector<Member> members(std::make_move_iterator(members_.begin() + static_cast<std::ptrdiff_t>(base)),
-                                    std::make_move_iterator(members_.end()));
-        members_.resize(base);
-        return Json(Object::from_members(std::move(members)));
+        return Json(Object::from_members(members_.take_from(base)));
       }
       return failed("expected ',' or '}'");
     }
@@ -254,8 +279,8 @@ class Parser {
   std::size_t pos_ = 0;
   DecodeError error_;
   bool failed_ = false;
-  std::vector<Json> values_;
-  std::vector<Member> members_;
+  BlockStack<Json> values_;
+  BlockStack<Member> members_;
 };
 
 }  // namespace

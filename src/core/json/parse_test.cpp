@@ -1,6 +1,7 @@
 #include "core/json/parse.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,36 @@ TEST(Parse, NumbersStayAsText) {
     EXPECT_EQ(*v->as_num()->as_text_form(), t);
   }
   EXPECT_EQ(parse("007")->as_num()->as_i64(), 7);
+}
+
+// Short number text is kept inside the value and long text on the heap; both must survive copies,
+// moves and assignments between the two kinds unchanged.
+TEST(Parse, NumberTextOfEveryLengthSurvivesCopiesAndMoves) {
+  const std::string longest_inline = "-1.2345678901234567e-30";  // 23 bytes
+  const std::string shortest_on_heap = longest_inline + "8";
+  const std::string very_long = std::string(400, '9');
+  const std::vector<std::string> texts = {"0", longest_inline, shortest_on_heap, very_long};
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(t.size());
+    auto parsed = parse(t);
+    ASSERT_TRUE(parsed);
+    const Json copy = *parsed;
+    EXPECT_EQ(*copy.as_num()->as_text_form(), t);
+    Json moved = std::move(*parsed);
+    EXPECT_EQ(*moved.as_num()->as_text_form(), t);
+    for (const std::string& other : texts) {
+      Json assigned = *parse(other);
+      assigned = copy;
+      EXPECT_EQ(*assigned.as_num()->as_text_form(), t);
+      Json move_assigned = *parse(other);
+      move_assigned = Json(copy);
+      EXPECT_EQ(*move_assigned.as_num()->as_text_form(), t);
+    }
+    Json self = copy;
+    const Json& alias = self;
+    self = alias;
+    EXPECT_EQ(*self.as_num()->as_text_form(), t);
+  }
 }
 
 TEST(Parse, StringEscapes) {
