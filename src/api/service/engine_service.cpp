@@ -4,9 +4,12 @@
 #include "api/seams/media_jobs.h"
 #include "api/seams/render_backend.h"
 #include "api/seams/stand_ins.h"
+#include "api/service/base64.h"
 #include "api/service/operation_catalogue.h"
 #include "api/session/session_providers.h"
 #include "core/coordinator/project_coordinator.h"
+#include "core/files/atomic_write.h"
+#include "core/files/project_folder.h"
 #include "core/project_store/project_file.h"
 
 namespace corvelin {
@@ -106,6 +109,35 @@ void EngineService::set_call_observer(CallObserver observer) {
   auto replacement = observer ? std::make_shared<const CallObserver>(std::move(observer)) : nullptr;
   std::lock_guard guard(hooks_mutex_);
   call_observer_ = std::move(replacement);
+}
+
+void EngineService::set_screen_capturer(ScreenCapturer capturer) {
+  auto replacement = capturer ? std::make_shared<const ScreenCapturer>(std::move(capturer)) : nullptr;
+  std::lock_guard guard(hooks_mutex_);
+  screen_capturer_ = std::move(replacement);
+}
+
+std::shared_ptr<const EngineService::ScreenCapturer> EngineService::screen_capturer() {
+  std::lock_guard guard(hooks_mutex_);
+  return screen_capturer_;
+}
+
+Result<ImageResult, ServiceError> EngineService::deliver(std::string_view png,
+                                                         const std::optional<std::filesystem::path>& output,
+                                                         std::optional<Time> time) {
+  ImageResult result;
+  result.time = time;
+  result.bytes = static_cast<std::int64_t>(png.size());
+  if (!output) {
+    result.png = base64(png);
+    return result;
+  }
+  std::error_code error;
+  if (const auto parent = output->parent_path(); !parent.empty()) std::filesystem::create_directories(parent, error);
+  if (error) return unexpected(ServiceError::from(error));
+  if (auto written = write_atomically(png, *output); !written) return unexpected(ServiceError::from(written.error()));
+  result.path = project_folder::path_string(*output);
+  return result;
 }
 
 void EngineService::note_call(std::string_view operation, std::string_view author) {

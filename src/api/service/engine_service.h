@@ -18,6 +18,7 @@
 
 #include "api/errors/service_error.h"
 #include "api/service/call_context.h"
+#include "api/service/image_result.h"
 #include "api/service/service_operation.h"
 #include "api/session/project_session.h"
 #include "api/transport/event_hub.h"
@@ -40,6 +41,8 @@ struct PendingChange {
 class EngineService {
  public:
   using CallObserver = std::function<void(std::string_view operation, std::string_view author)>;
+  // The application's window as PNG bytes; nothing in the engine installs one.
+  using ScreenCapturer = std::function<Result<std::string, ServiceError>()>;
 
   // Replaces the coordinator's loudness and spoken-words providers with ones over this service's analysis
   // seam and starts publishing changes and job reports. Missing seams get the process's defaults.
@@ -57,6 +60,13 @@ class EngineService {
                                            const CallContext& caller);
   void note_call(std::string_view operation, std::string_view author);
   void set_call_observer(CallObserver observer);
+  // Passing an empty function empties the hook.
+  void set_screen_capturer(ScreenCapturer capturer);
+  std::shared_ptr<const ScreenCapturer> screen_capturer();
+
+  // The image written to `output` (missing folders made first) or carried inline as Base64.
+  Result<ImageResult, ServiceError> deliver(std::string_view png, const std::optional<std::filesystem::path>& output,
+                                            std::optional<Time> time);
 
   Held<ProjectCoordinator> coordinator() { return session_->coordinator(); }
   const std::shared_ptr<ProjectSession>& session() const { return session_; }
@@ -88,6 +98,7 @@ class EngineService {
   std::filesystem::path edit_record_path_;
   std::mutex hooks_mutex_;
   std::shared_ptr<const CallObserver> call_observer_;
+  std::shared_ptr<const ScreenCapturer> screen_capturer_;
   std::mutex edit_lock_;
   std::shared_ptr<State> state_;
   bool headless_ = false;

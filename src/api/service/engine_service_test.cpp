@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <fstream>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -169,6 +170,30 @@ TEST_F(EngineServiceTest, ShutdownDetachesAndEndsSubscriptions) {
   other.reset();
   EXPECT_FALSE(source_->observer_);
   rename("R");
+}
+
+TEST_F(EngineServiceTest, DeliversImages) {
+  const auto inline_image = service_->deliver("\x89PNG", std::nullopt, Time{705'600'000});
+  ASSERT_TRUE(inline_image.has_value());
+  EXPECT_EQ(service_json::encode(*inline_image), R"({"bytes":4,"png":"iVBORw==","time":1,"warnings":[]})");
+
+  const fs::path output = dir_ / "new" / "deeper" / "still.png";
+  const auto written = service_->deliver("\x89PNG", output, std::nullopt);
+  ASSERT_TRUE(written.has_value()) << written.error().message;
+  EXPECT_EQ(written->path, output.string());
+  EXPECT_FALSE(written->png.has_value());
+  EXPECT_EQ(fs::file_size(output), 4u);
+
+  std::ofstream(dir_ / "file") << "x";
+  const auto refused = service_->deliver("\x89PNG", dir_ / "file" / "still.png", std::nullopt);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().code, "internalError");
+
+  EXPECT_FALSE(service_->screen_capturer());
+  service_->set_screen_capturer([]() -> Result<std::string, ServiceError> { return std::string("png"); });
+  EXPECT_EQ((*service_->screen_capturer())().value_or(""), "png");
+  service_->set_screen_capturer({});
+  EXPECT_FALSE(service_->screen_capturer());
 }
 
 TEST(Base64, Encodes) {
