@@ -47,13 +47,8 @@ const operation_catalogue::Registrar probe_module(
                                                         caller.author};
                                    }));
 
-class JobsSource final : public seams::AnalysisSource {
+class JobsSource final : public seams::EmptyAnalysisSource {
  public:
-  std::optional<Transcript> transcript(const MediaItem&) override { return std::nullopt; }
-  std::optional<Transcript> raw_transcript(const MediaItem&) override { return std::nullopt; }
-  std::optional<Loudness> loudness(const MediaItem&) override { return std::nullopt; }
-  bool is_ready(AnalysisKind, const MediaItem&) override { return false; }
-  std::vector<JobStatus> jobs() override { return {}; }
   std::uint64_t observe_jobs(JobObserver observer) override {
     observer_ = std::move(observer);
     return 7;
@@ -61,11 +56,6 @@ class JobsSource final : public seams::AnalysisSource {
   void remove_jobs_observer(std::uint64_t id) override {
     if (id == 7) observer_ = nullptr;
   }
-  void request(AnalysisKind, const MediaItem&, Qos) override {}
-  void request_needed(const Project&) override {}
-  bool matte_model_missing() override { return false; }
-  bool matte_built_in(const MediaItem&) override { return false; }
-  std::optional<fs::path> matte_path(const MediaItem&) override { return std::nullopt; }
 
   JobObserver observer_;
 };
