@@ -58,8 +58,11 @@ endif()
 #
 # Each library may include only its own headers and those of the corvelin libraries it depends on, directly
 # or not; the include_order test checks that (corvelin_check_layers, after the last library).
+#
+# WHOLE_ARCHIVE: users (tests included) link every object of the library, so that objects reached only
+# through their static registrars (the engine's operation modules) are not dropped by the linker.
 function(corvelin_library name)
-  cmake_parse_arguments(ARG "" "" "FOLDERS;DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "WHOLE_ARCHIVE" "" "FOLDERS;DEPS;TEST_DEPS" ${ARGN})
   set(sources "")
   set(tests "")
   set(test_main "")
@@ -102,7 +105,13 @@ function(corvelin_library name)
     target_include_directories(corvelin_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(corvelin_${name} INTERFACE ${ARG_DEPS})
   endif()
-  add_library(corvelin::${name} ALIAS corvelin_${name})
+  if(ARG_WHOLE_ARCHIVE)
+    add_library(corvelin_${name}_whole INTERFACE)
+    target_link_libraries(corvelin_${name}_whole INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,corvelin_${name}>")
+    add_library(corvelin::${name} ALIAS corvelin_${name}_whole)
+  else()
+    add_library(corvelin::${name} ALIAS corvelin_${name})
+  endif()
   set_property(GLOBAL APPEND PROPERTY CORVELIN_LIBRARIES ${name})
   set_property(GLOBAL PROPERTY CORVELIN_${name}_FOLDERS ${owned})
   set_property(GLOBAL PROPERTY CORVELIN_${name}_DEPS ${ARG_DEPS})
@@ -111,7 +120,7 @@ function(corvelin_library name)
   if(CORVELIN_TESTS AND tests)
     add_executable(corvelin_${name}_tests ${tests} ${test_main})
     target_compile_options(corvelin_${name}_tests PRIVATE ${CORVELIN_WARNINGS} ${CORVELIN_TEST_CXX_FLAGS})
-    target_link_libraries(corvelin_${name}_tests PRIVATE corvelin_${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock ${test_runner})
+    target_link_libraries(corvelin_${name}_tests PRIVATE corvelin::${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock ${test_runner})
     target_compile_definitions(corvelin_${name}_tests PRIVATE CORVELIN_TESTDATA="${PROJECT_SOURCE_DIR}/testdata")
     # Listed when ctest starts, not after every link.
     gtest_discover_tests(corvelin_${name}_tests DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)

@@ -9,8 +9,8 @@
 
 namespace corvelin::seams {
 
-// Nothing cached, no jobs, requests ignored, no matte model wanted.
-class EmptyAnalysisSource final : public AnalysisSource {
+// Nothing cached, no jobs, requests ignored, no matte model wanted. Tests derive fakes from it.
+class EmptyAnalysisSource : public AnalysisSource {
  public:
   std::optional<Transcript> transcript(const MediaItem&) override { return std::nullopt; }
   std::optional<Transcript> raw_transcript(const MediaItem&) override { return std::nullopt; }

@@ -12,8 +12,8 @@
 #include "api/seams/analysis_source.h"
 #include "api/seams/media_jobs.h"
 #include "api/seams/stand_ins.h"
-#include "api/session/measured_sound.h"
 #include "api/session/project_load.h"
+#include "api/session/session_providers.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/history/history_recorder.h"
 #include "core/json/utf8.h"
@@ -40,11 +40,6 @@ struct Hooks {
 Hooks& hooks() {
   static Hooks shared;
   return shared;
-}
-
-project_session::SpokenWords spoken_words_hook() {
-  std::lock_guard guard(hooks().mutex);
-  return hooks().spoken_words;
 }
 
 project_session::ReleaseAsker release_asker() {
@@ -78,6 +73,11 @@ void project_session::set_release_asker(ReleaseAsker asker) {
 void project_session::set_spoken_words(SpokenWords words) {
   std::lock_guard guard(hooks().mutex);
   hooks().spoken_words = std::move(words);
+}
+
+project_session::SpokenWords project_session::spoken_words() {
+  std::lock_guard guard(hooks().mutex);
+  return hooks().spoken_words;
 }
 
 Result<std::shared_ptr<ProjectSession>, ServiceError> ProjectSession::open_with(const fs::path& project_file,
@@ -119,22 +119,8 @@ Result<std::shared_ptr<ProjectSession>, ServiceError> ProjectSession::open_with(
   // No per-folder analysis exists yet, so the given jobs seam stays as it is.
   session->analysis_ = seams::analysis_source();
   session->jobs_ = jobs ? std::move(jobs) : seams::media_jobs();
-  session->coordinator_->set_loudness_provider([analysis = session->analysis_](const Project& project) {
-    std::map<std::string, MeasuredSound> measured;
-    const auto pairs = project_session::measured_sound(
-        project, [&](const MediaItem& item) -> std::optional<std::pair<double, double>> {
-          const auto loudness = analysis->loudness(item);
-          if (!loudness) return std::nullopt;
-          return std::pair{loudness->integratedLUFS, loudness->truePeakDBTP};
-        });
-    for (const auto& [id, pair] : pairs) measured.emplace(id, MeasuredSound{pair.first, pair.second});
-    return measured;
-  });
-  session->coordinator_->set_words_provider(
-      [analysis = session->analysis_, jobs = session->jobs_](const Project& project) -> std::vector<TimedWord> {
-        const auto words = spoken_words_hook();
-        return words ? words(project, *analysis, *jobs) : std::vector<TimedWord>{};
-      });
+  session->coordinator_->set_loudness_provider(project_session::loudness_provider(session->analysis_));
+  session->coordinator_->set_words_provider(project_session::words_provider(session->analysis_, session->jobs_));
 
   const fs::path parent = file.has_parent_path() ? file.parent_path() : fs::path();
   session->anchor_ = FolderAnchor::create(parent);

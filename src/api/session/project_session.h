@@ -69,6 +69,8 @@ void set_release_asker(ReleaseAsker asker);
 using SpokenWords =
     std::function<std::vector<TimedWord>(const Project& project, seams::AnalysisSource&, seams::MediaJobs&)>;
 void set_spoken_words(SpokenWords words);
+// The installed hook; empty when none is.
+SpokenWords spoken_words();
 
 // What a media refresh did: the ids of the items added, in scan order, and the stored paths of the files
 // whose change waits until the clips that reach past their new end are trimmed.

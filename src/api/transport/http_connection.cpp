@@ -64,9 +64,7 @@ bool HTTPConnection::write_all(std::string_view bytes) {
   return true;
 }
 
-namespace {
-
-void set_timeout(int socket, int option, double seconds) {
+void set_socket_timeout(int socket, int option, double seconds) {
   timeval limit{};
   if (seconds > 0) {
     const double whole = std::floor(std::min(seconds, 1e9));
@@ -77,11 +75,9 @@ void set_timeout(int socket, int option, double seconds) {
   ::setsockopt(socket, SOL_SOCKET, option, &limit, sizeof limit);
 }
 
-}  // namespace
+void HTTPConnection::set_send_timeout(double seconds) { set_socket_timeout(socket_.get(), SO_SNDTIMEO, seconds); }
 
-void HTTPConnection::set_send_timeout(double seconds) { set_timeout(socket_.get(), SO_SNDTIMEO, seconds); }
-
-void HTTPConnection::set_receive_timeout(double seconds) { set_timeout(socket_.get(), SO_RCVTIMEO, seconds); }
+void HTTPConnection::set_receive_timeout(double seconds) { set_socket_timeout(socket_.get(), SO_RCVTIMEO, seconds); }
 
 long HTTPConnection::receive(char* into, std::size_t size) {
   while (true) {

@@ -21,6 +21,10 @@ std::string_view reason_phrase(std::uint16_t status);
 // The HTTP status of a service error's code; 500 for a code not known.
 std::uint16_t status_for(std::string_view code);
 
+// SO_SNDTIMEO or SO_RCVTIMEO of a socket: 0 or less means no bound, larger values are clamped to what the
+// system takes. Failures are ignored.
+void set_socket_timeout(int socket, int option, double seconds);
+
 inline constexpr std::string_view json_content_type = "application/json; charset=utf-8";
 
 class HTTPConnection {

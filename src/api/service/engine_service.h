@@ -1,0 +1,108 @@
+#pragma once
+// The operation service of one open project: it runs the catalogue's operations (a JSON body in, compact
+// JSON out), turns the coordinator's changes and the analysis jobs' reports into events on the project's
+// hub, and holds the seams and hooks the operations reach media and the application through.
+//
+// Lock order: the coordinator's mutex before the service state's; the hooks mutex is held only to copy or
+// replace a hook, never while a hook runs.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "api/errors/service_error.h"
+#include "api/service/call_context.h"
+#include "api/service/image_result.h"
+#include "api/service/service_operation.h"
+#include "api/session/project_session.h"
+#include "api/transport/event_hub.h"
+#include "core/result.h"
+
+namespace corvelin {
+
+namespace seams {
+class AnalysisSource;
+class RenderBackend;
+}  // namespace seams
+
+// How the next reload is to be announced: set by undo and redo through the engine edit record.
+struct PendingChange {
+  ServiceEventKind kind = ServiceEventKind::undo;
+  std::string label;
+  std::string author;
+};
+
+class EngineService {
+ public:
+  using CallObserver = std::function<void(std::string_view operation, std::string_view author)>;
+  // The application's window as PNG bytes; nothing in the engine installs one.
+  using ScreenCapturer = std::function<Result<std::string, ServiceError>()>;
+
+  // Replaces the coordinator's loudness and spoken-words providers with ones over this service's analysis
+  // seam and starts publishing changes and job reports. Missing seams get the process's defaults.
+  static std::shared_ptr<EngineService> create(std::shared_ptr<ProjectSession> session, bool headless,
+                                               std::shared_ptr<seams::AnalysisSource> analysis = nullptr,
+                                               std::shared_ptr<seams::RenderBackend> render = nullptr);
+  EngineService(const EngineService&) = delete;
+  EngineService& operator=(const EngineService&) = delete;
+  // Detaches from the coordinator and the analysis jobs; subscriptions stay.
+  ~EngineService();
+
+  // Notes the call (before the body is looked at), then runs the operation's handler from the catalogue;
+  // without one, "notImplemented".
+  Result<std::string, ServiceError> handle(ServiceOperation operation, std::string_view body,
+                                           const CallContext& caller);
+  void note_call(std::string_view operation, std::string_view author);
+  void set_call_observer(CallObserver observer);
+  // Passing an empty function empties the hook.
+  void set_screen_capturer(ScreenCapturer capturer);
+  std::shared_ptr<const ScreenCapturer> screen_capturer();
+
+  // The image written to `output` (missing folders made first) or carried inline as Base64.
+  Result<ImageResult, ServiceError> deliver(std::string_view png, const std::optional<std::filesystem::path>& output,
+                                            std::optional<Time> time);
+
+  Held<ProjectCoordinator> coordinator() { return session_->coordinator(); }
+  const std::shared_ptr<ProjectSession>& session() const { return session_; }
+  const std::shared_ptr<seams::AnalysisSource>& analysis() const { return analysis_; }
+  const std::shared_ptr<seams::RenderBackend>& render() const { return render_; }
+  const http::EventHub& events() const { return events_; }
+  const std::filesystem::path& edit_record_path() const { return edit_record_path_; }
+  bool headless() const { return headless_; }
+  // Held by the editing operations for their whole call.
+  std::mutex& edit_lock() { return edit_lock_; }
+  bool cancelled() const { return cancelled_.load(std::memory_order_acquire); }
+
+  // The next reload is announced with this kind, label and author instead of as a reload.
+  void set_pending_change(PendingChange change);
+
+  // Detaches (as destruction does) and ends every event subscription; the service stays usable.
+  void shutdown();
+
+  struct State;
+
+ private:
+  EngineService() = default;
+  void detach();
+
+  std::shared_ptr<ProjectSession> session_;
+  std::shared_ptr<seams::AnalysisSource> analysis_;
+  std::shared_ptr<seams::RenderBackend> render_;
+  http::EventHub events_;
+  std::filesystem::path edit_record_path_;
+  std::mutex hooks_mutex_;
+  std::shared_ptr<const CallObserver> call_observer_;
+  std::shared_ptr<const ScreenCapturer> screen_capturer_;
+  std::mutex edit_lock_;
+  std::shared_ptr<State> state_;
+  bool headless_ = false;
+  std::atomic<bool> cancelled_{false};
+};
+
+}  // namespace corvelin
