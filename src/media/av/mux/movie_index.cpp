@@ -7,7 +7,9 @@
 
 #include <fmt/format.h>
 
+#include "core/numeric/saturating.h"
 #include "media/av/mux/boxes.h"
+#include "media/av/mux/sample_entry.h"
 #include "media/av/quicktime/atoms.h"
 
 namespace corvelin::av::mux {
@@ -239,6 +241,272 @@ Bytes wav_header(std::uint16_t channels, std::uint64_t data_length) {
   put_text(out, "data");
   put32_le(out, data_length > 0xFFFFFFFFu ? saturated : static_cast<std::uint32_t>(data_length));
   return out;
+}
+
+}  // namespace corvelin::av::mux
+
+namespace corvelin::av::mux {
+namespace {
+
+constexpr std::uint32_t kVideoSampleFlags = 0x01010000;  // not a sync sample, depends on others
+
+std::int64_t rounded_ratio(long double value) { return round_half_away<std::int64_t>(static_cast<double>(value)); }
+
+Result<std::optional<TrackBox>, MediaError> video_trak(const MovieIndexContext& context, const VideoTrack& video,
+                                                       std::uint32_t movie_scale, std::uint64_t base) {
+  if (!context.fragments_follow && video.entries.empty()) return std::optional<TrackBox>();
+  const std::int64_t v = video.time_scale();
+  const auto& entries = video.entries;
+  const PortableFormat empty_format;
+  const PortableFormat& format = video.format ? *video.format : empty_format;
+
+  Time least{0};
+  if (!entries.empty())
+    least = std::min_element(entries.begin(), entries.end(), [](const VideoEntry& a, const VideoEntry& b) {
+              return a.decode_time.flicks < b.decode_time.flicks;
+            })->decode_time;
+  std::vector<std::int64_t> decode(entries.size()), durations(entries.size()), offsets(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    decode[i] = in_time_scale(Time{entries[i].decode_time.flicks - least.flicks}, v);
+  for (std::size_t i = 0; i + 1 < entries.size(); ++i)
+    durations[i] = std::max<std::int64_t>(0, decode[i + 1] - decode[i]);
+  if (!entries.empty()) {
+    const std::int64_t last =
+        context.fragments_follow && video.held
+            ? in_time_scale(Time{video.held->decode_time.flicks - least.flicks}, v) - decode.back()
+            : in_time_scale(entries.back().duration, v);
+    durations.back() = std::max<std::int64_t>(0, last);
+  }
+  std::int64_t least_offset = 0, greatest_offset = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    offsets[i] = in_time_scale(Time{entries[i].presentation_time.flicks - least.flicks}, v) - decode[i];
+    least_offset = i == 0 ? offsets[i] : std::min(least_offset, offsets[i]);
+    greatest_offset = i == 0 ? offsets[i] : std::max(greatest_offset, offsets[i]);
+  }
+  const bool quick_time = context.file_type == MovieFileType::quick_time_movie;
+  const std::int64_t shift =
+      !quick_time && format.subtype == quicktime::fourcc("avc1") ? std::max<std::int64_t>(0, -least_offset) : 0;
+  for (auto& offset : offsets) offset += shift;
+  least_offset += shift;
+  greatest_offset += shift;
+  const std::int64_t media_duration = entries.empty() ? 0 : std::max<std::int64_t>(0, decode.back() + durations.back());
+
+  Time end = context.start;
+  if (context.clip_end) {
+    end = *context.clip_end;
+  } else if (context.session_end) {
+    end = *context.session_end;
+  } else if (!entries.empty()) {
+    end = Time{entries[0].presentation_time.flicks + entries[0].duration.flicks};
+    for (const auto& entry : entries)
+      end = Time{std::max(end.flicks, entry.presentation_time.flicks + entry.duration.flicks)};
+  }
+  const std::int64_t presented = in_time_scale(Time{end.flicks - context.start.flicks}, v);
+  const std::int64_t track_duration =
+      std::max<std::int64_t>(0, rounded_ratio(static_cast<long double>(movie_scale) * presented / v));
+
+  const std::int64_t media_start = in_time_scale(Time{context.start.flicks - least.flicks}, v) + shift;
+  std::optional<std::vector<EditEntry>> edits;
+  if (media_start < 0 && video.time_origin) {
+    const std::int64_t empty =
+        std::max<std::int64_t>(0, rounded_ratio(static_cast<long double>(movie_scale) * -media_start / v));
+    edits = std::vector<EditEntry>{{static_cast<std::uint64_t>(empty), -1},
+                                   {static_cast<std::uint64_t>(std::max<std::int64_t>(0, track_duration - empty)), 0}};
+  } else if (!entries.empty()) {
+    edits = std::vector<EditEntry>{{static_cast<std::uint64_t>(track_duration), media_start}};
+  }
+
+  std::vector<Bytes> tables;
+  tables.push_back(TRY(stts(durations)));
+  const bool has_offsets = std::any_of(offsets.begin(), offsets.end(), [](std::int64_t o) { return o != 0; });
+  if (has_offsets) {
+    const bool negative = least_offset < 0;
+    tables.push_back(TRY(ctts(offsets, quick_time ? 0 : (negative ? 1 : 0))));
+    if (quick_time) {
+      std::int64_t composition_start = offsets[0] + decode[0];
+      for (std::size_t i = 0; i < entries.size(); ++i)
+        composition_start = std::min(composition_start, offsets[i] + decode[i]);
+      Bytes shifts;
+      for (const std::int64_t value :
+           {std::max<std::int64_t>(0, -least_offset), least_offset, greatest_offset, composition_start, media_duration})
+        put32(shifts, static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
+      tables.push_back(TRY(full(quicktime::fourcc("cslg"), 0, 0, shifts)));
+    }
+  }
+  if (!std::all_of(entries.begin(), entries.end(), [](const VideoEntry& e) { return e.key; })) {
+    std::vector<std::uint32_t> sync;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      if (entries[i].key) sync.push_back(static_cast<std::uint32_t>(i + 1));
+    tables.push_back(TRY(stss(sync)));
+  }
+  std::vector<std::uint32_t> sizes;
+  sizes.reserve(entries.size());
+  for (const auto& entry : entries) sizes.push_back(entry.size);
+  for (auto& table : TRY(chunk_tables(video.chunks, std::span<const std::uint32_t>(sizes), 0, 0, base)))
+    tables.push_back(std::move(table));
+
+  const Bytes entry = video_sample_entry(format, context.file_type);
+  TrackBoxInput input;
+  input.creation_time = context.creation;
+  input.file_type = context.file_type;
+  input.track_id = 1;
+  input.media_time_scale = static_cast<std::uint32_t>(v);
+  input.media_duration = static_cast<std::uint32_t>(media_duration);
+  input.edits = edits;
+  input.track_duration = static_cast<std::uint32_t>(track_duration);
+  input.width = format.width;
+  input.height = format.height;
+  input.transform = video.transform;
+  input.sample_entry = entry;
+  input.sample_tables = tables;
+  return std::optional(TRY(track_box(input)));
+}
+
+std::uint64_t index_frames(const MovieIndexContext& context, const AudioTrack& audio) {
+  if (context.fragments_follow && audio.encoder) {
+    const std::uint64_t coded = audio.sizes.size() * 1024ull;
+    return coded > audio.encoder->priming() ? coded - audio.encoder->priming() : 0;
+  }
+  return audio.frames;
+}
+
+Result<std::optional<TrackBox>, MediaError> sound_trak(const MovieIndexContext& context, const AudioTrack& audio,
+                                                       std::uint32_t movie_scale, std::uint32_t track_id,
+                                                       std::uint64_t base) {
+  const bool aac = audio.encoder != nullptr;
+  if (!context.fragments_follow && (aac ? audio.sizes.empty() : audio.frames == 0)) return std::optional<TrackBox>();
+  const std::int64_t rate = std::max<std::int64_t>(audio.settings.sample_rate, 1);
+  const auto channels = static_cast<std::uint32_t>(audio.settings.channel_count());
+  const std::uint64_t frames = index_frames(context, audio);
+  const Time a = audio.started ? audio.start : context.start;
+  const std::int64_t offset = in_time_scale(Time{a.flicks - context.start.flicks}, rate);
+  std::uint64_t presented = frames;
+  if (context.session_end)
+    presented =
+        std::min<std::uint64_t>(frames, static_cast<std::uint64_t>(std::max<std::int64_t>(
+                                            0, in_time_scale(Time{context.session_end->flicks - a.flicks}, rate))));
+  const std::uint64_t packets = audio.sizes.size();
+  const std::uint64_t media_duration = aac ? packets * 1024 : audio.frames;
+  const std::uint32_t priming = aac ? audio.encoder->priming() : 0;
+
+  const bool m4a = context.file_type == MovieFileType::apple_m4a;
+  std::optional<std::vector<EditEntry>> edits;
+  std::int64_t track_duration = 0;
+  if (m4a) {
+    track_duration =
+        rounded_ratio(static_cast<long double>(movie_scale) * static_cast<long double>(media_duration) / rate);
+  } else {
+    edits.emplace();
+    if (offset > 0) {
+      const std::int64_t empty =
+          std::max<std::int64_t>(0, rounded_ratio(static_cast<long double>(movie_scale) * offset / rate));
+      edits->push_back({static_cast<std::uint64_t>(empty), -1});
+      track_duration += empty;
+    }
+    const std::int64_t kept = std::max<std::int64_t>(
+        0, rounded_ratio(static_cast<long double>(movie_scale) * static_cast<long double>(presented) / rate));
+    edits->push_back({static_cast<std::uint64_t>(kept), aac ? static_cast<std::int64_t>(priming) : 0});
+    track_duration += kept;
+  }
+
+  std::vector<Bytes> tables;
+  if (aac && !m4a) {
+    tables.push_back(sgpd_roll());
+    tables.push_back(sbgp_roll(static_cast<std::uint32_t>(packets)));
+  }
+  Bytes time_to_sample;
+  put32(time_to_sample, aac && packets == 0 ? 0 : 1);
+  if (!(aac && packets == 0)) {
+    put32(time_to_sample, static_cast<std::uint32_t>(aac ? packets : audio.frames));
+    put32(time_to_sample, aac ? 1024 : 1);
+  }
+  tables.push_back(TRY(full(quicktime::fourcc("stts"), 0, 0, time_to_sample)));
+  auto chunk_boxes =
+      aac ? chunk_tables(audio.chunks, std::span<const std::uint32_t>(audio.sizes), 0, 0, base)
+          : chunk_tables(audio.chunks, std::nullopt, 3 * channels, static_cast<std::uint32_t>(audio.frames), base);
+  for (auto& table : TRY(std::move(chunk_boxes))) tables.push_back(std::move(table));
+
+  const Bytes entry = aac ? aac_sample_entry(static_cast<std::uint16_t>(std::min<std::uint32_t>(channels, 0xFFFF)),
+                                             static_cast<std::uint32_t>(rate), audio.encoder->bit_rate(),
+                                             audio.encoder->config(), context.file_type)
+                          : pcm_sample_entry(channels, static_cast<double>(rate));
+  TrackBoxInput input;
+  input.creation_time = context.creation;
+  input.file_type = context.file_type;
+  input.track_id = track_id;
+  input.sound = true;
+  input.alternate_group = aac;
+  input.media_time_scale = static_cast<std::uint32_t>(rate);
+  input.media_duration = static_cast<std::uint32_t>(media_duration);
+  input.edits = edits;
+  input.track_duration = static_cast<std::uint32_t>(std::max<std::int64_t>(0, track_duration));
+  input.sample_entry = entry;
+  input.sample_tables = tables;
+  return std::optional(TRY(track_box(input)));
+}
+
+}  // namespace
+
+std::int64_t in_time_scale(Time t, std::int64_t scale) {
+  const __int128 product = static_cast<__int128>(t.flicks) * scale;
+  __int128 quotient = product / Time::per_second;
+  const __int128 remainder = product % Time::per_second;
+  if (2 * (remainder < 0 ? -remainder : remainder) >= Time::per_second) quotient += product < 0 ? -1 : 1;
+  return saturating_narrow(quotient);
+}
+
+std::uint32_t first_video_duration(const VideoTrack& video) {
+  const std::int64_t scale = video.time_scale();
+  std::optional<Time> first;
+  if (!video.entries.empty())
+    first = video.entries.front().duration;
+  else if (video.held)
+    first = video.held->duration;
+  if (!first) return scale > 59 ? static_cast<std::uint32_t>(scale / 30) : 1;
+  return static_cast<std::uint32_t>(std::clamp<std::int64_t>(in_time_scale(*first, scale), 0, 0xFFFFFFFF));
+}
+
+Result<Bytes, MediaError> moov(const MovieIndexContext& context, const VideoTrack* video, const AudioTrack* audio,
+                               std::uint64_t base) {
+  const std::uint32_t v = video ? video->time_scale() : 0;
+  const auto rate =
+      static_cast<std::uint32_t>(audio ? std::clamp<std::int64_t>(audio->settings.sample_rate, 1, 0xFFFFFFFF) : 0);
+  const std::uint32_t movie_scale = std::max(v, rate);
+
+  std::vector<Bytes> children(1);  // the movie header goes first once the durations are known
+  std::uint32_t duration = 0;
+  std::uint32_t tracks = 0;
+  std::optional<TrackBox> video_box, sound_box;
+  if (video) video_box = TRY(video_trak(context, *video, movie_scale, base));
+  if (audio) sound_box = TRY(sound_trak(context, *audio, movie_scale, video_box ? 2 : 1, base));
+  for (auto* box : {&video_box, &sound_box})
+    if (*box) {
+      duration = std::max(duration, (*box)->duration);
+      children.push_back(std::move((*box)->trak));
+      ++tracks;
+    }
+  if (tracks == 0) return unexpected(MediaError::failed("the movie has no samples"));
+  if (context.file_type == MovieFileType::apple_m4a && audio && audio->encoder && sound_box) {
+    const std::uint64_t packets = audio->sizes.size();
+    const std::uint64_t used = audio->frames + audio->encoder->priming();
+    const std::uint64_t padding = packets * 1024 > used ? packets * 1024 - used : 0;
+    children.push_back(gapless_udta(audio->encoder->priming(), static_cast<std::uint32_t>(padding), audio->frames));
+  }
+  if (context.fragments_follow) {
+    std::vector<Bytes> extends;
+    if (video_box) {
+      std::uint32_t first_size = 0;
+      if (!video->entries.empty())
+        first_size = video->entries.front().size;
+      else if (video->held)
+        first_size = static_cast<std::uint32_t>(video->held->data.size());
+      extends.push_back(trex(1, first_video_duration(*video), first_size, kVideoSampleFlags));
+    }
+    if (sound_box) extends.push_back(trex(video_box ? 2 : 1, 1024, audio->sizes.empty() ? 0 : audio->sizes.front(), 0));
+    children.push_back(TRY(container(quicktime::fourcc("mvex"), extends)));
+  }
+  children[0] = mvhd(context.creation, movie_scale, duration, tracks + 1);
+  return container(quicktime::fourcc("moov"), children);
 }
 
 }  // namespace corvelin::av::mux

@@ -11,6 +11,7 @@
 #include "core/result.h"
 #include "media/av/movie_writer.h"
 #include "media/av/mux/big_endian.h"
+#include "media/av/mux/tracks.h"
 #include "media/probe/media_error.h"
 
 namespace corvelin::av::mux {
@@ -30,13 +31,6 @@ Result<Bytes, MediaError> ctts(std::span<const std::int64_t> offsets, std::uint8
 // `stss`: the 1-based numbers of the sync samples.
 Result<Bytes, MediaError> stss(std::span<const std::uint32_t> sync_samples);
 
-struct ChunkEntry {
-  std::uint64_t offset = 0;  // before the base is added
-  std::uint32_t samples = 0;
-
-  friend bool operator==(const ChunkEntry&, const ChunkEntry&) = default;
-};
-
 // `stsc`, `stsz` and `stco` (or `co64` when an offset plus the base passes 32 bits), in that order. Without a
 // size list `stsz` takes the constant size and count; equal sizes collapse to one common size.
 Result<std::vector<Bytes>, MediaError> chunk_tables(std::span<const ChunkEntry> chunks,
@@ -54,6 +48,26 @@ Bytes sbgp_roll(std::uint32_t packets);
 // The M4A gapless text and the `udta` box carrying it.
 std::string gapless_text(std::uint32_t priming, std::uint32_t padding, std::uint64_t frames);
 Bytes gapless_udta(std::uint32_t priming, std::uint32_t padding, std::uint64_t frames);
+
+// What the index is written for besides the tracks.
+struct MovieIndexContext {
+  std::optional<Time> clip_end;
+  std::optional<Time> session_end;
+  Time start;  // the session start, 0 when none
+  std::uint32_t creation = 0;
+  bool fragments_follow = false;  // the first index of a fragmented movie
+  MovieFileType file_type = MovieFileType::quick_time_movie;
+};
+
+// t in a time scale: round(t x scale / 705,600,000), exact, halves away from zero.
+std::int64_t in_time_scale(Time t, std::int64_t scale);
+
+// The video track's default sample duration in its time scale, as its `trex` holds it.
+std::uint32_t first_video_duration(const VideoTrack& video);
+
+// The whole `moov`, chunk offsets moved by `base`; "the movie has no samples" when no track gives a `trak`.
+Result<Bytes, MediaError> moov(const MovieIndexContext& context, const VideoTrack* video, const AudioTrack* audio,
+                               std::uint64_t base);
 
 // The 4,096-byte head of a 48 kHz 24-bit WAVE file; both sizes saturate at 0xFFFFFFFF.
 Bytes wav_header(std::uint16_t channels, std::uint64_t data_length);

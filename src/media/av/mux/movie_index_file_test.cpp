@@ -1,0 +1,177 @@
+// Plain movies put together from the index builders (ftyp, mdat, moov), read back by our own reader and checked by
+// ffprobe and ffmpeg.
+
+#include <cstdlib>
+#include <fstream>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "core/files/scratch_home.h"
+#include "media/av/audio/toolbox_aac.h"
+#include "media/av/bitstream.h"
+#include "media/av/ffmpeg/locate.h"
+#include "media/av/mux/boxes.h"
+#include "media/av/mux/movie_index.h"
+#include "media/av/quicktime/atoms.h"
+#include "media/av/quicktime/movie.h"
+
+namespace corvelin::av::mux {
+namespace {
+
+namespace fs = std::filesystem;
+using quicktime::fourcc;
+
+constexpr std::int64_t kFrame = Time::per_second / 10;  // 10 frames per second
+
+// Ten 64x48 H.264 pictures without B-frames, as length-prefixed samples, and their format.
+std::optional<std::pair<std::vector<Bytes>, std::shared_ptr<PortableFormat>>> h264_pictures(const fs::path& folder) {
+  const fs::path raw = folder / "pictures.h264";
+  const std::string make = fmt::format(
+      "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=10 -frames:v 10 -c:v libx264 -bf 0 -g 5 "
+      "-bsf:v h264_metadata=aud=insert -f h264 '{}'",
+      raw.string());
+  if (std::system(make.c_str()) != 0) return std::nullopt;
+  std::ifstream in(raw, std::ios::binary);
+  const Bytes stream((std::istreambuf_iterator<char>(in)), {});
+  // Cut at the delimiters ffmpeg put before every picture.
+  std::vector<std::size_t> cuts;
+  for (std::size_t p = 0; p + 4 <= stream.size(); ++p)
+    if (stream[p] == 0 && stream[p + 1] == 0 && stream[p + 2] == 1 && (stream[p + 3] & 31) == 9) cuts.push_back(p);
+  cuts.push_back(stream.size());
+  std::vector<Bytes> pictures;
+  std::vector<Bytes> sets;
+  for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+    auto unit = bitstream::access_unit(false, std::span(stream).subspan(cuts[i], cuts[i + 1] - cuts[i]));
+    for (auto& set : unit.parameter_sets) sets.push_back(std::move(set));
+    if (!unit.sample.empty()) pictures.push_back(std::move(unit.sample));
+  }
+  if (sets.size() < 2) return std::nullopt;
+  auto format = std::make_shared<PortableFormat>();
+  format->name = "H.264";
+  format->subtype = fourcc("avc1");
+  format->atoms = {{fourcc("avcC"), *bitstream::avcc(sets[0], sets[1])}};
+  format->width = 64;
+  format->height = 48;
+  return std::pair(std::move(pictures), std::move(format));
+}
+
+std::string run(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
+    ::pclose(pipe);
+  }
+  return output;
+}
+
+TEST(MovieIndexFile, PlainMoviesReadBackEverywhere) {
+  if (!ffmpeg::ffmpeg()) GTEST_SKIP() << "no ffmpeg";
+  ScratchHome scratch("movie-index-file");
+  const auto pictures = h264_pictures(scratch.root());
+  ASSERT_TRUE(pictures);
+  for (const auto type : {MovieFileType::quick_time_movie, MovieFileType::mpeg4}) {
+    for (const bool pcm : {false, true}) {
+      if (pcm && type != MovieFileType::quick_time_movie) continue;
+      SCOPED_TRACE(fmt::format("file type {}, {}", static_cast<int>(type), pcm ? "PCM" : "AAC"));
+      VideoTrack video;
+      video.format = pictures->second;
+      AudioTrack audio;
+      audio.settings = AudioTrackSettings{pcm, 128000, 48000, 2};
+      audio.started = true;
+      Bytes data;
+      // One chunk of all pictures, then one chunk of all sound.
+      video.chunks.push_back({0, static_cast<std::uint32_t>(pictures->first.size())});
+      for (std::size_t i = 0; i < pictures->first.size(); ++i) {
+        const auto& picture = pictures->first[i];
+        video.entries.push_back({Time{static_cast<std::int64_t>(i) * kFrame},
+                                 Time{static_cast<std::int64_t>(i) * kFrame}, Time{kFrame},
+                                 static_cast<std::uint32_t>(picture.size()), i % 5 == 0});
+        put_bytes(data, picture);
+      }
+      std::vector<float> tone(48000 * 2);
+      for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = 0.2f * static_cast<float>((i / 2) % 100) / 100.0f;
+      const std::uint64_t sound_at = data.size();
+      if (pcm) {
+        for (const float sample : tone) {
+          const auto value = static_cast<std::int32_t>(sample * 8388608.0f);
+          for (int shift = 0; shift < 24; shift += 8) data.push_back(static_cast<std::uint8_t>(value >> shift));
+        }
+        audio.frames = 48000;
+        audio.chunks.push_back({sound_at, 48000});
+      } else {
+        auto encoder = audio::ToolboxAacEncoder::create(48000, 2, 128000);
+        ASSERT_TRUE(encoder);
+        AacPackets packets;
+        ASSERT_TRUE((*encoder)->encode(tone, packets));
+        ASSERT_TRUE((*encoder)->finish(packets));
+        for (const auto& packet : packets) {
+          audio.sizes.push_back(static_cast<std::uint32_t>(packet.size()));
+          put_bytes(data, packet);
+        }
+        audio.frames = 48000;
+        audio.chunks.push_back({sound_at, static_cast<std::uint32_t>(packets.size())});
+        audio.encoder = std::move(*encoder);
+      }
+
+      Bytes file = ftyp(type);
+      if (type == MovieFileType::quick_time_movie) put_bytes(file, *bx(fourcc("wide"), {}));
+      put_bytes(file, *mdat_header(data.size(), false));
+      const std::uint64_t base = file.size();
+      put_bytes(file, data);
+      const MovieIndexContext context{std::nullopt, Time{kFrame * 10}, Time{0}, now_since_1904(), false, type};
+      const auto index = moov(context, &video, &audio, base);
+      ASSERT_TRUE(index) << index.error().text();
+      put_bytes(file, *index);
+      const fs::path path = scratch.root() / (type == MovieFileType::mpeg4 ? "movie.mp4" : "movie.mov");
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+
+      const auto movie = quicktime::Movie::read(path);
+      ASSERT_TRUE(movie);
+      ASSERT_EQ(movie->tracks.size(), 2u);
+      EXPECT_EQ(movie->tracks[0].samples.times.size(), 10u);
+      ASSERT_TRUE(movie->tracks[0].samples.sync_samples);
+      EXPECT_EQ(*movie->tracks[0].samples.sync_samples, (std::vector<std::uint32_t>{0, 5}));  // the reader counts from 0
+      EXPECT_EQ(movie->timescale, 48000u);
+      EXPECT_EQ(movie->duration, 48000u);
+      EXPECT_EQ(run(fmt::format("ffprobe -v error '{}' 2>&1", path.string())), "");
+      EXPECT_EQ(run(fmt::format("ffmpeg -v error -i '{}' -f null - 2>&1", path.string())), "");
+      EXPECT_EQ(run(fmt::format("ffprobe -v error -select_streams v -show_entries stream=nb_frames -of csv=p=0 '{}'",
+                                path.string())),
+                "10\n");
+    }
+  }
+}
+
+TEST(MovieIndex, WithoutSamplesThereIsNoMovie) {
+  VideoTrack video;
+  const MovieIndexContext context{};
+  const auto index = moov(context, &video, nullptr, 0);
+  ASSERT_FALSE(index);
+  EXPECT_EQ(index.error(), MediaError::failed("the movie has no samples"));
+  // A first index carries every track: the video track with empty tables and the default duration.
+  MovieIndexContext first;
+  first.fragments_follow = true;
+  const auto opening = moov(first, &video, nullptr, 0);
+  ASSERT_TRUE(opening);
+  auto movie = quicktime::Movie::parse(std::span(*opening).subspan(8));
+  ASSERT_TRUE(movie);
+  ASSERT_EQ(movie->tracks.size(), 1u);
+  ASSERT_EQ(movie->extends.size(), 1u);
+  EXPECT_EQ(movie->extends[0].default_duration, 20u);
+  EXPECT_EQ(movie->extends[0].default_flags, 0x01010000u);
+  EXPECT_TRUE(movie->tracks[0].edits.empty());
+  EXPECT_EQ(first_video_duration(video), 20u);
+  video.timescale = 30;
+  EXPECT_EQ(first_video_duration(video), 1u);
+  video.entries.push_back({Time{0}, Time{0}, Time{kFrame}, 100, true});
+  EXPECT_EQ(first_video_duration(video), 3u);
+  EXPECT_EQ(in_time_scale(Time{14'700}, 48000), 1);
+  EXPECT_EQ(in_time_scale(Time{-7'350}, 48000), -1);  // halves away from zero
+  EXPECT_EQ(in_time_scale(Time{7'349}, 48000), 0);
+}
+
+}  // namespace
+}  // namespace corvelin::av::mux
