@@ -159,3 +159,109 @@ TEST(SampleEntry, VideoEntryPlacesTheFormat) {
 
 }  // namespace
 }  // namespace corvelin::av::mux
+
+namespace corvelin::av::mux {
+namespace {
+
+// The box of the type inside `bytes` (first found): its version byte and payload after the full-box header.
+std::optional<std::pair<std::uint8_t, Bytes>> full_box_in(const Bytes& bytes, std::string_view type) {
+  const std::uint32_t code = quicktime::fourcc(type);
+  for (std::size_t at = 4; at + 5 <= bytes.size(); ++at) {
+    const std::uint32_t here = static_cast<std::uint32_t>(bytes[at]) << 24 |
+                               static_cast<std::uint32_t>(bytes[at + 1]) << 16 |
+                               static_cast<std::uint32_t>(bytes[at + 2]) << 8 | bytes[at + 3];
+    if (here != code) continue;
+    const std::uint32_t size = static_cast<std::uint32_t>(bytes[at - 4]) << 24 |
+                               static_cast<std::uint32_t>(bytes[at - 3]) << 16 |
+                               static_cast<std::uint32_t>(bytes[at - 2]) << 8 | bytes[at - 1];
+    if (size < 12 || at - 4 + size > bytes.size()) continue;
+    return std::pair(bytes[at + 4], Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                                          bytes.begin() + static_cast<std::ptrdiff_t>(at - 4 + size)));
+  }
+  return std::nullopt;
+}
+
+// Three pictures decoded I P B and presented I B P: offsets (in 600ths) 0, 40, -20 before any shift.
+VideoTrack reordered(std::string_view codec) {
+  VideoTrack video;
+  auto format = std::make_shared<PortableFormat>();
+  format->subtype = quicktime::fourcc(codec);
+  video.format = format;
+  constexpr std::int64_t frame = Time::per_second / 30;
+  const std::int64_t presented[] = {0, 3 * frame, frame};
+  for (int i = 0; i < 3; ++i) video.entries.push_back({Time{presented[i]}, Time{i * frame}, Time{frame}, 10, i == 0});
+  video.chunks.push_back({0, 3});
+  return video;
+}
+
+struct FakeEncoder final : AacEncoder {
+  Result<void, std::string> encode(std::span<const float>, AacPackets&) override { return {}; }
+  Result<void, std::string> finish(AacPackets&) override { return {}; }
+  std::vector<std::uint8_t> config() const override { return {0x11, 0x90}; }
+  std::uint32_t priming() const override { return 1024; }
+  std::uint32_t bit_rate() const override { return 128000; }
+};
+
+TEST(MovieIndex, CompositionOffsetsByCodecAndFileType) {
+  struct Case {
+    MovieFileType type;
+    const char* codec;
+    std::uint8_t version;
+    std::int32_t first_offset;
+    bool cslg;
+  };
+  for (const Case& c :
+       {Case{MovieFileType::mpeg4, "hvc1", 1, 0, false}, Case{MovieFileType::mpeg4, "avc1", 0, 20, false},
+        Case{MovieFileType::quick_time_movie, "avc1", 0, 0, true}}) {
+    SCOPED_TRACE(c.codec);
+    const VideoTrack video = reordered(c.codec);
+    MovieIndexContext context;
+    context.file_type = c.type;
+    const auto index = moov(context, &video, nullptr, 100);
+    ASSERT_TRUE(index);
+    const auto composition = full_box_in(*index, "ctts");
+    ASSERT_TRUE(composition);
+    EXPECT_EQ(composition->first, c.version);
+    const Bytes& p = composition->second;
+    EXPECT_EQ(static_cast<std::int32_t>(p[8] << 24 | p[9] << 16 | p[10] << 8 | p[11]), c.first_offset);
+    EXPECT_EQ(full_box_in(*index, "cslg").has_value(), c.cslg);
+    if (c.cslg) {
+      EXPECT_EQ(full_box_in(*index, "cslg")->second,
+                Bytes({0, 0, 0, 20, 0xFF, 0xFF, 0xFF, 0xEC, 0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 60}));
+    }
+    EXPECT_TRUE(full_box_in(*index, "stss").has_value());
+  }
+}
+
+TEST(MovieIndex, SoundEditsGaplessTextAndRollGroups) {
+  AudioTrack audio;
+  audio.settings = AudioTrackSettings{false, 128000, 48000, 2};
+  audio.encoder = std::make_unique<FakeEncoder>();
+  audio.started = true;
+  audio.start = Time{4800 * 14'700};  // 0.1 s after the session start
+  audio.frames = 48000;
+  audio.sizes.assign(48, 300);
+  audio.chunks.push_back({0, 48});
+
+  MovieIndexContext context;
+  context.file_type = MovieFileType::quick_time_movie;
+  const auto qt = moov(context, nullptr, &audio, 0);
+  ASSERT_TRUE(qt);
+  const auto edits = full_box_in(*qt, "elst");
+  ASSERT_TRUE(edits);
+  EXPECT_EQ(edits->second, Bytes({0, 0, 0,    2,    0, 0, 0x12, 0xC0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 1, 0, 0,  //
+                                  0, 0, 0xBB, 0x80, 0, 0, 4,    0,    0,    1,    0,    0}));
+  EXPECT_TRUE(full_box_in(*qt, "sgpd").has_value());
+  EXPECT_TRUE(full_box_in(*qt, "sbgp").has_value());
+
+  context.file_type = MovieFileType::apple_m4a;
+  const auto m4a = moov(context, nullptr, &audio, 0);
+  ASSERT_TRUE(m4a);
+  EXPECT_FALSE(full_box_in(*m4a, "elst").has_value());
+  EXPECT_FALSE(full_box_in(*m4a, "sgpd").has_value());
+  const std::string text(m4a->begin(), m4a->end());
+  EXPECT_NE(text.find(gapless_text(1024, 128, 48000)), std::string::npos);  // 48 x 1,024 - (48,000 + 1,024)
+}
+
+}  // namespace
+}  // namespace corvelin::av::mux
