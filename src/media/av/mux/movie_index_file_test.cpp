@@ -12,6 +12,7 @@
 #include "media/av/bitstream.h"
 #include "media/av/ffmpeg/locate.h"
 #include "media/av/mux/boxes.h"
+#include "media/av/mux/fragment.h"
 #include "media/av/mux/movie_index.h"
 #include "media/av/quicktime/atoms.h"
 #include "media/av/quicktime/movie.h"
@@ -133,7 +134,8 @@ TEST(MovieIndexFile, PlainMoviesReadBackEverywhere) {
       ASSERT_EQ(movie->tracks.size(), 2u);
       EXPECT_EQ(movie->tracks[0].samples.times.size(), 10u);
       ASSERT_TRUE(movie->tracks[0].samples.sync_samples);
-      EXPECT_EQ(*movie->tracks[0].samples.sync_samples, (std::vector<std::uint32_t>{0, 5}));  // the reader counts from 0
+      EXPECT_EQ(*movie->tracks[0].samples.sync_samples,
+                (std::vector<std::uint32_t>{0, 5}));  // the reader counts from 0
       EXPECT_EQ(movie->timescale, 48000u);
       EXPECT_EQ(movie->duration, 48000u);
       EXPECT_EQ(run(fmt::format("ffprobe -v error '{}' 2>&1", path.string())), "");
@@ -143,6 +145,70 @@ TEST(MovieIndexFile, PlainMoviesReadBackEverywhere) {
                 "10\n");
     }
   }
+}
+
+TEST(MovieIndexFile, FragmentedRecordingReadsBack) {
+  if (!ffmpeg::ffmpeg()) GTEST_SKIP() << "no ffmpeg";
+  ScratchHome scratch("movie-index-fragments");
+  const auto pictures = h264_pictures(scratch.root());
+  ASSERT_TRUE(pictures);
+  VideoTrack video;
+  video.format = pictures->second;
+  video.time_origin = Time{kFrame};  // the recording's first picture came 0.1 s after the session start
+  const MovieIndexContext first{std::nullopt,     std::nullopt, Time{0},
+                                now_since_1904(), true,         MovieFileType::quick_time_movie};
+
+  Bytes file = ftyp(MovieFileType::quick_time_movie);
+  put_bytes(file, *bx(fourcc("wide"), {}));
+  put_bytes(file, *mdat_header(0, false));
+  const auto opening = moov(first, &video, nullptr, 0);
+  ASSERT_TRUE(opening);
+  put_bytes(file, *opening);
+  const std::uint32_t default_duration = first_video_duration(video);
+  // Two fragments of five pictures, each chunk written before the `moof` that indexes it.
+  for (std::uint32_t fragment = 0; fragment < 2; ++fragment) {
+    put_bytes(file, *bx(fourcc("wide"), {}));
+    Bytes data;
+    for (std::size_t i = fragment * 5; i < fragment * 5 + 5; ++i) put_bytes(data, pictures->first[i]);
+    put_bytes(file, *mdat_header(data.size(), false));
+    const std::size_t first_sample = video.entries.size(), first_chunk = video.chunks.size();
+    video.chunks.push_back({file.size(), 5});
+    for (std::size_t i = fragment * 5; i < fragment * 5 + 5; ++i)
+      video.entries.push_back({Time{kFrame * static_cast<std::int64_t>(i + 1)},
+                               Time{kFrame * static_cast<std::int64_t>(i + 1)}, Time{kFrame},
+                               static_cast<std::uint32_t>(pictures->first[i].size()), i % 5 == 0});
+    put_bytes(file, data);
+    const auto cut =
+        moof(fragment + 1, VideoFragment{&video, first_sample, first_chunk, default_duration, Time{0}}, std::nullopt);
+    ASSERT_TRUE(cut) << cut.error().text();
+    put_bytes(file, *cut);
+  }
+  const fs::path path = scratch.root() / "recording.mov";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+
+  const auto movie = quicktime::Movie::read(path);
+  ASSERT_TRUE(movie);
+  EXPECT_EQ(movie->fragments, 2u);
+  ASSERT_EQ(movie->tracks.size(), 1u);
+  EXPECT_EQ(movie->tracks[0].samples.times.size(), 10u);
+  // The tfdt's 0.1 s (60 in 600ths) before the first picture becomes an empty edit.
+  ASSERT_FALSE(movie->tracks[0].edits.empty());
+  EXPECT_EQ(movie->tracks[0].edits.front(), (quicktime::Edit{60, -1, 1.0}));
+  EXPECT_EQ(run(fmt::format("ffmpeg -v error -i '{}' -f null - 2>&1", path.string())), "");
+  EXPECT_EQ(run(fmt::format("ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames "
+                            "-of csv=p=0 '{}'",
+                            path.string())),
+            "10\n");
+}
+
+TEST(MovieIndex, FragmentDataPastTwoGigabytesIsRefused) {
+  VideoTrack video;
+  video.entries = {{Time{0}, Time{0}, Time{kFrame}, 10, true}, {Time{kFrame}, Time{kFrame}, Time{kFrame}, 10, false}};
+  video.chunks = {{100, 1}, {100 + (std::uint64_t{1} << 31), 1}};
+  const auto cut = moof(1, VideoFragment{&video, 0, 0, 60, std::nullopt}, std::nullopt);
+  ASSERT_FALSE(cut);
+  EXPECT_EQ(cut.error(), MediaError::failed("a movie fragment holds over 2 GB of samples"));
 }
 
 TEST(MovieIndex, WithoutSamplesThereIsNoMovie) {
