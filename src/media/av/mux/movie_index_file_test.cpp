@@ -14,6 +14,7 @@
 #include "media/av/mux/boxes.h"
 #include "media/av/mux/fragment.h"
 #include "media/av/mux/movie_index.h"
+#include "media/av/mux/test_pictures.h"
 #include "media/av/quicktime/atoms.h"
 #include "media/av/quicktime/movie.h"
 
@@ -24,38 +25,6 @@ namespace fs = std::filesystem;
 using quicktime::fourcc;
 
 constexpr std::int64_t kFrame = Time::per_second / 10;  // 10 frames per second
-
-// Ten 64x48 H.264 pictures without B-frames, as length-prefixed samples, and their format.
-std::optional<std::pair<std::vector<Bytes>, std::shared_ptr<PortableFormat>>> h264_pictures(const fs::path& folder) {
-  const fs::path raw = folder / "pictures.h264";
-  const std::string make = fmt::format(
-      "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=10 -frames:v 10 -c:v libx264 -bf 0 -g 5 "
-      "-bsf:v h264_metadata=aud=insert -f h264 '{}'",
-      raw.string());
-  if (std::system(make.c_str()) != 0) return std::nullopt;
-  std::ifstream in(raw, std::ios::binary);
-  const Bytes stream((std::istreambuf_iterator<char>(in)), {});
-  // Cut at the delimiters ffmpeg put before every picture.
-  std::vector<std::size_t> cuts;
-  for (std::size_t p = 0; p + 4 <= stream.size(); ++p)
-    if (stream[p] == 0 && stream[p + 1] == 0 && stream[p + 2] == 1 && (stream[p + 3] & 31) == 9) cuts.push_back(p);
-  cuts.push_back(stream.size());
-  std::vector<Bytes> pictures;
-  std::vector<Bytes> sets;
-  for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
-    auto unit = bitstream::access_unit(false, std::span(stream).subspan(cuts[i], cuts[i + 1] - cuts[i]));
-    for (auto& set : unit.parameter_sets) sets.push_back(std::move(set));
-    if (!unit.sample.empty()) pictures.push_back(std::move(unit.sample));
-  }
-  if (sets.size() < 2) return std::nullopt;
-  auto format = std::make_shared<PortableFormat>();
-  format->name = "H.264";
-  format->subtype = fourcc("avc1");
-  format->atoms = {{fourcc("avcC"), *bitstream::avcc(sets[0], sets[1])}};
-  format->width = 64;
-  format->height = 48;
-  return std::pair(std::move(pictures), std::move(format));
-}
 
 std::string run(const std::string& command) {
   std::string output;
@@ -70,22 +39,22 @@ std::string run(const std::string& command) {
 TEST(MovieIndexFile, PlainMoviesReadBackEverywhere) {
   if (!ffmpeg::ffmpeg()) GTEST_SKIP() << "no ffmpeg";
   ScratchHome scratch("movie-index-file");
-  const auto pictures = h264_pictures(scratch.root());
-  ASSERT_TRUE(pictures);
+  const Pictures* made = pictures();
+  ASSERT_TRUE(made);
   for (const auto type : {MovieFileType::quick_time_movie, MovieFileType::mpeg4}) {
     for (const bool pcm : {false, true}) {
       if (pcm && type != MovieFileType::quick_time_movie) continue;
       SCOPED_TRACE(fmt::format("file type {}, {}", static_cast<int>(type), pcm ? "PCM" : "AAC"));
       VideoTrack video;
-      video.format = pictures->second;
+      video.format = made->format;
       AudioTrack audio;
       audio.settings = AudioTrackSettings{pcm, 128000, 48000, 2};
       audio.started = true;
       Bytes data;
       // One chunk of all pictures, then one chunk of all sound.
-      video.chunks.push_back({0, static_cast<std::uint32_t>(pictures->first.size())});
-      for (std::size_t i = 0; i < pictures->first.size(); ++i) {
-        const auto& picture = pictures->first[i];
+      video.chunks.push_back({0, static_cast<std::uint32_t>(made->samples.size())});
+      for (std::size_t i = 0; i < made->samples.size(); ++i) {
+        const auto& picture = made->samples[i];
         video.entries.push_back({Time{static_cast<std::int64_t>(i) * kFrame},
                                  Time{static_cast<std::int64_t>(i) * kFrame}, Time{kFrame},
                                  static_cast<std::uint32_t>(picture.size()), i % 5 == 0});
@@ -150,10 +119,10 @@ TEST(MovieIndexFile, PlainMoviesReadBackEverywhere) {
 TEST(MovieIndexFile, FragmentedRecordingReadsBack) {
   if (!ffmpeg::ffmpeg()) GTEST_SKIP() << "no ffmpeg";
   ScratchHome scratch("movie-index-fragments");
-  const auto pictures = h264_pictures(scratch.root());
-  ASSERT_TRUE(pictures);
+  const Pictures* made = pictures();
+  ASSERT_TRUE(made);
   VideoTrack video;
-  video.format = pictures->second;
+  video.format = made->format;
   video.time_origin = Time{kFrame};  // the recording's first picture came 0.1 s after the session start
   const MovieIndexContext first{std::nullopt,     std::nullopt, Time{0},
                                 now_since_1904(), true,         MovieFileType::quick_time_movie};
@@ -169,14 +138,14 @@ TEST(MovieIndexFile, FragmentedRecordingReadsBack) {
   for (std::uint32_t fragment = 0; fragment < 2; ++fragment) {
     put_bytes(file, *bx(fourcc("wide"), {}));
     Bytes data;
-    for (std::size_t i = fragment * 5; i < fragment * 5 + 5; ++i) put_bytes(data, pictures->first[i]);
+    for (std::size_t i = fragment * 5; i < fragment * 5 + 5; ++i) put_bytes(data, made->samples[i]);
     put_bytes(file, *mdat_header(data.size(), false));
     const std::size_t first_sample = video.entries.size(), first_chunk = video.chunks.size();
     video.chunks.push_back({file.size(), 5});
     for (std::size_t i = fragment * 5; i < fragment * 5 + 5; ++i)
       video.entries.push_back({Time{kFrame * static_cast<std::int64_t>(i + 1)},
                                Time{kFrame * static_cast<std::int64_t>(i + 1)}, Time{kFrame},
-                               static_cast<std::uint32_t>(pictures->first[i].size()), i % 5 == 0});
+                               static_cast<std::uint32_t>(made->samples[i].size()), i % 5 == 0});
     put_bytes(file, data);
     const auto cut =
         moof(fragment + 1, VideoFragment{&video, first_sample, first_chunk, default_duration, Time{0}}, std::nullopt);

@@ -1,0 +1,65 @@
+#pragma once
+// For tests: ten 64x48 H.264 pictures without B-frames made once by the installed ffmpeg (libx264), as
+// length-prefixed samples with their format record; none without ffmpeg.
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "media/av/bitstream.h"
+#include "media/av/ffmpeg/locate.h"
+#include "media/av/mux/big_endian.h"
+#include "media/av/portable_format.h"
+#include "media/av/quicktime/atoms.h"
+
+namespace corvelin::av::mux {
+
+struct Pictures {
+  std::vector<Bytes> samples;
+  std::shared_ptr<PortableFormat> format;
+};
+
+inline const Pictures* pictures() {
+  static const std::optional<Pictures> made = []() -> std::optional<Pictures> {
+    if (!ffmpeg::ffmpeg()) return std::nullopt;
+    const std::filesystem::path raw =
+        std::filesystem::temp_directory_path() / fmt::format("corvelin-writer-{}.h264", ::getpid());
+    const std::string make = fmt::format(
+        "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=10 -frames:v 10 -c:v libx264 -bf 0 -g 5 "
+        "-bsf:v h264_metadata=aud=insert -f h264 '{}'",
+        raw.string());
+    if (std::system(make.c_str()) != 0) return std::nullopt;
+    std::ifstream in(raw, std::ios::binary);
+    const Bytes stream((std::istreambuf_iterator<char>(in)), {});
+    std::filesystem::remove(raw);
+    std::vector<std::size_t> cuts;
+    for (std::size_t p = 0; p + 4 <= stream.size(); ++p)
+      if (stream[p] == 0 && stream[p + 1] == 0 && stream[p + 2] == 1 && (stream[p + 3] & 31) == 9) cuts.push_back(p);
+    cuts.push_back(stream.size());
+    Pictures result;
+    std::vector<Bytes> sets;
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+      auto unit = bitstream::access_unit(false, std::span(stream).subspan(cuts[i], cuts[i + 1] - cuts[i]));
+      for (auto& set : unit.parameter_sets) sets.push_back(std::move(set));
+      if (!unit.sample.empty()) result.samples.push_back(std::move(unit.sample));
+    }
+    if (sets.size() < 2) return std::nullopt;
+    result.format = std::make_shared<PortableFormat>();
+    result.format->name = "H.264";
+    result.format->subtype = quicktime::fourcc("avc1");
+    result.format->atoms = {{quicktime::fourcc("avcC"), *bitstream::avcc(sets[0], sets[1])}};
+    result.format->width = 64;
+    result.format->height = 48;
+    return result;
+  }();
+  return made ? &*made : nullptr;
+}
+
+}  // namespace corvelin::av::mux
