@@ -273,3 +273,66 @@ TEST(PortableWriter, AFragmentedRecordingFinishedBeforeItsFirstCutIsPlain) {
 
 }  // namespace
 }  // namespace corvelin::av::mux
+
+namespace corvelin::av::mux {
+namespace {
+
+TEST(PortableWriter, FragmentTimingAndSilenceBeforeLateSound) {
+  if (!pictures()) GTEST_SKIP() << "no ffmpeg";
+  ScratchHome scratch("writer-fragments");
+  const fs::path path = scratch.root() / "recording.mov";
+  std::size_t encoded_frames = 0;
+  struct Counting final : AacEncoder {
+    std::unique_ptr<AacEncoder> inner;
+    std::size_t* frames;
+    Result<void, std::string> encode(std::span<const float> samples, AacPackets& packets) override {
+      *frames += samples.size() / 2;
+      return inner->encode(samples, packets);
+    }
+    Result<void, std::string> finish(AacPackets& packets) override { return inner->finish(packets); }
+    std::vector<std::uint8_t> config() const override { return inner->config(); }
+    std::uint32_t priming() const override { return inner->priming(); }
+    std::uint32_t bit_rate() const override { return inner->bit_rate(); }
+  };
+  auto writer =
+      std::move(*PortableWriter::create(path, MovieFileType::quick_time_movie,
+                                        [&](std::uint32_t rate, std::uint32_t channels, std::uint32_t bit_rate,
+                                            bool real_time) -> Result<std::unique_ptr<AacEncoder>, std::string> {
+                                          auto counting = std::make_unique<Counting>();
+                                          counting->inner = std::move(*built_in(rate, channels, bit_rate, real_time));
+                                          counting->frames = &encoded_frames;
+                                          return std::unique_ptr<AacEncoder>(std::move(counting));
+                                        }));
+  writer->set_fragment_interval(Time{Time::per_second * 3 / 10});
+  ASSERT_TRUE(writer->add_video(EncodedFormat::portable(pictures()->format), 600, std::nullopt));
+  ASSERT_TRUE(writer->add_audio(AudioTrackSettings{false, 128000, 48000, 2}));
+  ASSERT_TRUE(writer->start_writing());
+  writer->start_session(Time{0});
+  // Pictures 0-9 at 0.1 s steps, except that picture 4 comes 0.2 s after picture 3; every sample claims 0.1 s.
+  for (std::size_t i = 0; i < 10; ++i) {
+    EncodedSample sample = picture(i);
+    const std::int64_t at = static_cast<std::int64_t>(i + (i >= 4 ? 1 : 0)) * kFrame;
+    ASSERT_TRUE(writer->append_video(sample.retimed(Time{at}, Time{kFrame})));
+    // The sound starts late, at 0.5 s, after the first index is on disk.
+    if (at >= 5 * kFrame) {
+      ASSERT_TRUE(writer->append_audio(stereo(4800, 0.3f, 0.3f), Time{at}));
+    }
+  }
+  writer->end_session(Time{11 * kFrame});
+  writer->finish_writing();
+  ASSERT_EQ(writer->status(), WriterStatus::completed) << writer->error().value_or("");
+  EXPECT_EQ(encoded_frames, 24000u + 6 * 4800u);  // 0.5 s of silence first
+
+  const auto movie = quicktime::Movie::read(path);
+  ASSERT_TRUE(movie);
+  ASSERT_EQ(movie->tracks.size(), 2u);
+  const auto& durations = movie->tracks[0].samples.durations;
+  ASSERT_EQ(durations.size(), 10u);
+  EXPECT_EQ(durations[3], 120u);  // taken from the next sample, across a cut
+  EXPECT_EQ(durations[9], 60u);   // the last keeps its own
+  EXPECT_EQ(durations[0], 60u);
+  EXPECT_EQ(run(fmt::format("ffmpeg -v error -i '{}' -f null - 2>&1", path.string())), "");
+}
+
+}  // namespace
+}  // namespace corvelin::av::mux
