@@ -26,16 +26,6 @@ using quicktime::fourcc;
 
 constexpr std::int64_t kFrame = Time::per_second / 10;  // 10 frames per second
 
-std::string run(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
-    ::pclose(pipe);
-  }
-  return output;
-}
-
 TEST(MovieIndexFile, PlainMoviesReadBackEverywhere) {
   if (!ffmpeg::ffmpeg()) GTEST_SKIP() << "no ffmpeg";
   ScratchHome scratch("movie-index-file");
@@ -107,11 +97,12 @@ TEST(MovieIndexFile, PlainMoviesReadBackEverywhere) {
                 (std::vector<std::uint32_t>{0, 5}));  // the reader counts from 0
       EXPECT_EQ(movie->timescale, 48000u);
       EXPECT_EQ(movie->duration, 48000u);
-      EXPECT_EQ(run(fmt::format("ffprobe -v error '{}' 2>&1", path.string())), "");
-      EXPECT_EQ(run(fmt::format("ffmpeg -v error -i '{}' -f null - 2>&1", path.string())), "");
-      EXPECT_EQ(run(fmt::format("ffprobe -v error -select_streams v -show_entries stream=nb_frames -of csv=p=0 '{}'",
-                                path.string())),
-                "10\n");
+      EXPECT_EQ(command_output(fmt::format("ffprobe -v error '{}' 2>&1", path.string())), "");
+      EXPECT_EQ(command_output(fmt::format("ffmpeg -v error -i '{}' -f null - 2>&1", path.string())), "");
+      EXPECT_EQ(
+          command_output(fmt::format(
+              "ffprobe -v error -select_streams v -show_entries stream=nb_frames -of csv=p=0 '{}'", path.string())),
+          "10\n");
     }
   }
 }
@@ -164,11 +155,12 @@ TEST(MovieIndexFile, FragmentedRecordingReadsBack) {
   // The tfdt's 0.1 s (60 in 600ths) before the first picture becomes an empty edit.
   ASSERT_FALSE(movie->tracks[0].edits.empty());
   EXPECT_EQ(movie->tracks[0].edits.front(), (quicktime::Edit{60, -1, 1.0}));
-  EXPECT_EQ(run(fmt::format("ffmpeg -v error -i '{}' -f null - 2>&1", path.string())), "");
-  EXPECT_EQ(run(fmt::format("ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames "
-                            "-of csv=p=0 '{}'",
-                            path.string())),
-            "10\n");
+  EXPECT_EQ(command_output(fmt::format("ffmpeg -v error -i '{}' -f null - 2>&1", path.string())), "");
+  EXPECT_EQ(
+      command_output(fmt::format("ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames "
+                                 "-of csv=p=0 '{}'",
+                                 path.string())),
+      "10\n");
 }
 
 TEST(MovieIndex, FragmentDataPastTwoGigabytesIsRefused) {

@@ -63,15 +63,7 @@ class BufferedFile {
   // Overwrites bytes already in the file (the buffer is flushed first).
   Result<void, std::string> write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
     TRY(flush());
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n =
-          ::pwrite(fd_.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return unexpected(system_text(last_os_error()));
-      done += static_cast<std::size_t>(n);
-    }
-    return {};
+    return write_all_at(offset, bytes);
   }
 
   Result<void, std::string> close() {
@@ -82,14 +74,20 @@ class BufferedFile {
 
  private:
   Result<void, std::string> write_through(std::span<const std::uint8_t> bytes) {
+    TRY(write_all_at(end_, bytes));
+    end_ += bytes.size();
+    return {};
+  }
+
+  Result<void, std::string> write_all_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-      const ssize_t n = ::pwrite(fd_.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(end_ + done));
+      const ssize_t n =
+          ::pwrite(fd_.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return unexpected(system_text(last_os_error()));
       done += static_cast<std::size_t>(n);
     }
-    end_ += bytes.size();
     return {};
   }
 

@@ -29,16 +29,6 @@ Result<std::unique_ptr<AacEncoder>, std::string> built_in(std::uint32_t rate, st
   return std::unique_ptr<AacEncoder>(std::move(*encoder));
 }
 
-std::string run(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
-    ::pclose(pipe);
-  }
-  return output;
-}
-
 Bytes file_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes((std::istreambuf_iterator<char>(in)), {});
@@ -189,9 +179,10 @@ TEST(PortableWriter, WritesEveryLayoutReadableEverywhere) {
     ASSERT_EQ(movie->tracks.size(), 2u);
     EXPECT_EQ(movie->tracks[0].samples.times.size(), 10u);
     EXPECT_EQ(movie->fragments, 0u);  // a finished recording is a plain movie
-    EXPECT_EQ(run(fmt::format("ffprobe -v error '{}' 2>&1", path.string())), "");
-    EXPECT_EQ(run(fmt::format("ffmpeg -v error -i '{}' -f null - 2>&1", path.string())), "");
-    EXPECT_EQ(run(fmt::format("ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames "
+    EXPECT_EQ(command_output(fmt::format("ffprobe -v error '{}' 2>&1", path.string())), "");
+    EXPECT_EQ(command_output(fmt::format("ffmpeg -v error -i '{}' -f null - 2>&1", path.string())), "");
+    EXPECT_EQ(command_output(
+                  fmt::format("ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames "
                               "-of csv=p=0 '{}'",
                               path.string())),
               "10\n");
@@ -222,7 +213,7 @@ TEST(PortableWriter, WaveFilesFoldChannelsAndCancelDeletes) {
   EXPECT_EQ(Bytes(bytes.begin() + 4099, bytes.begin() + 4102), (Bytes{0xFF, 0xFF, 0x7F}));  // clamped to 1
   EXPECT_EQ(Bytes(bytes.begin() + 4092, bytes.begin() + 4096), (Bytes{9, 0, 0, 0}));
   if (ffmpeg::ffmpeg()) {
-    EXPECT_EQ(run(fmt::format("ffmpeg -v error -i '{}' -f null - 2>&1", path.string())), "");
+    EXPECT_EQ(command_output(fmt::format("ffmpeg -v error -i '{}' -f null - 2>&1", path.string())), "");
   }
 
   const fs::path cancelled = scratch.root() / "cancelled.mov";
@@ -268,7 +259,7 @@ TEST(PortableWriter, AFragmentedRecordingFinishedBeforeItsFirstCutIsPlain) {
   const auto movie = quicktime::Movie::read(second);
   ASSERT_TRUE(movie);
   EXPECT_EQ(movie->tracks[0].samples.times.size(), 10u);
-  EXPECT_EQ(run(fmt::format("ffmpeg -v error -i '{}' -f null - 2>&1", second.string())), "");
+  EXPECT_EQ(command_output(fmt::format("ffmpeg -v error -i '{}' -f null - 2>&1", second.string())), "");
 }
 
 }  // namespace
@@ -331,7 +322,7 @@ TEST(PortableWriter, FragmentTimingAndSilenceBeforeLateSound) {
   EXPECT_EQ(durations[3], 120u);  // taken from the next sample, across a cut
   EXPECT_EQ(durations[9], 60u);   // the last keeps its own
   EXPECT_EQ(durations[0], 60u);
-  EXPECT_EQ(run(fmt::format("ffmpeg -v error -i '{}' -f null - 2>&1", path.string())), "");
+  EXPECT_EQ(command_output(fmt::format("ffmpeg -v error -i '{}' -f null - 2>&1", path.string())), "");
 }
 
 }  // namespace

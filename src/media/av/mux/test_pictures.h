@@ -1,14 +1,16 @@
 #pragma once
-// For tests: ten 64x48 H.264 pictures without B-frames made once by the installed ffmpeg (libx264), as
-// length-prefixed samples with their format record; none without ffmpeg.
+// For tests: running a command for its output, and ten 64x48 H.264 pictures without B-frames made once by the installed
+// ffmpeg (libx264), as length-prefixed samples with their format record; none without ffmpeg.
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <fmt/format.h>
@@ -20,6 +22,17 @@
 #include "media/av/quicktime/atoms.h"
 
 namespace corvelin::av::mux {
+
+// What a shell command prints on its standard output.
+inline std::string command_output(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
+    ::pclose(pipe);
+  }
+  return output;
+}
 
 struct Pictures {
   std::vector<Bytes> samples;
