@@ -1,0 +1,138 @@
+#include "media/av/seal/seal.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "core/files/scratch_home.h"
+#include "media/av/audio/toolbox_aac.h"
+#include "media/av/mux/portable_writer.h"
+#include "media/av/mux/test_pictures.h"
+#include "media/av/quicktime/movie.h"
+
+namespace corvelin::av::seal {
+namespace {
+
+namespace fs = std::filesystem;
+using mux::Bytes;
+constexpr std::int64_t kFrame = Time::per_second / 10;
+
+Result<std::unique_ptr<mux::AacEncoder>, std::string> built_in(std::uint32_t rate, std::uint32_t channels,
+                                                               std::uint32_t bit_rate, bool) {
+  auto encoder = audio::ToolboxAacEncoder::create(rate, channels, bit_rate);
+  if (!encoder) return unexpected(encoder.error());
+  return std::unique_ptr<mux::AacEncoder>(std::move(*encoder));
+}
+
+// A recording of video and AAC sound given up after `pictures` pictures (fragments of 0.3 s), or finished.
+fs::path recording(const fs::path& path, std::size_t count, bool finish) {
+  auto writer = std::move(*mux::PortableWriter::create(path, MovieFileType::quick_time_movie, built_in));
+  writer->set_fragment_interval(Time{Time::per_second * 3 / 10});
+  writer->add_video(EncodedFormat::portable(mux::pictures()->format), 600, std::nullopt);
+  writer->add_audio(AudioTrackSettings{false, 128000, 48000, 2});
+  writer->start_writing();
+  writer->start_session(Time{0});
+  const std::vector<float> sound(4800 * 2, 0.1f);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto at = Time{static_cast<std::int64_t>(i) * kFrame};
+    writer->append_video(EncodedSample(SampleParts{mux::pictures()->samples[i], at, at, Time{kFrame}, i % 5 == 0},
+                                       mux::pictures()->format));
+    writer->append_audio(sound, at);
+  }
+  if (finish)
+    writer->finish_writing();
+  else
+    writer->abandon();
+  return path;
+}
+
+Bytes bytes_of(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), {});
+}
+
+void expect_plain_and_playable(const fs::path& path, std::size_t video_samples) {
+  const auto movie = quicktime::Movie::read(path);
+  ASSERT_TRUE(movie);
+  EXPECT_TRUE(movie->extends.empty());
+  EXPECT_EQ(movie->fragments, 0u);
+  ASSERT_FALSE(movie->tracks.empty());
+  EXPECT_EQ(movie->tracks[0].samples.times.size(), video_samples);
+  EXPECT_EQ(mux::command_output(fmt::format("ffprobe -v error '{}' 2>&1", path.string())), "");
+  EXPECT_EQ(mux::command_output(fmt::format("ffmpeg -v error -i '{}' -f null - 2>&1", path.string())), "");
+}
+
+TEST(Seal, AnInterruptedRecordingBecomesPlainInPlace) {
+  if (!mux::pictures()) GTEST_SKIP() << "no ffmpeg";
+  ScratchHome scratch("seal");
+  const fs::path path = recording(scratch.root() / "take.mov", 10, false);
+  const auto before = quicktime::Movie::read(path);
+  ASSERT_TRUE(before);
+  ASSERT_GT(before->fragments, 0u);
+  const std::size_t kept = before->tracks[0].samples.times.size();
+  const auto offsets = before->tracks[0].samples.sample_offsets();
+
+  const auto sealed = seal(path);
+  ASSERT_TRUE(sealed) << sealed.error();
+  ASSERT_TRUE(std::holds_alternative<Sealed>(*sealed));
+  EXPECT_EQ(std::get<Sealed>(*sealed).tracks, 2u);
+  expect_plain_and_playable(path, kept);
+  EXPECT_EQ(quicktime::Movie::read(path)->tracks[0].samples.sample_offsets(), offsets);  // no sample moved
+  const Bytes bytes = bytes_of(path);
+  EXPECT_NE(std::search(bytes.begin(), bytes.end(), std::begin("hoov"), std::end("hoov") - 1), bytes.end());
+
+  const auto again = seal(path);
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(std::holds_alternative<AlreadyPlain>(*again));
+}
+
+TEST(Seal, PlainMoviesAndMissingIndexes) {
+  if (!mux::pictures()) GTEST_SKIP() << "no ffmpeg";
+  ScratchHome scratch("seal-plain");
+  const fs::path finished = recording(scratch.root() / "finished.mov", 10, true);
+  const Bytes before = bytes_of(finished);
+  ::chmod(finished.c_str(), 0444);  // not opened for writing
+  const auto plain = seal(finished);
+  ASSERT_TRUE(plain) << plain.error();
+  EXPECT_TRUE(std::holds_alternative<AlreadyPlain>(*plain));
+  EXPECT_EQ(bytes_of(finished), before);
+
+  // Cut off before its first fragment interval ended: only the head.
+  const fs::path early = recording(scratch.root() / "early.mov", 2, false);
+  const auto refused = seal(early);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), fmt::format("{} has no index yet, so nothing in it can be read", early.string()));
+
+  const fs::path foreign = scratch.root() / "notes.txt";
+  std::ofstream(foreign) << "not a movie at all";
+  EXPECT_EQ(seal(foreign).error(), fmt::format("{} isn't a QuickTime movie", foreign.string()));
+}
+
+TEST(Seal, CutInsideAFragmentAndInterruptedSealing) {
+  if (!mux::pictures()) GTEST_SKIP() << "no ffmpeg";
+  ScratchHome scratch("seal-cut");
+  const fs::path path = recording(scratch.root() / "cut.mov", 10, false);
+  // A crash in the middle of the open fragment: the last bytes never reached the disk.
+  fs::resize_file(path, fs::file_size(path) - 100);
+  const auto kept = quicktime::Movie::read(path)->tracks[0].samples.times.size();
+
+  // The sealing stops after appending its index; a later run finishes the job.
+  {
+    auto begun = Sealing::begin(path);
+    ASSERT_TRUE(begun) << begun.error();
+    ASSERT_TRUE(*begun);
+    ASSERT_TRUE((*begun)->open_tail());
+    ASSERT_TRUE((*begun)->append_index());
+  }
+  EXPECT_GT(quicktime::Movie::read(path)->fragments, 0u);  // still the fragmented movie
+  const auto sealed = seal(path);
+  ASSERT_TRUE(sealed) << sealed.error();
+  EXPECT_TRUE(std::holds_alternative<Sealed>(*sealed));
+  expect_plain_and_playable(path, kept);
+}
+
+}  // namespace
+}  // namespace corvelin::av::seal
