@@ -22,18 +22,6 @@ using quicktime::fourcc;
 
 constexpr std::int64_t kFrame = Time::per_second / 10;
 
-Result<std::unique_ptr<AacEncoder>, std::string> built_in(std::uint32_t rate, std::uint32_t channels,
-                                                          std::uint32_t bit_rate, bool) {
-  auto encoder = audio::ToolboxAacEncoder::create(rate, channels, bit_rate);
-  if (!encoder) return unexpected(encoder.error());
-  return std::unique_ptr<AacEncoder>(std::move(*encoder));
-}
-
-Bytes file_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), {});
-}
-
 bool contains_type(const Bytes& bytes, std::string_view type) {
   return std::search(bytes.begin(), bytes.end(), type.begin(), type.end()) != bytes.end();
 }
@@ -64,7 +52,7 @@ TEST(PortableWriter, RefusalsAndTheirMessages) {
 
   const auto fresh = [&](MovieFileType type) {
     static int counter = 0;
-    return std::move(*PortableWriter::create(scratch.root() / fmt::format("m{}", ++counter), type, built_in));
+    return std::move(*PortableWriter::create(scratch.root() / fmt::format("m{}", ++counter), type, built_in_aac));
   };
   const AudioTrackSettings pcm{true, 0, 48000, 2}, aac{false, 128000, 48000, 2};
   EXPECT_FALSE(fresh(MovieFileType::mpeg4)->add_audio(pcm));
@@ -146,7 +134,7 @@ TEST(PortableWriter, WritesEveryLayoutReadableEverywhere) {
     SCOPED_TRACE(layout.name);
     const fs::path path = scratch.root() / fmt::format("movie{}.{}", ++counter,
                                                        layout.type == MovieFileType::quick_time_movie ? "mov" : "mp4");
-    auto writer = std::move(*PortableWriter::create(path, layout.type, built_in));
+    auto writer = std::move(*PortableWriter::create(path, layout.type, built_in_aac));
     writer->set_size_limit_for_testing(layout.size_limit);
     writer->set_optimize_for_network_use(layout.fast_start);
     writer->set_fragment_interval(layout.fragments);
@@ -239,7 +227,7 @@ TEST(PortableWriter, AFragmentedRecordingFinishedBeforeItsFirstCutIsPlain) {
   if (!pictures()) GTEST_SKIP() << "no ffmpeg";
   ScratchHome scratch("writer-early");
   const fs::path path = scratch.root() / "short.mov";
-  auto writer = std::move(*PortableWriter::create(path, MovieFileType::quick_time_movie, built_in));
+  auto writer = std::move(*PortableWriter::create(path, MovieFileType::quick_time_movie, built_in_aac));
   writer->set_fragment_interval(Time{Time::per_second * 10});
   ASSERT_TRUE(writer->add_video(EncodedFormat::portable(pictures()->format), std::nullopt, std::nullopt));
   ASSERT_TRUE(writer->start_writing());
@@ -248,7 +236,7 @@ TEST(PortableWriter, AFragmentedRecordingFinishedBeforeItsFirstCutIsPlain) {
   EXPECT_EQ(writer->error(), "a video sample without its data");
 
   const fs::path second = scratch.root() / "short2.mov";
-  writer = std::move(*PortableWriter::create(second, MovieFileType::quick_time_movie, built_in));
+  writer = std::move(*PortableWriter::create(second, MovieFileType::quick_time_movie, built_in_aac));
   writer->set_fragment_interval(Time{Time::per_second * 10});
   ASSERT_TRUE(writer->add_video(EncodedFormat::portable(pictures()->format), std::nullopt, std::nullopt));
   ASSERT_TRUE(writer->start_writing());
@@ -290,7 +278,8 @@ TEST(PortableWriter, FragmentTimingAndSilenceBeforeLateSound) {
                                         [&](std::uint32_t rate, std::uint32_t channels, std::uint32_t bit_rate,
                                             bool real_time) -> Result<std::unique_ptr<AacEncoder>, std::string> {
                                           auto counting = std::make_unique<Counting>();
-                                          counting->inner = std::move(*built_in(rate, channels, bit_rate, real_time));
+                                          counting->inner =
+                                              std::move(*built_in_aac(rate, channels, bit_rate, real_time));
                                           counting->frames = &encoded_frames;
                                           return std::unique_ptr<AacEncoder>(std::move(counting));
                                         }));

@@ -1,6 +1,7 @@
 #pragma once
-// For tests: running a command for its output, and ten 64x48 H.264 pictures without B-frames made once by the installed
-// ffmpeg (libx264), as length-prefixed samples with their format record; none without ffmpeg.
+// For tests: running a command for its output, a recording made by the writer, and ten 64x48 H.264 pictures without
+// B-frames made once by the installed ffmpeg (libx264), as length-prefixed samples with their format record; none
+// without ffmpeg.
 
 #include <unistd.h>
 
@@ -15,9 +16,11 @@
 
 #include <fmt/format.h>
 
+#include "media/av/audio/toolbox_aac.h"
 #include "media/av/bitstream.h"
 #include "media/av/ffmpeg/locate.h"
 #include "media/av/mux/big_endian.h"
+#include "media/av/mux/portable_writer.h"
 #include "media/av/portable_format.h"
 #include "media/av/quicktime/atoms.h"
 
@@ -73,6 +76,44 @@ inline const Pictures* pictures() {
     return result;
   }();
   return made ? &*made : nullptr;
+}
+
+// The whole file's bytes.
+inline Bytes file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The in-process AAC encoder as a writer's encoder factory.
+inline Result<std::unique_ptr<AacEncoder>, std::string> built_in_aac(std::uint32_t rate, std::uint32_t channels,
+                                                                     std::uint32_t bit_rate, bool) {
+  auto encoder = audio::ToolboxAacEncoder::create(rate, channels, bit_rate);
+  if (!encoder) return unexpected(encoder.error());
+  return std::unique_ptr<AacEncoder>(std::move(*encoder));
+}
+
+// A QuickTime recording of the first `count` pictures at 0.1 s steps with AAC sound, cut every 0.3 s, finished or
+// given up (as a crash leaves it).
+inline std::filesystem::path recording(const std::filesystem::path& path, std::size_t count, bool finish) {
+  constexpr std::int64_t frame = Time::per_second / 10;
+  auto writer = std::move(*PortableWriter::create(path, MovieFileType::quick_time_movie, built_in_aac));
+  writer->set_fragment_interval(Time{Time::per_second * 3 / 10});
+  writer->add_video(EncodedFormat::portable(pictures()->format), 600, std::nullopt);
+  writer->add_audio(AudioTrackSettings{false, 128000, 48000, 2});
+  writer->start_writing();
+  writer->start_session(Time{0});
+  const std::vector<float> sound(4800 * 2, 0.1f);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto at = Time{static_cast<std::int64_t>(i) * frame};
+    writer->append_video(
+        EncodedSample(SampleParts{pictures()->samples[i], at, at, Time{frame}, i % 5 == 0}, pictures()->format));
+    writer->append_audio(sound, at);
+  }
+  if (finish)
+    writer->finish_writing();
+  else
+    writer->abandon();
+  return path;
 }
 
 }  // namespace corvelin::av::mux

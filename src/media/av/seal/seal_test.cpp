@@ -18,41 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using mux::Bytes;
-constexpr std::int64_t kFrame = Time::per_second / 10;
-
-Result<std::unique_ptr<mux::AacEncoder>, std::string> built_in(std::uint32_t rate, std::uint32_t channels,
-                                                               std::uint32_t bit_rate, bool) {
-  auto encoder = audio::ToolboxAacEncoder::create(rate, channels, bit_rate);
-  if (!encoder) return unexpected(encoder.error());
-  return std::unique_ptr<mux::AacEncoder>(std::move(*encoder));
-}
-
-// A recording of video and AAC sound given up after `pictures` pictures (fragments of 0.3 s), or finished.
-fs::path recording(const fs::path& path, std::size_t count, bool finish) {
-  auto writer = std::move(*mux::PortableWriter::create(path, MovieFileType::quick_time_movie, built_in));
-  writer->set_fragment_interval(Time{Time::per_second * 3 / 10});
-  writer->add_video(EncodedFormat::portable(mux::pictures()->format), 600, std::nullopt);
-  writer->add_audio(AudioTrackSettings{false, 128000, 48000, 2});
-  writer->start_writing();
-  writer->start_session(Time{0});
-  const std::vector<float> sound(4800 * 2, 0.1f);
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto at = Time{static_cast<std::int64_t>(i) * kFrame};
-    writer->append_video(EncodedSample(SampleParts{mux::pictures()->samples[i], at, at, Time{kFrame}, i % 5 == 0},
-                                       mux::pictures()->format));
-    writer->append_audio(sound, at);
-  }
-  if (finish)
-    writer->finish_writing();
-  else
-    writer->abandon();
-  return path;
-}
-
-Bytes bytes_of(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), {});
-}
 
 void expect_plain_and_playable(const fs::path& path, std::size_t video_samples) {
   const auto movie = quicktime::Movie::read(path);
@@ -68,7 +33,7 @@ void expect_plain_and_playable(const fs::path& path, std::size_t video_samples) 
 TEST(Seal, AnInterruptedRecordingBecomesPlainInPlace) {
   if (!mux::pictures()) GTEST_SKIP() << "no ffmpeg";
   ScratchHome scratch("seal");
-  const fs::path path = recording(scratch.root() / "take.mov", 10, false);
+  const fs::path path = mux::recording(scratch.root() / "take.mov", 10, false);
   const auto before = quicktime::Movie::read(path);
   ASSERT_TRUE(before);
   ASSERT_GT(before->fragments, 0u);
@@ -81,7 +46,7 @@ TEST(Seal, AnInterruptedRecordingBecomesPlainInPlace) {
   EXPECT_EQ(std::get<Sealed>(*sealed).tracks, 2u);
   expect_plain_and_playable(path, kept);
   EXPECT_EQ(quicktime::Movie::read(path)->tracks[0].samples.sample_offsets(), offsets);  // no sample moved
-  const Bytes bytes = bytes_of(path);
+  const Bytes bytes = mux::file_bytes(path);
   EXPECT_NE(std::search(bytes.begin(), bytes.end(), std::begin("hoov"), std::end("hoov") - 1), bytes.end());
 
   const auto again = seal(path);
@@ -92,16 +57,16 @@ TEST(Seal, AnInterruptedRecordingBecomesPlainInPlace) {
 TEST(Seal, PlainMoviesAndMissingIndexes) {
   if (!mux::pictures()) GTEST_SKIP() << "no ffmpeg";
   ScratchHome scratch("seal-plain");
-  const fs::path finished = recording(scratch.root() / "finished.mov", 10, true);
-  const Bytes before = bytes_of(finished);
+  const fs::path finished = mux::recording(scratch.root() / "finished.mov", 10, true);
+  const Bytes before = mux::file_bytes(finished);
   ::chmod(finished.c_str(), 0444);  // not opened for writing
   const auto plain = seal(finished);
   ASSERT_TRUE(plain) << plain.error();
   EXPECT_TRUE(std::holds_alternative<AlreadyPlain>(*plain));
-  EXPECT_EQ(bytes_of(finished), before);
+  EXPECT_EQ(mux::file_bytes(finished), before);
 
   // Cut off before its first fragment interval ended: only the head.
-  const fs::path early = recording(scratch.root() / "early.mov", 2, false);
+  const fs::path early = mux::recording(scratch.root() / "early.mov", 2, false);
   const auto refused = seal(early);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), fmt::format("{} has no index yet, so nothing in it can be read", early.string()));
@@ -114,7 +79,7 @@ TEST(Seal, PlainMoviesAndMissingIndexes) {
 TEST(Seal, CutInsideAFragmentAndInterruptedSealing) {
   if (!mux::pictures()) GTEST_SKIP() << "no ffmpeg";
   ScratchHome scratch("seal-cut");
-  const fs::path path = recording(scratch.root() / "cut.mov", 10, false);
+  const fs::path path = mux::recording(scratch.root() / "cut.mov", 10, false);
   // A crash in the middle of the open fragment: the last bytes never reached the disk.
   fs::resize_file(path, fs::file_size(path) - 100);
   const auto kept = quicktime::Movie::read(path)->tracks[0].samples.times.size();
