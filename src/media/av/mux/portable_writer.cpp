@@ -140,6 +140,9 @@ Bytes mdat_size_field(std::uint64_t size) {
   return out;
 }
 
+// An `mdat` header whose size field is 0: the box runs to the end of the file until its size is written.
+Bytes open_mdat_header() { return {0, 0, 0, 0, 'm', 'd', 'a', 't'}; }
+
 Bytes large_mdat_header(std::uint64_t size) {
   Bytes out;
   put32(out, 1);
@@ -320,7 +323,7 @@ struct PortableWriter::State {
     }
     TRY(output->file.append(*bx(fourcc("wide"), {})));
     output->mdat_at = output->file.end();
-    TRY(output->file.append(*mdat_header(0, false)));
+    TRY(output->file.append(open_mdat_header()));
     output->data_start = output->position = output->file.end();
     TRY(output->file.flush());
     if (fragments.disk_sync) fragments.disk_sync->signal();
@@ -500,7 +503,7 @@ bool PortableWriter::start_writing() {
     Bytes head = ftyp(file_type_);
     if (file_type_ == MovieFileType::quick_time_movie) put_bytes(head, *bx(fourcc("wide"), {}));
     s.output->mdat_at = head.size();
-    put_bytes(head, *mdat_header(0, false));
+    put_bytes(head, open_mdat_header());
     if (auto written = s.output->file.append(head); !written) return failed(written.error());
     s.output->data_start = head.size();
     s.output->position = s.fragmenting ? s.output->data_start : 0;

@@ -99,5 +99,25 @@ TEST(Seal, CutInsideAFragmentAndInterruptedSealing) {
   expect_plain_and_playable(path, kept);
 }
 
+TEST(Seal, AFinalMdatSizedWithoutItsMoof) {
+  if (!mux::pictures()) GTEST_SKIP() << "no ffmpeg";
+  ScratchHome scratch("seal-sized");
+  const fs::path path = mux::recording(scratch.root() / "sized.mov", 10, false);
+  // The writer got to size the open `mdat` but died before its `moof`.
+  Bytes bytes = mux::file_bytes(path);
+  const Bytes open_mdat = {0, 0, 0, 0, 'm', 'd', 'a', 't'};
+  const auto last = std::find_end(bytes.begin(), bytes.end(), open_mdat.begin(), open_mdat.end());
+  ASSERT_NE(last, bytes.end());
+  const auto size = static_cast<std::uint32_t>(bytes.end() - last);
+  for (int i = 0; i < 4; ++i) *(last + i) = static_cast<std::uint8_t>(size >> (24 - 8 * i));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const auto kept = quicktime::Movie::read(path)->tracks[0].samples.times.size();
+  const auto sealed = seal(path);
+  ASSERT_TRUE(sealed) << sealed.error();
+  EXPECT_TRUE(std::holds_alternative<Sealed>(*sealed));
+  expect_plain_and_playable(path, kept);
+}
+
 }  // namespace
 }  // namespace corvelin::av::seal
