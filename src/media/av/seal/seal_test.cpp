@@ -119,5 +119,45 @@ TEST(Seal, AFinalMdatSizedWithoutItsMoof) {
   expect_plain_and_playable(path, kept);
 }
 
+TEST(Seal, PastFourGigabytesOnlyWithAWideBox) {
+  if (!mux::pictures()) GTEST_SKIP() << "no ffmpeg";
+  ScratchHome scratch("seal-large");
+  for (const bool wide : {true, false}) {
+    SCOPED_TRACE(wide ? "QuickTime flavour" : "without wide");
+    const fs::path path = mux::recording(scratch.root() / (wide ? "large.mov" : "large.mp4"), 10, false);
+    if (!wide) {
+      // The box in front of the first mdat is no `wide` any more.
+      Bytes bytes = mux::file_bytes(path);
+      ASSERT_EQ(Bytes(bytes.begin() + 24, bytes.begin() + 28), (Bytes{'w', 'i', 'd', 'e'}));
+      std::copy_n("free", 4, bytes.begin() + 24);
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    // The open tail runs past 4 GiB (a sparse file: nothing is written there).
+    fs::resize_file(path, (std::uint64_t{5} << 30));
+    const auto sealed = seal(path);
+    if (!wide) {
+      ASSERT_FALSE(sealed);
+      EXPECT_EQ(sealed.error(),
+                fmt::format("{} is over 4 GiB with no wide in front of its first mdat, so that can't be "
+                            "stretched",
+                            path.string()));
+      continue;
+    }
+    ASSERT_TRUE(sealed) << sealed.error();
+    const Bytes head = [&] {
+      std::ifstream in(path, std::ios::binary);
+      Bytes first(40);
+      in.read(reinterpret_cast<char*>(first.data()), 40);
+      return first;
+    }();
+    EXPECT_EQ(Bytes(head.begin() + 20, head.begin() + 28), (Bytes{0, 0, 0, 1, 'm', 'd', 'a', 't'}));  // over `wide`
+    const auto movie = quicktime::Movie::read(path);
+    ASSERT_TRUE(movie);
+    EXPECT_TRUE(movie->extends.empty());
+    EXPECT_EQ(movie->tracks[0].samples.times.size(), 10u - 1);  // the held picture never reached the file
+  }
+}
+
 }  // namespace
 }  // namespace corvelin::av::seal
