@@ -2,20 +2,17 @@
 
 #include <algorithm>
 
+#include "media/av/mux/big_endian.h"
+
 namespace corvelin::av::bitstream {
 
 namespace {
 
-void put_u16(Bytes& out, std::size_t value) {
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-  out.push_back(static_cast<std::uint8_t>(value));
-}
+using mux::put_bytes;
 
-void put_u32(Bytes& out, std::size_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-void put_bytes(Bytes& out, std::span<const std::uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
+// Lengths here are checked to fit their fields first.
+void put_u16(Bytes& out, std::size_t value) { mux::put16(out, static_cast<std::uint16_t>(value)); }
+void put_u32(Bytes& out, std::size_t value) { mux::put32(out, static_cast<std::uint32_t>(value)); }
 
 }  // namespace
 
