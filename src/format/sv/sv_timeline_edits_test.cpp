@@ -12,8 +12,7 @@
 #include "format/edit_segments.h"
 #include "format/sv/sv_importer.h"
 #include "format/sv/sv_package.h"
-#include "format/sv/sv_test_fakes.h"
-#include "format/sv/sv_test_package.h"
+#include "format/sv/sv_test_twin.h"
 #include "format/sv/sv_twin.h"
 #include "format/sv/sv_twin_reader.h"
 
@@ -41,60 +40,11 @@ TEST(SVTimelineEdits, UniqueNames) {
   }
 }
 
-// Items that last as long as their segment, so that their takes can be laid out.
-class LastingProbe : public SVMediaProbing {
- public:
-  Result<MediaItem, std::string> probe(const fs::path& file, const project_folder::ProjectFolder& folder,
-                                       std::string_view media_id, MediaRole role) const override {
-    auto item = inner.probe(file, folder, media_id, role);
-    if (item) {
-      item->duration = Time::from_seconds(3);  // longer than the segments, which start into them
-      item->hasAudio = true;
-    }
-    return item;
-  }
-  FakeProbe inner;
-};
-
 // A twin imported from segments 1 and 2 (camera only), then a package that also holds segment 3 with a
 // camera and a screen file.
-class SVTimelineEditsTwin : public ::testing::Test {
+class SVTimelineEditsTwin : public ::testing::Test, public ImportedTwin {
  protected:
-  void SetUp() override {
-    write({1, 2});
-    const auto imported =
-        sv_importer::run(disk.path(), false, std::nullopt, probe,
-                         [](const project_folder::ProjectFolder&) { return std::make_unique<FakeAnalysis>(); });
-    ASSERT_TRUE(imported) << imported.error().error_description();
-    twin = ProjectFile::load(SVTwin::create(disk.path()).project_url()).value().first;
-    write({1, 2, 3});
-    package = SVPackage::load(disk.path()).value();
-  }
-
-  void write(const std::vector<std::int64_t>& segments) {
-    RecordingManifest manifest = sitting_manifest({});
-    RecordingSource screen = manifest.sources.front();
-    screen.id = "screen";
-    screen.directory = "screen";
-    manifest.sources.push_back(screen);
-    for (std::int64_t index : segments) {
-      RecordingSegment s = recorded_segment(index, 2);
-      s.files["camera"] = fmt::format("camera-{}.mov", index);
-      if (index == 3) s.files["screen"] = "screen-3.mov";
-      for (const auto& [source, file] : s.files) disk.file("recordings/A/" + file, "movie");
-      manifest.segments.push_back(std::move(s));
-    }
-    disk.project("Talk", {"recordings/A"}).sitting("recordings/A", manifest);
-  }
-
-  project_folder::ProjectFolder folder() const {
-    return project_folder::ProjectFolder::from_project_file(SVTwin::create(disk.path()).project_url());
-  }
-
-  SVTestPackage disk;
-  LastingProbe probe;
-  Project twin = Project::create("Twin");
-  std::optional<SVPackage> package;
+  void SetUp() override { import({1, 2}, {1, 2, 3}); }
 };
 
 std::vector<std::string> ids_of(const std::vector<MediaItem>& media) {
