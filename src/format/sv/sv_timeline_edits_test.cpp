@@ -45,6 +45,24 @@ TEST(SVTimelineEdits, UniqueNames) {
 class SVTimelineEditsTwin : public ::testing::Test, public ImportedTwin {
  protected:
   void SetUp() override { import({1, 2}, {1, 2, 3}); }
+
+  // The commands that place segment 3 in the twin's reading, with segment 3 switched on (the twin does not
+  // play it, so it reads back as off and the flip turns it on) and its clip played at `speed`.
+  Result<std::vector<EditCommand>, SVError> enable_segment_3(double speed = 1) const {
+    const auto media = sv_timeline_edits::media_for_segments({3}, *package, twin, folder(), probe);
+    if (!media) return unexpected(media.error());
+    const SVTwinRead reading = sv_twin_reading::read(twin, *package, package->recording_of_segment, package->edit);
+    EditDocument document = reading.document;
+    toggle_enabled_in(document, *first_segment_with_index(package->manifest, 3), package->manifest,
+                      package->recording_of_segment);
+    if (document.clips) {
+      for (EditClip& clip : *document.clips) {
+        if (clip.segment_index == 3) clip.speed = speed;
+      }
+    }
+    return sv_timeline_edits::enable(3, document, *package, twin, reading,
+                                     sv_timeline_edits::media_for_segment(*media, 3));
+  }
 };
 
 std::vector<std::string> ids_of(const std::vector<MediaItem>& media) {
@@ -81,15 +99,7 @@ TEST_F(SVTimelineEditsTwin, MediaOnlyForSegmentsTheTwinLacks) {
 }
 
 TEST_F(SVTimelineEditsTwin, EnablingPlacesTheSegmentAfterThePreviousClip) {
-  const auto media = sv_timeline_edits::media_for_segments({3}, *package, twin, folder(), probe);
-  ASSERT_TRUE(media);
-  const SVTwinRead reading = sv_twin_reading::read(twin, *package, package->recording_of_segment, package->edit);
-  // The twin does not play segment 3, so it reads back as off; the flip turns it on.
-  EditDocument document = reading.document;
-  toggle_enabled_in(document, *first_segment_with_index(package->manifest, 3), package->manifest,
-                    package->recording_of_segment);
-  const auto commands =
-      sv_timeline_edits::enable(3, document, *package, twin, reading, sv_timeline_edits::media_for_segment(*media, 3));
+  const auto commands = enable_segment_3();
   ASSERT_TRUE(commands) << commands.error().error_description();
 
   std::vector<std::string> names;
@@ -111,6 +121,7 @@ TEST_F(SVTimelineEditsTwin, EnablingPlacesTheSegmentAfterThePreviousClip) {
   EXPECT_EQ(applied.track_named("Camera", TrackKind::video)->clips.size(), 3u);
   EXPECT_EQ(applied.track_named("Screen", TrackKind::video)->clips.size(), 1u);
 
+  const SVTwinRead reading = sv_twin_reading::read(twin, *package, package->recording_of_segment, package->edit);
   EXPECT_TRUE(sv_timeline_edits::enable(9, reading.document, *package, twin, reading, {})->empty());
 }
 
@@ -123,18 +134,7 @@ TEST_F(SVTimelineEditsTwin, SpeedOffsetsAndTheTracksGain) {
   ASSERT_NE(mic, nullptr);
   mic->clips.front().audio = AudioProperties{};
   mic->clips.front().audio->gainDB = -6;
-  const auto media = sv_timeline_edits::media_for_segments({3}, *package, twin, folder(), probe);
-  ASSERT_TRUE(media);
-  const SVTwinRead reading = sv_twin_reading::read(twin, *package, package->recording_of_segment, package->edit);
-  EditDocument document = reading.document;
-  toggle_enabled_in(document, *first_segment_with_index(package->manifest, 3), package->manifest,
-                    package->recording_of_segment);
-  ASSERT_TRUE(document.clips);
-  for (EditClip& clip : *document.clips) {
-    if (clip.segment_index == 3) clip.speed = 1.5;
-  }
-  const auto commands =
-      sv_timeline_edits::enable(3, document, *package, twin, reading, sv_timeline_edits::media_for_segment(*media, 3));
+  const auto commands = enable_segment_3(1.5);
   ASSERT_TRUE(commands) << commands.error().error_description();
 
   const Time duration = Time::from_seconds(2 / 1.5);
