@@ -40,17 +40,6 @@ MediaRole role_of_source(std::string_view source) {
   return MediaRole::other;
 }
 
-// The largest start offset among the sources: the instant from which all of them are recording.
-template <class Sources>
-double reference_offset(const Sources& sources, const RecordingSegment& segment) {
-  std::optional<double> highest;
-  for (const auto& entry : sources) {
-    const double offset = EditorTimelineBuilder::start_offset(entry.first, segment);
-    highest = highest ? std::max(*highest, offset) : offset;
-  }
-  return highest.value_or(0.0);
-}
-
 std::vector<const RecordingSegment*> by_index(const std::vector<RecordingSegment>& segments) {
   std::vector<const RecordingSegment*> sorted;
   sorted.reserve(segments.size());

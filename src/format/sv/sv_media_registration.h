@@ -5,6 +5,7 @@
 // the takes out as the earlier editor cut them, mute what it muted, carry its sound levels over and add
 // the recording's markers. Only the registration touches the disk.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "core/files/project_folder.h"
 #include "core/model/media_item.h"
 #include "core/result.h"
+#include "format/editor_timeline.h"
 #include "format/recording_manifest.h"
 #include "format/sv/sv_errors.h"
 #include "format/sv/sv_importer_media.h"
@@ -48,6 +50,18 @@ Result<SVImporterMedia, SVError> register_media(const SVPackage& package, const 
                                                 const std::map<std::string, MediaItem>& existing,
                                                 const std::optional<std::set<std::int64_t>>& only,
                                                 const SVMediaProbing& probe);
+
+// The largest start offset among the sources (pairs led by a source name): the instant from which all of
+// them are recording; 0 without sources.
+template <class Sources>
+double reference_offset(const Sources& sources, const RecordingSegment& segment) {
+  std::optional<double> highest;
+  for (const auto& entry : sources) {
+    const double offset = EditorTimelineBuilder::start_offset(entry.first, segment);
+    highest = highest ? std::max(*highest, offset) : offset;
+  }
+  return highest.value_or(0.0);
+}
 
 // "Import from Scrivala": every item added, every span's take placed, the muted tracks muted and the
 // recording's markers added.
