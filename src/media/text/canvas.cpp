@@ -64,7 +64,8 @@ void blend_span(float* __restrict px, const std::uint8_t* __restrict cover, std:
 
 std::uint8_t to_byte(float v) {
   const float clamped = v > 0 ? std::min(v, 1.0f) : 0.0f;  // NaN counts as 0
-  return std::uint8_t(std::min(255L, std::lround(clamped * 255)));
+  // Halves away from zero as lround does: a float product plus 0.5 is exact in double, so the floor is too.
+  return std::uint8_t(double(clamped * 255) + 0.5);
 }
 
 // A rounded rectangle in pixel space: four sides and four quarter circles as cubic curves.

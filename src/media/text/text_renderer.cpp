@@ -81,6 +81,32 @@ struct LineSpan {
   double ascent = 0, descent = 0, width = 0;
 };
 
+// The pixels of this thread's last canvases, kept for the next drawing: a fresh allocation of a few megabytes
+// per drawing costs more in page faults than drawing the text. Buffers above kKeptFloats are given back.
+class ScratchCanvases {
+ public:
+  static constexpr std::size_t kKeptFloats = std::size_t(1) << 22;  // 16 MB
+
+  Canvas take(std::uint32_t w, std::uint32_t h, const Point& offset) {
+    Canvas c;
+    if (!free_.empty()) {
+      c.pixels = std::move(free_.back());
+      free_.pop_back();
+    }
+    c.pixels.assign(std::size_t(w) * h * 4, 0.0f);
+    c.width = w;
+    c.height = h;
+    c.offset = offset;
+    return c;
+  }
+  void give_back(Canvas& c) {
+    if (c.pixels.capacity() <= kKeptFloats && free_.size() < 3) free_.push_back(std::move(c.pixels));
+  }
+
+ private:
+  std::vector<std::vector<float>> free_;
+};
+
 // The box, the text and the result, each W × H × 4 floats: a size the allocator refuses gives nothing rather
 // than an exception out of the module.
 std::optional<Bitmap> draw(const TextRendererRequest& r, const std::vector<LineSpan>& lines,
@@ -94,25 +120,25 @@ std::optional<Bitmap> draw(const TextRendererRequest& r, const std::vector<LineS
   const double left = (w - widest - 2 * pad_x) / 2;
   const double bottom = (h - text_height - 2 * pad_y) / 2;
   const Shadow shadow{RGBA{0, 0, 0, 0.6}, 0, -0.04 * r.size, 0.12 * r.size};
-  const auto canvas = [&] {
-    auto c = Canvas::create(w, h);
-    c.offset = offset;
-    return c;
-  };
+  thread_local ScratchCanvases scratch;
+  std::vector<Canvas> used;  // given back when done, also after a refused allocation
+  used.reserve(3);
+  const auto canvas = [&]() -> Canvas& { return used.emplace_back(scratch.take(w, h, offset)); };
+  std::optional<Bitmap> bitmap;
   try {
-    std::optional<Canvas> result;
+    Canvas* result = nullptr;
     if (r.background_color) {
       double x = left, width = box_width;
       if (r.max_box_width && box_width > *r.max_box_width) {
         x += (box_width - *r.max_box_width) / 2;
         width = *r.max_box_width;
       }
-      auto box = canvas();
+      Canvas& box = canvas();
       box.fill_rounded_rect(x, bottom, width, text_height + 2 * pad_y, colour_of(*r.background_color), 0.22 * r.size);
-      result = canvas();
+      result = &canvas();
       result->composite(box, r.shadow ? std::optional<Shadow>(shadow) : std::nullopt);
     }
-    auto text = canvas();
+    Canvas& text = canvas();
     const Alignment alignment = alignment_of(r.alignment);
     const bool outline = r.stroke_width > 0 && r.stroke_color;
     const double x0 = left + pad_x;
@@ -127,13 +153,18 @@ std::optional<Bitmap> draw(const TextRendererRequest& r, const std::vector<LineS
       top -= r.line_height ? r.size * *r.line_height : r.size * r.line_spacing + line.ascent + line.descent;
     }
     // Over a transparent result the text alone is the result: no third canvas without a box or a shadow.
-    if (!result && !r.shadow) return text.make_image();
-    if (!result) result = canvas();
-    result->composite(text, r.shadow && !r.background_color ? std::optional<Shadow>(shadow) : std::nullopt);
-    return result->make_image();
+    if (!result && !r.shadow) {
+      bitmap = text.make_image();
+    } else {
+      if (!result) result = &canvas();
+      result->composite(text, r.shadow && !r.background_color ? std::optional<Shadow>(shadow) : std::nullopt);
+      bitmap = result->make_image();
+    }
   } catch (const std::bad_alloc&) {
-    return std::nullopt;
+    bitmap.reset();
   }
+  for (auto& c : used) scratch.give_back(c);
+  return bitmap;
 }
 
 void append_text(std::string& out, std::string_view name, std::string_view text) {
@@ -334,7 +365,11 @@ std::optional<TextImage> TextRenderer::image(const TextRendererRequest& request)
   if (auto hit = cached(k)) return hit;
   auto layout = lay_out(request, true);
   if (!layout || !layout->bitmap) return std::nullopt;
-  TextImage made{layout->bitmap->image(), layout->text_height};
+  // The bytes move into the picture; `Bitmap::image` would copy them.
+  auto& bitmap = *layout->bitmap;
+  TextImage made{image::Image::source(image::SourcePixels{image::SourcePixels::Rgba8{std::move(bitmap.data)}},
+                                      bitmap.width, bitmap.height),
+                 layout->text_height};
   const std::lock_guard lock(drawings_mutex_);
   const auto [entry, inserted] = images_.insert_or_assign(k, made);
   if (inserted) order_.push_back(std::move(k));
