@@ -131,6 +131,7 @@ void Canvas::draw_line(const TypesetLine& line, std::span<const Font* const> fon
         const std::int64_t i1 = std::clamp<std::int64_t>(saturating_sub(w, left), 0, mw);
         const std::int64_t j0 = std::clamp<std::int64_t>(saturating_sub(0, top), 0, mh);
         const std::int64_t j1 = std::clamp<std::int64_t>(saturating_sub(h, top), 0, mh);
+        if (i0 >= i1 || j0 >= j1) continue;  // off the canvas, where left or top may have saturated
         for (std::int64_t j = j0; j < j1; ++j) {
           const std::uint8_t* cover = mask->rows + j * mask->pitch;
           float* row = pixels.data() + std::size_t(top + j) * width * 4;
