@@ -3,6 +3,7 @@
 // lines and the head, subtitle and progress texts). The balanced search costs greedy passes, never shaping.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ SectionCardProps props() {
 void BM_LayoutCreate(benchmark::State& state) {
   const auto p = props();
   for (auto _ : state) benchmark::DoNotOptimize(SectionCardLayout::create(p, kWidth, kHeight));
+  const auto layout = SectionCardLayout::create(p, kWidth, kHeight);
+  state.counters["title_lines"] = double(std::count_if(layout.texts.begin(), layout.texts.end(), [](const auto& t) {
+    return t.kind == section_card::SectionCardTextKind::title;
+  }));
 }
 BENCHMARK(BM_LayoutCreate)->Unit(benchmark::kMicrosecond);
 

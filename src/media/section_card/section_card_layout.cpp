@@ -33,8 +33,7 @@ Extent extent_of(const Font& font) {
 }
 
 // The baseline that centres a font's ascent and descent in a band `height` high from `top`.
-double centred_baseline(const Font& font, double top, double height) {
-  const Extent e = extent_of(font);
+double centred_baseline(const Extent& e, double top, double height) {
   return top + (height - (e.ascent + e.descent)) / 2 + e.ascent;
 }
 
@@ -90,10 +89,10 @@ std::optional<SectionCardLayoutRow> head_row(const std::string& number, const st
     if (item.badge) {
       row.rects.push_back({x, y, item.width, item.height, props.colors.accent, u / 2});
       item.text.x = x + u;
-      item.text.y = centred_baseline(font, y + 0.55 * u, 1.6 * u);
+      item.text.y = centred_baseline(extent_of(font), y + 0.55 * u, 1.6 * u);
     } else {
       item.text.x = x;
-      item.text.y = centred_baseline(font, y, item.height);
+      item.text.y = centred_baseline(extent_of(font), y, item.height);
     }
     row.texts.push_back(std::move(item.text));
     x += item.width + 1.4 * u;
@@ -116,11 +115,12 @@ std::optional<SectionCardLayoutRow> title_row(const std::string& title, const Se
   const double size = 9.4 * u, pitch = 0.95 * size, tracking = 0.01 * size;
   const auto font = title_font(props, size);
   if (!font) return std::nullopt;
+  const Extent extent = extent_of(*font);
   SectionCardLayoutRow row;
   for (auto& text : SectionCardLayout::wrap(title, *font, tracking, 84 * u, true)) {
     auto line = SectionCardLayout::line(text, *font, kWhite, tracking);
     const double x = (w - line.width) / 2;
-    row.texts.push_back(placed(std::move(text), std::move(line), x, centred_baseline(*font, row.height, pitch),
+    row.texts.push_back(placed(std::move(text), std::move(line), x, centred_baseline(extent, row.height, pitch),
                                SectionCardTextKind::title));
     row.height += pitch;
   }
@@ -138,12 +138,13 @@ std::optional<SectionCardLayoutRow> subtitle_row(const std::string& subtitle, co
   const double size = 1.7 * u, tracking = 0.34 * size;
   const auto font = sans_600(size);
   if (!font) return std::nullopt;
+  const Extent extent = extent_of(*font);
   SectionCardLayoutRow row;
   for (auto& text : SectionCardLayout::wrap(subtitle, *font, tracking, 84 * u, false)) {
     auto line = SectionCardLayout::line(text, *font, props.colors.accent, tracking);
     // Centred as if the letter space after the last character were not there.
     const double x = tracking + (w - (tracking + line.width)) / 2;
-    row.texts.push_back(placed(std::move(text), std::move(line), x, centred_baseline(*font, row.height, size),
+    row.texts.push_back(placed(std::move(text), std::move(line), x, centred_baseline(extent, row.height, size),
                                SectionCardTextKind::subtitle));
     row.height += size;
   }
@@ -183,7 +184,7 @@ std::optional<SectionCardLayoutRow> progress_row(const SectionCardProps& props, 
   }
   if (count) {
     count->x = x;
-    count->y = centred_baseline(count->line.font, (row.height - 1.5 * u) / 2, 1.5 * u);
+    count->y = centred_baseline(extent_of(count->line.font), (row.height - 1.5 * u) / 2, 1.5 * u);
     row.texts.push_back(std::move(*count));
   }
   return row;
