@@ -107,6 +107,28 @@ TEST_F(SectionCardLayoutTest, HeadRowAndDots) {
       << "96-pixel dots at 1920";
 }
 
+TEST_F(SectionCardLayoutTest, HeadRowWithBadgeOrKickerAlone) {
+  const double w = 1920, u = 19.2;
+  auto badge_only = card("");
+  badge_only.number = " 4 ";
+  auto layout = SectionCardLayout::create(badge_only, w, 1080);
+  ASSERT_EQ(kinds(layout), std::vector<Kind>{Kind::number});
+  ASSERT_EQ(layout.rects.size(), 1u);
+  EXPECT_EQ(layout.texts[0].text, "4");
+  EXPECT_NEAR(layout.rects[0].x + layout.rects[0].width / 2, w / 2, 1e-9);
+  EXPECT_NEAR(layout.rects[0].y, (1080 - 2.7 * u) / 2, 1e-9) << "one row, centred";
+  EXPECT_NEAR(layout.rects[0].radius, u / 2, 1e-9);
+
+  auto kicker_only = card("");
+  kicker_only.kicker = "straße";
+  layout = SectionCardLayout::create(kicker_only, w, 1080);
+  ASSERT_EQ(kinds(layout), std::vector<Kind>{Kind::kicker});
+  EXPECT_TRUE(layout.rects.empty());
+  EXPECT_EQ(layout.texts[0].text, "STRASSE");
+  EXPECT_NEAR(layout.texts[0].x + layout.texts[0].line.width / 2, w / 2, 1e-9);
+  EXPECT_EQ(layout.texts[0].line.colour, (RGBA{0.8509803921568627, 0.8627450980392157, 0.8823529411764706, 1}));
+}
+
 TEST_F(SectionCardLayoutTest, CountForm) {
   const double w = 1920, u = 19.2;
   auto props = card("");
