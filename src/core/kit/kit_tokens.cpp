@@ -39,22 +39,6 @@ std::string byte_colour_text(int r, int g, int b) {
 }
 
 // The tokens.json of the link's pinned copy, when the link's path stays inside the folder.
-std::optional<fs::path> pinned_tokens_file(const fs::path& folder, std::string_view link_path) {
-  const fs::path relative(link_path);
-  if (relative.has_root_name() || relative.has_root_directory()) return std::nullopt;
-  for (const fs::path& part : relative)
-    if (part == "..") return std::nullopt;
-  std::error_code ec;
-  const fs::path root = fs::weakly_canonical(folder, ec);
-  if (ec) return std::nullopt;
-  const fs::path file = fs::weakly_canonical(folder / relative / "tokens.json", ec);
-  if (ec) return std::nullopt;
-  // Symbolic links inside the folder may still lead elsewhere: the real path must stay below the root.
-  const fs::path inside = file.lexically_relative(root);
-  if (inside.empty() || *inside.begin() == ".." || *inside.begin() == ".") return std::nullopt;
-  return file;
-}
-
 void append_css_string(std::string& out, std::string_view text) {
   out += '"';
   for (char c : text) {
@@ -97,10 +81,26 @@ std::optional<std::string> param_reference(const ParamValue& value) {
 
 bool follows_kit(const ProjectMetadata& metadata) { return KitRef::of(metadata).has_value(); }
 
+std::optional<fs::path> pinned_kit_path(const fs::path& folder, std::string_view link_path, std::string_view name) {
+  const fs::path relative(link_path);
+  if (relative.has_root_name() || relative.has_root_directory()) return std::nullopt;
+  for (const fs::path& part : relative)
+    if (part == "..") return std::nullopt;
+  std::error_code ec;
+  const fs::path root = fs::weakly_canonical(folder, ec);
+  if (ec) return std::nullopt;
+  const fs::path file = fs::weakly_canonical(folder / relative / name, ec);
+  if (ec) return std::nullopt;
+  // Symbolic links inside the folder may still lead elsewhere: the real path must stay below the root.
+  const fs::path inside = file.lexically_relative(root);
+  if (inside.empty() || *inside.begin() == ".." || *inside.begin() == ".") return std::nullopt;
+  return file;
+}
+
 std::optional<Tokens> pinned_tokens(const ProjectMetadata& metadata, const fs::path& folder) {
   const std::optional<KitRef> link = KitRef::of(metadata);
   if (!link) return std::nullopt;
-  const std::optional<fs::path> file = pinned_tokens_file(folder, link->path);
+  const std::optional<fs::path> file = pinned_kit_path(folder, link->path, "tokens.json");
   if (!file) return std::nullopt;
   auto bytes = read_whole_file(*file);
   if (!bytes) return std::nullopt;

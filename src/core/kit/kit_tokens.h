@@ -64,6 +64,10 @@ bool follows_kit(const ProjectMetadata& metadata);
 // leads out of the folder through a symbolic link gives none as well: the metadata is open to edits, so
 // the path must not reach files beyond the project's kit folder.
 std::optional<Tokens> pinned_tokens(const ProjectMetadata& metadata, const std::filesystem::path& folder);
+// The real path of `name` inside the kit version a link path names, under the same rule: none for a link
+// path that is absolute or climbs with "..", or when the path leads out of `folder` through a link.
+std::optional<std::filesystem::path> pinned_kit_path(const std::filesystem::path& folder, std::string_view link_path,
+                                                     std::string_view name);
 
 // The CSS custom-property name: "--", the name's segments joined by "-", "_" as "-", and an inner
 // upper-case letter as "-" and its lower case ("brand.accentBright" gives "--brand-accent-bright").

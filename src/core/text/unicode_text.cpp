@@ -178,6 +178,12 @@ bool is_uppercase(char32_t c) {
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
 }
 
+bool is_lowercase(char32_t c) {
+  if (c < 0x80) return c >= U'a' && c <= U'z';
+  if (c > 0x10FFFF) return false;
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE);
+}
+
 bool is_line_break(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
 
 bool is_white_space(char32_t c) {

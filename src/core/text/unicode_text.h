@@ -55,6 +55,8 @@ bool is_alphabetic(char32_t c);
 bool is_number(char32_t c);
 // The Uppercase property.
 bool is_uppercase(char32_t c);
+// The Lowercase property.
+bool is_lowercase(char32_t c);
 
 // Appends the full lower-case mapping of the one character, taken alone (no context: a capital sigma
 // always becomes U+03C3); it may be several characters (U+0130 gives "i" and U+0307).

@@ -7,6 +7,7 @@
 #include "core/model/project.h"
 #include "core/script/script_characters.h"
 #include "core/text/unicode_text.h"
+#include "media/text/project_fonts.h"
 
 namespace corvelin::render {
 
@@ -63,7 +64,7 @@ std::string warning_count(const MissingFont& font, std::size_t clips) {
   sentence += " isn't installed, so ";
   sentence += clips == 1 ? std::string("1 text clip is") : std::to_string(clips) + " text clips are";
   sentence += " drawn in ";
-  sentence += fallback_font_family;
+  sentence += text::project_fonts::fallback_family();
   sentence += " instead. Install it with: nimbrello assets use " + font.install_id;
   return sentence;
 }

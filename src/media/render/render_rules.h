@@ -29,9 +29,6 @@ struct MissingFont {
   friend bool operator==(const MissingFont&, const MissingFont&) = default;
 };
 
-// The family the text renderer draws with when a clip's own font is missing (fontconfig's alias).
-inline constexpr std::string_view fallback_font_family = "sans-serif";
-
 namespace render_warnings {
 // The warnings without repeats (first kept); with a range, also without the warnings that name clips or
 // media of the project and none inside the range. A clip is inside only when it overlaps the range by more
@@ -41,7 +38,8 @@ std::vector<std::string> relevant(const std::vector<std::string>& warnings, cons
 }  // namespace render_warnings
 
 namespace missing_font {
-// The sentence for a missing font used by `clips` text clips.
+// The sentence for a missing font used by `clips` text clips, naming the family text falls back to
+// (`project_fonts::fallback_family`).
 std::string warning_count(const MissingFont& font, std::size_t clips);
 }  // namespace missing_font
 

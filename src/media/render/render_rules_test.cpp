@@ -9,6 +9,8 @@
 
 #include "core/files/project_folder.h"
 #include "core/model/test_timeline.h"
+#include "media/text/project_fonts.h"
+#include "media/text/test_font_config.h"
 
 namespace corvelin::render {
 namespace {
@@ -44,13 +46,15 @@ TEST(RenderWarnings, KeepsWhatConcernsTheRange) {
 }
 
 TEST(MissingFont, WordsTheCount) {
+  text::test_fonts::use_test_font_config();
+  EXPECT_EQ(text::project_fonts::fallback_family(), "DejaVu Sans") << "the system face's family";
   MissingFont font{"Inter", {}, "fontsource:inter", "Bold"};
   EXPECT_EQ(missing_font::warning_count(font, 2),
-            "Inter, the Bold preset's font, isn't installed, so 2 text clips are drawn in sans-serif instead. "
+            "Inter, the Bold preset's font, isn't installed, so 2 text clips are drawn in DejaVu Sans instead. "
             "Install it with: nimbrello assets use fontsource:inter");
   font.preset.reset();
   EXPECT_EQ(missing_font::warning_count(font, 1),
-            "Inter isn't installed, so 1 text clip is drawn in sans-serif instead. "
+            "Inter isn't installed, so 1 text clip is drawn in DejaVu Sans instead. "
             "Install it with: nimbrello assets use fontsource:inter");
   EXPECT_NE(missing_font::warning_count(font, 0).find("so 0 text clips are"), std::string::npos);
 }

@@ -64,7 +64,8 @@ void blend_span(float* __restrict px, const std::uint8_t* __restrict cover, std:
 
 std::uint8_t to_byte(float v) {
   const float clamped = v > 0 ? std::min(v, 1.0f) : 0.0f;  // NaN counts as 0
-  return std::uint8_t(std::min(255L, std::lround(clamped * 255)));
+  // Halves away from zero as lround does: a float product plus 0.5 is exact in double, so the floor is too.
+  return std::uint8_t(double(clamped * 255) + 0.5);
 }
 
 // A rounded rectangle in pixel space: four sides and four quarter circles as cubic curves.
@@ -130,6 +131,7 @@ void Canvas::draw_line(const TypesetLine& line, std::span<const Font* const> fon
         const std::int64_t i1 = std::clamp<std::int64_t>(saturating_sub(w, left), 0, mw);
         const std::int64_t j0 = std::clamp<std::int64_t>(saturating_sub(0, top), 0, mh);
         const std::int64_t j1 = std::clamp<std::int64_t>(saturating_sub(h, top), 0, mh);
+        if (i0 >= i1 || j0 >= j1) continue;  // off the canvas, where left or top may have saturated
         for (std::int64_t j = j0; j < j1; ++j) {
           const std::uint8_t* cover = mask->rows + j * mask->pitch;
           float* row = pixels.data() + std::size_t(top + j) * width * 4;

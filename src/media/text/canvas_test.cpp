@@ -297,9 +297,11 @@ TEST(Canvas, DrawLine) {
     filled_sum += black.pixels[i], stroked_sum += stroked.pixels[i];
   EXPECT_GT(stroked_sum, filled_sum);
   for (const double x : {1e300, -1e300, std::nan(""), std::numeric_limits<double>::infinity()}) {
-    auto far = Canvas::create(80, 40);
-    far.draw_line(text->line(), fonts, {}, std::nullopt, x, x);
-    EXPECT_EQ(far.pixels, Canvas::create(80, 40).pixels) << x;
+    for (const double y : {x, 10.0}) {  // off the canvas on both axes, or beside it on its rows
+      auto far = Canvas::create(80, 40);
+      far.draw_line(text->line(), fonts, {}, std::nullopt, x, y);
+      EXPECT_EQ(far.pixels, Canvas::create(80, 40).pixels) << x << ", " << y;
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include "media/text/font_files.h"
 #include "media/text/platform/font_lookup.h"
 #include "media/text/resource_folders.h"
+#include "media/text/text_renderer.h"
 
 namespace corvelin::text::card_fonts {
 namespace {
@@ -33,6 +34,17 @@ std::optional<fs::path> compute_folder() {
   else
     std::fputs("corvelin-media: card fonts not found; cards draw in the system's faces\n", stderr);
   return found;
+}
+
+// A copy of the face at a size; an optical size that followed the size keeps following it.
+Font resized(const Font& font, double size) {
+  Font copy = font;
+  copy.size = size;
+  const auto followed = std::find_if(copy.settings.begin(), copy.settings.end(), [&](const VariationSetting& s) {
+    return s.tag == kOpticalSizeAxis && std::abs(double(s.value) - font.size) < 0.001;
+  });
+  if (followed != copy.settings.end()) followed->value = float(size);
+  return copy;
 }
 
 }  // namespace
@@ -97,15 +109,31 @@ const std::vector<fs::path>& preset_fonts() {
 }
 
 Font variable(const Font& font, double weight, double size) {
-  Font copy = font;
-  copy.size = size;
-  const auto followed = std::find_if(copy.settings.begin(), copy.settings.end(), [&](const VariationSetting& s) {
-    return s.tag == kOpticalSizeAxis && std::abs(double(s.value) - font.size) < 0.001;
-  });
-  if (followed != copy.settings.end()) followed->value = float(size);
+  Font copy = resized(font, size);
   std::erase_if(copy.settings, [](const VariationSetting& s) { return s.tag == kWeightAxis; });
   copy.settings.push_back({kWeightAxis, float(weight)});
   return copy;
 }
+
+std::optional<Font> title(const std::optional<Font>& anton, double size, const NamedFace& named) {
+  if (anton) return resized(*anton, size);
+  for (const auto name : {"Impact", "HelveticaNeue-CondensedBlack"})
+    if (auto font = named(name, size)) return font;
+  return make_font("system", size, 900);
+}
+
+std::optional<Font> title(double size) { return title(anton(), size, platform::named); }
+
+std::optional<Font> mono(const std::optional<Font>& jet_brains_mono, double size, double weight,
+                         const NamedFace& named) {
+  if (jet_brains_mono) return variable(*jet_brains_mono, weight, size);
+  const auto names = weight >= 600 ? std::array<const char*, 2>{"SFMono-Bold", "Menlo-Bold"}
+                                   : std::array<const char*, 2>{"SFMono-Medium", "Menlo-Regular"};
+  for (const auto name : names)
+    if (auto font = named(name, size)) return font;
+  return make_font("system-mono", size, weight);
+}
+
+std::optional<Font> mono(double size, double weight) { return mono(jet_brains_mono(), size, weight, platform::named); }
 
 }  // namespace corvelin::text::card_fonts

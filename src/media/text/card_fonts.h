@@ -4,6 +4,7 @@
 // and weight. Each value is worked out once per process, on first use, and kept.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,20 @@ const std::optional<Font>& anton();
 
 // The preset font files registered for this process. Calling it makes sure they are registered.
 const std::vector<std::filesystem::path>& preset_fonts();
+
+// Looks a face up by its exact PostScript name at a size (fontconfig's `platform::named` in the program).
+using NamedFace = std::function<std::optional<Font>(std::string_view postscript_name, double size)>;
+
+// The card title face at a size: Anton, else "Impact", "HelveticaNeue-CondensedBlack", else the system face at
+// weight 900. Nothing only on a machine without any face.
+std::optional<Font> title(double size);
+std::optional<Font> title(const std::optional<Font>& anton, double size, const NamedFace& named);
+
+// The card monospaced face: JetBrains Mono at the weight, else "SFMono-Bold" and "Menlo-Bold" from weight 600
+// on, "SFMono-Medium" and "Menlo-Regular" below it, else the system's monospaced face.
+std::optional<Font> mono(double size, double weight);
+std::optional<Font> mono(const std::optional<Font>& jet_brains_mono, double size, double weight,
+                         const NamedFace& named);
 
 // A copy of the face at a size with "wght" set to the weight (last); an optical size that followed the size
 // keeps following it.

@@ -131,5 +131,55 @@ TEST(CardFonts, PresetFontsRegisterOnceUnderConcurrentFirstCalls) {
   }
 }
 
+// Without the built-in faces: the names asked for, in order, and the system's faces at the end.
+TEST(CardFontsFallBacks, TitleAndMono) {
+  test_fonts::use_test_font_config();
+  std::vector<std::string> asked;
+  const card_fonts::NamedFace none = [&](std::string_view name, double) -> std::optional<Font> {
+    asked.emplace_back(name);
+    return std::nullopt;
+  };
+  const auto title = card_fonts::title(std::nullopt, 20, none);
+  EXPECT_EQ(asked, (std::vector<std::string>{"Impact", "HelveticaNeue-CondensedBlack"}));
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->postscript_name, "DejaVuSans-Bold") << "the system face at weight 900";
+
+  struct Case {
+    double weight;
+    std::vector<std::string> names;
+  };
+  for (const auto& c : {Case{600, {"SFMono-Bold", "Menlo-Bold"}}, Case{599.9, {"SFMono-Medium", "Menlo-Regular"}}}) {
+    asked.clear();
+    const auto mono = card_fonts::mono(std::nullopt, 20, c.weight, none);
+    EXPECT_EQ(asked, c.names) << c.weight;
+    ASSERT_TRUE(mono);
+    EXPECT_EQ(mono->postscript_name, "DejaVuSansMono") << c.weight;
+    EXPECT_EQ(mono->size, 20);
+  }
+
+  // The first name found wins.
+  const auto sans = Font::from_data(test_fonts::dejavu_sans(), std::nullopt, {}, 12);
+  asked.clear();
+  const card_fonts::NamedFace second = [&](std::string_view name, double size) -> std::optional<Font> {
+    asked.emplace_back(name);
+    if (asked.size() < 2) return std::nullopt;
+    auto font = *sans;
+    font.size = size;
+    return font;
+  };
+  EXPECT_EQ(card_fonts::mono(std::nullopt, 30, 700, second)->size, 30);
+  EXPECT_EQ(asked, (std::vector<std::string>{"SFMono-Bold", "Menlo-Bold"}));
+
+  // A loaded face is taken at the size; the title face gets no weight setting, the mono face its weight.
+  asked.clear();
+  const auto loaded = card_fonts::title(sans, 40, none);
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(loaded->size, 40);
+  EXPECT_TRUE(loaded->settings.empty());
+  const auto mono = card_fonts::mono(sans, 40, 500, none);
+  ASSERT_EQ(mono->settings.size(), 1u);
+  EXPECT_EQ(mono->settings[0], (VariationSetting{kWght, 500}));
+}
+
 }  // namespace
 }  // namespace corvelin::text

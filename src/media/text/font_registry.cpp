@@ -13,14 +13,14 @@ namespace {
 
 std::string path_text(const std::filesystem::path& path) { return utf8::lossy(path.native()); }
 
+}  // namespace
+
 std::optional<FontRegistryStamp> stamp_of(const std::filesystem::path& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
   return FontRegistryStamp{std::uint64_t(info.st_size), std::int64_t(info.st_mtim.tv_sec),
                            std::int64_t(info.st_mtim.tv_nsec)};
 }
-
-}  // namespace
 
 FontRegistry& FontRegistry::shared() {
   static FontRegistry registry;

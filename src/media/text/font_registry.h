@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct FontRegistryStamp {
   std::int64_t nanoseconds = 0;
   bool operator==(const FontRegistryStamp&) const = default;
 };
+
+// The file's size and nanosecond modification time (links followed); nothing when it cannot be read.
+std::optional<FontRegistryStamp> stamp_of(const std::filesystem::path& path);
 
 class FontRegistry {
  public:

@@ -1,0 +1,19 @@
+#include "media/section_card/card_shapes.h"
+
+namespace corvelin::section_card {
+
+std::vector<text::PathCommand> polygon(double height, const Corners& corners) {
+  const auto at = [&](const Point& p) { return text::PathPoint{float(p.x), float(height - p.y)}; };
+  return {text::PathCommand::move_to(at(corners[0])), text::PathCommand::line_to(at(corners[1])),
+          text::PathCommand::line_to(at(corners[2])), text::PathCommand::line_to(at(corners[3])),
+          text::PathCommand::close()};
+}
+
+std::vector<float> mask(std::uint32_t width, std::uint32_t height, const Corners& corners) {
+  const auto coverage = text::rasterise_path(polygon(height, corners), width, height);
+  std::vector<float> plane(coverage.size());
+  for (std::size_t i = 0; i < coverage.size(); ++i) plane[i] = coverage[i] / 255.0f;
+  return plane;
+}
+
+}  // namespace corvelin::section_card
