@@ -11,13 +11,13 @@
 #include <vector>
 
 #include <gif_lib.h>
-#include <jpeglib.h>
 #include <libheif/heif.h>
 #include <png.h>
 #include <tiffio.h>
 #include <webp/decode.h>
 
 #include "core/files/read_whole_file.h"
+#include "media/av/platform/jpeg_errors.h"
 #include "media/av/platform/still.h"
 
 namespace corvelin::av::platform {
@@ -170,15 +170,7 @@ std::optional<StillImage> decode_png(Bytes bytes, std::uint64_t largest) {
   return image;
 }
 
-// JPEG, with the same care for libjpeg's long jump.
-
-struct JpegFailure {
-  jpeg_error_mgr manager;
-  std::jmp_buf jump;
-};
-
-[[noreturn]] void jpeg_fail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegFailure*>(info->err)->jump, 1); }
-void jpeg_quiet(j_common_ptr, int) {}
+// JPEG.
 
 struct JpegReader {
   jpeg_decompress_struct info{};
@@ -233,9 +225,7 @@ bool jpeg_rows(JpegReader* reader, std::uint8_t* row, float* out, bool cmyk) {
 
 std::optional<StillImage> decode_jpeg(Bytes bytes, std::uint64_t largest) {
   JpegReader reader;
-  reader.info.err = jpeg_std_error(&reader.failure.manager);
-  reader.failure.manager.error_exit = jpeg_fail;
-  reader.failure.manager.emit_message = jpeg_quiet;
+  reader.info.err = jpeg_failure_handling(reader.failure);
   if (!jpeg_begin(&reader, bytes)) return std::nullopt;
   // Refused before the decoder allocates anything of the picture's size.
   const std::uint64_t width = reader.info.image_width, height = reader.info.image_height;

@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include <fmt/format.h>
-#include <jpeglib.h>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -24,6 +23,7 @@ extern "C" {
 #include "media/av/libav/format_context.h"
 #include "media/av/platform/asset.h"
 #include "media/av/platform/av_reader.h"
+#include "media/av/platform/jpeg_errors.h"
 #include "media/av/platform/still.h"
 #include "media/av/platform/still_decoder.h"
 
@@ -38,15 +38,6 @@ constexpr std::size_t kMostSlots = 86'400;
 std::string file_name(const std::filesystem::path& path) {
   return last_path_component(project_folder::path_string(path));
 }
-
-// The JPEG encoder reports errors by a long jump: the function holding its jump point keeps no C++ objects.
-struct JpegFailure {
-  jpeg_error_mgr manager;
-  std::jmp_buf jump;
-};
-
-[[noreturn]] void jpeg_fail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegFailure*>(info->err)->jump, 1); }
-void jpeg_quiet(j_common_ptr, int) {}
 
 struct JpegWriter {
   jpeg_compress_struct info{};
@@ -180,9 +171,7 @@ Result<void, MediaError> write_jpeg(const Bitmap& image, const std::filesystem::
       image.width > JPEG_MAX_DIMENSION || image.height > JPEG_MAX_DIMENSION)
     return unexpected(failed);
   JpegWriter writer;
-  writer.info.err = jpeg_std_error(&writer.failure.manager);
-  writer.failure.manager.error_exit = jpeg_fail;
-  writer.failure.manager.emit_message = jpeg_quiet;
+  writer.info.err = jpeg_failure_handling(writer.failure);
   if (!compress(&writer, &image)) return unexpected(failed);
   FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (file.get() < 0 ||
