@@ -229,8 +229,10 @@ Result<ThumbnailStrip, MediaError> filmstrip(const std::filesystem::path& path, 
     } else if (after && after->presentation.seconds() - at <= tolerance) {
       chosen = &*after;
     }
-    if (chosen && chosen->buffer) {
-      if (auto picture = turned(chosen->buffer->frame(), turn)) {
+    // Only the pictures a slot takes are scaled.
+    const auto scaled_frame = chosen ? reader->converted(*chosen) : std::nullopt;
+    if (scaled_frame && scaled_frame->buffer) {
+      if (auto picture = turned(scaled_frame->buffer->frame(), turn)) {
         std::string file = thumbnail_name(next);
         if (auto written = write_jpeg(*picture, folder / file); !written) return unexpected(written.error());
         names[next] = std::move(file);
@@ -241,7 +243,7 @@ Result<ThumbnailStrip, MediaError> filmstrip(const std::filesystem::path& path, 
     return {};
   };
   while (reader && next < count) {
-    std::optional<frame_recovery::Sample> sample = reader->next();
+    std::optional<frame_recovery::Sample> sample = reader->next_decoded();
     if (!sample) break;
     while (next < count && sample->presentation.seconds() > time_of(next)) {
       if (auto filled = fill(sample); !filled) return unexpected(filled.error());
