@@ -65,10 +65,9 @@ inline ByteVector png_bytes(const PngSpec& spec) {
   return out;
 }
 
-// A JPEG's bytes with an EXIF block holding the orientation put right after its start marker.
-inline ByteVector with_exif_orientation(const ByteVector& jpeg, std::uint16_t orientation) {
+// A JPEG's bytes with an EXIF block of the TIFF bytes put right after its start marker.
+inline ByteVector with_exif(const ByteVector& jpeg, const ByteVector& tiff) {
   ByteVector segment = {'E', 'x', 'i', 'f', 0, 0};
-  const ByteVector tiff = orientation_tiff(orientation);
   segment.insert(segment.end(), tiff.begin(), tiff.end());
   const std::size_t length = segment.size() + 2;
   ByteVector out(jpeg.begin(), jpeg.begin() + 2);
@@ -76,6 +75,29 @@ inline ByteVector with_exif_orientation(const ByteVector& jpeg, std::uint16_t or
   out.insert(out.end(), segment.begin(), segment.end());
   out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
   return out;
+}
+
+inline ByteVector with_exif_orientation(const ByteVector& jpeg, std::uint16_t orientation) {
+  return with_exif(jpeg, orientation_tiff(orientation));
+}
+
+// Big-endian TIFF bytes whose EXIF directory holds an Apple maker note with the content identifier (key 17).
+inline ByteVector content_identifier_tiff(const std::string& identifier) {
+  const auto be16 = [](ByteVector& b, std::uint32_t v) { b.insert(b.end(), {std::uint8_t(v >> 8), std::uint8_t(v)}); };
+  const auto be32 = [&](ByteVector& b, std::uint32_t v) { be16(b, v >> 16), be16(b, v & 0xFFFF); };
+  ByteVector note = {'A', 'p', 'p', 'l', 'e', ' ', 'i', 'O', 'S', 0, 0, 1, 'M', 'M'};
+  be16(note, 1);  // the note's directory at 14: one entry, its text at 32 (offsets from the note's start)
+  be16(note, 17), be16(note, 2), be32(note, static_cast<std::uint32_t>(identifier.size() + 1)), be32(note, 32);
+  be32(note, 0);
+  note.insert(note.end(), identifier.begin(), identifier.end());
+  note.push_back(0);
+  ByteVector tiff = {'M', 'M', 0, 42};
+  be32(tiff, 8);
+  be16(tiff, 1), be16(tiff, 0x8769), be16(tiff, 4), be32(tiff, 1), be32(tiff, 26), be32(tiff, 0);  // EXIF at 26
+  be16(tiff, 1), be16(tiff, 0x927C), be16(tiff, 7), be32(tiff, static_cast<std::uint32_t>(note.size())), be32(tiff, 44),
+      be32(tiff, 0);  // the maker note at 44
+  tiff.insert(tiff.end(), note.begin(), note.end());
+  return tiff;
 }
 
 inline ByteVector file_bytes(const std::filesystem::path& path) {
