@@ -65,7 +65,11 @@ std::optional<TakeName> take_name_for_path(std::string_view path) {
 std::optional<TakeSidecar> load_sidecar(const std::filesystem::path& path) {
   const auto bytes = read_file_up_to(path, kLargestSidecar + 1);
   if (!bytes || bytes->size() > kLargestSidecar) return std::nullopt;
-  const auto json = parse_bytes(*bytes);
+  return parse_sidecar(*bytes);
+}
+
+std::optional<TakeSidecar> parse_sidecar(std::string_view bytes) {
+  const auto json = parse_bytes(bytes);
   if (!json) return std::nullopt;
   const auto object = Obj::of(*json);
   if (!object) return std::nullopt;

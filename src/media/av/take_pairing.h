@@ -63,6 +63,8 @@ std::optional<TakeName> take_name_for_path(std::string_view path);
 
 // None when the file can't be read or is not a sidecar.
 std::optional<TakeSidecar> load_sidecar(const std::filesystem::path& path);
+// The same over a sidecar's bytes.
+std::optional<TakeSidecar> parse_sidecar(std::string_view bytes);
 
 TakeOffsets sidecar_offsets(const TakeSidecar& sidecar, const TakeName& name, const std::vector<MediaItem>& items,
                             const std::vector<std::size_t>& take, std::string_view label,
