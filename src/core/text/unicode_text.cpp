@@ -42,16 +42,14 @@ std::string to_utf8(const std::u16string& text) {
 
 enum class Case { lower, upper };
 
-// The text's full case mapping in the root locale (lengths may change: "ß" upper-cases to "SS").
-std::u16string mapped(std::string_view text, Case to) {
-  const std::u16string src = to_utf16(text);
-  if (src.empty()) return {};
+// An ICU transform of UTF-16 into a buffer, called again once with the length it asks for; the source
+// unchanged when ICU refuses it. `transform` takes the buffer, its length and the status.
+template <class Transform>
+std::u16string transformed(const std::u16string& src, Transform transform) {
   std::u16string out(src.size(), u'\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
     UErrorCode status = U_ZERO_ERROR;
-    const auto map = to == Case::lower ? u_strToLower : u_strToUpper;
-    const int32_t length =
-        map(out.data(), static_cast<int32_t>(out.size()), src.data(), static_cast<int32_t>(src.size()), "", &status);
+    const int32_t length = transform(out.data(), static_cast<int32_t>(out.size()), &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
       out.assign(static_cast<std::size_t>(length), u'\0');
       continue;
@@ -61,6 +59,16 @@ std::u16string mapped(std::string_view text, Case to) {
     return out;
   }
   return src;
+}
+
+// The text's full case mapping in the root locale (lengths may change: "ß" upper-cases to "SS").
+std::u16string mapped(std::string_view text, Case to) {
+  const std::u16string src = to_utf16(text);
+  if (src.empty()) return {};
+  const auto map = to == Case::lower ? u_strToLower : u_strToUpper;
+  return transformed(src, [&](UChar* out, int32_t capacity, UErrorCode* status) {
+    return map(out, capacity, src.data(), static_cast<int32_t>(src.size()), "", status);
+  });
 }
 
 std::u16string lower(std::string_view text) { return mapped(text, Case::lower); }
@@ -85,20 +93,9 @@ std::u16string composed(const std::u16string& src) {
   UErrorCode status = U_ZERO_ERROR;
   const UNormalizer2* nfc = unorm2_getNFCInstance(&status);
   if (U_FAILURE(status) || src.empty()) return src;
-  std::u16string out(src.size(), u'\0');
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    status = U_ZERO_ERROR;
-    const int32_t length = unorm2_normalize(nfc, src.data(), static_cast<int32_t>(src.size()), out.data(),
-                                            static_cast<int32_t>(out.size()), &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-      out.assign(static_cast<std::size_t>(length), u'\0');
-      continue;
-    }
-    if (U_FAILURE(status)) return src;
-    out.resize(static_cast<std::size_t>(length));
-    return out;
-  }
-  return src;
+  return transformed(src, [&](UChar* out, int32_t capacity, UErrorCode* result) {
+    return unorm2_normalize(nfc, src.data(), static_cast<int32_t>(src.size()), out, capacity, result);
+  });
 }
 
 }  // namespace
