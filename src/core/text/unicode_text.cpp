@@ -1,6 +1,7 @@
 #include "core/text/unicode_text.h"
 
 #include <unicode/uchar.h>
+#include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
@@ -26,18 +27,29 @@ std::u16string to_utf16(std::string_view text) {
   return out;
 }
 
+// UTF-8 of UTF-16; empty when ICU refuses it.
+std::string to_utf8(const std::u16string& text) {
+  if (text.empty()) return {};
+  std::string out(text.size() * 3, '\0');  // one UTF-16 unit never needs more than 3 bytes
+  int32_t length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length, text.data(),
+                     static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
+  if (U_FAILURE(status)) return {};
+  out.resize(static_cast<std::size_t>(length));
+  return out;
+}
+
 enum class Case { lower, upper };
 
-// The text's full case mapping in the root locale (lengths may change: "ß" upper-cases to "SS").
-std::u16string mapped(std::string_view text, Case to) {
-  const std::u16string src = to_utf16(text);
-  if (src.empty()) return {};
+// An ICU transform of UTF-16 into a buffer, called again once with the length it asks for; the source
+// unchanged when ICU refuses it. `transform` takes the buffer, its length and the status.
+template <class Transform>
+std::u16string transformed(const std::u16string& src, Transform transform) {
   std::u16string out(src.size(), u'\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
     UErrorCode status = U_ZERO_ERROR;
-    const auto map = to == Case::lower ? u_strToLower : u_strToUpper;
-    const int32_t length =
-        map(out.data(), static_cast<int32_t>(out.size()), src.data(), static_cast<int32_t>(src.size()), "", &status);
+    const int32_t length = transform(out.data(), static_cast<int32_t>(out.size()), &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
       out.assign(static_cast<std::size_t>(length), u'\0');
       continue;
@@ -47,6 +59,16 @@ std::u16string mapped(std::string_view text, Case to) {
     return out;
   }
   return src;
+}
+
+// The text's full case mapping in the root locale (lengths may change: "ß" upper-cases to "SS").
+std::u16string mapped(std::string_view text, Case to) {
+  const std::u16string src = to_utf16(text);
+  if (src.empty()) return {};
+  const auto map = to == Case::lower ? u_strToLower : u_strToUpper;
+  return transformed(src, [&](UChar* out, int32_t capacity, UErrorCode* status) {
+    return map(out, capacity, src.data(), static_cast<int32_t>(src.size()), "", status);
+  });
 }
 
 std::u16string lower(std::string_view text) { return mapped(text, Case::lower); }
@@ -63,21 +85,27 @@ std::string case_mapped(std::string_view text, Case to) {
     }
     return out;
   }
-  const std::u16string changed = mapped(text, to);
-  if (changed.empty()) return {};
-  std::string out(changed.size() * 3, '\0');  // one UTF-16 unit never needs more than 3 bytes
-  int32_t length = 0;
+  return to_utf8(mapped(text, to));
+}
+
+// Unicode canonical composition (NFC) of UTF-16; the text unchanged when ICU refuses it.
+std::u16string composed(const std::u16string& src) {
   UErrorCode status = U_ZERO_ERROR;
-  u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length, changed.data(),
-                     static_cast<int32_t>(changed.size()), 0xFFFD, nullptr, &status);
-  if (U_FAILURE(status)) return {};
-  out.resize(static_cast<std::size_t>(length));
-  return out;
+  const UNormalizer2* nfc = unorm2_getNFCInstance(&status);
+  if (U_FAILURE(status) || src.empty()) return src;
+  return transformed(src, [&](UChar* out, int32_t capacity, UErrorCode* result) {
+    return unorm2_normalize(nfc, src.data(), static_cast<int32_t>(src.size()), out, capacity, result);
+  });
 }
 
 }  // namespace
 
 std::string to_lower(std::string_view text) { return case_mapped(text, Case::lower); }
+
+std::string precomposed(std::string_view text) {
+  if (text.size() > kIcuLimit) return std::string(text);
+  return to_utf8(composed(to_utf16(text)));
+}
 
 std::string to_upper(std::string_view text) { return case_mapped(text, Case::upper); }
 

@@ -16,6 +16,9 @@ bool case_insensitive_eq(std::string_view a, std::string_view b);
 // combining dot). Ill-formed UTF-8 is lower-cased with U+FFFD in place of each bad sequence; a text
 // beyond ICU's 32-bit lengths has only its ASCII letters lower-cased.
 std::string to_lower(std::string_view text);
+// The text in Unicode canonical composition (NFC): "e" followed by a combining acute accent becomes "é".
+// Ill-formed UTF-8 gets U+FFFD in place of each bad sequence; a text beyond ICU's 32-bit lengths is kept.
+std::string precomposed(std::string_view text);
 // The text after full Unicode upper-casing in the root locale ("straße" gives "STRASSE"); otherwise as
 // to_lower.
 std::string to_upper(std::string_view text);

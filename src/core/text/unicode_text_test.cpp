@@ -168,3 +168,19 @@ TEST(UnicodeText, AppendLowercase) {
 
 }  // namespace
 }  // namespace corvelin
+
+namespace corvelin {
+namespace {
+
+TEST(UnicodeText, PrecomposedIsCanonicalComposition) {
+  EXPECT_EQ(precomposed("Cafe\u0301"), "Caf\u00e9");
+  EXPECT_EQ(precomposed("Caf\u00e9"), "Caf\u00e9");
+  EXPECT_EQ(precomposed("A\u030a"), "\u00c5");  // A with ring above
+  EXPECT_EQ(precomposed("\u212b"), "\u00c5");   // the angstrom sign's canonical equivalent
+  EXPECT_EQ(precomposed("\ufb01"), "\ufb01");   // a compatibility ligature stays
+  EXPECT_EQ(precomposed(""), "");
+  EXPECT_EQ(precomposed("a\xff"), "a\ufffd");
+}
+
+}  // namespace
+}  // namespace corvelin
