@@ -155,6 +155,16 @@ TEST_F(HeadlessHistoryTest, WritesCompactSortedJsonThroughAHiddenTemporary) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir_ / "state")) names.push_back(entry.path().filename().string());
   EXPECT_EQ(names, (std::vector<std::string>{"x.undo.json"}));
+
+  // A write that fails is ignored and leaves no temporary behind.
+  const fs::path blocked = dir_ / "blocked" / "y.undo.json";
+  fs::create_directories(blocked);
+  HeadlessHistory(blocked).remember("k", result(1, "A"));
+  names.clear();
+  for (const auto& entry : fs::directory_iterator(blocked.parent_path()))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, (std::vector<std::string>{"y.undo.json"}));
+  EXPECT_TRUE(fs::is_directory(blocked));
 }
 
 }  // namespace
