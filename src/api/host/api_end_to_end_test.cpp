@@ -64,12 +64,18 @@ TEST_F(ApiEndToEndTest, AdvertisesServesAndWithdraws) {
   EXPECT_EQ(refused.error().code, "unauthorized");
   EXPECT_EQ(session_->coordinator()->revision(), 2);
 
+  // The application's server keeps its project.
+  EXPECT_EQ(EngineHTTPClient(port, *lock->token).post("release", "{}", 10).error().code, "unavailable");
+
   host->stop(0.5);
   const auto after = read_lock(file_);
   ASSERT_TRUE(after.has_value());
   EXPECT_FALSE(after->port.has_value());
   EXPECT_FALSE(after->token.has_value());
   EXPECT_EQ(after->pid, lock->pid);
+  // A project no other process holds needs no asking (this process's own lock does not count).
+  EXPECT_TRUE(EngineAPIHost::ask_owner_to_release(file_, 0));
+  EXPECT_TRUE(EngineAPIHost::ask_owner_to_release(dir_ / "nobody.vantle", 0));
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "api/host/api_host.h"
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include "api/session/session_lock.h"
+#include "api/transport/http_client.h"
 
 namespace corvelin {
 
@@ -33,6 +36,22 @@ Result<std::unique_ptr<EngineAPIHost>, ServiceError> EngineAPIHost::start(
     return failed(std::move(advertised.error()));
   host->session_->start_watching();
   return host;
+}
+
+bool EngineAPIHost::ask_owner_to_release(const std::filesystem::path& project_file, double wait) {
+  const std::optional<SessionLock> holder = live_lock(project_file);
+  if (!holder) return true;
+  if (!holder->port || !holder->token || holder->owner == SessionOwner::app) return false;
+  if (*holder->port <= 0 || *holder->port > 65535) return false;
+  const http::EngineHTTPClient client(static_cast<std::uint16_t>(*holder->port), *holder->token);
+  if (!client.post("release", "{}", 10)) return false;
+  if (!(wait > 0)) wait = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wait);
+  while (true) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (!live_lock(project_file)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 EngineAPIHost::~EngineAPIHost() {

@@ -4,6 +4,7 @@
 // reverse order, the advertisement first so that no new caller finds a server that is going away.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 
 #include "api/errors/service_error.h"
@@ -24,6 +25,11 @@ class EngineAPIHost {
   EngineAPIHost& operator=(const EngineAPIHost&) = delete;
   // Stops without waiting, unless `stop` already ran.
   ~EngineAPIHost();
+
+  // Asks a command-line holder of the project that serves an API to let go of it, then waits up to `wait`
+  // seconds for its lock to go. True when no other live process holds the project at the end; the
+  // application never lets go, so its lock gives false at once.
+  static bool ask_owner_to_release(const std::filesystem::path& project_file, double wait);
 
   // Lets answers in progress finish for up to `wait` seconds. The session stays open for its owner to close.
   void stop(double wait);
