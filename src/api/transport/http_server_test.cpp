@@ -1,0 +1,194 @@
+#include "api/transport/http_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "api/ops/engine_fixture.h"
+#include "api/transport/http_connection.h"
+
+namespace corvelin {
+namespace {
+
+// Connects to the server's port; -1 when nothing listens.
+int dial(std::uint16_t port) {
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0) {
+    ::close(s);
+    return -1;
+  }
+  http::set_socket_timeout(s, SO_RCVTIMEO, 5);
+  return s;
+}
+
+std::string read_to_end(int s) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = ::recv(s, buffer, sizeof buffer, 0)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(got));
+  return text;
+}
+
+class HttpServerTest : public EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    auto made = EngineHTTPServer::create(service_, std::string(64, 'f'));
+    ASSERT_TRUE(made.has_value());
+    server_ = std::move(*made);
+    auto port = server_->start(0);
+    ASSERT_TRUE(port.has_value());
+    port_ = *port;
+  }
+  void TearDown() override {
+    server_.reset();
+    EngineFixture::TearDown();
+  }
+
+  // The whole reply to one request.
+  std::string exchange(const std::string& method, const std::string& path, const std::string& body = "",
+                       const std::string& extra_headers = "", bool with_token = true) {
+    const int s = dial(port_);
+    EXPECT_GE(s, 0);
+    std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    if (with_token) request += "Authorization: Bearer " + server_->token() + "\r\n";
+    request += extra_headers + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    EXPECT_EQ(::send(s, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    std::string reply = read_to_end(s);
+    ::close(s);
+    return reply;
+  }
+  static std::string status_and_body(const std::string& reply) {
+    const auto end = reply.find("\r\n");
+    const auto body = reply.find("\r\n\r\n");
+    if (end == std::string::npos || body == std::string::npos) return "unreadable: " + reply;
+    return reply.substr(9, 3) + " " + reply.substr(body + 4);
+  }
+
+  std::unique_ptr<EngineHTTPServer> server_;
+  std::uint16_t port_ = 0;
+};
+
+TEST_F(HttpServerTest, RoutesRequests) {
+  server_->set_on_agent_prompt([](const JSONValue& asked) { return asked; });
+  const std::string wrong = "Authorization: Bearer " + std::string(64, '0') + "\r\n";
+  const std::string lower = "Authorization: bearer " + std::string(64, 'f') + "\r\n";
+  const std::string health = R"({"apiVersion":"0.1.0","ok":true,"service":"vantle"})";
+  const std::string no_token = R"({"error":{"code":"unauthorized","message":"Missing or wrong API token. )"
+                               R"(The token is in the project's .vantle/<name>.lock file."}})";
+  struct Case {
+    std::string method, path, body, headers;
+    bool token;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"GET", "/v1/health", "", "", false, "200 " + health},
+      {"POST", "/v1/health", "", wrong, false, "200 " + health},
+      {"POST", "/v1/status", "{}", "", false, "401 " + no_token},
+      {"POST", "/v1/status", "{}", lower, false, "401 " + no_token},
+      {"POST", "/v2/status", "", "", true,
+       R"(404 {"error":{"code":"notFound","message":"No such endpoint /v2/status. Try POST /v1/status."}})"},
+      {"POST", "/v1/release", "", "", true,
+       R"(503 {"error":{"code":"unavailable","message":"This server keeps the project open; close it there instead."}})"},
+      {"POST", "/v1/agentPrompt", "nope", "", true,
+       R"(400 {"error":{"code":"badRequest","message":"agentPrompt needs a JSON body."}})"},
+      {"POST", "/v1/agentPrompt", R"({"ask":1})", "", true, R"(200 {"ask":1})"},
+      {"PUT", "/v1/validate", "", "", true,
+       R"(405 {"error":{"code":"badRequest","message":"Use POST /v1/validate with a JSON body."}})"},
+      {"GET", "/v1/validate", "x", "", true,
+       R"(405 {"error":{"code":"badRequest","message":"Use POST /v1/validate with a JSON body."}})"},
+      {"POST", "/v1/undo", "", "", true, R"(409 {"error":{"code":"nothingToUndo","message":"Nothing to undo."}})"},
+  };
+  for (const Case& c : cases) {
+    const std::string got = status_and_body(exchange(c.method, c.path, c.body, c.headers, c.token));
+    EXPECT_EQ(got.substr(0, 3), c.expected.substr(0, 3)) << c.method << " " << c.path << ": " << got;
+    if (c.expected.substr(0, 3) != "409") {
+      EXPECT_EQ(got, c.expected) << c.method << " " << c.path;
+    }
+  }
+  const std::string unknown = status_and_body(exchange("POST", "/v1/nope"));
+  EXPECT_EQ(
+      unknown.rfind(R"(404 {"error":{"code":"notFound","message":"No operation \"nope\". Operations: status, )", 0), 0u)
+      << unknown;
+  EXPECT_EQ(status_and_body(exchange("GET", "/v1/schema")).substr(0, 4), "200 ");
+
+  // An agent's header cannot make the batch the person's.
+  const std::string applied = status_and_body(
+      exchange("POST", "/v1/apply", R"({"commands":[{"addTrack":{"kind":"audio"}}]})", "X-Vantle-Author:  user \r\n"));
+  EXPECT_NE(applied.find(R"("author":"agent:user")"), std::string::npos) << applied;
+}
+
+TEST_F(HttpServerTest, RefusesAWrongTokenBeforeAnyBody) {
+  const int s = dial(port_);
+  ASSERT_GE(s, 0);
+  const std::string head = "POST /v1/apply HTTP/1.1\r\nAuthorization: Bearer " + std::string(63, 'f') +
+                           "\r\nContent-Length: 60000000\r\n\r\n";
+  ASSERT_EQ(::send(s, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(status_and_body(read_to_end(s)).substr(0, 3), "401");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  ::close(s);
+}
+
+TEST_F(HttpServerTest, AnswersBusyBeyondTheConnectionCap) {
+  std::vector<int> stalled;
+  for (std::size_t i = 0; i < EngineHTTPServer::max_connections; ++i) stalled.push_back(dial(port_));
+  // Each stalled head holds a connection slot once its accept has run.
+  std::string reply;
+  for (int attempt = 0; attempt < 100 && reply.find(" 503 ") == std::string::npos; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const int s = dial(port_);
+    ASSERT_GE(s, 0);
+    reply = read_to_end(s);
+    ::close(s);
+  }
+  EXPECT_EQ(status_and_body(reply),
+            R"(503 {"error":{"code":"unavailable","message":"The engine API is busy; try again in a moment."}})");
+  for (const int s : stalled) ::close(s);
+  server_->stop_finishing(0);
+}
+
+TEST_F(HttpServerTest, StoppingEndsWatchStreamsAndTheListener) {
+  server_->set_keep_alive(0.05);
+  const int s = dial(port_);
+  ASSERT_GE(s, 0);
+  const std::string head =
+      "GET /v1/watch HTTP/1.1\r\nAuthorization: Bearer " + server_->token() + "\r\nContent-Length: 0\r\n\r\n";
+  ASSERT_EQ(::send(s, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
+  char first[16];
+  ASSERT_GT(::recv(s, first, sizeof first, 0), 0);
+  EXPECT_FALSE(server_->is_answering());
+
+  const auto started = std::chrono::steady_clock::now();
+  server_->stop_finishing(2);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+  (void)read_to_end(s);  // ends: the stream was cut
+  ::close(s);
+  EXPECT_EQ(dial(port_), -1);
+
+  // A port in use cannot be taken again.
+  auto other = EngineHTTPServer::create(service_, std::string(64, 'e'));
+  ASSERT_TRUE(other.has_value());
+  auto server = std::move(*other);
+  const auto first_port = server->start(0);
+  ASSERT_TRUE(first_port.has_value());
+  auto again = EngineHTTPServer::create(service_, std::string(64, 'e'));
+  const auto taken = (*again)->start(*first_port);
+  ASSERT_FALSE(taken.has_value());
+  EXPECT_EQ(taken.error().code, "unavailable");
+  EXPECT_EQ(taken.error().message.rfind("The API server couldn't start: ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace corvelin
