@@ -3,7 +3,11 @@
 # the compiler cache off, then prints the total CPU time (user + sys), CPU seconds per thousand source lines and the
 # ten most expensive translation units. CPU time, not wall time, so a busy machine changes the figures little.
 #
-#   scripts/build-cost.sh [-j N] [--keep] [preset]
+#   scripts/build-cost.sh [-j N] [--keep] [--target T]... [preset]
+#
+# With --target (repeatable; a target or an object file such as
+# CMakeFiles/corvelin_core_editing.dir/src/core/editing/trim.cpp.o) only those are built: on a shared machine, measure
+# the translation units a change touches, before and after, instead of the whole tree.
 #
 # Each compile runs through this script as the compiler launcher, which records that compile's CPU time.
 set -euo pipefail
@@ -30,12 +34,14 @@ fi
 jobs=$(nproc)
 keep=false
 preset=default
+targets=()
 while [ $# -gt 0 ]; do
   case $1 in
     -j) jobs=$2; shift 2 ;;
     -j*) jobs=${1#-j}; shift ;;
     --keep) keep=true; shift ;;
-    -*) echo "usage: $0 [-j N] [--keep] [preset]" >&2; exit 2 ;;
+    --target) targets+=(--target "$2"); shift 2 ;;
+    -*) echo "usage: $0 [-j N] [--keep] [--target T]... [preset]" >&2; exit 2 ;;
     *) preset=$1; shift ;;
   esac
 done
@@ -56,7 +62,7 @@ cmake --preset "$preset" -B "$work/build" -DCORVELIN_CCACHE=OFF \
   "-DCMAKE_CXX_COMPILER_LAUNCHER=$self;--record;$log" >"$work/configure.log" \
   || { cat "$work/configure.log"; exit 1; }
 TIMEFORMAT='%R %U %S'
-{ time cmake --build "$work/build" -j "$jobs" >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log"; exit 1; }; } \
+{ time cmake --build "$work/build" -j "$jobs" "${targets[@]}" >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log"; exit 1; }; } \
   2>"$work/time"
 read -r wall user sys <"$work/time"
 

@@ -7,14 +7,15 @@
 #include <cstddef>
 #include <span>
 
-#include "core/commands/edit_command.h"
-#include "core/editing/edit_dispatcher.h"
 #include "core/editing/edit_context.h"
+#include "core/editing/edit_dispatcher.h"
 #include "core/editing/edit_error.h"
 #include "core/model/project.h"
 #include "core/result.h"
 
 namespace corvelin {
+
+struct EditCommand;
 
 // What a batch made: the changed copy, and the context with its created identifiers and notes.
 struct AppliedEdits {

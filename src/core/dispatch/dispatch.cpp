@@ -1,9 +1,13 @@
 #include "core/dispatch/dispatch.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <type_traits>
 #include <variant>
+#include <vector>
 
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/editing/overlap_closing.h"
 #include "core/editing/track_editing.h"
 #include "core/editing/transition_sounds.h"
@@ -106,13 +110,92 @@ struct Operation {
   EditResult operator()(const SetSceneArgs& a) const { return set_scene(project, a, context); }
 };
 
+EditResult resolve_in_place(const Project& project, std::string& reference) {
+  reference = TRY(resolve_track(project, reference));
+  return {};
+}
+
+EditResult resolve_in_place(const Project& project, std::optional<std::string>& reference) {
+  if (reference) TRY(resolve_in_place(project, *reference));
+  return {};
+}
+
+EditResult resolve_in_place(const Project& project, std::optional<std::vector<std::string>>& references) {
+  if (!references) return {};
+  for (std::string& reference : *references) TRY(resolve_in_place(project, reference));
+  return {};
+}
+
+// The command's track references, in the order they are resolved.
+struct TrackReferences {
+  const Project& project;
+
+  EditResult operator()(RemoveTrackArgs& a) const { return resolve_in_place(project, a.trackID); }
+  EditResult operator()(MoveTrackArgs& a) const { return resolve_in_place(project, a.trackID); }
+  EditResult operator()(UpdateTrackArgs& a) const { return resolve_in_place(project, a.trackID); }
+  EditResult operator()(PlaceMediaArgs& a) const {
+    TRY(resolve_in_place(project, a.videoTrackID));
+    return resolve_in_place(project, a.audioTrackID);
+  }
+  EditResult operator()(PlaceSyncedArgs& a) const { return resolve_in_place(project, a.trackID); }
+  EditResult operator()(InsertClipArgs& a) const { return resolve_in_place(project, a.trackID); }
+  EditResult operator()(RippleDeleteRangeArgs& a) const { return resolve_in_place(project, a.trackIDs); }
+  EditResult operator()(CutRangesArgs& a) const { return resolve_in_place(project, a.trackIDs); }
+  EditResult operator()(CloseGapArgs& a) const { return resolve_in_place(project, a.trackID); }
+  EditResult operator()(InsertTimeArgs& a) const { return resolve_in_place(project, a.trackIDs); }
+  EditResult operator()(AddSectionCardsArgs& a) const { return resolve_in_place(project, a.trackID); }
+  EditResult operator()(BladeArgs& a) const { return resolve_in_place(project, a.trackIDs); }
+  EditResult operator()(ShowAngleArgs& a) const { return resolve_in_place(project, a.trackID); }
+  EditResult operator()(MoveClipsArgs& a) const { return resolve_in_place(project, a.toTrackID); }
+  EditResult operator()(AddTransitionArgs& a) const { return resolve_in_place(project, a.trackID); }
+  // Every other command names no track, or names one that must be given by its identifier.
+  template <class Other>
+  EditResult operator()(Other&) const {
+    return {};
+  }
+};
+
 }  // namespace
+
+Result<EditCommand, EditError> resolving_track_names(const EditCommand& command, const Project& project) {
+  EditCommand resolved = command;
+  TRY(std::visit(TrackReferences{project}, resolved.value));
+  return resolved;
+}
+
+IdSet clips_named_by(const EditCommand& command) {
+  IdSet out;
+  auto add = [&](const std::string& id) { out.insert(id); };
+  auto add_all = [&](const std::vector<std::string>& ids) { out.insert(ids.begin(), ids.end()); };
+  std::visit(
+      [&](const auto& args) {
+        using A = std::decay_t<decltype(args)>;
+        if constexpr (std::is_same_v<A, RemoveClipsArgs> || std::is_same_v<A, MoveClipsArgs> ||
+                      std::is_same_v<A, LinkArgs> || std::is_same_v<A, UnlinkArgs>) {
+          add_all(args.clipIDs);
+        } else if constexpr (std::is_same_v<A, BladeArgs>) {
+          if (args.clipIDs) add_all(*args.clipIDs);
+        } else if constexpr (std::is_same_v<A, RollArgs>) {
+          add(args.leftClipID);
+          add(args.rightClipID);
+        } else if constexpr (std::is_same_v<A, JoinArgs> || std::is_same_v<A, TrimArgs> ||
+                             std::is_same_v<A, SlipArgs> || std::is_same_v<A, SlideArgs> ||
+                             std::is_same_v<A, SetSpeedArgs> || std::is_same_v<A, UpdateClipArgs> ||
+                             std::is_same_v<A, AddEffectArgs> || std::is_same_v<A, UpdateEffectArgs> ||
+                             std::is_same_v<A, RemoveEffectArgs> || std::is_same_v<A, MoveEffectArgs> ||
+                             std::is_same_v<A, SetKeyframesArgs> || std::is_same_v<A, ZoomToRegionArgs>) {
+          add(args.clipID);
+        }
+      },
+      command.value);
+  return out;
+}
 
 EditResult apply(const EditCommand& command, Project& project, EditContext& context) {
   const EditCommand resolved = TRY(resolving_track_names(command, project));
 
   const transition_sounds::Anchors anchors = transition_sounds::anchors(project);
-  const IdSet named = anchors.empty() ? IdSet{} : transition_sounds::clips_named_by(resolved);
+  const IdSet named = anchors.empty() ? IdSet{} : clips_named_by(resolved);
   const std::size_t created_before = context.created_ids.size();
   context.sounds_placed.clear();
   for (Backdrop& backdrop : full_length_backdrops(project)) {

@@ -6,6 +6,7 @@
 #include <set>
 #include <string_view>
 
+#include "core/commands/edit_command.h"
 #include "core/json/merge_patch.h"
 #include "core/model/tri_state.h"
 #include "core/numeric/saturating.h"

@@ -11,11 +11,14 @@
 #include <string_view>
 #include <vector>
 
-#include "core/commands/edit_command.h"
 #include "core/editing/edit_error.h"
 #include "core/model/clip.h"
 #include "core/model/project.h"
 #include "core/result.h"
+
+namespace corvelin {
+struct EditCommand;
+}  // namespace corvelin
 
 namespace corvelin::alternates {
 

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "core/commands/edit_command.h"
 #include "core/dispatch/apply_on_copy.h"
 #include "core/json/merge_patch.h"
 #include "core/json/writer.h"

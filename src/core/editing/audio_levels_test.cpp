@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/model/test_timeline.h"
 
 namespace corvelin {

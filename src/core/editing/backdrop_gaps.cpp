@@ -9,7 +9,7 @@
 #include <fmt/ranges.h>
 
 #include "core/editing/clip_timing.h"
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 
 namespace corvelin::editing {
 

@@ -2,8 +2,9 @@
 
 #include <utility>
 
+#include "core/commands/edit_command.h"
 #include "core/dispatch/dispatch.h"
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/model/test_timeline.h"
 
 namespace corvelin {

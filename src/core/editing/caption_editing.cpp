@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/json/utf8.h"
 #include "core/text/unicode_text.h"
 

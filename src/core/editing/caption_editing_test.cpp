@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/commands/edit_command.h"
 #include "core/dispatch/dispatch.h"
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/model/test_timeline.h"
 
 namespace corvelin {

@@ -5,13 +5,14 @@
 
 #include <functional>
 
-#include "core/commands/edit_command.h"
 #include "core/editing/edit_context.h"
 #include "core/editing/edit_error.h"
 #include "core/model/project.h"
 #include "core/result.h"
 
 namespace corvelin {
+
+struct EditCommand;
 
 // Carries out one command on the project in place, drawing identifiers and notes from the context.
 // A failure may leave the project half-changed: run it on a copy (apply_on_copy.h).

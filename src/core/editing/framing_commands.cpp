@@ -11,7 +11,7 @@
 
 #include "core/clip_settings/clip_parameters.h"
 #include "core/editing/clip_lookup.h"
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/framing/clip_framing.h"
 #include "core/look/transform_showing.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/framing/clip_framing.h"
 #include "core/model/test_timeline.h"
 

@@ -11,7 +11,7 @@
 
 #include "core/editing/clip_lookup.h"
 #include "core/editing/clip_timing.h"
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/editing/track_editing.h"
 #include "core/editing/zoom_carry.h"
 #include "core/json/number_text.h"

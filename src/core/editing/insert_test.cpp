@@ -3,9 +3,10 @@
 #include <functional>
 #include <utility>
 
+#include "core/commands/edit_command.h"
 #include "core/dispatch/apply_on_copy.h"
 #include "core/dispatch/dispatch.h"
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/kit/kit.h"
 #include "core/model/test_timeline.h"
 

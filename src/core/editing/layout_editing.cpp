@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "core/editing/edit_messages.h"
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/editing/look_edit_steps.h"
 #include "core/editing/track_editing.h"
 #include "core/look/layout_presets.h"

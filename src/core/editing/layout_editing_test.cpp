@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/commands/edit_command.h"
 #include "core/dispatch/apply_on_copy.h"
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/look/layout_presets.h"
 #include "core/model/test_timeline.h"
 #include "core/validation/project_validator.h"

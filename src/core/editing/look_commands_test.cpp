@@ -4,8 +4,9 @@
 
 #include <functional>
 
+#include "core/commands/edit_command.h"
 #include "core/dispatch/dispatch.h"
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/json/parse.h"
 #include "core/model/test_timeline.h"
 

@@ -14,7 +14,7 @@
 
 #include "core/editing/audio_levels.h"
 #include "core/editing/clip_timing.h"
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/editing/track_editing.h"
 #include "core/editing/transition_sounds.h"
 #include "core/model/track_queries.h"

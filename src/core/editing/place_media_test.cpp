@@ -3,7 +3,7 @@
 #include <functional>
 #include <utility>
 
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/editing/place_media.h"
 #include "core/model/test_timeline.h"
 

@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/editing/look_edit_steps.h"
 #include "core/look/time_ranges.h"
 #include "core/numeric/saturating.h"

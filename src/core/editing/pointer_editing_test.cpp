@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/model/test_timeline.h"
 
 namespace corvelin {

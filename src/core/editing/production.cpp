@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "core/editing/audio_levels.h"
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/editing/record_patch.h"
 #include "core/json/number_text.h"
 #include "core/model/project_header.h"

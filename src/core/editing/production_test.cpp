@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/json/parse.h"
 #include "core/model/test_timeline.h"
 

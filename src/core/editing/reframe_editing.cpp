@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/editing/look_edit_steps.h"
 #include "core/editing/zoom_editing.h"
 #include "core/framing/zoom_track.h"

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/editing/clip_lookup.h"
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/editing/track_editing.h"
 
 namespace corvelin::editing {

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/editing/track_editing.h"
 #include "core/model/track_queries.h"
 

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 
 namespace corvelin::editing {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/kit/packs.h"
 #include "core/theming/scene_presets.h"
 

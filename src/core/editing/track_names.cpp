@@ -1,13 +1,13 @@
 // Track references by name. Users and agents often know a track only by its name ("Camera", "Mic");
 // before a command runs, each track reference in it that is no track's identifier but the name of
-// exactly one track becomes that track's identifier.
+// exactly one track becomes that track's identifier (the dispatcher finds the references in a command).
 
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/text/unicode_text.h"
 
 namespace corvelin::editing {
@@ -17,51 +17,6 @@ namespace {
 bool is_layout_track(const Track& track, const TrackLocation& location) {
   return location.kind == TrackKind::layout && track.kind == TrackKind::layout;
 }
-
-EditResult resolve_in_place(const Project& project, std::string& reference) {
-  reference = TRY(resolve_track(project, reference));
-  return {};
-}
-
-EditResult resolve_in_place(const Project& project, std::optional<std::string>& reference) {
-  if (reference) TRY(resolve_in_place(project, *reference));
-  return {};
-}
-
-EditResult resolve_in_place(const Project& project, std::optional<std::vector<std::string>>& references) {
-  if (!references) return {};
-  for (std::string& reference : *references) TRY(resolve_in_place(project, reference));
-  return {};
-}
-
-// The command's track references, in the order they are resolved.
-struct TrackReferences {
-  const Project& project;
-
-  EditResult operator()(RemoveTrackArgs& a) const { return resolve_in_place(project, a.trackID); }
-  EditResult operator()(MoveTrackArgs& a) const { return resolve_in_place(project, a.trackID); }
-  EditResult operator()(UpdateTrackArgs& a) const { return resolve_in_place(project, a.trackID); }
-  EditResult operator()(PlaceMediaArgs& a) const {
-    TRY(resolve_in_place(project, a.videoTrackID));
-    return resolve_in_place(project, a.audioTrackID);
-  }
-  EditResult operator()(PlaceSyncedArgs& a) const { return resolve_in_place(project, a.trackID); }
-  EditResult operator()(InsertClipArgs& a) const { return resolve_in_place(project, a.trackID); }
-  EditResult operator()(RippleDeleteRangeArgs& a) const { return resolve_in_place(project, a.trackIDs); }
-  EditResult operator()(CutRangesArgs& a) const { return resolve_in_place(project, a.trackIDs); }
-  EditResult operator()(CloseGapArgs& a) const { return resolve_in_place(project, a.trackID); }
-  EditResult operator()(InsertTimeArgs& a) const { return resolve_in_place(project, a.trackIDs); }
-  EditResult operator()(AddSectionCardsArgs& a) const { return resolve_in_place(project, a.trackID); }
-  EditResult operator()(BladeArgs& a) const { return resolve_in_place(project, a.trackIDs); }
-  EditResult operator()(ShowAngleArgs& a) const { return resolve_in_place(project, a.trackID); }
-  EditResult operator()(MoveClipsArgs& a) const { return resolve_in_place(project, a.toTrackID); }
-  EditResult operator()(AddTransitionArgs& a) const { return resolve_in_place(project, a.trackID); }
-  // Every other command names no track, or names one that must be given by its identifier.
-  template <class Other>
-  EditResult operator()(Other&) const {
-    return {};
-  }
-};
 
 }  // namespace
 
@@ -79,12 +34,6 @@ Result<std::string, EditError> resolve_track(const Project& project, std::string
   }
   return unexpected(EditError::invalid(
       fmt::format("{} tracks are named \"{}\" ({}); use one of their IDs", named.size(), reference, ids)));
-}
-
-Result<EditCommand, EditError> resolving_track_names(const EditCommand& command, const Project& project) {
-  EditCommand resolved = command;
-  TRY(std::visit(TrackReferences{project}, resolved.value));
-  return resolved;
 }
 
 Result<TrackLocation, EditError> require_track(const Project& project, std::string_view id, bool allow_layout) {

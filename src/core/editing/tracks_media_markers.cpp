@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/editing/record_patch.h"
 
 namespace corvelin::editing {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/json/parse.h"
 #include "core/model/test_timeline.h"
 

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/editing/caption_editing.h"
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/json/number_text.h"
 #include "core/text/unicode_text.h"
 

@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/model/test_timeline.h"
 
 namespace corvelin {

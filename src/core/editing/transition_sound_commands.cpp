@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/editing/clip_lookup.h"
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/editing/track_editing.h"
 #include "core/editing/transition_sounds.h"
 

@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <iterator>
 #include <set>
-#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include <fmt/format.h>
@@ -274,34 +272,6 @@ void untie(std::string_view transition_id, Project& project) {
           t.soundClipID.reset();
           return;
         }
-}
-
-IdSet clips_named_by(const EditCommand& command) {
-  IdSet out;
-  auto add = [&](const std::string& id) { out.insert(id); };
-  auto add_all = [&](const std::vector<std::string>& ids) { out.insert(ids.begin(), ids.end()); };
-  std::visit(
-      [&](const auto& args) {
-        using A = std::decay_t<decltype(args)>;
-        if constexpr (std::is_same_v<A, RemoveClipsArgs> || std::is_same_v<A, MoveClipsArgs> ||
-                      std::is_same_v<A, LinkArgs> || std::is_same_v<A, UnlinkArgs>) {
-          add_all(args.clipIDs);
-        } else if constexpr (std::is_same_v<A, BladeArgs>) {
-          if (args.clipIDs) add_all(*args.clipIDs);
-        } else if constexpr (std::is_same_v<A, RollArgs>) {
-          add(args.leftClipID);
-          add(args.rightClipID);
-        } else if constexpr (std::is_same_v<A, JoinArgs> || std::is_same_v<A, TrimArgs> ||
-                             std::is_same_v<A, SlipArgs> || std::is_same_v<A, SlideArgs> ||
-                             std::is_same_v<A, SetSpeedArgs> || std::is_same_v<A, UpdateClipArgs> ||
-                             std::is_same_v<A, AddEffectArgs> || std::is_same_v<A, UpdateEffectArgs> ||
-                             std::is_same_v<A, RemoveEffectArgs> || std::is_same_v<A, MoveEffectArgs> ||
-                             std::is_same_v<A, SetKeyframesArgs> || std::is_same_v<A, ZoomToRegionArgs>) {
-          add(args.clipID);
-        }
-      },
-      command.value);
-  return out;
 }
 
 Anchors anchors(const Project& project) {

@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/commands/edit_command.h"
 #include "core/editing/edit_context.h"
 #include "core/model/clip.h"
 #include "core/model/project.h"
@@ -61,8 +60,6 @@ using Anchors = std::map<std::string, TransitionSoundsAnchor>;
 
 // Every transition of the video and audio tracks that carries a sound clip.
 Anchors anchors(const Project& project);
-// The clip identifiers the command names in its own fields.
-IdSet clips_named_by(const EditCommand& command);
 // After a successful command: sounds of removed transitions go, sounds whose transition moved follow
 // it, sounds whose clip is gone are untied. `created_before` is the length of the context's created
 // identifiers before the command.

@@ -3,8 +3,9 @@
 #include <functional>
 #include <utility>
 
+#include "core/commands/edit_command.h"
 #include "core/dispatch/dispatch.h"
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/editing/track_editing.h"
 #include "core/editing/transition_sounds.h"
 #include "core/model/test_timeline.h"
@@ -147,7 +148,7 @@ TEST(TransitionSoundReconcile, SoundsFollowARipple) {
 void run(Project& p, EditContext& context, const EditCommand& named_by,
          const std::function<void(Project&, EditContext&)>& change) {
   const transition_sounds::Anchors anchors = transition_sounds::anchors(p);
-  const IdSet named = transition_sounds::clips_named_by(named_by);
+  const IdSet named = editing::clips_named_by(named_by);
   const std::size_t before = context.created_ids.size();
   context.sounds_placed.clear();
   change(p, context);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/json/parse.h"
 #include "core/model/test_timeline.h"
 

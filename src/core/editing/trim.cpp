@@ -17,7 +17,7 @@
 
 #include "core/editing/clip_lookup.h"
 #include "core/editing/edit_messages.h"
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/editing/track_editing.h"
 #include "core/model/track_queries.h"
 

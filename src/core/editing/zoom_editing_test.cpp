@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/model/test_timeline.h"
 #include "core/validation/project_validator.h"
 

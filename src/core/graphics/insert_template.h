@@ -8,7 +8,7 @@
 
 #include "core/commands/command_args.h"
 #include "core/editing/edit_context.h"
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/model/media_item.h"
 #include "core/model/project.h"
 

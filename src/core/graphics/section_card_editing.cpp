@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/commands/edit_command.h"
 #include "core/editing/track_editing.h"
 #include "core/editing/transition_sounds.h"
 #include "core/graphics/section_card/section_card_props.h"

@@ -8,7 +8,7 @@
 #include "core/commands/section_card_sound.h"
 #include "core/editing/edit_context.h"
 #include "core/editing/edit_dispatcher.h"
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/model/project.h"
 
 namespace corvelin::editing {

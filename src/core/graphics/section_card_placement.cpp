@@ -6,6 +6,7 @@
 #include <cmath>
 #include <set>
 
+#include "core/commands/edit_command.h"
 #include "core/graphics/section_card/section_card_motion.h"
 #include "core/graphics/section_card/section_card_props.h"
 #include "core/model/clip_content.h"

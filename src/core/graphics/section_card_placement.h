@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/commands/edit_command.h"
 #include "core/editing/edit_error.h"
 #include "core/model/marker.h"
 #include "core/model/project.h"
@@ -18,6 +17,8 @@
 #include "core/time/time.h"
 
 namespace corvelin {
+
+struct EditCommand;
 
 struct SectionCardPlacement {
   Marker marker;  // a copy of the section marker

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/commands/edit_command.h"
 #include "core/graphics/section_card/section_card_props.h"
 #include "core/model/clip_content.h"
 #include "core/model/test_timeline.h"

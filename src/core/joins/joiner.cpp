@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/editing/track_editing.h"
 #include "core/joins/through_edits.h"
 #include "core/json/enum_words.h"

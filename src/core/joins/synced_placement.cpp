@@ -11,7 +11,7 @@
 
 #include "core/editing/audio_levels.h"
 #include "core/editing/clip_lookup.h"
-#include "core/editing/editing.h"
+#include "core/editing/edit_operations.h"
 #include "core/editing/track_editing.h"
 #include "core/model/track_queries.h"
 #include "core/numeric/saturating.h"
