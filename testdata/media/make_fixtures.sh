@@ -36,6 +36,9 @@ ff -f lavfi -i "$(frame_index 3 24)" $bitexact -c:v prores_ks -profile:v 0 "$out
 # A recording with a gap: frames 6 to 11 come one second late.
 ff -f lavfi -i "$(frame_index 12 30),setpts=PTS+gte(N\\,6)/TB" $bitexact -fps_mode passthrough -c:v libx264 \
   -preset ultrafast -g 5 -bf 0 -pix_fmt yuv420p "$out/frame_index_gap.mp4"
+# Ten seconds at two frames a second, for thumbnail strips.
+ff -f lavfi -i "$(frame_index 20 2)" $bitexact -c:v libx264 -preset ultrafast -g 4 -bf 0 -pix_fmt yuv420p \
+  "$out/strip_10s.mp4"
 ff -f lavfi -i "$(tone 48000 0.1)" $bitexact -ac 2 -c:a aac -b:a 64k "$out/sound_aac.m4a"
 ff -f lavfi -i "$(tone 48000 0.05)" $bitexact -c:a pcm_s16le "$out/sound_s16.mov"
 ff -f lavfi -i "$(tone 44100 0.05)" $bitexact -ac 2 -c:a pcm_s24le "$out/sound_s24.mov"

@@ -119,15 +119,34 @@ std::optional<AvReader::Decoded> AvReader::decode_next() {
 }
 
 std::optional<frame_recovery::Sample> AvReader::next() {
+  std::optional<Decoded> decoded = next_in_window();
+  if (!decoded) return std::nullopt;
+  return convert(*decoded->frame, decoded->presentation);
+}
+
+std::optional<frame_recovery::Sample> AvReader::next_decoded() {
+  std::optional<Decoded> decoded = next_in_window();
+  if (!decoded) return std::nullopt;
+  const double seconds = decoded->presentation.seconds();
+  return frame_recovery::Sample{std::make_shared<const PixelBuffer>(std::move(decoded->frame), seconds), seconds,
+                                decoded->presentation};
+}
+
+std::optional<frame_recovery::Sample> AvReader::converted(const frame_recovery::Sample& decoded) {
+  if (!decoded.buffer) return std::nullopt;
+  return convert(decoded.buffer->frame(), decoded.presentation);
+}
+
+std::optional<AvReader::Decoded> AvReader::next_in_window() {
   while (!done_) {
-    if (pending_) return convert(*std::exchange(pending_, std::nullopt));
+    if (pending_) return std::exchange(pending_, std::nullopt);
     std::optional<Decoded> decoded = decode_next();
     if (!decoded) {
       done_ = true;
       // The last frame of the track still showing at the start.
       if (!started_ && lead_ && (lead_->end == lead_->presentation || lead_->end > start_)) {
         started_ = true;
-        return convert(*std::exchange(lead_, std::nullopt));
+        return std::exchange(lead_, std::nullopt);
       }
       return std::nullopt;
     }
@@ -135,11 +154,11 @@ std::optional<frame_recovery::Sample> AvReader::next() {
       done_ = true;
       if (!started_ && lead_) {
         started_ = true;
-        return convert(*std::exchange(lead_, std::nullopt));
+        return std::exchange(lead_, std::nullopt);
       }
       return std::nullopt;
     }
-    if (started_) return convert(std::move(*decoded));
+    if (started_) return decoded;
     if (decoded->presentation <= start_) {
       lead_ = std::move(decoded);  // frames before it end at or before its start
       continue;
@@ -147,24 +166,22 @@ std::optional<frame_recovery::Sample> AvReader::next() {
     started_ = true;
     // A frame that ended before the start (a gap in the recording) is not shown.
     if (lead_ && (lead_->end == lead_->presentation || lead_->end > start_)) {
-      std::optional<frame_recovery::Sample> first = convert(*std::exchange(lead_, std::nullopt));
       pending_ = std::move(decoded);
-      return first;
+      return std::exchange(lead_, std::nullopt);
     }
     lead_.reset();
-    return convert(std::move(*decoded));
+    return decoded;
   }
   return std::nullopt;
 }
 
-std::optional<frame_recovery::Sample> AvReader::convert(Decoded decoded) {
-  const AVFrame& source = *decoded.frame;
+std::optional<frame_recovery::Sample> AvReader::convert(const AVFrame& source, Time presentation) {
   const int width = size_ ? static_cast<int>(size_->first) : source.width;
   const int height = size_ ? static_cast<int>(size_->second) : source.height;
   const AVPixelFormat target = format_of(layout_);
   const bool full_range = layout_ != PixelLayout::video_range_420;
   const bool source_full = source.color_range == AVCOL_RANGE_JPEG;
-  const double seconds = decoded.presentation.seconds();
+  const double seconds = presentation.seconds();
 
   libav::Frame out = libav::make_frame();
   if (source.format == target && source.width == width && source.height == height &&
@@ -192,8 +209,7 @@ std::optional<frame_recovery::Sample> AvReader::convert(Decoded decoded) {
     out->color_range = full_range ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     out->pts = source.pts;
   }
-  return frame_recovery::Sample{std::make_shared<const PixelBuffer>(std::move(out), seconds), seconds,
-                                decoded.presentation};
+  return frame_recovery::Sample{std::make_shared<const PixelBuffer>(std::move(out), seconds), seconds, presentation};
 }
 
 }  // namespace corvelin::av::platform

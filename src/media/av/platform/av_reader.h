@@ -51,6 +51,12 @@ class AvReader final : public frame_recovery::TrackReader {
   // The next picture; nothing at the window's end, after a read failure or once cancelled.
   std::optional<frame_recovery::Sample> next();
 
+  // The next picture as the decoder made it (its own format and size, shared with the decoder), for callers
+  // that convert only some of the pictures: the same pictures in the same order as next().
+  std::optional<frame_recovery::Sample> next_decoded();
+  // A picture from next_decoded() in this reader's layout and size, as next() would have given it.
+  std::optional<frame_recovery::Sample> converted(const frame_recovery::Sample& decoded);
+
   std::optional<frame_recovery::Sample> next_sample() override { return next(); }
   void cancel() override;
 
@@ -64,7 +70,9 @@ class AvReader final : public frame_recovery::TrackReader {
   AvReader() = default;
 
   std::optional<Decoded> decode_next();
-  std::optional<frame_recovery::Sample> convert(Decoded decoded);
+  // The next decoded frame inside the window.
+  std::optional<Decoded> next_in_window();
+  std::optional<frame_recovery::Sample> convert(const AVFrame& source, Time presentation);
 
   libav::FormatContext format_;
   libav::CodecContext codec_;

@@ -138,13 +138,16 @@ std::optional<StillFacts> tiff_facts(Bytes b) {
   return StillFacts{*tiff->width, *tiff->height, tiff->orientation, tiff->extra_samples, tiff->content_identifier};
 }
 
-// HEIF brands: HEVC stills and image sequences, and the general image brands.
-bool is_heif(Bytes b) {
+}  // namespace
+
+bool is_heif_still(Bytes b) {
   if (b.size() < 12 || std::memcmp(b.data() + 4, "ftyp", 4) != 0) return false;
   for (const char* brand : {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1"})
     if (std::memcmp(b.data() + 8, brand, 4) == 0) return true;
   return false;
 }
+
+namespace {
 
 struct HeifContextCloser {
   void operator()(heif_context* context) const { heif_context_free(context); }
@@ -214,7 +217,7 @@ namespace {
 std::optional<StillFacts> facts_of_file(const std::filesystem::path& path) {
   const auto head = head_of(path);
   if (!head) return std::nullopt;
-  return is_heif(*head) ? heif_facts(path) : still_facts(*head);
+  return is_heif_still(*head) ? heif_facts(path) : still_facts(*head);
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+#include "media/av/stills/image_cache.h"
+
+#include <utility>
+
+#include "core/files/modification_date.h"
+#include "core/files/project_folder.h"
+#include "core/json/number_text.h"
+#include "media/av/platform/still_decoder.h"
+
+namespace corvelin::av::stills {
+
+ImageCache::ImageCache(Decoder decoder, std::size_t bound)
+    : decoder_(decoder ? std::move(decoder) : Decoder(&platform::decode_still)), bound_(bound) {}
+
+ImageCache& ImageCache::shared() {
+  static ImageCache cache;
+  return cache;
+}
+
+std::string ImageCache::key(const std::filesystem::path& path) {
+  const auto modified = fingerprint::modification_date_of(path);
+  const double seconds = modified ? modified->seconds + Date::unix_offset : 0;
+  return project_folder::path_string(path) + "|" + display_double_text(seconds);
+}
+
+SharedStill ImageCache::image(const std::filesystem::path& path) {
+  std::string name = key(path);
+  {
+    const std::lock_guard lock(mutex_);
+    if (const auto found = images_.find(name); found != images_.end()) return found->second;
+  }
+  std::optional<StillImage> decoded = decoder_(path);
+  if (!decoded) return nullptr;
+  auto image = std::make_shared<const StillImage>(std::move(*decoded));
+  const std::lock_guard lock(mutex_);
+  images_[name] = image;
+  order_.push_back(std::move(name));
+  while (order_.size() > bound_) {
+    images_.erase(order_.front());
+    order_.pop_front();
+  }
+  return image;
+}
+
+}  // namespace corvelin::av::stills
