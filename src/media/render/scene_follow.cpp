@@ -25,6 +25,9 @@ const Track* screen_track(const Project& project) {
   return nullptr;
 }
 
+// Settings that aren't numbers take their defaults; a dead zone outside 0..0.9 would stall or overshoot.
+double finite_or(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
+
 double clamped_level(double level) { return std::isnan(level) ? 1 : std::clamp(level, 1.0, 4.0); }
 
 Point rect_centre(const Rect& r) { return Point{r.x + r.width / 2, r.y + r.height / 2}; }
@@ -78,8 +81,8 @@ SceneFollow SceneFollow::make(const Project& project, const project_folder::Proj
   double dead_zone = kDeadZone;
   if (look.follow) {
     enabled = look.follow->enabled.value_or(true);
-    smoothing = look.follow->smoothing.value_or(kSmoothing);
-    dead_zone = look.follow->deadZone.value_or(kDeadZone);
+    smoothing = finite_or(look.follow->smoothing.value_or(kSmoothing), kSmoothing);
+    dead_zone = std::clamp(finite_or(look.follow->deadZone.value_or(kDeadZone), kDeadZone), 0.0, 0.9);
     follow.widens = look.follow->widens.value_or(true);
   }
   const double fps = pointer_frame_rate(project.settings.frameRate);
@@ -119,7 +122,7 @@ SceneFollow SceneFollow::make(const Project& project, const project_folder::Proj
     if (regions.empty() || regions.front()->target != LayoutSource::screen) continue;
     const auto following = std::find_if(regions.begin(), regions.end(), [](const ZoomRegion* r) { return r->follow; });
     if (following == regions.end()) continue;
-    const double run_smoothing = (*following)->follow->smoothing.value_or(kSmoothing);
+    const double run_smoothing = finite_or((*following)->follow->smoothing.value_or(kSmoothing), kSmoothing);
     const double start = zooms->clips[run.first].start.seconds();
     const double end = end_of(zooms->clips[run.last]).seconds();
 

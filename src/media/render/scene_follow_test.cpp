@@ -8,6 +8,7 @@
 #include "core/files/project_folder.h"
 #include "core/model/test_timeline.h"
 #include "media/av/platform/still_test_support.h"
+#include "media/render/pointer_log_test_support.h"
 #include "media/render/scene_zooms.h"
 
 namespace corvelin {
@@ -16,9 +17,7 @@ namespace {
 using av::platform::testing::ScratchFolder;
 using namespace test_timeline;
 
-std::string event(std::int64_t segment, double t, const char* kind, double x) {
-  return fmt::format(R"({{"seg":{},"t":{},"kind":"{}","x":{},"y":0.5}})", segment, t, kind, x) + "\n";
-}
+constexpr auto event = testing::pointer_event;
 
 // A 16:9 screen recording with a pointer log on the "Screen" track, in a look that fills 9:16 canvases.
 struct Scene {
