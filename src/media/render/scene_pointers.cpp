@@ -1,21 +1,17 @@
 #include "media/render/scene_pointers.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <unordered_map>
 
 #include "core/files/project_folder.h"
 #include "core/look/project_look.h"
 #include "core/model/project.h"
-#include "core/numeric/saturating.h"
 #include "core/time/frame_rate.h"
+#include "media/render/pointer_clip_range.h"
 #include "media/render/pointer_log_cache.h"
 
 namespace corvelin {
 namespace {
-
-constexpr std::int64_t kFlicksPerSample = 14'700;  // one sample at 48 kHz
-constexpr double kSamplesPerSecond = 48'000;
 
 double seconds_of(Time time) { return time.seconds(); }
 
@@ -72,20 +68,13 @@ ScenePointers ScenePointers::build(const Project& project, const project_folder:
       if (source.artwork) artworks = clip_artworks(*cache.artworks(folder.url_for_path(*source.artwork)), source);
       scene.clips[clip->id] = ScenePointersClipPointer{style, std::move(artworks), lane, source.baked};
 
-      // The clip's used stretch of the recording, counted in whole 48 kHz samples.
-      const double in = seconds_of(clip->sourceStart);
-      const std::int64_t span =
-          saturating_mul(round_half_away<std::int64_t>(clip->speed * seconds_of(clip->duration) * kSamplesPerSecond),
-                         kFlicksPerSample);
-      const double out = seconds_of(clip->sourceStart + Time{span});
-      const double speed = clip->speed < DBL_MIN ? DBL_MIN : clip->speed;
-      const double offset = seconds_of(source.offset), start = seconds_of(clip->start);
+      const PointerClipRange range = PointerClipRange::of(*clip, source);
       bool first = true;
       for (const PointerEvent& event : *events) {
         if (source.segment && event.segment != *source.segment) continue;
-        const double at = offset + event.time;
-        if (!(in <= at && at < out)) continue;
-        const double time = (at - in) / speed + start;
+        const std::optional<double> at = range.timeline_time(event.time);
+        if (!at) continue;
+        const double time = *at;
         samples.push_back(PointerSample{time, event.x, event.y, event.kind, first});
         first = false;
         if (event.kind == PointerEventKind::down && style.ripples_on)

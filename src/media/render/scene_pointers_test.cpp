@@ -9,6 +9,7 @@
 #include "core/model/test_timeline.h"
 #include "core/time/frame_rate.h"
 #include "media/av/platform/still_test_support.h"
+#include "media/render/pointer_log_test_support.h"
 
 namespace corvelin {
 namespace {
@@ -16,9 +17,7 @@ namespace {
 using av::platform::testing::ScratchFolder;
 using namespace test_timeline;
 
-std::string event(std::int64_t segment, double t, const char* kind, double x) {
-  return fmt::format(R"({{"seg":{},"t":{},"kind":"{}","x":{},"y":0.5}})", segment, t, kind, x) + "\n";
-}
+constexpr auto event = testing::pointer_event;
 
 std::string artwork(std::int64_t segment, double t) {
   return fmt::format(R"({{"seg":{},"t":{},"file":"p.png","hx":0,"hy":0,"w":1,"h":1,"scale":{}}})", segment, t,
