@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <limits>
 
 #include "core/files/file_descriptor.h"
@@ -23,9 +22,6 @@ using quicktime::Atom;
 using quicktime::be32;
 using quicktime::Bytes;
 using quicktime::first_atom;
-
-constexpr std::int64_t kFlicksPerTick = 14'700;  // one sample at 48 kHz
-constexpr double kTicksPerSecond = 48'000.0;
 
 // A timescale at offset 20 of a version 1 header and 12 of others, when the body holds it.
 std::optional<std::uint32_t> header_timescale(Bytes body) {
@@ -48,14 +44,6 @@ std::uint64_t backed_samples(const std::vector<Atom>& stbl) {
   if (stsz && stsz->body.size() >= 12 && be32(stsz->body, 4) == 0)
     return std::min<std::uint64_t>(be32(stsz->body, 8), (stsz->body.size() - 12) / 4);
   return quicktime::unbacked_sample_limit;
-}
-
-// The nearest tick of a time in seconds, halves away from zero; none beyond what flicks can hold.
-std::optional<std::int64_t> nearest_tick(double seconds) {
-  const double ticks = seconds * kTicksPerSecond;
-  constexpr double limit = static_cast<double>(std::numeric_limits<std::int64_t>::max() / kFlicksPerTick / 2);
-  if (!(std::abs(ticks) < limit)) return std::nullopt;
-  return std::llround(ticks);
 }
 
 // The smallest of a range of values, in logarithmic time: sync samples listed out of order must not make
@@ -207,9 +195,8 @@ std::optional<LeadingFrameMap> parse_video_track(const std::vector<Atom>& track,
     const double first = earliest.of(static_cast<std::size_t>(s), static_cast<std::size_t>(end));
     const double at = shown[static_cast<std::size_t>(s)];
     if (!(at > first)) continue;
-    const auto start = nearest_tick(first), stop = nearest_tick(at);
-    if (!start || !stop) return std::nullopt;
-    map.ranges.push_back({Time{*start * kFlicksPerTick}, Time{(*stop - *start) * kFlicksPerTick}});
+    const Time start = Time::from_seconds(first);
+    map.ranges.push_back({start, Time::from_seconds(at) - start});
   }
   std::stable_sort(map.ranges.begin(), map.ranges.end(),
                    [](const TimeRange& a, const TimeRange& b) { return a.start < b.start; });
