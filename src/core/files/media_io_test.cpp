@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "core/files/read_whole_file.h"
+#include "core/files/scratch_home.h"
 #include "core/json/containers.h"
 #include "core/json/obj.h"
 #include "core/json/parse.h"
@@ -54,16 +53,12 @@ using media_io::CacheJSON;
 
 class MediaIo : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("corvelin-media-io-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  MediaIo() : home_("media-io"), dir_(home_.root() / "documents") { fs::create_directories(dir_); }
   fs::path put(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
     return dir_ / name;
   }
+  ScratchHome home_;
   fs::path dir_;
 };
 
