@@ -110,40 +110,76 @@ void composite(text::Canvas& canvas, const SectionCardRendererLayer& layer, cons
   const std::int64_t j0 = clip(std::floor(double(H) - t.y(double(ink.y1) + 0.5)) - 2, H);
   const std::int64_t j1 = clip(std::ceil(double(H) - t.y(double(ink.y0) - 0.5)) + 2, H);
 
+  if (i0 >= i1 || j0 >= j1) return;
+
   const std::uint8_t* src = layer.bitmap.data.data();
   const std::int64_t bw = layer.bitmap.width, bh = layer.bitmap.height;
-  constexpr double inv = 1.0 / 255.0;
-  const auto texel = [&](std::int64_t x, std::int64_t y, double weight, std::array<double, 4>& sum) {
-    if (weight == 0 || x < 0 || y < 0 || x >= bw || y >= bh) return;
-    const std::uint8_t* p = src + 4 * ((bh - 1 - y) * bw + x);
-    for (int c = 0; c < 4; ++c) sum[c] += weight * (p[c] * inv);
-  };
   const double half_w = double(W) / 2, half_h = double(H) / 2;
+  // The source column and its weight depend on the destination column only.
+  std::vector<std::int64_t> xs(std::size_t(i1 - i0));
+  std::vector<double> fxs(xs.size());
+  for (std::int64_t i = i0; i < i1; ++i) {
+    const double sx = half_w + ((double(i) + 0.5) - half_w) / t.k - 0.5;
+    const double fx0 = std::floor(sx);
+    xs[std::size_t(i - i0)] = std::int64_t(fx0);
+    fxs[std::size_t(i - i0)] = sx - fx0;
+  }
+  // Texel row y (upwards) as bytes, none outside the bitmap.
+  const auto texel_row = [&](std::int64_t y) -> const std::uint8_t* {
+    return y < 0 || y >= bh ? nullptr : src + 4 * (bh - 1 - y) * bw;
+  };
+  // Columns whose four texels all lie inside the bitmap (xs grows with i).
+  std::size_t inner_begin = 0, inner_end = xs.size();
+  while (inner_begin < xs.size() && xs[inner_begin] < 0) ++inner_begin;
+  while (inner_end > inner_begin && xs[inner_end - 1] + 1 >= bw) --inner_end;
+
+  constexpr double inv = 1.0 / 255.0;
   float* px = canvas.pixels.data();
+  static constexpr std::uint8_t kClear[4] = {0, 0, 0, 0};
+  const auto blend = [&](std::size_t at, double fx, double fy, const std::uint8_t* t00, const std::uint8_t* t10,
+                         const std::uint8_t* t01, const std::uint8_t* t11) {
+    // Most of a text layer is empty: test alpha before anything else.
+    if (!(t00[3] | t10[3] | t01[3] | t11[3])) return;
+    const double q = coverage ? t.o * coverage[at] : t.o;
+    if (q <= 0) return;
+    const double w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
+    // The sampled channels in bytes; the division by 255 joins the coverage.
+    double s[4];
+    for (int c = 0; c < 4; ++c) s[c] = w00 * t00[c] + w10 * t10[c] + w01 * t01[c] + w11 * t11[c];
+    const double qs = q * inv;
+    const double a = qs * s[3];
+    if (a <= 0) return;
+    float* d = px + 4 * at;
+    for (int c = 0; c < 3; ++c) d[c] = float(qs * s[c] + (1 - a) * d[c]);
+    d[3] = float(a + (1 - a) * d[3]);
+  };
   for (std::int64_t j = j0; j < j1; ++j) {
     const double sy = half_h + ((double(H) - double(j) - 0.5) - (half_h - t.d)) / t.k - 0.5;
     const double fy0 = std::floor(sy);
-    const std::int64_t y0 = std::int64_t(fy0);
     const double fy = sy - fy0;
-    for (std::int64_t i = i0; i < i1; ++i) {
-      const std::size_t at = std::size_t(j * W + i);
-      const double q = coverage ? t.o * coverage[at] : t.o;
-      if (q <= 0) continue;
-      const double sx = half_w + ((double(i) + 0.5) - half_w) / t.k - 0.5;
-      const double fx0 = std::floor(sx);
-      const std::int64_t x0 = std::int64_t(fx0);
-      const double fx = sx - fx0;
-      std::array<double, 4> s{};
-      texel(x0, y0, (1 - fx) * (1 - fy), s);
-      texel(x0 + 1, y0, fx * (1 - fy), s);
-      texel(x0, y0 + 1, (1 - fx) * fy, s);
-      texel(x0 + 1, y0 + 1, fx * fy, s);
-      const double a = q * s[3];
-      if (a <= 0) continue;
-      float* d = px + 4 * at;
-      for (int c = 0; c < 3; ++c) d[c] = float(q * s[c] + (1 - a) * d[c]);
-      d[3] = float(a + (1 - a) * d[3]);
+    const std::uint8_t* lower = texel_row(std::int64_t(fy0));
+    const std::uint8_t* upper = texel_row(std::int64_t(fy0) + 1);
+    if (!lower && !upper) continue;
+    const std::size_t row = std::size_t(j * W + i0);
+    // Texels outside the bitmap are transparent.
+    const auto texel = [&](const std::uint8_t* texel_row_bytes, std::int64_t x) {
+      return texel_row_bytes && x >= 0 && x < bw ? texel_row_bytes + 4 * x : kClear;
+    };
+    const auto edge = [&](std::size_t n) {
+      const std::int64_t x0 = xs[n];
+      blend(row + n, fxs[n], fy, texel(lower, x0), texel(lower, x0 + 1), texel(upper, x0), texel(upper, x0 + 1));
+    };
+    if (!lower || !upper) {
+      for (std::size_t n = 0; n < xs.size(); ++n) edge(n);
+      continue;
     }
+    for (std::size_t n = 0; n < inner_begin; ++n) edge(n);
+    for (std::size_t n = inner_begin; n < inner_end; ++n) {
+      const std::uint8_t* l = lower + 4 * xs[n];
+      const std::uint8_t* u = upper + 4 * xs[n];
+      blend(row + n, fxs[n], fy, l, l + 4, u, u + 4);
+    }
+    for (std::size_t n = inner_end; n < xs.size(); ++n) edge(n);
   }
 }
 
@@ -207,24 +243,24 @@ std::uint64_t SectionCardRenderer::images_drawn() const {
   return images_drawn_;
 }
 
-SectionCardRendererLayer SectionCardRenderer::layer(const SectionCardProps& props, std::uint32_t width,
-                                                    std::uint32_t height) {
+std::shared_ptr<const SectionCardRendererLayer> SectionCardRenderer::layer(const SectionCardProps& props,
+                                                                           std::uint32_t width, std::uint32_t height) {
   const auto key = cache_key(props, width, height, false);
   {
     std::lock_guard lock(layers_mutex_);
     if (const auto* hit = layers_.find(key)) return *hit;
   }
-  SectionCardRendererLayer layer;
+  auto layer = std::make_shared<SectionCardRendererLayer>();
   const auto layout = SectionCardLayout::create(props, width, height);
   auto canvas = text::Canvas::create(width, height);
   canvas.subpixel = true;
   layout.draw(canvas);
-  layer.bitmap = canvas.make_image();
+  layer->bitmap = canvas.make_image();
   if (layout.cursor) {
     const Rect& c = *layout.cursor;
-    layer.cursor = Rect{c.x, double(height) - (c.y + c.height), c.width, c.height};
+    layer->cursor = Rect{c.x, double(height) - (c.y + c.height), c.width, c.height};
   }
-  layer.ink = ink_box(layer.bitmap);
+  layer->ink = ink_box(layer->bitmap);
   std::lock_guard lock(layers_mutex_);
   layers_.set(key, layer);
   ++layers_built_;
@@ -249,7 +285,8 @@ std::optional<text::Bitmap> SectionCardRenderer::draw(const SectionCardProps& pr
 
     const double cp = motion.content_progress(t);
     if (cp > 0) {
-      const auto text_layer = layer(props, w, h);
+      const auto shared_layer = layer(props, w, h);
+      const SectionCardRendererLayer& text_layer = *shared_layer;
       const ContentTransform move(cp, W, H);
       if (text_layer.ink) composite(canvas, text_layer, move, coverage);
       if (props.cursor && text_layer.cursor && SectionCardMotion::cursor_lit(motion.duration, t)) {

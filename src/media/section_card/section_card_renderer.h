@@ -5,6 +5,7 @@
 // and so is the finished picture of a card at rest, so a still card costs a lookup per frame.
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -63,10 +64,12 @@ class SectionCardRenderer {
   std::uint64_t images_drawn() const;
 
  private:
-  SectionCardRendererLayer layer(const SectionCardProps& props, std::uint32_t width, std::uint32_t height);
+  // Layers are shared, never changed once made: a hit costs a reference, not a copy of the frame's bytes.
+  std::shared_ptr<const SectionCardRendererLayer> layer(const SectionCardProps& props, std::uint32_t width,
+                                                        std::uint32_t height);
 
   mutable std::mutex layers_mutex_;
-  LimitedCache<SectionCardRendererLayer> layers_{cache_limit};
+  LimitedCache<std::shared_ptr<const SectionCardRendererLayer>> layers_{cache_limit};
   std::uint64_t layers_built_ = 0;
   mutable std::mutex images_mutex_;
   LimitedCache<std::optional<image::Image>> images_{cache_limit};
