@@ -47,6 +47,10 @@ double side(FuzzedDataProvider& in) {
 
 }  // namespace
 
+// The card's preset faces are added once to fontconfig's process-wide configuration, which keeps them, out of
+// the leak checker's sight, until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool configured = (text::test_fonts::use_test_font_config(), true);
   (void)configured;
