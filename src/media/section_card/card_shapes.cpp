@@ -11,8 +11,9 @@ std::vector<text::PathCommand> polygon(double height, const Corners& corners) {
 
 std::vector<float> mask(std::uint32_t width, std::uint32_t height, const Corners& corners) {
   const auto coverage = text::rasterise_path(polygon(height, corners), width, height);
-  std::vector<float> plane(coverage.size());
-  for (std::size_t i = 0; i < coverage.size(); ++i) plane[i] = coverage[i] / 255.0f;
+  // Converted as it is copied: a frame-sized plane is not cleared first.
+  std::vector<float> plane(coverage.begin(), coverage.end());
+  for (float& v : plane) v /= 255.0f;
   return plane;
 }
 

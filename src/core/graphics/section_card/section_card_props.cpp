@@ -155,6 +155,34 @@ std::optional<std::string> SectionCardProgress::count_text() const {
   return std::nullopt;
 }
 
+std::string debug_text(const SectionCardProps& props) {
+  std::string out;
+  const auto text = [&out](std::string_view name, std::string_view value) {
+    out += fmt::format("{}={}:{};", name, value.size(), value);
+  };
+  const auto colour = [&out](std::string_view name, const RGBA& c) {
+    out += name;
+    out += '=';
+    for (const double v : {c.r, c.g, c.b, c.a}) {
+      append_shortest_double(out, v);
+      out += ',';
+    }
+    out += ';';
+  };
+  text("title", props.title);
+  text("subtitle", props.subtitle);
+  text("number", props.number);
+  out += fmt::format("total={};", props.total);
+  text("kicker", props.kicker);
+  colour("accent", props.colors.accent);
+  colour("band2", props.colors.band2);
+  colour("band3", props.colors.band3);
+  colour("background", props.colors.background);
+  out += props.cursor ? "cursor=1;" : "cursor=0;";
+  text("font", props.font);
+  return out;
+}
+
 std::optional<std::string> kicker_line(const SectionCardProps& props) {
   const std::string_view kicker = trim_whitespaces(props.kicker);
   if (kicker.empty()) return std::nullopt;

@@ -75,6 +75,9 @@ struct SectionCardProgress {
   friend bool operator==(const SectionCardProgress&, const SectionCardProgress&) = default;
 };
 
+// Every field, each text with its byte count in front so no two props read alike: a cache key, never shown.
+std::string debug_text(const SectionCardProps& props);
+
 // The kicker with the card's index and total ("Chapter 2 of 5"); none when the trimmed kicker is empty.
 std::optional<std::string> kicker_line(const SectionCardProps& props);
 // The words of title, subtitle and kicker line joined by single spaces: what reading time is estimated on.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "core/model/clip.h"
 #include "core/model/clip_content.h"
@@ -245,6 +246,33 @@ TEST(SectionCard, ContentKeepsReferencesWhoseValueDidNotChange) {
             ParamValue::string("Serif"));
   EXPECT_EQ(section_card::content_keeping_references(props, ClipContent::solid(RGBA{})),
             ClipContent::graphic(GraphicContent{"sectionCard", props.params(), std::nullopt, {}}));
+}
+
+// A cache key: any change of any field gives another text, and texts cannot run into the next field.
+TEST(SectionCardProps, DebugTextTellsEveryFieldApart) {
+  const SectionCardProps base;
+  using Change = void (*)(SectionCardProps&);
+  const Change changes[] = {
+      [](SectionCardProps& p) { p.title = "A"; },
+      [](SectionCardProps& p) { p.subtitle = "A"; },
+      [](SectionCardProps& p) { p.number = "01"; },
+      [](SectionCardProps& p) { p.total = 3; },
+      [](SectionCardProps& p) { p.kicker = "A"; },
+      [](SectionCardProps& p) { p.colors.accent.r = 0.5; },
+      [](SectionCardProps& p) { p.colors.band2.g = 0.5; },
+      [](SectionCardProps& p) { p.colors.band3.b = 0.5; },
+      [](SectionCardProps& p) { p.colors.background.a = 0.5; },
+      [](SectionCardProps& p) { p.cursor = !p.cursor; },
+      [](SectionCardProps& p) { p.font = "A"; },
+      [](SectionCardProps& p) { p.title = "subtitle=1:A;"; },
+  };
+  std::set<std::string> texts{debug_text(base)};
+  for (const auto change : changes) {
+    auto props = base;
+    change(props);
+    EXPECT_TRUE(texts.insert(debug_text(props)).second) << debug_text(props);
+    EXPECT_EQ(debug_text(props), debug_text(SectionCardProps(props)));
+  }
 }
 
 }  // namespace
