@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <bit>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -208,5 +209,32 @@ class TempFile {
   static inline int next_ = 0;
   std::filesystem::path path_;
 };
+
+// A sound description body of `version` (0, 1 or 2) with `extra` boxes after its fixed part.
+inline ByteVector sound_body(std::uint16_t version, std::uint16_t channels, std::uint16_t bits, std::uint32_t rate,
+                             const ByteVector& extra = {}, std::uint32_t flags = 12) {
+  ByteVector b(6, 0);
+  put16(b, 1);  // data reference index
+  put16(b, version);
+  b.resize(16, 0);
+  put16(b, channels);
+  put16(b, bits);
+  put32(b, 0);
+  put32(b, rate << 16);
+  if (version == 1) {
+    put32(b, 1024);  // samples per packet
+    b.resize(44, 0);
+  } else if (version == 2) {
+    b.resize(32, 0);
+    put64(b, std::bit_cast<std::uint64_t>(static_cast<double>(rate)));
+    put32(b, channels);
+    put32(b, 0x7f000000);
+    put32(b, bits);
+    put32(b, flags);
+    put32(b, 4);
+    put32(b, 1);
+  }
+  return concat({b, extra});
+}
 
 }  // namespace corvelin::av::quicktime::testing

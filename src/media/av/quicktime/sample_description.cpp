@@ -38,19 +38,21 @@ std::optional<Descriptor> descriptor(Bytes bytes) {
   return Descriptor{bytes[0], bytes.subspan(at, length), bytes.subspan(at + length)};
 }
 
-std::optional<Bytes> esds_of(Bytes body) {
+std::optional<Bytes> sound_extension(Bytes body, std::string_view type) {
   if (body.size() <= 9) return std::nullopt;
   const std::uint16_t version = be16(body, 8);
   const std::size_t fixed = version == 1 ? 44 : version == 2 ? 64 : 28;
   if (body.size() < fixed) return std::nullopt;
   const auto boxes = atoms(body.subspan(fixed));
-  if (const Atom* esds = first_atom(boxes, "esds")) return esds->body;
+  if (const Atom* found = first_atom(boxes, type)) return found->body;
   if (const Atom* wave = first_atom(boxes, "wave")) {
     const auto inside = atoms(wave->body);
-    if (const Atom* esds = first_atom(inside, "esds")) return esds->body;
+    if (const Atom* found = first_atom(inside, type)) return found->body;
   }
   return std::nullopt;
 }
+
+std::optional<Bytes> esds_of(Bytes body) { return sound_extension(body, "esds"); }
 
 std::optional<Bytes> audio_specific_config(Bytes esds_body) {
   if (esds_body.size() < 4) return std::nullopt;

@@ -49,7 +49,9 @@ struct Descriptor {
 };
 std::optional<Descriptor> descriptor(Bytes bytes);
 
-// The body of the `esds` box of a sound description (directly after its fixed part, or inside `wave`).
+// The body of the first extension box of `type` of a sound description (directly after its fixed part, or
+// inside `wave`).
+std::optional<Bytes> sound_extension(Bytes sound_description_body, std::string_view type);
 std::optional<Bytes> esds_of(Bytes sound_description_body);
 
 // The DecoderSpecificInfo of an `esds` body (for AAC, the AudioSpecificConfig).

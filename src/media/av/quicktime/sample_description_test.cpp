@@ -11,33 +11,6 @@ namespace {
 
 using namespace testing;
 
-// A sound description body of `version` (0, 1 or 2) with `extra` boxes after its fixed part.
-ByteVector sound_body(std::uint16_t version, std::uint16_t channels, std::uint16_t bits, std::uint32_t rate,
-                      const ByteVector& extra = {}) {
-  ByteVector b(6, 0);
-  put16(b, 1);  // data reference index
-  put16(b, version);
-  b.resize(16, 0);
-  put16(b, channels);
-  put16(b, bits);
-  put32(b, 0);
-  put32(b, rate << 16);
-  if (version == 1) {
-    put32(b, 1024);  // samples per packet
-    b.resize(44, 0);
-  } else if (version == 2) {
-    b.resize(32, 0);
-    put64(b, std::bit_cast<std::uint64_t>(static_cast<double>(rate)));
-    put32(b, channels);
-    put32(b, 0x7f000000);
-    put32(b, bits);
-    put32(b, 12);  // flags
-    put32(b, 4);
-    put32(b, 1);
-  }
-  return concat({b, extra});
-}
-
 // An `esds` body whose DecoderSpecificInfo holds `config`, with an optional URL in the ES descriptor.
 ByteVector esds_body(const ByteVector& config, bool with_url = false) {
   ByteVector specific{5, static_cast<std::uint8_t>(config.size())};
