@@ -26,9 +26,11 @@ inline Project playable(Project p, MediaRole other_role = MediaRole::broll) {
 
 inline JSONValue json_patch(std::string_view json) { return JSONValue::from_json(parse(json).value()).value(); }
 
-// Runs one command through the dispatcher, as a batch of one would.
-inline std::string run(Project& p, EditCommandValue command, EditContext& context) {
-  return outcome(editing::apply(EditCommand{std::move(command)}, p, context));
+// Runs one command through the dispatcher, as a batch of one would. Taking the arguments as they are, not
+// converted to the command variant, keeps the variant's overload machinery out of every test that builds commands.
+template <class Command>
+std::string run(Project& p, Command&& command, EditContext& context) {
+  return outcome(editing::apply(EditCommand{std::forward<Command>(command)}, p, context));
 }
 
 }  // namespace corvelin::clip_edit_fixture

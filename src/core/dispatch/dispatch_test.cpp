@@ -14,7 +14,10 @@ using namespace test_timeline;
 
 JSONValue patch(std::string_view json) { return JSONValue::from_json(parse(json).value()).value(); }
 
-EditCommand command(EditCommandValue value) { return EditCommand{std::move(value)}; }
+template <class Args>
+EditCommand command(Args&& args) {
+  return EditCommand{std::forward<Args>(args)};
+}
 
 // A command that changes nothing and succeeds, so only the after-steps act.
 EditCommand harmless() { return command(UpdateTrackArgs{"v1", patch("{}")}); }

@@ -12,7 +12,10 @@ namespace {
 
 using namespace test_timeline;
 
-EditCommand command(EditCommandValue value) { return EditCommand{std::move(value)}; }
+template <class Args>
+EditCommand command(Args&& args) {
+  return EditCommand{std::forward<Args>(args)};
+}
 
 // A 10 s take on Screen (cut) and a 10 s image under it on B-roll (follow).
 Project backdrop_project() {

@@ -18,7 +18,10 @@ using namespace test_timeline;
 // One frame at 30 fps.
 constexpr Time kFrame{23'520'000};
 
-EditCommand command(EditCommandValue value) { return EditCommand{std::move(value)}; }
+template <class Args>
+EditCommand command(Args&& args) {
+  return EditCommand{std::forward<Args>(args)};
+}
 
 // "med_a" is a 10 s movie with picture and sound; "med_snd" a 10 s sound; "med_pic" a still image;
 // "med_open" a movie of unknown length.

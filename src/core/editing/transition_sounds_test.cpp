@@ -15,7 +15,10 @@ namespace {
 
 using namespace test_timeline;
 
-EditCommand command(EditCommandValue value) { return EditCommand{std::move(value)}; }
+template <class Args>
+EditCommand command(Args&& args) {
+  return EditCommand{std::forward<Args>(args)};
+}
 
 Clip sound(std::string id, double start, double duration) {
   return media_clip(std::move(id), start, duration, "med_snd");
