@@ -72,6 +72,15 @@ ByteVector table(std::string_view type, const std::vector<std::uint32_t>& values
   return box(type, b);
 }
 
+// The composition offset of a frame at `position` in its group: the key frame is shown two frames late, the two
+// after it one frame early.
+std::int32_t open_gop_offset(std::uint64_t position) {
+  const std::uint64_t p = position % frames_per_key;
+  return p == 0 ? 2 * static_cast<std::int32_t>(frame_ticks) : p <= 2 ? -static_cast<std::int32_t>(frame_ticks) : 0;
+}
+
+std::string_view video_format(RecordingVideo video) { return video == RecordingVideo::h264 ? "avc1" : "hvc1"; }
+
 ByteVector chunk_offsets(const std::vector<std::uint64_t>& offsets) {
   ByteVector b = version_flags(0);
   put32(b, static_cast<std::uint32_t>(offsets.size()));
@@ -108,7 +117,7 @@ const ByteVector file_type = box("ftyp", ByteVector{'i', 's', 'o', 'm', 0, 0, 2,
 // ftyp, one mdat with a chunk of video then one of sound per second, the movie box last.
 }  // namespace
 
-void write_plain_recording(const fs::path& path, std::uint64_t seconds) {
+void write_plain_recording(const fs::path& path, std::uint64_t seconds, RecordingVideo video) {
   const Samples sizes = draw_sizes(seconds);
   std::vector<std::uint64_t> video_chunks, sound_chunks;
   std::uint64_t at = file_type.size() + 16;
@@ -122,13 +131,24 @@ void write_plain_recording(const fs::path& path, std::uint64_t seconds) {
   for (std::uint32_t i = 0; i < sizes.video.size(); i += frames_per_key) keys.push_back(i + 1);
   const auto video_count = static_cast<std::uint32_t>(sizes.video.size());
   const auto sound_count = static_cast<std::uint32_t>(sizes.sound.size());
-  const ByteVector video_tables =
+  ByteVector video_tables =
       concat({stts({{video_count, frame_ticks}}), table("stss", keys), table("stsz", sizes.video, 1),
               table("stsc", {1, frames_per_second, 1}), chunk_offsets(video_chunks)});
+  if (video == RecordingVideo::hevc_open_gops) {
+    std::vector<std::uint32_t> offsets;
+    for (std::uint32_t i = 0; i < video_count; ++i) {
+      offsets.push_back(1);
+      offsets.push_back(static_cast<std::uint32_t>(open_gop_offset(i)));
+    }
+    ByteVector ctts = version_flags(1);
+    put32(ctts, video_count);
+    for (std::uint32_t v : offsets) put32(ctts, v);
+    video_tables = concat({video_tables, box("ctts", ctts)});
+  }
   const ByteVector sound_tables = concat({stts({{sound_count, packet_frames}}), table("stsz", sizes.sound, 1),
                                           table("stsc", {1, packets_per_second, 1}), chunk_offsets(sound_chunks)});
   const ByteVector moov = box("moov", {mvhd(1000, seconds * 1000),
-                                       full_track(1, "vide", "avc1", visual_entry(), video_scale,
+                                       full_track(1, "vide", video_format(video), visual_entry(), video_scale,
                                                   std::uint64_t{video_count} * frame_ticks, video_tables),
                                        full_track(2, "soun", "mp4a", sound_entry(), sound_rate,
                                                   std::uint64_t{sound_count} * packet_frames, sound_tables)});
@@ -138,13 +158,15 @@ void write_plain_recording(const fs::path& path, std::uint64_t seconds) {
 }
 
 // ftyp, a movie box with the defaults only, then per two seconds a moof of both tracks and its mdat.
-void write_fragmented_recording(const fs::path& path, std::uint64_t seconds) {
+void write_fragmented_recording(const fs::path& path, std::uint64_t seconds, RecordingVideo video) {
+  const bool reordered = video == RecordingVideo::hevc_open_gops;
   const Samples sizes = draw_sizes(seconds);
   const ByteVector empty_tables = concat({stts({}), table("stsz", {}, 1), table("stsc", {}), table("stco", {})});
-  const ByteVector moov = fragmented_moov(1000,
-                                          {full_track(1, "vide", "avc1", visual_entry(), video_scale, 0, empty_tables),
-                                           full_track(2, "soun", "mp4a", sound_entry(), sound_rate, 0, empty_tables)},
-                                          concat({trex(1, frame_ticks, 0, 0x10000), trex(2, packet_frames, 0)}));
+  const ByteVector moov =
+      fragmented_moov(1000,
+                      {full_track(1, "vide", video_format(video), visual_entry(), video_scale, 0, empty_tables),
+                       full_track(2, "soun", "mp4a", sound_entry(), sound_rate, 0, empty_tables)},
+                      concat({trex(1, frame_ticks, 0, 0x10000), trex(2, packet_frames, 0)}));
   std::vector<std::pair<std::uint64_t, ByteVector>> writes{{0, concat({file_type, moov})}};
   std::uint64_t at = file_type.size() + moov.size();
   std::uint32_t sequence = 0;
@@ -152,15 +174,18 @@ void write_fragmented_recording(const fs::path& path, std::uint64_t seconds) {
     const std::uint64_t span = std::min<std::uint64_t>(2, seconds - s);
     const auto frames = static_cast<std::uint32_t>(span * frames_per_second);
     const auto packets = static_cast<std::uint32_t>(span * packets_per_second);
-    const auto run = [&](std::uint32_t data_offset, bool video) {
+    const auto run = [&](std::uint32_t data_offset, bool is_video) {
       ByteVector b;
-      put32(b, video ? frames : packets);
+      put32(b, is_video ? frames : packets);
       put32(b, data_offset);
-      if (video) put32(b, 0);  // the first frame is a key frame
-      const std::uint64_t first = video ? s * frames_per_second : s * packets_per_second;
-      for (std::uint32_t i = 0; i < (video ? frames : packets); ++i)
-        put32(b, video ? sizes.video[first + i] : sizes.sound[first + i]);
-      return full_box("trun", 0, video ? 0x1 | 0x4 | 0x200 : 0x1 | 0x200, b);
+      if (is_video) put32(b, 0);  // the first frame is a key frame
+      const std::uint64_t first = is_video ? s * frames_per_second : s * packets_per_second;
+      for (std::uint32_t i = 0; i < (is_video ? frames : packets); ++i) {
+        put32(b, is_video ? sizes.video[first + i] : sizes.sound[first + i]);
+        if (is_video && reordered) put32(b, static_cast<std::uint32_t>(open_gop_offset(first + i)));
+      }
+      if (!is_video) return full_box("trun", 0, 0x1 | 0x200, b);
+      return full_box("trun", reordered ? 1 : 0, 0x1 | 0x4 | 0x200 | (reordered ? 0x800 : 0), b);
     };
     std::uint64_t video_bytes = 0, sound_bytes = 0;
     for (std::uint32_t i = 0; i < frames; ++i) video_bytes += sizes.video[s * frames_per_second + i];

@@ -8,8 +8,14 @@
 
 namespace corvelin::bench {
 
-void write_plain_recording(const std::filesystem::path& path, std::uint64_t seconds);
-void write_fragmented_recording(const std::filesystem::path& path, std::uint64_t seconds);
+// H.264 without reordering, or HEVC whose every key frame is shown after the two frames that follow it (open
+// groups of pictures).
+enum class RecordingVideo { h264, hevc_open_gops };
+
+void write_plain_recording(const std::filesystem::path& path, std::uint64_t seconds,
+                           RecordingVideo video = RecordingVideo::h264);
+void write_fragmented_recording(const std::filesystem::path& path, std::uint64_t seconds,
+                                RecordingVideo video = RecordingVideo::h264);
 
 // One- and four-hour recordings of both kinds in a temporary folder, removed with it.
 struct LongRecordings {

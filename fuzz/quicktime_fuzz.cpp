@@ -1,15 +1,18 @@
 // Any bytes give a movie or a read error, never a crash or an unbounded allocation (run under libFuzzer's
-// RSS limit). The bytes go to the parse of a movie box body and, as a whole file, to the reader.
+// RSS limit). The bytes go to the parses of a movie box body (the movie and its leading-frame map) and, as a whole
+// file, to the reader.
 
 #include <cstddef>
 #include <cstdint>
 
+#include "media/av/leading_frames.h"
 #include "media/av/quicktime/movie.h"
 #include "memory_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using corvelin::av::quicktime::Movie;
   (void)Movie::parse({data, size});
+  (void)corvelin::av::leading_frames::LeadingFrameMap::parse({data, size});
 
   const MemoryFile file(data, size);
   if (file.complete()) {
