@@ -61,6 +61,13 @@ std::optional<std::uint16_t> code_of(const std::array<NamedCode, N>& table, cons
   return code_of(table, name ? &*name : nullptr);
 }
 
+template <std::size_t N>
+std::optional<std::string> name_of(const std::array<NamedCode, N>& table, int code) {
+  for (const NamedCode& entry : table)
+    if (entry.code == code) return std::string(entry.name);
+  return std::nullopt;
+}
+
 const std::string* text_of(const FormatDescription& description, std::string_view key) {
   return extension_of<std::string>(description, key);
 }
@@ -80,6 +87,10 @@ std::uint8_t byte_of(std::uint16_t code) { return static_cast<std::uint8_t>(code
 }  // namespace
 
 ColourTagNames ColourTagNames::bt709() { return {"ITU_R_709_2", "ITU_R_709_2", "ITU_R_709_2"}; }
+
+ColourTagNames ColourTagNames::from_codes(int primaries, int transfer, int matrix) {
+  return {name_of(kPrimaries, primaries), name_of(kTransfers, transfer), name_of(kMatrices, matrix)};
+}
 
 std::optional<ColourCodes> ColourCodes::from_names(const ColourTagNames& names, bool full_range) {
   const auto primaries = code_of(kPrimaries, names.primaries);

@@ -21,6 +21,8 @@ struct ColourTagNames {
 
   // All three "ITU_R_709_2".
   static ColourTagNames bt709();
+  // The names of H.273 code points, as a stream states them; a code without a name gives none.
+  static ColourTagNames from_codes(int primaries, int transfer, int matrix);
 
   friend bool operator==(const ColourTagNames&, const ColourTagNames&) = default;
 };

@@ -5,8 +5,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/frame.h>
 #include <libavutil/mathematics.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include "media/av/libav/time_base.h"
@@ -17,29 +15,6 @@ namespace {
 constexpr AVRational kFlicks{1, static_cast<int>(Time::per_second)};
 
 AVPixelFormat format_of(PixelLayout layout) { return layout == PixelLayout::bgra ? AV_PIX_FMT_BGRA : AV_PIX_FMT_NV12; }
-
-// The ranges are set before the scaler is made: the converters that only rearrange planes ignore a range
-// set afterwards.
-SwsContext* make_scaler(const AvReader::ScalerKey& key, int width, int height, AVPixelFormat target, bool full_range) {
-  SwsContext* scaler = sws_alloc_context();
-  if (scaler == nullptr) return nullptr;
-  av_opt_set_int(scaler, "srcw", key.width, 0);
-  av_opt_set_int(scaler, "srch", key.height, 0);
-  av_opt_set_int(scaler, "src_format", key.format, 0);
-  av_opt_set_int(scaler, "dstw", width, 0);
-  av_opt_set_int(scaler, "dsth", height, 0);
-  av_opt_set_int(scaler, "dst_format", target, 0);
-  av_opt_set_int(scaler, "sws_flags", SWS_BICUBIC, 0);
-  av_opt_set_int(scaler, "src_range", key.full_range ? 1 : 0, 0);
-  av_opt_set_int(scaler, "dst_range", full_range ? 1 : 0, 0);
-  if (sws_init_context(scaler, nullptr, nullptr) < 0) {
-    sws_freeContext(scaler);
-    return nullptr;
-  }
-  const int* matrix = sws_getCoefficients(key.colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : key.colorspace);
-  sws_setColorspaceDetails(scaler, matrix, key.full_range ? 1 : 0, matrix, full_range ? 1 : 0, 0, 1 << 16, 1 << 16);
-  return scaler;
-}
 
 }  // namespace
 
@@ -81,7 +56,7 @@ std::unique_ptr<AvReader> AvReader::open(const AssetTrack& track, PixelLayout la
   return reader;
 }
 
-AvReader::~AvReader() { sws_freeContext(scaler_); }
+AvReader::~AvReader() = default;
 
 void AvReader::cancel() { done_ = true; }
 
@@ -190,19 +165,11 @@ std::optional<frame_recovery::Sample> AvReader::convert(const AVFrame& source, T
     if (av_frame_ref(out.get(), &source) < 0) return std::nullopt;
   } else {
     if (width <= 0 || height <= 0) return std::nullopt;
-    const ScalerKey key{source.width, source.height, source.format, source_full, source.colorspace};
-    if (scaler_ == nullptr || key != scaler_key_) {
-      sws_freeContext(scaler_);
-      scaler_ = make_scaler(key, width, height, target, full_range);
-      scaler_key_ = key;
-    }
-    if (scaler_ == nullptr) return std::nullopt;
     out->format = target;
     out->width = width;
     out->height = height;
     if (av_frame_get_buffer(out.get(), 0) < 0) return std::nullopt;
-    if (sws_scale(scaler_, source.data, source.linesize, 0, source.height, out->data, out->linesize) != height)
-      return std::nullopt;
+    if (scaler_.convert(source, *out, full_range) != libav::Scaler::Outcome::done) return std::nullopt;
     out->colorspace = source.colorspace;
     out->color_primaries = source.color_primaries;
     out->color_trc = source.color_trc;

@@ -13,10 +13,9 @@
 #include "core/time/time.h"
 #include "media/av/frame_recovery.h"
 #include "media/av/libav/format_context.h"
+#include "media/av/libav/scaler.h"
 #include "media/av/platform/pixel_buffer.h"
 #include "media/decoded_frame.h"
-
-struct SwsContext;
 
 namespace corvelin::av::platform {
 
@@ -33,16 +32,6 @@ using PixelSize = std::pair<std::uint32_t, std::uint32_t>;  // width, height
 
 class AvReader final : public frame_recovery::TrackReader {
  public:
-  // What the scaler was made for: a frame that differs needs another.
-  struct ScalerKey {
-    int width = 0;
-    int height = 0;
-    int format = -1;
-    bool full_range = false;
-    int colorspace = 0;
-    friend bool operator==(const ScalerKey&, const ScalerKey&) = default;
-  };
-
   // Nothing when the file, the stream or its decoder can't be opened.
   static std::unique_ptr<AvReader> open(const AssetTrack& track, PixelLayout layout, Time start, Time duration,
                                         std::optional<PixelSize> size);
@@ -77,8 +66,7 @@ class AvReader final : public frame_recovery::TrackReader {
   libav::FormatContext format_;
   libav::CodecContext codec_;
   libav::Packet packet_;
-  SwsContext* scaler_ = nullptr;
-  ScalerKey scaler_key_;
+  libav::Scaler scaler_;
   int stream_ = 0;
   PixelLayout layout_ = PixelLayout::video_range_420;
   std::optional<PixelSize> size_;

@@ -31,11 +31,7 @@ bool is_hevc_or_prores(std::uint32_t codec) {
 }
 
 bool has_alpha(const std::vector<FormatFacts>& descriptions) {
-  static constexpr std::array deep_codecs{fourcc("rle "), fourcc("ap4h"), fourcc("ap4x"), fourcc("png ")};
-  return std::any_of(descriptions.begin(), descriptions.end(), [](const FormatFacts& f) {
-    return f.codec == fourcc("muxa") || f.contains_alpha == true ||
-           (f.depth == 32 && std::find(deep_codecs.begin(), deep_codecs.end(), f.codec) != deep_codecs.end());
-  });
+  return std::any_of(descriptions.begin(), descriptions.end(), decodes_with_alpha);
 }
 
 // A decimal number of seconds, read whole; anything else gives none.
@@ -55,6 +51,12 @@ std::optional<AssetFacts> facts_or_none(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+bool decodes_with_alpha(const FormatFacts& facts) {
+  static constexpr std::array deep_codecs{fourcc("rle "), fourcc("ap4h"), fourcc("ap4x"), fourcc("png ")};
+  return facts.codec == fourcc("muxa") || facts.contains_alpha == true ||
+         (facts.depth == 32 && std::find(deep_codecs.begin(), deep_codecs.end(), facts.codec) != deep_codecs.end());
+}
 
 Result<MediaProbe, MediaError> probe_audio_visual(const std::filesystem::path& path) {
   auto read = read_asset(path);

@@ -10,6 +10,7 @@
 
 #include "core/result.h"
 #include "core/time/date.h"
+#include "media/probe/format_facts.h"
 #include "media/probe/media_error.h"
 #include "media/probe/media_probe.h"
 
@@ -21,6 +22,10 @@ Result<MediaProbe, MediaError> probe_audio_visual(const std::filesystem::path& p
 // Whether the file's first video track can be decoded here; HEVC and ProRes always count as decodable, and a
 // file without video, or one that does not open as a movie, is decodable.
 bool is_decodable(const std::filesystem::path& path);
+
+// Whether frames of this description carry alpha: HEVC with alpha, a description that says so, or 32-bit
+// ProRes 4444, Animation or PNG.
+bool decodes_with_alpha(const FormatFacts& facts);
 
 struct VideoPresentationTimes {
   std::optional<std::vector<std::int64_t>> times;  // ascending
