@@ -28,6 +28,11 @@ std::optional<Date> modification_date_of(const std::filesystem::path& path) {
   return modification_date(st);
 }
 
+double modification_unix_seconds_or_zero(const std::filesystem::path& path) {
+  const auto modified = modification_date_of(path);
+  return modified ? modified->seconds + Date::unix_offset : 0;
+}
+
 Result<void, std::error_code> set_modification_date(const std::filesystem::path& path, Date date) {
   const double unix_seconds = date.seconds + Date::unix_offset;
   // 2^63 is exact as a double; the whole range of a signed 64-bit count lies in [-2^63, 2^63).

@@ -18,9 +18,8 @@ ImageCache& ImageCache::shared() {
 }
 
 std::string ImageCache::key(const std::filesystem::path& path) {
-  const auto modified = fingerprint::modification_date_of(path);
-  const double seconds = modified ? modified->seconds + Date::unix_offset : 0;
-  return project_folder::path_string(path) + "|" + display_double_text(seconds);
+  return project_folder::path_string(path) + "|" +
+         display_double_text(fingerprint::modification_unix_seconds_or_zero(path));
 }
 
 SharedStill ImageCache::image(const std::filesystem::path& path) {

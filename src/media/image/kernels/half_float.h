@@ -30,6 +30,11 @@ Vec4 r16(const Vec4& v);
 // Exact for every value half_store gives; any other value is passed through half_store first.
 std::uint16_t half_bits(float v);
 
+// How decoded stills are stored: the fraction cut toward zero, magnitudes of 65536 and more saturated at
+// ±65504 (never infinite), subnormal halves kept and anything below them a signed zero; NaN becomes the
+// quiet NaN 0x7E00. Unlike half_bits, which stores what a texture write keeps.
+std::uint16_t saturated_half_bits(float v);
+
 // Every half-precision pattern, subnormals included.
 float from_half_bits(std::uint16_t h);
 

@@ -31,6 +31,35 @@ TEST(HalfFloat, WhatAHalfFloatKeeps) {
   EXPECT_TRUE(std::isnan(from_half_bits(half_bits(std::nanf("")))));
 }
 
+TEST(HalfFloat, SaturatedHalvesOfStills) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float in;
+    std::uint16_t half;
+  };
+  for (const Case& c : {
+           Case{1.0f, 0x3C00},
+           Case{1.000732421875f, 0x3C00},  // truncated: rounding to nearest would give 0x3C01
+           Case{65504.0f, 0x7BFF},
+           Case{65536.0f, 0x7BFF},  // saturates instead of becoming infinite
+           Case{-1e9f, 0xFBFF},
+           Case{inf, 0x7C00},
+           Case{-inf, 0xFC00},
+           Case{std::ldexp(1.0f, -24), 0x0001},  // the smallest subnormal half is kept
+           Case{std::ldexp(1.5f, -15), 0x0300},
+           Case{1e-8f, 0x0000},
+           Case{-0.0f, 0x8000},
+       }) {
+    EXPECT_EQ(saturated_half_bits(c.in), c.half) << c.in;
+  }
+  EXPECT_EQ(saturated_half_bits(std::nanf("")), 0x7E00);
+  EXPECT_EQ(saturated_half_bits(-std::nanf("")), 0xFE00);
+  // Every normal and subnormal pattern survives the way back.
+  for (std::uint32_t h = 0; h < 0x7C00; ++h) {
+    ASSERT_EQ(saturated_half_bits(from_half_bits(static_cast<std::uint16_t>(h))), h);
+  }
+}
+
 TEST(HalfFloat, EveryPatternReads) {
   EXPECT_EQ(from_half_bits(0x3C00), 1.0f);
   EXPECT_EQ(from_half_bits(0xC000), -2.0f);
