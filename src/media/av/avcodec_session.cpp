@@ -64,14 +64,15 @@ EncoderTuning encoder_tuning(const CompressionSettings& settings) {
     tuning.encoder = x264 ? "libx264" : "libx265";
     // x265 takes no NV12.
     tuning.pixel_format = x264 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P;
-    if (settings.real_time) {
+    if (settings.real_time)
       tuning.preset = "ultrafast";
-      tuning.tune = "zerolatency";
-    } else if (settings.prioritize_speed.value_or(false)) {
+    else if (settings.prioritize_speed.value_or(false))
       tuning.preset = x264 ? "veryfast" : "superfast";
-    } else {
+    else
       tuning.preset = "medium";
-    }
+    // Without reordering each picture comes out before the next goes in, as callers that bound the pictures
+    // inside the encoder rely on: no B-frames and no look-ahead.
+    if (settings.real_time || settings.allow_frame_reordering == false) tuning.tune = "zerolatency";
     if (settings.allow_frame_reordering == false) tuning.max_b_frames = 0;
     if (settings.auto_level_profile) tuning.profile = x264 ? "high" : "main";
     if (settings.average_bit_rate.value_or(0) > 0)
@@ -155,6 +156,7 @@ struct AvcodecSession::Worker {
     if (tuning.gop_size > 0) c->gop_size = tuning.gop_size;
     if (tuning.max_b_frames) c->max_b_frames = *tuning.max_b_frames;
     c->bit_rate = tuning.bit_rate;
+    c->thread_count = 0;  // as many as the machine has; slices, not frames, under zero-latency tuning
     c->color_range = AVCOL_RANGE_MPEG;
     if (const auto colour = ColourCodes::from_names(settings.colour, false)) {
       c->color_primaries = static_cast<AVColorPrimaries>(colour->primaries);

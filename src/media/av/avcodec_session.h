@@ -23,7 +23,7 @@ namespace corvelin::av {
 struct EncoderTuning {
   std::string encoder;                 // libavcodec's encoder name
   std::optional<std::string> preset;   // x264/x265 preset
-  std::optional<std::string> tune;     // "zerolatency" in real time
+  std::optional<std::string> tune;     // "zerolatency" in real time or without reordering
   std::optional<int> max_b_frames;     // 0 when frame reordering is not allowed
   std::optional<double> crf;           // quality without a bit rate
   std::optional<std::string> profile;  // x264/x265 profile name, or the ProRes profile number
@@ -32,8 +32,9 @@ struct EncoderTuning {
   int pixel_format = -1;               // the encoder's AVPixelFormat
 };
 
-// x264 "veryfast" / x265 "superfast" when speed is put first, "medium" otherwise; "ultrafast" with zero-latency
-// tuning in real time. Quality q in [0, 1] without a bit rate gives CRF 40 - 30 q (51 is worst for both).
+// x264 "veryfast" / x265 "superfast" when speed is put first, "medium" otherwise, "ultrafast" in real time;
+// zero-latency tuning in real time and without frame reordering (which also means no B-frames). Quality q in
+// [0, 1] without a bit rate gives CRF 40 - 30 q (51 is worst for both encoders).
 EncoderTuning encoder_tuning(const CompressionSettings& settings);
 
 // Pictures in libav frames of one size and layout; a frame is reused once nothing else holds its bytes.

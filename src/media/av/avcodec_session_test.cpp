@@ -307,6 +307,7 @@ TEST(EncoderTuning, TheSettingsTable) {
   settings.allow_frame_reordering = false;
   settings.auto_level_profile = true;
   EXPECT_EQ(encoder_tuning(settings).max_b_frames, 0);
+  EXPECT_EQ(encoder_tuning(settings).tune, "zerolatency");
   EXPECT_EQ(encoder_tuning(settings).profile, "high");
 }
 

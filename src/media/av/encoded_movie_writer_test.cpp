@@ -48,7 +48,12 @@ TEST(EncodedMovieWriter, WritesPicturesWithGapDurationsAndDropsRepeatedTimes) {
     std::optional<double> rate;
     std::vector<std::uint64_t> durations;  // in 1/600 s
   };
+  // More pictures than the encoder may hold at once: each must come out before the seventh goes in.
+  std::vector<double> twenty;
+  for (int i = 0; i < 20; ++i) twenty.push_back(i / 30.0);
   const Case cases[] = {
+      {VideoCodec::hevc, twenty, 20 / 30.0, 30.0, std::vector<std::uint64_t>(20, 20)},
+      {VideoCodec::h264, twenty, 20 / 30.0, 30.0, std::vector<std::uint64_t>(20, 20)},
       {VideoCodec::hevc, {0, 0.1, 0.1, 0.2}, 0.5, std::nullopt, {60, 60, 180}},
       {VideoCodec::h264, {0}, 0, std::nullopt, {20}},    // end at the picture: one frame at 30 fps
       {VideoCodec::pro_res422, {0.5}, 0.4, 25.0, {24}},  // end before it: one frame at 25 fps
