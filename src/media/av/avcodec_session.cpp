@@ -38,18 +38,6 @@ struct SwsCloser {
   void operator()(SwsContext* context) const { sws_freeContext(context); }
 };
 
-// A frame's planes are at least as long as its rows say, and a 4:2:0 frame has its chroma plane.
-bool planes_hold(const DecodedFrame& frame) {
-  const auto holds = [](const Plane& plane, std::size_t rows, std::size_t row_bytes) {
-    return plane.bytes_per_row >= row_bytes &&
-           (rows == 0 || plane.data.size() >= (rows - 1) * plane.bytes_per_row + row_bytes);
-  };
-  const std::size_t width = frame.width, height = frame.height;
-  if (frame.layout == PixelLayout::bgra) return !frame.planes.empty() && holds(frame.planes[0], height, width * 4);
-  return frame.planes.size() >= 2 && holds(frame.planes[0], height, width) &&
-         holds(frame.planes[1], (height + 1) / 2, 2 * ((width + 1) / 2));
-}
-
 }  // namespace
 
 EncoderTuning encoder_tuning(const CompressionSettings& settings) {
@@ -346,7 +334,7 @@ std::shared_ptr<FramePool> AvcodecSession::pool_for_testing() {
 }
 
 Result<void, EncodeStatus> AvcodecSession::encode_frame(const DecodedFrame& frame, Time presentation, Time duration) {
-  if (!planes_hold(frame)) return unexpected(kInvalidParameter);
+  if (!planes_complete(frame)) return unexpected(kInvalidParameter);
   libav::Frame picture;
   std::shared_ptr<FramePool> pool;
   {

@@ -14,14 +14,12 @@ extern "C" {
 #include "media/av/choosers.h"
 #include "media/av/ffmpeg_encode.h"
 #include "media/av/mux/portable_writer.h"
+#include "media/av/quicktime/atoms.h"
 
 namespace corvelin::av {
 namespace {
 
-constexpr std::uint32_t fourcc(const char (&code)[5]) {
-  return static_cast<std::uint32_t>(code[0]) << 24 | static_cast<std::uint32_t>(code[1]) << 16 |
-         static_cast<std::uint32_t>(code[2]) << 8 | static_cast<std::uint32_t>(code[3]);
-}
+using quicktime::fourcc;
 
 // A moving gradient, so every picture differs; rows padded by 16 bytes to check strides are honoured.
 DecodedFrame picture(std::uint32_t width, std::uint32_t height, PixelLayout layout, int index) {

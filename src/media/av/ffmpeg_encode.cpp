@@ -396,24 +396,19 @@ Result<void, EncodeStatus> FfmpegSession::encode_frame(const DecodedFrame& frame
   // One contiguous picture without row padding: BGRA rows, or NV12's luma rows and then its chroma rows.
   const std::size_t width = frame.width, height = frame.height;
   std::string picture;
+  if (!planes_complete(frame)) return unexpected(kInvalidParameter);
   const auto pack = [&](const Plane& plane, std::size_t rows, std::size_t row_bytes) {
-    if (plane.bytes_per_row < row_bytes ||
-        (rows > 0 && plane.data.size() < (rows - 1) * plane.bytes_per_row + row_bytes))
-      return false;
     for (std::size_t row = 0; row < rows; ++row)
       picture.append(reinterpret_cast<const char*>(plane.data.data() + row * plane.bytes_per_row), row_bytes);
-    return true;
   };
-  bool packed;
   if (frame.layout == PixelLayout::bgra) {
     picture.reserve(width * height * 4);
-    packed = !frame.planes.empty() && pack(frame.planes[0], height, width * 4);
+    pack(frame.planes[0], height, width * 4);
   } else {
     picture.reserve(width * height * 3 / 2 + width + height);
-    packed = frame.planes.size() >= 2 && pack(frame.planes[0], height, width) &&
-             pack(frame.planes[1], (height + 1) / 2, 2 * ((width + 1) / 2));
+    pack(frame.planes[0], height, width);
+    pack(frame.planes[1], (height + 1) / 2, 2 * ((width + 1) / 2));
   }
-  if (!packed) return unexpected(kInvalidParameter);
 
   {
     const std::lock_guard lock(stamps_->mutex);
