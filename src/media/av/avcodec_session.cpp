@@ -313,6 +313,9 @@ Result<std::unique_ptr<AvcodecSession>, EncodeStatus> AvcodecSession::create(con
   if (!worker->codec) return unexpected(kNoEncoder);
   if (settings.width == 0 || settings.height == 0 || settings.width > 16384 || settings.height > 16384)
     return unexpected(kInvalidParameter);
+  // x264 and x265 refuse odd 4:2:0 sizes anyway, and x264 leaks on that refusal.
+  if (!is_pro_res(settings.codec) && (settings.width % 2 != 0 || settings.height % 2 != 0))
+    return unexpected(kInvalidParameter);
   if (const int status = worker->open(); status < 0)
     return unexpected(status == AVERROR(ENOMEM) ? kBufferAllocationFailed : kInvalidParameter);
   Worker& running = *worker;

@@ -265,7 +265,7 @@ TEST(AvcodecSession, SettingsTheEncoderRefusesAreAStatus) {
   auto zero = settings_for(VideoCodec::h264, 0, 48);
   EXPECT_EQ(AvcodecSession::create(zero, output).error(), kInvalidParameter);
   auto odd = settings_for(VideoCodec::h264, 63, 47);  // 4:2:0 needs even sizes
-  EXPECT_FALSE(AvcodecSession::create(odd, output));
+  EXPECT_EQ(AvcodecSession::create(odd, output).error(), kInvalidParameter);
   auto no_rate = settings_for(VideoCodec::hevc);
   no_rate.average_bit_rate = 0;
   EXPECT_TRUE(AvcodecSession::create(no_rate, output));
