@@ -101,6 +101,10 @@ class CompressionSession {
                                                          Time duration) = 0;
 };
 
+// Whether a frame's planes are as long as its rows say, with the chroma plane of a 4:2:0 layout: sessions refuse
+// any other frame with -12902 before reading it.
+bool planes_complete(const DecodedFrame& frame);
+
 // Towards libavcodec, times are flicks in the time base 1/705,600,000: no rounding either way.
 inline constexpr int kCodecTimeBaseDenominator = static_cast<int>(Time::per_second);
 constexpr std::int64_t codec_timestamp(Time t) { return t.flicks; }

@@ -64,7 +64,10 @@ const char* matrix_name(std::uint16_t code) {
   }
 }
 
-std::shared_ptr<const PortableFormat> format_of(const StreamFacts& facts, std::optional<bitstream::Bytes> record) {
+}  // namespace
+
+std::shared_ptr<const PortableFormat> portable_format(const StreamFacts& facts,
+                                                      const std::optional<bitstream::Bytes>& record) {
   auto format = std::make_shared<PortableFormat>();
   const std::vector<std::uint8_t> field = {1, 0}, chroma = {0, 0};
   switch (facts.codec) {
@@ -106,6 +109,29 @@ std::shared_ptr<const PortableFormat> format_of(const StreamFacts& facts, std::o
   return format;
 }
 
+AnnexBSamples::Sample AnnexBSamples::convert(std::span<const std::uint8_t> bytes) {
+  auto unit = bitstream::access_unit(hevc_, bytes);
+  for (auto& set : unit.parameter_sets) parameter_sets_.push_back(std::move(set));
+  const auto first_of = [&](int type) -> const bitstream::Bytes* {
+    for (const auto& set : parameter_sets_) {
+      if (set.empty() || (hevc_ && set.size() < 2)) continue;
+      if ((hevc_ ? (set[0] >> 1) & 63 : set[0] & 31) == type) return &set;
+    }
+    return nullptr;
+  };
+  Sample sample{std::move(unit.sample), unit.sync, std::nullopt};
+  if (sample.data.empty()) return sample;
+  if (hevc_) {
+    if (const auto *vps = first_of(32), *sps = first_of(33), *pps = first_of(34); vps && sps && pps)
+      sample.record = bitstream::hvcc(*vps, *sps, *pps);
+  } else if (const auto* sps = first_of(7), *pps = first_of(8); sps && pps) {
+    sample.record = bitstream::avcc(*sps, *pps);
+  }
+  return sample;
+}
+
+namespace {
+
 // Hands pictures to the callback with the oldest stamps; the first picture decides the shared format.
 class Delivery {
  public:
@@ -120,7 +146,7 @@ class Delivery {
       stamp = stamps_.pending.front();
       stamps_.pending.pop_front();
     }
-    if (!format_) format_ = format_of(facts_, record);
+    if (!format_) format_ = portable_format(facts_, record);
     (*output_)(EncodedSample(SampleParts{std::move(picture), stamp.first, stamp.first, stamp.second, key}, format_));
   }
 
@@ -175,26 +201,10 @@ std::size_t next_delimiter(const std::vector<std::uint8_t>& buffer, std::size_t 
 void read_annex_b(int fd, const StreamFacts& facts, Delivery& delivery) {
   const bool hevc = facts.codec != VideoCodec::h264;
   std::vector<std::uint8_t> buffer;
-  std::vector<bitstream::Bytes> parameter_sets;
-  const auto first_of = [&](int type) -> const bitstream::Bytes* {
-    for (const auto& set : parameter_sets) {
-      if (set.empty() || (hevc && set.size() < 2)) continue;
-      if ((hevc ? (set[0] >> 1) & 63 : set[0] & 31) == type) return &set;
-    }
-    return nullptr;
-  };
+  AnnexBSamples samples(hevc);
   const auto convert = [&](std::span<const std::uint8_t> bytes) {
-    auto unit = bitstream::access_unit(hevc, bytes);
-    for (auto& set : unit.parameter_sets) parameter_sets.push_back(std::move(set));
-    if (unit.sample.empty()) return;
-    std::optional<bitstream::Bytes> record;
-    if (hevc) {
-      if (const auto *vps = first_of(32), *sps = first_of(33), *pps = first_of(34); vps && sps && pps)
-        record = bitstream::hvcc(*vps, *sps, *pps);
-    } else if (const auto* sps = first_of(7), *pps = first_of(8); sps && pps) {
-      record = bitstream::avcc(*sps, *pps);
-    }
-    delivery.deliver(std::move(unit.sample), unit.sync, record);
+    auto sample = samples.convert(bytes);
+    if (!sample.data.empty()) delivery.deliver(std::move(sample.data), sample.sync, sample.record);
   };
 
   std::size_t first = std::string::npos;  // the first delimiter's start code
@@ -386,24 +396,19 @@ Result<void, EncodeStatus> FfmpegSession::encode_frame(const DecodedFrame& frame
   // One contiguous picture without row padding: BGRA rows, or NV12's luma rows and then its chroma rows.
   const std::size_t width = frame.width, height = frame.height;
   std::string picture;
+  if (!planes_complete(frame)) return unexpected(kInvalidParameter);
   const auto pack = [&](const Plane& plane, std::size_t rows, std::size_t row_bytes) {
-    if (plane.bytes_per_row < row_bytes ||
-        (rows > 0 && plane.data.size() < (rows - 1) * plane.bytes_per_row + row_bytes))
-      return false;
     for (std::size_t row = 0; row < rows; ++row)
       picture.append(reinterpret_cast<const char*>(plane.data.data() + row * plane.bytes_per_row), row_bytes);
-    return true;
   };
-  bool packed;
   if (frame.layout == PixelLayout::bgra) {
     picture.reserve(width * height * 4);
-    packed = !frame.planes.empty() && pack(frame.planes[0], height, width * 4);
+    pack(frame.planes[0], height, width * 4);
   } else {
     picture.reserve(width * height * 3 / 2 + width + height);
-    packed = frame.planes.size() >= 2 && pack(frame.planes[0], height, width) &&
-             pack(frame.planes[1], (height + 1) / 2, 2 * ((width + 1) / 2));
+    pack(frame.planes[0], height, width);
+    pack(frame.planes[1], (height + 1) / 2, 2 * ((width + 1) / 2));
   }
-  if (!packed) return unexpected(kInvalidParameter);
 
   {
     const std::lock_guard lock(stamps_->mutex);

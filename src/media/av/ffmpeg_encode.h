@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <utility>
@@ -47,6 +48,28 @@ struct StreamFacts {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   bool bgra = false;
+};
+
+// The sample description every picture of a stream shares: name, code, 'fiel' and 'chrm', colour, the
+// parameter-set record when there is one.
+std::shared_ptr<const PortableFormat> portable_format(const StreamFacts& facts,
+                                                      const std::optional<std::vector<std::uint8_t>>& record);
+
+// Turns Annex B access units into length-prefixed samples, keeping every parameter set seen so far for the
+// stream's `avcC` or `hvcC` record.
+class AnnexBSamples {
+ public:
+  struct Sample {
+    std::vector<std::uint8_t> data;  // empty when the unit held no picture
+    bool sync = false;
+    std::optional<std::vector<std::uint8_t>> record;
+  };
+  explicit AnnexBSamples(bool hevc) : hevc_(hevc) {}
+  Sample convert(std::span<const std::uint8_t> bytes);
+
+ private:
+  bool hevc_;
+  std::vector<std::vector<std::uint8_t>> parameter_sets_;
 };
 
 // The reader thread's body: reads the child's output to its end and delivers every picture.
