@@ -1,11 +1,13 @@
 // Path commands from card props and shapes: arbitrary commands and coordinates, non-finite ones included,
-// filled on a small canvas with and without a mask.
+// filled on a small canvas with and without a mask; the coverage within the path's bounds must be the whole
+// frame's.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "media/text/canvas.h"
+#include "media/text/path_raster.h"
 
 using namespace corvelin::text;
 
@@ -27,5 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   canvas.fill_path(commands, {1, 0.5, 0, 0.75});
   canvas.fill_path(commands, {0, 0, 1, 1}, mask);
   (void)canvas.make_image();
+
+  const auto frame = rasterise_path(commands, canvas.width, canvas.height);
+  const auto within = rasterise_path_within(commands, canvas.width, canvas.height);
+  std::vector<std::uint8_t> placed(frame.size(), 0);
+  for (std::uint32_t row = 0; row < within.height; ++row)
+    std::memcpy(placed.data() + std::size_t(within.top + row) * canvas.width + within.left,
+                within.bytes.data() + std::size_t(row) * within.width, within.width);
+  if (placed != frame) __builtin_trap();
   return 0;
 }

@@ -10,10 +10,18 @@ std::vector<text::PathCommand> polygon(double height, const Corners& corners) {
 }
 
 std::vector<float> mask(std::uint32_t width, std::uint32_t height, const Corners& corners) {
-  const auto coverage = text::rasterise_path(polygon(height, corners), width, height);
-  // Converted as it is copied: a frame-sized plane is not cleared first.
-  std::vector<float> plane(coverage.begin(), coverage.end());
-  for (float& v : plane) v /= 255.0f;
+  const auto coverage = text::rasterise_path_within(polygon(height, corners), width, height);
+  static const auto fractions = [] {
+    std::array<float, 256> table{};
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = float(i) / 255.0f;
+    return table;
+  }();
+  std::vector<float> plane(std::size_t(width) * height, 0.0f);
+  for (std::uint32_t row = 0; row < coverage.height; ++row) {
+    const std::uint8_t* cover = coverage.bytes.data() + std::size_t(row) * coverage.width;
+    float* out = plane.data() + std::size_t(coverage.top + row) * width + coverage.left;
+    for (std::uint32_t x = 0; x < coverage.width; ++x) out[x] = fractions[cover[x]];
+  }
   return plane;
 }
 

@@ -150,12 +150,17 @@ void Canvas::fill_path(std::span<const PathCommand> commands, const RGBA& color,
     assert(!"a fill mask has one value per canvas pixel");
     return;
   }
-  const auto coverage = rasterise_path(commands, width, height);
+  const auto coverage = rasterise_path_within(commands, width, height);
   const Paint paint(color);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!coverage[i]) continue;
-    const float c = coverage[i] * kByte;
-    blend(pixels.data() + i * 4, paint, mask ? c * (*mask)[i] : c);
+  for (std::uint32_t row = 0; row < coverage.height; ++row) {
+    const std::uint8_t* cover = coverage.bytes.data() + std::size_t(row) * coverage.width;
+    const std::size_t first = std::size_t(coverage.top + row) * width + coverage.left;
+    for (std::uint32_t x = 0; x < coverage.width; ++x) {
+      if (!cover[x]) continue;
+      const float c = cover[x] * kByte;
+      const std::size_t i = first + x;
+      blend(pixels.data() + i * 4, paint, mask ? c * (*mask)[i] : c);
+    }
   }
 }
 

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "media/image/image.h"
 #include "media/text/glyph_scaler.h"
@@ -102,6 +104,55 @@ TEST(Canvas, WholePixelSquaresCoverExactly) {
   for (std::uint32_t row = 0; row < 8; ++row)
     for (std::uint32_t col = 0; col < 8; ++col)
       EXPECT_EQ(alpha(canvas, row, col), col >= 2 && col < 5 && row >= 3 && row < 6 ? 1.0f : 0.0f) << row << ' ' << col;
+}
+
+// Paths are rasterised over only the pixels they can reach; coverage and fills must match the whole frame's.
+TEST(Canvas, PathCoverageWithinItsBoundsMatchesTheWholeFrame) {
+  constexpr std::uint32_t kW = 64, kH = 48;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<std::pair<std::string, std::vector<PathCommand>>> shapes = {
+      {"fractional square inside", rect_path(10.3f, 7.6f, 30.5f, 20.2f)},
+      {"round shape",
+       {PathCommand::move_to({32, 4}), PathCommand::cubic_to({50, 4}, {50, 40}, {32, 40}),
+        PathCommand::quad_to({14, 22.5f}, {32, 4}), PathCommand::close()}},
+      {"off the top left",
+       {PathCommand::move_to({-20, -9}), PathCommand::line_to({15.5f, 3}), PathCommand::line_to({2, 30.25f}),
+        PathCommand::close()}},
+      {"off the bottom right", rect_path(50.5f, 40.5f, 90, 70)},
+      {"wider than the frame", rect_path(-100, 20.5f, 200, 21.75f)},
+      {"covering everything", rect_path(-1000, -1000, 1000, 1000)},
+      {"wholly outside", rect_path(70, 10, 90, 30)},
+      {"line before any move starts at the origin", {PathCommand::line_to({40, 10}), PathCommand::line_to({5, 44})}},
+      {"open subpath, two contours",
+       {PathCommand::move_to({3, 3}), PathCommand::line_to({9, 3}), PathCommand::line_to({9, 9}),
+        PathCommand::move_to({40, 30}), PathCommand::line_to({60, 47.9f}), PathCommand::line_to({40, 47.9f})}},
+      {"not finite",
+       {PathCommand::move_to({nan, 10}), PathCommand::line_to({20, 10}), PathCommand::line_to({20, nan})}},
+      {"empty", {}},
+      {"close only", {PathCommand::close()}},
+  };
+  for (const auto& [name, path] : shapes) {
+    const auto frame = rasterise_path(path, kW, kH);
+    const auto within = rasterise_path_within(path, kW, kH);
+    ASSERT_LE(within.left + within.width, kW) << name;
+    ASSERT_LE(within.top + within.height, kH) << name;
+    ASSERT_EQ(within.bytes.size(), std::size_t(within.width) * within.height) << name;
+    std::vector<std::uint8_t> placed(frame.size(), 0);
+    for (std::uint32_t row = 0; row < within.height; ++row)
+      for (std::uint32_t col = 0; col < within.width; ++col)
+        placed[std::size_t(within.top + row) * kW + within.left + col] =
+            within.bytes[std::size_t(row) * within.width + col];
+    EXPECT_EQ(placed, frame) << name;
+
+    auto canvas = Canvas::create(kW, kH);
+    canvas.fill_path(path, kWhite);
+    for (std::size_t i = 0; i < frame.size(); ++i)
+      ASSERT_EQ(canvas.pixels[i * 4 + 3], frame[i] * (1.0f / 255)) << name << " pixel " << i;
+  }
+  EXPECT_TRUE(rasterise_path_within({}, kW, kH).bytes.empty());
+  EXPECT_TRUE(rasterise_path_within(rect_path(70, 10, 90, 30), kW, kH).bytes.empty());
+  const auto square = rasterise_path_within(rect_path(10, 10, 20, 20), kW, kH);
+  EXPECT_LE(square.width * square.height, 16u * 16u) << "the bounds stay near the shape";
 }
 
 TEST(Canvas, FillMaskScalesCoverage) {

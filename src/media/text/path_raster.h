@@ -37,4 +37,16 @@ struct PathCommand {
 std::vector<std::uint8_t> rasterise_path(std::span<const PathCommand> commands, std::uint32_t width,
                                          std::uint32_t height);
 
+// The same coverage over only the part of the frame the path can reach: `width` × `height` bytes whose first is
+// the frame's pixel (`left`, `top`), rows from the top; every byte of the frame outside it is 0. Empty (all
+// zero) when the path reaches no pixel of the frame.
+struct PathCoverage {
+  std::uint32_t left = 0;
+  std::uint32_t top = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> bytes;
+};
+PathCoverage rasterise_path_within(std::span<const PathCommand> commands, std::uint32_t width, std::uint32_t height);
+
 }  // namespace corvelin::text
