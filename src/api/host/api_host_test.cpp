@@ -2,7 +2,6 @@
 
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,61 +20,34 @@ namespace fs = std::filesystem;
 
 // A command-line holder in a child process serving one request: it answers "release" with 200 and then,
 // when `lets_go`, drops its lock; otherwise it keeps the lock until the parent lets it end.
-struct ReleasingHolder {
-  pid_t pid = -1;
-  bool serving = false;
-  int done_fd = -1;
-
-  void end() {
-    if (done_fd >= 0) ::close(done_fd);
-    done_fd = -1;
-    int status = 0;
-    if (pid > 0) ::waitpid(pid, &status, 0);
-    pid = -1;
-  }
-};
-
-ReleasingHolder serve_release_in_child(const fs::path& project, bool lets_go) {
-  int ready[2], done[2];
-  if (::pipe(ready) != 0 || ::pipe(done) != 0) return {};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(ready[0]);
-    ::close(done[1]);
-    auto handle = claim_lock(project, SessionOwner::cli);
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+test_lock_holder::ChildLockHolder serve_release_in_child(const fs::path& project, bool lets_go) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  test_lock_holder::ChildSteps steps;
+  steps.prepare = [&](LockHandle& handle) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof address;
-    const bool ok = handle && ::bind(listener, reinterpret_cast<const sockaddr*>(&address), size) == 0 &&
-                    ::listen(listener, 1) == 0 &&
-                    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) == 0 &&
-                    advertise(*handle, ntohs(address.sin_port), "t").has_value();
-    (void)!::write(ready[1], ok ? "y" : "n", 1);
-    if (ok) {
-      const int connection = ::accept(listener, nullptr, nullptr);
-      std::string request;
-      char buffer[1024];
-      ssize_t n = 0;
-      while (request.find("\r\n\r\n{}") == std::string::npos && (n = ::read(connection, buffer, sizeof buffer)) > 0) {
-        request.append(buffer, static_cast<std::size_t>(n));
-      }
-      const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
-      (void)!::write(connection, reply.data(), reply.size());
-      ::close(connection);
-      if (lets_go) handle->release();
+    return ::bind(listener, reinterpret_cast<const sockaddr*>(&address), size) == 0 && ::listen(listener, 1) == 0 &&
+           ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) == 0 &&
+           advertise(handle, ntohs(address.sin_port), "t").has_value();
+  };
+  steps.serve = [&](LockHandle& handle) {
+    const int connection = ::accept(listener, nullptr, nullptr);
+    std::string request;
+    char buffer[1024];
+    ssize_t n = 0;
+    while (request.find("\r\n\r\n{}") == std::string::npos && (n = ::read(connection, buffer, sizeof buffer)) > 0) {
+      request.append(buffer, static_cast<std::size_t>(n));
     }
-    char c;
-    (void)!::read(done[0], &c, 1);
-    ::_exit(0);
-  }
-  ::close(ready[1]);
-  ::close(done[0]);
-  char answer = 0;
-  const bool serving = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
-  ::close(ready[0]);
-  return ReleasingHolder{child, serving, done[1]};
+    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
+    (void)!::write(connection, reply.data(), reply.size());
+    ::close(connection);
+    if (lets_go) handle.release();
+  };
+  auto holder = test_lock_holder::hold_in_child_with(project, SessionOwner::cli, steps);
+  ::close(listener);
+  return holder;
 }
 
 class ApiHostTest : public EngineFixture {
@@ -94,12 +66,12 @@ TEST_F(ApiHostTest, AsksACommandLineHolderToLetGo) {
   for (const Case c : {Case{true, true}, Case{false, false}}) {
     SCOPED_TRACE(c.lets_go);
     auto holder = serve_release_in_child(file_, c.lets_go);
-    ASSERT_TRUE(holder.serving);
+    ASSERT_TRUE(holder.holding);
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(EngineAPIHost::ask_owner_to_release(file_, 0.5), c.released);
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(elapsed >= 0.5, !c.released);
-    holder.end();
+    holder.release();
   }
 
   // The application is never asked; a holder without an API can't be.
@@ -116,9 +88,9 @@ TEST_F(ApiHostTest, AsksACommandLineHolderToLetGo) {
 TEST_F(ApiHostTest, AWaitingOpenGetsTheProjectFromACommandLineHolder) {
   // The engine's asker is installed for every program: the waiting open asks the holder, which lets go.
   auto holder = serve_release_in_child(file_, true);
-  ASSERT_TRUE(holder.serving);
+  ASSERT_TRUE(holder.holding);
   auto opened = ProjectSession::open_waiting_up_to(file_, SessionOwner::app, 5);
-  holder.end();
+  holder.release();
   ASSERT_TRUE(opened.has_value()) << opened.error().message;
   EXPECT_EQ((*opened)->owner(), SessionOwner::app);
   ASSERT_TRUE((*opened)->close().has_value());
