@@ -54,6 +54,18 @@ bool EngineAPIHost::ask_owner_to_release(const std::filesystem::path& project_fi
   }
 }
 
+namespace {
+
+// Every program that links the engine lets a waiting open ask a command-line holder to let go.
+const bool release_asker_installed = [] {
+  project_session::set_release_asker([](const std::filesystem::path& project_file, double seconds_left) {
+    (void)EngineAPIHost::ask_owner_to_release(project_file, seconds_left);
+  });
+  return true;
+}();
+
+}  // namespace
+
 EngineAPIHost::~EngineAPIHost() {
   if (!stopped_) stop(0);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -31,8 +32,15 @@ struct ChildLockHolder {
   }
 };
 
-inline ChildLockHolder hold_in_child(const std::filesystem::path& project, SessionOwner owner,
-                                     std::optional<std::pair<std::int64_t, std::string>> api = std::nullopt) {
+// What the child does with its claim: `prepare` before the parent hears that it holds the lock (false
+// fails the hold), `serve` afterwards, until the parent lets it go.
+struct ChildSteps {
+  std::function<bool(LockHandle&)> prepare;
+  std::function<void(LockHandle&)> serve;
+};
+
+inline ChildLockHolder hold_in_child_with(const std::filesystem::path& project, SessionOwner owner,
+                                          const ChildSteps& steps) {
   int ready[2], done[2];
   if (::pipe(ready) != 0) return {};
   if (::pipe(done) != 0) return {};
@@ -41,9 +49,10 @@ inline ChildLockHolder hold_in_child(const std::filesystem::path& project, Sessi
     ::close(ready[0]);
     ::close(done[1]);
     auto handle = claim_lock(project, owner);
-    const bool ok = handle && (!api || advertise(*handle, api->first, api->second).has_value());
+    const bool ok = handle && (!steps.prepare || steps.prepare(*handle));
     const char answer = ok ? 'y' : 'n';
     (void)!::write(ready[1], &answer, 1);
+    if (ok && steps.serve) steps.serve(*handle);
     char c;
     (void)!::read(done[0], &c, 1);
     ::_exit(0);
@@ -54,6 +63,13 @@ inline ChildLockHolder hold_in_child(const std::filesystem::path& project, Sessi
   const bool holding = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
   ::close(ready[0]);
   return ChildLockHolder{child, holding, done[1]};
+}
+
+inline ChildLockHolder hold_in_child(const std::filesystem::path& project, SessionOwner owner,
+                                     std::optional<std::pair<std::int64_t, std::string>> api = std::nullopt) {
+  ChildSteps steps;
+  if (api) steps.prepare = [&](LockHandle& handle) { return advertise(handle, api->first, api->second).has_value(); };
+  return hold_in_child_with(project, owner, steps);
 }
 
 }  // namespace corvelin::test_lock_holder

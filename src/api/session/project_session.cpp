@@ -42,11 +42,6 @@ Hooks& hooks() {
   return shared;
 }
 
-project_session::ReleaseAsker release_asker() {
-  std::lock_guard guard(hooks().mutex);
-  return hooks().release_asker;
-}
-
 void install_review_places_once() {
   static std::once_flag once;
   std::call_once(once, [] { install_review_places(); });
@@ -68,6 +63,11 @@ std::string save_failure_text(const IoError& error) {
 void project_session::set_release_asker(ReleaseAsker asker) {
   std::lock_guard guard(hooks().mutex);
   hooks().release_asker = std::move(asker);
+}
+
+project_session::ReleaseAsker project_session::release_asker() {
+  std::lock_guard guard(hooks().mutex);
+  return hooks().release_asker;
 }
 
 void project_session::set_spoken_words(SpokenWords words) {
@@ -178,7 +178,7 @@ Result<std::shared_ptr<ProjectSession>, ServiceError> ProjectSession::open_waiti
       const auto holder = live_lock(project_file);
       if (holder && holder->owner == SessionOwner::cli && holder->port) {
         asked = true;
-        if (const auto ask = release_asker()) {
+        if (const auto ask = project_session::release_asker()) {
           ask(project_file, std::chrono::duration<double>(deadline - Steady::now()).count());
         }
       }

@@ -60,9 +60,10 @@ class Held {
 namespace project_session {
 
 // Asks a command-line holder of the project that advertised its API to let go of it, giving it the
-// seconds left. Installed by the API host; without it nobody is asked.
+// seconds left. The API host installs its asker when the program starts; without one nobody is asked.
 using ReleaseAsker = std::function<void(const std::filesystem::path& project_file, double seconds_left)>;
 void set_release_asker(ReleaseAsker asker);
+ReleaseAsker release_asker();
 
 // The spoken words of a project on its timeline, in timeline order, read through the session's seams.
 // Installed by the transcript tools; without it a project has no spoken words.

@@ -296,6 +296,7 @@ TEST_F(ProjectSessionTest, RefreshPassesOnAFailedScan) {
 
 TEST_F(ProjectSessionTest, WaitingOpenAsksACommandLineHolderOnce) {
   std::atomic<int> asked{0};
+  const project_session::ReleaseAsker engines = project_session::release_asker();
   project_session::set_release_asker([&](const fs::path&, double seconds_left) {
     EXPECT_LE(seconds_left, 0.3);
     ++asked;
@@ -319,7 +320,7 @@ TEST_F(ProjectSessionTest, WaitingOpenAsksACommandLineHolderOnce) {
   auto waited = ProjectSession::open_waiting_up_to(file_, SessionOwner::app, 0.3, options());
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   holder.release();
-  project_session::set_release_asker({});
+  project_session::set_release_asker(engines);
   ASSERT_FALSE(waited.has_value());
   EXPECT_EQ(waited.error().code, "locked");
   EXPECT_EQ(asked, 1);

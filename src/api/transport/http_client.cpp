@@ -243,7 +243,7 @@ std::string EngineHTTPClient::author_line() const {
   return author_ ? fmt::format("X-Vantle-Author: {}\r\n", *author_) : std::string();
 }
 
-ServiceError EngineHTTPClient::unreadable_reply(std::string_view operation, const DecodeError& error) {
+ServiceError unreadable_reply(std::string_view operation, const DecodeError& error) {
   return ServiceError::create(
       ServiceErrorCode::internalError,
       fmt::format("The server's reply to {} couldn't be read: {}", operation, error.to_string()));

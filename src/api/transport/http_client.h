@@ -74,6 +74,23 @@ class EventStream {
   SSEParser parser_;
 };
 
+// A request's body as sent: conforming and compact.
+template <class Request>
+std::string request_body(const Request& request) {
+  return to_compact(service_json::conforming(JsonCodec<Request>::write(request)));
+}
+
+ServiceError unreadable_reply(std::string_view operation, const DecodeError& error);
+
+// An operation's reply body read as its result type.
+template <class Reply>
+Result<Reply, ServiceError> read_reply(std::string_view operation, std::string_view body) {
+  auto parsed = parse_bytes(body);
+  auto read = parsed ? JsonCodec<Reply>::read(*parsed) : Result<Reply, DecodeError>(unexpected(parsed.error()));
+  if (!read) return unexpected(unreadable_reply(operation, read.error()));
+  return std::move(*read);
+}
+
 class EngineHTTPClient {
  public:
   static constexpr double call_timeout_seconds = 600;
@@ -91,21 +108,15 @@ class EngineHTTPClient {
   template <class Request>
   Result<typename Request::Reply, ServiceError> call(const Request& request) const {
     const std::string_view name = service_operation::raw(Request::operation);
-    auto body =
-        post(name, to_compact(service_json::conforming(JsonCodec<Request>::write(request))), call_timeout_seconds);
+    auto body = post(name, request_body(request), call_timeout_seconds);
     if (!body) return unexpected(std::move(body.error()));
-    auto parsed = parse_bytes(*body);
-    auto read = parsed ? JsonCodec<typename Request::Reply>::read(*parsed)
-                       : Result<typename Request::Reply, DecodeError>(unexpected(parsed.error()));
-    if (!read) return unexpected(unreadable_reply(name, read.error()));
-    return std::move(*read);
+    return read_reply<typename Request::Reply>(name, *body);
   }
 
   // GET /v1/watch, resuming after `after` when given.
   Result<EventStream, ServiceError> events(std::optional<std::int64_t> after = std::nullopt) const;
 
  private:
-  static ServiceError unreadable_reply(std::string_view operation, const DecodeError& error);
   std::string author_line() const;
 
   std::uint16_t port_;

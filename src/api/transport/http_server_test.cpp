@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "api/ops/engine_fixture.h"
+#include "api/service/operation_catalogue.h"
 #include "api/transport/http_connection.h"
 
 namespace corvelin {
@@ -39,6 +41,14 @@ std::string read_to_end(int s) {
     text.append(buffer, static_cast<std::size_t>(got));
   return text;
 }
+
+// A slow stand-in operation, registered under an operation no module of the library takes.
+std::atomic<int> slow_milliseconds{0};
+const operation_catalogue::Registrar slow_module(ServiceOperation::keyframes, [](EngineService&, std::string_view,
+                                                                                 const CallContext&) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(slow_milliseconds.load()));
+  return Result<std::string, ServiceError>("{}");
+});
 
 class HttpServerTest : public EngineFixture {
  protected:
@@ -157,6 +167,35 @@ TEST_F(HttpServerTest, AnswersBusyBeyondTheConnectionCap) {
             R"(503 {"error":{"code":"unavailable","message":"The engine API is busy; try again in a moment."}})");
   for (const int s : stalled) ::close(s);
   server_->stop_finishing(0);
+}
+
+TEST_F(HttpServerTest, StoppingLetsAnswersFinishWithinTheWait) {
+  struct Case {
+    int operation_ms;
+    double wait;
+    bool answered;
+  };
+  for (const Case c : {Case{300, 2, true}, Case{700, 0.1, false}}) {
+    SCOPED_TRACE(c.operation_ms);
+    if (!server_) {
+      server_ = std::move(*EngineHTTPServer::create(service_, std::string(64, 'f')));
+      port_ = server_->start(0).value_or(0);
+    }
+    slow_milliseconds = c.operation_ms;
+    std::string reply;
+    std::thread caller([&] { reply = exchange("POST", "/v1/keyframes", "{}"); });
+    for (int i = 0; i < 200 && !server_->is_answering(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(server_->is_answering());
+    const auto started = std::chrono::steady_clock::now();
+    server_->stop_finishing(c.wait);
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    caller.join();
+    EXPECT_EQ(status_and_body(reply) == "200 {}", c.answered) << reply;
+    EXPECT_LT(elapsed, c.answered ? 1.0 : 0.5);
+    server_.reset();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));  // the cut answer's thread ends before the service
+  slow_milliseconds = 0;
 }
 
 TEST_F(HttpServerTest, StoppingEndsWatchStreamsAndTheListener) {
