@@ -12,6 +12,7 @@
 #include "core/graphics/section_card/section_card_motion.h"
 #include "core/graphics/section_card/section_card_props.h"
 #include "core/model/graphic_content.h"
+#include "fontconfig_leaks.h"
 #include "media/section_card/built_in_graphics.h"
 #include "media/section_card/section_card_renderer.h"
 #include "media/text/test_font_config.h"
@@ -46,10 +47,6 @@ double side(FuzzedDataProvider& in) {
 }
 
 }  // namespace
-
-// The card's preset faces are added once to fontconfig's process-wide configuration, which keeps them, out of
-// the leak checker's sight, until the process ends.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool configured = (text::test_fonts::use_test_font_config(), true);

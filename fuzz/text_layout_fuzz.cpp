@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fontconfig_leaks.h"
 #include "media/text/test_font_config.h"
 #include "media/text/text_renderer.h"
 
