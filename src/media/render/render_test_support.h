@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,13 @@ inline std::vector<std::string> entries(const std::filesystem::path& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// Whether a render's temporary file ("{32 upper-case hexadecimal digits}.caf") is in the folder.
+inline bool has_temporaries(const std::filesystem::path& folder) {
+  const std::regex temporary("[0-9A-F]{32}\\.caf");
+  const std::vector<std::string> names = entries(folder);
+  return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return std::regex_match(n, temporary); });
 }
 
 }  // namespace corvelin::render::testing_support
