@@ -24,7 +24,7 @@ Effect effect(std::string type, std::map<std::string, ParamValue> params = {}, b
 const EffectRegistry& registry() { return EffectRegistry::standard(); }
 
 TEST(AudioEffects, FileStampIsTheModificationTimeAndSize) {
-  ScratchFolder scratch("corvelin-file-stamp");
+  ScratchFolder scratch("file-stamp");
   const std::filesystem::path file = scratch / "a.wav";
   std::ofstream(file) << "12345";
   struct Case {
@@ -116,7 +116,7 @@ TEST(AudioEffects, GainIsAppliedForTheStagesAndTakenOutAfter) {
 }
 
 TEST(AudioEffects, RendersKeepTheSourcesFrameCount) {
-  ScratchFolder scratch("corvelin-audio-effects");
+  ScratchFolder scratch("audio-effects");
   struct Case {
     std::size_t frames;
     std::vector<Effect> effects;
@@ -140,7 +140,7 @@ TEST(AudioEffects, RendersKeepTheSourcesFrameCount) {
 }
 
 TEST(AudioEffects, ALimitedRenderStaysInStepWithTheSource) {
-  ScratchFolder scratch("corvelin-audio-effects-step");
+  ScratchFolder scratch("audio-effects-step");
   const std::filesystem::path source = scratch / "quiet.wav";
   const std::vector<float> tone = stereo_tone(9600, 0.1);
   ASSERT_TRUE(write_sound(source, tone));
@@ -153,7 +153,7 @@ TEST(AudioEffects, ALimitedRenderStaysInStepWithTheSource) {
 }
 
 TEST(AudioEffects, SourcesWithoutStagesOrSoundAreReported) {
-  ScratchFolder scratch("corvelin-audio-effects-bad");
+  ScratchFolder scratch("audio-effects-bad");
   const std::filesystem::path source = scratch / "plain.wav";
   ASSERT_TRUE(write_sound(source, stereo_tone(480)));
   auto untouched = file(source, std::vector{effect("pitchShift")}, registry(), 0);

@@ -113,7 +113,7 @@ TEST(PitchShiftRender, KeysNameTheStretchAndWithKeyframesThePlaceOnTheTimeline) 
 }
 
 TEST(PitchShiftRender, RendersHoldExactlyTheSegmentsStretch) {
-  ScratchFolder scratch("corvelin-pitch-shift");
+  ScratchFolder scratch("pitch-shift");
   const std::filesystem::path source = scratch / "voice.wav";
   ASSERT_TRUE(write_sound(source, stereo_tone(48'000)));
   const Effect up = shift("a", 4);

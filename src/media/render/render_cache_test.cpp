@@ -31,7 +31,7 @@ TEST(RenderCache, NamesFilesByTheKeysDigestAndTemporariesAtRandom) {
 }
 
 TEST(RenderCache, RenamesOnlyACompleteRenderAndFindsItAgain) {
-  ScratchFolder scratch("corvelin-render-cache");
+  ScratchFolder scratch("render-cache");
   const std::filesystem::path folder = scratch / "nested/voice-chain";
   int bodies = 0;
   const Body body = [&](const std::filesystem::path& temporary) {
@@ -52,7 +52,7 @@ TEST(RenderCache, RenamesOnlyACompleteRenderAndFindsItAgain) {
 }
 
 TEST(RenderCache, AFailedRenderLeavesNothingBehind) {
-  ScratchFolder scratch("corvelin-render-cache-fail");
+  ScratchFolder scratch("render-cache-fail");
   auto failed = find_or_write(scratch.path(), "key", [](const std::filesystem::path& temporary) {
     std::ofstream(temporary) << "half";
     return Result<void, RenderError>(unexpected(RenderError::other("Couldn't read a.wav.")));
@@ -77,7 +77,7 @@ TEST(RenderCache, AFailedRenderLeavesNothingBehind) {
 }
 
 TEST(RenderCache, ARenderThatAppearedMeanwhileWins) {
-  ScratchFolder scratch("corvelin-render-cache-race");
+  ScratchFolder scratch("render-cache-race");
   const std::filesystem::path target = file_for(scratch.path(), "key");
   auto made = write(target, [&](const std::filesystem::path& temporary) {
     put(target, "first");
@@ -92,7 +92,7 @@ TEST(RenderCache, ARenderThatAppearedMeanwhileWins) {
 }
 
 TEST(RenderCache, TwoThreadsRenderingOneKeyEndWithOneFile) {
-  ScratchFolder scratch("corvelin-render-cache-threads");
+  ScratchFolder scratch("render-cache-threads");
   std::vector<std::filesystem::path> got(2);
   std::vector<std::thread> threads;
   for (std::size_t i = 0; i < 2; ++i)

@@ -1,8 +1,6 @@
 #pragma once
 // Sound files and folders for the tests of the cached sound renders (used by *_test.cpp files only).
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -12,27 +10,11 @@
 
 #include "media/av/audio/audio_reader.h"
 #include "media/av/audio/platform/av_audio_file.h"
+#include "media/scratch_folder_test_support.h"
 
 namespace corvelin::render::testing_support {
 
-// A fresh folder under the system's temporary folder, removed with everything in it when the test ends.
-class ScratchFolder {
- public:
-  explicit ScratchFolder(const std::string& name)
-      : path_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
+using corvelin::testing_support::ScratchFolder;
 
 // Interleaved stereo frames of a 440 Hz tone at the level, the right channel at half of it.
 inline std::vector<float> stereo_tone(std::size_t frames, double amplitude = 0.5, double rate = 48'000) {

@@ -93,7 +93,7 @@ TEST(VoiceChainRender, DenoiseWeightFollowsTheStrengthsCap) {
 }
 
 TEST(VoiceChainRender, RendersKeepTheSourcesFrameCount) {
-  ScratchFolder scratch("corvelin-voice-chain");
+  ScratchFolder scratch("voice-chain");
   const VoiceChain leveler{{step(VoiceStepKind::leveler)}};
   const VoiceChain de_ess{{step(VoiceStepKind::deEss)}};
   struct Case {
@@ -115,7 +115,7 @@ TEST(VoiceChainRender, RendersKeepTheSourcesFrameCount) {
 }
 
 TEST(VoiceChainRender, AShorterMixInputEndsInSilence) {
-  ScratchFolder scratch("corvelin-voice-chain-mix");
+  ScratchFolder scratch("voice-chain-mix");
   const std::vector<float> tone = stereo_tone(20'000, 0.25);
   ASSERT_TRUE(write_sound(scratch / "source.wav", tone));
   ASSERT_TRUE(write_sound(scratch / "denoised.wav", std::vector<float>(2 * 5'000, 0.5f)));
@@ -131,7 +131,7 @@ TEST(VoiceChainRender, AShorterMixInputEndsInSilence) {
 }
 
 TEST(VoiceChainRender, FailuresCarryTheReadersText) {
-  ScratchFolder scratch("corvelin-voice-chain-bad");
+  ScratchFolder scratch("voice-chain-bad");
   ASSERT_TRUE(write_sound(scratch / "source.wav", stereo_tone(4800)));
   auto missing = file_full(scratch / "source.wav", VoiceChain{}, WeightedVoice{scratch / "gone.wav", 0.5}, std::nullopt,
                            std::nullopt, 0);
@@ -141,7 +141,7 @@ TEST(VoiceChainRender, FailuresCarryTheReadersText) {
 }
 
 TEST(VoiceChainRender, LoudnessIsMeasuredOnceAndKeptBeside) {
-  ScratchFolder scratch("corvelin-voice-chain-lufs");
+  ScratchFolder scratch("voice-chain-lufs");
   const std::filesystem::path render = scratch / "render.caf";
   ASSERT_TRUE(write_sound(render, stereo_tone(96'000, 0.1)));
   const std::optional<double> measured = loudness(render, -10);
