@@ -1,8 +1,9 @@
 // Cached sound renders over a generated ten-minute 48 kHz stereo clip. Goals, in the same run: the voice-chain
 // render with the default chain (denoise, de-ess, leveller, EQ) and the effects render with a compressor and a
 // limiter each within 1.2x of decoding the source and running the same processors in memory. The renders are
-// timed as the cache makes them: into a temporary file, flushed to disk and renamed. The source is made once
-// under the temporary folder (CORVELIN_RENDER_BENCH_SECONDS shortens it).
+// timed as the cache makes them: into a temporary file, flushed to disk and renamed. BM_WriterOnly times the
+// 24-bit writer alone over the same length, the part of a render that the in-memory runs leave out. The source is made
+// once under the temporary folder (CORVELIN_RENDER_BENCH_SECONDS shortens it).
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include "core/params/effect_registry.h"
 #include "core/params/voice_chain.h"
 #include "media/av/audio/audio_reader.h"
+#include "media/av/audio/files/create_file.h"
 #include "media/av/audio/platform/av_audio_file.h"
 #include "media/render/audio_effects.h"
 #include "media/render/render_cache.h"
@@ -26,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace corvelin;
+using render::RenderError;
 namespace audio = av::audio;
 
 constexpr double kRate = 48'000;
@@ -95,11 +98,11 @@ void decode_and_process(benchmark::State& state, Process&& process) {
 }
 
 // Makes a render as the cache does, then removes it so the next round renders again.
-void cached(benchmark::State& state, const render_cache::Body& body) {
+void cached(benchmark::State& state, const render::render_cache::Body& body) {
   const fs::path folder = fs::temp_directory_path() / "corvelin_render_bench_cache";
-  const fs::path target = render_cache::file_for(folder, "bench");
+  const fs::path target = render::render_cache::file_for(folder, "bench");
   fs::remove(target);
-  auto made = render_cache::write(target, body);
+  auto made = render::render_cache::write(target, body);
   if (!made) state.SkipWithError(made.error().text().c_str());
   fs::remove(target);
 }
@@ -154,6 +157,24 @@ void BM_EffectsInMemory(benchmark::State& state) {
   real_time(state);
 }
 BENCHMARK(BM_EffectsInMemory)->Unit(benchmark::kSecond)->Iterations(2);
+
+// Where the renders' extra time goes: the same length of sound through the 24-bit writer both renders use.
+void BM_WriterOnly(benchmark::State& state) {
+  std::vector<float> block(2 * 8192);
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<float>(0.3 * std::sin(0.01 * i));
+  const std::size_t frames = static_cast<std::size_t>(seconds()) * 48'000;
+  for (auto _ : state)
+    cached(state, [&](const fs::path& temporary) -> Result<void, RenderError> {
+      auto writer = audio::create_file(temporary, audio::FileSampleFormat::Int24, 2, kRate);
+      if (!writer) return unexpected(RenderError::other(writer.error()));
+      for (std::size_t f = 0; f < frames; f += 8192)
+        if (auto written = (*writer)->write(block); !written) return unexpected(RenderError::other(written.error()));
+      if (auto finished = (*writer)->finish(); !finished) return unexpected(RenderError::other(finished.error()));
+      return {};
+    });
+  real_time(state);
+}
+BENCHMARK(BM_WriterOnly)->Unit(benchmark::kSecond)->Iterations(2);
 
 }  // namespace
 
