@@ -136,6 +136,7 @@ TEST(AudioEffects, RendersKeepTheSourcesFrameCount) {
     auto again = file(source, c.effects, registry(), 0);
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, *made);
+    std::filesystem::remove(*made);  // the program never deletes renders; the tests clean up after themselves
   }
 }
 

@@ -123,6 +123,7 @@ TEST(PitchShiftRender, RendersHoldExactlyTheSegmentsStretch) {
     ASSERT_TRUE(made) << made.error().text();
     EXPECT_EQ(made->parent_path(), cache_folder());
     EXPECT_EQ(read_sound(*made).size(), 2 * static_cast<std::size_t>(source_span(s).flicks / Time::per_sample_48k));
+    std::filesystem::remove(*made);  // the program never deletes renders; the tests clean up after themselves
   }
 
   auto beyond = file(segment(0, 0.5, 5), clip, up, source, registry());

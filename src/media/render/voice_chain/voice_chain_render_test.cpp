@@ -111,6 +111,7 @@ TEST(VoiceChainRender, RendersKeepTheSourcesFrameCount) {
     auto again = file_full(source, *c.chain, std::nullopt, std::nullopt, std::nullopt, -6);
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, *made);
+    std::filesystem::remove(*made);  // the program never deletes renders; the tests clean up after themselves
   }
 }
 
