@@ -12,6 +12,7 @@
 #include "media/av/child_process.h"
 #include "media/av/ffmpeg/child_threads.h"
 #include "media/av/ffmpeg/locate.h"
+#include "media/av/quicktime/atoms.h"
 
 namespace corvelin::av::ffmpeg_encode {
 
@@ -19,12 +20,7 @@ namespace {
 
 constexpr std::size_t read_block = 65536;
 
-constexpr std::uint32_t fourcc(const char (&code)[5]) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(code[0])) << 24 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(code[1])) << 16 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(code[2])) << 8 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(code[3]));
-}
+using quicktime::fourcc;
 
 // Debian's x265 has no alpha layer: both alpha codecs come out as ProRes 4444 with alpha.
 bool is_pro_res(VideoCodec codec) { return !(codec == VideoCodec::h264 || codec == VideoCodec::hevc); }
