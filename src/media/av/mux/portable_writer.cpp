@@ -21,6 +21,7 @@
 #include "media/av/mux/movie_index.h"
 #include "media/av/mux/tracks.h"
 #include "media/av/quicktime/atoms.h"
+#include "media/probe/four_character_code.h"
 
 namespace corvelin::av::mux {
 
@@ -127,12 +128,6 @@ struct Fragmenting {
   std::uint32_t default_video_duration = 0;
   std::uint32_t fragments = 0;
 };
-
-std::string fourcc_text(std::uint32_t code) {
-  std::string text;
-  for (int shift = 24; shift >= 0; shift -= 8) text += static_cast<char>((code >> shift) & 0xFF);
-  return text;
-}
 
 Bytes mdat_size_field(std::uint64_t size) {
   Bytes out;
@@ -421,8 +416,8 @@ bool PortableWriter::add_video(const EncodedFormat& format, std::optional<std::i
   auto portable = format.to_portable();
   if (!portable) return false;
   if (s.fragmenting && portable->subtype != fourcc("avc1") && portable->subtype != fourcc("hvc1")) {
-    s.keep_error(
-        fmt::format("Fragments are only written for H.264 and HEVC here, not {}.", fourcc_text(portable->subtype)));
+    s.keep_error(fmt::format("Fragments are only written for H.264 and HEVC here, not {}.",
+                             media_probe::four_character_code(portable->subtype)));
     return false;
   }
   VideoTrack track;
