@@ -586,7 +586,8 @@ bool PortableWriter::append_audio(std::span<const float> interleaved, Time first
   const auto run = [&]() -> Result<void, std::string> {
     if (track.encoder) {
       AacPackets packets;
-      const std::vector<float> silence(4800 * channels, 0.0f);
+      // Only a fragmented recording's first sound after its session start has a gap to fill.
+      const std::vector<float> silence(gap > 0 ? 4800 * channels : 0, 0.0f);
       for (std::uint64_t left = gap; left > 0;) {
         const std::size_t block = static_cast<std::size_t>(std::min<std::uint64_t>(left, 4800));
         TRY(track.encoder->encode(std::span(silence).first(block * channels), packets));
