@@ -81,14 +81,8 @@ class BufferedFile {
   }
 
   Result<void, std::string> write_all_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n =
-          ::pwrite(fd_.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return unexpected(system_text(last_os_error()));
-      done += static_cast<std::size_t>(n);
-    }
+    if (auto written = corvelin::write_all_at(fd_.get(), bytes, offset); !written)
+      return unexpected(system_text(written.error()));
     return {};
   }
 
