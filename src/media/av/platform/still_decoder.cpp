@@ -33,11 +33,17 @@ bool starts_with(Bytes bytes, std::string_view prefix) {
   return bytes.size() >= prefix.size() && std::memcmp(bytes.data(), prefix.data(), prefix.size()) == 0;
 }
 
-// A zeroed picture of the size; none when it is empty or above the limit, checked before the product is taken.
-std::optional<StillImage> blank(std::int64_t width, std::int64_t height, std::uint64_t largest) {
-  if (width <= 0 || height <= 0) return std::nullopt;
+// Whether a picture of the size is not empty and within the limit, checked before the product is taken.
+bool fits(std::int64_t width, std::int64_t height, std::uint64_t largest) {
+  if (width <= 0 || height <= 0) return false;
   const auto w = static_cast<std::uint64_t>(width), h = static_cast<std::uint64_t>(height);
-  if (w > largest || h > largest || w * h > largest) return std::nullopt;
+  return w <= largest && h <= largest && w * h <= largest;
+}
+
+// A zeroed picture of the size; none when it does not fit.
+std::optional<StillImage> blank(std::int64_t width, std::int64_t height, std::uint64_t largest) {
+  if (!fits(width, height, largest)) return std::nullopt;
+  const auto w = static_cast<std::uint64_t>(width), h = static_cast<std::uint64_t>(height);
   StillImage image;
   image.width = static_cast<std::uint32_t>(w);
   image.height = static_cast<std::uint32_t>(h);
@@ -228,8 +234,7 @@ std::optional<StillImage> decode_jpeg(Bytes bytes, std::uint64_t largest) {
   reader.info.err = jpeg_failure_handling(reader.failure);
   if (!jpeg_begin(&reader, bytes)) return std::nullopt;
   // Refused before the decoder allocates anything of the picture's size.
-  const std::uint64_t width = reader.info.image_width, height = reader.info.image_height;
-  if (width == 0 || height == 0 || width * height > largest) return std::nullopt;
+  if (!fits(reader.info.image_width, reader.info.image_height, largest)) return std::nullopt;
   const bool cmyk = reader.info.jpeg_color_space == JCS_CMYK || reader.info.jpeg_color_space == JCS_YCCK;
   if (!jpeg_start(&reader, cmyk) || reader.info.output_components != 4) return std::nullopt;
   auto image = blank(reader.info.output_width, reader.info.output_height, largest);
@@ -430,7 +435,7 @@ std::optional<StillImage> decode_heif(Bytes bytes, std::uint64_t largest) {
   heif_image_handle* raw_handle = nullptr;
   if (heif_context_get_primary_image_handle(context.get(), &raw_handle).code != heif_error_Ok) return std::nullopt;
   const std::unique_ptr<heif_image_handle, HeifHandleCloser> handle(raw_handle);
-  if (!blank(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()), largest))
+  if (!fits(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()), largest))
     return std::nullopt;
   const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
   heif_image* raw_image = nullptr;
