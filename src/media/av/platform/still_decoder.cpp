@@ -7,7 +7,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <string_view>
 #include <vector>
 
 #include <gif_lib.h>
@@ -28,10 +27,6 @@ using stills::StillImage;
 
 // Larger files are not read at all.
 constexpr std::size_t kLargestFile = std::size_t{1} << 30;
-
-bool starts_with(Bytes bytes, std::string_view prefix) {
-  return bytes.size() >= prefix.size() && std::memcmp(bytes.data(), prefix.data(), prefix.size()) == 0;
-}
 
 // Whether a picture of the size is not empty and within the limit, checked before the product is taken.
 bool fits(std::int64_t width, std::int64_t height, std::uint64_t largest) {
@@ -468,18 +463,16 @@ std::optional<StillImage> decode_heif(Bytes bytes, std::uint64_t largest) {
 
 std::optional<StillImage> decode_still_bytes(Bytes bytes, std::uint64_t largest_pixels) {
   try {
-    if (is_heif_still(bytes)) return decode_heif(bytes, largest_pixels);
+    const std::optional<StillFormat> format = still_format(bytes);
+    if (!format) return std::nullopt;
     std::optional<StillImage> image;
-    if (starts_with(bytes, "\x89PNG\r\n\x1a\n")) {
-      image = decode_png(bytes, largest_pixels);
-    } else if (starts_with(bytes, "\xFF\xD8")) {
-      image = decode_jpeg(bytes, largest_pixels);
-    } else if (starts_with(bytes, "GIF87a") || starts_with(bytes, "GIF89a")) {
-      image = decode_gif(bytes, largest_pixels);
-    } else if (starts_with(bytes, "RIFF") && bytes.size() >= 12 && std::memcmp(bytes.data() + 8, "WEBP", 4) == 0) {
-      image = decode_webp(bytes, largest_pixels);
-    } else if (starts_with(bytes, std::string_view("II*\0", 4)) || starts_with(bytes, std::string_view("MM\0*", 4))) {
-      image = decode_tiff(bytes, largest_pixels);
+    switch (*format) {
+      case StillFormat::heif: return decode_heif(bytes, largest_pixels);
+      case StillFormat::png: image = decode_png(bytes, largest_pixels); break;
+      case StillFormat::jpeg: image = decode_jpeg(bytes, largest_pixels); break;
+      case StillFormat::gif: image = decode_gif(bytes, largest_pixels); break;
+      case StillFormat::webp: image = decode_webp(bytes, largest_pixels); break;
+      case StillFormat::tiff: image = decode_tiff(bytes, largest_pixels); break;
     }
     if (!image) return std::nullopt;
     const auto facts = still_facts(bytes);
