@@ -1,7 +1,6 @@
 #include "media/av/platform/still.h"
 
 #include <fcntl.h>
-#include <libheif/heif.h>
 
 #include <cstring>
 #include <memory>
@@ -12,6 +11,7 @@
 #include "core/files/project_folder.h"
 #include "core/text/path_parts.h"
 #include "media/av/exif/exif.h"
+#include "media/av/platform/heif_handles.h"
 #include "media/av/quicktime/atoms.h"
 
 namespace corvelin::av::platform {
@@ -156,21 +156,14 @@ std::optional<StillFormat> still_format(Bytes b) {
 
 namespace {
 
-struct HeifContextCloser {
-  void operator()(heif_context* context) const { heif_context_free(context); }
-};
-struct HeifHandleCloser {
-  void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
-};
-
 // The primary image's stored size (before its rotation, which its EXIF orientation also states), alpha and EXIF.
 std::optional<StillFacts> heif_facts(const std::filesystem::path& path) {
-  const std::unique_ptr<heif_context, HeifContextCloser> context(heif_context_alloc());
+  const HeifContext context(heif_context_alloc());
   if (!context || heif_context_read_from_file(context.get(), path.c_str(), nullptr).code != heif_error_Ok)
     return std::nullopt;
   heif_image_handle* raw = nullptr;
   if (heif_context_get_primary_image_handle(context.get(), &raw).code != heif_error_Ok) return std::nullopt;
-  const std::unique_ptr<heif_image_handle, HeifHandleCloser> handle(raw);
+  const HeifHandle handle(raw);
   const int width = heif_image_handle_get_ispe_width(handle.get());
   const int height = heif_image_handle_get_ispe_height(handle.get());
   if (width <= 0 || height <= 0) return std::nullopt;

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include <gif_lib.h>
-#include <libheif/heif.h>
 #include <png.h>
 #include <tiffio.h>
 #include <webp/decode.h>
 
 #include "core/files/read_whole_file.h"
+#include "media/av/platform/heif_handles.h"
 #include "media/av/platform/jpeg_errors.h"
 #include "media/av/platform/still.h"
 
@@ -412,24 +412,14 @@ std::optional<StillImage> decode_gif(Bytes bytes, std::uint64_t largest) {
 
 // HEIF: libheif turns the picture by the file's own rotation and mirroring, so no EXIF orientation is applied.
 
-struct HeifContextCloser {
-  void operator()(heif_context* context) const { heif_context_free(context); }
-};
-struct HeifHandleCloser {
-  void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
-};
-struct HeifImageCloser {
-  void operator()(heif_image* image) const { heif_image_release(image); }
-};
-
 std::optional<StillImage> decode_heif(Bytes bytes, std::uint64_t largest) {
-  const std::unique_ptr<heif_context, HeifContextCloser> context(heif_context_alloc());
+  const HeifContext context(heif_context_alloc());
   if (!context || heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr).code !=
                       heif_error_Ok)
     return std::nullopt;
   heif_image_handle* raw_handle = nullptr;
   if (heif_context_get_primary_image_handle(context.get(), &raw_handle).code != heif_error_Ok) return std::nullopt;
-  const std::unique_ptr<heif_image_handle, HeifHandleCloser> handle(raw_handle);
+  const HeifHandle handle(raw_handle);
   if (!fits(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()), largest))
     return std::nullopt;
   const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
@@ -438,7 +428,7 @@ std::optional<StillImage> decode_heif(Bytes bytes, std::uint64_t largest) {
                         alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr)
           .code != heif_error_Ok)
     return std::nullopt;
-  const std::unique_ptr<heif_image, HeifImageCloser> decoded(raw_image);
+  const HeifImage decoded(raw_image);
   int stride = 0;
   const std::uint8_t* plane = heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
   auto image = blank(heif_image_get_width(decoded.get(), heif_channel_interleaved),
