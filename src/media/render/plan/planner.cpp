@@ -14,6 +14,7 @@
 #include "core/numeric/saturating.h"
 #include "media/graphics/graphic_renderers.h"
 #include "media/render/audio_envelope.h"
+#include "media/render/clip_formats.h"
 #include "media/render/plan/planner_stages.h"
 
 namespace corvelin::render::render_planner {
@@ -73,12 +74,6 @@ class Planner {
     return false;
   }
 
-  bool hidden_in_target(const Clip& clip) const {
-    if (!target_format_ || !clip.video) return false;
-    const auto found = clip.video->formatOverrides.find(*target_format_);
-    return found != clip.video->formatOverrides.end() && found->second.hidden;
-  }
-
   void picture_pass() {
     const bool behind = something_behind();
     tracks_.resize(project_.videoTracks.size());
@@ -89,7 +84,7 @@ class Planner {
       planned.windows = transition_windows(track, i);
       const Extensions extended = extensions(track, planned.windows);
       for (const Clip& clip : track.clips) {
-        if (!clip.enabled || hidden_in_target(clip)) continue;
+        if (!clip.enabled || clip_formats::is_hidden_in_format(clip, target_format_)) continue;
         const MediaItem* item = nullptr;
         switch (clip.content.kind()) {
           case ClipContent::Kind::layout:
