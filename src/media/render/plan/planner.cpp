@@ -11,7 +11,6 @@
 #include "core/clip_settings/clip_parameters.h"
 #include "core/editing/audio_levels.h"
 #include "core/model/clip_depths.h"
-#include "core/numeric/saturating.h"
 #include "media/graphics/graphic_renderers.h"
 #include "media/render/audio_envelope.h"
 #include "media/render/clip_formats.h"
@@ -244,8 +243,7 @@ class Planner {
     const Time after = extension_of(extended.after, clip.id);
     // The sound can't reach back past the start of its media.
     if (!clip.freezeFrame) {
-      const double reach = std::max(clip.sourceStart.seconds(), 0.0) / speed * 48000.0;
-      before = std::min(before, Time{saturating_mul(round_half_away<std::int64_t>(reach), Time::per_sample_48k)});
+      before = std::min(before, Time::from_seconds(std::max(clip.sourceStart.seconds(), 0.0) / speed));
     }
     const bool joined_in = seamless_in || incoming;
     const bool joined_out = seamless_out || outgoing;
