@@ -21,7 +21,6 @@ namespace corvelin::render::render_planner {
 namespace {
 
 constexpr std::string_view section_card = "sectionCard";
-constexpr Time declick_length{2'116'800};  // 3 ms
 
 using MediaIndex = std::map<std::string_view, const MediaItem*, std::less<>>;
 
