@@ -18,8 +18,8 @@ using Params = std::map<std::string, ParamValue>;
 
 constexpr std::string_view kLightKeys[] = {"exposure", "contrast", "highlights", "shadows", "blackLevel"};
 constexpr std::string_view kColourKeys[] = {"temperature", "tint", "saturation", "vibrance"};
-constexpr std::string_view kBands[] = {"red", "orange", "yellow", "green", "aqua", "blue", "purple", "magenta"};
 constexpr std::string_view kBandProperties[] = {"Hue", "Saturation", "Luminance"};
+static_assert(std::tuple_size_v<decltype(SVLookGrade::mixer)> == kHslRanges.size());
 // Where a new effect goes: after the last effect of a kind earlier in this order.
 constexpr std::string_view kKindOrder[] = {"lut", "colorAdjust", "colorWheels", "hsl", "vignette"};
 
@@ -61,7 +61,7 @@ const std::vector<std::string>& wheel_param_keys() {
 const std::vector<std::string>& mixer_param_keys() {
   static const std::vector<std::string> keys = [] {
     std::vector<std::string> out;
-    for (std::size_t band = 0; band < std::size(kBands); ++band)
+    for (std::size_t band = 0; band < kHslRanges.size(); ++band)
       for (std::size_t property = 0; property < std::size(kBandProperties); ++property)
         out.push_back(SVLookGrade::mixer_key(band, property));
     return out;
@@ -392,7 +392,7 @@ double SVLookGrade::vignette_default(std::string_view key) {
 }
 
 std::string SVLookGrade::mixer_key(std::size_t band, std::size_t property) {
-  return std::string(kBands[band]) + std::string(kBandProperties[property]);
+  return std::string(kHslRanges[band]) + std::string(kBandProperties[property]);
 }
 
 std::size_t SVLookGrade::other_effects(const std::vector<Effect>& look) {
