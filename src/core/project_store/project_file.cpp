@@ -15,6 +15,7 @@
 #include "core/files/local_clock.h"
 #include "core/files/path_lock.h"
 #include "core/files/read_whole_file.h"
+#include "core/files/resolving_symlinks.h"
 #include "core/files/twin_layout.h"
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
@@ -64,17 +65,12 @@ std::string file_name_text(const fs::path& path) { return valid_text_or_empty(fi
 
 IoError nul_in_path() { return IoError::other("The project's path contains a NUL byte."); }
 
-bool is_link(const fs::path& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-}
-
 // The file a save replaces: a symbolic link at the project's path is followed to its end, so that the
 // link stays a link and its target gets the new bytes.
 Result<fs::path, IoError> link_end(const fs::path& path) {
   fs::path end = path;
   for (int hops = 0; hops < 40; ++hops) {
-    if (!is_link(end)) return end;
+    if (!is_symbolic_link(end)) return end;
     std::error_code error;
     const fs::path next = fs::read_symlink(end, error);
     if (error) return unexpected(IoError::from(error));
@@ -101,7 +97,7 @@ void ProjectFile::remove_leftovers(const fs::path& project_path) {
 Result<void, IoError> ProjectFile::refuse_linked_state(const fs::path& project_path) {
   const fs::path state = support_folder(project_path);
   for (const fs::path& folder : {state, state / "backups"}) {
-    if (is_link(folder)) {
+    if (is_symbolic_link(folder)) {
       return unexpected(IoError{std::make_error_code(std::errc::too_many_symbolic_link_levels),
                                 fmt::format("{} is a symbolic link; the project's backups and history are "
                                             "kept only in a folder of its own.",
