@@ -65,6 +65,10 @@ std::string file_name_text(const fs::path& path) { return valid_text_or_empty(fi
 
 IoError nul_in_path() { return IoError::other("The project's path contains a NUL byte."); }
 
+std::string too_large() {
+  return fmt::format("The project file is larger than {} MiB.", ProjectFile::max_file_bytes >> 20);
+}
+
 // The file a save replaces: a symbolic link at the project's path is followed to its end, so that the
 // link stays a link and its target gets the new bytes.
 Result<fs::path, IoError> link_end(const fs::path& path) {
@@ -124,9 +128,7 @@ Result<std::pair<Project, std::int64_t>, std::string> ProjectFile::load(const fs
   if (has_nul_byte(path)) return unexpected(nul_in_path().message);
   Result<std::string, std::error_code> bytes = read_file_up_to(path, max_file_bytes + 1);
   if (!bytes) return unexpected(bytes.error().message());
-  if (bytes->size() > max_file_bytes) {
-    return unexpected(fmt::format("The project file is larger than {} MiB.", max_file_bytes >> 20));
-  }
+  if (bytes->size() > max_file_bytes) return unexpected(too_large());
   remove_leftovers(path);
   Result<Envelope, DecodeError> envelope = decode(*bytes);
   if (!envelope) return unexpected(envelope.error().to_string());
@@ -168,6 +170,8 @@ Result<void, IoError> ProjectFile::save_keeping(const Project& project, std::int
   mode_t mode = kDefaultFileMode;
   bool keep_mode = false;
   if (::stat(target.c_str(), &existing) == 0) {
+    // A file too large for a project is not replaced: its backup could only be a copy cut short.
+    if (static_cast<std::uintmax_t>(existing.st_size) > max_file_bytes) return unexpected(IoError::other(too_large()));
     mode = existing.st_mode & 07777;
     keep_mode = true;
     const fs::path folder = support_folder(path) / "backups";
@@ -196,6 +200,7 @@ Result<void, IoError> ProjectFile::save_keeping(const Project& project, std::int
         // for the newest backup.
         Result<std::string, std::error_code> old = read_file_up_to(target, max_file_bytes + 1);
         if (!old) return unexpected(IoError::from(old.error()));
+        if (old->size() > max_file_bytes) return unexpected(IoError::other(too_large()));  // grew meanwhile
         Result<void, std::error_code> copied = write_atomically_with_mode(*old, backup, backup_temporary, mode);
         if (!copied) return unexpected(IoError::from(copied.error()));
       }
