@@ -1,6 +1,7 @@
 #include "core/json/parse.h"
 
-#include <memory>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -14,30 +15,59 @@ namespace {
 // The elements of open containers, waiting until their container closes. It grows by blocks and never
 // moves what it holds, so a long array is copied once, into its final exact-size vector, and the parse
 // holds at most about twice the finished value's elements (a vector grown by doubling holds up to three
-// times while it moves them).
+// times while it moves them). Blocks are reserved, not filled: a small document constructs only the
+// items it has, and its first block is small.
 template <class T>
 class BlockStack {
  public:
   std::size_t size() const { return size_; }
 
   void push(T&& item) {
-    if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique<T[]>(kBlock));
-    blocks_[size_ / kBlock][size_ % kBlock] = std::move(item);
+    if (blocks_.empty()) {
+      open_block();
+    } else if (blocks_[top_].size() == capacity(top_)) {
+      if (++top_ == blocks_.size()) open_block();
+    }
+    blocks_[top_].push_back(std::move(item));
     ++size_;
   }
 
   // The items from `base` to the top, in order, which leave the stack.
   std::vector<T> take_from(std::size_t base) {
     std::vector<T> out;
+    if (base >= size_) return out;
     out.reserve(size_ - base);
-    for (std::size_t i = base; i < size_; ++i) out.push_back(std::move(blocks_[i / kBlock][i % kBlock]));
+    const auto [first, offset] = place(base);
+    for (std::size_t b = first; b <= top_; ++b) {
+      std::vector<T>& items = blocks_[b];
+      const auto from = items.begin() + static_cast<std::ptrdiff_t>(b == first ? offset : 0);
+      out.insert(out.end(), std::make_move_iterator(from), std::make_move_iterator(items.end()));
+      items.erase(from, items.end());
+    }
+    top_ = first;
     size_ = base;
     return out;
   }
 
  private:
+  static constexpr std::size_t kFirstBlock = 64;
   static constexpr std::size_t kBlock = 1024;
-  std::vector<std::unique_ptr<T[]>> blocks_;
+
+  static std::size_t capacity(std::size_t block) { return block == 0 ? kFirstBlock : kBlock; }
+
+  // The block and the position in it of the item at `index`.
+  static std::pair<std::size_t, std::size_t> place(std::size_t index) {
+    if (index < kFirstBlock) return {0, index};
+    return {1 + (index - kFirstBlock) / kBlock, (index - kFirstBlock) % kBlock};
+  }
+
+  void open_block() {
+    blocks_.emplace_back();
+    blocks_.back().reserve(capacity(blocks_.size() - 1));
+  }
+
+  std::vector<std::vector<T>> blocks_;
+  std::size_t top_ = 0;  // the block that takes the next item, once it has room
   std::size_t size_ = 0;
 };
 

@@ -253,7 +253,7 @@ TEST(AvcodecSession, SizeOrLayoutChangeMakesANewPoolAndStillEncodes) {
   EXPECT_EQ(s.pool_for_testing(), first);
   ASSERT_TRUE(s.encode_frame(picture(33, 17, PixelLayout::video_range_420, 2), frame_time(2), frame_time(1)));
   EXPECT_NE(s.pool_for_testing(), first);
-  EXPECT_EQ(s.pool_for_testing()->width(), 33u);
+  EXPECT_EQ(s.pool_for_testing()->width(), 33);
   ASSERT_TRUE(s.encode_frame(picture(33, 17, PixelLayout::bgra, 3), frame_time(3), frame_time(1)));
   EXPECT_EQ(s.pool_for_testing()->layout(), PixelLayout::bgra);
   s.complete_frames();

@@ -10,7 +10,7 @@
 #include "core/graphics/section_card/section_card_props.h"
 #include "core/model/graphic_content.h"
 #include "media/section_card/built_in_graphics.h"
-#include "media/section_card/limited_cache.h"
+#include "media/text/limited_cache.h"
 #include "media/text/test_font_config.h"
 
 namespace corvelin::section_card {
@@ -66,7 +66,7 @@ class SectionCardRendererTest : public ::testing::Test {
 };
 
 TEST(LimitedCacheTest, ReplacesInPlaceAndEvictsByFirstInsertionNotByUse) {
-  LimitedCache<int> cache(3);
+  text::LimitedCache<int> cache(3);
   cache.set("a", 1);
   cache.set("b", 2);
   cache.set("c", 3);

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/json/utf8.h"
+#include "core/text/path_parts.h"
 #include "media/av/audio/platform/sound_reader.h"
 
 namespace corvelin::av::audio {
@@ -18,10 +19,7 @@ constexpr std::uint32_t kDefaultChannels = 2;
 
 // The path's last component, naming the file in messages.
 std::string display_name(const std::filesystem::path& path) {
-  std::filesystem::path name = path.filename();
-  if (name.empty() && path.has_parent_path() && path.has_relative_path()) name = path.parent_path().filename();
-  if (name == "." || name == "..") return {};
-  return utf8::lossy(name.native());
+  return utf8::lossy(file_name_of(path).value_or(std::filesystem::path()).native());
 }
 
 MediaError shared_error(const AudioError& error, const std::string& name, bool& handled) {

@@ -153,12 +153,8 @@ void read_floats(int output, pid_t, FfmpegCoderChild& self) {
   while (read_more(output, buffer)) {
     const std::size_t whole = buffer.size() / 4;
     std::vector<float> block(whole);
-    for (std::size_t i = 0; i < whole; ++i) {
-      std::uint32_t bits =
-          static_cast<std::uint32_t>(buffer[4 * i]) | static_cast<std::uint32_t>(buffer[4 * i + 1]) << 8 |
-          static_cast<std::uint32_t>(buffer[4 * i + 2]) << 16 | static_cast<std::uint32_t>(buffer[4 * i + 3]) << 24;
-      block[i] = std::bit_cast<float>(bits);
-    }
+    static_assert(std::endian::native == std::endian::little, "the pipe carries little-endian floats");
+    std::memcpy(block.data(), buffer.data(), whole * 4);
     buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(whole * 4));
     if (!block.empty()) self.send(self.blocks, std::move(block));
   }

@@ -17,6 +17,10 @@
 #include "media/av/platform/pixel_buffer.h"
 #include "media/decoded_frame.h"
 
+namespace corvelin::encode {
+class PixelPool;
+}
+
 namespace corvelin::av::platform {
 
 // What a reader needs to open one track: the file and the stream, not an open file, so that the many
@@ -67,6 +71,7 @@ class AvReader final : public frame_recovery::TrackReader {
   libav::CodecContext codec_;
   libav::Packet packet_;
   libav::Scaler scaler_;
+  std::shared_ptr<encode::PixelPool> pool_;  // the bytes of converted pictures
   int stream_ = 0;
   PixelLayout layout_ = PixelLayout::video_range_420;
   std::optional<PixelSize> size_;
