@@ -6,6 +6,7 @@ extern "C" {
 }
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <mutex>
@@ -326,7 +327,7 @@ TEST(Choosers, SwitchesAvailabilityAndTheWriter) {
   EXPECT_EQ(encoder_unavailable_sentence(kNoEncoder),
             "This computer's encoder for it didn't start (the encoder said -12908).");
 
-  const auto path = std::filesystem::path(::testing::TempDir()) / "chooser.mov";
+  const auto path = std::filesystem::path(::testing::TempDir()) / ("chooser_" + std::to_string(::getpid()) + ".mov");
   std::filesystem::remove(path);
   auto writer = movie_writer(path, MovieFileType::quick_time_movie);
   ASSERT_TRUE(writer);
