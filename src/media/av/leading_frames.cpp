@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <limits>
 
 #include "core/files/file_descriptor.h"
@@ -233,6 +234,15 @@ std::optional<LeadingFrameMap> LeadingFrameMap::read(const std::filesystem::path
     if (const auto view = mux::flat_view(path)) return parse(view->index_payload);
   }
   return parse(*moov);
+}
+
+const TimeRange* LeadingFrameMap::range_at(Time time) const {
+  // The last range starting at or before `time` is the only one that can hold it.
+  const auto after = std::upper_bound(ranges.begin(), ranges.end(), time,
+                                      [](Time t, const TimeRange& range) { return t < range.start; });
+  if (after == ranges.begin()) return nullptr;
+  const TimeRange& range = *std::prev(after);
+  return time < range.end() ? &range : nullptr;
 }
 
 std::vector<Box> LeadingFrameMap::boxes(std::span<const std::uint8_t> bytes) {

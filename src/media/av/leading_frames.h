@@ -37,6 +37,9 @@ struct LeadingFrameMap {
   // The boxes `bytes` consists of, stopping at the first one that does not fit.
   static std::vector<Box> boxes(std::span<const std::uint8_t> bytes);
 
+  // The range holding `time` (start <= time < start + duration), found by bisection.
+  const TimeRange* range_at(Time time) const;
+
   friend bool operator==(const LeadingFrameMap&, const LeadingFrameMap&) = default;
 };
 
