@@ -81,9 +81,8 @@ std::size_t utf16_prefix(const std::string& text, std::size_t characters) {
 }
 
 std::size_t code_points(const std::string& text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // A placeholder source of a graphic's pixel size.
@@ -204,11 +203,8 @@ std::optional<Image> FrameComposer::layer_picture(const LayerRef& layer, const S
       picture = std::move(*drawn);
       break;
     }
-    case ClipContent::Kind::solid:
-      picture = Image::color(clip.content.as_solid()->color).cropped(canvas);
-      break;
-    default:
-      return std::nullopt;
+    case ClipContent::Kind::solid: picture = Image::color(clip.content.as_solid()->color).cropped(canvas); break;
+    default: return std::nullopt;
   }
 
   if (!(opacity > 0)) return std::nullopt;
@@ -291,8 +287,7 @@ std::optional<Image> FrameComposer::layer_picture(const LayerRef& layer, const S
   if (!plain) {
     if (const std::optional<Params> border = effect_renderer::style("border", v.effects, registry)) {
       picture = effect_renderer::border(picture, colour_of(*border, "color", RGBA{1, 1, 1, 1}), follows_cutout,
-                                        bool_of(*border, "inside"), k * number_of(*border, "width", 0),
-                                        corner_radius);
+                                        bool_of(*border, "inside"), k * number_of(*border, "width", 0), corner_radius);
     }
   }
 
@@ -311,9 +306,8 @@ std::optional<Image> FrameComposer::layer_picture(const LayerRef& layer, const S
     if (const std::optional<Params> shadow = effect_renderer::style("dropShadow", v.effects, registry)) {
       // Canvas pixels: the shadow is drawn after placement.
       picture = effect_renderer::drop_shadow(picture, colour_of(*shadow, "color", RGBA{0, 0, 0, 1}),
-                                             R * number_of(*shadow, "distance", 0),
-                                             number_of(*shadow, "angle", 135), R * number_of(*shadow, "blur", 0),
-                                             number_of(*shadow, "opacity", 0) / 100);
+                                             R * number_of(*shadow, "distance", 0), number_of(*shadow, "angle", 135),
+                                             R * number_of(*shadow, "blur", 0), number_of(*shadow, "opacity", 0) / 100);
     }
   }
   picture = picture.cropped(canvas).vantle_opacity(opacity);
@@ -323,9 +317,8 @@ std::optional<Image> FrameComposer::layer_picture(const LayerRef& layer, const S
   return picture;
 }
 
-std::optional<FrameComposer::TextPicture> FrameComposer::text_picture(const SceneClip& scene_clip,
-                                                                      VideoProperties v, bool live,
-                                                                      Time time) const {
+std::optional<FrameComposer::TextPicture> FrameComposer::text_picture(const SceneClip& scene_clip, VideoProperties v,
+                                                                      bool live, Time time) const {
   const TextContent* content = scene_clip.clip.content.as_text();
   if (content == nullptr) return std::nullopt;
   const text::ResolvedText text = text::ResolvedText::create(*content);
@@ -355,8 +348,8 @@ std::optional<FrameComposer::TextPicture> FrameComposer::text_picture(const Scen
   if (v.transform.scale == 1 && v.transform.rotation == 0) {
     const double pw = drawn->image.extent().width;
     const double ph = drawn->image.extent().height;
-    const image::Affine t = layer_math::core_image(
-        layer_math::placement(v.transform, false, pw, ph, scene->canvas_width, H), ph, H);
+    const image::Affine t =
+        layer_math::core_image(layer_math::placement(v.transform, false, pw, ph, scene->canvas_width, H), ph, H);
     const double fx = t.tx - std::round(t.tx);
     const double fy = t.ty - std::round(t.ty);
     if (std::abs(fx) > kGlyphOffset || std::abs(fy) > kGlyphOffset) {
@@ -561,7 +554,8 @@ Image FrameComposer::highlighted(const Image& picture, const SceneClip& clip, Ti
     const Rect& box = keyed->key->box;
     const double sx = gx * box.width / ge.width;
     const double sy = gy * box.height / ge.height;
-    const image::Affine fitted{sx, 0, 0, sy, x0 + gx * box.x - sx * ge.x, top - gy * box.y - gy * box.height - sy * ge.y};
+    const image::Affine fitted{
+        sx, 0, 0, sy, x0 + gx * box.x - sx * ge.x, top - gy * box.y - gy * box.height - sy * ge.y};
     drawn = g->transform(fitted).composited_over(drawn).cropped(extent);
   }
   return drawn;

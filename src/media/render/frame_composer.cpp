@@ -50,8 +50,7 @@ Time clip_source_time(const SceneClip& scene_clip, Time time) {
     const double offset = clip.speed * (static_cast<double>((time - clip.start).flicks) / Time::per_second);
     const std::int64_t samples = round_half_away<std::int64_t>(offset * 48'000);
     s = saturating_add(s, saturating_mul(samples, Time::per_sample_48k));
-    const std::int64_t length =
-        scene_clip.media && scene_clip.media->duration ? scene_clip.media->duration->flicks : 0;
+    const std::int64_t length = scene_clip.media && scene_clip.media->duration ? scene_clip.media->duration->flicks : 0;
     if (flag_or(clip.loop, false) && clip.speed > 0 && length > 0) {
       s %= length;
       if (s < 0) s += length;
@@ -194,18 +193,14 @@ std::optional<Image> FrameComposer::draw_onto(const StackNode& node, const Image
   return drawn->blended_over(below, mode);
 }
 
-std::optional<Image> FrameComposer::frame(std::size_t row, const std::optional<SceneTrack>& track,
+std::optional<Image> FrameComposer::frame(std::size_t row, const std::optional<av::SourceTrack>& track,
                                           const std::optional<TimeRange>& damaged, const SceneClip& clip, Time time,
                                           const FrameSources& sources) const {
   if (stand_ins) return sources.frame(row);
   if (damaged && damaged->start <= time && time < damaged->end()) {
     if (std::optional<Image> r = recovered(track, clip, time)) return r;
-  } else if (track && track->damaged && (checks_damage || !sources.is_streaming(row))) {
-    const Time s = clip_source_time(clip, time);
-    const std::vector<TimeRange>& ranges = *track->damaged;
-    const auto after = std::upper_bound(ranges.begin(), ranges.end(), s,
-                                        [](Time t, const TimeRange& range) { return t < range.start; });
-    if (after != ranges.begin() && s < std::prev(after)->end()) {
+  } else if (track && track->leading_frames && (checks_damage || !sources.is_streaming(row))) {
+    if (track->leading_frames->range_at(clip_source_time(clip, time)) != nullptr) {
       if (std::optional<Image> r = recovered(track, clip, time)) return r;
     }
   }
@@ -214,10 +209,14 @@ std::optional<Image> FrameComposer::frame(std::size_t row, const std::optional<S
   return recovered(track, clip, time);
 }
 
-std::optional<Image> FrameComposer::recovered(const std::optional<SceneTrack>& track, const SceneClip& clip,
+std::optional<Image> FrameComposer::recovered(const std::optional<av::SourceTrack>& track, const SceneClip& clip,
                                               Time time) const {
   if (!track || !scene->decoder) return std::nullopt;
-  return scene->decoder->recovered(*track, clip_source_time(clip, time), time);
+  std::optional<DecodedFrame> picture = scene->decoder->recovered(*track, clip_source_time(clip, time));
+  if (!picture) return std::nullopt;
+  const std::uint32_t width = picture->width;
+  const std::uint32_t height = picture->height;
+  return Image::source(image::SourcePixels{image::SourcePixels::Decoded{std::move(*picture)}}, width, height);
 }
 
 Image FrameComposer::oriented(const Image& picture, const image::Affine& orientation) {
@@ -322,8 +321,7 @@ std::optional<Rect> FrameComposer::placed(std::string_view clip_id, Time time) c
       pw = W;
       ph = H;
       break;
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
   if (!(pw > 0) || !(ph > 0)) return std::nullopt;
 
@@ -351,7 +349,8 @@ std::optional<SourceComposite> FrameComposer::compose_source(const std::vector<S
     return {nullptr, nullptr};
   };
   auto [ref, clip] = chosen_where([&](const MediaItem& item) { return item.id == media_id; });
-  if (ref == nullptr) std::tie(ref, clip) = chosen_where([](const MediaItem& item) { return item.role == MediaRole::camera; });
+  if (ref == nullptr)
+    std::tie(ref, clip) = chosen_where([](const MediaItem& item) { return item.role == MediaRole::camera; });
   if (ref == nullptr) return std::nullopt;
 
   std::optional<Image> picture = frame(*ref->lane, clip->picture_track, clip->picture_damage, *clip, time, sources);
@@ -373,7 +372,8 @@ std::optional<SourceComposite> FrameComposer::compose_source(const std::vector<S
   const double ux = sw / w;
   const double uy = sh / h;
 
-  std::vector<Effect> look = scene->live ? scene->live->look(*clip->media).value_or(clip->media->look) : clip->media->look;
+  std::vector<Effect> look =
+      scene->live ? scene->live->look(*clip->media).value_or(clip->media->look) : clip->media->look;
   const EffectContext context{scene->registry.get(), scene->folder.get(), std::max(std::min(sw, sh), 1.0) / 1080 / ux};
   const Image graded = effect_renderer::apply(look, upright, context);
 

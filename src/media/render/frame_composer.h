@@ -69,9 +69,8 @@ class FrameComposer {
   image::Image compose(const std::vector<render::StackNode>& layers, Time time, const FrameSources& sources) const;
   // The picture of one media item (else the first camera) of the layers, at most 1920 pixels long and 1920 ×
   // 1080 in area.
-  std::optional<SourceComposite> compose_source(const std::vector<render::StackNode>& layers,
-                                                std::string_view media_id, Time time,
-                                                const FrameSources& sources) const;
+  std::optional<SourceComposite> compose_source(const std::vector<render::StackNode>& layers, std::string_view media_id,
+                                                Time time, const FrameSources& sources) const;
   // Where the clip's visible picture lies on the canvas (canvas pixels, y down), for hit-testing.
   std::optional<Rect> placed(std::string_view clip_id, Time time) const;
 
@@ -82,10 +81,10 @@ class FrameComposer {
                                         const FrameSources& sources) const;
 
   // A source row's picture, recovered when it is damaged or missing.
-  std::optional<image::Image> frame(std::size_t row, const std::optional<SceneTrack>& track,
+  std::optional<image::Image> frame(std::size_t row, const std::optional<av::SourceTrack>& track,
                                     const std::optional<TimeRange>& damaged, const SceneClip& clip, Time time,
                                     const FrameSources& sources) const;
-  std::optional<image::Image> recovered(const std::optional<SceneTrack>& track, const SceneClip& clip,
+  std::optional<image::Image> recovered(const std::optional<av::SourceTrack>& track, const SceneClip& clip,
                                         Time time) const;
   // The picture turned upright and moved to start at the origin.
   static image::Image oriented(const image::Image& picture, const image::Affine& orientation);
@@ -130,8 +129,8 @@ class FrameComposer {
   image::Image spotlit(const image::Image& picture, const render::LayerRef& layer, const SceneClip& clip,
                        const VideoProperties& video, Time time, const FrameSources& sources, double width,
                        double height, double scale) const;
-  std::optional<image::Image> pointer_overlay(const SceneClip& clip, Time time, bool show_pointer,
-                                              bool show_ripples, double width, double height) const;
+  std::optional<image::Image> pointer_overlay(const SceneClip& clip, Time time, bool show_pointer, bool show_ripples,
+                                              double width, double height) const;
   image::Image pointed(const image::Image& picture, const SceneClip& clip, Time time, bool show_pointer,
                        bool show_ripples, double width, double height) const;
 

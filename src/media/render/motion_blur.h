@@ -17,8 +17,8 @@ using WindowAt = std::function<std::optional<Rect>(Time)>;
 
 // The windows to blend across, or none when the window does not move enough to blur. `shutter` is in seconds,
 // `amount` 0..1, (width, height) the size against which the motion is measured.
-std::optional<std::vector<Rect>> windows(Time time, const WindowAt& window, double shutter, double amount,
-                                         double width, double height);
+std::optional<std::vector<Rect>> windows(Time time, const WindowAt& window, double shutter, double amount, double width,
+                                         double height);
 
 // The picture seen through `current`, blurred across `rectangles` (image space); `scale` is output pixels per
 // picture pixel.

@@ -4,8 +4,7 @@
 
 namespace corvelin {
 
-std::optional<image::Image> FrameComposer::pointer_overlay(const SceneClip&, Time, bool, bool, double,
-                                                           double) const {
+std::optional<image::Image> FrameComposer::pointer_overlay(const SceneClip&, Time, bool, bool, double, double) const {
   return std::nullopt;
 }
 

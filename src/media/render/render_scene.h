@@ -19,6 +19,7 @@
 #include "core/model/media_item.h"
 #include "core/time/time.h"
 #include "core/time/time_range.h"
+#include "media/av/decoder.h"
 #include "media/graphics/scene_graphic.h"
 #include "media/image/geometry.h"
 #include "media/image/image.h"
@@ -57,23 +58,6 @@ struct GlassDraw {
   friend bool operator==(const GlassDraw&, const GlassDraw&) = default;
 };
 
-// A decoded track as the composer reads it: the file it comes from and its known damaged ranges, in the
-// track's time and sorted by start.
-struct SceneTrack {
-  std::string path;
-  std::optional<std::vector<TimeRange>> damaged;
-
-  friend bool operator==(const SceneTrack&, const SceneTrack&) = default;
-};
-
-// The decoder's recovery of damaged frames: a usable picture near the one at `source_time` of the track;
-// none when nothing usable is found. `time` is the timeline time being drawn.
-class PictureRecovery {
- public:
-  virtual ~PictureRecovery() = default;
-  virtual std::optional<image::Image> recovered(const SceneTrack& track, Time source_time, Time time) const = 0;
-};
-
 // A clip keyed onto another: the clip it draws inside and the box it fills, in that clip's source pixels
 // (origin top-left).
 struct SceneKey {
@@ -88,8 +72,8 @@ struct SceneClip {
   std::optional<TimeRange> matte_damage;
   Clip clip;
   std::optional<MediaItem> media;
-  std::optional<SceneTrack> picture_track;
-  std::optional<SceneTrack> matte_track;
+  std::optional<av::SourceTrack> picture_track;
+  std::optional<av::SourceTrack> matte_track;
   std::optional<graphics::SceneGraphic> graphic;  // the main graphic
   std::vector<graphics::SceneGraphic> graphics;   // one per depth layer of a composition
   std::vector<std::string> keyed;                 // clips keyed onto this one
@@ -116,7 +100,7 @@ struct RenderScene {
   std::optional<std::string> format;  // the alternate output format drawn; none for the primary one
   std::optional<LookScene> look_scene;
   std::shared_ptr<LiveVideoOverrides> live;
-  std::shared_ptr<const PictureRecovery> decoder;
+  std::shared_ptr<av::Decoder> decoder;            // asked for pictures near damaged ones
   std::shared_ptr<const EffectRegistry> registry;  // none: the built-in catalogue
   std::shared_ptr<const project_folder::ProjectFolder> folder;
   std::optional<ProjectFade> fade;
