@@ -14,6 +14,7 @@
 #include "media/render/frame_sources.h"
 #include "media/render/layer_math.h"
 #include "media/render/live_overrides.h"
+#include "media/render/plan/planner_stages.h"
 #include "media/render/source_colour.h"
 #include "media/render/still_images.h"
 #include "media/render/transitions.h"
@@ -47,9 +48,7 @@ Time clip_source_time(const SceneClip& scene_clip, Time time) {
   const Clip& clip = scene_clip.clip;
   std::int64_t s = clip.sourceStart.flicks;
   if (!clip.freezeFrame) {
-    const double offset = clip.speed * (static_cast<double>((time - clip.start).flicks) / Time::per_second);
-    const std::int64_t samples = round_half_away<std::int64_t>(offset * 48'000);
-    s = saturating_add(s, saturating_mul(samples, Time::per_sample_48k));
+    s = saturating_add(s, render::render_planner::media_time(time - clip.start, clip.speed).flicks);
     const std::int64_t length = scene_clip.media && scene_clip.media->duration ? scene_clip.media->duration->flicks : 0;
     if (flag_or(clip.loop, false) && clip.speed > 0 && length > 0) {
       s %= length;
