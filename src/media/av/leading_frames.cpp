@@ -260,9 +260,11 @@ std::uint64_t read_u64(std::span<const std::uint8_t> bytes, std::size_t offset) 
   return quicktime::be64(bytes, offset);
 }
 
-std::string file_stamp(const std::filesystem::path& path) {
+std::string file_stamp(const std::filesystem::path& path) { return existing_file_stamp(path).value_or("0|0"); }
+
+std::optional<std::string> existing_file_stamp(const std::filesystem::path& path) {
   struct stat metadata {};
-  if (::stat(path.c_str(), &metadata) != 0) return "0|0";
+  if (::stat(path.c_str(), &metadata) != 0) return std::nullopt;
   const double modified =
       static_cast<double>(metadata.st_mtim.tv_sec) + static_cast<double>(metadata.st_mtim.tv_nsec) / 1e9;
   char text[400];

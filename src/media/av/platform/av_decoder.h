@@ -5,16 +5,15 @@
 // together, and the load cache's lock is not held while a file is read.
 
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
-#include <utility>
 
+#include "core/time/time_range.h"
 #include "media/av/decoder.h"
 #include "media/av/frame_recovery.h"
+#include "media/limited_cache.h"
 
 namespace corvelin::av::platform {
 
@@ -34,8 +33,12 @@ class Recoverable final : public frame_recovery::RecoverySource {
 };
 
 // What loading `path` finds, read afresh: by the own reader for QuickTime-family files, through libavformat
-// for other containers. "Missing media file {}." when its metadata can't be read.
+// for other containers.
 Result<LoadedSource, MediaError> read_source(const std::filesystem::path& path);
+
+// The window a stream of [start, start + duration) reads: a start inside a leading-frame range begins up to a
+// second before that range (never before the track), so the frames the range needs are decoded.
+TimeRange stream_window(const SourceTrack& track, Time start, Time duration);
 
 class AvDecoder final : public Decoder {
  public:
@@ -70,10 +73,8 @@ class AvDecoder final : public Decoder {
   };
 
   Reader reader_;
-  std::size_t load_bound_;
-  mutable std::mutex loads_mutex_;
-  std::unordered_map<std::string, Entry> loads_;
-  std::deque<std::string> load_order_;  // keys as inserted; a key inserted twice is listed twice
+  std::mutex loads_mutex_;
+  LimitedCache<Entry> loads_;  // by the file's path
   frame_recovery::FrameRecovery recovery_;
 };
 
