@@ -15,6 +15,8 @@
 namespace corvelin {
 
 class EffectRegistry;
+struct EffectDefinition;
+struct ImageFilterBinding;
 namespace project_folder {
 class ProjectFolder;
 }
@@ -32,9 +34,21 @@ namespace effect_renderer {
 // The effects in list order, each acting on the output of the one before.
 image::Image apply(const std::vector<Effect>& effects, const image::Image& image, const EffectContext& context);
 
+// One effect with its resolved parameters.
+image::Image apply_effect(std::string_view type, const EffectDefinition& definition,
+                          const std::map<std::string, ParamValue>& params, const image::Image& image,
+                          const EffectContext& context);
+// An effect drawn by one of the engine's named filters.
+image::Image apply_binding(const ImageFilterBinding& binding, const EffectDefinition& definition,
+                           const std::map<std::string, ParamValue>& params, const image::Image& image,
+                           const EffectContext& context);
+
 // The resolved parameters of the first enabled effect of that type; none without one.
 std::optional<std::map<std::string, ParamValue>> style(std::string_view type, const std::vector<Effect>& effects,
                                                        const EffectRegistry* registry);
+
+// A filled rectangle, its corners rounded by `radius` (at most half the shorter side).
+image::Image rounded_rect(const Rect& rect, const RGBA& colour, double radius);
 
 // Lengths are pixels of the image acted on; the angle is in degrees, the opacity a fraction.
 image::Image rounded_corners(const image::Image& image, double radius);
