@@ -240,3 +240,65 @@ TEST(ClipLayer, ZoomReplacesTheCropAndFillsItsPlace) {
 
 }  // namespace
 }  // namespace corvelin
+
+namespace corvelin {
+namespace {
+
+using namespace composer_test;
+using image::Image;
+
+TEST(ClipLayer, DropShadowFadesWithTheLayer) {
+  const Reader reader;
+  for (const double opacity : {1.0, 0.5}) {
+    SCOPED_TRACE(opacity);
+    // Shorter side 108: a reference pixel is a tenth of a canvas pixel.
+    auto scene = scene_of(108, 108);
+    SceneClip& solid = add_clip(*scene, "solid", ClipContent::solid(kRed));
+    solid.clip.video = VideoProperties{};
+    solid.clip.video->transform.scale = 0.5;
+    solid.clip.video->opacity = opacity;
+    solid.clip.video->effects.push_back(Effect{"fx_1",
+                                               "dropShadow",
+                                               true,
+                                               {{"distance", ParamValue::number(100)},
+                                                {"blur", ParamValue::number(0)},
+                                                {"opacity", ParamValue::number(100)}}});
+    const std::optional<Image> layer =
+        FrameComposer::for_frames(scene, false)
+            .layer(render::LayerRef{{}, {}, "solid", 0}, Image(), seconds(1), TestSources{});
+    ASSERT_TRUE(layer.has_value());
+    const image::Bitmap bitmap = reader.read(*layer, 108, 108);
+    // The square covers 27 to 81; its shadow lies about 7 pixels right and down.
+    EXPECT_NEAR(at(bitmap, 85, 85)[3], 255 * opacity, 1);
+    EXPECT_EQ(at(bitmap, 85, 85)[0], 0);
+    EXPECT_NEAR(at(bitmap, 50, 50)[3], 255 * opacity, 1);
+  }
+}
+
+TEST(ClipLayer, GlowColourFallsBackToTheStoredGlowThenWhite) {
+  const Reader reader;
+  struct Case {
+    const char* glow;
+    std::optional<const char*> stored;
+    std::array<bool, 3> channels;  // which of red, green and blue the halo shows
+  };
+  for (const Case& c :
+       {Case{"#00FF00", "#0000FF", {false, true, false}}, Case{"{brand.accent}", "#0000FF", {false, false, true}},
+        Case{"{brand.accent}", std::nullopt, {true, true, true}}}) {
+    SCOPED_TRACE(c.glow);
+    auto scene = scene_of(40, 40);
+    SceneClip& clip = add_clip(*scene, "square", ClipContent::solid(kBlack));
+    if (c.stored) {
+      clip.clip.video = VideoProperties{};
+      clip.clip.video->glow = Glow{*c.stored, 100, 10};
+    }
+    const Image square = Image::color(kBlack).cropped(Rect{10, 10, 20, 20});
+    const Image glowed = FrameComposer::glowed(*scene, square, clip, Glow{c.glow, 100, 10 * 1080 / 40.0});
+    const auto halo = at(reader.read(glowed, 40, 40), 7, 20);
+    ASSERT_GT(halo[3], 0);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(halo[i] > 0, c.channels[i]) << i;
+  }
+}
+
+}  // namespace
+}  // namespace corvelin
