@@ -67,11 +67,7 @@ TEST_F(Cutouts, RepairShapesChokeAndFeather) {
 }
 
 TEST_F(Cutouts, FeatherThresholds) {
-  const auto blurs = [](const Image& image) {
-    const Image* at = &image;
-    while (const auto* crop = at->as<Node::Crop>()) at = &crop->child;
-    return at->as<Node::Blur>() != nullptr;
-  };
+  const auto blurs = [](const Image& image) { return node_below<Node::Blur>(image) != nullptr; };
   Cutout cut;
   cut.edgeFeather = 0.25;
   EXPECT_TRUE(blurs(composer.matte_mask(left_half(), cut, 8, 8, 1)));
@@ -94,13 +90,10 @@ TEST_F(Cutouts, RepairShapes) {
   // An ellipse on 100 × 50 is a disc of radius 25, soft over its outer pixel, stretched twice as wide.
   const Image ellipse = repair_shape(Mask{MaskShape::ellipse, MaskMode::include, {}, 0, 0}, Rect{0, 0, 100, 50}, 0);
   EXPECT_EQ(ellipse.extent(), (Rect{0, 0, 100, 50}));
-  const Image* at = &ellipse;
-  while (at->as<Node::Kernel>() == nullptr && (at->as<Node::Crop>() || at->as<Node::Transform>())) {
-    at = at->as<Node::Crop>() ? &at->as<Node::Crop>()->child : &at->as<Node::Transform>()->child;
-  }
-  ASSERT_NE(at->as<Node::Kernel>(), nullptr);
-  EXPECT_EQ(at->as<Node::Kernel>()->params.at(0)[2], 24);
-  EXPECT_EQ(at->as<Node::Kernel>()->params.at(0)[3], 25);
+  const Node::Kernel* disc = node_below<Node::Kernel>(ellipse);
+  ASSERT_NE(disc, nullptr);
+  EXPECT_EQ(disc->params.at(0)[2], 24);
+  EXPECT_EQ(disc->params.at(0)[3], 25);
   const auto bitmap = image::Context::create(1)->render_rgba8(ellipse, Rect{0, 0, 100, 50});
   ASSERT_TRUE(bitmap.has_value());
   EXPECT_EQ(bitmap->bytes[(25 * 100 + 50) * 4 + 3], 255);

@@ -10,6 +10,7 @@
 #include "media/image/context.h"
 #include "media/image/readback.h"
 #include "media/render/colour_wheel_grade.h"
+#include "media/render/frame_composer_test_support.h"
 
 namespace corvelin {
 namespace {
@@ -24,14 +25,6 @@ Effect effect(std::string type, std::map<std::string, ParamValue> params = {}, b
 Image sized(double width, double height) {
   return Image::source(image::SourcePixels{image::SourcePixels::Placeholder{}}, static_cast<std::uint32_t>(width),
                        static_cast<std::uint32_t>(height));
-}
-
-// The first node of kind K below crops, going down the first child.
-template <class K>
-const K* below_crops(const Image& image) {
-  const Image* at = &image;
-  while (const auto* crop = at->as<Node::Crop>()) at = &crop->child;
-  return at->as<K>();
 }
 
 TEST(EffectRenderer, SkipsStyleDisabledAudioAndUnknownEffectsAndNeutralSettings) {
@@ -63,7 +56,7 @@ TEST(EffectRenderer, SkipsStyleDisabledAudioAndUnknownEffectsAndNeutralSettings)
 TEST(EffectRenderer, SharpenRadiusFollowsThePictureHeight) {
   for (const auto& [height, radius] : {std::pair{2160.0, 3.38}, std::pair{720.0, 1.69}}) {
     const Image sharpened = effect_renderer::apply({effect("sharpen")}, sized(64, height), EffectContext{});
-    const Node::Kernel* kernel = below_crops<Node::Kernel>(sharpened);
+    const Node::Kernel* kernel = composer_test::node_below<Node::Kernel>(sharpened);
     ASSERT_NE(kernel, nullptr);
     EXPECT_EQ(kernel->op, image::Op::sharpen);
     EXPECT_NEAR(kernel->params.at(0)[0], 0.3, 1e-6);
@@ -80,19 +73,11 @@ TEST(EffectRenderer, VignetteRadiiFollowSizeAndFeather) {
   ASSERT_NE(kernel, nullptr);
   EXPECT_EQ(kernel->op, image::Op::vignette);
   EXPECT_NEAR(kernel->params.at(0)[0], -0.3, 1e-6);
-  const Image* mask = &kernel->inputs.at(1);
-  while (mask->as<Node::Kernel>() == nullptr) {
-    if (const auto* crop = mask->as<Node::Crop>()) {
-      mask = &crop->child;
-    } else if (const auto* moved = mask->as<Node::Transform>()) {
-      mask = &moved->child;
-    } else {
-      FAIL() << "no gradient under the mask";
-    }
-  }
-  EXPECT_EQ(mask->as<Node::Kernel>()->op, image::Op::radial_gradient);
-  EXPECT_NEAR(mask->as<Node::Kernel>()->params.at(0)[2], 305.47, 0.01);
-  EXPECT_NEAR(mask->as<Node::Kernel>()->params.at(0)[3], 343.66, 0.01);
+  const Node::Kernel* gradient = composer_test::node_below<Node::Kernel>(kernel->inputs.at(1));
+  ASSERT_NE(gradient, nullptr);
+  EXPECT_EQ(gradient->op, image::Op::radial_gradient);
+  EXPECT_NEAR(gradient->params.at(0)[2], 305.47, 0.01);
+  EXPECT_NEAR(gradient->params.at(0)[3], 343.66, 0.01);
 }
 
 TEST(EffectRenderer, BindingsScaleReferencePixelsAndTakeConstantsAndPoints) {
@@ -100,17 +85,17 @@ TEST(EffectRenderer, BindingsScaleReferencePixelsAndTakeConstantsAndPoints) {
   // The built-in blur binds its px@1080 radius.
   const Image blurred = effect_renderer::apply({effect("blur", {{"radius", ParamValue::number(20)}})}, picture,
                                                EffectContext{nullptr, nullptr, 2});
-  ASSERT_NE(below_crops<Node::Blur>(blurred), nullptr);
-  EXPECT_EQ(below_crops<Node::Blur>(blurred)->radius, 40);
+  ASSERT_NE(composer_test::node_below<Node::Blur>(blurred), nullptr);
+  EXPECT_EQ(composer_test::node_below<Node::Blur>(blurred)->radius, 40);
 
   using PD = ParamDefinition;
   EffectDefinition fixed =
       EffectDefinition::create("fixed", "Fixed", "Utility", EffectDefinitionDomain::video, "",
                                {PD::number("radius", "Radius", "px@1080", 20, 0, 200, 1)},
                                ImageFilterBinding{"CIGaussianBlur", {{"radius", "inputRadius"}}, {{"inputRadius", 7}}});
-  EXPECT_EQ(below_crops<Node::Blur>(effect_renderer::apply_binding(*fixed.image_filter, fixed,
-                                                                   fixed.resolved_params(effect("fixed")), picture,
-                                                                   EffectContext{nullptr, nullptr, 2}))
+  EXPECT_EQ(composer_test::node_below<Node::Blur>(
+                effect_renderer::apply_binding(*fixed.image_filter, fixed, fixed.resolved_params(effect("fixed")),
+                                               picture, EffectContext{nullptr, nullptr, 2}))
                 ->radius,
             7);
 
@@ -122,7 +107,7 @@ TEST(EffectRenderer, BindingsScaleReferencePixelsAndTakeConstantsAndPoints) {
        {std::pair{Point{0.5, 0.5}, Point{960, 540}}, std::pair{Point{0, 0}, Point{0, 1080}}}) {
     const Image zoomed = effect_renderer::apply_binding(
         *zoom.image_filter, zoom, {{"centre", ParamValue::point(point)}}, picture, EffectContext{});
-    const Node::Kernel* kernel = below_crops<Node::Kernel>(zoomed);
+    const Node::Kernel* kernel = composer_test::node_below<Node::Kernel>(zoomed);
     ASSERT_NE(kernel, nullptr);
     EXPECT_EQ(kernel->params.at(0)[0], centre.x);
     EXPECT_EQ(kernel->params.at(0)[1], centre.y);

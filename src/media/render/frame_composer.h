@@ -28,7 +28,6 @@
 namespace corvelin {
 
 class FrameSources;
-struct Cutout;
 namespace text {
 struct ResolvedText;
 struct TextAnimationState;
@@ -134,11 +133,11 @@ class FrameComposer {
   image::Image pointed(const image::Image& picture, const SceneClip& clip, Time time, bool show_pointer,
                        bool show_ripples, double width, double height) const;
 
+ private:
   // Without a look: every node in order onto black, through the depth sandwich when there are mattes.
   image::Image compose_plain(const std::vector<render::StackNode>& layers, Time time, const FrameSources& sources,
                              const std::optional<SubjectMattes>& mattes) const;
 
- private:
   // A text clip's drawing and the placement and opacity it is drawn with.
   struct TextPicture {
     text::TextImage drawn;

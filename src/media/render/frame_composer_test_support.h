@@ -152,6 +152,22 @@ inline std::array<std::uint8_t, 4> at(const image::Bitmap& bitmap, std::uint32_t
   return {bitmap.bytes[i], bitmap.bytes[i + 1], bitmap.bytes[i + 2], bitmap.bytes[i + 3]};
 }
 
+// The first node of kind K on the way down through crops and transforms; null when another kind comes first.
+template <class K>
+const K* node_below(const image::Image& image) {
+  const image::Image* at = &image;
+  while (at->as<K>() == nullptr) {
+    if (const auto* crop = at->as<image::Node::Crop>()) {
+      at = &crop->child;
+    } else if (const auto* moved = at->as<image::Node::Transform>()) {
+      at = &moved->child;
+    } else {
+      return nullptr;
+    }
+  }
+  return at->as<K>();
+}
+
 inline std::array<std::uint8_t, 4> bytes_of(RGBA c) {
   const auto byte = [](double v) { return static_cast<std::uint8_t>(v * 255 + 0.5); };
   return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};

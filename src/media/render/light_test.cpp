@@ -6,26 +6,13 @@
 
 #include "media/image/context.h"
 #include "media/image/readback.h"
+#include "media/render/frame_composer_test_support.h"
 
 namespace corvelin {
 namespace {
 
 using image::Image;
 using image::Node;
-
-const Node::Kernel* gradient_under(const Image& mask) {
-  const Image* at = &mask;
-  while (at->as<Node::Kernel>() == nullptr) {
-    if (const auto* crop = at->as<Node::Crop>()) {
-      at = &crop->child;
-    } else if (const auto* moved = at->as<Node::Transform>()) {
-      at = &moved->child;
-    } else {
-      return nullptr;
-    }
-  }
-  return at->as<Node::Kernel>();
-}
 
 TEST(Light, GlowStrengthAndDegenerateExtents) {
   const Image picture = Image::color(RGBA{1, 0, 0, 1}).cropped(Rect{0, 0, 20, 10});
@@ -51,7 +38,7 @@ TEST(Light, VignetteMaskRadiiFollowTheSoftness) {
   const double r = 100 * 0.5 * std::numbers::sqrt2;
   for (const auto& [softness, inner, outer] : {std::tuple{0.0, 0.5, 0.62}, std::tuple{100.0, 0.35, 0.97}}) {
     const Image mask = light::vignette_mask(Rect{0, 0, 200, 100}, softness);
-    const Node::Kernel* gradient = gradient_under(mask);
+    const Node::Kernel* gradient = composer_test::node_below<Node::Kernel>(mask);
     ASSERT_NE(gradient, nullptr);
     EXPECT_EQ(gradient->op, image::Op::radial_gradient);
     EXPECT_NEAR(gradient->params.at(0)[2], inner * r, 1e-3);
