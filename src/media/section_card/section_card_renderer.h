@@ -13,8 +13,8 @@
 
 #include "core/geometry/rect.h"
 #include "media/image/image.h"
+#include "media/limited_cache.h"
 #include "media/text/canvas.h"
-#include "media/text/limited_cache.h"
 
 namespace corvelin {
 struct SectionCardProps;
@@ -69,10 +69,10 @@ class SectionCardRenderer {
                                                         std::uint32_t height);
 
   mutable std::mutex layers_mutex_;
-  text::LimitedCache<std::shared_ptr<const SectionCardRendererLayer>> layers_{cache_limit};
+  LimitedCache<std::shared_ptr<const SectionCardRendererLayer>> layers_{cache_limit};
   std::uint64_t layers_built_ = 0;
   mutable std::mutex images_mutex_;
-  text::LimitedCache<std::optional<image::Image>> images_{cache_limit};
+  LimitedCache<std::optional<image::Image>> images_{cache_limit};
   std::uint64_t images_drawn_ = 0;
 };
 

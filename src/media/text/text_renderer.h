@@ -16,7 +16,7 @@
 #include "media/image/image.h"
 #include "media/text/canvas.h"
 #include "media/text/font.h"
-#include "media/text/limited_cache.h"
+#include "media/limited_cache.h"
 #include "media/text/resolved_text.h"
 
 namespace corvelin::text {

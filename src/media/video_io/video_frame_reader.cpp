@@ -44,15 +44,6 @@ av::quicktime::TrackTransform transform_of(const AVStream& stream) {
   return {fixed(matrix[0]), fixed(matrix[1]), fixed(matrix[3]), fixed(matrix[4]), fixed(matrix[6]), fixed(matrix[7])};
 }
 
-TimeRange track_range(const AVFormatContext& context, const AVStream& stream) {
-  const AVRational base = stream.time_base;
-  const Time start =
-      stream.start_time == AV_NOPTS_VALUE ? Time{} : av::libav::flicks_of(stream.start_time, base.num, base.den);
-  if (stream.duration != AV_NOPTS_VALUE) return {start, av::libav::flicks_of(stream.duration, base.num, base.den)};
-  if (context.duration != AV_NOPTS_VALUE) return {start, av::libav::flicks_of(context.duration, 1, AV_TIME_BASE)};
-  return {start, Time{}};
-}
-
 TimeRange intersection(TimeRange a, TimeRange b) {
   const Time start = std::max(a.start, b.start);
   const Time end = std::max(start, std::min(a.end(), b.end()));
@@ -119,7 +110,7 @@ Result<std::unique_ptr<VideoFrameReader>, MediaError> VideoFrameReader::open(con
                        : shape.color_tags.full_range ? PixelLayout::full_range_420
                                                      : PixelLayout::video_range_420;
 
-  const TimeRange track = track_range(context, *stream);
+  const TimeRange track = av::libav::stream_time_range(context, *stream);
   const TimeRange read = range ? intersection(*range, track) : track;
   shape.end = read.end();
   shape.frame_count = frame_count(video, track, read, shape.frame_rate);

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -14,6 +13,7 @@
 #include "media/av/frame_recovery.h"
 #include "media/av/libav/format_context.h"
 #include "media/av/libav/scaler.h"
+#include "media/av/platform/asset_track.h"
 #include "media/av/platform/pixel_buffer.h"
 #include "media/decoded_frame.h"
 
@@ -22,15 +22,6 @@ class PixelPool;
 }
 
 namespace corvelin::av::platform {
-
-// What a reader needs to open one track: the file and the stream, not an open file, so that the many
-// sources a decoder keeps hold no descriptors.
-struct AssetTrack {
-  std::filesystem::path path;
-  int stream_index = 0;
-
-  friend bool operator==(const AssetTrack&, const AssetTrack&) = default;
-};
 
 using PixelSize = std::pair<std::uint32_t, std::uint32_t>;  // width, height
 

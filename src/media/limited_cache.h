@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
-namespace corvelin::text {
+namespace corvelin {
 
 template <class T>
 class LimitedCache {
@@ -30,8 +30,8 @@ class LimitedCache {
   }
 
   void clear() {
-    map_.clear();
     order_.clear();
+    map_.clear();
   }
 
   std::size_t size() const { return map_.size(); }
@@ -43,4 +43,4 @@ class LimitedCache {
   std::size_t limit_;
 };
 
-}  // namespace corvelin::text
+}  // namespace corvelin
