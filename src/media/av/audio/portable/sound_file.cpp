@@ -199,7 +199,7 @@ std::string name(const std::filesystem::path& path) {
 }
 
 Result<std::shared_ptr<const SoundFile>, AudioError> SoundFile::open(const std::filesystem::path& path) {
-  std::string key = project_folder::path_text(path);
+  std::string key = project_folder::path_string(path);
   std::string stamp = leading_frames::file_stamp(path);
   Cache& shared = cache();
   {
