@@ -23,6 +23,7 @@ namespace corvelin::av::audio {
 namespace {
 
 constexpr std::size_t read_block = 65536;
+constexpr std::size_t kGatheredBytes = 16384;
 
 constexpr std::array<std::uint32_t, 13> frequency_table = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
                                                            22050, 16000, 12000, 11025, 8000,  7350};
@@ -291,14 +292,24 @@ FfmpegAac::~FfmpegAac() = default;
 
 Result<void, std::string> FfmpegAac::decode(std::span<const std::uint8_t> packet, std::vector<float>& output) {
   const auto header = adts_header(fields_, packet.size());
-  std::string frame(header.begin(), header.end());
-  frame.append(reinterpret_cast<const char*>(packet.data()), packet.size());
-  if (auto written = child_->write(frame); !written) return written;
+  unsent_.append(header.begin(), header.end());
+  unsent_.append(reinterpret_cast<const char*>(packet.data()), packet.size());
+  // One write per packet would wake the child for every few hundred bytes.
+  if (unsent_.size() >= kGatheredBytes) {
+    auto written = child_->write(unsent_);
+    unsent_.clear();
+    if (!written) return written;
+  }
   child_->take_blocks(output);
   return {};
 }
 
 Result<void, std::string> FfmpegAac::finish(std::vector<float>& output) {
+  if (!unsent_.empty()) {
+    auto written = child_->write(unsent_);
+    unsent_.clear();
+    if (!written) return written;
+  }
   auto ended = child_->end("ffmpeg couldn't decode the sound");
   child_->take_blocks(output);
   return ended;
