@@ -3,6 +3,14 @@
 // is made on; the tracks' ripple modes decide what the others do.
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -48,14 +56,169 @@ Result<void, EditError> refuse_named_look_track(const Project& project, const Id
   return {};
 }
 
+void note_locked(const Track& track, EditContext& context) {
+  context.warn(fmt::format("Locked track \"{}\" didn't move with the edit.", track.name));
+}
+
 // A locked track stays; it says so when the ripple would have reached one of its clips.
 bool skip_locked(const Track& track, Time from, EditContext& context) {
   if (!track.locked) return false;
   const bool reached =
       std::any_of(track.clips.begin(), track.clips.end(), [&](const Clip& c) { return from < end_of(c); });
-  if (reached) context.warn(fmt::format("Locked track \"{}\" didn't move with the edit.", track.name));
+  if (reached) note_locked(track, context);
   return true;
 }
+
+// Where a time lands once `ranges` (increasing, apart) are removed: inside one, at its start; after
+// it, earlier by its length and the lengths of every range before it.
+class RemovedTime {
+ public:
+  explicit RemovedTime(std::span<const TimeRange> ranges) : ranges_(ranges) {
+    removed_before_.reserve(ranges.size() + 1);
+    removed_before_.push_back(Time{0});
+    for (const TimeRange& r : ranges) removed_before_.push_back(removed_before_.back() + r.duration);
+  }
+
+  Time operator()(Time x) const {
+    const auto next =
+        std::upper_bound(ranges_.begin(), ranges_.end(), x, [](Time t, const TimeRange& r) { return t < r.end(); });
+    const auto j = static_cast<std::size_t>(next - ranges_.begin());
+    if (j < ranges_.size() && ranges_[j].start < x) return ranges_[j].start - removed_before_[j];
+    return x - removed_before_[j];
+  }
+
+ private:
+  std::span<const TimeRange> ranges_;
+  std::vector<Time> removed_before_;
+};
+
+// One track's share of removing many ranges, the latest first, making the identifiers and notes the
+// single removals would make in the same order. A track whose clips are in order and apart (what a
+// valid project holds) is walked once: its clips keep the times they had before the removals, the
+// clips no earlier range reaches are set aside, and every clip moves once at the end. Any other track
+// takes the single removals one by one.
+class TrackRemovals {
+ public:
+  TrackRemovals(Track& track, bool cut, bool look) : track_(track), cut_(cut), look_(look), live_(track.clips.size()) {
+    const std::vector<Clip>& clips = track.clips;
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+      if (clips[i].duration <= Time{0} || (i > 0 && end_of(clips[i - 1]) > clips[i].start)) walk_ = false;
+      reach_ = std::max(reach_, end_of(clips[i]));
+    }
+  }
+
+  void remove(const TimeRange& range, EditContext& context) {
+    if (track_.locked) {
+      if (!track_.clips.empty() && range.start < reach_) note_locked(track_, context);
+      return;
+    }
+    if (!walk_) {
+      if (look_) {
+        ripple_look_track_removing(track_, range, context);
+        return;
+      }
+      if (cut_) {
+        track_cut_out(track_, range, context);
+      } else {
+        track_follow_removal(track_, range, context);
+      }
+      track_repair_transitions(track_, context);
+      return;
+    }
+    std::vector<Clip>& clips = track_.clips;
+    while (live_ > 0 && clips[live_ - 1].start >= range.end()) done_.push_back(std::move(clips[--live_]));
+    std::size_t first = live_;
+    while (first > 0 && end_of(clips[first - 1]) > range.start) --first;
+    // Clips first..live_ cross the range; at most the first keeps a part before it, at most the last
+    // a part after it.
+    std::size_t kept = first;
+    after_.clear();
+    for (std::size_t i = first; i < live_; ++i) {
+      Clip& clip = clips[i];
+      if (cut_) {
+        ClipRangeCut piece = clip_cut_range(clip, range, context);
+        if (!piece.kept) {
+          dropped(clip.id);
+          continue;
+        }
+        if (piece.tail) {
+          first_change_.try_emplace(clip.id, piece.tail->id);
+          if (look_ && track_.kind == TrackKind::zoom)
+            if (auto* zoom = std::get_if<ZoomRegion>(&piece.tail->content.value)) zoom->continues = true;
+          after_.push_back(std::move(*piece.tail));
+        }
+      } else if (clip.start >= range.start && end_of(clip) <= range.end()) {
+        note_removed_inside(clip, track_, context);
+        dropped(clip.id);
+        continue;
+      }
+      if (clip.start < range.start) {
+        if (kept != i) clips[kept] = std::move(clip);
+        ++kept;
+      } else {
+        after_.push_back(std::move(clip));
+      }
+    }
+    live_ = kept;
+    for (auto it = after_.rbegin(); it != after_.rend(); ++it) done_.push_back(std::move(*it));
+  }
+
+  void finish(const RemovedTime& removed) {
+    if (track_.locked || !walk_) return;
+    std::vector<Clip>& clips = track_.clips;
+    clips.erase(clips.begin() + static_cast<std::ptrdiff_t>(live_), clips.end());
+    clips.reserve(live_ + done_.size());
+    for (auto it = done_.rbegin(); it != done_.rend(); ++it) clips.push_back(std::move(*it));
+    for (Clip& clip : clips) {
+      if (cut_) {
+        clip.start = removed(clip.start);
+        continue;
+      }
+      const Time end = end_of(clip);
+      const Time start = removed(clip.start);
+      const Time new_end = removed(end);
+      if (start == clip.start && new_end == end) continue;
+      clip.start = start;
+      clip.duration = new_end - start;
+      clip_tidy(clip);
+    }
+    if (first_change_.empty() || track_.transitions.empty()) return;
+    // A transition leaves from the piece after the first cut through its clip and goes when a clip
+    // it names went first.
+    std::vector<Transition> kept;
+    kept.reserve(track_.transitions.size());
+    for (Transition& t : track_.transitions) {
+      if (t.toClipID && gone_.contains(*t.toClipID)) continue;
+      if (t.fromClipID) {
+        if (auto it = first_change_.find(*t.fromClipID); it != first_change_.end()) {
+          if (!it->second) continue;
+          t.fromClipID = it->second;
+        }
+      }
+      kept.push_back(std::move(t));
+    }
+    track_.transitions = std::move(kept);
+  }
+
+ private:
+  void dropped(const std::string& id) {
+    first_change_.try_emplace(id, std::nullopt);
+    gone_.insert(id);
+  }
+
+  Track& track_;
+  bool cut_;
+  bool look_;
+  bool walk_ = true;
+  Time reach_{std::numeric_limits<std::int64_t>::min()};
+  // Clips [0, live_) may still be reached by an earlier range; done_ holds the rest, latest first.
+  std::size_t live_;
+  std::vector<Clip> done_;
+  std::vector<Clip> after_;
+  // Per clip, what happened to it first: cut with a new piece after it (that piece's ID) or removed.
+  std::unordered_map<std::string, std::optional<std::string>> first_change_;
+  std::unordered_set<std::string> gone_;
+};
 
 }  // namespace
 
@@ -123,6 +286,44 @@ Result<void, EditError> ripple_remove(Project& project, Time start, Time duratio
     }
     std::stable_sort(project.markers.begin(), project.markers.end(),
                      [](const Marker& a, const Marker& b) { return a.time < b.time; });
+  }
+  return {};
+}
+
+EditResult ripple_remove_ranges(Project& project, std::span<const TimeRange> ranges, const IdSet& named,
+                                EditContext& context) {
+  if (ranges.empty()) return {};
+  // The latest range on its own: besides its cut, this drops the transitions that did not hold before
+  // the edit; after it, no removal breaks a transition, so the walk need not check them per range.
+  const TimeRange& latest = ranges.back();
+  TRY(ripple_remove(project, latest.start, latest.duration, named, IdSet{}, false, context));
+  const std::span<const TimeRange> rest = ranges.first(ranges.size() - 1);
+  if (rest.empty()) return {};
+
+  const bool take = involves_take(project, named);
+  std::vector<TrackRemovals> tracks;
+  for (std::vector<Track>* list : {&project.videoTracks, &project.audioTracks}) {
+    for (Track& track : *list) {
+      const Action action = action_for(track, named, IdSet{}, take);
+      if (action != Action::none) tracks.emplace_back(track, action == Action::cut, false);
+    }
+  }
+  if (take) {
+    for (Track& track : project.lookTracks)
+      if (track.rippleMode != RippleMode::off) tracks.emplace_back(track, track.rippleMode == RippleMode::cut, true);
+  }
+  for (std::size_t k = rest.size(); k-- > 0;)
+    for (TrackRemovals& track : tracks) track.remove(rest[k], context);
+
+  const RemovedTime removed(rest);
+  for (TrackRemovals& track : tracks) track.finish(removed);
+  // Markers were put in order by the latest range's removal, and a removal never reorders them.
+  if (take) {
+    for (Marker& m : project.markers) {
+      const Time end = removed(m.time + m.duration);
+      m.time = removed(m.time);
+      m.duration = end - m.time;
+    }
   }
   return {};
 }
