@@ -94,12 +94,13 @@ class RemovedTime {
 
 // One track's share of removing many ranges, the latest first, making the identifiers and notes the
 // single removals would make in the same order. A track whose clips are in order and apart (what a
-// valid project holds) is walked once: its clips keep the times they had before the removals, the
-// clips no earlier range reaches are set aside, and every clip moves once at the end. Any other track
-// takes the single removals one by one.
+// valid project holds) is walked once: its clips keep the times they had before the removals, and at
+// the end every clip moves once and the new pieces join the list. Any other track takes the single
+// removals one by one.
 class TrackRemovals {
  public:
-  TrackRemovals(Track& track, bool cut, bool look) : track_(track), cut_(cut), look_(look), live_(track.clips.size()) {
+  TrackRemovals(Track& track, bool cut, bool look)
+      : track_(track), cut_(cut), look_(look), live_(track.clips.size()), gone_at_(track.clips.size(), false) {
     const std::vector<Clip>& clips = track.clips;
     for (std::size_t i = 0; i < clips.size(); ++i) {
       if (clips[i].duration <= Time{0} || (i > 0 && end_of(clips[i - 1]) > clips[i].start)) walk_ = false;
@@ -107,9 +108,10 @@ class TrackRemovals {
     }
   }
 
-  void remove(const TimeRange& range, EditContext& context) {
+  // `ranges_left` counts this range and the earlier ones still to come.
+  void remove(const TimeRange& range, std::size_t ranges_left, EditContext& context) {
     if (track_.locked) {
-      if (!track_.clips.empty() && range.start < reach_) note_locked(track_, context);
+      if (range.start < reach_) note_locked(track_, context);
       return;
     }
     if (!walk_) {
@@ -125,50 +127,40 @@ class TrackRemovals {
       track_repair_transitions(track_, context);
       return;
     }
+    // Clips [0, live_) may still be reached by this range or an earlier one; the rest are done.
     std::vector<Clip>& clips = track_.clips;
-    while (live_ > 0 && clips[live_ - 1].start >= range.end()) done_.push_back(std::move(clips[--live_]));
+    while (live_ > 0 && clips[live_ - 1].start >= range.end()) --live_;
     std::size_t first = live_;
     while (first > 0 && end_of(clips[first - 1]) > range.start) --first;
-    // Clips first..live_ cross the range; at most the first keeps a part before it, at most the last
-    // a part after it.
-    std::size_t kept = first;
-    after_.clear();
+    // Clips first..live_ cross the range; at most the first keeps a part before it.
     for (std::size_t i = first; i < live_; ++i) {
       Clip& clip = clips[i];
       if (cut_) {
         ClipRangeCut piece = clip_cut_range(clip, range, context);
         if (!piece.kept) {
-          dropped(clip.id);
+          removed(i);
           continue;
         }
         if (piece.tail) {
           first_change_.try_emplace(clip.id, piece.tail->id);
           if (look_ && track_.kind == TrackKind::zoom)
             if (auto* zoom = std::get_if<ZoomRegion>(&piece.tail->content.value)) zoom->continues = true;
-          after_.push_back(std::move(*piece.tail));
+          // At most one piece per range: the clips are apart.
+          if (tails_.empty()) tails_.reserve(ranges_left);
+          tails_.emplace_back(i, std::move(*piece.tail));
         }
       } else if (clip.start >= range.start && end_of(clip) <= range.end()) {
         note_removed_inside(clip, track_, context);
-        dropped(clip.id);
-        continue;
-      }
-      if (clip.start < range.start) {
-        if (kept != i) clips[kept] = std::move(clip);
-        ++kept;
-      } else {
-        after_.push_back(std::move(clip));
+        removed(i);
       }
     }
-    live_ = kept;
-    for (auto it = after_.rbegin(); it != after_.rend(); ++it) done_.push_back(std::move(*it));
+    live_ = first < live_ && clips[first].start < range.start && !gone_at_[first] ? first + 1 : first;
   }
 
   void finish(const RemovedTime& removed) {
     if (track_.locked || !walk_) return;
     std::vector<Clip>& clips = track_.clips;
-    clips.erase(clips.begin() + static_cast<std::ptrdiff_t>(live_), clips.end());
-    clips.reserve(live_ + done_.size());
-    for (auto it = done_.rbegin(); it != done_.rend(); ++it) clips.push_back(std::move(*it));
+    if (!tails_.empty() || gone_ > 0) join_pieces();
     for (Clip& clip : clips) {
       if (cut_) {
         clip.start = removed(clip.start);
@@ -183,12 +175,12 @@ class TrackRemovals {
       clip_tidy(clip);
     }
     if (first_change_.empty() || track_.transitions.empty()) return;
-    // A transition leaves from the piece after the first cut through its clip and goes when a clip
+    // A transition leaves from the piece after the first cut through its clip, and goes when a clip
     // it names went first.
     std::vector<Transition> kept;
     kept.reserve(track_.transitions.size());
     for (Transition& t : track_.transitions) {
-      if (t.toClipID && gone_.contains(*t.toClipID)) continue;
+      if (t.toClipID && gone_ids_.contains(*t.toClipID)) continue;
       if (t.fromClipID) {
         if (auto it = first_change_.find(*t.fromClipID); it != first_change_.end()) {
           if (!it->second) continue;
@@ -201,9 +193,44 @@ class TrackRemovals {
   }
 
  private:
-  void dropped(const std::string& id) {
+  struct Tail {
+    std::size_t after;  // the clip it was cut from
+    Clip clip;
+  };
+
+  // Drops the removed clips and puts each new piece after the clip it was cut from, in place: a clip
+  // moves at most twice and the list grows at most once.
+  void join_pieces() {
+    std::vector<Clip>& clips = track_.clips;
+    // Tails were made latest first: the last one made is the earliest. Each learns where it goes
+    // among the clips that stay.
+    std::vector<std::size_t> at(tails_.size());
+    std::size_t kept = 0;
+    std::size_t next = tails_.size();
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+      if (!gone_at_[i]) {
+        if (kept != i) clips[kept] = std::move(clips[i]);
+        ++kept;
+      }
+      for (; next > 0 && tails_[next - 1].after == i; --next) at[next - 1] = kept;
+    }
+    const std::size_t total = kept + tails_.size();
+    if (total > clips.size()) clips.resize(total);
+    std::size_t to = total;
+    std::size_t from = kept;
+    for (std::size_t t = 0; t < tails_.size(); ++t) {
+      for (; from > at[t]; --from) clips[--to] = std::move(clips[from - 1]);
+      clips[--to] = std::move(tails_[t].clip);
+    }
+    clips.resize(total);
+  }
+
+  void removed(std::size_t i) {
+    const std::string& id = track_.clips[i].id;
     first_change_.try_emplace(id, std::nullopt);
-    gone_.insert(id);
+    gone_ids_.insert(id);
+    gone_at_[i] = true;
+    ++gone_;
   }
 
   Track& track_;
@@ -211,13 +238,13 @@ class TrackRemovals {
   bool look_;
   bool walk_ = true;
   Time reach_{std::numeric_limits<std::int64_t>::min()};
-  // Clips [0, live_) may still be reached by an earlier range; done_ holds the rest, latest first.
   std::size_t live_;
-  std::vector<Clip> done_;
-  std::vector<Clip> after_;
+  std::vector<bool> gone_at_;
+  std::size_t gone_ = 0;
+  std::vector<Tail> tails_;  // in the order they were made
   // Per clip, what happened to it first: cut with a new piece after it (that piece's ID) or removed.
   std::unordered_map<std::string, std::optional<std::string>> first_change_;
-  std::unordered_set<std::string> gone_;
+  std::unordered_set<std::string> gone_ids_;
 };
 
 }  // namespace
@@ -313,7 +340,7 @@ EditResult ripple_remove_ranges(Project& project, std::span<const TimeRange> ran
       if (track.rippleMode != RippleMode::off) tracks.emplace_back(track, track.rippleMode == RippleMode::cut, true);
   }
   for (std::size_t k = rest.size(); k-- > 0;)
-    for (TrackRemovals& track : tracks) track.remove(rest[k], context);
+    for (TrackRemovals& track : tracks) track.remove(rest[k], k + 1, context);
 
   const RemovedTime removed(rest);
   for (TrackRemovals& track : tracks) track.finish(removed);
