@@ -1,7 +1,8 @@
 // The heavy timeline edits on a generated project of ten tracks (the nine stock tracks and a Zoom
 // track). Goals:
-// - cutRanges grows linearly in the number of ranges at a fixed project (1,000 ranges at most 11x the
-//   time of 100) and linearly in the number of clips at a fixed number of ranges;
+// - cutRanges of 1,000 ranges on 5,000 clips under 100 ms, linear in ranges plus clips: each track is
+//   walked once for all the ranges (2,000 ranges at most 2.2x the time of 1,000 at 5,000 clips; 500,
+//   2,000 and 8,000 clips at 1,000 ranges);
 // - removeClips with ripple grows linearly in the size of the selection (link partners found through
 //   one index per command, not one scan of the project per selected clip);
 // - a blade by clip ID costs about the same after 1,000 splits in the batch as after none: finding the
@@ -49,8 +50,10 @@ void BM_CutRanges(benchmark::State& state) {
 BENCHMARK(BM_CutRanges)
     ->Args({5000, 100})
     ->Args({5000, 1000})
-    ->Args({1000, 100})
-    ->Args({2500, 100})
+    ->Args({5000, 2000})
+    ->Args({500, 1000})
+    ->Args({2000, 1000})
+    ->Args({8000, 1000})
     ->Unit(benchmark::kMillisecond);
 
 // Every other clip of the first track (each linked to the clip beside it on the second track), so the

@@ -3,7 +3,7 @@
 // "normalizeTo" target against its measured loudness, within 30 dB either way, plus its own gain), the
 // project's speech level, the sound settings a newly placed clip starts with, and the peak holders that
 // keep levelled speech under the true-peak ceiling. The sound mix, the render plan and the sound panel
-// ask these rules rather than repeating them; normalizeSpeech (editing.h) and the settings command
+// ask these rules rather than repeating them; normalizeSpeech (edit_operations.h) and the settings command
 // change the project by them.
 
 #include <optional>

@@ -2,7 +2,7 @@
 // Full-length backdrops: pictures, colours, graphics and b-roll that run under the whole timeline. The
 // edit dispatcher records them before each command and reviews them after it, so that time opened by
 // a ripple edit that leaves a backdrop short is pointed out with ready trim commands to fill the gap.
-// The functions of this module are declared with the other edit operations in editing.h.
+// The functions of this module are declared with the other edit operations in edit_operations.h.
 
 #include <string>
 

@@ -4,7 +4,7 @@
 // the timed words of an edited caption are timed again from the words it had. The text renderer, the
 // caption and transcript tools, the transcript pane and the importer all go through these, so a
 // caption reads and wraps the same everywhere. The setCaptionText command (editing::set_caption_text in
-// editing.h) is built on them.
+// edit_operations.h) is built on them.
 
 #include <cstddef>
 #include <cstdint>

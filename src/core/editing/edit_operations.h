@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -199,12 +200,19 @@ EditResult ripple_open(Project& project, Time at, Time duration, const IdSet& na
 // track has a clip in the removed time (tracks visited before keep their change: work on a copy).
 EditResult ripple_remove(Project& project, Time start, Time duration, const IdSet& named, const IdSet& exclude,
                          bool protect, EditContext& context);
+// Removes each of `ranges` (in increasing order, apart, none empty) as `ripple_remove` would one
+// after the other from the latest, with nothing excluded and nothing protected, leaving the same
+// project, identifiers and notes; each track is walked once for all the ranges.
+EditResult ripple_remove_ranges(Project& project, std::span<const TimeRange> ranges, const IdSet& named,
+                                EditContext& context);
 // The look tracks' share of a ripple that cuts the take: each Layout and Zoom track not off and not in
 // `exclude` opens (or removes) the time by its own mode; a locked one stays with a note; zoom pieces
 // made by a cut are marked as continuing the zoom before them. Never fail.
 void ripple_look_tracks_opening(Time duration, Time at, const IdSet& exclude, Project& project, EditContext& context);
 void ripple_look_tracks_removing(Time start, Time duration, const IdSet& exclude, Project& project,
                                  EditContext& context);
+// One unlocked look track's share of removing `range`.
+void ripple_look_track_removing(Track& track, const TimeRange& range, EditContext& context);
 
 // ------------------------------------------------------------------------------------------------
 // Full-length backdrops (backdrop_gaps.cpp)

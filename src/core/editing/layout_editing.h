@@ -1,5 +1,5 @@
 #pragma once
-// The shared steps of the layout edits (the operations themselves are declared in editing.h). Layout
+// The shared steps of the layout edits (the operations themselves are declared in edit_operations.h). Layout
 // regions are the clips of the Layout track, the first look track of kind layout; each holds a layout
 // choice and the transition into it.
 

@@ -1,5 +1,5 @@
 #pragma once
-// Placing media files on the timeline (the placeMedia command, in editing.h): each file's picture and
+// Placing media files on the timeline (the placeMedia command, in edit_operations.h): each file's picture and
 // sound routed to the track their role calls for, and a new picture clip's first framing.
 
 #include <functional>

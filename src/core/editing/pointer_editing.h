@@ -1,5 +1,5 @@
 #pragma once
-// The shared look-up of the pointer edits (the operations themselves are declared in editing.h). A
+// The shared look-up of the pointer edits (the operations themselves are declared in edit_operations.h). A
 // pointer clip is a media clip whose media item carries a pointer log.
 
 #include <string>

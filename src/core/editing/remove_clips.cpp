@@ -74,10 +74,7 @@ EditResult remove_clips(Project& project, const RemoveClipsArgs& args, EditConte
           track.name, display_text(range.start), display_text(range.end()))));
     }
   }
-  // Latest first, so removing one range never moves one still to come.
-  for (auto it = ranges.rbegin(); it != ranges.rend(); ++it)
-    TRY(ripple_remove(project, it->start, it->duration, touched, IdSet{}, false, context));
-  return {};
+  return ripple_remove_ranges(project, ranges, touched, context);
 }
 
 }  // namespace corvelin::editing

@@ -3,6 +3,14 @@
 // is made on; the tracks' ripple modes decide what the others do.
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -48,14 +56,196 @@ Result<void, EditError> refuse_named_look_track(const Project& project, const Id
   return {};
 }
 
+void note_locked(const Track& track, EditContext& context) {
+  context.warn(fmt::format("Locked track \"{}\" didn't move with the edit.", track.name));
+}
+
 // A locked track stays; it says so when the ripple would have reached one of its clips.
 bool skip_locked(const Track& track, Time from, EditContext& context) {
   if (!track.locked) return false;
   const bool reached =
       std::any_of(track.clips.begin(), track.clips.end(), [&](const Clip& c) { return from < end_of(c); });
-  if (reached) context.warn(fmt::format("Locked track \"{}\" didn't move with the edit.", track.name));
+  if (reached) note_locked(track, context);
   return true;
 }
+
+// Where a time lands once `ranges` (increasing, apart) are removed: inside one, at its start; after
+// it, earlier by its length and the lengths of every range before it.
+class RemovedTime {
+ public:
+  explicit RemovedTime(std::span<const TimeRange> ranges) : ranges_(ranges) {
+    removed_before_.reserve(ranges.size() + 1);
+    removed_before_.push_back(Time{0});
+    for (const TimeRange& r : ranges) removed_before_.push_back(removed_before_.back() + r.duration);
+  }
+
+  Time operator()(Time x) const {
+    const auto next =
+        std::upper_bound(ranges_.begin(), ranges_.end(), x, [](Time t, const TimeRange& r) { return t < r.end(); });
+    const auto j = static_cast<std::size_t>(next - ranges_.begin());
+    if (j < ranges_.size() && ranges_[j].start < x) return ranges_[j].start - removed_before_[j];
+    return x - removed_before_[j];
+  }
+
+ private:
+  std::span<const TimeRange> ranges_;
+  std::vector<Time> removed_before_;
+};
+
+// One track's share of removing many ranges, the latest first, making the identifiers and notes the
+// single removals would make in the same order. A track whose clips are in order and apart (what a
+// valid project holds) is walked once: its clips keep the times they had before the removals, and at
+// the end every clip moves once and the new pieces join the list. Any other track takes the single
+// removals one by one.
+class TrackRemovals {
+ public:
+  TrackRemovals(Track& track, bool cut, bool look)
+      : track_(track), cut_(cut), look_(look), live_(track.clips.size()), gone_at_(track.clips.size(), false) {
+    const std::vector<Clip>& clips = track.clips;
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+      if (clips[i].duration <= Time{0} || (i > 0 && end_of(clips[i - 1]) > clips[i].start)) walk_ = false;
+      reach_ = std::max(reach_, end_of(clips[i]));
+    }
+  }
+
+  // `ranges_left` counts this range and the earlier ones still to come.
+  void remove(const TimeRange& range, std::size_t ranges_left, EditContext& context) {
+    if (track_.locked) {
+      if (range.start < reach_) note_locked(track_, context);
+      return;
+    }
+    if (!walk_) {
+      if (look_) {
+        ripple_look_track_removing(track_, range, context);
+        return;
+      }
+      if (cut_) {
+        track_cut_out(track_, range, context);
+      } else {
+        track_follow_removal(track_, range, context);
+      }
+      track_repair_transitions(track_, context);
+      return;
+    }
+    // Clips [0, live_) may still be reached by this range or an earlier one; the rest are done.
+    std::vector<Clip>& clips = track_.clips;
+    while (live_ > 0 && clips[live_ - 1].start >= range.end()) --live_;
+    std::size_t first = live_;
+    while (first > 0 && end_of(clips[first - 1]) > range.start) --first;
+    // Clips first..live_ cross the range; at most the first keeps a part before it.
+    for (std::size_t i = first; i < live_; ++i) {
+      Clip& clip = clips[i];
+      if (cut_) {
+        ClipRangeCut piece = clip_cut_range(clip, range, context);
+        if (!piece.kept) {
+          removed(i);
+          continue;
+        }
+        if (piece.tail) {
+          first_change_.try_emplace(clip.id, piece.tail->id);
+          if (look_ && track_.kind == TrackKind::zoom)
+            if (auto* zoom = std::get_if<ZoomRegion>(&piece.tail->content.value)) zoom->continues = true;
+          // At most one piece per range: the clips are apart.
+          if (tails_.empty()) tails_.reserve(ranges_left);
+          tails_.emplace_back(i, std::move(*piece.tail));
+        }
+      } else if (clip.start >= range.start && end_of(clip) <= range.end()) {
+        note_removed_inside(clip, track_, context);
+        removed(i);
+      }
+    }
+    live_ = first < live_ && clips[first].start < range.start && !gone_at_[first] ? first + 1 : first;
+  }
+
+  void finish(const RemovedTime& removed) {
+    if (track_.locked || !walk_) return;
+    std::vector<Clip>& clips = track_.clips;
+    if (!tails_.empty() || gone_ > 0) join_pieces();
+    for (Clip& clip : clips) {
+      if (cut_) {
+        clip.start = removed(clip.start);
+        continue;
+      }
+      const Time end = end_of(clip);
+      const Time start = removed(clip.start);
+      const Time new_end = removed(end);
+      if (start == clip.start && new_end == end) continue;
+      clip.start = start;
+      clip.duration = new_end - start;
+      clip_tidy(clip);
+    }
+    if (first_change_.empty() || track_.transitions.empty()) return;
+    // A transition leaves from the piece after the first cut through its clip, and goes when a clip
+    // it names went first.
+    std::vector<Transition> kept;
+    kept.reserve(track_.transitions.size());
+    for (Transition& t : track_.transitions) {
+      if (t.toClipID && gone_ids_.contains(*t.toClipID)) continue;
+      if (t.fromClipID) {
+        if (auto it = first_change_.find(*t.fromClipID); it != first_change_.end()) {
+          if (!it->second) continue;
+          t.fromClipID = it->second;
+        }
+      }
+      kept.push_back(std::move(t));
+    }
+    track_.transitions = std::move(kept);
+  }
+
+ private:
+  struct Tail {
+    std::size_t after;  // the clip it was cut from
+    Clip clip;
+  };
+
+  // Drops the removed clips and puts each new piece after the clip it was cut from, in place: a clip
+  // moves at most twice and the list grows at most once.
+  void join_pieces() {
+    std::vector<Clip>& clips = track_.clips;
+    // Tails were made latest first: the last one made is the earliest. Each learns where it goes
+    // among the clips that stay.
+    std::vector<std::size_t> at(tails_.size());
+    std::size_t kept = 0;
+    std::size_t next = tails_.size();
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+      if (!gone_at_[i]) {
+        if (kept != i) clips[kept] = std::move(clips[i]);
+        ++kept;
+      }
+      for (; next > 0 && tails_[next - 1].after == i; --next) at[next - 1] = kept;
+    }
+    const std::size_t total = kept + tails_.size();
+    if (total > clips.size()) clips.resize(total);
+    std::size_t to = total;
+    std::size_t from = kept;
+    for (std::size_t t = 0; t < tails_.size(); ++t) {
+      for (; from > at[t]; --from) clips[--to] = std::move(clips[from - 1]);
+      clips[--to] = std::move(tails_[t].clip);
+    }
+    clips.resize(total);
+  }
+
+  void removed(std::size_t i) {
+    const std::string& id = track_.clips[i].id;
+    first_change_.try_emplace(id, std::nullopt);
+    gone_ids_.insert(id);
+    gone_at_[i] = true;
+    ++gone_;
+  }
+
+  Track& track_;
+  bool cut_;
+  bool look_;
+  bool walk_ = true;
+  Time reach_{std::numeric_limits<std::int64_t>::min()};
+  std::size_t live_;
+  std::vector<bool> gone_at_;
+  std::size_t gone_ = 0;
+  std::vector<Tail> tails_;  // in the order they were made
+  // Per clip, what happened to it first: cut with a new piece after it (that piece's ID) or removed.
+  std::unordered_map<std::string, std::optional<std::string>> first_change_;
+  std::unordered_set<std::string> gone_ids_;
+};
 
 }  // namespace
 
@@ -123,6 +313,44 @@ Result<void, EditError> ripple_remove(Project& project, Time start, Time duratio
     }
     std::stable_sort(project.markers.begin(), project.markers.end(),
                      [](const Marker& a, const Marker& b) { return a.time < b.time; });
+  }
+  return {};
+}
+
+EditResult ripple_remove_ranges(Project& project, std::span<const TimeRange> ranges, const IdSet& named,
+                                EditContext& context) {
+  if (ranges.empty()) return {};
+  // The latest range on its own: besides its cut, this drops the transitions that did not hold before
+  // the edit; after it, no removal breaks a transition, so the walk need not check them per range.
+  const TimeRange& latest = ranges.back();
+  TRY(ripple_remove(project, latest.start, latest.duration, named, IdSet{}, false, context));
+  const std::span<const TimeRange> rest = ranges.first(ranges.size() - 1);
+  if (rest.empty()) return {};
+
+  const bool take = involves_take(project, named);
+  std::vector<TrackRemovals> tracks;
+  for (std::vector<Track>* list : {&project.videoTracks, &project.audioTracks}) {
+    for (Track& track : *list) {
+      const Action action = action_for(track, named, IdSet{}, take);
+      if (action != Action::none) tracks.emplace_back(track, action == Action::cut, false);
+    }
+  }
+  if (take) {
+    for (Track& track : project.lookTracks)
+      if (track.rippleMode != RippleMode::off) tracks.emplace_back(track, track.rippleMode == RippleMode::cut, true);
+  }
+  for (std::size_t k = rest.size(); k-- > 0;)
+    for (TrackRemovals& track : tracks) track.remove(rest[k], k + 1, context);
+
+  const RemovedTime removed(rest);
+  for (TrackRemovals& track : tracks) track.finish(removed);
+  // Markers were put in order by the latest range's removal, and a removal never reorders them.
+  if (take) {
+    for (Marker& m : project.markers) {
+      const Time end = removed(m.time + m.duration);
+      m.time = removed(m.time);
+      m.duration = end - m.time;
+    }
   }
   return {};
 }

@@ -29,18 +29,14 @@ IdSet video_and_audio_tracks(const Project& project, bool (*wanted)(RippleMode))
 bool is_cut(RippleMode mode) { return mode == RippleMode::cut; }
 bool is_not_off(RippleMode mode) { return mode != RippleMode::off; }
 
-// Removes a range that has been checked.
-EditResult delete_range(Project& project, Time start, Time duration,
-                        const std::optional<std::vector<std::string>>& track_ids, EditContext& context) {
-  IdSet named;
-  if (track_ids) {
-    named = TRY(named_tracks(project, *track_ids));
-  } else {
-    // Without a take there is nothing for the other tracks to follow: every track that ripples is cut.
-    named = video_and_audio_tracks(project, is_cut);
-    if (named.empty()) named = video_and_audio_tracks(project, is_not_off);
-  }
-  return ripple_remove(project, start, duration, named, IdSet{}, false, context);
+// The tracks a removal cuts: those named, else the take's.
+Result<IdSet, EditError> tracks_to_cut(const Project& project,
+                                       const std::optional<std::vector<std::string>>& track_ids) {
+  if (track_ids) return named_tracks(project, *track_ids);
+  // Without a take there is nothing for the other tracks to follow: every track that ripples is cut.
+  IdSet named = video_and_audio_tracks(project, is_cut);
+  if (named.empty()) named = video_and_audio_tracks(project, is_not_off);
+  return named;
 }
 
 }  // namespace
@@ -48,7 +44,8 @@ EditResult delete_range(Project& project, Time start, Time duration,
 EditResult ripple_delete_range(Project& project, const RippleDeleteRangeArgs& args, EditContext& context) {
   if (args.range.duration <= Time{0}) return unexpected(EditError::invalid("the range is empty"));
   if (args.range.start < Time{0}) return unexpected(EditError::invalid("the range starts before 0"));
-  return delete_range(project, args.range.start, args.range.duration, args.trackIDs, context);
+  const IdSet named = TRY(tracks_to_cut(project, args.trackIDs));
+  return ripple_remove(project, args.range.start, args.range.duration, named, IdSet{}, false, context);
 }
 
 EditResult cut_ranges(Project& project, const CutRangesArgs& args, EditContext& context) {
@@ -59,11 +56,8 @@ EditResult cut_ranges(Project& project, const CutRangesArgs& args, EditContext& 
     if (range.start < Time{0})
       return unexpected(EditError::invalid(fmt::format("the range at {} starts before 0", display_text(range.start))));
   }
-  const std::vector<TimeRange> merged = TimeRange::union_of(args.ranges);
-  // Latest first, so removing one range never moves one still to come.
-  for (auto it = merged.rbegin(); it != merged.rend(); ++it)
-    TRY(delete_range(project, it->start, it->duration, args.trackIDs, context));
-  return {};
+  const IdSet named = TRY(tracks_to_cut(project, args.trackIDs));
+  return ripple_remove_ranges(project, TimeRange::union_of(args.ranges), named, context);
 }
 
 EditResult close_gap(Project& project, const CloseGapArgs& args, EditContext& context) {

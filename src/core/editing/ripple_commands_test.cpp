@@ -118,6 +118,67 @@ TEST(CutRanges, EveryRangeIsCheckedFirst) {
   }
 }
 
+// Many ranges at once leave what removing them one by one from the latest leaves: the same clips,
+// pieces, identifiers, link groups, transitions, notes and markers. Screen holds meeting clips with
+// transitions, Camera and Mic one long linked clip each, Graphics is locked, Music follows with small
+// named clips, Overlap holds clips over one another, and the look tracks follow and cut.
+Project many_cuts() {
+  Clip sound = linked(media_clip("m1", 0, 40), "lnk_take");
+  sound.audio = AudioProperties{};
+  sound.audio->fadeIn = sec(2);
+  sound.audio->fadeOut = sec(3);
+  Project p = timeline({
+      video("scr", "Screen", RippleMode::cut,
+            {media_clip("a", 0, 4), media_clip("b", 4, 4), linked(media_clip("c", 9, 6), "lnk_c"),
+             named(media_clip("d", 16, 10), "Dee"), media_clip("e", 26, 1), media_clip("f", 27, 13)}),
+      video("cam", "Camera", RippleMode::cut, {linked(media_clip("cam1", 0, 40), "lnk_take")}),
+      video("gfx", "Graphics", RippleMode::cut, {text_clip("g1", 0, 30)}),
+      audio("mic", "Mic", RippleMode::cut, {sound}),
+      audio("mus", "Music", RippleMode::follow,
+            {named(media_clip("s1", 1.2, 0.5), "Sting"), media_clip("s2", 3, 1), media_clip("bed", 6, 30)}),
+      audio("ovl", "Overlap", RippleMode::follow, {media_clip("o1", 2, 10), media_clip("o2", 5, 10)}),
+      layout_track("lay", RippleMode::follow, {region_clip("r1", 0, 12), region_clip("r2", 12, 20)}),
+      zoom_track("zm", RippleMode::cut, {zoom_between("z1", 2, 14), zoom_between("z2", 20, 30)}),
+  });
+  p.videoTracks[0].transitions = {transition("t_ab", "a", "b"), transition("t_in", std::nullopt, "a"),
+                                  transition("t_d", "d", "e"), transition("t_out", "f", std::nullopt)};
+  p.videoTracks[2].locked = true;
+  p.markers = {marker("m_b", 25), marker("m_a", 1.5, 3), marker("m_in", 12.2), marker("m_long", 8, 20)};
+  return p;
+}
+
+TEST(CutRanges, SameAsRemovingEachRangeFromTheLatest) {
+  struct Case {
+    const char* name;
+    std::vector<TimeRange> ranges;
+    std::optional<std::vector<std::string>> tracks;
+  };
+  std::vector<TimeRange> every_second;
+  for (int i = 0; i < 38; ++i) every_second.push_back(span(i + 0.3, 0.2));
+  const Case cases[] = {
+      {"apart", {span(1, 1), span(5, 2), span(12, 1), span(20, 3)}, std::nullopt},
+      {"whole clips and touching ranges", {span(26, 1), span(4, 4), span(8, 1.5), span(1.2, 0.5)}, std::nullopt},
+      {"every second", every_second, std::nullopt},
+      {"named tracks", {span(3, 1), span(10, 2), span(30, 5)}, std::vector<std::string>{"mus", "ovl", "cam"}},
+      {"one", {span(13, 2)}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Project at_once = many_cuts();
+    EditContext context = EditContext::seeded(7);
+    ASSERT_EQ(outcome(editing::cut_ranges(at_once, CutRangesArgs{c.ranges, c.tracks}, context)), "ok") << c.name;
+
+    Project one_by_one = many_cuts();
+    EditContext by_hand = EditContext::seeded(7);
+    const std::vector<TimeRange> merged = TimeRange::union_of(c.ranges);
+    for (auto it = merged.rbegin(); it != merged.rend(); ++it)
+      ASSERT_EQ(outcome(editing::ripple_delete_range(one_by_one, RippleDeleteRangeArgs{*it, c.tracks}, by_hand)), "ok")
+          << c.name;
+    EXPECT_EQ(at_once, one_by_one) << c.name;
+    EXPECT_EQ(context, by_hand) << c.name;
+    EXPECT_NE(at_once, many_cuts()) << c.name;
+  }
+}
+
 // Screen holds a 4-6 s gap; Camera may hold something inside it.
 Project gappy(std::vector<Clip> camera = {}) {
   return playable(timeline({

@@ -129,6 +129,36 @@ std::optional<std::string> track_split(Track& track, Time at, EditContext& conte
   return new_id;
 }
 
+ClipRangeCut clip_cut_range(Clip& clip, const TimeRange& range, EditContext& context) {
+  const Time rs = range.start;
+  const Time re = range.end();
+  const bool has_head = clip.start < rs;
+  const bool has_tail = end_of(clip) > re;
+  if (!has_head && !has_tail) return ClipRangeCut{.kept = false, .tail = std::nullopt};
+  ClipRangeCut out;
+  if (has_tail) {
+    Clip tail = clip;
+    clip_move_head(tail, re);
+    if (has_head) {
+      tail.id = context.make_id("clip");
+      context.split_sources[tail.id] = clip.id;
+      context.created_ids.push_back(tail.id);
+      if (tail.audio) tail.audio->fadeIn = Time{0};
+    }
+    if (clip.linkGroup) tail.linkGroup = context.link_group_after_splitting(*clip.linkGroup, re.flicks);
+    if (!has_head) {
+      clip = std::move(tail);
+      return out;
+    }
+    out.tail = std::move(tail);
+  }
+  clip.duration = rs - clip.start;
+  clamp_fades(clip);
+  prune_keyframes(clip);
+  if (out.tail && clip.audio) clip.audio->fadeOut = Time{0};
+  return out;
+}
+
 void track_clear(Track& track, const TimeRange& range, EditContext& context) {
   if (range.duration <= Time{0}) return;
   const Time rs = range.start;
@@ -139,41 +169,16 @@ void track_clear(Track& track, const TimeRange& range, EditContext& context) {
   std::vector<std::size_t> dropped_at;
   IdSet dropped;
   for (std::size_t i = 0; i < clips.size(); ++i) {
-    const Time start = clips[i].start;
-    const Time end = end_of(clips[i]);
-    if (start >= re || end <= rs) continue;
-    const bool has_head = start < rs;
-    const bool has_tail = end > re;
-    if (!has_head && !has_tail) {
+    if (clips[i].start >= re || end_of(clips[i]) <= rs) continue;
+    ClipRangeCut cut = clip_cut_range(clips[i], range, context);
+    if (!cut.kept) {
       dropped.insert(clips[i].id);
       dropped_at.push_back(i);
       continue;
     }
-    std::optional<Clip> tail;
-    if (has_tail) {
-      const Clip& clip = clips[i];
-      tail = clip;
-      clip_move_head(*tail, re);
-      if (has_head) {
-        tail->id = context.make_id("clip");
-        context.split_sources[tail->id] = clip.id;
-        context.created_ids.push_back(tail->id);
-        if (tail->audio) tail->audio->fadeIn = Time{0};
-        rename_from_clip(track, clip.id, tail->id);
-      }
-      if (clip.linkGroup) tail->linkGroup = context.link_group_after_splitting(*clip.linkGroup, re.flicks);
-    }
-    if (!has_head) {
-      clips[i] = std::move(*tail);
-      continue;
-    }
-    Clip& head = clips[i];
-    head.duration = rs - start;
-    clamp_fades(head);
-    prune_keyframes(head);
-    if (tail) {
-      if (head.audio) head.audio->fadeOut = Time{0};
-      clips.insert(clips.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(*tail));
+    if (cut.tail) {
+      rename_from_clip(track, clips[i].id, cut.tail->id);
+      clips.insert(clips.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(*cut.tail));
       ++i;
     }
   }
@@ -240,14 +245,18 @@ void track_follow_removal(Track& track, const TimeRange& range, EditContext& con
       if (out != i) track.clips[out] = std::move(clip);
       ++out;
     } else {
-      context.warn(fmt::format("Removed {} from {}: it sat entirely inside the deleted time.",
-                               clip.name ? *clip.name : clip.id, track.name));
+      note_removed_inside(clip, track, context);
       dropped.insert(clip.id);
     }
   }
   track.clips.erase(track.clips.begin() + static_cast<std::ptrdiff_t>(out), track.clips.end());
   track_sort_clips(track);
   if (!dropped.empty()) track_remove_transitions_referencing(track, dropped);
+}
+
+void note_removed_inside(const Clip& clip, const Track& track, EditContext& context) {
+  context.warn(fmt::format("Removed {} from {}: it sat entirely inside the deleted time.",
+                           clip.name ? *clip.name : clip.id, track.name));
 }
 
 void track_remove_transitions_referencing(Track& track, const IdSet& ids) {

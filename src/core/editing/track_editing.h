@@ -42,6 +42,18 @@ void clip_tidy(Clip& clip);
 // as the first piece's exit and the second piece's entrance animation.
 std::optional<std::pair<Clip, Clip>> clip_split_at(const Clip& clip, Time at, const std::string& new_id);
 
+// What clearing a range leaves of one clip that crosses it. `clip` keeps its identifier and becomes
+// the part before the range (its head) or, when it starts inside the range, the part after it; a
+// clip across the whole range also leaves `tail`, the part after it under a new "clip" identifier
+// (recorded in the context's created IDs and split sources). Not kept when the range covers it.
+// Later pieces join the link group made for splits of the clip's group at the range's end; the head
+// loses its fade-out and a new tail its fade-in. Transitions are the caller's business.
+struct ClipRangeCut {
+  bool kept = true;
+  std::optional<Clip> tail;
+};
+ClipRangeCut clip_cut_range(Clip& clip, const TimeRange& range, EditContext& context);
+
 // --- One track
 
 // Inserts the clip after every clip that starts at or before it.
@@ -68,6 +80,8 @@ void track_open_time(Track& track, Time at, Time duration, bool split, EditConte
 // inside the range goes to its start, later edges move earlier. A clip left with no length is removed
 // with a note.
 void track_follow_removal(Track& track, const TimeRange& range, EditContext& context);
+// The note that a squeeze removed `clip`, which lay inside the removed time.
+void note_removed_inside(const Clip& clip, const Track& track, EditContext& context);
 // Drops the transitions whose from- or to-clip is one of `ids`.
 void track_remove_transitions_referencing(Track& track, const IdSet& ids);
 // Drops transitions naming a clip that is not on the track (silently) and transitions whose two clips

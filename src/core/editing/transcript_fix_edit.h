@@ -1,6 +1,6 @@
 #pragma once
 // Rewriting a caption made from speech after its words were fixed in the transcript. The
-// setTranscriptWords command (editing::set_transcript_words in editing.h) stores the fix on the media
+// setTranscriptWords command (editing::set_transcript_words in edit_operations.h) stores the fix on the media
 // item and then passes every caption that shows the fixed stretch through here.
 
 #include <optional>

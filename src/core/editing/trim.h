@@ -1,6 +1,6 @@
 #pragma once
 // Cutting and re-cutting clips: the blade, trim, roll, slip and slide commands are declared with the
-// other operations in editing.h; this is what the blade uses to follow a clip through the cuts made
+// other operations in edit_operations.h; this is what the blade uses to follow a clip through the cuts made
 // earlier in the batch.
 
 #include <optional>

@@ -1,5 +1,5 @@
 #pragma once
-// The shared steps of the zoom edits (the operations themselves are declared in editing.h). Zoom regions
+// The shared steps of the zoom edits (the operations themselves are declared in edit_operations.h). Zoom regions
 // are the clips of the Zoom track, the first look track of kind zoom.
 
 #include <cstddef>
