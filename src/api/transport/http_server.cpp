@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <system_error>
 
@@ -30,6 +32,7 @@ namespace {
 
 constexpr std::string_view health_body = R"({"apiVersion":"0.1.0","ok":true,"service":"vantle"})";
 constexpr std::string_view busy_text = "The engine API is busy; try again in a moment.";
+constexpr std::chrono::seconds idle_thread_seconds{5};
 
 ServiceError error(ServiceErrorCode code, std::string message) {
   return ServiceError::create(code, std::move(message));
@@ -101,7 +104,21 @@ struct EngineHTTPServer::Shared {
   std::shared_ptr<const AgentPrompt> agent_prompt;
   std::atomic<bool> stopping{false};
 
+  // Connection threads that have finished one connection wait a while for the next, so a connection
+  // costs a hand-off instead of a new thread (and that thread's first allocations in a fresh arena).
+  struct Handoff {
+    std::uint64_t number = 0;
+    int socket = -1;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::mutex idle_mutex;
+  std::condition_variable idle_wake;
+  std::deque<Handoff> handoffs;
+  std::size_t idle = 0;
+
   void accept(const std::shared_ptr<Shared>& self, int socket);
+  void run(Handoff first);
+  void wake_idle();
   void serve(std::uint64_t number, int socket, const std::shared_ptr<std::atomic<bool>>& done);
   void respond(http::HTTPConnection& connection, const http::HTTPRequest& request, std::uint64_t number,
                std::atomic<bool>& done);
@@ -128,13 +145,40 @@ void EngineHTTPServer::Shared::accept(const std::shared_ptr<Shared>& self, int s
     }
     connections.emplace(number, Connection{done, duplicate, false, false});
   }
+  {
+    // Every queued hand-off has a waiting thread of its own.
+    std::lock_guard guard(idle_mutex);
+    if (idle > handoffs.size()) {
+      handoffs.push_back(Handoff{number, socket, done});
+      idle_wake.notify_one();
+      return;
+    }
+  }
   try {
-    std::thread([self, number, socket, done] { self->serve(number, socket, done); }).detach();
+    std::thread([self, first = Handoff{number, socket, done}] { self->run(first); }).detach();
   } catch (const std::system_error&) {
     ::close(socket);
     done->store(true);
     finish(number);
   }
+}
+
+void EngineHTTPServer::Shared::run(Handoff job) {
+  while (true) {
+    serve(job.number, job.socket, job.done);
+    std::unique_lock lock(idle_mutex);
+    ++idle;
+    idle_wake.wait_for(lock, idle_thread_seconds, [this] { return !handoffs.empty() || stopping.load(); });
+    --idle;
+    if (handoffs.empty()) return;
+    job = std::move(handoffs.front());
+    handoffs.pop_front();
+  }
+}
+
+void EngineHTTPServer::Shared::wake_idle() {
+  std::lock_guard guard(idle_mutex);
+  idle_wake.notify_all();
 }
 
 void EngineHTTPServer::Shared::serve(std::uint64_t number, int socket, const std::shared_ptr<std::atomic<bool>>& done) {
@@ -330,6 +374,7 @@ void EngineHTTPServer::stop_finishing(double seconds) {
       accepting = std::exchange(accept_thread_, std::nullopt);
     }
     if (accepting && accepting->joinable()) accepting->join();
+    shared_->wake_idle();
   }
   if (!(seconds > 0)) seconds = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

@@ -1,5 +1,6 @@
 #pragma once
-// The loopback HTTP/1.1 server of one open project: one accept thread, one thread per connection, a bearer
+// The loopback HTTP/1.1 server of one open project: one accept thread, one thread per connection (kept
+// a few seconds afterwards to take the next connection), a bearer
 // token checked on the head of every request but the health check (before any body is read), and the
 // routes to the engine service, the edit-batch schema, the watch stream and the application's agent
 // prompt. Connections beyond the caps are answered "busy" by the accept thread itself.

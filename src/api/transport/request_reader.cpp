@@ -1,14 +1,16 @@
 #include "api/transport/request_reader.h"
 
 #include <chrono>
-#include <vector>
+#include <memory>
 
 namespace corvelin::http {
 
 std::optional<HTTPRequest> read_request(HTTPConnection& connection, const HeadGate& gate, double allowance_seconds) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
-  std::vector<char> area(read_size);
+  // Left uninitialised: zeroing 256 KiB for every request touched every page of it, even for a
+  // request of a few hundred bytes.
+  const auto area = std::make_unique_for_overwrite<char[]>(read_size);
   RequestAssembler assembler;
   bool gated = false;
   const auto refused_by_gate = [&]() -> bool {
@@ -25,9 +27,9 @@ std::optional<HTTPRequest> read_request(HTTPConnection& connection, const HeadGa
     const double left = allowance_seconds - std::chrono::duration<double>(Clock::now() - start).count();
     if (!(left > 0)) return std::nullopt;
     connection.set_receive_timeout(left);
-    const long got = connection.receive(area.data(), area.size());
+    const long got = connection.receive(area.get(), read_size);
     if (got <= 0) return std::nullopt;
-    ParseOutcome outcome = assembler.feed(std::string_view(area.data(), static_cast<std::size_t>(got)));
+    ParseOutcome outcome = assembler.feed(std::string_view(area.get(), static_cast<std::size_t>(got)));
     if (refused_by_gate()) return std::nullopt;
     if (std::holds_alternative<Incomplete>(outcome)) continue;
     if (auto* refusal = std::get_if<Refusal>(&outcome)) {
