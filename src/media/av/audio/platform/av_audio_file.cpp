@@ -107,6 +107,8 @@ class EncoderLane {
 
 class AvAudioFile final : public AudioFileWriting {
  public:
+  static constexpr std::size_t kQueuedPerLane = 16;
+
   AvAudioFile(OutputContext output, libav::CodecContext codec, Resampler convert, std::uint32_t channels,
               std::vector<std::unique_ptr<EncoderLane>> lanes)
       : output_(std::move(output)),
@@ -180,8 +182,9 @@ class AvAudioFile final : public AudioFileWriting {
     }
     in_flight_.push_back(lanes_[next_lane_]->encode(std::move(owned)));
     next_lane_ = (next_lane_ + 1) % lanes_.size();
-    // A few frames per lane keep every lane busy; more would only hold memory.
-    if (in_flight_.size() > 2 * lanes_.size()) return mux_oldest();
+    // Sixteen frames (1.4 s at 48 kHz) queued per lane keep the lanes busy and let this thread run on rather
+    // than wait on a lane each frame, which on a busy machine costs a wake-up per frame; more only holds memory.
+    if (in_flight_.size() > kQueuedPerLane * lanes_.size()) return mux_oldest();
     return {};
   }
 

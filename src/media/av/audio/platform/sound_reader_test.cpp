@@ -245,7 +245,7 @@ TEST_F(SoundFiles, RoundTripsEachFormatThroughThePlatformReader) {
 // ALAC frames are encoded several at once; a long file must still hold every frame in its place, and the bytes
 // must not depend on how the caller cut its writes.
 TEST_F(SoundFiles, LongAlacFilesKeepEveryFrameInPlaceWhateverTheWriteSizes) {
-  constexpr std::size_t kFrames = 41 * 4096 + 1234;
+  constexpr std::size_t kFrames = 160 * 4096 + 1234;  // more frames than the writer keeps queued
   std::vector<float> chirp(2 * kFrames);
   for (std::size_t i = 0; i < chirp.size(); ++i)
     chirp[i] =
@@ -260,7 +260,7 @@ TEST_F(SoundFiles, LongAlacFilesKeepEveryFrameInPlaceWhateverTheWriteSizes) {
   {
     auto file = create_file(pieces, FileSampleFormat::Int24, 2, 48000);
     ASSERT_TRUE(file) << file.error();
-    const std::size_t sizes[] = {1, 4095, 8192, 30001, 3, 4096, 50000};  // frames per write
+    const std::size_t sizes[] = {1, 4095, 8192, 30001, 3, 4096, 150000};  // frames per write
     std::size_t at = 0;
     for (std::size_t k = 0; at < chirp.size(); ++k) {
       const std::size_t count = std::min(2 * sizes[k % std::size(sizes)], chirp.size() - at);
