@@ -3,7 +3,8 @@
 // limiter each within 1.2x of decoding the source and running the same processors in memory. The renders are
 // timed as the cache makes them: into a temporary file, flushed to disk and renamed. BM_WriterOnly times the
 // 24-bit writer alone over the same length, the part of a render that the in-memory runs leave out. The source is made
-// once under the temporary folder (CORVELIN_RENDER_BENCH_SECONDS shortens it).
+// once under the temporary folder (CORVELIN_RENDER_BENCH_SECONDS shortens it). The writer encodes on threads of
+// its own, so every run reports wall time and the whole process's CPU time, not the calling thread's alone.
 
 #include <benchmark/benchmark.h>
 
@@ -121,7 +122,7 @@ void BM_VoiceChainRender(benchmark::State& state) {
     });
   real_time(state);
 }
-BENCHMARK(BM_VoiceChainRender)->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_VoiceChainRender)->Unit(benchmark::kSecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_VoiceChainInMemory(benchmark::State& state) {
   source();
@@ -132,7 +133,7 @@ void BM_VoiceChainInMemory(benchmark::State& state) {
   }
   real_time(state);
 }
-BENCHMARK(BM_VoiceChainInMemory)->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_VoiceChainInMemory)->Unit(benchmark::kSecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_EffectsRender(benchmark::State& state) {
   source();
@@ -145,7 +146,7 @@ void BM_EffectsRender(benchmark::State& state) {
     });
   real_time(state);
 }
-BENCHMARK(BM_EffectsRender)->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_EffectsRender)->Unit(benchmark::kSecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_EffectsInMemory(benchmark::State& state) {
   source();
@@ -156,7 +157,7 @@ void BM_EffectsInMemory(benchmark::State& state) {
   }
   real_time(state);
 }
-BENCHMARK(BM_EffectsInMemory)->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_EffectsInMemory)->Unit(benchmark::kSecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
 
 // Where the renders' extra time goes: the same length of sound through the 24-bit writer both renders use.
 void BM_WriterOnly(benchmark::State& state) {
@@ -174,7 +175,7 @@ void BM_WriterOnly(benchmark::State& state) {
     });
   real_time(state);
 }
-BENCHMARK(BM_WriterOnly)->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_WriterOnly)->Unit(benchmark::kSecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

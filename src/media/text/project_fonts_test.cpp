@@ -5,10 +5,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "core/files/project_folder.h"
 #include "core/model/project.h"
 #include "core/model/test_timeline.h"
+#include "media/text/font_files.h"
+#include "media/text/font_registry.h"
+#include "media/text/platform/font_lookup.h"
 #include "media/text/test_font_config.h"
 #include "media/text/text_renderer.h"
 
@@ -26,7 +30,17 @@ class ProjectFontsTest : public testing::Test {
     fs::remove_all(root_);
     fs::create_directories(root_);
   }
-  void TearDown() override { fs::remove_all(root_); }
+  // Registrations outlive a test: withdraw the ones made from this test's files before the files go, or later
+  // lookups of those faces keep finding a file that is no longer there.
+  void TearDown() override {
+    const std::string root = root_.string() + "/";
+    for (const auto& file : FontRegistry::shared().files())
+      if (file.string().starts_with(root)) {
+        platform::unregister(file);
+        forget_font_file(file);
+      }
+    fs::remove_all(root_);
+  }
 
   fs::path put(const fs::path& path, const char* dejavu = "DejaVuSerif.ttf") {
     fs::create_directories(path.parent_path());

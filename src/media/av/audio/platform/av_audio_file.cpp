@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -29,26 +35,107 @@ struct ResamplerCloser {
 };
 using Resampler = std::unique_ptr<SwrContext, ResamplerCloser>;
 
+// ALAC codes every frame on its own, so frames can go to several encoders at once: each lane is an encoder
+// on a thread of its own, and the packets are muxed in the order the frames came, the bytes one encoder makes.
+// Encoding is most of a render's cost; this keeps it off the render's thread and spread over cores.
+class EncoderLane {
+ public:
+  using Packets = Result<std::vector<libav::Packet>, std::string>;
+
+  explicit EncoderLane(libav::CodecContext codec) : codec_(std::move(codec)) {}
+  ~EncoderLane() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // Throws std::system_error when no thread can be made (caught by the maker).
+  void start() {
+    thread_ = std::thread([this] { run(); });
+  }
+
+  std::future<Packets> encode(libav::Frame frame) {
+    std::packaged_task<Packets()> job([this, frame = std::move(frame)]() mutable { return packets_of(frame.get()); });
+    std::future<Packets> packets = job.get_future();
+    {
+      const std::lock_guard lock(mutex_);
+      jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+    return packets;
+  }
+
+ private:
+  void run() {
+    while (true) {
+      std::packaged_task<Packets()> job;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+        if (stopping_) return;  // a writer that stops early abandons what it queued
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      job();
+    }
+  }
+
+  Packets packets_of(AVFrame* frame) {
+    if (const int status = avcodec_send_frame(codec_.get(), frame); status < 0)
+      return unexpected(libav::error_text(status));
+    std::vector<libav::Packet> packets;
+    while (true) {
+      libav::Packet packet = libav::make_packet();
+      if (!packet) return unexpected(std::string("out of memory"));
+      const int received = avcodec_receive_packet(codec_.get(), packet.get());
+      if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return packets;
+      if (received < 0) return unexpected(libav::error_text(received));
+      packets.push_back(std::move(packet));
+    }
+  }
+
+  libav::CodecContext codec_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::packaged_task<Packets()>> jobs_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
 class AvAudioFile final : public AudioFileWriting {
  public:
-  AvAudioFile(OutputContext output, libav::CodecContext codec, Resampler convert, std::uint32_t channels)
+  static constexpr std::size_t kQueuedPerLane = 16;
+
+  AvAudioFile(OutputContext output, libav::CodecContext codec, Resampler convert, std::uint32_t channels,
+              std::vector<std::unique_ptr<EncoderLane>> lanes)
       : output_(std::move(output)),
         codec_(std::move(codec)),
         convert_(std::move(convert)),
         channels_(channels),
         packet_(libav::make_packet()),
-        frame_(libav::make_frame()) {}
+        frame_(libav::make_frame()),
+        lanes_(std::move(lanes)) {}
 
   Result<void, std::string> write(std::span<const float> samples) override {
     if (!output_ || samples.size() < channels_) return {};
-    pending_.insert(pending_.end(), samples.begin(), samples.end() - samples.size() % channels_);
     const std::size_t block = block_frames() * channels_;
+    const std::size_t whole = samples.size() - samples.size() % channels_;
     std::size_t used = 0;
-    while (pending_.size() - used >= block) {
-      if (auto written = encode(pending_.data() + used, block_frames()); !written) return written;
-      used += block;
+    // Whole frames are encoded straight from the caller's samples; only a remainder waits for the next write.
+    if (!pending_.empty()) {
+      used = std::min(block - pending_.size(), whole);
+      pending_.insert(pending_.end(), samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(used));
+      if (pending_.size() < block) return {};
+      if (auto written = encode(pending_.data(), block_frames()); !written) return written;
+      pending_.clear();
     }
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(used));
+    for (; whole - used >= block; used += block)
+      if (auto written = encode(samples.data() + used, block_frames()); !written) return written;
+    pending_.assign(samples.begin() + static_cast<std::ptrdiff_t>(used),
+                    samples.begin() + static_cast<std::ptrdiff_t>(whole));
     return {};
   }
 
@@ -56,7 +143,9 @@ class AvAudioFile final : public AudioFileWriting {
     if (!output_) return {};
     Result<void, std::string> result;
     if (!pending_.empty()) result = encode(pending_.data(), pending_.size() / channels_);
-    if (result) result = send(nullptr);
+    while (result && !in_flight_.empty()) result = mux_oldest();
+    // Lanes only carry encoders that hold no frames back, so only the serial encoder has anything to flush.
+    if (result && lanes_.empty()) result = send(nullptr);
     if (result)
       if (const int status = av_write_trailer(output_.get()); status < 0)
         result = unexpected(libav::error_text(status));
@@ -70,22 +159,42 @@ class AvAudioFile final : public AudioFileWriting {
   }
 
   Result<void, std::string> encode(const float* samples, std::size_t frames) {
-    frame_->nb_samples = static_cast<int>(frames);
-    frame_->format = codec_->sample_fmt;
-    frame_->sample_rate = codec_->sample_rate;
-    if (const int status = av_channel_layout_copy(&frame_->ch_layout, &codec_->ch_layout); status < 0)
+    // A frame handed to a lane is the lane's until encoded, so each gets its own.
+    libav::Frame owned = lanes_.empty() ? nullptr : libav::make_frame();
+    AVFrame* frame = lanes_.empty() ? frame_.get() : owned.get();
+    if (!frame) return unexpected(std::string("out of memory"));
+    frame->nb_samples = static_cast<int>(frames);
+    frame->format = codec_->sample_fmt;
+    frame->sample_rate = codec_->sample_rate;
+    if (const int status = av_channel_layout_copy(&frame->ch_layout, &codec_->ch_layout); status < 0)
       return unexpected(libav::error_text(status));
-    if (const int status = av_frame_get_buffer(frame_.get(), 0); status < 0)
-      return unexpected(libav::error_text(status));
+    if (const int status = av_frame_get_buffer(frame, 0); status < 0) return unexpected(libav::error_text(status));
     const auto* in = reinterpret_cast<const std::uint8_t*>(samples);
     const int made =
-        swr_convert(convert_.get(), frame_->extended_data, static_cast<int>(frames), &in, static_cast<int>(frames));
+        swr_convert(convert_.get(), frame->extended_data, static_cast<int>(frames), &in, static_cast<int>(frames));
     if (made < 0) return unexpected(libav::error_text(made));
-    frame_->pts = written_;
+    frame->pts = written_;
     written_ += static_cast<std::int64_t>(frames);
-    auto sent = send(frame_.get());
-    av_frame_unref(frame_.get());
-    return sent;
+    if (lanes_.empty()) {
+      auto sent = send(frame);
+      av_frame_unref(frame);
+      return sent;
+    }
+    in_flight_.push_back(lanes_[next_lane_]->encode(std::move(owned)));
+    next_lane_ = (next_lane_ + 1) % lanes_.size();
+    // Sixteen frames (1.4 s at 48 kHz) queued per lane keep the lanes busy and let this thread run on rather
+    // than wait on a lane each frame, which on a busy machine costs a wake-up per frame; more only holds memory.
+    if (in_flight_.size() > kQueuedPerLane * lanes_.size()) return mux_oldest();
+    return {};
+  }
+
+  Result<void, std::string> mux_oldest() {
+    EncoderLane::Packets packets = in_flight_.front().get();
+    in_flight_.pop_front();
+    if (!packets) return unexpected(std::move(packets).error());
+    for (libav::Packet& packet : packets.value())
+      if (auto muxed = mux(packet.get()); !muxed) return muxed;
+    return {};
   }
 
   Result<void, std::string> send(AVFrame* frame) {
@@ -95,11 +204,16 @@ class AvAudioFile final : public AudioFileWriting {
       const int received = avcodec_receive_packet(codec_.get(), packet_.get());
       if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return {};
       if (received < 0) return unexpected(libav::error_text(received));
-      av_packet_rescale_ts(packet_.get(), codec_->time_base, output_->streams[0]->time_base);
-      packet_->stream_index = 0;
-      if (const int status = av_interleaved_write_frame(output_.get(), packet_.get()); status < 0)
-        return unexpected(libav::error_text(status));
+      if (auto muxed = mux(packet_.get()); !muxed) return muxed;
     }
+  }
+
+  Result<void, std::string> mux(AVPacket* packet) {
+    av_packet_rescale_ts(packet, codec_->time_base, output_->streams[0]->time_base);
+    packet->stream_index = 0;
+    if (const int status = av_interleaved_write_frame(output_.get(), packet); status < 0)
+      return unexpected(libav::error_text(status));
+    return {};
   }
 
   OutputContext output_;  // none once finished
@@ -110,7 +224,51 @@ class AvAudioFile final : public AudioFileWriting {
   libav::Frame frame_;
   std::vector<float> pending_;  // interleaved frames not yet encoded
   std::int64_t written_ = 0;
+  std::vector<std::unique_ptr<EncoderLane>> lanes_;  // none: frames are encoded here, in turn
+  std::size_t next_lane_ = 0;
+  std::deque<std::future<EncoderLane::Packets>> in_flight_;  // oldest frame first
 };
+
+Result<libav::CodecContext, std::string> open_encoder(const AVCodec* encoder, FileSampleFormat format,
+                                                      std::uint32_t channels, int rate, bool global_header) {
+  libav::CodecContext codec(avcodec_alloc_context3(encoder));
+  if (!codec) return unexpected(std::string("out of memory"));
+  codec->sample_rate = rate;
+  codec->time_base = AVRational{1, rate};
+  av_channel_layout_default(&codec->ch_layout, static_cast<int>(channels));
+  switch (format) {
+    case FileSampleFormat::Int24:
+      codec->sample_fmt = AV_SAMPLE_FMT_S32P;
+      codec->bits_per_raw_sample = 24;
+      break;
+    case FileSampleFormat::Int16: codec->sample_fmt = AV_SAMPLE_FMT_S16P; break;
+    case FileSampleFormat::Float32: codec->sample_fmt = AV_SAMPLE_FMT_FLT; break;
+  }
+  if (global_header) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (const int status = avcodec_open2(codec.get(), encoder, nullptr); status < 0)
+    return unexpected(libav::error_text(status));
+  return codec;
+}
+
+// ALAC's lanes: as many as half the cores, at most four. A lane that cannot be made leaves fewer; none at all
+// means encoding in turn on the writer's thread.
+std::vector<std::unique_ptr<EncoderLane>> alac_lanes(const AVCodec* encoder, FileSampleFormat format,
+                                                     std::uint32_t channels, int rate, bool global_header) {
+  const unsigned count = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
+  std::vector<std::unique_ptr<EncoderLane>> lanes;
+  for (unsigned i = 0; i < count; ++i) {
+    auto codec = open_encoder(encoder, format, channels, rate, global_header);
+    if (!codec) break;
+    auto lane = std::make_unique<EncoderLane>(std::move(codec.value()));
+    try {
+      lane->start();
+    } catch (const std::system_error&) {
+      break;
+    }
+    lanes.push_back(std::move(lane));
+  }
+  return lanes;
+}
 
 }  // namespace
 
@@ -130,23 +288,11 @@ Result<std::unique_ptr<AudioFileWriting>, std::string> create_file(const std::fi
                            : AV_CODEC_ID_ALAC;
   const AVCodec* encoder = avcodec_find_encoder(id);
   if (!encoder) return unexpected(std::string("No encoder for ") + avcodec_get_name(id));
-  libav::CodecContext codec(avcodec_alloc_context3(encoder));
-  if (!codec) return unexpected(std::string("out of memory"));
   const int whole_rate = static_cast<int>(std::lround(rate));
-  codec->sample_rate = whole_rate;
-  codec->time_base = AVRational{1, whole_rate};
-  av_channel_layout_default(&codec->ch_layout, static_cast<int>(channels));
-  switch (format) {
-    case FileSampleFormat::Int24:
-      codec->sample_fmt = AV_SAMPLE_FMT_S32P;
-      codec->bits_per_raw_sample = 24;
-      break;
-    case FileSampleFormat::Int16: codec->sample_fmt = AV_SAMPLE_FMT_S16P; break;
-    case FileSampleFormat::Float32: codec->sample_fmt = AV_SAMPLE_FMT_FLT; break;
-  }
-  if (output->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  if (const int status = avcodec_open2(codec.get(), encoder, nullptr); status < 0)
-    return unexpected(libav::error_text(status));
+  const bool global_header = output->oformat->flags & AVFMT_GLOBALHEADER;
+  auto made = open_encoder(encoder, format, channels, whole_rate, global_header);
+  if (!made) return unexpected(std::move(made).error());
+  libav::CodecContext codec = std::move(made.value());
   AVStream* stream = avformat_new_stream(output.get(), nullptr);
   if (!stream) return unexpected(std::string("out of memory"));
   stream->time_base = codec->time_base;
@@ -165,8 +311,10 @@ Result<std::unique_ptr<AudioFileWriting>, std::string> create_file(const std::fi
       return unexpected(libav::error_text(opened));
   if (const int written = avformat_write_header(output.get(), nullptr); written < 0)
     return unexpected(libav::error_text(written));
-  return std::unique_ptr<AudioFileWriting>(
-      std::make_unique<AvAudioFile>(std::move(output), std::move(codec), std::move(convert), channels));
+  auto lanes = id == AV_CODEC_ID_ALAC ? alac_lanes(encoder, format, channels, whole_rate, global_header)
+                                      : std::vector<std::unique_ptr<EncoderLane>>();
+  return std::unique_ptr<AudioFileWriting>(std::make_unique<AvAudioFile>(
+      std::move(output), std::move(codec), std::move(convert), channels, std::move(lanes)));
 }
 
 }  // namespace corvelin::av::audio::platform

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <numbers>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -214,6 +216,44 @@ TEST_F(SoundFiles, RoundTripsEachFormatThroughThePlatformReader) {
     EXPECT_NEAR(read.samples[10000], 0.5f, c.tolerance);
     EXPECT_NEAR(read.samples[10001], -0.5f, c.tolerance);
   }
+}
+
+// ALAC frames are encoded several at once; a long file must still hold every frame in its place, and the bytes
+// must not depend on how the caller cut its writes.
+TEST_F(SoundFiles, LongAlacFilesKeepEveryFrameInPlaceWhateverTheWriteSizes) {
+  constexpr std::size_t kFrames = 160 * 4096 + 1234;  // more frames than the writer keeps queued
+  std::vector<float> chirp(2 * kFrames);
+  for (std::size_t i = 0; i < chirp.size(); ++i)
+    chirp[i] =
+        static_cast<float>((i % 2 ? 0.6 : -0.4) * std::sin(2e-6 * static_cast<double>(i) * static_cast<double>(i)));
+  const std::filesystem::path whole = folder_ / "whole.caf", pieces = folder_ / "pieces.caf";
+  {
+    auto file = create_file(whole, FileSampleFormat::Int24, 2, 48000);
+    ASSERT_TRUE(file) << file.error();
+    ASSERT_TRUE(file.value()->write(chirp));
+    ASSERT_TRUE(file.value()->finish());
+  }
+  {
+    auto file = create_file(pieces, FileSampleFormat::Int24, 2, 48000);
+    ASSERT_TRUE(file) << file.error();
+    const std::size_t sizes[] = {1, 4095, 8192, 30001, 3, 4096, 150000};  // frames per write
+    std::size_t at = 0;
+    for (std::size_t k = 0; at < chirp.size(); ++k) {
+      const std::size_t count = std::min(2 * sizes[k % std::size(sizes)], chirp.size() - at);
+      ASSERT_TRUE(file.value()->write(std::span<const float>(chirp).subspan(at, count)));
+      at += count;
+    }
+    ASSERT_TRUE(file.value()->finish());
+  }
+  const auto bytes = [](const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(bytes(whole), bytes(pieces));
+
+  const Read read = read_file(pieces.string(), {}, 2);
+  ASSERT_EQ(read.frames, kFrames);
+  for (std::size_t i = 0; i < chirp.size(); ++i) ASSERT_NEAR(read.samples[i], chirp[i], 1.0 / 8388608) << i;
 }
 
 TEST_F(SoundFiles, FailuresAreMessages) {
