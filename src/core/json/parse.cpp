@@ -1,6 +1,9 @@
 #include "core/json/parse.h"
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include <fmt/format.h>
@@ -14,15 +17,23 @@ namespace {
 // The elements of open containers, waiting until their container closes. It grows by blocks and never
 // moves what it holds, so a long array is copied once, into its final exact-size vector, and the parse
 // holds at most about twice the finished value's elements (a vector grown by doubling holds up to three
-// times while it moves them).
+// times while it moves them). Items are built straight into raw storage: a slot is never assigned over.
 template <class T>
 class BlockStack {
  public:
+  BlockStack() = default;
+  BlockStack(const BlockStack&) = delete;
+  BlockStack& operator=(const BlockStack&) = delete;
+  ~BlockStack() {
+    for (std::size_t i = 0; i < size_; ++i) item(i)->~T();
+  }
+
   std::size_t size() const { return size_; }
 
-  void push(T&& item) {
-    if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique<T[]>(kBlock));
-    blocks_[size_ / kBlock][size_ % kBlock] = std::move(item);
+  template <class... Args>
+  void emplace(Args&&... args) {
+    if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique<Block>());
+    new (raw(size_)) T(std::forward<Args>(args)...);
     ++size_;
   }
 
@@ -30,14 +41,25 @@ class BlockStack {
   std::vector<T> take_from(std::size_t base) {
     std::vector<T> out;
     out.reserve(size_ - base);
-    for (std::size_t i = base; i < size_; ++i) out.push_back(std::move(blocks_[i / kBlock][i % kBlock]));
+    for (std::size_t i = base; i < size_; ++i) {
+      T* held = item(i);
+      out.push_back(std::move(*held));
+      held->~T();
+    }
     size_ = base;
     return out;
   }
 
  private:
   static constexpr std::size_t kBlock = 1024;
-  std::vector<std::unique_ptr<T[]>> blocks_;
+  struct Block {
+    alignas(T) unsigned char bytes[kBlock * sizeof(T)];
+  };
+
+  void* raw(std::size_t i) { return blocks_[i / kBlock]->bytes + (i % kBlock) * sizeof(T); }
+  T* item(std::size_t i) { return std::launder(static_cast<T*>(raw(i))); }
+
+  std::vector<std::unique_ptr<Block>> blocks_;
   std::size_t size_ = 0;
 };
 
@@ -65,11 +87,21 @@ class Parser {
   char peek() const { return in_[pos_]; }
 
   void skip_ws() {
-    while (pos_ < in_.size()) {
-      const char c = in_[pos_];
-      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
-      ++pos_;
+    const char* p = in_.data() + pos_;
+    const char* const end = in_.data() + in_.size();
+    while (p != end) {
+      const char c = *p;
+      if (c == ' ') {
+        // Pretty text indents by runs of spaces: step over them eight at a time.
+        ++p;
+        for (std::uint64_t word; end - p >= 8 && (std::memcpy(&word, p, 8), word == 0x2020202020202020ULL);) p += 8;
+      } else if (c == '\n' || c == '\r' || c == '\t') {
+        ++p;
+      } else {
+        break;
+      }
     }
+    pos_ = static_cast<std::size_t>(p - in_.data());
   }
 
   bool fail(std::string_view message) {
@@ -152,16 +184,33 @@ class Parser {
     return true;
   }
 
+  // Where the run of bytes from `p` that a string holds as they are ends: at a quote, a backslash, a
+  // control character or the end. Eight bytes at a time, then byte by byte.
+  std::size_t ordinary_run_end(std::size_t p) const {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    for (; in_.size() - p >= 8; p += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, in_.data() + p, 8);
+      const std::uint64_t quote = w ^ (kOnes * '"'), backslash = w ^ (kOnes * '\\');
+      // A byte is flagged when it is zero in either, or below 0x20 in w (bytes of 0x80 and above never are).
+      const std::uint64_t special =
+          ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | ((w - kOnes * 0x20) & ~w);
+      if (special & kHigh) break;
+    }
+    while (p < in_.size()) {
+      const auto c = static_cast<unsigned char>(in_[p]);
+      if (c < 0x20 || c == '"' || c == '\\') break;
+      ++p;
+    }
+    return p;
+  }
+
   bool string(std::string& out) {
     ++pos_;  // opening quote
     for (;;) {
       // Copy a run of ordinary bytes in one piece.
       const std::size_t run = pos_;
-      while (pos_ < in_.size()) {
-        const auto c = static_cast<unsigned char>(in_[pos_]);
-        if (c < 0x20 || c == '"' || c == '\\') break;
-        ++pos_;
-      }
+      pos_ = ordinary_run_end(pos_);
       out.append(in_.data() + run, pos_ - run);
       if (at_end()) return fail("unterminated string");
       const auto c = static_cast<unsigned char>(in_[pos_]);
@@ -228,7 +277,7 @@ class Parser {
     const std::size_t base = values_.size();
     for (;;) {
       skip_ws();
-      values_.push(value(depth + 1));
+      values_.emplace(value(depth + 1));
       if (failed_) return Json();
       skip_ws();
       if (!at_end() && peek() == ',') {
@@ -260,7 +309,7 @@ class Parser {
       if (at_end() || peek() != ':') return failed("expected ':'");
       ++pos_;
       skip_ws();
-      members_.push(Member{std::move(key), value(depth + 1)});
+      members_.emplace(Member{std::move(key), value(depth + 1)});
       if (failed_) return Json();
       skip_ws();
       if (!at_end() && peek() == ',') {
