@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "core/json/writer.h"
@@ -128,6 +129,45 @@ TEST(Parse, StringEscapes) {
     auto v = parse(c.input);
     ASSERT_TRUE(v) << c.input << ": " << v.error().to_string();
     EXPECT_EQ(*v->as_string(), c.text) << c.input;
+  }
+}
+
+// Runs of ordinary string bytes and of blanks are scanned several bytes at a time: every byte that ends
+// a run must be seen at every position in such a step, and every other byte must not end one.
+TEST(Parse, RunsEndAtTheRightByteAtEveryPosition) {
+  for (std::size_t before = 0; before < 18; ++before) {
+    SCOPED_TRACE(before);
+    const std::string lead(before, 'a');
+    const std::string tail(9, 'z');
+    EXPECT_EQ(error_of("\"" + lead + "\x1F" + tail + "\""),
+              fmt::format("control character in a string at byte {}", before + 1));
+    EXPECT_EQ(error_of("\"" + lead + "\\q" + tail + "\""), fmt::format("bad escape at byte {}", before + 3));
+    EXPECT_EQ(error_of("\"" + lead), fmt::format("unterminated string at byte {}", before + 1));
+    for (const std::string middle : {"\\\"", "\\\\", "\\/", " ", "!", "\x7F", "\xC3\xA9"}) {
+      const auto v = parse("\"" + lead + middle + tail + "\"");
+      ASSERT_TRUE(v) << middle;
+      EXPECT_EQ(*v->as_string(), lead + (middle[0] == '\\' ? middle.substr(1) : middle) + tail);
+    }
+    const auto closed = parse("[\"" + lead + "\",\"" + tail + "\"]");
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(*(*closed->as_array())[0].as_string(), lead);
+    // Blanks of every length, spaces mixed with other blanks, before an error.
+    for (const std::string& blanks :
+         {std::string(before, ' '), std::string(before, ' ') + "\n" + std::string(before, ' '),
+          "\t" + std::string(before, ' ') + "\r"}) {
+      EXPECT_EQ(error_of("[" + blanks + "1" + blanks + "x]"),
+                fmt::format("expected ',' or ']' at byte {}", 2 + 2 * blanks.size()));
+    }
+  }
+}
+
+// Number text is copied into the value in pieces that depend on its length: every inline length.
+TEST(Parse, NumberTextOfEveryInlineLength) {
+  std::string text = "1";
+  for (; text.size() <= 24; text += static_cast<char>('0' + text.size() % 10)) {
+    const auto v = parse("[" + text + "]");
+    ASSERT_TRUE(v) << text;
+    EXPECT_EQ(*(*v->as_array())[0].as_num()->as_text_form(), text);
   }
 }
 
