@@ -15,9 +15,9 @@ namespace corvelin {
 namespace {
 
 // The elements of open containers, waiting until their container closes. It grows by blocks and never
-// moves what it holds, so a long array is copied once, into its final exact-size vector, and the parse
-// holds at most about twice the finished value's elements (a vector grown by doubling holds up to three
-// times while it moves them). Items are built straight into raw storage: a slot is never assigned over.
+// moves what it holds, so a long array is copied once, into its final exact-size vector. Items are built
+// straight into raw storage (a slot is never assigned over, nor zeroed first), and the blocks a long
+// container emptied are given back as it is copied out, so the parse holds little beyond the value.
 template <class T>
 class BlockStack {
  public:
@@ -32,7 +32,9 @@ class BlockStack {
 
   template <class... Args>
   void emplace(Args&&... args) {
-    if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique<Block>());
+    const std::size_t block = size_ / kBlock;
+    if (block == blocks_.size()) blocks_.emplace_back();
+    if (!blocks_[block]) blocks_[block].reset(new Block);  // uninitialised: no zeroing
     new (raw(size_)) T(std::forward<Args>(args)...);
     ++size_;
   }
@@ -41,10 +43,15 @@ class BlockStack {
   std::vector<T> take_from(std::size_t base) {
     std::vector<T> out;
     out.reserve(size_ - base);
+    // Only a container longer than a block gives blocks back: a stack hovering at a block's edge must
+    // not allocate it again and again.
+    const bool give_back = size_ - base > kBlock;
     for (std::size_t i = base; i < size_; ++i) {
       T* held = item(i);
       out.push_back(std::move(*held));
       held->~T();
+      const bool block_done = (i + 1) % kBlock == 0 || i + 1 == size_;
+      if (give_back && block_done && i / kBlock * kBlock >= base) blocks_[i / kBlock].reset();
     }
     size_ = base;
     return out;
