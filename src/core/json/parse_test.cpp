@@ -171,6 +171,32 @@ TEST(Parse, NumberTextOfEveryInlineLength) {
   }
 }
 
+// Containers longer than the parser's blocks of pending values, nested and one after another, so blocks
+// are given back and taken again while outer containers still wait on the stack.
+TEST(Parse, LongContainersNestedAndInTurn) {
+  const auto numbers = [](int n) {
+    std::string out = "[";
+    for (int i = 0; i < n; ++i) out += fmt::format("{}{}", i ? "," : "", i);
+    return out + "]";
+  };
+  const auto v =
+      parse(fmt::format(R"({{"a":{},"b":[{},[],{}],"c":"end"}})", numbers(3000), numbers(1500), numbers(2500)));
+  ASSERT_TRUE(v) << v.error().to_string();
+  const Object& o = *v->as_object();
+  const auto expect_numbers = [](const Json& j, std::size_t n) {
+    ASSERT_TRUE(j.as_array());
+    ASSERT_EQ(j.as_array()->size(), n);
+    for (std::size_t i = 0; i < n; ++i) ASSERT_EQ((*j.as_array())[i].as_num()->as_i64(), static_cast<std::int64_t>(i));
+  };
+  expect_numbers(*o.find("a"), 3000);
+  const Array& b = *o.find("b")->as_array();
+  ASSERT_EQ(b.size(), 3u);
+  expect_numbers(b[0], 1500);
+  expect_numbers(b[1], 0);
+  expect_numbers(b[2], 2500);
+  EXPECT_EQ(*o.find("c"), Json("end"));
+}
+
 TEST(Parse, ObjectsKeepTheLastOfRepeatedKeysInKeyOrder) {
   auto v = parse(R"({"b":1,"a":2,"b":3})");
   ASSERT_TRUE(v);
