@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "core/json/plain_run.h"
 #include "core/json/utf8.h"
 
 namespace corvelin {
@@ -191,33 +192,12 @@ class Parser {
     return true;
   }
 
-  // Where the run of bytes from `p` that a string holds as they are ends: at a quote, a backslash, a
-  // control character or the end. Eight bytes at a time, then byte by byte.
-  std::size_t ordinary_run_end(std::size_t p) const {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
-    for (; in_.size() - p >= 8; p += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, in_.data() + p, 8);
-      const std::uint64_t quote = w ^ (kOnes * '"'), backslash = w ^ (kOnes * '\\');
-      // A byte is flagged when it is zero in either, or below 0x20 in w (bytes of 0x80 and above never are).
-      const std::uint64_t special =
-          ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | ((w - kOnes * 0x20) & ~w);
-      if (special & kHigh) break;
-    }
-    while (p < in_.size()) {
-      const auto c = static_cast<unsigned char>(in_[p]);
-      if (c < 0x20 || c == '"' || c == '\\') break;
-      ++p;
-    }
-    return p;
-  }
-
   bool string(std::string& out) {
     ++pos_;  // opening quote
     for (;;) {
       // Copy a run of ordinary bytes in one piece.
       const std::size_t run = pos_;
-      pos_ = ordinary_run_end(pos_);
+      pos_ = json_text::plain_run_end(in_, pos_);
       out.append(in_.data() + run, pos_ - run);
       if (at_end()) return fail("unterminated string");
       const auto c = static_cast<unsigned char>(in_[pos_]);
