@@ -17,8 +17,8 @@ namespace {
 
 // The elements of open containers, waiting until their container closes. It grows by blocks and never
 // moves what it holds, so a long array is copied once, into its final exact-size vector. Items are built
-// straight into raw storage (a slot is never assigned over, nor zeroed first), and the blocks a long
-// container emptied are given back as it is copied out, so the parse holds little beyond the value.
+// in their slots (never assigned over, nor zeroed first), and the blocks a long container emptied are
+// given back as it is copied out, so the parse holds little beyond the value.
 template <class T>
 class BlockStack {
  public:
@@ -31,13 +31,21 @@ class BlockStack {
 
   std::size_t size() const { return size_; }
 
-  template <class... Args>
-  void emplace(Args&&... args) {
+  // Builds the next item from what `make` returns, straight in its slot. `make` may push items of its
+  // own (a nested container's), so the slot is claimed before it runs; blocks never move, so the slot
+  // stays where it is.
+  template <class Make>
+  void emplace_from(Make&& make) {
     const std::size_t block = size_ / kBlock;
     if (block == blocks_.size()) blocks_.emplace_back();
     if (!blocks_[block]) blocks_[block].reset(new Block);  // uninitialised: no zeroing
-    new (raw(size_)) T(std::forward<Args>(args)...);
-    ++size_;
+    void* slot = raw(size_++);
+    try {
+      new (slot) T(make());
+    } catch (...) {
+      new (slot) T();  // every claimed slot holds an item, so the destructor can destroy them all
+      throw;
+    }
   }
 
   // The items from `base` to the top, in order, which leave the stack.
@@ -264,7 +272,7 @@ class Parser {
     const std::size_t base = values_.size();
     for (;;) {
       skip_ws();
-      values_.emplace(value(depth + 1));
+      values_.emplace_from([&] { return value(depth + 1); });
       if (failed_) return Json();
       skip_ws();
       if (!at_end() && peek() == ',') {
@@ -296,7 +304,7 @@ class Parser {
       if (at_end() || peek() != ':') return failed("expected ':'");
       ++pos_;
       skip_ws();
-      members_.emplace(Member{std::move(key), value(depth + 1)});
+      members_.emplace_from([&] { return Member{std::move(key), value(depth + 1)}; });
       if (failed_) return Json();
       skip_ws();
       if (!at_end() && peek() == ',') {
