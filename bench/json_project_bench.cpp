@@ -6,6 +6,11 @@
 // the file's size. RapidJSON allocates through operator new here, so it is counted as ours is.
 // Writing: our compact and pretty text of the parsed value against RapidJSON's Writer and PrettyWriter
 // (indent of two spaces) of its own parsed document.
+// simdjson as a possible front end: BM_SimdjsonWalkProject is its on-demand reader visiting every value
+// (keys and strings unescaped, numbers as their text) and building nothing, the floor it would give our
+// parser; it picks its kernel when compiled, so in our baseline x86-64 build it runs the portable one.
+// BM_SimdjsonDomProject is its DOM parser, which picks the best kernel of the machine at run time (it
+// reads numbers as doubles, so it could not give our number text).
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +20,7 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+#include <simdjson.h>
 
 #include "core/json/parse.h"
 #include "core/json/writer.h"
@@ -67,6 +73,63 @@ void BM_RapidJsonParseProject(benchmark::State& state) {
          }));
 }
 
+std::size_t walk(simdjson::ondemand::value v) {
+  using simdjson::ondemand::json_type;
+  std::size_t values = 1;
+  switch (v.type().value()) {
+    case json_type::object:
+      for (auto field : v.get_object()) {
+        benchmark::DoNotOptimize(field.unescaped_key().value());
+        values += walk(field.value());
+      }
+      break;
+    case json_type::array:
+      for (auto element : v.get_array()) values += walk(element.value());
+      break;
+    case json_type::number: benchmark::DoNotOptimize(v.raw_json_token()); break;
+    case json_type::string: benchmark::DoNotOptimize(v.get_string().value()); break;
+    case json_type::boolean: benchmark::DoNotOptimize(v.get_bool().value()); break;
+    case json_type::null: benchmark::DoNotOptimize(v.is_null().value()); break;
+  }
+  return values;
+}
+
+std::size_t count_values(const corvelin::Json& v) {
+  std::size_t values = 1;
+  if (const auto* a = v.as_array())
+    for (const auto& element : *a) values += count_values(element);
+  if (const auto* o = v.as_object())
+    for (const auto& m : *o) values += count_values(m.value);
+  return values;
+}
+
+void BM_SimdjsonWalkProject(benchmark::State& state) {
+  const simdjson::padded_string padded(project_text());
+  const std::size_t expected = count_values(*corvelin::parse_bytes(project_text()));
+  simdjson::ondemand::parser parser;
+  for (auto _ : state) {
+    try {
+      auto doc = parser.iterate(padded);
+      if (walk(doc.get_value().value()) != expected) return state.SkipWithError("simdjson missed values");
+    } catch (const simdjson::simdjson_error&) {
+      return state.SkipWithError("simdjson did not read the project");
+    }
+  }
+  report(state, -1);
+}
+
+void BM_SimdjsonDomProject(benchmark::State& state) {
+  const simdjson::padded_string padded(project_text());
+  simdjson::dom::parser parser;
+  for (auto _ : state) {
+    auto doc = parser.parse(padded);
+    if (doc.error()) return state.SkipWithError("simdjson did not read the project");
+    benchmark::DoNotOptimize(doc);
+  }
+  state.SetLabel(simdjson::get_active_implementation()->name());
+  report(state, -1);
+}
+
 template <bool Pretty>
 void BM_CorvelinWriteProject(benchmark::State& state) {
   const auto v = corvelin::parse_bytes(project_text());
@@ -101,6 +164,8 @@ BENCHMARK_TEMPLATE(BM_RapidJsonParseProject, bench::kRapidFullPrecision)
 BENCHMARK_TEMPLATE(BM_RapidJsonParseProject, rapidjson::kParseDefaultFlags)
     ->Name("BM_RapidJsonParseProject/default")
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimdjsonWalkProject)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimdjsonDomProject)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_CorvelinWriteProject, false)
     ->Name("BM_CorvelinWriteProject/compact")
     ->Unit(benchmark::kMillisecond);
