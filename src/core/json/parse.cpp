@@ -17,8 +17,8 @@ namespace {
 
 // The elements of open containers, waiting until their container closes. It grows by blocks and never
 // moves what it holds, so a long array is copied once, into its final exact-size vector. Items are built
-// in their slots (never assigned over, nor zeroed first), and the blocks a long container emptied are
-// given back as it is copied out, so the parse holds little beyond the value.
+// in their slots (never assigned over, nor zeroed first). Blocks stay until the parse ends: giving them
+// back as a long container empties them made glibc's allocator slow down several times over.
 template <class T>
 class BlockStack {
  public:
@@ -37,8 +37,7 @@ class BlockStack {
   template <class Make>
   void emplace_from(Make&& make) {
     const std::size_t block = size_ / kBlock;
-    if (block == blocks_.size()) blocks_.emplace_back();
-    if (!blocks_[block]) blocks_[block].reset(new Block);  // uninitialised: no zeroing
+    if (block == blocks_.size()) blocks_.push_back(std::unique_ptr<Block>(new Block));  // uninitialised: no zeroing
     void* slot = raw(size_++);
     try {
       new (slot) T(make());
@@ -52,15 +51,10 @@ class BlockStack {
   std::vector<T> take_from(std::size_t base) {
     std::vector<T> out;
     out.reserve(size_ - base);
-    // Only a container longer than a block gives blocks back: a stack hovering at a block's edge must
-    // not allocate it again and again.
-    const bool give_back = size_ - base > kBlock;
     for (std::size_t i = base; i < size_; ++i) {
       T* held = item(i);
       out.push_back(std::move(*held));
       held->~T();
-      const bool block_done = (i + 1) % kBlock == 0 || i + 1 == size_;
-      if (give_back && block_done && i / kBlock * kBlock >= base) blocks_[i / kBlock].reset();
     }
     size_ = base;
     return out;
