@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "generated_sound.h"
 #include "media/av/audio/files/pcm_container.h"
 #include "media/av/audio/platform/sound_reader.h"
 
@@ -21,31 +22,12 @@ namespace {
 namespace fs = std::filesystem;
 namespace audio = corvelin::av::audio;
 
-int seconds() {
-  const char* asked = std::getenv("CORVELIN_AUDIO_BENCH_SECONDS");
-  return asked ? std::max(1, std::atoi(asked)) : 3600;
-}
-
-// The generated file, made once: a sweep so the encoder has real work.
-fs::path input(const std::string& name, const std::string& codec) {
-  const fs::path path = fs::temp_directory_path() / ("corvelin_audio_bench_" + std::to_string(seconds()) + "_" + name);
-  if (fs::exists(path)) return path;
-  const fs::path partial = path.string() + ".partial" + fs::path(name).extension().string();
-  const std::string command =
-      "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
-      "\"aevalsrc=0.4*sin(2*PI*(220+110*sin(t/7))*t)|0.3*sin(2*PI*330*t):s=48000:d=" +
-      std::to_string(seconds()) + "\" " + codec + " \"" + partial.string() + "\"";
-  if (std::system(command.c_str()) != 0) return {};
-  fs::rename(partial, path);
-  return path;
-}
-
 const fs::path& aac_movie() {
-  static const fs::path path = input("aac.mp4", "-c:a aac -b:a 128k");
+  static const fs::path path = bench::generated_sound("aac.mp4", "-c:a aac -b:a 128k", 48000);
   return path;
 }
 const fs::path& wav24() {
-  static const fs::path path = input("s24.wav", "-c:a pcm_s24le");
+  static const fs::path path = bench::generated_sound("s24.wav", "-c:a pcm_s24le", 48000);
   return path;
 }
 

@@ -1,6 +1,7 @@
 #include "media/loudness_meter.h"
 
 #include <ebur128.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -341,7 +342,9 @@ TEST(LoudnessMeterDeathTest, BrokenCallsStopTheProgram) {
 // The figures of ffmpeg's ebur128 filter for raw stereo samples, when ffmpeg is installed.
 std::optional<Reference> ffmpeg_figures(const std::vector<float>& samples) {
   if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) return std::nullopt;
-  const std::filesystem::path raw = std::filesystem::path(::testing::TempDir()) / "loudness_meter_test.f32";
+  // Named per process: other checkouts may run this test at the same time in the same temporary folder.
+  const std::filesystem::path raw =
+      std::filesystem::path(::testing::TempDir()) / ("loudness_meter_test_" + std::to_string(::getpid()) + ".f32");
   std::ofstream(raw, std::ios::binary)
       .write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 4));
   const std::string command = "ffmpeg -nostdin -hide_banner -nostats -f f32le -ar 48000 -ac 2 -i '" + raw.string() +

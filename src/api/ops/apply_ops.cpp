@@ -223,9 +223,14 @@ Result<ApplyResult, ServiceError> apply(EngineService& service, const ApplyReque
   result.repeated = !advanced;
 
   if (advanced) {
+    // One read and one write of the record for both the step and the key.
+    std::optional<HeadlessHistory::Idempotent> remembered;
+    if (batch.idempotencyKey) remembered = HeadlessHistory::Idempotent{*batch.idempotencyKey, result};
     if (service.headless())
-      record.record_edit(batch.label, batch.author, *before.project, *after, before.revision, commit.revision);
-    if (batch.idempotencyKey) record.remember(*batch.idempotencyKey, result);
+      record.record_edit(batch.label, batch.author, *before.project, after.get(), before.revision, commit.revision,
+                         remembered ? &*remembered : nullptr);
+    else if (remembered)
+      record.remember(remembered->key, remembered->result);
   }
   return result;
 }

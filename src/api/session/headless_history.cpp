@@ -110,8 +110,8 @@ HeadlessHistory::State HeadlessHistory::current(std::int64_t revision) const {
 }
 
 void HeadlessHistory::record_edit(const std::string& label, const std::string& author, const Project& before,
-                                  const std::optional<Project>& after, std::int64_t revision_before,
-                                  std::int64_t revision_after) const {
+                                  const Project* after, std::int64_t revision_before, std::int64_t revision_after,
+                                  const Idempotent* remembered) const {
   State state = current(revision_before);
   std::optional<EditPlace> place;
   if (after) place = EditPlace::between(before, *after);
@@ -120,6 +120,7 @@ void HeadlessHistory::record_edit(const std::string& label, const std::string& a
     state.undo.erase(state.undo.begin(), state.undo.end() - static_cast<std::ptrdiff_t>(undo_limit));
   state.redo.clear();
   state.revision = revision_after;
+  if (remembered) keep(state, remembered->key, remembered->result);
   save(state);
 }
 
@@ -166,11 +167,15 @@ void HeadlessHistory::remember(const std::string& key, const ApplyResult& result
   } else {
     state.revision = result.revision;
   }
+  keep(state, key, result);
+  save(state);
+}
+
+void HeadlessHistory::keep(State& state, const std::string& key, const ApplyResult& result) {
   std::erase_if(state.idempotent, [&](const Idempotent& kept) { return kept.key == key; });
   state.idempotent.push_back(Idempotent{key, result});
   if (state.idempotent.size() > key_limit)
     state.idempotent.erase(state.idempotent.begin(), state.idempotent.end() - static_cast<std::ptrdiff_t>(key_limit));
-  save(state);
 }
 
 }  // namespace corvelin

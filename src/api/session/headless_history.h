@@ -64,9 +64,11 @@ class HeadlessHistory {
   // The record as it applies at `revision`: as stored when its revision matches, otherwise empty undo
   // and redo lists with the stored keys kept.
   State current(std::int64_t revision) const;
-  void record_edit(const std::string& label, const std::string& author, const Project& before,
-                   const std::optional<Project>& after, std::int64_t revision_before,
-                   std::int64_t revision_after) const;
+  // `after` is null when the project after the step is not known (no place is kept then). `remembered`, when
+  // given, is kept as `remember` would, in the same write.
+  void record_edit(const std::string& label, const std::string& author, const Project& before, const Project* after,
+                   std::int64_t revision_before, std::int64_t revision_after,
+                   const Idempotent* remembered = nullptr) const;
   // Newest first.
   std::vector<HeadlessHistoryEntry> undo_entries(std::int64_t revision) const;
   // `project` is the project as it was before the step was taken back (or made again).
@@ -78,6 +80,7 @@ class HeadlessHistory {
 
  private:
   void moved(std::int64_t revision, const Project& project, std::int64_t new_revision, bool undoing) const;
+  static void keep(State& state, const std::string& key, const ApplyResult& result);
 
   std::filesystem::path path_;
 };

@@ -51,9 +51,10 @@ class HeadlessHistoryTest : public testing::Test {
 
 TEST_F(HeadlessHistoryTest, KeepsTheNewestTwentyStepsAndLapsesAfterAnOutsideEdit) {
   record_ = HeadlessHistory(dir_ / "state" / "x.undo.json");
+  const Project after = named("after");
   for (int i = 1; i <= 21; ++i)
-    record_.record_edit("step " + std::to_string(i), "agent:bot", named("before " + std::to_string(i)), named("after"),
-                        i, i + 1);
+    record_.record_edit("step " + std::to_string(i), "agent:bot", named("before " + std::to_string(i)), &after, i,
+                        i + 1);
   const auto entries = record_.undo_entries(22);
   ASSERT_EQ(entries.size(), 20u);
   EXPECT_EQ(entries.front().label, "step 21");
@@ -74,7 +75,7 @@ TEST_F(HeadlessHistoryTest, UndoAndRedoMoveEntriesBetweenTheLists) {
   const Project before = named("before");
   Project after = named("after");
   after.videoTracks[0].clips[0].start = sec(1);
-  record_.record_edit("Move", "agent:bot", before, after, 5, 6);
+  record_.record_edit("Move", "agent:bot", before, &after, 5, 6);
   const HeadlessHistoryEntry recorded = record_.current(6).undo.back();
   ASSERT_TRUE(recorded.place.has_value());
 
@@ -94,11 +95,23 @@ TEST_F(HeadlessHistoryTest, UndoAndRedoMoveEntriesBetweenTheLists) {
   EXPECT_EQ(state.undo[0].project.name, "before");
 
   record_.did_undo(8, after, 9);
-  record_.record_edit("Other", "user", after, std::nullopt, 9, 10);
+  record_.record_edit("Other", "user", after, nullptr, 9, 10);
   state = record_.current(10);
   EXPECT_TRUE(state.redo.empty());
   EXPECT_EQ(labels(state.undo), (std::vector<std::string>{"Other"}));
   EXPECT_FALSE(state.undo[0].place.has_value());
+}
+
+TEST_F(HeadlessHistoryTest, AStepAndItsKeyAreRecordedTogether) {
+  record_ = HeadlessHistory(dir_ / "state" / "x.undo.json");
+  record_.remember("k", result(4, "old"));
+  const HeadlessHistory::Idempotent remembered{"k", result(6, "Move")};
+  record_.record_edit("Move", "agent:bot", named("before"), nullptr, 5, 6, &remembered);
+  const HeadlessHistory::State state = *record_.load();
+  EXPECT_EQ(state.revision, 6);
+  EXPECT_EQ(labels(state.undo), (std::vector<std::string>{"Move"}));
+  ASSERT_EQ(state.idempotent.size(), 1u);
+  EXPECT_EQ(state.idempotent[0], remembered);
 }
 
 TEST_F(HeadlessHistoryTest, KeysAreDedupedCappedAndSurviveWithoutARecord) {
@@ -132,7 +145,7 @@ TEST_F(HeadlessHistoryTest, BadFilesCountAsNoRecordAndOldProjectsAreMigrated) {
   EXPECT_FALSE(record_.load().has_value());
   EXPECT_TRUE(record_.current(3).undo.empty());
   EXPECT_FALSE(record_.result("k").has_value());
-  record_.record_edit("Fresh", "user", named("p"), std::nullopt, 3, 4);
+  record_.record_edit("Fresh", "user", named("p"), nullptr, 3, 4);
   EXPECT_EQ(labels(record_.undo_entries(4)), (std::vector<std::string>{"Fresh"}));
 
   // An entry written by an older schema comes back at the current one.

@@ -4,7 +4,7 @@ namespace corvelin::quality_check {
 
 MediaIndex media_index(const Project& project) {
   MediaIndex index;
-  for (const MediaItem& item : project.media) index.emplace(item.id, item);
+  for (const MediaItem& item : project.media) index.emplace(item.id, &item);
   return index;
 }
 
@@ -18,7 +18,7 @@ const MediaItem* media_of(const Clip& clip, const MediaIndex& media) {
   const auto* content = std::get_if<MediaContent>(&clip.content.value);
   if (content == nullptr) return nullptr;
   const auto found = media.find(content->mediaID);
-  return found == media.end() ? nullptr : &found->second;
+  return found == media.end() ? nullptr : found->second;
 }
 
 const Clip* top_screen_clip(Time t, const Project& project, const MediaIndex& media) {

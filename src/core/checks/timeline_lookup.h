@@ -2,7 +2,7 @@
 // The lookups every check shares: the clip under a time on a track, and media items by id.
 
 #include <map>
-#include <string>
+#include <string_view>
 
 #include "core/model/clip.h"
 #include "core/model/media_item.h"
@@ -11,8 +11,8 @@
 
 namespace corvelin::quality_check {
 
-// The project's media items by id; of repeated ids the first wins.
-using MediaIndex = std::map<std::string, MediaItem, std::less<>>;
+// The project's media items by id; of repeated ids the first wins. It points into the project.
+using MediaIndex = std::map<std::string_view, const MediaItem*, std::less<>>;
 MediaIndex media_index(const Project& project);
 
 // The first clip of the track, in stored order, whose span [start, start + duration) holds `t`: only that clip

@@ -1,8 +1,10 @@
 #pragma once
 // The small pieces of POSIX file handling the file modules share: an owned descriptor, the last OS
-// error as a value, a write that finishes, and the NUL-byte test paths need before they reach the OS.
+// error as a value, writes and reads that finish, and the NUL-byte test paths need before they reach the OS.
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -43,6 +45,11 @@ std::error_code last_os_error();
 
 // Writes every byte, going on after short writes and interruptions.
 Result<void, std::error_code> write_all(int fd, std::string_view bytes);
+// Writes every byte at `offset`, leaving the descriptor's position alone.
+Result<void, std::error_code> write_all_at(int fd, std::span<const std::uint8_t> bytes, std::uint64_t offset);
+// Reads from `offset` until `into` is full or the file ends, leaving the descriptor's position alone; the count
+// read.
+Result<std::size_t, std::error_code> read_fully_at(int fd, std::span<std::uint8_t> into, std::uint64_t offset);
 
 // A path with a NUL byte would be cut short by the OS and name another file: callers refuse it.
 bool has_nul_byte(const std::filesystem::path& path);

@@ -9,21 +9,7 @@
 
 namespace corvelin::media_io {
 
-namespace {
-
-std::string escape_slashes(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    if (c == '/') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
-}  // namespace
-
-std::string pretty_sorted(const Json& value) { return escape_slashes(to_pretty(value)); }
+std::string pretty_sorted(const Json& value) { return to_string_escaping_slashes(value, /*pretty=*/true); }
 
 Json non_conforming_as_strings(const Json& value) {
   if (const Array* array = value.as_array()) {

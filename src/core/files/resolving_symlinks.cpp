@@ -3,6 +3,8 @@
 #include <system_error>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "core/files/project_folder.h"
 
 namespace corvelin {
@@ -25,6 +27,11 @@ std::filesystem::path resolving_symlinks(const std::filesystem::path& path) {
     ancestor = parent;
   }
   return standard;
+}
+
+bool is_symbolic_link(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 }  // namespace corvelin

@@ -11,4 +11,8 @@ namespace corvelin {
 // in order; the standard form itself when no ancestor resolves. Never fails.
 std::filesystem::path resolving_symlinks(const std::filesystem::path& path);
 
+// Whether the path's last component is itself a symbolic link (not followed); false when it cannot be
+// looked at.
+bool is_symbolic_link(const std::filesystem::path& path);
+
 }  // namespace corvelin

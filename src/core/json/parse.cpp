@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -17,8 +18,9 @@ namespace {
 
 // The elements of open containers, waiting until their container closes. It grows by blocks and never
 // moves what it holds, so a long array is copied once, into its final exact-size vector. Items are built
-// in their slots (never assigned over, nor zeroed first). Blocks stay until the parse ends: giving them
-// back as a long container empties them made glibc's allocator slow down several times over.
+// in their slots (never assigned over, nor zeroed first); the first block is small, so a small document
+// costs little. Blocks stay until the parse ends: giving them back as a long container empties them made
+// glibc's allocator slow down several times over.
 template <class T>
 class BlockStack {
  public:
@@ -36,9 +38,11 @@ class BlockStack {
   // stays where it is.
   template <class Make>
   void emplace_from(Make&& make) {
-    const std::size_t block = size_ / kBlock;
-    if (block == blocks_.size()) blocks_.push_back(std::unique_ptr<Block>(new Block));  // uninitialised: no zeroing
-    void* slot = raw(size_++);
+    const auto [block, offset] = place(size_);
+    // Slots are left uninitialised: no zeroing.
+    if (block == blocks_.size()) blocks_.push_back(std::unique_ptr<Slot[]>(new Slot[capacity(block)]));
+    void* slot = blocks_[block][offset].bytes;
+    ++size_;
     try {
       new (slot) T(make());
     } catch (...) {
@@ -61,15 +65,26 @@ class BlockStack {
   }
 
  private:
+  static constexpr std::size_t kFirstBlock = 64;
   static constexpr std::size_t kBlock = 1024;
-  struct Block {
-    alignas(T) unsigned char bytes[kBlock * sizeof(T)];
+  struct Slot {
+    alignas(T) unsigned char bytes[sizeof(T)];
   };
 
-  void* raw(std::size_t i) { return blocks_[i / kBlock]->bytes + (i % kBlock) * sizeof(T); }
-  T* item(std::size_t i) { return std::launder(static_cast<T*>(raw(i))); }
+  static std::size_t capacity(std::size_t block) { return block == 0 ? kFirstBlock : kBlock; }
 
-  std::vector<std::unique_ptr<Block>> blocks_;
+  // The block and the position in it of the item at `index`.
+  static std::pair<std::size_t, std::size_t> place(std::size_t index) {
+    if (index < kFirstBlock) return {0, index};
+    return {1 + (index - kFirstBlock) / kBlock, (index - kFirstBlock) % kBlock};
+  }
+
+  T* item(std::size_t i) {
+    const auto [block, offset] = place(i);
+    return std::launder(reinterpret_cast<T*>(blocks_[block][offset].bytes));
+  }
+
+  std::vector<std::unique_ptr<Slot[]>> blocks_;
   std::size_t size_ = 0;
 };
 

@@ -107,6 +107,28 @@ TEST(Parse, NumberTextOfEveryLengthSurvivesCopiesAndMoves) {
   }
 }
 
+// Open containers wait on shared stacks that grow by blocks; containers of many sizes, nested inside
+// each other and closing at every point of a block, must come back whole and in order.
+TEST(Parse, NestedContainersAcrossBlocksKeepTheirElements) {
+  std::string doc = "[";
+  for (int outer = 0; outer < 4; ++outer) {
+    if (outer) doc += ',';
+    doc += '{';
+    const int members = 30 + outer * 700;
+    for (int m = 0; m < members; ++m) {
+      if (m) doc += ',';
+      doc += "\"k" + std::to_string(10000 + m) + "\":[";
+      for (int k = 0; k <= (m * 37) % 90; ++k) doc += (k ? "," : "") + std::to_string(m + k);
+      doc += ']';
+    }
+    doc += '}';
+  }
+  doc += ']';
+  const auto parsed = parse(doc);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(to_compact(*parsed), doc);
+}
+
 TEST(Parse, StringEscapes) {
   struct Case {
     std::string input;

@@ -30,10 +30,8 @@ std::string capitalised(std::string_view word) {
 }
 
 std::vector<ParamDefinition> hsl_params() {
-  static constexpr std::string_view kColours[] = {"red",  "orange", "yellow", "green",
-                                                  "aqua", "blue",   "purple", "magenta"};
   std::vector<ParamDefinition> params;
-  for (std::string_view c : kColours) {
+  for (std::string_view c : kHslRanges) {
     const std::string key(c);
     const std::string name = capitalised(c);
     params.push_back(percent_pm(key + "Hue", name + " hue"));

@@ -20,6 +20,11 @@
 
 namespace corvelin {
 
+// The colour ranges of the "hsl" effect, in the mixer's order; each has the parameters "{range}Hue",
+// "{range}Saturation" and "{range}Luminance".
+inline constexpr std::array<std::string_view, 8> kHslRanges = {"red",  "orange", "yellow", "green",
+                                                               "aqua", "blue",   "purple", "magenta"};
+
 enum class EffectDefinitionDomain { video, audio };
 
 template <>

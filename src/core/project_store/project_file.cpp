@@ -15,6 +15,7 @@
 #include "core/files/local_clock.h"
 #include "core/files/path_lock.h"
 #include "core/files/read_whole_file.h"
+#include "core/files/resolving_symlinks.h"
 #include "core/files/twin_layout.h"
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
@@ -64,9 +65,8 @@ std::string file_name_text(const fs::path& path) { return valid_text_or_empty(fi
 
 IoError nul_in_path() { return IoError::other("The project's path contains a NUL byte."); }
 
-bool is_link(const fs::path& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+std::string too_large() {
+  return fmt::format("The project file is larger than {} MiB.", ProjectFile::max_file_bytes >> 20);
 }
 
 // The file a save replaces: a symbolic link at the project's path is followed to its end, so that the
@@ -74,7 +74,7 @@ bool is_link(const fs::path& path) {
 Result<fs::path, IoError> link_end(const fs::path& path) {
   fs::path end = path;
   for (int hops = 0; hops < 40; ++hops) {
-    if (!is_link(end)) return end;
+    if (!is_symbolic_link(end)) return end;
     std::error_code error;
     const fs::path next = fs::read_symlink(end, error);
     if (error) return unexpected(IoError::from(error));
@@ -101,7 +101,7 @@ void ProjectFile::remove_leftovers(const fs::path& project_path) {
 Result<void, IoError> ProjectFile::refuse_linked_state(const fs::path& project_path) {
   const fs::path state = support_folder(project_path);
   for (const fs::path& folder : {state, state / "backups"}) {
-    if (is_link(folder)) {
+    if (is_symbolic_link(folder)) {
       return unexpected(IoError{std::make_error_code(std::errc::too_many_symbolic_link_levels),
                                 fmt::format("{} is a symbolic link; the project's backups and history are "
                                             "kept only in a folder of its own.",
@@ -128,9 +128,7 @@ Result<std::pair<Project, std::int64_t>, std::string> ProjectFile::load(const fs
   if (has_nul_byte(path)) return unexpected(nul_in_path().message);
   Result<std::string, std::error_code> bytes = read_file_up_to(path, max_file_bytes + 1);
   if (!bytes) return unexpected(bytes.error().message());
-  if (bytes->size() > max_file_bytes) {
-    return unexpected(fmt::format("The project file is larger than {} MiB.", max_file_bytes >> 20));
-  }
+  if (bytes->size() > max_file_bytes) return unexpected(too_large());
   remove_leftovers(path);
   Result<Envelope, DecodeError> envelope = decode(*bytes);
   if (!envelope) return unexpected(envelope.error().to_string());
@@ -172,6 +170,8 @@ Result<void, IoError> ProjectFile::save_keeping(const Project& project, std::int
   mode_t mode = kDefaultFileMode;
   bool keep_mode = false;
   if (::stat(target.c_str(), &existing) == 0) {
+    // A file too large for a project is not replaced: its backup could only be a copy cut short.
+    if (static_cast<std::uintmax_t>(existing.st_size) > max_file_bytes) return unexpected(IoError::other(too_large()));
     mode = existing.st_mode & 07777;
     keep_mode = true;
     const fs::path folder = support_folder(path) / "backups";
@@ -200,6 +200,7 @@ Result<void, IoError> ProjectFile::save_keeping(const Project& project, std::int
         // for the newest backup.
         Result<std::string, std::error_code> old = read_file_up_to(target, max_file_bytes + 1);
         if (!old) return unexpected(IoError::from(old.error()));
+        if (old->size() > max_file_bytes) return unexpected(IoError::other(too_large()));  // grew meanwhile
         Result<void, std::error_code> copied = write_atomically_with_mode(*old, backup, backup_temporary, mode);
         if (!copied) return unexpected(IoError::from(copied.error()));
       }

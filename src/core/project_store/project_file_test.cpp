@@ -483,6 +483,12 @@ TEST_F(ProjectFileDisk, NulBytesAndOversizedFilesAreRefusedClearly) {
   auto loaded = ProjectFile::load(huge);
   ASSERT_FALSE(loaded.has_value());
   EXPECT_EQ(loaded.error(), "The project file is larger than 256 MiB.");
+  // Nor is it replaced: its backup could only be a cut-short copy.
+  saved = ProjectFile::save(Project::create("Huge"), 1, huge);
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_EQ(saved.error().message, "The project file is larger than 256 MiB.");
+  EXPECT_EQ(fs::file_size(huge), ProjectFile::max_file_bytes + 1);
+  EXPECT_TRUE(ProjectFile::backups(huge).empty());
 }
 
 }  // namespace

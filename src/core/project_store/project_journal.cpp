@@ -20,6 +20,7 @@
 #include "core/files/file_descriptor.h"
 #include "core/files/folder_anchor.h"
 #include "core/files/read_whole_file.h"
+#include "core/files/resolving_symlinks.h"
 #include "core/files/sync_to_disk.h"
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
@@ -57,12 +58,6 @@ constexpr std::string_view fallback_file_name = "journal.jsonl";
 constexpr mode_t journal_file_mode = 0666;
 
 void log_to_stderr(std::string_view line) { fmt::print(stderr, "{}\n", line); }
-
-// A link at the journal's name is never read through: its entries would replay someone else's file.
-bool is_link(const fs::path& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-}
 
 // The file cut at every line feed; the piece after the last one counts as a line too.
 std::vector<std::string_view> lines_of(std::string_view bytes) {
@@ -189,7 +184,8 @@ bool ProjectJournal::last_write_failed() const { return shared_->last_write_fail
 std::vector<JournalEntry> ProjectJournal::entries_after(std::int64_t revision) const {
   std::vector<JournalEntry> entries;
   const fs::path path = file_path();
-  if (shared_->linked_folder || is_link(path)) return entries;
+  // A link at the journal's name is never read through: its entries would replay someone else's file.
+  if (shared_->linked_folder || is_symbolic_link(path)) return entries;
   const Result<std::string, std::error_code> bytes = read_whole_file(path);
   if (!bytes) return entries;
   for (std::string_view line : lines_of(*bytes)) {
@@ -258,7 +254,7 @@ void ProjectJournal::truncate() const {
 
 void ProjectJournal::truncate_through(std::int64_t revision) const {
   const fs::path path = file_path();
-  if (shared_->linked_folder || is_link(path)) return;
+  if (shared_->linked_folder || is_symbolic_link(path)) return;
   std::lock_guard lock(shared_->file_mutex);
   const Result<std::string, std::error_code> bytes = read_whole_file(path);
   if (!bytes || bytes->empty()) return;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -177,26 +176,6 @@ std::optional<std::pair<Project, std::int64_t>> current_twin(const SVTwin& twin,
 
 }  // namespace
 
-std::function<void(const ChangeEvent&)> ImportHistory::start(EditHistoryLog log, std::optional<HistoryRecord> opening) {
-  struct Pending {
-    std::mutex mutex;
-    std::optional<HistoryRecord> record;
-  };
-  auto pending = std::make_shared<Pending>();
-  pending->record = std::move(opening);
-  return [log = std::move(log), pending](const ChangeEvent& event) {
-    if (event.before == nullptr || event.after == nullptr) return;
-    std::optional<HistoryRecord> opened;
-    {
-      const std::lock_guard lock(pending->mutex);
-      opened = std::exchange(pending->record, std::nullopt);
-    }
-    if (opened) log.append(*opened);
-    log.append(HistoryRecord::change(history_record_kind(event.kind), event.revision, event.label, event.author,
-                                     std::nullopt, *event.before, *event.after));
-  };
-}
-
 namespace sv_importer {
 
 Project make_project(const SVPackage& package, std::optional<Production> production,
@@ -317,14 +296,8 @@ Result<SVImportResult, SVError> run(const fs::path& package_path, bool replace, 
   sv_look_import::apply(start, package, timeline, aspect);
   ProjectCoordinator coordinator(std::move(start), revision);
 
-  const EditHistoryLog log =
-      EditHistoryLog::create(ProjectFile::history_url(project_url), ProjectFile::sidecar_mode(project_url, 0644));
-  log.trim();
-  std::optional<HistoryRecord> opening;
-  if (log.last_revision() != revision) {
-    opening = HistoryRecord::create(revision, HistoryRecordKind::opened, "Opened", "system");
-  }
-  const std::uint64_t observer = coordinator.observe(ImportHistory::start(log, std::move(opening)));
+  HistoryRecorder history = HistoryRecorder::create(coordinator, ProjectFile::history_url(project_url), {},
+                                                    Date::clock(), ProjectFile::sidecar_mode(project_url, 0644));
 
   // Each batch is made from the project the earlier ones left.
   const std::function<std::optional<EditBatch>()> batches[] = {
@@ -358,7 +331,7 @@ Result<SVImportResult, SVError> run(const fs::path& package_path, bool replace, 
       refused = SVError::from(written.error());
     }
   }
-  coordinator.remove_observer(observer);
+  history.close(coordinator);
   if (refused) return failed(std::move(*refused));
   held.release();
 

@@ -9,14 +9,10 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "core/history/history_log.h"
-#include "core/history/history_record.h"
 #include "core/look/project_look.h"
 #include "core/production/production.h"
 #include "core/result.h"
@@ -26,7 +22,6 @@
 #include "format/sv/sv_media_probing.h"
 
 namespace corvelin {
-struct ChangeEvent;
 struct Project;
 }  // namespace corvelin
 
@@ -48,13 +43,6 @@ struct SVImportResult {
   SVImportStatus status = SVImportStatus::created;
 
   friend bool operator==(const SVImportResult&, const SVImportResult&) = default;
-};
-
-// Writes the twin's edit history while an import applies its batches: before the first step, the pending
-// "Opened" record (when there is one), then one record per step.
-struct ImportHistory {
-  // The observer to register with the import's coordinator. Events lacking either project are passed over.
-  static std::function<void(const ChangeEvent&)> start(EditHistoryLog log, std::optional<HistoryRecord> opening);
 };
 
 namespace sv_importer {

@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include "core/coordinator/change_event.h"
+#include "core/commands/edit_batch.h"
+#include "core/commands/edit_command.h"
+#include "core/coordinator/project_coordinator.h"
 #include "core/files/atomic_write.h"
 #include "core/history/history_log.h"
+#include "core/history/history_recorder.h"
 #include "core/model/project.h"
 #include "core/project_store/project_file.h"
 #include "format/sv/sv_package.h"
+#include "format/sv/sv_system_batch.h"
 #include "format/sv/sv_test_fakes.h"
 #include "format/sv/sv_test_package.h"
 #include "format/sv/sv_twin.h"
@@ -286,17 +290,24 @@ TEST_F(SVImporterRun, AFailedImportLeavesTheOldTwinWhole) {
   }
 }
 
+// The import writes its history through the project's history recorder: the pending "Opened" record goes
+// out only with the first step, then one record per step.
 TEST(SVImporterHistory, OpenedOnlyBeforeTheFirstChange) {
   SVTestPackage disk;
   const fs::path path = disk.folder() / "history.jsonl";
   const EditHistoryLog log = EditHistoryLog::create(path);
-  const auto observer =
-      ImportHistory::start(log, HistoryRecord::create(4, HistoryRecordKind::opened, "Opened", "system", Date{0}));
-  const auto before = std::make_shared<const Project>(Project::standard("Twin"));
-  observer(ChangeEvent{.before = before, .after = nullptr, .label = "Lonely", .author = "user", .revision = 5});
+  ProjectCoordinator coordinator(Project::standard("Twin"), 4);
+  HistoryRecorder recorder = HistoryRecorder::create(coordinator, path, {});
   EXPECT_FALSE(fs::exists(path));
-  observer(ChangeEvent{.before = before, .after = before, .label = "A", .author = "system", .revision = 5});
-  observer(ChangeEvent{.before = before, .after = before, .label = "B", .author = "user", .revision = 6});
+  const auto marking = [](std::string id) {
+    AddMarkerArgs add;
+    add.marker.id = std::move(id);
+    add.marker.time = Time::from_seconds(1);
+    return std::vector<EditCommand>{EditCommand{add}};
+  };
+  ASSERT_TRUE(coordinator.apply(system_batch("A", marking("mk_aaaaaaaa"))));
+  ASSERT_TRUE(coordinator.apply(EditBatch::create("B", marking("mk_bbbbbbbb"))));
+  recorder.close(coordinator);
   EXPECT_EQ(labels(log.records()), (std::vector<std::string>{"4 Opened system", "5 A system", "6 B user"}));
 }
 

@@ -18,8 +18,8 @@ using Params = std::map<std::string, ParamValue>;
 
 constexpr std::string_view kLightKeys[] = {"exposure", "contrast", "highlights", "shadows", "blackLevel"};
 constexpr std::string_view kColourKeys[] = {"temperature", "tint", "saturation", "vibrance"};
-constexpr std::string_view kBands[] = {"red", "orange", "yellow", "green", "aqua", "blue", "purple", "magenta"};
 constexpr std::string_view kBandProperties[] = {"Hue", "Saturation", "Luminance"};
+static_assert(std::tuple_size_v<decltype(SVLookGrade::mixer)> == kHslRanges.size());
 // Where a new effect goes: after the last effect of a kind earlier in this order.
 constexpr std::string_view kKindOrder[] = {"lut", "colorAdjust", "colorWheels", "hsl", "vignette"};
 
@@ -36,10 +36,14 @@ std::optional<std::size_t> first_of(const std::vector<Effect>& effects, std::str
   return std::nullopt;
 }
 
-double number_or_zero(const Effect& effect, std::string_view key) {
+// The parameter's value when the effect sets it to a number.
+const double* number_at(const Effect& effect, std::string_view key) {
   const auto found = effect.params.find(std::string(key));
-  if (found == effect.params.end()) return 0;
-  const double* number = found->second.as_number();
+  return found == effect.params.end() ? nullptr : found->second.as_number();
+}
+
+double number_or_zero(const Effect& effect, std::string_view key) {
+  const double* number = number_at(effect, key);
   return number ? *number : 0;
 }
 
@@ -61,7 +65,7 @@ const std::vector<std::string>& wheel_param_keys() {
 const std::vector<std::string>& mixer_param_keys() {
   static const std::vector<std::string> keys = [] {
     std::vector<std::string> out;
-    for (std::size_t band = 0; band < std::size(kBands); ++band)
+    for (std::size_t band = 0; band < kHslRanges.size(); ++band)
       for (std::size_t property = 0; property < std::size(kBandProperties); ++property)
         out.push_back(SVLookGrade::mixer_key(band, property));
     return out;
@@ -220,9 +224,8 @@ SVLookGrade SVLookGrade::from_look(const std::vector<Effect>& look) {
   });
   if (lut != look.end()) {
     grade.take.lut = *lut->params.at("path").as_string();
-    const auto intensity = lut->params.find("intensity");
-    const double* number = intensity == lut->params.end() ? nullptr : intensity->second.as_number();
-    grade.take.intensity = number ? *number : 1.0;
+    const double* intensity = number_at(*lut, "intensity");
+    grade.take.intensity = intensity ? *intensity : 1.0;
     if (!lut->enabled) grade.sections_off.insert(SVGradeSection::look);
   }
 
@@ -257,8 +260,7 @@ SVLookGrade SVLookGrade::from_look(const std::vector<Effect>& look) {
   if (const std::optional<std::size_t> at = first_of(look, "vignette")) {
     const Effect& vignette = look[*at];
     const auto value = [&](std::string_view key) {
-      const auto found = vignette.params.find(std::string(key));
-      const double* number = found == vignette.params.end() ? nullptr : found->second.as_number();
+      const double* number = number_at(vignette, key);
       return number ? *number : vignette_default(key);
     };
     grade.vignette = SVVignette{value("amount"), value("size"), value("feather")};
@@ -392,7 +394,7 @@ double SVLookGrade::vignette_default(std::string_view key) {
 }
 
 std::string SVLookGrade::mixer_key(std::size_t band, std::size_t property) {
-  return std::string(kBands[band]) + std::string(kBandProperties[property]);
+  return std::string(kHslRanges[band]) + std::string(kBandProperties[property]);
 }
 
 std::size_t SVLookGrade::other_effects(const std::vector<Effect>& look) {

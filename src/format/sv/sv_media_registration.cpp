@@ -75,7 +75,7 @@ std::string first_characters(std::string_view text, std::size_t count) {
 
 void add_gain(std::vector<EditCommand>& commands, const Project& project, std::string_view track_name, double level) {
   if (level == 1.0 || level == 0.0) return;
-  const double gain = rounded_to_decimals(20.0 * std::log10(level), 2);
+  const double gain = level_gain_db(level);
   const Track* track = project.track_named(track_name, TrackKind::audio);
   if (track == nullptr) return;
   for (const Clip& clip : track->clips) {
@@ -94,6 +94,8 @@ double level_in_range(double level) {
   if (!std::isfinite(level)) return 1.0;
   return std::clamp(level, 0.0, 2.0);
 }
+
+double level_gain_db(double level) { return rounded_to_decimals(20.0 * std::log10(level), 2); }
 
 std::string media_id(std::int64_t segment, std::string_view source) {
   return fmt::format("med_sv{:02}{}", segment, source);

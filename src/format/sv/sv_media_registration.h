@@ -70,6 +70,8 @@ EditBatch placement(const SVPackage& package, const SVTimeline& timeline, const 
 
 // An earlier-editor sound level within 0 to 2; one that is not finite leaves the sound as it is (1).
 double level_in_range(double level);
+// A sound level as the gain the earlier editor shows for it: in decibels, to the hundredth.
+double level_gain_db(double level);
 
 // "Scrivala sound levels": the editor's microphone and system-sound levels as gains on the clips of the
 // "Mic" and "System audio" tracks; none when both levels leave the sound as it is.

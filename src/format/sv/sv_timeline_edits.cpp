@@ -146,9 +146,6 @@ Result<std::vector<EditCommand>, SVError> enable(std::int64_t segment, const Edi
   for (const MediaItem& item : media) {
     if (project.media_item(item.id) == nullptr) added.push_back(item);
   }
-  Project working = project;
-  working.media.insert(working.media.end(), added.begin(), added.end());
-
   const std::vector<EditClip> clips = materialized_clips(document, package.manifest, {});
   const auto clip =
       std::find_if(clips.begin(), clips.end(), [&](const EditClip& c) { return c.segment_index == segment; });
@@ -157,21 +154,24 @@ Result<std::vector<EditCommand>, SVError> enable(std::int64_t segment, const Edi
   const Time duration = Time::from_seconds(length_over_speed(clip->end - clip->start, clip->speed));
   if (duration <= Time{}) return std::vector<EditCommand>{};
 
-  const auto order = placement_order(working, package, segment);
-  if (order.empty()) return std::vector<EditCommand>{};
-  const double start_offset = sv_importer::reference_offset(order, *recorded);
+  // The twin with the segment's new items, on which the clip's commands are worked out.
+  Project trial = project;
+  trial.media.insert(trial.media.end(), added.begin(), added.end());
+  PlaceMediaArgs place;
+  {
+    const auto order = placement_order(trial, package, segment);
+    if (order.empty()) return std::vector<EditCommand>{};
+    for (const auto& [source, item] : order) place.mediaIDs.push_back(item->id);
+    place.sourceStart = Time::from_seconds(clip->start + sv_importer::reference_offset(order, *recorded));
+  }
 
-  Project trial = working;
   EditContext context = EditContext::defaults();
   const InsertTimeArgs insert_time{.at = at, .duration = duration, .trackIDs = std::nullopt};
   if (auto opened = editing::apply(insert_time, trial, context); !opened) {
     return unexpected(SVError{std::move(opened).error()});
   }
   const std::size_t created_before = context.created_ids.size();
-  PlaceMediaArgs place;
-  for (const auto& [source, item] : order) place.mediaIDs.push_back(item->id);
   place.at = at;
-  place.sourceStart = Time::from_seconds(clip->start + start_offset);
   place.duration = duration;
   place.includeAudio = true;
   if (clip->speed != 1) place.speed = clip->speed;
@@ -191,7 +191,8 @@ Result<std::vector<EditCommand>, SVError> enable(std::int64_t segment, const Edi
     Clip copy = track.clips[location->index];
     copy.linkGroup.reset();
     if (track.kind == TrackKind::audio) {
-      if (const std::optional<double> gain = track_gain(working, track.id)) {
+      // The track's level as the twin had it, before the new clip went in.
+      if (const std::optional<double> gain = track_gain(project, track.id)) {
         if (!copy.audio) copy.audio = AudioProperties{};
         copy.audio->gainDB = *gain;
       }

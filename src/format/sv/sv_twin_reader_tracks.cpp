@@ -13,9 +13,6 @@
 namespace corvelin::format::sv_twin_reading {
 namespace {
 
-// A factor as the earlier editor shows it in decibels: to the hundredth.
-double decibels(double factor) { return rounded_to_decimals(20 * std::log10(factor), 2); }
-
 std::string_view trimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
@@ -62,7 +59,9 @@ double audio_level(const Track* track, double hint) {
   const double gain = track->clips.front().audio->gainDB;
   if (gain == 0) return 1;
   if (gain <= -96) return 0;
-  const auto gives_gain = [&](double factor) { return std::abs(decibels(factor) - gain) <= 0.000000001; };
+  const auto gives_gain = [&](double factor) {
+    return std::abs(sv_importer::level_gain_db(factor) - gain) <= 0.000000001;
+  };
   if (hint > 0 && gives_gain(hint)) return hint;
   const double factor = std::pow(10.0, gain / 20);
   for (const int decimals : {2, 3, 4}) {

@@ -30,10 +30,6 @@ bool is_pro_res(VideoCodec codec) { return codec != VideoCodec::h264 && codec !=
 // x265 3.5 has no alpha layer: HEVC with alpha is ProRes 4444 with alpha, as from the ffmpeg session.
 bool keeps_alpha(VideoCodec codec) { return codec == VideoCodec::hevc_with_alpha || codec == VideoCodec::pro_res4444; }
 
-AVPixelFormat layout_format(PixelLayout layout) {
-  return layout == PixelLayout::bgra ? AV_PIX_FMT_BGRA : AV_PIX_FMT_NV12;
-}
-
 struct SwsCloser {
   void operator()(SwsContext* context) const { sws_freeContext(context); }
 };
@@ -71,37 +67,6 @@ EncoderTuning encoder_tuning(const CompressionSettings& settings) {
   if (settings.max_key_frame_interval.value_or(0) > 0)
     tuning.gop_size = static_cast<int>(std::min<std::int64_t>(*settings.max_key_frame_interval, 1 << 30));
   return tuning;
-}
-
-libav::Frame FramePool::take() {
-  {
-    const std::lock_guard lock(mutex_);
-    for (auto it = free_.begin(); it != free_.end(); ++it)
-      if (av_frame_is_writable(it->get())) {
-        auto frame = std::move(*it);
-        free_.erase(it);
-        return frame;
-      }
-  }
-  auto frame = libav::make_frame();
-  if (!frame) return frame;
-  frame->format = layout_format(layout_);
-  frame->width = static_cast<int>(width_);
-  frame->height = static_cast<int>(height_);
-  frame->color_range = layout_ == PixelLayout::full_range_420 ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
-  if (av_frame_get_buffer(frame.get(), 0) < 0) frame.reset();
-  return frame;
-}
-
-void FramePool::give_back(libav::Frame frame) {
-  if (!frame) return;
-  const std::lock_guard lock(mutex_);
-  if (free_.size() < 8) free_.push_back(std::move(frame));
-}
-
-std::shared_ptr<FramePool> make_pool(std::uint32_t width, std::uint32_t height, PixelLayout layout) {
-  if (width == 0 || height == 0 || width > 16384 || height > 16384) return nullptr;
-  return std::make_shared<FramePool>(width, height, layout);
 }
 
 // The encoder and its thread. Frames queue here; the thread converts, encodes and delivers.
@@ -331,23 +296,24 @@ AvcodecSession::~AvcodecSession() { invalidate(); }
 
 std::optional<std::string> AvcodecSession::encoder_name() { return encoder_; }
 
-std::shared_ptr<FramePool> AvcodecSession::pool_for_testing() {
+std::shared_ptr<encode::PixelPool> AvcodecSession::pool_for_testing() {
   const std::lock_guard lock(pool_mutex_);
   return pool_;
 }
 
 Result<void, EncodeStatus> AvcodecSession::encode_frame(const DecodedFrame& frame, Time presentation, Time duration) {
   if (!planes_complete(frame)) return unexpected(kInvalidParameter);
-  libav::Frame picture;
-  std::shared_ptr<FramePool> pool;
+  std::shared_ptr<encode::PixelPool> pool;
   {
     const std::lock_guard lock(pool_mutex_);
-    if (!pool_ || pool_->width() != frame.width || pool_->height() != frame.height || pool_->layout() != frame.layout)
-      pool_ = make_pool(frame.width, frame.height, frame.layout);
+    if (!pool_ || pool_->width() != std::int64_t{frame.width} || pool_->height() != std::int64_t{frame.height} ||
+        pool_->layout() != frame.layout)
+      pool_ = encode::make_pool(frame.width, frame.height, frame.layout);
     if (!pool_) return unexpected(kBufferAllocationFailed);
     pool = pool_;
-    picture = pool_->take();
   }
+  // The encoder holds the frame's bytes until it lets go of them; then they go back to the pool.
+  libav::Frame picture = pool->frame();
   if (!picture) return unexpected(kBufferAllocationFailed);
   const auto copy = [&](const Plane& plane, int index, std::size_t rows, std::size_t row_bytes) {
     for (std::size_t row = 0; row < rows; ++row)
@@ -360,11 +326,7 @@ Result<void, EncodeStatus> AvcodecSession::encode_frame(const DecodedFrame& fram
     copy(frame.planes[0], 0, frame.height, frame.width);
     copy(frame.planes[1], 1, (frame.height + 1) / 2, 2 * ((std::size_t{frame.width} + 1) / 2));
   }
-  // A reference goes to the encoder; the pool keeps the frame and reuses it once the encoder lets go.
-  libav::Frame handed = libav::make_frame();
-  if (!handed || av_frame_ref(handed.get(), picture.get()) < 0) return unexpected(kBufferAllocationFailed);
-  pool->give_back(std::move(picture));
-  return submit(std::move(handed), presentation, duration);
+  return submit(std::move(picture), presentation, duration);
 }
 
 Result<void, EncodeStatus> AvcodecSession::encode_pixel_buffer(const platform::PixelBuffer& buffer, Time presentation,

@@ -10,12 +10,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "core/result.h"
 #include "core/time/time.h"
 #include "media/av/compression_session.h"
 #include "media/av/libav/format_context.h"
+#include "media/encode/pixel_pool.h"
 
 namespace corvelin::av {
 
@@ -36,29 +36,6 @@ struct EncoderTuning {
 // zero-latency tuning in real time and without frame reordering (which also means no B-frames). Quality q in
 // [0, 1] without a bit rate gives CRF 40 - 30 q (51 is worst for both encoders).
 EncoderTuning encoder_tuning(const CompressionSettings& settings);
-
-// Pictures in libav frames of one size and layout; a frame is reused once nothing else holds its bytes.
-class FramePool {
- public:
-  FramePool(std::uint32_t width, std::uint32_t height, PixelLayout layout)
-      : width_(width), height_(height), layout_(layout) {}
-  std::uint32_t width() const { return width_; }
-  std::uint32_t height() const { return height_; }
-  PixelLayout layout() const { return layout_; }
-  // A writable frame of the pool's size and layout; none when libav cannot allocate one.
-  libav::Frame take();
-  // Back into the pool, for reuse once the encoder has let go of its bytes.
-  void give_back(libav::Frame frame);
-
- private:
-  std::uint32_t width_, height_;
-  PixelLayout layout_;
-  std::mutex mutex_;
-  std::vector<libav::Frame> free_;
-};
-
-// None for a size of 0 or beyond libav's limits.
-std::shared_ptr<FramePool> make_pool(std::uint32_t width, std::uint32_t height, PixelLayout layout);
 
 class AvcodecSession final : public CompressionSession {
  public:
@@ -81,7 +58,7 @@ class AvcodecSession final : public CompressionSession {
                                                  Time duration) override;
 
   // Tests: the pool `encode_frame` last used.
-  std::shared_ptr<FramePool> pool_for_testing();
+  std::shared_ptr<encode::PixelPool> pool_for_testing();
 
  private:
   AvcodecSession(std::unique_ptr<Worker> worker, std::string encoder);
@@ -91,7 +68,7 @@ class AvcodecSession final : public CompressionSession {
   std::string encoder_;
   std::atomic<bool> force_key_{false};
   std::mutex pool_mutex_;
-  std::shared_ptr<FramePool> pool_;
+  std::shared_ptr<encode::PixelPool> pool_;
 };
 
 }  // namespace corvelin::av

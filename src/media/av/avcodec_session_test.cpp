@@ -6,6 +6,7 @@ extern "C" {
 }
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <mutex>
@@ -253,7 +254,7 @@ TEST(AvcodecSession, SizeOrLayoutChangeMakesANewPoolAndStillEncodes) {
   EXPECT_EQ(s.pool_for_testing(), first);
   ASSERT_TRUE(s.encode_frame(picture(33, 17, PixelLayout::video_range_420, 2), frame_time(2), frame_time(1)));
   EXPECT_NE(s.pool_for_testing(), first);
-  EXPECT_EQ(s.pool_for_testing()->width(), 33u);
+  EXPECT_EQ(s.pool_for_testing()->width(), 33);
   ASSERT_TRUE(s.encode_frame(picture(33, 17, PixelLayout::bgra, 3), frame_time(3), frame_time(1)));
   EXPECT_EQ(s.pool_for_testing()->layout(), PixelLayout::bgra);
   s.complete_frames();
@@ -326,7 +327,7 @@ TEST(Choosers, SwitchesAvailabilityAndTheWriter) {
   EXPECT_EQ(encoder_unavailable_sentence(kNoEncoder),
             "This computer's encoder for it didn't start (the encoder said -12908).");
 
-  const auto path = std::filesystem::path(::testing::TempDir()) / "chooser.mov";
+  const auto path = std::filesystem::path(::testing::TempDir()) / ("chooser_" + std::to_string(::getpid()) + ".mov");
   std::filesystem::remove(path);
   auto writer = movie_writer(path, MovieFileType::quick_time_movie);
   ASSERT_TRUE(writer);

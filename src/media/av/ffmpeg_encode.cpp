@@ -12,6 +12,7 @@
 #include "media/av/child_process.h"
 #include "media/av/ffmpeg/child_threads.h"
 #include "media/av/ffmpeg/locate.h"
+#include "media/av/quicktime/atoms.h"
 
 namespace corvelin::av::ffmpeg_encode {
 
@@ -19,12 +20,7 @@ namespace {
 
 constexpr std::size_t read_block = 65536;
 
-constexpr std::uint32_t fourcc(const char (&code)[5]) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(code[0])) << 24 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(code[1])) << 16 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(code[2])) << 8 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(code[3]));
-}
+using quicktime::fourcc;
 
 // Debian's x265 has no alpha layer: both alpha codecs come out as ProRes 4444 with alpha.
 bool is_pro_res(VideoCodec codec) { return !(codec == VideoCodec::h264 || codec == VideoCodec::hevc); }
@@ -393,29 +389,29 @@ Result<void, EncodeStatus> FfmpegSession::encode_frame(const DecodedFrame& frame
   }
   if (frame.width != settings_.width || frame.height != settings_.height) return unexpected(kInvalidParameter);
 
-  // One contiguous picture without row padding: BGRA rows, or NV12's luma rows and then its chroma rows.
+  // One contiguous picture without row padding: BGRA rows, or NV12's luma rows and then its chroma rows. A plane
+  // without padding goes to the pipe as it is; only a padded one is copied, row by row.
   const std::size_t width = frame.width, height = frame.height;
-  std::string picture;
   if (!planes_complete(frame)) return unexpected(kInvalidParameter);
-  const auto pack = [&](const Plane& plane, std::size_t rows, std::size_t row_bytes) {
-    for (std::size_t row = 0; row < rows; ++row)
-      picture.append(reinterpret_cast<const char*>(plane.data.data() + row * plane.bytes_per_row), row_bytes);
+  const auto send = [&](const Plane& plane, std::size_t rows, std::size_t row_bytes) {
+    const auto* bytes = reinterpret_cast<const char*>(plane.data.data());
+    if (plane.bytes_per_row == row_bytes) return static_cast<bool>(write_all(input_, {bytes, rows * row_bytes}));
+    std::string packed;
+    packed.reserve(rows * row_bytes);
+    for (std::size_t row = 0; row < rows; ++row) packed.append(bytes + row * plane.bytes_per_row, row_bytes);
+    return static_cast<bool>(write_all(input_, packed));
   };
-  if (frame.layout == PixelLayout::bgra) {
-    picture.reserve(width * height * 4);
-    pack(frame.planes[0], height, width * 4);
-  } else {
-    picture.reserve(width * height * 3 / 2 + width + height);
-    pack(frame.planes[0], height, width);
-    pack(frame.planes[1], (height + 1) / 2, 2 * ((width + 1) / 2));
-  }
+  const auto send_picture = [&] {
+    if (frame.layout == PixelLayout::bgra) return send(frame.planes[0], height, width * 4);
+    return send(frame.planes[0], height, width) && send(frame.planes[1], (height + 1) / 2, 2 * ((width + 1) / 2));
+  };
 
   {
     const std::lock_guard lock(stamps_->mutex);
     stamps_->pending.emplace_back(presentation, duration);
   }
   const std::lock_guard lock(input_mutex_);
-  if (input_ < 0 || !write_all(input_, picture)) {
+  if (input_ < 0 || !send_picture()) {
     const std::lock_guard stamps_lock(stamps_->mutex);
     if (!stamps_->pending.empty()) stamps_->pending.pop_back();
     return unexpected(kEncoderNotAvailableNow);

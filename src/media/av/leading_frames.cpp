@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <limits>
 
 #include "core/files/file_descriptor.h"
@@ -235,6 +236,15 @@ std::optional<LeadingFrameMap> LeadingFrameMap::read(const std::filesystem::path
   return parse(*moov);
 }
 
+const TimeRange* LeadingFrameMap::range_at(Time time) const {
+  // The last range starting at or before `time` is the only one that can hold it.
+  const auto after = std::upper_bound(ranges.begin(), ranges.end(), time,
+                                      [](Time t, const TimeRange& range) { return t < range.start; });
+  if (after == ranges.begin()) return nullptr;
+  const TimeRange& range = *std::prev(after);
+  return time < range.end() ? &range : nullptr;
+}
+
 std::vector<Box> LeadingFrameMap::boxes(std::span<const std::uint8_t> bytes) {
   std::vector<Box> out;
   for (const Atom& atom : quicktime::atoms(bytes)) {
@@ -250,9 +260,11 @@ std::uint64_t read_u64(std::span<const std::uint8_t> bytes, std::size_t offset) 
   return quicktime::be64(bytes, offset);
 }
 
-std::string file_stamp(const std::filesystem::path& path) {
+std::string file_stamp(const std::filesystem::path& path) { return existing_file_stamp(path).value_or("0|0"); }
+
+std::optional<std::string> existing_file_stamp(const std::filesystem::path& path) {
   struct stat metadata {};
-  if (::stat(path.c_str(), &metadata) != 0) return "0|0";
+  if (::stat(path.c_str(), &metadata) != 0) return std::nullopt;
   const double modified =
       static_cast<double>(metadata.st_mtim.tv_sec) + static_cast<double>(metadata.st_mtim.tv_nsec) / 1e9;
   char text[400];

@@ -37,6 +37,9 @@ struct LeadingFrameMap {
   // The boxes `bytes` consists of, stopping at the first one that does not fit.
   static std::vector<Box> boxes(std::span<const std::uint8_t> bytes);
 
+  // The range holding `time` (start <= time < start + duration), found by bisection.
+  const TimeRange* range_at(Time time) const;
+
   friend bool operator==(const LeadingFrameMap&, const LeadingFrameMap&) = default;
 };
 
@@ -44,6 +47,8 @@ struct LeadingFrameMap {
 // 1970 in plain decimal digits (shortest form, no exponent, no fraction when whole) and the size in bytes.
 // Unreadable metadata gives "0|0"; a missing modification time gives "0|{size}".
 std::string file_stamp(const std::filesystem::path& path);
+// The same stamp, none when the metadata can't be read.
+std::optional<std::string> existing_file_stamp(const std::filesystem::path& path);
 
 // The big-endian 64-bit value at `offset`, or 0 when its 8 bytes are not all inside `bytes`.
 std::uint64_t read_u64(std::span<const std::uint8_t> bytes, std::size_t offset);

@@ -179,6 +179,16 @@ TEST(LeadingFrames, BoxesAndWideReads) {
   EXPECT_EQ(read_u64(wide, 400), 0u);
 }
 
+TEST(LeadingFrames, RangeHoldingATime) {
+  const LeadingFrameMap map{{{Time{10}, Time{5}}, {Time{15}, Time{5}}, {Time{30}, Time{1}}}};
+  for (const auto& [time, start] :
+       {std::pair{9, -1}, {10, 10}, {14, 10}, {15, 15}, {19, 15}, {20, -1}, {30, 30}, {31, -1}, {-5, -1}}) {
+    const TimeRange* range = map.range_at(Time{time});
+    EXPECT_EQ(range ? range->start.flicks : -1, start) << time;
+  }
+  EXPECT_EQ(LeadingFrameMap{}.range_at(Time{}), nullptr);
+}
+
 class LeadingFrameFiles : public ::testing::Test {
  protected:
   LeadingFrameFiles() : home_("leading-frames") {}
@@ -199,6 +209,8 @@ TEST_F(LeadingFrameFiles, StampIsPlainDecimal) {
     EXPECT_EQ(file_stamp(file), c.text);
   }
   EXPECT_EQ(file_stamp(dir() / "missing"), "0|0");
+  EXPECT_EQ(existing_file_stamp(dir() / "missing"), std::nullopt);
+  EXPECT_EQ(existing_file_stamp(file), "0|5");
 }
 
 TEST_F(LeadingFrameFiles, CacheReadsOncePerStamp) {

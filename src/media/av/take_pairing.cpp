@@ -14,6 +14,7 @@
 #include "core/text/ascii_text.h"
 #include "core/text/path_parts.h"
 #include "core/text/unicode_text.h"
+#include "core/time/date.h"
 #include "media/av/platform/probe.h"
 
 namespace corvelin::av {
@@ -37,7 +38,6 @@ constexpr std::string_view kRoles[] = {"camera", "screen"};
 constexpr double kLargestOffset = 30.0;
 // Sidecars are a few lines; anything longer is not one.
 constexpr std::size_t kLargestSidecar = 1 << 20;
-constexpr double kUnixOffset = 978'307'200.0;
 
 // Seconds on the 48 kHz grid, as flicks.
 Time time_of(double seconds) { return Time{saturating_mul(round_half_away<std::int64_t>(seconds * 48'000), 14'700)}; }
@@ -152,7 +152,7 @@ TakeOffsets creation_date_offsets(const std::vector<MediaItem>& items, std::span
   bool whole_seconds = true;
   for (const auto& [index, date] : dates) {
     first = std::min(first, date.seconds);
-    const double unix_seconds = date.seconds + kUnixOffset;
+    const double unix_seconds = date.seconds + Date::unix_offset;
     whole_seconds = whole_seconds && std::isfinite(unix_seconds) && std::floor(unix_seconds) == unix_seconds;
   }
   TakeOffsets offsets;

@@ -62,16 +62,11 @@ std::string url_escaped(std::string_view name) {
 }  // namespace
 
 std::optional<std::string> font_format(const fs::path& path) {
-  const std::string extension = path.extension().native();
-  if (extension.size() < 2 || !utf8::is_valid(extension)) return std::nullopt;
-  std::string lowered = extension.substr(1);
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
-  if (lowered == "ttf") return "truetype";
-  if (lowered == "otf") return "opentype";
-  if (lowered == "ttc") return "collection";
-  if (lowered == "woff" || lowered == "woff2") return lowered;
-  return std::nullopt;
+  auto extension = text::font_extension(path);
+  if (extension == "ttf") return "truetype";
+  if (extension == "otf") return "opentype";
+  if (extension == "ttc") return "collection";
+  return extension;  // "woff", "woff2" or none
 }
 
 std::optional<KitStyle> KitStyle::create(std::string css, std::vector<KitFont> fonts) {

@@ -13,7 +13,6 @@ namespace {
 
 constexpr double quarter_turn = 1.5707963267948966;
 constexpr double declick_seconds = 0.003;
-constexpr std::int64_t declick_flicks = 2'116'800;  // 3 ms
 constexpr std::int64_t keyframe_step_limit = 24;
 
 // How far a ramp has come, clamped to 0..1. A ramp of no length is complete from its start on, so a fade
@@ -96,8 +95,8 @@ std::vector<GainPoint> AudioEnvelope::points(double factor) const {
       add_eighths(times, project_end - project_fade->fadeOut, project_fade->fadeOut);
     }
   }
-  if (declick_in) times.insert(times.end(), {clip.start, clip.start + Time{declick_flicks}});
-  if (declick_out) times.insert(times.end(), {clip_end - Time{declick_flicks}, clip_end});
+  if (declick_in) times.insert(times.end(), {clip.start, clip.start + declick_length});
+  if (declick_out) times.insert(times.end(), {clip_end - declick_length, clip_end});
 
   std::erase_if(times, [&](Time t) { return t < lo || t > hi; });
   std::sort(times.begin(), times.end());

@@ -23,6 +23,9 @@ struct FadeRamp {
   friend bool operator==(const FadeRamp&, const FadeRamp&) = default;
 };
 
+// The straight ramp at a clip edge that no fade or join already softens.
+inline constexpr Time declick_length{2'116'800};  // 3 ms
+
 // The linear gain of a level in dB: -96 dB or less is silence, and so is a level that isn't a number.
 double linear_gain(double db);
 

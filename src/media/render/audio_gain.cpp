@@ -100,8 +100,8 @@ TrackGain TrackGain::create(std::span<const PlannedSegment> segments, Time frame
   return gain;
 }
 
-void TrackGain::apply(std::span<float> samples, std::span<const std::size_t> channel_offsets, std::size_t stride,
-                      std::size_t frames, double time, double rate) const {
+double TrackGain::apply(std::span<float> samples, std::span<const std::size_t> channel_offsets, std::size_t stride,
+                        std::size_t frames, double time, double rate) const {
   const Frames out{samples.data(), channel_offsets, stride, is_interleaved(channel_offsets, stride)};
   const double plain_step = 1.0 / rate;
   double t = time;
@@ -112,7 +112,7 @@ void TrackGain::apply(std::span<float> samples, std::span<const std::size_t> cha
     const std::size_t remaining = frames - done;
     if (i == pieces.size()) {
       out.clear(done, remaining);
-      return;
+      return t + plain_step * static_cast<double>(remaining);
     }
     const GainPiece& piece = pieces[i];
     if (t < piece.start) {
@@ -131,6 +131,7 @@ void TrackGain::apply(std::span<float> samples, std::span<const std::size_t> cha
     done += run;
     t += step * static_cast<double>(run);
   }
+  return t;
 }
 
 PlannedSegment flattened(const PlannedSegment& segment) {

@@ -32,9 +32,10 @@ struct TrackGain {
   // Multiplies `frames` frames in place, frame k of channel c being samples[channel_offsets[c] + k × stride],
   // starting at `time` seconds of composition time at `rate` frames a second. Inside a piece the clock runs at
   // the piece's speed (a frame of source advances it 1 / (rate × speed)); outside every piece the sound is
-  // cleared. The caller makes sure every addressed sample lies inside `samples`.
-  void apply(std::span<float> samples, std::span<const std::size_t> channel_offsets, std::size_t stride,
-             std::size_t frames, double time, double rate) const;
+  // cleared. The caller makes sure every addressed sample lies inside `samples`. Returns the clock after the
+  // last frame, for a caller that goes on from there.
+  double apply(std::span<float> samples, std::span<const std::size_t> channel_offsets, std::size_t stride,
+               std::size_t frames, double time, double rate) const;
 
   friend bool operator==(const TrackGain&, const TrackGain&) = default;
 };

@@ -74,6 +74,11 @@ TEST(TrackGain, ApplySilencesOutsidePiecesAndRampsInside) {
   // The clock inside a piece runs at its speed: half speed takes 0.2 s of the curve a frame.
   const TrackGain slow{{{0.0, 1.0, 0.5, 0.0f, 1.0f}}};
   expect_near(applied(slow, 7, 0.0, 10), {0, 0.2f, 0.4f, 0.6f, 0.8f, 0, 0});
+  // The clock it returns went the same way: five frames at 0.2 s, two outside at 0.1 s.
+  std::vector<float> seven(7, 1.0f);
+  const std::size_t mono[] = {0};
+  EXPECT_NEAR(slow.apply(seven, mono, 1, 7, 0.0, 10), 1.2, 1e-9);
+  EXPECT_NEAR(gain.apply(seven, mono, 1, 3, 9.0, 10), 9.3, 1e-9);
 }
 
 TEST(TrackGain, UnityStretchesAreLeftUntouched) {

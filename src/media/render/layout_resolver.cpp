@@ -13,8 +13,6 @@ namespace {
 
 constexpr double kAbutting = 1e-9;
 
-bool has_area(const Rect& r) { return r.width != 0 && r.height != 0 && !std::isnan(r.width) && !std::isnan(r.height); }
-
 // The transition's length in seconds, at most half a span too short for both an entry and an exit.
 double transition_length(const LayoutSpan& span) {
   const double length = span.transition.resolved_duration().seconds();

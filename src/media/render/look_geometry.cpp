@@ -13,8 +13,6 @@ constexpr double kWideAspect = 16.0 / 9.0;
 
 double finite_or(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
 
-bool has_area(const Rect& r) { return r.width != 0 && r.height != 0 && !std::isnan(r.width) && !std::isnan(r.height); }
-
 }  // namespace
 
 const ItemFraming& framing_of(const CanvasStyle& canvas, LayoutSource source) {
@@ -25,6 +23,8 @@ const ItemFraming& framing_of(const CanvasStyle& canvas, LayoutSource source) {
   }
   return canvas.screen;
 }
+
+bool has_area(const Rect& r) { return r.width != 0 && r.height != 0 && !std::isnan(r.width) && !std::isnan(r.height); }
 
 double usable_aspect(double aspect) { return std::isnormal(aspect) && aspect > 0 ? aspect : kWideAspect; }
 

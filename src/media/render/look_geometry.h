@@ -45,6 +45,9 @@ struct LookGeometry {
 // The framing that applies to a source: the visual falls back on the screen's.
 const ItemFraming& framing_of(const CanvasStyle& canvas, LayoutSource source);
 
+// Whether the rectangle has a width and a height that are neither zero nor NaN (a null rectangle may).
+bool has_area(const Rect& r);
+
 // The aspect to fit with: `aspect` when it is a positive normal number, else 16:9.
 double usable_aspect(double aspect);
 

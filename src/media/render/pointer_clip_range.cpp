@@ -2,21 +2,12 @@
 
 #include <cfloat>
 
-#include "core/numeric/saturating.h"
+#include "core/editing/clip_timing.h"
 
 namespace corvelin {
 
-namespace {
-
-constexpr std::int64_t kFlicksPerSample = 14'700;  // one sample at 48 kHz
-constexpr double kSamplesPerSecond = 48'000;
-
-}  // namespace
-
 PointerClipRange PointerClipRange::of(const Clip& clip, const PointerSource& source) {
-  const std::int64_t span = saturating_mul(
-      round_half_away<std::int64_t>(clip.speed * clip.duration.seconds() * kSamplesPerSecond), kFlicksPerSample);
-  return PointerClipRange{clip.sourceStart.seconds(), (clip.sourceStart + Time{span}).seconds(),
+  return PointerClipRange{clip.sourceStart.seconds(), (clip.sourceStart + editing::source_span(clip)).seconds(),
                           clip.speed < DBL_MIN ? DBL_MIN : clip.speed, source.offset.seconds(), clip.start.seconds()};
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "core/files/project_folder.h"
 #include "core/json/enum_words.h"
@@ -21,22 +22,29 @@ bool on_display(const Obj& line) {
   return flag != nullptr && !*flag;
 }
 
-std::optional<PointerEvent> event_of(std::string_view line) {
+// The line's object with its segment and its time (negative times as 0) handed to `read`; none when the line is
+// not an object or lacks either, or its time is not finite.
+template <class Read>
+auto stamped(std::string_view line, Read read) -> decltype(read(std::declval<const Obj&>(), std::int64_t{}, 0.0)) {
   const auto json = parse_bytes(line);
   if (!json) return std::nullopt;
   const auto object = Obj::of(*json);
   if (!object) return std::nullopt;
   const auto segment = object->req<std::int64_t>("seg");
   const auto time = object->req<double>("t");
-  if (!segment || !time) return std::nullopt;
-  const Json* kind_value = object->raw("kind");
+  if (!segment || !time || !std::isfinite(*time)) return std::nullopt;
+  return read(*object, *segment, *time < 0 ? 0.0 : *time);
+}
+
+std::optional<PointerEvent> event_of(const Obj& object, std::int64_t segment, double time) {
+  const Json* kind_value = object.raw("kind");
   const std::string* kind_text = kind_value ? kind_value->as_string() : nullptr;
   const auto kind = kind_text ? from_word<PointerEventKind>(*kind_text) : std::nullopt;
   if (!kind) return std::nullopt;
-  const auto x = number(*object, "x"), y = number(*object, "y");
-  if (!x || !y || !on_display(*object)) return std::nullopt;
-  if (!std::isfinite(*time) || !std::isfinite(*x) || !std::isfinite(*y)) return std::nullopt;
-  return PointerEvent{*segment, *time < 0 ? 0.0 : *time, *x, *y, *kind};
+  const auto x = number(object, "x"), y = number(object, "y");
+  if (!x || !y || !on_display(object)) return std::nullopt;
+  if (!std::isfinite(*x) || !std::isfinite(*y)) return std::nullopt;
+  return PointerEvent{segment, time, *x, *y, *kind};
 }
 
 // The picture as an image from (0, 0), its premultiplied sRGB values made unpremultiplied linear light.
@@ -51,27 +59,21 @@ std::optional<image::Image> picture_of(const std::filesystem::path& path) {
   return placed.engine_srgb_to_linear();
 }
 
-std::optional<PointerArtwork> artwork_of(std::string_view line, const std::filesystem::path& folder) {
-  const auto json = parse_bytes(line);
-  if (!json) return std::nullopt;
-  const auto object = Obj::of(*json);
-  if (!object) return std::nullopt;
-  const auto segment = object->req<std::int64_t>("seg");
-  const auto time = object->req<double>("t");
-  if (!segment || !time) return std::nullopt;
-  const Json* file_value = object->raw("file");
+std::optional<PointerArtwork> artwork_of(const Obj& object, std::int64_t segment, double time,
+                                         const std::filesystem::path& folder) {
+  const Json* file_value = object.raw("file");
   const std::string* file = file_value ? file_value->as_string() : nullptr;
   if (file == nullptr) return std::nullopt;
-  const auto hotspot_x = object->req<double>("hx");
+  const auto hotspot_x = object.req<double>("hx");
   if (!hotspot_x) return std::nullopt;
-  const auto hotspot_y = number(*object, "hy"), width = number(*object, "w"), height = number(*object, "h"),
-             scale = number(*object, "scale");
+  const auto hotspot_y = number(object, "hy"), width = number(object, "w"), height = number(object, "h"),
+             scale = number(object, "scale");
   if (!hotspot_y || !width || !height || !scale) return std::nullopt;
-  if (!std::isfinite(*time) || !(*scale > 0) || !(*height > 0) || !(*width > 0) || file->empty()) return std::nullopt;
+  if (!(*scale > 0) || !(*height > 0) || !(*width > 0) || file->empty()) return std::nullopt;
   const std::filesystem::path named = project_folder::path_of_text(*file);
   auto picture = picture_of(named.is_absolute() ? named : folder / named);
   if (!picture) return std::nullopt;
-  return PointerArtwork{std::move(*picture), *segment, *time < 0 ? 0.0 : *time, *hotspot_x, *hotspot_y, *scale};
+  return PointerArtwork{std::move(*picture), segment, time, *hotspot_x, *hotspot_y, *scale};
 }
 
 template <class T>
@@ -108,7 +110,7 @@ std::vector<std::string_view> lines(std::string_view bytes) {
 std::vector<PointerEvent> events(std::string_view bytes) {
   std::vector<PointerEvent> out;
   for (const std::string_view line : lines(bytes)) {
-    if (auto event = event_of(line)) out.push_back(*event);
+    if (auto event = stamped(line, event_of)) out.push_back(*event);
   }
   sort_by_segment_and_time(out);
   return out;
@@ -117,7 +119,10 @@ std::vector<PointerEvent> events(std::string_view bytes) {
 std::vector<PointerArtwork> artworks(std::string_view bytes, const std::filesystem::path& folder) {
   std::vector<PointerArtwork> out;
   for (const std::string_view line : lines(bytes)) {
-    if (auto artwork = artwork_of(line, folder)) out.push_back(std::move(*artwork));
+    auto artwork = stamped(line, [&](const Obj& object, std::int64_t segment, double time) {
+      return artwork_of(object, segment, time, folder);
+    });
+    if (artwork) out.push_back(std::move(*artwork));
   }
   sort_by_segment_and_time(out);
   return out;

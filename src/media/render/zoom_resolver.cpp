@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "media/render/look_geometry.h"
+
 namespace corvelin::zoom_resolver {
 
 Rect window(const std::optional<ZoomState>& zoom, const Rect& rect, double width, double height) {
@@ -10,9 +12,7 @@ Rect window(const std::optional<ZoomState>& zoom, const Rect& rect, double width
 }
 
 image::Affine pane_map(const Rect& window, const Rect& box) {
-  const bool usable =
-      window.width != 0 && window.height != 0 && !std::isnan(window.width) && !std::isnan(window.height);
-  if (!usable) return image::Affine{};
+  if (!has_area(window)) return image::Affine{};
   const Rect w = image::standardized(window);
   const Rect b = image::standardized(box);
   const double s = std::abs(box.width / window.width);

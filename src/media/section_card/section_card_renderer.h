@@ -13,7 +13,7 @@
 
 #include "core/geometry/rect.h"
 #include "media/image/image.h"
-#include "media/section_card/limited_cache.h"
+#include "media/limited_cache.h"
 #include "media/text/canvas.h"
 
 namespace corvelin {

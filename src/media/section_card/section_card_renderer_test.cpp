@@ -10,7 +10,7 @@
 #include "core/graphics/section_card/section_card_props.h"
 #include "core/model/graphic_content.h"
 #include "media/section_card/built_in_graphics.h"
-#include "media/section_card/limited_cache.h"
+#include "media/limited_cache.h"
 #include "media/text/test_font_config.h"
 
 namespace corvelin::section_card {
@@ -64,22 +64,6 @@ class SectionCardRendererTest : public ::testing::Test {
   void SetUp() override { text::test_fonts::use_test_font_config(); }
   SectionCardRenderer renderer;
 };
-
-TEST(LimitedCacheTest, ReplacesInPlaceAndEvictsByFirstInsertionNotByUse) {
-  LimitedCache<int> cache(3);
-  cache.set("a", 1);
-  cache.set("b", 2);
-  cache.set("c", 3);
-  cache.set("a", 10);  // replaced, keeps its place as the oldest
-  ASSERT_NE(cache.find("a"), nullptr);
-  EXPECT_EQ(*cache.find("a"), 10);
-  EXPECT_EQ(cache.size(), 3u);
-  cache.set("d", 4);  // reading "a" above did not save it
-  EXPECT_EQ(cache.find("a"), nullptr);
-  EXPECT_NE(cache.find("b"), nullptr);
-  EXPECT_NE(cache.find("d"), nullptr);
-  EXPECT_EQ(cache.size(), 3u);
-}
 
 TEST_F(SectionCardRendererTest, OutsideTheCardTheFrameIsTransparent) {
   const auto props = titled("Outside");

@@ -1,9 +1,11 @@
 #include "media/text/font_files.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <mutex>
 
+#include "core/text/ascii_text.h"
 #include "media/text/sfnt_tables.h"
 #include "media/text/woff.h"
 
@@ -59,6 +61,15 @@ FontData font_file(const std::filesystem::path& path) {
   const std::lock_guard lock(c.mutex);
   c.files.insert_or_assign(component_key(path), data);
   return data;
+}
+
+std::optional<std::string> font_extension(const std::filesystem::path& path) {
+  static constexpr std::array<std::string_view, 5> kExtensions = {"ttf", "otf", "ttc", "woff", "woff2"};
+  const std::string extension = path.extension().native();
+  if (extension.size() < 2) return std::nullopt;
+  std::string lowered = ascii_lowered(std::string_view(extension).substr(1));
+  if (std::find(kExtensions.begin(), kExtensions.end(), lowered) == kExtensions.end()) return std::nullopt;
+  return lowered;
 }
 
 void forget_font_file(const std::filesystem::path& path) {

@@ -18,6 +18,10 @@ namespace corvelin::text {
 // file is read again.
 FontData font_file(const std::filesystem::path& path);
 
+// The path's font extension in lower case ("ttf", "otf", "ttc", "woff" or "woff2", written in any ASCII letter
+// case); nothing for any other.
+std::optional<std::string> font_extension(const std::filesystem::path& path);
+
 // Drops the kept bytes of the path; faces made from them keep their copy alive.
 void forget_font_file(const std::filesystem::path& path);
 

@@ -1,7 +1,6 @@
 #include "media/text/project_fonts.h"
 
 #include <algorithm>
-#include <array>
 #include <map>
 #include <system_error>
 
@@ -11,6 +10,7 @@
 #include "core/model/project.h"
 #include "core/text/unicode_text.h"
 #include "media/text/card_fonts.h"
+#include "media/text/font_files.h"
 #include "media/text/font_registry.h"
 #include "media/text/platform/font_lookup.h"
 #include "media/text/resolved_text.h"
@@ -20,14 +20,6 @@ namespace corvelin::text {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool has_font_extension(const fs::path& path) {
-  static constexpr std::array<std::string_view, 5> kExtensions = {"ttf", "otf", "ttc", "woff", "woff2"};
-  const std::string extension = path.extension().string();
-  if (extension.size() < 2) return false;
-  const std::string lowered = to_lower(std::string_view(extension).substr(1));
-  return std::find(kExtensions.begin(), kExtensions.end(), lowered) != kExtensions.end();
-}
 
 // The folder's entries in listing order; an entry that cannot be read is skipped, a folder that cannot be
 // listed has none.
@@ -101,7 +93,7 @@ std::vector<fs::path> library_folders() { return LibraryFontFolders::shared().fo
 std::vector<fs::path> register_files(const std::vector<fs::path>& paths) {
   std::vector<fs::path> fonts;
   for (const auto& path : paths)
-    if (has_font_extension(path)) fonts.push_back(path);
+    if (font_extension(path)) fonts.push_back(path);
   auto registered = FontRegistry::shared().register_files(std::move(fonts));
   if (!registered.empty()) TextRenderer::shared().forget_drawings();
   return registered;

@@ -355,9 +355,9 @@ TextRenderer& TextRenderer::shared() {
 
 std::optional<TextImage> TextRenderer::cached(const std::string& key) {
   const std::lock_guard lock(drawings_mutex_);
-  const auto found = images_.find(key);
-  if (found == images_.end()) return std::nullopt;
-  return found->second;
+  const TextImage* found = images_.find(key);
+  if (!found) return std::nullopt;
+  return *found;
 }
 
 std::optional<TextImage> TextRenderer::image(const TextRendererRequest& request) {
@@ -371,12 +371,7 @@ std::optional<TextImage> TextRenderer::image(const TextRendererRequest& request)
                                       bitmap.width, bitmap.height),
                  layout->text_height};
   const std::lock_guard lock(drawings_mutex_);
-  const auto [entry, inserted] = images_.insert_or_assign(k, made);
-  if (inserted) order_.push_back(std::move(k));
-  while (order_.size() > kDrawings) {
-    images_.erase(order_.front());
-    order_.pop_front();
-  }
+  images_.set(k, made);
   return made;
 }
 
@@ -413,7 +408,6 @@ void TextRenderer::forget_drawings() {
   const std::lock_guard drawings(drawings_mutex_);
   const std::lock_guard sizes(sizes_mutex_);
   images_.clear();
-  order_.clear();
   sizes_.clear();
 }
 

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,6 +16,7 @@
 #include "media/image/image.h"
 #include "media/text/canvas.h"
 #include "media/text/font.h"
+#include "media/limited_cache.h"
 #include "media/text/resolved_text.h"
 
 namespace corvelin::text {
@@ -97,8 +97,7 @@ class TextRenderer {
 
   // Lock order: drawings, then sizes (only `forget_drawings` holds both).
   std::mutex drawings_mutex_;
-  std::unordered_map<std::string, TextImage> images_;
-  std::deque<std::string> order_;  // insertion order; a hit does not refresh an entry
+  LimitedCache<TextImage> images_{kDrawings};  // a hit does not refresh an entry
   std::mutex sizes_mutex_;
   std::unordered_map<std::string, std::optional<Size>> sizes_;
 };

@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <limits>
-
 extern "C" {
 #include <libavutil/frame.h>
 }
@@ -20,9 +18,8 @@ PixelScaler::~PixelScaler() = default;
 
 Result<std::unique_ptr<PixelScaler>, MediaError> PixelScaler::create(std::int64_t width, std::int64_t height,
                                                                      PixelLayout layout) {
-  constexpr std::int64_t kMost = std::numeric_limits<std::uint32_t>::max();
-  std::shared_ptr<encode::PixelPool> pool;
-  if (width >= 0 && height >= 0 && width <= kMost && height <= kMost) pool = encode::make_pool(width, height, layout);
+  // The pool refuses sizes that aren't positive or don't fit a frame.
+  std::shared_ptr<encode::PixelPool> pool = encode::make_pool(width, height, layout);
   if (!pool) return unexpected(MediaError::failed(fmt::format("Couldn't make a {}x{} frame pool", width, height)));
   return std::unique_ptr<PixelScaler>(new PixelScaler(std::move(pool), width, height, layout));
 }

@@ -44,42 +44,35 @@ av::quicktime::TrackTransform transform_of(const AVStream& stream) {
   return {fixed(matrix[0]), fixed(matrix[1]), fixed(matrix[3]), fixed(matrix[4]), fixed(matrix[6]), fixed(matrix[7])};
 }
 
-TimeRange track_range(const AVFormatContext& context, const AVStream& stream) {
-  const AVRational base = stream.time_base;
-  const Time start =
-      stream.start_time == AV_NOPTS_VALUE ? Time{} : av::libav::flicks_of(stream.start_time, base.num, base.den);
-  if (stream.duration != AV_NOPTS_VALUE) return {start, av::libav::flicks_of(stream.duration, base.num, base.den)};
-  if (context.duration != AV_NOPTS_VALUE) return {start, av::libav::flicks_of(context.duration, 1, AV_TIME_BASE)};
-  return {start, Time{}};
-}
-
 TimeRange intersection(TimeRange a, TimeRange b) {
   const Time start = std::max(a.start, b.start);
   const Time end = std::max(start, std::min(a.end(), b.end()));
   return {start, end - start};
 }
 
+// The first video track's facts as the movie's own tables give them; none when the file reads otherwise.
+std::optional<av::platform::VideoTrackFacts> first_video_facts(const std::filesystem::path& path) {
+  auto facts = av::platform::read_asset(path);
+  if (!facts || facts->video.empty()) return std::nullopt;
+  return std::move(facts->video.front());
+}
+
 // The sample table's times are the media's own; a movie whose edit starts its track later (as B-frame
 // encoders write) has them shifted by that much, so they are counted from the first one.
-std::uint64_t frame_count(const std::filesystem::path& path, TimeRange track, TimeRange range, float nominal_rate) {
-  if (const auto times = av::platform::video_presentation_times(path);
-      times && times->times && !times->times->empty() && times->time_scale > 0) {
-    const std::int64_t scale = times->time_scale;
+std::uint64_t frame_count(const std::optional<av::platform::VideoTrackFacts>& video, TimeRange track, TimeRange range,
+                          float nominal_rate) {
+  if (video && video->natural_time_scale > 0 && video->presentation_times && !video->presentation_times->empty()) {
+    const std::vector<std::int64_t>& times = *video->presentation_times;
+    const std::int64_t scale = video->natural_time_scale;
     const std::int64_t shift =
-        times->times->front() - av_rescale_rnd(track.start.flicks, scale, Time::per_second, AV_ROUND_DOWN);
+        times.front() - av_rescale_rnd(track.start.flicks, scale, Time::per_second, AV_ROUND_DOWN);
     const std::int64_t first = av_rescale_rnd(range.start.flicks, scale, Time::per_second, AV_ROUND_DOWN) + shift;
     const std::int64_t last = av_rescale_rnd(range.end().flicks, scale, Time::per_second, AV_ROUND_UP) + shift;
-    return static_cast<std::uint64_t>(std::count_if(times->times->begin(), times->times->end(),
-                                                    [&](std::int64_t t) { return first <= t && t < last; }));
+    return static_cast<std::uint64_t>(
+        std::count_if(times.begin(), times.end(), [&](std::int64_t t) { return first <= t && t < last; }));
   }
   const double frames = range.duration.seconds() * std::max(static_cast<double>(nominal_rate), 1.0);
   return frames > 0 ? static_cast<std::uint64_t>(frames) : 0;
-}
-
-bool has_alpha(const std::filesystem::path& path) {
-  const auto facts = av::platform::read_asset(path);
-  return facts && !facts->video.empty() && !facts->video.front().descriptions.empty() &&
-         av::platform::decodes_with_alpha(facts->video.front().descriptions.front());
 }
 
 }  // namespace
@@ -109,15 +102,18 @@ Result<std::unique_ptr<VideoFrameReader>, MediaError> VideoFrameReader::open(con
   shape.time_scale = stream->time_base.num == 1 ? stream->time_base.den : 0;
   shape.color_tags = {av::ColourTagNames::from_codes(codec.color_primaries, codec.color_trc, codec.color_space),
                       codec.color_range == AVCOL_RANGE_JPEG};
-  shape.has_alpha = alpha && has_alpha(path);
+  // Read once: the own tables give both the frame count and whether the pictures carry alpha.
+  const std::optional<av::platform::VideoTrackFacts> video = first_video_facts(path);
+  shape.has_alpha =
+      alpha && video && !video->descriptions.empty() && av::platform::decodes_with_alpha(video->descriptions.front());
   shape.pixel_format = shape.has_alpha               ? PixelLayout::bgra
                        : shape.color_tags.full_range ? PixelLayout::full_range_420
                                                      : PixelLayout::video_range_420;
 
-  const TimeRange track = track_range(context, *stream);
+  const TimeRange track = av::libav::stream_time_range(context, *stream);
   const TimeRange read = range ? intersection(*range, track) : track;
   shape.end = read.end();
-  shape.frame_count = frame_count(path, track, read, shape.frame_rate);
+  shape.frame_count = frame_count(video, track, read, shape.frame_rate);
 
   // The decoder gets the range as asked; only the facts above keep to the track.
   const TimeRange asked = range.value_or(track);

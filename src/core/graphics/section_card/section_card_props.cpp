@@ -303,9 +303,7 @@ ClipContent content_keeping_references(const SectionCardProps& props, const Clip
 }
 
 Time fitted_duration(const SectionCardProps& props, std::optional<FrameRate> rate) {
-  const std::string text = reading_text(props);
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i < text.size(); ++characters) utf8::decode_next(text, i);
+  const std::size_t characters = utf8::code_point_count(reading_text(props));
   double seconds = std::clamp(static_cast<double>(characters) / 15 + 2.2, 4.0, 7.0);
   seconds = std::ceil(seconds * 10 - 1e-9) / 10;  // an exact tenth stays
   const Time frame = rate ? rate->frame_duration() : Time{};

@@ -7,22 +7,15 @@
 
 #include <fmt/format.h>
 
-#include "core/json/utf8.h"
 #include "media/av/audio/platform/sound_reader.h"
+#include "media/av/audio/portable/sound_file.h"
+#include "media/av/audio/portable/track_output.h"
 
 namespace corvelin::av::audio {
 namespace {
 
 constexpr double kDefaultRate = 48'000;
 constexpr std::uint32_t kDefaultChannels = 2;
-
-// The path's last component, naming the file in messages.
-std::string display_name(const std::filesystem::path& path) {
-  std::filesystem::path name = path.filename();
-  if (name.empty() && path.has_parent_path() && path.has_relative_path()) name = path.parent_path().filename();
-  if (name == "." || name == "..") return {};
-  return utf8::lossy(name.native());
-}
 
 MediaError shared_error(const AudioError& error, const std::string& name, bool& handled) {
   handled = true;
@@ -53,22 +46,27 @@ MediaError stream_error(const AudioError& error, const std::string& name) {
   return MediaError::failed(std::get<AudioError::Failed>(error.value).message);
 }
 
-SoundBackend platform_backend() {
-  return SoundBackend{
-      [](const std::filesystem::path& path) -> Result<SoundFileFacts, AudioError> {
-        auto facts = platform::native(path, true);
-        if (!facts) return unexpected(std::move(facts).error());
-        return SoundFileFacts{facts->sample_rate, facts->channels, facts->duration};
-      },
-      [](const std::filesystem::path& path, const ReadRequest& request) { return platform::open(path, request); }};
+bool portable_decoding() { return PORTABLE_DECODE.load(std::memory_order_acquire); }
+
+Result<SoundFileFacts, AudioError> file_facts(const std::filesystem::path& path) {
+  if (portable_decoding()) {
+    auto file = portable::SoundFile::open(path);
+    if (!file) return unexpected(std::move(file).error());
+    return SoundFileFacts{(*file)->sample_rate, (*file)->channels, (*file)->duration};
+  }
+  auto facts = platform::native(path, true);
+  if (!facts) return unexpected(std::move(facts).error());
+  return SoundFileFacts{facts->sample_rate, facts->channels, facts->duration};
+}
+
+Result<std::unique_ptr<AudioStream>, AudioError> open_stream(const std::filesystem::path& path,
+                                                             const ReadRequest& request) {
+  return portable_decoding() ? portable::open(path, request) : platform::open(path, request);
 }
 
 }  // namespace
 
-SoundBackend current_sound_backend() {
-  // The portable decoders are not built yet; with the switch on, the platform reader still decodes.
-  return platform_backend();
-}
+SoundBackend current_sound_backend() { return SoundBackend{file_facts, open_stream}; }
 
 Result<AudioReader, MediaError> AudioReader::open(const std::filesystem::path& path, std::optional<double> sample_rate,
                                                   std::optional<std::uint32_t> channels,
@@ -80,7 +78,7 @@ Result<AudioReader, MediaError> AudioReader::open_with(const SoundBackend& backe
                                                        std::optional<double> sample_rate,
                                                        std::optional<std::uint32_t> channels,
                                                        std::optional<TimeRange> range) {
-  const std::string name = display_name(path);
+  const std::string name = portable::name(path);
   auto facts = backend.facts(path);
   if (!facts) return unexpected(facts_error(facts.error(), name));
 

@@ -32,7 +32,7 @@ struct SoundBackend {
       open;
 };
 
-// The back end `PORTABLE_DECODE` chooses now.
+// The back ends `PORTABLE_DECODE` chooses, read again at each step (facts, then the stream).
 SoundBackend current_sound_backend();
 
 class AudioReader {

@@ -43,6 +43,11 @@ class Resampler {
   Resampler(int half_width, double from_rate, double to_rate, double cutoff, double beta);
 
   std::vector<double> table_;
+  // The table regrouped by phase: for each of the 513 positions r of an input frame's step, the entries
+  // r + 512 m (m below the half width) with their steps to the next entry, as (entry, step) pairs; and per
+  // position the sums of the entries and of the steps, so a frame's weight costs one multiply.
+  std::vector<double> by_phase_;
+  std::vector<double> phase_sums_;
   double from_rate_;
   double to_rate_;
   double ratio_;

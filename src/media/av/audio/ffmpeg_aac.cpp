@@ -23,6 +23,7 @@ namespace corvelin::av::audio {
 namespace {
 
 constexpr std::size_t read_block = 65536;
+constexpr std::size_t kGatheredBytes = 16384;
 
 constexpr std::array<std::uint32_t, 13> frequency_table = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
                                                            22050, 16000, 12000, 11025, 8000,  7350};
@@ -153,12 +154,8 @@ void read_floats(int output, pid_t, FfmpegCoderChild& self) {
   while (read_more(output, buffer)) {
     const std::size_t whole = buffer.size() / 4;
     std::vector<float> block(whole);
-    for (std::size_t i = 0; i < whole; ++i) {
-      std::uint32_t bits =
-          static_cast<std::uint32_t>(buffer[4 * i]) | static_cast<std::uint32_t>(buffer[4 * i + 1]) << 8 |
-          static_cast<std::uint32_t>(buffer[4 * i + 2]) << 16 | static_cast<std::uint32_t>(buffer[4 * i + 3]) << 24;
-      block[i] = std::bit_cast<float>(bits);
-    }
+    static_assert(std::endian::native == std::endian::little, "the pipe carries little-endian floats");
+    std::memcpy(block.data(), buffer.data(), whole * 4);
     buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(whole * 4));
     if (!block.empty()) self.send(self.blocks, std::move(block));
   }
@@ -295,14 +292,24 @@ FfmpegAac::~FfmpegAac() = default;
 
 Result<void, std::string> FfmpegAac::decode(std::span<const std::uint8_t> packet, std::vector<float>& output) {
   const auto header = adts_header(fields_, packet.size());
-  std::string frame(header.begin(), header.end());
-  frame.append(reinterpret_cast<const char*>(packet.data()), packet.size());
-  if (auto written = child_->write(frame); !written) return written;
+  unsent_.append(header.begin(), header.end());
+  unsent_.append(reinterpret_cast<const char*>(packet.data()), packet.size());
+  // One write per packet would wake the child for every few hundred bytes.
+  if (unsent_.size() >= kGatheredBytes) {
+    auto written = child_->write(unsent_);
+    unsent_.clear();
+    if (!written) return written;
+  }
   child_->take_blocks(output);
   return {};
 }
 
 Result<void, std::string> FfmpegAac::finish(std::vector<float>& output) {
+  if (!unsent_.empty()) {
+    auto written = child_->write(unsent_);
+    unsent_.clear();
+    if (!written) return written;
+  }
   auto ended = child_->end("ffmpeg couldn't decode the sound");
   child_->take_blocks(output);
   return ended;

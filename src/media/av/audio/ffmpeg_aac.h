@@ -84,6 +84,7 @@ class FfmpegAac final : public portable::AacDecoder {
 
   std::unique_ptr<FfmpegCoderChild> child_;
   AdtsFields fields_;
+  std::string unsent_;  // ADTS frames gathered into larger writes
 };
 
 }  // namespace corvelin::av::audio

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <limits>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 namespace corvelin::av::libav {
 
 Time flicks_of(std::int64_t value, int numerator, int denominator) {
@@ -12,6 +16,14 @@ Time flicks_of(std::int64_t value, int numerator, int denominator) {
   const __int128 rounded = scaled < 0 ? -magnitude : magnitude;
   return Time{static_cast<std::int64_t>(std::clamp<__int128>(rounded, std::numeric_limits<std::int64_t>::min(),
                                                              std::numeric_limits<std::int64_t>::max()))};
+}
+
+TimeRange stream_time_range(const AVFormatContext& context, const AVStream& stream) {
+  const AVRational base = stream.time_base;
+  const Time start = stream.start_time == AV_NOPTS_VALUE ? Time{} : flicks_of(stream.start_time, base.num, base.den);
+  if (stream.duration != AV_NOPTS_VALUE) return {start, flicks_of(stream.duration, base.num, base.den)};
+  if (context.duration != AV_NOPTS_VALUE) return {start, flicks_of(context.duration, 1, AV_TIME_BASE)};
+  return {start, Time{}};
 }
 
 }  // namespace corvelin::av::libav

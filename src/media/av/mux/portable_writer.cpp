@@ -21,6 +21,7 @@
 #include "media/av/mux/movie_index.h"
 #include "media/av/mux/tracks.h"
 #include "media/av/quicktime/atoms.h"
+#include "media/probe/four_character_code.h"
 
 namespace corvelin::av::mux {
 
@@ -80,14 +81,8 @@ class BufferedFile {
   }
 
   Result<void, std::string> write_all_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n =
-          ::pwrite(fd_.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return unexpected(system_text(last_os_error()));
-      done += static_cast<std::size_t>(n);
-    }
+    if (auto written = corvelin::write_all_at(fd_.get(), bytes, offset); !written)
+      return unexpected(system_text(written.error()));
     return {};
   }
 
@@ -127,12 +122,6 @@ struct Fragmenting {
   std::uint32_t default_video_duration = 0;
   std::uint32_t fragments = 0;
 };
-
-std::string fourcc_text(std::uint32_t code) {
-  std::string text;
-  for (int shift = 24; shift >= 0; shift -= 8) text += static_cast<char>((code >> shift) & 0xFF);
-  return text;
-}
 
 Bytes mdat_size_field(std::uint64_t size) {
   Bytes out;
@@ -421,8 +410,8 @@ bool PortableWriter::add_video(const EncodedFormat& format, std::optional<std::i
   auto portable = format.to_portable();
   if (!portable) return false;
   if (s.fragmenting && portable->subtype != fourcc("avc1") && portable->subtype != fourcc("hvc1")) {
-    s.keep_error(
-        fmt::format("Fragments are only written for H.264 and HEVC here, not {}.", fourcc_text(portable->subtype)));
+    s.keep_error(fmt::format("Fragments are only written for H.264 and HEVC here, not {}.",
+                             media_probe::four_character_code(portable->subtype)));
     return false;
   }
   VideoTrack track;
@@ -591,7 +580,8 @@ bool PortableWriter::append_audio(std::span<const float> interleaved, Time first
   const auto run = [&]() -> Result<void, std::string> {
     if (track.encoder) {
       AacPackets packets;
-      const std::vector<float> silence(4800 * channels, 0.0f);
+      // Only a fragmented recording's first sound after its session start has a gap to fill.
+      const std::vector<float> silence(gap > 0 ? 4800 * channels : 0, 0.0f);
       for (std::uint64_t left = gap; left > 0;) {
         const std::size_t block = static_cast<std::size_t>(std::min<std::uint64_t>(left, 4800));
         TRY(track.encoder->encode(std::span(silence).first(block * channels), packets));

@@ -5,14 +5,21 @@
 #include <cmath>
 #include <cstring>
 
+#include <fmt/format.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
 }
 
+#include "core/json/number_text.h"
+#include "media/av/audio/files/pcm_container.h"
+#include "media/av/audio/portable/container_key.h"
 #include "media/av/libav/format_context.h"
+#include "media/av/libav/time_base.h"
 #include "media/probe/error_text.h"
+#include "media/probe/four_character_code.h"
 
 namespace corvelin::av::platform {
 namespace {
@@ -116,13 +123,32 @@ std::optional<std::vector<std::int64_t>> presentation_times(const quicktime::Tra
   return times;
 }
 
+TimeRange presentation_range(const quicktime::Track& track, std::uint32_t movie_timescale,
+                             const std::optional<quicktime::Gapless>& gapless) {
+  const TimeRange whole = track.time_range_in(movie_timescale, gapless);
+  std::uint64_t empty = 0;
+  for (const quicktime::Edit& edit : track.edits) {
+    if (edit.media_time != -1) break;
+    empty += edit.duration;
+  }
+  const Time lead = libav::flicks_of(static_cast<std::int64_t>(std::min<std::uint64_t>(empty, INT64_MAX)), 1,
+                                     static_cast<int>(std::min<std::uint32_t>(movie_timescale, INT32_MAX)));
+  return {lead, std::max(whole.duration - lead, Time{})};
+}
+
 AssetFacts facts_of(const quicktime::Movie& movie) {
   AssetFacts facts;
   if (movie.timescale != 0) facts.duration_seconds = static_cast<double>(movie.duration) / movie.timescale;
-  for (const quicktime::Track& track : movie.tracks) {
+  const std::optional<quicktime::Gapless> gapless = movie.gapless();
+  for (std::size_t index = 0; index < movie.tracks.size(); ++index) {
+    const quicktime::Track& track = movie.tracks[index];
     if (track.handler == fourcc("soun")) {
-      if (facts.audio_tracks++ == 0 && !track.descriptions.empty()) {
-        if (const auto format = track.descriptions.front().audio_format()) facts.audio_channels = format->channels;
+      if (facts.audio_tracks++ == 0) {
+        if (!track.descriptions.empty()) {
+          if (const auto format = track.descriptions.front().audio_format()) facts.audio_channels = format->channels;
+        }
+        facts.audio_range = presentation_range(track, movie.timescale, gapless);
+        facts.audio_format = quicktime::audio_format_key(track.descriptions);
       }
     } else if (track.handler == fourcc("tmcd")) {
       facts.has_timecode = true;
@@ -138,6 +164,8 @@ AssetFacts facts_of(const quicktime::Movie& movie) {
       for (const auto& description : track.descriptions) video.descriptions.push_back(format_facts(description));
       video.natural_time_scale = static_cast<std::int32_t>(std::min<std::uint32_t>(track.media_timescale, INT32_MAX));
       video.presentation_times = presentation_times(track);
+      video.time_range = presentation_range(track, movie.timescale, gapless);
+      video.stream_index = static_cast<int>(index);
       video.decodable = !track.descriptions.empty() &&
                         std::all_of(track.descriptions.begin(), track.descriptions.end(),
                                     [](const quicktime::SampleDescription& d) { return has_decoder(d.format); });
@@ -168,6 +196,18 @@ std::optional<bool> full_range_of(AVColorRange range) {
   return std::nullopt;
 }
 
+// A sound stream's format in the form of a movie's sound format key, from what libav read of it.
+std::string audio_format_key(const AVCodecParameters& codec) {
+  const AVCodecTag* const tags[] = {avformat_get_mov_audio_tags(), nullptr};
+  const std::uint32_t tag = av_codec_get_tag(tags, codec.codec_id);
+  return fmt::format("{} {} Hz {} ch {} bit flags 0 frames {}",
+                     tag == 0                              ? std::string("????")
+                     : byte_swapped(tag) == fourcc("mp4a") ? std::string("aac ")
+                                                           : media_probe::four_character_code(byte_swapped(tag)),
+                     message_number_text(codec.sample_rate), codec.ch_layout.nb_channels, codec.bits_per_coded_sample,
+                     codec.frame_size);
+}
+
 AssetFacts facts_of(const AVFormatContext& context) {
   AssetFacts facts;
   if (context.duration != AV_NOPTS_VALUE && context.duration > 0)
@@ -176,7 +216,11 @@ AssetFacts facts_of(const AVFormatContext& context) {
     const AVStream& stream = *context.streams[i];
     const AVCodecParameters& codec = *stream.codecpar;
     if (codec.codec_type == AVMEDIA_TYPE_AUDIO) {
-      if (facts.audio_tracks++ == 0) facts.audio_channels = static_cast<std::uint32_t>(codec.ch_layout.nb_channels);
+      if (facts.audio_tracks++ == 0) {
+        facts.audio_channels = static_cast<std::uint32_t>(codec.ch_layout.nb_channels);
+        facts.audio_range = libav::stream_time_range(context, stream);
+        facts.audio_format = audio_format_key(codec);
+      }
     } else if (codec.codec_type == AVMEDIA_TYPE_DATA && codec.codec_tag == MKTAG('t', 'm', 'c', 'd')) {
       facts.has_timecode = true;
     } else if (codec.codec_type == AVMEDIA_TYPE_VIDEO && !(stream.disposition & AV_DISPOSITION_ATTACHED_PIC)) {
@@ -201,6 +245,8 @@ AssetFacts facts_of(const AVFormatContext& context) {
       description.full_range = full_range_of(codec.color_range);
       video.descriptions.push_back(description);
       video.natural_time_scale = stream.time_base.num == 1 ? stream.time_base.den : 0;
+      video.time_range = libav::stream_time_range(context, stream);
+      video.stream_index = static_cast<int>(i);
       video.decodable = avcodec_find_decoder(codec.codec_id) != nullptr;
       facts.video.push_back(std::move(video));
     }
@@ -234,7 +280,15 @@ Result<AssetFacts, std::string> read_asset(const std::filesystem::path& path) {
   }
   auto context = libav::open_input(path);
   if (!context) return unexpected(context.error());
-  return facts_of(**context);
+  AssetFacts facts = facts_of(**context);
+  // Uncompressed sound files name their format as the sound readers do.
+  if (facts.audio_tracks > 0 && facts.video.empty()) {
+    if (const auto container = audio::read_container(path)) {
+      if (const auto* pcm = std::get_if<audio::PcmFacts>(&*container))
+        facts.audio_format = audio::portable::container_key(*pcm);
+    }
+  }
+  return facts;
 }
 
 }  // namespace corvelin::av::platform

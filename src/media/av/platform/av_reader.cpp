@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include "media/av/libav/time_base.h"
+#include "media/encode/pixel_pool.h"
 
 namespace corvelin::av::platform {
 namespace {
@@ -158,17 +159,19 @@ std::optional<frame_recovery::Sample> AvReader::convert(const AVFrame& source, T
   const bool source_full = source.color_range == AVCOL_RANGE_JPEG;
   const double seconds = presentation.seconds();
 
-  libav::Frame out = libav::make_frame();
+  libav::Frame out;
   if (source.format == target && source.width == width && source.height == height &&
       (layout_ == PixelLayout::bgra || source_full == full_range)) {
     // Already as asked: shared, not copied.
-    if (av_frame_ref(out.get(), &source) < 0) return std::nullopt;
+    out = libav::make_frame();
+    if (!out || av_frame_ref(out.get(), &source) < 0) return std::nullopt;
   } else {
-    if (width <= 0 || height <= 0) return std::nullopt;
-    out->format = target;
-    out->width = width;
-    out->height = height;
-    if (av_frame_get_buffer(out.get(), 0) < 0) return std::nullopt;
+    // Converted pictures take their bytes from a pool, so a steady run of them allocates nothing.
+    if (!pool_ || pool_->width() != width || pool_->height() != height)
+      pool_ = encode::make_pool(width, height, layout_);
+    if (!pool_) return std::nullopt;
+    out = pool_->frame();
+    if (!out) return std::nullopt;
     if (scaler_.convert(source, *out, full_range) != libav::Scaler::Outcome::done) return std::nullopt;
     out->colorspace = source.colorspace;
     out->color_primaries = source.color_primaries;

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -14,19 +13,15 @@
 #include "media/av/frame_recovery.h"
 #include "media/av/libav/format_context.h"
 #include "media/av/libav/scaler.h"
+#include "media/av/platform/asset_track.h"
 #include "media/av/platform/pixel_buffer.h"
 #include "media/decoded_frame.h"
 
+namespace corvelin::encode {
+class PixelPool;
+}
+
 namespace corvelin::av::platform {
-
-// What a reader needs to open one track: the file and the stream, not an open file, so that the many
-// sources a decoder keeps hold no descriptors.
-struct AssetTrack {
-  std::filesystem::path path;
-  int stream_index = 0;
-
-  friend bool operator==(const AssetTrack&, const AssetTrack&) = default;
-};
 
 using PixelSize = std::pair<std::uint32_t, std::uint32_t>;  // width, height
 
@@ -67,6 +62,7 @@ class AvReader final : public frame_recovery::TrackReader {
   libav::CodecContext codec_;
   libav::Packet packet_;
   libav::Scaler scaler_;
+  std::shared_ptr<encode::PixelPool> pool_;  // the bytes of converted pictures
   int stream_ = 0;
   PixelLayout layout_ = PixelLayout::video_range_420;
   std::optional<PixelSize> size_;

@@ -1,7 +1,6 @@
 #include "media/av/platform/still.h"
 
 #include <fcntl.h>
-#include <libheif/heif.h>
 
 #include <cstring>
 #include <memory>
@@ -12,6 +11,7 @@
 #include "core/files/project_folder.h"
 #include "core/text/path_parts.h"
 #include "media/av/exif/exif.h"
+#include "media/av/platform/heif_handles.h"
 #include "media/av/quicktime/atoms.h"
 
 namespace corvelin::av::platform {
@@ -140,30 +140,30 @@ std::optional<StillFacts> tiff_facts(Bytes b) {
 
 }  // namespace
 
-bool is_heif_still(Bytes b) {
-  if (b.size() < 12 || std::memcmp(b.data() + 4, "ftyp", 4) != 0) return false;
-  for (const char* brand : {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1"})
-    if (std::memcmp(b.data() + 8, brand, 4) == 0) return true;
-  return false;
+std::optional<StillFormat> still_format(Bytes b) {
+  if (b.size() >= 12 && std::memcmp(b.data() + 4, "ftyp", 4) == 0) {
+    for (const char* brand : {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1"})
+      if (std::memcmp(b.data() + 8, brand, 4) == 0) return StillFormat::heif;
+  }
+  if (starts_with(b, "\x89PNG\r\n\x1a\n")) return StillFormat::png;
+  if (starts_with(b, "\xFF\xD8")) return StillFormat::jpeg;
+  if (starts_with(b, "GIF87a") || starts_with(b, "GIF89a")) return StillFormat::gif;
+  if (starts_with(b, "RIFF") && b.size() >= 12 && std::memcmp(b.data() + 8, "WEBP", 4) == 0) return StillFormat::webp;
+  if (starts_with(b, std::string_view("II*\0", 4)) || starts_with(b, std::string_view("MM\0*", 4)))
+    return StillFormat::tiff;
+  return std::nullopt;
 }
 
 namespace {
 
-struct HeifContextCloser {
-  void operator()(heif_context* context) const { heif_context_free(context); }
-};
-struct HeifHandleCloser {
-  void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
-};
-
 // The primary image's stored size (before its rotation, which its EXIF orientation also states), alpha and EXIF.
 std::optional<StillFacts> heif_facts(const std::filesystem::path& path) {
-  const std::unique_ptr<heif_context, HeifContextCloser> context(heif_context_alloc());
+  const HeifContext context(heif_context_alloc());
   if (!context || heif_context_read_from_file(context.get(), path.c_str(), nullptr).code != heif_error_Ok)
     return std::nullopt;
   heif_image_handle* raw = nullptr;
   if (heif_context_get_primary_image_handle(context.get(), &raw).code != heif_error_Ok) return std::nullopt;
-  const std::unique_ptr<heif_image_handle, HeifHandleCloser> handle(raw);
+  const HeifHandle handle(raw);
   const int width = heif_image_handle_get_ispe_width(handle.get());
   const int height = heif_image_handle_get_ispe_height(handle.get());
   if (width <= 0 || height <= 0) return std::nullopt;
@@ -195,17 +195,16 @@ std::optional<std::vector<std::uint8_t>> head_of(const std::filesystem::path& pa
 }  // namespace
 
 std::optional<StillFacts> still_facts(Bytes head) {
+  const std::optional<StillFormat> format = still_format(head);
+  if (!format) return std::nullopt;
   std::optional<StillFacts> facts;
-  if (starts_with(head, "\x89PNG\r\n\x1a\n")) {
-    facts = png_facts(head);
-  } else if (starts_with(head, "\xFF\xD8")) {
-    facts = jpeg_facts(head);
-  } else if (starts_with(head, "GIF87a") || starts_with(head, "GIF89a")) {
-    facts = gif_facts(head);
-  } else if (starts_with(head, "RIFF") && head.size() >= 12 && std::memcmp(head.data() + 8, "WEBP", 4) == 0) {
-    facts = webp_facts(head);
-  } else if (starts_with(head, std::string_view("II*\0", 4)) || starts_with(head, std::string_view("MM\0*", 4))) {
-    facts = tiff_facts(head);
+  switch (*format) {
+    case StillFormat::png: facts = png_facts(head); break;
+    case StillFormat::jpeg: facts = jpeg_facts(head); break;
+    case StillFormat::gif: facts = gif_facts(head); break;
+    case StillFormat::webp: facts = webp_facts(head); break;
+    case StillFormat::tiff: facts = tiff_facts(head); break;
+    case StillFormat::heif: return std::nullopt;  // its facts need the whole file
   }
   if (!facts || facts->width == 0 || facts->height == 0 || facts->width > kLargestSide || facts->height > kLargestSide)
     return std::nullopt;
@@ -217,7 +216,7 @@ namespace {
 std::optional<StillFacts> facts_of_file(const std::filesystem::path& path) {
   const auto head = head_of(path);
   if (!head) return std::nullopt;
-  return is_heif_still(*head) ? heif_facts(path) : still_facts(*head);
+  return still_format(*head) == StillFormat::heif ? heif_facts(path) : still_facts(*head);
 }
 
 }  // namespace

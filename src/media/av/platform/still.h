@@ -26,8 +26,11 @@ struct StillFacts {
 // The facts of the first bytes of a still; none when no reader here knows the format or its header lies.
 std::optional<StillFacts> still_facts(std::span<const std::uint8_t> head);
 
-// Whether the bytes open a HEIF file (an HEVC still or image sequence, or a general image brand).
-bool is_heif_still(std::span<const std::uint8_t> head);
+enum class StillFormat { png, jpeg, gif, webp, tiff, heif };
+
+// The still format whose signature the bytes open with (HEIF: an HEVC still or image sequence, or a general
+// image brand); none for any other.
+std::optional<StillFormat> still_format(std::span<const std::uint8_t> head);
 
 // Kind image, its size turned by an orientation of 5 to 8; "no image decoder here can read it" otherwise.
 Result<MediaProbe, MediaError> probe_image(const std::filesystem::path& path);

@@ -7,16 +7,15 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <string_view>
 #include <vector>
 
 #include <gif_lib.h>
-#include <libheif/heif.h>
 #include <png.h>
 #include <tiffio.h>
 #include <webp/decode.h>
 
 #include "core/files/read_whole_file.h"
+#include "media/av/platform/heif_handles.h"
 #include "media/av/platform/jpeg_errors.h"
 #include "media/av/platform/still.h"
 
@@ -29,15 +28,17 @@ using stills::StillImage;
 // Larger files are not read at all.
 constexpr std::size_t kLargestFile = std::size_t{1} << 30;
 
-bool starts_with(Bytes bytes, std::string_view prefix) {
-  return bytes.size() >= prefix.size() && std::memcmp(bytes.data(), prefix.data(), prefix.size()) == 0;
+// Whether a picture of the size is not empty and within the limit, checked before the product is taken.
+bool fits(std::int64_t width, std::int64_t height, std::uint64_t largest) {
+  if (width <= 0 || height <= 0) return false;
+  const auto w = static_cast<std::uint64_t>(width), h = static_cast<std::uint64_t>(height);
+  return w <= largest && h <= largest && w * h <= largest;
 }
 
-// A zeroed picture of the size; none when it is empty or above the limit, checked before the product is taken.
+// A zeroed picture of the size; none when it does not fit.
 std::optional<StillImage> blank(std::int64_t width, std::int64_t height, std::uint64_t largest) {
-  if (width <= 0 || height <= 0) return std::nullopt;
+  if (!fits(width, height, largest)) return std::nullopt;
   const auto w = static_cast<std::uint64_t>(width), h = static_cast<std::uint64_t>(height);
-  if (w > largest || h > largest || w * h > largest) return std::nullopt;
   StillImage image;
   image.width = static_cast<std::uint32_t>(w);
   image.height = static_cast<std::uint32_t>(h);
@@ -228,8 +229,7 @@ std::optional<StillImage> decode_jpeg(Bytes bytes, std::uint64_t largest) {
   reader.info.err = jpeg_failure_handling(reader.failure);
   if (!jpeg_begin(&reader, bytes)) return std::nullopt;
   // Refused before the decoder allocates anything of the picture's size.
-  const std::uint64_t width = reader.info.image_width, height = reader.info.image_height;
-  if (width == 0 || height == 0 || width * height > largest) return std::nullopt;
+  if (!fits(reader.info.image_width, reader.info.image_height, largest)) return std::nullopt;
   const bool cmyk = reader.info.jpeg_color_space == JCS_CMYK || reader.info.jpeg_color_space == JCS_YCCK;
   if (!jpeg_start(&reader, cmyk) || reader.info.output_components != 4) return std::nullopt;
   auto image = blank(reader.info.output_width, reader.info.output_height, largest);
@@ -412,25 +412,15 @@ std::optional<StillImage> decode_gif(Bytes bytes, std::uint64_t largest) {
 
 // HEIF: libheif turns the picture by the file's own rotation and mirroring, so no EXIF orientation is applied.
 
-struct HeifContextCloser {
-  void operator()(heif_context* context) const { heif_context_free(context); }
-};
-struct HeifHandleCloser {
-  void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
-};
-struct HeifImageCloser {
-  void operator()(heif_image* image) const { heif_image_release(image); }
-};
-
 std::optional<StillImage> decode_heif(Bytes bytes, std::uint64_t largest) {
-  const std::unique_ptr<heif_context, HeifContextCloser> context(heif_context_alloc());
+  const HeifContext context(heif_context_alloc());
   if (!context || heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr).code !=
                       heif_error_Ok)
     return std::nullopt;
   heif_image_handle* raw_handle = nullptr;
   if (heif_context_get_primary_image_handle(context.get(), &raw_handle).code != heif_error_Ok) return std::nullopt;
-  const std::unique_ptr<heif_image_handle, HeifHandleCloser> handle(raw_handle);
-  if (!blank(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()), largest))
+  const HeifHandle handle(raw_handle);
+  if (!fits(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()), largest))
     return std::nullopt;
   const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
   heif_image* raw_image = nullptr;
@@ -438,7 +428,7 @@ std::optional<StillImage> decode_heif(Bytes bytes, std::uint64_t largest) {
                         alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr)
           .code != heif_error_Ok)
     return std::nullopt;
-  const std::unique_ptr<heif_image, HeifImageCloser> decoded(raw_image);
+  const HeifImage decoded(raw_image);
   int stride = 0;
   const std::uint8_t* plane = heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
   auto image = blank(heif_image_get_width(decoded.get(), heif_channel_interleaved),
@@ -463,18 +453,16 @@ std::optional<StillImage> decode_heif(Bytes bytes, std::uint64_t largest) {
 
 std::optional<StillImage> decode_still_bytes(Bytes bytes, std::uint64_t largest_pixels) {
   try {
-    if (is_heif_still(bytes)) return decode_heif(bytes, largest_pixels);
+    const std::optional<StillFormat> format = still_format(bytes);
+    if (!format) return std::nullopt;
     std::optional<StillImage> image;
-    if (starts_with(bytes, "\x89PNG\r\n\x1a\n")) {
-      image = decode_png(bytes, largest_pixels);
-    } else if (starts_with(bytes, "\xFF\xD8")) {
-      image = decode_jpeg(bytes, largest_pixels);
-    } else if (starts_with(bytes, "GIF87a") || starts_with(bytes, "GIF89a")) {
-      image = decode_gif(bytes, largest_pixels);
-    } else if (starts_with(bytes, "RIFF") && bytes.size() >= 12 && std::memcmp(bytes.data() + 8, "WEBP", 4) == 0) {
-      image = decode_webp(bytes, largest_pixels);
-    } else if (starts_with(bytes, std::string_view("II*\0", 4)) || starts_with(bytes, std::string_view("MM\0*", 4))) {
-      image = decode_tiff(bytes, largest_pixels);
+    switch (*format) {
+      case StillFormat::heif: return decode_heif(bytes, largest_pixels);
+      case StillFormat::png: image = decode_png(bytes, largest_pixels); break;
+      case StillFormat::jpeg: image = decode_jpeg(bytes, largest_pixels); break;
+      case StillFormat::gif: image = decode_gif(bytes, largest_pixels); break;
+      case StillFormat::webp: image = decode_webp(bytes, largest_pixels); break;
+      case StillFormat::tiff: image = decode_tiff(bytes, largest_pixels); break;
     }
     if (!image) return std::nullopt;
     const auto facts = still_facts(bytes);

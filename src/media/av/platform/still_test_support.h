@@ -1,17 +1,17 @@
 #pragma once
 // For the still and thumbnail tests: small PNG files made with libpng (any colour type and depth, with an
-// orientation in an eXIf chunk), and a scratch folder that goes with the test.
+// orientation in an eXIf chunk), and the scratch folder of the media tests.
 
 #include <png.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "media/scratch_folder_test_support.h"
 
 namespace corvelin::av::platform::testing {
 
@@ -110,24 +110,6 @@ inline void write_file(const std::filesystem::path& path, const ByteVector& byte
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-class ScratchFolder {
- public:
-  explicit ScratchFolder(const std::string& name) {
-    static std::atomic<int> made{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("corvelin-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(made++));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
+using testing_support::ScratchFolder;
 
 }  // namespace corvelin::av::platform::testing

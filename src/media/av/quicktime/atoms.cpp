@@ -3,7 +3,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include "core/files/file_descriptor.h"
 
 namespace corvelin::av::quicktime {
 namespace {
@@ -13,17 +13,9 @@ constexpr std::uint64_t largest_box_read = 256ull << 20;
 }  // namespace
 
 std::optional<std::size_t> read_at(int fd, std::span<std::uint8_t> out, std::uint64_t offset) {
-  std::size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t got = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
+  auto got = read_fully_at(fd, out, offset);
+  if (!got) return std::nullopt;
+  return *got;
 }
 
 std::vector<Atom> atoms(Bytes bytes) {

@@ -237,4 +237,20 @@ inline ByteVector sound_body(std::uint16_t version, std::uint16_t channels, std:
   return concat({b, extra});
 }
 
+// An `esds` body whose DecoderSpecificInfo holds `config`, with an optional URL in the ES descriptor.
+inline ByteVector esds_body(const ByteVector& config, bool with_url = false) {
+  ByteVector specific{5, static_cast<std::uint8_t>(config.size())};
+  specific.insert(specific.end(), config.begin(), config.end());
+  ByteVector decoder{4, static_cast<std::uint8_t>(13 + specific.size()), 0x40, 0x15};
+  decoder.resize(decoder.size() + 11, 0);
+  decoder.insert(decoder.end(), specific.begin(), specific.end());
+  ByteVector es{0, 1, static_cast<std::uint8_t>(with_url ? 0x40 : 0)};
+  if (with_url) es.insert(es.end(), {3, 'a', 'b', 'c'});
+  es.insert(es.end(), decoder.begin(), decoder.end());
+  ByteVector out = version_flags(0);
+  // A four-byte length form, as some writers use.
+  out.insert(out.end(), {3, 0x80, 0x80, 0x80, static_cast<std::uint8_t>(es.size())});
+  return concat({out, es});
+}
+
 }  // namespace corvelin::av::quicktime::testing

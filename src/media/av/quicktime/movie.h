@@ -15,6 +15,7 @@
 #include "media/av/quicktime/metadata.h"
 #include "media/av/quicktime/sample_description.h"
 #include "media/av/quicktime/sample_table.h"
+#include "media/av/quicktime/track_transform.h"
 
 namespace corvelin::av::quicktime {
 
@@ -25,12 +26,6 @@ struct Edit {
   double rate = 1.0;
 
   friend bool operator==(const Edit&, const Edit&) = default;
-};
-
-struct TrackTransform {
-  double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-
-  friend bool operator==(const TrackTransform&, const TrackTransform&) = default;
 };
 
 struct Track {

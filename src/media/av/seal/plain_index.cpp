@@ -24,10 +24,14 @@ std::string does_not_fit(std::string_view what, auto value) {
   return fmt::format("{} ({}) doesn't fit the 32 bits of the box it goes in", what, value);
 }
 
+// A box the mux builders made, their refusal as text.
+Result<Bytes, std::string> built(Result<Bytes, MediaError> box) {
+  if (!box) return unexpected(box.error().text());
+  return std::move(*box);
+}
+
 Result<Bytes, std::string> box(std::uint32_t type, std::span<const std::uint8_t> payload) {
-  auto built = mux::bx(type, payload);
-  if (!built) return unexpected(built.error().text());
-  return std::move(*built);
+  return built(mux::bx(type, payload));
 }
 
 Result<Bytes, std::string> full_box(std::uint32_t type, std::uint8_t version, std::span<const std::uint8_t> payload) {
@@ -76,64 +80,38 @@ Result<Bytes, std::string> plain_stbl(std::span<const std::uint8_t> old_stbl, co
     out.push_back(mux::sbgp_roll(static_cast<std::uint32_t>(count)));
   }
   // stts, with negative durations as 0.
-  {
-    Bytes payload;
-    std::vector<std::pair<std::uint32_t, std::uint64_t>> runs;
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::uint64_t d = i < table.durations.size() ? table.durations[i] : 0;
-      const auto signed_d = static_cast<std::int64_t>(d);
-      const std::uint64_t value = signed_d < 0 ? 0 : d;
-      if (value > kLargest32) return unexpected(does_not_fit("a sample's duration", value));
-      if (!runs.empty() && runs.back().second == value)
-        ++runs.back().first;
-      else
-        runs.push_back({1, value});
-    }
-    mux::put32(payload, static_cast<std::uint32_t>(runs.size()));
-    for (const auto& [n, value] : runs) {
-      mux::put32(payload, n);
-      mux::put32(payload, static_cast<std::uint32_t>(value));
-    }
-    out.push_back(TRY(full_box(fourcc("stts"), 0, payload)));
+  std::vector<std::int64_t> durations(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto d = static_cast<std::int64_t>(i < table.durations.size() ? table.durations[i] : 0);
+    durations[i] = std::max<std::int64_t>(d, 0);
+    if (static_cast<std::uint64_t>(durations[i]) > kLargest32)
+      return unexpected(does_not_fit("a sample's duration", durations[i]));
   }
-  const auto offset_of = [&](std::size_t i) {
-    return i < table.composition_offsets.size() ? table.composition_offsets[i] : 0;
-  };
-  bool reordered = false;
-  for (std::size_t i = 0; i < count; ++i) reordered = reordered || offset_of(i) != 0;
-  if (reordered) {
-    Bytes payload;
-    std::vector<std::pair<std::uint32_t, std::int64_t>> runs;
-    std::int64_t least = offset_of(0), greatest = offset_of(0);
-    std::int64_t start = table.times[0] + offset_of(0), end = std::numeric_limits<std::int64_t>::min();
+  out.push_back(TRY(built(mux::stts(durations))));
+  std::vector<std::int64_t> offsets(count, 0);
+  std::copy_n(table.composition_offsets.begin(), std::min(count, table.composition_offsets.size()), offsets.begin());
+  if (std::any_of(offsets.begin(), offsets.end(), [](std::int64_t o) { return o != 0; })) {
+    std::int64_t least = offsets[0], greatest = offsets[0];
+    std::int64_t start = table.times[0] + offsets[0], end = std::numeric_limits<std::int64_t>::min();
     for (std::size_t i = 0; i < count; ++i) {
-      const std::int64_t o = offset_of(i);
-      if (!runs.empty() && runs.back().second == o)
-        ++runs.back().first;
-      else
-        runs.push_back({1, o});
+      const std::int64_t o = offsets[i];
       least = std::min(least, o);
       greatest = std::max(greatest, o);
       start = std::min(start, table.times[i] + o);
       const std::int64_t d = i < table.durations.size() ? static_cast<std::int64_t>(table.durations[i]) : 0;
       end = std::max(end, table.times[i] + o + d);
     }
-    mux::put32(payload, static_cast<std::uint32_t>(runs.size()));
-    for (const auto& [n, o] : runs) {
-      mux::put32(payload, n);
-      mux::put32(payload, static_cast<std::uint32_t>(static_cast<std::uint64_t>(o)));
-    }
-    out.push_back(TRY(full_box(fourcc("ctts"), 0, payload)));
+    out.push_back(TRY(built(mux::ctts(offsets, 0))));
     Bytes shifts;
     for (const std::int64_t v : {std::max<std::int64_t>(0, -least), least, greatest, start, end})
       mux::put32(shifts, static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
     out.push_back(TRY(full_box(fourcc("cslg"), 0, shifts)));
   }
   if (table.sync_samples) {
-    Bytes payload;
-    mux::put32(payload, static_cast<std::uint32_t>(table.sync_samples->size()));
-    for (const std::uint32_t n : *table.sync_samples) mux::put32(payload, n + 1);
-    out.push_back(TRY(full_box(fourcc("stss"), 0, payload)));
+    std::vector<std::uint32_t> numbers;
+    numbers.reserve(table.sync_samples->size());
+    for (const std::uint32_t n : *table.sync_samples) numbers.push_back(n + 1);
+    out.push_back(TRY(built(mux::stss(numbers))));
   }
   {
     struct Entry {

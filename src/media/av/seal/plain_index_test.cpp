@@ -73,5 +73,32 @@ TEST(PlainIndex, SampleTablesFollowTheTracks) {
   EXPECT_EQ(plain_stbl(*mux::bx(fourcc("stts"), Bytes{}), video).error(), "a track has no sample descriptions");
 }
 
+// The body of the first child of `type` in a built `stbl`.
+Bytes child_body(const Bytes& stbl, std::string_view type) {
+  for (const auto& atom : quicktime::atoms(std::span(stbl).subspan(8)))
+    if (atom.is(type)) return Bytes(atom.body.begin(), atom.body.end());
+  return {};
+}
+
+TEST(PlainIndex, TimingTablesRunTheSamples) {
+  const Bytes stsd = *mux::bx(fourcc("stsd"), Bytes(8, 0));
+  quicktime::Track video;
+  video.descriptions = {quicktime::SampleDescription{{}, fourcc("avc1")}};
+  video.samples.times = {0, 20, 40, 40};
+  // A negative duration (as the reader's unsigned field holds it) is written as 0; the last one is missing.
+  video.samples.durations = {20, 20, static_cast<std::uint64_t>(-5)};
+  video.samples.composition_offsets = {10, 10, -10};
+  video.samples.sizes = {5, 6, 7, 8};
+  video.samples.sync_samples = std::vector<std::uint32_t>{0, 2};
+  video.samples.chunks = {{100, 0, 4}};
+  const auto stbl = plain_stbl(stsd, video);
+  ASSERT_TRUE(stbl) << stbl.error();
+  EXPECT_EQ(child_body(*stbl, "stts"),
+            (Bytes{0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 20, 0, 0, 0, 2, 0, 0, 0, 0}));
+  EXPECT_EQ(child_body(*stbl, "ctts"), (Bytes{0, 0, 0, 0, 0,    0,    0,    3,    0, 0, 0, 2, 0, 0, 0, 10,
+                                              0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xF6, 0, 0, 0, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(child_body(*stbl, "stss"), (Bytes{0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 3}));
+}
+
 }  // namespace
 }  // namespace corvelin::av::seal

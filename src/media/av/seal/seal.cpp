@@ -28,18 +28,6 @@ struct TopBox {
   std::uint32_t type = 0;
 };
 
-Result<std::size_t, std::error_code> read_at(int fd, std::uint64_t offset, std::uint8_t* into, std::size_t count) {
-  std::size_t got = 0;
-  while (got < count) {
-    const ssize_t n = ::pread(fd, into + got, count - got, static_cast<off_t>(offset + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return unexpected(last_os_error());
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return got;
-}
-
 std::uint64_t be(const std::uint8_t* bytes, int count) {
   std::uint64_t value = 0;
   for (int i = 0; i < count; ++i) value = value << 8 | bytes[i];
@@ -52,7 +40,7 @@ Result<std::vector<TopBox>, std::error_code> top_level_boxes(int fd, std::uint64
   while (length >= 8 && at <= length - 8) {
     std::uint8_t head[16];
     const std::size_t got =
-        TRY(read_at(fd, at, head, static_cast<std::size_t>(std::min<std::uint64_t>(16, length - at))));
+        TRY(read_fully_at(fd, std::span(head, static_cast<std::size_t>(std::min<std::uint64_t>(16, length - at))), at));
     if (got < 8) break;
     std::uint64_t size = be(head, 4);
     std::uint64_t header = 8;
@@ -138,7 +126,7 @@ Result<std::optional<Sealing>, std::string> Sealing::begin(const std::filesystem
           fmt::format("{} is over 4 GiB with no wide in front of its first mdat, so that can't be stretched", name));
   }
   mux::Bytes old(static_cast<std::size_t>(old_index->size));
-  auto got = read_at(raw, old_index->offset, old.data(), old.size());
+  auto got = read_fully_at(raw, old, old_index->offset);
   if (!got) return unexpected(got.error().message());
   if (*got < old.size()) return unexpected(std::make_error_code(std::errc::io_error).message());
   const std::size_t old_header = be(old.data(), 4) == 1 ? 16 : 8;
@@ -155,14 +143,7 @@ std::string Sealing::failed(const std::error_code& error) const {
 }
 
 Result<void, std::string> Sealing::write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n =
-        ::pwrite(file_.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return unexpected(failed(last_os_error()));
-    done += static_cast<std::size_t>(n);
-  }
+  if (auto written = write_all_at(file_.get(), bytes, offset); !written) return unexpected(failed(written.error()));
   return {};
 }
 
@@ -180,7 +161,7 @@ Result<void, std::string> Sealing::open_tail() {
   for (;;) {
     std::uint8_t head[8];
     if (at > length || length - at < 8) break;
-    auto got = read_at(file_.get(), at, head, 8);
+    auto got = read_fully_at(file_.get(), head, at);
     if (!got) return unexpected(failed(got.error()));
     if (*got < 8) break;
     const std::uint64_t size = be(head, 4);

@@ -11,9 +11,9 @@
 #include "core/clip_settings/clip_parameters.h"
 #include "core/editing/audio_levels.h"
 #include "core/model/clip_depths.h"
-#include "core/numeric/saturating.h"
 #include "media/graphics/graphic_renderers.h"
 #include "media/render/audio_envelope.h"
+#include "media/render/clip_formats.h"
 #include "media/render/plan/planner_stages.h"
 
 namespace corvelin::render::render_planner {
@@ -21,7 +21,6 @@ namespace corvelin::render::render_planner {
 namespace {
 
 constexpr std::string_view section_card = "sectionCard";
-constexpr Time declick_length{2'116'800};  // 3 ms
 
 using MediaIndex = std::map<std::string_view, const MediaItem*, std::less<>>;
 
@@ -73,12 +72,6 @@ class Planner {
     return false;
   }
 
-  bool hidden_in_target(const Clip& clip) const {
-    if (!target_format_ || !clip.video) return false;
-    const auto found = clip.video->formatOverrides.find(*target_format_);
-    return found != clip.video->formatOverrides.end() && found->second.hidden;
-  }
-
   void picture_pass() {
     const bool behind = something_behind();
     tracks_.resize(project_.videoTracks.size());
@@ -89,7 +82,7 @@ class Planner {
       planned.windows = transition_windows(track, i);
       const Extensions extended = extensions(track, planned.windows);
       for (const Clip& clip : track.clips) {
-        if (!clip.enabled || hidden_in_target(clip)) continue;
+        if (!clip.enabled || clip_formats::is_hidden_in_format(clip, target_format_)) continue;
         const MediaItem* item = nullptr;
         switch (clip.content.kind()) {
           case ClipContent::Kind::layout:
@@ -249,8 +242,7 @@ class Planner {
     const Time after = extension_of(extended.after, clip.id);
     // The sound can't reach back past the start of its media.
     if (!clip.freezeFrame) {
-      const double reach = std::max(clip.sourceStart.seconds(), 0.0) / speed * 48000.0;
-      before = std::min(before, Time{saturating_mul(round_half_away<std::int64_t>(reach), Time::per_sample_48k)});
+      before = std::min(before, Time::from_seconds(std::max(clip.sourceStart.seconds(), 0.0) / speed));
     }
     const bool joined_in = seamless_in || incoming;
     const bool joined_out = seamless_out || outgoing;

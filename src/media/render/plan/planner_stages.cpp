@@ -5,7 +5,6 @@
 #include <set>
 
 #include "core/editing/track_editing.h"
-#include "core/numeric/saturating.h"
 
 namespace corvelin::render::render_planner {
 
@@ -25,10 +24,7 @@ bool has_gain_keyframes(const Clip& clip) {
 
 }  // namespace
 
-Time media_time(Time span, double speed) {
-  const double samples = span.seconds() * speed * 48000.0;
-  return Time{saturating_mul(round_half_away<std::int64_t>(samples), Time::per_sample_48k)};
-}
+Time media_time(Time span, double speed) { return Time::from_seconds(span.seconds() * speed); }
 
 std::vector<TransitionRef> transition_windows(const Track& track, std::size_t track_index) {
   std::vector<TransitionRef> windows;

@@ -43,14 +43,18 @@ class Walk {
   std::uint64_t length_;
 };
 
-bool usable(const PcmLayout& layout, std::uint32_t channels, double rate) {
-  if (channels == 0 || channels > kMostChannels || !std::isfinite(rate) || rate <= 0) return false;
-  return layout.is_float ? layout.bytes == 4 || layout.bytes == 8 : layout.bytes >= 1 && layout.bytes <= 4;
+// Why sound of this layout, channel count and rate can't be read; none when it can.
+std::optional<Container> unusable(const PcmLayout& layout, std::uint32_t channels, double rate) {
+  if (channels == 0 || channels > kMostChannels) return NotReadable{};
+  if (layout.is_float ? layout.bytes != 4 && layout.bytes != 8 : layout.bytes < 1 || layout.bytes > 4)
+    return NotReadable{};
+  if (!std::isfinite(rate) || rate <= 0) return BadRate{};
+  return std::nullopt;
 }
 
 Container facts_or_not(PcmLayout layout, double rate, std::uint32_t channels, std::uint64_t offset,
                        std::uint64_t frames, std::uint32_t flags) {
-  if (!usable(layout, channels, rate)) return NotReadable{};
+  if (auto refusal = unusable(layout, channels, rate)) return *refusal;
   return PcmFacts{layout, rate, channels, offset, frames, flags};
 }
 
@@ -76,7 +80,7 @@ Container read_wav(const Walk& walk) {
       const auto [tag, channels, rate, bits] = *format;
       if (tag != 1 && tag != 3) return NotReadable{};
       const PcmLayout layout{(bits + 7) / 8, tag == 3, false, tag == 1 && (bits + 7) / 8 == 1};
-      if (!usable(layout, channels, rate)) return NotReadable{};
+      if (auto refusal = unusable(layout, channels, rate)) return *refusal;
       const std::uint64_t left = walk.length() - t;
       const std::uint64_t data = size == 0 || size > left ? left : size;
       const std::uint32_t flags = layout.is_float ? 9 : layout.bytes == 1 ? 8 : 12;
@@ -105,7 +109,7 @@ Container read_caf(const Walk& walk) {
       const std::uint32_t format = be32(d + 8), flags = be32(d + 12), channels = be32(d + 24), bits = be32(d + 28);
       if (format != code("lpcm")) return OtherFormat{format};
       const PcmLayout layout{(bits + 7) / 8, (flags & 1) != 0, (flags & 2) == 0, false};
-      if (!usable(layout, channels, rate)) return NotReadable{};
+      if (auto refusal = unusable(layout, channels, rate)) return *refusal;
       const std::uint64_t start = at + 16;
       const std::uint64_t left = walk.length() >= start ? walk.length() - start : 0;
       const std::uint64_t declared = size >= 4 ? size - 4 : 0;
@@ -162,7 +166,7 @@ Container read_aiff(const Walk& walk, bool compressed_form) {
       const auto offset_field = walk.bytes(at + 8, 4);
       if (!offset_field) return NotReadable{};
       const std::uint64_t start = at + 16 + be32(offset_field->data());
-      if (!usable(layout, common->channels, common->rate)) return NotReadable{};
+      if (auto refusal = unusable(layout, common->channels, common->rate)) return *refusal;
       const std::uint64_t left = walk.length() >= start ? walk.length() - start : 0;
       const std::uint64_t frames = std::min<std::uint64_t>(left / (layout.bytes * common->channels), common->frames);
       return facts_or_not(layout, common->rate, common->channels, start, frames, flags);

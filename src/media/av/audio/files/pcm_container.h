@@ -47,7 +47,12 @@ struct OtherFormat {
   friend bool operator==(const OtherFormat&, const OtherFormat&) = default;
 };
 
-using Container = std::variant<PcmFacts, NotReadable, OtherFormat>;
+// A sample rate that is not a positive finite number.
+struct BadRate {
+  friend bool operator==(const BadRate&, const BadRate&) = default;
+};
+
+using Container = std::variant<PcmFacts, NotReadable, OtherFormat, BadRate>;
 
 // What the file holds; an I/O error only when it cannot be opened or its length read.
 Result<Container, std::error_code> read_container(const std::filesystem::path& path);

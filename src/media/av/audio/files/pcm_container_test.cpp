@@ -98,7 +98,6 @@ TEST(PcmContainer, WavLayouts) {
       {"data size past the end", wav(concat({fmt(1, 1, 8000, 16), wav_chunk("data", {0, 0x40}, 1000)})), {0.5f}},
       {"no channels", wav(concat({fmt(1, 0, 8000, 16), wav_chunk("data", {0, 0})})), {}},
       {"257 channels", wav(concat({fmt(1, 257, 8000, 16), wav_chunk("data", {0, 0})})), {}},
-      {"rate 0", wav(concat({fmt(1, 1, 0, 16), wav_chunk("data", {0, 0})})), {}},
       {"ADPCM", wav(concat({fmt(2, 1, 8000, 4), wav_chunk("data", {0, 0})})), {}},
       {"short", text("RIFF"), {}},
   };
@@ -110,6 +109,8 @@ TEST(PcmContainer, WavLayouts) {
       EXPECT_EQ(read.samples, c.samples) << c.name;
     }
   }
+  EXPECT_TRUE(
+      std::holds_alternative<BadRate>(read_all(wav(concat({fmt(1, 1, 0, 16), wav_chunk("data", {0, 0})}))).container));
   const Read sixteen = read_all(wav(concat({fmt(1, 2, 44100, 16), wav_chunk("data", ByteVector(8))})));
   EXPECT_EQ(std::get<PcmFacts>(sixteen.container), (PcmFacts{{2, false, false, false}, 44100, 2, 44, 2, 12}));
 }

@@ -14,6 +14,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "media/av/audio/portable/sound_file.h"
 #include "media/av/libav/format_context.h"
 #include "media/av/quicktime/atoms.h"
 #include "media/av/quicktime/movie.h"
@@ -21,7 +22,7 @@ extern "C" {
 namespace corvelin::av::audio::platform {
 namespace {
 
-constexpr std::int64_t aac_priming_assumed = 2112;
+using portable::Piece;
 constexpr std::int64_t unbounded = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t block_frames = 8192;
 
@@ -29,19 +30,6 @@ struct ResamplerCloser {
   void operator()(SwrContext* context) const { swr_free(&context); }
 };
 using Resampler = std::unique_ptr<SwrContext, ResamplerCloser>;
-
-// A stretch of the sound's timeline: source frames from `media_start`, or silence.
-struct Piece {
-  std::int64_t frames = 0;
-  bool media = true;
-  std::int64_t media_start = 0;
-};
-
-// t in timescale s as frames at rate r, rounded half away from zero.
-std::int64_t frames_of(std::int64_t t, std::int64_t s, std::int64_t r) {
-  if (s <= 0 || s == r) return t;
-  return av_rescale_rnd(t, r, s, static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
-}
 
 std::int64_t frames_of_time(Time t, double rate) { return static_cast<std::int64_t>(std::llround(t.seconds() * rate)); }
 
@@ -67,35 +55,6 @@ std::optional<QuickTimeSound> quicktime_sound(const std::filesystem::path& path)
     }
   if (!sound.track) return std::nullopt;
   return sound;
-}
-
-bool has_video(const quicktime::Movie& movie) {
-  return std::any_of(movie.tracks.begin(), movie.tracks.end(),
-                     [](const quicktime::Track& t) { return t.handler == quicktime::fourcc("vide"); });
-}
-
-// Where the platform puts a movie's sound: the edit list; else for AAC the gapless facts, or 2,112 priming
-// frames skipped when the movie is sound only; else all the media.
-std::vector<Piece> timeline(const QuickTimeSound& sound, std::int64_t rate) {
-  const quicktime::Track& track = *sound.track;
-  std::vector<Piece> pieces;
-  if (!track.edits.empty()) {
-    for (const quicktime::Edit& edit : track.edits)
-      pieces.push_back({frames_of(static_cast<std::int64_t>(std::min<std::uint64_t>(edit.duration, INT64_MAX)),
-                                  sound.movie.timescale, rate),
-                        edit.media_time != -1, frames_of(edit.media_time, track.media_timescale, rate)});
-    return pieces;
-  }
-  const std::int64_t all = frames_of(
-      static_cast<std::int64_t>(std::min<std::uint64_t>(track.media_duration, INT64_MAX)), track.media_timescale, rate);
-  const bool aac = !track.descriptions.empty() && track.descriptions.front().format == quicktime::fourcc("mp4a");
-  if (aac) {
-    if (const auto gapless = sound.movie.gapless())
-      return {{std::max<std::int64_t>(gapless->valid_samples, 0), true, std::max<std::int64_t>(gapless->priming, 0)}};
-    if (!has_video(sound.movie))
-      return {{std::max<std::int64_t>(all - aac_priming_assumed, 0), true, aac_priming_assumed}};
-  }
-  return {{all, true, 0}};
 }
 
 int first_sound_stream(const AVFormatContext& context) {
@@ -216,6 +175,8 @@ class ReaderStream final : public AudioStream {
         if (need >= decoded_start_) {
           take = std::min(take, have_end - need);
           source = decoded_.data() + static_cast<std::size_t>(need - decoded_start_) * channels_;
+        } else if (need >= first_decoded_ && rewind()) {
+          continue;  // an edit going back to media already passed
         } else {
           take = std::min(take, decoded_start_ - need);  // a gap in the media reads as silence
         }
@@ -238,6 +199,20 @@ class ReaderStream final : public AudioStream {
         block.resize(block.size() + count, 0.0f);
     }
     position_ += frames;
+  }
+
+  // Goes back to the stream's first packet; false when the file can't seek.
+  bool rewind() {
+    const AVStream& stream = *format_->streams[stream_];
+    const std::int64_t start = stream.start_time == AV_NOPTS_VALUE ? 0 : stream.start_time;
+    if (av_seek_frame(format_.get(), stream_, start, AVSEEK_FLAG_BACKWARD) < 0) return false;
+    avcodec_flush_buffers(codec_.get());
+    decoded_.clear();
+    decoded_start_ = 0;
+    first_frame_ = true;
+    flushed_ = false;
+    source_ended_ = false;
+    return true;
   }
 
   std::int64_t decoded_frames() const { return static_cast<std::int64_t>(decoded_.size() / channels_); }
@@ -286,6 +261,7 @@ class ReaderStream final : public AudioStream {
     } else {
       decoded_start_ = first_frame_ ? 0 : next_start;
     }
+    if (first_frame_) first_decoded_ = decoded_start_;
     first_frame_ = false;
     decoded_.resize(static_cast<std::size_t>(frame_->nb_samples) * channels_);
     auto* out = reinterpret_cast<std::uint8_t*>(decoded_.data());
@@ -315,7 +291,8 @@ class ReaderStream final : public AudioStream {
   std::int64_t offset_ = 0;    // into the piece
   std::int64_t position_ = 0;  // on the timeline, source frames
   std::vector<float> decoded_;
-  std::int64_t decoded_start_ = 0;  // media frame of decoded_[0]
+  std::int64_t decoded_start_ = 0;                                         // media frame of decoded_[0]
+  std::int64_t first_decoded_ = std::numeric_limits<std::int64_t>::max();  // of the first frame decoded
   bool first_frame_ = true;
   bool flushed_ = false;
   bool source_ended_ = false;
@@ -413,7 +390,8 @@ Result<std::unique_ptr<AudioStream>, AudioError> open(const std::filesystem::pat
   av_channel_layout_uninit(&out_layout);
   if (status < 0) return unexpected(AudioError{AudioError::NotReadable{}});
 
-  std::vector<Piece> pieces = own ? timeline(*own, source_rate) : std::vector<Piece>{{unbounded, true, 0}};
+  std::vector<Piece> pieces =
+      own ? portable::movie_timeline(own->movie, *own->track, source_rate) : std::vector<Piece>{{true, 0, unbounded}};
   std::int64_t range_start = 0, range_end = unbounded, output_start = 0;
   if (request.range) {
     range_start = std::max<std::int64_t>(frames_of_time(request.range->start, source_rate), 0);

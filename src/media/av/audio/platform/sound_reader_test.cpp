@@ -13,9 +13,13 @@
 
 #include "media/av/audio/files/create_file.h"
 #include "media/av/audio/files/pcm_container.h"
+#include "media/av/audio/stream_reading_test_support.h"
 
 namespace corvelin::av::audio {
 namespace {
+
+using testing::Read;
+using testing::read_all;
 
 ReadRequest request(std::optional<double> rate, std::optional<std::uint32_t> channels,
                     std::optional<TimeRange> range = std::nullopt) {
@@ -29,43 +33,15 @@ ReadRequest request(std::optional<double> rate, std::optional<std::uint32_t> cha
 
 const std::string kMedia = std::string(CORVELIN_TESTDATA) + "/media/";
 
-struct Read {
-  std::vector<float> samples;
-  std::vector<MediaTime> times;
-  std::uint64_t frames = 0;
-};
-
-Read read_all(AudioStream& stream, std::uint32_t channels) {
-  Read read;
-  std::uint64_t last = 0;
-  while (true) {
-    StreamItem item = stream.next();
-    if (std::holds_alternative<EndOfStream>(item)) break;
-    if (const auto* failure = std::get_if<std::string>(&item)) {
-      ADD_FAILURE() << *failure;
-      break;
-    }
-    auto& chunk = std::get<AudioChunk>(item);
-    EXPECT_EQ(chunk.samples.size(), chunk.frames * channels);
-    // Chunks follow each other without gaps, each stamped with its first frame.
-    if (!read.times.empty()) {
-      EXPECT_EQ(chunk.time.value, read.times.back().value + static_cast<std::int64_t>(last));
-    }
-    last = chunk.frames;
-    read.times.push_back(chunk.time);
-    read.frames += chunk.frames;
-    read.samples.insert(read.samples.end(), chunk.samples.begin(), chunk.samples.end());
-  }
-  return read;
-}
-
 Read read_file(const std::string& path, const ReadRequest& request, std::uint32_t channels) {
   auto stream = platform::open(path, request);
   if (!stream) {
     ADD_FAILURE() << path << " did not open";
     return {};
   }
-  return read_all(*stream.value(), channels);
+  Read read = read_all(*stream.value(), channels);
+  EXPECT_EQ(read.failure, "");
+  return read;
 }
 
 // The lag (within +-limit frames) at which channel 0 best matches ffmpeg's 440 Hz test tone.

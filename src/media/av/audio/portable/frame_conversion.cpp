@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/numeric/saturating.h"
+#include "core/time/time.h"
 
 namespace corvelin::av::audio::portable {
 
@@ -17,6 +18,20 @@ std::int64_t frames_at_rate(std::int64_t time, std::int64_t timescale, double ra
     return saturating_narrow(rounded);
   }
   return round_half_away<std::int64_t>(rate * static_cast<double>(time) / static_cast<double>(timescale));
+}
+
+std::int64_t first_frame_at(std::int64_t rate, std::int64_t flicks) {
+  const __int128 product = static_cast<__int128>(rate) * flicks;
+  __int128 quotient = product / Time::per_second;
+  if (product % Time::per_second != 0 && product < 0) --quotient;
+  return saturating_narrow(quotient);
+}
+
+std::int64_t end_frame_at(std::int64_t rate, std::int64_t flicks) {
+  const __int128 product = static_cast<__int128>(rate) * flicks;
+  __int128 quotient = product / Time::per_second;
+  if (product % Time::per_second != 0 && product > 0) ++quotient;
+  return saturating_narrow(quotient);
 }
 
 }  // namespace corvelin::av::audio::portable

@@ -38,5 +38,28 @@ TEST(FramesAtRate, ConvertsRoundingHalvesAwayFromZeroAndSaturating) {
   }
 }
 
+TEST(FramesOfFlicks, FloorForTheFirstFrameCeilForTheEnd) {
+  constexpr std::int64_t F = 705'600'000;
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  struct Case {
+    std::int64_t rate;
+    std::int64_t flicks;
+    std::int64_t first;
+    std::int64_t end;
+  };
+  const std::vector<Case> cases = {
+      {48'000, 0, 0, 0},
+      {48'000, F / 100, 480, 480},                // on a frame
+      {48'000, F / 100 + 1, 480, 481},            // just after it
+      {44'100, -1, -1, 0},                        // before 0: floor goes down, ceil up to 0
+      {44'100, -F, -44'100, -44'100},             //
+      {std::int64_t{1} << 40, kMax, kMax, kMax},  // 128-bit product, saturated
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(first_frame_at(c.rate, c.flicks), c.first) << c.flicks << " at " << c.rate;
+    EXPECT_EQ(end_frame_at(c.rate, c.flicks), c.end) << c.flicks << " at " << c.rate;
+  }
+}
+
 }  // namespace
 }  // namespace corvelin::av::audio::portable

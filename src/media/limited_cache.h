@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
-namespace corvelin::section_card {
+namespace corvelin {
 
 template <class T>
 class LimitedCache {
@@ -29,6 +29,11 @@ class LimitedCache {
     }
   }
 
+  void clear() {
+    order_.clear();
+    map_.clear();
+  }
+
   std::size_t size() const { return map_.size(); }
   std::size_t limit() const { return limit_; }
 
@@ -38,4 +43,4 @@ class LimitedCache {
   std::size_t limit_;
 };
 
-}  // namespace corvelin::section_card
+}  // namespace corvelin

@@ -1,0 +1,22 @@
+#include "media/render/render_scene.h"
+
+#include <algorithm>
+
+namespace corvelin {
+
+std::vector<const graphics::SceneGraphic*> SceneClip::all_graphics() const {
+  std::vector<const graphics::SceneGraphic*> all;
+  all.reserve(graphics.size() + 1);
+  if (graphic) all.push_back(&*graphic);
+  for (const graphics::SceneGraphic& g : graphics) all.push_back(&g);
+  return all;
+}
+
+const SceneClip* RenderScene::clip(std::string_view id) const {
+  const auto found = clips.find(id);
+  return found == clips.end() ? nullptr : &found->second;
+}
+
+double RenderScene::reference_scale() const { return std::max(std::min(canvas_width, canvas_height), 1.0) / 1080.0; }
+
+}  // namespace corvelin
