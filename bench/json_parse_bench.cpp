@@ -1,10 +1,12 @@
 // Parsing a ~10 MB project-like document: our parser against RapidJSON's DOM and nlohmann::json on the
-// same bytes. Goal: faster than nlohmann::json, at most 1.5x RapidJSON.
+// same bytes. Goal: faster than nlohmann::json, at most 1.5x RapidJSON set to full-precision numbers and
+// UTF-8 checking (what ours does; its default settings are shown beside). A real project file is
+// measured by json_project_bench.
 //
 // Beside the time, peak_bytes_per_input_byte: the most heap bytes live during one parse (the parsed
-// value included) over the document's size, for our parser and nlohmann::json (RapidJSON allocates
-// with malloc, which this program does not count). The dense-array inputs show the worst case: a
-// number of a few characters costs a whole value.
+// value included) over the document's size (RapidJSON allocates through operator new here, so it is
+// counted too). The dense-array inputs show the worst case: a number of a few characters costs a whole
+// value. Every parse is checked to have succeeded.
 
 #include <benchmark/benchmark.h>
 
@@ -14,11 +16,11 @@
 
 #include <fmt/format.h>
 
-#include <rapidjson/document.h>
 #include <nlohmann/json.hpp>
 
 #include "core/json/parse.h"
 #include "peak_memory.h"
+#include "rapidjson_yardstick.h"
 #include "split_mix.h"
 
 namespace {
@@ -65,34 +67,48 @@ const std::string& dense_document() {
 }
 
 // Times `parse` over the document, then reports the heap it holds at most during one more parse.
+// `parse` returns whether it succeeded.
 template <class Parse>
 void time_and_measure(benchmark::State& state, const std::string& doc, Parse parse) {
   for (auto _ : state) {
-    auto v = parse(doc);
-    benchmark::DoNotOptimize(v);
+    if (!parse(doc)) return state.SkipWithError("the document did not parse");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
-  const std::int64_t peak = bench::peak_bytes_during([&] {
-    auto v = parse(doc);
-    benchmark::DoNotOptimize(v);
-  });
+  const std::int64_t peak = bench::peak_bytes_during([&] { parse(doc); });
   state.counters["peak_bytes_per_input_byte"] = static_cast<double>(peak) / static_cast<double>(doc.size());
 }
 
-auto corvelin_parse(const std::string& doc) { return corvelin::parse_bytes(doc); }
-auto nlohmann_parse(const std::string& doc) { return nlohmann::json::parse(doc); }
+bool corvelin_parse(const std::string& doc) {
+  auto v = corvelin::parse_bytes(doc);
+  benchmark::DoNotOptimize(v);
+  return v.has_value();
+}
+
+bool nlohmann_parse(const std::string& doc) {
+  auto v = nlohmann::json::parse(doc, nullptr, /*allow_exceptions=*/false);
+  benchmark::DoNotOptimize(v);
+  return !v.is_discarded();
+}
+
+template <unsigned Flags>
+bool rapidjson_parse(const std::string& doc) {
+  bench::RapidDocument d;
+  d.Parse<Flags>(doc.data(), doc.size());
+  benchmark::DoNotOptimize(d);
+  return !d.HasParseError();
+}
 
 void BM_CorvelinParse(benchmark::State& state) { time_and_measure(state, document(), corvelin_parse); }
 void BM_CorvelinParseDenseArray(benchmark::State& state) { time_and_measure(state, dense_document(), corvelin_parse); }
 
+void BM_RapidJsonDomFullPrecision(benchmark::State& state) {
+  time_and_measure(state, document(), rapidjson_parse<bench::kRapidFullPrecision>);
+}
+void BM_RapidJsonDomFullPrecisionDenseArray(benchmark::State& state) {
+  time_and_measure(state, dense_document(), rapidjson_parse<bench::kRapidFullPrecision>);
+}
 void BM_RapidJsonDom(benchmark::State& state) {
-  const std::string& doc = document();
-  for (auto _ : state) {
-    rapidjson::Document d;
-    d.Parse(doc.data(), doc.size());
-    benchmark::DoNotOptimize(d);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
+  time_and_measure(state, document(), rapidjson_parse<rapidjson::kParseDefaultFlags>);
 }
 
 void BM_NlohmannJson(benchmark::State& state) { time_and_measure(state, document(), nlohmann_parse); }
@@ -100,6 +116,8 @@ void BM_NlohmannJsonDenseArray(benchmark::State& state) { time_and_measure(state
 
 BENCHMARK(BM_CorvelinParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CorvelinParseDenseArray)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RapidJsonDomFullPrecision)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RapidJsonDomFullPrecisionDenseArray)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RapidJsonDom)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NlohmannJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NlohmannJsonDenseArray)->Unit(benchmark::kMillisecond);

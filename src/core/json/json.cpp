@@ -21,6 +21,25 @@ std::optional<std::int64_t> whole_double(double d) {
   return i;
 }
 
+// Copies text of up to 24 bytes with fixed-size moves (two overlapping ones for most lengths)
+// rather than a call to memcpy: parsed documents are mostly numbers of a few to 20 bytes.
+void copy_short(char* dst, std::string_view t) {
+  const char* src = t.data();
+  const std::size_t n = t.size();
+  if (n >= 16) {
+    std::memcpy(dst, src, 16);
+    std::memcpy(dst + n - 8, src + n - 8, 8);
+  } else if (n >= 8) {
+    std::memcpy(dst, src, 8);
+    std::memcpy(dst + n - 8, src + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(dst, src, 4);
+    std::memcpy(dst + n - 4, src + n - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
+  }
+}
+
 }  // namespace
 
 // A number costs no more than a string in a value, which stays at five words.
@@ -28,7 +47,8 @@ static_assert(sizeof(Num) <= sizeof(std::string) && sizeof(Json) <= 5 * sizeof(v
 
 Num::Text::Text(std::string_view t) {
   if (t.size() <= kInline) {
-    std::memcpy(bytes_, t.data(), t.size());
+    static_assert(kInline >= 16 && kInline <= 24);
+    copy_short(bytes_, t);
     bytes_[kInline] = static_cast<char>(t.size());
     return;
   }

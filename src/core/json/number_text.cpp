@@ -374,6 +374,15 @@ std::string unsigned_seconds_text(std::int64_t flicks) {
 }
 
 void append_canonical_number_text(std::string& out, std::string_view text) {
+  // Most number text is already a canonical integer: no sign but '-', no leading zero, not "-0", and few
+  // enough digits to be in range. It is written as it stands.
+  const std::size_t first = !text.empty() && text[0] == '-' ? 1 : 0;
+  const std::size_t digits = text.size() - first;
+  if (digits >= 1 && digits <= 18 && (text[first] != '0' || (digits == 1 && first == 0)) &&
+      std::all_of(text.begin() + static_cast<std::ptrdiff_t>(first), text.end(), is_digit)) {
+    out += text;
+    return;
+  }
   if (auto i = parse_decimal_i64(text, /*allow_plus=*/true)) {
     char buf[24];
     auto r = std::to_chars(buf, buf + sizeof buf, *i);

@@ -1,11 +1,15 @@
 #include "core/json/parse.h"
 
-#include <iterator>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "core/json/plain_run.h"
 #include "core/json/utf8.h"
 
 namespace corvelin {
@@ -13,38 +17,49 @@ namespace corvelin {
 namespace {
 
 // The elements of open containers, waiting until their container closes. It grows by blocks and never
-// moves what it holds, so a long array is copied once, into its final exact-size vector, and the parse
-// holds at most about twice the finished value's elements (a vector grown by doubling holds up to three
-// times while it moves them). Blocks are reserved, not filled: a small document constructs only the
-// items it has, and its first block is small.
+// moves what it holds, so a long array is copied once, into its final exact-size vector. Items are built
+// in their slots (never assigned over, nor zeroed first); the first block is small, so a small document
+// costs little. Blocks stay until the parse ends: giving them back as a long container empties them made
+// glibc's allocator slow down several times over.
 template <class T>
 class BlockStack {
  public:
+  BlockStack() = default;
+  BlockStack(const BlockStack&) = delete;
+  BlockStack& operator=(const BlockStack&) = delete;
+  ~BlockStack() {
+    for (std::size_t i = 0; i < size_; ++i) item(i)->~T();
+  }
+
   std::size_t size() const { return size_; }
 
-  void push(T&& item) {
-    if (blocks_.empty()) {
-      open_block();
-    } else if (blocks_[top_].size() == capacity(top_)) {
-      if (++top_ == blocks_.size()) open_block();
-    }
-    blocks_[top_].push_back(std::move(item));
+  // Builds the next item from what `make` returns, straight in its slot. `make` may push items of its
+  // own (a nested container's), so the slot is claimed before it runs; blocks never move, so the slot
+  // stays where it is.
+  template <class Make>
+  void emplace_from(Make&& make) {
+    const auto [block, offset] = place(size_);
+    // Slots are left uninitialised: no zeroing.
+    if (block == blocks_.size()) blocks_.push_back(std::unique_ptr<Slot[]>(new Slot[capacity(block)]));
+    void* slot = blocks_[block][offset].bytes;
     ++size_;
+    try {
+      new (slot) T(make());
+    } catch (...) {
+      new (slot) T();  // every claimed slot holds an item, so the destructor can destroy them all
+      throw;
+    }
   }
 
   // The items from `base` to the top, in order, which leave the stack.
   std::vector<T> take_from(std::size_t base) {
     std::vector<T> out;
-    if (base >= size_) return out;
     out.reserve(size_ - base);
-    const auto [first, offset] = place(base);
-    for (std::size_t b = first; b <= top_; ++b) {
-      std::vector<T>& items = blocks_[b];
-      const auto from = items.begin() + static_cast<std::ptrdiff_t>(b == first ? offset : 0);
-      out.insert(out.end(), std::make_move_iterator(from), std::make_move_iterator(items.end()));
-      items.erase(from, items.end());
+    for (std::size_t i = base; i < size_; ++i) {
+      T* held = item(i);
+      out.push_back(std::move(*held));
+      held->~T();
     }
-    top_ = first;
     size_ = base;
     return out;
   }
@@ -52,6 +67,9 @@ class BlockStack {
  private:
   static constexpr std::size_t kFirstBlock = 64;
   static constexpr std::size_t kBlock = 1024;
+  struct Slot {
+    alignas(T) unsigned char bytes[sizeof(T)];
+  };
 
   static std::size_t capacity(std::size_t block) { return block == 0 ? kFirstBlock : kBlock; }
 
@@ -61,13 +79,12 @@ class BlockStack {
     return {1 + (index - kFirstBlock) / kBlock, (index - kFirstBlock) % kBlock};
   }
 
-  void open_block() {
-    blocks_.emplace_back();
-    blocks_.back().reserve(capacity(blocks_.size() - 1));
+  T* item(std::size_t i) {
+    const auto [block, offset] = place(i);
+    return std::launder(reinterpret_cast<T*>(blocks_[block][offset].bytes));
   }
 
-  std::vector<std::vector<T>> blocks_;
-  std::size_t top_ = 0;  // the block that takes the next item, once it has room
+  std::vector<std::unique_ptr<Slot[]>> blocks_;
   std::size_t size_ = 0;
 };
 
@@ -95,11 +112,21 @@ class Parser {
   char peek() const { return in_[pos_]; }
 
   void skip_ws() {
-    while (pos_ < in_.size()) {
-      const char c = in_[pos_];
-      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
-      ++pos_;
+    const char* p = in_.data() + pos_;
+    const char* const end = in_.data() + in_.size();
+    while (p != end) {
+      const char c = *p;
+      if (c == ' ') {
+        // Pretty text indents by runs of spaces: step over them eight at a time.
+        ++p;
+        for (std::uint64_t word; end - p >= 8 && (std::memcpy(&word, p, 8), word == 0x2020202020202020ULL);) p += 8;
+      } else if (c == '\n' || c == '\r' || c == '\t') {
+        ++p;
+      } else {
+        break;
+      }
     }
+    pos_ = static_cast<std::size_t>(p - in_.data());
   }
 
   bool fail(std::string_view message) {
@@ -187,11 +214,7 @@ class Parser {
     for (;;) {
       // Copy a run of ordinary bytes in one piece.
       const std::size_t run = pos_;
-      while (pos_ < in_.size()) {
-        const auto c = static_cast<unsigned char>(in_[pos_]);
-        if (c < 0x20 || c == '"' || c == '\\') break;
-        ++pos_;
-      }
+      pos_ = json_text::plain_run_end(in_, pos_);
       out.append(in_.data() + run, pos_ - run);
       if (at_end()) return fail("unterminated string");
       const auto c = static_cast<unsigned char>(in_[pos_]);
@@ -258,7 +281,7 @@ class Parser {
     const std::size_t base = values_.size();
     for (;;) {
       skip_ws();
-      values_.push(value(depth + 1));
+      values_.emplace_from([&] { return value(depth + 1); });
       if (failed_) return Json();
       skip_ws();
       if (!at_end() && peek() == ',') {
@@ -290,7 +313,7 @@ class Parser {
       if (at_end() || peek() != ':') return failed("expected ':'");
       ++pos_;
       skip_ws();
-      members_.push(Member{std::move(key), value(depth + 1)});
+      members_.emplace_from([&] { return Member{std::move(key), value(depth + 1)}; });
       if (failed_) return Json();
       skip_ws();
       if (!at_end() && peek() == ',') {

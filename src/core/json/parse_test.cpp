@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "core/json/writer.h"
@@ -151,6 +152,71 @@ TEST(Parse, StringEscapes) {
     ASSERT_TRUE(v) << c.input << ": " << v.error().to_string();
     EXPECT_EQ(*v->as_string(), c.text) << c.input;
   }
+}
+
+// Runs of ordinary string bytes and of blanks are scanned several bytes at a time: every byte that ends
+// a run must be seen at every position in such a step, and every other byte must not end one.
+TEST(Parse, RunsEndAtTheRightByteAtEveryPosition) {
+  for (std::size_t before = 0; before < 18; ++before) {
+    SCOPED_TRACE(before);
+    const std::string lead(before, 'a');
+    const std::string tail(9, 'z');
+    EXPECT_EQ(error_of("\"" + lead + "\x1F" + tail + "\""),
+              fmt::format("control character in a string at byte {}", before + 1));
+    EXPECT_EQ(error_of("\"" + lead + "\\q" + tail + "\""), fmt::format("bad escape at byte {}", before + 3));
+    EXPECT_EQ(error_of("\"" + lead), fmt::format("unterminated string at byte {}", before + 1));
+    for (const std::string middle : {"\\\"", "\\\\", "\\/", " ", "!", "\x7F", "\xC3\xA9"}) {
+      const auto v = parse("\"" + lead + middle + tail + "\"");
+      ASSERT_TRUE(v) << middle;
+      EXPECT_EQ(*v->as_string(), lead + (middle[0] == '\\' ? middle.substr(1) : middle) + tail);
+    }
+    const auto closed = parse("[\"" + lead + "\",\"" + tail + "\"]");
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(*(*closed->as_array())[0].as_string(), lead);
+    // Blanks of every length, spaces mixed with other blanks, before an error.
+    for (const std::string& blanks :
+         {std::string(before, ' '), std::string(before, ' ') + "\n" + std::string(before, ' '),
+          "\t" + std::string(before, ' ') + "\r"}) {
+      EXPECT_EQ(error_of("[" + blanks + "1" + blanks + "x]"),
+                fmt::format("expected ',' or ']' at byte {}", 2 + 2 * blanks.size()));
+    }
+  }
+}
+
+// Number text is copied into the value in pieces that depend on its length: every inline length.
+TEST(Parse, NumberTextOfEveryInlineLength) {
+  std::string text = "1";
+  for (; text.size() <= 24; text += static_cast<char>('0' + text.size() % 10)) {
+    const auto v = parse("[" + text + "]");
+    ASSERT_TRUE(v) << text;
+    EXPECT_EQ(*(*v->as_array())[0].as_num()->as_text_form(), text);
+  }
+}
+
+// Containers longer than the parser's blocks of pending values, nested and one after another, so blocks
+// are given back and taken again while outer containers still wait on the stack.
+TEST(Parse, LongContainersNestedAndInTurn) {
+  const auto numbers = [](int n) {
+    std::string out = "[";
+    for (int i = 0; i < n; ++i) out += fmt::format("{}{}", i ? "," : "", i);
+    return out + "]";
+  };
+  const auto v =
+      parse(fmt::format(R"({{"a":{},"b":[{},[],{}],"c":"end"}})", numbers(3000), numbers(1500), numbers(2500)));
+  ASSERT_TRUE(v) << v.error().to_string();
+  const Object& o = *v->as_object();
+  const auto expect_numbers = [](const Json& j, std::size_t n) {
+    ASSERT_TRUE(j.as_array());
+    ASSERT_EQ(j.as_array()->size(), n);
+    for (std::size_t i = 0; i < n; ++i) ASSERT_EQ((*j.as_array())[i].as_num()->as_i64(), static_cast<std::int64_t>(i));
+  };
+  expect_numbers(*o.find("a"), 3000);
+  const Array& b = *o.find("b")->as_array();
+  ASSERT_EQ(b.size(), 3u);
+  expect_numbers(b[0], 1500);
+  expect_numbers(b[1], 0);
+  expect_numbers(b[2], 2500);
+  EXPECT_EQ(*o.find("c"), Json("end"));
 }
 
 TEST(Parse, ObjectsKeepTheLastOfRepeatedKeysInKeyOrder) {

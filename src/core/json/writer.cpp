@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/json/number_text.h"
+#include "core/json/plain_run.h"
 
 namespace corvelin {
 
@@ -32,34 +33,33 @@ void write_num(std::string& out, const Num& n) {
 void write_string(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(s.data() + run, i - run);
-    run = i + 1;
+  for (std::size_t run = 0;;) {
+    const std::size_t end = json_text::plain_run_end(s, run);
+    out.append(s.data() + run, end - run);
+    if (end == s.size()) break;
+    const auto c = static_cast<unsigned char>(s[end]);
+    run = end + 1;
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        out += "\\u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 0xF];
+      case '"': out.append("\\\"", 2); break;
+      case '\\': out.append("\\\\", 2); break;
+      case '\b': out.append("\\b", 2); break;
+      case '\t': out.append("\\t", 2); break;
+      case '\n': out.append("\\n", 2); break;
+      case '\f': out.append("\\f", 2); break;
+      case '\r': out.append("\\r", 2); break;
+      default: {
+        const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+        out.append(escape, sizeof escape);
+      }
     }
   }
-  out.append(s.data() + run, s.size() - run);
   out += '"';
 }
 
 void write_value(std::string& out, const Json& v, int depth, bool pretty) {
   switch (v.kind()) {
-    case Json::Kind::Null: out += "null"; return;
-    case Json::Kind::Bool: out += *v.as_bool() ? "true" : "false"; return;
+    case Json::Kind::Null: out.append("null", 4); return;
+    case Json::Kind::Bool: out += *v.as_bool() ? std::string_view("true") : std::string_view("false"); return;
     case Json::Kind::Num: write_num(out, *v.as_num()); return;
     case Json::Kind::String: write_string(out, *v.as_string()); return;
     case Json::Kind::Array: {
@@ -67,7 +67,7 @@ void write_value(std::string& out, const Json& v, int depth, bool pretty) {
       out += '[';
       if (pretty) out += '\n';
       for (std::size_t i = 0; i < a.size(); ++i) {
-        if (i) out += pretty ? ",\n" : ",";
+        if (i) out += pretty ? std::string_view(",\n") : std::string_view(",");
         if (pretty) indent(out, depth + 1);
         write_value(out, a[i], depth + 1, pretty);
       }
@@ -84,11 +84,11 @@ void write_value(std::string& out, const Json& v, int depth, bool pretty) {
       if (pretty) out += '\n';
       bool first = true;
       for (const Member& m : o) {
-        if (!first) out += pretty ? ",\n" : ",";
+        if (!first) out += pretty ? std::string_view(",\n") : std::string_view(",");
         first = false;
         if (pretty) indent(out, depth + 1);
         write_string(out, m.key);
-        out += pretty ? " : " : ":";
+        out += pretty ? std::string_view(" : ") : std::string_view(":");
         write_value(out, m.value, depth + 1, pretty);
       }
       if (pretty) {

@@ -30,6 +30,12 @@ TEST(Writer, Strings) {
   const Json s(std::string("\t\"\\\x01\x1F/\x7F\xC3\xA9", 9));
   EXPECT_EQ(to_compact(s), "\"\\t\\\"\\\\\\u0001\\u001f/\x7F\xC3\xA9\"");
   EXPECT_EQ(to_compact(Json(std::string("\0", 1))), "\"\\u0000\"");
+  // Plain bytes are copied several at a time: an escaped byte at every position of such a step.
+  for (std::size_t before = 0; before < 18; ++before) {
+    const std::string lead(before, 'a');
+    EXPECT_EQ(to_compact(Json(lead + "\x1F\"" + lead)), "\"" + lead + "\\u001f\\\"" + lead + "\"");
+    EXPECT_EQ(to_compact(Json(lead + "\x7F\xC3\xA9 ")), "\"" + lead + "\x7F\xC3\xA9 \"");
+  }
 }
 
 TEST(Writer, SlashPass) {
@@ -50,6 +56,13 @@ TEST(Writer, NumberTexts) {
       {parsed("-0"), "0"},
       {parsed("-0.0"), "-0"},
       {parsed("007"), "7"},
+      {parsed("00"), "0"},
+      {parsed("0"), "0"},
+      {parsed("-7"), "-7"},
+      {parsed("123456789012345678"), "123456789012345678"},
+      {parsed("-123456789012345678"), "-123456789012345678"},
+      {parsed("-0123"), "-123"},
+      {parsed("9223372036854775807"), "9223372036854775807"},
       {parsed("1.50"), "1.5"},
       {parsed("1e3"), "1000"},
       {parsed("1e400"), "1e400"},
