@@ -1,7 +1,9 @@
 #include "media/render/composition_assembler.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "core/look/zoom.h"
 #include "media/av/leading_frames.h"
 #include "media/render/plan/planner_stages.h"
 
@@ -23,6 +25,57 @@ std::optional<UndecodableStart> CompositionAssembler::undecodable_start(
   trimmed.duration = end - new_start;
   trimmed.source_start = stretch->end();
   return UndecodableStart{{segment.start, skip}, std::move(trimmed)};
+}
+
+std::pair<double, double> CompositionAssembler::composition_size() const {
+  std::pair<double, double> size{static_cast<double>(project.settings.width),
+                                 static_cast<double>(project.settings.height)};
+  if (output_size) {
+    size = *output_size;
+  } else if (format) {
+    for (const OutputFormat& alternate : project.settings.alternateFormats)
+      if (alternate.name == *format) {
+        size = {static_cast<double>(alternate.width), static_cast<double>(alternate.height)};
+        break;
+      }
+  }
+  const auto even = [](double side) { return std::max(2.0, 2 * std::round(side / 2)); };
+  return {even(size.first), even(size.second)};
+}
+
+double CompositionAssembler::shown_scale(const Clip& clip, const std::optional<MediaItem>& media, const Track* zooms) {
+  double scale = clip.video ? clip.video->transform.scale : 1;
+  if (const auto keyframes = clip.keyframes.find("video.transform.scale"); keyframes != clip.keyframes.end())
+    for (const Keyframe& keyframe : keyframes->second)
+      if (const double* value = keyframe.value.as_number(); value && *value > scale) scale = *value;
+  if (!media || (media->role != MediaRole::camera && media->role != MediaRole::screen)) return scale;
+
+  const LayoutSource pane = media->role == MediaRole::camera ? LayoutSource::camera : LayoutSource::screen;
+  double zoom = 1;
+  if (zooms)
+    for (const Clip& zoom_clip : zooms->clips) {
+      const ZoomRegion* region = zoom_clip.content.as_zoom();
+      if (!region || region->target != pane) continue;
+      const double factor = region->rect ? 1 / std::max(0.25, std::min(region->rect->width, region->rect->height))
+                                         : region->level.value_or(ZoomRegion::kShownLevel);
+      zoom = std::max(zoom, factor);
+    }
+  return std::max(1.0, scale) * std::min(4.0, std::max(1.0, zoom));
+}
+
+std::optional<av::FrameSize> CompositionAssembler::fitted_decode_size(double scale, double width, double height,
+                                                                      const av::quicktime::TrackTransform& transform,
+                                                                      std::pair<double, double> output) {
+  if (!(scale > 0 && width >= 2 && height >= 2)) return std::nullopt;
+  const bool turned = std::abs(transform.b) > std::abs(transform.a);
+  const double shown_width = turned ? height : width;
+  const double shown_height = turned ? width : height;
+  scale *= std::max(output.first / shown_width, output.second / shown_height);
+  if (!std::isfinite(scale) || scale > 0.7) return std::nullopt;
+  const auto side = [scale](double natural) {
+    return static_cast<std::uint32_t>(std::max(16.0, 2 * std::ceil(natural * scale / 2)));
+  };
+  return av::FrameSize{side(width), side(height)};
 }
 
 }  // namespace corvelin::render

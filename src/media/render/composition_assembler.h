@@ -98,6 +98,19 @@ struct CompositionAssembler {
   static std::optional<UndecodableStart> undecodable_start(const PlannedSegment& segment,
                                                            const av::leading_frames::LeadingFrameMap& stretches);
 
+  // The size the composition is made at: `output_size`, else the size of the alternate format named `format`,
+  // else the canvas; each side made even (the nearest) and at least 2.
+  std::pair<double, double> composition_size() const;
+  // How much larger than its fitted size a clip may be shown: its largest transform scale, times the largest zoom
+  // on its media's pane (camera or screen; at most 4) from the regions of `zooms`, the project's zoom track.
+  static double shown_scale(const Clip& clip, const std::optional<MediaItem>& media, const Track* zooms);
+  // The reduced size to decode a `width` × `height` picture at when it is shown at `scale` of its fitted size in
+  // an `output` canvas (a quarter-turned picture fits turned): even sides of at least 16 when that is 70 % or
+  // less of the natural size; none otherwise.
+  static std::optional<av::FrameSize> fitted_decode_size(double scale, double width, double height,
+                                                         const av::quicktime::TrackTransform& transform,
+                                                         std::pair<double, double> output);
+
   const EffectRegistry& registry() const;
   // One frame of the project's rate; 1/30 s for a rate that has none.
   Time frame_duration() const;
