@@ -20,6 +20,7 @@
 #include "media/av/audio/mix/mix_stream.h"
 #include "media/av/decoder.h"
 #include "media/probe/media_error.h"
+#include "media/render/built_composition.h"
 #include "media/render/plan/planned_segment.h"
 #include "media/render/plan/render_plan.h"
 #include "media/render/render_assets.h"
@@ -81,6 +82,14 @@ struct CompositionAssembler {
   bool flat_gains = false;        // every sound segment plays at unity gain
   bool fit_decode_sizes = false;  // pictures shown much smaller than they are decode smaller
   SoundRenders sound_renders = SoundRenders::standard();
+  std::shared_ptr<av::Decoder> decoder;  // none: the process-wide decoder
+
+  // An assembler of the project with every switch off and nothing else given.
+  static CompositionAssembler create(Project project, project_folder::ProjectFolder folder);
+
+  // Plans the project and opens everything it shows and plays; none when the timeline is empty. Every problem
+  // on the way (files that don't open or can't be decoded, missing fonts, missing voices) becomes a warning.
+  std::optional<BuiltComposition> build() const;
 
   // The project's sound, one mix track per sound lane, every file opened once; "The timeline is empty." when
   // the project has no duration. Files that don't open are left out without a warning.

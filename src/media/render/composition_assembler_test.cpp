@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/look/zoom.h"
+#include "media/av/frame_stream.h"
 #include "media/av/leading_frames.h"
 
 namespace corvelin::render {
@@ -48,17 +49,7 @@ TEST(CompositionAssembler, UndecodableStartTrimsTheSegment) {
 }
 
 CompositionAssembler assembler_with(Project project) {
-  return CompositionAssembler{std::nullopt,
-                              std::move(project),
-                              project_folder::ProjectFolder::create("/p"),
-                              std::nullopt,
-                              nullptr,
-                              nullptr,
-                              nullptr,
-                              false,
-                              false,
-                              false,
-                              SoundRenders::standard()};
+  return CompositionAssembler::create(std::move(project), project_folder::ProjectFolder::create("/p"));
 }
 
 TEST(CompositionAssembler, SizesAreEvenAndAtLeastTwo) {
@@ -142,6 +133,169 @@ TEST(CompositionAssembler, DecodeSizesFitTheViewer) {
   for (const Case& c : cases)
     EXPECT_EQ(CompositionAssembler::fitted_decode_size(c.scale, c.width, c.height, c.transform, c.output), c.expected)
         << c.name;
+}
+
+// Loads what it is given by path and fails other paths; frames are 2 by 2 and every asked source time is kept.
+class FakeDecoder final : public av::Decoder {
+ public:
+  std::map<std::filesystem::path, av::LoadedSource> files;
+  std::map<std::filesystem::path, int> loads;
+  std::vector<Time> asked;
+
+  Result<av::LoadedSource, MediaError> load(const std::filesystem::path& path) override {
+    ++loads[path];
+    const auto found = files.find(path);
+    if (found == files.end())
+      return unexpected(MediaError::unreadable(path.filename().string(), std::string(kFileIsMissing)));
+    return found->second;
+  }
+  std::optional<DecodedFrame> frame(const av::SourceTrack&, Time time) override {
+    asked.push_back(time);
+    DecodedFrame frame;
+    frame.width = 2;
+    frame.height = 2;
+    return frame;
+  }
+  std::optional<DecodedFrame> recovered(const av::SourceTrack&, Time) override { return std::nullopt; }
+  Result<av::FrameStream, MediaError> stream(const av::SourceTrack&, Time, Time, av::StreamOptions) override {
+    return unexpected(MediaError::failed("no streams here"));
+  }
+  std::optional<av::SampleTiming> sample_at(const av::SourceTrack&, Time) override { return std::nullopt; }
+  std::shared_ptr<const av::stills::StillImage> still(const std::string&) override { return nullptr; }
+  void reset() override {}
+  std::size_t close_idle(std::chrono::steady_clock::duration) override { return 0; }
+  std::size_t open_readers() const override { return 0; }
+};
+
+av::LoadedSource movie(std::filesystem::path path, double width, double height) {
+  av::LoadedSource source;
+  source.path = path;
+  source.video = av::SourceTrack{};
+  source.video->path = path;
+  source.video->width = width;
+  source.video->height = height;
+  source.video->duration = sec(10);
+  source.video_duration = sec(10);
+  source.width = width;
+  source.height = height;
+  return source;
+}
+
+MediaItem video_item(std::string id, std::string path, MediaRole role = MediaRole::camera) {
+  MediaItem item;
+  item.id = std::move(id);
+  item.path = std::move(path);
+  item.kind = MediaKind::video;
+  item.role = role;
+  item.hasVideo = true;
+  item.duration = sec(10);
+  item.width = 3840;
+  item.height = 2160;
+  return item;
+}
+
+Clip media_clip(std::string id, std::string media, double start, double duration, double source_start = 0) {
+  Clip clip = Clip::create(ClipContent::media(std::move(media)), sec(start), sec(duration));
+  clip.id = std::move(id);
+  clip.sourceStart = sec(source_start);
+  return clip;
+}
+
+struct BuildFixture {
+  std::shared_ptr<FakeDecoder> decoder = std::make_shared<FakeDecoder>();
+  Project project;
+
+  BuildFixture() {
+    project.settings.width = 1081;
+    project.settings.height = 1921;
+    project.media = {video_item("med_cam", "cam.mov"), video_item("med_gone", "gone.mov"),
+                     video_item("med_cam", "other.mov")};
+    project.videoTracks.emplace_back().kind = TrackKind::video;
+    av::LoadedSource cam = movie("/p/cam.mov", 3840, 2160);
+    cam.video->leading_frames = av::leading_frames::LeadingFrameMap{{{sec(0), sec(0.5)}}};
+    decoder->files.emplace("/p/cam.mov", cam);
+  }
+
+  std::optional<BuiltComposition> build(bool fit = false) {
+    CompositionAssembler assembler = assembler_with(project);
+    assembler.decoder = decoder;
+    assembler.fit_decode_sizes = fit;
+    return assembler.build();
+  }
+};
+
+TEST(CompositionAssembler, EmptyTimelineBuildsNothing) {
+  BuildFixture f;
+  EXPECT_EQ(f.build(), std::nullopt);
+  EXPECT_TRUE(f.decoder->loads.empty());
+}
+
+TEST(CompositionAssembler, BuildOpensEachFileOnceAndPlacesWhatOpened) {
+  BuildFixture f;
+  f.project.videoTracks[0].clips = {media_clip("clip_a", "med_cam", 0, 2), media_clip("clip_b", "med_gone", 2, 2),
+                                    media_clip("clip_c", "med_gone", 4, 1)};
+  const std::optional<BuiltComposition> built = f.build();
+  ASSERT_TRUE(built);
+  EXPECT_EQ(built->warnings,
+            std::vector<std::string>{"Couldn't open gone.mov: Can't read gone.mov: the file is missing"});
+  EXPECT_EQ(f.decoder->loads, (std::map<std::filesystem::path, int>{{"/p/cam.mov", 1}, {"/p/gone.mov", 2}}));
+  EXPECT_EQ(built->size, (std::pair{1082.0, 1922.0}));
+  EXPECT_EQ(built->duration, sec(5));
+
+  // The picture starts after the undecodable stretch; the scene clip knows the gap.
+  ASSERT_EQ(built->lanes.size(), 1u);
+  ASSERT_EQ(built->lanes[0].size(), 1u);
+  const PlacedSegment& placed = built->lanes[0][0];
+  EXPECT_EQ(placed.clip_id, "clip_a");
+  EXPECT_EQ(placed.start, sec(0.5));
+  EXPECT_EQ(placed.duration, sec(1.5));
+  EXPECT_EQ(placed.decode_size, std::nullopt);
+  const SceneClip* clip_a = built->scene->clip("clip_a");
+  ASSERT_NE(clip_a, nullptr);
+  EXPECT_EQ(clip_a->picture_damage, (TimeRange{sec(0), sec(0.5)}));
+  EXPECT_EQ(clip_a->picture_track->path, "/p/cam.mov");
+  EXPECT_EQ(clip_a->media->path, "cam.mov");  // the first item of a repeated id
+  EXPECT_FALSE(built->scene->clip("clip_b")->picture_track);
+  EXPECT_EQ(built->scene->canvas_width, 1082);
+  EXPECT_EQ(built->scene->frame_duration, Time{Time::per_second / 30});
+
+  // Frames come from the lane's segment at the source time; its end belongs to the next (unplaced) segment.
+  const CompositionSources inside(*built, *f.decoder, sec(1));
+  EXPECT_TRUE(inside.frame(0));
+  EXPECT_FALSE(inside.frame(1));
+  EXPECT_FALSE(CompositionSources(*built, *f.decoder, sec(2)).frame(0));
+  EXPECT_FALSE(CompositionSources(*built, *f.decoder, sec(0.25)).frame(0));
+  EXPECT_EQ(f.decoder->asked, std::vector<Time>{sec(1)});
+}
+
+TEST(CompositionAssembler, LoopingClipAtSpeedTwoWrapsItsSourceTime) {
+  BuildFixture f;
+  Clip looping = media_clip("clip_a", "med_cam", 0, 8, 1);
+  looping.speed = 2;
+  looping.loop = true;
+  f.project.videoTracks[0].clips = {looping};
+  f.decoder->files.at("/p/cam.mov").video->leading_frames.reset();
+  const std::optional<BuiltComposition> built = f.build();
+  ASSERT_TRUE(built);
+  for (double t : {1.0, 6.0}) EXPECT_TRUE(CompositionSources(*built, *f.decoder, sec(t)).frame(0)) << t;
+  // 1 + 2 × 6 = 13 s of a 10 s media plays its third second again.
+  EXPECT_EQ(f.decoder->asked, (std::vector<Time>{sec(3), sec(3)}));
+}
+
+TEST(CompositionAssembler, FittedDecodeSizesFollowTheClipsScale) {
+  BuildFixture f;
+  f.project.settings.width = 1920;
+  f.project.settings.height = 1080;
+  Clip doubled = media_clip("clip_b", "med_cam", 2, 2, 2);
+  doubled.video.emplace();
+  doubled.video->transform.scale = 2;
+  f.project.videoTracks[0].clips = {media_clip("clip_a", "med_cam", 0, 2, 2), doubled};
+  const std::optional<BuiltComposition> built = f.build(true);
+  ASSERT_TRUE(built);
+  std::vector<std::optional<av::FrameSize>> sizes;
+  for (const auto& lane : built->lanes)
+    for (const PlacedSegment& placed : lane) sizes.push_back(placed.decode_size);
+  EXPECT_EQ(sizes, (std::vector<std::optional<av::FrameSize>>{av::FrameSize{1920, 1080}, std::nullopt}));
 }
 
 }  // namespace

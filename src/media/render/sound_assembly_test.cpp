@@ -195,17 +195,7 @@ struct ChainCall {
 };
 
 CompositionAssembler assembler_at(const char* folder) {
-  return CompositionAssembler{std::nullopt,
-                              Project{},
-                              project_folder::ProjectFolder::create(folder),
-                              std::nullopt,
-                              nullptr,
-                              nullptr,
-                              nullptr,
-                              false,
-                              false,
-                              false,
-                              SoundRenders::standard()};
+  return CompositionAssembler::create(Project{}, project_folder::ProjectFolder::create(folder));
 }
 
 VoiceStep voice_step(VoiceStepKind kind, VoiceStrength strength = VoiceStrength::automatic(), std::string preset = "") {
