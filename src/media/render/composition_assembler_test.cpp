@@ -1,11 +1,13 @@
 #include "media/render/composition_assembler.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "core/look/zoom.h"
+#include "core/model/test_timeline.h"
 #include "media/av/frame_stream.h"
 #include "media/av/leading_frames.h"
 
@@ -194,11 +196,10 @@ MediaItem video_item(std::string id, std::string path, MediaRole role = MediaRol
   return item;
 }
 
+// A clip of `media` from `source_start` on.
 Clip media_clip(std::string id, std::string media, double start, double duration, double source_start = 0) {
-  Clip clip = Clip::create(ClipContent::media(std::move(media)), sec(start), sec(duration));
-  clip.id = std::move(id);
-  clip.sourceStart = sec(source_start);
-  return clip;
+  return test_timeline::at_source(test_timeline::media_clip(std::move(id), start, duration, std::move(media)),
+                                  source_start);
 }
 
 struct BuildFixture {
@@ -266,6 +267,24 @@ TEST(CompositionAssembler, BuildOpensEachFileOnceAndPlacesWhatOpened) {
   EXPECT_FALSE(CompositionSources(*built, *f.decoder, sec(2)).frame(0));
   EXPECT_FALSE(CompositionSources(*built, *f.decoder, sec(0.25)).frame(0));
   EXPECT_EQ(f.decoder->asked, std::vector<Time>{sec(1)});
+}
+
+TEST(CompositionAssembler, PicturesThisComputerCantDecodeAreLeftOut) {
+  BuildFixture f;
+  f.project.media.push_back(video_item("med_odd", "clips/odd.mov"));
+  av::LoadedSource odd = movie("/p/clips/odd.mov", 1920, 1080);
+  odd.video.reset();
+  odd.undecodable_codec = "zzzz";
+  f.decoder->files.emplace("/p/clips/odd.mov", odd);
+  f.project.videoTracks[0].clips = {media_clip("clip_a", "med_odd", 0, 2)};
+  const std::optional<BuiltComposition> built = f.build();
+  ASSERT_TRUE(built);
+  EXPECT_EQ(built->warnings, std::vector<std::string>{fmt::format(
+                                 "Left out clips/odd.mov: this computer can't decode its {}. Rescan the folder "
+                                 "(nimbrello media --refresh) and the engine converts it.",
+                                 codec_name("zzzz"))});
+  EXPECT_TRUE(built->lanes.at(0).empty());
+  EXPECT_FALSE(built->scene->clip("clip_a")->picture_track);
 }
 
 TEST(CompositionAssembler, LoopingClipAtSpeedTwoWrapsItsSourceTime) {

@@ -8,14 +8,13 @@
 
 #include "core/files/project_folder.h"
 #include "core/model/project.h"
+#include "core/model/test_timeline.h"
 
 namespace corvelin {
 namespace {
 
 Clip clip_of(std::string id, ClipContent content) {
-  Clip c = Clip::create(std::move(content), Time{}, Time::from_seconds(1));
-  c.id = std::move(id);
-  return c;
+  return test_timeline::clip_of(std::move(id), 0, 1, std::move(content));
 }
 
 Clip highlight(std::string id, std::string on) {
