@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -10,6 +13,8 @@
 #include "core/model/test_timeline.h"
 #include "media/av/frame_stream.h"
 #include "media/av/leading_frames.h"
+#include "media/render/frame_composer_test_support.h"
+#include "media/scratch_folder_test_support.h"
 
 namespace corvelin::render {
 namespace {
@@ -315,6 +320,52 @@ TEST(CompositionAssembler, FittedDecodeSizesFollowTheClipsScale) {
   for (const auto& lane : built->lanes)
     for (const PlacedSegment& placed : lane) sizes.push_back(placed.decode_size);
   EXPECT_EQ(sizes, (std::vector<std::optional<av::FrameSize>>{av::FrameSize{1920, 1080}, std::nullopt}));
+}
+
+// A movie whose frame n is grey at video level 16 + 24 n, so a pixel tells the frame.
+TEST(CompositionAssembler, FramesOfARealMovieFollowTheTimeline) {
+  testing_support::ScratchFolder folder("composition-assembler");
+  const std::string command = fmt::format(
+      "ffmpeg -nostdin -v error -y -f lavfi -i \"color=c=black:s=32x32:r=30:d=0.2667,geq=lum='16+24*N':cb=128:cr=128\" "
+      "-c:v libx264 -qp 0 -pix_fmt yuv420p -bf 0 '{}'",
+      (folder / "coded.mov").string());
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+  Project project;
+  project.settings.width = 32;
+  project.settings.height = 32;
+  MediaItem item = video_item("med_coded", "coded.mov");
+  item.duration = Time::from_seconds(8.0 / 30);
+  project.media = {item};
+  const Time frame{Time::per_second / 30};
+  Clip first = media_clip("clip_a", "med_coded", 0, 0);
+  first.duration = Time{frame.flicks * 4};
+  Clip second = media_clip("clip_b", "med_coded", 0, 0);
+  second.start = Time{frame.flicks * 4};
+  second.duration = Time{frame.flicks * 2};
+  second.sourceStart = Time{frame.flicks * 6};
+  project.videoTracks.emplace_back().kind = TrackKind::video;
+  project.videoTracks[0].clips = {first, second};
+
+  const std::optional<BuiltComposition> built =
+      CompositionAssembler::create(project, project_folder::ProjectFolder::create(folder.path())).build();
+  ASSERT_TRUE(built);
+  EXPECT_TRUE(built->warnings.empty());
+  av::Decoder& decoder = *built->scene->decoder;
+  const composer_test::Reader reader;
+  const auto frame_shown = [&](Time when) -> int {
+    for (std::size_t lane = 0; lane < built->lanes.size(); ++lane)
+      if (std::optional<image::Image> picture = CompositionSources(*built, decoder, when).frame(lane)) {
+        const int grey = composer_test::at(reader.read(*picture, 32, 32), 16, 16)[1];
+        return static_cast<int>(std::lround(grey * 219.0 / 255 / 24));
+      }
+    return -1;
+  };
+  EXPECT_EQ(frame_shown(frame), 1);
+  EXPECT_EQ(frame_shown(Time{frame.flicks * 3}), 3);
+  EXPECT_EQ(frame_shown(Time{frame.flicks * 4}), 6);  // the end of one segment is the start of the next
+  EXPECT_EQ(frame_shown(Time{frame.flicks * 5}), 7);
+  EXPECT_EQ(frame_shown(Time{frame.flicks * 6}), -1);
 }
 
 }  // namespace
