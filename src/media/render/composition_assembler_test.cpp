@@ -274,6 +274,16 @@ TEST(CompositionAssembler, BuildOpensEachFileOnceAndPlacesWhatOpened) {
   EXPECT_EQ(f.decoder->asked, std::vector<Time>{sec(1)});
 }
 
+TEST(CompositionAssembler, FrameRateWithoutFramesAssemblesAtThirtyAFrame) {
+  BuildFixture f;
+  f.project.settings.frameRate = FrameRate{0, 1};
+  f.project.videoTracks[0].clips = {media_clip("clip_a", "med_cam", 0, 2)};
+  const std::optional<BuiltComposition> built = f.build();
+  ASSERT_TRUE(built);
+  EXPECT_EQ(built->scene->frame_duration, Time{Time::per_second / 30});
+  EXPECT_EQ(built->lanes.at(0).size(), 1u);
+}
+
 TEST(CompositionAssembler, PicturesThisComputerCantDecodeAreLeftOut) {
   BuildFixture f;
   f.project.media.push_back(video_item("med_odd", "clips/odd.mov"));
