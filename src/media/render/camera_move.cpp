@@ -13,6 +13,7 @@
 #include "media/image/geometry.h"
 #include "media/render/clip_formats.h"
 #include "media/render/frame_composer.h"
+#include "media/render/look_renderer.h"
 #include "media/render/motion_blur.h"
 
 namespace corvelin {
@@ -21,11 +22,6 @@ namespace {
 using image::Image;
 
 bool has_camera_move(const SceneClip& clip) { return clip.clip.video && clip.clip.video->cameraMove; }
-
-// A window of fractions (origin top-left) as pixels of the extent (origin bottom-left).
-Rect window_pixels(const Rect& e, const Rect& w) {
-  return Rect{e.x + e.width * w.x, e.y + e.height * (1 - w.y - w.height), e.width * w.width, e.height * w.height};
-}
 
 Rect folded(const Rect& r) { return Rect{r.x, r.y, std::abs(r.width), std::abs(r.height)}; }
 
@@ -55,7 +51,7 @@ std::optional<std::vector<Rect>> FrameComposer::camera_blur_windows(const SceneC
 Image FrameComposer::windowed(const Image& picture, const Rect& window,
                               const std::optional<std::vector<Rect>>& blur_windows) {
   const Rect e = image::standardized(picture.extent());
-  const Rect rect = window_pixels(e, window);
+  const Rect rect = look_renderer::window_in(e, window);
   if (!(rect.width > 0) || !(rect.height > 0)) return picture;
   const bool blurred = blur_windows && blur_windows->size() >= 2;
   if (!blurred && std::abs(rect.width - e.width) <= 1e-6 && std::abs(rect.height - e.height) <= 1e-6) return picture;
@@ -63,7 +59,7 @@ Image FrameComposer::windowed(const Image& picture, const Rect& window,
   if (blurred) {
     std::vector<Rect> rectangles;
     rectangles.reserve(blur_windows->size());
-    for (const Rect& w : *blur_windows) rectangles.push_back(window_pixels(e, w));
+    for (const Rect& w : *blur_windows) rectangles.push_back(look_renderer::window_in(e, w));
     cropped = motion_blur::render(picture.clamped_to_extent().cropped(e), rectangles, rect, 1);
   }
   const double sx = e.width / rect.width, sy = e.height / rect.height;

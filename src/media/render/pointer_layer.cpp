@@ -9,6 +9,7 @@
 #include "media/render/live_overrides.h"
 #include "media/render/look_geometry.h"
 #include "media/render/plan/planner_stages.h"
+#include "media/render/working_colour.h"
 
 namespace corvelin {
 namespace {
@@ -17,12 +18,6 @@ using image::Image;
 
 constexpr double kDotSeconds = 0.12;
 constexpr double kRingDelay = 0.06;
-
-double encoded(double c) {
-  if (!std::isfinite(c) || c <= 0) return 0;
-  c = std::min(c, 1.0);
-  return c > 0.04045 ? (c + 0.055) / 1.055 : std::pow(c / 12.92, 1 / 2.4);
-}
 
 // The artwork in force at media second `s`: the last one whose key is not later than s, else the first.
 const PointerArtwork* artwork_at(const std::vector<std::pair<double, PointerArtwork>>& artworks, double s) {
@@ -51,10 +46,6 @@ std::optional<RippleState> ripple_state(double age, double base) {
   const bool dot = state.dot_opacity > 0 && base > 0;
   if (!dot && !(state.ring_opacity > 0)) return std::nullopt;
   return state;
-}
-
-RGBA working_colour(const RGBA& straight) {
-  return RGBA{encoded(straight.r), encoded(straight.g), encoded(straight.b), straight.a};
 }
 
 namespace pointer_renderer {

@@ -27,9 +27,6 @@ inline constexpr double kRippleSeconds = 0.4;
 // base radius of `base` pixels.
 std::optional<RippleState> ripple_state(double age, double base);
 
-// A straight colour in the engine's working encoding (linear light raised to 1/2.4); alpha unchanged.
-RGBA working_colour(const RGBA& straight);
-
 namespace pointer_renderer {
 
 // A dot and/or ring by style around (cx, cy), `base` pixels being a scale of 1.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "media/render/frame_composer_test_support.h"
+#include "media/render/working_colour.h"
 
 namespace corvelin {
 namespace {
