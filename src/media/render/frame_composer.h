@@ -140,6 +140,16 @@ class FrameComposer {
                                               double width, double height) const;
   image::Image pointed(const image::Image& picture, const SceneClip& clip, Time time, bool show_pointer,
                        bool show_ripples, double width, double height) const;
+  // Motion blur of a look pane: the windows (fractions) its picture passes through during the shutter, the
+  // picture it shows (blurred when the window moves, the pointer drawn sharp over it) and a clip's pointer alone,
+  // in its cropped picture's space. `fill` is the screen pane's fill window.
+  std::optional<std::vector<Rect>> blur_windows_pane(const PaneDraw& pane, const std::optional<Rect>& fill,
+                                                     Time time) const;
+  image::Image pane_content(const image::Image& picture, const PaneDraw& pane,
+                            const std::optional<image::Image>& pointer, const std::optional<Rect>& fill,
+                            Time time) const;
+  std::optional<image::Image> pointer_picture(const render::LayerRef& layer, const SceneClip& clip, Time time,
+                                              const FrameSources& sources) const;
   // A ripple's base radius in the source picture's pixels: 21 pixels of a 1080-pixel-high canvas.
   double ripple_base_radius(const SceneClip& clip, double width, double height) const;
 

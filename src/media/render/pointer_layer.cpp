@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "media/render/frame_composer.h"
-#include "media/render/live_overrides.h"
 #include "media/render/look_geometry.h"
 #include "media/render/plan/planner_stages.h"
 #include "media/render/working_colour.h"
@@ -95,9 +94,7 @@ std::optional<Image> pointer(const PointerArtwork& artwork, double x, double y, 
 
 double FrameComposer::ripple_base_radius(const SceneClip& scene_clip, double width, double height) const {
   const double wc = scene->canvas_width, hc = scene->canvas_height;
-  std::optional<LookScene> look;
-  if (scene->live) look = scene->live->look_scene();
-  if (!look) look = scene->look_scene;
+  const std::optional<LookScene> look = scene->look_in_force();
   double k = 0;
   if (!look) {
     const Clip& clip = scene_clip.clip;
