@@ -136,7 +136,7 @@ TEST(FrameCentre, FindsTheBrightPartOfTheMatte) {
 }
 
 // A movie of five moments; frames listed by the second they start at.
-class MatteDecoder final : public av::Decoder {
+class MatteDecoder final : public composer_test::StubDecoder {
  public:
   bool opens = true;
   std::map<double, DecodedFrame> frames;
@@ -152,15 +152,6 @@ class MatteDecoder final : public av::Decoder {
     if (found == frames.begin()) return std::nullopt;
     return std::prev(found)->second;
   }
-  std::optional<DecodedFrame> recovered(const av::SourceTrack&, Time) override { return std::nullopt; }
-  Result<av::FrameStream, MediaError> stream(const av::SourceTrack&, Time, Time, av::StreamOptions) override {
-    return unexpected(MediaError::failed("test"));
-  }
-  std::optional<av::SampleTiming> sample_at(const av::SourceTrack&, Time) override { return std::nullopt; }
-  std::shared_ptr<const av::stills::StillImage> still(const std::string&) override { return nullptr; }
-  void reset() override {}
-  std::size_t close_idle(std::chrono::steady_clock::duration) override { return 0; }
-  std::size_t open_readers() const override { return 0; }
 };
 
 TEST(PersonCentre, AveragesTheFramesThatShowThePerson) {
