@@ -235,8 +235,9 @@ std::optional<Image> FrameComposer::layer_picture(const LayerRef& layer, const S
     if (media) picture = spotlit(picture, layer, scene_clip, v, time, sources, pw, ph, k);
     if (zoom && scene->motion_blur > 0) {
       const motion_blur::WindowAt window_at = [&](Time t) -> std::optional<Rect> {
+        // Where the zoom has ended the window is the crop's.
         const std::optional<PaneZoom> at = pane_zoom(scene_clip, v, t, pw, ph);
-        return at ? std::optional<Rect>(at->window) : std::nullopt;
+        return at ? at->window : layer_math::crop_rect(v.crop, pw, ph);
       };
       blur_windows = motion_blur::windows(time, window_at, scene->frame_duration.seconds(), scene->motion_blur,
                                           std::abs(zoom->window.width) * e, std::abs(zoom->window.height) * e);

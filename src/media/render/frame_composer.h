@@ -121,6 +121,14 @@ class FrameComposer {
                             const FrameSources& sources, const std::optional<SubjectMattes>& mattes) const;
   image::Image camera_moved(const image::Image& picture, const render::LayerRef& layer, const SceneClip& clip,
                             Time time, const FrameSources& sources, bool is_matte) const;
+  // The part of the picture a clip's camera move shows at a time (fractions, origin top-left); none without a move.
+  std::optional<Rect> camera_window_at(const SceneClip& clip, Time time) const;
+  // The camera windows across the frame's shutter, when motion blur is on and the move is fast enough.
+  std::optional<std::vector<Rect>> camera_blur_windows(const SceneClip& clip, Time time) const;
+  // The picture zoomed so that `window` (fractions, origin top-left) fills its extent, blurred across
+  // `blur_windows` when there are at least two.
+  static image::Image windowed(const image::Image& picture, const Rect& window,
+                               const std::optional<std::vector<Rect>>& blur_windows);
   image::Image matte_mask(const image::Image& matte, const Cutout& cutout, double width, double height,
                           double scale) const;
   image::Image cutout(const image::Image& picture, const image::Image& matte, const Cutout& cutout, double width,
@@ -132,6 +140,18 @@ class FrameComposer {
                                               double width, double height) const;
   image::Image pointed(const image::Image& picture, const SceneClip& clip, Time time, bool show_pointer,
                        bool show_ripples, double width, double height) const;
+  // Motion blur of a look pane: the windows (fractions) its picture passes through during the shutter, the
+  // picture it shows (blurred when the window moves, the pointer drawn sharp over it) and a clip's pointer alone,
+  // in its cropped picture's space. `fill` is the screen pane's fill window.
+  std::optional<std::vector<Rect>> blur_windows_pane(const PaneDraw& pane, const std::optional<Rect>& fill,
+                                                     Time time) const;
+  image::Image pane_content(const image::Image& picture, const PaneDraw& pane,
+                            const std::optional<image::Image>& pointer, const std::optional<Rect>& fill,
+                            Time time) const;
+  std::optional<image::Image> pointer_picture(const render::LayerRef& layer, const SceneClip& clip, Time time,
+                                              const FrameSources& sources) const;
+  // A ripple's base radius in the source picture's pixels: 21 pixels of a 1080-pixel-high canvas.
+  double ripple_base_radius(const SceneClip& clip, double width, double height) const;
 
  private:
   // Without a look: every node in order onto black, through the depth sandwich when there are mattes.

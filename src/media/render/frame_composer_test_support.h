@@ -65,18 +65,32 @@ class TestSources final : public FrameSources {
   }
 };
 
+// A decoder that finds nothing; tests override the calls they script.
+class StubDecoder : public av::Decoder {
+ public:
+  Result<av::LoadedSource, MediaError> load(const std::filesystem::path&) override {
+    return unexpected(MediaError::failed("test"));
+  }
+  std::optional<DecodedFrame> frame(const av::SourceTrack&, Time) override { return std::nullopt; }
+  std::optional<DecodedFrame> recovered(const av::SourceTrack&, Time) override { return std::nullopt; }
+  Result<av::FrameStream, MediaError> stream(const av::SourceTrack&, Time, Time, av::StreamOptions) override {
+    return unexpected(MediaError::failed("test"));
+  }
+  std::optional<av::SampleTiming> sample_at(const av::SourceTrack&, Time) override { return std::nullopt; }
+  std::shared_ptr<const av::stills::StillImage> still(const std::string&) override { return nullptr; }
+  void reset() override {}
+  std::size_t close_idle(std::chrono::steady_clock::duration) override { return 0; }
+  std::size_t open_readers() const override { return 0; }
+};
+
 // Recovery answers with a BGRA picture of one colour; every other call finds nothing.
-class TestDecoder final : public av::Decoder {
+class TestDecoder final : public StubDecoder {
  public:
   std::optional<std::array<std::uint8_t, 4>> bgra;  // none: nothing recovered
   std::uint32_t width = 8;
   std::uint32_t height = 6;
   mutable std::vector<Time> asked;
 
-  Result<av::LoadedSource, MediaError> load(const std::filesystem::path&) override {
-    return unexpected(MediaError::failed("test"));
-  }
-  std::optional<DecodedFrame> frame(const av::SourceTrack&, Time) override { return std::nullopt; }
   std::optional<DecodedFrame> recovered(const av::SourceTrack&, Time time) override {
     asked.push_back(time);
     if (!bgra) return std::nullopt;
@@ -91,14 +105,6 @@ class TestDecoder final : public av::Decoder {
     frame.planes.push_back(std::move(plane));
     return frame;
   }
-  Result<av::FrameStream, MediaError> stream(const av::SourceTrack&, Time, Time, av::StreamOptions) override {
-    return unexpected(MediaError::failed("test"));
-  }
-  std::optional<av::SampleTiming> sample_at(const av::SourceTrack&, Time) override { return std::nullopt; }
-  std::shared_ptr<const av::stills::StillImage> still(const std::string&) override { return nullptr; }
-  void reset() override {}
-  std::size_t close_idle(std::chrono::steady_clock::duration) override { return 0; }
-  std::size_t open_readers() const override { return 0; }
 };
 
 inline std::shared_ptr<RenderScene> scene_of(double width, double height) {

@@ -20,6 +20,10 @@ using WindowAt = std::function<std::optional<Rect>(Time)>;
 std::optional<std::vector<Rect>> windows(Time time, const WindowAt& window, double shutter, double amount, double width,
                                          double height);
 
+// The largest movement of a corner between two rectangles, in pixels of a `width` × `height` view of `b`; 0 when
+// either rectangle has no width or height.
+double displacement(const Rect& a, const Rect& b, double width, double height);
+
 // The picture seen through `current`, blurred across `rectangles` (image space); `scale` is output pixels per
 // picture pixel.
 image::Image render(const image::Image& picture, const std::vector<Rect>& rectangles, const Rect& current,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "media/render/live_overrides.h"
+
 namespace corvelin {
 
 std::vector<const graphics::SceneGraphic*> SceneClip::all_graphics() const {
@@ -18,5 +20,12 @@ const SceneClip* RenderScene::clip(std::string_view id) const {
 }
 
 double RenderScene::reference_scale() const { return std::max(std::min(canvas_width, canvas_height), 1.0) / 1080.0; }
+
+std::optional<LookScene> RenderScene::look_in_force() const {
+  if (live) {
+    if (std::optional<LookScene> look = live->look_scene()) return look;
+  }
+  return look_scene;
+}
 
 }  // namespace corvelin

@@ -113,6 +113,8 @@ struct RenderScene {
   TextDrawer text;
 
   const SceneClip* clip(std::string_view id) const;
+  // The look being drawn: the live overrides' while they hold one, else the scene's.
+  std::optional<LookScene> look_in_force() const;
   Rect canvas() const { return Rect{0, 0, canvas_width, canvas_height}; }
   // Canvas pixels per reference pixel (a pixel of a canvas whose shorter side is 1080).
   double reference_scale() const;
