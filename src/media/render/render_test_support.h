@@ -1,8 +1,12 @@
 #pragma once
 // Sound files and folders for the tests of the cached sound renders (used by *_test.cpp files only).
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -15,6 +19,21 @@
 namespace corvelin::render::testing_support {
 
 using corvelin::testing_support::ScratchFolder;
+
+// The renders' cache folders are process-wide and fixed on first use. Test processes running side by side would
+// otherwise share one, and a test looking for leftover temporary files would find another process's render in
+// flight; so each test process gets caches of its own, removed when it ends.
+inline const bool kPrivateCaches = [] {
+  if (std::getenv("CORVELIN_CACHES") != nullptr) return false;
+  static const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("corvelin-render-test-caches-" + std::to_string(::getpid()));
+  ::setenv("CORVELIN_CACHES", root.c_str(), 1);
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  });
+  return true;
+}();
 
 // Interleaved stereo frames of a 440 Hz tone at the level, the right channel at half of it.
 inline std::vector<float> stereo_tone(std::size_t frames, double amplitude = 0.5, double rate = 48'000) {
