@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -139,6 +140,27 @@ void BM_JournalAppend(benchmark::State& state) {
   for (auto _ : state) journal.sync_through(journal.append(batch, ++revision, 42));
 }
 BENCHMARK(BM_JournalAppend)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Threads appending to one journal, each waiting for its own line's flush: lines per second show how many
+// lines one flush serves.
+void BM_GroupJournalAppend(benchmark::State& state) {
+  static std::optional<ProjectJournal> journal;
+  static std::atomic<std::int64_t> revision{0};
+  if (state.thread_index() == 0) {
+    const fs::path file = journal_folder() / ("group-append-" + std::to_string(state.threads()) + ".journal.jsonl");
+    fs::remove(file);
+    journal = ProjectJournal::create(file);
+  }
+  const EditBatch batch = mute(true);
+  for (auto _ : state) journal->sync_through(journal->append(batch, ++revision, 42));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GroupJournalAppend)
+    ->ThreadRange(1, 8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 
