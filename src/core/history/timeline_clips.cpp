@@ -24,19 +24,6 @@ Json JsonCodec<PlacedClip>::write(const PlacedClip& p) {
   return Json::from(ObjOut().put("clip", p.clip).put("trackID", p.trackID).put("track", p.track));
 }
 
-TimelineClips TimelineClips::from_project(const Project& project) {
-  const auto labels = TrackLabels::of(project);
-  TimelineClips out;
-  for (const Track* track : project.video_and_audio_tracks()) {
-    auto label = labels.find(track->id);
-    const std::string& name = label == labels.end() ? track->name : label->second;
-    for (const Clip& clip : track->clips) {
-      out.clips_.insert_or_assign(clip.id, PlacedClip{clip, track->id, name});
-    }
-  }
-  return out;
-}
-
 namespace {
 
 bool clip_ids_unique(const std::vector<const Track*>& tracks) {
@@ -52,7 +39,7 @@ bool clip_ids_unique(const std::vector<const Track*>& tracks) {
   return true;
 }
 
-// The clips of the tracks not in `left_alone`, as from_project places them.
+// The clips of the tracks not in `left_alone` under their ids, a later clip of an id replacing an earlier one.
 TimelineClips placed_except(const Project& project, const std::vector<const Track*>& tracks,
                             const std::unordered_set<const Track*>& left_alone) {
   const auto labels = TrackLabels::of(project);
@@ -90,6 +77,10 @@ std::pair<TimelineClips, TimelineClips> TimelineClips::differing(const Project& 
     }
   }
   return {placed_except(before, tracks_before, alone_before), placed_except(after, tracks_after, alone_after)};
+}
+
+TimelineClips TimelineClips::from_project(const Project& project) {
+  return placed_except(project, project.video_and_audio_tracks(), {});
 }
 
 const PlacedClip* TimelineClips::get(std::string_view id) const {
