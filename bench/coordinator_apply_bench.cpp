@@ -82,45 +82,6 @@ BENCHMARK(BM_CommitWithJournal)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// Threads committing through one coordinator behind its owner's mutex, each step acknowledged once its line is
-// flushed; real time per commit, all threads together.
-struct SharedCommits {
-  std::mutex owner;
-  std::optional<ProjectJournal> journal;
-  std::unique_ptr<ProjectCoordinator> coordinator;
-};
-
-void BM_GroupCommitWithJournal(benchmark::State& state) {
-  static SharedCommits shared;
-  if (state.thread_index() == 0) {
-    const fs::path file = journal_folder() / ("group-" + std::to_string(state.threads()) + ".journal.jsonl");
-    fs::remove(file);
-    shared.journal = ProjectJournal::create(file);
-    shared.coordinator = std::make_unique<ProjectCoordinator>(fixture(2000), 0, shared.journal);
-    shared.coordinator->defer_journal_sync();
-  }
-  const EditBatch on = mute(true);
-  const EditBatch off = mute(false);
-  bool flip = state.thread_index() % 2 == 0;
-  for (auto _ : state) {
-    {
-      std::lock_guard lock(shared.owner);
-      auto result = shared.coordinator->apply(flip ? on : off);
-      if (!result) state.SkipWithError(result.error().to_string().c_str());
-    }
-    shared.journal->sync_written();
-    flip = !flip;
-  }
-  state.SetItemsProcessed(state.iterations());
-  if (state.thread_index() == 0) state.counters["clips"] = 2000;
-}
-BENCHMARK(BM_GroupCommitWithJournal)
-    ->ThreadRange(1, 8)
-    ->UseRealTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
-
 void BM_CommitWithoutJournal(benchmark::State& state) { run_commits(state, std::nullopt); }
 BENCHMARK(BM_CommitWithoutJournal)
     ->Arg(500)
@@ -156,6 +117,50 @@ void BM_GroupJournalAppend(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_GroupJournalAppend)
+    ->ThreadRange(1, 8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// Threads committing through one coordinator behind its owner's mutex, each step acknowledged once its line is
+// flushed; commits per second, all threads together. Last: its threads leave the allocator's arenas
+// fragmented, which would slow the single-thread commits after it.
+struct SharedCommits {
+  std::mutex owner;
+  std::optional<ProjectJournal> journal;
+  std::unique_ptr<ProjectCoordinator> coordinator;
+};
+
+void BM_GroupCommitWithJournal(benchmark::State& state) {
+  static SharedCommits shared;
+  if (state.thread_index() == 0) {
+    const fs::path file = journal_folder() / ("group-" + std::to_string(state.threads()) + ".journal.jsonl");
+    fs::remove(file);
+    shared.journal = ProjectJournal::create(file);
+    shared.coordinator = std::make_unique<ProjectCoordinator>(fixture(2000), 0, shared.journal);
+    shared.coordinator->defer_journal_sync();
+  }
+  const EditBatch on = mute(true);
+  const EditBatch off = mute(false);
+  bool flip = state.thread_index() % 2 == 0;
+  for (auto _ : state) {
+    {
+      std::lock_guard lock(shared.owner);
+      auto result = shared.coordinator->apply(flip ? on : off);
+      if (!result) state.SkipWithError(result.error().to_string().c_str());
+    }
+    shared.journal->sync_written();
+    flip = !flip;
+  }
+  state.SetItemsProcessed(state.iterations());
+  if (state.thread_index() == 0) {
+    state.counters["clips"] = 2000;
+    // Its undo stack holds hundreds of projects: not kept into the benchmarks that follow.
+    shared.coordinator.reset();
+  }
+}
+BENCHMARK(BM_GroupCommitWithJournal)
     ->ThreadRange(1, 8)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond)
