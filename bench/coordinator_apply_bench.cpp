@@ -1,14 +1,19 @@
 // The cost of committing a one-command batch through the coordinator on a generated project: the
 // working copy, the command, validation of the copy, the undo step, the journal line and one observer.
 // Target: under 2 ms median at 2,000 clips without the journal, and at most 4.5x from 500 to 2,000
-// clips (500 / 2,000 / 8,000 clips show the growth). The journal's append (a line written and flushed to the disk) is measured on its own as
-// well, and the commit is measured without a journal, so the two figures can be told apart.
+// clips (500 / 2,000 / 8,000 clips show the growth). The journal's append (a line written and flushed to the
+// disk) is measured on its own as well, and the commit is measured without a journal, so the two figures can be
+// told apart. With a journal, one thread flushes each commit's line itself; several threads committing through
+// one coordinator, as a session's callers do, flush after releasing the owner's mutex and share the flushes.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "core/coordinator/project_coordinator.h"
@@ -93,9 +98,74 @@ void BM_JournalAppend(benchmark::State& state) {
   const ProjectJournal journal = ProjectJournal::create(file);
   const EditBatch batch = mute(true);
   std::int64_t revision = 0;
-  for (auto _ : state) journal.append(batch, ++revision, 42);
+  for (auto _ : state) journal.sync_through(journal.append(batch, ++revision, 42));
 }
 BENCHMARK(BM_JournalAppend)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Threads appending to one journal, each waiting for its own line's flush: lines per second show how many
+// lines one flush serves.
+void BM_GroupJournalAppend(benchmark::State& state) {
+  static std::optional<ProjectJournal> journal;
+  static std::atomic<std::int64_t> revision{0};
+  if (state.thread_index() == 0) {
+    const fs::path file = journal_folder() / ("group-append-" + std::to_string(state.threads()) + ".journal.jsonl");
+    fs::remove(file);
+    journal = ProjectJournal::create(file);
+  }
+  const EditBatch batch = mute(true);
+  for (auto _ : state) journal->sync_through(journal->append(batch, ++revision, 42));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GroupJournalAppend)
+    ->ThreadRange(1, 8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// Threads committing through one coordinator behind its owner's mutex, each step acknowledged once its line is
+// flushed; commits per second, all threads together. Last: its threads leave the allocator's arenas
+// fragmented, which would slow the single-thread commits after it.
+struct SharedCommits {
+  std::mutex owner;
+  std::optional<ProjectJournal> journal;
+  std::unique_ptr<ProjectCoordinator> coordinator;
+};
+
+void BM_GroupCommitWithJournal(benchmark::State& state) {
+  static SharedCommits shared;
+  if (state.thread_index() == 0) {
+    const fs::path file = journal_folder() / ("group-" + std::to_string(state.threads()) + ".journal.jsonl");
+    fs::remove(file);
+    shared.journal = ProjectJournal::create(file);
+    shared.coordinator = std::make_unique<ProjectCoordinator>(fixture(2000), 0, shared.journal);
+    shared.coordinator->defer_journal_sync();
+  }
+  const EditBatch on = mute(true);
+  const EditBatch off = mute(false);
+  bool flip = state.thread_index() % 2 == 0;
+  for (auto _ : state) {
+    {
+      std::lock_guard lock(shared.owner);
+      auto result = shared.coordinator->apply(flip ? on : off);
+      if (!result) state.SkipWithError(result.error().to_string().c_str());
+    }
+    shared.journal->sync_written();
+    flip = !flip;
+  }
+  state.SetItemsProcessed(state.iterations());
+  if (state.thread_index() == 0) {
+    state.counters["clips"] = 2000;
+    // Its undo stack holds hundreds of projects: not kept into the benchmarks that follow.
+    shared.coordinator.reset();
+  }
+}
+BENCHMARK(BM_GroupCommitWithJournal)
+    ->ThreadRange(1, 8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -109,6 +109,8 @@ Result<std::shared_ptr<ProjectSession>, ServiceError> ProjectSession::open_with(
   auto session = std::shared_ptr<ProjectSession>(new ProjectSession());
   session->folder_ = project_folder::ProjectFolder::from_project_file(file);
   session->coordinator_ = std::make_unique<ProjectCoordinator>(std::move(project), revision, *journal);
+  // Steps flush their journal lines after the coordinator mutex is released, together with other threads' steps.
+  session->coordinator_->defer_journal_sync();
   install_review_places_once();
   const mode_t sidecar_mode = ProjectFile::sidecar_mode(file, 0644);
   session->review_ = std::make_unique<ReviewRecorder>(
@@ -204,7 +206,9 @@ void ProjectSession::stop_timers() {
   if (watch) watch->stop();
 }
 
-Held<ProjectCoordinator> ProjectSession::coordinator() { return {coordinator_mutex_, *coordinator_}; }
+Held<ProjectCoordinator> ProjectSession::coordinator() {
+  return {coordinator_mutex_, *coordinator_, [this] { journal_->sync_written(); }};
+}
 Held<ReviewRecorder> ProjectSession::review() { return {review_mutex_, *review_}; }
 Held<HistoryRecorder> ProjectSession::history() { return {history_mutex_, *history_}; }
 
@@ -354,6 +358,7 @@ Result<void, ServiceError> ProjectSession::close() {
     std::lock_guard history(history_mutex_);
     history_->close(*coordinator_);
   }
+  journal_->sync_written();
   jobs_->cancel_all();
   lock_.release();
   return saved;

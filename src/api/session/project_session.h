@@ -44,17 +44,26 @@ class AnalysisSource;
 class MediaJobs;
 }  // namespace seams
 
-// A locked reference: the mutex stays held until the guard is dropped.
+// A locked reference: the mutex stays held until the guard is dropped; `after_release` runs then, once
+// the mutex is released.
 template <class T>
 class Held {
  public:
-  Held(std::mutex& mutex, T& value) : lock_(mutex), value_(&value) {}
+  Held(std::mutex& mutex, T& value, std::function<void()> after_release = {})
+      : lock_(mutex), value_(&value), after_release_(std::move(after_release)) {}
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  ~Held() {
+    if (lock_.owns_lock()) lock_.unlock();
+    if (after_release_) after_release_();
+  }
   T& operator*() const { return *value_; }
   T* operator->() const { return value_; }
 
  private:
   std::unique_lock<std::mutex> lock_;
   T* value_;
+  std::function<void()> after_release_;
 };
 
 namespace project_session {

@@ -94,7 +94,7 @@ Result<CommitResult, EditError> ProjectCoordinator::apply(EditBatch batch) {
                       revision_};
   if (batch.idempotencyKey) results_.insert_or_assign(*batch.idempotencyKey, result);
 
-  if (journal_) journal_->append(batch, revision_, seed);
+  if (journal_) journal_written(journal_->append(batch, revision_, seed));
 
   notify(ChangeEvent{std::move(before), std::move(after), std::move(batch.label), std::move(batch.author), revision_,
                      ChangeKind::edit});
@@ -109,7 +109,7 @@ std::optional<CommitResult> ProjectCoordinator::undo() {
 
   std::shared_ptr<const Project> was = std::exchange(project_, entry.before);
   revision_ = saturating_add(revision_, 1);
-  if (journal_) journal_->append_snapshot(*project_, revision_, fmt::format("undo {}", entry.label));
+  if (journal_) journal_written(journal_->append_snapshot(*project_, revision_, fmt::format("undo {}", entry.label)));
 
   ChangeEvent event{std::move(was), project_, entry.label, entry.author, revision_, ChangeKind::undo};
   CommitResult result{fmt::format("Undo {}", entry.label), entry.author, {}, {}, revision_};
@@ -126,7 +126,7 @@ std::optional<CommitResult> ProjectCoordinator::redo() {
 
   std::shared_ptr<const Project> was = std::exchange(project_, entry.after);
   revision_ = saturating_add(revision_, 1);
-  if (journal_) journal_->append_snapshot(*project_, revision_, fmt::format("redo {}", entry.label));
+  if (journal_) journal_written(journal_->append_snapshot(*project_, revision_, fmt::format("redo {}", entry.label)));
 
   ChangeEvent event{std::move(was), project_, entry.label, entry.author, revision_, ChangeKind::redo};
   CommitResult result{fmt::format("Redo {}", entry.label), entry.author, {}, {}, revision_};
@@ -141,9 +141,18 @@ void ProjectCoordinator::reload(Project project, std::optional<std::string> labe
   revision_ = saturating_add(revision_, 1);
   undo_stack_.clear();
   redo_stack_.clear();
-  if (journal_) journal_->append_snapshot(*project_, revision_, "reload");
+  if (journal_) journal_written(journal_->append_snapshot(*project_, revision_, "reload"));
   notify(ChangeEvent{std::move(was), project_, label ? std::move(*label) : std::string("Reload"),
                      author ? std::move(*author) : std::string("system"), revision_, ChangeKind::reload});
+}
+
+void ProjectCoordinator::defer_journal_sync() {
+  CallGuard guard(*this);
+  owner_syncs_journal_ = true;
+}
+
+void ProjectCoordinator::journal_written(ProjectJournal::LineNumber line) const {
+  if (!owner_syncs_journal_) journal_->sync_through(line);
 }
 
 ProjectSnapshot ProjectCoordinator::snapshot() const {

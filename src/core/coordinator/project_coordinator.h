@@ -12,6 +12,10 @@
 // around every call. Providers and observers run on the calling thread inside `apply`, `undo`, `redo`
 // and `reload` and must not call back into the coordinator (debug builds stop such a call at once).
 //
+// Journal: a step's line is on the disk when its call returns, unless the owner took that over with
+// `defer_journal_sync`: then the owner waits for `ProjectJournal::sync_written` after releasing its mutex,
+// before it acknowledges the step, so that one flush serves the steps of every thread that waited meanwhile.
+//
 // Idempotency: a batch whose key is already in `results` gets the stored result back, even when its
 // commands or expected revision differ from the first one's; the stored results are kept for the
 // coordinator's lifetime, without limit.
@@ -149,6 +153,9 @@ class ProjectCoordinator {
   void set_next_seed(std::optional<std::uint64_t> seed);
   std::optional<std::uint64_t> next_seed() const;
 
+  // From now on the steps leave their journal lines unflushed for the owner to flush.
+  void defer_journal_sync();
+
   // Pushes an undo entry and drops the oldest beyond `undo_limit`.
   void push_undo(UndoEntry entry);
 
@@ -176,12 +183,15 @@ class ProjectCoordinator {
   const std::vector<ValidationIssue>& live_issues();
   void record_background_revision(std::int64_t revision);
   void notify(const ChangeEvent& event);
+  // Flushes the journal through the line unless the owner does it after releasing its mutex.
+  void journal_written(ProjectJournal::LineNumber line) const;
 
   std::optional<std::uint64_t> next_seed_;
   std::shared_ptr<const Project> project_;
   std::deque<UndoEntry> undo_stack_;   // oldest first
   std::vector<UndoEntry> redo_stack_;  // oldest first
   std::optional<ProjectJournal> journal_;
+  bool owner_syncs_journal_ = false;
   std::int64_t revision_ = 0;
   std::map<std::string, CommitResult> results_;
   std::set<std::int64_t> background_revisions_;

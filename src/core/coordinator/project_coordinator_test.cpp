@@ -1,10 +1,16 @@
 #include "core/coordinator/project_coordinator.h"
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <string>
 #include <utility>
 #include <variant>
@@ -686,6 +692,70 @@ TEST(CoordinatorWithEditOperations, TheJournalReplaysCommitsToTheSameProject) {
   ASSERT_TRUE(recovered.has_value());
   EXPECT_EQ(recovered->revision, live.revision);
   EXPECT_EQ(recovered->project, *live.project);
+  fs::remove_all(dir);
+}
+
+// Several threads commit through one coordinator whose owner flushes the journal after releasing its mutex,
+// as a session does, and acknowledge each step only after that flush. The process is killed part way: every
+// acknowledged step must be in the journal and replay to the same revision.
+TEST(CoordinatorWithEditOperations, AKillAfterAnAcknowledgedGroupCommitLosesNothing) {
+  const fs::path dir = fs::temp_directory_path() / fmt::format("corvelin-coordinator-{}-kill", ::getpid());
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path path = dir / "kill.journal.jsonl";
+  const Project start = Project::standard("Killed");
+  constexpr int threads = 4;
+  constexpr int acknowledged_before_kill = 40;
+
+  int acks[2];
+  ASSERT_EQ(::pipe(acks), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(acks[0]);
+    const ProjectJournal journal = ProjectJournal::create(path, [](std::string_view) {});
+    ProjectCoordinator coordinator(start, 0, journal);
+    coordinator.defer_journal_sync();
+    std::mutex owner;
+    std::vector<std::thread> committers;
+    for (int t = 0; t < threads; ++t) {
+      committers.emplace_back([&, t] {
+        for (int i = 0;; ++i) {
+          std::int64_t revision = 0;
+          {
+            std::lock_guard lock(owner);
+            auto committed = coordinator.apply(batch_of({add_track(fmt::format("T{}-{}", t, i))}));
+            if (!committed) ::_exit(2);
+            revision = committed->revision;
+          }
+          journal.sync_written();
+          if (::write(acks[1], &revision, sizeof revision) != sizeof revision) ::_exit(3);
+        }
+      });
+    }
+    for (std::thread& committer : committers) committer.join();
+    ::_exit(0);
+  }
+  ::close(acks[1]);
+  std::vector<std::int64_t> acknowledged;
+  std::int64_t revision = 0;
+  while (::read(acks[0], &revision, sizeof revision) == sizeof revision) {
+    acknowledged.push_back(revision);
+    if (acknowledged.size() == acknowledged_before_kill) ::kill(child, SIGKILL);
+  }
+  ::close(acks[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  ASSERT_GE(acknowledged.size(), static_cast<std::size_t>(acknowledged_before_kill));
+
+  const ProjectJournal journal = ProjectJournal::create(path, [](std::string_view) {});
+  std::set<std::int64_t> journalled;
+  for (const JournalEntry& entry : journal.entries_after(0)) journalled.insert(entry.revision);
+  for (std::int64_t acked : acknowledged) EXPECT_TRUE(journalled.contains(acked)) << acked;
+  const auto recovered = journal.recover(start, 0);
+  ASSERT_TRUE(recovered.has_value());
+  EXPECT_GE(recovered->revision, *std::max_element(acknowledged.begin(), acknowledged.end()));
   fs::remove_all(dir);
 }
 

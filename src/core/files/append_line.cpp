@@ -42,10 +42,11 @@ Result<void, std::error_code> append_line(const std::filesystem::path& path, std
   }
   bytes.append(line);
   TRY(write_all(fd.get(), bytes));
-  if (sync == LineSync::data && ::fdatasync(fd.get()) != 0) return unexpected(last_os_error());
+  const bool flush = sync == LineSync::data || (sync == LineSync::new_file && created);
+  if (flush && ::fdatasync(fd.get()) != 0) return unexpected(last_os_error());
   if (fd.close() != 0) return unexpected(last_os_error());
   // A new file's name lives in its folder: flushed too, or a crash could lose the file with its lines.
-  if (created && sync == LineSync::data) sync_to_disk(path.parent_path());
+  if (created && flush) sync_to_disk(path.parent_path());
   return {};
 }
 

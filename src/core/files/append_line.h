@@ -12,7 +12,9 @@
 
 namespace corvelin {
 
-enum class LineSync { none, data };
+// `new_file` flushes only a file the append created (its bytes and its folder entry): the caller flushes lines
+// appended to an existing file later, together with others.
+enum class LineSync { none, data, new_file };
 
 // Appends `line` (which ends in its own line feed) to the regular file at `path`, creating it with
 // `mode` (before the process's file-mode mask), and first ends a torn last line with a line feed.

@@ -109,8 +109,8 @@ EditPlace::OrderKey EditPlace::order(std::string_view label) {
 }
 
 std::optional<EditPlace> EditPlace::between(const Project& before, const Project& after) {
-  const std::vector<ClipChange> changes =
-      clip_changes::between(TimelineClips::from_project(before), TimelineClips::from_project(after), {});
+  const auto [clips_before, clips_after] = TimelineClips::differing(before, after);
+  const std::vector<ClipChange> changes = clip_changes::between(clips_before, clips_after, {});
   return between_changes(before, after, changes);
 }
 

@@ -100,8 +100,8 @@ HistoryRecord HistoryRecord::change(HistoryRecordKind kind, std::int64_t revisio
                                     const Project& after) {
   HistoryRecord record = create(revision, kind, std::move(label), std::move(author), date);
   // Both collections are indexes by clip id, built once for the step.
-  const TimelineClips clips_before = TimelineClips::from_project(before);
-  const std::vector<ClipChange> changes = clip_changes::between(clips_before, TimelineClips::from_project(after), {});
+  const auto [clips_before, clips_after] = TimelineClips::differing(before, after);
+  const std::vector<ClipChange> changes = clip_changes::between(clips_before, clips_after, {});
   record.place = EditPlace::between_changes(before, after, changes);
 
   std::vector<std::string> added;

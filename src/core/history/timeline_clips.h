@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/json/json_codec.h"
 #include "core/model/clip.h"
@@ -36,6 +37,11 @@ class TimelineClips {
   // The clips of the video tracks, then the audio tracks, in list order; look tracks are left out.
   // A later clip with an id already seen replaces the earlier one.
   static TimelineClips from_project(const Project& project);
+  // The clips of both revisions less those of every track that holds equal clips in both (same track id,
+  // equal clip lists): clip_changes::between finds in them the changes it finds in the whole revisions,
+  // without copying the clips an edit left alone. When a clip id occurs twice in a revision, where a later
+  // clip replaces an earlier one, both revisions are taken whole.
+  static std::pair<TimelineClips, TimelineClips> differing(const Project& before, const Project& after);
 
   // Null when there is no clip with that id; the pointer is valid until the next set().
   const PlacedClip* get(std::string_view id) const;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <utility>
 
 #include "core/history/clip_changes.h"
 #include "core/history/track_labels.h"
@@ -136,6 +138,49 @@ TEST(TimelineClips, MatchesToleratesNoiseButNotATrackMove) {
   EXPECT_FALSE(base.matches(TimelineClips::from_project(moved)));
 
   EXPECT_FALSE(base.matches(TimelineClips()));
+}
+
+// Leaving out the tracks an edit did not touch must not change what the comparison finds.
+TEST(TimelineClips, DifferingFindsTheChangesOfTheWholeRevisions) {
+  Project before = fixture();
+  before.videoTracks[0].clips = {clip_of("c1", 0, 2), clip_of("c2", 2, 2)};
+  before.videoTracks[1].clips = {clip_of("c3", 1, 1)};
+  before.audioTracks[0].clips = {media_clip("c4", 0, 4)};
+  const struct {
+    const char* edit;
+    std::function<void(Project&)> apply;
+  } cases[] = {
+      {"nothing", [](Project&) {}},
+      {"clip moved along", [](Project& p) { p.videoTracks[0].clips[1].start = sec(3); }},
+      {"clip to another track",
+       [](Project& p) {
+         p.videoTracks[1].clips.push_back(p.videoTracks[0].clips[1]);
+         p.videoTracks[0].clips.pop_back();
+       }},
+      {"tracks reordered and one renamed",
+       [](Project& p) {
+         std::swap(p.videoTracks[0], p.videoTracks[1]);
+         p.audioTracks[0].name = "Voice";
+       }},
+      {"track removed", [](Project& p) { p.videoTracks.erase(p.videoTracks.begin()); }},
+      {"same clips under a new track id", [](Project& p) { p.videoTracks[1].id = "trk_v9"; }},
+      {"clip added and removed",
+       [](Project& p) {
+         p.audioTracks[1].clips = {media_clip("c5", 0, 1)};
+         p.videoTracks[1].clips.clear();
+       }},
+      {"an id twice after", [](Project& p) { p.audioTracks[1].clips = {with_id(media_clip("x", 5, 1), "c1")}; }},
+  };
+  for (const auto& c : cases) {
+    Project after = before;
+    c.apply(after);
+    for (const auto& [from, to] : {std::pair<const Project*, const Project*>{&before, &after}, {&after, &before}}) {
+      const auto [clips_from, clips_to] = TimelineClips::differing(*from, *to);
+      EXPECT_EQ(clip_changes::between(clips_from, clips_to, {}),
+                clip_changes::between(TimelineClips::from_project(*from), TimelineClips::from_project(*to), {}))
+          << c.edit;
+    }
+  }
 }
 
 TEST(PlacedClip, Json) {

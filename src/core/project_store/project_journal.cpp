@@ -1,8 +1,10 @@
 #include "core/project_store/project_journal.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <utility>
@@ -49,6 +51,21 @@ struct ProjectJournal::Shared {
   // an append between the two would be lost.
   std::mutex file_mutex;
   std::atomic<bool> last_write_failed{false};
+  // Lines appended so far; raised after the line is in the file.
+  std::atomic<LineNumber> written{0};
+  // Group commit: one caller at a time flushes the file, for every line written when it began.
+  std::mutex sync_mutex;
+  std::condition_variable synced_changed;
+  LineNumber synced = 0;
+  bool syncing = false;
+
+  void report_failure(const fs::path& path, const std::error_code& error) {
+    // One log line for each run of failures; the flag stays up until an append succeeds.
+    if (!last_write_failed.exchange(true)) {
+      log(fmt::format("journal {} could not be written ({}); edits since the last save are at risk", path.native(),
+                      error.message()));
+    }
+  }
 };
 
 namespace {
@@ -139,45 +156,88 @@ ProjectJournal ProjectJournal::for_project(const fs::path& project_path, Journal
 
 fs::path ProjectJournal::file_path() const { return shared_->folder.url() / file_name_; }
 
-void ProjectJournal::append(const EditBatch& batch, std::int64_t revision, std::uint64_t seed) const {
+ProjectJournal::LineNumber ProjectJournal::append(const EditBatch& batch, std::int64_t revision,
+                                                  std::uint64_t seed) const {
   JournalEntry entry;
   entry.batch = batch;
   entry.date = whole_seconds(Date::now());
   entry.revision = revision;
   entry.schemaVersion = written_schema_version;
   entry.seed = seed;
-  write(entry);
+  return write_unsynced(entry);
 }
 
-void ProjectJournal::append_snapshot(const Project& project, std::int64_t revision, std::string reason) const {
+ProjectJournal::LineNumber ProjectJournal::append_snapshot(const Project& project, std::int64_t revision,
+                                                           std::string reason) const {
   JournalEntry entry;
   entry.date = whole_seconds(Date::now());
   entry.reason = std::move(reason);
   entry.revision = revision;
   entry.schemaVersion = written_schema_version;
   entry.snapshot = project;
-  write(entry);
+  return write_unsynced(entry);
 }
 
-void ProjectJournal::write(const JournalEntry& entry) const {
+ProjectJournal::LineNumber ProjectJournal::write_unsynced(const JournalEntry& entry) const {
   std::string line = to_compact(to_json(entry));
   line.push_back('\n');
   const fs::path path = file_path();
-  Result<void, std::error_code> written = unexpected(std::make_error_code(std::errc::too_many_symbolic_link_levels));
-  if (!shared_->linked_folder) {
-    std::lock_guard lock(shared_->file_mutex);
-    written = append_line(path, line, shared_->file_mode, LineSync::data);
+  if (shared_->linked_folder) {
+    shared_->report_failure(path, std::make_error_code(std::errc::too_many_symbolic_link_levels));
+    return 0;
   }
-  if (written) {
-    shared_->last_write_failed.store(false);
-    return;
+  std::lock_guard lock(shared_->file_mutex);
+  if (Result<void, std::error_code> written = append_line(path, line, shared_->file_mode, LineSync::new_file);
+      !written) {
+    shared_->report_failure(path, written.error());
+    return 0;
   }
-  // One log line for each run of failures; the flag stays up until an append succeeds.
-  if (!shared_->last_write_failed.exchange(true)) {
-    shared_->log(fmt::format("journal {} could not be written ({}); edits since the last save are at risk",
-                             path.native(), written.error().message()));
+  shared_->last_write_failed.store(false);
+  return shared_->written.fetch_add(1) + 1;
+}
+
+namespace {
+
+// Flushes the bytes of the regular file at the path to the disk.
+Result<void, std::error_code> flush_file(const fs::path& path) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+  if (fd.get() < 0) return unexpected(last_os_error());
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return unexpected(last_os_error());
+  if (!S_ISREG(info.st_mode)) return unexpected(std::make_error_code(std::errc::invalid_argument));
+  if (::fdatasync(fd.get()) != 0) return unexpected(last_os_error());
+  return {};
+}
+
+}  // namespace
+
+void ProjectJournal::sync_through(LineNumber line) const {
+  Shared& shared = *shared_;
+  std::unique_lock lock(shared.sync_mutex);
+  while (shared.synced < line) {
+    if (shared.syncing) {
+      shared.synced_changed.wait(lock);
+      continue;
+    }
+    // A line cut away or replaced meanwhile went into a file that was flushed before its rename, so
+    // flushing the file at the path now covers every line up to `through`.
+    shared.syncing = true;
+    const LineNumber through = shared.written.load();
+    lock.unlock();
+    const fs::path path = file_path();
+    Result<void, std::error_code> flushed = flush_file(path);
+    if (!flushed) shared.report_failure(path, flushed.error());
+    lock.lock();
+    shared.syncing = false;
+    // A failed flush is reported and not retried, as a failed append is: the commits stand.
+    shared.synced = std::max(shared.synced, through);
+    shared.synced_changed.notify_all();
   }
 }
+
+void ProjectJournal::sync_written() const { sync_through(shared_->written.load()); }
+
+void ProjectJournal::write(const JournalEntry& entry) const { sync_through(write_unsynced(entry)); }
 
 bool ProjectJournal::last_write_failed() const { return shared_->last_write_failed.load(); }
 

@@ -95,14 +95,27 @@ class ProjectJournal {
   // The file at the folder's present path.
   std::filesystem::path file_path() const;
 
-  // A batch entry dated now, with schema version 8.
-  void append(const EditBatch& batch, std::int64_t revision, std::uint64_t seed) const;
-  // A snapshot entry dated now, with schema version 8.
-  void append_snapshot(const Project& project, std::int64_t revision, std::string reason) const;
-  // Appends the entry as one line and flushes it to the disk. When the file's last byte is not a line
-  // feed (a line torn by a crash), a line feed goes first so that the torn line stays alone.
+  // Each append counts one line of this journal and its copies; a line is durable once `sync_through`
+  // of its number returned. Appends in turn, syncs together: the writer of a line waits for its sync
+  // after releasing its own locks, and one flush of the file serves every line written meanwhile.
+  using LineNumber = std::uint64_t;
+
+  // A batch entry dated now, with schema version 8, written but not yet flushed.
+  LineNumber append(const EditBatch& batch, std::int64_t revision, std::uint64_t seed) const;
+  // A snapshot entry dated now, with schema version 8, written but not yet flushed.
+  LineNumber append_snapshot(const Project& project, std::int64_t revision, std::string reason) const;
+  // Appends the entry as one line and answers its number; a new file is flushed at once, lines added
+  // to an existing one by `sync_through`. When the file's last byte is not a line feed (a line torn by
+  // a crash), a line feed goes first so that the torn line stays alone. A failed append answers 0.
+  LineNumber write_unsynced(const JournalEntry& entry) const;
+  // Returns once every line up to `line` is on the disk. While one caller flushes the file the others
+  // wait for it, and the next flush covers every line written up to its start.
+  void sync_through(LineNumber line) const;
+  // `sync_through` of every line written so far.
+  void sync_written() const;
+  // Appends the entry as one line and flushes it to the disk.
   void write(const JournalEntry& entry) const;
-  // True when the most recent append of this journal (or a copy of it) failed.
+  // True when the most recent append or flush of this journal (or a copy of it) failed.
   bool last_write_failed() const;
 
   // The readable entries whose revision is greater than `revision`, in file order.

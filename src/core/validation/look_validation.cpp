@@ -4,9 +4,9 @@
 
 #include <cmath>
 #include <cstdint>
-#include <map>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/json/number_text.h"
 #include "core/look/layout_presets.h"
@@ -165,7 +165,8 @@ std::vector<ValidationIssue> look_issues(const Project& project) {
 
 std::vector<ValidationIssue> pointer_issues(const Project& project) {
   Issues issues;
-  std::map<std::string_view, const MediaItem*> media;
+  std::unordered_map<std::string_view, const MediaItem*> media;
+  media.reserve(project.media.size());
   for (const auto& item : project.media) {
     media.emplace(item.id, &item);  // the first item of an id is the one clips show
     if (!item.pointer) continue;

@@ -2,10 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
-#include <map>
-#include <set>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 #include "core/editing/alternates.h"
 #include "core/json/number_text.h"
@@ -16,7 +18,8 @@ namespace corvelin::project_validator {
 
 namespace {
 
-using IdSet = std::set<std::string_view>;
+// Ids are only looked up here, never listed in their own order, so hashing them serves.
+using IdSet = std::unordered_set<std::string_view>;
 
 void check_settings(const Project& project, Issues& issues) {
   const auto& s = project.settings;
@@ -25,7 +28,11 @@ void check_settings(const Project& project, Issues& issues) {
 }
 
 void check_identifiers(const Project& project, const std::vector<const Track*>& tracks, Issues& issues) {
+  std::size_t ids = project.media.size() + project.markers.size();
+  for (const Track* track : tracks) ids += 1 + track->clips.size() + track->transitions.size();
+  for (const auto& track : project.lookTracks) ids += 1 + track.clips.size();
   IdSet seen;
+  seen.reserve(ids);
   auto visit = [&](const std::string& id, std::string_view kind) {
     if (!seen.insert(id).second) issues.error(fmt::format("Duplicate ID {} ({}).", id, kind), id);
   };
@@ -42,7 +49,7 @@ void check_identifiers(const Project& project, const std::vector<const Track*>& 
   for (const auto& marker : project.markers) visit(marker.id, "marker");
 }
 
-using MediaIndex = std::map<std::string_view, const MediaItem*>;
+using MediaIndex = std::unordered_map<std::string_view, const MediaItem*>;
 
 // The source a clip plays, in whole 48 kHz samples: none for a freeze frame.
 Time played_source(const Clip& clip) {
@@ -142,7 +149,8 @@ void check_clips(const Project& project, const Track& track, const MediaIndex& m
 }
 
 void check_transitions(const Track& track, Issues& issues) {
-  std::map<std::string_view, const Clip*> clips;
+  std::unordered_map<std::string_view, const Clip*> clips;
+  clips.reserve(track.clips.size());
   for (const auto& clip : track.clips) clips.emplace(clip.id, &clip);  // the first clip of an id counts
   IdSet ends;
   IdSet starts;
@@ -200,16 +208,26 @@ void check_transition_sounds(const Project& project, const std::vector<const Tra
 }
 
 void check_link_groups(const std::vector<const Track*>& tracks, Issues& issues) {
-  std::map<std::string_view, std::vector<const Clip*>> groups;
+  struct Group {
+    const Clip* first = nullptr;
+    std::size_t clips = 0;
+  };
+  std::unordered_map<std::string_view, Group> groups;
   for (const Track* track : tracks) {
     for (const auto& clip : track->clips) {
-      if (clip.linkGroup) groups[*clip.linkGroup].push_back(&clip);
+      if (!clip.linkGroup) continue;
+      Group& group = groups[*clip.linkGroup];
+      if (group.clips++ == 0) group.first = &clip;
     }
   }
-  for (const auto& [name, clips] : groups) {
-    if (clips.size() == 1) {
-      issues.warning(fmt::format("Link group {} has only one clip.", name), clips.front()->id);
-    }
+  // Reported in the order of the group names.
+  std::vector<std::pair<std::string_view, const Clip*>> lonely;
+  for (const auto& [name, group] : groups) {
+    if (group.clips == 1) lonely.emplace_back(name, group.first);
+  }
+  std::sort(lonely.begin(), lonely.end());
+  for (const auto& [name, clip] : lonely) {
+    issues.warning(fmt::format("Link group {} has only one clip.", name), clip->id);
   }
 }
 
@@ -225,6 +243,7 @@ std::vector<ValidationIssue> validate(const Project& project) {
   const auto tracks = project.video_and_audio_tracks();
   check_identifiers(project, tracks, issues);
   MediaIndex media;
+  media.reserve(project.media.size());
   for (const auto& item : project.media) media.emplace(item.id, &item);  // the first of an id wins
   const Time frame = project.settings.frameRate.frame_duration();
   for (const Track* track : tracks) {
@@ -245,7 +264,7 @@ std::vector<std::string> new_warnings(const std::vector<ValidationIssue>& issues
 
 std::vector<std::string> new_warnings(const std::vector<ValidationIssue>& issues,
                                       const std::vector<ValidationIssue>& previous_issues) {
-  std::set<std::string> before;
+  std::unordered_set<std::string> before;
   for (const auto& issue : previous_issues) {
     if (issue.severity == Severity::warning) before.insert(warning_key(issue));
   }
