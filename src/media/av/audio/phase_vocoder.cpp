@@ -35,6 +35,13 @@ double wrap_phase(double x) {
 
 dsp::SplitComplex windowed_transform(dsp::Fft& fft, std::vector<float>& scratch, const SoundView& sound,
                                      std::int64_t position, std::size_t channel) {
+  dsp::SplitComplex out;
+  windowed_transform(fft, scratch, sound, position, channel, out);
+  return out;
+}
+
+void windowed_transform(dsp::Fft& fft, std::vector<float>& scratch, const SoundView& sound, std::int64_t position,
+                        std::size_t channel, dsp::SplitComplex& out) {
   const std::vector<float>& window = hann_window();
   scratch.assign(window_frames, 0.0f);
   const std::int64_t held_end = std::min(sound.first + sound.count, sound.end);
@@ -45,7 +52,7 @@ dsp::SplitComplex windowed_transform(dsp::Fft& fft, std::vector<float>& scratch,
     const auto at = static_cast<std::size_t>(f - sound.first) * sound.channels + channel;
     scratch[n] = sound.data[at] * window[n];
   }
-  return fft.forward(scratch);
+  fft.forward(scratch, out);
 }
 
 double bin_magnitude(const dsp::SplitComplex& s, std::size_t k) {

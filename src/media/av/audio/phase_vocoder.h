@@ -45,6 +45,9 @@ struct SoundView {
 // frames the view doesn't hold count as 0.
 dsp::SplitComplex windowed_transform(dsp::Fft& fft, std::vector<float>& scratch, const SoundView& sound,
                                      std::int64_t position, std::size_t channel);
+// The same into `out`.
+void windowed_transform(dsp::Fft& fft, std::vector<float>& scratch, const SoundView& sound, std::int64_t position,
+                        std::size_t channel, dsp::SplitComplex& out);
 
 // Bin k of a packed transform: bin 0 is the DC value, bin n/2 the Nyquist value, both real.
 inline double bin_re(const dsp::SplitComplex& s, std::size_t k) {
