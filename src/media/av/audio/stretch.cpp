@@ -32,7 +32,7 @@ Stretch::Stretch(std::size_t channels, std::uint64_t input_frames, std::uint64_t
       ratio_(static_cast<double>(std::max<std::uint64_t>(input_frames, 1)) /
              static_cast<double>(std::max<std::uint64_t>(output_frames, 1))),
       state_(channels, Channel{std::vector<double>(bins, 0.0),
-                               std::vector<std::uint32_t>(bins, free),
+                               std::vector<std::uint32_t>(bins, unlocked),
                                std::vector<double>(bins, 0.0),
                                std::vector<double>(bins, 0.0),
                                {}}),
@@ -104,7 +104,7 @@ std::vector<float> Stretch::pull() {
 
 double Stretch::last_phase(const Channel& state, std::size_t k) const {
   const std::uint32_t r = state.locked_to[k];
-  if (r == free) return state.phase[k];
+  if (r == unlocked) return state.phase[k];
   return vocoder::wrap_phase(state.peak_phase[r] + vocoder::bin_phase(state.analysis, k) - state.peak_analysis[r]);
 }
 
@@ -142,7 +142,7 @@ void Stretch::synthesize(std::int64_t centre, std::int64_t output_at, std::size_
   if (hop_count_ == 0) {
     for (std::size_t k = 0; k < bins; ++k) {
       state.phase[k] = vocoder::wrap_phase(vocoder::bin_phase(a_, k));
-      state.locked_to[k] = free;
+      state.locked_to[k] = unlocked;
     }
     put_turned(a_, 0, bins - 1, 1.0, 0.0, synth_re_.data(), synth_im_.data());
   } else {
@@ -163,7 +163,7 @@ void Stretch::synthesize(std::int64_t centre, std::int64_t output_at, std::size_
         const double turn = state.phase[k] - phases_a_[k];
         put_turned(a_, k, k, std::cos(turn), std::sin(turn), synth_re_.data(), synth_im_.data());
       }
-      std::fill(state.locked_to.begin(), state.locked_to.end(), free);
+      std::fill(state.locked_to.begin(), state.locked_to.end(), unlocked);
     } else {
       // The peaks' new phases, from the last frame's state before any of it is overwritten.
       advanced_.clear();
@@ -183,7 +183,7 @@ void Stretch::synthesize(std::int64_t centre, std::int64_t output_at, std::size_
         put_turned(a_, from, to, std::cos(turn), std::sin(turn), synth_re_.data(), synth_im_.data());
         std::fill(state.locked_to.begin() + static_cast<std::ptrdiff_t>(from),
                   state.locked_to.begin() + static_cast<std::ptrdiff_t>(to) + 1, static_cast<std::uint32_t>(r));
-        state.locked_to[r] = free;
+        state.locked_to[r] = unlocked;
         state.phase[r] = vocoder::wrap_phase(advanced_[j]);
         state.peak_phase[r] = advanced_[j];
         state.peak_analysis[r] = peak_a_[j];

@@ -41,17 +41,17 @@ class Stretch {
   std::int64_t held_frames() const { return static_cast<std::int64_t>(input_.size() / channels_); }
   void synthesize(std::int64_t centre, std::int64_t output_at, std::size_t channel);
 
-  // What a channel carries from one synthesis frame to the next. A bin locked to a peak keeps its phase
-  // unresolved until a later frame needs it (only peaks do), as the peak's bin, from which it follows with
-  // the last frame's analysis spectrum: most bins never need the arctangent that would give it.
+  // What a channel carries from one synthesis frame to the next. A bin locked to a peak keeps only the peak's
+  // bin: its phase follows from the peak's and the last frame's analysis spectrum, and is worked out when a
+  // later frame asks for it, which only a peak does, so most bins never need their arctangent.
   struct Channel {
-    std::vector<double> phase;             // per bin, wrapped; holds where `locked_to` is `free`
-    std::vector<std::uint32_t> locked_to;  // per bin: the peak it follows, or `free`
+    std::vector<double> phase;             // per bin, wrapped; holds where `locked_to` is `unlocked`
+    std::vector<std::uint32_t> locked_to;  // per bin: the peak it follows, or `unlocked`
     std::vector<double> peak_phase;        // per peak bin of the last frame: its phase before wrapping
     std::vector<double> peak_analysis;     // ... and its phase in that frame's analysis
     dsp::SplitComplex analysis;            // the last frame's first spectrum
   };
-  static constexpr std::uint32_t free = UINT32_MAX;
+  static constexpr std::uint32_t unlocked = UINT32_MAX;
 
   double last_phase(const Channel& state, std::size_t k) const;
 
