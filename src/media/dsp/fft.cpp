@@ -38,6 +38,12 @@ Fft Fft::create(std::uint32_t log2n) {
 }
 
 SplitComplex Fft::forward(std::span<const float> samples) {
+  SplitComplex out;
+  forward(samples, out);
+  return out;
+}
+
+void Fft::forward(std::span<const float> samples, SplitComplex& out) {
   const std::size_t n = size(), half = n / 2;
   const std::size_t given = std::min(samples.size(), n);
   std::copy_n(samples.begin(), given, plan_->samples.begin());
@@ -45,28 +51,33 @@ SplitComplex Fft::forward(std::span<const float> samples) {
   kiss_fftr(plan_->forward, plan_->samples.data(), plan_->bins.data());
 
   const std::vector<kiss_fft_cpx>& bins = plan_->bins;
-  SplitComplex out{std::vector<float>(half), std::vector<float>(half)};
+  out.re.resize(half);
+  out.im.resize(half);
   out.re[0] = 2.0f * bins[0].r;
   out.im[0] = 2.0f * bins[half].r;
   for (std::size_t k = 1; k < half; ++k) {
     out.re[k] = 2.0f * bins[k].r;
     out.im[k] = 2.0f * bins[k].i;
   }
-  return out;
 }
 
 std::vector<float> Fft::inverse(std::span<const float> re, std::span<const float> im) {
+  std::vector<float> out;
+  inverse(re, im, out);
+  return out;
+}
+
+void Fft::inverse(std::span<const float> re, std::span<const float> im, std::vector<float>& out) {
   const std::size_t n = size(), half = n / 2;
   if (re.size() < half || im.size() < half)
-    stop_program(fmt::format("an inverse transform of {} points needs {} values in each half, not {} and {}",
-                                    n, half, re.size(), im.size()));
+    stop_program(fmt::format("an inverse transform of {} points needs {} values in each half, not {} and {}", n, half,
+                             re.size(), im.size()));
   std::vector<kiss_fft_cpx>& bins = plan_->bins;
   bins[0] = {re[0], 0.0f};
   bins[half] = {im[0], 0.0f};
   for (std::size_t k = 1; k < half; ++k) bins[k] = {re[k], im[k]};
-  std::vector<float> out(n);
+  out.resize(n);
   kiss_fftri(plan_->inverse, bins.data(), out.data());
-  return out;
 }
 
 }  // namespace corvelin::dsp

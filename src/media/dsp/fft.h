@@ -28,8 +28,12 @@ class Fft {
 
   // The first n samples, missing ones counting as zero.
   SplitComplex forward(std::span<const float> samples);
+  // The same into `out`, whose halves keep their memory from call to call.
+  void forward(std::span<const float> samples, SplitComplex& out);
   // n samples from the first n/2 values of each half; shorter halves stop the program.
   std::vector<float> inverse(std::span<const float> re, std::span<const float> im);
+  // The same into `out`, resized to n.
+  void inverse(std::span<const float> re, std::span<const float> im, std::vector<float>& out);
 
  private:
   struct Plan;

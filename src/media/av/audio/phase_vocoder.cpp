@@ -28,13 +28,15 @@ double round_trip_gain(dsp::Fft& fft) {
   return static_cast<double>(back[5]) / static_cast<double>(frame[5]);
 }
 
-double wrap_phase(double x) {
-  constexpr double pi = std::numbers::pi;
-  return x - 2.0 * pi * std::floor((x + pi) / (2.0 * pi));
-}
-
 dsp::SplitComplex windowed_transform(dsp::Fft& fft, std::vector<float>& scratch, const SoundView& sound,
                                      std::int64_t position, std::size_t channel) {
+  dsp::SplitComplex out;
+  windowed_transform(fft, scratch, sound, position, channel, out);
+  return out;
+}
+
+void windowed_transform(dsp::Fft& fft, std::vector<float>& scratch, const SoundView& sound, std::int64_t position,
+                        std::size_t channel, dsp::SplitComplex& out) {
   const std::vector<float>& window = hann_window();
   scratch.assign(window_frames, 0.0f);
   const std::int64_t held_end = std::min(sound.first + sound.count, sound.end);
@@ -45,17 +47,7 @@ dsp::SplitComplex windowed_transform(dsp::Fft& fft, std::vector<float>& scratch,
     const auto at = static_cast<std::size_t>(f - sound.first) * sound.channels + channel;
     scratch[n] = sound.data[at] * window[n];
   }
-  return fft.forward(scratch);
-}
-
-double bin_magnitude(const dsp::SplitComplex& s, std::size_t k) {
-  const double re = bin_re(s, k), im = bin_im(s, k);
-  return std::sqrt(re * re + im * im);
-}
-
-double bin_phase(const dsp::SplitComplex& s, std::size_t k) {
-  if (k == 0 || k == s.re.size()) return bin_re(s, k) < 0 ? std::numbers::pi : 0.0;
-  return std::atan2(static_cast<double>(s.im[k]), static_cast<double>(s.re[k]));
+  fft.forward(scratch, out);
 }
 
 Spectrum spectrum_of(const dsp::SplitComplex& s) {
@@ -68,22 +60,34 @@ Spectrum spectrum_of(const dsp::SplitComplex& s) {
   return out;
 }
 
-double instantaneous_frequency(double phase_a, double phase_b, std::size_t k, std::size_t n) {
-  const double nominal = 2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n);
-  const double gap = static_cast<double>(analysis_gap);
-  return nominal + wrap_phase(phase_b - phase_a - gap * nominal) / gap;
-}
-
 void find_peaks(std::span<const double> m, bool positive, std::vector<std::size_t>& peaks) {
-  peaks.clear();
   const std::size_t bins = m.size();
-  for (std::size_t k = 0; k < bins; ++k) {
+  peaks.resize(bins);
+  std::size_t count = 0;
+  auto test = [&](std::size_t k) {
     const double v = m[k];
-    if (k >= 2 && !(v > m[k - 1] && v > m[k - 2])) continue;
-    if (k + 2 < bins && !(v >= m[k + 1] && v >= m[k + 2])) continue;
-    if (positive && !(v > 0)) continue;
-    peaks.push_back(k);
+    bool peak = !positive || v > 0;
+    if (k >= 2) peak = peak && v > m[k - 1] && v > m[k - 2];
+    if (k + 2 < bins) peak = peak && v >= m[k + 1] && v >= m[k + 2];
+    peaks[count] = k;
+    count += peak ? 1 : 0;
+  };
+  const std::size_t inner_end = bins >= 2 ? bins - 2 : 0;
+  for (std::size_t k = 0; k < std::min<std::size_t>(2, bins); ++k) test(k);
+  // Inside, both neighbours exist on both sides: no branch but the comparisons, which the compiler can fold
+  // into flags.
+  for (std::size_t k = 2; k < inner_end; ++k) {
+    const double v = m[k];
+    unsigned peak = !positive || v > 0;
+    peak &= v > m[k - 1];
+    peak &= v > m[k - 2];
+    peak &= v >= m[k + 1];
+    peak &= v >= m[k + 2];
+    peaks[count] = k;
+    count += peak;
   }
+  for (std::size_t k = std::max<std::size_t>(inner_end, 2); k < bins; ++k) test(k);
+  peaks.resize(count);
 }
 
 }  // namespace corvelin::av::audio::vocoder

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 
 #include "core/numeric/saturating.h"
 #include "core/program_stop.h"
@@ -32,7 +31,11 @@ Stretch::Stretch(std::size_t channels, std::uint64_t input_frames, std::uint64_t
       output_frames_(output_frames),
       ratio_(static_cast<double>(std::max<std::uint64_t>(input_frames, 1)) /
              static_cast<double>(std::max<std::uint64_t>(output_frames, 1))),
-      phases_(channels, std::vector<double>(bins, 0.0)),
+      state_(channels, Channel{std::vector<double>(bins, 0.0),
+                               std::vector<std::uint32_t>(bins, unlocked),
+                               std::vector<double>(bins, 0.0),
+                               std::vector<double>(bins, 0.0),
+                               {}}),
       magnitudes_(bins),
       phases_a_(bins),
       synth_re_(bins - 1),
@@ -99,76 +102,103 @@ std::vector<float> Stretch::pull() {
   return out;
 }
 
+double Stretch::last_phase(const Channel& state, std::size_t k) const {
+  const std::uint32_t r = state.locked_to[k];
+  if (r == unlocked) return state.phase[k];
+  return vocoder::wrap_phase(state.peak_phase[r] + vocoder::bin_phase(state.analysis, k) - state.peak_analysis[r]);
+}
+
+namespace {
+
+// Bins [from, to] of `a` turned by (tr, ti) into the packed halves.
+void put_turned(const dsp::SplitComplex& a, std::size_t from, std::size_t to, double tr, double ti, float* synth_re,
+                float* synth_im) {
+  if (from == 0) {
+    synth_re[0] = static_cast<float>(static_cast<double>(a.re[0]) * tr - 0.0 * ti);
+    from = 1;
+  }
+  if (to == bins - 1) {
+    synth_im[0] = static_cast<float>(static_cast<double>(a.im[0]) * tr - 0.0 * ti);
+    --to;
+  }
+  for (std::size_t k = from; k <= to; ++k) {
+    const auto re = static_cast<double>(a.re[k]), im = static_cast<double>(a.im[k]);
+    synth_re[k] = static_cast<float>(re * tr - im * ti);
+    synth_im[k] = static_cast<float>(re * ti + im * tr);
+  }
+}
+
+}  // namespace
+
 void Stretch::synthesize(std::int64_t centre, std::int64_t output_at, std::size_t channel) {
   const vocoder::SoundView sound = held();
-  const dsp::SplitComplex a = vocoder::windowed_transform(fft_, scratch_, sound, centre - half_window, channel);
-  for (std::size_t k = 0; k < bins; ++k) {
-    magnitudes_[k] = vocoder::bin_magnitude(a, k);
-    phases_a_[k] = vocoder::bin_phase(a, k);
-  }
-  std::vector<double>& phase = phases_[channel];
+  Channel& state = state_[channel];
+  vocoder::windowed_transform(fft_, scratch_, sound, centre - half_window, channel, a_);
   const auto hop = static_cast<double>(vocoder::synthesis_hop);
+  constexpr std::size_t size = 2 * (bins - 1);
 
   // Every bin's new phase is A's phase turned by a rotation: zero on the first frame, the peak's own for
   // peaks and the bins locked to them. The rotated bin is A's complex value times that turn.
-  auto put = [&](std::size_t k, std::complex<double> turn) {
-    const std::complex<double> v = std::complex<double>(vocoder::bin_re(a, k), vocoder::bin_im(a, k)) * turn;
-    if (k == 0) {
-      synth_re_[0] = static_cast<float>(v.real());
-    } else if (k == bins - 1) {
-      synth_im_[0] = static_cast<float>(v.real());
-    } else {
-      synth_re_[k] = static_cast<float>(v.real());
-      synth_im_[k] = static_cast<float>(v.imag());
-    }
-  };
-
   if (hop_count_ == 0) {
     for (std::size_t k = 0; k < bins; ++k) {
-      phase[k] = vocoder::wrap_phase(phases_a_[k]);
-      put(k, 1.0);
+      state.phase[k] = vocoder::wrap_phase(vocoder::bin_phase(a_, k));
+      state.locked_to[k] = unlocked;
     }
+    put_turned(a_, 0, bins - 1, 1.0, 0.0, synth_re_.data(), synth_im_.data());
   } else {
-    const dsp::SplitComplex b =
-        vocoder::windowed_transform(fft_, scratch_, sound, centre - half_window + vocoder::analysis_gap, channel);
-    auto advanced = [&](std::size_t k) {
-      return phase[k] +
-             hop * vocoder::instantaneous_frequency(phases_a_[k], vocoder::bin_phase(b, k), k, 2 * (bins - 1));
-    };
+    magnitudes_[0] = vocoder::bin_magnitude(a_, 0);
+    magnitudes_[bins - 1] = vocoder::bin_magnitude(a_, bins - 1);
+    for (std::size_t k = 1; k + 1 < bins; ++k) {
+      const auto re = static_cast<double>(a_.re[k]), im = static_cast<double>(a_.im[k]);
+      magnitudes_[k] = std::sqrt(re * re + im * im);
+    }
+    vocoder::windowed_transform(fft_, scratch_, sound, centre - half_window + vocoder::analysis_gap, channel, b_);
     vocoder::find_peaks(magnitudes_, false, peaks_);
     if (peaks_.empty()) {
+      for (std::size_t k = 0; k < bins; ++k) phases_a_[k] = vocoder::bin_phase(a_, k);
       for (std::size_t k = 0; k < bins; ++k) {
-        phase[k] = vocoder::wrap_phase(advanced(k));
-        put(k, std::polar(1.0, phase[k] - phases_a_[k]));
+        const double advanced = last_phase(state, k) + hop * vocoder::instantaneous_frequency(
+                                                                 phases_a_[k], vocoder::bin_phase(b_, k), k, size);
+        state.phase[k] = vocoder::wrap_phase(advanced);
+        const double turn = state.phase[k] - phases_a_[k];
+        put_turned(a_, k, k, std::cos(turn), std::sin(turn), synth_re_.data(), synth_im_.data());
       }
+      std::fill(state.locked_to.begin(), state.locked_to.end(), unlocked);
     } else {
-      turns_.clear();
+      // The peaks' new phases, from the last frame's state before any of it is overwritten.
+      advanced_.clear();
+      peak_a_.clear();
       for (const std::size_t k : peaks_) {
-        phase[k] = advanced(k);
-        turns_.push_back(std::polar(1.0, phase[k] - phases_a_[k]));
+        const double a = vocoder::bin_phase(a_, k);
+        peak_a_.push_back(a);
+        advanced_.push_back(last_phase(state, k) +
+                            hop * vocoder::instantaneous_frequency(a, vocoder::bin_phase(b_, k), k, size));
       }
-      std::size_t next = 0;  // the first peak at or after k
-      for (std::size_t k = 0; k < bins; ++k) {
-        while (next < peaks_.size() && peaks_[next] < k) ++next;
-        // The nearer peak; on a tie the lower.
-        std::size_t j = next;
-        if (next == peaks_.size() || (next > 0 && peaks_[next] != k && k - peaks_[next - 1] <= peaks_[next] - k)) {
-          j = next - 1;
-        }
+      // Each bin follows the nearer peak; on a tie the lower.
+      std::size_t from = 0;
+      for (std::size_t j = 0; j < peaks_.size(); ++j) {
         const std::size_t r = peaks_[j];
-        if (k != r) phase[k] = phase[r] + phases_a_[k] - phases_a_[r];
-        put(k, turns_[j]);
+        const std::size_t to = j + 1 < peaks_.size() ? (r + peaks_[j + 1]) / 2 : bins - 1;
+        const double turn = advanced_[j] - peak_a_[j];
+        put_turned(a_, from, to, std::cos(turn), std::sin(turn), synth_re_.data(), synth_im_.data());
+        std::fill(state.locked_to.begin() + static_cast<std::ptrdiff_t>(from),
+                  state.locked_to.begin() + static_cast<std::ptrdiff_t>(to) + 1, static_cast<std::uint32_t>(r));
+        state.locked_to[r] = unlocked;
+        state.phase[r] = vocoder::wrap_phase(advanced_[j]);
+        state.peak_phase[r] = advanced_[j];
+        state.peak_analysis[r] = peak_a_[j];
+        from = to + 1;
       }
-      for (double& p : phase) p = vocoder::wrap_phase(p);
+      std::swap(state.analysis, a_);
     }
   }
 
-  const std::vector<float> frame = fft_.inverse(synth_re_, synth_im_);
+  fft_.inverse(synth_re_, synth_im_, frame_);
   const std::vector<float>& w = vocoder::hann_window();
   const double scale = 1.0 / (1.5 * gain_);
   double* out = output_.data() + static_cast<std::size_t>(output_at - output_start_) * channels_ + channel;
   for (std::size_t n = 0; n < vocoder::window_frames; ++n) {
-    out[n * channels_] += static_cast<double>(frame[n]) * static_cast<double>(w[n]) * scale;
+    out[n * channels_] += static_cast<double>(frame_[n]) * static_cast<double>(w[n]) * scale;
   }
 }
 

@@ -4,7 +4,6 @@
 // t × input_frames / output_frames, with no added latency. Input is discarded as soon as no later analysis can
 // reach it and output is handed out the moment it is complete, so memory stays at a few windows.
 
-#include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -42,6 +41,20 @@ class Stretch {
   std::int64_t held_frames() const { return static_cast<std::int64_t>(input_.size() / channels_); }
   void synthesize(std::int64_t centre, std::int64_t output_at, std::size_t channel);
 
+  // What a channel carries from one synthesis frame to the next. A bin locked to a peak keeps only the peak's
+  // bin: its phase follows from the peak's and the last frame's analysis spectrum, and is worked out when a
+  // later frame asks for it, which only a peak does, so most bins never need their arctangent.
+  struct Channel {
+    std::vector<double> phase;             // per bin, wrapped; holds where `locked_to` is `unlocked`
+    std::vector<std::uint32_t> locked_to;  // per bin: the peak it follows, or `unlocked`
+    std::vector<double> peak_phase;        // per peak bin of the last frame: its phase before wrapping
+    std::vector<double> peak_analysis;     // ... and its phase in that frame's analysis
+    dsp::SplitComplex analysis;            // the last frame's first spectrum
+  };
+  static constexpr std::uint32_t unlocked = UINT32_MAX;
+
+  double last_phase(const Channel& state, std::size_t k) const;
+
   dsp::Fft fft_;
   double gain_;  // round trip of the transform
   std::size_t channels_;
@@ -52,18 +65,22 @@ class Stretch {
   std::int64_t input_start_ = 0;
   std::vector<double> output_;  // overlap-add, interleaved, from output_start_
   std::int64_t output_start_ = -1024;
-  std::vector<std::vector<double>> phases_;  // per channel, per bin
+  std::vector<Channel> state_;
   std::uint64_t hop_count_ = 0;
   std::uint64_t emitted_ = 0;
 
   // Working memory of one synthesis frame.
   std::vector<float> scratch_;
+  dsp::SplitComplex a_;
+  dsp::SplitComplex b_;
   std::vector<double> magnitudes_;
   std::vector<double> phases_a_;
   std::vector<std::size_t> peaks_;
-  std::vector<std::complex<double>> turns_;  // per peak
+  std::vector<double> advanced_;  // per peak
+  std::vector<double> peak_a_;    // per peak
   std::vector<float> synth_re_;
   std::vector<float> synth_im_;
+  std::vector<float> frame_;
 };
 
 }  // namespace corvelin::av::audio::stretch
