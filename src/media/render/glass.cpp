@@ -13,6 +13,8 @@
 #include "core/json/json.h"
 #include "core/json/number_text.h"
 #include "core/json/parse.h"
+#include "core/text/ascii_text.h"
+#include "core/text/unicode_text.h"
 #include "media/graphics/scene_graphic.h"
 #include "media/image/context.h"
 #include "media/image/filter.h"
@@ -65,39 +67,17 @@ Image shadows(const Image& shape, std::uint8_t level, const Rect& area, const Re
   return combined->filter(Filter{Filter::SourceOut{shape}}).cropped(bounds);
 }
 
-std::string lower_trimmed(std::string_view text) {
-  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!text.empty() && space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && space(text.back())) text.remove_suffix(1);
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-std::optional<int> hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return std::nullopt;
-}
-
+// #rgb and #rgba repeat each digit; #rrggbb and #rrggbbaa are the usual hex forms.
 std::optional<RGBA> hex_colour(std::string_view digits) {
-  std::vector<int> values;
-  for (const char c : digits) {
-    const std::optional<int> d = hex_digit(c);
-    if (!d) return std::nullopt;
-    values.push_back(*d);
+  if (digits.size() == 6 || digits.size() == 8) return RGBA::from_hex(digits);
+  if (digits.size() != 3 && digits.size() != 4) return std::nullopt;
+  double channels[4] = {0, 0, 0, 1};
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    const int d = ascii_hex_value(digits[i]);
+    if (d < 0) return std::nullopt;
+    channels[i] = d * 17 / 255.0;
   }
-  std::vector<double> channels;
-  if (values.size() == 3 || values.size() == 4) {
-    for (const int v : values) channels.push_back(v * 17 / 255.0);
-  } else if (values.size() == 6 || values.size() == 8) {
-    for (std::size_t i = 0; i < values.size(); i += 2) channels.push_back((values[i] * 16 + values[i + 1]) / 255.0);
-  } else {
-    return std::nullopt;
-  }
-  return RGBA{channels[0], channels[1], channels[2], channels.size() == 4 ? channels[3] : 1.0};
+  return RGBA{channels[0], channels[1], channels[2], channels[3]};
 }
 
 std::optional<RGBA> functional_colour(std::string_view arguments) {
@@ -209,7 +189,7 @@ Image material(const Image& behind, const Image& shape, const graphics::GraphicG
 }
 
 std::optional<RGBA> css_colour(std::string_view text) {
-  const std::string t = lower_trimmed(text);
+  const std::string t = ascii_lowered(trim_whitespace_and_newlines(text));
   if (t == "transparent") return RGBA{0, 0, 0, 0};
   if (t == "white") return RGBA{1, 1, 1, 1};
   if (t == "black") return RGBA{0, 0, 0, 1};
