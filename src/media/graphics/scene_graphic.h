@@ -28,10 +28,10 @@ struct GraphicGlass {
 
 // The glass box of one frame, in graphic pixels with the origin top-left.
 struct GlassBox {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  std::int32_t width = 0;
-  std::int32_t height = 0;
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
 
   friend bool operator==(const GlassBox&, const GlassBox&) = default;
 };

@@ -119,6 +119,9 @@ class FrameComposer {
   // Steps drawn by their own modules.
   image::Image compose_look(const LookScene& look, const std::vector<render::StackNode>& layers, Time time,
                             const FrameSources& sources, const std::optional<SubjectMattes>& mattes) const;
+  // The pane a node feeds: the one source all its clips give (media clips, and graphics on a visual track);
+  // none when they differ, when one gives none, or when it stacks no clip.
+  std::optional<LayoutSource> look_source(const render::StackNode& node, const LookScene& look) const;
   image::Image camera_moved(const image::Image& picture, const render::LayerRef& layer, const SceneClip& clip,
                             Time time, const FrameSources& sources, bool is_matte) const;
   // The part of the picture a clip's camera move shows at a time (fractions, origin top-left); none without a move.
