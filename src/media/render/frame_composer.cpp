@@ -81,9 +81,7 @@ Image FrameComposer::compose(const std::vector<StackNode>& layers, Time time, co
   std::optional<SubjectMattes> mattes;
   if (!depth && !matte) mattes = sandwich(layers, time, sources);
 
-  std::optional<LookScene> look;
-  if (scene->live) look = scene->live->look_scene();
-  if (!look && scene->look_scene) look = *scene->look_scene;
+  const std::optional<LookScene> look = scene->look_in_force();
 
   Image image;
   if (look) {

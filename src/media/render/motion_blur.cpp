@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "media/image/geometry.h"
+#include "media/render/look_geometry.h"
 
 namespace corvelin::motion_blur {
 namespace {
@@ -15,8 +16,6 @@ constexpr double kReducedBelow = 0.75;  // pictures shown smaller than this are 
 Time offset_by(Time t, double seconds) {
   return t + Time{static_cast<std::int64_t>(std::llround(seconds * static_cast<double>(Time::per_second)))};
 }
-
-bool has_area(const Rect& r) { return r.width != 0 && r.height != 0 && !std::isnan(r.width) && !std::isnan(r.height); }
 
 }  // namespace
 
