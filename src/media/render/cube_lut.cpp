@@ -220,6 +220,11 @@ Result<CubeLUT, CubeLUTParseError> CubeLUT::parse(std::string_view text) {
 }
 
 image::Image CubeLUT::apply(const CubeLUT& lut, const image::Image& picture) {
+  return apply(std::make_shared<const CubeLUT>(lut), picture);
+}
+
+image::Image CubeLUT::apply(const std::shared_ptr<const CubeLUT>& table, const image::Image& picture) {
+  const CubeLUT& lut = *table;
   image::Image input = picture;
   const bool unit_domain =
       lut.domain_min == std::array<float, 3>{0, 0, 0} && lut.domain_max == std::array<float, 3>{1, 1, 1};
@@ -237,7 +242,7 @@ image::Image CubeLUT::apply(const CubeLUT& lut, const image::Image& picture) {
   }
   const std::uint32_t dimension = lut.size < 0 || lut.size > kLargestSize ? 0 : static_cast<std::uint32_t>(lut.size);
   return input.filter(
-      image::Filter{image::Filter::ColorCube{dimension, std::make_shared<const std::vector<float>>(lut.data)}});
+      image::Filter{image::Filter::ColorCube{dimension, std::shared_ptr<const std::vector<float>>(table, &lut.data)}});
 }
 
 }  // namespace corvelin

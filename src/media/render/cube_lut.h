@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,8 @@ struct CubeLUT {
 
   // The table applied to the image, its input first mapped from the domain to 0..1.
   static image::Image apply(const CubeLUT& lut, const image::Image& image);
+  // The same over a shared table, whose entries the image then shares rather than copies (one per frame).
+  static image::Image apply(const std::shared_ptr<const CubeLUT>& lut, const image::Image& image);
 
   friend bool operator==(const CubeLUT&, const CubeLUT&) = default;
 };

@@ -71,11 +71,11 @@ Image lut(const EffectDefinition& definition, const Params& params, const Image&
   if (text == nullptr || text->empty()) return image;
   const std::filesystem::path file =
       context.folder != nullptr ? context.folder->url_for_path(*text) : std::filesystem::path(*text);
-  const std::optional<CubeLUT> table = LUTCache::shared().lut(file);
+  const std::shared_ptr<const CubeLUT> table = LUTCache::shared().lut(file);
   if (!table) return image;
   const double i = std::clamp(number_of(definition, params, "intensity"), 0.0, 1.0);
   if (!(i > 0)) return image;
-  const Image graded = CubeLUT::apply(*table, image).cropped(image.extent());
+  const Image graded = CubeLUT::apply(table, image).cropped(image.extent());
   if (i >= 1) return graded;
   return image.filter(Filter{Filter::Dissolve{i, graded}}).cropped(image.extent());
 }

@@ -38,7 +38,7 @@ std::optional<LUTCache::Stamp> LUTCache::stamp_of(const std::filesystem::path& p
   return Stamp{static_cast<std::int64_t>(metadata.st_mtim.tv_sec), static_cast<std::int64_t>(metadata.st_mtim.tv_nsec)};
 }
 
-std::optional<CubeLUT> LUTCache::lut(const std::filesystem::path& path) {
+std::shared_ptr<const CubeLUT> LUTCache::lut(const std::filesystem::path& path) {
   const std::string key = project_folder::path_text(path);
   const std::optional<Stamp> stamp = stamp_of(path);
   {
@@ -49,12 +49,12 @@ std::optional<CubeLUT> LUTCache::lut(const std::filesystem::path& path) {
     }
   }
 
-  std::optional<CubeLUT> parsed;
+  std::shared_ptr<const CubeLUT> parsed;
   const Result<std::string, std::error_code> text = read_whole_file(path);
   if (text.has_value() && is_utf8(*text)) {
     Result<CubeLUT, CubeLUTParseError> result = CubeLUT::parse(*text);
     if (result.has_value()) {
-      parsed = std::move(*result);
+      parsed = std::make_shared<const CubeLUT>(std::move(*result));
     } else {
       std::fputs(fmt::format("ZevedoVurudi: couldn't read LUT {}: {}\n", key, result.error().message()).c_str(),
                  stderr);

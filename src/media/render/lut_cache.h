@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -25,7 +26,7 @@ class LUTCache {
   static LUTCache& shared();
 
   // A copy of the parsed table of the file at `path`; none when it can't be read or is refused.
-  std::optional<CubeLUT> lut(const std::filesystem::path& path);
+  std::shared_ptr<const CubeLUT> lut(const std::filesystem::path& path);
 
  private:
   struct Stamp {
@@ -35,7 +36,7 @@ class LUTCache {
   };
   struct Entry {
     std::optional<Stamp> stamp;
-    std::optional<CubeLUT> lut;
+    std::shared_ptr<const CubeLUT> lut;
     std::uint64_t bytes = 0;
     std::list<std::string>::iterator use;
   };

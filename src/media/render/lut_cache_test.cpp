@@ -27,7 +27,7 @@ TEST(LUTCache, ParsesOncePerStampAndCachesFailuresQuietly) {
   LUTCache cache;
 
   write(path, cube(0.25f), 1);
-  ASSERT_TRUE(cache.lut(path).has_value());
+  ASSERT_TRUE(cache.lut(path) != nullptr);
   // The same stamp is the same table, whatever the file now says.
   write(path, cube(0.5f), 1);
   EXPECT_EQ(cache.lut(path)->data.front(), 0.25f);
@@ -37,17 +37,17 @@ TEST(LUTCache, ParsesOncePerStampAndCachesFailuresQuietly) {
   // A refused file is logged once and not read again until it changes.
   write(path, "LUT_3D_SIZE 2\n0 0 0\n", 3);
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(cache.lut(path).has_value());
-  EXPECT_FALSE(cache.lut(path).has_value());
+  EXPECT_FALSE(cache.lut(path) != nullptr);
+  EXPECT_FALSE(cache.lut(path) != nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "ZevedoVurudi: couldn't read LUT " + path.string() + ": The .cube file should have 8 entries but has 1.\n");
 
   // Unreadable and non-UTF-8 files are none, silently.
   write(path, "LUT_3D_SIZE 1\n\xFF 0 0\n", 4);
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(cache.lut(path).has_value());
-  EXPECT_FALSE(cache.lut(folder / "missing.cube").has_value());
-  EXPECT_FALSE(cache.lut(folder.path()).has_value());
+  EXPECT_FALSE(cache.lut(path) != nullptr);
+  EXPECT_FALSE(cache.lut(folder / "missing.cube") != nullptr);
+  EXPECT_FALSE(cache.lut(folder.path()) != nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
