@@ -109,8 +109,9 @@ Result<std::shared_ptr<ProjectSession>, ServiceError> ProjectSession::open_with(
   auto session = std::shared_ptr<ProjectSession>(new ProjectSession());
   session->folder_ = project_folder::ProjectFolder::from_project_file(file);
   session->coordinator_ = std::make_unique<ProjectCoordinator>(std::move(project), revision, *journal);
-  // Steps flush their journal lines after the coordinator mutex is released, together with other threads' steps.
-  session->coordinator_->defer_journal_sync();
+  // Steps are not deferred: a step's change is announced to watchers as it commits, so its journal line must be
+  // on disk by then, or a crash could take back a revision a client was already told about. Steps on several
+  // threads still share one flush in the journal.
   install_review_places_once();
   const mode_t sidecar_mode = ProjectFile::sidecar_mode(file, 0644);
   session->review_ = std::make_unique<ReviewRecorder>(
