@@ -39,9 +39,10 @@ void store_u32(std::uint8_t* at, std::uint32_t v) {
 // Whether the picture can be a PNG and the pixels fill it exactly.
 Result<void, PngError> fits(std::uint32_t width, std::uint32_t height, std::size_t bytes, std::uint32_t channels) {
   if (width == 0 || height == 0 || width > PNG_UINT_31_MAX || height > PNG_UINT_31_MAX) {
-    return unexpected(PngError{fmt::format("A {}x{} picture cannot be written as a PNG: each side must be 1 to "
-                                           "2,147,483,647 pixels.",
-                                           width, height)});
+    return unexpected(
+        PngError{fmt::format("A {}x{} picture cannot be written as a PNG: each side must be 1 to "
+                             "2,147,483,647 pixels.",
+                             width, height)});
   }
   const unsigned __int128 needed = static_cast<unsigned __int128>(width) * height * channels;
   if (needed != bytes) {
@@ -91,7 +92,7 @@ std::vector<std::uint8_t> encode(std::uint32_t width, std::uint32_t height, std:
 }
 
 // The encoded file with `chunks` (whole chunks) between its header and the rest.
-std::vector<std::uint8_t> spliced(std::vector<std::uint8_t> encoded, const std::vector<std::uint8_t>& chunks) {
+std::vector<std::uint8_t> spliced(std::vector<std::uint8_t> encoded, std::span<const std::uint8_t> chunks) {
   if (encoded.size() < kHeaderBytes) stop_program("PNG encode");
   encoded.insert(encoded.begin() + kHeaderBytes, chunks.begin(), chunks.end());
   return encoded;
@@ -170,6 +171,21 @@ std::array<std::uint8_t, 56> exif(std::uint32_t width, std::uint32_t height) {
   return b;  // the next-IFD offsets at 22 and 52 stay 0
 }
 
+void iccp(std::vector<std::uint8_t>& out, std::string_view name, std::span<const std::uint8_t> profile) {
+  std::vector<std::uint8_t> data(name.begin(), name.end());
+  data.resize(data.size() + 2, 0);  // the name's end, compression method 0
+  const std::vector<std::uint8_t> stream = zlib_stored(profile);
+  data.insert(data.end(), stream.begin(), stream.end());
+  chunk(out, "iCCP", data);
+}
+
+Result<std::vector<std::uint8_t>, PngError> rgb_png(std::uint32_t width, std::uint32_t height,
+                                                    std::span<const std::uint8_t> pixels,
+                                                    std::span<const std::uint8_t> chunks) {
+  TRY(fits(width, height, pixels.size(), 3));
+  return spliced(encode(width, height, pixels, PNG_COLOR_TYPE_RGB, 3), chunks);
+}
+
 Result<std::vector<std::uint8_t>, PngError> frame_png(std::uint32_t width, std::uint32_t height,
                                                       std::span<const std::uint8_t> pixels) {
   return frame_png(width, height, pixels, video_709_icc());
@@ -181,13 +197,7 @@ Result<std::vector<std::uint8_t>, PngError> frame_png(std::uint32_t width, std::
   TRY(fits(width, height, pixels.size(), 4));
   std::vector<std::uint8_t> encoded = encode(width, height, unpremultiplied(pixels), PNG_COLOR_TYPE_RGBA, 4);
   std::vector<std::uint8_t> chunks;
-  if (profile) {
-    std::vector<std::uint8_t> data(kVideo709IccName.begin(), kVideo709IccName.end());
-    data.resize(data.size() + 2, 0);  // the name's end, compression method 0
-    const std::vector<std::uint8_t> stream = zlib_stored(*profile);
-    data.insert(data.end(), stream.begin(), stream.end());
-    chunk(chunks, "iCCP", data);
-  }
+  if (profile) iccp(chunks, kVideo709IccName, *profile);
   chunk(chunks, "eXIf", exif(width, height));
   return spliced(std::move(encoded), chunks);
 }
@@ -195,8 +205,6 @@ Result<std::vector<std::uint8_t>, PngError> frame_png(std::uint32_t width, std::
 Result<std::vector<std::uint8_t>, PngError> page_png(std::uint32_t width, std::uint32_t height,
                                                      std::span<const std::uint8_t> pixels,
                                                      const std::vector<std::pair<std::string, std::string>>& texts) {
-  TRY(fits(width, height, pixels.size(), 3));
-  std::vector<std::uint8_t> encoded = encode(width, height, pixels, PNG_COLOR_TYPE_RGB, 3);
   std::vector<std::uint8_t> chunks;
   const std::uint8_t perceptual = 0;
   chunk(chunks, "sRGB", {&perceptual, 1});
@@ -209,7 +217,7 @@ Result<std::vector<std::uint8_t>, PngError> page_png(std::uint32_t width, std::u
     data.insert(data.end(), value.begin(), value.end());
     chunk(chunks, "iTXt", data);
   }
-  return spliced(std::move(encoded), chunks);
+  return rgb_png(width, height, pixels, chunks);
 }
 
 }  // namespace corvelin::png

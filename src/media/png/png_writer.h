@@ -1,7 +1,7 @@
 #pragma once
-// PNG files of rendered frames and captured pages. A standard encoder (libpng: 8 bits a channel, no
-// interlacing, fast deflate, adaptive filters) writes the signature, the header and the image data; the
-// writer splices its own chunks in right after the header: for frames the BT.709 profile (when there is
+// PNG files of rendered frames, captured pages and other pictures the engine saves. A standard encoder (libpng: 8
+// bits a channel, no interlacing, fast deflate, adaptive filters) writes the signature, the header and the image
+// data; the writer splices its own chunks in right after the header: for frames the BT.709 profile (when there is
 // one) and an EXIF block with the pixel size, for pages the sRGB intent and text chunks.
 
 #include <array>
@@ -33,6 +33,16 @@ void chunk(std::vector<std::uint8_t>& out, std::string_view type, std::span<cons
 
 // The 56-byte big-endian TIFF structure of an EXIF block holding the pixel width and height.
 std::array<std::uint8_t, 56> exif(std::uint32_t width, std::uint32_t height);
+
+// Appends an iCCP chunk: the profile's name, a zero byte, compression method 0 and the profile as a stored zlib
+// stream.
+void iccp(std::vector<std::uint8_t>& out, std::string_view name, std::span<const std::uint8_t> profile);
+
+// 8-bit RGB pixels (width × height × 3 bytes, rows top first) as the encoder writes them, with `chunks` (whole
+// chunks) spliced in right after the header.
+Result<std::vector<std::uint8_t>, PngError> rgb_png(std::uint32_t width, std::uint32_t height,
+                                                    std::span<const std::uint8_t> pixels,
+                                                    std::span<const std::uint8_t> chunks);
 
 // A rendered frame from premultiplied 8-bit RGBA pixels (width × height × 4 bytes, rows top first), written
 // unpremultiplied: IHDR, iCCP (the BT.709 video profile, when it could be made), eXIf, then the image data.

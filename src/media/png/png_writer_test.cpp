@@ -5,69 +5,14 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <zlib.h>
 
 #include "media/png/icc_profiles.h"
+#include "media/png/png_test_support.h"
 
 namespace corvelin::png {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-struct Chunk {
-  std::string type;
-  Bytes data;
-};
-
-std::uint32_t u32_at(const Bytes& b, std::size_t at) {
-  return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 | b[at + 3];
-}
-
-// The file's chunks after the signature, each with its CRC checked.
-std::vector<Chunk> chunks_of(const Bytes& file) {
-  std::vector<Chunk> chunks;
-  std::size_t at = 8;
-  while (at + 12 <= file.size()) {
-    const std::uint32_t length = u32_at(file, at);
-    if (at + 12 + length > file.size()) break;
-    const auto begin = file.begin() + static_cast<std::ptrdiff_t>(at + 8);
-    const uLong crc = crc32(0, file.data() + at + 4, length + 4);
-    EXPECT_EQ(u32_at(file, at + 8 + length), crc);
-    const std::string type(file.begin() + static_cast<std::ptrdiff_t>(at + 4), begin);
-    chunks.push_back({type, Bytes(begin, begin + length)});
-    at += 12 + length;
-  }
-  EXPECT_EQ(at, file.size());
-  return chunks;
-}
-
-std::vector<std::string> types_of(const std::vector<Chunk>& chunks) {
-  std::vector<std::string> types;
-  for (const Chunk& c : chunks) {
-    if (types.empty() || types.back() != c.type || c.type != "IDAT") types.push_back(c.type);
-  }
-  return types;
-}
-
-// The file decoded as 8-bit RGBA by libpng, which had nothing to warn of when `clean`.
-Bytes decoded(const Bytes& file, bool* clean = nullptr) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  EXPECT_TRUE(png_image_begin_read_from_memory(&image, file.data(), file.size()));
-  image.format = PNG_FORMAT_RGBA;
-  Bytes pixels(PNG_IMAGE_SIZE(image));
-  EXPECT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
-  if (clean != nullptr) *clean = image.warning_or_error == 0;
-  return pixels;
-}
-
-Bytes inflated(const Bytes& stream, std::size_t size) {
-  Bytes out(size);
-  uLongf length = size;
-  EXPECT_EQ(uncompress(out.data(), &length, stream.data(), stream.size()), Z_OK);
-  EXPECT_EQ(length, size);
-  return out;
-}
+using namespace testing_support;
 
 TEST(Png, StoredZlibStreams) {
   EXPECT_EQ(zlib_stored({}), (Bytes{0x78, 0x01, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x01}));
@@ -90,10 +35,11 @@ TEST(Png, ChunksAndTheExifBlock) {
   EXPECT_EQ(out, (Bytes{0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82}));
 
   const auto block = exif(1920, 1080);
-  const Bytes expected{'M', 'M', 0x00, 0x2A, 0, 0, 0, 8,                          // header, IFD0 at 8
-                       0, 1, 0x87, 0x69, 0, 4, 0, 0, 0, 1, 0, 0, 0, 26, 0, 0, 0, 0,  // the Exif IFD at 26
-                       0, 2, 0xA0, 0x02, 0, 4, 0, 0, 0, 1, 0, 0, 0x07, 0x80,         // width
-                       0xA0, 0x03, 0, 4, 0, 0, 0, 1, 0, 0, 0x04, 0x38, 0, 0, 0, 0};  // height, no next IFD
+  const Bytes expected{'M',  'M',  0x00, 0x2A, 0, 0, 0, 8,  // header, IFD0 at 8
+                       0,    1,    0x87, 0x69, 0, 4, 0, 0, 0, 1, 0,    0,    0,    26,   0, 0,
+                       0,    0,                                                                  // the Exif IFD at 26
+                       0,    2,    0xA0, 0x02, 0, 4, 0, 0, 0, 1, 0,    0,    0x07, 0x80,         // width
+                       0xA0, 0x03, 0,    4,    0, 0, 0, 1, 0, 0, 0x04, 0x38, 0,    0,    0, 0};  // height, no next IFD
   EXPECT_EQ(Bytes(block.begin(), block.end()), expected);
 }
 
@@ -151,8 +97,8 @@ TEST(Png, PagesCarryTheirTexts) {
                               {"Software", "caf\xC3\xA9"}});
   ASSERT_TRUE(file.has_value());
   const std::vector<Chunk> chunks = chunks_of(*file);
-  EXPECT_EQ(types_of(chunks), (std::vector<std::string>{"IHDR", "sRGB", "iTXt", "iTXt", "iTXt", "iTXt", "iTXt", "IDAT",
-                                                        "IEND"}));
+  EXPECT_EQ(types_of(chunks),
+            (std::vector<std::string>{"IHDR", "sRGB", "iTXt", "iTXt", "iTXt", "iTXt", "iTXt", "IDAT", "IEND"}));
   EXPECT_EQ(chunks[0].data[9], PNG_COLOR_TYPE_RGB);
   EXPECT_EQ(chunks[1].data, Bytes{0});
   const auto text = [](const std::string& keyword, const std::string& value) {
