@@ -35,7 +35,7 @@ bool of_missing_effect(std::string_view path, const VideoProperties& video) {
     if (dot > from) pieces.push_back(path.substr(from, dot - from));
     from = dot + 1;
   }
-  return pieces.size() == 4 && pieces[1] == "effects" && !has_effect(video, pieces[2]);
+  return pieces.size() == 4 && pieces[0] == "video" && pieces[1] == "effects" && !has_effect(video, pieces[2]);
 }
 
 double seconds_between(Time a, Time b) {
