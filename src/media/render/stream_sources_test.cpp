@@ -136,9 +136,13 @@ struct Fixture {
   }
 };
 
-void loop_over(SceneClip& clip, double media_seconds) {
+// How a clip reads its media: at a speed, frozen, or looping over media of the given length.
+void set_timing(SceneClip& clip, double speed, bool frozen, std::optional<double> loop_media) {
+  clip.clip.speed = speed;
+  clip.clip.freezeFrame = frozen;
+  if (!loop_media) return;
   clip.clip.loop = true;
-  clip.media->duration = seconds(media_seconds);
+  clip.media->duration = seconds(*loop_media);
 }
 
 TEST(StreamSources, StreamRanges) {
@@ -168,9 +172,7 @@ TEST(StreamSources, StreamRanges) {
     SCOPED_TRACE(c.name);
     Fixture f;
     SceneClip& clip = f.place(0, "c1", 10, 5, c.source_start);
-    clip.clip.speed = c.speed;
-    clip.clip.freezeFrame = c.frozen;
-    if (c.loop_media) loop_over(clip, *c.loop_media);
+    set_timing(clip, c.speed, c.frozen, c.loop_media);
     if (c.delay) clip.media->pictureDelay = seconds(*c.delay);
     f.composition.duration = seconds(c.end);
     const StreamSources sources = f.sources(seconds(c.t));
@@ -245,9 +247,7 @@ TEST(StreamSources, PositionsOfLoopsFreezesSpeedsAndNegativeStarts) {
     SCOPED_TRACE(c.name);
     Fixture f;
     SceneClip& clip = f.place(0, "c", 0, 10, c.source_start);
-    clip.clip.speed = c.speed;
-    clip.clip.freezeFrame = c.frozen;
-    if (c.loop_media) loop_over(clip, *c.loop_media);
+    set_timing(clip, c.speed, c.frozen, c.loop_media);
     StreamSources sources = f.sources(Time{});
     for (const auto& [time, index] : c.frames) {
       sources.set_now(seconds(time));
