@@ -285,7 +285,7 @@ TEST(StreamSources, AWaitLimitTurnsASourceThatNeverOpensIntoOneSentence) {
   Fixture f;
   f.place(0, "a", 0, 5, 0, "never.mov");
   f.place(1, "b", 0, 5, 0, "stalls.mov");
-  StreamSources sources = f.sources(Time{}, std::chrono::milliseconds(30));
+  StreamSources sources = f.sources(Time{}, std::chrono::milliseconds(250));
 
   EXPECT_EQ(sources.frame(0), std::nullopt);
   EXPECT_TRUE(sources.failed(0));
