@@ -174,7 +174,7 @@ Image FrameComposer::compose_look(const LookScene& look, const std::vector<Stack
   }
 
   for (const std::size_t i : later) draw_plain(front, i);
-  return canvas;
+  return canvas.cropped(canvas_rect);
 }
 
 bool FrameComposer::pointer_after_blur(const LookScene& look, LayoutSource source, Time time) const {
