@@ -219,12 +219,19 @@ std::optional<Image> FrameComposer::layer_picture(const LayerRef& layer, const S
     opacity = 1;
   }
 
+  // The person's mask is fetched once for both the spotlight and the cut-out.
+  const bool cuts_out = !matte && v.cutout && v.cutout->enabled && layer.matte_lane;
+  std::optional<Image> subject;
+  if ((!plain && media && v.spotlight) || cuts_out) {
+    subject = subject_mask(layer, scene_clip, v, time, sources, pw, ph, k);
+  }
+
   std::optional<std::vector<Rect>> blur_windows;
   if (!plain) {
     std::vector<Effect> effects = media_look(scene_clip);
     effects.insert(effects.end(), v.effects.begin(), v.effects.end());
     picture = effect_renderer::apply(effects, picture, EffectContext{registry, scene->folder.get(), k});
-    if (media) picture = spotlit(picture, layer, scene_clip, v, time, sources, pw, ph, k);
+    if (media) picture = spotlit(picture, subject, v, k);
     if (zoom && scene->motion_blur > 0) {
       const motion_blur::WindowAt window_at = [&](Time t) -> std::optional<Rect> {
         // Where the zoom has ended the window is the crop's.
@@ -261,16 +268,8 @@ std::optional<Image> FrameComposer::layer_picture(const LayerRef& layer, const S
     picture = picture.cropped(image_space(kept));
   }
 
-  bool follows_cutout = false;
-  if (!matte && v.cutout && v.cutout->enabled && layer.matte_lane) {
-    if (std::optional<Image> m =
-            frame(*layer.matte_lane, scene_clip.matte_track, scene_clip.matte_damage, scene_clip, time, sources)) {
-      const Image placed_matte =
-          camera_moved(oriented(*m, scene_clip.matte_orientation), layer, scene_clip, time, sources, true);
-      picture = cutout(picture, placed_matte, *v.cutout, pw, ph, k);
-      follows_cutout = true;
-    }
-  }
+  const bool follows_cutout = cuts_out && subject;
+  if (follows_cutout) picture = masked(picture, *subject);
 
   double corner_radius = 0;
   if (const std::optional<Params> corners = effect_renderer::style("roundedCorners", v.effects, registry)) {

@@ -165,9 +165,18 @@ class FrameComposer {
                           double scale) const;
   image::Image cutout(const image::Image& picture, const image::Image& matte, const Cutout& cutout, double width,
                       double height, double scale) const;
-  image::Image spotlit(const image::Image& picture, const render::LayerRef& layer, const SceneClip& clip,
-                       const VideoProperties& video, Time time, const FrameSources& sources, double width,
-                       double height, double scale) const;
+  // The picture kept where the person mask is white.
+  static image::Image masked(const image::Image& picture, const image::Image& mask);
+  // A clip's person matte, upright and moved with its picture; none without a matte row or frame.
+  std::optional<image::Image> placed_matte(const render::LayerRef& layer, const SceneClip& clip, Time time,
+                                           const FrameSources& sources) const;
+  // The person mask of a clip's `width` × `height` picture by its cut-out settings (the defaults without them),
+  // shared by the spotlight and the cut-out.
+  std::optional<image::Image> subject_mask(const render::LayerRef& layer, const SceneClip& clip,
+                                           const VideoProperties& video, Time time, const FrameSources& sources,
+                                           double width, double height, double scale) const;
+  static image::Image spotlit(const image::Image& picture, const std::optional<image::Image>& mask,
+                              const VideoProperties& video, double scale);
   std::optional<image::Image> pointer_overlay(const SceneClip& clip, Time time, bool show_pointer, bool show_ripples,
                                               double width, double height) const;
   image::Image pointed(const image::Image& picture, const SceneClip& clip, Time time, bool show_pointer,

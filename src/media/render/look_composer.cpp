@@ -241,7 +241,7 @@ std::optional<SizedPicture> FrameComposer::source_picture_sized(const LayerRef& 
   std::vector<Effect> effects = media_look(*clip);
   effects.insert(effects.end(), video->effects.begin(), video->effects.end());
   moved = effect_renderer::apply(effects, moved, EffectContext{scene->registry.get(), scene->folder.get(), k});
-  moved = spotlit(moved, layer, *clip, *video, time, sources, w, h, k);
+  if (video->spotlight) moved = spotlit(moved, subject_mask(layer, *clip, *video, time, sources, w, h, k), *video, k);
   moved = pointed(moved, *clip, time, draws_pointer, true, w, h);
   std::optional<Image> kept = crop_kept(moved, video->crop, w, h);
   if (!kept) return std::nullopt;
