@@ -217,5 +217,74 @@ TEST(LookComposer, CrossFadingLayoutsMixTwoWholeDrawings) {
   EXPECT_NE(at(mixed, 3, 3), bytes_of(kRed));
 }
 
+TEST(LookComposer, VisualPicturesStackGraphicsAndSizeSectionCardsToTheirPane) {
+  LookWorld world;
+  world.scene->canvas_width = 16;
+  SceneClip& card = add_clip(*world.scene, "card", ClipContent::graphic(GraphicContent{}));
+  card.graphic = graphics::SceneGraphic{};
+  card.graphic->key = "under";
+  card.graphics.push_back(graphics::SceneGraphic{});
+  card.graphics.back().key = "over";
+  world.sources.graphics["under"] = composer_test::plain(4, 4, kRed);
+  world.sources.graphics["over"] = composer_test::plain(2, 2, kGreen);
+  const FrameComposer composer = FrameComposer::for_frames(world.scene, false);
+  const std::optional<Image> stacked = composer.visual_picture(card, seconds(1), world.sources);
+  ASSERT_TRUE(stacked);
+  const image::Bitmap bitmap = world.reader.read(*stacked, 4, 4);
+  EXPECT_EQ(at(bitmap, 0, 3), bytes_of(kGreen));
+  EXPECT_EQ(at(bitmap, 3, 0), bytes_of(kRed));
+
+  GraphicContent section;
+  section.template_name = "sectionCard";
+  SceneClip& section_card = add_clip(*world.scene, "section", ClipContent::graphic(section));
+  LayoutSplit split;
+  split.second = LayoutSource::visual;
+  split.ratio = 0.5;
+  split.gap = 0;
+  LayoutArrangement screen_and_visual;
+  screen_and_visual.split = split;
+  struct Case {
+    const char* name;
+    std::optional<LayoutArrangement> arrangement;
+    double canvas_height;
+    std::optional<Rect> extent;
+  };
+  const Case cases[] = {
+      {"the visual pane's box", screen_and_visual, 6, Rect{0, 0, 8, 6}},
+      {"no visual pane: the canvas", std::nullopt, 6, Rect{0, 0, 16, 6}},
+      {"too small to draw", std::nullopt, 1, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    world.scene->canvas_height = c.canvas_height;
+    world.look().default_arrangement = c.arrangement.value_or(LayoutArrangement{});
+    const std::optional<Image> drawn =
+        FrameComposer::for_stand_ins(world.scene).visual_picture(section_card, seconds(1), world.sources);
+    ASSERT_EQ(drawn.has_value(), c.extent.has_value());
+    if (drawn) {
+      EXPECT_EQ(drawn->extent(), *c.extent);
+    }
+  }
+}
+
+TEST(LookComposer, SubjectMatteIsCroppedLikeItsPicture) {
+  LookWorld world;
+  SceneClip& camera = world.media("camera", MediaRole::camera, 1, 0, kGreen);
+  const Image matte =
+      composer_test::picture(8, 6, [](std::uint32_t x, std::uint32_t) { return x < 4 ? kWhite : kBlack; });
+  const FrameComposer composer = FrameComposer::for_frames(world.scene, false);
+  for (const auto& [crop, left_green] : {std::pair{Crop{}, std::optional<std::uint8_t>(255)},
+                                         std::pair{Crop{0.5, 0, 0, 0}, std::optional<std::uint8_t>(0)},
+                                         std::pair{Crop{0.5, 0, 0.6, 0}, std::optional<std::uint8_t>()}}) {
+    camera.clip.video->crop = crop;
+    const std::optional<Image> mask = composer.source_matte("camera", matte, seconds(1), 8, 6);
+    ASSERT_EQ(mask.has_value(), left_green.has_value());
+    if (mask) {
+      EXPECT_EQ(at(world.reader.read(*mask, 8, 6), 1, 3)[1], *left_green);
+    }
+  }
+  EXPECT_FALSE(composer.source_matte("missing", matte, seconds(1), 8, 6));
+}
+
 }  // namespace
 }  // namespace corvelin
