@@ -123,6 +123,11 @@ Image FrameComposer::compose_look(const LookScene& look, const std::vector<Stack
   static const SceneZooms kNoZooms;
   const LookPlan plan = LookScene::plan(look, time, available, scene->zooms ? *scene->zooms : kNoZooms, W, H);
 
+  const auto pointer_of = [&](LayoutSource source) -> std::optional<Image> {
+    const auto found = pointers.find(source);
+    if (found == pointers.end()) return std::nullopt;
+    return found->second;
+  };
   // With a background the layers behind the person replace the camera's own surroundings.
   const bool camera_left_out = mattes && mattes->background && subject_matte;
   const auto draw_panes = [&](const std::vector<PaneDraw>& panes, Image under) {
@@ -131,11 +136,8 @@ Image FrameComposer::compose_look(const LookScene& look, const std::vector<Stack
       if (camera_left_out && source == LayoutSource::camera) continue;
       const auto picture = pictures.find(source);
       if (picture == pictures.end()) continue;
-      const auto pointer = pointers.find(source);
-      const std::optional<Image> pointer_image =
-          pointer == pointers.end() ? std::nullopt : std::optional<Image>(pointer->second);
       const std::optional<Rect> fill = source == LayoutSource::screen ? plan.geometry.fill : std::nullopt;
-      const Image content = pane_content(picture->second.image, pane, pointer_image, fill, time);
+      const Image content = pane_content(picture->second.image, pane, pointer_of(source), fill, time);
       under = look_renderer::draw(pane.placement, content, under, plan.geometry, picture->second.opacity);
     }
     return under;
@@ -153,13 +155,11 @@ Image FrameComposer::compose_look(const LookScene& look, const std::vector<Stack
     const auto camera = pictures.find(LayoutSource::camera);
     const auto draw_subject = [&](const std::vector<PaneDraw>& panes, Image subject) {
       if (camera == pictures.end()) return subject;
-      const auto pointer = pointers.find(LayoutSource::camera);
-      const std::optional<Image> pointer_image =
-          pointer == pointers.end() ? std::nullopt : std::optional<Image>(pointer->second);
+      const std::optional<Image> pointer = pointer_of(LayoutSource::camera);
       const Image clear = Image::color(RGBA{0, 0, 0, 0});
       for (const PaneDraw& pane : panes) {
         if (pane.placement.source != LayoutSource::camera) continue;
-        const Image content = pane_content(camera->second.image, pane, pointer_image, std::nullopt, time);
+        const Image content = pane_content(camera->second.image, pane, pointer, std::nullopt, time);
         const Image drawn = look_renderer::draw(pane.placement, content, clear, plan.geometry, camera->second.opacity);
         const Image mask = look_renderer::draw_mask(
             pane.placement, pane_content(*subject_matte, pane, std::nullopt, std::nullopt, time), plan.geometry);
