@@ -52,8 +52,10 @@ class TestSources final : public FrameSources {
   std::set<std::size_t> failed_rows;
   bool streaming = true;
   std::map<std::string, image::Image> graphics;  // by graphic key
+  mutable std::map<std::size_t, int> asked;      // how often each row was asked for
 
   std::optional<image::Image> frame(std::size_t row) const override {
+    ++asked[row];
     const auto found = frames.find(row);
     return found == frames.end() ? std::nullopt : std::optional(found->second);
   }
