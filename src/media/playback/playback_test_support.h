@@ -28,15 +28,7 @@ class CountingDecoder final : public composer_test::StubDecoder {
   std::optional<DecodedFrame> frame(const av::SourceTrack&, Time time) override {
     std::lock_guard lock(mutex_);
     asked_.push_back(time);
-    DecodedFrame frame;
-    frame.width = width;
-    frame.height = height;
-    frame.layout = PixelLayout::bgra;
-    Plane plane;
-    plane.bytes_per_row = std::size_t{width} * 4;
-    plane.data.assign(plane.bytes_per_row * height, 200);
-    frame.planes.push_back(std::move(plane));
-    return frame;
+    return composer_test::bgra_frame(width, height, {40, 80, 160, 255});
   }
 
   std::vector<Time> asked() const {
