@@ -131,8 +131,9 @@ class StreamSources final : public FrameSources {
     StreamHandoff handoff;
   };
 
-  std::optional<av::FrameStream> take_stream(const PlacedSegment& segment, const SceneClip& clip,
-                                             std::optional<StreamHandoff> handoff) const;
+  // The stream for the lane's segment at `now_`: the one being opened when given, else opened now.
+  StreamHandoff::Received take_stream(const PlacedSegment& segment, const SceneClip& clip,
+                                      std::optional<StreamHandoff> handoff) const;
 
   const BuiltComposition& composition_;
   Time now_;
