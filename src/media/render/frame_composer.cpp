@@ -30,10 +30,6 @@ using render::StackNode;
 
 namespace {
 
-// The most a grading view's picture holds: 1920 pixels on its long side, 1920 × 1080 in area.
-constexpr double kSourceLongSide = 1920;
-constexpr double kSourceArea = 1920.0 * 1080.0;
-
 bool is_camera_media(const SceneClip& clip) {
   return clip.clip.content.as_media() != nullptr && clip.media && clip.media->role == MediaRole::camera;
 }
@@ -368,15 +364,10 @@ std::optional<SourceComposite> FrameComposer::compose_source(const std::vector<S
   const double w = upright.extent().width;
   const double h = upright.extent().height;
   if (!(w > 0) || !(h > 0)) return std::nullopt;
-  double sw = w;
-  double sh = h;
-  if (w >= 2 && h >= 2 && std::isfinite(w) && std::isfinite(h)) {
-    const double c = std::min(std::min(kSourceLongSide / std::max(w, h), 1.0), std::sqrt(kSourceArea / (w * h)));
-    if (c < 1) {
-      sw = std::max(2 * std::floor(w * c / 2), 2.0);
-      sh = std::max(2 * std::floor(h * c / 2), 2.0);
-    }
-  }
+  // A grading view's picture holds at most 1920 pixels on its long side, 1920 × 1080 in area.
+  const std::pair<double, double> shown = layer_math::viewer_size(w, h);
+  const double sw = shown.first;
+  const double sh = shown.second;
   const double ux = sw / w;
   const double uy = sh / h;
 
