@@ -144,27 +144,14 @@ void BM_CheckGainsOneTrack(benchmark::State& state) {
   state.counters["x_real_time"] = benchmark::Counter(seconds(), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-BENCHMARK(BM_ReadMix)
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
-BENCHMARK(BM_Measure)
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
-BENCHMARK(BM_CheckGainsOneTrack)
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
+// Both kinds of file, three runs each, in wall time with the whole process's CPU time beside it.
+void settings(benchmark::internal::Benchmark* b) {
+  b->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
+}
+
+BENCHMARK(BM_ReadMix)->Apply(settings);
+BENCHMARK(BM_Measure)->Apply(settings);
+BENCHMARK(BM_CheckGainsOneTrack)->Apply(settings);
 
 }  // namespace
 

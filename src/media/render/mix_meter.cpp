@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <variant>
 
@@ -112,6 +117,78 @@ class PlanReader {
  private:
   const std::vector<audio::mix::MixTrack>& tracks_;
   std::vector<std::size_t> cursors_;
+};
+
+// A meter fed on a thread of its own with the blocks the reading thread hands over, so that reading the mix and
+// metering it overlap. At most kMostWaiting blocks wait; without a thread (none could be started) the blocks are
+// metered on the caller's thread as they come.
+class MeterThread {
+ public:
+  explicit MeterThread(loudness_meter::LoudnessMeter& meter) : meter_(meter) {
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+    }
+  }
+  ~MeterThread() { finish(); }
+  MeterThread(const MeterThread&) = delete;
+  MeterThread& operator=(const MeterThread&) = delete;
+
+  // Meters `frames` frames of the interleaved stereo `samples` from frame `first` on.
+  void feed(std::shared_ptr<const std::vector<float>> samples, std::size_t first, std::size_t frames) {
+    if (!thread_.joinable()) return meter(Piece{std::move(samples), first, frames});
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [&] { return waiting_.size() < kMostWaiting; });
+    waiting_.push_back(Piece{std::move(samples), first, frames});
+    ready_.notify_one();
+  }
+
+  // Returns once every block handed over is metered; the meter is then the caller's again.
+  void finish() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      finished_ = true;
+    }
+    ready_.notify_one();
+    thread_.join();
+  }
+
+ private:
+  static constexpr std::size_t kMostWaiting = 32;
+
+  struct Piece {
+    std::shared_ptr<const std::vector<float>> samples;
+    std::size_t first = 0;
+    std::size_t frames = 0;
+  };
+
+  void meter(const Piece& piece) {
+    meter_.process_interleaved_frames(std::span(*piece.samples).subspan(2 * piece.first), piece.frames);
+  }
+
+  void run() {
+    while (true) {
+      Piece piece;
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return !waiting_.empty() || finished_; });
+        if (waiting_.empty()) return;
+        piece = std::move(waiting_.front());
+        waiting_.pop_front();
+      }
+      room_.notify_one();
+      meter(piece);
+    }
+  }
+
+  loudness_meter::LoudnessMeter& meter_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::condition_variable room_;
+  std::deque<Piece> waiting_;
+  bool finished_ = false;
+  std::thread thread_;
 };
 
 }  // namespace
@@ -303,27 +380,32 @@ Result<MixLoudness, RenderError> measure(const RenderContext& context, Time star
   std::vector<double> peaks;  // of each whole 100 ms block from the start of the read
   float peak = 0;
   std::int64_t read = 0;
-  const MixSink sink = [&](std::span<const float> samples) {
-    const std::int64_t frames = static_cast<std::int64_t>(samples.size() / 2);
-    window.process_interleaved_frames(samples, static_cast<std::size_t>(frames));
-    const std::int64_t a = std::max(read, kContext), b = std::min(read + frames, range_end);
-    if (a < b)
-      range.process_interleaved_frames(samples.subspan(static_cast<std::size_t>(2 * (a - read))),
-                                       static_cast<std::size_t>(b - a));
-    for (std::int64_t done = 0; done < frames;) {
-      const std::int64_t filled = (read + done) % kMeterBlock;
-      const std::int64_t n = std::min(frames - done, kMeterBlock - filled);
-      peak = std::max(peak, dsp::max_magnitude(
-                                samples.subspan(static_cast<std::size_t>(2 * done), static_cast<std::size_t>(2 * n))));
-      done += n;
-      if (filled + n == kMeterBlock) {
-        peaks.push_back(peak);
-        peak = 0;
+  {
+    MeterThread window_thread(window), range_thread(range);
+    const MixSink sink = [&](std::span<const float> samples) {
+      const std::int64_t frames = static_cast<std::int64_t>(samples.size() / 2);
+      auto shared = std::make_shared<const std::vector<float>>(samples.begin(), samples.end());
+      const std::int64_t a = std::max(read, kContext), b = std::min(read + frames, range_end);
+      if (a < b) range_thread.feed(shared, static_cast<std::size_t>(a - read), static_cast<std::size_t>(b - a));
+      window_thread.feed(std::move(shared), 0, static_cast<std::size_t>(frames));
+      for (std::int64_t done = 0; done < frames;) {
+        const std::int64_t filled = (read + done) % kMeterBlock;
+        const std::int64_t n = std::min(frames - done, kMeterBlock - filled);
+        peak = std::max(peak, dsp::max_magnitude(samples.subspan(static_cast<std::size_t>(2 * done),
+                                                                 static_cast<std::size_t>(2 * n))));
+        done += n;
+        if (filled + n == kMeterBlock) {
+          peaks.push_back(peak);
+          peak = 0;
+        }
       }
-    }
-    read += frames;
-  };
-  TRY(read_mix(composition, sink, start.seconds() - 1.5, (start + duration).seconds() + 1.5));
+      read += frames;
+    };
+    const auto mixed = read_mix(composition, sink, start.seconds() - 1.5, (start + duration).seconds() + 1.5);
+    window_thread.finish();
+    range_thread.finish();
+    if (!mixed) return unexpected(mixed.error());
+  }
 
   MixLoudness result;
   result.start = start;
