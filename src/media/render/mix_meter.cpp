@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "core/editing/audio_levels.h"
+#include "core/thread_name.h"
 #include "media/av/audio/audio_stream.h"
 #include "media/av/audio/mix/mix_stream.h"
 #include "media/dsp/magnitude.h"
@@ -49,9 +50,6 @@ std::int64_t frames_of(double frames) {
   constexpr double most = 9.0e18;
   return static_cast<std::int64_t>(std::clamp(std::round(frames), -most, most));
 }
-
-// A time in seconds moved to the nearest whole 48 kHz frame.
-Time on_frame_grid(double seconds) { return Time::from_seconds(std::round(seconds * kRate) / kRate); }
 
 void deliver_silence(const mix_meter::MixSink& sink, std::int64_t& delivered, std::int64_t up_to) {
   static const std::array<float, 2 * kSilencePiece> silence{};
@@ -168,6 +166,7 @@ class MeterThread {
   }
 
   void run() {
+    name_this_thread("corvelin-mix-meter");
     while (true) {
       Piece piece;
       {
@@ -247,8 +246,8 @@ GainComparison GainFollow::compare(std::span<const std::optional<double>> planne
   };
   std::optional<Stretch> open;
   const auto close = [&] {
-    result.mismatches.push_back({on_frame_grid(start + block * static_cast<double>(open->first)),
-                                 on_frame_grid(start + block * static_cast<double>(open->last + 1)),
+    result.mismatches.push_back({Time::from_seconds(start + block * static_cast<double>(open->first)),
+                                 Time::from_seconds(start + block * static_cast<double>(open->last + 1)),
                                  *planned[open->worst], *measured[open->worst]});
   };
   for (std::size_t k = 0; k < count; ++k) {
