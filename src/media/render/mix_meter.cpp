@@ -45,8 +45,9 @@ RenderError export_failed(std::string message) {
   return RenderError{RenderError::ExportFailed{std::move(message)}};
 }
 
-// The nearest whole number (halves away from zero), held inside what 64 bits count.
+// The nearest whole number (halves away from zero), held inside what 64 bits count; 0 for not a number.
 std::int64_t rounded(double value) {
+  if (std::isnan(value)) return 0;
   constexpr double most = 9.0e18;
   return static_cast<std::int64_t>(std::clamp(std::round(value), -most, most));
 }
