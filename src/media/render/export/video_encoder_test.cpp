@@ -5,6 +5,9 @@
 #include <cmath>
 #include <future>
 
+#include "core/model/project.h"
+#include "media/render/export/export_pipeline.h"
+
 namespace corvelin::render {
 namespace {
 
@@ -159,6 +162,18 @@ TEST(VideoEncoder, AbortDropsQueuedSamplesAndLaterFrames) {
   made.encoder->abort(true);
   EXPECT_TRUE(made.encoder->stalled());
   EXPECT_FALSE(made.encoder->error());
+}
+
+TEST(VideoEncoder, PipelineCancelAbortsTheRunningEncoder) {
+  Made made = make();
+  made.encoder->encode(DecodedFrame{}, Time{0}, Time{1});
+  ExportPipeline pipeline(RenderContext::create(Project::create("p"), project_folder::ProjectFolder::create("/p"),
+                                                nullptr, false, std::nullopt),
+                          "/tmp/out.mov", ExportPreset::delivery(), nullptr, true);
+  pipeline.set_encoder(made.encoder);
+  pipeline.cancel();
+  EXPECT_FALSE(made.encoder->next_encoded());
+  EXPECT_FALSE(made.encoder->stalled());
 }
 
 TEST(VideoEncoder, ProgressClock) {
