@@ -167,8 +167,10 @@ std::pair<std::int64_t, std::int64_t> size(const std::optional<std::string>& for
 
 }  // namespace output_frames
 
-Result<ExportPlan, ExportPlanError> plan(const ExportPreset& preset, const ProjectSettings& settings,
-                                         const std::optional<std::string>& format, bool follow_project_loudness) {
+Result<ExportPlan, ExportPlanError> ExportPreset::plan(const ProjectSettings& settings,
+                                                       const std::optional<std::string>& format,
+                                                       bool follow_project_loudness) const {
+  const ExportPreset& preset = *this;
   auto resolved = output_frames::resolve(format ? format : preset.output_format, settings);
   if (!resolved) return unexpected(std::move(resolved).error());
   const std::optional<std::string> chosen = std::move(resolved).value();
