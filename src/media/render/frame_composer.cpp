@@ -44,19 +44,32 @@ Image translated(const Image& picture, double dx, double dy) {
 
 }  // namespace
 
-Time clip_source_time(const SceneClip& scene_clip, Time time) {
+Time clip_unwrapped_source_time(const SceneClip& scene_clip, Time time) {
   const Clip& clip = scene_clip.clip;
-  std::int64_t s = clip.sourceStart.flicks;
-  if (!clip.freezeFrame) {
-    s = saturating_add(s, render::render_planner::media_time(time - clip.start, clip.speed).flicks);
-    const std::int64_t length = scene_clip.media && scene_clip.media->duration ? scene_clip.media->duration->flicks : 0;
-    if (flag_or(clip.loop, false) && clip.speed > 0 && length > 0) {
-      s %= length;
-      if (s < 0) s += length;
-    }
-  }
-  if (scene_clip.media && scene_clip.media->pictureDelay) s = saturating_add(s, scene_clip.media->pictureDelay->flicks);
-  return Time{std::max<std::int64_t>(s, 0)};
+  if (clip.freezeFrame) return clip.sourceStart;
+  return clip.sourceStart + render::render_planner::media_time(time - clip.start, clip.speed);
+}
+
+std::optional<Time> clip_loop_length(const SceneClip& scene_clip) {
+  const Clip& clip = scene_clip.clip;
+  if (!flag_or(clip.loop, false) || clip.freezeFrame || !(clip.speed > 0)) return std::nullopt;
+  if (!scene_clip.media || !scene_clip.media->duration || scene_clip.media->duration->flicks <= 0) return std::nullopt;
+  return scene_clip.media->duration;
+}
+
+Time wrapped_source_time(Time time, Time length) {
+  const std::int64_t rest = time.flicks % length.flicks;
+  return Time{rest < 0 ? rest + length.flicks : rest};
+}
+
+Time clip_picture_delay(const SceneClip& scene_clip) {
+  return scene_clip.media && scene_clip.media->pictureDelay ? *scene_clip.media->pictureDelay : Time{};
+}
+
+Time clip_source_time(const SceneClip& scene_clip, Time time) {
+  Time s = clip_unwrapped_source_time(scene_clip, time);
+  if (const std::optional<Time> length = clip_loop_length(scene_clip)) s = wrapped_source_time(s, *length);
+  return std::max(s + clip_picture_delay(scene_clip), Time{});
 }
 
 FrameComposer FrameComposer::for_frames(std::shared_ptr<const RenderScene> scene, bool checks_damage) {
@@ -211,9 +224,7 @@ std::optional<Image> FrameComposer::recovered(const std::optional<av::SourceTrac
   if (!track || !scene->decoder) return std::nullopt;
   std::optional<DecodedFrame> picture = scene->decoder->recovered(*track, clip_source_time(clip, time));
   if (!picture) return std::nullopt;
-  const std::uint32_t width = picture->width;
-  const std::uint32_t height = picture->height;
-  return Image::source(image::SourcePixels{image::SourcePixels::Decoded{std::move(*picture)}}, width, height);
+  return Image::decoded(std::move(*picture));
 }
 
 Image FrameComposer::oriented(const Image& picture, const image::Affine& orientation) {

@@ -179,6 +179,17 @@ class FrameComposer {
   bool passes_depth(const SceneClip& clip, const graphics::SceneGraphic& graphic) const;
 };
 
+// The source time a clip reads at timeline time `time` before looping and the picture delay: its source start
+// plus the elapsed time at its speed in whole 48 kHz samples; the source start alone for a freeze frame.
+Time clip_unwrapped_source_time(const SceneClip& clip, Time time);
+// The media's length a looping clip wraps its source time by; none when the clip doesn't loop (a freeze frame,
+// a speed not above 0 or media of no known length).
+std::optional<Time> clip_loop_length(const SceneClip& clip);
+// The non-negative remainder of `time` by a positive `length`.
+Time wrapped_source_time(Time time, Time length);
+// The media's picture delay; zero without one.
+Time clip_picture_delay(const SceneClip& clip);
+
 // The source time a clip shows at timeline time `time`: quantised to whole 48 kHz samples, wrapped into the
 // media for a looping clip, delayed by the media's picture delay, never negative.
 Time clip_source_time(const SceneClip& clip, Time time);
