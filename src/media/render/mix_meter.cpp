@@ -45,10 +45,11 @@ RenderError export_failed(std::string message) {
   return RenderError{RenderError::ExportFailed{std::move(message)}};
 }
 
-// A frame count from a double, held inside what 64 bits count.
-std::int64_t frames_of(double frames) {
+// The nearest whole number (halves away from zero), held inside what 64 bits count; 0 for not a number.
+std::int64_t rounded(double value) {
+  if (std::isnan(value)) return 0;
   constexpr double most = 9.0e18;
-  return static_cast<std::int64_t>(std::clamp(std::round(frames), -most, most));
+  return static_cast<std::int64_t>(std::clamp(std::round(value), -most, most));
 }
 
 void deliver_silence(const mix_meter::MixSink& sink, std::int64_t& delivered, std::int64_t up_to) {
@@ -63,7 +64,7 @@ void deliver_silence(const mix_meter::MixSink& sink, std::int64_t& delivered, st
 // The frame of a read from `from` seconds at which a chunk stamped `time` starts.
 std::int64_t placed_at(const audio::MediaTime& time, double from) {
   if (!time.valid || time.timescale == 0) return 0;
-  return frames_of((static_cast<double>(time.value) / time.timescale - from) * kRate);
+  return rounded((static_cast<double>(time.value) / time.timescale - from) * kRate);
 }
 
 // The context with the converted copies of undecodable media in place, as the export prepares them; the warnings
@@ -278,7 +279,7 @@ Result<std::optional<MixBuffer>, RenderError> StreamOutput::next_buffer() {
   MixBuffer buffer;
   if (chunk->time.valid && chunk->time.timescale != 0) {
     const double flicks = static_cast<double>(chunk->time.value) * Time::per_second / chunk->time.timescale;
-    buffer.time = Time{frames_of(flicks)};
+    buffer.time = Time{rounded(flicks)};
   }
   buffer.samples = std::move(chunk->samples);
   buffer.samples.resize(std::min<std::size_t>(buffer.samples.size(), 2 * chunk->frames));
@@ -323,11 +324,11 @@ Result<void, RenderError> read_stream(audio::AudioStream& stream, const MixSink&
 
 Result<void, RenderError> read_mix(const BuiltComposition& composition, const MixSink& sink, double from, double to) {
   if (!std::isfinite(from) || !std::isfinite(to)) return {};
-  const std::int64_t total = frames_of((to - from) * kRate);
+  const std::int64_t total = rounded((to - from) * kRate);
   if (total <= 0) return {};
   const double first = std::max(from, 0.0), last = std::min(composition.duration.seconds(), to);
   if (!composition.sound.empty() && first < last) {
-    const std::int64_t start = frames_of(first * kRate), end = frames_of(last * kRate);
+    const std::int64_t start = rounded(first * kRate), end = rounded(last * kRate);
     if (start < end) {
       auto stream =
           audio::mix::open(composition.sound, Time{start * kFlicksPerFrame}, Time{(end - start) * kFlicksPerFrame});
@@ -367,7 +368,7 @@ Result<std::vector<double>, RenderError> block_energies(const BuiltComposition& 
 
 Result<MixLoudness, RenderError> measure(const RenderContext& context, Time start, Time duration, Time step) {
   const double asked_blocks = std::round(static_cast<double>(step.flicks) / Time::per_second / 0.1);
-  const std::int64_t step_blocks = asked_blocks >= 1 ? frames_of(asked_blocks) : 1;
+  const std::int64_t step_blocks = asked_blocks >= 1 ? rounded(asked_blocks) : 1;
 
   const BuiltComposition composition = TRY(assembled(prepared(context)));
 
