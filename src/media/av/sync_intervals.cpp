@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/numeric/saturating.h"
 #include "media/av/quicktime/atoms.h"
 
 namespace corvelin::av {
@@ -14,9 +15,7 @@ std::int64_t flicks(__int128 units, std::uint32_t timescale) {
   const __int128 scaled = units * Time::per_second;
   const __int128 half = timescale / 2;
   const __int128 rounded = scaled >= 0 ? (scaled + half) / timescale : (scaled - half) / timescale;
-  if (rounded > std::numeric_limits<std::int64_t>::max()) return std::numeric_limits<std::int64_t>::max();
-  if (rounded < std::numeric_limits<std::int64_t>::min()) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(rounded);
+  return saturating_narrow(rounded);
 }
 
 }  // namespace

@@ -39,5 +39,14 @@ TEST(SyncIntervals, StretchesFromOneSyncSampleToTheNext) {
   EXPECT_FALSE(read_sync_intervals("/nonexistent/movie.mov"));
 }
 
+TEST(SyncIntervals, ReadFromAMovieWithKeyFramesEveryFiveFrames) {
+  const Time frame{Time::per_second / 30};
+  EXPECT_EQ(read_sync_intervals(CORVELIN_TESTDATA "/media/frame_index_h264.mp4"),
+            (std::vector<TimeRange>{{Time{0}, Time{5 * frame.flicks}},
+                                    {Time{5 * frame.flicks}, Time{5 * frame.flicks}},
+                                    {Time{10 * frame.flicks}, Time{2 * frame.flicks}}}));
+  EXPECT_FALSE(read_sync_intervals(CORVELIN_TESTDATA "/media/frame_index_prores.mov"));  // every frame is a key frame
+}
+
 }  // namespace
 }  // namespace corvelin::av

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/checks/frame_runs.h"
+#include "core/numeric/saturating.h"
 #include "media/image/context.h"
 #include "media/image/readback.h"
 #include "media/image/render_error.h"
@@ -141,8 +142,8 @@ PieceFrames read(const BuiltComposition& composition, Time start, Time duration,
 FrameTiles tiles(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
                  std::size_t row_length, bool bands) {
   if (pixels.empty() || width == 0 || height == 0) return {};
-  const auto rows = static_cast<std::uint32_t>(
-      std::max(1.0, std::round(static_cast<double>(height) * kColumns / static_cast<double>(width))));
+  const auto rows =
+      std::max(1u, round_half_away<std::uint32_t>(static_cast<double>(height) * kColumns / static_cast<double>(width)));
   std::vector<TileSums> sums(std::size_t{rows} * kColumns);
   std::vector<std::uint32_t> band_sums(bands ? std::size_t{kBands} * height : 0);
   std::vector<std::uint32_t> band_counts(band_sums.size());

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "core/numeric/saturating.h"
 #include "media/av/sync_intervals.h"
 #include "media/render/built_composition.h"
 #include "media/render/export/video_encoder.h"
@@ -144,8 +145,8 @@ Time ExportPipeline::read_start(Time start, const BuiltComposition& composition,
           // A source already at its sync sample needs nothing earlier.
           if (!(interval.start < q && q < interval.end())) continue;
           const double behind = (q - interval.start).seconds() / std::max(clip->clip.speed, 0.0001);
-          const Time back =
-              frame + Time{static_cast<std::int64_t>(std::round(behind * kSamplesPerSecond)) * Time::per_sample_48k};
+          const Time back = frame + Time{saturating_mul(round_half_away<std::int64_t>(behind * kSamplesPerSecond),
+                                                        Time::per_sample_48k)};
           earliest = std::min(earliest, t - back);
         }
       }

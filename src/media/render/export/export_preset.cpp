@@ -7,20 +7,13 @@
 #include <limits>
 #include <utility>
 
+#include "core/numeric/saturating.h"
+
 namespace corvelin::render {
 
 namespace {
 
 constexpr std::string_view kMain = "main";
-
-// The nearest whole number, halves away from zero, kept inside the 64-bit range (NaN gives 0).
-std::int64_t rounded(double value) {
-  if (!(value == value)) return 0;
-  const double r = std::round(value);
-  if (r >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
-  if (r <= -9.2e18) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(r);
-}
 
 const OutputFormat* alternate(const ProjectSettings& settings, std::string_view id) {
   for (const OutputFormat& f : settings.alternateFormats)
@@ -44,7 +37,8 @@ double frames_per_second(const FrameRate& rate) {
 
 // One side scaled and made even: twice the rounded half, at least 2.
 std::int64_t even_side(double scale, std::int64_t side) {
-  return std::max<std::int64_t>(2, 2 * rounded(scale * static_cast<double>(side) * 0.5));
+  return std::max<std::int64_t>(
+      2, saturating_mul(2, round_half_away<std::int64_t>(scale * static_cast<double>(side) * 0.5)));
 }
 
 // The bit rate for the output frame: the preset's rate is for a 16:9 frame of `lines` lines, so it scales with
@@ -55,9 +49,8 @@ std::uint64_t scaled_bit_rate(std::uint64_t bit_rate, std::int64_t width, std::i
                            static_cast<double>(std::max<std::int64_t>(lines, 1)) * 16.0 / 9.0;
   double r = static_cast<double>(bit_rate) * (static_cast<double>(width) * static_cast<double>(height)) / reference;
   if (frames_per_second(rate) > 30.5) r *= 1.5;
-  const double steps = std::max(1.0, std::round(r / 100'000.0));
-  if (!(steps < 1.8e14)) return std::numeric_limits<std::uint64_t>::max() / 100'000 * 100'000;
-  return static_cast<std::uint64_t>(steps) * 100'000;
+  const auto steps = std::max<std::uint64_t>(1, round_half_away<std::uint64_t>(r / 100'000.0));
+  return std::min(steps, std::numeric_limits<std::uint64_t>::max() / 100'000) * 100'000;
 }
 
 }  // namespace
@@ -69,7 +62,7 @@ std::string described(ExportCodec codec, std::uint64_t bit_rate) {
     case ExportCodec::hevc:
     case ExportCodec::h264: break;
   }
-  const auto tenths = static_cast<std::uint64_t>(std::round(static_cast<double>(bit_rate) / 100'000.0));
+  const auto tenths = round_half_away<std::uint64_t>(static_cast<double>(bit_rate) / 100'000.0);
   const std::string rate = tenths % 10 == 0 ? fmt::format("{} Mbps", tenths / 10)
                                             : fmt::format("{:.1f} Mbps", static_cast<double>(tenths) / 10.0);
   return fmt::format("{} at {}", codec == ExportCodec::hevc ? "HEVC" : "H.264", rate);
@@ -174,8 +167,10 @@ std::pair<std::int64_t, std::int64_t> size(const std::optional<std::string>& for
 
 }  // namespace output_frames
 
-Result<ExportPlan, ExportPlanError> plan(const ExportPreset& preset, const ProjectSettings& settings,
-                                         const std::optional<std::string>& format, bool follow_project_loudness) {
+Result<ExportPlan, ExportPlanError> ExportPreset::plan(const ProjectSettings& settings,
+                                                       const std::optional<std::string>& format,
+                                                       bool follow_project_loudness) const {
+  const ExportPreset& preset = *this;
   auto resolved = output_frames::resolve(format ? format : preset.output_format, settings);
   if (!resolved) return unexpected(std::move(resolved).error());
   const std::optional<std::string> chosen = std::move(resolved).value();

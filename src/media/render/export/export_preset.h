@@ -28,6 +28,9 @@ constexpr bool is_prores(ExportCodec codec) { return codec > ExportCodec::h264; 
 // (none when whole): "H.264 at 20 Mbps", "H.264 at 2.5 Mbps".
 std::string described(ExportCodec codec, std::uint64_t bit_rate);
 
+struct ExportPlan;
+struct ExportPlanError;
+
 struct ExportPreset {
   std::string name;  // also decides the command-line name
   ExportCodec codec = ExportCodec::hevc;
@@ -65,6 +68,11 @@ struct ExportPreset {
   // A copy of the project as this preset renders it.
   Project rendered_project(const Project& project) const;
 
+  // The exact output of this preset for a project. `format` (when given) overrides the preset's output format;
+  // `follow_project_loudness` takes the project's loudness even when its mode is raw.
+  Result<ExportPlan, ExportPlanError> plan(const ProjectSettings& settings, const std::optional<std::string>& format,
+                                           bool follow_project_loudness) const;
+
   friend bool operator==(const ExportPreset&, const ExportPreset&) = default;
 };
 
@@ -98,11 +106,6 @@ struct ExportPlan {
 
   friend bool operator==(const ExportPlan&, const ExportPlan&) = default;
 };
-
-// `format` (when given) overrides the preset's output format; `follow_project_loudness` takes the project's
-// loudness even when its mode is raw.
-Result<ExportPlan, ExportPlanError> plan(const ExportPreset& preset, const ProjectSettings& settings,
-                                         const std::optional<std::string>& format, bool follow_project_loudness);
 
 // Which of the project's frames an output format id names.
 namespace output_frames {

@@ -94,7 +94,7 @@ TEST(ExportPreset, PlansSizesAndBitRates) {
   };
   for (const SizeCase& c : cases) {
     SCOPED_TRACE(c.what);
-    auto planned = plan(c.preset, c.settings, std::nullopt, false);
+    auto planned = c.preset.plan(c.settings, std::nullopt, false);
     ASSERT_TRUE(planned);
     EXPECT_EQ(planned->output_width, c.width);
     EXPECT_EQ(planned->output_height, c.height);
@@ -104,7 +104,7 @@ TEST(ExportPreset, PlansSizesAndBitRates) {
     EXPECT_EQ(planned->preset.bit_rate, c.bit_rate);
     EXPECT_EQ(planned->warnings.size(), c.warns ? 1u : 0u);
   }
-  auto upscaled = plan(ExportPreset::delivery_4k(), canvas(1280, 720), std::nullopt, false);
+  auto upscaled = ExportPreset::delivery_4k().plan(canvas(1280, 720), std::nullopt, false);
   EXPECT_EQ(upscaled->warnings,
             std::vector<std::string>{"Delivery 4K upscales the 1280x720 canvas to 3840x2160, so it's no sharper than "
                                      "the canvas."});
@@ -116,7 +116,7 @@ TEST(ExportPreset, ResolvesOutputFormats) {
   ProjectSettings with_portrait = canvas(1920, 1080);
   with_portrait.alternateFormats = {OutputFormat::portrait()};
 
-  auto square = plan(ExportPreset::delivery(), with_formats, "square", false);
+  auto square = ExportPreset::delivery().plan(with_formats, "square", false);
   ASSERT_TRUE(square);
   EXPECT_EQ(square->format, "square");
   EXPECT_EQ(square->preset.output_format, "square");
@@ -125,17 +125,17 @@ TEST(ExportPreset, ResolvesOutputFormats) {
   EXPECT_EQ(square->warnings, std::vector<std::string>{"Delivery 1080p upscales the 720x720 Square format to "
                                                        "1080x1080, so it's no sharper than the format."});
 
-  auto main = plan(ExportPreset::delivery(), with_formats, "main", false);
+  auto main = ExportPreset::delivery().plan(with_formats, "main", false);
   ASSERT_TRUE(main);
   EXPECT_FALSE(main->format);
   EXPECT_EQ(main->preset.output_format, "main");
   EXPECT_EQ(main->source_width, 1920);
 
-  auto missing = plan(ExportPreset::delivery(), with_formats, "Square", false);
+  auto missing = ExportPreset::delivery().plan(with_formats, "Square", false);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().text(), "No output format \"Square\". This project has: main, square, main.");
 
-  auto short_on_format = plan(ExportPreset::short_video(), with_portrait, std::nullopt, false);
+  auto short_on_format = ExportPreset::short_video().plan(with_portrait, std::nullopt, false);
   ASSERT_TRUE(short_on_format);
   EXPECT_EQ(short_on_format->format, "portrait");
   EXPECT_EQ(short_on_format->output_height, 1920);
@@ -143,14 +143,14 @@ TEST(ExportPreset, ResolvesOutputFormats) {
   for (auto [w, h, nine_sixteen] : {std::tuple{1080, 1920, true}, std::tuple{1081, 1922, true},
                                     std::tuple{1000, 1920, false}, std::tuple{0, 1920, false}}) {
     SCOPED_TRACE(w);
-    auto planned = plan(ExportPreset::short_video(), canvas(w, h), std::nullopt, false);
+    auto planned = ExportPreset::short_video().plan(canvas(w, h), std::nullopt, false);
     EXPECT_EQ(planned.has_value(), nine_sixteen);
     if (nine_sixteen) {
       EXPECT_FALSE(planned->format);
     }
   }
   for (auto [w, h, standard] : {std::tuple{1920, 1080, "delivery"}, std::tuple{3840, 2160, "delivery4k"}}) {
-    auto refused = plan(ExportPreset::short_video(), canvas(w, h), std::nullopt, false);
+    auto refused = ExportPreset::short_video().plan(canvas(w, h), std::nullopt, false);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), (ExportPlanError{ExportPlanError::NoPortrait{w, h}}));
     EXPECT_EQ(refused.error().text(),
@@ -201,7 +201,7 @@ TEST(ExportPreset, LoudnessFollowsTheProjectsMode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto planned = plan(c.preset, c.settings, std::nullopt, c.follow);
+    auto planned = c.preset.plan(c.settings, std::nullopt, c.follow);
     ASSERT_TRUE(planned);
     EXPECT_EQ(planned->preset.loudness_target, c.target);
     EXPECT_EQ(planned->preset.true_peak_ceiling, c.ceiling);

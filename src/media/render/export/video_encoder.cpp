@@ -7,18 +7,12 @@
 #include <utility>
 #include <variant>
 
+#include "core/numeric/saturating.h"
 #include "media/av/choosers.h"
 
 namespace corvelin::render {
 
 namespace {
-
-std::uint32_t pixels(double side) {
-  if (!(side > 0)) return 0;
-  if (side >= static_cast<double>(std::numeric_limits<std::uint32_t>::max()))
-    return std::numeric_limits<std::uint32_t>::max();
-  return static_cast<std::uint32_t>(side);
-}
 
 av::VideoCodec video_codec(ExportCodec codec) {
   switch (codec) {
@@ -43,12 +37,12 @@ av::CompressionSettings VideoEncoder::settings(ExportCodec codec, std::uint64_t 
   const bool has_rate = rate_denominator != 0 && std::isfinite(rate);
   if (has_rate) s.expected_frame_rate = rate;
   s.colour = av::ColourTagNames::bt709();
-  s.width = pixels(width);
-  s.height = pixels(height);
+  s.width = saturating_cast<std::uint32_t>(width);
+  s.height = saturating_cast<std::uint32_t>(height);
   if (!is_prores(codec)) {
-    s.average_bit_rate = static_cast<std::int64_t>(
-        std::min<std::uint64_t>(bit_rate, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())));
-    if (has_rate) s.max_key_frame_interval = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::round(2 * rate)));
+    s.average_bit_rate =
+        static_cast<std::int64_t>(std::min<std::uint64_t>(bit_rate, std::numeric_limits<std::int64_t>::max()));
+    if (has_rate) s.max_key_frame_interval = std::max<std::int64_t>(1, round_half_away<std::int64_t>(2 * rate));
     s.require_hardware = true;
     s.auto_level_profile = true;
     s.prioritize_speed = true;
