@@ -3,11 +3,15 @@
 // cancel the export, ask whether it was cancelled and read why it failed. The export entry attaches its pipeline
 // before the run and reports the outcome afterwards.
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "core/result.h"
 
 namespace corvelin::render {
 
@@ -38,16 +42,43 @@ class ExportControl {
   std::shared_ptr<State> state_;
 };
 
-// The export entry; here only the slot of the pipeline it runs or last ran.
+struct RenderContext;
+struct ExportPreset;
+struct ExportResult;
+struct ExportError;
+class PowerBlocker;
+
+// The entry of one export run: builds the pipeline from its inputs, keeps the machine awake while it runs,
+// reports the end to the control and keeps the pipeline it ran for its warnings.
 class Exporter {
  public:
+  // An exporter without inputs, only for reading warnings.
+  Exporter();
+  // `engine_export`: the pipeline refuses to replace a file that is not itself an engine export.
+  Exporter(RenderContext context, ExportPreset preset, std::filesystem::path output,
+           std::optional<ExportControl> control, bool engine_export);
+  ~Exporter();
+
+  // Runs the export once on the calling thread; `progress` gets the fraction done, on the pipeline's threads.
+  // Without a power assertion (no logind) the export runs all the same.
+  Result<ExportResult, ExportError> run(std::function<void(double)> progress);
+  // Makes a run that has not started end at once as cancelled, and cancels the running pipeline.
+  void cancel();
+
   // The warnings of that pipeline; empty when it never ran one.
   std::vector<std::string> warnings() const;
   void set_current(std::shared_ptr<ExportPipeline> pipeline);
 
+  // Where the power assertion comes from; tests give their own.
+  PowerBlocker* power = nullptr;
+
  private:
+  struct Inputs;
+
+  std::unique_ptr<Inputs> inputs_;
   mutable std::mutex mutex_;
   std::shared_ptr<ExportPipeline> current_;
+  bool cancelled_ = false;
 };
 
 }  // namespace corvelin::render

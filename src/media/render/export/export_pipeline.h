@@ -3,6 +3,7 @@
 // small operations the run and its stages share (progress, timing, cancelling, the range, where reading begins).
 // Held through a shared_ptr; any thread may cancel it or read its preset, timings and warnings during the run.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -25,6 +27,10 @@
 #include "media/render/export/export_preset.h"
 #include "media/render/render_context.h"
 #include "media/render/render_error.h"
+
+namespace corvelin {
+struct Loudness;
+}
 
 namespace corvelin::render {
 
@@ -125,6 +131,21 @@ class ExportPipeline {
   // before 0; `start` itself when no source needs it. The sync tables are read from the sources' files unless
   // given.
   static Time read_start(Time start, const BuiltComposition& composition, const SyncIntervalsOf& intervals = nullptr);
+
+  // The loudness each gain in dB would give the range's mix, through the true-peak limiter at `ceiling_db` when
+  // given; "couldn't read the mix" when the composition has none.
+  Result<std::vector<Loudness>, ExportError> measure(const BuiltComposition& composition, Time start, Time duration,
+                                                     std::span<const double> gains_db, std::optional<double> ceiling_db,
+                                                     const Progress& progress) const;
+  // The gain in dB that brings the loudness to `target` LUFS, from (gain dB, loudness LUFS) pairs; none when no
+  // pair has a finite loudness.
+  static std::optional<double> gain_for_target(std::span<const std::pair<double, double>> pairs, double target);
+
+  // Composes every frame of [start, start + duration) from `read_from` and hands the pictures to `encoder`; the
+  // last picture before `hold` becomes the one at `hold`. Stops quietly when `stop` is set or on a cancel.
+  Result<void, RenderError> feed(const BuiltComposition& composition, Time read_from, Time start, Time duration,
+                                 Time hold, Time frame_duration, VideoEncoder& encoder,
+                                 const std::atomic<bool>& stop) const;
 
  private:
   RenderContext context_;
