@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/model/project.h"
 #include "media/av/audio/platform/av_audio_file.h"
 #include "media/render/built_composition.h"
@@ -42,7 +44,8 @@ fs::path generated(const std::string& name, double frequency, double (*level)(do
   const fs::path file =
       fs::temp_directory_path() / ("corvelin_mix_meter_bench_" + std::to_string(seconds()) + "_" + name + ".wav");
   if (fs::exists(file)) return file;
-  const fs::path partial = file.string() + ".partial.wav";
+  // Each process writes its own partial file, so two runs at once never write into one; the rename is atomic.
+  const fs::path partial = file.string() + "." + std::to_string(::getpid()) + ".partial.wav";
   auto writer = audio::platform::create_file(partial, audio::FileSampleFormat::Float32, 2, kRate);
   if (!writer) return {};
   std::vector<float> block(2 * 48'000);
@@ -67,7 +70,7 @@ fs::path as_aac(const fs::path& wav) {
   fs::path file = wav;
   file.replace_extension(".m4a");
   if (fs::exists(file)) return file;
-  const fs::path partial = file.string() + ".partial.m4a";
+  const fs::path partial = file.string() + "." + std::to_string(::getpid()) + ".partial.m4a";
   const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -i \"" + wav.string() +
                               "\" -c:a aac -b:a 192k \"" + partial.string() + "\"";
   if (std::system(command.c_str()) != 0) return {};

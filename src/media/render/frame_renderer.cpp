@@ -11,9 +11,7 @@
 #include "media/image/render_error.h"
 #include "media/png/png_writer.h"
 #include "media/render/built_composition.h"
-#include "media/render/converted_media.h"
 #include "media/render/generator_scaler.h"
-#include "media/render/platform_converted.h"
 
 namespace corvelin::render {
 
@@ -28,13 +26,7 @@ namespace {
 
 Outcome build(const RenderContext& context) {
   RenderContext copy = context;
-  std::vector<std::string> warnings;
-  if (copy.analysis) {
-    PlatformConverted converter(copy.assembler.decoder.get());
-    warnings = converted_media::prepare(copy.assembler.project, copy.assembler.folder, &converter);
-  } else {
-    warnings = converted_media::prepare(copy.assembler.project, copy.assembler.folder, nullptr);
-  }
+  std::vector<std::string> warnings = copy.prepare_converted_media();
   std::optional<BuiltComposition> composition = copy.assembler.build();
   if (!composition) return unexpected(RenderError{RenderError::EmptyTimeline{}});
   warnings.insert(warnings.end(), std::make_move_iterator(composition->warnings.begin()),

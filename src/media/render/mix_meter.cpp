@@ -19,8 +19,6 @@
 #include "media/dsp/magnitude.h"
 #include "media/loudness_meter.h"
 #include "media/render/built_composition.h"
-#include "media/render/converted_media.h"
-#include "media/render/platform_converted.h"
 #include "media/render/render_context.h"
 
 namespace corvelin::render {
@@ -70,10 +68,7 @@ std::int64_t placed_at(const audio::MediaTime& time, double from) {
 // The context with the converted copies of undecodable media in place, as the export prepares them; the warnings
 // are of no use to a measurement.
 RenderContext prepared(RenderContext context) {
-  if (context.analysis) {
-    PlatformConverted converter;
-    converted_media::prepare(context.assembler.project, context.assembler.folder, &converter);
-  }
+  context.prepare_converted_media();
   return context;
 }
 

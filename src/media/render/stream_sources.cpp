@@ -14,6 +14,7 @@
 #include "core/thread_name.h"
 #include "media/av/decoder.h"
 #include "media/av/platform/av_decoder.h"
+#include "media/render/built_composition.h"
 #include "media/render/frame_composer.h"
 #include "media/render/still_images.h"
 

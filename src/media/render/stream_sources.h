@@ -19,7 +19,6 @@
 
 #include "core/time/time.h"
 #include "media/av/frame_stream.h"
-#include "media/render/built_composition.h"
 #include "media/render/frame_sources.h"
 
 namespace corvelin {
@@ -30,6 +29,9 @@ class Decoder;
 }
 
 namespace corvelin::render {
+
+struct BuiltComposition;
+struct PlacedSegment;
 
 // The receiving end of a stream being opened on another thread: one message, a stream or nothing.
 class StreamHandoff {

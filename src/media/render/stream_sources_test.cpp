@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "media/render/built_composition.h"
 #include "media/render/frame_composer_test_support.h"
 #include "media/render/still_images.h"
 
