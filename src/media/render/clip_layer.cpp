@@ -222,8 +222,12 @@ std::optional<Image> FrameComposer::layer_picture(const LayerRef& layer, const S
   // The person's mask is fetched once for both the spotlight and the cut-out.
   const bool cuts_out = !matte && v.cutout && v.cutout->enabled && layer.matte_lane;
   std::optional<Image> subject;
+  bool subject_has_area = false;
   if ((!plain && media && v.spotlight) || cuts_out) {
-    subject = subject_mask(layer, scene_clip, v, time, sources, pw, ph, k);
+    if (const std::optional<Image> placed = placed_matte(layer, scene_clip, time, sources)) {
+      subject_has_area = placed->extent().width > 0 && placed->extent().height > 0;
+      subject = matte_mask(*placed, v.cutout.value_or(Cutout{}), pw, ph, k);
+    }
   }
 
   std::optional<std::vector<Rect>> blur_windows;
@@ -268,8 +272,9 @@ std::optional<Image> FrameComposer::layer_picture(const LayerRef& layer, const S
     picture = picture.cropped(image_space(kept));
   }
 
+  // A matte without area cuts nothing away, though the border still follows the cut-out.
   const bool follows_cutout = cuts_out && subject;
-  if (follows_cutout) picture = masked(picture, *subject);
+  if (follows_cutout && subject_has_area) picture = masked(picture, *subject);
 
   double corner_radius = 0;
   if (const std::optional<Params> corners = effect_renderer::style("roundedCorners", v.effects, registry)) {
