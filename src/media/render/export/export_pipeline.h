@@ -178,6 +178,12 @@ class ExportPipeline {
   // pair has a finite loudness.
   static std::optional<double> gain_for_target(std::span<const std::pair<double, double>> pairs, double target);
 
+  // The gain in dB that takes a mix measured at `integrated` LUFS to `target`, kept within -40 to +30 dB; 0 dB for
+  // silence (a loudness that isn't finite).
+  static double gain_toward(double integrated, double target);
+  // Whether the limiter would pull the loudness down: there is a ceiling and the gained peak passes it.
+  static bool limiter_engages(double peak, double gain, std::optional<double> ceiling);
+
   // Composes every frame of [start, start + duration) from `read_from` and hands the pictures to `encoder`; the
   // last picture before `hold` becomes the one at `hold`. Stops quietly when `stop` is set or on a cancel.
   Result<void, RenderError> feed(const BuiltComposition& composition, Time read_from, Time start, Time duration,

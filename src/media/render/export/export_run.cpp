@@ -101,6 +101,14 @@ double seconds_since(std::chrono::steady_clock::time_point began) {
 
 [[gnu::noinline]] ExportError ExportError::of(RenderError error) { return ExportError{std::move(error)}; }
 
+double ExportPipeline::gain_toward(double integrated, double target) {
+  return std::isfinite(integrated) ? clamped_gain(target - integrated) : 0.0;
+}
+
+bool ExportPipeline::limiter_engages(double peak, double gain, std::optional<double> ceiling) {
+  return ceiling && peak + gain > *ceiling;
+}
+
 std::optional<ExportError> ExportPipeline::check_output() const {
   const std::string extension = extension_of(output());
   const std::string name = file_name_of(output());
@@ -177,19 +185,17 @@ Result<ExportResult, ExportError> ExportPipeline::run() {
     if (!first) return unexpected(std::move(first.error()));
     const double integrated = first->empty() ? -INFINITY : first->front().integratedLUFS;
     const double peak = first->empty() ? -INFINITY : first->front().truePeakDBTP;
-    if (std::isfinite(integrated)) {
-      gain = clamped_gain(target - integrated);
-      if (ceiling && peak + gain > *ceiling) {
-        const std::vector<double> candidates =
-            export_sound::shifted(std::vector{gain, gain + 0.75, gain + 1.5, gain + 2.5}, 0);
-        auto limited = timed("loudness through the limiter", [&] {
-          return measure(composition, range.start, range.duration, candidates, ceiling,
-                         [this](double x) { report(false, 0.04 + 0.05 * x); });
-        });
-        if (!limited) return unexpected(std::move(limited.error()));
-        if (std::optional<double> found = gain_for_target(export_sound::paired(candidates, *limited), target)) {
-          gain = clamped_gain(*found);
-        }
+    gain = gain_toward(integrated, target);
+    if (std::isfinite(integrated) && limiter_engages(peak, gain, ceiling)) {
+      const std::vector<double> candidates =
+          export_sound::shifted(std::vector{gain, gain + 0.75, gain + 1.5, gain + 2.5}, 0);
+      auto limited = timed("loudness through the limiter", [&] {
+        return measure(composition, range.start, range.duration, candidates, ceiling,
+                       [this](double x) { report(false, 0.04 + 0.05 * x); });
+      });
+      if (!limited) return unexpected(std::move(limited.error()));
+      if (std::optional<double> found = gain_for_target(export_sound::paired(candidates, *limited), target)) {
+        gain = clamped_gain(*found);
       }
     }
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -121,6 +122,38 @@ TEST(ExportRun, EmptyRangeLeavesTheOldFile) {
   const auto p = pipeline_for(context_of(scratch.dir, {}, {solid}), scratch.dir / "out.mp4", preset);
   EXPECT_EQ(p->run().error().text(), "Export failed: the export range is empty");
   EXPECT_EQ(contents(scratch.dir / "out.mp4"), "old");
+}
+
+TEST(ExportRun, GainAndLimiter) {
+  struct Case {
+    double integrated;
+    double gain;
+  };
+  for (const Case& c : {Case{-30, 16}, Case{-60, 30}, Case{30, -40}, Case{-14, 0}, Case{-INFINITY, 0}, Case{NAN, 0}}) {
+    EXPECT_EQ(ExportPipeline::gain_toward(c.integrated, -14.0), c.gain) << c.integrated;
+  }
+  // A preset ceiling of -1 dBTP limits at -1.5: measuring through the limiter only when the gained peak passes it.
+  EXPECT_FALSE(ExportPipeline::limiter_engages(-7.5, 6, -1.5));
+  EXPECT_TRUE(ExportPipeline::limiter_engages(-7.4, 6, -1.5));
+  EXPECT_FALSE(ExportPipeline::limiter_engages(10, 6, std::nullopt));
+}
+
+TEST(ExportRun, SilentTimelineAsSound) {
+  Scratch scratch;
+  const fs::path out = scratch.dir / "silence.wav";
+  const auto p = pipeline_for(context_of(scratch.dir, {}, {clip_of("s", 0, 0.5)}), out, ExportPreset::delivery());
+  const auto result = p->run();
+  ASSERT_TRUE(result) << result.error().text();
+  EXPECT_FALSE(result->loudness);
+  EXPECT_FALSE(result->true_peak);
+  EXPECT_EQ(result->duration, sec(0.5));
+  std::vector<std::string> labels;
+  for (const auto& [label, seconds] : p->timings()) labels.push_back(label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"convert", "build", "encode"}));
+  EXPECT_GT(fs::file_size(out), 0.5 * 48'000 * 2 * 2);
+  const std::string twin = contents(scratch.dir / "silence.wav.vantle");
+  EXPECT_NE(twin.find("\"export.range\" : \"0.0-0.5\""), std::string::npos) << twin;
+  EXPECT_EQ(twin.find("export.loudness"), std::string::npos);
 }
 
 // The end-to-end exports: sources made by the ffmpeg command, the results read back by ffprobe and its loudness
