@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -186,7 +187,7 @@ Result<void, RenderError> run(const Plan& plan, Composer& composer, Gpu& gpu, Pi
   const auto stopped = [&] { return seams.stopped && seams.stopped(); };
 
   HeldFrame held;
-  Channel channel(plan.in_flight - 1);
+  Channel channel(std::max<std::size_t>(plan.in_flight, 1) - 1);
   ReadBack reading;
   std::optional<std::thread> thread;
   try {

@@ -57,7 +57,10 @@ struct FakeGpu final : Gpu {
     std::size_t index;
     Pending(FakeGpu& g, std::size_t i) : gpu(g), index(i) {}
     Result<DecodedFrame, std::string> finish() override {
-      if (gpu.gate && index == 0) gpu.gate->wait();
+      if (gpu.gate && index == 0) {
+        gpu.finishing.set_value();
+        gpu.gate->wait();
+      }
       ++gpu.finished;
       gpu.last_failed = index;
       if (gpu.fails.contains(index)) return unexpected(std::string("device lost"));
@@ -69,7 +72,8 @@ struct FakeGpu final : Gpu {
 
   std::set<std::size_t> fails;
   bool redraw_fails = false;
-  std::optional<std::shared_future<void>> gate;
+  std::optional<std::shared_future<void>> gate;  // holds back frame 0's picture
+  std::promise<void> finishing;                  // frame 0 is being finished
   std::atomic<int> finished{0};
   std::size_t submitted = 0;
   std::size_t last_failed = 0;
@@ -199,10 +203,12 @@ TEST(FrameFeed, CancelWhileTheChannelIsFullDropsWhatIsQueued) {
   FakeGpu gpu;
   gpu.gate = open.get_future().share();
   std::atomic<bool> stop{false};
+  std::future<void> finishing = gpu.finishing.get_future();
   FakeComposer composer;
   composer.on_compose = [&](std::size_t n) {
     // Frame 0 is being read back, frames 1 and 2 fill the channel: stop, then let the read back go on.
     if (n == 3) {
+      finishing.wait();
       stop = true;
       open.set_value();
     }
