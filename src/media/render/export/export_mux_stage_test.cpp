@@ -8,33 +8,11 @@
 #include "media/analysis/analysis_results.h"
 #include "media/av/movie_writer.h"
 #include "media/render/export/export_pipeline.h"
-#include "media/render/export/video_encoder.h"
+#include "media/render/export/export_test_support.h"
 #include "media/render/mix_meter.h"
 
 namespace corvelin::render {
 namespace {
-
-// Every picture becomes a sample at once.
-class EchoSession final : public av::CompressionSession {
- public:
-  explicit EchoSession(av::OutputCallback output) : output_(std::move(output)) {}
-  Result<void, av::EncodeStatus> encode_frame(const DecodedFrame&, Time presentation, Time duration) override {
-    av::SampleParts parts{{1}, presentation, presentation, duration, true};
-    (*output_)(av::EncodedSample(std::move(parts), std::make_shared<av::PortableFormat>()));
-    return {};
-  }
-  void complete_frames() override {}
-  void invalidate() override {}
-  void force_key_frame() override {}
-  std::optional<bool> uses_hardware() override { return false; }
-  std::optional<std::string> encoder_name() override { return "echo"; }
-  Result<void, av::EncodeStatus> encode_pixel_buffer(const av::platform::PixelBuffer&, Time, Time) override {
-    return unexpected(av::EncodeStatus{-12902});
-  }
-
- private:
-  av::OutputCallback output_;
-};
 
 // What the stage did to its writer.
 struct Record {
@@ -109,12 +87,8 @@ Result<Loudness, ExportError> mux_to(const std::string& output, ExportPreset pre
     record.type = type;
     return Result<std::unique_ptr<av::MovieWriter>, std::string>(std::make_unique<RecordingWriter>(record));
   };
-  auto encoder = VideoEncoder::create(preset.codec, 1'000'000, 30, 1, 32, 32,
-                                      [](const av::CompressionSettings&, av::OutputCallback out) {
-                                        return Result<std::unique_ptr<av::CompressionSession>, av::EncodeStatus>(
-                                            std::make_unique<EchoSession>(std::move(out)));
-                                      })
-                     .value();
+  auto encoder =
+      export_test::answering_encoders(export_test::Answer::sample)(preset.codec, 1'000'000, 30, 1, 32, 32).value();
   const Time frame{Time::per_second / 30};
   for (int i = 0; i < 10; ++i) encoder->encode(DecodedFrame{}, Time{i * frame.flicks}, frame);
   encoder->finish();

@@ -14,7 +14,7 @@
 #include "media/av/ffmpeg/locate.h"
 #include "media/av/movie_writer.h"
 #include "media/render/export/export_pipeline.h"
-#include "media/render/export/video_encoder.h"
+#include "media/render/export/export_test_support.h"
 #include "media/render/render_context.h"
 
 namespace corvelin::render {
@@ -372,38 +372,6 @@ TEST_F(ExportEndToEnd, FailuresAndCancelsLeaveThePreviousMovie) {
   EXPECT_EQ(left, (std::vector<fs::path>{"a.mp4", "b.mp4", "cut.mp4", "cut.mp4.vantle"}));
 }
 
-// A session that drops every picture, or (silent) never answers at all.
-class QuietSession final : public av::CompressionSession {
- public:
-  QuietSession(av::OutputCallback output, bool silent) : output_(std::move(output)), silent_(silent) {}
-  Result<void, av::EncodeStatus> encode_frame(const DecodedFrame&, Time, Time) override {
-    if (!silent_) (*output_)(av::NoPicture{});
-    return {};
-  }
-  void complete_frames() override {}
-  void invalidate() override {}
-  void force_key_frame() override {}
-  std::optional<bool> uses_hardware() override { return false; }
-  std::optional<std::string> encoder_name() override { return "quiet"; }
-  Result<void, av::EncodeStatus> encode_pixel_buffer(const av::platform::PixelBuffer&, Time, Time) override {
-    return unexpected(av::EncodeStatus{-12902});
-  }
-
- private:
-  av::OutputCallback output_;
-  bool silent_;
-};
-
-ExportPipeline::EncoderFactory quiet_encoders(bool silent) {
-  return [silent](ExportCodec codec, std::uint64_t bit_rate, std::int64_t n, std::int64_t d, double w, double h) {
-    return VideoEncoder::create(codec, bit_rate, n, d, w, h,
-                                [silent](const av::CompressionSettings&, av::OutputCallback out) {
-                                  return Result<std::unique_ptr<av::CompressionSession>, av::EncodeStatus>(
-                                      std::make_unique<QuietSession>(std::move(out), silent));
-                                });
-  };
-}
-
 TEST_F(ExportEndToEnd, EncoderThatGivesNothingOrStalls) {
   ExportPreset preset = ExportPreset::delivery();
   preset.frame_height = 90;
@@ -411,12 +379,12 @@ TEST_F(ExportEndToEnd, EncoderThatGivesNothingOrStalls) {
   const fs::path out = scratch_.dir / "quiet.mp4";
 
   const auto dropping = pipeline_for(context(), out, preset);
-  dropping->encoders = quiet_encoders(false);
+  dropping->encoders = export_test::answering_encoders(export_test::Answer::drop);
   EXPECT_EQ(dropping->run().error().text(), "Export failed: the encoder produced nothing");
 
   // The watchdog looks every two seconds; a stall limit below that stops the export at its first look.
   const auto stuck = pipeline_for(context(), out, preset);
-  stuck->encoders = quiet_encoders(true);
+  stuck->encoders = export_test::answering_encoders(export_test::Answer::silence);
   stuck->stall_limit = 0.5;
   EXPECT_EQ(stuck->run().error().text(), "Export failed: reading the timeline stalled");
   EXPECT_FALSE(fs::exists(out));
