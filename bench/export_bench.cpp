@@ -19,6 +19,7 @@
 #include "core/model/test_timeline.h"
 #include "media/av/ffmpeg/locate.h"
 #include "media/image/context.h"
+#include "media/image/render_error.h"
 #include "media/render/export/export_pipeline.h"
 #include "media/render/export/video_encoder.h"
 #include "media/render/frame_renderer.h"
@@ -71,7 +72,7 @@ const fs::path& folder() {
           .has_value();
     };
     if (!made("testsrc2=s=1920x1080", "sine=f=300", "screen.mp4") ||
-        !made("mandelbrot=s=1280x720", "sine=f=500", "camera.mp4")) {
+        !made("smptehdbars=s=1280x720", "sine=f=500", "camera.mp4")) {
       return fs::path();
     }
     return dir;
