@@ -32,9 +32,16 @@ namespace corvelin {
 struct Loudness;
 }
 
+namespace corvelin::av {
+class MovieWriter;
+struct EncodedFormat;
+enum class MovieFileType : std::uint8_t;
+}  // namespace corvelin::av
+
 namespace corvelin::render {
 
 struct BuiltComposition;
+class MixOutput;
 class VideoEncoder;
 
 struct ExportResult {
@@ -60,6 +67,8 @@ struct ExportError {
     return {RenderError{RenderError::ExportFailed{std::move(message)}}};
   }
   static ExportError cancelled() { return {RenderError{RenderError::ExportCancelled{}}}; }
+  // Out of line: g++ 12 misreads the inlined move of the nested variants as a read of uninitialised memory.
+  static ExportError of(RenderError error);
 
   std::string text() const;
 
@@ -82,6 +91,11 @@ using SyncIntervalsOf = std::function<std::optional<std::vector<TimeRange>>(cons
 class ExportPipeline {
  public:
   using Progress = std::function<void(double)>;
+  using WriterFactory = std::function<Result<std::unique_ptr<av::MovieWriter>, std::string>(
+      const std::filesystem::path&, av::MovieFileType)>;
+  using EncoderFactory = std::function<Result<std::shared_ptr<VideoEncoder>, RenderError>(
+      ExportCodec codec, std::uint64_t bit_rate, std::int64_t rate_numerator, std::int64_t rate_denominator,
+      double width, double height)>;
 
   static constexpr std::chrono::seconds kStreamWait{15};
   static constexpr double kStallLimit = 120.0;
@@ -97,6 +111,8 @@ class ExportPipeline {
   bool snapshot() const { return snapshot_; }
   std::chrono::seconds stream_wait = kStreamWait;  // the frame feed's wait for a source
   double stall_limit = kStallLimit;                // seconds without progress before the encoder is stopped
+  WriterFactory writers;                           // none: the own muxer
+  EncoderFactory encoders;                         // none: the standard compression session
 
   // Marks the export cancelled and aborts its running encoder (outside the state lock).
   void cancel();
@@ -123,8 +139,29 @@ class ExportPipeline {
   // The preset's range clamped into [0, total], or all of it.
   TimeRange export_range(Time total) const;
 
-  // Carries out the export.
+  // Carries out the export. The file is written beside the output under a hidden name and renamed over it only
+  // when complete, so a failed or cancelled export leaves an earlier file at the output as it was.
   Result<ExportResult, ExportError> run();
+  // The error that forbids writing the output: its extension, ProRes outside .mov, a protected path, or (with
+  // snapshots) an existing file that no earlier export of this kind made.
+  std::optional<ExportError> check_output() const;
+
+  // The picture path's stage: feeds the encoder on a thread of its own under a stall watchdog, muxes once the
+  // first sample's format is known and gives the loudness of the sound written to `file`. The encoder leaves
+  // the export state and its session is dropped however the stage ends.
+  Result<Loudness, ExportError> encode(const std::filesystem::path& file, const BuiltComposition& composition,
+                                       Time read_from, Time start, Time duration, Time frame_duration,
+                                       const std::shared_ptr<VideoEncoder>& encoder, std::unique_ptr<MixOutput> sound,
+                                       double gain_db, std::optional<double> ceiling_db, double progress_start);
+  // Writes the movie to `file`: the encoder's samples and, unless the preset has no channels, the mastered sound,
+  // each from a writer thread of its own. Gives the loudness of the sound as written.
+  Result<Loudness, ExportError> mux(const std::filesystem::path& file, VideoEncoder& encoder,
+                                    const av::EncodedFormat& format, std::unique_ptr<MixOutput> sound, Time start,
+                                    Time duration, std::optional<double> ceiling_db, double gain_db,
+                                    double progress_start);
+  // The movie writer for `file`, through `writers` when given.
+  Result<std::unique_ptr<av::MovieWriter>, std::string> make_writer(const std::filesystem::path& file,
+                                                                    av::MovieFileType type) const;
 
   // Where composing must begin so that every streamed picture source reaches `start` by decoding forward from a
   // sync sample: one frame before the earliest such sync sample, repeated while it moves (at most 8 times), never
@@ -141,6 +178,12 @@ class ExportPipeline {
   // pair has a finite loudness.
   static std::optional<double> gain_for_target(std::span<const std::pair<double, double>> pairs, double target);
 
+  // The gain in dB that takes a mix measured at `integrated` LUFS to `target`, kept within -40 to +30 dB; 0 dB for
+  // silence (a loudness that isn't finite).
+  static double gain_toward(double integrated, double target);
+  // Whether the limiter would pull the loudness down: there is a ceiling and the gained peak passes it.
+  static bool limiter_engages(double peak, double gain, std::optional<double> ceiling);
+
   // Composes every frame of [start, start + duration) from `read_from` and hands the pictures to `encoder`; the
   // last picture before `hold` becomes the one at `hold`. Stops quietly when `stop` is set or on a cancel.
   Result<void, RenderError> feed(const BuiltComposition& composition, Time read_from, Time start, Time duration,
@@ -148,6 +191,14 @@ class ExportPipeline {
                                  const std::atomic<bool>& stop) const;
 
  private:
+  // The two ways of writing the file (to the hidden `file`) and the snapshot stamped beside the finished output.
+  Result<Loudness, ExportError> encode_sound(const std::filesystem::path& file, const BuiltComposition& composition,
+                                             TimeRange range, double gain_db, std::optional<double> ceiling_db);
+  Result<Loudness, ExportError> encode_movie(const std::filesystem::path& file, const BuiltComposition& composition,
+                                             TimeRange range, double gain_db, std::optional<double> ceiling_db);
+  Result<void, ExportError> write_snapshot(const RenderContext& context, TimeRange range,
+                                           const Loudness& loudness) const;
+
   RenderContext context_;
   std::filesystem::path output_;
   Progress progress_;

@@ -86,7 +86,6 @@ TEST(ExportPipeline, SharedStateAndItsTexts) {
   EXPECT_EQ(plan_error.text(), "No output format \"x\". This project has: main.");
   EXPECT_EQ(ExportError::io(std::make_error_code(std::errc::no_such_file_or_directory)).text(),
             std::make_error_code(std::errc::no_such_file_or_directory).message());
-  EXPECT_EQ(p->run().error().text(), "Export failed: the export run isn't built yet");
 }
 
 // A composition of clips on picture lanes, each in a segment of its own, and sync tables by file.
