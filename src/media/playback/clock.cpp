@@ -66,12 +66,16 @@ void Clock::store(const Stamp& stamp) {
   host_time_.store(stamp.host_time, std::memory_order_relaxed);
   generation_.store(stamp.generation, std::memory_order_relaxed);
   sequence_.fetch_add(1, std::memory_order_seq_cst);
-  writer_.store(0, std::memory_order_release);
+  unlock_writer();
+}
+
+bool Clock::try_lock_writer() {
+  std::uint8_t free = 0;
+  return writer_.compare_exchange_strong(free, 1, std::memory_order_acquire, std::memory_order_relaxed);
 }
 
 bool Clock::try_write(const Stamp& stamp) {
-  std::uint8_t free = 0;
-  if (!writer_.compare_exchange_strong(free, 1, std::memory_order_acquire, std::memory_order_relaxed)) return false;
+  if (!try_lock_writer()) return false;
   store(stamp);
   return true;
 }

@@ -43,6 +43,11 @@ class Clock {
   // Retries, yielding between attempts.
   void write(const Stamp& stamp);
 
+  // Holding the writer lock without writing, as a writer between its stores does: tests hold it to see what
+  // a busy lock does to other writers.
+  bool try_lock_writer();
+  void unlock_writer() { writer_.store(0, std::memory_order_release); }
+
  private:
   void store(const Stamp& stamp);
 
