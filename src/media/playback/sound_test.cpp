@@ -8,8 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include "media/playback/sound_test_support.h"
+
 namespace corvelin::playback {
 namespace {
+
+using testing_support::FakeDevice;
 
 using std::chrono::milliseconds;
 
@@ -163,49 +167,6 @@ TEST(SoundCallback, MovesTowardsTheBeforeSoundInTenMilliseconds) {
   EXPECT_EQ(heard[2 * 500], 0.0f);
 }
 
-// A device whose buffers the test asks for.
-class FakeDevice final : public AudioDevice {
- public:
-  std::optional<OpenedOutput> open(const std::function<RenderBuffer(const OutputFormat&)>& render,
-                                   DeviceFailure failure) override {
-    {
-      std::lock_guard lock(mutex_);
-      render_ = render(OutputFormat{48'000, 2});
-      failure_ = std::move(failure);
-    }
-    return OpenedOutput{std::make_unique<Stream>(*this), {48'000, 2}, device_text("Fake out", {48'000, 2})};
-  }
-
-  // One buffer heard at `time`; false before the device was opened.
-  bool play(std::vector<float>& buffer, double time) {
-    std::lock_guard lock(mutex_);
-    if (!render_) return false;
-    render_(buffer.data(), buffer.size() / 2, time);
-    return true;
-  }
-  void fail() {
-    std::lock_guard lock(mutex_);
-    failure_("gone");
-  }
-
-  std::atomic<int> starts{0};
-
- private:
-  struct Stream final : OutputStream {
-    explicit Stream(FakeDevice& device) : device(device) {}
-    Result<void, std::string> start() override {
-      ++device.starts;
-      return {};
-    }
-    Result<void, std::string> pause() override { return {}; }
-    FakeDevice& device;
-  };
-
-  std::mutex mutex_;
-  RenderBuffer render_;
-  DeviceFailure failure_;
-};
-
 ViewerMix silent_mix(std::int64_t length) {
   ViewerMix mix;
   mix.length = length;
@@ -284,7 +245,7 @@ TEST(ViewerAudio, TheDeviceCallbackPlaysFeedsAndStampsTheClock) {
   ViewerAudio audio(false, device);
   audio.load(silent_mix(480'000));
   std::vector<float> buffer(512);
-  ASSERT_TRUE(eventually([&] { return device->play(buffer, 1); }));
+  ASSERT_TRUE(eventually([&] { return device->play(buffer, 1) && audio.device(); }));
   EXPECT_EQ(audio.device(), "Fake out, 48000 Hz x 2");
 
   audio.start(at_sample(4'800), 1.0);
