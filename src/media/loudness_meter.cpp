@@ -20,8 +20,6 @@ constexpr double minus_infinity = -std::numeric_limits<double>::infinity();
 // Frames measured at a time: the working set of one channel stays in the first-level cache.
 constexpr std::size_t piece_frames = 1024;
 
-double loudness_of(double energy) { return -0.691 + 10.0 * std::log10(energy); }
-
 double energy_of(double loudness) { return std::pow(10.0, (loudness + 0.691) / 10.0); }
 
 // The BS.1770 pre-filter and RLB high-pass, designed for fs by the bilinear transform with pre-warping.
@@ -52,6 +50,8 @@ double mean(std::span<const double> values) {
 
 }  // namespace
 
+double loudness_of(double energy) { return -0.691 + 10.0 * std::log10(energy); }
+
 std::vector<double> polyphase(std::size_t factor, std::size_t taps) {
   const std::size_t n = factor * taps;
   const double centre = (static_cast<double>(n) - 1.0) / 2.0, last = static_cast<double>(n) - 1.0;
@@ -74,7 +74,7 @@ std::vector<double> polyphase(std::size_t factor, std::size_t taps) {
 }
 
 std::span<const double, TruePeak::factor * TruePeak::taps> TruePeak::coefficients() {
-  static const std::array<double, factor * taps> table = [] {
+  static const std::array<double, factor* taps> table = [] {
     std::array<double, factor * taps> t;
     const std::vector<double> built = polyphase(factor, taps);
     std::copy(built.begin(), built.end(), t.begin());
@@ -97,7 +97,7 @@ struct FoldedTaps {
 
 const FoldedTaps& folded_taps() {
   static const FoldedTaps folded = [] {
-    const std::span<const double, TruePeak::factor * TruePeak::taps> c = TruePeak::coefficients();
+    const std::span<const double, TruePeak::factor* TruePeak::taps> c = TruePeak::coefficients();
     FoldedTaps f;
     for (std::size_t q = 0; q < TruePeak::factor / 2; ++q) {
       for (std::size_t j = 0; j < FoldedTaps::half; ++j) {
@@ -109,6 +109,22 @@ const FoldedTaps& folded_taps() {
     return f;
   }();
   return folded;
+}
+
+// No interpolated value can be larger than the largest magnitude of its window times the largest sum of a phase's
+// tap magnitudes; a hair more covers the rounding of the sums.
+double interpolation_bound() {
+  static const double bound = [] {
+    const std::span<const double, TruePeak::factor* TruePeak::taps> c = TruePeak::coefficients();
+    double largest = 0.0;
+    for (std::size_t q = 0; q < TruePeak::factor; ++q) {
+      double sum = 0.0;
+      for (std::size_t k = 0; k < TruePeak::taps; ++k) sum += std::fabs(c[q * TruePeak::taps + k]);
+      largest = std::max(largest, sum);
+    }
+    return largest * (1.0 + 1e-9);
+  }();
+  return bound;
 }
 
 }  // namespace
@@ -137,7 +153,7 @@ void TruePeak::interpolated_peaks(const double* x, std::size_t n, double* out) {
   }
 }
 
-LoudnessMeter::LoudnessMeter(std::size_t channels, double sample_rate)
+LoudnessMeter::LoudnessMeter(std::size_t channels, double sample_rate, bool true_peak)
     : channels_(channels),
       sample_rate_(sample_rate),
       block_len_(std::max<std::size_t>(1, round_half_away<std::size_t>(sample_rate * 0.1))),
@@ -145,6 +161,7 @@ LoudnessMeter::LoudnessMeter(std::size_t channels, double sample_rate)
       filter_state_(channels * filter_.delay_length(), 0.0),
       weights_(channels, 1.0),
       block_sums_(channels, 0.0),
+      true_peak_(true_peak),
       peak_history_(channels * TruePeak::history, 0.0),
       scratch_(channels * (TruePeak::history + piece_frames) + piece_frames),
       starts_(channels),
@@ -152,9 +169,9 @@ LoudnessMeter::LoudnessMeter(std::size_t channels, double sample_rate)
   if (channels == 6) weights_ = {1.0, 1.0, 1.0, 0.0, 1.41, 1.41};
 }
 
-LoudnessMeter LoudnessMeter::create(std::size_t channels, double sample_rate) {
+LoudnessMeter LoudnessMeter::create(std::size_t channels, double sample_rate, bool true_peak) {
   if (channels == 0) stop_program("LoudnessMeter needs at least one channel");
-  return LoudnessMeter(channels, sample_rate);
+  return LoudnessMeter(channels, sample_rate, true_peak);
 }
 
 void LoudnessMeter::process_interleaved_frames(std::span<const float> samples, std::size_t frames) {
@@ -179,6 +196,7 @@ void LoudnessMeter::feed(const float* const* starts, std::size_t step, std::size
   const std::size_t stride = TruePeak::history + piece_frames;
   for (std::size_t c = 0; c < channels_; ++c) weighted_[c] = scratch_.data() + c * stride + TruePeak::history;
   double* phase_peaks = scratch_.data() + channels_ * stride;
+  const double bound = interpolation_bound();
 
   std::size_t done = 0;
   while (done < frames) {
@@ -190,9 +208,15 @@ void LoudnessMeter::feed(const float* const* starts, std::size_t step, std::size
       std::copy_n(history, TruePeak::history, x);
       const float* samples = starts[c] + done * step;
       for (std::size_t i = 0; i < n; ++i) x[TruePeak::history + i] = static_cast<double>(samples[i * step]);
-      TruePeak::interpolated_peaks(x, n, phase_peaks);
-      const double sample_peak = dsp::max_magnitude({x + TruePeak::history, n});
-      peak_ = larger(peak_, larger(sample_peak, dsp::max_magnitude({phase_peaks, n})));
+      if (true_peak_) {
+        const double sample_peak = dsp::max_magnitude({x + TruePeak::history, n});
+        peak_ = larger(peak_, sample_peak);
+        // Interpolating is most of the meter's work; a piece too quiet to raise the peak is spared it.
+        if (larger(sample_peak, dsp::max_magnitude({x, TruePeak::history})) * bound > peak_) {
+          TruePeak::interpolated_peaks(x, n, phase_peaks);
+          peak_ = larger(peak_, dsp::max_magnitude({phase_peaks, n}));
+        }
+      }
       std::copy_n(x + n, TruePeak::history, history);
     }
     filter_.run_channels(weighted_, n, filter_state_);

@@ -13,6 +13,9 @@
 
 namespace corvelin::loudness_meter {
 
+// The loudness in LUFS of a K-weighted mean square summed over channels: minus infinity for 0, not a number below.
+double loudness_of(double energy);
+
 // A polyphase interpolator: `factor` runs of `taps` coefficients, phase 0's first, cut from a Hann-windowed
 // sinc low-pass of factor × taps points whose cut-off is the input's Nyquist frequency, scaled so the whole
 // prototype sums to `factor` (each phase to about 1).
@@ -44,8 +47,9 @@ struct LoudnessResult {
 class LoudnessMeter {
  public:
   // K-weighting for the sample rate, BS.1770 channel weights (for exactly six channels: L, R, C, LFE, Ls, Rs
-  // weighted 1, 1, 1, 0, 1.41, 1.41). No channels stops the program.
-  static LoudnessMeter create(std::size_t channels, double sample_rate);
+  // weighted 1, 1, 1, 0, 1.41, 1.41). No channels stops the program. Without `true_peak` the meter measures loudness
+  // alone, its peak staying 0, for callers that read only the figures of loudness.
+  static LoudnessMeter create(std::size_t channels, double sample_rate, bool true_peak = true);
 
   // frames interleaved frames; samples must hold at least frames × channels values (extra ones are ignored).
   void process_interleaved_frames(std::span<const float> samples, std::size_t frames);
@@ -72,7 +76,7 @@ class LoudnessMeter {
   double peak() const { return peak_; }
 
  private:
-  LoudnessMeter(std::size_t channels, double sample_rate);
+  LoudnessMeter(std::size_t channels, double sample_rate, bool true_peak);
 
   // Feeds frames frames whose channel c sample of frame f is starts[c][f × step].
   void feed(const float* const* starts, std::size_t step, std::size_t frames);
@@ -86,6 +90,7 @@ class LoudnessMeter {
   std::vector<double> block_sums_;
   std::size_t block_fill_ = 0;
   std::vector<double> blocks_;
+  bool true_peak_;
   std::vector<double> peak_history_;  // channels × TruePeak::history, oldest first
   double peak_ = 0.0;
   // Working memory for one piece, kept so feeding allocates nothing.

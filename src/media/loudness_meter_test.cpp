@@ -62,7 +62,7 @@ TEST(LoudnessMeter, KWeightingAt48kHzIsTheStandardsTable) {
   const std::span<const dsp::BiquadSection> s = meter.filter().sections();
   ASSERT_EQ(s.size(), 2u);
   const dsp::BiquadSection shelf{1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241,
-                                  0.73248077421585};
+                                 0.73248077421585};
   const dsp::BiquadSection high_pass{1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621};
   for (std::size_t i = 0; i < 5; ++i) {
     EXPECT_NEAR(s[0][i], shelf[i], 1e-13) << i;
@@ -165,9 +165,15 @@ TEST(LoudnessMeter, EbuTestSignalsAgreeWithTheReferenceMeter) {
     EXPECT_NEAR(got.integrated, want.integrated, 0.1);
     EXPECT_NEAR(got.range, want.range, 1.0);
     EXPECT_NEAR(got.true_peak, want.true_peak_db, 0.3);
-    if (c.integrated) { EXPECT_NEAR(got.integrated, *c.integrated, 0.1); }
-    if (c.range) { EXPECT_NEAR(got.range, *c.range, 1.0); }
-    if (c.true_peak) { EXPECT_NEAR(got.true_peak, *c.true_peak, 0.3); }
+    if (c.integrated) {
+      EXPECT_NEAR(got.integrated, *c.integrated, 0.1);
+    }
+    if (c.range) {
+      EXPECT_NEAR(got.range, *c.range, 1.0);
+    }
+    if (c.true_peak) {
+      EXPECT_NEAR(got.true_peak, *c.true_peak, 0.3);
+    }
   }
 }
 
@@ -185,6 +191,39 @@ TEST(LoudnessMeter, ProgrammeNoiseAgreesWithTheReferenceMeter) {
 TEST(LoudnessMeter, QuarterRateSineAt45DegreesHasATruePeakAboveItsSamples) {
   const LoudnessMeter meter = metered(tones({{0.0, 1.0, 12000.0, std::numbers::pi / 4}}, 1), 1);
   EXPECT_NEAR(meter.peak(), 0.993, 0.003);
+}
+
+TEST(LoudnessMeter, TruePeakIsTheLargestInterpolatedValueWhereverItFalls) {
+  // A loud start, quiet noise, then a quarter-rate sine whose samples stay well under the first peak while its
+  // interpolated peak comes close to it: the quiet stretches need no interpolating, the sine does. Then the sine
+  // 3.5 dB louder, which raises the peak.
+  std::vector<float> samples = noise(9600, 2, -6.0, 3);
+  for (const std::vector<float>& more :
+       {noise(48000, 2, -30.0, 4), tones({{-6.5, 0.1, 12000.0, std::numbers::pi / 4}}, 2),
+        noise(48000, 2, -30.0, 5), tones({{-3.0, 0.1, 12000.0, std::numbers::pi / 4}}, 2)})
+    samples.insert(samples.end(), more.begin(), more.end());
+  const auto largest = [](const std::vector<float>& interleaved) {
+    double peak = 0.0;
+    for (std::size_t c = 0; c < 2; ++c) {
+      std::vector<double> x(TruePeak::history, 0.0);
+      for (std::size_t i = c; i < interleaved.size(); i += 2) x.push_back(interleaved[i]);
+      std::vector<double> peaks(x.size() - TruePeak::history);
+      TruePeak::interpolated_peaks(x.data(), peaks.size(), peaks.data());
+      for (std::size_t i = 0; i < peaks.size(); ++i)
+        peak = std::max({peak, peaks[i], std::fabs(x[i + TruePeak::history])});
+    }
+    return peak;
+  };
+  const std::vector<float> first(samples.begin(), samples.end() - 9600);
+  EXPECT_EQ(metered(first, 2).peak(), largest(first));
+  EXPECT_EQ(metered(samples, 2).peak(), largest(samples));
+  EXPECT_GT(largest(samples), largest(first));
+
+  // Without the true peak the loudness is the same and the peak stays 0.
+  LoudnessMeter loudness_only = LoudnessMeter::create(2, 48000.0, false);
+  loudness_only.process_interleaved_frames(samples, samples.size() / 2);
+  EXPECT_EQ(loudness_only.blocks(), metered(samples, 2).blocks());
+  EXPECT_EQ(loudness_only.peak(), 0.0);
 }
 
 TEST(LoudnessMeter, SixChannelsWeighTheSurroundsAndSkipTheEffectsChannel) {
@@ -264,7 +303,9 @@ TEST(LoudnessMeter, TooLittleSoundGivesTheDefinedEmptyFigures) {
     SCOPED_TRACE(c.name);
     const LoudnessResult r = metered(tones(c.segments, 2), 2).result();
     EXPECT_EQ(std::isfinite(r.integrated), c.integrated) << r.integrated;
-    if (!c.integrated) { EXPECT_EQ(r.integrated, minus_infinity); }
+    if (!c.integrated) {
+      EXPECT_EQ(r.integrated, minus_infinity);
+    }
     EXPECT_EQ(r.range != 0.0, c.range) << r.range;
   }
   EXPECT_EQ(metered(tones({{minus_infinity, 30}}, 2), 2).result().true_peak, minus_infinity);

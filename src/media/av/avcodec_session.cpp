@@ -4,7 +4,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -20,6 +19,7 @@ extern "C" {
 
 #include "core/thread_name.h"
 #include "media/av/ffmpeg_encode.h"
+#include "media/av/libav/scaler.h"
 #include "media/av/platform/pixel_buffer.h"
 
 namespace corvelin::av {
@@ -29,10 +29,6 @@ namespace {
 bool is_pro_res(VideoCodec codec) { return codec != VideoCodec::h264 && codec != VideoCodec::hevc; }
 // x265 3.5 has no alpha layer: HEVC with alpha is ProRes 4444 with alpha, as from the ffmpeg session.
 bool keeps_alpha(VideoCodec codec) { return codec == VideoCodec::hevc_with_alpha || codec == VideoCodec::pro_res4444; }
-
-struct SwsCloser {
-  void operator()(SwsContext* context) const { sws_freeContext(context); }
-};
 
 }  // namespace
 
@@ -83,7 +79,8 @@ struct AvcodecSession::Worker {
   const AVCodec* codec = nullptr;
   libav::CodecContext context;
   bool drained = false;  // the encoder has been flushed; the next frame opens a new one
-  std::unique_ptr<SwsContext, SwsCloser> scaler;
+  libav::Scaler scaler;
+  std::shared_ptr<encode::PixelPool> pictures;  // the bytes of converted pictures
   ffmpeg_encode::AnnexBSamples samples{false};
   std::shared_ptr<const PortableFormat> format;
   std::map<std::int64_t, Time> durations;  // by presentation timestamp, until the picture comes out
@@ -129,28 +126,20 @@ struct AvcodecSession::Worker {
     return status;
   }
 
-  // The picture in the encoder's format and size; the frame itself when it already is.
+  // The picture in the encoder's format, size and video range; the frame itself when it already is. Colour is
+  // converted with the BT.709 matrix, whatever the picture is tagged with.
   libav::Frame converted(libav::Frame frame) {
     const auto source = static_cast<AVPixelFormat>(frame->format);
-    const bool full = frame->color_range == AVCOL_RANGE_JPEG;
     if (source == tuning.pixel_format && frame->width == static_cast<int>(settings.width) &&
-        frame->height == static_cast<int>(settings.height) && !full)
+        frame->height == static_cast<int>(settings.height) && frame->color_range != AVCOL_RANGE_JPEG)
       return frame;
-    const auto target = static_cast<AVPixelFormat>(tuning.pixel_format);
-    scaler.reset(sws_getCachedContext(scaler.release(), frame->width, frame->height, source,
-                                      static_cast<int>(settings.width), static_cast<int>(settings.height), target,
-                                      SWS_BICUBIC, nullptr, nullptr, nullptr));
-    auto out = libav::make_frame();
-    if (!scaler || !out) return nullptr;
-    const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(scaler.get(), coefficients, full ? 1 : 0, coefficients, 0, 0, 1 << 16, 1 << 16);
-    out->format = target;
-    out->width = static_cast<int>(settings.width);
-    out->height = static_cast<int>(settings.height);
-    if (av_frame_get_buffer(out.get(), 0) < 0) return nullptr;
-    if (sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, out->data, out->linesize) <= 0)
-      return nullptr;
+    if (!pictures) pictures = encode::make_pool(settings.width, settings.height, tuning.pixel_format);
+    libav::Frame out = pictures ? pictures->frame() : nullptr;
+    if (!out) return nullptr;
+    frame->colorspace = AVCOL_SPC_BT709;
+    if (scaler.convert(*frame, *out, false) != libav::Scaler::Outcome::done) return nullptr;
     // Without alpha in the source, the alpha plane is opaque.
+    const auto target = static_cast<AVPixelFormat>(tuning.pixel_format);
     if (av_pix_fmt_desc_get(target)->flags & AV_PIX_FMT_FLAG_ALPHA && source != AV_PIX_FMT_BGRA) {
       for (int row = 0; row < out->height; ++row) {
         auto* line = reinterpret_cast<std::uint16_t*>(out->data[3] + row * out->linesize[3]);

@@ -2,14 +2,17 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/pixdesc.h>
 #include <libavutil/pixfmt.h>
 }
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "media/av/choosers.h"
@@ -84,6 +87,7 @@ Time frame_time(int index) { return Time{Time::per_second * index / 30}; }
 struct Decoded {
   int count = 0;
   int pixel_format = -1;
+  int first_luma = -1;  // the first picture's top-left luma, in 8-bit steps
 };
 
 // Decodes the samples with libavcodec from the sample description alone.
@@ -108,7 +112,10 @@ Decoded decode(const std::vector<const EncodedSample*>& samples) {
   auto frame = libav::make_frame();
   const auto drain = [&] {
     while (avcodec_receive_frame(context.get(), frame.get()) >= 0) {
-      ++decoded.count;
+      if (decoded.count++ == 0) {
+        const bool deep = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format))->comp[0].depth > 8;
+        decoded.first_luma = deep ? reinterpret_cast<const std::uint16_t*>(frame->data[0])[0] >> 2 : frame->data[0][0];
+      }
       decoded.pixel_format = frame->format;
       av_frame_unref(frame.get());
     }
@@ -185,6 +192,27 @@ TEST(AvcodecSession, EachCodecEncodesDecodableSamplesWithKeyFramesAndColour) {
     const auto decoded = decode(samples);
     EXPECT_EQ(decoded.count, 7);
     EXPECT_EQ(decoded.pixel_format, c.decoded_format);
+  }
+}
+
+// Full-range pictures reach the encoder in video range, whether or not they need another layout.
+TEST(AvcodecSession, FullRangePicturesAreEncodedInVideoRange) {
+  const VideoCodec codecs[] = {VideoCodec::h264, VideoCodec::hevc, VideoCodec::pro_res422};
+  const std::pair<std::uint8_t, int> levels[] = {{0, 16}, {255, 235}};
+  for (const VideoCodec codec : codecs) {
+    for (const auto& [full, video] : levels) {
+      SCOPED_TRACE(std::string(word_of(codec)) + " luma " + std::to_string(full));
+      DecodedFrame flat = picture(64, 48, PixelLayout::full_range_420, 0);
+      std::fill(flat.planes[0].data.begin(), flat.planes[0].data.end(), full);
+      auto collected = std::make_shared<Collected>();
+      auto session = AvcodecSession::create(settings_for(codec), collect(collected));
+      ASSERT_TRUE(session) << session.error();
+      ASSERT_TRUE((*session)->encode_frame(flat, frame_time(0), frame_time(1)));
+      (*session)->complete_frames();
+      const auto decoded = decode(samples_of(*collected));
+      ASSERT_EQ(decoded.count, 1);
+      EXPECT_NEAR(decoded.first_luma, video, 2);
+    }
   }
 }
 

@@ -143,11 +143,8 @@ Result<std::optional<image::Image>, MediaError> FrameStream::image_at(Time time)
     }
   }
   if (candidate) {
-    const std::uint32_t width = candidate->width;
-    const std::uint32_t height = candidate->height;
     image_time_ = candidate->time;
-    image_ =
-        image::Image::source(image::SourcePixels{image::SourcePixels::Decoded{std::move(*candidate)}}, width, height);
+    image_ = image::Image::decoded(std::move(*candidate));
   }
   return image_;
 }

@@ -86,6 +86,8 @@ class FrameStream {
   Result<std::optional<image::Image>, MediaError> image_at(Time time);
   // The time in seconds of the frame last shown by `image_at`.
   double image_time() const { return image_time_; }
+  // Whether a wait for the next frame ran past the timeout (the stream then gives nothing more).
+  bool stalled() const { return timed_out_; }
 
  private:
   FrameReceiver receiver_;

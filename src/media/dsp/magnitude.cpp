@@ -25,4 +25,17 @@ float max_magnitude(std::span<const float> values) { return max_magnitude_of(val
 
 double max_magnitude(std::span<const double> values) { return max_magnitude_of(values); }
 
+double sum_of_squares(std::span<const float> values) {
+  // Independent partial sums, so the loop vectorises without reordering any one sum.
+  constexpr std::size_t lanes = 8;
+  double s[lanes] = {};
+  std::size_t i = 0;
+  for (; i + lanes <= values.size(); i += lanes)
+    for (std::size_t l = 0; l < lanes; ++l) s[l] += static_cast<double>(values[i + l]) * values[i + l];
+  for (; i < values.size(); ++i) s[0] += static_cast<double>(values[i]) * values[i];
+  double total = 0;
+  for (const double part : s) total += part;
+  return total;
+}
+
 }  // namespace corvelin::dsp

@@ -1,6 +1,6 @@
 #pragma once
-// Peaks of sample buffers. Values that are not numbers compare false with everything, so they never win: a
-// broken sample cannot turn a peak into not-a-number.
+// Peaks and energies of sample buffers. Values that are not numbers compare false with everything, so they never
+// win a peak: a broken sample cannot turn a peak into not-a-number.
 
 #include <span>
 
@@ -12,5 +12,8 @@ inline double larger(double a, double b) { return b > a ? b : a; }
 // The largest magnitude among the values; 0 when there are none.
 float max_magnitude(std::span<const float> values);
 double max_magnitude(std::span<const double> values);
+
+// The sum of the squares of the values, in double; 0 when there are none.
+double sum_of_squares(std::span<const float> values);
 
 }  // namespace corvelin::dsp

@@ -28,5 +28,12 @@ TEST(MaxMagnitude, PassesOverValuesThatAreNotNumbers) {
   EXPECT_EQ(larger(1.0, 2.0), 2.0);
 }
 
+TEST(SumOfSquares, AddsEveryValueIncludingTheTail) {
+  std::vector<float> values(19, 0.5f);  // two whole groups of lanes and three over
+  values[18] = -2.0f;
+  EXPECT_DOUBLE_EQ(sum_of_squares(values), 18 * 0.25 + 4.0);
+  EXPECT_EQ(sum_of_squares(std::span<const float>()), 0.0);
+}
+
 }  // namespace
 }  // namespace corvelin::dsp

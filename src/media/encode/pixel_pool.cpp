@@ -6,6 +6,7 @@ extern "C" {
 #include <libavutil/buffer.h>
 #include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 }
 
 namespace corvelin::encode {
@@ -18,6 +19,21 @@ AVPixelFormat format_of(PixelLayout layout) { return layout == PixelLayout::bgra
 
 }  // namespace
 
+std::shared_ptr<PixelPool> make_pool_of(std::int64_t width, std::int64_t height, int format,
+                                        std::optional<PixelLayout> layout) {
+  if (width <= 0 || height <= 0 || width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max())
+    return nullptr;
+  const int w = static_cast<int>(width);
+  const int h = static_cast<int>(height);
+  // Also refuses sizes whose bytes don't fit a frame.
+  if (av_image_check_size(static_cast<unsigned>(w), static_cast<unsigned>(h), 0, nullptr) < 0) return nullptr;
+  const int size = av_image_get_buffer_size(static_cast<AVPixelFormat>(format), w, h, kAlign);
+  if (size <= 0) return nullptr;
+  AVBufferPool* pool = av_buffer_pool_init(static_cast<std::size_t>(size), nullptr);
+  if (pool == nullptr) return nullptr;
+  return std::shared_ptr<PixelPool>(new PixelPool(pool, w, h, format, layout));
+}
+
 PixelPool::~PixelPool() { av_buffer_pool_uninit(&pool_); }
 
 av::libav::Frame PixelPool::frame() const {
@@ -25,11 +41,11 @@ av::libav::Frame PixelPool::frame() const {
   if (!frame) return nullptr;
   frame->buf[0] = av_buffer_pool_get(pool_);
   if (frame->buf[0] == nullptr) return nullptr;
-  frame->format = format_of(layout_);
+  frame->format = format_;
   frame->width = width_;
   frame->height = height_;
-  if (av_image_fill_arrays(frame->data, frame->linesize, frame->buf[0]->data, format_of(layout_), width_, height_,
-                           kAlign) < 0)
+  if (av_image_fill_arrays(frame->data, frame->linesize, frame->buf[0]->data, static_cast<AVPixelFormat>(format_),
+                           width_, height_, kAlign) < 0)
     return nullptr;
   if (layout_ != PixelLayout::bgra)
     frame->color_range = layout_ == PixelLayout::full_range_420 ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
@@ -37,17 +53,12 @@ av::libav::Frame PixelPool::frame() const {
 }
 
 std::shared_ptr<PixelPool> make_pool(std::int64_t width, std::int64_t height, PixelLayout layout) {
-  if (width <= 0 || height <= 0 || width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max())
-    return nullptr;
-  const int w = static_cast<int>(width);
-  const int h = static_cast<int>(height);
-  // Also refuses sizes whose bytes don't fit a frame.
-  if (av_image_check_size(static_cast<unsigned>(w), static_cast<unsigned>(h), 0, nullptr) < 0) return nullptr;
-  const int size = av_image_get_buffer_size(format_of(layout), w, h, kAlign);
-  if (size <= 0) return nullptr;
-  AVBufferPool* pool = av_buffer_pool_init(static_cast<std::size_t>(size), nullptr);
-  if (pool == nullptr) return nullptr;
-  return std::shared_ptr<PixelPool>(new PixelPool(pool, w, h, layout));
+  return make_pool_of(width, height, format_of(layout), layout);
+}
+
+std::shared_ptr<PixelPool> make_pool(std::int64_t width, std::int64_t height, int pixel_format) {
+  if (av_pix_fmt_desc_get(static_cast<AVPixelFormat>(pixel_format)) == nullptr) return nullptr;
+  return make_pool_of(width, height, pixel_format, std::nullopt);
 }
 
 }  // namespace corvelin::encode

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "media/av/libav/format_context.h"
 #include "media/decoded_frame.h"
@@ -20,23 +21,33 @@ class PixelPool {
 
   int width() const { return width_; }
   int height() const { return height_; }
-  PixelLayout layout() const { return layout_; }
+  // The layout the pool was made for; none for a pool made in a libavutil pixel format.
+  std::optional<PixelLayout> layout() const { return layout_; }
+  // Its frames' libavutil pixel format (an AVPixelFormat).
+  int pixel_format() const { return format_; }
 
-  // A frame of the pool's size and layout, its range tagged by the layout; nothing when out of memory.
+  // A frame of the pool's size and format, its range tagged by the layout (video range for a pool made in a
+  // libavutil pixel format); nothing when out of memory.
   av::libav::Frame frame() const;
 
  private:
-  friend std::shared_ptr<PixelPool> make_pool(std::int64_t width, std::int64_t height, PixelLayout layout);
-  PixelPool(AVBufferPool* pool, int width, int height, PixelLayout layout)
-      : pool_(pool), width_(width), height_(height), layout_(layout) {}
+  friend std::shared_ptr<PixelPool> make_pool_of(std::int64_t width, std::int64_t height, int format,
+                                                 std::optional<PixelLayout> layout);
+  PixelPool(AVBufferPool* pool, int width, int height, int format, std::optional<PixelLayout> layout)
+      : pool_(pool), width_(width), height_(height), format_(format), layout_(layout) {}
 
   AVBufferPool* pool_;
   int width_;
   int height_;
-  PixelLayout layout_;
+  int format_;
+  std::optional<PixelLayout> layout_;
 };
 
 // Nothing when the size is not positive, too large for a frame, or the pool can't be made.
 std::shared_ptr<PixelPool> make_pool(std::int64_t width, std::int64_t height, PixelLayout layout);
+
+// Frames in a libavutil pixel format (an AVPixelFormat), as a converter hands them to an encoder. Nothing as for
+// make_pool, or when libavutil doesn't know the format.
+std::shared_ptr<PixelPool> make_pool(std::int64_t width, std::int64_t height, int pixel_format);
 
 }  // namespace corvelin::encode

@@ -93,6 +93,12 @@ Image Image::source(SourcePixels pixels, std::uint32_t width, std::uint32_t heig
   return make(Node::Source{std::move(pixels), std::make_shared<TextureCell>(), width, height}, extent);
 }
 
+Image Image::decoded(DecodedFrame frame) {
+  const std::uint32_t width = frame.width;
+  const std::uint32_t height = frame.height;
+  return source(SourcePixels{SourcePixels::Decoded{std::move(frame)}}, width, height);
+}
+
 Image Image::bitmap_f32(std::uint32_t width, std::uint32_t height, std::vector<float> values) {
   if (values.size() / 4 != std::uint64_t{width} * height || values.size() % 4 != 0) {
     stop_program("RGBA float bitmap size");

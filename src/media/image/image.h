@@ -19,10 +19,10 @@
 #include <variant>
 #include <vector>
 
+#include "media/decoded_frame.h"
 #include "media/image/geometry.h"
 #include "media/image/op.h"
 #include "media/image/vec4.h"
-#include "media/decoded_frame.h"
 
 namespace corvelin {
 struct RGBA;
@@ -108,6 +108,8 @@ class Image {
 
   // Constructors.
   static Image source(SourcePixels pixels, std::uint32_t width, std::uint32_t height);
+  // A decoded frame as a source of its own size.
+  static Image decoded(DecodedFrame frame);
   // `values` must hold exactly width × height × 4 floats: anything else is a fault of the caller and stops
   // the program.
   static Image bitmap_f32(std::uint32_t width, std::uint32_t height, std::vector<float> values);

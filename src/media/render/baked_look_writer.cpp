@@ -83,6 +83,8 @@ ParamSamples simplified(const ParamSamples& samples, const ParamDistance& distan
 }
 
 std::uint64_t write(const LookBakerPoses& poses, Clip& clip, std::optional<LayoutSource> source) {
+  // No pose says nothing about the clip's placement: it stays as it is.
+  if (poses.empty()) return 0;
   const LookBakerPose& first = poses.front().second;
   const std::string key = effect_key(clip.id);
   const std::string corners = "fx_bake_" + key + "_corners";

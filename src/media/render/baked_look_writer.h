@@ -24,10 +24,10 @@ using ParamSamples = std::vector<std::pair<Time, ParamValue>>;
 // How far apart two values of a parameter are.
 using ParamDistance = std::function<double(const ParamValue&, const ParamValue&)>;
 
-// Rewrites `clip` from its poses (at least one, in time order): pose 0 gives the static placement, the settings
-// that change get linear keyframes, and with a layout source the clip's own corner, border and shadow effects
-// are replaced by the baked ones. An opacity the clip already keyframes is left as it is. Returns the number of
-// keyframes written.
+// Rewrites `clip` from its poses (in time order): pose 0 gives the static placement, the settings that change get
+// linear keyframes, and with a layout source the clip's own corner, border and shadow effects are replaced by the
+// baked ones. An opacity the clip already keyframes is left as it is. Without poses the clip is left unchanged.
+// Returns the number of keyframes written.
 std::uint64_t write(const LookBakerPoses& poses, Clip& clip, std::optional<LayoutSource> source);
 
 // The samples a linear keyframe track needs: a sample is dropped when the line from the last kept sample to the

@@ -80,6 +80,14 @@ TEST(BakedLookWriter, OnePoseGivesStaticPlacementAndEffects) {
   Clip plain = media_clip("clip_b", 0, 1);
   EXPECT_EQ(look_baker::write({{Time{}, LookBakerPose{}}}, plain, LayoutSource::screen), 0u);
   EXPECT_EQ(effects_of(plain), (std::vector<std::string>{"fx_bake_b_corners roundedCorners"}));
+
+  // No poses: nothing to place the clip by, so it stays as it was.
+  Clip untouched = media_clip("clip_c", 0, 1);
+  untouched.video = VideoProperties{};
+  untouched.video->layoutPreset = "pipRight";
+  const Clip before = untouched;
+  EXPECT_EQ(look_baker::write({}, untouched, LayoutSource::camera), 0u);
+  EXPECT_EQ(untouched, before);
 }
 
 TEST(BakedLookWriter, EffectIdsDropEveryClipPrefix) {

@@ -30,9 +30,7 @@ std::optional<image::Image> CompositionSources::frame(std::size_t lane) const {
     if (!clip) return std::nullopt;
     std::optional<DecodedFrame> picture = decoder_.frame(segment.source, clip_source_time(*clip, time_));
     if (!picture) return std::nullopt;
-    const std::uint32_t width = picture->width;
-    const std::uint32_t height = picture->height;
-    return image::Image::source(image::SourcePixels{image::SourcePixels::Decoded{std::move(*picture)}}, width, height);
+    return image::Image::decoded(std::move(*picture));
   }
   return std::nullopt;
 }

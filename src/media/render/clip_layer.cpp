@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/colour/rgba.h"
+#include "core/graphics/section_card/section_card_props.h"
 #include "core/params/effect_registry.h"
 #include "media/render/clip_formats.h"
 #include "media/render/effects.h"
@@ -167,22 +168,13 @@ std::optional<Image> FrameComposer::layer_picture(const LayerRef& layer, const S
           .vantle_opacity(opacity);
     case ClipContent::Kind::media:
       if (layer.lane) {
-        std::optional<Image> f =
-            frame(*layer.lane, scene_clip.picture_track, scene_clip.picture_damage, scene_clip, time, sources);
+        std::optional<Image> f = upright_frame(layer, scene_clip, time, sources);
         if (!f) return std::nullopt;
-        const std::optional<SourceEncoding> encoding =
-            scene_clip.media ? scene_clip.media->sourceEncoding : std::nullopt;
-        picture = camera_moved(source_colour::converted(oriented(*f, scene_clip.orientation), encoding), layer,
-                               scene_clip, time, sources, false);
-      } else if (scene_clip.still) {
-        std::optional<Image> still = stand_ins ? StillImages::shared().stand_in(*scene_clip.still)
-                                               : StillImages::shared().image(*scene_clip.still);
-        if (!still) return std::nullopt;
-        picture = stand_ins ? *still
-                            : camera_moved(highlighted(*still, scene_clip, time, sources), layer, scene_clip, time,
-                                           sources, false);
+        picture = camera_moved(*f, layer, scene_clip, time, sources, false);
       } else {
-        return std::nullopt;
+        std::optional<Image> still = still_picture(scene_clip, time, sources);
+        if (!still) return std::nullopt;
+        picture = stand_ins ? *still : camera_moved(*still, layer, scene_clip, time, sources, false);
       }
       break;
     case ClipContent::Kind::text: {
@@ -227,12 +219,19 @@ std::optional<Image> FrameComposer::layer_picture(const LayerRef& layer, const S
     opacity = 1;
   }
 
+  // The person's mask is fetched once for both the spotlight and the cut-out.
+  const bool cuts_out = !matte && v.cutout && v.cutout->enabled && layer.matte_lane;
+  std::optional<Image> subject;
+  if ((!plain && media && v.spotlight) || cuts_out) {
+    subject = subject_mask(layer, scene_clip, v, time, sources, pw, ph, k);
+  }
+
   std::optional<std::vector<Rect>> blur_windows;
   if (!plain) {
     std::vector<Effect> effects = media_look(scene_clip);
     effects.insert(effects.end(), v.effects.begin(), v.effects.end());
     picture = effect_renderer::apply(effects, picture, EffectContext{registry, scene->folder.get(), k});
-    if (media) picture = spotlit(picture, layer, scene_clip, v, time, sources, pw, ph, k);
+    if (media) picture = spotlit(picture, subject, v, k);
     if (zoom && scene->motion_blur > 0) {
       const motion_blur::WindowAt window_at = [&](Time t) -> std::optional<Rect> {
         // Where the zoom has ended the window is the crop's.
@@ -269,16 +268,8 @@ std::optional<Image> FrameComposer::layer_picture(const LayerRef& layer, const S
     picture = picture.cropped(image_space(kept));
   }
 
-  bool follows_cutout = false;
-  if (!matte && v.cutout && v.cutout->enabled && layer.matte_lane) {
-    if (std::optional<Image> m =
-            frame(*layer.matte_lane, scene_clip.matte_track, scene_clip.matte_damage, scene_clip, time, sources)) {
-      const Image placed_matte =
-          camera_moved(oriented(*m, scene_clip.matte_orientation), layer, scene_clip, time, sources, true);
-      picture = cutout(picture, placed_matte, *v.cutout, pw, ph, k);
-      follows_cutout = true;
-    }
-  }
+  const bool follows_cutout = cuts_out && subject;
+  if (follows_cutout) picture = masked(picture, *subject);
 
   double corner_radius = 0;
   if (const std::optional<Params> corners = effect_renderer::style("roundedCorners", v.effects, registry)) {
@@ -446,12 +437,7 @@ std::optional<Image> FrameComposer::graphic_picture(const SceneClip& clip, Time 
       const SceneGraphic& graphic = *all[i];
       if (!passes_depth(clip, graphic)) continue;
       if (only != nullptr && std::find(only->indices.begin(), only->indices.end(), i) == only->indices.end()) continue;
-      std::optional<Image> drawn;
-      if (stand_ins) {
-        if (graphics::graphic_store::is_ready(graphic.key)) drawn = placeholder(graphic.width, graphic.height, 255);
-      } else {
-        drawn = without_glass(clip, graphic, time, sources);
-      }
+      std::optional<Image> drawn = graphic_contribution(clip, graphic, time, sources);
       if (drawn) stacked = stacked ? drawn->composited_over(*stacked) : *drawn;
     }
     return stacked;
@@ -459,22 +445,43 @@ std::optional<Image> FrameComposer::graphic_picture(const SceneClip& clip, Time 
 
   const GraphicContent* content = clip.clip.content.as_graphic();
   const SceneGraphic* main = clip.graphic && !clip.graphic->finished_layer ? &*clip.graphic : nullptr;
-  if (stand_ins) {
-    if (main != nullptr && graphics::graphic_store::is_ready(main->key)) {
-      return placeholder(main->width, main->height, 255);
-    }
-    const double W = scene->canvas_width;
-    const double H = scene->canvas_height;
-    if (content != nullptr && content->template_name == "sectionCard" && W >= 2 && H >= 2) {
-      return placeholder(static_cast<std::uint32_t>(std::round(W)), static_cast<std::uint32_t>(std::round(H)), 255);
-    }
-    return std::nullopt;
-  }
   if (main != nullptr) {
-    if (std::optional<Image> frame = without_glass(clip, *main, time, sources)) return frame;
+    if (std::optional<Image> drawn = graphic_contribution(clip, *main, time, sources)) return drawn;
   }
   if (content == nullptr) return std::nullopt;
-  return built_in_graphics::image(*content, local, clip.clip.duration, scene->canvas_width, scene->canvas_height);
+  return section_card(*content, local, clip.clip.duration, scene->canvas_width, scene->canvas_height);
+}
+
+std::optional<Image> FrameComposer::graphic_contribution(const SceneClip& clip, const SceneGraphic& graphic, Time time,
+                                                         const FrameSources& sources) const {
+  if (!stand_ins) return without_glass(clip, graphic, time, sources);
+  if (!graphics::graphic_store::is_ready(graphic.key)) return std::nullopt;
+  return placeholder(graphic.width, graphic.height, 255);
+}
+
+std::optional<Image> FrameComposer::section_card(const GraphicContent& content, Time local_time, Time length,
+                                                 double width, double height) const {
+  if (!stand_ins) return built_in_graphics::image(content, local_time, length, width, height);
+  if (content.template_name != section_card::template_name || !(width >= 2) || !(height >= 2)) return std::nullopt;
+  return placeholder(static_cast<std::uint32_t>(std::round(width)), static_cast<std::uint32_t>(std::round(height)),
+                     255);
+}
+
+std::optional<Image> FrameComposer::upright_frame(const LayerRef& layer, const SceneClip& clip, Time time,
+                                                  const FrameSources& sources) const {
+  if (!layer.lane) return std::nullopt;
+  std::optional<Image> f = frame(*layer.lane, clip.picture_track, clip.picture_damage, clip, time, sources);
+  if (!f) return std::nullopt;
+  const std::optional<SourceEncoding> encoding = clip.media ? clip.media->sourceEncoding : std::nullopt;
+  return source_colour::converted(oriented(*f, clip.orientation), encoding);
+}
+
+std::optional<Image> FrameComposer::still_picture(const SceneClip& clip, Time time, const FrameSources& sources) const {
+  if (!clip.still) return std::nullopt;
+  if (stand_ins) return StillImages::shared().stand_in(*clip.still);
+  std::optional<Image> still = StillImages::shared().image(*clip.still);
+  if (!still) return std::nullopt;
+  return highlighted(*still, clip, time, sources);
 }
 
 std::optional<Image> FrameComposer::glass_layer(const LayerRef& layer, const SceneClip& clip, const Image& below,

@@ -13,11 +13,16 @@
 #include "core/model/test_timeline.h"
 #include "media/av/frame_stream.h"
 #include "media/av/leading_frames.h"
+#include "media/render/composition_test_support.h"
 #include "media/render/frame_composer_test_support.h"
 #include "media/scratch_folder_test_support.h"
 
 namespace corvelin::render {
 namespace {
+
+using composition_test::FakeDecoder;
+using composition_test::movie;
+using composition_test::video_item;
 
 Time sec(double s) { return Time::from_seconds(s); }
 
@@ -143,64 +148,6 @@ TEST(CompositionAssembler, DecodeSizesFitTheViewer) {
 }
 
 // Loads what it is given by path and fails other paths; frames are 2 by 2 and every asked source time is kept.
-class FakeDecoder final : public av::Decoder {
- public:
-  std::map<std::filesystem::path, av::LoadedSource> files;
-  std::map<std::filesystem::path, int> loads;
-  std::vector<Time> asked;
-
-  Result<av::LoadedSource, MediaError> load(const std::filesystem::path& path) override {
-    ++loads[path];
-    const auto found = files.find(path);
-    if (found == files.end())
-      return unexpected(MediaError::unreadable(path.filename().string(), std::string(kFileIsMissing)));
-    return found->second;
-  }
-  std::optional<DecodedFrame> frame(const av::SourceTrack&, Time time) override {
-    asked.push_back(time);
-    DecodedFrame frame;
-    frame.width = 2;
-    frame.height = 2;
-    return frame;
-  }
-  std::optional<DecodedFrame> recovered(const av::SourceTrack&, Time) override { return std::nullopt; }
-  Result<av::FrameStream, MediaError> stream(const av::SourceTrack&, Time, Time, av::StreamOptions) override {
-    return unexpected(MediaError::failed("no streams here"));
-  }
-  std::optional<av::SampleTiming> sample_at(const av::SourceTrack&, Time) override { return std::nullopt; }
-  std::shared_ptr<const av::stills::StillImage> still(const std::string&) override { return nullptr; }
-  void reset() override {}
-  std::size_t close_idle(std::chrono::steady_clock::duration) override { return 0; }
-  std::size_t open_readers() const override { return 0; }
-};
-
-av::LoadedSource movie(std::filesystem::path path, double width, double height) {
-  av::LoadedSource source;
-  source.path = path;
-  source.video = av::SourceTrack{};
-  source.video->path = path;
-  source.video->width = width;
-  source.video->height = height;
-  source.video->duration = sec(10);
-  source.video_duration = sec(10);
-  source.width = width;
-  source.height = height;
-  return source;
-}
-
-MediaItem video_item(std::string id, std::string path, MediaRole role = MediaRole::camera) {
-  MediaItem item;
-  item.id = std::move(id);
-  item.path = std::move(path);
-  item.kind = MediaKind::video;
-  item.role = role;
-  item.hasVideo = true;
-  item.duration = sec(10);
-  item.width = 3840;
-  item.height = 2160;
-  return item;
-}
-
 // A clip of `media` from `source_start` on.
 Clip media_clip(std::string id, std::string media, double start, double duration, double source_start = 0) {
   return test_timeline::at_source(test_timeline::media_clip(std::move(id), start, duration, std::move(media)),

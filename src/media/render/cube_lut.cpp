@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/json/number_text.h"
+#include "core/text/unicode_text.h"
 #include "media/image/filter.h"
 
 namespace corvelin {
@@ -22,66 +23,6 @@ std::size_t separator_at(std::string_view s, std::size_t i) {
   if (c == 0xC2 && byte(i + 1) == 0x85) return 2;
   if (c == 0xE2 && byte(i + 1) == 0x80 && (byte(i + 2) == 0xA8 || byte(i + 2) == 0xA9)) return 3;
   return 0;
-}
-
-// The bytes of a white-space character (other than a line separator) starting at `i`, 0 when there is none.
-std::size_t space_at(std::string_view s, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
-  const unsigned c = byte(i);
-  if (c == ' ' || c == '\t') return 1;
-  if (c == 0xC2 && byte(i + 1) == 0xA0) return 2;                         // no-break space
-  if (c == 0xE1 && byte(i + 1) == 0x9A && byte(i + 2) == 0x80) return 3;  // ogham space mark
-  if (c == 0xE2 && byte(i + 1) == 0x80) {
-    const unsigned d = byte(i + 2);
-    if ((d >= 0x80 && d <= 0x8A) || d == 0xAF) return 3;  // en quad to hair space, narrow no-break space
-  }
-  if (c == 0xE2 && byte(i + 1) == 0x81 && byte(i + 2) == 0x9F) return 3;  // medium mathematical space
-  if (c == 0xE3 && byte(i + 1) == 0x80 && byte(i + 2) == 0x80) return 3;  // ideographic space
-  return 0;
-}
-
-std::string_view trimmed(std::string_view s) {
-  std::size_t start = 0;
-  while (start < s.size()) {
-    const std::size_t n = space_at(s, start);
-    if (n == 0) break;
-    start += n;
-  }
-  s.remove_prefix(start);
-  // Trailing spaces: walk forwards, remembering where the last run of spaces began.
-  std::size_t end = s.size();
-  std::size_t i = 0;
-  std::optional<std::size_t> run;
-  while (i < s.size()) {
-    const std::size_t n = space_at(s, i);
-    if (n == 0) {
-      run.reset();
-      ++i;
-    } else {
-      if (!run) run = i;
-      i += n;
-    }
-  }
-  if (run) end = *run;
-  return s.substr(0, end);
-}
-
-std::vector<std::string_view> tokens_of(std::string_view line) {
-  std::vector<std::string_view> tokens;
-  std::size_t i = 0;
-  std::size_t start = 0;
-  while (i < line.size()) {
-    const std::size_t n = space_at(line, i);
-    if (n == 0) {
-      ++i;
-      continue;
-    }
-    if (i > start) tokens.push_back(line.substr(start, i - start));
-    i += n;
-    start = i;
-  }
-  if (line.size() > start) tokens.push_back(line.substr(start));
-  return tokens;
 }
 
 std::optional<float> float_of(std::string_view token) {
@@ -147,11 +88,11 @@ Result<CubeLUT, CubeLUTParseError> CubeLUT::parse(std::string_view text) {
     std::size_t end = i;
     std::size_t separator = 0;
     while (end < text.size() && (separator = separator_at(text, end)) == 0) ++end;
-    const std::string_view line = trimmed(text.substr(i, end - i));
+    const std::string_view line = trim_whitespace_and_newlines(text.substr(i, end - i));
     i = end + (end < text.size() ? separator : 1);
     if (line.empty() || line.front() == '#') continue;
 
-    const std::vector<std::string_view> tokens = tokens_of(line);
+    const std::vector<std::string_view> tokens = split_at_whitespace(line);
     const std::string keyword = upper(tokens.front());
     const auto size_of = [&] { return tokens.size() > 1 ? parse_decimal_i64(tokens[1], true) : std::nullopt; };
     if (keyword == "LUT_3D_SIZE") {
@@ -163,7 +104,7 @@ Result<CubeLUT, CubeLUTParseError> CubeLUT::parse(std::string_view text) {
     } else if (keyword == "DOMAIN_MAX") {
       domain_max = floats_of(tokens, 1);
     } else if (keyword == "TITLE") {
-      std::string_view t = trimmed(without_characters(line, 5));
+      std::string_view t = trim_whitespace_and_newlines(without_characters(line, 5));
       while (!t.empty() && t.front() == '"') t.remove_prefix(1);
       while (!t.empty() && t.back() == '"') t.remove_suffix(1);
       title = std::string(t);

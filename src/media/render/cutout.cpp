@@ -84,23 +84,32 @@ Image FrameComposer::cutout(const Image& picture, const Image& matte, const Cuto
                             double k) const {
   const Rect extent = matte.extent();
   if (!(extent.width > 0) || !(extent.height > 0)) return picture;
-  const Image mask = matte_mask(matte, cut, width, height, k);
+  return masked(picture, matte_mask(matte, cut, width, height, k));
+}
+
+Image FrameComposer::masked(const Image& picture, const Image& mask) {
   return picture.filter(Filter{Filter::BlendWithMask{Image::color(RGBA{0, 0, 0, 0}), mask}}).cropped(picture.extent());
 }
 
-Image FrameComposer::spotlit(const Image& picture, const render::LayerRef& layer, const SceneClip& clip,
-                             const VideoProperties& video, Time time, const FrameSources& sources, double width,
-                             double height, double k) const {
+std::optional<Image> FrameComposer::placed_matte(const render::LayerRef& layer, const SceneClip& clip, Time time,
+                                                 const FrameSources& sources) const {
+  if (!layer.matte_lane) return std::nullopt;
+  const std::optional<Image> matte = frame(*layer.matte_lane, clip.matte_track, clip.matte_damage, clip, time, sources);
+  if (!matte) return std::nullopt;
+  return camera_moved(oriented(*matte, clip.matte_orientation), layer, clip, time, sources, true);
+}
+
+std::optional<Image> FrameComposer::subject_mask(const render::LayerRef& layer, const SceneClip& clip,
+                                                 const VideoProperties& video, Time time, const FrameSources& sources,
+                                                 double width, double height, double k) const {
+  const std::optional<Image> matte = placed_matte(layer, clip, time, sources);
+  if (!matte) return std::nullopt;
+  return matte_mask(*matte, video.cutout.value_or(Cutout{}), width, height, k);
+}
+
+Image FrameComposer::spotlit(const Image& picture, const std::optional<Image>& mask, const VideoProperties& video,
+                             double k) {
   if (!video.spotlight) return picture;
-  std::optional<Image> mask;
-  if (layer.matte_lane) {
-    if (std::optional<Image> matte =
-            frame(*layer.matte_lane, clip.matte_track, clip.matte_damage, clip, time, sources)) {
-      const Image placed_matte =
-          camera_moved(oriented(*matte, clip.matte_orientation), layer, clip, time, sources, true);
-      mask = matte_mask(placed_matte, video.cutout.value_or(Cutout{}), width, height, k);
-    }
-  }
   return light::spotlight(picture, mask, *video.spotlight, k);
 }
 

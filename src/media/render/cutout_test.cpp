@@ -119,5 +119,23 @@ TEST_F(Cutouts, CutoutKeepsOnlyThePerson) {
   EXPECT_EQ(at(bitmap, 6, 3), (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
 }
 
+// A spotlit clip that is also cut out asks for its matte once: both take the same mask of the person.
+TEST(CutoutLayer, SpotlightAndCutoutShareOneMatte) {
+  auto scene = scene_of(8, 8);
+  SceneClip& camera = add_media(*scene, "cam", MediaRole::camera, 8, 8);
+  camera.clip.video = VideoProperties{};
+  camera.clip.video->cutout = Cutout{};
+  camera.clip.video->cutout->edgeFeather = 0;
+  camera.clip.video->spotlight = Spotlight{100, 0, 0};
+  TestSources sources;
+  sources.frames[0] = plain(8, 8, kGreen);
+  sources.frames[1] = left_half();
+  const Image drawn = FrameComposer::for_frames(scene, false).compose({node("cam", 0, 1)}, seconds(1), sources);
+  const image::Bitmap bitmap = Reader().read(drawn, 8, 8);
+  EXPECT_EQ(at(bitmap, 1, 3), bytes_of(kGreen));  // the person, lit
+  EXPECT_EQ(at(bitmap, 6, 3), bytes_of(kBlack));  // cut out
+  EXPECT_EQ(sources.asked[1], 1);
+}
+
 }  // namespace
 }  // namespace corvelin

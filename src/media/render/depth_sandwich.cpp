@@ -40,10 +40,9 @@ std::optional<SubjectMattes> FrameComposer::sandwich(const std::vector<StackNode
         clip->media->role != MediaRole::camera) {
       continue;
     }
-    const std::optional<Image> m = frame(*ref.matte_lane, clip->matte_track, clip->matte_damage, *clip, time, sources);
-    if (!m) continue;
-    mattes.mattes.insert_or_assign(
-        ref.clip_id, camera_moved(oriented(*m, clip->matte_orientation), ref, *clip, time, sources, true));
+    if (std::optional<Image> m = placed_matte(ref, *clip, time, sources)) {
+      mattes.mattes.insert_or_assign(ref.clip_id, std::move(*m));
+    }
   }
   if (mattes.mattes.empty()) return std::nullopt;
   return mattes;

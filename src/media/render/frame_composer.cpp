@@ -30,10 +30,6 @@ using render::StackNode;
 
 namespace {
 
-// The most a grading view's picture holds: 1920 pixels on its long side, 1920 × 1080 in area.
-constexpr double kSourceLongSide = 1920;
-constexpr double kSourceArea = 1920.0 * 1080.0;
-
 bool is_camera_media(const SceneClip& clip) {
   return clip.clip.content.as_media() != nullptr && clip.media && clip.media->role == MediaRole::camera;
 }
@@ -44,19 +40,32 @@ Image translated(const Image& picture, double dx, double dy) {
 
 }  // namespace
 
-Time clip_source_time(const SceneClip& scene_clip, Time time) {
+Time clip_unwrapped_source_time(const SceneClip& scene_clip, Time time) {
   const Clip& clip = scene_clip.clip;
-  std::int64_t s = clip.sourceStart.flicks;
-  if (!clip.freezeFrame) {
-    s = saturating_add(s, render::render_planner::media_time(time - clip.start, clip.speed).flicks);
-    const std::int64_t length = scene_clip.media && scene_clip.media->duration ? scene_clip.media->duration->flicks : 0;
-    if (flag_or(clip.loop, false) && clip.speed > 0 && length > 0) {
-      s %= length;
-      if (s < 0) s += length;
-    }
-  }
-  if (scene_clip.media && scene_clip.media->pictureDelay) s = saturating_add(s, scene_clip.media->pictureDelay->flicks);
-  return Time{std::max<std::int64_t>(s, 0)};
+  if (clip.freezeFrame) return clip.sourceStart;
+  return clip.sourceStart + render::render_planner::media_time(time - clip.start, clip.speed);
+}
+
+std::optional<Time> clip_loop_length(const SceneClip& scene_clip) {
+  const Clip& clip = scene_clip.clip;
+  if (!flag_or(clip.loop, false) || clip.freezeFrame || !(clip.speed > 0)) return std::nullopt;
+  if (!scene_clip.media || !scene_clip.media->duration || scene_clip.media->duration->flicks <= 0) return std::nullopt;
+  return scene_clip.media->duration;
+}
+
+Time wrapped_source_time(Time time, Time length) {
+  const std::int64_t rest = time.flicks % length.flicks;
+  return Time{rest < 0 ? rest + length.flicks : rest};
+}
+
+Time clip_picture_delay(const SceneClip& scene_clip) {
+  return scene_clip.media && scene_clip.media->pictureDelay ? *scene_clip.media->pictureDelay : Time{};
+}
+
+Time clip_source_time(const SceneClip& scene_clip, Time time) {
+  Time s = clip_unwrapped_source_time(scene_clip, time);
+  if (const std::optional<Time> length = clip_loop_length(scene_clip)) s = wrapped_source_time(s, *length);
+  return std::max(s + clip_picture_delay(scene_clip), Time{});
 }
 
 FrameComposer FrameComposer::for_frames(std::shared_ptr<const RenderScene> scene, bool checks_damage) {
@@ -211,9 +220,7 @@ std::optional<Image> FrameComposer::recovered(const std::optional<av::SourceTrac
   if (!track || !scene->decoder) return std::nullopt;
   std::optional<DecodedFrame> picture = scene->decoder->recovered(*track, clip_source_time(clip, time));
   if (!picture) return std::nullopt;
-  const std::uint32_t width = picture->width;
-  const std::uint32_t height = picture->height;
-  return Image::source(image::SourcePixels{image::SourcePixels::Decoded{std::move(*picture)}}, width, height);
+  return Image::decoded(std::move(*picture));
 }
 
 Image FrameComposer::oriented(const Image& picture, const image::Affine& orientation) {
@@ -357,15 +364,10 @@ std::optional<SourceComposite> FrameComposer::compose_source(const std::vector<S
   const double w = upright.extent().width;
   const double h = upright.extent().height;
   if (!(w > 0) || !(h > 0)) return std::nullopt;
-  double sw = w;
-  double sh = h;
-  if (w >= 2 && h >= 2 && std::isfinite(w) && std::isfinite(h)) {
-    const double c = std::min(std::min(kSourceLongSide / std::max(w, h), 1.0), std::sqrt(kSourceArea / (w * h)));
-    if (c < 1) {
-      sw = std::max(2 * std::floor(w * c / 2), 2.0);
-      sh = std::max(2 * std::floor(h * c / 2), 2.0);
-    }
-  }
+  // A grading view's picture holds at most 1920 pixels on its long side, 1920 × 1080 in area.
+  const std::pair<double, double> shown = layer_math::viewer_size(w, h);
+  const double sw = shown.first;
+  const double sh = shown.second;
   const double ux = sw / w;
   const double uy = sh / h;
 

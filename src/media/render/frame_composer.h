@@ -50,6 +50,20 @@ struct PaneZoom {
   double factor = 1;
 };
 
+// A pane's picture and the opacity it is drawn with.
+struct SourcePicture {
+  image::Image image;
+  double opacity = 1;
+};
+
+// One clip's pane picture, with the size it had before its crop.
+struct SizedPicture {
+  image::Image image;
+  double opacity = 1;
+  double width = 0;
+  double height = 0;
+};
+
 class FrameComposer {
  public:
   GlassDraw glass;
@@ -122,6 +136,21 @@ class FrameComposer {
   // The pane a node feeds: the one source all its clips give (media clips, and graphics on a visual track);
   // none when they differ, when one gives none, or when it stacks no clip.
   std::optional<LayoutSource> look_source(const render::StackNode& node, const LookScene& look) const;
+  // A pane node's picture: a clip's, or a transition between its sides' pictures at the incoming side's size.
+  std::optional<SourcePicture> source_picture(const render::StackNode& node, Time time, const FrameSources& sources,
+                                              bool draws_pointer) const;
+  // A clip's picture for its pane: upright, camera-moved, with its effects, spotlight, ripples (and the pointer
+  // when `draws_pointer`), cropped and moved to the origin. None for a hidden clip or an empty crop.
+  std::optional<SizedPicture> source_picture_sized(const render::LayerRef& layer, Time time,
+                                                   const FrameSources& sources, bool draws_pointer) const;
+  // A camera clip's person mask, placed and cropped like its `width` × `height` picture.
+  std::optional<image::Image> source_matte(std::string_view clip_id, const image::Image& matte, Time time, double width,
+                                           double height) const;
+  // The picture of a clip that shows no video frames: a still or its graphics.
+  std::optional<image::Image> visual_picture(const SceneClip& clip, Time time, const FrameSources& sources) const;
+  // The part of a `width` × `height` picture that the crop keeps, moved to the origin; none when it keeps nothing.
+  static std::optional<image::Image> crop_kept(const image::Image& picture, const Crop& crop, double width,
+                                               double height);
   image::Image camera_moved(const image::Image& picture, const render::LayerRef& layer, const SceneClip& clip,
                             Time time, const FrameSources& sources, bool is_matte) const;
   // The part of the picture a clip's camera move shows at a time (fractions, origin top-left); none without a move.
@@ -136,9 +165,18 @@ class FrameComposer {
                           double scale) const;
   image::Image cutout(const image::Image& picture, const image::Image& matte, const Cutout& cutout, double width,
                       double height, double scale) const;
-  image::Image spotlit(const image::Image& picture, const render::LayerRef& layer, const SceneClip& clip,
-                       const VideoProperties& video, Time time, const FrameSources& sources, double width,
-                       double height, double scale) const;
+  // The picture kept where the person mask is white.
+  static image::Image masked(const image::Image& picture, const image::Image& mask);
+  // A clip's person matte, upright and moved with its picture; none without a matte row or frame.
+  std::optional<image::Image> placed_matte(const render::LayerRef& layer, const SceneClip& clip, Time time,
+                                           const FrameSources& sources) const;
+  // The person mask of a clip's `width` × `height` picture by its cut-out settings (the defaults without them),
+  // shared by the spotlight and the cut-out.
+  std::optional<image::Image> subject_mask(const render::LayerRef& layer, const SceneClip& clip,
+                                           const VideoProperties& video, Time time, const FrameSources& sources,
+                                           double width, double height, double scale) const;
+  static image::Image spotlit(const image::Image& picture, const std::optional<image::Image>& mask,
+                              const VideoProperties& video, double scale);
   std::optional<image::Image> pointer_overlay(const SceneClip& clip, Time time, bool show_pointer, bool show_ripples,
                                               double width, double height) const;
   image::Image pointed(const image::Image& picture, const SceneClip& clip, Time time, bool show_pointer,
@@ -177,7 +215,32 @@ class FrameComposer {
   std::optional<image::Image> graphic_picture(const SceneClip& clip, Time time, const FrameSources& sources,
                                               std::optional<Rect>* glass_box) const;
   bool passes_depth(const SceneClip& clip, const graphics::SceneGraphic& graphic) const;
+  // A media clip's source frame turned upright in the working colours; a still picture with its highlights.
+  std::optional<image::Image> upright_frame(const render::LayerRef& layer, const SceneClip& clip, Time time,
+                                            const FrameSources& sources) const;
+  std::optional<image::Image> still_picture(const SceneClip& clip, Time time, const FrameSources& sources) const;
+  // One graphic's frame without its glass part, or a stand-in once its cache entry is ready.
+  std::optional<image::Image> graphic_contribution(const SceneClip& clip, const graphics::SceneGraphic& graphic,
+                                                   Time time, const FrameSources& sources) const;
+  // A built-in section card of that size; none for any other template.
+  std::optional<image::Image> section_card(const GraphicContent& content, Time local_time, Time length, double width,
+                                           double height) const;
+  // Whether a pane's pointer waits until after the pane's motion blur.
+  bool pointer_after_blur(const LookScene& look, LayoutSource source, Time time) const;
+  // Effect sizes are given for a 1080-pixel canvas; this converts them to a `width` × `height` picture's pixels.
+  double picture_effect_scale(double width, double height) const;
 };
+
+// The source time a clip reads at timeline time `time` before looping and the picture delay: its source start
+// plus the elapsed time at its speed in whole 48 kHz samples; the source start alone for a freeze frame.
+Time clip_unwrapped_source_time(const SceneClip& clip, Time time);
+// The media's length a looping clip wraps its source time by; none when the clip doesn't loop (a freeze frame,
+// a speed not above 0 or media of no known length).
+std::optional<Time> clip_loop_length(const SceneClip& clip);
+// The non-negative remainder of `time` by a positive `length`.
+Time wrapped_source_time(Time time, Time length);
+// The media's picture delay; zero without one.
+Time clip_picture_delay(const SceneClip& clip);
 
 // The source time a clip shows at timeline time `time`: quantised to whole 48 kHz samples, wrapped into the
 // media for a looping clip, delayed by the media's picture delay, never negative.

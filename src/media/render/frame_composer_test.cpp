@@ -103,6 +103,7 @@ TEST(FrameComposer, LookDropsMattesOfTracksItDoesNotMapToTheCamera) {
     Sandwich s(Depth::behindSubject);
     s.scene->look_scene = LookScene{};
     s.scene->look_scene->sources[0] = source;
+    s.scene->look_scene->default_arrangement.base = source;
     const FrameComposer composer = FrameComposer::for_frames(s.scene, false);
     const image::Bitmap bitmap =
         reader.read(composer.compose({node("cam", 0, 1), node("solid")}, seconds(1), s.sources), kW, kH);

@@ -52,8 +52,10 @@ class TestSources final : public FrameSources {
   std::set<std::size_t> failed_rows;
   bool streaming = true;
   std::map<std::string, image::Image> graphics;  // by graphic key
+  mutable std::map<std::size_t, int> asked;      // how often each row was asked for
 
   std::optional<image::Image> frame(std::size_t row) const override {
+    ++asked[row];
     const auto found = frames.find(row);
     return found == frames.end() ? std::nullopt : std::optional(found->second);
   }
@@ -64,6 +66,20 @@ class TestSources final : public FrameSources {
     return found == graphics.end() ? std::nullopt : std::optional(found->second);
   }
 };
+
+// A decoded frame of one BGRA colour.
+inline DecodedFrame bgra_frame(std::uint32_t width, std::uint32_t height, const std::array<std::uint8_t, 4>& bgra) {
+  DecodedFrame frame;
+  frame.width = width;
+  frame.height = height;
+  frame.layout = PixelLayout::bgra;
+  Plane plane;
+  plane.bytes_per_row = std::size_t{width} * 4;
+  for (std::size_t i = 0; i < std::size_t{width} * height; ++i)
+    plane.data.insert(plane.data.end(), bgra.begin(), bgra.end());
+  frame.planes.push_back(std::move(plane));
+  return frame;
+}
 
 // A decoder that finds nothing; tests override the calls they script.
 class StubDecoder : public av::Decoder {
@@ -94,16 +110,7 @@ class TestDecoder final : public StubDecoder {
   std::optional<DecodedFrame> recovered(const av::SourceTrack&, Time time) override {
     asked.push_back(time);
     if (!bgra) return std::nullopt;
-    DecodedFrame frame;
-    frame.width = width;
-    frame.height = height;
-    frame.layout = PixelLayout::bgra;
-    Plane plane;
-    plane.bytes_per_row = std::size_t{width} * 4;
-    for (std::size_t i = 0; i < std::size_t{width} * height; ++i)
-      plane.data.insert(plane.data.end(), bgra->begin(), bgra->end());
-    frame.planes.push_back(std::move(plane));
-    return frame;
+    return bgra_frame(width, height, *bgra);
   }
 };
 

@@ -50,4 +50,13 @@ Oriented orientation(const image::Affine& t, double width, double height) {
   return {moved, to_millionths(std::abs(bounds.width)), to_millionths(std::abs(bounds.height))};
 }
 
+std::pair<double, double> viewer_size(double width, double height) {
+  constexpr double kLongSide = 1920;
+  constexpr double kArea = 1920.0 * 1080.0;
+  if (!(width >= 2 && height >= 2 && std::isfinite(width) && std::isfinite(height))) return {width, height};
+  const double s = std::min({kLongSide / std::max(width, height), 1.0, std::sqrt(kArea / (width * height))});
+  if (s >= 1) return {width, height};
+  return {std::max(2 * std::floor(width * s / 2), 2.0), std::max(2 * std::floor(height * s / 2), 2.0)};
+}
+
 }  // namespace corvelin::layer_math

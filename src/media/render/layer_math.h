@@ -3,6 +3,8 @@
 // handles so that they agree to the pixel. Layout space has its origin at the top-left corner and y down
 // (the project's transforms and crops); the image engine's space has it at the bottom-left corner, y up.
 
+#include <utility>
+
 #include "core/geometry/rect.h"
 #include "core/geometry/transform.h"
 #include "media/image/geometry.h"
@@ -32,5 +34,10 @@ struct Oriented {
 // A movie track's orientation transform moved so that the oriented picture starts at the origin, and the
 // oriented picture's size rounded to millionths (a quarter turn of 1920 × 1080 is exactly 1080 × 1920).
 Oriented orientation(const image::Affine& t, double width, double height);
+
+// The size the viewer shows a width × height picture at: scaled down, when larger, to at most 1920 pixels on
+// the longer side and 1920 × 1080 pixels in area, with even sides of at least 2. A picture with a side under
+// 2 (or not finite) keeps its size.
+std::pair<double, double> viewer_size(double width, double height);
 
 }  // namespace corvelin::layer_math

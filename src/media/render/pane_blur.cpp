@@ -8,7 +8,6 @@
 #include "media/image/geometry.h"
 #include "media/render/frame_composer.h"
 #include "media/render/frame_sources.h"
-#include "media/render/layer_math.h"
 #include "media/render/look_renderer.h"
 #include "media/render/motion_blur.h"
 #include "media/render/scene_zooms.h"
@@ -116,12 +115,7 @@ std::optional<Image> FrameComposer::pointer_picture(const render::LayerRef& laye
   const double w = e.width, h = e.height;
   const std::optional<Image> overlay = pointer_overlay(clip, time, true, false, w, h);
   if (!overlay) return std::nullopt;
-  const Crop& crop = v->crop;
-  if (crop.left == 0 && crop.top == 0 && crop.right == 0 && crop.bottom == 0) return overlay;
-  const Rect kept = layer_math::crop_rect(crop, w, h);
-  if (!(kept.width > 0) || !(kept.height > 0)) return std::nullopt;
-  const Rect shown{kept.x, h - kept.y - kept.height, kept.width, kept.height};
-  return overlay->cropped(shown).transform(image::Affine{1, 0, 0, 1, -shown.x, -shown.y});
+  return crop_kept(*overlay, v->crop, w, h);
 }
 
 }  // namespace corvelin

@@ -17,6 +17,7 @@
 #include "media/av/audio/platform/sound_reader.h"
 #include "media/render/audio_effects.h"
 #include "media/render/plan/planned_segment.h"
+#include "media/render/plan/planner_stages.h"
 #include "media/render/render_cache.h"
 #include "media/render/render_source.h"
 
@@ -30,9 +31,6 @@ constexpr std::string_view kType = "pitchShift";
 constexpr std::string_view kPurpose = "to shift.";
 
 std::int64_t nearest(double x) { return round_half_away<std::int64_t>(x); }
-
-// Seconds as whole 48 kHz samples.
-Time in_samples(double seconds) { return Time{saturating_mul(nearest(seconds * kRate), Time::per_sample_48k)}; }
 
 std::string keyframe_key(const Effect& effect) { return fmt::format("audio.effects.{}.semitones", effect.id); }
 
@@ -74,14 +72,14 @@ double semitones(const Clip& clip, const std::string& effect_id, const EffectReg
 
 Time source_span(const PlannedSegment& segment) {
   if (segment.freeze_frame) return segment.duration;
-  return in_samples(speed_of(segment) * segment.duration.seconds());
+  return render_planner::media_time(segment.duration, speed_of(segment));
 }
 
 ReadWindow read_window(Time source_start, Time span, Time track_start) {
   const double pre_roll = std::clamp((source_start - track_start).seconds(), 0.0, kContext);
-  return ReadWindow{
-      TimeRange{in_samples(source_start.seconds() - pre_roll), in_samples(span.seconds() + pre_roll + kContext)},
-      pre_roll};
+  return ReadWindow{TimeRange{Time::from_seconds(source_start.seconds() - pre_roll),
+                              Time::from_seconds(span.seconds() + pre_roll + kContext)},
+                    pre_roll};
 }
 
 std::filesystem::path cache_folder() {
@@ -112,7 +110,7 @@ Result<std::filesystem::path, RenderError> file(const PlannedSegment& segment, c
   const double source_start = segment.source_start.seconds();
   const double speed = speed_of(segment);
   const SemitoneCurve curve = [&](double x) {
-    const Time at = segment.start + in_samples((x - source_start) / speed);
+    const Time at = segment.start + Time::from_seconds((x - source_start) / speed);
     return semitones(clip, effect.id, registry, at);
   };
   const Time span = source_span(segment);

@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "media/render/converted_media.h"
+#include "media/render/platform_converted.h"
+
 namespace corvelin::render {
 
 RenderContext RenderContext::create(Project project, project_folder::ProjectFolder folder,
@@ -12,6 +15,12 @@ RenderContext RenderContext::create(Project project, project_folder::ProjectFold
   context.assembler.assets = context.analysis;
   context.assembler.prefer_proxies = prefer_proxies;
   return context;
+}
+
+std::vector<std::string> RenderContext::prepare_converted_media() {
+  if (!analysis) return {};
+  PlatformConverted converter(assembler.decoder.get());
+  return converted_media::prepare(assembler.project, assembler.folder, &converter);
 }
 
 }  // namespace corvelin::render

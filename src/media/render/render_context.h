@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "media/render/composition_assembler.h"
 
@@ -20,6 +21,10 @@ struct RenderContext {
   static RenderContext create(Project project, project_folder::ProjectFolder folder,
                               std::shared_ptr<const RenderAssets> analysis, bool prefer_proxies,
                               std::optional<std::string> format);
+
+  // Prepares the converted copies of the project's media the platform can't decode, as every render does before
+  // it builds; nothing without an analysis handle. The warnings.
+  std::vector<std::string> prepare_converted_media();
 };
 
 }  // namespace corvelin::render

@@ -38,8 +38,9 @@ StillImages::StillImages(Decoder decoder, Prober prober, std::uint64_t most_byte
       most_bytes_(most_bytes) {}
 
 StillImages& StillImages::shared() {
-  static StillImages stills;
-  return stills;
+  // Never destroyed: threads that decode stills ahead are detached and may still be at work while the process exits.
+  static StillImages* const stills = new StillImages();
+  return *stills;
 }
 
 std::string StillImages::key(const std::filesystem::path& path) {

@@ -65,6 +65,22 @@ std::vector<std::filesystem::path> FontRegistry::register_files(std::vector<std:
   return registered;
 }
 
+std::vector<std::filesystem::path> FontRegistry::withdraw_missing() {
+  std::vector<std::filesystem::path> withdrawn;
+  const std::lock_guard lock(mutex_);
+  for (auto it = stamps_.begin(); it != stamps_.end();) {
+    if (stamp_of(it->second.registered_as)) {
+      ++it;
+      continue;
+    }
+    platform::unregister(it->second.registered_as);
+    forget_font_file(it->second.registered_as);
+    withdrawn.push_back(std::move(it->second.registered_as));
+    it = stamps_.erase(it);
+  }
+  return withdrawn;
+}
+
 std::vector<std::filesystem::path> FontRegistry::files() const {
   const std::lock_guard lock(mutex_);
   std::vector<std::filesystem::path> out;

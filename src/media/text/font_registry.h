@@ -31,6 +31,9 @@ class FontRegistry {
   // forgetting the kept bytes), in path order; returns those that registered. A file refused is remembered
   // too, and tried again only once it changes.
   std::vector<std::filesystem::path> register_files(std::vector<std::filesystem::path> paths);
+  // Withdraws the registrations whose files are gone (forgetting their kept bytes), so their faces are no longer
+  // matched; returns those files as registered. A file put back registers again.
+  std::vector<std::filesystem::path> withdraw_missing();
   // The registered files' keys, in key order.
   std::vector<std::filesystem::path> files() const;
 

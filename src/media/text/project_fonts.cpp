@@ -91,11 +91,12 @@ std::vector<fs::path> register_new_in_tree(const fs::path& root) {
 std::vector<fs::path> library_folders() { return LibraryFontFolders::shared().folders(); }
 
 std::vector<fs::path> register_files(const std::vector<fs::path>& paths) {
+  const bool withdrew = !FontRegistry::shared().withdraw_missing().empty();
   std::vector<fs::path> fonts;
   for (const auto& path : paths)
     if (font_extension(path)) fonts.push_back(path);
   auto registered = FontRegistry::shared().register_files(std::move(fonts));
-  if (!registered.empty()) TextRenderer::shared().forget_drawings();
+  if (withdrew || !registered.empty()) TextRenderer::shared().forget_drawings();
   return registered;
 }
 

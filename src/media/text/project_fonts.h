@@ -49,7 +49,8 @@ std::vector<std::filesystem::path> register_new_in_folder(const std::filesystem:
 std::vector<std::filesystem::path> register_new_in_tree(const std::filesystem::path& root);
 std::vector<std::filesystem::path> library_folders();
 // The paths with a font extension ("ttf", "otf", "ttc", "woff", "woff2", any letter case) registered when new
-// or changed; the text renderer's caches are emptied when any was.
+// or changed, after every registered file that is gone has been withdrawn; the text renderer's caches are
+// emptied when any was registered or withdrawn.
 std::vector<std::filesystem::path> register_files(const std::vector<std::filesystem::path>& paths);
 
 // A system font name, or an installed (or registered) family.

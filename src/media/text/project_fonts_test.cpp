@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -81,6 +82,33 @@ TEST_F(ProjectFontsTest, RegistersNewAndChangedFilesOfTheProject) {
   EXPECT_EQ(project_fonts::register_new(project), std::vector<fs::path>{brand}) << "touched";
   EXPECT_NE(TextRenderer::shared().stand_in(request)->image.shared_node(), drawn->image.shared_node());
   EXPECT_TRUE(project_fonts::is_available("DejaVu Serif"));
+}
+
+// A font deleted from the project goes out of use at the next registration before drawing, rather than being
+// matched (and drawn from kept bytes) for as long as the process runs; put back, it comes back.
+TEST_F(ProjectFontsTest, FontFilesDeletedFromTheProjectAreWithdrawn) {
+  const auto project = project_folder::ProjectFolder::create(root_ / "Film");
+  const auto math = put(project_fonts::folder(root_ / "Film") / "Math.ttf", "DejaVuMathTeXGyre.ttf");
+  const std::string family = "DejaVu Math TeX Gyre";  // no other test registers it
+  ASSERT_EQ(project_fonts::register_new(project), std::vector<fs::path>{math});
+  EXPECT_TRUE(project_fonts::is_available(family));
+  TextRendererRequest request;
+  request.text = "Sum";
+  request.font = family;
+  request.size = 20;
+  const auto drawn = TextRenderer::shared().image(request);
+  ASSERT_TRUE(drawn);
+
+  fs::remove(math);
+  EXPECT_TRUE(project_fonts::register_new(project).empty());
+  EXPECT_FALSE(project_fonts::is_available(family));
+  const auto files = FontRegistry::shared().files();
+  EXPECT_EQ(std::find(files.begin(), files.end(), fs::path(FontRegistry::key_of(math))), files.end());
+  EXPECT_NE(TextRenderer::shared().stand_in(request)->image.shared_node(), drawn->image.shared_node());
+
+  put(math, "DejaVuMathTeXGyre.ttf");
+  EXPECT_EQ(project_fonts::register_new(project), std::vector<fs::path>{math});
+  EXPECT_TRUE(project_fonts::is_available(family));
 }
 
 TEST_F(ProjectFontsTest, TreeWalkSkipsHiddenNamesAndSortsEachFolder) {

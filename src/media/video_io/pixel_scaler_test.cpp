@@ -131,5 +131,19 @@ TEST(PixelPool, FramesHaveThePoolsSizeLayoutAndAlignedRows) {
   }
 }
 
+TEST(PixelPool, PoolsInAnEncodersFormatGiveVideoRangeFrames) {
+  const auto pool = encode::make_pool(1918, 1080, AV_PIX_FMT_YUV422P10LE);
+  ASSERT_TRUE(pool);
+  EXPECT_FALSE(pool->layout());
+  av::libav::Frame frame = pool->frame();
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->format, AV_PIX_FMT_YUV422P10LE);
+  EXPECT_EQ(frame->color_range, AVCOL_RANGE_MPEG);
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(frame->linesize[p] % 64, 0);
+  EXPECT_GE(frame->linesize[1], 1918);
+  EXPECT_FALSE(encode::make_pool(64, 48, AV_PIX_FMT_NB));
+  EXPECT_FALSE(encode::make_pool(0, 48, AV_PIX_FMT_NV12));
+}
+
 }  // namespace
 }  // namespace corvelin::video_io

@@ -7,7 +7,6 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
-#include <libavutil/display.h>
 #include <libavutil/mathematics.h>
 }
 
@@ -33,15 +32,6 @@ const AVStream* first_video(const AVFormatContext& context) {
       return stream;
   }
   return nullptr;
-}
-
-// The display matrix holds a, b, c, d and tx, ty as 16.16 fixed point, u, v, w as 2.30.
-av::quicktime::TrackTransform transform_of(const AVStream& stream) {
-  const auto* matrix =
-      reinterpret_cast<const std::int32_t*>(av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
-  if (matrix == nullptr) return {};
-  const auto fixed = [](std::int32_t v) { return v / 65536.0; };
-  return {fixed(matrix[0]), fixed(matrix[1]), fixed(matrix[3]), fixed(matrix[4]), fixed(matrix[6]), fixed(matrix[7])};
 }
 
 TimeRange intersection(TimeRange a, TimeRange b) {
@@ -96,14 +86,14 @@ Result<std::unique_ptr<VideoFrameReader>, MediaError> VideoFrameReader::open(con
   VideoTrackShape shape;
   shape.width = codec.width;
   shape.height = codec.height;
-  shape.transform = transform_of(*stream);
   const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
   shape.frame_rate = rate.den > 0 && rate.num > 0 ? static_cast<float>(av_q2d(rate)) : 0.0F;
   shape.time_scale = stream->time_base.num == 1 ? stream->time_base.den : 0;
   shape.color_tags = {av::ColourTagNames::from_codes(codec.color_primaries, codec.color_trc, codec.color_space),
                       codec.color_range == AVCOL_RANGE_JPEG};
-  // Read once: the own tables give both the frame count and whether the pictures carry alpha.
+  // Read once: the own tables give the frame count, the transform and whether the pictures carry alpha.
   const std::optional<av::platform::VideoTrackFacts> video = first_video_facts(path);
+  if (video) shape.transform = video->transform;
   shape.has_alpha =
       alpha && video && !video->descriptions.empty() && av::platform::decodes_with_alpha(video->descriptions.front());
   shape.pixel_format = shape.has_alpha               ? PixelLayout::bgra
@@ -115,10 +105,12 @@ Result<std::unique_ptr<VideoFrameReader>, MediaError> VideoFrameReader::open(con
   shape.end = read.end();
   shape.frame_count = frame_count(video, track, read, shape.frame_rate);
 
-  // The decoder gets the range as asked; only the facts above keep to the track.
+  // The decoder gets the range as asked; only the facts above keep to the track. It reads through the file as
+  // opened for those facts.
   const TimeRange asked = range.value_or(track);
-  auto reader = av::platform::AvReader::open({path, stream->index}, shape.pixel_format, asked.start, asked.duration,
-                                             std::nullopt);
+  const int index = stream->index;
+  auto reader = av::platform::AvReader::open(std::move(opened).value(), index, shape.pixel_format, asked.start,
+                                             asked.duration, std::nullopt);
   if (!reader) return unexpected(MediaError::unreadable(name, "the video can't be decoded"));
   return std::unique_ptr<VideoFrameReader>(new VideoFrameReader(std::move(shape), std::move(reader)));
 }

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,6 +61,31 @@ TEST(VideoFrameReader, CountsAndEndsWithinTheTrackWhileReadingTheRangeAsAsked) {
     EXPECT_EQ((*reader)->shape().frame_count, c.count);
     EXPECT_EQ(read_times(**reader).size(), c.frames) << c.range.start.flicks;
   }
+}
+
+// The fixture with its track header turned a quarter to the right, as a phone held upright writes it.
+TEST(VideoFrameReader, CarriesTheTracksTransform) {
+  std::ifstream in(kMedia + "frame_index_h264.mp4", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t header = bytes.find("tkhd");
+  ASSERT_NE(header, std::string::npos);
+  ASSERT_EQ(bytes[header + 4], 0);  // version 0: the matrix follows 40 bytes of fields
+  const auto put = [&](std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (24 - 8 * i));
+  };
+  const std::size_t matrix = header + 44;
+  put(matrix + 0, 0);            // a
+  put(matrix + 4, 0x00010000);   // b
+  put(matrix + 12, 0xFFFF0000);  // c
+  put(matrix + 16, 0);           // d
+  put(matrix + 24, 48 << 16);    // tx
+  const std::filesystem::path turned =
+      std::filesystem::temp_directory_path() / ("corvelin_turned_" + std::to_string(::getpid()) + ".mp4");
+  std::ofstream(turned, std::ios::binary) << bytes;
+  auto reader = VideoFrameReader::open(turned, std::nullopt, false);
+  std::filesystem::remove(turned);
+  ASSERT_TRUE(reader) << debug_text(reader.error());
+  EXPECT_EQ((*reader)->shape().transform, (av::quicktime::TrackTransform{0, 1, -1, 0, 48, 0}));
 }
 
 TEST(VideoFrameReader, RefusesFilesWithoutVideo) {

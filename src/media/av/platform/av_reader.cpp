@@ -23,11 +23,17 @@ std::unique_ptr<AvReader> AvReader::open(const AssetTrack& track, PixelLayout la
                                          std::optional<PixelSize> size) {
   auto format = libav::open_input(track.path);
   if (!format) return nullptr;
+  return open(std::move(format).value(), track.stream_index, layout, start, duration, size);
+}
+
+std::unique_ptr<AvReader> AvReader::open(libav::FormatContext format, int stream_index, PixelLayout layout, Time start,
+                                         Time duration, std::optional<PixelSize> size) {
+  if (!format) return nullptr;
   std::unique_ptr<AvReader> reader(new AvReader());
-  reader->format_ = std::move(format).value();
+  reader->format_ = std::move(format);
   AVFormatContext* context = reader->format_.get();
-  if (track.stream_index < 0 || static_cast<unsigned>(track.stream_index) >= context->nb_streams) return nullptr;
-  const AVStream* stream = context->streams[track.stream_index];
+  if (stream_index < 0 || static_cast<unsigned>(stream_index) >= context->nb_streams) return nullptr;
+  const AVStream* stream = context->streams[stream_index];
   if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) return nullptr;
   const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
   if (decoder == nullptr) return nullptr;
@@ -40,10 +46,10 @@ std::unique_ptr<AvReader> AvReader::open(const AssetTrack& track, PixelLayout la
   if (avcodec_open2(codec, decoder, nullptr) < 0) return nullptr;
   // Other streams' packets are not even read.
   for (unsigned i = 0; i < context->nb_streams; ++i) {
-    if (static_cast<int>(i) != track.stream_index) context->streams[i]->discard = AVDISCARD_ALL;
+    if (static_cast<int>(i) != stream_index) context->streams[i]->discard = AVDISCARD_ALL;
   }
 
-  reader->stream_ = track.stream_index;
+  reader->stream_ = stream_index;
   reader->layout_ = layout;
   reader->size_ = size;
   reader->start_ = start;
@@ -52,7 +58,7 @@ std::unique_ptr<AvReader> AvReader::open(const AssetTrack& track, PixelLayout la
   if (start > Time{}) {
     // The key frame at or before the start; frames before the start are decoded and dropped.
     const std::int64_t ticks = av_rescale_q_rnd(start.flicks, kFlicks, stream->time_base, AV_ROUND_DOWN);
-    av_seek_frame(context, track.stream_index, ticks, AVSEEK_FLAG_BACKWARD);
+    av_seek_frame(context, stream_index, ticks, AVSEEK_FLAG_BACKWARD);
   }
   return reader;
 }

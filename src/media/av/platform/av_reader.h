@@ -30,6 +30,9 @@ class AvReader final : public frame_recovery::TrackReader {
   // Nothing when the file, the stream or its decoder can't be opened.
   static std::unique_ptr<AvReader> open(const AssetTrack& track, PixelLayout layout, Time start, Time duration,
                                         std::optional<PixelSize> size);
+  // The same over a file already opened with libav::open_input, for a caller that has read its facts from it.
+  static std::unique_ptr<AvReader> open(libav::FormatContext format, int stream_index, PixelLayout layout, Time start,
+                                        Time duration, std::optional<PixelSize> size);
   ~AvReader() override;
 
   // The next picture; nothing at the window's end, after a read failure or once cancelled.

@@ -8,9 +8,7 @@
 
 #include "core/files/project_folder.h"
 #include "core/numeric/saturating.h"
-#include "media/av/audio/platform/sound_reader.h"
-#include "media/av/audio/portable/sound_file.h"
-#include "media/av/audio/portable/track_output.h"
+#include "media/av/audio/audio_reader.h"
 
 namespace corvelin::av::audio::mix {
 namespace {
@@ -19,22 +17,9 @@ constexpr std::int64_t kMostFrames = 8'192;
 constexpr std::array<std::size_t, 2> kStereo{0, 1};
 constexpr double kRate = static_cast<double>(kMixRate);
 
-bool portable_decoding() { return PORTABLE_DECODE.load(std::memory_order_acquire); }
-
 std::filesystem::path file_path(const Segment& segment) { return project_folder::path_of_text(*segment.path); }
 
 Time frames_time(std::int64_t frames) { return Time{saturating_mul(frames, kFlicksPerFrame)}; }
-
-Result<void, AudioError> probe(const std::filesystem::path& path) {
-  if (portable_decoding()) {
-    auto file = portable::SoundFile::open(path);
-    if (!file) return unexpected(std::move(file).error());
-    return {};
-  }
-  auto facts = platform::native(path, true);
-  if (!facts) return unexpected(std::move(facts).error());
-  return {};
-}
 
 Result<void, std::string> open_reading(Reading& reading, std::int64_t a) {
   const Segment& segment = reading.segment;
@@ -51,7 +36,7 @@ Result<void, std::string> open_reading(Reading& reading, std::int64_t a) {
   }
   request.range = TimeRange{range_start, range_duration};
   const std::filesystem::path path = file_path(segment);
-  auto stream = portable_decoding() ? portable::open(path, request) : platform::open(path, request);
+  auto stream = current_sound_backend().open(path, request);
   if (!stream) return unexpected(open_error(stream.error()));
   Source source(std::move(stream).value());
   if (!segment.scaled) {
@@ -128,7 +113,7 @@ Result<std::unique_ptr<AudioStream>, std::string> open(const std::vector<MixTrac
     for (const Segment& segment : track.segments) {
       if (!segment.path || std::find(probed.begin(), probed.end(), *segment.path) != probed.end()) continue;
       probed.push_back(*segment.path);
-      auto found = probe(file_path(segment));
+      auto found = current_sound_backend().facts(file_path(segment));
       if (found) continue;
       if (std::holds_alternative<AudioError::NoAudio>(found.error().value))
         return unexpected(fmt::format("No sound in {}", project_folder::path_string(file_path(segment))));
