@@ -1,0 +1,161 @@
+#include "media/playback/audio_output.h"
+
+#include <fmt/format.h>
+#include <portaudio.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+#include "core/json/number_text.h"
+#include "media/playback/clock.h"
+
+namespace corvelin::playback {
+namespace {
+
+void say(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
+
+std::string pa_text(PaError error) { return Pa_GetErrorText(error); }
+
+// PortAudio is set up once for the process and left up: devices come and go with the viewer.
+Result<void, std::string> portaudio_ready() {
+  static const PaError initialised = Pa_Initialize();
+  if (initialised != paNoError) return unexpected(pa_text(initialised));
+  return {};
+}
+
+class PortAudioStream final : public OutputStream {
+ public:
+  PortAudioStream(RenderBuffer render, DeviceFailure failure)
+      : render_(std::move(render)), failure_(std::move(failure)) {}
+  ~PortAudioStream() override {
+    if (stream_) {
+      stopping_ = true;
+      Pa_AbortStream(stream_);
+      Pa_CloseStream(stream_);
+    }
+  }
+
+  PaError open(const PaStreamParameters& parameters, double rate) {
+    const PaError opened =
+        Pa_OpenStream(&stream_, nullptr, &parameters, rate, paFramesPerBufferUnspecified, paNoFlag, &callback, this);
+    if (opened != paNoError) {
+      stream_ = nullptr;
+      return opened;
+    }
+    Pa_SetStreamFinishedCallback(stream_, &finished);
+    return paNoError;
+  }
+
+  Result<void, std::string> start() override {
+    if (Pa_IsStreamActive(stream_) == 1) return {};
+    stopping_ = false;
+    const PaError started = Pa_StartStream(stream_);
+    if (started != paNoError) return unexpected(pa_text(started));
+    return {};
+  }
+
+  Result<void, std::string> pause() override {
+    if (Pa_IsStreamStopped(stream_) == 1) return {};
+    stopping_ = true;
+    const PaError stopped = Pa_StopStream(stream_);
+    if (stopped != paNoError) return unexpected(pa_text(stopped));
+    return {};
+  }
+
+ private:
+  // The stream's clock is not the host clock: the buffer's output time is carried over through the offset
+  // between the stream's current time and the host clock, both read here.
+  static int callback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* time,
+                      PaStreamCallbackFlags, void* self) {
+    auto& stream = *static_cast<PortAudioStream*>(self);
+    const double now = host_now();
+    double ahead = 0;
+    if (time && time->outputBufferDacTime > 0 && time->currentTime > 0) {
+      ahead = time->outputBufferDacTime - time->currentTime;
+    } else if (const PaStreamInfo* info = Pa_GetStreamInfo(stream.stream_)) {
+      ahead = info->outputLatency;
+    }
+    const double heard = std::max(now + std::max(ahead, 0.0), stream.last_time_);
+    stream.last_time_ = heard;
+    stream.render_(static_cast<float*>(output), frames, heard);
+    return paContinue;
+  }
+
+  static void finished(void* self) {
+    auto& stream = *static_cast<PortAudioStream*>(self);
+    if (!stream.stopping_) stream.failure_("the output stream stopped");
+  }
+
+  RenderBuffer render_;
+  DeviceFailure failure_;
+  PaStream* stream_ = nullptr;
+  double last_time_ = 0;
+  std::atomic<bool> stopping_{false};
+};
+
+class PortAudioDevice final : public AudioDevice {
+ public:
+  std::optional<OpenedOutput> open(const std::function<RenderBuffer(const OutputFormat&)>& render,
+                                   DeviceFailure failure) override {
+    if (auto ready = portaudio_ready(); !ready) {
+      say(fmt::format("ZevedoVurudi: the viewer has no audio output config ({}); its clock runs on the host clock",
+                      ready.error()));
+      return std::nullopt;
+    }
+    const PaDeviceIndex index = Pa_GetDefaultOutputDevice();
+    if (index == paNoDevice) return std::nullopt;
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
+    if (!info || info->maxOutputChannels < 1) {
+      say("ZevedoVurudi: the viewer has no audio output config (no output channels); its clock runs on the host "
+          "clock");
+      return std::nullopt;
+    }
+
+    // 48 kHz float when the device takes it; otherwise the device's own rate. Stereo where the device has
+    // two channels or more: the sound is stereo and the other channels would only carry zeros.
+    PaStreamParameters parameters{};
+    parameters.device = index;
+    parameters.channelCount = std::min(info->maxOutputChannels, 2);
+    parameters.sampleFormat = paFloat32;
+    parameters.suggestedLatency = info->defaultLowOutputLatency;
+    OutputFormat format{48'000, static_cast<std::size_t>(parameters.channelCount)};
+    if (Pa_IsFormatSupported(nullptr, &parameters, format.rate) != paFormatIsSupported) {
+      format.rate = info->defaultSampleRate;
+      if (!(format.rate > 0)) {
+        say("ZevedoVurudi: the viewer has no audio output config (the device has no sample rate); its clock runs "
+            "on the host clock");
+        return std::nullopt;
+      }
+    }
+
+    auto stream = std::make_unique<PortAudioStream>(render(format), std::move(failure));
+    if (const PaError opened = stream->open(parameters, format.rate); opened != paNoError) {
+      say(fmt::format("ZevedoVurudi: the viewer's audio output wouldn't open ({}); its clock runs on the host clock",
+                      pa_text(opened)));
+      return std::nullopt;
+    }
+    const std::string name = info->name ? info->name : "?";
+    return OpenedOutput{std::move(stream), format, device_text(name, format)};
+  }
+};
+
+class NullDevice final : public AudioDevice {
+ public:
+  std::optional<OpenedOutput> open(const std::function<RenderBuffer(const OutputFormat&)>&, DeviceFailure) override {
+    return std::nullopt;
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<AudioDevice> portaudio_device() { return std::make_shared<PortAudioDevice>(); }
+
+std::shared_ptr<AudioDevice> null_device() { return std::make_shared<NullDevice>(); }
+
+std::string device_text(const std::string& name, const OutputFormat& format) {
+  return fmt::format("{}, {} Hz x {}", name, display_double_text(format.rate), format.channels);
+}
+
+}  // namespace corvelin::playback

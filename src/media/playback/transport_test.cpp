@@ -1,0 +1,193 @@
+#include "media/playback/transport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "media/playback/playback_test_support.h"
+#include "media/playback/sound_test_support.h"
+
+namespace corvelin::playback {
+namespace {
+
+using testing_support::composition;
+using testing_support::CountingDecoder;
+using testing_support::FakeDevice;
+using testing_support::frames;
+
+struct Rig {
+  explicit Rig(std::int64_t length = 30)
+      : device(std::make_shared<FakeDevice>()),
+        transport(composition(length, 1), std::make_unique<ViewerAudio>(false, device),
+                  render::StreamSources::Seams{std::make_shared<CountingDecoder>(), nullptr}) {
+    std::vector<float> buffer(32);
+    while (!device->play(buffer, 0)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
+  // Plays device buffers heard at `time` until the sound output stamps the clock as playing.
+  Stamp heard(double time) {
+    std::vector<float> buffer(32);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
+      auto stamp = transport.audio().current_stamp();
+      if (stamp && stamp->playing) return *stamp;
+      if (std::chrono::steady_clock::now() > until) {
+        ADD_FAILURE() << "no playing stamp";
+        return {};
+      }
+      device->play(buffer, time);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  std::shared_ptr<FakeDevice> device;
+  Transport transport;
+};
+
+TEST(Transport, PlaysEveryRateAtNormalSpeedInItsDirection) {
+  const double nan = std::nan("");
+  struct Case {
+    const char* name;
+    std::int64_t from;  // frame
+    double first;       // 0: start paused
+    double rate;
+    bool playing;
+    double rate_after;
+    std::int64_t position;  // frame
+    bool new_generation;
+  };
+  const Case cases[] = {
+      {"2 plays forward, on the primed feed", 10, 0, 2.0, true, 1.0, 10, false},
+      {"-0.5 plays backward", 10, 0, -0.5, true, -1.0, 10, true},
+      {"2 again while playing forward", 10, 1.0, 2.0, true, 1.0, 10, false},
+      {"NaN while playing pauses", 10, 1.0, nan, false, 1.0, 10, true},
+      {"0 while playing pauses", 10, -1.0, 0, false, -1.0, 10, true},
+      {"NaN while paused does nothing", 10, 0, nan, false, 1.0, 10, false},
+      {"infinity while paused does nothing", 10, 0, INFINITY, false, 1.0, 10, false},
+      {"backward at 0 stays paused", 0, 0, -1.0, false, 1.0, 0, false},
+      {"forward at the last frame rewinds", 29, 0, 1.0, true, 1.0, 0, true},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.transport.seek(frames(c.from));
+    if (c.first != 0) rig.transport.play_at(c.first);
+    const std::uint64_t generation = rig.transport.audio().generation();
+    rig.transport.play_at(c.rate);
+    EXPECT_EQ(rig.transport.playing(), c.playing) << c.name;
+    EXPECT_EQ(rig.transport.rate(), c.rate_after) << c.name;
+    EXPECT_EQ(rig.transport.position(), frames(c.position)) << c.name;
+    EXPECT_EQ(rig.transport.audio().generation() != generation, c.new_generation) << c.name;
+  }
+}
+
+TEST(Transport, SeeksSnapToFrameStarts) {
+  Rig rig;
+  const Time half{testing_support::kFrame.flicks / 2};
+  const std::pair<Time, Time> cases[] = {
+      {Time{-5 * Time::per_second}, Time{}},
+      {frames(7) + half, frames(7)},
+      {Time{60 * Time::per_second}, frames(29)},
+  };
+  for (const auto& [to, expected] : cases) {
+    rig.transport.seek(to);
+    EXPECT_EQ(rig.transport.position(), expected);
+    EXPECT_EQ(rig.transport.picture().shown()->time, expected);
+    EXPECT_EQ(rig.transport.audio().fed_position(), expected) << "the sound is primed at the playhead";
+  }
+  Rig empty(0);
+  empty.transport.seek(Time{5 * Time::per_second});
+  EXPECT_EQ(empty.transport.position(), Time{});
+  EXPECT_EQ(empty.transport.frame_for(1).shown.time, Time{});
+}
+
+TEST(Transport, ThePictureFollowsTheClockAndStopsAtTheEnds) {
+  Rig rig;
+  rig.transport.seek(frames(20));
+  rig.transport.play();
+  // Before the sound has started, the frame at the playhead.
+  auto early = rig.transport.frame_for(100);
+  EXPECT_FALSE(early.clocked);
+  EXPECT_EQ(early.shown.time, frames(20));
+
+  const Stamp stamp = rig.heard(100);
+  EXPECT_EQ(stamp.position, frames(20).flicks / Time::per_sample_48k);
+  auto before_heard = rig.transport.frame_for(99.9);
+  EXPECT_FALSE(before_heard.clocked);
+  auto clocked = rig.transport.frame_for(100.1);
+  EXPECT_TRUE(clocked.clocked);
+  EXPECT_EQ(clocked.shown.time, frames(23));
+  EXPECT_EQ(clocked.generation, rig.transport.audio().generation());
+
+  auto ended = rig.transport.frame_for(110);
+  EXPECT_FALSE(ended.clocked);
+  EXPECT_FALSE(rig.transport.playing());
+  EXPECT_EQ(rig.transport.position(), frames(29));
+  EXPECT_EQ(ended.shown.time, frames(29));
+
+  rig.transport.play_at(-1);
+  EXPECT_TRUE(rig.transport.playing());
+  const Stamp back = rig.heard(200);
+  EXPECT_TRUE(back.reverse);
+  EXPECT_EQ(rig.transport.frame_for(200.1).shown.time, frames(26));
+  rig.transport.frame_for(210);
+  EXPECT_FALSE(rig.transport.playing());
+  EXPECT_EQ(rig.transport.position(), Time{});
+}
+
+TEST(Transport, StampsOfAnEarlierGenerationAreIgnored) {
+  Rig rig;
+  rig.transport.play();
+  rig.heard(100);
+  EXPECT_TRUE(rig.transport.frame_for(100.2).clocked);
+  rig.transport.seek(frames(10));
+  EXPECT_TRUE(rig.transport.playing());
+  auto after_seek = rig.transport.frame_for(100.5);
+  EXPECT_FALSE(after_seek.clocked);
+  EXPECT_EQ(after_seek.shown.time, frames(10));
+  rig.heard(101);
+  auto resumed = rig.transport.frame_for(101.1);
+  EXPECT_TRUE(resumed.clocked);
+  EXPECT_EQ(resumed.shown.time, frames(13));
+}
+
+TEST(Transport, ScrubsSilentlyAndShowsTheTargetOnTheNextFrame) {
+  Rig rig;
+  rig.transport.play();
+  rig.transport.scrub(frames(12) + Time{5});
+  EXPECT_FALSE(rig.transport.playing());
+  EXPECT_EQ(rig.transport.pending_scrub(), frames(12));
+  const std::uint64_t generation = rig.transport.audio().generation();
+  rig.transport.scrub(frames(14));
+  EXPECT_EQ(rig.transport.audio().generation(), generation) << "scrubbing makes no sound";
+
+  auto shown = rig.transport.frame_for(1);
+  EXPECT_EQ(shown.shown.time, frames(14));
+  EXPECT_FALSE(rig.transport.pending_scrub());
+  EXPECT_EQ(rig.transport.position(), frames(14));
+
+  rig.transport.end_scrub();  // nothing pending: the sound is primed at the playhead
+  EXPECT_EQ(rig.transport.audio().fed_position(), frames(14));
+  EXPECT_EQ(rig.transport.audio().feed_state(), FeedState::forward);
+  const std::uint64_t primed = rig.transport.audio().generation();
+  rig.transport.end_scrub();
+  EXPECT_EQ(rig.transport.audio().generation(), primed);
+
+  rig.transport.scrub(frames(3));
+  rig.transport.end_scrub();
+  EXPECT_EQ(rig.transport.picture().shown()->time, frames(3));
+  EXPECT_EQ(rig.transport.audio().fed_position(), frames(3));
+}
+
+TEST(Transport, HandsTheSoundOutputOn) {
+  Rig rig;
+  rig.transport.play();
+  auto audio = Transport::into_audio(std::move(rig.transport));
+  EXPECT_FALSE(audio->playing());
+  EXPECT_EQ(audio->feed_state(), FeedState::none);
+}
+
+}  // namespace
+}  // namespace corvelin::playback
