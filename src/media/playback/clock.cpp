@@ -1,9 +1,9 @@
 #include "media/playback/clock.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <thread>
+
+#include "core/host_clock.h"
 
 namespace corvelin::playback {
 namespace {
@@ -21,12 +21,7 @@ void spin_hint() {
 
 }  // namespace
 
-double host_now() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const std::int64_t nanos = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-  return static_cast<double>(nanos) / 1e9;
-}
+double host_now() { return host_seconds(); }
 
 double Stamp::played_by(double t) const { return std::max((t - host_time) * kSamplesPerSecond + played, 0.0); }
 

@@ -14,8 +14,6 @@ constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
 
 Instant host_now() { return std::chrono::steady_clock::now(); }
 
-double host_seconds() { return std::chrono::duration<double>(host_now().time_since_epoch()).count(); }
-
 Delay Delay::from_seconds(double seconds) {
   if (!(seconds > 0)) return {};
   double whole = std::floor(seconds);

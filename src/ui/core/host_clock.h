@@ -12,9 +12,6 @@ using Instant = std::chrono::steady_clock::time_point;
 
 Instant host_now();
 
-// The monotonic clock in seconds: the viewer's clock too, so frame times and sound times compare.
-double host_seconds();
-
 // How long to wait: whole seconds and nanoseconds below one second.
 struct Delay {
   std::uint64_t seconds = 0;

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "core/host_clock.h"
 #include "ui/input/qt_input.h"
 #include "ui/input/window_input.h"
 #include "ui/paint/frame_hook.h"

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/host_clock.h"
 #include "ui/core/test_app.h"
 #include "ui/paint/canvas.h"
 #include "ui/paint/frame_hook.h"
