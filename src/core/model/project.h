@@ -114,7 +114,8 @@ struct Project {
   // track clips neither count nor change). Run after every edit command.
   void normalize_link_groups();
 
-  // Doubles anywhere inside compare by value, so a project holding a NaN is unequal to its own copy.
+  // Doubles compare by value, so a project holding a NaN outside its tracks is unequal to its own copy; a
+  // track two projects share is equal without a look inside (see TrackList).
   friend bool operator==(const Project&, const Project&) = default;
 };
 
