@@ -144,6 +144,14 @@ class TrackList {
   iterator erase(const_iterator pos) { return iterator(slots_.erase(pos.at_)); }
   iterator erase(const_iterator first, const_iterator last) { return iterator(slots_.erase(first.at_, last.at_)); }
   void pop_back() { slots_.pop_back(); }
+  void resize(size_type n) {
+    if (n <= slots_.size()) {
+      slots_.erase(slots_.begin() + static_cast<difference_type>(n), slots_.end());
+      return;
+    }
+    slots_.reserve(n);
+    while (slots_.size() < n) slots_.push_back(std::make_shared<Track>());
+  }
   void swap(TrackList& other) noexcept { slots_.swap(other.slots_); }
 
   // Whether the track at `i` is the very track at `j` of `other` (shared, so equal without looking).

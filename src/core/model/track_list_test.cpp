@@ -112,6 +112,12 @@ TEST(TrackList, ComparesTrackByTrackAndReadsAsAVector) {
   shorter.videoTracks.pop_back();
   EXPECT_NE(shorter, p);
   EXPECT_EQ(p.videoTracks.size(), 2u);
+  Project grown = p;
+  grown.videoTracks.resize(3);
+  EXPECT_EQ(grown.videoTracks[2], Track{});
+  grown.videoTracks.resize(1);
+  EXPECT_TRUE(grown.videoTracks.shares(0, p.videoTracks, 0));
+  EXPECT_EQ(p.videoTracks.size(), 2u);
 
   const std::string text = to_compact(to_json(p));
   auto read = from_json<Project>(to_json(p));
