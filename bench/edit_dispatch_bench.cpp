@@ -39,7 +39,7 @@ const Project& sounding_fixture(int clips) {
   sfx.rippleMode = RippleMode::follow;
   const Time half = Time::from_seconds(0.5);
   int count = 0;
-  for (std::vector<Track>* list : {&p.videoTracks, &p.audioTracks}) {
+  for (TrackList* list : {&p.videoTracks, &p.audioTracks}) {
     for (Track& t : *list) {
       for (std::size_t i = 0; i < t.clips.size() && count < 1000; ++i, ++count) {
         Transition tr;
@@ -99,7 +99,7 @@ void BM_ThousandSingleCommands(benchmark::State& state) {
   const EditCommand off = mute(false);
   for (auto _ : state) {
     state.PauseTiming();
-    Project p = base;
+    Project p = bench::unshared_copy(base);
     state.ResumeTiming();
     EditContext context = EditContext::seeded(1);
     for (int i = 0; i < 1000; ++i) {

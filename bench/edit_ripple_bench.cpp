@@ -38,7 +38,7 @@ void BM_CutRanges(benchmark::State& state) {
   const EditCommand command{CutRangesArgs{spread_ranges(ranges, base.duration().seconds() * 0.9), std::nullopt}};
   for (auto _ : state) {
     state.PauseTiming();
-    Project p = base;
+    Project p = bench::unshared_copy(base);
     EditContext context = EditContext::seeded(1);
     state.ResumeTiming();
     if (!editing::apply(command, p, context)) state.SkipWithError("cutRanges failed");
@@ -69,7 +69,7 @@ void BM_RemoveClipsRipple(benchmark::State& state) {
   const EditCommand command{args};
   for (auto _ : state) {
     state.PauseTiming();
-    Project p = base;
+    Project p = bench::unshared_copy(base);
     EditContext context = EditContext::seeded(1);
     state.ResumeTiming();
     if (!editing::apply(command, p, context)) state.SkipWithError("removeClips failed");
@@ -104,7 +104,7 @@ void BM_BladeByClipIdsAfterSplits(benchmark::State& state) {
   }
   for (auto _ : state) {
     state.PauseTiming();
-    Project p = prepared;
+    Project p = bench::unshared_copy(prepared);
     EditContext context = prepared_context;
     state.ResumeTiming();
     for (const EditCommand& blade : blades)

@@ -79,7 +79,7 @@ void run(benchmark::State& state, bool refusing) {
   const EditCommand command{JoinThroughEditsArgs{}};
   for (auto _ : state) {
     state.PauseTiming();
-    Project p = base;
+    Project p = bench::unshared_copy(base);
     EditContext context = EditContext::seeded(1);
     bench::evict_caches();
     state.ResumeTiming();

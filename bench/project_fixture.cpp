@@ -99,4 +99,11 @@ const Project& project_with_zoom_track(int clips) {
   return made.emplace(clips, std::move(p)).first->second;
 }
 
+Project unshared_copy(const Project& project) {
+  Project copy = project;
+  for (TrackList* list : {&copy.videoTracks, &copy.audioTracks, &copy.lookTracks})
+    for (Track& track : *list) (void)track;  // a mutable reference makes the track the copy's own
+  return copy;
+}
+
 }  // namespace corvelin::bench

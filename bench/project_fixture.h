@@ -14,4 +14,9 @@ Project generated_project(int clips = 2000, int takes = 20);
 // seconds, so edits see ten tracks. Made once per size and kept for the program's life.
 const Project& project_with_zoom_track(int clips);
 
+// A copy owning every one of its tracks, as every copy did before copies shared their tracks: for a
+// benchmark that times an edit on a working copy made outside the timing, so the edit's figure does not
+// take in the copying of the tracks it touches.
+Project unshared_copy(const Project& project);
+
 }  // namespace corvelin::bench

@@ -73,7 +73,8 @@ Result<CommitResult, EditError> ProjectCoordinator::apply(EditBatch batch) {
   }
 
   auto after = std::make_shared<const Project>(std::move(applied->project));
-  std::vector<ValidationIssue> issues = project_validator::validate(*after);
+  project_validator::Findings found = project_validator::validate_findings(*after, issues_of_.get(), &findings_);
+  const std::vector<ValidationIssue>& issues = found.issues;
   for (const auto& issue : issues) {
     if (issue.severity == Severity::error) return unexpected(EditError::invalid(issue.message));
   }
@@ -84,7 +85,7 @@ Result<CommitResult, EditError> ProjectCoordinator::apply(EditBatch batch) {
   std::shared_ptr<const Project> before = std::exchange(project_, after);
   revision_ = saturating_add(revision_, 1);
   issues_of_ = after;
-  issues_ = std::move(issues);
+  findings_ = std::move(found);
 
   if (batch.author == background_author && batch.label == background_label) record_background_revision(revision_);
   push_undo_unguarded(UndoEntry{batch.label, batch.author, before, after});
@@ -258,10 +259,10 @@ void ProjectCoordinator::push_undo_unguarded(UndoEntry entry) {
 
 const std::vector<ValidationIssue>& ProjectCoordinator::live_issues() {
   if (issues_of_ != project_) {
-    issues_ = project_validator::validate(*project_);
+    findings_ = project_validator::validate_findings(*project_, issues_of_.get(), &findings_);
     issues_of_ = project_;
   }
-  return issues_;
+  return findings_.issues;
 }
 
 void ProjectCoordinator::record_background_revision(std::int64_t revision) {

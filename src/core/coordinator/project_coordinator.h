@@ -40,6 +40,7 @@
 #include "core/model/text_content.h"
 #include "core/project_store/project_journal.h"
 #include "core/result.h"
+#include "core/validation/project_validator.h"
 #include "core/validation/validation_issue.h"
 
 namespace corvelin {
@@ -201,9 +202,10 @@ class ProjectCoordinator {
   WordsProvider words_provider_;
   EditDispatcher dispatcher_;
 
-  // Validation issues of `issues_of_`, which is the live project when the cache is current.
+  // Validation findings of `issues_of_`, which is the live project when the cache is current. The next
+  // revision's validation takes over the findings of the tracks it shares with that project.
   std::shared_ptr<const Project> issues_of_;
-  std::vector<ValidationIssue> issues_;
+  project_validator::Findings findings_;
 
   // Set while a public operation runs; a second call meanwhile is a caller's fault.
   mutable bool busy_ = false;

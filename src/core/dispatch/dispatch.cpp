@@ -206,8 +206,9 @@ EditResult apply(const EditCommand& command, Project& project, EditContext& cont
 
   TRY(std::visit(Operation{project, context}, resolved.value));
 
-  for (std::vector<Track>* list : {&project.videoTracks, &project.audioTracks, &project.lookTracks})
-    for (Track& track : *list) close_sub_millisecond_overlaps(track);
+  for (TrackList* list : {&project.videoTracks, &project.audioTracks, &project.lookTracks})
+    for (std::size_t i = 0; i < list->size(); ++i)
+      if (has_sub_millisecond_overlap(std::as_const(*list)[i])) close_sub_millisecond_overlaps((*list)[i]);
   review_backdrops(project, context);
   transition_sounds::reconcile(project, anchors, named, created_before, context);
   context.sounds_placed.clear();

@@ -3,8 +3,10 @@
 #include <utility>
 
 #include "core/dispatch/apply_on_copy.h"
+#include "core/dispatch/clip_edit_fixture.h"
 #include "core/dispatch/dispatch.h"
 #include "core/json/parse.h"
+#include "core/json/writer.h"
 #include "core/model/test_timeline.h"
 
 namespace corvelin {
@@ -217,6 +219,35 @@ TEST(ApplyOnCopy, TakesAStandInForTheDispatcher) {
   EXPECT_EQ(r.error().index, 1u);
   EXPECT_EQ(calls, 2u);
   EXPECT_EQ(p.name, "Test");
+}
+
+TEST(ApplyOnCopy, AnEditCopiesOnlyTheTracksItChanges) {
+  struct Case {
+    const char* name;
+    EditCommand command;
+    int shared;  // of the seven tracks, still the very tracks of the given project
+  };
+  const Case cases[] = {
+      {"track muted", command(UpdateTrackArgs{"v2", patch(R"({"muted":true})")}), 6},
+      {"marker added", command(AddMarkerArgs{marker("mk", 1)}), 7},
+      {"clip renamed", command(UpdateClipArgs{"s1", patch(R"({"name":"Intro"})")}), 6},
+      {"clip moved", command(MoveClipsArgs{.clipIDs = {"s1"}, .delta = sec(3)}), 6},
+      {"clip split", command(BladeArgs{.at = sec(1), .trackIDs = std::vector<std::string>{"v1"}}), 6},
+  };
+  for (const Case& c : cases) {
+    const Project given = clip_edit_fixture::playable(named_tracks());
+    const std::string before = to_compact(to_json(given));
+    auto applied = apply_on_copy(given, std::span(&c.command, 1), EditContext::defaults());
+    ASSERT_TRUE(applied) << c.name << ": " << applied.error().error.to_string();
+    int shared = 0;
+    for (TrackKind kind : {TrackKind::video, TrackKind::audio, TrackKind::layout}) {
+      const TrackList& now = applied->project.tracks_of_kind(kind);
+      const TrackList& was = given.tracks_of_kind(kind);
+      for (std::size_t i = 0; i < now.size() && i < was.size(); ++i) shared += now.shares(i, was, i) ? 1 : 0;
+    }
+    EXPECT_EQ(shared, c.shared) << c.name;
+    EXPECT_EQ(to_compact(to_json(given)), before) << c.name;
+  }
 }
 
 }  // namespace

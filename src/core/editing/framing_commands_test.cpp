@@ -410,7 +410,7 @@ TEST(AdoptFormat, TakesTheLookEntryByTheFormatsName) {
   Project p = framing();
   p.look = ProjectLook{};
   p.look->formats["Short (9:16)"].reframe = CanvasReframe::fill;
-  const std::vector<Track> tracks = p.videoTracks;
+  const TrackList tracks = p.videoTracks;
   EditContext context = EditContext::seeded(1);
   ASSERT_TRUE(editing::adopt_format(p, {"portrait"}, context));
   EXPECT_FALSE(p.look);

@@ -138,7 +138,7 @@ Time insertion_point(const Project& project, Time at, const IdSet& named, EditCo
   }
 
   std::vector<const Clip*> candidates;
-  for (const std::vector<Track>* list : {&project.videoTracks, &project.audioTracks}) {
+  for (const TrackList* list : {&project.videoTracks, &project.audioTracks}) {
     for (const Track& track : *list) {
       if (track.locked) continue;
       if (!named.contains(track.id) && !(take && track.rippleMode == RippleMode::cut)) continue;

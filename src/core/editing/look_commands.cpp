@@ -161,7 +161,7 @@ EditResult set_visual_track(Project& project, const SetVisualTrackArgs& args, Ed
           "B-roll",
           name)));
     }
-    const auto named = [&](const std::vector<Track>& tracks) {
+    const auto named = [&](const TrackList& tracks) {
       for (const Track& t : tracks)
         if (t.name == name) return true;
       return false;

@@ -96,9 +96,9 @@ EditResult move_clips(Project& project, const MoveClipsArgs& args, EditContext& 
   // Take the clips off their tracks, keeping the transitions whose clips all land together.
   std::vector<Carried> carried;
   for (const TrackLocation& here : project.track_locations()) {
+    const std::vector<Clip>& clips = project.at(here)->clips;
+    if (std::none_of(clips.begin(), clips.end(), [&](const Clip& c) { return moving.contains(c.id); })) continue;
     Track& track = *project.at_mut(here);
-    if (std::none_of(track.clips.begin(), track.clips.end(), [&](const Clip& c) { return moving.contains(c.id); }))
-      continue;
     for (const Transition& t : track.transitions) {
       const bool from_moves = t.fromClipID && moving.contains(*t.fromClipID);
       const bool to_moves = t.toClipID && moving.contains(*t.toClipID);
@@ -140,6 +140,8 @@ EditResult move_clips(Project& project, const MoveClipsArgs& args, EditContext& 
 
   // Close what rounding left overlapping, then drop the transitions whose clips no longer meet.
   for (const TrackLocation& l : project.track_locations()) {
+    const Track& seen = *project.at(l);
+    if (!has_sub_millisecond_overlap(seen) && track_transitions_hold(seen)) continue;
     Track& track = *project.at_mut(l);
     close_sub_millisecond_overlaps(track);
     track_repair_transitions(track, context);
@@ -169,9 +171,12 @@ EditResult link(Project& project, const LinkArgs& args, EditContext& context) {
   if (ids.size() < 2) return unexpected(EditError::invalid("link needs at least two clips"));
   const std::string group = context.make_id("lnk");
   const IdSet members(ids.begin(), ids.end());
-  for (const TrackLocation& l : project.track_locations())
+  for (const TrackLocation& l : project.track_locations()) {
+    const std::vector<Clip>& clips = project.at(l)->clips;
+    if (std::none_of(clips.begin(), clips.end(), [&](const Clip& c) { return members.contains(c.id); })) continue;
     for (Clip& c : project.at_mut(l)->clips)
       if (members.contains(c.id)) c.linkGroup = group;
+  }
   return {};
 }
 

@@ -112,7 +112,7 @@ EditResult move_time(Project& project, const MoveTimeArgs& args, EditContext& co
   const Stretch stretch{s, e, d, t > s ? t - d : t};
   const Time first_reached = std::min(s, stretch.land);
 
-  for (std::vector<Track>* list : {&project.videoTracks, &project.audioTracks, &project.lookTracks}) {
+  for (TrackList* list : {&project.videoTracks, &project.audioTracks, &project.lookTracks}) {
     for (Track& track : *list) {
       if (track.rippleMode == RippleMode::off) continue;
       if (track.locked) {

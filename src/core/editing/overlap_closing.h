@@ -10,5 +10,8 @@ namespace corvelin::editing {
 // after it, has its head moved to that end (keeping its own end). Longer overlaps, and clips lying
 // inside an earlier one, stay for the validator to judge.
 void close_sub_millisecond_overlaps(Track& track);
+// Whether close_sub_millisecond_overlaps would move a clip of the track (asked first, so a track shared
+// with an earlier revision is not copied for nothing).
+bool has_sub_millisecond_overlap(const Track& track);
 
 }  // namespace corvelin::editing

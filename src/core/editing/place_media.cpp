@@ -85,7 +85,7 @@ Result<TrackLocation, EditError> route_track(Project& project, MediaRole role, T
     }
   }
 
-  std::vector<Track>& list = project.tracks_of_kind(kind);
+  const TrackList& list = project.tracks_of_kind(kind);  // read only: add_track below adds to it
   const TimeRange range{at, duration};
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (list[i].locked) continue;

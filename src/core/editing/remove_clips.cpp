@@ -54,8 +54,8 @@ EditResult remove_clips(Project& project, const RemoveClipsArgs& args, EditConte
   }
 
   for (const TrackLocation& l : project.track_locations()) {
+    if (!touched.contains(project.at(l)->id)) continue;
     Track& track = *project.at_mut(l);
-    if (!touched.contains(track.id)) continue;
     std::erase_if(track.clips, [&](const Clip& c) { return selected.contains(c.id); });
     track_remove_transitions_referencing(track, selected);
   }

@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -27,7 +28,7 @@ enum class Action { none, cut, follow };
 // Only an edit made on one of the take's own tracks (an existing video or audio track in cut mode)
 // moves the tracks it does not name, the look tracks and the markers.
 bool involves_take(const Project& project, const IdSet& named) {
-  for (const std::vector<Track>* list : {&project.videoTracks, &project.audioTracks})
+  for (const TrackList* list : {&project.videoTracks, &project.audioTracks})
     for (const Track& t : *list)
       if (t.rippleMode == RippleMode::cut && named.contains(t.id)) return true;
   return false;
@@ -198,31 +199,30 @@ class TrackRemovals {
     Clip clip;
   };
 
-  // Drops the removed clips and puts each new piece after the clip it was cut from, in place: a clip
-  // moves at most twice and the list grows at most once.
+  // Drops the removed clips and puts each new piece after the clip it was cut from: every clip moves
+  // once, into a list made at its final size (growing the old list in place would move the clips twice
+  // and build empty ones first).
   void join_pieces() {
     std::vector<Clip>& clips = track_.clips;
-    // Tails were made latest first: the last one made is the earliest. Each learns where it goes
-    // among the clips that stay.
-    std::vector<std::size_t> at(tails_.size());
-    std::size_t kept = 0;
+    if (tails_.empty()) {
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < clips.size(); ++i)
+        if (!gone_at_[i]) {
+          if (kept != i) clips[kept] = std::move(clips[i]);
+          ++kept;
+        }
+      clips.erase(clips.begin() + static_cast<std::ptrdiff_t>(kept), clips.end());
+      return;
+    }
+    std::vector<Clip> joined;
+    joined.reserve(clips.size() - gone_ + tails_.size());
+    // Tails were made latest first: the last one made is the earliest.
     std::size_t next = tails_.size();
     for (std::size_t i = 0; i < clips.size(); ++i) {
-      if (!gone_at_[i]) {
-        if (kept != i) clips[kept] = std::move(clips[i]);
-        ++kept;
-      }
-      for (; next > 0 && tails_[next - 1].after == i; --next) at[next - 1] = kept;
+      if (!gone_at_[i]) joined.push_back(std::move(clips[i]));
+      for (; next > 0 && tails_[next - 1].after == i; --next) joined.push_back(std::move(tails_[next - 1].clip));
     }
-    const std::size_t total = kept + tails_.size();
-    if (total > clips.size()) clips.resize(total);
-    std::size_t to = total;
-    std::size_t from = kept;
-    for (std::size_t t = 0; t < tails_.size(); ++t) {
-      for (; from > at[t]; --from) clips[--to] = std::move(clips[from - 1]);
-      clips[--to] = std::move(tails_[t].clip);
-    }
-    clips.resize(total);
+    clips = std::move(joined);
   }
 
   void removed(std::size_t i) {
@@ -255,10 +255,12 @@ Result<void, EditError> ripple_open(Project& project, Time at, Time duration, co
   TRY(refuse_named_look_track(project, named));
   context.time_opened = true;
   const bool take = involves_take(project, named);
-  for (std::vector<Track>* list : {&project.videoTracks, &project.audioTracks}) {
-    for (Track& track : *list) {
-      const Action action = action_for(track, named, exclude, take);
-      if (action == Action::none || skip_locked(track, at, context)) continue;
+  for (TrackList* list : {&project.videoTracks, &project.audioTracks}) {
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      const Track& seen = std::as_const(*list)[i];
+      const Action action = action_for(seen, named, exclude, take);
+      if (action == Action::none || skip_locked(seen, at, context)) continue;
+      Track& track = (*list)[i];
       track_open_time(track, at, duration, action == Action::cut, context);
       track_repair_transitions(track, context);
     }
@@ -277,18 +279,20 @@ Result<void, EditError> ripple_remove(Project& project, Time start, Time duratio
   TRY(refuse_named_look_track(project, named));
   const TimeRange range{start, duration};
   const bool take = involves_take(project, named);
-  for (std::vector<Track>* list : {&project.videoTracks, &project.audioTracks}) {
-    for (Track& track : *list) {
-      const Action action = action_for(track, named, exclude, take);
+  for (TrackList* list : {&project.videoTracks, &project.audioTracks}) {
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      const Track& seen = std::as_const(*list)[i];
+      const Action action = action_for(seen, named, exclude, take);
       if (action == Action::none) continue;
       // Closing a gap must not cut the take's other tracks: checked before the lock is looked at.
-      if (protect && action == Action::cut && !named.contains(track.id) &&
-          !track_clips_intersecting(track, range).empty()) {
+      if (protect && action == Action::cut && !named.contains(seen.id) &&
+          !track_clips_intersecting(seen, range).empty()) {
         return unexpected(
             EditError::invalid(fmt::format("\"{}\" has clips between {} and {}, so closing this gap would cut them",
-                                           track.name, display_text(start), display_text(range.end()))));
+                                           seen.name, display_text(start), display_text(range.end()))));
       }
-      if (skip_locked(track, start, context)) continue;
+      if (skip_locked(seen, start, context)) continue;
+      Track& track = (*list)[i];
       if (action == Action::cut) {
         track_cut_out(track, range, context);
       } else {
@@ -329,15 +333,16 @@ EditResult ripple_remove_ranges(Project& project, std::span<const TimeRange> ran
 
   const bool take = involves_take(project, named);
   std::vector<TrackRemovals> tracks;
-  for (std::vector<Track>* list : {&project.videoTracks, &project.audioTracks}) {
-    for (Track& track : *list) {
-      const Action action = action_for(track, named, IdSet{}, take);
-      if (action != Action::none) tracks.emplace_back(track, action == Action::cut, false);
+  for (TrackList* list : {&project.videoTracks, &project.audioTracks}) {
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      const Action action = action_for(std::as_const(*list)[i], named, IdSet{}, take);
+      if (action != Action::none) tracks.emplace_back((*list)[i], action == Action::cut, false);
     }
   }
   if (take) {
-    for (Track& track : project.lookTracks)
-      if (track.rippleMode != RippleMode::off) tracks.emplace_back(track, track.rippleMode == RippleMode::cut, true);
+    for (std::size_t i = 0; i < project.lookTracks.size(); ++i)
+      if (const RippleMode mode = std::as_const(project.lookTracks)[i].rippleMode; mode != RippleMode::off)
+        tracks.emplace_back(project.lookTracks[i], mode == RippleMode::cut, true);
   }
   for (std::size_t k = rest.size(); k-- > 0;)
     for (TrackRemovals& track : tracks) track.remove(rest[k], k + 1, context);

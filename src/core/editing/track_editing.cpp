@@ -265,8 +265,13 @@ void track_remove_transitions_referencing(Track& track, const IdSet& ids) {
   });
 }
 
-void track_repair_transitions(Track& track, EditContext& context) {
-  if (track.transitions.empty()) return;
+namespace {
+
+enum class TransitionState { holds, clip_gone, apart };
+
+// Each transition's state on the track, in order; empty when every one holds.
+std::vector<TransitionState> broken_transitions(const Track& track) {
+  if (track.transitions.empty()) return {};
   std::unordered_map<std::string_view, const Clip*> by_id;
   by_id.reserve(track.clips.size());
   for (const Clip& c : track.clips) by_id.try_emplace(c.id, &c);
@@ -274,23 +279,44 @@ void track_repair_transitions(Track& track, EditContext& context) {
     auto it = by_id.find(*id);
     return it == by_id.end() ? nullptr : it->second;
   };
+  std::vector<TransitionState> states;
+  bool any_broken = false;
+  states.reserve(track.transitions.size());
+  for (const Transition& t : track.transitions) {
+    const Clip* from = t.fromClipID ? find(t.fromClipID) : nullptr;
+    const Clip* to = t.toClipID ? find(t.toClipID) : nullptr;
+    TransitionState state = TransitionState::holds;
+    if ((t.fromClipID && !from) || (t.toClipID && !to))
+      state = TransitionState::clip_gone;
+    else if (from && to && end_of(*from) != to->start)
+      state = TransitionState::apart;
+    any_broken = any_broken || state != TransitionState::holds;
+    states.push_back(state);
+  }
+  if (!any_broken) states.clear();
+  return states;
+}
+
+}  // namespace
+
+void track_repair_transitions(Track& track, EditContext& context) {
+  const std::vector<TransitionState> states = broken_transitions(track);
+  if (states.empty()) return;
   std::vector<std::string> notes;
   std::vector<Transition> kept;
   kept.reserve(track.transitions.size());
-  for (Transition& t : track.transitions) {
-    const Clip* from = t.fromClipID ? find(t.fromClipID) : nullptr;
-    const Clip* to = t.toClipID ? find(t.toClipID) : nullptr;
-    if ((t.fromClipID && !from) || (t.toClipID && !to)) continue;
-    if (from && to && end_of(*from) != to->start) {
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    Transition& t = track.transitions[i];
+    if (states[i] == TransitionState::apart)
       notes.push_back(
           fmt::format("Removed a {} transition on {}: its clips no longer meet.", word_of(t.type), track.name));
-      continue;
-    }
-    kept.push_back(std::move(t));
+    if (states[i] == TransitionState::holds) kept.push_back(std::move(t));
   }
   track.transitions = std::move(kept);
   for (std::string& note : notes) context.warn(std::move(note));
 }
+
+bool track_transitions_hold(const Track& track) { return broken_transitions(track).empty(); }
 
 std::optional<TimeRange> transition_window(const Transition& transition, const Track& track) {
   Time d = transition.duration;

@@ -87,6 +87,8 @@ void track_remove_transitions_referencing(Track& track, const IdSet& ids);
 // Drops transitions naming a clip that is not on the track (silently) and transitions whose two clips
 // no longer meet (with a note).
 void track_repair_transitions(Track& track, EditContext& context);
+// Whether track_repair_transitions would leave the track as it is.
+bool track_transitions_hold(const Track& track);
 
 // --- Transitions on a track
 

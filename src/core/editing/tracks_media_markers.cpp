@@ -105,7 +105,7 @@ EditResult add_track(Project& project, const AddTrackArgs& args, EditContext& co
   std::string id = args.id ? *args.id : context.make_id("trk");
   if (project.all_ids().contains(id)) return unexpected(in_use(id));
   const bool video = args.kind == TrackKind::video;
-  std::vector<Track>& list = video ? project.videoTracks : project.audioTracks;
+  TrackList& list = video ? project.videoTracks : project.audioTracks;
   const std::size_t count = list.size();
 
   Track track;
@@ -125,7 +125,7 @@ EditResult remove_track(Project& project, const RemoveTrackArgs& args, EditConte
   if (!location) return unexpected(EditError::not_found(fmt::format("track {}", args.trackID)));
   const Track& track = *project.at(*location);
   if (track.locked) return unexpected(EditError::locked(fmt::format("track \"{}\" is locked", track.name)));
-  std::vector<Track>& list = project.tracks_of_kind(location->kind);
+  TrackList& list = project.tracks_of_kind(location->kind);
   list.erase(list.begin() + static_cast<std::ptrdiff_t>(location->index));
   return {};
 }
@@ -148,7 +148,7 @@ EditResult move_track(Project& project, const MoveTrackArgs& args, EditContext&)
                     "addLayoutRegion, setLayoutRegion, removeLayoutRegion or applyLayoutPreset",
                     track.name)));
   }
-  std::vector<Track>& list = project.tracks_of_kind(location->kind);
+  TrackList& list = project.tracks_of_kind(location->kind);
   Track moving = std::move(list[location->index]);
   list.erase(list.begin() + static_cast<std::ptrdiff_t>(location->index));
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(clamped_index(args.index, list.size())), std::move(moving));

@@ -29,7 +29,7 @@ Project containers() {
   return p;
 }
 
-std::string names(const std::vector<Track>& tracks) {
+std::string names(const TrackList& tracks) {
   std::string out;
   for (const Track& t : tracks) out += (out.empty() ? "" : ", ") + t.name;
   return out;

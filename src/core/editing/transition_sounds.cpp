@@ -59,7 +59,7 @@ class ClipPlaces {
  public:
   ClipPlaces(const Project& project, const IdViews& wanted) {
     for (TrackKind kind : {TrackKind::video, TrackKind::audio}) {
-      const std::vector<Track>& list = project.tracks_of_kind(kind);
+      const TrackList& list = project.tracks_of_kind(kind);
       for (std::size_t i = 0; i < list.size(); ++i)
         for (const Clip& c : list[i].clips)
           if (wanted.contains(c.id)) places_.try_emplace(c.id, TrackLocation{kind, i});
@@ -265,13 +265,15 @@ bool place(Clip clip, const std::optional<std::string>& preferred_track_id, Proj
 }
 
 void untie(std::string_view transition_id, Project& project) {
-  for (std::vector<Track>* list : {&project.videoTracks, &project.audioTracks})
-    for (Track& track : *list)
-      for (Transition& t : track.transitions)
-        if (t.id == transition_id) {
-          t.soundClipID.reset();
+  for (TrackList* list : {&project.videoTracks, &project.audioTracks})
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      const std::vector<Transition>& transitions = std::as_const(*list)[i].transitions;
+      for (std::size_t j = 0; j < transitions.size(); ++j)
+        if (transitions[j].id == transition_id) {
+          (*list)[i].transitions[j].soundClipID.reset();
           return;
         }
+    }
 }
 
 Anchors anchors(const Project& project) {
@@ -281,7 +283,7 @@ Anchors anchors(const Project& project) {
   auto find_sound = [&](const std::string& id) -> const std::pair<std::size_t, std::size_t>* {
     if (!sounds) {
       IdViews tied;
-      for (const std::vector<Track>* list : {&project.videoTracks, &project.audioTracks})
+      for (const TrackList* list : {&project.videoTracks, &project.audioTracks})
         for (const Track& track : *list)
           for (const Transition& t : track.transitions)
             if (t.soundClipID) tied.insert(*t.soundClipID);
@@ -297,7 +299,7 @@ Anchors anchors(const Project& project) {
   };
 
   Track scratch;
-  for (const std::vector<Track>* list : {&project.videoTracks, &project.audioTracks}) {
+  for (const TrackList* list : {&project.videoTracks, &project.audioTracks}) {
     for (const Track& track : *list) {
       std::optional<ClipIds> ids;
       for (const Transition& t : track.transitions) {
@@ -325,7 +327,7 @@ void reconcile(Project& project, const Anchors& anchors, const IdSet& named, std
   IdViews present;
   IdViews tied;
   for (TrackKind kind : {TrackKind::video, TrackKind::audio}) {
-    const std::vector<Track>& list = project.tracks_of_kind(kind);
+    const TrackList& list = project.tracks_of_kind(kind);
     for (std::size_t i = 0; i < list.size(); ++i) {
       for (std::size_t j = 0; j < list[i].transitions.size(); ++j) {
         const Transition& t = list[i].transitions[j];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -98,13 +99,14 @@ IdSet zoom_tracks_carried(const Project& project) {
 void carry_zooms_moving(const std::vector<MovedSpan>& moves, Project& project, EditContext& context) {
   const std::vector<MovedSpan> spans = merged(moves);
   if (spans.empty()) return;
-  for (Track& track : project.lookTracks) {
-    if (track.kind != TrackKind::zoom || track.clips.empty()) continue;
-    if (track.locked) {
-      note_locked(track, context);
+  for (std::size_t i = 0; i < project.lookTracks.size(); ++i) {
+    const Track& seen = std::as_const(project.lookTracks)[i];
+    if (seen.kind != TrackKind::zoom || seen.clips.empty()) continue;
+    if (seen.locked) {
+      note_locked(seen, context);
       continue;
     }
-    carry_track_moving(track, spans, context);
+    carry_track_moving(project.lookTracks[i], spans, context);
   }
 }
 
@@ -118,13 +120,15 @@ void carry_zooms_speed_of(Time start, Time old_duration, Time new_duration, bool
     if (t < old_end) return start + Time::from_seconds(ratio * (t - start).seconds());
     return t + shift;
   };
-  for (Track& track : project.lookTracks) {
-    if (track.kind != TrackKind::zoom) continue;
-    if (track.locked) {
-      if (std::any_of(track.clips.begin(), track.clips.end(), [&](const Clip& c) { return end_of(c) > start; }))
-        note_locked(track, context);
+  for (std::size_t i = 0; i < project.lookTracks.size(); ++i) {
+    const Track& seen = std::as_const(project.lookTracks)[i];
+    if (seen.kind != TrackKind::zoom) continue;
+    if (seen.locked) {
+      if (std::any_of(seen.clips.begin(), seen.clips.end(), [&](const Clip& c) { return end_of(c) > start; }))
+        note_locked(seen, context);
       continue;
     }
+    Track& track = project.lookTracks[i];
     std::vector<Clip> mapped;
     mapped.reserve(track.clips.size());
     for (Clip& clip : track.clips) {

@@ -71,7 +71,7 @@ std::pair<TimelineClips, TimelineClips> TimelineClips::differing(const Project& 
   for (const Track* track : tracks_before) {
     auto later = after_by_id.find(track->id);
     if (later == after_by_id.end() || alone_after.contains(later->second)) continue;
-    if (track->clips == later->second->clips) {
+    if (track == later->second || track->clips == later->second->clips) {  // a shared track is unchanged
       alone_before.insert(track);
       alone_after.insert(later->second);
     }

@@ -11,7 +11,7 @@ namespace corvelin {
 
 namespace {
 
-void label_list(const std::vector<Track>& tracks, std::string_view letter, std::map<std::string, std::string>& out) {
+void label_list(const TrackList& tracks, std::string_view letter, std::map<std::string, std::string>& out) {
   std::size_t position = 1;
   for (const Track& t : tracks) out[t.id] = fmt::format("{}{} {}", letter, position++, t.name);
 }
@@ -57,7 +57,7 @@ const Track* TrackLabels::find(std::string_view query, const Project& project) {
 
   // Labels are made per list here rather than taken from of(): with duplicate ids the map would
   // hand an earlier track its later twin's label.
-  const std::pair<const std::vector<Track>*, std::string_view> lists[] = {
+  const std::pair<const TrackList*, std::string_view> lists[] = {
       {&project.videoTracks, "V"}, {&project.audioTracks, "A"}, {&project.lookTracks, "L"}};
   for (const auto& [list, letter] : lists) {
     std::size_t position = 1;

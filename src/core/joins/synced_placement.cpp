@@ -99,8 +99,7 @@ Result<Reference, EditError> reference_clips(const Project& project, const Synce
     const auto found = others.find(media->mediaID);
     return found == others.end() ? nullptr : found->second;
   };
-  const auto search = [&](const std::vector<Track>& tracks, TrackKind kind,
-                          bool cameras_only) -> std::optional<Reference> {
+  const auto search = [&](const TrackList& tracks, TrackKind kind, bool cameras_only) -> std::optional<Reference> {
     for (std::size_t i = 0; i < tracks.size(); ++i) {
       Reference ref{tracks[i].id, kind, i, {}};
       for (const Clip& clip : tracks[i].clips) {

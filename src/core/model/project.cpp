@@ -51,13 +51,13 @@ Result<Project, DecodeError> JsonCodec<Project>::read(const Json& j) {
   p.name = TRY(o.get_or<std::string>("name", std::string("Untitled")));
   p.settings = TRY(o.get_or<ProjectSettings>("settings", [] { return ProjectSettings::defaults(); }));
   p.media = TRY(o.get_or<std::vector<MediaItem>>("media", std::vector<MediaItem>{}));
-  p.videoTracks = TRY(o.get_or<std::vector<Track>>("videoTracks", std::vector<Track>{}));
-  p.audioTracks = TRY(o.get_or<std::vector<Track>>("audioTracks", std::vector<Track>{}));
+  p.videoTracks = TRY(o.get_or<TrackList>("videoTracks", TrackList{}));
+  p.audioTracks = TRY(o.get_or<TrackList>("audioTracks", TrackList{}));
   p.markers = TRY(o.get_or<std::vector<Marker>>("markers", std::vector<Marker>{}));
   p.metadata = TRY(o.get_or<std::map<std::string, std::string>>("metadata", std::map<std::string, std::string>{}));
   p.production = TRY(o.opt<Production>("production"));
   p.look = TRY(o.opt<ProjectLook>("look"));
-  p.lookTracks = TRY(o.get_or<std::vector<Track>>("lookTracks", std::vector<Track>{}));
+  p.lookTracks = TRY(o.get_or<TrackList>("lookTracks", TrackList{}));
   return p;
 }
 

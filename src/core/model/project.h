@@ -2,7 +2,7 @@
 // The edited document: settings, media, the video, audio and look tracks with their clips, markers,
 // metadata, the production block of scripts and takes, and the look. A plain value: every edit works on
 // a copy, and whether an edit changed anything is answered by comparing two projects over every field.
-// Copies are deep; nothing inside is shared between projects.
+// Copies share their tracks until one is changed (see TrackList); everything else is copied deep.
 
 #include <cstdint>
 #include <map>
@@ -18,6 +18,7 @@
 #include "core/model/media_item.h"
 #include "core/model/project_settings.h"
 #include "core/model/track.h"
+#include "core/model/track_list.h"
 #include "core/model/track_location.h"
 #include "core/production/production.h"
 
@@ -33,13 +34,13 @@ struct Project {
   std::vector<MediaItem> media;
   // A track's kind decides its list: video tracks here, audio tracks in audioTracks, layout and zoom
   // tracks in lookTracks. Lists keep the order their elements were put in.
-  std::vector<Track> videoTracks;
-  std::vector<Track> audioTracks;
+  TrackList videoTracks;
+  TrackList audioTracks;
   std::vector<Marker> markers;
   std::map<std::string, std::string> metadata;
   std::optional<Production> production;
   std::optional<ProjectLook> look;
-  std::vector<Track> lookTracks;
+  TrackList lookTracks;
 
   // An empty project: a fresh "prj" identifier, the name as given (even empty), schema 8, the default
   // settings, nothing else.
@@ -61,8 +62,8 @@ struct Project {
   std::vector<const Track*> video_audio_and_look_tracks() const;
   // The list a track of the kind is kept in: the video or the audio tracks, or the look tracks for every
   // look kind.
-  std::vector<Track>& tracks_of_kind(TrackKind kind);
-  const std::vector<Track>& tracks_of_kind(TrackKind kind) const;
+  TrackList& tracks_of_kind(TrackKind kind);
+  const TrackList& tracks_of_kind(TrackKind kind) const;
   // The latest clip end over the video and audio tracks (look tracks do not count); 0 without clips.
   Time duration() const;
 
@@ -113,7 +114,8 @@ struct Project {
   // track clips neither count nor change). Run after every edit command.
   void normalize_link_groups();
 
-  // Doubles anywhere inside compare by value, so a project holding a NaN is unequal to its own copy.
+  // Doubles compare by value, so a project holding a NaN outside its tracks is unequal to its own copy; a
+  // track two projects share is equal without a look inside (see TrackList).
   friend bool operator==(const Project&, const Project&) = default;
 };
 

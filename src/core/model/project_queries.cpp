@@ -63,11 +63,11 @@ std::vector<TrackLocation> Project::look_track_locations() const {
   return out;
 }
 
-std::vector<Track>& Project::tracks_of_kind(TrackKind kind) {
-  return const_cast<std::vector<Track>&>(std::as_const(*this).tracks_of_kind(kind));
+TrackList& Project::tracks_of_kind(TrackKind kind) {
+  return const_cast<TrackList&>(std::as_const(*this).tracks_of_kind(kind));
 }
 
-const std::vector<Track>& Project::tracks_of_kind(TrackKind kind) const {
+const TrackList& Project::tracks_of_kind(TrackKind kind) const {
   switch (kind) {
     case TrackKind::video: return videoTracks;
     case TrackKind::audio: return audioTracks;
@@ -76,12 +76,16 @@ const std::vector<Track>& Project::tracks_of_kind(TrackKind kind) const {
 }
 
 const Track* Project::at(TrackLocation location) const {
-  const std::vector<Track>& list = tracks_of_kind(location.kind);
+  const TrackList& list = tracks_of_kind(location.kind);
   assert(location.index < list.size() && "track location outside its list");
   return location.index < list.size() ? &list[location.index] : nullptr;
 }
 
-Track* Project::at_mut(TrackLocation location) { return const_cast<Track*>(std::as_const(*this).at(location)); }
+Track* Project::at_mut(TrackLocation location) {
+  TrackList& list = tracks_of_kind(location.kind);
+  assert(location.index < list.size() && "track location outside its list");
+  return location.index < list.size() ? &list[location.index] : nullptr;
+}
 
 std::optional<TrackLocation> Project::location_of_track(std::string_view id) const {
   for (const TrackLocation& l : track_locations())
@@ -214,10 +218,12 @@ void Project::normalize_link_groups() {
   bool any_alone = false;
   for (const auto& [group, count] : members) any_alone = any_alone || count == 1;
   if (!any_alone) return;
-  for (std::vector<Track>* list : {&videoTracks, &audioTracks})
-    for (Track& t : *list)
-      for (Clip& c : t.clips)
-        if (c.linkGroup && members[*c.linkGroup] == 1) c.linkGroup.reset();
+  const auto alone = [&](const Clip& c) { return c.linkGroup && members[*c.linkGroup] == 1; };
+  for (TrackList* list : {&videoTracks, &audioTracks})
+    for (std::size_t i = 0; i < list->size(); ++i)
+      if (std::ranges::any_of(std::as_const(*list)[i].clips, alone))
+        for (Clip& c : (*list)[i].clips)
+          if (alone(c)) c.linkGroup.reset();
 }
 
 }  // namespace corvelin

@@ -45,7 +45,7 @@ TEST(Project, StandardHasTheStockTracksAndStartsRaw) {
                        {"System audio", RippleMode::cut},
                        {"Music", RippleMode::follow},
                        {"SFX", RippleMode::follow}};
-  auto check = [](const std::vector<Track>& tracks, std::span<const Row> rows, TrackKind kind) {
+  auto check = [](const TrackList& tracks, std::span<const Row> rows, TrackKind kind) {
     ASSERT_EQ(tracks.size(), rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
       const Track& t = tracks[i];

@@ -19,7 +19,7 @@ std::int64_t samples(double factor, Time span) {
 
 Time flicks_of_samples(std::int64_t n) { return Time{saturating_mul(n, Time::per_sample_48k)}; }
 
-std::vector<const Clip*> gather(const std::vector<Track>& tracks, const std::string& media_id) {
+std::vector<const Clip*> gather(const TrackList& tracks, const std::string& media_id) {
   std::vector<const Clip*> out;
   for (const Track& t : tracks)
     for (const Clip& c : t.clips) {

@@ -48,7 +48,7 @@ TextContent LegacyTextStyles::upgrade(const TextContent& content) {
 }
 
 void LegacyTextStyles::upgrade_project(Project& project) {
-  for (std::vector<Track>* tracks : {&project.videoTracks, &project.audioTracks}) {
+  for (TrackList* tracks : {&project.videoTracks, &project.audioTracks}) {
     for (Track& track : *tracks) {
       for (Clip& clip : track.clips) {
         if (auto* text = std::get_if<TextContent>(&clip.content.value)) *text = upgrade(*text);

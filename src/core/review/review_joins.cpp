@@ -112,7 +112,7 @@ ReviewDiffJoins ReviewDiffJoins::create(const Project& old_project, const Projec
 
   if (!joined_lists.empty()) {
     result.project = old_project;
-    for (std::vector<Track>* tracks : {&result.project->videoTracks, &result.project->audioTracks}) {
+    for (TrackList* tracks : {&result.project->videoTracks, &result.project->audioTracks}) {
       for (Track& track : *tracks)
         if (auto found = joined_lists.find(track.id); found != joined_lists.end()) track.clips = found->second;
     }

@@ -148,7 +148,7 @@ std::optional<Project> resolved_project(const Project& project, const Tokens& to
   }
   if (!any) return std::nullopt;
   Project copy = project;
-  for (std::vector<Track>* list : {&copy.videoTracks, &copy.audioTracks, &copy.lookTracks})
+  for (TrackList* list : {&copy.videoTracks, &copy.audioTracks, &copy.lookTracks})
     for (Track& track : *list)
       for (Clip& clip : track.clips) resolve_clip(clip, tokens);
   return copy;

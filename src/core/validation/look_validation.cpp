@@ -184,7 +184,7 @@ std::vector<ValidationIssue> pointer_issues(const Project& project) {
       issues.error("The project's pointer style has hidden ranges; they go on clips (hidePointer).", std::nullopt);
     }
   }
-  auto check_clips = [&](const std::vector<Track>& tracks) {
+  auto check_clips = [&](const TrackList& tracks) {
     for (const auto& track : tracks) {
       for (const auto& clip : track.clips) {
         if (!clip.pointer) continue;

@@ -237,7 +237,9 @@ std::string warning_key(const ValidationIssue& issue) {
 
 }  // namespace
 
-std::vector<ValidationIssue> validate(const Project& project) {
+std::vector<ValidationIssue> validate(const Project& project) { return validate_findings(project).issues; }
+
+Findings validate_findings(const Project& project, const Project* earlier, const Findings* earlier_findings) {
   Issues issues;
   check_settings(project, issues);
   const auto tracks = project.video_and_audio_tracks();
@@ -246,16 +248,33 @@ std::vector<ValidationIssue> validate(const Project& project) {
   media.reserve(project.media.size());
   for (const auto& item : project.media) media.emplace(item.id, &item);  // the first of an id wins
   const Time frame = project.settings.frameRate.frame_duration();
+
+  // A track's checks read the track, the media and the frame rate, nothing else of the project.
+  std::unordered_map<const Track*, const Findings::TrackPart*> known;
+  if (earlier && earlier_findings && earlier->media == project.media &&
+      earlier->settings.frameRate.frame_duration() == frame) {
+    known.reserve(earlier_findings->tracks.size());
+    for (const Findings::TrackPart& part : earlier_findings->tracks) known.emplace(part.track, &part);
+  }
+  std::vector<Findings::TrackPart> parts;
+  parts.reserve(tracks.size());
   for (const Track* track : tracks) {
-    check_clips(project, *track, media, frame, issues);
-    check_transitions(*track, issues);
+    const std::size_t first = issues.list.size();
+    if (auto found = known.find(track); found != known.end()) {
+      const auto from = earlier_findings->issues.begin() + static_cast<std::ptrdiff_t>(found->second->first);
+      issues.list.insert(issues.list.end(), from, from + static_cast<std::ptrdiff_t>(found->second->count));
+    } else {
+      check_clips(project, *track, media, frame, issues);
+      check_transitions(*track, issues);
+    }
+    parts.push_back(Findings::TrackPart{track, first, issues.list.size() - first});
   }
   check_transition_sounds(project, tracks, issues);
   check_link_groups(tracks, issues);
   issues.append(look_issues(project));
   issues.append(pointer_issues(project));
   issues.append(motion_blur_issues(project));
-  return std::move(issues.list);
+  return Findings{std::move(issues.list), std::move(parts)};
 }
 
 std::vector<std::string> new_warnings(const std::vector<ValidationIssue>& issues, const Project& previous) {

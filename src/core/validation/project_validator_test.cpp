@@ -345,3 +345,55 @@ TEST(ValidationIssue, JsonLeavesOutAbsentObject) {
 
 }  // namespace
 }  // namespace corvelin
+
+namespace corvelin {
+namespace {
+
+TEST(ProjectValidator, FindingsOfSharedTracksAreTakenOverOnlyWhenTheirInputsAreTheSame) {
+  Project earlier = empty_project();
+  earlier.media = {media("m", 4), media("n", 10)};
+  earlier.videoTracks.push_back(
+      track_of("v1", "V1", TrackKind::video, {media_clip("a", 0, 3, "m"), media_clip("b", 2, 2, "n")}));
+  earlier.videoTracks.push_back(track_of("v2", "V2", TrackKind::video, {media_clip("c", 0, 5, "m")}));
+  earlier.audioTracks.push_back(track_of("a1", "A1", TrackKind::audio, {media_clip("d", 0, 1, "n")}));
+  const project_validator::Findings found = project_validator::validate_findings(earlier);
+  ASSERT_EQ(found.issues, project_validator::validate(earlier));
+  ASSERT_EQ(found.tracks.size(), 3u);
+
+  using Edit = void (*)(Project&);
+  struct Case {
+    const char* name;
+    Edit edit;
+    int shared;  // tracks the later project shares with the earlier one
+  };
+  const Case cases[] = {
+      {"nothing", [](Project&) {}, 3},
+      {"one track mended", [](Project& p) { p.videoTracks[0].clips[1].start = secs(3); }, 2},
+      {"one track broken", [](Project& p) { p.audioTracks[0].clips[0].start = secs(-1); }, 2},
+      {"media made shorter", [](Project& p) { p.media[0].duration = secs(1); }, 3},
+      {"media removed", [](Project& p) { p.media.pop_back(); }, 3},
+      {"frame rate",
+       [](Project& p) {
+         p.settings.frameRate = FrameRate{1, 1};
+       },
+       3},
+      {"a track added first", [](Project& p) { p.videoTracks.insert(p.videoTracks.begin(), Track{}); }, 3},
+      {"a track removed", [](Project& p) { p.videoTracks.erase(p.videoTracks.begin()); }, 2},
+      {"a clip with a duplicate id", [](Project& p) { p.audioTracks[0].clips[0].id = "a"; }, 2},
+  };
+  for (const Case& c : cases) {
+    Project later = earlier;
+    c.edit(later);
+    const project_validator::Findings again = project_validator::validate_findings(later, &earlier, &found);
+    EXPECT_EQ(again.issues, project_validator::validate(later)) << c.name;
+    // The same findings as a fresh check: findings taken over for a shared track after the media or the
+    // frame rate changed would be stale here.
+    int shared = 0;
+    for (const auto& part : again.tracks)
+      for (const auto& before : found.tracks) shared += part.track == before.track ? 1 : 0;
+    EXPECT_EQ(shared, c.shared) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace corvelin

@@ -169,8 +169,10 @@ std::vector<Clip> zoom_clips(const SVPackage& package, const SVTimeline& timelin
 
 void apply(Project& project, const SVPackage& package, const SVTimeline& timeline, std::optional<CanvasAspect> aspect) {
   apply_look(project.look, package.edit, aspect);
-  std::erase_if(project.lookTracks,
-                [](const Track& t) { return t.kind == TrackKind::layout || t.kind == TrackKind::zoom; });
+  TrackList& look_tracks = project.lookTracks;
+  for (std::size_t i = look_tracks.size(); i-- > 0;)
+    if (const TrackKind kind = std::as_const(look_tracks)[i].kind; kind == TrackKind::layout || kind == TrackKind::zoom)
+      look_tracks.erase(look_tracks.begin() + static_cast<std::ptrdiff_t>(i));
   if (std::vector<Clip> layouts = region_clips(package, timeline); !layouts.empty())
     project.lookTracks.push_back(look_track("trk_svlayout", "Layout", TrackKind::layout, std::move(layouts)));
   if (std::vector<Clip> zooms = zoom_clips(package, timeline); !zooms.empty())

@@ -48,7 +48,7 @@ struct Twin {
   }
 
   Track& track(std::string_view name) {
-    for (std::vector<Track>* list : {&project.videoTracks, &project.audioTracks, &project.lookTracks})
+    for (TrackList* list : {&project.videoTracks, &project.audioTracks, &project.lookTracks})
       for (Track& candidate : *list)
         if (candidate.name == name) return candidate;
     Track& added = project.lookTracks.emplace_back();
