@@ -186,7 +186,7 @@ Project trimmed(const Project& project, Time start, Time duration) {
   Project cut = *coordinator.snapshot().project;
 
   std::set<std::string> used;
-  for (std::vector<Track>* list : {&cut.videoTracks, &cut.audioTracks, &cut.lookTracks}) {
+  for (TrackList* list : {&cut.videoTracks, &cut.audioTracks, &cut.lookTracks}) {
     for (Track& track : *list) {
       std::erase_if(track.clips, [&](const Clip& c) { return !(c.start < end && end_of(c) > start); });
       for (const Clip& c : track.clips) {

@@ -480,7 +480,7 @@ Result<GainFollow, RenderError> follow_gains(const BuiltComposition& planned, co
 Result<std::vector<GainFollow>, RenderError> check_gains(const RenderContext& context, Time start, Time duration,
                                                          std::span<const std::string> track_ids, double tolerance) {
   std::vector<GainFollow> follows;
-  const std::vector<Track>& tracks = context.assembler.project.audioTracks;
+  const TrackList& tracks = context.assembler.project.audioTracks;
   for (const std::string& id : track_ids) {
     const auto track = std::find_if(tracks.begin(), tracks.end(), [&](const Track& t) { return t.id == id; });
     if (track == tracks.end()) continue;
