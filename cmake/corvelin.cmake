@@ -41,8 +41,8 @@ if(CORVELIN_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
 endif()
 
 # Test executables built as unity batches (several *_test.cpp per compile, so shared headers parse once per batch),
-# by library name as given to corvelin_library (e.g. "format;core_review"). A batch can take over 2 GB of compiler
-# memory, so keep the job count low when many are listed.
+# by library name as given to corvelin_library (e.g. "format;core_review"): about a third of the CPU time of one
+# compile per source. A batch of eight can take over 1 GB of compiler memory, so keep the job count low.
 set(CORVELIN_UNITY_TESTS "" CACHE STRING "Libraries whose test executables compile as unity batches")
 set(CORVELIN_UNITY_BATCH_SIZE 8 CACHE STRING "Test sources per unity batch")
 
