@@ -40,6 +40,12 @@ if(CORVELIN_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   endif()
 endif()
 
+# Test executables built as unity batches (several *_test.cpp per compile, so shared headers parse once per batch),
+# by library name as given to corvelin_library (e.g. "format;core_review"): about a third of the CPU time of one
+# compile per source. A batch of eight can take over 1 GB of compiler memory, so keep the job count low.
+set(CORVELIN_UNITY_TESTS "" CACHE STRING "Libraries whose test executables compile as unity batches")
+set(CORVELIN_UNITY_BATCH_SIZE 8 CACHE STRING "Test sources per unity batch")
+
 set(CORVELIN_TEST_ENVIRONMENT "CORVELIN_TESTING=1;TZ=UTC")
 if(CORVELIN_SANITIZE)
   # Leaks inside the system libraries the UI stands on (Qt, fontconfig, GLib) are theirs, not ours.
@@ -122,6 +128,10 @@ function(corvelin_library name)
     target_compile_options(corvelin_${name}_tests PRIVATE ${CORVELIN_WARNINGS} ${CORVELIN_TEST_CXX_FLAGS})
     target_link_libraries(corvelin_${name}_tests PRIVATE corvelin::${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock ${test_runner})
     target_compile_definitions(corvelin_${name}_tests PRIVATE CORVELIN_TESTDATA="${PROJECT_SOURCE_DIR}/testdata")
+    if(name IN_LIST CORVELIN_UNITY_TESTS)
+      set_target_properties(corvelin_${name}_tests PROPERTIES UNITY_BUILD ON
+                            UNITY_BUILD_BATCH_SIZE ${CORVELIN_UNITY_BATCH_SIZE})
+    endif()
     # Listed when ctest starts, not after every link.
     gtest_discover_tests(corvelin_${name}_tests DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
     # The discovery passes PROPERTIES on as a flattened list, so a list-valued ENVIRONMENT would keep only its

@@ -12,9 +12,9 @@ namespace corvelin::format {
 namespace {
 
 using testing_support::read_then_write;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kCaptionsNaN = std::numeric_limits<double>::quiet_NaN();
 
-Result<EditCaptions, DecodeError> read(std::string_view text) { return from_json<EditCaptions>(*parse(text)); }
+Result<EditCaptions, DecodeError> read(std::string_view text) { return from_json<EditCaptions>(*corvelin::parse(text)); }
 
 TEST(EditCaptions, EmptyObjectGivesDefaultsAndWritesFiveKeys) {
   EXPECT_EQ(read("{}").value(), EditCaptions{});
@@ -94,7 +94,7 @@ TEST(EditCaptions, SanitisingClampsNumbersAndDropsBlankOverrides) {
   const Case cases[] = {
       {0, 0, 3, 1, 0.1, 1.8},
       {40, 1, 0.1, 12, 0.95, 0.6},
-      {-5, kNaN, kNaN, 1, 0.88, 1.0},
+      {-5, kCaptionsNaN, kCaptionsNaN, 1, 0.88, 1.0},
       {6, 0.5, 1.2, 6, 0.5, 1.2},
   };
   for (const Case& c : cases) {

@@ -12,33 +12,33 @@
 namespace corvelin::format {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-const Uuid kFresh = *Uuid::parse("00000000-0000-4000-8000-0000000000AA");
-const UuidMaker kFreshId = [] { return kFresh; };
+constexpr double kRegionNaN = std::numeric_limits<double>::quiet_NaN();
+const Uuid kRegionFresh = *Uuid::parse("00000000-0000-4000-8000-0000000000AA");
+const UuidMaker kRegionFreshId = [] { return kRegionFresh; };
 
-Result<EditLayoutRegion, DecodeError> read(std::string_view text) {
-  return EditLayoutRegion::from_json(*parse(text), kFreshId);
+Result<EditLayoutRegion, DecodeError> read_region(std::string_view text) {
+  return EditLayoutRegion::from_json(*corvelin::parse(text), kRegionFreshId);
 }
 
 EditLayoutRegion region(double start, double end) {
-  return EditLayoutRegion{.id = kFresh, .segment_index = 2, .start = start, .end = end};
+  return EditLayoutRegion{.id = kRegionFresh, .segment_index = 2, .start = start, .end = end};
 }
 
 TEST(EditLayoutRegion, EmptyObjectReadsAsASceneRegionWithAFreshId) {
-  const EditLayoutRegion r = read("{}").value();
-  EXPECT_EQ(r, (EditLayoutRegion{.id = kFresh}));
+  const EditLayoutRegion r = read_region("{}").value();
+  EXPECT_EQ(r, (EditLayoutRegion{.id = kRegionFresh}));
   EXPECT_EQ(r.kind, EditLayoutKind::scene);
   EXPECT_EQ(r.transition_style, EditLayoutTransitionStyle::ease);
   EXPECT_EQ(r.transition_duration, 0.4);
   EXPECT_EQ(r.sanitized(10), std::nullopt);
-  EXPECT_EQ(read(R"({"id":null,"kind":null,"presetID":null,"custom":null,"transitionStyle":null,)"
-                 R"("transitionDuration":null,"start":null})")
+  EXPECT_EQ(read_region(R"({"id":null,"kind":null,"presetID":null,"custom":null,"transitionStyle":null,)"
+                        R"("transitionDuration":null,"start":null})")
                 .value(),
             r);
 
   // The codec draws a random version-4 id, a new one each time.
-  const auto a = from_json<EditLayoutRegion>(*parse("{}")).value().id.text();
-  const auto b = from_json<EditLayoutRegion>(*parse("{}")).value().id.text();
+  const auto a = from_json<EditLayoutRegion>(*corvelin::parse("{}")).value().id.text();
+  const auto b = from_json<EditLayoutRegion>(*corvelin::parse("{}")).value().id.text();
   EXPECT_NE(a, b);
   EXPECT_EQ(a[14], '4');
   EXPECT_NE(std::string("89AB").find(a[19]), std::string::npos);
@@ -50,7 +50,7 @@ TEST(EditLayoutRegion, ForgivingFieldsFallBack) {
     EditLayoutRegion want;
   };
   const auto with = [](auto change) {
-    EditLayoutRegion r{.id = kFresh};
+    EditLayoutRegion r{.id = kRegionFresh};
     change(r);
     return r;
   };
@@ -71,7 +71,7 @@ TEST(EditLayoutRegion, ForgivingFieldsFallBack) {
          r.segment_index = 3;
        })},
   };
-  for (const Case& c : cases) EXPECT_EQ(read(c.json).value(), c.want) << c.json;
+  for (const Case& c : cases) EXPECT_EQ(read_region(c.json).value(), c.want) << c.json;
 }
 
 TEST(EditLayoutRegion, WrongTypesStillFail) {
@@ -88,7 +88,7 @@ TEST(EditLayoutRegion, WrongTypesStillFail) {
       {R"({"custom":{"base":"tv"}})", "custom.base: cannot initialize EditLayoutSource from invalid String value tv"},
       {R"("region")", "expected an object"},
   };
-  for (const Case& c : cases) EXPECT_EQ(read(c.json).error().to_string(), c.error) << c.json;
+  for (const Case& c : cases) EXPECT_EQ(read_region(c.json).error().to_string(), c.error) << c.json;
 }
 
 TEST(EditLayoutRegion, WritesEveryFieldAndOptionalPartsWhenPresent) {
@@ -112,11 +112,11 @@ TEST(EditLayoutRegion, SanitisingFitsTheSegment) {
     std::optional<std::pair<double, double>> want;
   };
   const Case cases[] = {
-      {5, 2, 4, std::pair{2.0, 4.0}}, {1.0, 1.2999999995, 10, std::pair{1.0, 1.2999999995}},
-      {1.0, 1.29, 10, std::nullopt},  {3, 100, 4, std::pair{3.0, 4.0}},
-      {3.8, 100, 4, std::nullopt},    {kNaN, 2, 4, std::pair{0.0, 2.0}},
-      {0, 2, 0, std::nullopt},        {0, 2, -1, std::nullopt},
-      {0, 2, kNaN, std::nullopt},
+      {5, 2, 4, std::pair{2.0, 4.0}},   {1.0, 1.2999999995, 10, std::pair{1.0, 1.2999999995}},
+      {1.0, 1.29, 10, std::nullopt},    {3, 100, 4, std::pair{3.0, 4.0}},
+      {3.8, 100, 4, std::nullopt},      {kRegionNaN, 2, 4, std::pair{0.0, 2.0}},
+      {0, 2, 0, std::nullopt},          {0, 2, -1, std::nullopt},
+      {0, 2, kRegionNaN, std::nullopt},
   };
   for (const Case& c : cases) {
     const auto r = region(c.start, c.end).sanitized(c.duration);
@@ -130,7 +130,7 @@ TEST(EditLayoutRegion, SanitisingFitsTheSegment) {
   }
 
   EditLayoutRegion odd = region(0, 1);
-  odd.transition_duration = kNaN;
+  odd.transition_duration = kRegionNaN;
   odd.custom = EditResolvedLayout{.split = EditLayoutSplit{.ratio = 0.95}};
   const EditLayoutRegion s = *odd.sanitized(1);
   EXPECT_EQ(s.transition_duration, 0.4);

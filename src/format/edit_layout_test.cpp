@@ -12,8 +12,8 @@ namespace corvelin::format {
 namespace {
 
 using testing_support::read_then_write;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kLayoutNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kLayoutInf = std::numeric_limits<double>::infinity();
 
 constexpr const char* kFrame = R"({"anchor":"bottomRight","contentMode":"fill","margin":0.03,"relativeHeight":0.3,)"
                                R"("relativeWidth":0.25,"shape":"circle"})";
@@ -66,12 +66,12 @@ TEST(EditLayout, StrictReadersFailWithKeyPathAndMessage) {
 }
 
 TEST(EditLayout, SelectionNeedsAKnownPresetAndAnArrangement) {
-  const auto read = [](std::string_view text) { return from_json<EditLayoutSelection>(*parse(text)); };
+  const auto read = [](std::string_view text) { return from_json<EditLayoutSelection>(*corvelin::parse(text)); };
   const auto ok = read(R"({"presetID":"bubble-pill","arrangement":{"base":"camera"}})");
   ASSERT_TRUE(ok.has_value());
   EXPECT_EQ(*ok, (EditLayoutSelection{EditLayoutPresetID::bubblePill, {.base = EditLayoutSource::camera}}));
   EXPECT_EQ(JsonCodec<EditLayoutSelection>::write(*ok),
-            *parse(R"({"presetID":"bubble-pill","arrangement":{"base":"camera"}})"));
+            *corvelin::parse(R"({"presetID":"bubble-pill","arrangement":{"base":"camera"}})"));
 
   EXPECT_EQ(read(R"({"presetID":"split-x","arrangement":{}})").error().to_string(),
             "presetID: cannot initialize EditLayoutPresetID from invalid String value split-x");
@@ -109,10 +109,11 @@ TEST(EditLayout, SanitisingBringsFramesIntoRange) {
   };
   const Case cases[] = {
       {frame(0, 0.5, 0.9, std::nullopt, -1), frame(0.05, 0.5, 0.45, std::nullopt, std::nullopt)},
-      {frame(kNaN, kInf, kNaN, std::nullopt, kInf), frame(1, 1, 0.04, std::nullopt, std::nullopt)},
+      {frame(kLayoutNaN, kLayoutInf, kLayoutNaN, std::nullopt, kLayoutInf),
+       frame(1, 1, 0.04, std::nullopt, std::nullopt)},
       {frame(2, 0.01, -1, PairPoint{1.5, -1}, 0), frame(1, 0.05, 0, PairPoint{1, 0}, std::nullopt)},
-      {frame(0.5, 0.5, 0.1, PairPoint{kNaN, 0.5}, 1.5), frame(0.5, 0.5, 0.1, std::nullopt, 1.5)},
-      {frame(0.5, 0.5, 0.1, PairPoint{0.3, kInf}, kNaN), frame(0.5, 0.5, 0.1, std::nullopt, std::nullopt)},
+      {frame(0.5, 0.5, 0.1, PairPoint{kLayoutNaN, 0.5}, 1.5), frame(0.5, 0.5, 0.1, std::nullopt, 1.5)},
+      {frame(0.5, 0.5, 0.1, PairPoint{0.3, kLayoutInf}, kLayoutNaN), frame(0.5, 0.5, 0.1, std::nullopt, std::nullopt)},
   };
   for (const Case& c : cases) {
     const EditResolvedLayout l = EditResolvedLayout{.base_frame = c.in,
@@ -131,8 +132,8 @@ TEST(EditLayout, SanitisingSplitsAndOverlayLayers) {
     double ratio, gap, want_ratio, want_gap;
   };
   const SplitCase splits[] = {
-      {0.95, kNaN, 0.8, 0.02}, {kNaN, 0.1, 0.62, 0.05},   {0.1, -1, 0.2, 0},
-      {0.5, 0.03, 0.5, 0.03},  {-kInf, kInf, 0.62, 0.02},
+      {0.95, kLayoutNaN, 0.8, 0.02}, {kLayoutNaN, 0.1, 0.62, 0.05},         {0.1, -1, 0.2, 0},
+      {0.5, 0.03, 0.5, 0.03},        {-kLayoutInf, kLayoutInf, 0.62, 0.02},
   };
   for (const SplitCase& c : splits) {
     const EditLayoutSplit s =
@@ -148,9 +149,9 @@ TEST(EditLayout, SanitisingSplitsAndOverlayLayers) {
 
   EditCameraLayer odd{.is_visible = false,
                       .shape = EditCameraShape::circle,
-                      .center_x = kNaN,
-                      .center_y = kInf,
-                      .relative_height = kNaN,
+                      .center_x = kLayoutNaN,
+                      .center_y = kLayoutInf,
+                      .relative_height = kLayoutNaN,
                       .is_mirrored = true};
   EditLayoutOverlay overlay{.source = EditLayoutSource::screen, .layer = odd};
   const EditResolvedLayout l = EditResolvedLayout{.base = EditLayoutSource::camera, .overlay = overlay}.sanitized();

@@ -10,7 +10,7 @@ namespace corvelin::format {
 namespace {
 
 using Ints = std::vector<std::int64_t>;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kSegmentsNaN = std::numeric_limits<double>::quiet_NaN();
 const Uuid kFresh = *Uuid::parse("00000000-0000-4000-8000-0000000000BB");
 const UuidMaker kFreshId = [] { return kFresh; };
 
@@ -208,7 +208,7 @@ TEST(EditSegments, RegionSortIsStableWithUnorderedStartsLast) {
     double start;
     int tag;
   };
-  std::vector<R> regions = {{2, 1, 0}, {1, 5, 1}, {1, kNaN, 2}, {1, 2, 3}, {1, 2, 4}, {0, kNaN, 5}};
+  std::vector<R> regions = {{2, 1, 0}, {1, 5, 1}, {1, kSegmentsNaN, 2}, {1, 2, 3}, {1, 2, 4}, {0, kSegmentsNaN, 5}};
   sort_regions_by_segment_then_start(regions);
   std::vector<int> tags;
   for (const auto& r : regions) tags.push_back(r.tag);

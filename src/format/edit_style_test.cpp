@@ -14,13 +14,13 @@ namespace corvelin::format {
 namespace {
 
 using B = EditStyleBackground;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kStyleNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kStyleInf = std::numeric_limits<double>::infinity();
 
-Result<EditStyle, DecodeError> read(std::string_view text) { return from_json<EditStyle>(*parse(text)); }
+Result<EditStyle, DecodeError> read_style(std::string_view text) { return from_json<EditStyle>(*parse(text)); }
 
 EditStyle read_ok(std::string_view text) {
-  auto r = read(text);
+  auto r = read_style(text);
   EXPECT_TRUE(r.has_value()) << text << ": " << (r ? "" : r.error().to_string());
   return r ? *r : EditStyle{};
 }
@@ -89,7 +89,7 @@ TEST(EditStyle, WrongTypesOutsideTheBackgroundFailAtTheirKey) {
       {R"([])", "expected an object"},
   };
   for (const Case& c : cases) {
-    auto r = read(c.json);
+    auto r = read_style(c.json);
     ASSERT_FALSE(r.has_value()) << c.json;
     EXPECT_EQ(r.error().to_string(), c.error);
   }
@@ -152,20 +152,20 @@ TEST(EditStyle, SanitizedBringsNumbersIntoRange) {
       {&EditStyle::padding, 1, 0.2},
       {&EditStyle::padding, -0.1, 0},
       {&EditStyle::padding, 0.05, 0.05},
-      {&EditStyle::padding, kNaN, 0},
+      {&EditStyle::padding, kStyleNaN, 0},
       {&EditStyle::corner_radius, 0.7, 0.5},
-      {&EditStyle::inset, kInf, 0},  // infinite takes the fallback, not the bound
+      {&EditStyle::inset, kStyleInf, 0},  // infinite takes the fallback, not the bound
       {&EditStyle::inset, 0.03, 0.02},
       {&EditStyle::shadow_strength, 2, 1},
-      {&EditStyle::pip_corner_radius, -kInf, 0},
+      {&EditStyle::pip_corner_radius, -kStyleInf, 0},
       {&EditStyle::pip_shadow_strength, 0.5, 0.5},
       {&EditStyle::pip_inset, 1, 0.02},
       {&EditStyle::pointer_scale, 0.5, 1},
       {&EditStyle::pointer_scale, 9, 4},
-      {&EditStyle::pointer_scale, kNaN, 1},
+      {&EditStyle::pointer_scale, kStyleNaN, 1},
       {&EditStyle::pointer_scale, 2.5, 2.5},
       {&EditStyle::motion_blur, 1.5, 1},
-      {&EditStyle::motion_blur, kInf, 0},
+      {&EditStyle::motion_blur, kStyleInf, 0},
   };
   for (const Case& c : cases) {
     EditStyle s;
@@ -191,10 +191,10 @@ TEST(EditStyle, SanitizedRepairsBackgrounds) {
       {B{B::GradientCustom{"3a47d5", "#GG0000", -90}}, B{B::GradientCustom{"#3A47D5", "#00C9A7", 270}}},
       {B{B::GradientCustom{"#000", "#ffffff", 720}}, B{B::GradientCustom{"#3A47D5", "#FFFFFF", 0}}},
       {B{B::GradientCustom{"#000000", "#FFFFFF", 405.5}}, B{B::GradientCustom{"#000000", "#FFFFFF", 45.5}}},
-      {B{B::GradientCustom{"#000000", "#FFFFFF", kNaN}}, B{B::GradientCustom{"#000000", "#FFFFFF", 135}}},
-      {B{B::GradientCustom{"#000000", "#FFFFFF", -kInf}}, B{B::GradientCustom{"#000000", "#FFFFFF", 135}}},
+      {B{B::GradientCustom{"#000000", "#FFFFFF", kStyleNaN}}, B{B::GradientCustom{"#000000", "#FFFFFF", 135}}},
+      {B{B::GradientCustom{"#000000", "#FFFFFF", -kStyleInf}}, B{B::GradientCustom{"#000000", "#FFFFFF", 135}}},
       {B{B::Image{"a.png", 3}}, B{B::Image{"a.png", 1}}},
-      {B{B::Image{"a.png", kNaN}}, B{B::Image{"a.png", 0}}},
+      {B{B::Image{"a.png", kStyleNaN}}, B{B::Image{"a.png", 0}}},
   };
   for (const Case& c : cases) {
     EditStyle s;

@@ -10,20 +10,22 @@
 namespace corvelin::format {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-const Uuid kFresh = *Uuid::parse("00000000-0000-4000-8000-0000000000BB");
-const UuidMaker kFreshId = [] { return kFresh; };
+constexpr double kZoomNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kZoomInf = std::numeric_limits<double>::infinity();
+const Uuid kZoomFresh = *Uuid::parse("00000000-0000-4000-8000-0000000000BB");
+const UuidMaker kZoomFreshId = [] { return kZoomFresh; };
 
-Result<EditZoom, DecodeError> read(std::string_view text) { return EditZoom::from_json(*parse(text), kFreshId); }
+Result<EditZoom, DecodeError> read_zoom(std::string_view text) {
+  return EditZoom::from_json(*parse(text), kZoomFreshId);
+}
 
-EditZoom zoom(double start, double end) { return EditZoom::create(1, start, end, kFreshId); }
+EditZoom zoom(double start, double end) { return EditZoom::create(1, start, end, kZoomFreshId); }
 
 TEST(EditZoom, EmptyObjectReadsAsTheUsualZoomAndIsDroppedBySanitising) {
-  const EditZoom z = read("{}").value();
-  EXPECT_EQ(z, (EditZoom{.id = kFresh}));
+  const EditZoom z = read_zoom("{}").value();
+  EXPECT_EQ(z, (EditZoom{.id = kZoomFresh}));
   EXPECT_EQ(z.sanitized(100), std::nullopt);
-  EXPECT_EQ(read(R"({"id":null,"start":null,"level":null,"rampIn":null})").value(), z);
+  EXPECT_EQ(read_zoom(R"({"id":null,"start":null,"level":null,"rampIn":null})").value(), z);
 
   // create and the codec draw random version-4 ids.
   const std::string a = EditZoom::create(0, 0, 1).id.text();
@@ -47,8 +49,8 @@ TEST(EditZoom, ReadingClampsAtOnceAndKeepsRampsAsGiven) {
       {R"({"rampIn":-1,"rampOut":9})", 0, 0, 0.5, 0.5, 1.5, -1, 9},
   };
   for (const Case& c : cases) {
-    const EditZoom z = read(c.json).value();
-    EXPECT_EQ(z, (EditZoom{.id = kFresh,
+    const EditZoom z = read_zoom(c.json).value();
+    EXPECT_EQ(z, (EditZoom{.id = kZoomFresh,
                            .start = c.start,
                            .end = c.end,
                            .center_x = c.center_x,
@@ -58,7 +60,7 @@ TEST(EditZoom, ReadingClampsAtOnceAndKeepsRampsAsGiven) {
                            .ramp_out = c.ramp_out}))
         << c.json;
   }
-  EXPECT_EQ(read(R"({"segmentIndex":4,"id":"00000000-0000-4000-8000-00000000000c"})").value().id.text(),
+  EXPECT_EQ(read_zoom(R"({"segmentIndex":4,"id":"00000000-0000-4000-8000-00000000000c"})").value().id.text(),
             "00000000-0000-4000-8000-00000000000C");
 }
 
@@ -74,7 +76,7 @@ TEST(EditZoom, WrongTypesFailUnderTheirKey) {
       {R"({"id":12})", "id: expected a string"},
       {"null", "expected an object"},
   };
-  for (const Case& c : cases) EXPECT_EQ(read(c.json).error().to_string(), c.error) << c.json;
+  for (const Case& c : cases) EXPECT_EQ(read_zoom(c.json).error().to_string(), c.error) << c.json;
 }
 
 TEST(EditZoom, RampsFitInsideTheZoom) {
@@ -84,10 +86,11 @@ TEST(EditZoom, RampsFitInsideTheZoom) {
     double want_in, want_out;
   };
   const Case cases[] = {
-      {0, 1, {}, {}, 0.5, 0.5},                       // 0.6 + 0.6 scaled down to fill one second
-      {0, 2, {}, {}, 0.6, 0.6}, {0, 10, 5, 0, 3, 0},  // limited to 3; a zero ramp stays zero
-      {0, 1, 3, 1, 0.75, 0.25},                       // lopsided ramps keep their proportion
-      {0, 2, kNaN, -1, 0, 0},   {0, 0.5, kInf, {}, 0, 0.5}, {3, 2, {}, {}, 0, 0},  // no length, no ramps
+      {0, 1, {}, {}, 0.5, 0.5},                         // 0.6 + 0.6 scaled down to fill one second
+      {0, 2, {}, {}, 0.6, 0.6},   {0, 10, 5, 0, 3, 0},  // limited to 3; a zero ramp stays zero
+      {0, 1, 3, 1, 0.75, 0.25},                         // lopsided ramps keep their proportion
+      {0, 2, kZoomNaN, -1, 0, 0}, {0, 0.5, kZoomInf, {}, 0, 0.5},
+      {3, 2, {}, {}, 0, 0},  // no length, no ramps
       {2, 2, 1, 1, 0, 0},
   };
   for (const Case& c : cases) {
@@ -107,9 +110,9 @@ TEST(EditZoom, SanitisingFitsTheSegmentAndRepairsNumbers) {
   };
   const Case cases[] = {
       {8, 3, 5, std::pair{3.0, 5.0}}, {1.0, 1.2999999995, 5, std::pair{1.0, 1.2999999995}},
-      {1.0, 1.29, 5, std::nullopt},   {kNaN, 1, 5, std::pair{0.0, 1.0}},
-      {0, kInf, 5, std::nullopt},  // a non-finite end counts as 0
-      {0, 1, 0, std::nullopt},        {0, 1, kNaN, std::nullopt},
+      {1.0, 1.29, 5, std::nullopt},   {kZoomNaN, 1, 5, std::pair{0.0, 1.0}},
+      {0, kZoomInf, 5, std::nullopt},  // a non-finite end counts as 0
+      {0, 1, 0, std::nullopt},        {0, 1, kZoomNaN, std::nullopt},
   };
   for (const Case& c : cases) {
     const auto z = zoom(c.start, c.end).sanitized(c.duration);
@@ -122,12 +125,12 @@ TEST(EditZoom, SanitisingFitsTheSegmentAndRepairsNumbers) {
   }
 
   EditZoom odd = zoom(0, 2);
-  odd.center_x = kNaN;
+  odd.center_x = kZoomNaN;
   odd.center_y = 3;
-  odd.level = kInf;
+  odd.level = kZoomInf;
   odd.ramp_in = -1;
   const EditZoom s = *odd.sanitized(2);
-  EXPECT_EQ(s, (EditZoom{.id = kFresh,
+  EXPECT_EQ(s, (EditZoom{.id = kZoomFresh,
                          .segment_index = 1,
                          .start = 0,
                          .end = 2,

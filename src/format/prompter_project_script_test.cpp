@@ -10,13 +10,13 @@
 namespace corvelin::format {
 namespace {
 
-const Uuid kId = *Uuid::parse("0A1B2C3D-4E5F-4A7B-8C9D-0E1F2A3B4C5D");
+const Uuid kScriptId = *Uuid::parse("0A1B2C3D-4E5F-4A7B-8C9D-0E1F2A3B4C5D");
 // 2025-03-07T09:05:00Z
 constexpr double kMarch7 = 763'031'100.0;
 
 Script script() {
   return Script{
-      .id = kId,
+      .id = kScriptId,
       .friendly_name = "Launch / Q3",
       .chapters = {"[pause] Hello\n\tthere", "", "caf\xC3\xA9 \\ \"quoted\" /slash"},
       .index = 7,
@@ -32,7 +32,7 @@ TEST(PrompterProjectScriptSnapshot, TakesTheScriptAsItStandsAndRoundTrips) {
   const auto snapshot = PrompterProjectScriptSnapshot::create(script(), Date{kMarch7});
   EXPECT_EQ(snapshot, (PrompterProjectScriptSnapshot{
                           .version = 1,
-                          .id = kId,
+                          .id = kScriptId,
                           .friendly_name = "Launch / Q3",
                           .chapters = script().chapters,
                           .source = ScriptSource::cameraHub,

@@ -18,10 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const Uuid kId = *Uuid::parse("0A1B2C3D-4E5F-4A7B-8C9D-0E1F2A3B4C5D");
+const Uuid kProjectId = *Uuid::parse("0A1B2C3D-4E5F-4A7B-8C9D-0E1F2A3B4C5D");
 const Uuid kTake = *Uuid::parse("11111111-2222-4333-8444-555555555555");
 // 2025-03-07T09:05:00Z
-constexpr double kMarch7 = 763'031'100.0;
+constexpr double kProjectMarch7 = 763'031'100.0;
 
 constexpr std::string_view kTooLarge = "The file is too large (EFBIG).";
 
@@ -34,10 +34,10 @@ constexpr std::string_view kMinimal =
 PrompterProjectMetadata full_metadata() {
   return PrompterProjectMetadata{
       .version = 3,
-      .id = kId,
+      .id = kProjectId,
       .title = "Q3/Q4 plans",
-      .created_at = Date{kMarch7},
-      .modified_at = Date{kMarch7 + 0.5},
+      .created_at = Date{kProjectMarch7},
+      .modified_at = Date{kProjectMarch7 + 0.5},
       .created_with = "Corvelin 1.0",
       .state = PrompterProjectMetadataState::finalized,
       .origin = PrompterProjectMetadataOrigin::legacyConversion,
@@ -45,8 +45,8 @@ PrompterProjectMetadata full_metadata() {
       .script_ref = PrompterProjectMetadataScriptReference{.id = kTake, .source = ScriptSource::cameraHub},
       .quick_capture = false,
       .recordings = std::vector{PrompterProjectMetadataRecordingReference{
-          .dir = "recordings/rec-001", .id = kTake, .started_at = Date{kMarch7 + 1}}},
-      .last_exported_at = Date{kMarch7 + 2},
+          .dir = "recordings/rec-001", .id = kTake, .started_at = Date{kProjectMarch7 + 1}}},
+      .last_exported_at = Date{kProjectMarch7 + 2},
   };
 }
 
@@ -99,9 +99,9 @@ TEST(PrompterProjectCodec, EncodesPrettySortedWithSlashesEscaped) {
 TEST(PrompterProjectCodec, MissingOptionalFieldsReadAsDefaultsAndOnlyOriginAndArtifactsAreAdded) {
   const PrompterProjectMetadata m = PrompterProjectCodec::decode_metadata(kMinimal).value();
   EXPECT_EQ(m.version, 2);
-  EXPECT_EQ(m.id, kId);
-  EXPECT_EQ(m.created_at, Date{kMarch7 + 0.25});
-  EXPECT_EQ(m.modified_at, Date{kMarch7});
+  EXPECT_EQ(m.id, kProjectId);
+  EXPECT_EQ(m.created_at, Date{kProjectMarch7 + 0.25});
+  EXPECT_EQ(m.modified_at, Date{kProjectMarch7});
   EXPECT_EQ(m.origin, PrompterProjectMetadataOrigin::recording);
   EXPECT_EQ(m.artifacts, PrompterProjectMetadataArtifacts{});
   EXPECT_FALSE(m.script_ref || m.quick_capture || m.recordings || m.last_exported_at);
@@ -199,7 +199,8 @@ TEST(PrompterProjectCodec, SizeCapsAcceptExactlyTheCapAndRefuseOneByteMoreUnpars
   // Refused before parsing: garbage gives the size message, not a parse error.
   EXPECT_EQ(decode_error(std::string(cap + 1, '\xFF')), kTooLarge);
 
-  const PrompterProjectScriptSnapshot snapshot{.id = kId, .friendly_name = "s", .captured_at = Date{kMarch7}};
+  const PrompterProjectScriptSnapshot snapshot{
+      .id = kProjectId, .friendly_name = "s", .captured_at = Date{kProjectMarch7}};
   const std::string script = PrompterProjectCodec::encode_script(snapshot);
   const std::size_t script_cap = PrompterProjectCodec::script_size_cap;
   EXPECT_EQ(script_cap, 16'777'216u);

@@ -14,7 +14,7 @@ namespace {
 
 using Name = RecordingSessionFolderName;
 
-const Uuid kId = *Uuid::parse("0A1B2C3D-4E5F-4A7B-8C9D-0E1F2A3B4C5D");
+const Uuid kSessionId = *Uuid::parse("0A1B2C3D-4E5F-4A7B-8C9D-0E1F2A3B4C5D");
 
 TEST(RecordingSessionFolderName, SanitizeTitleTable) {
   struct Case {
@@ -41,7 +41,7 @@ TEST(RecordingSessionFolderName, SanitizeTitleTable) {
     EXPECT_EQ(Name::sanitize_title(c.title), c.clean) << testing::PrintToString(std::string(c.title));
 }
 
-TEST(RecordingSessionFolderName, ShortSessionId) { EXPECT_EQ(Name::short_session_id(kId), "0a1b2c3d"); }
+TEST(RecordingSessionFolderName, ShortSessionId) { EXPECT_EQ(Name::short_session_id(kSessionId), "0a1b2c3d"); }
 
 TEST(RecordingSessionFolderName, MakeWithFixedOffsets) {
   struct Case {
@@ -57,20 +57,21 @@ TEST(RecordingSessionFolderName, MakeWithFixedOffsets) {
       {1234.0, 19800, "2001-01-01 055034"},
   };
   for (const Case& c : cases) {
-    const std::string name = Name::make(Date{c.date}, "Talk", kId, TimeZone{c.offset});
+    const std::string name = Name::make(Date{c.date}, "Talk", kSessionId, TimeZone{c.offset});
     EXPECT_EQ(name, std::string(c.prefix) + " \u2014 Talk \u2014 0a1b2c3d") << c.date << " " << c.offset;
   }
-  EXPECT_EQ(Name::make(Date{0}, "  ", kId, TimeZone{0}), "2001-01-01 000000 \u2014 Untitled Recording \u2014 0a1b2c3d");
+  EXPECT_EQ(Name::make(Date{0}, "  ", kSessionId, TimeZone{0}),
+            "2001-01-01 000000 \u2014 Untitled Recording \u2014 0a1b2c3d");
 }
 
 TEST(RecordingSessionFolderName, MakeNeverFailsOnOutlandishDates) {
   const double dates[] = {std::nan(""), std::numeric_limits<double>::infinity(),
                           -std::numeric_limits<double>::infinity(), 1e300, -1e300};
   for (double d : dates) {
-    const std::string name = Name::make(Date{d}, "T", kId, TimeZone{std::numeric_limits<std::int64_t>::max()});
+    const std::string name = Name::make(Date{d}, "T", kSessionId, TimeZone{std::numeric_limits<std::int64_t>::max()});
     EXPECT_TRUE(name.ends_with(" \u2014 T \u2014 0a1b2c3d")) << name;
   }
-  EXPECT_TRUE(Name::make(Date{std::nan("")}, "T", kId, TimeZone{0}).starts_with("1970-01-01 000000"));
+  EXPECT_TRUE(Name::make(Date{std::nan("")}, "T", kSessionId, TimeZone{0}).starts_with("1970-01-01 000000"));
 }
 
 // Switches the process's zone for one test and puts the previous one back.
@@ -105,7 +106,7 @@ TEST(TimeZone, SecondsFromGmt) {
   EXPECT_EQ(local.seconds_from_gmt(std::numeric_limits<std::int64_t>::max()), 0);
   // Names follow the zone at the start moment: 2001-07-01 00:00 UTC is 02:00 in summer time.
   const double july = 181 * 86400.0;
-  EXPECT_TRUE(Name::make(Date{july}, "T", kId, local).starts_with("2001-07-01 020000"));
+  EXPECT_TRUE(Name::make(Date{july}, "T", kSessionId, local).starts_with("2001-07-01 020000"));
 }
 
 TEST(FractionalDateFields, ReadersAndMessages) {

@@ -8,13 +8,13 @@
 namespace corvelin {
 namespace {
 
-Time sec(double s) { return Time::from_seconds(s); }
+Time problem_sec(double s) { return Time::from_seconds(s); }
 
 CheckProblem problem(CheckProblemKind kind, double start, double end = 9, std::string message = "m") {
   CheckProblem p;
   p.kind = kind;
-  p.start = sec(start);
-  p.end = sec(end);
+  p.start = problem_sec(start);
+  p.end = problem_sec(end);
   p.message = std::move(message);
   return p;
 }
@@ -26,8 +26,8 @@ TEST(CheckProblem, JsonWritesOnlyWhatIsPresent) {
   CheckProblem full = problem(CheckProblemKind::clippedWord, 3, 3, "Clipped.");
   full.frames = 2;
   full.clipIDs = {"c2", "c1"};
-  full.cut = CheckProblemCutEdge{"c1", ClipEdge::end, sec(3.25), EditCommand{BladeArgs{.at = sec(3)}}};
-  full.fix = EditCommand{HoldFrameArgs{.clipID = "c1", .range = TimeRange{sec(3), sec(0.5)}}};
+  full.cut = CheckProblemCutEdge{"c1", ClipEdge::end, problem_sec(3.25), EditCommand{BladeArgs{.at = problem_sec(3)}}};
+  full.fix = EditCommand{HoldFrameArgs{.clipID = "c1", .range = TimeRange{problem_sec(3), problem_sec(0.5)}}};
   EXPECT_EQ(to_compact(to_json(full)),
             R"({"clipIDs":["c2","c1"],"cut":{"clipID":"c1","edge":"end","fix":{"blade":{"at":3}},"to":3.25},)"
             R"("end":3,"fix":{"holdFrame":{"clipID":"c1","range":{"duration":0.5,"start":3}}},"frames":2,)"
@@ -65,7 +65,7 @@ TEST(CheckProblem, DurationTextAndFrameLength) {
     double seconds;
     std::string_view text;
   } cases[] = {{3.2, "3.20 s"}, {42, "42.0 s"}, {10, "10.0 s"}, {9.999, "10.00 s"}, {0, "0.00 s"}, {123.45, "123.5 s"}};
-  for (const Case& c : cases) EXPECT_EQ(quality_check::duration_text(sec(c.seconds)), c.text) << c.seconds;
+  for (const Case& c : cases) EXPECT_EQ(quality_check::duration_text(problem_sec(c.seconds)), c.text) << c.seconds;
   EXPECT_EQ((FrameRate{30000, 1001}.frame_duration()), Time{23'543'520});
   EXPECT_EQ((FrameRate{24, 1}.frame_duration()), Time{29'400'000});
   EXPECT_EQ((FrameRate{30, 1}.frame_duration()), Time{23'520'000});

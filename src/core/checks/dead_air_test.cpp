@@ -13,15 +13,15 @@ namespace {
 using namespace test_timeline;
 using Lines = std::vector<std::string>;
 
-constexpr std::int64_t kFrame = 23'520'000;  // 1/30 s
+constexpr std::int64_t kDeadAirFrame = 23'520'000;  // 1/30 s
 
 // Ten seconds of 30 fps frames on a 6 x 6 grid, each tile at the level `level_at` gives for the frame's index.
 std::vector<FrameStats> frames(const std::function<std::uint8_t(std::int64_t)>& level_at) {
   std::vector<FrameStats> out;
   for (std::int64_t i = 0; i < 300; ++i) {
     const std::uint8_t level = level_at(i);
-    out.push_back(FrameStats::create(Time{i * kFrame}, std::vector<std::uint8_t>(36, level), 6, {}, level / 255.0,
-                                     level / 255.0, 0, 0));
+    out.push_back(FrameStats::create(Time{i * kDeadAirFrame}, std::vector<std::uint8_t>(36, level), 6, {},
+                                     level / 255.0, level / 255.0, 0, 0));
   }
   return out;
 }
@@ -184,7 +184,7 @@ TEST(DeadAir, OnlyOverAStillPicture) {
       Lines{});
   // The frame showing at a pause's start was rendered before it: a pause of exactly 0.8 s starting half a frame
   // after a frame is still 0.8 s of stillness.
-  const Time q = Time{60 * kFrame + kFrame / 2};
+  const Time q = Time{60 * kDeadAirFrame + kDeadAirFrame / 2};
   QualityCheckSpeech offset;
   offset.words = {{"one", Time{}, q}, {"two", q + kDeadAirThreshold, sec(10)}};
   const std::vector<CheckProblem> found = dead_air(p, all, kStill, offset);
@@ -201,8 +201,8 @@ TEST(DeadAir, Selections) {
   EXPECT_EQ(uncovered(sec(0), sec(10), {span(-1, 2), span(3, 1), span(9, 3)}),
             (std::vector<TimeRange>{span(1, 2), span(4, 5)}));
   std::vector<FrameStats> f = kStill;
-  EXPECT_EQ(slice(f, Time{kFrame}, Time{2 * kFrame}).size(), 2u);
-  EXPECT_EQ(slice(f, Time{kFrame + 1}, Time{2 * kFrame - 1}).size(), 1u);
+  EXPECT_EQ(slice(f, Time{kDeadAirFrame}, Time{2 * kDeadAirFrame}).size(), 2u);
+  EXPECT_EQ(slice(f, Time{kDeadAirFrame + 1}, Time{2 * kDeadAirFrame - 1}).size(), 1u);
   // A word ending exactly at the start is before; one starting exactly at the end is after.
   const std::vector<QualityCheckSpeechWord> words = {
       {"a", sec(0), sec(1)}, {"b", sec(1), sec(2)}, {"c", sec(2), sec(3)}};

@@ -9,12 +9,13 @@ namespace {
 
 using namespace test_timeline;
 
-constexpr std::int64_t kFrame = 23'520'000;  // 1/30 s, the project's default rate
+constexpr std::int64_t kFrameChecksFrame = 23'520'000;  // 1/30 s, the project's default rate
 
 // A frame at index `i` of 30 fps whose four tiles all have the luma `level`.
 FrameStats frame(std::int64_t i, std::uint8_t level, double green = 0, double white = 0) {
   const double luma = level / 255.0;
-  return FrameStats::create(Time{i * kFrame}, std::vector<std::uint8_t>(4, level), 2, {}, luma, luma, green, white);
+  return FrameStats::create(Time{i * kFrameChecksFrame}, std::vector<std::uint8_t>(4, level), 2, {}, luma, luma, green,
+                            white);
 }
 
 std::vector<FrameStats> levels(std::initializer_list<int> values, std::int64_t first = 0) {
@@ -29,8 +30,9 @@ Project one_clip() { return timeline({video("v1", "Video", RippleMode::cut, {med
 std::vector<std::string> summary(const std::vector<CheckProblem>& problems) {
   std::vector<std::string> out;
   for (const CheckProblem& p : problems) {
-    EXPECT_EQ(p.end - p.start, Time{static_cast<std::int64_t>(*p.frames) * kFrame}) << p.message;
-    out.push_back(fmt::format("{} {} {}: {}", word_of(p.kind), p.start.flicks / kFrame, *p.frames, p.message));
+    EXPECT_EQ(p.end - p.start, Time{static_cast<std::int64_t>(*p.frames) * kFrameChecksFrame}) << p.message;
+    out.push_back(
+        fmt::format("{} {} {}: {}", word_of(p.kind), p.start.flicks / kFrameChecksFrame, *p.frames, p.message));
   }
   return out;
 }
@@ -44,8 +46,8 @@ TEST(FrameChecks, BlackFramesAndWhatExcusesThem) {
   EXPECT_EQ(summary(frame_problems(levels({200, 0, 0, 0, 200}), project, {})),
             Lines{"black 1 3: Black: 3 frames render black with something on the timeline."});
   // A gap already reported excuses the frames inside it, not the one at its end.
-  const TimeRange gap{Time{kFrame}, Time{2 * kFrame}};
-  EXPECT_EQ(summary(black(levels({200, 0, 0, 0, 200}), project, Time{kFrame}, {gap})),
+  const TimeRange gap{Time{kFrameChecksFrame}, Time{2 * kFrameChecksFrame}};
+  EXPECT_EQ(summary(black(levels({200, 0, 0, 0, 200}), project, Time{kFrameChecksFrame}, {gap})),
             Lines{"black 3 1: Black: 1 frame render black with something on the timeline."});
   // The flicker check still sees those frames.
   EXPECT_EQ(summary(frame_problems(levels({200, 0, 0, 0, 200}), project, {gap})),
@@ -54,15 +56,15 @@ TEST(FrameChecks, BlackFramesAndWhatExcusesThem) {
   // Dark on average but with one brighter tile is not black.
   std::vector<FrameStats> frames = levels({200, 200, 200});
   frames[1] = FrameStats::create(frames[1].time, {0, 0, 0, 12}, 2, {}, 0.01, 0.05, 0, 0);
-  EXPECT_EQ(summary(black(frames, project, Time{kFrame}, {})), Lines{});
+  EXPECT_EQ(summary(black(frames, project, Time{kFrameChecksFrame}, {})), Lines{});
 
   // Inside a fade to black the dark frames belong to the fade.
   Project faded = timeline({video("v1", "Video", RippleMode::cut, {media_clip("a", 0, 1), media_clip("b", 1, 1)})});
   faded.videoTracks[0].transitions.push_back(transition("t", "a", "b", 0.5, TransitionType::fadeToBlack));
   const std::vector<TimeRange> windows = fade_windows(faded);
   ASSERT_EQ(windows.size(), 1u);
-  const std::int64_t first = windows[0].start.flicks / kFrame + 1;
-  EXPECT_EQ(summary(black(levels({200, 0, 0, 200}, first - 1), faded, Time{kFrame}, windows)), Lines{});
+  const std::int64_t first = windows[0].start.flicks / kFrameChecksFrame + 1;
+  EXPECT_EQ(summary(black(levels({200, 0, 0, 200}, first - 1), faded, Time{kFrameChecksFrame}, windows)), Lines{});
   faded.videoTracks[0].hidden = true;
   EXPECT_EQ(fade_windows(faded), std::vector<TimeRange>{});
 }
@@ -72,10 +74,10 @@ TEST(FrameChecks, GreenAndWhitePatches) {
   std::vector<FrameStats> frames = levels({100, 100, 100, 100});
   frames[1].green_share = 0.012;
   frames[2].green_share = 0.375;
-  EXPECT_EQ(summary(unkeyed(frames, project, Time{kFrame})),
+  EXPECT_EQ(summary(unkeyed(frames, project, Time{kFrameChecksFrame})),
             (Lines{"unkeyed 1 2: Green screen: flat green covers 38% of the frame (a key that didn't happen?)."}));
   frames[2].green_share = 0.004;
-  EXPECT_EQ(summary(unkeyed(frames, project, Time{kFrame})),
+  EXPECT_EQ(summary(unkeyed(frames, project, Time{kFrameChecksFrame})),
             (Lines{"unkeyed 1 1: Green screen: flat green covers 1% of the frame (a key that didn't happen?)."}));
 
   const auto white_run = [](std::size_t before, std::size_t patch, std::size_t after, double share, double around) {
@@ -89,20 +91,20 @@ TEST(FrameChecks, GreenAndWhitePatches) {
   const std::string message45 =
       "whiteBlock 1 45: White block: a flat white patch over 30% of the frame comes and goes in 45 frames (a key or "
       "matte that failed?).";
-  EXPECT_EQ(summary(white_blocks(white_run(1, 45, 1, 0.3, 0.04), project, Time{kFrame})), Lines{message45});
-  EXPECT_EQ(summary(white_blocks(white_run(1, 46, 1, 0.3, 0), project, Time{kFrame})), Lines{});
-  EXPECT_EQ(summary(white_blocks(white_run(0, 3, 1, 0.3, 0), project, Time{kFrame})), Lines{});
-  EXPECT_EQ(summary(white_blocks(white_run(1, 3, 0, 0.3, 0), project, Time{kFrame})), Lines{});
-  EXPECT_EQ(summary(white_blocks(white_run(1, 3, 1, 0.12, 0.045), project, Time{kFrame})),
+  EXPECT_EQ(summary(white_blocks(white_run(1, 45, 1, 0.3, 0.04), project, Time{kFrameChecksFrame})), Lines{message45});
+  EXPECT_EQ(summary(white_blocks(white_run(1, 46, 1, 0.3, 0), project, Time{kFrameChecksFrame})), Lines{});
+  EXPECT_EQ(summary(white_blocks(white_run(0, 3, 1, 0.3, 0), project, Time{kFrameChecksFrame})), Lines{});
+  EXPECT_EQ(summary(white_blocks(white_run(1, 3, 0, 0.3, 0), project, Time{kFrameChecksFrame})), Lines{});
+  EXPECT_EQ(summary(white_blocks(white_run(1, 3, 1, 0.12, 0.045), project, Time{kFrameChecksFrame})),
             Lines{});  // not below a third
-  EXPECT_EQ(summary(white_blocks(white_run(1, 1, 1, 0.3, 0.04), project, Time{kFrame})),
+  EXPECT_EQ(summary(white_blocks(white_run(1, 1, 1, 0.3, 0.04), project, Time{kFrameChecksFrame})),
             Lines{"whiteBlock 1 1: White block: a flat white patch over 30% of the frame comes and goes in 1 frame (a "
                   "key or matte that failed?)."});
 }
 
 TEST(FrameChecks, Flickers) {
   const Project project = one_clip();
-  const Time f{kFrame};
+  const Time f{kFrameChecksFrame};
   EXPECT_EQ(summary(flickers(levels({100, 200}), project, f)), Lines{});
   EXPECT_EQ(summary(flickers(levels({100, 200, 100}), project, f)),
             Lines{"flicker 1 1: Flicker: 1 frame unlike the frames either side, which match each other."});

@@ -7,12 +7,12 @@
 namespace corvelin {
 namespace {
 
-Time sec(double s) { return Time::from_seconds(s); }
+Time stats_sec(double s) { return Time::from_seconds(s); }
 
 TEST(FrameStats, FromTilesThresholdsAndRounding) {
-  const FrameStats none = FrameStats::from_tiles(sec(1), {}, 32, {});
-  EXPECT_EQ(none, FrameStats::create(sec(1), {}, 32, {}, 0, 0, 0, 0));
-  EXPECT_EQ(FrameStats::from_tiles(sec(1), {}, std::nullopt, {}).columns, 1u);
+  const FrameStats none = FrameStats::from_tiles(stats_sec(1), {}, 32, {});
+  EXPECT_EQ(none, FrameStats::create(stats_sec(1), {}, 32, {}, 0, 0, 0, 0));
+  EXPECT_EQ(FrameStats::from_tiles(stats_sec(1), {}, std::nullopt, {}).columns, 1u);
 
   struct Case {
     const char* name;
@@ -33,7 +33,7 @@ TEST(FrameStats, FromTilesThresholdsAndRounding) {
       {"below 0 clamps", {-1, -1, -1, 1}, 0, false, false},
   };
   for (const Case& c : cases) {
-    const FrameStats s = FrameStats::from_tiles(sec(0), {c.tile, FrameStatsTile{}}, std::nullopt, {7});
+    const FrameStats s = FrameStats::from_tiles(stats_sec(0), {c.tile, FrameStatsTile{}}, std::nullopt, {7});
     EXPECT_EQ(s.luma, (std::vector<std::uint8_t>{c.luma, 0})) << c.name;
     EXPECT_EQ(s.green_share, c.green ? 0.5 : 0) << c.name;
     EXPECT_EQ(s.white_share, c.white ? 0.5 : 0) << c.name;
@@ -41,18 +41,18 @@ TEST(FrameStats, FromTilesThresholdsAndRounding) {
     EXPECT_EQ(s.scanlines, std::vector<std::uint8_t>{7}) << c.name;
   }
 
-  const FrameStats two = FrameStats::from_tiles(sec(2), {{0.5, 0.5, 0.5, 0}, {1, 1, 1, 0}}, 32, {});
+  const FrameStats two = FrameStats::from_tiles(stats_sec(2), {{0.5, 0.5, 0.5, 0}, {1, 1, 1, 0}}, 32, {});
   EXPECT_DOUBLE_EQ(two.mean_luma, 0.75);
   EXPECT_DOUBLE_EQ(two.peak_luma, 1.0);
   EXPECT_EQ(two.columns, 32u);
-  EXPECT_EQ(FrameStats::create(sec(0), {1, 2, 3}, 0, {}, 0.1, 0.2, 0.3, 0.4).columns, 1u);
-  EXPECT_EQ(FrameStats::create(sec(0), {1, 2, 3}, std::nullopt, {}, 0.1, 0.2, 0.3, 0.4).columns, 3u);
+  EXPECT_EQ(FrameStats::create(stats_sec(0), {1, 2, 3}, 0, {}, 0.1, 0.2, 0.3, 0.4).columns, 1u);
+  EXPECT_EQ(FrameStats::create(stats_sec(0), {1, 2, 3}, std::nullopt, {}, 0.1, 0.2, 0.3, 0.4).columns, 3u);
 }
 
 TEST(FrameRuns, MergeAndPieces) {
   using quality_check::merge;
   using quality_check::pieces;
-  const auto r = [](double start, double duration) { return TimeRange{sec(start), sec(duration)}; };
+  const auto r = [](double start, double duration) { return TimeRange{stats_sec(start), stats_sec(duration)}; };
   EXPECT_EQ(merge({r(2, 1), r(0, 2)}), (std::vector<TimeRange>{r(0, 3)}));
   EXPECT_EQ(merge({r(1, 1), r(0, 5)}), (std::vector<TimeRange>{r(0, 5)}));
   EXPECT_EQ(merge({r(4, 1), r(0, 1), r(0, 0)}), (std::vector<TimeRange>{r(0, 1), r(4, 1)}));

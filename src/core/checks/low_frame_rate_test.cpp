@@ -65,14 +65,15 @@ TEST(SoftPictures, MagnificationBeyondThreePoint001) {
   EXPECT_EQ(scale_values({}), std::vector<double>{});
 }
 
-constexpr std::int64_t kFrame = 23'520'000;  // 1/30 s
+constexpr std::int64_t kLowRateFrame = 23'520'000;  // 1/30 s
 
 // Ten seconds of the screen render at 30 fps, every frame unlike the one before when `moving`.
 std::vector<FrameStats> screen_render(bool moving) {
   std::vector<FrameStats> out;
   for (std::int64_t i = 0; i < 300; ++i) {
     const std::uint8_t level = moving && i % 2 ? 200 : 100;
-    out.push_back(FrameStats::create(Time{i * kFrame}, std::vector<std::uint8_t>(4, level), 2, {}, 0.5, 0.5, 0, 0));
+    out.push_back(
+        FrameStats::create(Time{i * kLowRateFrame}, std::vector<std::uint8_t>(4, level), 2, {}, 0.5, 0.5, 0, 0));
   }
   return out;
 }

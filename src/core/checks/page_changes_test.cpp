@@ -14,7 +14,7 @@ using namespace test_timeline;
 using Lines = std::vector<std::string>;
 using Luma = std::vector<std::uint8_t>;
 
-constexpr std::int64_t kFrame = 23'520'000;  // 1/30 s
+constexpr std::int64_t kPageChangesFrame = 23'520'000;  // 1/30 s
 
 // One screen recording over 0-10 s, or two meeting at frame 40.
 Project screen(bool cut_at_40 = false) {
@@ -42,7 +42,7 @@ std::vector<FrameStats> frames(
   std::vector<FrameStats> out;
   for (std::int64_t i = 0; i < 70; ++i) {
     const Luma l = at(i);
-    out.push_back(FrameStats::create(Time{i * kFrame}, l, 10, lines(i), 0.5, 0.5, 0, 0));
+    out.push_back(FrameStats::create(Time{i * kPageChangesFrame}, l, 10, lines(i), 0.5, 0.5, 0, 0));
   }
   return out;
 }
@@ -51,13 +51,13 @@ std::vector<FrameStats> jump(Luma before, Luma after) {
   return frames([=](std::int64_t i) { return i < 40 ? before : after; });
 }
 
-Lines summary(const std::vector<CheckProblem>& problems) {
+Lines page_summary(const std::vector<CheckProblem>& problems) {
   Lines out;
   for (const CheckProblem& p : problems) {
     std::string ids;
     for (const std::string& id : p.clipIDs) ids += (ids.empty() ? "" : ",") + id;
-    out.push_back(std::to_string(p.start.flicks / kFrame) + "-" + std::to_string(p.end.flicks / kFrame) + " [" + ids +
-                  "]: " + p.message);
+    out.push_back(std::to_string(p.start.flicks / kPageChangesFrame) + "-" +
+                  std::to_string(p.end.flicks / kPageChangesFrame) + " [" + ids + "]: " + p.message);
   }
   return out;
 }
@@ -139,7 +139,7 @@ TEST(PageChanges, SettledPageSizedJumps) {
        all,
        {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(summary(page_changes(c.project, c.ranges, c.frames)), c.expected) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(page_summary(page_changes(c.project, c.ranges, c.frames)), c.expected) << c.name;
 }
 
 TEST(PageChanges, ScrollMatching) {

@@ -63,7 +63,7 @@ TEST(ClipChanges, MediaNamesUseFullPathsOnlyForRepeatedFileNames) {
   EXPECT_EQ(names, expected);
 }
 
-constexpr std::int64_t kSecond = Time::per_second;
+constexpr std::int64_t kClipSecond = Time::per_second;
 
 // A media clip placed on a track; times in seconds.
 PlacedClip placed(std::string id, std::string track_id, std::string label, double start, double length,
@@ -78,7 +78,7 @@ PlacedClip on_v1(std::string id, double start, double length, double source_star
   return placed(std::move(id), "trk_v1", "V1 Main", start, length, source_start);
 }
 
-TimelineClips timeline(std::vector<PlacedClip> clips) {
+TimelineClips clips_timeline(std::vector<PlacedClip> clips) {
   TimelineClips out;
   for (PlacedClip& p : clips) {
     const std::string id = p.clip.id;
@@ -94,18 +94,18 @@ std::vector<std::string> summary(const std::vector<ClipChange>& changes) {
 }
 
 TEST(ClipChangesBetween, NoiseIsNoChange) {
-  const TimelineClips before = timeline({on_v1("clip_a", 0, 5), on_v1("clip_b", 5, 5)});
+  const TimelineClips before = clips_timeline({on_v1("clip_a", 0, 5), on_v1("clip_b", 5, 5)});
   EXPECT_TRUE(clip_changes::between(before, before, {}).empty());
   PlacedClip nudged = on_v1("clip_a", 0, 5);
   nudged.clip.start.flicks += 352'799;
-  EXPECT_TRUE(clip_changes::between(before, timeline({nudged, on_v1("clip_b", 5, 5)}), {}).empty());
+  EXPECT_TRUE(clip_changes::between(before, clips_timeline({nudged, on_v1("clip_b", 5, 5)}), {}).empty());
   EXPECT_TRUE(clip_changes::between(TimelineClips(), TimelineClips(), {}).empty());
 }
 
 TEST(ClipChangesBetween, KindsAndWhereClipsWere) {
   const TimelineClips before =
-      timeline({on_v1("clip_a", 0, 5), on_v1("clip_b", 10, 2), on_v1("clip_c", 20, 4), on_v1("clip_d", 30, 2)});
-  const TimelineClips after = timeline({
+      clips_timeline({on_v1("clip_a", 0, 5), on_v1("clip_b", 10, 2), on_v1("clip_c", 20, 4), on_v1("clip_d", 30, 2)});
+  const TimelineClips after = clips_timeline({
       on_v1("clip_a", 1, 5),                           // moved one second along its track
       placed("clip_b", "trk_v2", "V2 B-roll", 10, 2),  // moved to another track, same place
       on_v1("clip_c", 20, 4, 0.75),                    // slipped: changed, but in place
@@ -117,14 +117,14 @@ TEST(ClipChangesBetween, KindsAndWhereClipsWere) {
                                                         "clip_d removed", "clip_e added"}));
 
   const ClipChange& moved = changes[0];
-  EXPECT_EQ(moved.start, Time{kSecond});
-  EXPECT_EQ(moved.end, Time{6 * kSecond});
+  EXPECT_EQ(moved.start, Time{kClipSecond});
+  EXPECT_EQ(moved.end, Time{6 * kClipSecond});
   EXPECT_EQ(moved.content, "take.mov");
   EXPECT_EQ(moved.wasStart, Time{0});
-  EXPECT_EQ(moved.wasEnd, Time{5 * kSecond});
+  EXPECT_EQ(moved.wasEnd, Time{5 * kClipSecond});
   EXPECT_EQ(moved.wasTrack, std::nullopt);
   EXPECT_EQ(moved.details, std::vector<std::string>{"moved +1.000s"});
-  EXPECT_EQ(moved.shift, Time{kSecond});
+  EXPECT_EQ(moved.shift, Time{kClipSecond});
   EXPECT_EQ(moved.before, before.get("clip_a")->clip);
   EXPECT_EQ(moved.after, after.get("clip_a")->clip);
 
@@ -132,8 +132,8 @@ TEST(ClipChangesBetween, KindsAndWhereClipsWere) {
   EXPECT_EQ(retracked.track, "V2 B-roll");
   EXPECT_EQ(retracked.trackID, "trk_v2");
   EXPECT_EQ(retracked.wasTrack, "V1 Main");
-  EXPECT_EQ(retracked.wasStart, Time{10 * kSecond});
-  EXPECT_EQ(retracked.wasEnd, Time{12 * kSecond});
+  EXPECT_EQ(retracked.wasStart, Time{10 * kClipSecond});
+  EXPECT_EQ(retracked.wasEnd, Time{12 * kClipSecond});
   EXPECT_EQ(retracked.details, std::vector<std::string>{"track V1 Main -> V2 B-roll"});
   EXPECT_EQ(retracked.shift, std::nullopt);
 
@@ -144,7 +144,7 @@ TEST(ClipChangesBetween, KindsAndWhereClipsWere) {
 
   const ClipChange& removed = changes[3];
   EXPECT_EQ(removed.track, "V1 Main");
-  EXPECT_EQ(removed.start, Time{30 * kSecond});
+  EXPECT_EQ(removed.start, Time{30 * kClipSecond});
   EXPECT_TRUE(removed.before.has_value());
   EXPECT_FALSE(removed.after.has_value());
   EXPECT_TRUE(removed.details.empty());
@@ -159,7 +159,7 @@ TEST(ClipChangesBetween, KindsAndWhereClipsWere) {
 TEST(ClipChangesBetween, PiecesOfACut) {
   // clip_a plays 0 s to 10 s of its source; a cut at 4 s leaves it 4 s long and adds the rest.
   const TimelineClips before =
-      timeline({on_v1("clip_a", 0, 10), placed("clip_o", "trk_v1", "V1 Main", 50, 2, 0, "med_2")});
+      clips_timeline({on_v1("clip_a", 0, 10), placed("clip_o", "trk_v1", "V1 Main", 50, 2, 0, "med_2")});
   using Edit = std::function<void(PlacedClip&)>;
   const struct {
     const char* what;
@@ -167,23 +167,23 @@ TEST(ClipChangesBetween, PiecesOfACut) {
     bool is_rest;
   } cases[] = {
       {"a plain cut", [](PlacedClip&) {}, true},
-      {"the rest moved later", [](PlacedClip& p) { p.clip.start += Time{kSecond}; }, true},
+      {"the rest moved later", [](PlacedClip& p) { p.clip.start += Time{kClipSecond}; }, true},
       {"the rest trimmed at its head",
        [](PlacedClip& p) {
-         p.clip.start += Time{kSecond};
-         p.clip.sourceStart += Time{kSecond};
-         p.clip.duration -= Time{kSecond};
+         p.clip.start += Time{kClipSecond};
+         p.clip.sourceStart += Time{kClipSecond};
+         p.clip.duration -= Time{kClipSecond};
        },
        true},
       {"the rest overlapping the first piece", [](PlacedClip& p) { p.clip.start.flicks -= 352'801; }, false},
       {"the rest at another speed",
        [](PlacedClip& p) {
          p.clip.speed = 2;
-         p.clip.duration = Time{3 * kSecond};
+         p.clip.duration = Time{3 * kClipSecond};
        },
        false},
-      {"the rest replaying the first piece", [](PlacedClip& p) { p.clip.sourceStart -= Time{kSecond}; }, false},
-      {"the rest playing past the source end", [](PlacedClip& p) { p.clip.duration += Time{kSecond}; }, false},
+      {"the rest replaying the first piece", [](PlacedClip& p) { p.clip.sourceStart -= Time{kClipSecond}; }, false},
+      {"the rest playing past the source end", [](PlacedClip& p) { p.clip.duration += Time{kClipSecond}; }, false},
       {"the rest on another track",
        [](PlacedClip& p) {
          p.trackID = "trk_v2";
@@ -196,7 +196,7 @@ TEST(ClipChangesBetween, PiecesOfACut) {
     PlacedClip rest = on_v1("clip_r", 4, 6, 4);
     c.rest(rest);
     const auto changes = clip_changes::between(
-        before, timeline({on_v1("clip_a", 0, 4), rest, placed("clip_o", "trk_v1", "V1 Main", 50, 2, 0, "med_2")}), {});
+        before, clips_timeline({on_v1("clip_a", 0, 4), rest, placed("clip_o", "trk_v1", "V1 Main", 50, 2, 0, "med_2")}), {});
     ASSERT_EQ(changes.size(), 2u) << c.what;
     const ClipChange& head = changes[0];
     const ClipChange& added = changes[1];
@@ -214,7 +214,7 @@ TEST(ClipChangesBetween, PiecesOfACut) {
   // Cut twice: both new pieces name the first one, whose end phrase names the first of them.
   const auto twice =
       clip_changes::between(before,
-                            timeline({on_v1("clip_a", 0, 4), on_v1("clip_r", 4, 3, 4), on_v1("clip_s", 7, 3, 7),
+                            clips_timeline({on_v1("clip_a", 0, 4), on_v1("clip_r", 4, 3, 4), on_v1("clip_s", 7, 3, 7),
                                       placed("clip_o", "trk_v1", "V1 Main", 50, 2, 0, "med_2")}),
                             {});
   ASSERT_EQ(twice.size(), 3u);
@@ -224,7 +224,7 @@ TEST(ClipChangesBetween, PiecesOfACut) {
 }
 
 TEST(ClipChangesBetween, OrderByStartTrackAndId) {
-  const TimelineClips after = timeline({
+  const TimelineClips after = clips_timeline({
       placed("clip_1", "trk_a1", "A1 Mic", 0, 1),
       placed("clip_2", "trk_v1", "V1 Main", 0, 1),
       placed("clip_3", "trk_v3", "V3 Top", 0, 1),
@@ -253,7 +253,7 @@ TEST(ClipChangesBetween, ExtremeValuesStillGiveText) {
   piece.clip.start = Time{kMax};
   piece.clip.duration = Time{kMax};
   piece.clip.speed = -std::numeric_limits<double>::infinity();
-  const auto changes = clip_changes::between(timeline({was}), timeline({now, piece}), {});
+  const auto changes = clip_changes::between(clips_timeline({was}), clips_timeline({now, piece}), {});
   ASSERT_EQ(summary(changes), (std::vector<std::string>{"clip_a changed", "clip_b added"}));
   const std::vector<std::string>& details = changes[0].details;
   EXPECT_NE(std::find(details.begin(), details.end(), "speed nan -> inf"), details.end());

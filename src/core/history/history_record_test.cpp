@@ -98,7 +98,7 @@ TEST(HistoryRecordCreate, TakesThePresentTimeWithoutADate) {
 }
 
 // Two video tracks and a voice track, each with a couple of clips.
-Project base() {
+Project record_base() {
   Project p = timeline({video("trk_v1", "Screen", RippleMode::cut, {media_clip("s1", 0, 4), media_clip("s2", 4, 4)}),
                         video("trk_v2", "Camera", RippleMode::cut, {media_clip("c1", 0, 8)}),
                         audio("trk_a1", "Voice", RippleMode::cut, {media_clip("v1", 0, 8)})});
@@ -111,7 +111,7 @@ HistoryRecord step(const Project& before, const Project& after) {
 }
 
 TEST(HistoryRecordChange, AMoveKeepsItsShiftAndNoEarlierClip) {
-  const Project before = base();
+  const Project before = record_base();
   Project after = before;
   after.videoTracks[0].clips[1].start = sec(6);
   const HistoryRecord record = step(before, after);
@@ -125,7 +125,7 @@ TEST(HistoryRecordChange, AMoveKeepsItsShiftAndNoEarlierClip) {
 }
 
 TEST(HistoryRecordChange, ListsAddedRemovedAndChangedClipsWithTheirCounts) {
-  const Project before = base();
+  const Project before = record_base();
   Project after = before;
   after.videoTracks[0].clips[0].sourceStart = sec(1);             // s1 changed in place
   after.videoTracks[1].clips.clear();                             // c1 removed
@@ -144,7 +144,7 @@ TEST(HistoryRecordChange, ListsAddedRemovedAndChangedClipsWithTheirCounts) {
 }
 
 TEST(HistoryRecordChange, NamesWhatElseChangedInItsFixedOrder) {
-  const Project before = base();
+  const Project before = record_base();
   auto changed = [&](auto edit) {
     Project after = before;
     edit(after);

@@ -9,32 +9,32 @@
 namespace corvelin {
 namespace {
 
-Json parsed(std::string_view text) { return *parse(text); }
+Json codec_parsed(std::string_view text) { return *parse(text); }
 
 template <class T>
 std::string read_error(std::string_view text) {
-  auto r = from_json<T>(parsed(text));
+  auto r = from_json<T>(codec_parsed(text));
   return r ? std::string("(read)") : r.error().to_string();
 }
 
 TEST(ScalarReaders, Integers) {
-  EXPECT_EQ(*from_json<std::int32_t>(parsed("-2147483648")), INT32_MIN);
-  EXPECT_EQ(*from_json<std::int32_t>(parsed("2147483647")), INT32_MAX);
+  EXPECT_EQ(*from_json<std::int32_t>(codec_parsed("-2147483648")), INT32_MIN);
+  EXPECT_EQ(*from_json<std::int32_t>(codec_parsed("2147483647")), INT32_MAX);
   EXPECT_EQ(read_error<std::int32_t>("2147483648"), "number does not fit in an integer");
-  EXPECT_EQ(*from_json<std::uint32_t>(parsed("4294967295")), UINT32_MAX);
+  EXPECT_EQ(*from_json<std::uint32_t>(codec_parsed("4294967295")), UINT32_MAX);
   EXPECT_EQ(read_error<std::uint32_t>("-1"), "number does not fit in an integer");
-  EXPECT_EQ(*from_json<std::int64_t>(parsed("1.0")), 1);
-  EXPECT_EQ(*from_json<std::int64_t>(parsed("1e3")), 1000);
+  EXPECT_EQ(*from_json<std::int64_t>(codec_parsed("1.0")), 1);
+  EXPECT_EQ(*from_json<std::int64_t>(codec_parsed("1e3")), 1000);
   EXPECT_EQ(read_error<std::int64_t>("1.5"), "number does not fit in an integer");
   EXPECT_EQ(read_error<std::int64_t>("9223372036854775808"), "number does not fit in an integer");
   EXPECT_EQ(read_error<std::int64_t>("true"), "expected an integer");
   EXPECT_EQ(read_error<std::int64_t>("\"5\""), "expected an integer");
   EXPECT_EQ(read_error<JsonSize>("-1"), "number does not fit in an integer");
-  EXPECT_EQ(from_json<JsonSize>(parsed("1e3"))->value, 1000u);
+  EXPECT_EQ(from_json<JsonSize>(codec_parsed("1e3"))->value, 1000u);
 }
 
 TEST(ScalarReaders, UnsignedSixtyFourBitsAreExact) {
-  EXPECT_EQ(*from_json<std::uint64_t>(parsed("18446744073709551615")), UINT64_MAX);
+  EXPECT_EQ(*from_json<std::uint64_t>(codec_parsed("18446744073709551615")), UINT64_MAX);
   EXPECT_EQ(read_error<std::uint64_t>("18446744073709551616"), "expected a UInt64");
   EXPECT_EQ(read_error<std::uint64_t>("1e3"), "expected a UInt64");
   EXPECT_EQ(read_error<std::uint64_t>("1.0"), "expected a UInt64");
@@ -42,18 +42,18 @@ TEST(ScalarReaders, UnsignedSixtyFourBitsAreExact) {
   EXPECT_EQ(read_error<std::uint64_t>("\"1\""), "expected an integer");
   EXPECT_EQ(*from_json<std::uint64_t>(Json(Num::floating(3.0))), 3u);
   EXPECT_EQ(to_compact(to_json(UINT64_MAX)), "18446744073709551615");
-  EXPECT_EQ(*from_json<std::uint64_t>(parsed(to_compact(to_json(UINT64_MAX)))), UINT64_MAX);
+  EXPECT_EQ(*from_json<std::uint64_t>(codec_parsed(to_compact(to_json(UINT64_MAX)))), UINT64_MAX);
 }
 
 TEST(ScalarReaders, DoublesTextsAndBools) {
   EXPECT_EQ(*from_json<double>(Json(Num::integer(3))), 3.0);
   EXPECT_EQ(read_error<double>("1e400"), "number out of range");
-  EXPECT_EQ(*from_json<double>(parsed("1e-400")), 0.0);
+  EXPECT_EQ(*from_json<double>(codec_parsed("1e-400")), 0.0);
   EXPECT_EQ(read_error<double>("\"1\""), "expected a number");
   EXPECT_TRUE(std::isnan(*from_json<double>(Json(std::nan("")))));
   EXPECT_EQ(read_error<bool>("1"), "expected a bool");
   EXPECT_EQ(read_error<std::string>("null"), "expected a string");
-  EXPECT_EQ(*from_json<Json>(parsed("[1]")), parsed("[1]"));
+  EXPECT_EQ(*from_json<Json>(codec_parsed("[1]")), codec_parsed("[1]"));
 }
 
 TEST(DecodeErrorDisplay, PathsAndMessages) {
@@ -66,8 +66,8 @@ TEST(DecodeErrorDisplay, PathsAndMessages) {
 }
 
 TEST(ObjView, OfRawContains) {
-  EXPECT_EQ(Obj::of(parsed("[]")).error().message, "expected an object");
-  const Json j = parsed(R"({"n":null})");
+  EXPECT_EQ(Obj::of(codec_parsed("[]")).error().message, "expected an object");
+  const Json j = codec_parsed(R"({"n":null})");
   Obj o = *Obj::of(j);
   EXPECT_TRUE(o.contains("n"));
   ASSERT_NE(o.raw("n"), nullptr);

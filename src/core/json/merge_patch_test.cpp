@@ -15,13 +15,13 @@
 namespace corvelin {
 namespace {
 
-JSONValue value_of(std::string_view text) {
+JSONValue patch_value_of(std::string_view text) {
   auto j = parse(text);
   EXPECT_TRUE(j) << text;
   return j ? JSONValue::from_json(*j).value() : JSONValue();
 }
 
-std::string text_of(const JSONValue& v) { return to_compact(v.to_json()); }
+std::string patch_text_of(const JSONValue& v) { return to_compact(v.to_json()); }
 
 TEST(MergePatch, Table) {
   struct Case {
@@ -52,16 +52,17 @@ TEST(MergePatch, Table) {
       {R"({"":1,"é":2})", R"({"z":0})", R"({"":1,"z":0,"é":2})"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(text_of(merge_patch(value_of(c.patch), value_of(c.target))), c.result) << c.patch << " onto " << c.target;
+    EXPECT_EQ(patch_text_of(merge_patch(patch_value_of(c.patch), patch_value_of(c.target))), c.result)
+        << c.patch << " onto " << c.target;
   }
 }
 
 TEST(MergePatch, LeavesItsInputsAlone) {
-  const JSONValue patch = value_of(R"({"a":{"b":null},"c":2})");
-  const JSONValue target = value_of(R"({"a":{"b":1},"d":3})");
-  EXPECT_EQ(text_of(merge_patch(patch, target)), R"({"a":{},"c":2,"d":3})");
-  EXPECT_EQ(text_of(patch), R"({"a":{"b":null},"c":2})");
-  EXPECT_EQ(text_of(target), R"({"a":{"b":1},"d":3})");
+  const JSONValue patch = patch_value_of(R"({"a":{"b":null},"c":2})");
+  const JSONValue target = patch_value_of(R"({"a":{"b":1},"d":3})");
+  EXPECT_EQ(patch_text_of(merge_patch(patch, target)), R"({"a":{},"c":2,"d":3})");
+  EXPECT_EQ(patch_text_of(patch), R"({"a":{"b":null},"c":2})");
+  EXPECT_EQ(patch_text_of(target), R"({"a":{"b":1},"d":3})");
 }
 
 TEST(MergePatchFrom, Table) {
@@ -92,12 +93,12 @@ TEST(MergePatchFrom, Table) {
       {R"({})", R"({})", std::nullopt},
   };
   for (const Case& c : cases) {
-    const JSONValue base = value_of(c.base);
-    const JSONValue updated = value_of(c.updated);
+    const JSONValue base = patch_value_of(c.base);
+    const JSONValue updated = patch_value_of(c.updated);
     auto patch = merge_patch_from(base, updated);
     ASSERT_EQ(patch.has_value(), c.patch.has_value()) << c.base << " -> " << c.updated;
     if (!patch) continue;
-    EXPECT_EQ(text_of(*patch), *c.patch) << c.base << " -> " << c.updated;
+    EXPECT_EQ(patch_text_of(*patch), *c.patch) << c.base << " -> " << c.updated;
   }
 }
 
@@ -110,17 +111,17 @@ TEST(MergePatchFrom, PatchTurnsBaseIntoUpdated) {
       {R"({"k":"v"})", R"("text")"},
   };
   for (const auto& pair : pairs) {
-    const JSONValue base = value_of(pair[0]);
-    const JSONValue updated = value_of(pair[1]);
+    const JSONValue base = patch_value_of(pair[0]);
+    const JSONValue updated = patch_value_of(pair[1]);
     auto patch = merge_patch_from(base, updated);
     ASSERT_TRUE(patch) << pair[0];
     EXPECT_EQ(merge_patch(*patch, base), updated) << pair[0] << " -> " << pair[1];
   }
   // A null member of the updated value comes out absent.
-  const JSONValue base = value_of(R"({"a":1})");
-  auto patch = merge_patch_from(base, value_of(R"({"a":1,"b":null})"));
+  const JSONValue base = patch_value_of(R"({"a":1})");
+  auto patch = merge_patch_from(base, patch_value_of(R"({"a":1,"b":null})"));
   ASSERT_TRUE(patch);
-  EXPECT_EQ(text_of(merge_patch(*patch, base)), R"({"a":1})");
+  EXPECT_EQ(patch_text_of(merge_patch(*patch, base)), R"({"a":1})");
 }
 
 TEST(MergePatchFrom, NaNIsAlwaysAChange) {
@@ -189,7 +190,7 @@ TEST(ApplyMergePatch, PatchesThroughTheRecordsOwnReader) {
       {R"(null)", std::nullopt, "expected an object"},
   };
   for (const Case& c : cases) {
-    auto r = apply_merge_patch(value_of(c.patch), g);
+    auto r = apply_merge_patch(patch_value_of(c.patch), g);
     if (c.result) {
       ASSERT_TRUE(r) << c.patch << ": " << r.error().to_string();
       EXPECT_EQ(*r, *c.result) << c.patch;
@@ -204,7 +205,7 @@ TEST(ApplyMergePatch, PatchesThroughTheRecordsOwnReader) {
 TEST(ApplyMergePatch, EveryNumberPassesThroughADouble) {
   // Even members the patch leaves alone: 2^53 + 1 comes back as 2^53.
   const Gadget g{"gx_1", (std::int64_t{1} << 53) + 1, 0.5, std::nullopt};
-  auto r = apply_merge_patch(value_of(R"({"note":"n"})"), g);
+  auto r = apply_merge_patch(patch_value_of(R"({"note":"n"})"), g);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->count, std::int64_t{1} << 53);
   EXPECT_EQ(r->note, "n");

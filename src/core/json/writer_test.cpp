@@ -11,19 +11,19 @@
 namespace corvelin {
 namespace {
 
-Json parsed(std::string_view text) {
+Json writer_parsed(std::string_view text) {
   auto r = parse(text);
   EXPECT_TRUE(r) << text;
   return r ? *r : Json();
 }
 
 TEST(Writer, CompactAndPrettyLayouts) {
-  const Json v = parsed("[1,[2,[]],{}]");
+  const Json v = writer_parsed("[1,[2,[]],{}]");
   EXPECT_EQ(to_compact(v), "[1,[2,[]],{}]");
   EXPECT_EQ(to_pretty(v), "[\n  1,\n  [\n    2,\n    [\n\n    ]\n  ],\n  {\n\n  }\n]");
   EXPECT_EQ(to_pretty(Json(Array())), "[\n\n]");
   EXPECT_EQ(to_pretty(Json(Object())), "{\n\n}");
-  EXPECT_EQ(to_pretty(parsed(R"({"b":1,"a":2})")), "{\n  \"a\" : 2,\n  \"b\" : 1\n}");
+  EXPECT_EQ(to_pretty(writer_parsed(R"({"b":1,"a":2})")), "{\n  \"a\" : 2,\n  \"b\" : 1\n}");
 }
 
 TEST(Writer, Strings) {
@@ -39,7 +39,7 @@ TEST(Writer, Strings) {
 }
 
 TEST(Writer, SlashPass) {
-  const Json v = parsed(R"({"a/b":"c/d","e":"\\/"})");
+  const Json v = writer_parsed(R"({"a/b":"c/d","e":"\\/"})");
   EXPECT_EQ(to_compact(v), R"({"a/b":"c/d","e":"\\/"})");
   EXPECT_EQ(to_string_escaping_slashes(v, false), R"({"a\/b":"c\/d","e":"\\\/"})");
   EXPECT_EQ(to_string_escaping_slashes(v, true), "{\n  \"a\\/b\" : \"c\\/d\",\n  \"e\" : \"\\\\\\/\"\n}");
@@ -51,24 +51,24 @@ TEST(Writer, NumberTexts) {
     std::string text;
   };
   const Case cases[] = {
-      {parsed("1.0"), "1"},
-      {parsed("1E+2"), "100"},
-      {parsed("-0"), "0"},
-      {parsed("-0.0"), "-0"},
-      {parsed("007"), "7"},
-      {parsed("00"), "0"},
-      {parsed("0"), "0"},
-      {parsed("-7"), "-7"},
-      {parsed("123456789012345678"), "123456789012345678"},
-      {parsed("-123456789012345678"), "-123456789012345678"},
-      {parsed("-0123"), "-123"},
-      {parsed("9223372036854775807"), "9223372036854775807"},
-      {parsed("1.50"), "1.5"},
-      {parsed("1e3"), "1000"},
-      {parsed("1e400"), "1e400"},
-      {parsed("1e-400"), "0"},
-      {parsed("18446744073709551615"), "18446744073709551615"},
-      {parsed("18446744073709551616"), "1.8446744073709552e+19"},
+      {writer_parsed("1.0"), "1"},
+      {writer_parsed("1E+2"), "100"},
+      {writer_parsed("-0"), "0"},
+      {writer_parsed("-0.0"), "-0"},
+      {writer_parsed("007"), "7"},
+      {writer_parsed("00"), "0"},
+      {writer_parsed("0"), "0"},
+      {writer_parsed("-7"), "-7"},
+      {writer_parsed("123456789012345678"), "123456789012345678"},
+      {writer_parsed("-123456789012345678"), "-123456789012345678"},
+      {writer_parsed("-0123"), "-123"},
+      {writer_parsed("9223372036854775807"), "9223372036854775807"},
+      {writer_parsed("1.50"), "1.5"},
+      {writer_parsed("1e3"), "1000"},
+      {writer_parsed("1e400"), "1e400"},
+      {writer_parsed("1e-400"), "0"},
+      {writer_parsed("18446744073709551615"), "18446744073709551615"},
+      {writer_parsed("18446744073709551616"), "1.8446744073709552e+19"},
       {Json(Num::integer(-5)), "-5"},
       {Json(Num::integer(INT64_MIN)), "-9223372036854775808"},
       {Json(1.0), "1"},
@@ -115,10 +115,10 @@ TEST(ShortestDoubleText, ShortestRoundTrip) {
 
 TEST(Writer, ParsedDocumentsRoundTrip) {
   const char* doc = R"({"clips":[{"id":"clip_ab","start":1.5,"name":"caf\u00e9 \"x\""}],"n":null,"t":true})";
-  const Json v = parsed(doc);
-  EXPECT_EQ(parsed(to_compact(v)), v);
-  EXPECT_EQ(parsed(to_pretty(v)), v);
-  EXPECT_EQ(parsed(to_string_escaping_slashes(v, true)), v);
+  const Json v = writer_parsed(doc);
+  EXPECT_EQ(writer_parsed(to_compact(v)), v);
+  EXPECT_EQ(writer_parsed(to_pretty(v)), v);
+  EXPECT_EQ(writer_parsed(to_string_escaping_slashes(v, true)), v);
 }
 
 }  // namespace

@@ -15,10 +15,10 @@
 namespace corvelin::format {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kRegistrationNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-Time seconds(double s) { return Time::from_seconds(s); }
+Time registration_seconds(double s) { return Time::from_seconds(s); }
 
 // A sitting in "recordings/A" whose segments (index, files by source) are on disk, but for the files
 // named in `absent`.
@@ -92,12 +92,12 @@ TEST(SVMediaRegistration, TakesLinedUpByTheirStartOffsets) {
 TEST(SVMediaRegistration, StartOffsetsThatAreNotPositiveNumbersCountAsZero) {
   SVTestPackage disk;
   SVPackage package = load_with(disk, {{1, {{"camera", "c.mov"}, {"screen", "s.mov"}}}});
-  for (const double odd : {-1.0, 0.0, kInfinity, kNaN}) {
+  for (const double odd : {-1.0, 0.0, kInfinity, kRegistrationNaN}) {
     package.manifest.segments[0].source_start_offsets = {{"camera", odd}, {"screen", 0.5}};
     std::vector<std::string> warnings;
     const auto media = register_all(package, warnings);
     ASSERT_TRUE(media);
-    EXPECT_EQ(media->media[0].takeOffset, seconds(0.5)) << odd;
+    EXPECT_EQ(media->media[0].takeOffset, registration_seconds(0.5)) << odd;
     EXPECT_EQ(media->media[1].takeOffset, Time{}) << odd;
   }
 }
@@ -209,13 +209,13 @@ TEST(SVPlacement, AddsMediaPlacesTakesMutesAndMarks) {
   const auto& first = std::get<PlaceMediaArgs>(batch.commands[4].value);
   EXPECT_EQ(first, (PlaceMediaArgs{.mediaIDs = {"med_sv03camera", "med_sv03screen"},
                                    .at = Time{},
-                                   .sourceStart = seconds(11),
-                                   .duration = seconds(2),
+                                   .sourceStart = registration_seconds(11),
+                                   .duration = registration_seconds(2),
                                    .includeAudio = true}));
   const auto& second = std::get<PlaceMediaArgs>(batch.commands[5].value);
-  EXPECT_EQ(second.at, seconds(3));
+  EXPECT_EQ(second.at, registration_seconds(3));
   EXPECT_EQ(second.sourceStart, Time{});
-  EXPECT_EQ(second.duration, seconds(4));
+  EXPECT_EQ(second.duration, registration_seconds(4));
   EXPECT_EQ(second.speed, 1.5);
 
   const auto& mute = std::get<UpdateTrackArgs>(batch.commands[6].value);
@@ -223,7 +223,7 @@ TEST(SVPlacement, AddsMediaPlacesTakesMutesAndMarks) {
   EXPECT_EQ(mute.patch.to_json(), parse(R"({"muted":true})").value());
 
   const Marker& marker = std::get<AddMarkerArgs>(batch.commands[7].value).marker;
-  EXPECT_EQ(marker.time, seconds(3 + 3 / 1.5));
+  EXPECT_EQ(marker.time, registration_seconds(3 + 3 / 1.5));
 }
 
 Marker placed(const EditCommand& command) {
@@ -245,15 +245,15 @@ TEST(SVPlacement, MarkersNamedAndPlacedOnTheCut) {
   const std::string long_name(80, 'x');
   const Case cases[] = {
       {{1, 2, RecordingMarkerType::chapter, "Intro. Then more", std::nullopt},
-       Marker{"", seconds(2), Time{}, "Intro", MarkerKind::section, std::nullopt}},
+       Marker{"", registration_seconds(2), Time{}, "Intro", MarkerKind::section, std::nullopt}},
       {{1, 16, RecordingMarkerType::retake, long_name, "flubbed"},
-       Marker{"", seconds(5.5), Time{}, std::string(60, 'x'), MarkerKind::comment, "retake: flubbed"}},
+       Marker{"", registration_seconds(5.5), Time{}, std::string(60, 'x'), MarkerKind::comment, "retake: flubbed"}},
       {{1, 20, RecordingMarkerType::retake, "End", std::nullopt},
-       Marker{"", seconds(7.5), Time{}, "End", MarkerKind::comment, "retake"}},
+       Marker{"", registration_seconds(7.5), Time{}, "End", MarkerKind::comment, "retake"}},
       {{1, 0, RecordingMarkerType::cue, "Go", "now"},
        Marker{"", Time{}, Time{}, "Go", MarkerKind::comment, "cue: now"}},
       {{1, -0.1, RecordingMarkerType::manual, "Early", std::nullopt}, std::nullopt},
-      {{1, kNaN, RecordingMarkerType::manual, "Never", std::nullopt}, std::nullopt},
+      {{1, kRegistrationNaN, RecordingMarkerType::manual, "Never", std::nullopt}, std::nullopt},
       {{1, 10, RecordingMarkerType::manual, "Cut out", std::nullopt}, std::nullopt},
       {{2, 1, RecordingMarkerType::manual, "Unplayed", std::nullopt}, std::nullopt},
       {{7, 1, RecordingMarkerType::manual, "No segment", std::nullopt}, std::nullopt},
@@ -295,7 +295,7 @@ TEST(SVPlacement, SoundLevelsBecomeGainsOnTheirTracks) {
       {EditAudio{.mic_level = 1, .system_level = 1}, {}},
       {EditAudio{.mic_level = 0.5, .system_level = 1}, {{"clip_a", -6.02}, {"clip_b", -6.02}}},
       {EditAudio{.mic_level = 3, .system_level = 0}, {{"clip_a", 6.02}, {"clip_b", 6.02}}},
-      {EditAudio{.mic_level = kNaN, .system_level = 1.5}, {{"clip_s", 3.52}}},
+      {EditAudio{.mic_level = kRegistrationNaN, .system_level = 1.5}, {{"clip_s", 3.52}}},
       {EditAudio{.mic_level = -1, .system_level = kInfinity}, {}},
   };
   for (const Case& c : cases) {

@@ -15,7 +15,7 @@
 namespace corvelin::format {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kProductionNaN = std::numeric_limits<double>::quiet_NaN();
 
 PrompterProjectScriptSnapshot snapshot(std::string name, std::vector<std::string> chapters) {
   return PrompterProjectScriptSnapshot{.id = *Uuid::parse(kTestSessionId),
@@ -181,7 +181,7 @@ TEST(SVProduction, MarksOfOneSegment) {
        .name = "Early",
        .note = std::nullopt},
       {.segment_index = 1,
-       .time_in_segment = kNaN,
+       .time_in_segment = kProductionNaN,
        .type = RecordingMarkerType::cue,
        .name = "Never",
        .note = std::nullopt},
@@ -207,7 +207,8 @@ SVPackage calibration_package(int words, const std::vector<SVPrompterSample>& sa
 }
 
 TEST(SVProduction, ProportionalCalibrationWithoutTranscripts) {
-  SVPackage package = calibration_package(101, {sample(1, 0.5), sample(2, 1.2), sample(3, -0.3), sample(4, kNaN)});
+  SVPackage package =
+      calibration_package(101, {sample(1, 0.5), sample(2, 1.2), sample(3, -0.3), sample(4, kProductionNaN)});
   const auto production = sv_production::make(package, {{1, {{"camera", item("c")}}}}, FakeAnalysis{});
   ASSERT_TRUE(production);
   const ProductionTake& take = production->takes[0];

@@ -7,7 +7,7 @@
 namespace corvelin::format {
 namespace {
 
-Time seconds(double s) { return Time::from_seconds(s); }
+Time timeline_seconds(double s) { return Time::from_seconds(s); }
 
 TEST(SVTimeline, LaysClipsEndToEndDroppingThoseThatLastNothing) {
   const SVTimeline timeline = SVTimeline::create({
@@ -18,9 +18,9 @@ TEST(SVTimeline, LaysClipsEndToEndDroppingThoseThatLastNothing) {
   });
   ASSERT_EQ(timeline.spans.size(), 3u);
   EXPECT_EQ(timeline.spans[0], (SVSpan{1, 0, 10, 2, Time{}, Time{240'000LL * 14'700}}));
-  EXPECT_EQ(timeline.spans[1], (SVSpan{2, 0, 3, 1, seconds(5), seconds(3)}));
-  EXPECT_EQ(timeline.spans[2].start, seconds(8));
-  EXPECT_GT(timeline.spans[2].duration, seconds(1e9));
+  EXPECT_EQ(timeline.spans[1], (SVSpan{2, 0, 3, 1, timeline_seconds(5), timeline_seconds(3)}));
+  EXPECT_EQ(timeline.spans[2].start, timeline_seconds(8));
+  EXPECT_GT(timeline.spans[2].duration, timeline_seconds(1e9));
 }
 
 TEST(SVTimeline, PiecesOfAStretch) {
