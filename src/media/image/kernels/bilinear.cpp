@@ -89,7 +89,13 @@ struct Split {
   float fraction;
 };
 
-Split split(float u) {
+// Far points (and NaN) need library calls; kept out of line so that split itself inlines into every read.
+[[gnu::noinline]] Split split_far(float u) {
+  const float base = std::floor(u);
+  return {index_of(base), fraction(u - base)};
+}
+
+inline Split split(float u) {
   if (std::fabs(u) < 4194304.0f) {
     // floor and round-to-nearest-even without library calls, exact in this range.
     const auto whole = static_cast<std::int32_t>(u);
@@ -97,8 +103,7 @@ Split split(float u) {
     const float f = u - static_cast<float>(below);
     return {below, ((f * 256.0f + 8388608.0f) - 8388608.0f) / 256.0f};
   }
-  const float base = std::floor(u);
-  return {index_of(base), fraction(u - base)};
+  return split_far(u);
 }
 
 }  // namespace

@@ -73,7 +73,9 @@ void nv12_row(const Nv12Planes& planes, std::uint32_t x0, std::uint32_t y, int n
     for (int i = 0; i < n; ++i) set_lane(out, i, nv12_at(planes, x0 + static_cast<std::uint32_t>(i), y));
     return;
   }
-  // The same values as nv12_at, with what a row shares worked out once and the bytes read directly.
+  // The same values as nv12_at, with what a row shares worked out once and the bytes read directly. The
+  // bytes of a span are gathered first and converted in loops free of calls and branches, which vectorise;
+  // every value goes through the same f32 operations as nv12_at.
   const auto clamped = [](std::int64_t v, std::uint32_t size) { return std::clamp<std::int64_t>(v, 0, size - 1); };
   const std::int64_t row = source_row(planes.conversion, y);
   const ChromaAt cy = chroma_at(row);
@@ -81,20 +83,59 @@ void nv12_row(const Nv12Planes& planes, std::uint32_t x0, std::uint32_t y, int n
   const auto* chroma_data = static_cast<const std::uint8_t*>(chroma.data);
   const std::uint8_t* upper = chroma_data + clamped(cy.first, chroma.height) * chroma.width * 2;
   const std::uint8_t* lower = chroma_data + clamped(cy.first + 1, chroma.height) * chroma.width * 2;
+  // Bytes as floats, the four chroma texels of each lane as upper left, upper right, lower left, lower right.
+  alignas(64) float l[kLanes];
+  alignas(64) float fx[kLanes];
+  alignas(64) float cb[4][kLanes];
+  alignas(64) float cr[4][kLanes];
   for (int i = 0; i < n; ++i) {
     const std::int64_t x = std::int64_t{x0} + i;
-    const ChromaAt cx = chroma_at(x);
-    const std::int64_t left = 2 * clamped(cx.first, chroma.width);
-    const std::int64_t right = 2 * clamped(cx.first + 1, chroma.width);
-    const float fx = cx.fraction;
-    const auto between = [&](int c) {
-      const float low = mix(unorm8(upper[left + c]), unorm8(upper[right + c]), fx);
-      const float high = mix(unorm8(lower[left + c]), unorm8(lower[right + c]), fx);
-      return 255.0f * mix(low, high, cy.fraction);
-    };
-    set_lane(out, i, converted(planes.conversion, 255.0f * unorm8(luma_row[clamped(x, luma.width)]), between(0),
-                               between(1)));
+    // chroma_at(x) for a texel column x, exact in f32 below 2^22: x / 2 − 0.25.
+    const std::int64_t first = (x - 1) >> 1;
+    fx[i] = (x & 1) != 0 ? 0.25f : 0.75f;
+    const std::int64_t left = 2 * clamped(first, chroma.width);
+    const std::int64_t right = 2 * clamped(first + 1, chroma.width);
+    l[i] = luma_row[clamped(x, luma.width)];
+    cb[0][i] = upper[left];
+    cb[1][i] = upper[right];
+    cb[2][i] = lower[left];
+    cb[3][i] = lower[right];
+    cr[0][i] = upper[left + 1];
+    cr[1][i] = upper[right + 1];
+    cr[2][i] = lower[left + 1];
+    cr[3][i] = lower[right + 1];
   }
+  // The conversion runs over every lane, a fixed count the compiler vectorises; lanes past n see zeros and are
+  // not copied out.
+  for (int i = n; i < kLanes; ++i) {
+    l[i] = fx[i] = 0;
+    for (int k = 0; k < 4; ++k) cb[k][i] = cr[k][i] = 0;
+  }
+  // unorm8 of a byte is byte / 255 in f32.
+  const float fy = cy.fraction;
+  const auto between = [&](const float(&c)[4][kLanes], int i) {
+    const float low = mix(c[0][i] / 255.0f, c[1][i] / 255.0f, fx[i]);
+    const float high = mix(c[2][i] / 255.0f, c[3][i] / 255.0f, fx[i]);
+    return 255.0f * mix(low, high, fy);
+  };
+  const auto [kr, kb, full, height] = planes.conversion;
+  const bool full_range = full > 0.5f;
+  const float luma_offset = full_range ? 0.0f : 16.0f;
+  const float luma_scale = full_range ? 255.0f : 219.0f;
+  const float chroma_scale = full_range ? 254.0f : 224.0f;
+  Pixels rgb;
+  for (int i = 0; i < kLanes; ++i) {
+    const float yp = (255.0f * (l[i] / 255.0f) - luma_offset) / luma_scale;
+    const float pb = (between(cb, i) - 128) / chroma_scale;
+    const float pr = (between(cr, i) - 128) / chroma_scale;
+    const float r = yp + 2 * (1 - kr) * pr;
+    const float b = yp + 2 * (1 - kb) * pb;
+    rgb.c[0][i] = r;
+    rgb.c[1][i] = (yp - kr * r - kb * b) / (1 - kr - kb);
+    rgb.c[2][i] = b;
+  }
+  for (int ch = 0; ch < 3; ++ch) std::copy_n(rgb.c[ch], n, out.c[ch]);
+  std::fill_n(out.c[3], n, 1.0f);
 }
 
 void nv12_level_row(const Nv12Planes& planes, std::uint32_t hx, std::uint32_t hy, std::uint32_t base_width,

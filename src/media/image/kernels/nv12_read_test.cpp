@@ -67,9 +67,14 @@ TEST(Nv12Read, RowsGiveTheValuesOfSingleTexels) {
   for (const bool full : {false, true}) {
     const Nv12Planes p = f.planes(full);
     for (std::uint32_t y = 0; y < 7; ++y) {
-      Pixels row;
-      nv12_row(p, 2, y, 7, row);
-      for (int i = 0; i < 7; ++i) EXPECT_EQ(lane(row, i), nv12_at(p, 2 + i, y)) << full << " at " << i << ", " << y;
+      for (const std::uint32_t x0 : {0u, 1u, 2u}) {
+        Pixels row;
+        const int n = static_cast<int>(9 - x0);
+        nv12_row(p, x0, y, n, row);
+        for (int i = 0; i < n; ++i) {
+          EXPECT_EQ(lane(row, i), nv12_at(p, x0 + i, y)) << full << " at " << x0 + i << ", " << y;
+        }
+      }
     }
   }
 }
