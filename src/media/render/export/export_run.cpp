@@ -5,9 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <thread>
 
+#include "core/files/atomic_write.h"
 #include "core/files/project_folder.h"
 #include "core/files/twin_layout.h"
 #include "core/json/number_text.h"
@@ -344,26 +344,7 @@ Result<void, ExportError> ExportPipeline::write_snapshot(const RenderContext& co
   const std::string text = ProjectFile::encode(project, 0);
 
   const std::filesystem::path twin = TwinLayout::snapshot_url(output(), folder.folder() / "project");
-  const std::string name = twin.has_filename() ? twin.filename().string() : std::string("snapshot");
-  const std::filesystem::path temporary =
-      twin.parent_path() / fmt::format(".{}.{}.tmp", name, static_cast<long>(::getpid()));
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return unexpected(ExportError::io(std::make_error_code(std::errc::io_error)));
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, twin, error);
-  if (error) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    return unexpected(ExportError::io(error));
-  }
+  if (auto written = write_atomically(text, twin); !written) return unexpected(ExportError::io(written.error()));
   return {};
 }
 
