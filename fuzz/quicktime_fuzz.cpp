@@ -1,17 +1,20 @@
 // Any bytes give a movie or a read error, never a crash or an unbounded allocation (run under libFuzzer's
 // RSS limit). The bytes go to the parses of a movie box body (the movie and its leading-frame map) and, as a whole
-// file, to the reader.
+// file, to the reader; every track read goes through the sync-sample stretches an export's read start uses.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "media/av/leading_frames.h"
 #include "media/av/quicktime/movie.h"
+#include "media/av/sync_intervals.h"
 #include "memory_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using corvelin::av::quicktime::Movie;
-  (void)Movie::parse({data, size});
+  if (const auto movie = Movie::parse({data, size})) {
+    for (const auto& track : movie->tracks) (void)corvelin::av::sync_intervals(track, movie->timescale);
+  }
   (void)corvelin::av::leading_frames::LeadingFrameMap::parse({data, size});
 
   const MemoryFile file(data, size);
