@@ -204,13 +204,14 @@ void Picture::open_for_frame(render::StreamSources& streams, Time t) const {
     for (const render::PlacedSegment& segment : composition_->lanes[lane]) {
       if (!(segment.start <= t && t < segment.start + segment.duration) || segment.start >= composition_->duration)
         continue;
-      if (streams.has_stream(lane, segment.start, segment.clip_id)) continue;
       const SceneClip* clip = composition_->scene ? composition_->scene->clip(segment.clip_id) : nullptr;
       if (segment.clip_id.empty() || clip == nullptr) continue;
+      render::StreamKey key = render::StreamSources::stream_key(segment, *clip, t);
+      if (streams.has_stream(lane, key)) continue;
       const render::StreamRange range = streams.stream_range(segment.start, segment.duration, *clip, t);
       // The compose waits for it through the sources when it first asks for the lane.
       if (std::optional<render::StreamHandoff> handoff = streams.open_on_thread(segment, range.start, range.duration))
-        streams.add_pending(lane, segment.start, segment.clip_id, std::move(*handoff));
+        streams.add_pending(lane, std::move(key), std::move(*handoff));
     }
   }
 }

@@ -154,15 +154,21 @@ std::optional<StreamHandoff> StreamSources::open_on_thread(const PlacedSegment& 
   return StreamHandoff(std::move(state));
 }
 
-bool StreamSources::has_stream(std::size_t lane, Time start, std::string_view clip_id) const {
-  const auto open = opened_.find(lane);
-  if (open != opened_.end() && open->second.key == start && open->second.clip_id == clip_id) return true;
-  const auto waiting = pending_.find(lane);
-  return waiting != pending_.end() && waiting->second.start == start && waiting->second.clip_id == clip_id;
+StreamKey StreamSources::stream_key(const PlacedSegment& segment, const SceneClip& clip, Time t) {
+  const std::optional<Time> length = clip_loop_length(clip);
+  const std::int64_t pass = length ? loop_pass(clip_unwrapped_source_time(clip, t), *length) : 0;
+  return {segment.start, pass, segment.clip_id};
 }
 
-void StreamSources::add_pending(std::size_t lane, Time start, std::string clip_id, StreamHandoff handoff) {
-  pending_.insert_or_assign(lane, PendingStream{start, std::move(clip_id), std::move(handoff)});
+bool StreamSources::has_stream(std::size_t lane, const StreamKey& key) const {
+  const auto open = opened_.find(lane);
+  if (open != opened_.end() && open->second.key == key) return true;
+  const auto waiting = pending_.find(lane);
+  return waiting != pending_.end() && waiting->second.key == key;
+}
+
+void StreamSources::add_pending(std::size_t lane, StreamKey key, StreamHandoff handoff) {
+  pending_.insert_or_assign(lane, PendingStream{std::move(key), std::move(handoff)});
 }
 
 void StreamSources::open_ahead(Time now, Time window) {
@@ -174,12 +180,14 @@ void StreamSources::open_ahead(Time now, Time window) {
     const std::vector<PlacedSegment>& segments = composition_.lanes[lane];
     const auto next = std::find_if(segments.begin(), segments.end(),
                                    [&](const PlacedSegment& segment) { return starts_ahead(segment.start); });
-    if (next == segments.end() || has_stream(lane, next->start, next->clip_id)) continue;
+    if (next == segments.end()) continue;
     const SceneClip* clip = scene->clip(next->clip_id);
     if (!clip) continue;
+    StreamKey key = stream_key(*next, *clip, next->start);
+    if (has_stream(lane, key)) continue;
     const StreamRange range = stream_range(next->start, next->duration, *clip, next->start);
     if (std::optional<StreamHandoff> handoff = open_on_thread(*next, range.start, range.duration))
-      add_pending(lane, next->start, next->clip_id, std::move(*handoff));
+      add_pending(lane, std::move(key), std::move(*handoff));
   }
 
   for (const auto& [id, clip] : scene->clips) {
@@ -221,27 +229,22 @@ std::optional<image::Image> StreamSources::frame(std::size_t lane) const {
   if (!clip) return std::nullopt;
 
   Time v = clip_unwrapped_source_time(*clip, now_);
-  std::int64_t pass = 0;
-  if (const std::optional<Time> length = clip_loop_length(*clip)) {
-    pass = loop_pass(v, *length);
-    v = wrapped_source_time(v, *length);
-  }
-  const Time key = current->start + Time{pass};
+  if (const std::optional<Time> length = clip_loop_length(*clip)) v = wrapped_source_time(v, *length);
+  StreamKey key = stream_key(*current, *clip, now_);
 
   const auto open = opened_.find(lane);
-  if (open == opened_.end() || open->second.key != key || open->second.clip_id != current->clip_id) {
+  if (open == opened_.end() || open->second.key != key) {
     if (open != opened_.end()) opened_.erase(open);
     std::optional<StreamHandoff> handoff;
     if (const auto waiting = pending_.find(lane); waiting != pending_.end()) {
-      if (waiting->second.start == key && waiting->second.clip_id == current->clip_id)
-        handoff = std::move(waiting->second.handoff);
+      if (waiting->second.key == key) handoff = std::move(waiting->second.handoff);
       pending_.erase(waiting);
     }
     StreamHandoff::Received taken = take_stream(*current, *clip, std::move(handoff));
     if (taken.timed_out) return std::nullopt;
     if (taken.stream) {
       taken.stream->set_timeout(wait_);
-      opened_.insert_or_assign(lane, OpenStream{key, current->clip_id, std::move(*taken.stream)});
+      opened_.insert_or_assign(lane, OpenStream{std::move(key), std::move(*taken.stream)});
     }
   }
 

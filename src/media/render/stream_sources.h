@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -64,6 +65,15 @@ struct StreamRange {
   friend bool operator==(const StreamRange&, const StreamRange&) = default;
 };
 
+// A lane's stream: the segment it serves and, for a looping clip, the pass through the media.
+struct StreamKey {
+  Time start;
+  std::int64_t pass = 0;
+  std::string clip_id;
+
+  friend bool operator==(const StreamKey&, const StreamKey&) = default;
+};
+
 class StreamSources final : public FrameSources {
  public:
   using Wait = std::optional<std::chrono::nanoseconds>;
@@ -109,10 +119,13 @@ class StreamSources final : public FrameSources {
   // Records "{file} {phrase} {seconds} seconds. Check that …" unless a failure is recorded.
   void fail(const std::filesystem::path& path, std::string_view phrase) const;
 
-  // Whether the lane's stream, open or being opened, is the one for the segment starting at `start` of `clip_id`.
-  bool has_stream(std::size_t lane, Time start, std::string_view clip_id) const;
+  // Which stream a lane reads for `segment` at timeline time `t`: each pass of a looping clip has its own.
+  static StreamKey stream_key(const PlacedSegment& segment, const SceneClip& clip, Time t);
+
+  // Whether the lane's stream, open or being opened, is the one for `key`.
+  bool has_stream(std::size_t lane, const StreamKey& key) const;
   // Hands a stream being opened to the lane (the viewer's seek opens the first frame's streams itself).
-  void add_pending(std::size_t lane, Time start, std::string clip_id, StreamHandoff handoff);
+  void add_pending(std::size_t lane, StreamKey key, StreamHandoff handoff);
 
   std::optional<image::Image> frame(std::size_t lane) const override;
   bool is_streaming(std::size_t) const override { return true; }
@@ -123,13 +136,11 @@ class StreamSources final : public FrameSources {
 
  private:
   struct OpenStream {
-    Time key;  // the segment's start plus the loop pass
-    std::string clip_id;
+    StreamKey key;
     av::FrameStream stream;
   };
   struct PendingStream {
-    Time start;
-    std::string clip_id;
+    StreamKey key;
     StreamHandoff handoff;
   };
 

@@ -195,13 +195,53 @@ TEST(StreamSources, OpensAheadTheFirstSegmentOfEachLaneInsideTheWindow) {
   StreamSources sources = f.sources(Time{});
 
   sources.open_ahead(Time{}, StreamSources::kWindow);
-  EXPECT_TRUE(sources.has_stream(0, seconds(2), "at_window_end"));
-  EXPECT_TRUE(sources.has_stream(1, seconds(1), "first"));
-  EXPECT_FALSE(sources.has_stream(1, seconds(1.5), "second"));
-  EXPECT_FALSE(sources.has_stream(2, Time{}, "starts_now"));
-  EXPECT_FALSE(sources.has_stream(2, seconds(2.1), "past_window"));
+  EXPECT_TRUE(sources.has_stream(0, {seconds(2), 0, "at_window_end"}));
+  EXPECT_TRUE(sources.has_stream(1, {seconds(1), 0, "first"}));
+  EXPECT_FALSE(sources.has_stream(1, {seconds(1.5), 0, "second"}));
+  EXPECT_FALSE(sources.has_stream(2, {Time{}, 0, "starts_now"}));
+  EXPECT_FALSE(sources.has_stream(2, {seconds(2.1), 0, "past_window"}));
   sources.open_ahead(seconds(3.5), StreamSources::kWindow);
-  EXPECT_FALSE(sources.has_stream(3, seconds(5.5), "at_end"));
+  EXPECT_FALSE(sources.has_stream(3, {seconds(5.5), 0, "at_end"}));
+}
+
+// A stream opened on a thread for a later pass of a looping clip is the one read there, not opened again.
+TEST(StreamSources, AStreamOpenedForALaterLoopPassIsTakenOver) {
+  struct Case {
+    const char* name;
+    double clip_start, source_start;
+    double opened_at;  // ahead of the segment, or (at or inside it) as the viewer's seek opens it
+    double read_at;
+    std::int64_t pass, index;
+  };
+  // 3 s of media, looped.
+  const Case cases[] = {
+      {"ahead of a segment starting in the second pass", 5, 4, 4, 5, 1, 30},
+      {"a seek into the third pass", 0, 0, 7, 7, 2, 30},
+      {"a seek into the first pass", 0, 0, 1, 1, 0, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    SceneClip& clip = f.place(0, "c", c.clip_start, 10, c.source_start);
+    set_timing(clip, 1, false, 3);
+    const PlacedSegment& segment = f.composition.lanes[0][0];
+    StreamSources sources = f.sources(seconds(c.opened_at));
+    if (c.opened_at < c.clip_start) {
+      sources.open_ahead(seconds(c.opened_at), StreamSources::kWindow);
+    } else {
+      const StreamRange range = sources.stream_range(segment.start, segment.duration, clip, seconds(c.opened_at));
+      std::optional<StreamHandoff> handoff = sources.open_on_thread(segment, range.start, range.duration);
+      ASSERT_TRUE(handoff);
+      sources.add_pending(0, StreamSources::stream_key(segment, clip, seconds(c.opened_at)), std::move(*handoff));
+    }
+    const StreamKey key = StreamSources::stream_key(segment, clip, seconds(c.read_at));
+    EXPECT_EQ(key.pass, c.pass);
+    EXPECT_TRUE(sources.has_stream(0, key));
+
+    sources.set_now(seconds(c.read_at));
+    EXPECT_EQ(shown(sources.frame(0)), (Shown{c.index, false}));
+    EXPECT_EQ(f.decoder->calls().size(), 1u);
+  }
 }
 
 TEST(StreamSources, ReadsForwardAndTakesOverTheStreamOpenedAhead) {
