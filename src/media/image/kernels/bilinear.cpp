@@ -173,10 +173,31 @@ void bilinear_points(const Placement& at, const float* x, const float* y, int n,
   }
 }
 
+// Whether every point reads only texels outside the texture. A point weighs the texels at floor(u) and
+// floor(u) + 1 along each axis (u in texels, as bilinear_points works it out), both outside when u < −1 or
+// u ≥ the side; a NaN point reads a texel inside.
+bool all_outside(const TexelSource& t, const Placement& at, const float* x, const float* y, int n) {
+  const Scale sx = scale_of(at.units_x);
+  const Scale sy = scale_of(at.units_y);
+  const auto w = static_cast<float>(t.width);
+  const auto h = static_cast<float>(t.height);
+  int inside = 0;
+  for (int i = 0; i < n; ++i) {
+    const float ux = sx.in_texels(x[i] - at.origin_x) - 0.5f;
+    const float uy = sy.in_texels(y[i] - at.origin_y) - 0.5f;
+    const bool outside = ux < -1 || ux >= w || uy < -1 || uy >= h;
+    inside |= outside ? 0 : 1;
+  }
+  return inside == 0;
+}
+
 // texel() for a texture of storage S read without checks, the storage chosen once for the whole span.
 template <TexelStorage S>
 void bilinear_as(const TexelSource& t, const Placement& at, const float* x, const float* y, int n, bool clear_edge,
                  Pixels& out) {
+  // Layers placed on part of the picture are read across all of it; where a span misses the texture, a clear
+  // edge makes every read transparent.
+  if (clear_edge && all_outside(t, at, x, y, n)) return clear(out, n);
   const std::int64_t w = t.width;
   const std::int64_t h = t.height;
   bilinear_points(at, x, y, n, out, [&](std::int64_t tx, std::int64_t ty) -> Vec4 {

@@ -1,6 +1,7 @@
 #include "media/image/kernels/sampler.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -124,7 +125,7 @@ TEST(Sampler, BilinearReads) {
 
 // The bilinear read as its rule states it: the fractions taken to 1/256 with the library's floor and
 // rounding, the scale always a division.
-Vec4 reference_read(const TestTexture& t, const Placement& at, float x, float y, bool clear_edge) {
+Vec4 reference_read(const TexelSource& t, const Placement& at, float x, float y, bool clear_edge) {
   const float ux = (x - at.origin_x) / at.units_x - 0.5f;
   const float uy = (y - at.origin_y) / at.units_y - 0.5f;
   const float bx = std::floor(ux);
@@ -134,9 +135,7 @@ Vec4 reference_read(const TestTexture& t, const Placement& at, float x, float y,
   const float fy = fraction(uy - by);
   const std::int64_t cx = saturating_cast<std::int32_t>(bx);
   const std::int64_t cy = saturating_cast<std::int32_t>(by);
-  const auto at_texel = [&](std::int64_t dx, std::int64_t dy) {
-    return texel(t.source(), cx + dx, cy + dy, clear_edge);
-  };
+  const auto at_texel = [&](std::int64_t dx, std::int64_t dy) { return texel(t, cx + dx, cy + dy, clear_edge); };
   if (fx == 0 && fy == 0) return at_texel(0, 0);
   if (fy == 0) return mix(at_texel(0, 0), at_texel(1, 0), fx);
   if (fx == 0) return mix(at_texel(0, 0), at_texel(0, 1), fy);
@@ -159,8 +158,74 @@ TEST(Sampler, BilinearReadsFollowTheirRuleEverywhere) {
       }
       const std::vector<Vec4> got = read(texture(ramp, clear_edge, at), points_at);
       for (std::size_t i = 0; i < points_at.size(); ++i) {
-        const Vec4 want = reference_read(ramp, at, points_at[i].first, points_at[i].second, clear_edge);
+        const Vec4 want = reference_read(ramp.source(), at, points_at[i].first, points_at[i].second, clear_edge);
         ASSERT_EQ(got[i], want) << points_at[i].first << ", " << points_at[i].second;
+      }
+    }
+  }
+}
+
+// Spans of points that miss the texture wholly, that graze its edges and that cross it, on every storage: each
+// point reads what its rule gives, bit for bit (a span wholly outside a clear edge is read without a fetch).
+TEST(Sampler, SpansAroundTheTextureReadByTheRule) {
+  constexpr std::uint32_t kWidth = 9;
+  constexpr std::uint32_t kHeight = 6;
+  std::mt19937 rng(11);
+  std::vector<float> f32(kWidth * kHeight * 4);
+  std::vector<std::uint16_t> f16(f32.size());
+  std::vector<std::uint8_t> bytes(f32.size());
+  for (std::size_t i = 0; i < f32.size(); ++i) {
+    f32[i] = std::uniform_real_distribution<float>(-2, 2)(rng);
+    f16[i] = half_bits(f32[i]);
+    bytes[i] = static_cast<std::uint8_t>(rng());
+  }
+  const TexelSource sources[] = {{f32.data(), kWidth, kHeight, TexelStorage::f32, nullptr},
+                                 {f16.data(), kWidth, kHeight, TexelStorage::f16, nullptr},
+                                 {bytes.data(), kWidth, kHeight, TexelStorage::rgba8, nullptr},
+                                 {bytes.data(), kWidth, kHeight, TexelStorage::bgra8, nullptr},
+                                 {bytes.data(), kWidth, kHeight, TexelStorage::r8, nullptr},
+                                 {bytes.data(), kWidth, kHeight, TexelStorage::rg8, nullptr}};
+  // On the grid, scaled up and down, by a power of two, mirrored, and off by fractions that round to zero or not.
+  const Placement placements[] = {{0, 0, 1, 1},         {-3, 2, 1, 1},          {0.25f, -0.5f, 1.5f, 1.5f},
+                                  {-2.25f, 1.5f, 2, 4}, {0.5f, 0, 3, 0.5f},     {1.001f, 0.999f, 0.6667f, 0.75f},
+                                  {9, 6, -1, -1},       {-1e7f, 3e7f, 1, 1e-7f}};
+  // Where each span starts, in texels of the texture, and how it steps: along a row below, inside and above
+  // the texture, ending or starting just past a side, and on a slant through a corner.
+  struct Span {
+    float x, y, dx, dy;
+  };
+  const Span spans[] = {{-70, -3.5f, 1, 0},     {-70, -1.5f, 1, 0},      {-70, -0.75f, 1, 0}, {-70, -0.25f, 1, 0},
+                        {-70, 2.5f, 1, 0},      {-70, 6.4f, 1, 0},       {-70, 6.5f, 1, 0},   {-70, 1e9f, 1, 0},
+                        {-63.5f, 2, 1, 0},      {-63.25f, 2, 1, 0},      {8.75f, 2, 1, 0},    {9.5f, 2, 1, 0},
+                        {-30, -40, 0.5f, 0.5f}, {-30, -20, 0.5f, 0.25f}, {3, -1e30f, 0, 1},   {-70, -1.25f, 2, 0.01f}};
+  const float specials[] = {std::nanf(""), std::numeric_limits<float>::infinity(), -4194304.5f, 1e30f};
+  for (const TexelSource& source : sources) {
+    for (const Placement& at : placements) {
+      for (const bool clear_edge : {true, false}) {
+        const Sampler s = {{SamplerKind::texture, clear_edge, 0, {}, {}, at}, source};
+        for (const Span& span : spans) {
+          for (const int n : {kLanes, 2}) {
+            for (const bool special : {false, true}) {
+              // The span in the placement's units, one lane swapped for a special coordinate.
+              Points p{};
+              for (int i = 0; i < n; ++i) {
+                p.x[i] = at.origin_x + (span.x + span.dx * static_cast<float>(i)) * at.units_x;
+                p.y[i] = at.origin_y + (span.y + span.dy * static_cast<float>(i)) * at.units_y;
+              }
+              if (special) p.x[n - 1] = specials[static_cast<std::size_t>(&span - spans) % 4];
+              Pixels got;
+              sample(s, p, n, got);
+              for (int i = 0; i < n; ++i) {
+                const Vec4 want = reference_read(source, at, p.x[i], p.y[i], clear_edge);
+                const Vec4 lane_got = lane(got, i);
+                ASSERT_EQ(std::memcmp(&lane_got, &want, sizeof want), 0)
+                    << "storage " << static_cast<int>(source.storage) << " at " << p.x[i] << ", " << p.y[i]
+                    << " placed " << at.origin_x << ", " << at.origin_y << ", " << at.units_x << ", " << at.units_y
+                    << " clear edge " << clear_edge;
+              }
+            }
+          }
+        }
       }
     }
   }
