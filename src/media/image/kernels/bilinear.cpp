@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "core/numeric/saturating.h"
 #include "media/image/kernels/float_ops.h"
@@ -143,6 +144,32 @@ void texel_row(const TexelSource& t, std::int64_t x0, std::int64_t y, int n, boo
 
 namespace {
 
+// A texel's four channels in one register, weighed together: the same f32 operations as on a Vec4, a channel
+// at a time.
+using TexelLanes = float __attribute__((vector_size(16)));
+
+TexelLanes mix(TexelLanes a, TexelLanes b, float t) {
+  const float keep = 1 - t;
+  return a * TexelLanes{keep, keep, keep, keep} + b * TexelLanes{t, t, t, t};
+}
+
+TexelLanes lanes_of(const Vec4& v) { return TexelLanes{v[0], v[1], v[2], v[3]}; }
+
+void set_lane(Pixels& p, int i, TexelLanes v) {
+  for (int ch = 0; ch < 4; ++ch) p.c[ch][i] = v[ch];
+}
+
+template <TexelStorage S>
+TexelLanes load_lanes(const TexelSource& t, std::size_t i) {
+  if constexpr (S == TexelStorage::f32) {
+    TexelLanes v;
+    std::memcpy(&v, static_cast<const float*>(t.data) + i * 4, sizeof v);
+    return v;
+  } else {
+    return lanes_of(load_at<S>(t, i));
+  }
+}
+
 // The bilinear read of each point, a texel being given by fetch(x, y).
 template <class Fetch>
 void bilinear_points(const Placement& at, const float* x, const float* y, int n, Pixels& out, Fetch fetch) {
@@ -157,7 +184,7 @@ void bilinear_points(const Placement& at, const float* x, const float* y, int n,
     const float fy = py.fraction;
     const std::int64_t cx = px.index;
     const std::int64_t cy = py.index;
-    Vec4 v;
+    TexelLanes v;
     if (fy == 0 && fx == 0) {
       v = fetch(cx, cy);
     } else if (fy == 0) {
@@ -165,8 +192,8 @@ void bilinear_points(const Placement& at, const float* x, const float* y, int n,
     } else if (fx == 0) {
       v = mix(fetch(cx, cy), fetch(cx, cy + 1), fy);
     } else {
-      const Vec4 low = mix(fetch(cx, cy), fetch(cx + 1, cy), fx);
-      const Vec4 high = mix(fetch(cx, cy + 1), fetch(cx + 1, cy + 1), fx);
+      const TexelLanes low = mix(fetch(cx, cy), fetch(cx + 1, cy), fx);
+      const TexelLanes high = mix(fetch(cx, cy + 1), fetch(cx + 1, cy + 1), fx);
       v = mix(low, high, fy);
     }
     set_lane(out, i, v);
@@ -200,11 +227,11 @@ void bilinear_as(const TexelSource& t, const Placement& at, const float* x, cons
   if (clear_edge && all_outside(t, at, x, y, n)) return clear(out, n);
   const std::int64_t w = t.width;
   const std::int64_t h = t.height;
-  bilinear_points(at, x, y, n, out, [&](std::int64_t tx, std::int64_t ty) -> Vec4 {
-    if (clear_edge && (tx < 0 || ty < 0 || tx >= w || ty >= h)) return {};
+  bilinear_points(at, x, y, n, out, [&](std::int64_t tx, std::int64_t ty) -> TexelLanes {
+    if (clear_edge && (tx < 0 || ty < 0 || tx >= w || ty >= h)) return TexelLanes{};
     const auto i = static_cast<std::size_t>(std::clamp<std::int64_t>(ty, 0, h - 1)) * t.width +
                    static_cast<std::size_t>(std::clamp<std::int64_t>(tx, 0, w - 1));
-    return load_at<S>(t, i);
+    return load_lanes<S>(t, i);
   });
 }
 
@@ -215,7 +242,7 @@ void tex_read(const TexelSource& t, const Placement& at, const float* x, const f
   if (t.empty()) return clear(out, n);
   if (t.fault != nullptr) {
     return bilinear_points(at, x, y, n, out,
-                           [&](std::int64_t tx, std::int64_t ty) { return texel(t, tx, ty, clear_edge); });
+                           [&](std::int64_t tx, std::int64_t ty) { return lanes_of(texel(t, tx, ty, clear_edge)); });
   }
   switch (t.storage) {
     case TexelStorage::f32: return bilinear_as<TexelStorage::f32>(t, at, x, y, n, clear_edge, out);
