@@ -11,7 +11,6 @@
 #include "media/image/kernels/half_float.h"
 
 namespace corvelin::image {
-namespace {
 
 const std::array<float, 256>& unorm8_table() {
   static const std::array<float, 256> table = [] {
@@ -21,6 +20,8 @@ const std::array<float, 256>& unorm8_table() {
   }();
   return table;
 }
+
+namespace {
 
 // Texel i of a texture of storage S.
 template <TexelStorage S>

@@ -5,6 +5,7 @@
 // leaves the texture, whatever the point. Bilinear reads weigh their texels with fractions taken to the
 // nearest 1/256 and skip the texels whose weight is zero.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -55,5 +56,7 @@ void tex_read(const TexelSource& t, const Placement& at, const float* x, const f
 
 // A byte as an 8-bit normalised texel value, byte / 255 rounded to f32.
 float unorm8(std::uint8_t byte);
+// unorm8 of every byte, for loops that look values up without a call.
+const std::array<float, 256>& unorm8_table();
 
 }  // namespace corvelin::image

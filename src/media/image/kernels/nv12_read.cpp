@@ -1,6 +1,7 @@
 #include "media/image/kernels/nv12_read.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/numeric/saturating.h"
@@ -47,6 +48,25 @@ std::int64_t source_row(const Vec4& conversion, std::int64_t y0) {
   return saturating_cast<std::int32_t>(conversion[3]) - 1 - y0;
 }
 
+// A texel index held inside a plane side; always inlined, as it runs for every byte a span gathers.
+[[gnu::always_inline]] inline std::int64_t clamped(std::int64_t v, std::uint32_t size) {
+  return std::clamp<std::int64_t>(v, 0, size - 1);
+}
+
+// Y′ of every luma byte as converted() works it out from the byte's unorm8 value: video range, then full range.
+const std::array<std::array<float, 256>, 2>& luma_values() {
+  static const auto table = [] {
+    std::array<std::array<float, 256>, 2> t{};
+    for (std::size_t b = 0; b < 256; ++b) {
+      const float luma = 255.0f * unorm8_table()[b];
+      t[0][b] = (luma - 16) / 219;
+      t[1][b] = luma / 255;
+    }
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace
 
 Vec4 nv12_at(const Nv12Planes& planes, std::int64_t x, std::int64_t y0) {
@@ -76,15 +96,18 @@ void nv12_row(const Nv12Planes& planes, std::uint32_t x0, std::uint32_t y, int n
   // The same values as nv12_at, with what a row shares worked out once and the bytes read directly. The
   // bytes of a span are gathered first and converted in loops free of calls and branches, which vectorise;
   // every value goes through the same f32 operations as nv12_at.
-  const auto clamped = [](std::int64_t v, std::uint32_t size) { return std::clamp<std::int64_t>(v, 0, size - 1); };
   const std::int64_t row = source_row(planes.conversion, y);
   const ChromaAt cy = chroma_at(row);
   const auto* luma_row = static_cast<const std::uint8_t*>(luma.data) + clamped(row, luma.height) * luma.width;
   const auto* chroma_data = static_cast<const std::uint8_t*>(chroma.data);
   const std::uint8_t* upper = chroma_data + clamped(cy.first, chroma.height) * chroma.width * 2;
   const std::uint8_t* lower = chroma_data + clamped(cy.first + 1, chroma.height) * chroma.width * 2;
-  // Bytes as floats, the four chroma texels of each lane as upper left, upper right, lower left, lower right.
-  alignas(64) float l[kLanes];
+  // Y′ of each lane, and the unorm8 values of the four chroma texels of each lane as upper left, upper right,
+  // lower left, lower right; looked up rather than divided.
+  const auto [kr, kb, full, height] = planes.conversion;
+  const std::array<float, 256>& luma_value = luma_values()[full > 0.5f ? 1 : 0];
+  const std::array<float, 256>& unorm = unorm8_table();
+  alignas(64) float yp[kLanes];
   alignas(64) float fx[kLanes];
   alignas(64) float cb[4][kLanes];
   alignas(64) float cr[4][kLanes];
@@ -95,43 +118,37 @@ void nv12_row(const Nv12Planes& planes, std::uint32_t x0, std::uint32_t y, int n
     fx[i] = (x & 1) != 0 ? 0.25f : 0.75f;
     const std::int64_t left = 2 * clamped(first, chroma.width);
     const std::int64_t right = 2 * clamped(first + 1, chroma.width);
-    l[i] = luma_row[clamped(x, luma.width)];
-    cb[0][i] = upper[left];
-    cb[1][i] = upper[right];
-    cb[2][i] = lower[left];
-    cb[3][i] = lower[right];
-    cr[0][i] = upper[left + 1];
-    cr[1][i] = upper[right + 1];
-    cr[2][i] = lower[left + 1];
-    cr[3][i] = lower[right + 1];
+    yp[i] = luma_value[luma_row[clamped(x, luma.width)]];
+    cb[0][i] = unorm[upper[left]];
+    cb[1][i] = unorm[upper[right]];
+    cb[2][i] = unorm[lower[left]];
+    cb[3][i] = unorm[lower[right]];
+    cr[0][i] = unorm[upper[left + 1]];
+    cr[1][i] = unorm[upper[right + 1]];
+    cr[2][i] = unorm[lower[left + 1]];
+    cr[3][i] = unorm[lower[right + 1]];
   }
   // The conversion runs over every lane, a fixed count the compiler vectorises; lanes past n see zeros and are
   // not copied out.
   for (int i = n; i < kLanes; ++i) {
-    l[i] = fx[i] = 0;
+    yp[i] = fx[i] = 0;
     for (int k = 0; k < 4; ++k) cb[k][i] = cr[k][i] = 0;
   }
-  // unorm8 of a byte is byte / 255 in f32.
   const float fy = cy.fraction;
   const auto between = [&](const float(&c)[4][kLanes], int i) {
-    const float low = mix(c[0][i] / 255.0f, c[1][i] / 255.0f, fx[i]);
-    const float high = mix(c[2][i] / 255.0f, c[3][i] / 255.0f, fx[i]);
+    const float low = mix(c[0][i], c[1][i], fx[i]);
+    const float high = mix(c[2][i], c[3][i], fx[i]);
     return 255.0f * mix(low, high, fy);
   };
-  const auto [kr, kb, full, height] = planes.conversion;
-  const bool full_range = full > 0.5f;
-  const float luma_offset = full_range ? 0.0f : 16.0f;
-  const float luma_scale = full_range ? 255.0f : 219.0f;
-  const float chroma_scale = full_range ? 254.0f : 224.0f;
+  const float chroma_scale = full > 0.5f ? 254.0f : 224.0f;
   Pixels rgb;
   for (int i = 0; i < kLanes; ++i) {
-    const float yp = (255.0f * (l[i] / 255.0f) - luma_offset) / luma_scale;
     const float pb = (between(cb, i) - 128) / chroma_scale;
     const float pr = (between(cr, i) - 128) / chroma_scale;
-    const float r = yp + 2 * (1 - kr) * pr;
-    const float b = yp + 2 * (1 - kb) * pb;
+    const float r = yp[i] + 2 * (1 - kr) * pr;
+    const float b = yp[i] + 2 * (1 - kb) * pb;
     rgb.c[0][i] = r;
-    rgb.c[1][i] = (yp - kr * r - kb * b) / (1 - kr - kb);
+    rgb.c[1][i] = (yp[i] - kr * r - kb * b) / (1 - kr - kb);
     rgb.c[2][i] = b;
   }
   for (int ch = 0; ch < 3; ++ch) std::copy_n(rgb.c[ch], n, out.c[ch]);

@@ -1,5 +1,6 @@
 #include "media/image/kernels/nv12_read.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -60,19 +61,30 @@ TEST(Nv12Read, RowsTurnAndChromaIsBilinear) {
 }
 
 TEST(Nv12Read, RowsGiveTheValuesOfSingleTexels) {
-  Frame f{9, 7, {}, {}};
-  for (std::uint32_t i = 0; i < 63; ++i) f.luma.push_back(static_cast<std::uint8_t>(3 + 41 * i % 250));
+  Frame small{9, 7, {}, {}};
+  for (std::uint32_t i = 0; i < 63; ++i) small.luma.push_back(static_cast<std::uint8_t>(3 + 41 * i % 250));
   for (std::uint32_t i = 0; i < 20; ++i)
-    f.chroma.insert(f.chroma.end(), {std::uint8_t(17 + 13 * i), std::uint8_t(230 - 11 * i)});
-  for (const bool full : {false, true}) {
-    const Nv12Planes p = f.planes(full);
-    for (std::uint32_t y = 0; y < 7; ++y) {
-      for (const std::uint32_t x0 : {0u, 1u, 2u}) {
-        Pixels row;
-        const int n = static_cast<int>(9 - x0);
-        nv12_row(p, x0, y, n, row);
-        for (int i = 0; i < n; ++i) {
-          EXPECT_EQ(lane(row, i), nv12_at(p, x0 + i, y)) << full << " at " << x0 + i << ", " << y;
+    small.chroma.insert(small.chroma.end(), {std::uint8_t(17 + 13 * i), std::uint8_t(230 - 11 * i)});
+  // Every byte in each plane: 1120 luma texels and 280 chroma pairs, spans of a full lane count.
+  Frame every_byte{70, 16, {}, {}};
+  for (std::uint32_t i = 0; i < 70 * 16; ++i) every_byte.luma.push_back(static_cast<std::uint8_t>(7 * i));
+  for (std::uint32_t i = 0; i < 35 * 8; ++i)
+    every_byte.chroma.insert(every_byte.chroma.end(), {std::uint8_t(3 * i), std::uint8_t(5 * i + 7)});
+  for (const Frame* f : {&small, &every_byte}) {
+    for (const bool full : {false, true}) {
+      for (const auto& [kr, kb] : {std::pair{kr709, kb709}, std::pair{0.299f, 0.114f}}) {
+        Nv12Planes p = f->planes(full);
+        p.conversion[0] = kr;
+        p.conversion[1] = kb;
+        for (std::uint32_t y = 0; y < f->height; ++y) {
+          for (const std::uint32_t x0 : {0u, 1u, 2u, 6u}) {
+            Pixels row;
+            const int n = static_cast<int>(std::min<std::uint32_t>(kLanes, f->width - x0));
+            nv12_row(p, x0, y, n, row);
+            for (int i = 0; i < n; ++i) {
+              ASSERT_EQ(lane(row, i), nv12_at(p, x0 + i, y)) << full << " " << kr << " at " << x0 + i << ", " << y;
+            }
+          }
         }
       }
     }
