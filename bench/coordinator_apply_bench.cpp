@@ -124,12 +124,15 @@ BENCHMARK(BM_GroupJournalAppend)
     ->ReportAggregatesOnly(true);
 
 // Threads committing through one coordinator behind its owner's mutex, each step acknowledged once its line is
-// flushed; commits per second, all threads together. Last: its threads leave the allocator's arenas
+// flushed and its event handed to the one observer (outside the mutex, as a session does); commits per second,
+// all threads together. Last: its threads leave the allocator's arenas
 // fragmented, which would slow the single-thread commits after it.
 struct SharedCommits {
   std::mutex owner;
   std::optional<ProjectJournal> journal;
   std::unique_ptr<ProjectCoordinator> coordinator;
+  std::shared_ptr<ChangeAnnouncer> announcer;
+  std::atomic<std::int64_t> seen{0};
 };
 
 void BM_GroupCommitWithJournal(benchmark::State& state) {
@@ -139,7 +142,8 @@ void BM_GroupCommitWithJournal(benchmark::State& state) {
     fs::remove(file);
     shared.journal = ProjectJournal::create(file);
     shared.coordinator = std::make_unique<ProjectCoordinator>(fixture(2000), 0, shared.journal);
-    shared.coordinator->defer_journal_sync();
+    shared.announcer = shared.coordinator->defer_journal_sync();
+    shared.coordinator->observe([](const ChangeEvent& event) { shared.seen.store(event.revision); });
   }
   const EditBatch on = mute(true);
   const EditBatch off = mute(false);
@@ -150,7 +154,7 @@ void BM_GroupCommitWithJournal(benchmark::State& state) {
       auto result = shared.coordinator->apply(flip ? on : off);
       if (!result) state.SkipWithError(result.error().to_string().c_str());
     }
-    shared.journal->sync_written();
+    shared.announcer->settle();
     flip = !flip;
   }
   state.SetItemsProcessed(state.iterations());
@@ -158,6 +162,7 @@ void BM_GroupCommitWithJournal(benchmark::State& state) {
     state.counters["clips"] = 2000;
     // Its undo stack holds hundreds of projects: not kept into the benchmarks that follow.
     shared.coordinator.reset();
+    shared.announcer.reset();
   }
 }
 BENCHMARK(BM_GroupCommitWithJournal)

@@ -125,7 +125,7 @@ Result<project_session::MediaRefresh, ServiceError> ProjectSession::refresh_medi
         return unexpected(std::move(committed.error()));
       }
     }
-    journal_->sync_written();
+    announcer_->settle();
     if (camera_added) {
       std::lock_guard guard(state_mutex_);
       state_.adopt_camera_rate = false;

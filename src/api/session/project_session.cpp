@@ -109,9 +109,9 @@ Result<std::shared_ptr<ProjectSession>, ServiceError> ProjectSession::open_with(
   auto session = std::shared_ptr<ProjectSession>(new ProjectSession());
   session->folder_ = project_folder::ProjectFolder::from_project_file(file);
   session->coordinator_ = std::make_unique<ProjectCoordinator>(std::move(project), revision, *journal);
-  // Steps are not deferred: a step's change is announced to watchers as it commits, so its journal line must be
-  // on disk by then, or a crash could take back a revision a client was already told about. Steps on several
-  // threads still share one flush in the journal.
+  // A step's line is flushed, and its change announced, after the coordinator's mutex is released: the steps of
+  // several threads share one flush, and no watcher hears of a step before a crash can no longer take it back.
+  session->announcer_ = session->coordinator_->defer_journal_sync();
   install_review_places_once();
   const mode_t sidecar_mode = ProjectFile::sidecar_mode(file, 0644);
   session->review_ = std::make_unique<ReviewRecorder>(
@@ -208,7 +208,7 @@ void ProjectSession::stop_timers() {
 }
 
 Held<ProjectCoordinator> ProjectSession::coordinator() {
-  return {coordinator_mutex_, *coordinator_, [this] { journal_->sync_written(); }};
+  return {coordinator_mutex_, *coordinator_, [this] { announcer_->settle(); }};
 }
 Held<ReviewRecorder> ProjectSession::review() { return {review_mutex_, *review_}; }
 Held<HistoryRecorder> ProjectSession::history() { return {history_mutex_, *history_}; }
@@ -359,7 +359,7 @@ Result<void, ServiceError> ProjectSession::close() {
     std::lock_guard history(history_mutex_);
     history_->close(*coordinator_);
   }
-  journal_->sync_written();
+  announcer_->settle();
   jobs_->cancel_all();
   lock_.release();
   return saved;

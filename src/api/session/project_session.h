@@ -10,7 +10,12 @@
 //
 // Lock order: `save_lock` first and across a whole save; within it the coordinator and state mutexes one
 // after the other, never together. `close` holds the coordinator mutex while it takes the review and then
-// the history mutex. The observers run inside a commit and take only their timer signal's mutex.
+// the history mutex.
+//
+// A step commits under the coordinator mutex; its journal line is flushed and its change announced after
+// that mutex is released and before the step is acknowledged (`Held`'s action, `settle`). So the observers
+// (autosave and watch timers, the history and review recorders, the API's event stream) run outside the
+// coordinator mutex, one event at a time in revision order, and take only locks of their own.
 
 #include <atomic>
 #include <cstdint>
@@ -34,6 +39,7 @@ namespace corvelin {
 
 struct Project;
 struct TimedWord;
+class ChangeAnnouncer;
 class ProjectCoordinator;
 class ProjectJournal;
 class ReviewRecorder;
@@ -195,6 +201,8 @@ class ProjectSession : public std::enable_shared_from_this<ProjectSession> {
 
   std::mutex coordinator_mutex_;
   std::unique_ptr<ProjectCoordinator> coordinator_;
+  // The coordinator's: flushes the journal and hands out the steps' changes once the mutex is released.
+  std::shared_ptr<ChangeAnnouncer> announcer_;
   std::mutex review_mutex_;
   std::unique_ptr<ReviewRecorder> review_;
   std::mutex history_mutex_;

@@ -2,16 +2,22 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "api/seams/stand_ins.h"
 #include "api/session/child_lock_holder.h"
 #include "core/coordinator/project_coordinator.h"
+#include "core/history/history_recorder.h"
 #include "core/model/project.h"
 #include "core/model/test_timeline.h"
 #include "core/project_store/project_file.h"
@@ -161,6 +167,43 @@ TEST_F(ProjectSessionTest, AutosavesOnceASecondAfterTheLastChangeOfABurst) {
   // Nothing new: a save writes nothing and still clears a remembered failure.
   EXPECT_TRUE(session->save().has_value());
   EXPECT_TRUE(ProjectJournal::for_project(file_).entries_after(0).empty());
+}
+
+// Steps committed from several threads reach the observers in revision order, and each step is in the history
+// log and the journal by the time its commit returns.
+TEST_F(ProjectSessionTest, StepsOfSeveralThreadsAreToldInOrderBeforeTheyAreAcknowledged) {
+  auto session = open();
+  ASSERT_TRUE(session);
+  constexpr int threads = 4;
+  constexpr int steps_each = 10;
+  std::mutex told_mutex;
+  std::vector<std::int64_t> told;
+  session->coordinator()->observe([&](const ChangeEvent& event) {
+    std::lock_guard lock(told_mutex);
+    told.push_back(event.revision);
+  });
+
+  std::vector<std::thread> committers;
+  for (int t = 0; t < threads; ++t) {
+    committers.emplace_back([&, t] {
+      for (int i = 0; i < steps_each; ++i) {
+        const std::int64_t revision = rename(*session, fmt::format("T{}-{}", t, i));
+        const auto records = session->history()->records();
+        EXPECT_TRUE(std::any_of(records.begin(), records.end(), [&](const HistoryRecord& record) {
+          return record.revision == revision;
+        })) << revision;
+        std::set<std::int64_t> journalled;
+        for (const JournalEntry& entry : ProjectJournal::for_project(file_).entries_after(1))
+          journalled.insert(entry.revision);
+        EXPECT_TRUE(journalled.contains(revision)) << revision;
+      }
+    });
+  }
+  for (std::thread& committer : committers) committer.join();
+
+  ASSERT_EQ(told.size(), static_cast<std::size_t>(threads * steps_each));
+  for (std::size_t i = 0; i < told.size(); ++i) EXPECT_EQ(told[i], static_cast<std::int64_t>(i) + 2);
+  EXPECT_TRUE(session->close().has_value());
 }
 
 TEST_F(ProjectSessionTest, AFailedSaveIsKeptAndRetriedUntilTheFileCanBeWritten) {

@@ -42,6 +42,7 @@ ProjectCoordinator::ProjectCoordinator(Project project, std::int64_t revision, s
     : project_(std::make_shared<const Project>(std::move(project))),
       journal_(std::move(journal)),
       revision_(revision),
+      announcer_(std::make_shared<ChangeAnnouncer>(journal_)),
       dispatcher_(std::move(dispatcher)) {}
 
 Result<CommitResult, EditError> ProjectCoordinator::apply(EditBatch batch) {
@@ -95,10 +96,10 @@ Result<CommitResult, EditError> ProjectCoordinator::apply(EditBatch batch) {
                       revision_};
   if (batch.idempotencyKey) results_.insert_or_assign(*batch.idempotencyKey, result);
 
-  if (journal_) journal_written(journal_->append(batch, revision_, seed));
-
-  notify(ChangeEvent{std::move(before), std::move(after), std::move(batch.label), std::move(batch.author), revision_,
-                     ChangeKind::edit});
+  std::optional<ProjectJournal::LineNumber> line;
+  if (journal_) line = journal_->append(batch, revision_, seed);
+  announce(line, ChangeEvent{std::move(before), std::move(after), std::move(batch.label), std::move(batch.author),
+                             revision_, ChangeKind::edit});
   return result;
 }
 
@@ -110,12 +111,13 @@ std::optional<CommitResult> ProjectCoordinator::undo() {
 
   std::shared_ptr<const Project> was = std::exchange(project_, entry.before);
   revision_ = saturating_add(revision_, 1);
-  if (journal_) journal_written(journal_->append_snapshot(*project_, revision_, fmt::format("undo {}", entry.label)));
+  std::optional<ProjectJournal::LineNumber> line;
+  if (journal_) line = journal_->append_snapshot(*project_, revision_, fmt::format("undo {}", entry.label));
 
   ChangeEvent event{std::move(was), project_, entry.label, entry.author, revision_, ChangeKind::undo};
   CommitResult result{fmt::format("Undo {}", entry.label), entry.author, {}, {}, revision_};
   redo_stack_.push_back(std::move(entry));
-  notify(event);
+  announce(line, std::move(event));
   return result;
 }
 
@@ -127,12 +129,13 @@ std::optional<CommitResult> ProjectCoordinator::redo() {
 
   std::shared_ptr<const Project> was = std::exchange(project_, entry.after);
   revision_ = saturating_add(revision_, 1);
-  if (journal_) journal_written(journal_->append_snapshot(*project_, revision_, fmt::format("redo {}", entry.label)));
+  std::optional<ProjectJournal::LineNumber> line;
+  if (journal_) line = journal_->append_snapshot(*project_, revision_, fmt::format("redo {}", entry.label));
 
   ChangeEvent event{std::move(was), project_, entry.label, entry.author, revision_, ChangeKind::redo};
   CommitResult result{fmt::format("Redo {}", entry.label), entry.author, {}, {}, revision_};
   undo_stack_.push_back(std::move(entry));
-  notify(event);
+  announce(line, std::move(event));
   return result;
 }
 
@@ -142,18 +145,25 @@ void ProjectCoordinator::reload(Project project, std::optional<std::string> labe
   revision_ = saturating_add(revision_, 1);
   undo_stack_.clear();
   redo_stack_.clear();
-  if (journal_) journal_written(journal_->append_snapshot(*project_, revision_, "reload"));
-  notify(ChangeEvent{std::move(was), project_, label ? std::move(*label) : std::string("Reload"),
-                     author ? std::move(*author) : std::string("system"), revision_, ChangeKind::reload});
+  std::optional<ProjectJournal::LineNumber> line;
+  if (journal_) line = journal_->append_snapshot(*project_, revision_, "reload");
+  announce(line, ChangeEvent{std::move(was), project_, label ? std::move(*label) : std::string("Reload"),
+                             author ? std::move(*author) : std::string("system"), revision_, ChangeKind::reload});
 }
 
-void ProjectCoordinator::defer_journal_sync() {
+std::shared_ptr<ChangeAnnouncer> ProjectCoordinator::defer_journal_sync() {
   CallGuard guard(*this);
   owner_syncs_journal_ = true;
+  return announcer_;
 }
 
-void ProjectCoordinator::journal_written(ProjectJournal::LineNumber line) const {
-  if (!owner_syncs_journal_) journal_->sync_through(line);
+void ProjectCoordinator::announce(std::optional<ProjectJournal::LineNumber> line, ChangeEvent event) {
+  if (owner_syncs_journal_) {
+    announcer_->hold(std::move(event), line.value_or(0));
+    return;
+  }
+  if (line) journal_->sync_through(*line);
+  announcer_->announce(event);
 }
 
 ProjectSnapshot ProjectCoordinator::snapshot() const {
@@ -217,14 +227,12 @@ const std::set<std::int64_t>& ProjectCoordinator::background_revisions() const {
 
 std::uint64_t ProjectCoordinator::observe(Observer observer) {
   CallGuard guard(*this);
-  const std::uint64_t id = next_observer_id_++;
-  observers_.emplace(id, std::move(observer));
-  return id;
+  return announcer_->observe(std::move(observer));
 }
 
 void ProjectCoordinator::remove_observer(std::uint64_t id) {
   CallGuard guard(*this);
-  observers_.erase(id);
+  announcer_->remove_observer(id);
 }
 
 void ProjectCoordinator::set_loudness_provider(LoudnessProvider provider) {
@@ -271,10 +279,6 @@ void ProjectCoordinator::record_background_revision(std::int64_t revision) {
     const auto keep_from = background_revisions_.upper_bound(saturating_sub(revision, background_window));
     background_revisions_.erase(background_revisions_.begin(), keep_from);
   }
-}
-
-void ProjectCoordinator::notify(const ChangeEvent& event) {
-  for (const auto& [id, observer] : observers_) observer(event);
 }
 
 }  // namespace corvelin

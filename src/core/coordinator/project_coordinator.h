@@ -9,12 +9,15 @@
 // them ever changes once made. A step makes exactly one new project (the batch's working copy).
 //
 // Threads: the coordinator has no lock. Its owner keeps it behind one mutex and holds that mutex
-// around every call. Providers and observers run on the calling thread inside `apply`, `undo`, `redo`
-// and `reload` and must not call back into the coordinator (debug builds stop such a call at once).
+// around every call. Providers run on the calling thread inside `apply` and must not call back into the
+// coordinator (debug builds stop such a call at once); nor may observers.
 //
-// Journal: a step's line is on the disk when its call returns, unless the owner took that over with
-// `defer_journal_sync`: then the owner waits for `ProjectJournal::sync_written` after releasing its mutex,
-// before it acknowledges the step, so that one flush serves the steps of every thread that waited meanwhile.
+// Journal and observers: a step's line is on the disk when its call returns, and the observers have
+// heard of it, on the calling thread inside the call. Unless the owner took that over with
+// `defer_journal_sync`: then the step's line is written but not flushed and its change event waits in the
+// coordinator's ChangeAnnouncer; the owner calls its `settle` after releasing the mutex and before it
+// acknowledges the step. One flush then serves the steps of every thread that waited meanwhile, and the
+// observers, outside the owner's mutex, hear of no step before its line is on the disk.
 //
 // Idempotency: a batch whose key is already in `results` gets the stored result back, even when its
 // commands or expected revision differ from the first one's; the stored results are kept for the
@@ -32,6 +35,7 @@
 #include <vector>
 
 #include "core/commands/edit_batch.h"
+#include "core/coordinator/change_announcer.h"
 #include "core/coordinator/change_event.h"
 #include "core/editing/edit_dispatcher.h"
 #include "core/editing/edit_error.h"
@@ -90,7 +94,7 @@ class ProjectCoordinator {
   using LoudnessProvider = std::function<std::map<std::string, MeasuredSound>(const Project&)>;
   // The words of the project's transcripts placed at their timeline times, in timeline order.
   using WordsProvider = std::function<std::vector<TimedWord>(const Project&)>;
-  using Observer = std::function<void(const ChangeEvent&)>;
+  using Observer = ChangeAnnouncer::Observer;
 
   // At most this many undo entries are kept; a commit beyond it drops the oldest.
   static constexpr std::size_t undo_limit = 500;
@@ -154,8 +158,9 @@ class ProjectCoordinator {
   void set_next_seed(std::optional<std::uint64_t> seed);
   std::optional<std::uint64_t> next_seed() const;
 
-  // From now on the steps leave their journal lines unflushed for the owner to flush.
-  void defer_journal_sync();
+  // From now on the steps leave their journal lines unflushed and their change events held: the owner
+  // calls `settle` of the answered announcer after releasing its mutex, before it acknowledges a step.
+  std::shared_ptr<ChangeAnnouncer> defer_journal_sync();
 
   // Pushes an undo entry and drops the oldest beyond `undo_limit`.
   void push_undo(UndoEntry entry);
@@ -183,9 +188,8 @@ class ProjectCoordinator {
   // The live project's validation issues, computed once for each live project.
   const std::vector<ValidationIssue>& live_issues();
   void record_background_revision(std::int64_t revision);
-  void notify(const ChangeEvent& event);
-  // Flushes the journal through the line unless the owner does it after releasing its mutex.
-  void journal_written(ProjectJournal::LineNumber line) const;
+  // The step's journal line (none: no journal) and its event: flushed and told now, or held for the owner.
+  void announce(std::optional<ProjectJournal::LineNumber> line, ChangeEvent event);
 
   std::optional<std::uint64_t> next_seed_;
   std::shared_ptr<const Project> project_;
@@ -196,8 +200,7 @@ class ProjectCoordinator {
   std::int64_t revision_ = 0;
   std::map<std::string, CommitResult> results_;
   std::set<std::int64_t> background_revisions_;
-  std::map<std::uint64_t, Observer> observers_;
-  std::uint64_t next_observer_id_ = 0;
+  std::shared_ptr<ChangeAnnouncer> announcer_;
   LoudnessProvider loudness_provider_;
   WordsProvider words_provider_;
   EditDispatcher dispatcher_;

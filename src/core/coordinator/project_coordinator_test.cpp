@@ -5,13 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <mutex>
 #include <set>
-#include <thread>
 #include <string>
+#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -695,9 +696,77 @@ TEST(CoordinatorWithEditOperations, TheJournalReplaysCommitsToTheSameProject) {
   fs::remove_all(dir);
 }
 
-// Several threads commit through one coordinator whose owner flushes the journal after releasing its mutex,
-// as a session does, and acknowledge each step only after that flush. The process is killed part way: every
-// acknowledged step must be in the journal and replay to the same revision.
+// Several threads commit, undo and redo through one coordinator whose owner settles the steps after releasing
+// its mutex, as a session does. Every observer call must come outside that mutex, after the step's journal line
+// is on the disk, in revision order; and each step must have been told before its thread sees it acknowledged.
+TEST(CoordinatorWithEditOperations, AHeldStepIsToldAfterItsLineIsOnTheDiskInRevisionOrder) {
+  const fs::path dir = fs::temp_directory_path() / fmt::format("corvelin-coordinator-{}-held", ::getpid());
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const ProjectJournal journal = ProjectJournal::create(dir / "held.journal.jsonl", [](std::string_view) {});
+  constexpr int threads = 4;
+  constexpr int steps_each = 30;
+
+  // Each step writes one line to the fresh journal, so the step making revision r wrote line r.
+  ProjectCoordinator coordinator(Project::standard("Held"), 0, journal);
+  const std::shared_ptr<ChangeAnnouncer> announcer = coordinator.defer_journal_sync();
+  std::mutex owner;
+  static thread_local bool holding_owner = false;
+
+  struct Told {
+    std::int64_t revision = 0;
+    ProjectJournal::LineNumber synced = 0;
+    bool inside_owner = false;
+  };
+  std::mutex told_mutex;
+  std::vector<Told> told;
+  coordinator.observe([&](const ChangeEvent& event) {
+    const Told seen{event.revision, journal.synced_lines(), holding_owner};
+    std::lock_guard lock(told_mutex);
+    told.push_back(seen);
+  });
+
+  std::vector<std::thread> committers;
+  for (int t = 0; t < threads; ++t) {
+    committers.emplace_back([&, t] {
+      for (int i = 0; i < steps_each; ++i) {
+        std::optional<std::int64_t> revision;
+        {
+          std::lock_guard lock(owner);
+          holding_owner = true;
+          if (i % 5 == 3) {
+            if (auto undone = coordinator.undo()) revision = undone->revision;
+          } else if (i % 5 == 4) {
+            if (auto redone = coordinator.redo()) revision = redone->revision;
+          } else if (auto committed = coordinator.apply(batch_of({add_track(fmt::format("T{}-{}", t, i))}))) {
+            revision = committed->revision;
+          }
+          holding_owner = false;
+        }
+        announcer->settle();
+        if (!revision) continue;
+        std::lock_guard lock(told_mutex);
+        EXPECT_TRUE(std::any_of(told.begin(), told.end(), [&](const Told& seen) { return seen.revision == *revision; }))
+            << "revision " << *revision << " acknowledged before it was told";
+      }
+    });
+  }
+  for (std::thread& committer : committers) committer.join();
+
+  const std::int64_t last = coordinator.revision();
+  ASSERT_EQ(told.size(), static_cast<std::size_t>(last));
+  for (std::size_t i = 0; i < told.size(); ++i) {
+    EXPECT_EQ(told[i].revision, static_cast<std::int64_t>(i) + 1) << "told out of order at " << i;
+    EXPECT_GE(told[i].synced, static_cast<ProjectJournal::LineNumber>(told[i].revision))
+        << "revision " << told[i].revision << " told before its line was on the disk";
+    EXPECT_FALSE(told[i].inside_owner) << "revision " << told[i].revision << " told inside the owner's mutex";
+  }
+  fs::remove_all(dir);
+}
+
+// The same owner in a child process, its steps also published by an observer (as the API's event stream
+// does), killed part way: every step acknowledged or published must be in the journal and replay, and the
+// published ones came out in revision order.
 TEST(CoordinatorWithEditOperations, AKillAfterAnAcknowledgedGroupCommitLosesNothing) {
   const fs::path dir = fs::temp_directory_path() / fmt::format("corvelin-coordinator-{}-kill", ::getpid());
   fs::remove_all(dir);
@@ -706,16 +775,23 @@ TEST(CoordinatorWithEditOperations, AKillAfterAnAcknowledgedGroupCommitLosesNoth
   const Project start = Project::standard("Killed");
   constexpr int threads = 4;
   constexpr int acknowledged_before_kill = 40;
+  // A message on the pipe: whether the step was acknowledged (1) or published (0), and its revision.
+  using Message = std::array<std::int64_t, 2>;
 
-  int acks[2];
-  ASSERT_EQ(::pipe(acks), 0);
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    ::close(acks[0]);
+    ::close(pipe_ends[0]);
+    const auto send = [&](std::int64_t acknowledged, std::int64_t revision) {
+      const Message message{acknowledged, revision};
+      if (::write(pipe_ends[1], message.data(), sizeof message) != sizeof message) ::_exit(3);
+    };
     const ProjectJournal journal = ProjectJournal::create(path, [](std::string_view) {});
     ProjectCoordinator coordinator(start, 0, journal);
-    coordinator.defer_journal_sync();
+    const std::shared_ptr<ChangeAnnouncer> announcer = coordinator.defer_journal_sync();
+    coordinator.observe([&](const ChangeEvent& event) { send(0, event.revision); });
     std::mutex owner;
     std::vector<std::thread> committers;
     for (int t = 0; t < threads; ++t) {
@@ -728,34 +804,38 @@ TEST(CoordinatorWithEditOperations, AKillAfterAnAcknowledgedGroupCommitLosesNoth
             if (!committed) ::_exit(2);
             revision = committed->revision;
           }
-          journal.sync_written();
-          if (::write(acks[1], &revision, sizeof revision) != sizeof revision) ::_exit(3);
+          announcer->settle();
+          send(1, revision);
         }
       });
     }
     for (std::thread& committer : committers) committer.join();
     ::_exit(0);
   }
-  ::close(acks[1]);
+  ::close(pipe_ends[1]);
   std::vector<std::int64_t> acknowledged;
-  std::int64_t revision = 0;
-  while (::read(acks[0], &revision, sizeof revision) == sizeof revision) {
-    acknowledged.push_back(revision);
-    if (acknowledged.size() == acknowledged_before_kill) ::kill(child, SIGKILL);
+  std::vector<std::int64_t> published;
+  Message message{};
+  while (::read(pipe_ends[0], message.data(), sizeof message) == sizeof message) {
+    (message[0] == 1 ? acknowledged : published).push_back(message[1]);
+    if (message[0] == 1 && acknowledged.size() == acknowledged_before_kill) ::kill(child, SIGKILL);
   }
-  ::close(acks[0]);
+  ::close(pipe_ends[0]);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
   ASSERT_GE(acknowledged.size(), static_cast<std::size_t>(acknowledged_before_kill));
+  ASSERT_GE(published.size(), acknowledged.size());
+  for (std::size_t i = 0; i < published.size(); ++i) EXPECT_EQ(published[i], static_cast<std::int64_t>(i) + 1);
 
   const ProjectJournal journal = ProjectJournal::create(path, [](std::string_view) {});
   std::set<std::int64_t> journalled;
   for (const JournalEntry& entry : journal.entries_after(0)) journalled.insert(entry.revision);
   for (std::int64_t acked : acknowledged) EXPECT_TRUE(journalled.contains(acked)) << acked;
+  for (std::int64_t told : published) EXPECT_TRUE(journalled.contains(told)) << told;
   const auto recovered = journal.recover(start, 0);
   ASSERT_TRUE(recovered.has_value());
-  EXPECT_GE(recovered->revision, *std::max_element(acknowledged.begin(), acknowledged.end()));
+  EXPECT_GE(recovered->revision, published.back());
   fs::remove_all(dir);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 
 #include "core/dispatch/apply_on_copy.h"
@@ -225,14 +226,21 @@ TEST(ApplyOnCopy, AnEditCopiesOnlyTheTracksItChanges) {
   struct Case {
     const char* name;
     EditCommand command;
-    int shared;  // of the seven tracks, still the very tracks of the given project
+    int shared;         // of the seven tracks, still the very tracks of the given project, wherever they are
+    const char* audio;  // the audio tracks' ids after the edit
   };
   const Case cases[] = {
-      {"track muted", command(UpdateTrackArgs{"v2", patch(R"({"muted":true})")}), 6},
-      {"marker added", command(AddMarkerArgs{marker("mk", 1)}), 7},
-      {"clip renamed", command(UpdateClipArgs{"s1", patch(R"({"name":"Intro"})")}), 6},
-      {"clip moved", command(MoveClipsArgs{.clipIDs = {"s1"}, .delta = sec(3)}), 6},
-      {"clip split", command(BladeArgs{.at = sec(1), .trackIDs = std::vector<std::string>{"v1"}}), 6},
+      {"track muted", command(UpdateTrackArgs{"v2", patch(R"({"muted":true})")}), 6, "a1 a2 trk_x"},
+      {"track patched with nothing", command(UpdateTrackArgs{"v2", patch("{}")}), 7, "a1 a2 trk_x"},
+      {"track patched to what it is", command(UpdateTrackArgs{"a1", patch(R"({"name":"Camera","rippleMode":null})")}),
+       7, "a1 a2 trk_x"},
+      {"track moved down", command(MoveTrackArgs{"a1", 2}), 7, "a2 trk_x a1"},
+      {"track moved up", command(MoveTrackArgs{"trk_x", 0}), 7, "trk_x a1 a2"},
+      {"track moved onto its place", command(MoveTrackArgs{"a2", 1}), 7, "a1 a2 trk_x"},
+      {"marker added", command(AddMarkerArgs{marker("mk", 1)}), 7, "a1 a2 trk_x"},
+      {"clip renamed", command(UpdateClipArgs{"s1", patch(R"({"name":"Intro"})")}), 6, "a1 a2 trk_x"},
+      {"clip moved", command(MoveClipsArgs{.clipIDs = {"s1"}, .delta = sec(3)}), 6, "a1 a2 trk_x"},
+      {"clip split", command(BladeArgs{.at = sec(1), .trackIDs = std::vector<std::string>{"v1"}}), 6, "a1 a2 trk_x"},
   };
   for (const Case& c : cases) {
     const Project given = clip_edit_fixture::playable(named_tracks());
@@ -243,9 +251,14 @@ TEST(ApplyOnCopy, AnEditCopiesOnlyTheTracksItChanges) {
     for (TrackKind kind : {TrackKind::video, TrackKind::audio, TrackKind::layout}) {
       const TrackList& now = applied->project.tracks_of_kind(kind);
       const TrackList& was = given.tracks_of_kind(kind);
-      for (std::size_t i = 0; i < now.size() && i < was.size(); ++i) shared += now.shares(i, was, i) ? 1 : 0;
+      for (std::size_t i = 0; i < now.size(); ++i) {
+        for (std::size_t j = 0; j < was.size(); ++j) shared += now.shares(i, was, j) ? 1 : 0;
+      }
     }
     EXPECT_EQ(shared, c.shared) << c.name;
+    std::string audio;
+    for (const Track& track : applied->project.audioTracks) audio += (audio.empty() ? "" : " ") + track.id;
+    EXPECT_EQ(audio, c.audio) << c.name;
     EXPECT_EQ(to_compact(to_json(given)), before) << c.name;
   }
 }

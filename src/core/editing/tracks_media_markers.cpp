@@ -31,6 +31,14 @@ Result<Record, EditError> patched(const Record& record, const JSONValue& patch, 
   return patched_record(patch, record);
 }
 
+// The track with no clips and no transitions, copied without copying those.
+Track without_children(const Track& track) {
+  // Binding every member stops this compiling when Track gains one, so none is ever left behind here.
+  [[maybe_unused]] const auto& [id, kind, name, clips, transitions, muted, solo, locked, hidden, targeted, rippleMode,
+                                voiceChain] = track;
+  return Track{id, kind, name, {}, {}, muted, solo, locked, hidden, targeted, rippleMode, voiceChain};
+}
+
 EditResult check_marker_time(const Marker& marker) {
   if (marker.time < Time{0} || marker.duration < Time{0})
     return unexpected(EditError::invalid("markers need a time of 0 or later"));
@@ -149,34 +157,28 @@ EditResult move_track(Project& project, const MoveTrackArgs& args, EditContext&)
                     track.name)));
   }
   TrackList& list = project.tracks_of_kind(location->kind);
-  Track moving = std::move(list[location->index]);
-  list.erase(list.begin() + static_cast<std::ptrdiff_t>(location->index));
-  list.insert(list.begin() + static_cast<std::ptrdiff_t>(clamped_index(args.index, list.size())), std::move(moving));
+  list.move_to(location->index, clamped_index(args.index, list.size() - 1));
   return {};
 }
 
 EditResult update_track(Project& project, const UpdateTrackArgs& args, EditContext&) {
   const auto location = project.location_of_track(args.trackID);
   if (!location) return unexpected(EditError::not_found(fmt::format("track {}", args.trackID)));
-  Track& track = *project.at_mut(*location);
   // The patch may not touch the clips and transitions, so they stay out of the JSON round trip: it
   // would cost a write and read of every clip, and would move clip times that are not on the 48 kHz
   // grid (or refuse a clip holding a number JSON cannot carry) although the patch never named them.
-  std::vector<Clip> clips = std::move(track.clips);
-  std::vector<Transition> transitions = std::move(track.transitions);
-  track.clips.clear();
-  track.transitions.clear();
-  auto updated = patched(track, args.patch, "track", {"id", "kind", "clips", "transitions"});
-  track.clips = std::move(clips);
-  track.transitions = std::move(transitions);
-  if (!updated) return unexpected(std::move(updated).error());
-  TRY(refuse_nul_in_name(updated->name, "track"));
+  const Track head = without_children(*project.at(*location));
+  auto updated = TRY(patched(head, args.patch, "track", {"id", "kind", "clips", "transitions"}));
+  TRY(refuse_nul_in_name(updated.name, "track"));
   // A ripple mode patched away goes back to what a new track of that name gets.
   if (const JSONValue* mode = args.patch.as_object()->find("rippleMode"); mode && mode->is_null())
-    updated->rippleMode = ripple_mode_default_for_track_named(updated->name);
-  updated->clips = std::move(track.clips);
-  updated->transitions = std::move(track.transitions);
-  track = std::move(*updated);
+    updated.rippleMode = ripple_mode_default_for_track_named(updated.name);
+  // A patch that changes nothing leaves the track shared with the project it came from.
+  if (updated == head) return {};
+  Track& track = *project.at_mut(*location);
+  updated.clips = std::move(track.clips);
+  updated.transitions = std::move(track.transitions);
+  track = std::move(updated);
   return {};
 }
 

@@ -6,10 +6,11 @@
 // The "opened" record is made when the recorder opens but written only before the first real record,
 // so a project opened and closed without a change leaves the log as it was.
 //
-// Threads: the coordinator calls the recorder's observer on the committing thread, inside the lock
-// its owner holds around it; the observer then takes the recorder's own state lock. The order is
-// always coordinator first, history state second. `records` takes only the state lock; `close` is
-// called with the coordinator's lock held.
+// Threads: the coordinator's announcer calls the recorder's observer on a committing thread, one
+// change at a time in revision order, inside the lock the coordinator's owner holds or (when the owner
+// settles the steps itself) after it; the observer takes only the recorder's own state lock, so the
+// order is coordinator first, history state second, or the state alone. `records` takes only the state
+// lock; `close` is called with the coordinator's lock held, and no change reaches the recorder after it.
 
 #include <cstdint>
 #include <filesystem>

@@ -153,6 +153,9 @@ class TrackList {
     while (slots_.size() < n) slots_.push_back(std::make_shared<Track>());
   }
   void swap(TrackList& other) noexcept { slots_.swap(other.slots_); }
+  // Takes the track at `from` out and puts it back at `to` (an index of the list without it), the others
+  // keeping their order. The track itself is not touched, so a shared one stays shared.
+  void move_to(size_type from, size_type to);
 
   // Whether the track at `i` is the very track at `j` of `other` (shared, so equal without looking).
   bool shares(size_type i, const TrackList& other, size_type j) const { return slots_[i] == other.slots_[j]; }

@@ -211,7 +211,7 @@ Result<void, std::error_code> flush_file(const fs::path& path) {
 
 }  // namespace
 
-void ProjectJournal::sync_through(LineNumber line) const {
+ProjectJournal::LineNumber ProjectJournal::sync_through(LineNumber line) const {
   Shared& shared = *shared_;
   std::unique_lock lock(shared.sync_mutex);
   while (shared.synced < line) {
@@ -233,9 +233,15 @@ void ProjectJournal::sync_through(LineNumber line) const {
     shared.synced = std::max(shared.synced, through);
     shared.synced_changed.notify_all();
   }
+  return shared.synced;
 }
 
-void ProjectJournal::sync_written() const { sync_through(shared_->written.load()); }
+ProjectJournal::LineNumber ProjectJournal::sync_written() const { return sync_through(shared_->written.load()); }
+
+ProjectJournal::LineNumber ProjectJournal::synced_lines() const {
+  std::lock_guard lock(shared_->sync_mutex);
+  return shared_->synced;
+}
 
 void ProjectJournal::write(const JournalEntry& entry) const { sync_through(write_unsynced(entry)); }
 

@@ -108,11 +108,14 @@ class ProjectJournal {
   // to an existing one by `sync_through`. When the file's last byte is not a line feed (a line torn by
   // a crash), a line feed goes first so that the torn line stays alone. A failed append answers 0.
   LineNumber write_unsynced(const JournalEntry& entry) const;
-  // Returns once every line up to `line` is on the disk. While one caller flushes the file the others
-  // wait for it, and the next flush covers every line written up to its start.
-  void sync_through(LineNumber line) const;
+  // Returns once every line up to `line` is on the disk, and answers how many lines are (at least
+  // `line`). While one caller flushes the file the others wait for it, and the next flush covers every
+  // line written up to its start.
+  LineNumber sync_through(LineNumber line) const;
   // `sync_through` of every line written so far.
-  void sync_written() const;
+  LineNumber sync_written() const;
+  // How many of the lines written so far are known to be on the disk.
+  LineNumber synced_lines() const;
   // Appends the entry as one line and flushes it to the disk.
   void write(const JournalEntry& entry) const;
   // True when the most recent append or flush of this journal (or a copy of it) failed.

@@ -4,10 +4,12 @@
 // new log to its observers (the review bar, the timeline's review marks).
 //
 // Threads: one mutex guards the state, held for each whole operation, writing the file and calling the
-// observers included. The coordinator calls the recorder's change observer on the committing thread
-// inside its own lock, so the order is always the coordinator's (or the session's) lock first, then the
-// recorder's. Log observers run under the recorder's lock and must not call back into the recorder. The
-// coordinator's observer holds the state weakly: a released recorder is never called.
+// observers included. The coordinator's announcer calls the recorder's change observer on a committing
+// thread, one change at a time in revision order, inside the coordinator's (or the session's) lock or,
+// when the owner settles the steps itself, after it; so the order is that lock first, then the
+// recorder's, or the recorder's alone. Log observers run under the recorder's lock and must not call
+// back into the recorder or the coordinator. The coordinator's observer holds the state weakly: a
+// released recorder is never called.
 
 #include <cstdint>
 #include <filesystem>
