@@ -41,8 +41,9 @@ if(CORVELIN_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
 endif()
 
 # Test executables built as unity batches (several *_test.cpp per compile, so shared headers parse once per batch),
-# by library name as given to corvelin_library (e.g. "format;core_review"): about a third of the CPU time of one
-# compile per source. A batch of eight can take over 1 GB of compiler memory, so keep the job count low.
+# by library name as given to corvelin_library (e.g. "format;core_review"), or "name:N" for batches of N sources
+# instead of CORVELIN_UNITY_BATCH_SIZE: about a third of the CPU time of one compile per source. A batch of eight can
+# take over 1 GB of compiler memory, so keep the job count low.
 set(CORVELIN_UNITY_TESTS "" CACHE STRING "Libraries whose test executables compile as unity batches")
 set(CORVELIN_UNITY_BATCH_SIZE 8 CACHE STRING "Test sources per unity batch")
 
@@ -128,9 +129,17 @@ function(corvelin_library name)
     target_compile_options(corvelin_${name}_tests PRIVATE ${CORVELIN_WARNINGS} ${CORVELIN_TEST_CXX_FLAGS})
     target_link_libraries(corvelin_${name}_tests PRIVATE corvelin::${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock ${test_runner})
     target_compile_definitions(corvelin_${name}_tests PRIVATE CORVELIN_TESTDATA="${PROJECT_SOURCE_DIR}/testdata")
-    if(name IN_LIST CORVELIN_UNITY_TESTS)
-      set_target_properties(corvelin_${name}_tests PROPERTIES UNITY_BUILD ON
-                            UNITY_BUILD_BATCH_SIZE ${CORVELIN_UNITY_BATCH_SIZE})
+    # An entry "name" takes the default batch size, "name:N" batches of N.
+    set(unity_batch "")
+    foreach(entry ${CORVELIN_UNITY_TESTS})
+      if(entry STREQUAL name)
+        set(unity_batch ${CORVELIN_UNITY_BATCH_SIZE})
+      elseif(entry MATCHES "^${name}:([0-9]+)$")
+        set(unity_batch ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+    if(unity_batch)
+      set_target_properties(corvelin_${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${unity_batch})
     endif()
     # Listed when ctest starts, not after every link.
     gtest_discover_tests(corvelin_${name}_tests DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)

@@ -42,7 +42,7 @@ Project framing() {
   return p;
 }
 
-Keyframe kf(double seconds, ParamValue value, Interpolation i = Interpolation::easeInOut) {
+Keyframe framing_kf(double seconds, ParamValue value, Interpolation i = Interpolation::easeInOut) {
   return Keyframe{sec(seconds), std::move(value), i};
 }
 
@@ -95,9 +95,9 @@ TEST(ZoomToRegion, StaticReplacesTheFramingAndItsLanes) {
   clip.video = VideoProperties{};
   clip.video->transform.rotation = 12;
   clip.video->layoutPreset = "pipRight";
-  clip.keyframes = {{"video.transform.position", {kf(0, ParamValue::point({0.1, 0.1}))}},
-                    {"video.transform.scale", {kf(0, ParamValue::number(3))}},
-                    {"video.transform.rotation", {kf(0, ParamValue::number(4))}}};
+  clip.keyframes = {{"video.transform.position", {framing_kf(0, ParamValue::point({0.1, 0.1}))}},
+                    {"video.transform.scale", {framing_kf(0, ParamValue::number(3))}},
+                    {"video.transform.rotation", {framing_kf(0, ParamValue::number(4))}}};
   EditContext context = EditContext::seeded(1);
   ASSERT_TRUE(editing::zoom_to_region(p, {"cv", {0.25, 0.25, 0.5, 0.5}, std::nullopt, std::nullopt}, context));
   const Clip& after = *p.clip("cv");
@@ -118,9 +118,10 @@ TEST(ZoomToRegion, EasedZoomWritesItsSpanAndKeepsTheRest) {
   Project p = framing();
   EditContext context = EditContext::seeded(1);
   ASSERT_TRUE(editing::zoom_to_region(p, {"cv", top_left, sec(1), std::nullopt}, context));
-  EXPECT_EQ(p.clip("cv")->keyframes.at("video.transform.scale"), (std::vector<Keyframe>{kf(0, one), kf(0.5, two)}));
+  EXPECT_EQ(p.clip("cv")->keyframes.at("video.transform.scale"),
+            (std::vector<Keyframe>{framing_kf(0, one), framing_kf(0.5, two)}));
   EXPECT_EQ(p.clip("cv")->keyframes.at("video.transform.position"),
-            (std::vector<Keyframe>{kf(0, centre), kf(0.5, corner)}));
+            (std::vector<Keyframe>{framing_kf(0, centre), framing_kf(0.5, corner)}));
   EXPECT_EQ(p.clip("cv")->video->transform, Transform{});  // the static framing stays
 
   // Two seconds into a clip without lanes: held from the start.
@@ -129,19 +130,20 @@ TEST(ZoomToRegion, EasedZoomWritesItsSpanAndKeepsTheRest) {
   p.videoTracks[0].clips[0].video->layoutPreset = "full";
   ASSERT_TRUE(editing::zoom_to_region(p, {"cv", top_left, sec(3), std::nullopt}, context));
   EXPECT_EQ(p.clip("cv")->keyframes.at("video.transform.scale"),
-            (std::vector<Keyframe>{kf(0, one, Interpolation::hold), kf(2, one), kf(2.5, two)}));
+            (std::vector<Keyframe>{framing_kf(0, one, Interpolation::hold), framing_kf(2, one), framing_kf(2.5, two)}));
   EXPECT_FALSE(p.clip("cv")->video->layoutPreset);
 
   // Again over the same span with a longer duration: the span's keyframes are replaced, the hold and a
   // keyframe after the span stay, and no second hold is added. The move starts from the value the clip
   // shows at 2 s.
-  p.videoTracks[0].clips[0].keyframes.at("video.transform.scale").push_back(kf(5, ParamValue::number(7)));
+  p.videoTracks[0].clips[0].keyframes.at("video.transform.scale").push_back(framing_kf(5, ParamValue::number(7)));
   ASSERT_TRUE(editing::zoom_to_region(p, {"cv", {0.25, 0.25, 0.5, 0.5}, sec(3), sec(1)}, context));
-  EXPECT_EQ(
-      p.clip("cv")->keyframes.at("video.transform.scale"),
-      (std::vector<Keyframe>{kf(0, one, Interpolation::hold), kf(2, one), kf(3, two), kf(5, ParamValue::number(7))}));
+  EXPECT_EQ(p.clip("cv")->keyframes.at("video.transform.scale"),
+            (std::vector<Keyframe>{framing_kf(0, one, Interpolation::hold), framing_kf(2, one), framing_kf(3, two),
+                                   framing_kf(5, ParamValue::number(7))}));
   EXPECT_EQ(p.clip("cv")->keyframes.at("video.transform.position"),
-            (std::vector<Keyframe>{kf(0, centre, Interpolation::hold), kf(2, centre), kf(3, centre)}));
+            (std::vector<Keyframe>{framing_kf(0, centre, Interpolation::hold), framing_kf(2, centre),
+                                   framing_kf(3, centre)}));
 }
 
 TEST(AddMotion, AmountCheckComesFirstAndOnlyVideoClipsMove) {
@@ -174,8 +176,8 @@ TEST(AddMotion, AmountCheckComesFirstAndOnlyVideoClipsMove) {
   ASSERT_TRUE(editing::add_motion(p, {{"ca", "cv"}, MotionStyle::zoomIn, std::nullopt}, context));
   const Clip& cv = *p.clip("cv");
   EXPECT_EQ(cv.keyframes.at("video.transform.scale"),
-            (std::vector<Keyframe>{kf(0, ParamValue::number(1), Interpolation::linear),
-                                   kf(6, ParamValue::number(1.12), Interpolation::linear)}));
+            (std::vector<Keyframe>{framing_kf(0, ParamValue::number(1), Interpolation::linear),
+                                   framing_kf(6, ParamValue::number(1.12), Interpolation::linear)}));
   EXPECT_EQ(cv.keyframes.at("video.transform.position").size(), 2u);
   EXPECT_FALSE(cv.video);  // the picture settings themselves are not touched
   EXPECT_TRUE(p.clip("ca")->keyframes.empty());
@@ -207,8 +209,8 @@ TEST(AddMotion, PansAcrossTheMediaAndNeverStoreNaN) {
 TEST(ApplyLayout, DrawsTwoEffectIdsPerVideoClipAndClearsTransformLanes) {
   auto run = [](std::uint64_t seed) {
     Project p = framing();
-    p.videoTracks[0].clips[0].keyframes = {{"video.transform.rotation", {kf(0, ParamValue::number(4))}},
-                                           {"video.opacity", {kf(0, ParamValue::number(1))}}};
+    p.videoTracks[0].clips[0].keyframes = {{"video.transform.rotation", {framing_kf(0, ParamValue::number(4))}},
+                                           {"video.opacity", {framing_kf(0, ParamValue::number(1))}}};
     EditContext context = EditContext::seeded(seed);
     EXPECT_TRUE(editing::apply_layout(p, {{"cv", "ca", "cs"}, LayoutPreset::pipRight}, context));
     return std::pair{p, context};
@@ -320,22 +322,23 @@ TEST(AdoptFormat, CarriesOverridesOverAndDropsPans) {
   };
   Clip& cv = p.videoTracks[0].clips[0];  // a pan: dropped
   with_override(cv, FormatOverride{portrait_framing, std::nullopt, false, std::nullopt});
-  cv.keyframes = {{"video.transform.position", {kf(0, ParamValue::point({0.4, 0.5}))}},
-                  {"video.transform.scale", {kf(0, ParamValue::number(1))}},
-                  {"video.crop.top", {kf(0, ParamValue::number(0.1))}}};
+  cv.keyframes = {{"video.transform.position", {framing_kf(0, ParamValue::point({0.4, 0.5}))}},
+                  {"video.transform.scale", {framing_kf(0, ParamValue::number(1))}},
+                  {"video.crop.top", {framing_kf(0, ParamValue::number(0.1))}}};
   Clip& cs = p.videoTracks[0].clips[1];  // scale and rotation lanes follow the new framing
   cs.name = "Demo";
   with_override(cs, FormatOverride{portrait_framing, Crop{0.1, 0, 0.1, 0}, true, false});
   cs.video->transform = Transform{{0.5, 0.5}, 0.5, 4};
   cs.video->layoutPreset = "split";
   cs.video->cutout = Cutout{};
-  cs.keyframes = {{"video.transform.scale", {kf(0, ParamValue::number(0.5)), kf(1, ParamValue::string("x"))}},
-                  {"video.transform.rotation", {kf(0, ParamValue::number(4))}},
-                  {"video.crop.left", {kf(0, ParamValue::number(0.2))}}};
+  cs.keyframes = {
+      {"video.transform.scale", {framing_kf(0, ParamValue::number(0.5)), framing_kf(1, ParamValue::string("x"))}},
+      {"video.transform.rotation", {framing_kf(0, ParamValue::number(4))}},
+      {"video.crop.left", {framing_kf(0, ParamValue::number(0.2))}}};
   Clip& cu = p.videoTracks[0].clips[2];  // a second pan: named in the same note
   cu.name = "Intro";
   with_override(cu, FormatOverride{portrait_framing, std::nullopt, false, std::nullopt});
-  cu.keyframes = {{"video.transform.position", {kf(0, ParamValue::point({0.4, 0.5}))}}};
+  cu.keyframes = {{"video.transform.position", {framing_kf(0, ParamValue::point({0.4, 0.5}))}}};
   Clip& ca = p.audioTracks[0].clips[0];  // audio tracks are not visited
   with_override(ca, FormatOverride{portrait_framing, std::nullopt, true, std::nullopt});
 
@@ -355,8 +358,8 @@ TEST(AdoptFormat, CarriesOverridesOverAndDropsPans) {
   EXPECT_EQ(s.video->crop, (Crop{0.1, 0, 0.1, 0}));
   EXPECT_FALSE(s.video->cutout->enabled);
   EXPECT_EQ(s.keyframes.at("video.transform.scale"),
-            (std::vector<Keyframe>{kf(0, ParamValue::number(2)), kf(1, ParamValue::string("x"))}));
-  EXPECT_EQ(s.keyframes.at("video.transform.rotation"), std::vector<Keyframe>{kf(0, ParamValue::number(10))});
+            (std::vector<Keyframe>{framing_kf(0, ParamValue::number(2)), framing_kf(1, ParamValue::string("x"))}));
+  EXPECT_EQ(s.keyframes.at("video.transform.rotation"), std::vector<Keyframe>{framing_kf(0, ParamValue::number(10))});
   EXPECT_FALSE(s.keyframes.contains("video.crop.left"));
 
   EXPECT_TRUE(p.clip("ca")->video->formatOverrides.contains("portrait"));

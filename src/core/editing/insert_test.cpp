@@ -16,10 +16,10 @@ namespace {
 using namespace test_timeline;
 
 // One frame at 30 fps.
-constexpr Time kFrame{23'520'000};
+constexpr Time kInsertFrame{23'520'000};
 
 template <class Args>
-EditCommand command(Args&& args) {
+EditCommand insert_command(Args&& args) {
   return EditCommand{std::forward<Args>(args)};
 }
 
@@ -52,12 +52,12 @@ TEST(CheckSource, FrameOfToleranceAtBothEndsOfTheMedia) {
   };
   const Case cases[] = {
       {"plain", [](Clip&) {}, "ok"},
-      {"one frame early", [](Clip& c) { c.sourceStart = Time{0} - kFrame; }, "ok"},
-      {"a flick more than a frame early", [](Clip& c) { c.sourceStart = Time{-kFrame.flicks - 1}; },
+      {"one frame early", [](Clip& c) { c.sourceStart = Time{0} - kInsertFrame; }, "ok"},
+      {"a flick more than a frame early", [](Clip& c) { c.sourceStart = Time{-kInsertFrame.flicks - 1}; },
        "Invalid edit: clip c would start 00:00.033 before the beginning of its media. Set holdEdges on it to hold "
        "its first frame there, or trim it"},
-      {"ends a frame past the media", [](Clip& c) { c.sourceStart = kFrame; }, "ok"},
-      {"ends a sample beyond that", [](Clip& c) { c.sourceStart = kFrame + Time{14'700}; },
+      {"ends a frame past the media", [](Clip& c) { c.sourceStart = kInsertFrame; }, "ok"},
+      {"ends a sample beyond that", [](Clip& c) { c.sourceStart = kInsertFrame + Time{14'700}; },
        "Invalid edit: clip c needs media up to 00:10.033 but the file is 00:10.000 long. Set holdEdges on it to "
        "hold its last frame past the end, or trim it"},
       {"double speed plays twice the media",
@@ -70,13 +70,13 @@ TEST(CheckSource, FrameOfToleranceAtBothEndsOfTheMedia) {
       {"freeze frame within the last frame",
        [](Clip& c) {
          c.freezeFrame = true;
-         c.sourceStart = sec(10) + kFrame;
+         c.sourceStart = sec(10) + kInsertFrame;
        },
        "ok"},
       {"freeze frame past it",
        [](Clip& c) {
          c.freezeFrame = true;
-         c.sourceStart = sec(10) + kFrame + Time{1};
+         c.sourceStart = sec(10) + kInsertFrame + Time{1};
        },
        "Invalid edit: clip c needs media up to 00:10.033 but the file is 00:10.000 long. Set holdEdges on it to "
        "hold its last frame past the end, or trim it"},
@@ -159,7 +159,7 @@ TEST(InsertClip, PlaceOverwriteAndInsert) {
     Project p = insert_project();
     EditContext context = EditContext::seeded(7);
     Clip clip = media_clip("n", c.start, 2);
-    ASSERT_TRUE(editing::apply(command(InsertClipArgs{"Screen", clip, c.mode}), p, context));
+    ASSERT_TRUE(editing::apply(insert_command(InsertClipArgs{"Screen", clip, c.mode}), p, context));
     EXPECT_EQ(spans(*p.track("scr")), c.screen);
     EXPECT_EQ(spans(*p.track("brl")), c.broll);
     EXPECT_EQ(context.created_ids, std::vector<std::string>{"n"});
@@ -215,7 +215,7 @@ TEST(InsertClip, RefusalsInOrder) {
     c.change(p, args);
     const Project before = p;
     EditContext context;
-    EXPECT_EQ(outcome(editing::apply(command(args), p, context)), c.expected) << c.what;
+    EXPECT_EQ(outcome(editing::apply(insert_command(args), p, context)), c.expected) << c.what;
     EXPECT_EQ(p, before) << c.what;
   }
 }
@@ -232,7 +232,7 @@ TEST(InsertClip, NewTitleOnAKitProjectFollowsTheKit) {
       p.metadata[std::string(kKitMetadataKey)] = ref.metadata_value();
     }
     EditContext context;
-    ASSERT_TRUE(editing::apply(command(InsertClipArgs{"brl", text_clip("t", 0, 2), std::nullopt}), p, context));
+    ASSERT_TRUE(editing::apply(insert_command(InsertClipArgs{"brl", text_clip("t", 0, 2), std::nullopt}), p, context));
     const std::vector<std::string> tags{"kit:font={type.heading}", "kit:color={brand.text}"};
     EXPECT_EQ(p.clip("t")->tags, kit ? tags : std::vector<std::string>{});
   }

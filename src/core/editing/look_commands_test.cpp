@@ -15,7 +15,7 @@ namespace {
 
 using namespace test_timeline;
 
-JSONValue patch(std::string_view json) { return JSONValue::from_json(parse(json).value()).value(); }
+JSONValue look_patch(std::string_view json) { return JSONValue::from_json(parse(json).value()).value(); }
 
 MediaItem picture(std::string id, MediaRole role, std::int64_t width, std::int64_t height, bool has_video = true) {
   MediaItem m = MediaItem::with_id(std::move(id), "/media/x.mov", MediaKind::video, role);
@@ -148,15 +148,15 @@ TEST(SetCanvasStyle, MergesIntoTheProjectOrAFormatAndReplacesABackdropWhole) {
 
   // The first style a format gets starts from the project's own.
   ASSERT_TRUE(editing::set_canvas_style(
-      p, {.patch = patch(R"({"padding": 0.1, "backdrop": {"gradient": {"preset": "aurora"}}})")}, context));
-  ASSERT_TRUE(editing::set_canvas_style(p, {.patch = patch("{}"), .format = kPortrait}, context));
+      p, {.patch = look_patch(R"({"padding": 0.1, "backdrop": {"gradient": {"preset": "aurora"}}})")}, context));
+  ASSERT_TRUE(editing::set_canvas_style(p, {.patch = look_patch("{}"), .format = kPortrait}, context));
   EXPECT_EQ(p.look->formats.at(kPortrait).canvas, p.look->canvas);
 
   ASSERT_TRUE(editing::set_canvas_style(
-      p, {.patch = patch(R"({"screen": {"cornerRadius": 0.1}, "camera": {"shadow": 0.5}})"), .format = kPortrait},
+      p, {.patch = look_patch(R"({"screen": {"cornerRadius": 0.1}, "camera": {"shadow": 0.5}})"), .format = kPortrait},
       context));
-  ASSERT_TRUE(
-      editing::set_canvas_style(p, {.patch = patch(R"({"screen": {"inset": 0.01}})"), .format = kPortrait}, context));
+  ASSERT_TRUE(editing::set_canvas_style(p, {.patch = look_patch(R"({"screen": {"inset": 0.01}})"), .format = kPortrait},
+                                        context));
   const CanvasStyle& portrait = *p.look->formats.at(kPortrait).canvas;
   EXPECT_EQ(portrait.screen.cornerRadius, 0.1) << "merged, not replaced";
   EXPECT_EQ(portrait.screen.inset, 0.01);
@@ -165,9 +165,9 @@ TEST(SetCanvasStyle, MergesIntoTheProjectOrAFormatAndReplacesABackdropWhole) {
   EXPECT_EQ(p.look->canvas->screen.cornerRadius, 0) << "the project's own style is untouched";
 
   ASSERT_TRUE(editing::set_canvas_style(
-      p, {.patch = patch(R"({"backdrop": {"solid": {"color": {"r": 1, "g": 0, "b": 0}}}})")}, context));
+      p, {.patch = look_patch(R"({"backdrop": {"solid": {"color": {"r": 1, "g": 0, "b": 0}}}})")}, context));
   EXPECT_EQ(p.look->canvas->backdrop, (CanvasBackdrop{CanvasBackdrop::Solid{RGBA{1, 0, 0, 1}}}));
-  ASSERT_TRUE(editing::set_canvas_style(p, {.patch = patch(R"({"backdrop": null})")}, context));
+  ASSERT_TRUE(editing::set_canvas_style(p, {.patch = look_patch(R"({"backdrop": null})")}, context));
   EXPECT_EQ(p.look->canvas->backdrop, (CanvasBackdrop{CanvasBackdrop::None{}}));
   EXPECT_EQ(p.look->canvas->padding, 0.1);
 }
@@ -179,11 +179,11 @@ TEST(SetCanvasStyle, RemovesAStyleAndWhatItLeavesEmpty) {
   EXPECT_FALSE(bare.look) << "nothing to remove leaves no look behind";
 
   Project p = with_portrait();
-  ASSERT_TRUE(editing::set_canvas_style(p, {.patch = patch("{}"), .format = kPortrait}, context));
+  ASSERT_TRUE(editing::set_canvas_style(p, {.patch = look_patch("{}"), .format = kPortrait}, context));
   ASSERT_TRUE(editing::set_canvas_style(p, {.patch = JSONValue(nullptr), .format = kPortrait}, context));
   EXPECT_FALSE(p.look) << "the entry held only a canvas, and the look nothing else";
 
-  ASSERT_TRUE(editing::set_canvas_style(p, {.patch = patch("{}"), .format = kPortrait}, context));
+  ASSERT_TRUE(editing::set_canvas_style(p, {.patch = look_patch("{}"), .format = kPortrait}, context));
   p.look->formats[kPortrait].reframe = CanvasReframe::fill;
   ASSERT_TRUE(editing::set_canvas_style(p, {.patch = JSONValue(nullptr), .format = kPortrait}, context));
   ASSERT_TRUE(p.look);
@@ -212,7 +212,8 @@ TEST(SetCanvasStyle, Refusals) {
   for (const Case& c : cases) {
     Project p = with_portrait();
     EditContext context = EditContext::seeded(1);
-    EXPECT_EQ(outcome(editing::set_canvas_style(p, {.patch = patch(c.patch), .format = c.format}, context)), c.error)
+    EXPECT_EQ(outcome(editing::set_canvas_style(p, {.patch = look_patch(c.patch), .format = c.format}, context)),
+              c.error)
         << c.patch;
   }
 }

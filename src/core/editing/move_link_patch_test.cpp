@@ -9,7 +9,7 @@ using namespace clip_edit_fixture;
 
 // A camera take (video v1 with its sound m1, linked) at 0-4 s, another camera clip v2 at 8-16 s, a
 // B-roll clip and a title on Screen, a layout region and a zoom over the take.
-Project take() {
+Project link_take() {
   return playable(timeline({
       video("scr", "Screen", RippleMode::cut, {media_clip("s1", 20, 2, "med_b"), text_clip("t1", 40, 1)}),
       video("cam", "Camera", RippleMode::cut, {linked(media_clip("v1", 0, 4), "g1"), media_clip("v2", 8, 8)}),
@@ -19,52 +19,52 @@ Project take() {
   }));
 }
 
-const Track& track(const Project& p, std::string_view id) { return *p.track(id); }
+const Track& link_track(const Project& p, std::string_view id) { return *p.track(id); }
 
 MoveClipsArgs move(std::vector<std::string> ids, double delta) {
   return MoveClipsArgs{.clipIDs = std::move(ids), .delta = sec(delta)};
 }
 
 TEST(Expand, AddsPartnersOnceInFirstSeenOrder) {
-  const Project p = take();
+  const Project p = link_take();
   EXPECT_EQ(editing::expand(p, {"m1", "v2", "v1", "m1"}, true).value(), (std::vector<std::string>{"v1", "m1", "v2"}));
   EXPECT_EQ(editing::expand(p, {"m1", "v2", "m1"}, false).value(), (std::vector<std::string>{"m1", "v2"}));
   EXPECT_EQ(editing::expand(p, {"v2", "z1"}, true).error().to_string(), "Not found: clip z1");
 }
 
 TEST(MoveClips, LinkedClipsMoveTogetherAndCarryTheZoomOverThem) {
-  Project p = take();
+  Project p = link_take();
   EditContext context;
   ASSERT_EQ(run(p, move({"v1"}, 2), context), "ok");
-  EXPECT_EQ(spans(track(p, "cam")), "v1 2-6, v2 8-16");
-  EXPECT_EQ(spans(track(p, "mic")), "m1 2-6");
-  EXPECT_EQ(spans(track(p, "zm")), "z1 3-5");
-  EXPECT_EQ(spans(track(p, "lay")), "r1 0-2") << "layout regions stay";
+  EXPECT_EQ(spans(link_track(p, "cam")), "v1 2-6, v2 8-16");
+  EXPECT_EQ(spans(link_track(p, "mic")), "m1 2-6");
+  EXPECT_EQ(spans(link_track(p, "zm")), "z1 3-5");
+  EXPECT_EQ(spans(link_track(p, "lay")), "r1 0-2") << "layout regions stay";
 
-  Project alone = take();
+  Project alone = link_take();
   MoveClipsArgs args = move({"v1"}, 2);
   args.includeLinked = false;
   ASSERT_EQ(run(alone, args, context), "ok");
-  EXPECT_EQ(spans(track(alone, "mic")), "m1 0-4");
-  EXPECT_EQ(track(alone, "cam").clips.front().linkGroup, "g1");
+  EXPECT_EQ(spans(link_track(alone, "mic")), "m1 0-4");
+  EXPECT_EQ(link_track(alone, "cam").clips.front().linkGroup, "g1");
 }
 
 TEST(MoveClips, ToAnotherTrackOnlyTheNamedClipsChangeTrack) {
-  Project p = take();
+  Project p = link_take();
   EditContext context;
   MoveClipsArgs args = move({"v1"}, 1);
   args.toTrackID = "scr";
   ASSERT_EQ(run(p, args, context), "ok");
-  EXPECT_EQ(spans(track(p, "scr")), "v1 1-5, s1 20-22, t1 40-41");
-  EXPECT_EQ(spans(track(p, "cam")), "v2 8-16");
-  EXPECT_EQ(spans(track(p, "mic")), "m1 1-5");
-  EXPECT_EQ(spans(track(p, "zm")), "z1 2-4") << "a camera clip on a video track carries its zoom";
+  EXPECT_EQ(spans(link_track(p, "scr")), "v1 1-5, s1 20-22, t1 40-41");
+  EXPECT_EQ(spans(link_track(p, "cam")), "v2 8-16");
+  EXPECT_EQ(spans(link_track(p, "mic")), "m1 1-5");
+  EXPECT_EQ(spans(link_track(p, "zm")), "z1 2-4") << "a camera clip on a video track carries its zoom";
 
   // B-roll footage carries no zoom.
-  Project broll = take();
+  Project broll = link_take();
   MoveClipsArgs b = move({"s1"}, -18);
   ASSERT_EQ(run(broll, b, context), "ok");
-  EXPECT_EQ(spans(track(broll, "zm")), "z1 1-3");
+  EXPECT_EQ(spans(link_track(broll, "zm")), "z1 1-3");
 }
 
 TEST(MoveClips, RefusalsComeBeforeAnyChange) {
@@ -97,7 +97,7 @@ TEST(MoveClips, RefusalsComeBeforeAnyChange) {
        "Invalid edit: audio track \"Mic\" can only hold media clips"},
   };
   for (const Case& c : cases) {
-    Project p = take();
+    Project p = link_take();
     if (c.lock) p.at_mut(*p.location_of_track(c.lock))->locked = true;
     const Project before = p;
     EditContext context;
@@ -122,7 +122,7 @@ TEST(MoveClips, PutDownRefusals) {
       {"locked destination", to_locked, "Locked: track \"Locked\" is locked"},
   };
   for (const Case& c : cases) {
-    Project p = take();
+    Project p = link_take();
     Track locked = video("lck", "Locked", RippleMode::off);
     locked.locked = true;
     p.videoTracks.push_back(locked);
@@ -133,34 +133,34 @@ TEST(MoveClips, PutDownRefusals) {
 
 TEST(MoveClips, PlaceAcceptsTouchingAndSubMillisecondOverlapsAndOverwriteCutsTheWay) {
   {
-    Project p = take();
+    Project p = link_take();
     EditContext context;
     ASSERT_EQ(run(p, move({"v1"}, 4), context), "ok");
-    EXPECT_EQ(spans(track(p, "cam")), "v1 4-8, v2 8-16");
+    EXPECT_EQ(spans(link_track(p, "cam")), "v1 4-8, v2 8-16");
   }
   {
-    Project p = take();
+    Project p = link_take();
     EditContext context;
     ASSERT_EQ(run(p, move({"v1"}, 4.0005), context), "ok");
-    const Track& cam = track(p, "cam");
+    const Track& cam = link_track(p, "cam");
     EXPECT_EQ(spans(cam), "v1 4.0005-8.0005, v2 8.0005-16");
     EXPECT_EQ(cam.clips[1].sourceStart, sec(0.0005)) << "the later clip's head moved, its media with it";
   }
   {
-    Project p = take();
+    Project p = link_take();
     EditContext context = EditContext::seeded(3);
     MoveClipsArgs args = move({"v1"}, 10);
     args.includeLinked = false;
     args.mode = MoveMode::overwrite;
     ASSERT_EQ(run(p, args, context), "ok");
     ASSERT_EQ(context.created_ids.size(), 1u);
-    EXPECT_EQ(spans(track(p, "cam")), "v2 8-10, v1 10-14, " + context.created_ids[0] + " 14-16");
+    EXPECT_EQ(spans(link_track(p, "cam")), "v2 8-10, v1 10-14, " + context.created_ids[0] + " 14-16");
   }
 }
 
 TEST(MoveClips, TransitionsGoWithClipsThatLandTogether) {
   auto project = [] {
-    Project p = take();
+    Project p = link_take();
     Track& cam = p.videoTracks[1];
     cam.clips = {media_clip("v1", 0, 4), media_clip("v2", 4, 4), media_clip("v3", 8, 4)};
     cam.transitions = {transition("t_in", std::nullopt, "v1"), transition("t12", "v1", "v2"),
@@ -172,9 +172,9 @@ TEST(MoveClips, TransitionsGoWithClipsThatLandTogether) {
     Project p = project();
     EditContext context;
     ASSERT_EQ(run(p, move({"v1", "v2"}, 20), context), "ok");
-    EXPECT_EQ(spans(track(p, "cam")), "v3 8-12, v1 20-24, v2 24-28");
+    EXPECT_EQ(spans(link_track(p, "cam")), "v3 8-12, v1 20-24, v2 24-28");
     std::vector<std::string> ids;
-    for (const Transition& t : track(p, "cam").transitions) ids.push_back(t.id);
+    for (const Transition& t : link_track(p, "cam").transitions) ids.push_back(t.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"t_in", "t12"}));
     EXPECT_EQ(context.notes, std::vector<std::string>{"Removed a dissolve transition: its clips were moved apart."});
   }
@@ -182,7 +182,7 @@ TEST(MoveClips, TransitionsGoWithClipsThatLandTogether) {
     Project p = project();
     EditContext context;
     ASSERT_EQ(run(p, move({"v2"}, 20), context), "ok");
-    EXPECT_EQ(track(p, "cam").transitions.size(), 1u);
+    EXPECT_EQ(link_track(p, "cam").transitions.size(), 1u);
     EXPECT_EQ(context.notes, std::vector<std::string>{"Removed a dissolve transition: its clips were moved apart."})
         << "one note for both dissolves";
   }
@@ -192,22 +192,22 @@ TEST(MoveClips, TransitionsGoWithClipsThatLandTogether) {
     MoveClipsArgs args = move({"v1"}, 30);
     args.toTrackID = "scr";
     ASSERT_EQ(run(p, args, context), "ok");
-    ASSERT_EQ(track(p, "scr").transitions.size(), 1u);
-    EXPECT_EQ(track(p, "scr").transitions[0].id, "t_in") << "a fade into the clip goes with it";
-    EXPECT_EQ(track(p, "cam").transitions.size(), 1u);
+    ASSERT_EQ(link_track(p, "scr").transitions.size(), 1u);
+    EXPECT_EQ(link_track(p, "scr").transitions[0].id, "t_in") << "a fade into the clip goes with it";
+    EXPECT_EQ(link_track(p, "cam").transitions.size(), 1u);
   }
 }
 
 TEST(MoveClips, NothingToMoveStillTidiesTheTracks) {
-  Project p = take();
+  Project p = link_take();
   p.videoTracks[1].clips[1].start = sec(3.9995);
   EditContext context;
   ASSERT_EQ(run(p, MoveClipsArgs{}, context), "ok");
-  EXPECT_EQ(spans(track(p, "cam")), "v1 0-4, v2 4-11.9995");
+  EXPECT_EQ(spans(link_track(p, "cam")), "v1 0-4, v2 4-11.9995");
 }
 
 TEST(Link, GroupsClipsAndWholeGroupsUnderANewGroup) {
-  Project p = take();
+  Project p = link_take();
   p.videoTracks[0].clips[0].linkGroup = "g2";
   p.audioTracks[0].clips.push_back(linked(media_clip("m2", 20, 2), "g2"));
   EditContext context = EditContext::seeded(5);
@@ -220,10 +220,10 @@ TEST(Link, GroupsClipsAndWholeGroupsUnderANewGroup) {
 }
 
 TEST(Unlink, TheLastPartnerLosesTheGroupToo) {
-  Project p = take();
+  Project p = link_take();
   EditContext context;
   EXPECT_EQ(run(p, UnlinkArgs{{"v1", "nope"}}, context), "Not found: clip nope");
-  p = take();
+  p = link_take();
   ASSERT_EQ(run(p, UnlinkArgs{{"v1"}}, context), "ok");
   EXPECT_FALSE(p.clip("v1")->linkGroup);
   EXPECT_FALSE(p.clip("m1")->linkGroup);
@@ -250,15 +250,15 @@ TEST(UpdateClip, PatchesOneClip) {
        "Invalid edit: r1 is a layout region: change it with setLayoutRegion or removeLayoutRegion"},
   };
   for (const Case& c : cases) {
-    Project p = take();
+    Project p = link_take();
     EditContext context;
     const std::string r = run(p, UpdateClipArgs{c.clip, json_patch(c.patch)}, context);
-    EXPECT_EQ(r == "ok" ? spans(track(p, "cam")) : r, c.result) << c.name;
+    EXPECT_EQ(r == "ok" ? spans(link_track(p, "cam")) : r, c.result) << c.name;
   }
 }
 
 TEST(UpdateClip, LinkGroupNullAndLockedTrack) {
-  Project p = take();
+  Project p = link_take();
   EditContext context;
   ASSERT_EQ(run(p, UpdateClipArgs{"m1", json_patch(R"({"linkGroup": null})")}, context), "ok");
   EXPECT_FALSE(p.clip("m1")->linkGroup);

@@ -7,7 +7,7 @@ namespace {
 
 using namespace clip_edit_fixture;
 
-const Track& track(const Project& p, std::string_view id) { return *p.track(id); }
+const Track& time_track(const Project& p, std::string_view id) { return *p.track(id); }
 
 // Screen cuts, with clips meeting at 10 and 12 s; Camera cuts one long clip; B-roll follows; Graphics
 // stays off.
@@ -30,13 +30,14 @@ TEST(MoveTime, LaterTheClipsBetweenCloseUp) {
   Project p = timeline_to_move();
   EditContext context = EditContext::seeded(6);
   ASSERT_EQ(run(p, moving(10, 2, 20), context), "ok");
-  EXPECT_EQ(spans(track(p, "scr")), "x 0-10, z 10-18, y 18-20, w 20-25");
+  EXPECT_EQ(spans(time_track(p, "scr")), "x 0-10, z 10-18, y 18-20, w 20-25");
   // Cut at 10 and 12 (pieces 1 and 2), closed up, then cut at the landing point (piece 3).
   ASSERT_EQ(context.created_ids.size(), 3u);
   const auto& ids = context.created_ids;
-  EXPECT_EQ(spans(track(p, "cam")), "long 0-10, " + ids[1] + " 10-18, " + ids[0] + " 18-20, " + ids[2] + " 20-30");
-  EXPECT_EQ(spans(track(p, "brl")), "b2 12-14, b1 18.5-19.5") << "between the stretch and its target: moves earlier";
-  EXPECT_EQ(spans(track(p, "gfx")), "g 0-30");
+  EXPECT_EQ(spans(time_track(p, "cam")), "long 0-10, " + ids[1] + " 10-18, " + ids[0] + " 18-20, " + ids[2] + " 20-30");
+  EXPECT_EQ(spans(time_track(p, "brl")), "b2 12-14, b1 18.5-19.5")
+      << "between the stretch and its target: moves earlier";
+  EXPECT_EQ(spans(time_track(p, "gfx")), "g 0-30");
 }
 
 TEST(MoveTime, EarlierTheClipsBetweenMakeRoom) {
@@ -44,11 +45,11 @@ TEST(MoveTime, EarlierTheClipsBetweenMakeRoom) {
   p.videoTracks[2].clips = {media_clip("b0", 5, 2, "med_b"), media_clip("b1", 10.5, 1, "med_b")};
   EditContext context;
   ASSERT_EQ(run(p, moving(10, 2, 4), context), "ok");
-  const Track& scr = track(p, "scr");
+  const Track& scr = time_track(p, "scr");
   // x is cut where the stretch lands (the first piece made); the long Camera clip three times after.
   ASSERT_EQ(context.created_ids.size(), 4u);
   EXPECT_EQ(spans(scr), "x 0-4, y 4-6, " + context.created_ids[0] + " 6-12, z 12-20, w 20-25");
-  EXPECT_EQ(spans(track(p, "brl")), "b1 4.5-5.5, b0 7-9");
+  EXPECT_EQ(spans(time_track(p, "brl")), "b1 4.5-5.5, b0 7-9");
 }
 
 TEST(MoveTime, NothingToDoAndRefusals) {
@@ -110,7 +111,7 @@ TEST(MoveTime, TransitionsInsideMoveAndOthersGo) {
   EditContext context;
   ASSERT_EQ(run(p, moving(10, 2, 20), context), "ok");
   std::vector<std::string> ids;
-  for (const Transition& t : track(p, "scr").transitions) ids.push_back(t.id);
+  for (const Transition& t : time_track(p, "scr").transitions) ids.push_back(t.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"stays", "inside"}));
 }
 
@@ -119,7 +120,7 @@ TEST(MoveTime, ZoomPiecesCutByTheMoveContinueTheZoom) {
   p.lookTracks.push_back(zoom_track("zm", RippleMode::cut, {zoom_clip("zz", 8, 6)}));
   EditContext context = EditContext::seeded(1);
   ASSERT_EQ(run(p, moving(10, 2, 20), context), "ok");
-  const Track& zoom = track(p, "zm");
+  const Track& zoom = time_track(p, "zm");
   for (const Clip& c : zoom.clips) EXPECT_EQ(c.content.as_zoom()->continues, c.id != "zz") << c.id;
   EXPECT_EQ(zoom.clips.size(), 3u);
 }

@@ -12,8 +12,8 @@ namespace {
 
 using namespace test_timeline;
 
-MediaItem file(std::string id, std::string path, MediaKind kind, MediaRole role, std::optional<double> seconds,
-               bool picture, bool sound) {
+MediaItem media_file(std::string id, std::string path, MediaKind kind, MediaRole role, std::optional<double> seconds,
+                     bool picture, bool sound) {
   MediaItem m = MediaItem::with_id(std::move(id), std::move(path), kind, role);
   if (seconds) m.duration = sec(*seconds);
   m.hasVideo = picture;
@@ -28,15 +28,15 @@ Project stock_project() {
   p.settings.width = 1920;
   p.settings.height = 1080;
   p.media = {
-      file("cam", "/rec/camera.mov", MediaKind::video, MediaRole::camera, 30, true, true),
-      file("scr", "/rec/screen.mov", MediaKind::video, MediaRole::screen, 30, true, true),
-      file("mic", "/rec/mic.wav", MediaKind::audio, MediaRole::other, 30, false, true),
-      file("brl", "/lib/city.mov", MediaKind::video, MediaRole::broll, 30, true, true),
-      file("img", "/lib/photo.jpg", MediaKind::image, MediaRole::image, std::nullopt, false, false),
-      file("mus", "/lib/song.mp3", MediaKind::audio, MediaRole::music, 60, false, true),
-      file("sfx", "/lib/whoosh.wav", MediaKind::audio, MediaRole::sfx, 1, false, true),
-      file("sfx2", "/lib/hit.wav", MediaKind::audio, MediaRole::sfx, 1, false, true),
-      file("stk", "/lib/star.png", MediaKind::image, MediaRole::sticker, std::nullopt, false, false),
+      media_file("cam", "/rec/camera.mov", MediaKind::video, MediaRole::camera, 30, true, true),
+      media_file("scr", "/rec/screen.mov", MediaKind::video, MediaRole::screen, 30, true, true),
+      media_file("mic", "/rec/mic.wav", MediaKind::audio, MediaRole::other, 30, false, true),
+      media_file("brl", "/lib/city.mov", MediaKind::video, MediaRole::broll, 30, true, true),
+      media_file("img", "/lib/photo.jpg", MediaKind::image, MediaRole::image, std::nullopt, false, false),
+      media_file("mus", "/lib/song.mp3", MediaKind::audio, MediaRole::music, 60, false, true),
+      media_file("sfx", "/lib/whoosh.wav", MediaKind::audio, MediaRole::sfx, 1, false, true),
+      media_file("sfx2", "/lib/hit.wav", MediaKind::audio, MediaRole::sfx, 1, false, true),
+      media_file("stk", "/lib/star.png", MediaKind::image, MediaRole::sticker, std::nullopt, false, false),
   };
   p.media.back().width = 500;
   p.media.back().height = 500;
@@ -153,9 +153,9 @@ TEST(PlaceMedia, StartingSoundSettings) {
 
 TEST(PlaceMedia, TakeAlignment) {
   Project p = timeline({});
-  p.media = {file("c", "/take/camera.mov", MediaKind::video, MediaRole::camera, 10, true, false),
-             file("s", "/take/screen.mov", MediaKind::video, MediaRole::screen, 9, true, true),
-             file("m", "/take/mic.wav", MediaKind::audio, MediaRole::other, 10, false, true)};
+  p.media = {media_file("c", "/take/camera.mov", MediaKind::video, MediaRole::camera, 10, true, false),
+             media_file("s", "/take/screen.mov", MediaKind::video, MediaRole::screen, 9, true, true),
+             media_file("m", "/take/mic.wav", MediaKind::audio, MediaRole::other, 10, false, true)};
   const double offsets[] = {0, 0.5, 0.2};
   for (std::size_t i = 0; i < 3; ++i) {
     p.media[i].takeID = "tk";
@@ -213,8 +213,8 @@ TEST(PlaceMedia, ClipsOfOneCommandDoNotShareATrack) {
   {
     // Two pictures without a standard track go to the next free track, made when there is none.
     Project p = timeline({video("v1", "Overlay", RippleMode::follow)});
-    p.media = {file("a", "/x/a.mov", MediaKind::video, MediaRole::other, 4, true, false),
-               file("b", "/x/b.mov", MediaKind::video, MediaRole::other, 4, true, false)};
+    p.media = {media_file("a", "/x/a.mov", MediaKind::video, MediaRole::other, 4, true, false),
+               media_file("b", "/x/b.mov", MediaKind::video, MediaRole::other, 4, true, false)};
     EditContext context;
     ASSERT_EQ(outcome(editing::place_media(p, args({"a", "b"}), context)), "ok");
     EXPECT_EQ(layout(p), "Overlay: a 1-5; Video 2: b 1-5");
@@ -222,7 +222,8 @@ TEST(PlaceMedia, ClipsOfOneCommandDoNotShareATrack) {
   {
     // Two stills for one standard track: refused instead of overlapping there.
     Project p = stock_project();
-    p.media.push_back(file("img2", "/lib/photo2.jpg", MediaKind::image, MediaRole::image, std::nullopt, false, false));
+    p.media.push_back(
+        media_file("img2", "/lib/photo2.jpg", MediaKind::image, MediaRole::image, std::nullopt, false, false));
     EditContext context;
     EXPECT_EQ(outcome(editing::place_media(p, args({"img", "img2"}), context)),
               "Overlap: \"B-roll\" already has a clip between 00:01.000 and 00:06.000");

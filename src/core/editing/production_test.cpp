@@ -11,7 +11,7 @@ namespace {
 
 using namespace test_timeline;
 
-JSONValue patch(std::string_view json) { return JSONValue::from_json(parse(json).value()).value(); }
+JSONValue production_patch(std::string_view json) { return JSONValue::from_json(parse(json).value()).value(); }
 
 TEST(UpdateProject, NameAndMetadataOnly) {
   struct Case {
@@ -39,7 +39,8 @@ TEST(UpdateProject, NameAndMetadataOnly) {
     Project p = timeline({});
     p.metadata = before;
     EditContext context;
-    EXPECT_EQ(outcome(editing::update_project(p, UpdateProjectArgs{patch(c.patch)}, context)), c.expected) << c.patch;
+    EXPECT_EQ(outcome(editing::update_project(p, UpdateProjectArgs{production_patch(c.patch)}, context)), c.expected)
+        << c.patch;
     EXPECT_EQ(p.name, c.name) << c.patch;
     EXPECT_EQ(p.metadata, c.metadata) << c.patch;
   }
@@ -98,7 +99,8 @@ TEST(UpdateSettings, ChecksNotesAndSpeechLevels) {
     Project p = levelled_project();
     const Project before = p;
     EditContext context;
-    EXPECT_EQ(outcome(editing::update_settings(p, UpdateSettingsArgs{patch(c.patch)}, context)), c.expected) << c.patch;
+    EXPECT_EQ(outcome(editing::update_settings(p, UpdateSettingsArgs{production_patch(c.patch)}, context)), c.expected)
+        << c.patch;
     EXPECT_EQ(context.notes, c.notes) << c.patch;
     if (std::string_view(c.expected) != "ok") {
       EXPECT_EQ(p, before) << c.patch;
@@ -107,8 +109,8 @@ TEST(UpdateSettings, ChecksNotesAndSpeechLevels) {
 
   Project p = levelled_project();
   EditContext context;
-  ASSERT_TRUE(
-      editing::update_settings(p, UpdateSettingsArgs{patch(R"({"speechLoudness":-16,"width":null})")}, context));
+  ASSERT_TRUE(editing::update_settings(
+      p, UpdateSettingsArgs{production_patch(R"({"speechLoudness":-16,"width":null})")}, context));
   EXPECT_EQ(p.settings.width, 3840);
   EXPECT_EQ(p.settings.speechLoudness, -16);
   EXPECT_EQ(p.audioTracks[0].clips[0].audio->normalizeTo, -16) << "levelled clips follow, their gain kept";
@@ -118,10 +120,11 @@ TEST(UpdateSettings, ChecksNotesAndSpeechLevels) {
 
   // A speech level out of range from an older project is not looked at unless it changes.
   p.settings.speechLoudness = -5;
-  EXPECT_TRUE(editing::update_settings(p, UpdateSettingsArgs{patch(R"({"height":720})")}, context));
+  EXPECT_TRUE(editing::update_settings(p, UpdateSettingsArgs{production_patch(R"({"height":720})")}, context));
 }
 
-ProductionTake take(std::string id, std::vector<std::string> media, std::optional<std::string> script = std::nullopt) {
+ProductionTake production_take(std::string id, std::vector<std::string> media,
+                               std::optional<std::string> script = std::nullopt) {
   ProductionTake t;
   t.id = std::move(id);
   t.name = t.id;
@@ -146,7 +149,8 @@ std::string take_ids(const Project& p) {
 
 TEST(UpdateProduction, MergesByIdAndChecksReferences) {
   Project base = timeline({});
-  base.production = Production{{script("sc1")}, {take("tk1", {"med_a"}, "sc1"), take("tk2", {"med_a"})}};
+  base.production =
+      Production{{script("sc1")}, {production_take("tk1", {"med_a"}, "sc1"), production_take("tk2", {"med_a"})}};
 
   struct Case {
     const char* what;
@@ -154,19 +158,19 @@ TEST(UpdateProduction, MergesByIdAndChecksReferences) {
     const char* expected;
     const char* takes;
   };
-  ProductionTake renamed = take("tk1", {"med_a"});
+  ProductionTake renamed = production_take("tk1", {"med_a"});
   renamed.name = "Again";
-  ProductionTake voiceless = take("tk3", {"med_a"});
+  ProductionTake voiceless = production_take("tk3", {"med_a"});
   voiceless.voiceMediaID = "med_voice";
   const Case cases[] = {
       {"nothing", {}, "ok", "tk1,tk2"},
       {"replace in place and append",
-       {std::nullopt, std::vector{take("tk3", {}), renamed}, std::nullopt},
+       {std::nullopt, std::vector{production_take("tk3", {}), renamed}, std::nullopt},
        "ok",
        "tk1,tk2,tk3"},
       {"remove, once each", {std::nullopt, std::nullopt, std::vector<std::string>{"tk1", "tk1"}}, "ok", "tk2"},
       {"remove a take the command brings",
-       {std::nullopt, std::vector{take("tk3", {})}, std::vector<std::string>{"tk3"}},
+       {std::nullopt, std::vector{production_take("tk3", {})}, std::vector<std::string>{"tk3"}},
        "ok",
        "tk1,tk2,tk3"},
       {"remove an unknown take",
@@ -174,15 +178,15 @@ TEST(UpdateProduction, MergesByIdAndChecksReferences) {
        "Not found: production take tk9",
        "tk1,tk2"},
       {"a script the block hasn't got",
-       {std::nullopt, std::vector{take("tk3", {}, "sc2")}, std::nullopt},
+       {std::nullopt, std::vector{production_take("tk3", {}, "sc2")}, std::nullopt},
        "Invalid edit: take tk3 reads Script sc2, which the production block hasn't got",
        "tk1,tk2"},
       {"a script the command brings",
-       {std::vector{script("sc2")}, std::vector{take("tk3", {}, "sc2")}, std::nullopt},
+       {std::vector{script("sc2")}, std::vector{production_take("tk3", {}, "sc2")}, std::nullopt},
        "ok",
        "tk1,tk2,tk3"},
       {"missing media",
-       {std::nullopt, std::vector{take("tk3", {"med_a", "med_x"})}, std::nullopt},
+       {std::nullopt, std::vector{production_take("tk3", {"med_a", "med_x"})}, std::nullopt},
        "Not found: media med_x (take tk3)",
        "tk1,tk2"},
       {"missing voice",
@@ -211,7 +215,7 @@ TEST(UpdateProduction, MergesByIdAndChecksReferences) {
   ASSERT_TRUE(editing::update_production(empty, {}, context));
   EXPECT_EQ(empty.production, std::nullopt);
   Project last = timeline({});
-  last.production = Production{{}, {take("tk1", {})}};
+  last.production = Production{{}, {production_take("tk1", {})}};
   ASSERT_TRUE(editing::update_production(last, {std::nullopt, std::nullopt, std::vector<std::string>{"tk1"}}, context));
   EXPECT_EQ(take_ids(last), "no block");
 }

@@ -10,7 +10,7 @@ namespace {
 
 using namespace test_timeline;
 
-const std::string kPortrait = OutputFormat::portrait().name;
+const std::string kReframePortrait = OutputFormat::portrait().name;
 
 TEST(SetReframe, ModesFollowSettingsAndRefusals) {
   struct Case {
@@ -21,7 +21,7 @@ TEST(SetReframe, ModesFollowSettingsAndRefusals) {
   const Case cases[] = {
       {"nothing", {}, "Invalid edit: give mode, follow, smoothing, deadZone, comfortWidening or reset"},
       {"format alone",
-       {.format = kPortrait},
+       {.format = kReframePortrait},
        "Invalid edit: give mode, follow, smoothing, deadZone, comfortWidening or reset"},
       {"reset false alone",
        {.reset = false},
@@ -30,7 +30,7 @@ TEST(SetReframe, ModesFollowSettingsAndRefusals) {
        {.mode = CanvasReframe::fill, .format = "portrait"},
        "Not found: output format portrait; add it to settings.alternateFormats first"},
       {"follow with a format",
-       {.mode = CanvasReframe::fill, .format = kPortrait, .follow = true},
+       {.mode = CanvasReframe::fill, .format = kReframePortrait, .follow = true},
        "Invalid edit: follow, smoothing, deadZone, comfortWidening and reset are the project's; give them without "
        "format"},
       {"smoothing", {.smoothing = 1.5}, "Invalid edit: follow smoothing must be 0 to 1 s"},
@@ -51,8 +51,8 @@ TEST(SetReframe, WritesTheFormatOrTheProjectAndDropsWhatIsEmpty) {
   p.settings.alternateFormats.push_back(OutputFormat::portrait());
   EditContext context = EditContext::seeded(1);
 
-  ASSERT_TRUE(editing::set_reframe(p, {.mode = CanvasReframe::fill, .format = kPortrait}, context));
-  EXPECT_EQ(p.look->formats.at(kPortrait), (FormatLook{{}, {}, CanvasReframe::fill}));
+  ASSERT_TRUE(editing::set_reframe(p, {.mode = CanvasReframe::fill, .format = kReframePortrait}, context));
+  EXPECT_EQ(p.look->formats.at(kReframePortrait), (FormatLook{{}, {}, CanvasReframe::fill}));
   EXPECT_FALSE(p.look->reframe) << "the project's own mode is untouched";
 
   ASSERT_TRUE(editing::set_reframe(p, {.mode = CanvasReframe::fit, .follow = false, .smoothing = 0.2}, context));

@@ -10,7 +10,7 @@ using namespace clip_edit_fixture;
 
 // A take on Camera and Mic (cut tracks, linked per clip), a music bed that follows, a layout region and
 // a marker after the take.
-Project take() {
+Project removal_take() {
   Project p = playable(timeline({
       video("cam", "Camera", RippleMode::cut,
             {linked(media_clip("v1", 0, 10), "g1"), linked(media_clip("v2", 10, 4), "g2"),
@@ -31,7 +31,7 @@ RemoveClipsArgs removing(std::vector<std::string> ids, bool ripple, std::optiona
 }
 
 TEST(RemoveClips, LiftLeavesTheTimeEmpty) {
-  Project p = take();
+  Project p = removal_take();
   EditContext context;
   ASSERT_EQ(run(p, removing({"v2", "v2"}, false), context), "ok");
   EXPECT_EQ(spans(p.videoTracks[0]), "v1 0-10, v3 14-20");
@@ -39,13 +39,13 @@ TEST(RemoveClips, LiftLeavesTheTimeEmpty) {
   EXPECT_TRUE(p.videoTracks[0].transitions.empty()) << "transitions into and out of it go";
   EXPECT_EQ(marker_spans(p), "mk 17+0");
 
-  Project alone = take();
+  Project alone = removal_take();
   ASSERT_EQ(run(alone, removing({"v2"}, false, false), context), "ok");
   EXPECT_EQ(spans(alone.audioTracks[0]), "m1 0-10, m2 10-14, m3 14-20");
 }
 
 TEST(RemoveClips, RippleClosesTheTimeAcrossTheTake) {
-  Project p = take();
+  Project p = removal_take();
   EditContext context;
   ASSERT_EQ(run(p, removing({"v2"}, true), context), "ok");
   EXPECT_EQ(spans(p.videoTracks[0]), "v1 0-10, v3 10-16");
@@ -56,7 +56,7 @@ TEST(RemoveClips, RippleClosesTheTimeAcrossTheTake) {
 }
 
 TEST(RemoveClips, TouchingSelectionsCloseAsOneRange) {
-  Project p = take();
+  Project p = removal_take();
   EditContext context;
   ASSERT_EQ(run(p, removing({"v3", "v2"}, true), context), "ok");
   EXPECT_EQ(spans(p.videoTracks[0]), "v1 0-10");
@@ -83,7 +83,7 @@ TEST(RemoveClips, Refusals) {
        "00:00.000 and 00:14.000. Lift them instead, or delete a time range."},
   };
   for (const Case& c : cases) {
-    Project p = take();
+    Project p = removal_take();
     p.audioTracks[0].locked = c.lock_mic;
     EditContext context;
     const Project before = p;
@@ -96,7 +96,7 @@ TEST(RemoveClips, Refusals) {
 
 TEST(RemoveClips, TheLineUpTestNamesTheFirstRangeStillCovered) {
   // v1 and v3 go with their sounds, but the sound of v2 was left on Mic when its picture was removed.
-  Project p = take();
+  Project p = removal_take();
   p.videoTracks[0].clips.erase(p.videoTracks[0].clips.begin() + 1);
   for (Clip& c : p.audioTracks[0].clips) c.linkGroup.reset();
   p.audioTracks[0].clips[1] = media_clip("m2", 9, 6);
@@ -108,7 +108,7 @@ TEST(RemoveClips, TheLineUpTestNamesTheFirstRangeStillCovered) {
 }
 
 TEST(RemoveClips, EmptySelectionChangesNothing) {
-  Project p = take();
+  Project p = removal_take();
   const Project before = p;
   EditContext context;
   ASSERT_EQ(run(p, removing({}, true), context), "ok");

@@ -7,11 +7,11 @@ namespace {
 
 using namespace clip_edit_fixture;
 
-const Track& track(const Project& p, std::string_view id) { return *p.track(id); }
+const Track& ripple_commands_track(const Project& p, std::string_view id) { return *p.track(id); }
 
 // Screen, Camera and Mic carry the take (cut), music follows, graphics stay (off); a layout region
 // and a zoom after 10 s; markers inside and after 10-12 s.
-Project take() {
+Project ripple_take() {
   Project p = playable(timeline({
       video("scr", "Screen", RippleMode::cut, {media_clip("s1", 0, 20)}),
       video("cam", "Camera", RippleMode::cut, {media_clip("c1", 0, 20)}),
@@ -31,29 +31,31 @@ RippleDeleteRangeArgs delete_range(double start, double duration,
 }
 
 TEST(RippleDeleteRange, TheTakeIsCutAndTheRestFollows) {
-  Project p = take();
+  Project p = ripple_take();
   EditContext context;
   ASSERT_EQ(run(p, delete_range(10, 2), context), "ok");
-  const Track& scr = track(p, "scr");
+  const Track& scr = ripple_commands_track(p, "scr");
   EXPECT_EQ(spans(scr), "s1 0-10, " + scr.clips[1].id + " 10-18");
   EXPECT_EQ(scr.clips[1].sourceStart, sec(12));
-  EXPECT_EQ(spans(track(p, "mus")), "bed 5-23");
-  EXPECT_EQ(track(p, "mus").clips[0].sourceStart, Time{0}) << "following clips keep their media";
-  EXPECT_EQ(spans(track(p, "gfx")), "g1 0-30");
-  EXPECT_EQ(spans(track(p, "lay")), "r1 13-15");
+  EXPECT_EQ(spans(ripple_commands_track(p, "mus")), "bed 5-23");
+  EXPECT_EQ(ripple_commands_track(p, "mus").clips[0].sourceStart, Time{0}) << "following clips keep their media";
+  EXPECT_EQ(spans(ripple_commands_track(p, "gfx")), "g1 0-30");
+  EXPECT_EQ(spans(ripple_commands_track(p, "lay")), "r1 13-15");
   EXPECT_EQ(marker_spans(p), "m_in 10+0, m_after 14+0");
 }
 
 TEST(RippleDeleteRange, WithoutATakeEveryRipplingTrackIsCut) {
-  Project p = take();
+  Project p = ripple_take();
   for (Track& t : p.videoTracks)
     if (t.rippleMode == RippleMode::cut) t.rippleMode = RippleMode::follow;
   p.audioTracks[0].rippleMode = RippleMode::follow;
   EditContext context;
   ASSERT_EQ(run(p, delete_range(10, 2), context), "ok");
-  EXPECT_EQ(spans(track(p, "mus")), "bed 5-10, " + track(p, "mus").clips[1].id + " 10-23") << "cut, not squeezed";
-  EXPECT_EQ(spans(track(p, "gfx")), "g1 0-30");
-  EXPECT_EQ(spans(track(p, "lay")), "r1 15-17");
+  EXPECT_EQ(spans(ripple_commands_track(p, "mus")),
+            "bed 5-10, " + ripple_commands_track(p, "mus").clips[1].id + " 10-23")
+      << "cut, not squeezed";
+  EXPECT_EQ(spans(ripple_commands_track(p, "gfx")), "g1 0-30");
+  EXPECT_EQ(spans(ripple_commands_track(p, "lay")), "r1 15-17");
   EXPECT_EQ(marker_spans(p), "m_in 11+0, m_after 16+0");
 }
 
@@ -76,7 +78,7 @@ TEST(RippleDeleteRange, RefusalsAndAnEmptyTrackList) {
        "setLayoutRegion, or ripple the take's tracks"},
   };
   for (const Case& c : cases) {
-    Project p = take();
+    Project p = ripple_take();
     const Project before = p;
     EditContext context;
     EXPECT_EQ(run(p, c.args, context), c.result) << c.name;
@@ -85,17 +87,17 @@ TEST(RippleDeleteRange, RefusalsAndAnEmptyTrackList) {
 }
 
 TEST(CutRanges, MergesThenCutsFromTheLatest) {
-  Project p = take();
+  Project p = ripple_take();
   EditContext context = EditContext::seeded(3);
   ASSERT_EQ(run(p, CutRangesArgs{{{sec(10), sec(2)}, {sec(11), sec(2)}, {sec(17), sec(1)}}}, context), "ok");
 
-  Project q = take();
+  Project q = ripple_take();
   EditContext by_hand = EditContext::seeded(3);
   ASSERT_EQ(run(q, delete_range(17, 1), by_hand), "ok");
   ASSERT_EQ(run(q, delete_range(10, 3), by_hand), "ok");
   EXPECT_EQ(p, q);
   EXPECT_EQ(context, by_hand);
-  EXPECT_EQ(spans(track(p, "mus")), "bed 5-21");
+  EXPECT_EQ(spans(ripple_commands_track(p, "mus")), "bed 5-21");
   EXPECT_EQ(marker_spans(p), "m_in 10+0, m_after 13+0");
 }
 
@@ -110,7 +112,7 @@ TEST(CutRanges, EveryRangeIsCheckedFirst) {
       {{{sec(10), sec(2)}, {sec(-1), sec(2)}}, "Invalid edit: the range at -00:01.000 starts before 0"},
   };
   for (const Case& c : cases) {
-    Project p = take();
+    Project p = ripple_take();
     const Project before = p;
     EditContext context;
     EXPECT_EQ(run(p, CutRangesArgs{c.ranges}, context), c.error);
@@ -222,7 +224,7 @@ TEST(CloseGap, FindsTheGapAtOrNextToThePoint) {
     Project p = c.project;
     EditContext context;
     const std::string r = run(p, c.args, context);
-    EXPECT_EQ(r == "ok" ? spans(track(p, "scr")) : r, c.result) << c.name;
+    EXPECT_EQ(r == "ok" ? spans(ripple_commands_track(p, "scr")) : r, c.result) << c.name;
   }
 }
 
@@ -234,25 +236,25 @@ TEST(CloseGap, FromZeroToTheFirstClip) {
 }
 
 TEST(InsertTime, OpensTimeAtThePoint) {
-  Project p = take();
+  Project p = ripple_take();
   p.markers = {marker("m_at", 5), marker("m_after", 6)};
   p.audioTracks[1].clips[0].start = sec(4);
   EditContext context;
   ASSERT_EQ(run(p, InsertTimeArgs{sec(5), sec(2)}, context), "ok");
-  const Track& scr = track(p, "scr");
+  const Track& scr = ripple_commands_track(p, "scr");
   EXPECT_EQ(spans(scr), "s1 0-5, " + scr.clips[1].id + " 7-22");
-  EXPECT_EQ(spans(track(p, "mus")), "bed 4-24") << "a follower across the point stays";
-  EXPECT_EQ(spans(track(p, "lay")), "r1 17-19");
+  EXPECT_EQ(spans(ripple_commands_track(p, "mus")), "bed 4-24") << "a follower across the point stays";
+  EXPECT_EQ(spans(ripple_commands_track(p, "lay")), "r1 17-19");
   EXPECT_EQ(marker_spans(p), "m_at 5+0, m_after 8+0");
   EXPECT_TRUE(context.time_opened);
 }
 
 TEST(InsertTime, SnapsToAClipEdgeWithinHalfAFrame) {
-  Project p = take();
+  Project p = ripple_take();
   EditContext context;
   ASSERT_EQ(run(p, InsertTimeArgs{sec(20.01), sec(2)}, context), "ok");
-  EXPECT_EQ(spans(track(p, "scr")), "s1 0-20") << "the clip ending at 20 s is not cut";
-  EXPECT_EQ(spans(track(p, "mus")), "bed 5-25");
+  EXPECT_EQ(spans(ripple_commands_track(p, "scr")), "s1 0-20") << "the clip ending at 20 s is not cut";
+  EXPECT_EQ(spans(ripple_commands_track(p, "mus")), "bed 5-25");
 }
 
 TEST(InsertTime, Refusals) {
@@ -268,7 +270,7 @@ TEST(InsertTime, Refusals) {
        "setLayoutRegion, or ripple the take's tracks"},
   };
   for (const Case& c : cases) {
-    Project p = take();
+    Project p = ripple_take();
     const Project before = p;
     EditContext context;
     EXPECT_EQ(run(p, c.args, context), c.error);

@@ -26,7 +26,7 @@ Project take_project() {
   return p;
 }
 
-const Track& track(const Project& p, std::string_view id) { return *p.track(id); }
+const Track& ripple_track(const Project& p, std::string_view id) { return *p.track(id); }
 
 TEST(RippleOpen, TakeTracksCutFollowersMoveAndTheRestStays) {
   for (bool keep_at : {false, true}) {
@@ -34,16 +34,16 @@ TEST(RippleOpen, TakeTracksCutFollowersMoveAndTheRestStays) {
     EditContext context = EditContext::seeded(1);
     ASSERT_TRUE(editing::ripple_open(p, sec(4), sec(2), IdSet{"scr"}, IdSet{}, keep_at, context));
     EXPECT_TRUE(context.time_opened);
-    const Track& screen = track(p, "scr");
+    const Track& screen = ripple_track(p, "scr");
     EXPECT_EQ(spans(screen), "a 0-4, " + screen.clips[1].id + " 6-12");
-    EXPECT_EQ(spans(track(p, "brl")), "b 2-6, b2 14-16") << "followers move, uncut";
-    EXPECT_EQ(spans(track(p, "gfx")), "g 0-20");
-    const Track& mic = track(p, "mic");
+    EXPECT_EQ(spans(ripple_track(p, "brl")), "b 2-6, b2 14-16") << "followers move, uncut";
+    EXPECT_EQ(spans(ripple_track(p, "gfx")), "g 0-20");
+    const Track& mic = ripple_track(p, "mic");
     EXPECT_EQ(spans(mic), "m 0-4, " + mic.clips[1].id + " 6-12") << "an unnamed take track cuts too";
-    EXPECT_EQ(spans(track(p, "sys")), "s 0-10");
+    EXPECT_EQ(spans(ripple_track(p, "sys")), "s 0-10");
     EXPECT_EQ(context.notes, std::vector<std::string>{"Locked track \"System audio\" didn't move with the edit."});
-    EXPECT_EQ(spans(track(p, "lay")), "r1 3-5, r2 7-8");
-    const Track& zoom = track(p, "zm");
+    EXPECT_EQ(spans(ripple_track(p, "lay")), "r1 3-5, r2 7-8");
+    const Track& zoom = ripple_track(p, "zm");
     EXPECT_EQ(spans(zoom), "z 3-4, " + zoom.clips[1].id + " 6-7");
     EXPECT_EQ(marker_spans(p), keep_at ? "m_before 2+0, m_at 4+0, m_span 3+4, m_after 8+0"
                                        : "m_before 2+0, m_at 6+0, m_span 3+4, m_after 8+0");
@@ -55,7 +55,7 @@ TEST(RippleOpen, NamingOnlyFollowTracksLeavesTheRestOfTheProject) {
   const Project before = p;
   EditContext context;
   ASSERT_TRUE(editing::ripple_open(p, sec(4), sec(2), IdSet{"brl", "trk_unknown"}, IdSet{}, false, context));
-  const Track& broll = track(p, "brl");
+  const Track& broll = ripple_track(p, "brl");
   EXPECT_EQ(spans(broll), "b 2-4, " + broll.clips[1].id + " 6-8, b2 14-16") << "a named track is cut";
   Project rest = p;
   *rest.at_mut(*rest.location_of_track("brl")) = *before.track("brl");
@@ -67,9 +67,9 @@ TEST(RippleOpen, ExcludedTracksStayEvenWhenNamed) {
   Project p = take_project();
   EditContext context;
   ASSERT_TRUE(editing::ripple_open(p, sec(4), sec(2), IdSet{"scr", "mic"}, IdSet{"mic", "zm", "sys"}, false, context));
-  EXPECT_EQ(spans(track(p, "mic")), "m 0-10");
-  EXPECT_EQ(spans(track(p, "zm")), "z 3-5");
-  EXPECT_EQ(spans(track(p, "lay")), "r1 3-5, r2 7-8");
+  EXPECT_EQ(spans(ripple_track(p, "mic")), "m 0-10");
+  EXPECT_EQ(spans(ripple_track(p, "zm")), "z 3-5");
+  EXPECT_EQ(spans(ripple_track(p, "lay")), "r1 3-5, r2 7-8");
   EXPECT_TRUE(context.notes.empty()) << "an excluded locked track says nothing";
 }
 
@@ -100,12 +100,12 @@ TEST(RippleRemove, TakeTracksCutFollowersSqueezeMarkersCollapse) {
   EditContext context = EditContext::seeded(2);
   ASSERT_TRUE(editing::ripple_remove(p, sec(4), sec(2), IdSet{"scr"}, IdSet{}, false, context));
   EXPECT_FALSE(context.time_opened);
-  const Track& screen = track(p, "scr");
+  const Track& screen = ripple_track(p, "scr");
   EXPECT_EQ(spans(screen), "a 0-4, " + screen.clips[1].id + " 4-8");
-  EXPECT_EQ(spans(track(p, "brl")), "b 2-4, b2 10-12");
-  EXPECT_EQ(spans(track(p, "gfx")), "g 0-20");
-  EXPECT_EQ(spans(track(p, "sys")), "s 0-10");
-  EXPECT_EQ(spans(track(p, "lay")), "r1 3-4") << "r2 sat inside the removed time";
+  EXPECT_EQ(spans(ripple_track(p, "brl")), "b 2-4, b2 10-12");
+  EXPECT_EQ(spans(ripple_track(p, "gfx")), "g 0-20");
+  EXPECT_EQ(spans(ripple_track(p, "sys")), "s 0-10");
+  EXPECT_EQ(spans(ripple_track(p, "lay")), "r1 3-4") << "r2 sat inside the removed time";
   EXPECT_EQ(context.notes,
             (std::vector<std::string>{"Locked track \"System audio\" didn't move with the edit.",
                                       "Removed r2 from Layout: it sat entirely inside the deleted time."}));

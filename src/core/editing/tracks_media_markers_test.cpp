@@ -12,9 +12,9 @@ namespace {
 
 using namespace test_timeline;
 
-JSONValue patch(std::string_view json) { return JSONValue::from_json(parse(json).value()).value(); }
+JSONValue tracks_patch(std::string_view json) { return JSONValue::from_json(parse(json).value()).value(); }
 
-Project containers() {
+Project marker_containers() {
   Track locked = video("v2", "Camera", RippleMode::cut, {media_clip("c1", 0, 2)});
   locked.locked = true;
   Project p = timeline({
@@ -104,7 +104,7 @@ TEST(AddTrack, NamesModesPositionsAndRefusals) {
        RippleMode::follow},
   };
   for (const Case& c : cases) {
-    Project p = containers();
+    Project p = marker_containers();
     EditContext context = EditContext::seeded(11);
     const auto r = editing::add_track(p, c.args, context);
     EXPECT_EQ(outcome(r), c.result);
@@ -125,13 +125,13 @@ TEST(AddTrack, NamesModesPositionsAndRefusals) {
 }
 
 TEST(AddTrack, TakesTheGivenIdOrOneFromTheSeed) {
-  Project p = containers();
+  Project p = marker_containers();
   EditContext a = EditContext::seeded(3);
   ASSERT_TRUE(editing::add_track(p, {.kind = TrackKind::video, .id = "trk_mine"}, a));
   EXPECT_EQ(a.created_ids, std::vector<std::string>{"trk_mine"});
   EditContext b = EditContext::seeded(3);
   EditContext c = EditContext::seeded(3);
-  Project q = containers();
+  Project q = marker_containers();
   ASSERT_TRUE(editing::add_track(p, {.kind = TrackKind::video}, b));
   ASSERT_TRUE(editing::add_track(q, {.kind = TrackKind::video}, c));
   EXPECT_EQ(b.created_ids, c.created_ids);
@@ -171,7 +171,7 @@ TEST(MoveAndRemoveTrack, ClampedIndexesLocksAndLookTracks) {
       {"remove unknown", RemoveTrackArgs{"nope"}, "Not found: track nope", "Screen, Camera", "Mic, Music", 2},
   };
   for (const Case& c : cases) {
-    Project p = containers();
+    Project p = marker_containers();
     EditContext context;
     const auto r = std::visit(
         [&](const auto& args) -> EditResult {
@@ -204,35 +204,35 @@ TEST(UpdateTrack, PatchRulesAndDefaults) {
       {"v1", R"({"name": "Scr\u0000een"})", "Invalid edit: track name contains a NUL byte"},
   };
   for (const Case& c : cases) {
-    Project p = containers();
+    Project p = marker_containers();
     const Project before = p;
     EditContext context;
-    EXPECT_EQ(outcome(editing::update_track(p, {c.track, patch(c.patch)}, context)), c.result) << c.patch;
+    EXPECT_EQ(outcome(editing::update_track(p, {c.track, tracks_patch(c.patch)}, context)), c.result) << c.patch;
     EXPECT_EQ(p, before);
   }
 
-  Project p = containers();
+  Project p = marker_containers();
   EditContext context;
   // A locked track can be unlocked; a look track is patched where it stands.
-  ASSERT_TRUE(editing::update_track(p, {"v2", patch(R"({"locked": false, "name": "Cam"})")}, context));
+  ASSERT_TRUE(editing::update_track(p, {"v2", tracks_patch(R"({"locked": false, "name": "Cam"})")}, context));
   EXPECT_FALSE(p.videoTracks[1].locked);
   EXPECT_EQ(p.videoTracks[1].name, "Cam");
   EXPECT_EQ(p.videoTracks[1].clips.size(), 1u);
-  ASSERT_TRUE(editing::update_track(p, {"zm", patch(R"({"rippleMode": "off"})")}, context));
+  ASSERT_TRUE(editing::update_track(p, {"zm", tracks_patch(R"({"rippleMode": "off"})")}, context));
   EXPECT_EQ(p.lookTracks[1].rippleMode, RippleMode::off);
   EXPECT_EQ(p.lookTracks[1].id, "zm");
   // A ripple mode patched away goes back to the default of the track's (new) name.
-  ASSERT_TRUE(editing::update_track(p, {"a2", patch(R"({"name": "Voice", "rippleMode": null})")}, context));
+  ASSERT_TRUE(editing::update_track(p, {"a2", tracks_patch(R"({"name": "Voice", "rippleMode": null})")}, context));
   EXPECT_EQ(p.audioTracks[1].rippleMode, RippleMode::cut);
-  ASSERT_TRUE(editing::update_track(p, {"a1", patch(R"({"rippleMode": null})")}, context));
+  ASSERT_TRUE(editing::update_track(p, {"a1", tracks_patch(R"({"rippleMode": null})")}, context));
   EXPECT_EQ(p.audioTracks[0].rippleMode, RippleMode::cut);
-  ASSERT_TRUE(editing::update_track(p, {"v1", patch(R"({"name": "Overlay", "rippleMode": null})")}, context));
+  ASSERT_TRUE(editing::update_track(p, {"v1", tracks_patch(R"({"name": "Overlay", "rippleMode": null})")}, context));
   EXPECT_EQ(p.videoTracks[0].rippleMode, RippleMode::follow);
 }
 
 TEST(UpdateTrack, LeavesTheClipsAsTheyAre) {
   // Clips a JSON round trip would change: a start off the 48 kHz grid, a gain JSON cannot carry.
-  Project p = containers();
+  Project p = marker_containers();
   Clip& clip = p.videoTracks[0].clips[0];
   clip.start = Time{1};
   clip.audio = AudioProperties{};
@@ -240,20 +240,20 @@ TEST(UpdateTrack, LeavesTheClipsAsTheyAre) {
   p.videoTracks[0].transitions = {transition("tr_1", std::nullopt, "s1")};
   const Track before = p.videoTracks[0];
   EditContext context;
-  ASSERT_TRUE(editing::update_track(p, {"v1", patch(R"({"muted": true})")}, context));
+  ASSERT_TRUE(editing::update_track(p, {"v1", tracks_patch(R"({"muted": true})")}, context));
   const Track& after = p.videoTracks[0];
   EXPECT_TRUE(after.muted);
   EXPECT_EQ(after.clips[0].start, Time{1});
   EXPECT_TRUE(std::isnan(after.clips[0].audio->gainDB));
   EXPECT_EQ(after.transitions, before.transitions);
   // A refused patch leaves them in place too.
-  ASSERT_FALSE(editing::update_track(p, {"v1", patch(R"({"solo": 3})")}, context));
+  ASSERT_FALSE(editing::update_track(p, {"v1", tracks_patch(R"({"solo": 3})")}, context));
   EXPECT_EQ(p.videoTracks[0].clips.size(), 1u);
   EXPECT_EQ(p.videoTracks[0].transitions.size(), 1u);
 }
 
 TEST(MediaCommands, AddUpdateRemove) {
-  Project p = containers();
+  Project p = marker_containers();
   p.videoTracks[0].clips[0].alternates = {"med_b"};
   EditContext context;
   const MediaItem b = MediaItem::with_id("med_b", "/media/b.mov", MediaKind::video, MediaRole::camera);
@@ -271,10 +271,10 @@ TEST(MediaCommands, AddUpdateRemove) {
        "Invalid edit: ID v1 is already in use"},
       {AddMediaArgs{MediaItem::with_id("med_c", "", MediaKind::video, MediaRole::other)},
        "Invalid edit: media needs a path"},
-      {UpdateMediaArgs{"med_a", patch(R"({"path": ""})")}, "Invalid edit: media needs a path"},
-      {UpdateMediaArgs{"med_a", patch(R"({"id": "med_z"})")}, "Invalid edit: media patch can't change \"id\""},
-      {UpdateMediaArgs{"med_a", patch(R"("x")")}, "Invalid edit: media patch must be a JSON object"},
-      {UpdateMediaArgs{"med_x", patch(R"({})")}, "Not found: media med_x"},
+      {UpdateMediaArgs{"med_a", tracks_patch(R"({"path": ""})")}, "Invalid edit: media needs a path"},
+      {UpdateMediaArgs{"med_a", tracks_patch(R"({"id": "med_z"})")}, "Invalid edit: media patch can't change \"id\""},
+      {UpdateMediaArgs{"med_a", tracks_patch(R"("x")")}, "Invalid edit: media patch must be a JSON object"},
+      {UpdateMediaArgs{"med_x", tracks_patch(R"({})")}, "Not found: media med_x"},
       {RemoveMediaArgs{"med_a"}, "Invalid edit: media med_a is used by 2 clip(s); remove them first"},
       {RemoveMediaArgs{"med_b"}, "Invalid edit: media med_b is used by 1 clip(s); remove them first"},
       {RemoveMediaArgs{"med_x"}, "Not found: media med_x"},
@@ -296,7 +296,8 @@ TEST(MediaCommands, AddUpdateRemove) {
     EXPECT_EQ(q, p);
   }
 
-  ASSERT_TRUE(editing::update_media(p, {"med_a", patch(R"({"path": "/media/a2.mov", "role": "screen"})")}, context));
+  ASSERT_TRUE(
+      editing::update_media(p, {"med_a", tracks_patch(R"({"path": "/media/a2.mov", "role": "screen"})")}, context));
   EXPECT_EQ(p.media[0].path, "/media/a2.mov");
   EXPECT_EQ(p.media[0].role, MediaRole::screen);
   EXPECT_EQ(p.media[0].id, "med_a");
@@ -306,15 +307,15 @@ TEST(MediaCommands, AddUpdateRemove) {
 }
 
 TEST(MarkerCommands, TimeOrderAndRefusals) {
-  Project p = containers();
+  Project p = marker_containers();
   EditContext context;
   ASSERT_TRUE(editing::add_marker(p, {marker("mk_4", 1)}, context));
   EXPECT_EQ(marker_spans(p), "mk_1 1+0, mk_2 1+0, mk_4 1+0, mk_3 5+0") << "after the markers at the same time";
   EXPECT_EQ(context.created_ids, std::vector<std::string>{"mk_4"});
 
-  ASSERT_TRUE(editing::update_marker(p, {"mk_3", patch(R"({"time": 1, "name": "Late"})")}, context));
+  ASSERT_TRUE(editing::update_marker(p, {"mk_3", tracks_patch(R"({"time": 1, "name": "Late"})")}, context));
   EXPECT_EQ(marker_spans(p), "mk_1 1+0, mk_2 1+0, mk_4 1+0, mk_3 1+0") << "a stable sort keeps the order";
-  ASSERT_TRUE(editing::update_marker(p, {"mk_1", patch(R"({"time": 3})")}, context));
+  ASSERT_TRUE(editing::update_marker(p, {"mk_1", tracks_patch(R"({"time": 3})")}, context));
   EXPECT_EQ(marker_spans(p), "mk_2 1+0, mk_4 1+0, mk_3 1+0, mk_1 3+0");
   ASSERT_TRUE(editing::remove_marker(p, {"mk_4"}, context));
   EXPECT_EQ(marker_spans(p), "mk_2 1+0, mk_3 1+0, mk_1 3+0");
@@ -327,11 +328,12 @@ TEST(MarkerCommands, TimeOrderAndRefusals) {
       {AddMarkerArgs{marker("mk_5", 2, -1)}, "Invalid edit: markers need a time of 0 or later"},
       {AddMarkerArgs{marker("mk_6", -0.5)}, "Invalid edit: markers need a time of 0 or later"},
       {AddMarkerArgs{marker("s1", 2)}, "Invalid edit: ID s1 is already in use"},
-      {UpdateMarkerArgs{"mk_1", patch(R"({"time": -2})")}, "Invalid edit: markers need a time of 0 or later"},
-      {UpdateMarkerArgs{"mk_1", patch(R"({"duration": -0.001})")}, "Invalid edit: markers need a time of 0 or later"},
-      {UpdateMarkerArgs{"mk_1", patch(R"({"id": "mk_9"})")}, "Invalid edit: marker patch can't change \"id\""},
-      {UpdateMarkerArgs{"mk_1", patch(R"({"time": "soon"})")}, "Invalid edit: time: expected a number"},
-      {UpdateMarkerArgs{"mk_9", patch(R"({})")}, "Not found: marker mk_9"},
+      {UpdateMarkerArgs{"mk_1", tracks_patch(R"({"time": -2})")}, "Invalid edit: markers need a time of 0 or later"},
+      {UpdateMarkerArgs{"mk_1", tracks_patch(R"({"duration": -0.001})")},
+       "Invalid edit: markers need a time of 0 or later"},
+      {UpdateMarkerArgs{"mk_1", tracks_patch(R"({"id": "mk_9"})")}, "Invalid edit: marker patch can't change \"id\""},
+      {UpdateMarkerArgs{"mk_1", tracks_patch(R"({"time": "soon"})")}, "Invalid edit: time: expected a number"},
+      {UpdateMarkerArgs{"mk_9", tracks_patch(R"({})")}, "Not found: marker mk_9"},
       {RemoveMarkerArgs{"mk_9"}, "Not found: marker mk_9"},
   };
   for (const Case& c : cases) {

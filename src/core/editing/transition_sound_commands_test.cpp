@@ -14,7 +14,7 @@ namespace {
 
 using namespace test_timeline;
 
-JSONValue patch(std::string_view json) { return JSONValue::from_json(parse(json).value()).value(); }
+JSONValue sound_patch(std::string_view json) { return JSONValue::from_json(parse(json).value()).value(); }
 
 MediaItem sound(std::string id, std::optional<double> seconds, bool has_audio = true) {
   MediaItem m = MediaItem::with_id(id, "/media/" + id + ".wav", MediaKind::audio, MediaRole::sfx);
@@ -142,14 +142,15 @@ TEST(PatchTransitionSound, ChangesMovesAndRemovesTheSound) {
   {  // A new gain, nothing else: the clip stays where it is.
     auto [p, context] = tied();
     const Clip before = sound_of(p, "t1");
-    ASSERT_EQ(outcome(editing::update_transition(p, {"t1", patch(R"({"sound": {"gainDB": -6}})")}, context)), "ok");
+    ASSERT_EQ(outcome(editing::update_transition(p, {"t1", sound_patch(R"({"sound": {"gainDB": -6}})")}, context)),
+              "ok");
     EXPECT_EQ(sound_of(p, "t1").audio->gainDB, -6);
     EXPECT_EQ(sound_of(p, "t1").start, before.start);
   }
   {  // Another file: from its start, at its length.
     auto [p, context] = tied();
-    ASSERT_TRUE(
-        editing::update_transition(p, {"t1", patch(R"({"sound": {"mediaID": "med_n", "offset": 0.5}})")}, context));
+    ASSERT_TRUE(editing::update_transition(p, {"t1", sound_patch(R"({"sound": {"mediaID": "med_n", "offset": 0.5}})")},
+                                           context));
     const Clip& s = sound_of(p, "t1");
     EXPECT_EQ(s.content, ClipContent::media("med_n"));
     EXPECT_EQ(s.duration, sec(1));
@@ -158,14 +159,14 @@ TEST(PatchTransitionSound, ChangesMovesAndRemovesTheSound) {
   {  // The middle of a one-sided transition moves with its length; the sound follows.
     auto [p, context] = tied();
     EXPECT_EQ(sound_of(p, "t_head").start, sec(10));
-    ASSERT_TRUE(
-        editing::update_transition(p, {"t_head", patch(R"({"duration": 2, "sound": {"mediaID": null}})")}, context));
+    ASSERT_TRUE(editing::update_transition(p, {"t_head", sound_patch(R"({"duration": 2, "sound": {"mediaID": null}})")},
+                                           context));
     EXPECT_EQ(sound_of(p, "t_head").start, sec(10.5));
   }
   {  // null takes the clip away and unties it.
     auto [p, context] = tied();
     const std::string id = sound_of(p, "t1").id;
-    ASSERT_TRUE(editing::update_transition(p, {"t1", patch(R"({"sound": null})")}, context));
+    ASSERT_TRUE(editing::update_transition(p, {"t1", sound_patch(R"({"sound": null})")}, context));
     EXPECT_FALSE(p.clip(id));
     EXPECT_FALSE(p.videoTracks[0].transitions[0].soundClipID);
   }
@@ -175,7 +176,7 @@ TEST(PatchTransitionSound, ChangesMovesAndRemovesTheSound) {
     t.soundClipID = "gone";
     p.videoTracks[0].transitions.push_back(t);
     EditContext context = EditContext::seeded(5);
-    ASSERT_TRUE(editing::update_transition(p, {"t1", patch(R"({"sound": null})")}, context));
+    ASSERT_TRUE(editing::update_transition(p, {"t1", sound_patch(R"({"sound": null})")}, context));
     EXPECT_FALSE(p.videoTracks[0].transitions[0].soundClipID);
   }
 }
@@ -205,14 +206,15 @@ TEST(PatchTransitionSound, RefusalsInOrder) {
   for (const Case& c : cases) {
     auto [p, context] = tied();
     p.videoTracks[0].transitions.push_back(transition("t_bare", "c", std::nullopt));
-    EXPECT_EQ(outcome(editing::update_transition(p, {c.transition, patch(c.patch)}, context)), c.result) << c.patch;
+    EXPECT_EQ(outcome(editing::update_transition(p, {c.transition, sound_patch(c.patch)}, context)), c.result)
+        << c.patch;
   }
 
   // A sound on a locked track is neither changed nor removed.
   auto [p, context] = tied();
   p.videoTracks[0].transitions[0].soundClipID = "k1";
   for (const char* value : {R"({"sound": null})", R"({"sound": {"gainDB": 1}})"})
-    EXPECT_EQ(outcome(editing::update_transition(p, {"t1", patch(value)}, context)),
+    EXPECT_EQ(outcome(editing::update_transition(p, {"t1", sound_patch(value)}, context)),
               "Locked: track \"Locked\" is locked");
 }
 

@@ -16,11 +16,11 @@ namespace {
 using namespace test_timeline;
 
 template <class Args>
-EditCommand command(Args&& args) {
+EditCommand sounds_command(Args&& args) {
   return EditCommand{std::forward<Args>(args)};
 }
 
-Clip sound(std::string id, double start, double duration) {
+Clip sound_clip(std::string id, double start, double duration) {
   return media_clip(std::move(id), start, duration, "med_snd");
 }
 
@@ -53,18 +53,18 @@ TEST(SfxTracks, FreeTrackOrANewOne) {
        1,
        "Mic, sfx"},
       {"less than a millisecond of overlap counts as room",
-       {audio("a1", "SFX", RippleMode::follow, {sound("s", 0, 2.0005)})},
+       {audio("a1", "SFX", RippleMode::follow, {sound_clip("s", 0, 2.0005)})},
        0,
        "SFX"},
-      {"full", {audio("a1", "SFX", RippleMode::follow, {sound("s", 0, 3)})}, 1, "SFX, SFX 2"},
+      {"full", {audio("a1", "SFX", RippleMode::follow, {sound_clip("s", 0, 3)})}, 1, "SFX, SFX 2"},
       {"both full",
-       {audio("a1", "SFX", RippleMode::follow, {sound("s", 0, 3)}),
-        audio("a2", "sfx 2", RippleMode::follow, {sound("t", 2, 1)})},
+       {audio("a1", "SFX", RippleMode::follow, {sound_clip("s", 0, 3)}),
+        audio("a2", "sfx 2", RippleMode::follow, {sound_clip("t", 2, 1)})},
        2,
        "SFX, sfx 2, SFX 3"},
       {"the next number taken",
-       {audio("a1", "SFX", RippleMode::follow, {sound("s", 0, 3)}), audio("a2", "Sfx 2b", RippleMode::off),
-        audio("a3", "sfx 3", RippleMode::off, {sound("t", 2, 1)})},
+       {audio("a1", "SFX", RippleMode::follow, {sound_clip("s", 0, 3)}), audio("a2", "Sfx 2b", RippleMode::off),
+        audio("a3", "sfx 3", RippleMode::off, {sound_clip("t", 2, 1)})},
        3,
        "SFX, Sfx 2b, sfx 3, SFX 4"},
       {"locked with room", {locked_sfx}, 1, "SFX, SFX 2"},
@@ -86,19 +86,19 @@ TEST(SfxTracks, FreeTrackOrANewOne) {
 TEST(TransitionSoundPlace, HeadBeforeZeroAndLockedClips) {
   Project p = timeline({audio("fx", "SFX", RippleMode::follow)});
   EditContext context;
-  EXPECT_TRUE(transition_sounds::place(sound("s", -0.5, 2), std::nullopt, p, context));
+  EXPECT_TRUE(transition_sounds::place(sound_clip("s", -0.5, 2), std::nullopt, p, context));
   EXPECT_EQ(spans(p.audioTracks[0]), "s 0-1.5");
-  EXPECT_FALSE(transition_sounds::place(sound("gone", -1, 1), std::nullopt, p, context));
+  EXPECT_FALSE(transition_sounds::place(sound_clip("gone", -1, 1), std::nullopt, p, context));
   EXPECT_EQ(p.clip("gone"), nullptr);
 
   // Placing it again moves it; to the preferred track when that has room.
   p.audioTracks.push_back(audio("mine", "Whooshes", RippleMode::follow));
-  EXPECT_TRUE(transition_sounds::place(sound("s", 1, 1), std::string("mine"), p, context));
+  EXPECT_TRUE(transition_sounds::place(sound_clip("s", 1, 1), std::string("mine"), p, context));
   EXPECT_EQ(spans(p.audioTracks[0]), "");
   EXPECT_EQ(spans(p.audioTracks[1]), "s 1-2");
 
   p.audioTracks[1].locked = true;
-  EXPECT_TRUE(transition_sounds::place(sound("s", 5, 1), std::nullopt, p, context));
+  EXPECT_TRUE(transition_sounds::place(sound_clip("s", 5, 1), std::nullopt, p, context));
   EXPECT_EQ(spans(p.audioTracks[1]), "s 1-2");
   EXPECT_EQ(context.notes,
             std::vector<std::string>{"A transition's sound on \"Whooshes\" didn't move with it: the track is locked."});
@@ -110,7 +110,7 @@ Project sounding(RippleMode sfx_mode = RippleMode::follow, std::vector<Clip> mor
   Transition t1 = transition("t1", "a", "b", 1);
   t1.soundClipID = "snd";
   screen.transitions.push_back(t1);
-  std::vector<Clip> sounds{sound("snd", 3.5, 1)};
+  std::vector<Clip> sounds{sound_clip("snd", 3.5, 1)};
   for (Clip& c : more_sounds) sounds.push_back(std::move(c));
   Project p = timeline({screen, audio("fx", "SFX", sfx_mode, std::move(sounds))});
   p.media[0].duration = sec(60);
@@ -134,13 +134,13 @@ TEST(TransitionSoundReconcile, SoundsFollowARipple) {
       // It stayed: the sound is put back on its own track...
       {RippleMode::off, {}, "snd 5.5-6.5", ""},
       // ...unless that track has no room there any more.
-      {RippleMode::off, {sound("busy", 5, 2)}, "busy 5-7", "snd 5.5-6.5"},
+      {RippleMode::off, {sound_clip("busy", 5, 2)}, "busy 5-7", "snd 5.5-6.5"},
   };
   for (const Case& c : cases) {
     Project p = sounding(c.sfx_mode, c.more);
     EditContext context = EditContext::seeded(9);
     ASSERT_TRUE(
-        editing::apply(command(InsertClipArgs{"scr", media_clip("ins", 1, 2), InsertMode::insert}), p, context));
+        editing::apply(sounds_command(InsertClipArgs{"scr", media_clip("ins", 1, 2), InsertMode::insert}), p, context));
     EXPECT_EQ(spans(p.audioTracks[0]), c.sfx);
     EXPECT_EQ(p.audioTracks.size() > 1 ? spans(p.audioTracks[1]) : "", c.sfx2);
     EXPECT_EQ(p.videoTracks[0].transitions[0].soundClipID, "snd");
@@ -148,8 +148,8 @@ TEST(TransitionSoundReconcile, SoundsFollowARipple) {
 }
 
 // Runs `change` as a command naming `named_by` would, with the dispatcher's bookkeeping around it.
-void run(Project& p, EditContext& context, const EditCommand& named_by,
-         const std::function<void(Project&, EditContext&)>& change) {
+void sounds_run(Project& p, EditContext& context, const EditCommand& named_by,
+                const std::function<void(Project&, EditContext&)>& change) {
   const transition_sounds::Anchors anchors = transition_sounds::anchors(p);
   const IdSet named = editing::clips_named_by(named_by);
   const std::size_t before = context.created_ids.size();
@@ -172,7 +172,7 @@ TEST(TransitionSoundReconcile, RemovedTransitions) {
   {
     Project p = sounding();
     EditContext context;
-    run(p, context, kUnrelated, remove_t1);
+    sounds_run(p, context, kUnrelated, remove_t1);
     EXPECT_EQ(spans(p.audioTracks[0]), "") << "the sound goes with its transition";
   }
   {
@@ -182,14 +182,14 @@ TEST(TransitionSoundReconcile, RemovedTransitions) {
     t2.soundClipID = "snd";
     p.videoTracks[0].transitions.push_back(t2);
     EditContext context;
-    run(p, context, kUnrelated, remove_t1);
+    sounds_run(p, context, kUnrelated, remove_t1);
     EXPECT_EQ(spans(p.audioTracks[0]), "snd 3.5-4.5");
   }
   {
     Project p = sounding();
     p.audioTracks[0].locked = true;
     EditContext context;
-    run(p, context, kUnrelated, remove_t1);
+    sounds_run(p, context, kUnrelated, remove_t1);
     EXPECT_EQ(spans(p.audioTracks[0]), "snd 3.5-4.5");
     EXPECT_EQ(context.notes,
               std::vector<std::string>{"The sound of a removed transition stays on \"SFX\": the track is locked."});
@@ -201,8 +201,8 @@ TEST(TransitionSoundReconcile, CommandsOnTheSoundClipItself) {
     // Deleting the sound unties its transition.
     Project p = sounding();
     EditContext context;
-    run(p, context, command(RemoveClipsArgs{{"snd"}, std::nullopt, std::nullopt}),
-        [](Project& q, EditContext&) { q.audioTracks[0].clips.clear(); });
+    sounds_run(p, context, sounds_command(RemoveClipsArgs{{"snd"}, std::nullopt, std::nullopt}),
+               [](Project& q, EditContext&) { q.audioTracks[0].clips.clear(); });
     EXPECT_EQ(p.videoTracks[0].transitions[0].soundClipID, std::nullopt);
   }
   {
@@ -211,7 +211,7 @@ TEST(TransitionSoundReconcile, CommandsOnTheSoundClipItself) {
     EditContext context;
     MoveClipsArgs move;
     move.clipIDs = {"snd"};
-    run(p, context, command(move), [](Project& q, EditContext&) {
+    sounds_run(p, context, sounds_command(move), [](Project& q, EditContext&) {
       q.audioTracks[0].clips[0].start = sec(10);
       shift_take(q, 1);
     });
@@ -222,7 +222,7 @@ TEST(TransitionSoundReconcile, CommandsOnTheSoundClipItself) {
     // A sound the command placed itself is left as it put it.
     Project p = sounding();
     EditContext context;
-    run(p, context, kUnrelated, [](Project& q, EditContext& c) {
+    sounds_run(p, context, kUnrelated, [](Project& q, EditContext& c) {
       shift_take(q, 1);
       c.sounds_placed.insert("snd");
     });
@@ -235,7 +235,7 @@ TEST(TransitionSoundReconcile, MovedTransitions) {
     // A sound cut by the command is put back whole next to its transition; the piece goes.
     Project p = sounding();
     EditContext context = EditContext::seeded(2);
-    run(p, context, kUnrelated, [](Project& q, EditContext& c) {
+    sounds_run(p, context, kUnrelated, [](Project& q, EditContext& c) {
       track_split(q.audioTracks[0], sec(4), c);
       shift_take(q, 2);
     });
@@ -245,7 +245,7 @@ TEST(TransitionSoundReconcile, MovedTransitions) {
     // A transition whose middle stayed keeps its sound where the command left it.
     Project p = sounding();
     EditContext context;
-    run(p, context, kUnrelated, [](Project& q, EditContext&) { q.audioTracks[0].clips[0].start = sec(7); });
+    sounds_run(p, context, kUnrelated, [](Project& q, EditContext&) { q.audioTracks[0].clips[0].start = sec(7); });
     EXPECT_EQ(spans(p.audioTracks[0]), "snd 7-8");
   }
   {
@@ -253,7 +253,7 @@ TEST(TransitionSoundReconcile, MovedTransitions) {
     Project p = sounding();
     p.audioTracks[0].locked = true;
     EditContext context;
-    run(p, context, kUnrelated, [](Project& q, EditContext&) { shift_take(q, 2); });
+    sounds_run(p, context, kUnrelated, [](Project& q, EditContext&) { shift_take(q, 2); });
     EXPECT_EQ(spans(p.audioTracks[0]), "snd 3.5-4.5");
     EXPECT_EQ(context.notes,
               std::vector<std::string>{"A transition's sound on \"SFX\" didn't move with it: the track is locked."});
@@ -263,7 +263,7 @@ TEST(TransitionSoundReconcile, MovedTransitions) {
     // Moved so early that the sound would end before 0: it goes and its transition is untied.
     Project p = sounding();
     EditContext context;
-    run(p, context, kUnrelated, [](Project& q, EditContext&) { shift_take(q, -5); });
+    sounds_run(p, context, kUnrelated, [](Project& q, EditContext&) { shift_take(q, -5); });
     EXPECT_EQ(spans(p.audioTracks[0]), "");
     EXPECT_EQ(p.videoTracks[0].transitions[0].soundClipID, std::nullopt);
   }

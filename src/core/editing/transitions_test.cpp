@@ -15,7 +15,7 @@ namespace {
 
 using namespace test_timeline;
 
-JSONValue patch(std::string_view json) { return JSONValue::from_json(parse(json).value()).value(); }
+JSONValue transition_patch(std::string_view json) { return JSONValue::from_json(parse(json).value()).value(); }
 
 Clip at_flicks(std::string id, std::int64_t start, std::int64_t duration) {
   Clip c = media_clip(std::move(id), 0, 1);
@@ -163,22 +163,23 @@ TEST(UpdateTransition, PatchRulesAndSoundClipTies) {
     Project p = project_with_tracks();
     p.videoTracks[0].transitions[0].soundClipID = "s1";
     EditContext context = EditContext::seeded(1);
-    EXPECT_EQ(outcome(editing::update_transition(p, {c.id, patch(c.patch)}, context)), c.result) << c.patch;
+    EXPECT_EQ(outcome(editing::update_transition(p, {c.id, transition_patch(c.patch)}, context)), c.result) << c.patch;
   }
 
   Project p = project_with_tracks();
   p.videoTracks[0].transitions[0].soundClipID = "s1";
   EditContext context = EditContext::seeded(1);
-  ASSERT_TRUE(editing::update_transition(p, {"t_end", patch(R"({"soundClipID": null, "type": "wipe"})")}, context));
+  ASSERT_TRUE(
+      editing::update_transition(p, {"t_end", transition_patch(R"({"soundClipID": null, "type": "wipe"})")}, context));
   EXPECT_FALSE(p.videoTracks[0].transitions[0].soundClipID);
   EXPECT_EQ(p.videoTracks[0].transitions[0].type, TransitionType::wipe);
   EXPECT_TRUE(p.clip("s1"));  // the clip stays as an ordinary clip
-  ASSERT_TRUE(editing::update_transition(p, {"t_start", patch(R"({"soundClipID": "s1"})")}, context));
+  ASSERT_TRUE(editing::update_transition(p, {"t_start", transition_patch(R"({"soundClipID": "s1"})")}, context));
   EXPECT_EQ(p.videoTracks[0].transitions[1].soundClipID, "s1");
 
   Track& locked = p.videoTracks[1];
   locked.transitions = {transition("t_l", "l1", "l2")};
-  EXPECT_EQ(outcome(editing::update_transition(p, {"t_l", patch("[]")}, context)),
+  EXPECT_EQ(outcome(editing::update_transition(p, {"t_l", transition_patch("[]")}, context)),
             "Locked: track \"Locked\" is locked");
 }
 
@@ -200,10 +201,10 @@ TEST(AddAndUpdateTransition, NoteHeldFramesOnlyWhenTheTransitionStands) {
   EXPECT_TRUE(context.notes.empty());
 
   // A longer transition holds longer; a refused change notes nothing.
-  ASSERT_TRUE(editing::update_transition(p, {"t_pq", patch(R"({"duration": 2})")}, context));
+  ASSERT_TRUE(editing::update_transition(p, {"t_pq", transition_patch(R"({"duration": 2})")}, context));
   EXPECT_EQ(context.notes, held("1"));
   context.notes.clear();
-  EXPECT_EQ(outcome(editing::update_transition(p, {"t_pq", patch(R"({"duration": 3})")}, context)),
+  EXPECT_EQ(outcome(editing::update_transition(p, {"t_pq", transition_patch(R"({"duration": 3})")}, context)),
             "Invalid edit: a 00:03.000 transition is longer than one of its clips");
   EXPECT_TRUE(context.notes.empty());
 }

@@ -12,7 +12,7 @@ using namespace clip_edit_fixture;
 // Two linked camera/microphone pieces meeting at 4 s (the second from 2 s into the media), a lone camera clip at
 // 10-12 s, a title on an untargeted Graphics track, a B-roll clip that follows, and a marker at 6 s. The media lasts
 // 60 s.
-Project take() {
+Project trim_take() {
   Project p = playable(timeline({
       video("cam", "Camera", RippleMode::cut,
             {linked(media_clip("v1", 0, 4), "g1"), linked(media_clip("v2", 4, 4), "g2"), media_clip("v3", 10, 2)}),
@@ -28,7 +28,7 @@ Project take() {
   return p;
 }
 
-const Track& track(const Project& p, std::string_view id) { return *p.track(id); }
+const Track& trim_track(const Project& p, std::string_view id) { return *p.track(id); }
 
 BladeArgs blade_tracks(double at, std::optional<std::vector<std::string>> tracks = {}) {
   return BladeArgs{.at = sec(at), .trackIDs = std::move(tracks)};
@@ -36,54 +36,54 @@ BladeArgs blade_tracks(double at, std::optional<std::vector<std::string>> tracks
 BladeArgs blade_clips(double at, std::vector<std::string> clips) { return BladeArgs{.at = sec(at), .clipIDs = clips}; }
 
 TEST(Blade, CutsTargetedTracksAndThePartnersOfWhatItCuts) {
-  Project p = take();
+  Project p = trim_take();
   p.videoTracks[2].targeted = false;
   EditContext context = EditContext::seeded(2);
   ASSERT_EQ(run(p, blade_tracks(2), context), "ok");
   ASSERT_EQ(context.created_ids.size(), 2u);
   const std::string& vp = context.created_ids[0];
   const std::string& mp = context.created_ids[1];
-  EXPECT_EQ(spans(track(p, "cam")), "v1 0-2, " + vp + " 2-4, v2 4-8, v3 10-12");
-  EXPECT_EQ(spans(track(p, "mic")), "m1 0-2, " + mp + " 2-4, m2 4-8");
-  EXPECT_EQ(spans(track(p, "gfx")), "t1 0-20") << "not targeted";
+  EXPECT_EQ(spans(trim_track(p, "cam")), "v1 0-2, " + vp + " 2-4, v2 4-8, v3 10-12");
+  EXPECT_EQ(spans(trim_track(p, "mic")), "m1 0-2, " + mp + " 2-4, m2 4-8");
+  EXPECT_EQ(spans(trim_track(p, "gfx")), "t1 0-20") << "not targeted";
   EXPECT_EQ(p.clip(vp)->linkGroup, p.clip(mp)->linkGroup);
   EXPECT_NE(p.clip(vp)->linkGroup, std::optional<std::string>("g1"));
   EXPECT_TRUE(context.notes.empty());
 }
 
 TEST(Blade, LockedTracksAndNothingToCut) {
-  Project p = take();
+  Project p = trim_take();
   p.audioTracks[0].locked = true;
   EditContext context;
   ASSERT_EQ(run(p, blade_tracks(2), context), "ok");
-  EXPECT_EQ(spans(track(p, "cam")).substr(0, 7), "v1 0-2,");
-  EXPECT_EQ(spans(track(p, "mic")), "m1 0-4, m2 4-8");
+  EXPECT_EQ(spans(trim_track(p, "cam")).substr(0, 7), "v1 0-2,");
+  EXPECT_EQ(spans(trim_track(p, "mic")), "m1 0-4, m2 4-8");
   EXPECT_EQ(context.notes, std::vector<std::string>{"Didn't cut \"Mic\": the track is locked."});
 
-  Project q = take();
+  Project q = trim_take();
   EditContext at_edge;
   ASSERT_EQ(run(q, blade_tracks(4), at_edge), "ok") << "v2 starts there: taken, but not cut";
   EXPECT_EQ(at_edge.notes, std::vector<std::string>{"Nothing to cut at 00:04.000."});
 }
 
 TEST(Blade, NamedTracksWhateverTheirTarget) {
-  Project p = take();
+  Project p = trim_take();
   EditContext context;
   ASSERT_EQ(run(p, blade_tracks(5, std::vector<std::string>{"gfx"}), context), "ok");
-  EXPECT_EQ(spans(track(p, "gfx")), "t1 0-5, " + context.created_ids.at(0) + " 5-20");
-  EXPECT_EQ(spans(track(p, "cam")), "v1 0-4, v2 4-8, v3 10-12");
+  EXPECT_EQ(spans(trim_track(p, "gfx")), "t1 0-5, " + context.created_ids.at(0) + " 5-20");
+  EXPECT_EQ(spans(trim_track(p, "cam")), "v1 0-4, v2 4-8, v3 10-12");
   EXPECT_EQ(run(p, blade_tracks(5, std::vector<std::string>{"gfx", "nope"}), context), "Not found: track nope");
 }
 
 TEST(Blade, ByClipFollowsThePiecesCutEarlierInTheBatch) {
-  Project p = take();
+  Project p = trim_take();
   EditContext context = EditContext::seeded(4);
   ASSERT_EQ(run(p, blade_clips(1, {"v1"}), context), "ok");
   const std::string first = context.created_ids.at(0);
   ASSERT_EQ(run(p, blade_clips(3, {"v1"}), context), "ok") << "the piece 1-4 s is cut";
   ASSERT_EQ(context.created_ids.size(), 4u) << "and each time the sound with it";
   const std::string second = context.created_ids.at(2);
-  EXPECT_EQ(spans(track(p, "cam")), "v1 0-1, " + first + " 1-3, " + second + " 3-4, v2 4-8, v3 10-12");
+  EXPECT_EQ(spans(trim_track(p, "cam")), "v1 0-1, " + first + " 1-3, " + second + " 3-4, v2 4-8, v3 10-12");
   EXPECT_EQ(editing::piece("v1", sec(3.5), p, context).value(), second);
 
   ASSERT_EQ(run(p, blade_clips(3, {"v1"}), context), "ok") << "the cut is there already";
@@ -141,7 +141,7 @@ TEST(Trim, EdgesOfTheClipAndItsPartners) {
        "Invalid edit: r1 is a layout region: change it with setLayoutRegion or removeLayoutRegion", "", "", ""},
   };
   for (const Case& c : cases) {
-    Project p = take();
+    Project p = trim_take();
     p.lookTracks.push_back(layout_track("lay", RippleMode::off, {region_clip("r1", 0, 1)}));
     EditContext context;
     const std::string r = run(p, c.args, context);
@@ -149,15 +149,15 @@ TEST(Trim, EdgesOfTheClipAndItsPartners) {
       EXPECT_EQ(r, c.camera) << c.name;
       continue;
     }
-    EXPECT_EQ(spans(track(p, "cam")), c.camera) << c.name;
-    EXPECT_EQ(spans(track(p, "mic")), c.mic) << c.name;
-    EXPECT_EQ(spans(track(p, "brl")), c.broll) << c.name;
+    EXPECT_EQ(spans(trim_track(p, "cam")), c.camera) << c.name;
+    EXPECT_EQ(spans(trim_track(p, "mic")), c.mic) << c.name;
+    EXPECT_EQ(spans(trim_track(p, "brl")), c.broll) << c.name;
     EXPECT_EQ(marker_spans(p), c.markers) << c.name;
   }
 }
 
 TEST(Trim, TheHeadTrimmedWithRippleShowsLaterMedia) {
-  Project p = take();
+  Project p = trim_take();
   EditContext context;
   ASSERT_EQ(run(p, trimming("v2", ClipEdge::start, 5, true), context), "ok");
   EXPECT_EQ(p.clip("v2")->sourceStart, sec(3));
@@ -165,17 +165,17 @@ TEST(Trim, TheHeadTrimmedWithRippleShowsLaterMedia) {
 }
 
 TEST(Trim, LocksAndLinkedClips) {
-  Project p = take();
+  Project p = trim_take();
   p.audioTracks[0].locked = true;
   EditContext context;
   EXPECT_EQ(run(p, trimming("v1", ClipEdge::end, 4), context), "ok") << "nothing to do, nothing checked";
   EXPECT_EQ(run(p, trimming("v1", ClipEdge::end, 3), context), "Locked: track \"Mic\" is locked");
 
-  Project q = take();
+  Project q = trim_take();
   TrimArgs alone = trimming("v1", ClipEdge::end, 3);
   alone.includeLinked = false;
   ASSERT_EQ(run(q, alone, context), "ok");
-  EXPECT_EQ(spans(track(q, "mic")), "m1 0-4, m2 4-8");
+  EXPECT_EQ(spans(trim_track(q, "mic")), "m1 0-4, m2 4-8");
 }
 
 TEST(Roll, MovesTheCutOnTheTrackAndOfThePartners) {
@@ -197,26 +197,26 @@ TEST(Roll, MovesTheCutOnTheTrackAndOfThePartners) {
       {"unknown clip", RollArgs{"nope", "v2", sec(1)}, "Not found: clip nope"},
   };
   for (const Case& c : cases) {
-    Project p = take();
+    Project p = trim_take();
     EditContext context;
     const std::string r = run(p, c.args, context);
-    EXPECT_EQ(r == "ok" ? spans(track(p, "cam")) + " / " + spans(track(p, "mic")) : r, c.result) << c.name;
+    EXPECT_EQ(r == "ok" ? spans(trim_track(p, "cam")) + " / " + spans(trim_track(p, "mic")) : r, c.result) << c.name;
   }
-  Project p = take();
+  Project p = trim_take();
   EditContext context;
   ASSERT_EQ(run(p, RollArgs{"v1", "v2", sec(1)}, context), "ok");
   EXPECT_EQ(p.clip("v2")->sourceStart, sec(3)) << "the right clip's head moves with its media";
 }
 
 TEST(Roll, ALockedPartnerTrackRefuses) {
-  Project p = take();
+  Project p = trim_take();
   p.audioTracks[0].locked = true;
   EditContext context;
   EXPECT_EQ(run(p, RollArgs{"v1", "v2", sec(1)}, context), "Locked: track \"Mic\" is locked");
 }
 
 TEST(Slip, ShowsOtherMediaInTheSamePlace) {
-  Project p = take();
+  Project p = trim_take();
   EditContext context;
   EXPECT_EQ(run(p, SlipArgs{"nope", Time{0}}, context), "ok") << "nothing to do, nothing looked up";
   EXPECT_EQ(run(p, SlipArgs{"nope", sec(1)}, context), "Not found: clip nope");
@@ -236,7 +236,7 @@ TEST(Slip, ShowsOtherMediaInTheSamePlace) {
 
 TEST(Slide, NeighboursGiveAndTakeTheTime) {
   auto project = [] {
-    Project p = take();
+    Project p = trim_take();
     Track& cam = p.videoTracks[0];
     cam.clips = {media_clip("a", 0, 4), media_clip("b", 4, 4), media_clip("c", 8, 4), media_clip("d", 20, 2),
                  media_clip("e", 23.5, 1)};
@@ -264,7 +264,7 @@ TEST(Slide, NeighboursGiveAndTakeTheTime) {
     Project p = project();
     EditContext context;
     const std::string r = run(p, c.args, context);
-    EXPECT_EQ(r == "ok" ? spans(track(p, "cam")) : r, c.result) << c.name;
+    EXPECT_EQ(r == "ok" ? spans(trim_track(p, "cam")) : r, c.result) << c.name;
   }
   Project p = project();
   EditContext context;
@@ -274,11 +274,11 @@ TEST(Slide, NeighboursGiveAndTakeTheTime) {
 }
 
 TEST(Slide, PartnersSlideToo) {
-  Project p = take();
+  Project p = trim_take();
   EditContext context;
   ASSERT_EQ(run(p, SlideArgs{"v2", sec(1)}, context), "ok");
-  EXPECT_EQ(spans(track(p, "cam")), "v1 0-5, v2 5-9, v3 10-12");
-  EXPECT_EQ(spans(track(p, "mic")), "m1 0-5, m2 5-9");
+  EXPECT_EQ(spans(trim_track(p, "cam")), "v1 0-5, v2 5-9, v3 10-12");
+  EXPECT_EQ(spans(trim_track(p, "mic")), "m1 0-5, m2 5-9");
 }
 
 }  // namespace

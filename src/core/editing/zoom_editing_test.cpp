@@ -23,7 +23,7 @@ ZoomRegion region_with(F set) {
 }
 
 // A Screen track, a Layout track with region "r1", a marker "mk" and a Zoom track (cut) with the zooms.
-Project with_zooms(std::vector<Clip> zooms) {
+Project editing_with_zooms(std::vector<Clip> zooms) {
   Project p = timeline({video("v1", "Screen", RippleMode::cut, {media_clip("s1", 0, 60)}),
                         layout_track("lay", RippleMode::cut, {region_clip("r1", 0, 60)}),
                         zoom_track("zm", RippleMode::cut, std::move(zooms))});
@@ -53,12 +53,12 @@ TEST(AddZoom, RangesRegionsAndIdentifiers) {
       {"marker id", {.range = span(1, 2), .id = "mk"}, "Invalid edit: ID mk is already in use"},
   };
   for (const Case& c : cases) {
-    Project p = with_zooms({});
+    Project p = editing_with_zooms({});
     EditContext context = EditContext::seeded(5);
     EXPECT_EQ(outcome(editing::add_zoom(p, c.args, context)), c.result) << c.name;
   }
 
-  Project p = with_zooms({});
+  Project p = editing_with_zooms({});
   EditContext context = EditContext::seeded(5);
   ASSERT_TRUE(editing::add_zoom(
       p, {.range = span(1, 2), .level = 3, .center = Point{0.2, 0.2}, .rect = Rect{0.1, 0.1, 0.5, 0.5}, .id = "z"},
@@ -95,20 +95,20 @@ TEST(AddZoom, RefusesCollisionsButNotAShortPartialOverlap) {
   };
   const Case cases[] = {{13.9995, 2.0005, "ok"}, {13.5, 2.5, taken}, {11, 1, taken}, {10, 4, taken}, {14, 1, "ok"}};
   for (const Case& c : cases) {
-    Project p = with_zooms({zoom_between("z1", 10, 14)});
+    Project p = editing_with_zooms({zoom_between("z1", 10, 14)});
     EditContext context = EditContext::seeded(5);
     EXPECT_EQ(outcome(editing::add_zoom(p, {.range = span(c.start, c.duration)}, context)), c.result) << c.start;
   }
   // The sliver of overlap stays after the edit (the dispatcher closes it); left alone, the project's
   // checks name it.
-  Project p = with_zooms({zoom_between("z1", 10, 14)});
+  Project p = editing_with_zooms({zoom_between("z1", 10, 14)});
   EditContext context = EditContext::seeded(5);
   ASSERT_TRUE(editing::add_zoom(p, {.range = span(13.9995, 2), .id = "z2"}, context));
   const auto issues = project_validator::validate(p);
   EXPECT_TRUE(std::any_of(issues.begin(), issues.end(),
                           [](const ValidationIssue& i) { return i.message == "Zoom regions z1 and z2 overlap."; }));
 
-  Project locked = with_zooms({});
+  Project locked = editing_with_zooms({});
   locked.lookTracks[1].locked = true;
   EXPECT_EQ(outcome(editing::add_zoom(locked, {.range = span(1, 1)}, context)), "Locked: track \"Zoom\" is locked");
 }
@@ -120,7 +120,7 @@ TEST(SetZoom, ChangesSettingsAndRange) {
     r.rect = Rect{0, 0, 0.5, 0.5};
     r.continues = true;
   });
-  Project p = with_zooms({zoom_between("a", 0, 5), zoom_between("b", 5, 9, held), zoom_between("c", 20, 22)});
+  Project p = editing_with_zooms({zoom_between("a", 0, 5), zoom_between("b", 5, 9, held), zoom_between("c", 20, 22)});
   EditContext context = EditContext::seeded(5);
 
   ASSERT_TRUE(editing::set_zoom(p, {.clipID = "b", .level = 3}, context));
@@ -156,7 +156,7 @@ TEST(SetZoom, Refusals) {
       {{.clipID = "a", .center = Point{1.5, 0}}, "Invalid edit: zoom: center must be inside the source (0 to 1)"},
   };
   for (const Case& c : cases) {
-    Project p = with_zooms({zoom_between("a", 0, 5), zoom_between("b", 5, 9), text_clip("t", 30, 2)});
+    Project p = editing_with_zooms({zoom_between("a", 0, 5), zoom_between("b", 5, 9), text_clip("t", 30, 2)});
     EditContext context = EditContext::seeded(5);
     EXPECT_EQ(outcome(editing::set_zoom(p, c.args, context)), c.result) << c.args.clipID;
   }
@@ -167,7 +167,7 @@ TEST(SetZoom, Refusals) {
 }
 
 TEST(RemoveZoom, RemovesOnlyZooms) {
-  Project p = with_zooms({zoom_between("a", 0, 5), zoom_between("b", 5, 9)});
+  Project p = editing_with_zooms({zoom_between("a", 0, 5), zoom_between("b", 5, 9)});
   EditContext context = EditContext::seeded(5);
   EXPECT_EQ(outcome(editing::remove_zoom(p, {}, context)), "Invalid edit: list the zooms to remove");
   EXPECT_EQ(outcome(editing::remove_zoom(p, {{"r1"}}, context)),
@@ -210,7 +210,7 @@ TEST(ZoomToWords, SpansTheWordsWithRampsAndMakesRoom) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Project p = with_zooms(c.before);
+    Project p = editing_with_zooms(c.before);
     EditContext context = EditContext::seeded(5);
     ASSERT_TRUE(editing::zoom_to_words(
         p, {.words = {.text = "the words"}, .rampIn = c.ramps, .rampOut = c.ramps, .range = c.words}, context));
@@ -223,7 +223,7 @@ TEST(ZoomToWords, SpansTheWordsWithRampsAndMakesRoom) {
     EXPECT_EQ(context.notes, c.notes);
   }
 
-  Project p = with_zooms({});
+  Project p = editing_with_zooms({});
   EditContext context = EditContext::seeded(5);
   EXPECT_EQ(outcome(editing::zoom_to_words(p, {.words = {.text = "not said"}}, context)),
             "Invalid edit: \"not said\" wasn't found in the timeline's transcripts (or there are none yet: `nimbrello "

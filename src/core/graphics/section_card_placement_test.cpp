@@ -12,16 +12,16 @@ namespace {
 
 using namespace test_timeline;
 
-constexpr std::int64_t kFrame30 = 23'520'000;
+constexpr std::int64_t kPlacementFrame30 = 23'520'000;
 
-Marker section(std::string id, double time, std::string name = "Intro") {
+Marker placement_section(std::string id, double time, std::string name = "Intro") {
   Marker m = marker(std::move(id), time);
   m.kind = MarkerKind::section;
   m.name = std::move(name);
   return m;
 }
 
-Clip card(std::string id, double start, double duration, std::string title = "Card") {
+Clip placement_card(std::string id, double start, double duration, std::string title = "Card") {
   auto props = SectionCardProps::create(std::move(title), "", "01", 1, "", SectionCardColors::defaults(), true);
   GraphicContent g;
   g.template_name = section_card::template_name;
@@ -52,8 +52,8 @@ TEST(SectionCardPlacement, FittedDurationFromReadingTime) {
       {accented, FrameRate{30, 1}, 2'963'520'000},             // characters, not bytes
       {thirty, std::nullopt, Time::from_seconds(4.2).flicks},  // on the sample grid
       {thirty, FrameRate{30000, 1001}, std::int64_t{126} * 23'543'520},
-      {std::string(31, 'x'), FrameRate{30, 1}, std::int64_t{129} * kFrame30},  // 4.2667 s goes up to 4.3
-      {thirty, FrameRate{0, 0}, Time::from_seconds(4.2).flicks},               // no usable frame: the sample grid
+      {std::string(31, 'x'), FrameRate{30, 1}, std::int64_t{129} * kPlacementFrame30},  // 4.2667 s goes up to 4.3
+      {thirty, FrameRate{0, 0}, Time::from_seconds(4.2).flicks},  // no usable frame: the sample grid
   };
   for (const auto& c : cases) {
     const auto props = SectionCardProps::create(c.title, "", "01", 0, "", SectionCardColors::defaults(), true);
@@ -81,8 +81,8 @@ TEST(SectionCardPlacement, Coverage) {
 
 TEST(SectionCardPlacement, ChoosesMarkers) {
   Marker todo = marker("mk_todo", 3);
-  const Project p = with_markers({section("mk_b", 20, "B"), section("mk_zero", 0, "Zero"), section("mk_a", 10, "A"),
-                                  section("mk_same", 10, "Same"), todo});
+  const Project p = with_markers({placement_section("mk_b", 20, "B"), placement_section("mk_zero", 0, "Zero"),
+                                  placement_section("mk_a", 10, "A"), placement_section("mk_same", 10, "Same"), todo});
   const auto numbered = [&](const std::optional<std::vector<std::string>>& ids) {
     const auto r = section_card::placements(p, ids, sec(4.2), std::nullopt, std::nullopt);
     if (!r) return r.error().to_string();
@@ -106,7 +106,7 @@ TEST(SectionCardPlacement, ChoosesMarkers) {
 }
 
 TEST(SectionCardPlacement, TimingAndCuts) {
-  const Project p = with_markers({section("mk_a", 10, "Opening")});
+  const Project p = with_markers({placement_section("mk_a", 10, "Opening")});
   const auto at = [&](std::optional<double> cut) {
     std::optional<std::map<std::string, Time>> cuts;
     if (cut) cuts = std::map<std::string, Time>{{"mk_a", sec(*cut)}};
@@ -115,7 +115,7 @@ TEST(SectionCardPlacement, TimingAndCuts) {
   const auto plain = at(std::nullopt);
   ASSERT_TRUE(plain);
   const auto& first = (*plain)[0];
-  EXPECT_EQ(first.start.flicks, 287 * kFrame30);  // about 9.567 s: the cover lands on the marker
+  EXPECT_EQ(first.start.flicks, 287 * kPlacementFrame30);  // about 9.567 s: the cover lands on the marker
   EXPECT_EQ(first.cut_tolerance.flicks, 211'680'000);
   EXPECT_EQ(first.cut, sec(10));
   EXPECT_FALSE(first.existing_clip_id);
@@ -126,20 +126,23 @@ TEST(SectionCardPlacement, TimingAndCuts) {
   const auto moved = at(9.71);
   ASSERT_TRUE(moved);
   const auto cover = section_card::coverage(sec(4.2), p).value();
-  EXPECT_EQ((*moved)[0].start.flicks, (sec(9.71) - sec(cover.covered_at)).flicks / kFrame30 * kFrame30);
-  EXPECT_EQ(outcome(section_card::placements(with_markers({section("mk_a", 0.1)}), std::vector<std::string>{"mk_a"},
-                                             sec(4.2), {}, std::map<std::string, Time>{{"mk_a", sec(-0.1)}})),
-            "Invalid edit: the cut for \"Intro\" at -00:00.100 is 0.20 s from its marker. Keep it within 0.30 s of "
-            "it, in the pause before the section's first word");
+  EXPECT_EQ((*moved)[0].start.flicks,
+            (sec(9.71) - sec(cover.covered_at)).flicks / kPlacementFrame30 * kPlacementFrame30);
+  EXPECT_EQ(
+      outcome(section_card::placements(with_markers({placement_section("mk_a", 0.1)}), std::vector<std::string>{"mk_a"},
+                                       sec(4.2), {}, std::map<std::string, Time>{{"mk_a", sec(-0.1)}})),
+      "Invalid edit: the cut for \"Intro\" at -00:00.100 is 0.20 s from its marker. Keep it within 0.30 s of "
+      "it, in the pause before the section's first word");
   // Near the start the card cannot begin before 0.
-  const auto early = section_card::placements(with_markers({section("mk_a", 0.2)}), std::nullopt, sec(4.2), {}, {});
+  const auto early =
+      section_card::placements(with_markers({placement_section("mk_a", 0.2)}), std::nullopt, sec(4.2), {}, {});
   EXPECT_EQ((*early)[0].start, Time{});
 }
 
 TEST(SectionCardPlacement, ExistingCardsOnAnyVideoTrack) {
-  const Project p = with_markers({section("mk_a", 10), section("mk_b", 30)},
+  const Project p = with_markers({placement_section("mk_a", 10), placement_section("mk_b", 30)},
                                  {video("v1", "Screen", RippleMode::cut, {clip_of("solid", 9, 3)}),
-                                  video("v2", "Overlay", RippleMode::follow, {card("clip_card", 9.5, 5)})});
+                                  video("v2", "Overlay", RippleMode::follow, {placement_card("clip_card", 9.5, 5)})});
   const auto r = section_card::placements(p, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
   ASSERT_TRUE(r);
   EXPECT_EQ((*r)[0].existing_clip_id, "clip_card");
@@ -150,9 +153,9 @@ TEST(SectionCardPlacement, ExistingCardsOnAnyVideoTrack) {
 }
 
 TEST(SectionCardPlacement, FitToText) {
-  Clip fitted = card("clip_fit", 2, 0, "Card");
+  Clip fitted = placement_card("clip_fit", 2, 0, "Card");
   fitted.duration = section_card::fitted_duration(*section_card::props(fitted), FrameRate{30, 1});
-  Clip long_card = linked(card("clip_long", 20, 6, "Card"), "lnk_a");
+  Clip long_card = linked(placement_card("clip_long", 20, 6, "Card"), "lnk_a");
   Project p = timeline({video("v1", "Graphics", RippleMode::follow, {fitted, long_card, clip_of("solid", 40, 2)}),
                         audio("a1", "SFX", RippleMode::follow,
                               {linked(media_clip("in", 20.2, 1), "lnk_a"), linked(media_clip("out", 25, 1), "lnk_a"),

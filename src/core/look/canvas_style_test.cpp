@@ -11,8 +11,8 @@
 namespace corvelin {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kCanvasNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kCanvasInf = std::numeric_limits<double>::infinity();
 
 template <class T>
 std::string read_then_write(const char* json) {
@@ -115,11 +115,11 @@ TEST(CanvasStyle, ProblemNamesTheFirstFault) {
          s.camera.cornerRadius = 0.7;
        }),
        "padding must be 0 to 0.2"},
-      {"padding NaN", style([](CanvasStyle& s) { s.padding = kNaN; }), "padding must be 0 to 0.2"},
+      {"padding NaN", style([](CanvasStyle& s) { s.padding = kCanvasNaN; }), "padding must be 0 to 0.2"},
       {"screen corner", style([](CanvasStyle& s) { s.screen.cornerRadius = 0.5000001; }),
        "screen.cornerRadius must be 0 to 0.5"},
       {"camera inset", style([](CanvasStyle& s) { s.camera.inset = -0.001; }), "camera.inset must be 0 to 0.02"},
-      {"camera shadow", style([](CanvasStyle& s) { s.camera.shadow = kInf; }), "camera.shadow must be 0 to 1"},
+      {"camera shadow", style([](CanvasStyle& s) { s.camera.shadow = kCanvasInf; }), "camera.shadow must be 0 to 1"},
       {"visual after camera", style([](CanvasStyle& s) {
          s.visual = ItemFraming{0, 0.03, RGBA{}, 0};
        }),
@@ -132,7 +132,7 @@ TEST(CanvasStyle, ProblemNamesTheFirstFault) {
       {"known gradient, any case", with_backdrop({"Sunset"}), std::nullopt},
       {"unknown gradient", with_backdrop({"ocean"}), "no backdrop gradient \"ocean\"; the presets are " + all_ids},
       {"angle", style([](CanvasStyle& s) {
-         s.backdrop.value = CanvasBackdrop::GradientCustom{{}, {}, kNaN};
+         s.backdrop.value = CanvasBackdrop::GradientCustom{{}, {}, kCanvasNaN};
        }),
        "the gradient's angle must be a number"},
       {"any finite angle", style([](CanvasStyle& s) {

@@ -8,8 +8,8 @@
 namespace corvelin {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kGeometryNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kGeometryInf = std::numeric_limits<double>::infinity();
 const Rect kContent{0, 0, 1920, 1080};
 
 void expect_near(const Rect& got, const Rect& want, const char* label) {
@@ -35,7 +35,7 @@ TEST(LayoutGeometry, FrameRect) {
   LayoutFrame free_frame = frame(0.3, 0.3, 0, LayoutAnchor::center);
   free_frame.freeCenter = Point{0.95, 0.5};
   LayoutFrame nan_center = frame(0.5, 0.5, 0, LayoutAnchor::topLeft);
-  nan_center.freeCenter = Point{kNaN, 0.5};
+  nan_center.freeCenter = Point{kGeometryNaN, 0.5};
   struct Case {
     const char* label;
     LayoutFrame frame;
@@ -63,13 +63,13 @@ TEST(LayoutGeometry, FrameRect) {
       {"offset content", frame(0.5, 0.5, 0.1, LayoutAnchor::bottomRight), {100, 50, 200, 100}, {190, 90, 100, 50}},
       {"margin eats the room", frame(1, 1, 0.45, LayoutAnchor::topLeft), {0, 0, 100, 10}, {4.5, 4.5, 91, 1}},
       {"width 0 gives the smallest pane",
-       frame(0, kNaN, kNaN, LayoutAnchor::topRight),
+       frame(0, kGeometryNaN, kGeometryNaN, LayoutAnchor::topRight),
        kContent,
        {1920 - 96 - 43.2, 43.2, 96, 1080 - 86.4}},
       {"no width", LayoutFrame{}, {0, 0, 0, 1080}, {0, 0, 0, 0}},
       {"negative height", LayoutFrame{}, {10, 10, 100, -5}, {0, 0, 0, 0}},
-      {"content not finite", LayoutFrame{}, {0, 0, kInf, 1080}, {0, 0, 0, 0}},
-      {"content NaN", LayoutFrame{}, {kNaN, 0, 100, 100}, {0, 0, 0, 0}},
+      {"content not finite", LayoutFrame{}, {0, 0, kGeometryInf, 1080}, {0, 0, 0, 0}},
+      {"content NaN", LayoutFrame{}, {kGeometryNaN, 0, 100, 100}, {0, 0, 0, 0}},
   };
   for (const Case& c : cases) expect_near(rect(c.frame, c.content), c.expected, c.label);
 }
@@ -173,7 +173,7 @@ TEST(LayoutGeometry, Available) {
 
   // The result is sanitised.
   LayoutArrangement wild = arrangement(S::screen, std::nullopt);
-  wild.baseFrame = frame(7, kNaN, -1, LayoutAnchor::center);
+  wild.baseFrame = frame(7, kGeometryNaN, -1, LayoutAnchor::center);
   EXPECT_EQ(available(wild, all).baseFrame, wild.baseFrame->sanitized());
 }
 

@@ -11,8 +11,8 @@
 namespace corvelin {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kLayoutNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kLayoutInf = std::numeric_limits<double>::infinity();
 
 // A copy of `value` with one field changed.
 template <class T, class M, class V>
@@ -22,41 +22,43 @@ T with(T value, M T::*field, V v) {
 }
 
 template <class T>
-std::string read_then_write(const char* json) {
+std::string layout_read_then_write(const char* json) {
   auto r = from_json<T>(parse(json).value());
   if (!r) return "error: " + r.error().to_string();
   return to_compact(to_json(*r));
 }
 
 TEST(Layout, ReadsDefaultsAndWritesOnlyWhatIsPresent) {
-  EXPECT_EQ(read_then_write<LayoutBubble>("{}"),
+  EXPECT_EQ(layout_read_then_write<LayoutBubble>("{}"),
             R"({"center":{"x":0.863125,"y":0.8500000000000001},"mirrored":false,"relativeHeight":0.24,)"
             R"("shape":"rounded","visible":true})");
   EXPECT_EQ(from_json<LayoutBubble>(parse("{}").value()).value(), LayoutBubble::defaults());
   EXPECT_NE(LayoutBubble::default_center().y, 0.85);
   EXPECT_EQ(std::nextafter(0.85, 1.0), LayoutBubble::default_center().y);
 
-  EXPECT_EQ(read_then_write<LayoutFrame>("{}"),
+  EXPECT_EQ(layout_read_then_write<LayoutFrame>("{}"),
             R"({"anchor":"center","fit":"fit","height":1,"margin":0,"shape":"rounded","width":1})");
-  EXPECT_EQ(read_then_write<LayoutFrame>(R"({"anchor":"bottomRight","freeCenter":{"x":0.2,"y":0.3},"width":null,)"
-                                         R"("aspectRatio":0.5625,"shape":"circle","fit":"fill"})"),
-            R"({"anchor":"bottomRight","aspectRatio":0.5625,"fit":"fill","freeCenter":{"x":0.2,"y":0.3},)"
-            R"("height":1,"margin":0,"shape":"circle","width":1})");
-  EXPECT_EQ(read_then_write<LayoutSplit>(R"({"first":"screen","second":"camera"})"),
+  EXPECT_EQ(
+      layout_read_then_write<LayoutFrame>(R"({"anchor":"bottomRight","freeCenter":{"x":0.2,"y":0.3},"width":null,)"
+                                          R"("aspectRatio":0.5625,"shape":"circle","fit":"fill"})"),
+      R"({"anchor":"bottomRight","aspectRatio":0.5625,"fit":"fill","freeCenter":{"x":0.2,"y":0.3},)"
+      R"("height":1,"margin":0,"shape":"circle","width":1})");
+  EXPECT_EQ(layout_read_then_write<LayoutSplit>(R"({"first":"screen","second":"camera"})"),
             R"({"axis":"horizontal","first":"screen","gap":0.02,"ratio":0.62,"second":"camera"})");
-  EXPECT_EQ(read_then_write<LayoutOverlay>(R"({"source":"visual","frame":{}})"),
+  EXPECT_EQ(layout_read_then_write<LayoutOverlay>(R"({"source":"visual","frame":{}})"),
             R"({"bubble":{"center":{"x":0.863125,"y":0.8500000000000001},"mirrored":false,"relativeHeight":0.24,)"
             R"("shape":"rounded","visible":true},"frame":{"anchor":"center","fit":"fit","height":1,"margin":0,)"
             R"("shape":"rounded","width":1},"source":"visual"})");
-  EXPECT_EQ(read_then_write<LayoutArrangement>("{}"), "{}");
-  EXPECT_EQ(read_then_write<LayoutArrangement>(R"({"base":"screen","overlay":null,"split":null})"),
+  EXPECT_EQ(layout_read_then_write<LayoutArrangement>("{}"), "{}");
+  EXPECT_EQ(layout_read_then_write<LayoutArrangement>(R"({"base":"screen","overlay":null,"split":null})"),
             R"({"base":"screen"})");
-  EXPECT_EQ(read_then_write<LayoutChoice>(R"({"preset":"split-r","kind":"swap","arrangement":{"base":"camera"}})"),
-            R"({"arrangement":{"base":"camera"},"kind":"swap","preset":"split-r"})");
-  EXPECT_EQ(read_then_write<LayoutChoice>(R"({"preset":null})"), "{}");
-  EXPECT_EQ(read_then_write<LayoutRegion>(R"({"preset":"stack"})"),
+  EXPECT_EQ(
+      layout_read_then_write<LayoutChoice>(R"({"preset":"split-r","kind":"swap","arrangement":{"base":"camera"}})"),
+      R"({"arrangement":{"base":"camera"},"kind":"swap","preset":"split-r"})");
+  EXPECT_EQ(layout_read_then_write<LayoutChoice>(R"({"preset":null})"), "{}");
+  EXPECT_EQ(layout_read_then_write<LayoutRegion>(R"({"preset":"stack"})"),
             R"({"preset":"stack","transition":{"duration":0.4,"style":"ease"}})");
-  EXPECT_EQ(read_then_write<LayoutTransition>(R"({"style":"cut","duration":1.25})"),
+  EXPECT_EQ(layout_read_then_write<LayoutTransition>(R"({"style":"cut","duration":1.25})"),
             R"({"duration":1.25,"style":"cut"})");
   EXPECT_EQ(from_json<LayoutTransition>(parse("{}").value()).value().duration, Time{282'240'000});
 }
@@ -74,21 +76,22 @@ TEST(Layout, ReadErrorsCarryTheirKeyPath) {
        "error: firstFrame.anchor: cannot initialize LayoutAnchor from invalid String value Center"},
       {"[]", "error: expected an object"},
   };
-  for (const auto& [json, expected] : split_cases) EXPECT_EQ(read_then_write<LayoutSplit>(json), expected) << json;
+  for (const auto& [json, expected] : split_cases)
+    EXPECT_EQ(layout_read_then_write<LayoutSplit>(json), expected) << json;
 
-  EXPECT_EQ(read_then_write<LayoutArrangement>(R"({"overlay":{"bubble":{}}})"),
+  EXPECT_EQ(layout_read_then_write<LayoutArrangement>(R"({"overlay":{"bubble":{}}})"),
             R"(error: overlay.source: no value for key "source")");
-  EXPECT_EQ(read_then_write<LayoutArrangement>(R"({"overlay":{"source":"camera","bubble":{"shape":"square"}}})"),
+  EXPECT_EQ(layout_read_then_write<LayoutArrangement>(R"({"overlay":{"source":"camera","bubble":{"shape":"square"}}})"),
             "error: overlay.bubble.shape: cannot initialize LayoutShape from invalid String value square");
-  EXPECT_EQ(read_then_write<LayoutArrangement>(R"({"baseFrame":{"fit":"stretch"}})"),
+  EXPECT_EQ(layout_read_then_write<LayoutArrangement>(R"({"baseFrame":{"fit":"stretch"}})"),
             "error: baseFrame.fit: cannot initialize LayoutFit from invalid String value stretch");
-  EXPECT_EQ(read_then_write<LayoutChoice>(R"({"kind":"grid"})"),
+  EXPECT_EQ(layout_read_then_write<LayoutChoice>(R"({"kind":"grid"})"),
             "error: kind: cannot initialize LayoutKind from invalid String value grid");
-  EXPECT_EQ(read_then_write<LayoutChoice>(R"({"preset":7})"), "error: preset: expected a string");
-  EXPECT_EQ(read_then_write<LayoutRegion>(R"({"transition":{"style":"wipe"}})"),
+  EXPECT_EQ(layout_read_then_write<LayoutChoice>(R"({"preset":7})"), "error: preset: expected a string");
+  EXPECT_EQ(layout_read_then_write<LayoutRegion>(R"({"transition":{"style":"wipe"}})"),
             "error: transition.style: cannot initialize LayoutTransitionStyle from invalid String value wipe");
-  EXPECT_EQ(read_then_write<LayoutBubble>(R"({"center":{"x":1}})"), R"(error: center.y: no value for key "y")");
-  EXPECT_EQ(read_then_write<LayoutBubble>(R"({"visible":1})"), "error: visible: expected a bool");
+  EXPECT_EQ(layout_read_then_write<LayoutBubble>(R"({"center":{"x":1}})"), R"(error: center.y: no value for key "y")");
+  EXPECT_EQ(layout_read_then_write<LayoutBubble>(R"({"visible":1})"), "error: visible: expected a bool");
 }
 
 TEST(Layout, EnumerationWords) {
@@ -117,22 +120,28 @@ TEST(Layout, SanitizedFrameAndBubble) {
     double margin;
     double expected;
   };
-  for (const Case c : {Case{kNaN, 0.04}, Case{kInf, 0.04}, Case{-0.1, 0}, Case{0.2, 0.2}})
+  for (const Case c : {Case{kLayoutNaN, 0.04}, Case{kLayoutInf, 0.04}, Case{-0.1, 0}, Case{0.2, 0.2}})
     EXPECT_EQ((with(LayoutFrame{}, &LayoutFrame::margin, c.margin).sanitized().margin), c.expected) << c.margin;
-  EXPECT_EQ((with(with(LayoutFrame{}, &LayoutFrame::width, kNaN), &LayoutFrame::height, -kInf).sanitized().width), 1);
-  EXPECT_EQ((with(with(LayoutFrame{}, &LayoutFrame::width, kNaN), &LayoutFrame::height, -kInf).sanitized().height), 1);
-  EXPECT_EQ((with(LayoutFrame{}, &LayoutFrame::freeCenter, Point{0.5, kNaN}).sanitized().freeCenter), std::nullopt);
+  EXPECT_EQ(
+      (with(with(LayoutFrame{}, &LayoutFrame::width, kLayoutNaN), &LayoutFrame::height, -kLayoutInf).sanitized().width),
+      1);
+  EXPECT_EQ((with(with(LayoutFrame{}, &LayoutFrame::width, kLayoutNaN), &LayoutFrame::height, -kLayoutInf)
+                 .sanitized()
+                 .height),
+            1);
+  EXPECT_EQ((with(LayoutFrame{}, &LayoutFrame::freeCenter, Point{0.5, kLayoutNaN}).sanitized().freeCenter),
+            std::nullopt);
   EXPECT_EQ((with(LayoutFrame{}, &LayoutFrame::aspectRatio, 5e-324).sanitized().aspectRatio), 5e-324);
-  EXPECT_EQ((with(LayoutFrame{}, &LayoutFrame::aspectRatio, kInf).sanitized().aspectRatio), std::nullopt);
+  EXPECT_EQ((with(LayoutFrame{}, &LayoutFrame::aspectRatio, kLayoutInf).sanitized().aspectRatio), std::nullopt);
 
   LayoutBubble b;
   b.relativeHeight = 0.05;
-  b.center = Point{kNaN, 0.3};
+  b.center = Point{kLayoutNaN, 0.3};
   const LayoutBubble sb = b.sanitized();
   EXPECT_EQ(sb.relativeHeight, 0.08);
   EXPECT_EQ(sb.center, (Point{0.863125, 0.3}));
-  b.relativeHeight = kNaN;
-  b.center = Point{-kInf, 7};
+  b.relativeHeight = kLayoutNaN;
+  b.center = Point{-kLayoutInf, 7};
   EXPECT_EQ(b.sanitized().relativeHeight, 0.24);
   EXPECT_EQ(b.sanitized().center, (Point{0.863125, 1}));
 }
@@ -143,7 +152,7 @@ TEST(Layout, SanitizedSplitAndArrangement) {
   };
   const Case cases[] = {
       {0.81, 0.02, 0.8, 0.02},
-      {kInf, kNaN, 0.62, 0.02},
+      {kLayoutInf, kLayoutNaN, 0.62, 0.02},
       {0.1, -1, 0.2, 0},
       {0.5, 0.3, 0.5, 0.05},
   };
@@ -159,7 +168,7 @@ TEST(Layout, SanitizedSplitAndArrangement) {
   a.base = LayoutSource::screen;
   a.baseFrame = with(LayoutFrame{}, &LayoutFrame::width, 3);
   a.overlay = LayoutOverlay{LayoutSource::camera, with(LayoutBubble{}, &LayoutBubble::relativeHeight, 9),
-                            with(LayoutFrame{}, &LayoutFrame::margin, kNaN)};
+                            with(LayoutFrame{}, &LayoutFrame::margin, kLayoutNaN)};
   a.split = with(with(LayoutSplit{}, &LayoutSplit::ratio, 0), &LayoutSplit::firstFrame,
                  with(LayoutFrame{}, &LayoutFrame::height, 0));
   const LayoutArrangement s = a.sanitized();
@@ -197,11 +206,12 @@ TEST(Layout, ProblemNamesTheFirstFault) {
       {with_split(with(with(LayoutSplit{}, &LayoutSplit::ratio, 0.1999999995), &LayoutSplit::gap, -0.0000000005)),
        std::nullopt},
       {with_split(with(LayoutSplit{}, &LayoutSplit::ratio, 0.81)), "split ratio must be 0.2 to 0.8"},
-      {with_split(with(LayoutSplit{}, &LayoutSplit::ratio, kNaN)), "split ratio must be 0.2 to 0.8"},
+      {with_split(with(LayoutSplit{}, &LayoutSplit::ratio, kLayoutNaN)), "split ratio must be 0.2 to 0.8"},
       {with_split(with(LayoutSplit{}, &LayoutSplit::gap, 0.06)), "split gap must be 0 to 0.05"},
       {with_split(with(LayoutSplit{}, &LayoutSplit::firstFrame, with(LayoutFrame{}, &LayoutFrame::width, 0))),
        "split firstFrame width and height are shares of the content, 0.05 to 1"},
-      {with_split(with(LayoutSplit{}, &LayoutSplit::secondFrame, with(LayoutFrame{}, &LayoutFrame::margin, kInf))),
+      {with_split(
+           with(LayoutSplit{}, &LayoutSplit::secondFrame, with(LayoutFrame{}, &LayoutFrame::margin, kLayoutInf))),
        "split secondFrame margin must be 0 to 0.45"},
       {with(LayoutArrangement{}, &LayoutArrangement::baseFrame, with(LayoutFrame{}, &LayoutFrame::margin, 0.6)),
        "baseFrame margin must be 0 to 0.45"},
@@ -210,7 +220,8 @@ TEST(Layout, ProblemNamesTheFirstFault) {
        std::nullopt},
       {with(LayoutArrangement{}, &LayoutArrangement::baseFrame, with(LayoutFrame{}, &LayoutFrame::aspectRatio, 0)),
        "baseFrame aspectRatio must be above 0"},
-      {with(LayoutArrangement{}, &LayoutArrangement::baseFrame, with(LayoutFrame{}, &LayoutFrame::aspectRatio, kNaN)),
+      {with(LayoutArrangement{}, &LayoutArrangement::baseFrame,
+            with(LayoutFrame{}, &LayoutFrame::aspectRatio, kLayoutNaN)),
        "baseFrame aspectRatio must be above 0"},
       {with(LayoutArrangement{}, &LayoutArrangement::baseFrame,
             with(LayoutFrame{}, &LayoutFrame::freeCenter, Point{0.5, 1.1})),

@@ -11,12 +11,12 @@
 namespace corvelin {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kPointerNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kPointerInf = std::numeric_limits<double>::infinity();
 constexpr std::int64_t kSecond = Time::per_second;
 
 template <class T>
-std::string read_then_write(const char* json) {
+std::string pointer_read_then_write(const char* json) {
   auto r = from_json<T>(parse(json).value());
   if (!r) return "error: " + r.error().to_string();
   return to_compact(to_json(*r));
@@ -39,7 +39,8 @@ TEST(Pointer, ReadAndWrite) {
       {R"({"cursor":"c","baked":"no"})", "error: baked: expected a bool"},
       {"[]", "error: expected an object"},
   };
-  for (const auto& [json, expected] : sources) EXPECT_EQ(read_then_write<PointerSource>(json), expected) << json;
+  for (const auto& [json, expected] : sources)
+    EXPECT_EQ(pointer_read_then_write<PointerSource>(json), expected) << json;
 
   const std::pair<const char*, const char*> styles[] = {
       {"{}", "{}"},
@@ -57,7 +58,7 @@ TEST(Pointer, ReadAndWrite) {
       {R"({"scale":"big"})", "error: scale: expected a number"},
       {"7", "error: expected an object"},
   };
-  for (const auto& [json, expected] : styles) EXPECT_EQ(read_then_write<PointerStyle>(json), expected) << json;
+  for (const auto& [json, expected] : styles) EXPECT_EQ(pointer_read_then_write<PointerStyle>(json), expected) << json;
 
   EXPECT_TRUE(from_json<PointerStyle>(parse("{}").value()).value().is_empty());
   EXPECT_FALSE(from_json<PointerStyle>(parse(R"({"hiddenRanges":[]})").value()).value().is_empty());
@@ -97,12 +98,12 @@ TEST(Pointer, Problems) {
       {with_scale(4), std::nullopt},
       {with_scale(0.99), scale},
       {with_scale(4.01), scale},
-      {with_scale(kNaN), scale},
-      {with_scale(kInf), scale},
+      {with_scale(kPointerNaN), scale},
+      {with_scale(kPointerInf), scale},
       {with_colour(RGBA{0, 1, -0.0, 1}), std::nullopt},
       {with_colour(RGBA{1.0001, 0, 0, 1}), colour},
       {with_colour(RGBA{0, 0, 0, -0.1}), colour},
-      {with_colour(RGBA{0, kNaN, 0, 1}), colour},
+      {with_colour(RGBA{0, kPointerNaN, 0, 1}), colour},
       {with_ranges({seconds(0, 1), seconds(5, 0.5)}), std::nullopt},
       {with_ranges({seconds(0, 1), seconds(5, 0)}), "a hidden pointer range must have a positive length"},
       {with_ranges({seconds(0, -1)}), "a hidden pointer range must have a positive length"},

@@ -11,13 +11,13 @@
 namespace corvelin {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr std::int64_t kSecond = Time::per_second;
+constexpr double kLookNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kLookInf = std::numeric_limits<double>::infinity();
+constexpr std::int64_t kLookSecond = Time::per_second;
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
 template <class T>
-std::string read_then_write(const char* json) {
+std::string look_read_then_write(const char* json) {
   auto r = from_json<T>(parse(json).value());
   if (!r) return "error: " + r.error().to_string();
   return to_compact(to_json(*r));
@@ -28,8 +28,8 @@ ProjectLook look_from(const char* json) { return from_json<ProjectLook>(parse(js
 TEST(ProjectLook, ReadAndWrite) {
   EXPECT_EQ(look_from("{}"), ProjectLook{});
   EXPECT_TRUE(look_from("{}").is_empty());
-  EXPECT_EQ(read_then_write<ProjectLook>("{}"), R"({"formats":{}})");
-  EXPECT_EQ(read_then_write<ProjectLook>(R"({"aspect":null,"formats":null,"fade":null,"unknown":[1]})"),
+  EXPECT_EQ(look_read_then_write<ProjectLook>("{}"), R"({"formats":{}})");
+  EXPECT_EQ(look_read_then_write<ProjectLook>(R"({"aspect":null,"formats":null,"fade":null,"unknown":[1]})"),
             R"({"formats":{}})");
 
   const char* full =
@@ -38,13 +38,13 @@ TEST(ProjectLook, ReadAndWrite) {
       R"("follow":{"enabled":false},"formats":{"portrait":{"defaultLayout":{"kind":"cameraFull"},"reframe":"fill"},)"
       R"("square":{}},"motionBlur":0.25,"pointer":{"scale":2},"reframe":"fit",)"
       R"("screen":{"center":{"x":0.4,"y":0.6},"scale":0.8},"visualTrack":" B-roll"})";
-  EXPECT_EQ(read_then_write<ProjectLook>(full), full);
+  EXPECT_EQ(look_read_then_write<ProjectLook>(full), full);
   EXPECT_FALSE(look_from(full).is_empty());
   EXPECT_FALSE(look_from(R"({"formats":{"square":{}}})").is_empty());
 
-  EXPECT_EQ(read_then_write<ScreenPlacement>("{}"), R"({"center":{"x":0.5,"y":0.5},"scale":1})");
-  EXPECT_EQ(read_then_write<ProjectFade>("{}"), R"({"fadeIn":0,"fadeOut":0})");
-  EXPECT_EQ(read_then_write<FormatLook>("{}"), "{}");
+  EXPECT_EQ(look_read_then_write<ScreenPlacement>("{}"), R"({"center":{"x":0.5,"y":0.5},"scale":1})");
+  EXPECT_EQ(look_read_then_write<ProjectFade>("{}"), R"({"fadeIn":0,"fadeOut":0})");
+  EXPECT_EQ(look_read_then_write<FormatLook>("{}"), "{}");
   EXPECT_TRUE(from_json<FormatLook>(parse("{}").value()).value().is_empty());
 
   for (const char* word : {"original", "16:9", "9:16", "1:1", "4:5"}) {
@@ -83,7 +83,7 @@ TEST(ProjectLook, ReadErrorsCarryTheirKeyPath) {
       {R"({"canvas":{"backdrop":{"image":{}}}})", R"(error: canvas.backdrop.path: no value for key "path")"},
       {"[]", "error: expected an object"},
   };
-  for (const auto& [json, expected] : cases) EXPECT_EQ(read_then_write<ProjectLook>(json), expected) << json;
+  for (const auto& [json, expected] : cases) EXPECT_EQ(look_read_then_write<ProjectLook>(json), expected) << json;
 }
 
 TEST(ProjectLook, FormatQueries) {
@@ -170,8 +170,8 @@ TEST(ProjectLook, SmallQueries) {
       {1.0000001, "the motion blur is a shutter from 0 to 1, not 1.0000001"},
       {2, "the motion blur is a shutter from 0 to 1, not 2.0"},
       {-0.5, "the motion blur is a shutter from 0 to 1, not -0.5"},
-      {kNaN, "the motion blur is a shutter from 0 to 1, not nan"},
-      {-kInf, "the motion blur is a shutter from 0 to 1, not -inf"},
+      {kLookNaN, "the motion blur is a shutter from 0 to 1, not nan"},
+      {-kLookInf, "the motion blur is a shutter from 0 to 1, not -inf"},
   };
   for (const Case& c : cases) EXPECT_EQ(motion_blur_problem(c.shutter), c.problem) << c.shutter;
 }
@@ -213,32 +213,32 @@ TEST(ProjectLook, CanvasForAspect) {
 }
 
 TEST(ProjectLook, FadeLevel) {
-  const ProjectFade fade{Time{kSecond}, Time{2 * kSecond}};
-  const Time end{10 * kSecond};
+  const ProjectFade fade{Time{kLookSecond}, Time{2 * kLookSecond}};
+  const Time end{10 * kLookSecond};
   struct Case {
     std::int64_t at;
     double level;
   };
   const Case cases[] = {
-      {kSecond / 2, 0.5},
-      {5 * kSecond, 1},
-      {9 * kSecond, 0.5},
-      {10 * kSecond, 0},
+      {kLookSecond / 2, 0.5},
+      {5 * kLookSecond, 1},
+      {9 * kLookSecond, 0.5},
+      {10 * kLookSecond, 0},
       {0, 0},
-      {-kSecond, 0},
-      {11 * kSecond, 0},
+      {-kLookSecond, 0},
+      {11 * kLookSecond, 0},
       {std::numeric_limits<std::int64_t>::min(), 0},
       {kMax, 0},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(fade.level(Time{c.at}, end), c.level) << c.at;
 
   const ProjectFade none{};
-  for (std::int64_t at : {std::int64_t{-5}, std::int64_t{0}, 20 * kSecond}) EXPECT_EQ(none.level(Time{at}, end), 1);
-  const ProjectFade negative{Time{-kSecond}, Time{-kSecond}};
+  for (std::int64_t at : {std::int64_t{-5}, std::int64_t{0}, 20 * kLookSecond}) EXPECT_EQ(none.level(Time{at}, end), 1);
+  const ProjectFade negative{Time{-kLookSecond}, Time{-kLookSecond}};
   EXPECT_EQ(negative.level(Time{0}, end), 1);
   // Both fades overlap in a short programme: the smaller multiplier wins, within 0 to 1.
-  const ProjectFade long_fades{Time{10 * kSecond}, Time{10 * kSecond}};
-  EXPECT_DOUBLE_EQ(long_fades.level(Time{2 * kSecond}, Time{4 * kSecond}), 0.2);
+  const ProjectFade long_fades{Time{10 * kLookSecond}, Time{10 * kLookSecond}};
+  EXPECT_DOUBLE_EQ(long_fades.level(Time{2 * kLookSecond}, Time{4 * kLookSecond}), 0.2);
   EXPECT_EQ(long_fades.level(Time{kMax}, Time{std::numeric_limits<std::int64_t>::min()}), 0);
 }
 
@@ -269,16 +269,16 @@ TEST(ProjectLook, PointerStyleForAClip) {
   ProjectLook look;
   PointerStyle project;
   project.scale = 2;
-  project.hiddenRanges = std::vector<TimeRange>{TimeRange{Time{0}, Time{100 * kSecond}}};
+  project.hiddenRanges = std::vector<TimeRange>{TimeRange{Time{0}, Time{100 * kLookSecond}}};
   look.pointer = project;
 
   const ResolvedPointer plain = pointer_style(look, std::nullopt);
   EXPECT_EQ(plain.scale, 2);
-  EXPECT_FALSE(plain.hides(Time{kSecond}));  // the project's hidden ranges never apply
+  EXPECT_FALSE(plain.hides(Time{kLookSecond}));  // the project's hidden ranges never apply
 
   PointerStyle clip;
   clip.hidden = true;
-  clip.hiddenRanges = std::vector<TimeRange>{TimeRange{Time{kSecond}, Time{kSecond}}};
+  clip.hiddenRanges = std::vector<TimeRange>{TimeRange{Time{kLookSecond}, Time{kLookSecond}}};
   const ResolvedPointer r = pointer_style(look, clip);
   EXPECT_EQ(r.scale, 2);
   EXPECT_TRUE(r.hidden);

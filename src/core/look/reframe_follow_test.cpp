@@ -10,19 +10,19 @@
 namespace corvelin {
 namespace {
 
-std::string read_then_write(const char* json) {
+std::string follow_read_then_write(const char* json) {
   auto r = from_json<ReframeFollow>(parse(json).value());
   if (!r) return "error: " + r.error().to_string();
   return to_compact(to_json(*r));
 }
 
 TEST(ReframeFollow, ReadAndWrite) {
-  EXPECT_EQ(read_then_write("{}"), "{}");
-  EXPECT_EQ(read_then_write(R"({"enabled":false,"smoothing":0.3,"deadZone":null,"widens":true,"x":1})"),
+  EXPECT_EQ(follow_read_then_write("{}"), "{}");
+  EXPECT_EQ(follow_read_then_write(R"({"enabled":false,"smoothing":0.3,"deadZone":null,"widens":true,"x":1})"),
             R"({"enabled":false,"smoothing":0.3,"widens":true})");
-  EXPECT_EQ(read_then_write(R"({"deadZone":"wide"})"), "error: deadZone: expected a number");
-  EXPECT_EQ(read_then_write(R"({"enabled":0})"), "error: enabled: expected a bool");
-  EXPECT_EQ(read_then_write("[]"), "error: expected an object");
+  EXPECT_EQ(follow_read_then_write(R"({"deadZone":"wide"})"), "error: deadZone: expected a number");
+  EXPECT_EQ(follow_read_then_write(R"({"enabled":0})"), "error: enabled: expected a bool");
+  EXPECT_EQ(follow_read_then_write("[]"), "error: expected an object");
 }
 
 TEST(ReframeFollow, Problem) {

@@ -8,8 +8,8 @@
 namespace corvelin {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kZoomStateNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kZoomStateInf = std::numeric_limits<double>::infinity();
 
 ZoomState zoom(std::optional<double> level, std::optional<Point> center, std::optional<Rect> rect, double amount) {
   return ZoomState{level, center, rect, amount, LayoutSource::screen};
@@ -57,15 +57,15 @@ TEST(ZoomState, OddInputGivesTheBoundsOrAFiniteWindow) {
   EXPECT_EQ(zoomed.window(Rect{0, 0, 0, 1}, 1, 1), (Rect{0, 0, 0, 1}));
   EXPECT_EQ(zoomed.window(full, 0, 1), full);
   EXPECT_EQ(zoomed.window(full, 1, -1), full);
-  EXPECT_EQ(zoomed.window(full, kNaN, 1), full);
-  EXPECT_EQ(zoomed.window(full, 1, kInf), full);
-  EXPECT_EQ(zoom(kNaN, {}, {}, 1).window(full, 1, 1), full);
-  EXPECT_EQ(zoom(2, {}, {}, kNaN).window(full, 1, 1), full);
+  EXPECT_EQ(zoomed.window(full, kZoomStateNaN, 1), full);
+  EXPECT_EQ(zoomed.window(full, 1, kZoomStateInf), full);
+  EXPECT_EQ(zoom(kZoomStateNaN, {}, {}, 1).window(full, 1, 1), full);
+  EXPECT_EQ(zoom(2, {}, {}, kZoomStateNaN).window(full, 1, 1), full);
 
   const ZoomState odd[] = {
-      zoom(2, Point{kNaN, kInf}, {}, 1),
-      zoom({}, {}, Rect{kNaN, 0, 0.5, 0.5}, 1),
-      zoom({}, {}, Rect{kInf, -kInf, 0.5, 0.5}, 1),
+      zoom(2, Point{kZoomStateNaN, kZoomStateInf}, {}, 1),
+      zoom({}, {}, Rect{kZoomStateNaN, 0, 0.5, 0.5}, 1),
+      zoom({}, {}, Rect{kZoomStateInf, -kZoomStateInf, 0.5, 0.5}, 1),
       zoom({}, {}, Rect{0, 0, 0, -1}, 1),
   };
   for (const ZoomState& s : odd) {

@@ -11,8 +11,8 @@ namespace {
 
 using testing_support::read_then_write;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kZoomNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kZoomInf = std::numeric_limits<double>::infinity();
 
 // A region built up from the defaults, one setting at a time.
 struct Z {
@@ -76,17 +76,17 @@ TEST(ZoomRegion, ProblemChecksInOrderWithTolerances) {
       {"level just under 1.1", Z().level(1.099999999), std::nullopt},
       {"level 4.1", Z().level(4.1), level},
       {"level 1", Z().level(1), level},
-      {"level NaN", Z().level(kNaN), level},
-      {"level before centre", Z().level(kInf).center(2, 2), level},
+      {"level NaN", Z().level(kZoomNaN), level},
+      {"level before centre", Z().level(kZoomInf).center(2, 2), level},
       {"centre edge", Z().center(0, 1), std::nullopt},
       {"centre outside", Z().center(0.5, 1.01), center},
-      {"centre NaN", Z().center(kNaN, 0.5), center},
+      {"centre NaN", Z().center(kZoomNaN, 0.5), center},
       {"rect right edge inside tolerance", Z().rect(0.5, 0, 0.50005, 1), std::nullopt},
       {"rect right edge outside", Z().rect(0.5, 0, 0.5002, 1), placed},
       {"rect just left of 0", Z().rect(-0.0000005, 0, 0.5, 0.5), std::nullopt},
       {"rect left of 0", Z().rect(-0.001, 0, 0.5, 0.5), placed},
       {"rect zero height", Z().rect(0, 0, 0.5, 0), placed},
-      {"rect not finite", Z().rect(0, 0, kNaN, 0.5), placed},
+      {"rect not finite", Z().rect(0, 0, kZoomNaN, 0.5), placed},
       {"rect small both ways", Z().rect(0, 0, 0.2, 0.2), small},
       {"rect small one way", Z().rect(0, 0, 0.2, 0.3), std::nullopt},
       {"rect a quarter within tolerance", Z().rect(0, 0, 0.2499999995, 0.1), std::nullopt},

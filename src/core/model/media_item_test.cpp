@@ -12,7 +12,7 @@ namespace {
 
 using testing_support::read_then_write;
 
-MediaItem read(std::string_view json) {
+MediaItem read_item(std::string_view json) {
   auto item = from_json<MediaItem>(*parse(json));
   EXPECT_TRUE(item.has_value()) << json << ": " << item.error().to_string();
   return item ? *item : MediaItem{};
@@ -45,7 +45,7 @@ TEST(MediaItem, StreamDefaultsFollowTheKind) {
        R"("role":"other","variableFrameRate":false})"},
   };
   for (const Case& c : cases) {
-    const MediaItem m = read(c.json);
+    const MediaItem m = read_item(c.json);
     EXPECT_EQ(m.id.rfind("med_", 0), 0u) << c.json;
     EXPECT_EQ(written_without_id(m), c.written) << c.json;
   }
@@ -104,7 +104,7 @@ TEST(MediaItem, UnreadableSourceEncodingIsAbsent) {
                         {"null", std::nullopt},
                         {"{}", std::nullopt}};
   for (const Case& c : cases)
-    EXPECT_EQ(read(std::string(R"({"path":"a","sourceEncoding":)") + c.value + "}").sourceEncoding, c.encoding)
+    EXPECT_EQ(read_item(std::string(R"({"path":"a","sourceEncoding":)") + c.value + "}").sourceEncoding, c.encoding)
         << c.value;
   // The codec alone still names the failure.
   EXPECT_EQ(read_then_write<SourceEncoding>(R"("rec709")"),
@@ -122,12 +122,12 @@ TEST(MediaItem, TranscribeKeepsAllThreeStates) {
                         {R"({"id":"m","path":"a","transcribe":false})", false, false},
                         {R"({"id":"m","path":"a","transcribe":true})", true, true}};
   for (const Case& c : cases) {
-    const MediaItem m = read(c.json);
+    const MediaItem m = read_item(c.json);
     EXPECT_EQ(m.transcribe, c.transcribe) << c.json;
     EXPECT_EQ(flag_or(m.transcribe, true), c.transcribes_when_unsaid) << c.json;
-    EXPECT_EQ(read(to_compact(to_json(m))), m) << c.json;
+    EXPECT_EQ(read_item(to_compact(to_json(m))), m) << c.json;
   }
-  EXPECT_NE(read(cases[0].json), read(cases[2].json));
+  EXPECT_NE(read_item(cases[0].json), read_item(cases[2].json));
 }
 
 TEST(MediaItem, WithIdAndEquality) {
@@ -137,7 +137,7 @@ TEST(MediaItem, WithIdAndEquality) {
   EXPECT_FALSE(made.hasVideo);
   EXPECT_FALSE(made.hasAudio);
   // Read from JSON the same item gets a picture, so the two differ.
-  EXPECT_NE(made, read(R"({"id":"med_1","path":"a.mov","role":"camera"})"));
+  EXPECT_NE(made, read_item(R"({"id":"med_1","path":"a.mov","role":"camera"})"));
 
   MediaItem copy = made;
   EXPECT_EQ(copy, made);

@@ -13,7 +13,7 @@ namespace {
 
 using testing_support::read_then_write;
 
-constexpr const char* kDefaultsWritten =
+constexpr const char* kVideoDefaultsWritten =
     R"({"crop":{"bottom":0,"left":0,"right":0,"top":0},"effects":[],"formatOverrides":{},"opacity":1,)"
     R"("transform":{"position":{"x":0.5,"y":0.5},"rotation":0,"scale":1}})";
 
@@ -47,12 +47,12 @@ TEST(VideoProperties, ReadsDefaultsAndWritesTheAlwaysKeys) {
   EXPECT_EQ(*v, VideoProperties{});
   EXPECT_EQ(v->transform, Transform::defaults());
   EXPECT_EQ(v->crop, Crop::defaults());
-  EXPECT_EQ(read_then_write<VideoProperties>("{}"), kDefaultsWritten);
+  EXPECT_EQ(read_then_write<VideoProperties>("{}"), kVideoDefaultsWritten);
   // Null is the same as missing for every defaulted and optional key.
   EXPECT_EQ(read_then_write<VideoProperties>(
                 R"({"transform":null,"crop":null,"opacity":null,"cutout":null,"effects":null,"layoutPreset":null,)"
                 R"("formatOverrides":null,"blend":null,"glow":null,"spotlight":null,"cameraMove":null})"),
-            kDefaultsWritten);
+            kVideoDefaultsWritten);
 }
 
 TEST(VideoProperties, ReadsAndFailsWithFullPaths) {
@@ -98,7 +98,7 @@ TEST(VideoProperties, BlendWordsThatNameNoModeReadAsNormal) {
   for (const Case& c : cases) {
     const std::string written = read_then_write<VideoProperties>(c.json);
     if (*c.result == '\0')
-      EXPECT_EQ(written, kDefaultsWritten) << c.json;
+      EXPECT_EQ(written, kVideoDefaultsWritten) << c.json;
     else
       EXPECT_NE(written.find(c.result), std::string::npos) << c.json << " -> " << written;
   }

@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_text(const fs::path& p) { return read_whole_file(p).value_or("<unreadable>"); }
+std::string journal_read_text(const fs::path& p) { return read_whole_file(p).value_or("<unreadable>"); }
 
 void put_text(const fs::path& p, std::string_view text) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -68,7 +68,7 @@ TEST_F(ProjectJournalTest, WritesOneCompactLinePerEntryWithKeysInByteOrder) {
   journal.append(empty_batch(), 6, 1234567890123456789u);
   journal.append_snapshot(project, 7, "undo Trim");
 
-  const std::string text = read_text(journal.file_path());
+  const std::string text = journal_read_text(journal.file_path());
   ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
   const std::string first = text.substr(0, text.find('\n'));
   const std::string second = text.substr(first.size() + 1, text.size() - first.size() - 2);
@@ -131,12 +131,12 @@ TEST_F(ProjectJournalTest, ATornLastLineStaysAloneAndIsDroppedByTheCutBack) {
   put_text(journal.file_path(), line(5) + "\n" + torn);
 
   journal.append(empty_batch(), 6, 1);
-  const std::string text = read_text(journal.file_path());
+  const std::string text = journal_read_text(journal.file_path());
   EXPECT_TRUE(text.starts_with(line(5) + "\n" + torn + "\n{\"batch\"")) << text;
   EXPECT_EQ(revisions(journal.entries_after(0)), (std::vector<std::int64_t>{5, 6}));
 
   journal.truncate_through(5);
-  EXPECT_EQ(read_text(journal.file_path()), text.substr(text.rfind("{\"batch\"")));
+  EXPECT_EQ(journal_read_text(journal.file_path()), text.substr(text.rfind("{\"batch\"")));
 }
 
 TEST_F(ProjectJournalTest, CuttingBackKeepsNewerLinesByteForByte) {
@@ -148,10 +148,10 @@ TEST_F(ProjectJournalTest, CuttingBackKeepsNewerLinesByteForByte) {
                                     kept_9);  // no final line feed
 
   journal.truncate_through(6);
-  EXPECT_EQ(read_text(journal.file_path()), kept_7 + "\n" + kept_9 + "\n");
+  EXPECT_EQ(journal_read_text(journal.file_path()), kept_7 + "\n" + kept_9 + "\n");
 
   journal.truncate_through(9);
-  EXPECT_EQ(read_text(journal.file_path()), "");
+  EXPECT_EQ(journal_read_text(journal.file_path()), "");
 
   // A missing file stays missing.
   fs::remove(journal.file_path());
@@ -167,16 +167,16 @@ TEST_F(ProjectJournalTest, ACutBackThatCannotBeWrittenLeavesTheFileWhole) {
   fs::create_directories(atomic_temporary_path(journal.file_path(), "journal.jsonl"));
 
   journal.truncate_through(6);
-  EXPECT_EQ(read_text(journal.file_path()), text);
+  EXPECT_EQ(journal_read_text(journal.file_path()), text);
 }
 
 TEST_F(ProjectJournalTest, EmptyingCreatesOrEmptiesTheFile) {
   const ProjectJournal journal = journal_at(dir_ / "Talk.journal.jsonl");
   journal.truncate();
-  EXPECT_EQ(read_text(journal.file_path()), "");
+  EXPECT_EQ(journal_read_text(journal.file_path()), "");
   journal.append(empty_batch(), 1, 1);
   journal.truncate();
-  EXPECT_EQ(read_text(journal.file_path()), "");
+  EXPECT_EQ(journal_read_text(journal.file_path()), "");
 }
 
 TEST_F(ProjectJournalTest, AFailedAppendIsFlaggedAndLoggedOncePerRunOfFailures) {
@@ -267,7 +267,7 @@ TEST_F(ProjectJournalTest, AProjectsJournalFollowsItsFolder) {
 TEST_F(ProjectJournalTest, ForgettingHistoryEmptiesTheJournalAndDeletesTheSidecars) {
   const fs::path project = dir_ / "Talk.vantle";
   ProjectFile::forget_history(project);  // nothing there yet: the state folder and an empty journal appear
-  EXPECT_EQ(read_text(ProjectFile::journal_url(project)), "");
+  EXPECT_EQ(journal_read_text(ProjectFile::journal_url(project)), "");
 
   ProjectJournal::for_project(project).append(empty_batch(), 4, 1);
   const std::vector<fs::path> sidecars = {ProjectFile::undo_history_url(project), ProjectFile::review_url(project),
@@ -277,9 +277,9 @@ TEST_F(ProjectJournalTest, ForgettingHistoryEmptiesTheJournalAndDeletesTheSideca
   put_text(other, line(1));
 
   ProjectFile::forget_history(project);
-  EXPECT_EQ(read_text(ProjectFile::journal_url(project)), "");
+  EXPECT_EQ(journal_read_text(ProjectFile::journal_url(project)), "");
   for (const fs::path& p : sidecars) EXPECT_FALSE(fs::exists(p)) << p;
-  EXPECT_EQ(read_text(other), line(1));
+  EXPECT_EQ(journal_read_text(other), line(1));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -457,14 +457,14 @@ TEST_F(JournalReplay, ASnapshotOfANewerSchemaStopsTheReplayBeforeIt) {
   j.write(batch_entry(6, {add_track("A")}));
   j.write(snapshot_entry(7, newer));
   j.write(batch_entry(8, {add_track("B")}));
-  const std::string bytes = read_text(j.file_path());
+  const std::string bytes = journal_read_text(j.file_path());
 
   const std::optional<JournalRecovery> r = recover(5);
   ASSERT_TRUE(r);
   EXPECT_EQ(track_names(r->project), (std::vector<std::string>{"A"}));
   EXPECT_EQ(r->revision, 6);
   EXPECT_EQ(r->stopped, (JournalStop{7, 9}));
-  EXPECT_EQ(read_text(j.file_path()), bytes);
+  EXPECT_EQ(journal_read_text(j.file_path()), bytes);
   ASSERT_EQ(logged_.size(), 1u);
   EXPECT_NE(logged_[0].find("revision 7"), std::string::npos) << logged_[0];
 

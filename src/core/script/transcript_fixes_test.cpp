@@ -8,7 +8,7 @@
 namespace corvelin {
 namespace {
 
-constexpr std::int64_t kSecond = Time::per_second;
+constexpr std::int64_t kFixesSecond = Time::per_second;
 Time ms(std::int64_t m) { return Time{m * Time::per_millisecond}; }
 WordFix fix(std::string text, std::int64_t start_ms, std::int64_t end_ms) {
   return {std::move(text), ms(start_ms), ms(end_ms)};
@@ -53,7 +53,7 @@ TEST(WordFix, Covers) {
         << c.fs << "-" << c.fe << " / " << c.ws << "-" << c.we;
   // Extreme times do not overflow.
   const WordFix wide{"x", Time{INT64_MIN}, Time{INT64_MAX}};
-  EXPECT_TRUE(wide.covers(Time{0}, Time{kSecond}));
+  EXPECT_TRUE(wide.covers(Time{0}, Time{kFixesSecond}));
   EXPECT_TRUE((WordFix{"x", Time{INT64_MAX}, Time{INT64_MAX}}).covers(Time{INT64_MAX}, Time{INT64_MAX}));
 }
 

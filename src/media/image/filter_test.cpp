@@ -11,7 +11,7 @@
 namespace corvelin::image {
 namespace {
 
-const double kNaN = std::nan("");
+const double kFilterNaN = std::nan("");
 
 Image square(double x, double y, std::uint32_t side) {
   return Image::source(SourcePixels{SourcePixels::Placeholder{}}, side, side).transform({1, 0, 0, 1, x, y});
@@ -36,7 +36,7 @@ TEST(Filter, GeneratorExtentsAndParameters) {
   EXPECT_EQ(radial(7, 7, kClear, kOpaque).extent(), kInfiniteRect);  // a disc's outside is colour 1
   EXPECT_EQ(radial(7, 7, kOpaque, kClear).extent(), (Rect{3, 13, 14, 14}));
   EXPECT_EQ(radial(50, 0, kClear, kOpaque).extent(), (Rect{-40, -30, 100, 100}));  // outside is colour 0
-  EXPECT_EQ(radial(kNaN, 5, kOpaque, kClear).extent(), (Rect{5, 15, 10, 10}));     // a NaN radius is ignored
+  EXPECT_EQ(radial(kFilterNaN, 5, kOpaque, kClear).extent(), (Rect{5, 15, 10, 10}));  // a NaN radius is ignored
   EXPECT_TRUE(Image::generate(
                   Filter{Filter::RadialGradient{0, std::numeric_limits<double>::infinity(), {0, 0}, kOpaque, kClear}})
                   .is_empty_node());
@@ -92,7 +92,7 @@ TEST(Filter, CompositingExtents) {
   // Dissolve keeps its time in [0, 1]; a NaN time dissolves nothing.
   EXPECT_EQ(kernel_of(built(Filter::Dissolve{1.5, b})).params[0], (Vec4{1, 0, 0, 0}));
   EXPECT_EQ(kernel_of(built(Filter::Dissolve{-2, b})).params[0], (Vec4{0, 0, 0, 0}));
-  EXPECT_EQ(kernel_of(built(Filter::Dissolve{kNaN, b})).params[0], (Vec4{0, 0, 0, 0}));
+  EXPECT_EQ(kernel_of(built(Filter::Dissolve{kFilterNaN, b})).params[0], (Vec4{0, 0, 0, 0}));
   EXPECT_EQ(kernel_of(built(Filter::ColorMatrix{{1, 2, 3, 4}, {5, 6, 7, 8}, {0, 0, 1, 0}, {0, 0, 0, 1}, {9, 9, 9, 9}}))
                 .params,
             (std::vector<Vec4>{{1, 2, 3, 4}, {5, 6, 7, 8}, {0, 0, 1, 0}, {0, 0, 0, 1}, {9, 9, 9, 9}}));
@@ -106,7 +106,7 @@ TEST(Filter, NeighbourhoodsAndRefusals) {
   EXPECT_EQ(kernel_of(grown).params[0], (Vec4{2.7f, 0, 0, 0}));
   EXPECT_EQ(kernel_of(grown).roi, (Roi{Roi::Grow{3, 3}}));
   EXPECT_EQ(grown.extent(), (Rect{-2, -2, 14, 14}));
-  for (const double radius : {-1.0, kNaN}) {
+  for (const double radius : {-1.0, kFilterNaN}) {
     const Image flat = built(Filter::MorphologyMinimum{radius});
     EXPECT_EQ(kernel_of(flat).op, Op::morphology_minimum);
     EXPECT_EQ(kernel_of(flat).params[0], (Vec4{0, 0, 0, 0}));
@@ -114,7 +114,7 @@ TEST(Filter, NeighbourhoodsAndRefusals) {
     EXPECT_EQ(flat.extent(), a.extent());
   }
 
-  for (const double scale : {0.5, kNaN}) {
+  for (const double scale : {0.5, kFilterNaN}) {
     const Image cells = built(Filter::Pixellate{scale, {3, 4}});
     EXPECT_EQ(kernel_of(cells).params[0], (Vec4{1, 3, 4, 0}));
     EXPECT_EQ(kernel_of(cells).roi, (Roi{Roi::Grow{1, 1}}));
@@ -149,7 +149,7 @@ TEST(Filter, NeighbourhoodsAndRefusals) {
   EXPECT_EQ(kernel_of(zoomed).roi, (Roi{Roi::Samples{{{1, 1, 0, 0}, {s, s, 0, 0}}}}));
 
   // Sharpen reads the image and its blur; a NaN radius blurs nothing.
-  const Image sharp = built(Filter::Sharpen{0.8, kNaN});
+  const Image sharp = built(Filter::Sharpen{0.8, kFilterNaN});
   ASSERT_EQ(kernel_of(sharp).inputs.size(), 2u);
   EXPECT_EQ(kernel_of(sharp).inputs[1].shared_node(), a.shared_node());
   const Image blurred_sharp = built(Filter::Sharpen{0.8, 2});
@@ -162,7 +162,7 @@ TEST(Filter, MotionBlurCascade) {
   EXPECT_EQ(motion_blur_cascade(1), (std::vector<MotionBlurPass>{{1, 3.0 / 13}}));
   const double v = 9 - 1.0 / 12;
   EXPECT_EQ(motion_blur_cascade(3), (std::vector<MotionBlurPass>{{1, 0.25}, {2, 0.25}, {4, (v - 5) / 64}}));
-  EXPECT_EQ(motion_blur_cascade(kNaN), motion_blur_cascade(0));
+  EXPECT_EQ(motion_blur_cascade(kFilterNaN), motion_blur_cascade(0));
   EXPECT_EQ(motion_blur_cascade(0), (std::vector<MotionBlurPass>{{1, 0}}));
 
   // Each pass reads the one before; along x at angle 0 it grows the extent by 2 s along x only.

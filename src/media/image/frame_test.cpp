@@ -13,12 +13,12 @@
 namespace corvelin::image {
 namespace {
 
-const double kNaN = std::nan("");
+const double kFrameTestNaN = std::nan("");
 
 Image opaque(double r, double g, double b) { return Image::color(RGBA{r, g, b, 1}); }
 
-Affine scale(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }
-Affine shift(double tx, double ty) { return {1, 0, 0, 1, tx, ty}; }
+Affine frame_scale(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }
+Affine frame_shift(double tx, double ty) { return {1, 0, 0, 1, tx, ty}; }
 
 const std::string& program_of(const Pass& pass) {
   static const std::string none;
@@ -37,7 +37,7 @@ TEST(FrameCompiler, RequestsForNothingAddNoPass) {
       {"null request", kernel, kNullRect},
       {"zero width", kernel, {0, 0, 0, 4}},
       {"negative height", source, {0, 0, 4, -1}},
-      {"not a number", kernel.composited_over(source), {kNaN, 0, 4, 4}},
+      {"not a number", kernel.composited_over(source), {kFrameTestNaN, 0, 4, 4}},
       {"infinite origin", opaque(1, 0, 0), {-std::numeric_limits<double>::infinity(), 0, 4, 4}},
       {"crop missing the request", kernel.cropped({0, 0, 2, 2}), {3, 3, 1, 1}},
       {"zero-sized source", flat, {0, 0, 4, 4}},
@@ -78,7 +78,7 @@ TEST(FrameCompiler, CropsAddOneStepOnlyWhereTheyCut) {
 TEST(FrameCompiler, TransformsReadThroughOneMergedMap) {
   const Image source = grey_source(8, 8);
   // Transforms with different halving flags stay two nodes, yet read through one step.
-  const Image twice = source.transform(scale(2, 2)).transform(shift(3, 1), false);
+  const Image twice = source.transform(frame_scale(2, 2)).transform(frame_shift(3, 1), false);
   ASSERT_NE(twice.as<Node::Transform>(), nullptr);
   ASSERT_NE(twice.as<Node::Transform>()->child.as<Node::Transform>(), nullptr);
   Compiling compiling(test_context());
@@ -88,7 +88,7 @@ TEST(FrameCompiler, TransformsReadThroughOneMergedMap) {
   EXPECT_EQ(v.steps[0].map, (Affine{0.5, 0, 0, 0.5, -1.5, -0.5}));
 
   // A map in front of a plain colour changes nothing.
-  const Image moved_colour(Node{Node::Transform{std::nullopt, scale(2, 2), opaque(1, 0, 0)}}, kInfiniteRect);
+  const Image moved_colour(Node{Node::Transform{std::nullopt, frame_scale(2, 2), opaque(1, 0, 0)}}, kInfiniteRect);
   const View colour = compiling.frame.view(moved_colour, {0, 0, 4, 4});
   EXPECT_TRUE(colour.steps.empty());
   EXPECT_TRUE(std::holds_alternative<View::Colour>(colour.source));
@@ -99,7 +99,7 @@ TEST(FrameCompiler, ViewsLongerThanAPassReadsAreDrawnFlat) {
   // reads.
   Image image = grey_source(16, 16);
   for (const Rect& crop : {Rect{1, -100, 200, 300}, Rect{-100, 1, 300, 200}, Rect{-100, -100, 117, 300}}) {
-    image = image.cropped(crop).transform(shift(1, 0));
+    image = image.cropped(crop).transform(frame_shift(1, 0));
   }
   const Rect wide{-10, -10, 60, 40};
   {
@@ -254,14 +254,14 @@ TEST(FrameCompiler, StrongMinificationsReadHalvedLevels) {
     std::size_t halve, halve_level, nv12, nv12_level;
     double units;
   } cases[] = {
-      {"a kernel at a quarter", kernel.transform(scale(0.25, 0.25)), true, 0, 0, 0, 0, 2},
-      {"a kernel at a tenth", kernel.transform(scale(0.1, 0.1)), true, 0, 1, 0, 0, 8},
-      {"a kernel at a tenth, unfused", kernel.transform(scale(0.1, 0.1)), false, 4, 0, 0, 0, 8},
-      {"a source at a quarter", rgba.transform(scale(0.25, 0.25)), true, 0, 1, 0, 0, 2},
-      {"two planes at a quarter", nv12.transform(scale(0.25, 0.25)), true, 0, 0, 0, 1, 2},
-      {"two planes halved exactly", even.transform(scale(0.5, 0.5), false), true, 0, 0, 0, 1, 2},
-      {"two planes of odd width halved", odd.transform(scale(0.5, 0.5), false), true, 0, 0, 1, 0, 1},
-      {"two planes halved, halving allowed", even.transform(scale(0.5, 0.5)), true, 0, 0, 1, 0, 1},
+      {"a kernel at a quarter", kernel.transform(frame_scale(0.25, 0.25)), true, 0, 0, 0, 0, 2},
+      {"a kernel at a tenth", kernel.transform(frame_scale(0.1, 0.1)), true, 0, 1, 0, 0, 8},
+      {"a kernel at a tenth, unfused", kernel.transform(frame_scale(0.1, 0.1)), false, 4, 0, 0, 0, 8},
+      {"a source at a quarter", rgba.transform(frame_scale(0.25, 0.25)), true, 0, 1, 0, 0, 2},
+      {"two planes at a quarter", nv12.transform(frame_scale(0.25, 0.25)), true, 0, 0, 0, 1, 2},
+      {"two planes halved exactly", even.transform(frame_scale(0.5, 0.5), false), true, 0, 0, 0, 1, 2},
+      {"two planes of odd width halved", odd.transform(frame_scale(0.5, 0.5), false), true, 0, 0, 1, 0, 1},
+      {"two planes halved, halving allowed", even.transform(frame_scale(0.5, 0.5)), true, 0, 0, 1, 0, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -279,7 +279,7 @@ TEST(FrameCompiler, StrongMinificationsReadHalvedLevels) {
   }
   // The exact half of a two-plane source is one level pass of half its size.
   Compiling compiling(test_context());
-  compiling.frame.view(even.transform(scale(0.5, 0.5), false), {0, 0, 8, 4});
+  compiling.frame.view(even.transform(frame_scale(0.5, 0.5), false), {0, 0, 8, 4});
   const auto levels = compiling.passes(PassProgram::nv12_level);
   ASSERT_EQ(levels.size(), 1u);
   EXPECT_EQ(levels[0]->target.width(), 8u);

@@ -12,8 +12,8 @@
 namespace corvelin::image {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-const double kNaN = std::nan("");
+constexpr double kImageInf = std::numeric_limits<double>::infinity();
+const double kImageNaN = std::nan("");
 
 Image square(std::uint32_t side) {
   return Image::source(SourcePixels{SourcePixels::Placeholder{}}, side, side);
@@ -54,7 +54,7 @@ TEST(Image, Constructors) {
   EXPECT_EQ(bitmap.extent(), (Rect{0, 0, 2, 1}));
 
   // A kernel over nothing is no kernel at all.
-  for (const Rect& extent : {kNullRect, Rect{0, 0, 0, 5}, Rect{0, 0, 5, 0}, Rect{0, 0, kNaN, 5}}) {
+  for (const Rect& extent : {kNullRect, Rect{0, 0, 0, 5}, Rect{0, 0, 5, 0}, Rect{0, 0, kImageNaN, 5}}) {
     EXPECT_TRUE(Image::pixel(Op::ripple, {}, {Vec4{}}, Roi{}, extent).is_empty_node());
   }
   const Image kernel = Image::pixel(Op::ripple, {}, {Vec4{1, 2, 3, 4}}, Roi{Roi::Grow{1, 2}}, {0.5, 0, 3, 3});
@@ -88,7 +88,7 @@ TEST(Image, Cropping) {
   }
   // Crops that cover nothing give the empty image.
   for (const Rect& r : {Rect{200, 0, 10, 10}, Rect{100, 0, 10, 10}, Rect{5, 5, 0, 10}, kNullRect,
-                        Rect{-kInf, 0, 10, 10}, Rect{5, 5, kNaN, 10}}) {
+                        Rect{-kImageInf, 0, 10, 10}, Rect{5, 5, kImageNaN, 10}}) {
     const Image cut = source.cropped(r);
     EXPECT_TRUE(cut.is_empty_node()) << ::testing::PrintToString(r);
     EXPECT_EQ(cut.extent(), kNullRect);
@@ -133,8 +133,8 @@ TEST(Image, Transforming) {
   EXPECT_EQ(flat.extent(), kNullRect);
 
   // Nonsense maps end in an empty or an unbounded picture, never in NaN bounds.
-  EXPECT_TRUE(source.transform({kNaN, 0, 0, 1, 0, 0}).is_empty_node());
-  EXPECT_TRUE(source.transform({1, 0, 0, 1, kInf, 0}).is_empty_node());
+  EXPECT_TRUE(source.transform({kImageNaN, 0, 0, 1, 0, 0}).is_empty_node());
+  EXPECT_TRUE(source.transform({1, 0, 0, 1, kImageInf, 0}).is_empty_node());
   EXPECT_EQ(source.transform({1e307, 0, 0, 1e307, 0, 0}).extent(), kInfiniteRect);
 }
 
@@ -167,17 +167,18 @@ TEST(Image, GaussianBlurExtentGrowth) {
   const struct {
     double radius, margin;
   } cases[] = {
-      {1.0, 3}, {1.2, 4}, {2.6, 8}, {3.0, 9}, {0.1, 0}, {0.16, 1}, {2.55, 8}, {2.7, 9}, {10.1, 31}, {kNaN, 0},
+      {1.0, 3}, {1.2, 4}, {2.6, 8}, {3.0, 9}, {0.1, 0}, {0.16, 1}, {2.55, 8}, {2.7, 9}, {10.1, 31}, {kImageNaN, 0},
   };
   for (const auto& c : cases) {
     const Image blurred = source.applying_gaussian_blur(c.radius);
     ASSERT_NE(blurred.as<Node::Blur>(), nullptr) << c.radius;
     EXPECT_EQ(blurred.extent(), (Rect{-c.margin, -c.margin, 10 + 2 * c.margin, 10 + 2 * c.margin})) << c.radius;
   }
-  for (const double radius : {0.0, -1.0, -kInf}) EXPECT_TRUE(same_node(source.applying_gaussian_blur(radius), source));
+  for (const double radius : {0.0, -1.0, -kImageInf})
+    EXPECT_TRUE(same_node(source.applying_gaussian_blur(radius), source));
   EXPECT_TRUE(Image().applying_gaussian_blur(5).is_empty_node());
   EXPECT_EQ(opaque_red().applying_gaussian_blur(5).extent(), kInfiniteRect);
-  EXPECT_EQ(source.applying_gaussian_blur(kInf).extent(), kInfiniteRect);
+  EXPECT_EQ(source.applying_gaussian_blur(kImageInf).extent(), kInfiniteRect);
   EXPECT_EQ(source.applying_gaussian_blur(1e308).extent(), kInfiniteRect);
 }
 

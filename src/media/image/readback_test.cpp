@@ -12,13 +12,13 @@
 namespace corvelin::image {
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kReadbackNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(Readback, OutputSizesRoundHalvesAway) {
   const struct {
     double size;
     std::uint32_t texels;
-  } cases[] = {{0.4, 0}, {0.5, 1}, {1.5, 2}, {2.5, 3}, {-3, 0}, {kNaN, 0}, {1e12, 4294967295u}};
+  } cases[] = {{0.4, 0}, {0.5, 1}, {1.5, 2}, {2.5, 3}, {-3, 0}, {kReadbackNaN, 0}, {1e12, 4294967295u}};
   for (const auto& c : cases) {
     EXPECT_EQ(output_size({0, 0, c.size, 1}).first, c.texels) << c.size;
     EXPECT_EQ(output_size({0, 0, 1, c.size}).second, c.texels) << c.size;
@@ -38,7 +38,7 @@ TEST(Readback, BitmapsComeTopRowFirst) {
 
 TEST(Readback, ExtentsThatRoundToNothingDrawNothingAndPrepareNothing) {
   const Image image = grey_source(4, 4).vantle_opacity(0.5);
-  for (const Rect& extent : {Rect{0, 0, 0.4, 5}, Rect{0, 0, 5, kNaN}, Rect{0, 0, -2, 3}}) {
+  for (const Rect& extent : {Rect{0, 0, 0.4, 5}, Rect{0, 0, 5, kReadbackNaN}, Rect{0, 0, -2, 3}}) {
     auto backend = std::make_unique<TestBackend>();
     TestBackend& b = *backend;
     const auto context = test_context(std::move(backend));
@@ -134,7 +134,7 @@ TEST(Readback, ErrorsBeforeTheFrameNeverFailIt) {
 }
 
 TEST(Readback, NotANumberBecomesZeroInBytes) {
-  const auto bitmap = test_context()->render_rgba8(grey_source(2, 2).vantle_opacity(kNaN), {0, 0, 2, 2});
+  const auto bitmap = test_context()->render_rgba8(grey_source(2, 2).vantle_opacity(kReadbackNaN), {0, 0, 2, 2});
   ASSERT_TRUE(bitmap.has_value());
   EXPECT_EQ(bitmap->bytes, std::vector<std::uint8_t>(16, 0));
 }

@@ -8,22 +8,27 @@
 namespace corvelin::render {
 namespace {
 
-Time seconds(double s) { return Time{static_cast<std::int64_t>(std::llround(s * Time::per_second))}; }
+Time gain_seconds(double s) { return Time{static_cast<std::int64_t>(std::llround(s * Time::per_second))}; }
 
-PlannedSegment sound(double start, double duration, std::vector<GainPoint> points, double speed = 1.0) {
-  PlannedSegment s = PlannedSegment::create("clip", "media", SegmentKind::FileSound, seconds(start), seconds(duration),
-                                            Time{}, speed, false);
+PlannedSegment gain_sound(double start, double duration, std::vector<GainPoint> points, double speed = 1.0) {
+  PlannedSegment s = PlannedSegment::create("clip", "media", SegmentKind::FileSound, gain_seconds(start),
+                                            gain_seconds(duration), Time{}, speed, false);
   s.gain_points = std::move(points);
   return s;
 }
 
 TEST(TrackGain, PiecesFollowSegmentStartsAndSkipPairsThatDoNotAdvance) {
   const std::vector<PlannedSegment> segments{
-      sound(5, 1, {{seconds(5), 1.0}, {seconds(6), 0.5}}, 2.0),
-      sound(0, 2, {{seconds(0), 0.0}, {seconds(1), 1.0}, {seconds(1), 0.25}, {seconds(0.5), 0.5}, {seconds(2), 1.0}}),
-      sound(3, 1, {}),
+      gain_sound(5, 1, {{gain_seconds(5), 1.0}, {gain_seconds(6), 0.5}}, 2.0),
+      gain_sound(0, 2,
+                 {{gain_seconds(0), 0.0},
+                  {gain_seconds(1), 1.0},
+                  {gain_seconds(1), 0.25},
+                  {gain_seconds(0.5), 0.5},
+                  {gain_seconds(2), 1.0}}),
+      gain_sound(3, 1, {}),
   };
-  const TrackGain gain = TrackGain::create(segments, seconds(1.0 / 30));
+  const TrackGain gain = TrackGain::create(segments, gain_seconds(1.0 / 30));
   EXPECT_EQ(gain.pieces, (std::vector<GainPiece>{
                              {0.0, 1.0, 1.0, 0.0f, 1.0f}, {0.5, 2.0, 1.0, 0.5f, 1.0f}, {5.0, 6.0, 2.0, 1.0f, 0.5f}}));
 }
@@ -37,7 +42,7 @@ TEST(TrackGain, SpeedOfHeldFramesAndOfSpeedsThatAreNotPositive) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   for (const Case c : {Case{0.5, false, 0.5}, Case{0.0, false, 1.0}, Case{-2.0, false, 1.0}, Case{nan, false, 1.0},
                        Case{3.0, true, 1.0 / 30 / 2}}) {
-    PlannedSegment s = sound(0, 2, {{seconds(0), 1.0}, {seconds(2), 1.0}}, c.speed);
+    PlannedSegment s = gain_sound(0, 2, {{gain_seconds(0), 1.0}, {gain_seconds(2), 1.0}}, c.speed);
     s.freeze_frame = c.held;
     const TrackGain gain = TrackGain::create(std::vector{s}, Time{23'520'000});
     ASSERT_EQ(gain.pieces.size(), 1u);
@@ -89,7 +94,7 @@ TEST(TrackGain, UnityStretchesAreLeftUntouched) {
 
 TEST(TrackGain, HeldFrameAdvancesItsCurveSixtyTimesFaster) {
   // Two seconds held at 30 frames a second: one frame of source sound covers 60 / 48000 s of the curve.
-  PlannedSegment s = sound(0, 2, {{seconds(0), 0.0}, {seconds(2), 1.0}});
+  PlannedSegment s = gain_sound(0, 2, {{gain_seconds(0), 0.0}, {gain_seconds(2), 1.0}});
   s.freeze_frame = true;
   const TrackGain gain = TrackGain::create(std::vector{s}, Time{23'520'000});
   const std::vector<float> out = applied(gain, 100, 0.0, 48000);
@@ -122,13 +127,17 @@ TEST(TrackGain, ApplyFinishesOnTimesAndRatesThatAreNotNumbers) {
 }
 
 TEST(PlannedSegment, FlattenedKeepsTheSpanAtUnityOrStaysSilent) {
-  const PlannedSegment five =
-      sound(2, 3, {{seconds(2), 0.0}, {seconds(2.5), 0.5}, {seconds(3), 2.0}, {seconds(4), 1.0}, {seconds(5), 0.0}});
+  const PlannedSegment five = gain_sound(2, 3,
+                                         {{gain_seconds(2), 0.0},
+                                          {gain_seconds(2.5), 0.5},
+                                          {gain_seconds(3), 2.0},
+                                          {gain_seconds(4), 1.0},
+                                          {gain_seconds(5), 0.0}});
   PlannedSegment flat = flattened(five);
-  EXPECT_EQ(flat.gain_points, (std::vector<GainPoint>{{seconds(2), 1.0}, {seconds(5), 1.0}}));
+  EXPECT_EQ(flat.gain_points, (std::vector<GainPoint>{{gain_seconds(2), 1.0}, {gain_seconds(5), 1.0}}));
   flat.gain_points = five.gain_points;
   EXPECT_EQ(flat, five);
-  EXPECT_TRUE(flattened(sound(0, 1, {})).gain_points.empty());
+  EXPECT_TRUE(flattened(gain_sound(0, 1, {})).gain_points.empty());
 }
 
 }  // namespace

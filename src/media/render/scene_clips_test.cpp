@@ -13,7 +13,7 @@
 namespace corvelin {
 namespace {
 
-Clip clip_of(std::string id, ClipContent content) {
+Clip content_clip(std::string id, ClipContent content) {
   return test_timeline::clip_of(std::move(id), 0, 1, std::move(content));
 }
 
@@ -23,7 +23,7 @@ Clip highlight(std::string id, std::string on) {
   g.propsJSON = R"({"composition":"h.html","template":"highlight"})";
   g.props["on"] = ParamValue::string(std::move(on));
   g.props["onBox"] = ParamValue::string("1 2 3 4");
-  return clip_of(std::move(id), ClipContent::graphic(std::move(g)));
+  return content_clip(std::move(id), ClipContent::graphic(std::move(g)));
 }
 
 MediaItem item(std::string id, std::string path, MediaKind kind) {
@@ -48,15 +48,15 @@ TEST(SceneClips, EveryVideoClipWithItsMediaAndStill) {
   Project p;
   p.media = {item("med_page", "pages/a.png", MediaKind::image), item("med_cam", "cam.mov", MediaKind::video),
              item("med_cam", "other.mov", MediaKind::video)};
-  Clip disabled = clip_of("clip_off", ClipContent::media("med_cam"));
+  Clip disabled = content_clip("clip_off", ClipContent::media("med_cam"));
   disabled.enabled = false;
-  p.videoTracks = {video_track({clip_of("clip_page", ClipContent::media("med_page")), disabled}),
-                   video_track({clip_of("clip_gone", ClipContent::media("med_missing")),
-                                clip_of("clip_solid", ClipContent{SolidContent{}})},
+  p.videoTracks = {video_track({content_clip("clip_page", ClipContent::media("med_page")), disabled}),
+                   video_track({content_clip("clip_gone", ClipContent::media("med_missing")),
+                                content_clip("clip_solid", ClipContent{SolidContent{}})},
                                true)};
   Track audio;
   audio.kind = TrackKind::audio;
-  audio.clips = {clip_of("clip_sound", ClipContent::media("med_cam"))};
+  audio.clips = {content_clip("clip_sound", ClipContent::media("med_cam"))};
   p.audioTracks = {audio};
 
   const render_engine::SceneClips clips = render_engine::scene_clips(p, kFolder);
@@ -84,9 +84,9 @@ TEST(SceneClips, EveryVideoClipWithItsMediaAndStill) {
 
 TEST(SceneClips, LaterClipWithTheSameIdReplacesTheEarlier) {
   Project p;
-  Clip second = clip_of("clip_a", ClipContent{SolidContent{}});
+  Clip second = content_clip("clip_a", ClipContent{SolidContent{}});
   second.start = Time::from_seconds(5);
-  p.videoTracks = {video_track({clip_of("clip_a", ClipContent{SolidContent{}})}), video_track({second})};
+  p.videoTracks = {video_track({content_clip("clip_a", ClipContent{SolidContent{}})}), video_track({second})};
   const render_engine::SceneClips clips = render_engine::scene_clips(p, kFolder);
   ASSERT_EQ(clips.size(), 1u);
   EXPECT_EQ(clips.at("clip_a").track_index, 1u);
@@ -96,8 +96,8 @@ TEST(SceneClips, LaterClipWithTheSameIdReplacesTheEarlier) {
 TEST(SceneClips, HighlightsLinkOnlyToStillPages) {
   Project p;
   p.media = {item("med_page", "a.png", MediaKind::image), item("med_cam", "cam.mov", MediaKind::video)};
-  p.videoTracks = {video_track({clip_of("clip_page", ClipContent::media("med_page")),
-                                clip_of("clip_cam", ClipContent::media("med_cam"))}),
+  p.videoTracks = {video_track({content_clip("clip_page", ClipContent::media("med_page")),
+                                content_clip("clip_cam", ClipContent::media("med_cam"))}),
                    video_track({highlight("clip_h2", " clip_page "), highlight("clip_h1", "clip_page"),
                                 highlight("clip_on_video", "clip_cam"), highlight("clip_on_nothing", "clip_x"),
                                 highlight("clip_blank", "   ")})};

@@ -17,7 +17,7 @@ namespace {
 using av::platform::testing::ScratchFolder;
 using namespace test_timeline;
 
-constexpr auto event = testing::pointer_event;
+constexpr auto pointer_at = testing::pointer_event;
 
 std::string artwork(std::int64_t segment, double t) {
   return fmt::format(R"({{"seg":{},"t":{},"file":"p.png","hx":0,"hy":0,"w":1,"h":1,"scale":{}}})", segment, t,
@@ -26,11 +26,11 @@ std::string artwork(std::int64_t segment, double t) {
 }
 
 // A project folder with the pointer logs of one recording, "med_a" on a screen track.
-struct Scene {
+struct PointerScene {
   ScratchFolder folder{"scene-pointers"};
   Project project = timeline({});
 
-  explicit Scene(const std::string& events, const std::string& artworks = "") {
+  explicit PointerScene(const std::string& events, const std::string& artworks = "") {
     write("cursor.jsonl", events);
     write("artwork.jsonl", artworks);
     av::platform::testing::PngSpec picture;
@@ -68,8 +68,8 @@ TEST(ScenePointers, FrameRates) {
 }
 
 TEST(ScenePointers, ClipsOfOneTrackShareALane) {
-  Scene scene(event(0, 0.5, "move", 0.1) + event(0, 1.0, "down", 0.1) + event(0, 1.1, "up", 0.1) +
-              event(0, 2.5, "move", 0.9) + event(0, 3.0, "move", 0.9));
+  PointerScene scene(pointer_at(0, 0.5, "move", 0.1) + pointer_at(0, 1.0, "down", 0.1) + pointer_at(0, 1.1, "up", 0.1) +
+                     pointer_at(0, 2.5, "move", 0.9) + pointer_at(0, 3.0, "move", 0.9));
   Clip second = media_clip("c2", 2, 2);
   second.sourceStart = sec(2);
   scene.add_track({media_clip("c1", 0, 2), second});
@@ -91,8 +91,8 @@ TEST(ScenePointers, ClipsOfOneTrackShareALane) {
 TEST(ScenePointers, TrimmedSpedUpAndOffsetClips) {
   // The clip plays the recording from 1 s at double speed for one timeline second: media 1 s to 3 s. The log's
   // clock runs 0.5 s behind the media's.
-  Scene scene(event(0, 0.25, "down", 0.1) + event(0, 0.5, "down", 0.2) + event(0, 1.5, "move", 0.3) +
-              event(0, 2.5, "down", 0.4));
+  PointerScene scene(pointer_at(0, 0.25, "down", 0.1) + pointer_at(0, 0.5, "down", 0.2) +
+                     pointer_at(0, 1.5, "move", 0.3) + pointer_at(0, 2.5, "down", 0.4));
   scene.source().offset = sec(0.5);
   Clip clip = media_clip("c", 10, 1);
   clip.sourceStart = sec(1);
@@ -107,7 +107,7 @@ TEST(ScenePointers, TrimmedSpedUpAndOffsetClips) {
 }
 
 TEST(ScenePointers, ClipsThatShowNoRecordedPointer) {
-  Scene scene(event(0, 0.5, "move", 0.1));
+  PointerScene scene(pointer_at(0, 0.5, "move", 0.1));
   Clip disabled = media_clip("disabled", 0, 2);
   disabled.enabled = false;
   Clip frozen = media_clip("frozen", 2, 2);
@@ -119,7 +119,7 @@ TEST(ScenePointers, ClipsThatShowNoRecordedPointer) {
 }
 
 TEST(ScenePointers, RipplesOffKeepTheSamples) {
-  Scene scene(event(0, 0.5, "down", 0.1));
+  PointerScene scene(pointer_at(0, 0.5, "down", 0.1));
   Clip clip = media_clip("c", 0, 2);
   PointerStyle style;
   style.ripples = ClickRipples{false, std::nullopt, std::nullopt};
@@ -133,7 +133,7 @@ TEST(ScenePointers, RipplesOffKeepTheSamples) {
 
 TEST(ScenePointers, TracksAndClipsWithoutSamples) {
   // Events only outside the clip's stretch, and a segment the log doesn't have.
-  Scene scene(event(1, 5, "move", 0.1) + event(2, 0.5, "move", 0.2));
+  PointerScene scene(pointer_at(1, 5, "move", 0.1) + pointer_at(2, 0.5, "move", 0.2));
   scene.source().segment = 1;
   scene.source().baked = true;
   scene.add_track({media_clip("c", 0, 2)});
@@ -156,7 +156,7 @@ TEST(ScenePointers, ArtworksOfTheSourceSegment) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.segment.value_or(-1));
-    Scene scene("", artwork(1, 1) + artwork(1, 1.5) + artwork(2, 0.5));
+    PointerScene scene("", artwork(1, 1) + artwork(1, 1.5) + artwork(2, 0.5));
     scene.source().segment = c.segment;
     scene.source().offset = sec(0.25);
     scene.add_track({media_clip("c", 0, 2)});
@@ -166,7 +166,7 @@ TEST(ScenePointers, ArtworksOfTheSourceSegment) {
     EXPECT_EQ(kept, c.kept);
   }
   // Only later segments in the log: its first picture.
-  Scene later("", artwork(4, 0.5) + artwork(5, 0.5));
+  PointerScene later("", artwork(4, 0.5) + artwork(5, 0.5));
   later.source().segment = 3;
   later.add_track({media_clip("c", 0, 2)});
   const auto artworks = later.build().clips.at("c").artworks;

@@ -18,7 +18,7 @@ namespace {
 
 using av::audio::mix::TrackEdit;
 
-Time sec(double s) { return Time::from_seconds(s); }
+Time assembly_sec(double s) { return Time::from_seconds(s); }
 const Time kFrame = Time{Time::per_second / 30};
 
 TrackEdit src(Time from, Time length, Time at) { return TrackEdit{TrackEdit::Insert{"a.wav", from, length, at}}; }
@@ -43,7 +43,7 @@ TEST(SoundAssembly, InsertLaysASegmentGaplessly) {
        false,
        0,
        10,
-       {gap(sec(0), sec(1)), src(sec(0), sec(2), sec(1))}},
+       {gap(assembly_sec(0), assembly_sec(1)), src(assembly_sec(0), assembly_sec(2), assembly_sec(1))}},
       {"speed 2 reads twice as much",
        0,
        2,
@@ -53,9 +53,28 @@ TEST(SoundAssembly, InsertLaysASegmentGaplessly) {
        false,
        0,
        10,
-       {src(sec(0), sec(4), sec(0)), stretch(sec(0), sec(4), sec(2))}},
-      {"speed 0 counts as 1", 0, 2, 0, 0, false, false, 0, 10, {src(sec(0), sec(2), sec(0))}},
-      {"before the file's sound", 0, 3, 0, 1, false, false, 1, 10, {gap(sec(0), sec(1)), src(sec(1), sec(2), sec(1))}},
+       {src(assembly_sec(0), assembly_sec(4), assembly_sec(0)),
+        stretch(assembly_sec(0), assembly_sec(4), assembly_sec(2))}},
+      {"speed 0 counts as 1",
+       0,
+       2,
+       0,
+       0,
+       false,
+       false,
+       0,
+       10,
+       {src(assembly_sec(0), assembly_sec(2), assembly_sec(0))}},
+      {"before the file's sound",
+       0,
+       3,
+       0,
+       1,
+       false,
+       false,
+       1,
+       10,
+       {gap(assembly_sec(0), assembly_sec(1)), src(assembly_sec(1), assembly_sec(2), assembly_sec(1))}},
       {"before the file's sound at speed 2",
        0,
        3,
@@ -65,9 +84,19 @@ TEST(SoundAssembly, InsertLaysASegmentGaplessly) {
        false,
        1,
        10,
-       {gap(sec(0), sec(0.5)), src(sec(1), sec(5), sec(0.5)), stretch(sec(0.5), sec(5), sec(2.5))}},
-      {"past the file's end", 0, 3, 1, 1, false, false, 0, 2, {src(sec(1), sec(1), sec(0)), gap(sec(1), sec(2))}},
-      {"entirely past the file", 0, 2, 5, 1, false, false, 0, 2, {gap(sec(0), sec(2))}},
+       {gap(assembly_sec(0), assembly_sec(0.5)), src(assembly_sec(1), assembly_sec(5), assembly_sec(0.5)),
+        stretch(assembly_sec(0.5), assembly_sec(5), assembly_sec(2.5))}},
+      {"past the file's end",
+       0,
+       3,
+       1,
+       1,
+       false,
+       false,
+       0,
+       2,
+       {src(assembly_sec(1), assembly_sec(1), assembly_sec(0)), gap(assembly_sec(1), assembly_sec(2))}},
+      {"entirely past the file", 0, 2, 5, 1, false, false, 0, 2, {gap(assembly_sec(0), assembly_sec(2))}},
       {"held first piece",
        0,
        3,
@@ -77,7 +106,8 @@ TEST(SoundAssembly, InsertLaysASegmentGaplessly) {
        true,
        1,
        10,
-       {src(sec(1), kFrame, sec(0)), stretch(sec(0), kFrame, sec(1)), src(sec(1), sec(2), sec(1))}},
+       {src(assembly_sec(1), kFrame, assembly_sec(0)), stretch(assembly_sec(0), kFrame, assembly_sec(1)),
+        src(assembly_sec(1), assembly_sec(2), assembly_sec(1))}},
       {"held last piece",
        0,
        3,
@@ -87,8 +117,18 @@ TEST(SoundAssembly, InsertLaysASegmentGaplessly) {
        true,
        0,
        2,
-       {src(sec(1), sec(1), sec(0)), src(sec(2) - kFrame, kFrame, sec(1)), stretch(sec(1), kFrame, sec(2))}},
-      {"freeze frame", 0, 2, 4, 1, true, false, 0, 10, {src(sec(4), kFrame, sec(0)), stretch(sec(0), kFrame, sec(2))}},
+       {src(assembly_sec(1), assembly_sec(1), assembly_sec(0)), src(assembly_sec(2) - kFrame, kFrame, assembly_sec(1)),
+        stretch(assembly_sec(1), kFrame, assembly_sec(2))}},
+      {"freeze frame",
+       0,
+       2,
+       4,
+       1,
+       true,
+       false,
+       0,
+       10,
+       {src(assembly_sec(4), kFrame, assembly_sec(0)), stretch(assembly_sec(0), kFrame, assembly_sec(2))}},
       {"freeze frame past the end",
        1,
        2,
@@ -98,7 +138,8 @@ TEST(SoundAssembly, InsertLaysASegmentGaplessly) {
        false,
        0,
        10,
-       {gap(sec(0), sec(1)), src(sec(10) - kFrame, kFrame, sec(1)), stretch(sec(1), kFrame, sec(2))}},
+       {gap(assembly_sec(0), assembly_sec(1)), src(assembly_sec(10) - kFrame, kFrame, assembly_sec(1)),
+        stretch(assembly_sec(1), kFrame, assembly_sec(2))}},
       {"freeze frame before the sound",
        0,
        2,
@@ -108,16 +149,18 @@ TEST(SoundAssembly, InsertLaysASegmentGaplessly) {
        false,
        1,
        10,
-       {src(sec(1), kFrame, sec(0)), stretch(sec(0), kFrame, sec(2))}},
+       {src(assembly_sec(1), kFrame, assembly_sec(0)), stretch(assembly_sec(0), kFrame, assembly_sec(2))}},
   };
   for (const Case& c : cases) {
-    PlannedSegment segment = PlannedSegment::create("clip", "med", SegmentKind::FileSound, sec(c.start),
-                                                    sec(c.duration), sec(c.source_start), c.speed, c.freeze);
+    PlannedSegment segment =
+        PlannedSegment::create("clip", "med", SegmentKind::FileSound, assembly_sec(c.start), assembly_sec(c.duration),
+                               assembly_sec(c.source_start), c.speed, c.freeze);
     std::vector<TrackEdit> edits;
     Time cursor;
-    sound_assembly::insert(segment, edits, "a.wav", sec(c.audio_start), sec(c.audio_length), cursor, c.hold, kFrame);
+    sound_assembly::insert(segment, edits, "a.wav", assembly_sec(c.audio_start), assembly_sec(c.audio_length), cursor,
+                           c.hold, kFrame);
     EXPECT_EQ(edits, c.edits) << c.name;
-    EXPECT_EQ(cursor, sec(c.start + c.duration)) << c.name;
+    EXPECT_EQ(cursor, assembly_sec(c.start + c.duration)) << c.name;
   }
 }
 
@@ -125,26 +168,29 @@ TEST(SoundAssembly, InsertFollowsTheLaneCursor) {
   std::vector<TrackEdit> edits;
   Time cursor;
   const auto lay = [&](double start, double duration) {
-    sound_assembly::insert(
-        PlannedSegment::create("c", "m", SegmentKind::FileSound, sec(start), sec(duration), sec(0), 1, false), edits,
-        "a.wav", sec(0), sec(10), cursor, false, kFrame);
+    sound_assembly::insert(PlannedSegment::create("c", "m", SegmentKind::FileSound, assembly_sec(start),
+                                                  assembly_sec(duration), assembly_sec(0), 1, false),
+                           edits, "a.wav", assembly_sec(0), assembly_sec(10), cursor, false, kFrame);
   };
   lay(0, 1);
   lay(1, 0);  // lasts nothing: no edit, the cursor stays
-  EXPECT_EQ(cursor, sec(1));
+  EXPECT_EQ(cursor, assembly_sec(1));
   lay(3, 1);
-  EXPECT_EQ(edits,
-            (std::vector<TrackEdit>{src(sec(0), sec(1), sec(0)), gap(sec(1), sec(2)), src(sec(0), sec(1), sec(3))}));
-  EXPECT_EQ(cursor, sec(4));
+  EXPECT_EQ(edits, (std::vector<TrackEdit>{src(assembly_sec(0), assembly_sec(1), assembly_sec(0)),
+                                           gap(assembly_sec(1), assembly_sec(2)),
+                                           src(assembly_sec(0), assembly_sec(1), assembly_sec(3))}));
+  EXPECT_EQ(cursor, assembly_sec(4));
 }
 
 TEST(SoundAssembly, HoldPieceIsTheSoundWhenShorterThanAFrame) {
   std::vector<TrackEdit> edits;
   Time cursor;
   const Time tiny{1000};
-  sound_assembly::insert(PlannedSegment::create("c", "m", SegmentKind::FileSound, sec(0), sec(1), sec(0), 1, true),
-                         edits, "a.wav", sec(0), tiny, cursor, false, kFrame);
-  EXPECT_EQ(edits, (std::vector<TrackEdit>{src(sec(0), tiny, sec(0)), stretch(sec(0), tiny, sec(1))}));
+  sound_assembly::insert(PlannedSegment::create("c", "m", SegmentKind::FileSound, assembly_sec(0), assembly_sec(1),
+                                                assembly_sec(0), 1, true),
+                         edits, "a.wav", assembly_sec(0), tiny, cursor, false, kFrame);
+  EXPECT_EQ(edits, (std::vector<TrackEdit>{src(assembly_sec(0), tiny, assembly_sec(0)),
+                                           stretch(assembly_sec(0), tiny, assembly_sec(1))}));
 }
 
 }  // namespace
@@ -240,11 +286,13 @@ struct SoundFixture {
     assembler.project.media = {audio_item("med_a", "a.wav"), audio_item("med_b", "b.wav")};
     assembler.project.audioTracks.emplace_back().kind = TrackKind::audio;
     assembler.assets = assets;
-    sources.emplace("/p/a.wav", sounding("/p/a.wav", Time{}, sec(10), "pcm 48000 2"));
-    sources.emplace("/voices/iso.wav", sounding("/voices/iso.wav", Time{}, sec(10), "pcm 48000 1"));
-    renders.emplace("/cache/chain.wav", sounding("/cache/chain.wav", Time{}, sec(10), "pcm 48000 2"));
-    renders.emplace("/cache/dynamics.wav", sounding("/cache/dynamics.wav", sec(1), sec(10), "pcm 48000 2"));
-    renders.emplace("/cache/pitch.wav", sounding("/cache/pitch.wav", sec(0.5), sec(2), "pcm 48000 2"));
+    sources.emplace("/p/a.wav", sounding("/p/a.wav", Time{}, assembly_sec(10), "pcm 48000 2"));
+    sources.emplace("/voices/iso.wav", sounding("/voices/iso.wav", Time{}, assembly_sec(10), "pcm 48000 1"));
+    renders.emplace("/cache/chain.wav", sounding("/cache/chain.wav", Time{}, assembly_sec(10), "pcm 48000 2"));
+    renders.emplace("/cache/dynamics.wav",
+                    sounding("/cache/dynamics.wav", assembly_sec(1), assembly_sec(10), "pcm 48000 2"));
+    renders.emplace("/cache/pitch.wav",
+                    sounding("/cache/pitch.wav", assembly_sec(0.5), assembly_sec(2), "pcm 48000 2"));
 
     SoundRenders& r = assembler.sound_renders;
     r.voice_chain = [this](const std::filesystem::path&, const VoiceChain&,
@@ -271,7 +319,7 @@ struct SoundFixture {
   }
 
   Clip& add_clip(std::string id, std::string media = "med_a") {
-    Clip clip = Clip::create(ClipContent::media(std::move(media)), Time{}, sec(2));
+    Clip clip = Clip::create(ClipContent::media(std::move(media)), Time{}, assembly_sec(2));
     clip.id = std::move(id);
     clip.audio.emplace();
     return assembler.project.audioTracks[0].clips.emplace_back(std::move(clip));
@@ -289,9 +337,9 @@ struct SoundFixture {
 
 PlannedSegment sound(std::string clip, double start, double duration, std::string media = "med_a",
                      SegmentKind kind = SegmentKind::FileSound) {
-  PlannedSegment s =
-      PlannedSegment::create(std::move(clip), std::move(media), kind, sec(start), sec(duration), sec(0), 1, false);
-  s.gain_points = {{sec(start), 1.0}, {sec(start + duration), 1.0}};
+  PlannedSegment s = PlannedSegment::create(std::move(clip), std::move(media), kind, assembly_sec(start),
+                                            assembly_sec(duration), assembly_sec(0), 1, false);
+  s.gain_points = {{assembly_sec(start), 1.0}, {assembly_sec(start + duration), 1.0}};
   return s;
 }
 
@@ -302,15 +350,15 @@ TEST(SoundAssembly, MissingFilesWarnAndOverlapsTakeTwoLanes) {
                   sound("clip_nomedia", 0, 1, "med_x"), sound("clip_iso", 5, 1, "med_a", SegmentKind::IsolatedVoice)});
   EXPECT_EQ(f.warnings.messages, std::vector<std::string>{"No sound in the file for clip clip_b."});
   ASSERT_EQ(tracks.size(), 3u);
-  EXPECT_EQ(tracks[0].edits,
-            (std::vector<TrackEdit>{TrackEdit{TrackEdit::Insert{"/p/a.wav", sec(0), sec(2), sec(0)}}}));
-  EXPECT_EQ(
-      tracks[1].edits,
-      (std::vector<TrackEdit>{gap(sec(0), sec(1)), TrackEdit{TrackEdit::Insert{"/p/a.wav", sec(0), sec(2), sec(1)}}}));
+  EXPECT_EQ(tracks[0].edits, (std::vector<TrackEdit>{TrackEdit{
+                                 TrackEdit::Insert{"/p/a.wav", assembly_sec(0), assembly_sec(2), assembly_sec(0)}}}));
+  EXPECT_EQ(tracks[1].edits, (std::vector<TrackEdit>{gap(assembly_sec(0), assembly_sec(1)),
+                                                     TrackEdit{TrackEdit::Insert{"/p/a.wav", assembly_sec(0),
+                                                                                 assembly_sec(2), assembly_sec(1)}}}));
   // The isolated voice has another audio format, so it never shares the file's lanes.
-  EXPECT_EQ(tracks[2].edits,
-            (std::vector<TrackEdit>{gap(sec(0), sec(5)),
-                                    TrackEdit{TrackEdit::Insert{"/voices/iso.wav", sec(0), sec(1), sec(5)}}}));
+  EXPECT_EQ(tracks[2].edits, (std::vector<TrackEdit>{gap(assembly_sec(0), assembly_sec(5)),
+                                                     TrackEdit{TrackEdit::Insert{"/voices/iso.wav", assembly_sec(0),
+                                                                                 assembly_sec(1), assembly_sec(5)}}}));
 }
 
 TEST(SoundAssembly, VoiceChainAsksForTheVoicesItUses) {
@@ -438,8 +486,8 @@ TEST(SoundAssembly, VoiceChainAsksForTheVoicesItUses) {
     EXPECT_EQ(f.assets->asked, c.asked) << c.name;
     EXPECT_EQ(f.warnings.messages, c.warnings) << c.name;
     ASSERT_EQ(tracks.size(), 1u) << c.name;
-    EXPECT_EQ(tracks[0].edits,
-              (std::vector<TrackEdit>{TrackEdit{TrackEdit::Insert{"/cache/chain.wav", sec(0), sec(2), sec(0)}}}))
+    EXPECT_EQ(tracks[0].edits, (std::vector<TrackEdit>{TrackEdit{TrackEdit::Insert{"/cache/chain.wav", assembly_sec(0),
+                                                                                   assembly_sec(2), assembly_sec(0)}}}))
         << c.name;
   }
 }
@@ -459,8 +507,8 @@ TEST(SoundAssembly, RenderFailuresPlayTheClipAsItIs) {
                 "Couldn't run the voice chain on clip clip_1, playing it as it is: chain broke",
                 "Couldn't run the compressor and limiter on clip clip_1, playing it as it is: dynamics broke",
                 "Couldn't shift the pitch of clip clip_1, playing it as it is: pitch broke"}));
-  EXPECT_EQ(tracks.at(0).edits,
-            (std::vector<TrackEdit>{TrackEdit{TrackEdit::Insert{"/p/a.wav", sec(0), sec(2), sec(0)}}}));
+  EXPECT_EQ(tracks.at(0).edits, (std::vector<TrackEdit>{TrackEdit{TrackEdit::Insert{
+                                    "/p/a.wav", assembly_sec(0), assembly_sec(2), assembly_sec(0)}}}));
 
   // A render that doesn't open is a failure with the opener's sentence.
   SoundFixture unopened;
@@ -477,15 +525,17 @@ TEST(SoundAssembly, RendersReplaceTheFileInTurn) {
   Clip& clip = f.add_clip("clip_1");
   clip.audio->effects = {Effect{"e1", "compressor", true, {}}};
   PlannedSegment segment = sound("clip_1", 0, 2);
-  segment.source_start = sec(3);
+  segment.source_start = assembly_sec(3);
   // Dynamics render: its sound starts 1 s later than the file's, so the source start moves with it.
   EXPECT_EQ(f.assemble({segment}).at(0).edits,
-            (std::vector<TrackEdit>{TrackEdit{TrackEdit::Insert{"/cache/dynamics.wav", sec(4), sec(2), sec(0)}}}));
+            (std::vector<TrackEdit>{TrackEdit{
+                TrackEdit::Insert{"/cache/dynamics.wav", assembly_sec(4), assembly_sec(2), assembly_sec(0)}}}));
 
   // Pitch after dynamics: the pitch render starts at its own sound start.
   clip.audio->effects.push_back(Effect{"e2", "pitchShift", true, {{"semitones", ParamValue::number(3)}}});
   EXPECT_EQ(f.assemble({segment}).at(0).edits,
-            (std::vector<TrackEdit>{TrackEdit{TrackEdit::Insert{"/cache/pitch.wav", sec(0.5), sec(2), sec(0)}}}));
+            (std::vector<TrackEdit>{TrackEdit{
+                TrackEdit::Insert{"/cache/pitch.wav", assembly_sec(0.5), assembly_sec(2), assembly_sec(0)}}}));
   EXPECT_TRUE(f.warnings.messages.empty());
 }
 
@@ -497,26 +547,26 @@ TEST(SoundAssembly, FreezeFramesSkipEveryRender) {
   f.effects_failure = "not expected";
   PlannedSegment segment = sound("clip_1", 0, 2);
   segment.freeze_frame = true;
-  segment.source_start = sec(1);
+  segment.source_start = assembly_sec(1);
   const std::vector<MixTrack> tracks = f.assemble({segment});
   EXPECT_TRUE(f.chain_calls.empty());
   EXPECT_TRUE(f.warnings.messages.empty());
   EXPECT_EQ(tracks.at(0).edits,
-            (std::vector<TrackEdit>{TrackEdit{TrackEdit::Insert{"/p/a.wav", sec(1), kFrame, sec(0)}},
-                                    stretch(sec(0), kFrame, sec(2))}));
+            (std::vector<TrackEdit>{TrackEdit{TrackEdit::Insert{"/p/a.wav", assembly_sec(1), kFrame, assembly_sec(0)}},
+                                    stretch(assembly_sec(0), kFrame, assembly_sec(2))}));
 }
 
 TEST(SoundAssembly, GainsAreReleveledAndFlattened) {
   SoundFixture f;
   f.add_clip("clip_1").audio->voiceChain = VoiceChain{{voice_step(VoiceStepKind::leveler)}};
   PlannedSegment segment = sound("clip_1", 0, 2);
-  segment.gain_points = {{sec(0), 0.5}, {sec(2), 0.25}};
+  segment.gain_points = {{assembly_sec(0), 0.5}, {assembly_sec(2), 0.25}};
   segment.gain_db = 1;
   segment.normalization = SegmentNormalization{-16, 0.5, 1};
   f.render_loudness = -20;  // levelling gain 4 dB; half of it is 2 dB, 1 dB of which was applied already
   PlannedSegment releveled = segment;
   const double factor = std::pow(10.0, 1.0 / 20);
-  releveled.gain_points = {{sec(0), 0.5 * factor}, {sec(2), 0.25 * factor}};
+  releveled.gain_points = {{assembly_sec(0), 0.5 * factor}, {assembly_sec(2), 0.25 * factor}};
   releveled.gain_db = 2;
   releveled.lane_key = "pcm 48000 2";
   EXPECT_EQ(f.assemble({segment}).at(0).gain, TrackGain::create(std::vector{releveled}, kFrame));

@@ -19,7 +19,7 @@ namespace {
 using composer_test::seconds;
 
 constexpr std::int64_t kRate = 30;
-const Time kFrame{Time::per_second / kRate};
+const Time kStreamFrame{Time::per_second / kRate};
 
 // What a lane's picture was: the source frame it shows (frame-index coded in its width) and whether it was
 // decoded singly (two pixels high) rather than streamed (one pixel high).
@@ -66,8 +66,8 @@ class CodedDecoder final : public composer_test::StubDecoder {
       return unexpected(MediaError::failed("gone"));
     }
     if (name == "broken.mov") return unexpected(MediaError::failed("broken"));
-    const std::int64_t first = start.flicks / kFrame.flicks;
-    const std::int64_t last = std::min((start + duration).flicks / kFrame.flicks, first + 2000);
+    const std::int64_t first = start.flicks / kStreamFrame.flicks;
+    const std::int64_t last = std::min((start + duration).flicks / kStreamFrame.flicks, first + 2000);
     const bool stalls = name == "stalls.mov";
     av::FrameChannel channel = av::make_frame_channel(static_cast<std::size_t>(last - first + 2));
     for (std::int64_t i = first; i <= last && (!stalls || i < first + 2); ++i) channel.sender.send(coded_frame(i, 1));
@@ -79,7 +79,7 @@ class CodedDecoder final : public composer_test::StubDecoder {
   }
 
   std::optional<DecodedFrame> frame(const av::SourceTrack&, Time time) override {
-    return coded_frame(time.flicks / kFrame.flicks, 2);
+    return coded_frame(time.flicks / kStreamFrame.flicks, 2);
   }
 
   std::vector<Call> calls() const {
@@ -108,7 +108,7 @@ struct Fixture {
 
   Fixture() {
     auto made = std::make_shared<RenderScene>();
-    made->frame_duration = kFrame;
+    made->frame_duration = kStreamFrame;
     scene = made.get();
     composition.scene = std::move(made);
     composition.duration = seconds(60);
@@ -158,16 +158,16 @@ TEST(StreamSources, StreamRanges) {
   };
   // Each clip is at [10 s, 15 s) on the timeline.
   const Case cases[] = {
-      {"plain", 1, 1, false, {}, {}, 10, 60, seconds(1), kFrame + seconds(5)},
-      {"from later on", 1, 1, false, {}, {}, 12, 60, seconds(3), kFrame + seconds(3)},
-      {"cut by the end of reading", 1, 1, false, {}, {}, 10, 12, seconds(1), kFrame + seconds(2)},
-      {"frozen", 4, 1, true, {}, {}, 12, 60, seconds(4), kFrame},
-      {"speed 2", 1, 2, false, {}, {}, 11, 60, seconds(3), kFrame + seconds(8)},
-      {"negative source start", -2, 1, false, {}, {}, 10, 60, Time{}, kFrame + seconds(3)},
-      {"picture delay", 1, 1, false, {}, 0.5, 10, 60, seconds(1.5), kFrame + seconds(5)},
+      {"plain", 1, 1, false, {}, {}, 10, 60, seconds(1), kStreamFrame + seconds(5)},
+      {"from later on", 1, 1, false, {}, {}, 12, 60, seconds(3), kStreamFrame + seconds(3)},
+      {"cut by the end of reading", 1, 1, false, {}, {}, 10, 12, seconds(1), kStreamFrame + seconds(2)},
+      {"frozen", 4, 1, true, {}, {}, 12, 60, seconds(4), kStreamFrame},
+      {"speed 2", 1, 2, false, {}, {}, 11, 60, seconds(3), kStreamFrame + seconds(8)},
+      {"negative source start", -2, 1, false, {}, {}, 10, 60, Time{}, kStreamFrame + seconds(3)},
+      {"picture delay", 1, 1, false, {}, 0.5, 10, 60, seconds(1.5), kStreamFrame + seconds(5)},
       // The loop runs over the media's end: the stream ends there (plus a frame); the next pass opens anew.
-      {"loop over the end", 0, 1, false, 3, {}, 11, 60, seconds(1), kFrame + seconds(2)},
-      {"loop within one pass", 0, 1, false, 30, {}, 11, 60, seconds(1), kFrame + seconds(4)},
+      {"loop over the end", 0, 1, false, 3, {}, 11, 60, seconds(1), kStreamFrame + seconds(2)},
+      {"loop within one pass", 0, 1, false, 30, {}, 11, 60, seconds(1), kStreamFrame + seconds(4)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -264,7 +264,7 @@ TEST(StreamSources, ReadsForwardAndTakesOverTheStreamOpenedAhead) {
   EXPECT_EQ(calls[0].path, "a.mov");
   EXPECT_EQ(calls[1].path, "b.mov");
   EXPECT_EQ(calls[1].start, seconds(10));
-  EXPECT_EQ(calls[1].duration, kFrame + seconds(2));
+  EXPECT_EQ(calls[1].duration, kStreamFrame + seconds(2));
   EXPECT_FALSE(sources.failed(0));
 }
 
@@ -296,7 +296,7 @@ TEST(StreamSources, PositionsOfLoopsFreezesSpeedsAndNegativeStarts) {
     }
     EXPECT_EQ(f.decoder->calls().size(), c.streams);
     if (c.frozen) {
-      EXPECT_EQ(f.decoder->calls()[0].duration, kFrame);
+      EXPECT_EQ(f.decoder->calls()[0].duration, kStreamFrame);
     }
   }
 }

@@ -14,10 +14,10 @@
 namespace corvelin::render::voice_dsp {
 namespace {
 
-using testing_support::amplitude_of;
-using testing_support::noise;
-using testing_support::response_db;
-using testing_support::tones;
+using corvelin::testing_support::amplitude_of;
+using corvelin::testing_support::noise;
+using corvelin::testing_support::response_db;
+using corvelin::testing_support::tones;
 
 constexpr double kRate = 48000;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

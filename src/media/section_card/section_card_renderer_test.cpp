@@ -19,12 +19,14 @@ namespace {
 constexpr double kLength = 6;  // seconds: at rest from 0.97 to 5.12, cursor lit until 1.5, unlit to 2.03
 constexpr double kLit = 1.2, kUnlit = 1.7;
 
-struct Frame {
+struct CardFrame {
   std::uint32_t width, height;
 };
-constexpr Frame kFrames[] = {{160, 90}, {161, 93}};
+constexpr CardFrame kCardFrames[] = {{160, 90}, {161, 93}};
 
-SectionCardMotion motion_of(const Frame& f) { return SectionCardMotion::create(kLength, double(f.height) / f.width); }
+SectionCardMotion motion_of(const CardFrame& f) {
+  return SectionCardMotion::create(kLength, double(f.height) / f.width);
+}
 
 // No text at all: the card draws its background and bands only.
 SectionCardProps blank_card() {
@@ -67,7 +69,7 @@ class SectionCardRendererTest : public ::testing::Test {
 
 TEST_F(SectionCardRendererTest, OutsideTheCardTheFrameIsTransparent) {
   const auto props = titled("Outside");
-  for (const auto& f : kFrames) {
+  for (const auto& f : kCardFrames) {
     for (const double t : {-1.0, -1e-9, kLength, 1e300, std::numeric_limits<double>::quiet_NaN()}) {
       const auto frame = renderer.draw(props, motion_of(f), f.width, f.height, t);
       ASSERT_TRUE(frame) << t;
@@ -81,12 +83,19 @@ TEST_F(SectionCardRendererTest, OutsideTheCardTheFrameIsTransparent) {
 TEST_F(SectionCardRendererTest, SizesRoundHalvesAwayFromZeroAndUnderTwoGiveNothing) {
   struct Case {
     double width, height;
-    std::optional<Frame> frame;
+    std::optional<CardFrame> frame;
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  const Case cases[] = {
-      {1.4, 1000, {}}, {1000, 1.49, {}}, {2.5, 2.49, Frame{3, 2}}, {2, 2, Frame{2, 2}}, {-5, 10, {}},
-      {nan, 10, {}},   {10, nan, {}},    {1e9, 1e9, {}},           {1e300, 2, {}},      {3.5, 4.5, Frame{4, 5}}};
+  const Case cases[] = {{1.4, 1000, {}},
+                        {1000, 1.49, {}},
+                        {2.5, 2.49, CardFrame{3, 2}},
+                        {2, 2, CardFrame{2, 2}},
+                        {-5, 10, {}},
+                        {nan, 10, {}},
+                        {10, nan, {}},
+                        {1e9, 1e9, {}},
+                        {1e300, 2, {}},
+                        {3.5, 4.5, CardFrame{4, 5}}};
   const auto props = blank_card();
   for (const auto& c : cases) {
     const auto frame = renderer.draw(props, SectionCardMotion::create(kLength, 0.5625), c.width, c.height, kLit);
@@ -100,7 +109,7 @@ TEST_F(SectionCardRendererTest, SizesRoundHalvesAwayFromZeroAndUnderTwoGiveNothi
 
 TEST_F(SectionCardRendererTest, AtRestACardWithoutTextIsItsBackground) {
   const auto props = blank_card();
-  for (const auto& f : kFrames) {
+  for (const auto& f : kCardFrames) {
     const auto frame = renderer.draw(props, motion_of(f), f.width, f.height, 3.0);
     ASSERT_TRUE(frame);
     for (std::uint32_t row = 0; row < f.height; ++row)
@@ -113,7 +122,7 @@ TEST_F(SectionCardRendererTest, AtRestACardWithoutTextIsItsBackground) {
 // the entrance wipe's edge and nothing right of it.
 TEST_F(SectionCardRendererTest, MidEntranceShowsBackgroundLeftOfTheEdgeAndBandsUnmaskedInTheirOrder) {
   const auto props = blank_card();
-  for (const auto& f : kFrames) {
+  for (const auto& f : kCardFrames) {
     const auto motion = motion_of(f);
     for (const double t : {0.25, 0.4, 0.55}) {
       const auto reveal = motion.reveal(t);
@@ -155,7 +164,7 @@ TEST_F(SectionCardRendererTest, MidEntranceShowsBackgroundLeftOfTheEdgeAndBandsU
 // One opaque white layer pixel, composited at content progress 0, 0.5 and 1: its ink lands where the content
 // transform takes it, with the opacity of the progress.
 TEST(SectionCardCompositeTest, ContentProgressMovesAMarkedPixelByTheContentTransform) {
-  for (const auto& f : kFrames) {
+  for (const auto& f : kCardFrames) {
     const std::uint32_t px = f.width / 4, row = f.height / 3;
     SectionCardRendererLayer layer;
     layer.bitmap = text::Bitmap{std::vector<std::uint8_t>(std::size_t(f.width) * f.height * 4, 0), f.width, f.height};
@@ -200,7 +209,7 @@ TEST_F(SectionCardRendererTest, TheCursorShowsInTheAccentOnlyWhenLitAndAsked) {
       for (std::uint32_t x = 0; x < b.width; ++x) n += at(b, x, row) == bytes(props.colors.accent);
     return n;
   };
-  for (const auto& f : kFrames) {
+  for (const auto& f : kCardFrames) {
     const auto motion = motion_of(f);
     const auto lit = renderer.draw(props, motion, f.width, f.height, kLit);
     const auto unlit = renderer.draw(props, motion, f.width, f.height, kUnlit);
@@ -239,7 +248,7 @@ TEST_F(SectionCardRendererTest, AnImageAtRestIsDrawnOncePerCursorStateAndAnAbsen
 }
 
 TEST_F(SectionCardRendererTest, LayersAreKeptPerContentAndTheSeventeenthEvictsTheFirst) {
-  const Frame f = kFrames[1];
+  const CardFrame f = kCardFrames[1];
   const auto motion = motion_of(f);
   const auto draw = [&](const SectionCardProps& p) { return *renderer.draw(p, motion, f.width, f.height, 3.0); };
   for (int i = 0; i < 17; ++i) draw(titled("Card " + std::to_string(i)));

@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using quicktime::fourcc;
 
-constexpr std::int64_t kFrame = Time::per_second / 10;
+constexpr std::int64_t kWriterFrame = Time::per_second / 10;
 
 bool contains_type(const Bytes& bytes, std::string_view type) {
   return std::search(bytes.begin(), bytes.end(), type.begin(), type.end()) != bytes.end();
@@ -37,8 +37,8 @@ std::vector<float> stereo(std::size_t frames, float left, float right) {
 
 EncodedSample picture(std::size_t i) {
   const auto* made = pictures();
-  return EncodedSample(SampleParts{made->samples[i], Time{static_cast<std::int64_t>(i) * kFrame},
-                                   Time{static_cast<std::int64_t>(i) * kFrame}, Time{kFrame}, i % 5 == 0},
+  return EncodedSample(SampleParts{made->samples[i], Time{static_cast<std::int64_t>(i) * kWriterFrame},
+                                   Time{static_cast<std::int64_t>(i) * kWriterFrame}, Time{kWriterFrame}, i % 5 == 0},
                        made->format);
 }
 
@@ -145,12 +145,12 @@ TEST(PortableWriter, WritesEveryLayoutReadableEverywhere) {
     const auto sound = stereo(4800, 0.5f, -0.25f);  // 0.1 s
     for (std::size_t i = 0; i < 10; ++i) {
       ASSERT_TRUE(writer->append_video(picture(i)));
-      ASSERT_TRUE(writer->append_audio(sound, Time{static_cast<std::int64_t>(i) * kFrame}));
+      ASSERT_TRUE(writer->append_audio(sound, Time{static_cast<std::int64_t>(i) * kWriterFrame}));
     }
     writer->mark_as_finished(TrackKind::video);
     EXPECT_FALSE(writer->is_ready_for_more_media_data(TrackKind::video));
     EXPECT_TRUE(writer->is_ready_for_more_media_data(TrackKind::audio));
-    writer->end_session(Time{10 * kFrame});
+    writer->end_session(Time{10 * kWriterFrame});
     writer->finish_writing();
     if (layout.failure) {
       EXPECT_EQ(writer->status(), WriterStatus::failed);
@@ -291,14 +291,14 @@ TEST(PortableWriter, FragmentTimingAndSilenceBeforeLateSound) {
   // Pictures 0-9 at 0.1 s steps, except that picture 4 comes 0.2 s after picture 3; every sample claims 0.1 s.
   for (std::size_t i = 0; i < 10; ++i) {
     EncodedSample sample = picture(i);
-    const std::int64_t at = static_cast<std::int64_t>(i + (i >= 4 ? 1 : 0)) * kFrame;
-    ASSERT_TRUE(writer->append_video(sample.retimed(Time{at}, Time{kFrame})));
+    const std::int64_t at = static_cast<std::int64_t>(i + (i >= 4 ? 1 : 0)) * kWriterFrame;
+    ASSERT_TRUE(writer->append_video(sample.retimed(Time{at}, Time{kWriterFrame})));
     // The sound starts late, at 0.5 s, after the first index is on disk.
-    if (at >= 5 * kFrame) {
+    if (at >= 5 * kWriterFrame) {
       ASSERT_TRUE(writer->append_audio(stereo(4800, 0.3f, 0.3f), Time{at}));
     }
   }
-  writer->end_session(Time{11 * kFrame});
+  writer->end_session(Time{11 * kWriterFrame});
   writer->finish_writing();
   ASSERT_EQ(writer->status(), WriterStatus::completed) << writer->error().value_or("");
   EXPECT_EQ(encoded_frames, 24000u + 6 * 4800u);  // 0.5 s of silence first

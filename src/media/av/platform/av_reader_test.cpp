@@ -11,11 +11,11 @@
 namespace corvelin::av::platform {
 namespace {
 
-const std::string kMedia = std::string(CORVELIN_TESTDATA) + "/media/";
-constexpr std::int64_t kFrame = Time::per_second / 30;
+const std::string kReaderMedia = std::string(CORVELIN_TESTDATA) + "/media/";
+constexpr std::int64_t kReaderFrame = Time::per_second / 30;
 
 // The fixture's frame N has luma 16 + 18 * (N mod 12), video range.
-int frame_index(const DecodedFrame& frame) {
+int reader_frame_index(const DecodedFrame& frame) {
   const Plane& luma = frame.planes[0];
   const double value = luma.data[frame.height / 2 * luma.bytes_per_row + frame.width / 2];
   switch (frame.layout) {
@@ -35,7 +35,7 @@ struct Read {
 Read read_all(Time start, Time duration, PixelLayout layout = PixelLayout::video_range_420,
               std::optional<PixelSize> size = std::nullopt) {
   Read out;
-  auto reader = AvReader::open({kMedia + "frame_index_h264.mp4", 0}, layout, start, duration, size);
+  auto reader = AvReader::open({kReaderMedia + "frame_index_h264.mp4", 0}, layout, start, duration, size);
   EXPECT_TRUE(reader);
   if (!reader) return out;
   while (auto sample = reader->next()) {
@@ -44,7 +44,7 @@ Read read_all(Time start, Time duration, PixelLayout layout = PixelLayout::video
     EXPECT_TRUE(frame);
     if (!frame) continue;
     EXPECT_DOUBLE_EQ(frame->time, sample->presentation.seconds());
-    out.indices.push_back(frame_index(*frame));
+    out.indices.push_back(reader_frame_index(*frame));
     out.times.push_back(sample->presentation);
     out.frames.push_back(std::move(*frame));
   }
@@ -68,7 +68,8 @@ TEST(AvReader, StartsAtTheFrameShowingAtTheWindowsStart) {
   for (const Case& c : cases) {
     const Read read = read_all(Time::from_seconds(c.start), Time::from_seconds(c.duration));
     EXPECT_EQ(read.indices, c.indices) << c.name;
-    for (std::size_t i = 0; i < read.times.size(); ++i) EXPECT_EQ(read.times[i], Time{c.indices[i] * kFrame}) << c.name;
+    for (std::size_t i = 0; i < read.times.size(); ++i)
+      EXPECT_EQ(read.times[i], Time{c.indices[i] * kReaderFrame}) << c.name;
   }
 }
 
@@ -86,7 +87,7 @@ TEST(AvReader, ConvertsToTheAskedLayoutAndSize) {
         Case{PixelLayout::video_range_420, PixelSize{32, 16}, 32, 16, 2},
         Case{PixelLayout::bgra, PixelSize{16, 8}, 16, 8, 1}}) {
     SCOPED_TRACE(c.width * 10 + static_cast<int>(c.layout));
-    const Read read = read_all(Time{}, Time{4 * kFrame}, c.layout, c.size);
+    const Read read = read_all(Time{}, Time{4 * kReaderFrame}, c.layout, c.size);
     ASSERT_EQ(read.frames.size(), 4u);
     EXPECT_EQ(read.indices, (std::vector<int>{0, 1, 2, 3}));
     for (const DecodedFrame& frame : read.frames) {
@@ -99,15 +100,17 @@ TEST(AvReader, ConvertsToTheAskedLayoutAndSize) {
 }
 
 TEST(AvReader, RefusesWhatItCannotOpen) {
-  EXPECT_FALSE(AvReader::open({kMedia + "missing.mp4", 0}, PixelLayout::bgra, Time{}, Time{kFrame}, std::nullopt));
   EXPECT_FALSE(
-      AvReader::open({kMedia + "frame_index_h264.mp4", 3}, PixelLayout::bgra, Time{}, Time{kFrame}, std::nullopt));
-  EXPECT_FALSE(AvReader::open({kMedia + "sound_aac.m4a", 0}, PixelLayout::bgra, Time{}, Time{kFrame}, std::nullopt));
+      AvReader::open({kReaderMedia + "missing.mp4", 0}, PixelLayout::bgra, Time{}, Time{kReaderFrame}, std::nullopt));
+  EXPECT_FALSE(AvReader::open({kReaderMedia + "frame_index_h264.mp4", 3}, PixelLayout::bgra, Time{}, Time{kReaderFrame},
+                              std::nullopt));
+  EXPECT_FALSE(
+      AvReader::open({kReaderMedia + "sound_aac.m4a", 0}, PixelLayout::bgra, Time{}, Time{kReaderFrame}, std::nullopt));
 }
 
 TEST(AvReader, CancelledReaderGivesNothing) {
-  auto reader = AvReader::open({kMedia + "frame_index_h264.mp4", 0}, PixelLayout::bgra, Time{}, Time{Time::per_second},
-                               std::nullopt);
+  auto reader = AvReader::open({kReaderMedia + "frame_index_h264.mp4", 0}, PixelLayout::bgra, Time{},
+                               Time{Time::per_second}, std::nullopt);
   ASSERT_TRUE(reader);
   EXPECT_TRUE(reader->next_sample());
   reader->cancel();
@@ -117,7 +120,7 @@ TEST(AvReader, CancelledReaderGivesNothing) {
 // Recovery over real readers, as the decoder's sources open them.
 class FileTrack : public frame_recovery::RecoverySource {
  public:
-  FileTrack(std::string name, Time duration) : path_(kMedia + name), duration_(duration) {}
+  FileTrack(std::string name, Time duration) : path_(kReaderMedia + name), duration_(duration) {}
   std::unique_ptr<frame_recovery::TrackReader> open(Time from, Time to) const override {
     ++opens;
     return AvReader::open({path_, 0}, PixelLayout::video_range_420, from, to - from, std::nullopt);
@@ -148,13 +151,13 @@ TEST(AvReader, RecoversTheFrameShowingAtATime) {
   };
   for (const Case& c : cases) {
     frame_recovery::FrameRecovery recovery;
-    FileTrack track(c.file,
-                    Time{c.file == std::string("frame_index_gap.mp4") ? 18 * Time::per_second / 10 : 12 * kFrame});
+    FileTrack track(
+        c.file, Time{c.file == std::string("frame_index_gap.mp4") ? 18 * Time::per_second / 10 : 12 * kReaderFrame});
     const auto found = recovery.frame_within(track, Time::from_seconds(c.time), Time{});
     ASSERT_TRUE(found) << c.name;
     const std::optional<DecodedFrame> frame = found->buffer->decoded();
     ASSERT_TRUE(frame) << c.name;
-    EXPECT_EQ(frame_index(*frame), c.index) << c.name;
+    EXPECT_EQ(reader_frame_index(*frame), c.index) << c.name;
     EXPECT_EQ(track.opens, 1) << c.name;
   }
 }

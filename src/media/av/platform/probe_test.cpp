@@ -13,7 +13,7 @@ using quicktime::testing::ByteVector;
 using quicktime::testing::file_bytes;
 using quicktime::testing::TempFile;
 
-const std::string kMedia = std::string(CORVELIN_TESTDATA) + "/media/";
+const std::string kProbeMedia = std::string(CORVELIN_TESTDATA) + "/media/";
 
 // The position of the first `text` in `bytes`.
 std::size_t find(const ByteVector& bytes, std::string_view text) {
@@ -48,7 +48,7 @@ TEST(ProbeAudioVisual, FixturesOfEachKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    const auto probe = probe_audio_visual(kMedia + c.file);
+    const auto probe = probe_audio_visual(kProbeMedia + c.file);
     ASSERT_TRUE(probe) << probe.error().text();
     EXPECT_EQ(probe->kind, c.kind);
     EXPECT_EQ(probe->has_video, c.has_video);
@@ -64,17 +64,17 @@ TEST(ProbeAudioVisual, FixturesOfEachKind) {
     ASSERT_TRUE(probe->duration);
     EXPECT_GT(probe->duration->flicks, 0);
   }
-  EXPECT_EQ(probe_audio_visual(kMedia + "frame_index_h264.mp4")->duration, seconds(0.4));
+  EXPECT_EQ(probe_audio_visual(kProbeMedia + "frame_index_h264.mp4")->duration, seconds(0.4));
 }
 
 TEST(ProbeAudioVisual, CameraFactsFromMetadata) {
-  const std::string path = kMedia + "camera_delay.mov";
+  const std::string path = kProbeMedia + "camera_delay.mov";
   // 0.125 s: 6,000 samples at 48 kHz.
   EXPECT_EQ(probe_audio_visual(path)->camera_delay, Time{88'200'000});
   EXPECT_EQ(camera_make_and_model(path), (MakeAndModel{"Canon", "EOS R5"}));
   EXPECT_EQ(movie_content_identifier(path), "8C1F3E2A-FIXTURE");
-  EXPECT_EQ(probe_audio_visual(kMedia + "frame_index_h264.mp4")->camera_delay, std::nullopt);
-  EXPECT_EQ(movie_content_identifier(kMedia + "frame_index_h264.mp4"), std::nullopt);
+  EXPECT_EQ(probe_audio_visual(kProbeMedia + "frame_index_h264.mp4")->camera_delay, std::nullopt);
+  EXPECT_EQ(movie_content_identifier(kProbeMedia + "frame_index_h264.mp4"), std::nullopt);
 
   ByteVector not_a_number = file_bytes(path);
   const std::size_t value = find(not_a_number, "0.125");
@@ -84,7 +84,7 @@ TEST(ProbeAudioVisual, CameraFactsFromMetadata) {
 }
 
 TEST(ProbeAudioVisual, RotatedAndUndecodableTracks) {
-  ByteVector rotated = file_bytes(kMedia + "frame_index_h264.mp4");
+  ByteVector rotated = file_bytes(kProbeMedia + "frame_index_h264.mp4");
   const std::size_t matrix = find(rotated, "tkhd") + 4 + 40;
   for (const auto& [i, v] : {std::pair{0, 0u}, {1, 0x10000u}, {3, 0xFFFF0000u}, {4, 0u}}) {
     for (int k = 0; k < 4; ++k) rotated[matrix + 4 * i + k] = static_cast<std::uint8_t>(v >> (24 - 8 * k));
@@ -95,7 +95,7 @@ TEST(ProbeAudioVisual, RotatedAndUndecodableTracks) {
   EXPECT_EQ(portrait->width, 32);
   EXPECT_EQ(portrait->height, 64);
 
-  ByteVector unknown = file_bytes(kMedia + "frame_index_h264.mp4");
+  ByteVector unknown = file_bytes(kProbeMedia + "frame_index_h264.mp4");
   // The sample entry's type, not the brand of the same name in `ftyp`.
   const std::size_t entry = find(unknown, "stsd") + 12 + 4;
   ASSERT_EQ(std::string(unknown.begin() + static_cast<std::ptrdiff_t>(entry),
@@ -108,9 +108,9 @@ TEST(ProbeAudioVisual, RotatedAndUndecodableTracks) {
   EXPECT_EQ(probe->undecodable_codec, "xyz1");
   EXPECT_FALSE(is_decodable(undecodable.path()));
 
-  EXPECT_TRUE(is_decodable(kMedia + "frame_index_h264.mp4"));
-  EXPECT_TRUE(is_decodable(kMedia + "frame_index_hevc.mp4"));
-  EXPECT_TRUE(is_decodable(kMedia + "sound_aac.m4a"));
+  EXPECT_TRUE(is_decodable(kProbeMedia + "frame_index_h264.mp4"));
+  EXPECT_TRUE(is_decodable(kProbeMedia + "frame_index_hevc.mp4"));
+  EXPECT_TRUE(is_decodable(kProbeMedia + "sound_aac.m4a"));
   EXPECT_TRUE(is_decodable("/nonexistent/movie.mov"));
 }
 
@@ -144,15 +144,15 @@ TEST(ProbeAudioVisual, FilesWithNothingToPlayOrThatDoNotOpen) {
 }
 
 TEST(SingleFacts, ChannelsTimesAndDates) {
-  EXPECT_EQ(audio_channel_count(kMedia + "sound_aac.m4a"), 2u);
-  EXPECT_EQ(audio_channel_count(kMedia + "sound_s16.mov"), 1u);
-  EXPECT_EQ(audio_channel_count(kMedia + "frame_index_h264.mp4"), std::nullopt);
-  const auto times = video_presentation_times(kMedia + "frame_index_h264.mp4");
+  EXPECT_EQ(audio_channel_count(kProbeMedia + "sound_aac.m4a"), 2u);
+  EXPECT_EQ(audio_channel_count(kProbeMedia + "sound_s16.mov"), 1u);
+  EXPECT_EQ(audio_channel_count(kProbeMedia + "frame_index_h264.mp4"), std::nullopt);
+  const auto times = video_presentation_times(kProbeMedia + "frame_index_h264.mp4");
   ASSERT_TRUE(times && times->times);
   EXPECT_EQ(times->time_scale, 15360);
   ASSERT_EQ(times->times->size(), 12u);
   EXPECT_TRUE(std::is_sorted(times->times->begin(), times->times->end()));
-  EXPECT_EQ(video_presentation_times(kMedia + "sound_aac.m4a"), std::nullopt);
+  EXPECT_EQ(video_presentation_times(kProbeMedia + "sound_aac.m4a"), std::nullopt);
   EXPECT_EQ(creation_date("/nonexistent/movie.mov"), std::nullopt);
 
   // The movie header counts from 1904; dates from 2001. A camera's text item, zone without its colon, wins.

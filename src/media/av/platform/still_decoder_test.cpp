@@ -22,7 +22,7 @@ using testing::ByteVector;
 using testing::png_bytes;
 using testing::PngSpec;
 
-const std::string kMedia = std::string(CORVELIN_TESTDATA) + "/media/";
+const std::string kStillDecoderMedia = std::string(CORVELIN_TESTDATA) + "/media/";
 
 std::optional<StillImage> decode(const ByteVector& bytes) { return decode_still_bytes(bytes); }
 
@@ -225,8 +225,8 @@ TEST(StillDecoder, OtherFormats) {
       // Full cyan: no red, full green and blue.
       {"cmyk jpeg", cmyk_jpeg(0, 255, 255, 255), 8, 8, {0, 1, 1, 1}, {0, 1, 1, 1}, false, 0.02f},
       // ffmpeg's fixtures of a black 64 x 32 picture (video-range black is 16 of 255).
-      {"gif", testing::file_bytes(kMedia + "still.gif"), 64, 32, {0, 0, 0, 1}, {0, 0, 0, 1}, false, 0.1f},
-      {"jpeg", testing::file_bytes(kMedia + "still.jpg"), 64, 32, {0, 0, 0, 1}, {0, 0, 0, 1}, false, 0.1f},
+      {"gif", testing::file_bytes(kStillDecoderMedia + "still.gif"), 64, 32, {0, 0, 0, 1}, {0, 0, 0, 1}, false, 0.1f},
+      {"jpeg", testing::file_bytes(kStillDecoderMedia + "still.jpg"), 64, 32, {0, 0, 0, 1}, {0, 0, 0, 1}, false, 0.1f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -263,8 +263,8 @@ TEST(StillDecoder, BadInputGivesNothing) {
   // A picture above the caller's limit is refused before it is decoded.
   EXPECT_FALSE(decode_still_bytes(png, 5));
   EXPECT_TRUE(decode_still_bytes(png, 6));
-  EXPECT_FALSE(decode_still(kMedia + "no such still.png"));
-  EXPECT_FALSE(decode_still(kMedia));
+  EXPECT_FALSE(decode_still(kStillDecoderMedia + "no such still.png"));
+  EXPECT_FALSE(decode_still(kStillDecoderMedia));
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ using quicktime::testing::put16;
 using quicktime::testing::put32;
 using quicktime::testing::TempFile;
 
-const std::string kMedia = std::string(CORVELIN_TESTDATA) + "/media/";
+const std::string kStillMedia = std::string(CORVELIN_TESTDATA) + "/media/";
 
 // A big-endian TIFF block: IFD0 with the orientation and a pointer to an EXIF directory whose maker note is
 // an Apple note holding key 17.
@@ -50,7 +50,7 @@ ByteVector exif_block(std::uint16_t orientation, std::string_view identifier) {
 
 // The JPEG fixture with an APP1 EXIF segment spliced in after its start marker.
 ByteVector jpeg_with(const ByteVector& tiff) {
-  ByteVector jpeg = file_bytes(kMedia + "still.jpg");
+  ByteVector jpeg = file_bytes(kStillMedia + "still.jpg");
   ByteVector segment{0xFF, 0xE1};
   put16(segment, static_cast<std::uint32_t>(tiff.size() + 8));
   segment.insert(segment.end(), {'E', 'x', 'i', 'f', 0, 0});
@@ -66,7 +66,7 @@ TEST(ProbeImage, HeadersOfEachFormat) {
   };
   for (const Case& c : {Case{"still.jpg", false}, Case{"still_alpha.png", true}, Case{"still.gif", false},
                         Case{"still_alpha.webp", true}, Case{"still.tiff", false}}) {
-    const auto probe = probe_image(kMedia + c.file);
+    const auto probe = probe_image(kStillMedia + c.file);
     ASSERT_TRUE(probe) << c.file << ": " << probe.error().text();
     EXPECT_EQ(probe->kind, MediaKind::image) << c.file;
     EXPECT_EQ(probe->width, 64) << c.file;
@@ -76,7 +76,7 @@ TEST(ProbeImage, HeadersOfEachFormat) {
     EXPECT_FALSE(probe->has_audio);
     EXPECT_EQ(probe->duration, std::nullopt);
   }
-  const auto refused = probe_image(kMedia + "sound.mp3");
+  const auto refused = probe_image(kStillMedia + "sound.mp3");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), MediaError::unreadable("sound.mp3", "no image decoder here can read it"));
 }
@@ -91,7 +91,7 @@ TEST(ProbeImage, ExifOrientationTurnsTheSizeAndTheMakerNoteNamesTheContent) {
   }
   TempFile empty_identifier(jpeg_with(exif_block(1, "")));
   EXPECT_EQ(still_content_identifier(empty_identifier.path()), std::nullopt);
-  EXPECT_EQ(still_content_identifier(kMedia + "still.jpg"), std::nullopt);
+  EXPECT_EQ(still_content_identifier(kStillMedia + "still.jpg"), std::nullopt);
 }
 
 TEST(ExifReader, OffsetsOutsideTheBlockAreIgnored) {

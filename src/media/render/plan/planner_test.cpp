@@ -9,7 +9,7 @@
 namespace corvelin::render::render_planner {
 namespace {
 
-Time sec(double s) { return Time{static_cast<std::int64_t>(std::llround(s * Time::per_second))}; }
+Time planner_sec(double s) { return Time{static_cast<std::int64_t>(std::llround(s * Time::per_second))}; }
 
 // Analysis results for the media ids listed.
 struct FakeAssets final : RenderAssets {
@@ -51,21 +51,21 @@ MediaItem video(std::string id, MediaRole role = MediaRole::screen) {
 }
 
 Clip media_clip(std::string id, std::string media, double start, double duration, double source = 0) {
-  Clip c = Clip::create(ClipContent::media(std::move(media)), sec(start), sec(duration));
+  Clip c = Clip::create(ClipContent::media(std::move(media)), planner_sec(start), planner_sec(duration));
   c.id = std::move(id);
-  c.sourceStart = sec(source);
+  c.sourceStart = planner_sec(source);
   return c;
 }
 
 Clip graphic_clip(std::string id, std::string template_name, double start, double duration) {
   GraphicContent g;
   g.template_name = std::move(template_name);
-  Clip c = Clip::create(ClipContent::graphic(std::move(g)), sec(start), sec(duration));
+  Clip c = Clip::create(ClipContent::graphic(std::move(g)), planner_sec(start), planner_sec(duration));
   c.id = std::move(id);
   return c;
 }
 
-Track track_of(TrackKind kind, std::vector<Clip> clips, std::vector<Transition> transitions = {}) {
+Track planner_track_of(TrackKind kind, std::vector<Clip> clips, std::vector<Transition> transitions = {}) {
   Track t;
   t.id = kind == TrackKind::video ? "trk_video" : "trk_audio";
   t.kind = kind;
@@ -74,10 +74,10 @@ Track track_of(TrackKind kind, std::vector<Clip> clips, std::vector<Transition> 
   return t;
 }
 
-Transition transition(std::string from, std::string to, double duration) {
+Transition planner_transition(std::string from, std::string to, double duration) {
   Transition t;
   t.id = "tr_" + from + to;
-  t.duration = sec(duration);
+  t.duration = planner_sec(duration);
   if (!from.empty()) t.fromClipID = std::move(from);
   if (!to.empty()) t.toClipID = std::move(to);
   return t;
@@ -96,7 +96,7 @@ RenderPlan plan_of(const Project& project, const std::optional<std::string>& tar
   return plan(project, target, assets);
 }
 
-StackNode layer(std::string clip, std::optional<std::size_t> lane, std::size_t track = 0) {
+StackNode planner_layer(std::string clip, std::optional<std::size_t> lane, std::size_t track = 0) {
   return StackNode{StackNode::Layer{LayerRef{lane, std::nullopt, std::move(clip), track}}};
 }
 
@@ -112,11 +112,12 @@ TEST(RenderPlanner, EmptyProjectPlansNothing) {
 }
 
 TEST(RenderPlanner, OneClipIsOneInstructionWithOneLayer) {
-  const RenderPlan plan = plan_of(
-      project_with({video("m")}, {track_of(TrackKind::video, {media_clip("a", "m", 0, 10)})}), std::nullopt, nullptr);
-  EXPECT_EQ(plan.duration, sec(10));
+  const RenderPlan plan =
+      plan_of(project_with({video("m")}, {planner_track_of(TrackKind::video, {media_clip("a", "m", 0, 10)})}),
+              std::nullopt, nullptr);
+  EXPECT_EQ(plan.duration, planner_sec(10));
   ASSERT_EQ(plan.instructions.size(), 1u);
-  EXPECT_EQ(plan.instructions[0], (PlannedInstruction{{layer("a", 0)}, Time{}, sec(10)}));
+  EXPECT_EQ(plan.instructions[0], (PlannedInstruction{{planner_layer("a", 0)}, Time{}, planner_sec(10)}));
   ASSERT_EQ(plan.segments.size(), 1u);
   EXPECT_EQ(plan.segments[0].kind, SegmentKind::Picture);
   EXPECT_EQ(plan.picture_lanes, 1u);
@@ -127,16 +128,16 @@ TEST(RenderPlanner, OneClipIsOneInstructionWithOneLayer) {
 TEST(RenderPlanner, WarningsAreListedOnceAndOnlyForClipsThatTakePart) {
   MediaItem hevc = video("h");
   hevc.undecodableCodec = "hvc1";
-  Track hidden = track_of(TrackKind::video, {media_clip("x", "gone", 0, 1)});
+  Track hidden = planner_track_of(TrackKind::video, {media_clip("x", "gone", 0, 1)});
   hidden.hidden = true;
   Clip disabled = media_clip("y", "gone", 0, 1);
   disabled.enabled = false;
   const Project project = project_with(
-      {hevc},
-      {hidden, track_of(TrackKind::video,
-                        {disabled, media_clip("a", "gone", 0, 1), media_clip("b", "gone", 1, 1),
-                         media_clip("c", "h", 2, 1), media_clip("d", "h", 3, 1), graphic_clip("g1", "lowerThird", 4, 1),
-                         graphic_clip("g2", "lowerThird", 5, 1), graphic_clip("s", "sectionCard", 6, 1)})});
+      {hevc}, {hidden, planner_track_of(TrackKind::video,
+                                        {disabled, media_clip("a", "gone", 0, 1), media_clip("b", "gone", 1, 1),
+                                         media_clip("c", "h", 2, 1), media_clip("d", "h", 3, 1),
+                                         graphic_clip("g1", "lowerThird", 4, 1), graphic_clip("g2", "lowerThird", 5, 1),
+                                         graphic_clip("s", "sectionCard", 6, 1)})});
   const RenderPlan plan = plan_of(project);
   EXPECT_EQ(plan.warnings,
             (std::vector<std::string>{
@@ -168,51 +169,51 @@ TEST(RenderPlanner, FormatOverridesHideClipsInTheirFormatOnly) {
   Clip clip = media_clip("a", "m", 0, 4);
   clip.video = VideoProperties{};
   clip.video->formatOverrides["fmt_square"].hidden = true;
-  const Project project = project_with({video("m")}, {track_of(TrackKind::video, {clip})});
+  const Project project = project_with({video("m")}, {planner_track_of(TrackKind::video, {clip})});
   EXPECT_EQ(plan_of(project).segments.size(), 1u);
   EXPECT_TRUE(plan_of(project, "fmt_square").segments.empty());
   EXPECT_EQ(plan_of(project, "fmt_wide").segments.size(), 1u);
 }
 
 TEST(RenderPlanner, TransitionOverACutExtendsBothClipsAndNestsThem) {
-  const Project project =
-      project_with({video("m")},
-                   {track_of(TrackKind::video, {media_clip("a", "m", 0, 10, 0), media_clip("b", "m", 10, 10, 0.2)},
-                             {transition("a", "b", 1)})},
-                   {track_of(TrackKind::audio, {media_clip("a", "m", 0, 10, 0), media_clip("b", "m", 10, 10, 0.2)},
-                             {transition("a", "b", 1)})});
+  const Project project = project_with(
+      {video("m")},
+      {planner_track_of(TrackKind::video, {media_clip("a", "m", 0, 10, 0), media_clip("b", "m", 10, 10, 0.2)},
+                        {planner_transition("a", "b", 1)})},
+      {planner_track_of(TrackKind::audio, {media_clip("a", "m", 0, 10, 0), media_clip("b", "m", 10, 10, 0.2)},
+                        {planner_transition("a", "b", 1)})});
   const RenderPlan plan = plan_of(project);
   ASSERT_EQ(plan.segments.size(), 2u);
   EXPECT_EQ(plan.segments[0].start, Time{});
-  EXPECT_EQ(plan.segments[0].duration, sec(10.5));
-  EXPECT_EQ(plan.segments[1].start, sec(9.5));
-  EXPECT_EQ(plan.segments[1].duration, sec(10.5));
-  EXPECT_EQ(plan.segments[1].source_start, sec(-0.3));  // pictures may read before the media's start
+  EXPECT_EQ(plan.segments[0].duration, planner_sec(10.5));
+  EXPECT_EQ(plan.segments[1].start, planner_sec(9.5));
+  EXPECT_EQ(plan.segments[1].duration, planner_sec(10.5));
+  EXPECT_EQ(plan.segments[1].source_start, planner_sec(-0.3));  // pictures may read before the media's start
   EXPECT_EQ(plan.picture_lanes, 2u);
 
   ASSERT_EQ(plan.instructions.size(), 3u);
-  EXPECT_EQ(plan.instructions[0], (PlannedInstruction{{layer("a", 0)}, Time{}, sec(9.5)}));
-  const TransitionRef window{project.videoTracks[0].transitions[0], sec(9.5), sec(1), 0};
-  const StackNode join{StackNode::Transition{window, std::make_shared<const StackNode>(layer("a", 0)),
-                                             std::make_shared<const StackNode>(layer("b", 1))}};
-  EXPECT_EQ(plan.instructions[1], (PlannedInstruction{{join}, sec(9.5), sec(1)}));
-  EXPECT_EQ(plan.instructions[2], (PlannedInstruction{{layer("b", 1)}, sec(10.5), sec(9.5)}));
+  EXPECT_EQ(plan.instructions[0], (PlannedInstruction{{planner_layer("a", 0)}, Time{}, planner_sec(9.5)}));
+  const TransitionRef window{project.videoTracks[0].transitions[0], planner_sec(9.5), planner_sec(1), 0};
+  const StackNode join{StackNode::Transition{window, std::make_shared<const StackNode>(planner_layer("a", 0)),
+                                             std::make_shared<const StackNode>(planner_layer("b", 1))}};
+  EXPECT_EQ(plan.instructions[1], (PlannedInstruction{{join}, planner_sec(9.5), planner_sec(1)}));
+  EXPECT_EQ(plan.instructions[2], (PlannedInstruction{{planner_layer("b", 1)}, planner_sec(10.5), planner_sec(9.5)}));
 
   // The sound can't reach back past the media's start: b's extension shrinks to its 0.2 s of source.
   ASSERT_EQ(plan.sound_segments.size(), 2u);
   const PlannedSegment& b = plan.sound_segments[1];
-  EXPECT_EQ(b.start, sec(9.8));
+  EXPECT_EQ(b.start, planner_sec(9.8));
   EXPECT_EQ(b.source_start, Time{});
-  EXPECT_EQ(plan.sound_segments[0].duration, sec(10.5));
+  EXPECT_EQ(plan.sound_segments[0].duration, planner_sec(10.5));
   EXPECT_EQ(plan.sound_lanes, 2u);
   // Joined by the transition: no declick at the cut; the fade in runs from the window's start.
-  EXPECT_EQ(b.gain_points.front().time, sec(9.8));
+  EXPECT_EQ(b.gain_points.front().time, planner_sec(9.8));
   EXPECT_NEAR(b.gain_points.front().gain, std::sin(1.5707963267948966 * 0.3), 1e-12);
 }
 
 TEST(RenderPlanner, SpeedAndPictureDelayMoveTheSourceStart) {
   MediaItem delayed = video("m");
-  delayed.pictureDelay = sec(0.04);
+  delayed.pictureDelay = planner_sec(0.04);
   struct Case {
     double speed;
     bool delay;
@@ -225,12 +226,13 @@ TEST(RenderPlanner, SpeedAndPictureDelayMoveTheSourceStart) {
     Clip a = media_clip("a", "m", 0, 10, 0), b = media_clip("b", "m", 10, 10, 5);
     b.speed = c.speed;
     const Project project =
-        project_with({c.delay ? delayed : video("m")}, {track_of(TrackKind::video, {a, b}, {transition("a", "b", 1)})},
-                     {track_of(TrackKind::audio, {a, b}, {transition("a", "b", 1)})});
+        project_with({c.delay ? delayed : video("m")},
+                     {planner_track_of(TrackKind::video, {a, b}, {planner_transition("a", "b", 1)})},
+                     {planner_track_of(TrackKind::audio, {a, b}, {planner_transition("a", "b", 1)})});
     const RenderPlan plan = plan_of(project);
     ASSERT_EQ(plan.segments.size(), 2u);
-    EXPECT_EQ(plan.segments[1].source_start, sec(c.picture_source)) << c.speed;
-    EXPECT_EQ(plan.sound_segments[1].source_start, sec(c.sound_source)) << c.speed;
+    EXPECT_EQ(plan.segments[1].source_start, planner_sec(c.picture_source)) << c.speed;
+    EXPECT_EQ(plan.sound_segments[1].source_start, planner_sec(c.sound_source)) << c.speed;
     EXPECT_EQ(plan.segments[1].speed, std::isfinite(c.speed) && c.speed > 0 ? c.speed : 1.0);
   }
 }
@@ -239,7 +241,7 @@ TEST(RenderPlanner, SpeedAndPictureDelayMoveTheSourceStart) {
 std::vector<PlannedSegment> sound_of(const Clip& clip, const FakeAssets* assets,
                                      std::vector<std::string>* warnings = nullptr,
                                      std::optional<VoiceChain> track_chain = std::nullopt) {
-  Track track = track_of(TrackKind::audio, {clip});
+  Track track = planner_track_of(TrackKind::audio, {clip});
   track.voiceChain = std::move(track_chain);
   const RenderPlan plan = plan_of(project_with({video("m")}, {}, {track}), std::nullopt, assets);
   if (warnings) *warnings = plan.warnings;
@@ -334,8 +336,8 @@ TEST(RenderPlanner, FloorGainAndDeclicksShapeThePoints) {
   // Without a fade the sound ramps up over 3 ms; a fade in shorter than 3 ms gets it too, one of 3 ms or more doesn't.
   const Time three_ms{2'116'800};
   const std::vector<GainPoint> plain = sound_of(with_audio(AudioProperties{}), nullptr)[0].gain_points;
-  EXPECT_EQ(plain[0], (GainPoint{sec(1), 0.0}));
-  EXPECT_EQ(plain[1], (GainPoint{sec(1) + three_ms, 1.0}));
+  EXPECT_EQ(plain[0], (GainPoint{planner_sec(1), 0.0}));
+  EXPECT_EQ(plain[1], (GainPoint{planner_sec(1) + three_ms, 1.0}));
   struct Case {
     Time fade_in;
     double at_one_and_a_half_ms;
@@ -346,7 +348,7 @@ TEST(RenderPlanner, FloorGainAndDeclicksShapeThePoints) {
     audio.fadeIn = c.fade_in;
     const std::vector<GainPoint> points = sound_of(with_audio(audio), nullptr)[0].gain_points;
     const auto found = std::find_if(points.begin(), points.end(),
-                                    [&](const GainPoint& p) { return p.time == sec(1) + Time{1'058'400}; });
+                                    [&](const GainPoint& p) { return p.time == planner_sec(1) + Time{1'058'400}; });
     ASSERT_NE(found, points.end()) << c.fade_in.flicks;
     EXPECT_NEAR(found->gain, c.at_one_and_a_half_ms, 1e-12) << c.fade_in.flicks;
   }
@@ -358,10 +360,10 @@ TEST(RenderPlanner, SoloedTracksSoundAloneUnlessMuted) {
     std::vector<std::string> heard;
   };
   for (const Case& c : {Case{false, {"s"}}, Case{true, {"o"}}}) {
-    Track soloed = track_of(TrackKind::audio, {media_clip("s", "m", 0, 1)});
+    Track soloed = planner_track_of(TrackKind::audio, {media_clip("s", "m", 0, 1)});
     soloed.solo = true;
     soloed.muted = c.solo_muted;
-    Track other = track_of(TrackKind::audio, {media_clip("o", "m", 0, 1)});
+    Track other = planner_track_of(TrackKind::audio, {media_clip("o", "m", 0, 1)});
     const RenderPlan plan = plan_of(project_with({video("m")}, {}, {soloed, other}));
     std::vector<std::string> heard;
     for (const PlannedSegment& s : plan.sound_segments) heard.push_back(s.clip_id);
@@ -379,10 +381,10 @@ TEST(RenderPlanner, MattesFollowTheClipsNeedAndWarnWhenMissing) {
   Clip spot = media_clip("p", "scr", 0, 4);
   spot.video = VideoProperties{};
   spot.video->spotlight = Spotlight{};
-  const Project project =
-      project_with({camera, video("scr")},
-                   {track_of(TrackKind::video, {media_clip("k", "cam", 0, 4)}), track_of(TrackKind::video, {behind}),
-                    track_of(TrackKind::video, {cut}), track_of(TrackKind::video, {spot})});
+  const Project project = project_with(
+      {camera, video("scr")},
+      {planner_track_of(TrackKind::video, {media_clip("k", "cam", 0, 4)}), planner_track_of(TrackKind::video, {behind}),
+       planner_track_of(TrackKind::video, {cut}), planner_track_of(TrackKind::video, {spot})});
 
   RenderPlan plan = plan_of(project);
   EXPECT_EQ(plan.warnings,
@@ -410,23 +412,24 @@ TEST(RenderPlanner, EqualNeighbourStacksMergeButLanesKeepThemApart) {
   // A transition between two disabled clips still adds its edges, but the stacks on both sides are equal.
   Clip x = media_clip("x", "m", 2, 2), y = media_clip("y", "m", 4, 2);
   x.enabled = y.enabled = false;
-  const Project merged = project_with({video("m")}, {track_of(TrackKind::video, {media_clip("a", "m", 0, 8)}),
-                                                     track_of(TrackKind::video, {x, y}, {transition("x", "y", 1)})});
+  const Project merged =
+      project_with({video("m")}, {planner_track_of(TrackKind::video, {media_clip("a", "m", 0, 8)}),
+                                  planner_track_of(TrackKind::video, {x, y}, {planner_transition("x", "y", 1)})});
   const RenderPlan plan = plan_of(merged);
   ASSERT_EQ(plan.instructions.size(), 1u);
-  EXPECT_EQ(plan.instructions[0].duration, sec(8));
+  EXPECT_EQ(plan.instructions[0].duration, planner_sec(8));
 
   // A gap gets an instruction with an empty stack.
   const Project gap = project_with(
-      {video("m")}, {track_of(TrackKind::video, {media_clip("a", "m", 0, 2), media_clip("b", "m", 4, 2)})});
+      {video("m")}, {planner_track_of(TrackKind::video, {media_clip("a", "m", 0, 2), media_clip("b", "m", 4, 2)})});
   const RenderPlan gapped = plan_of(gap);
   ASSERT_EQ(gapped.instructions.size(), 3u);
   EXPECT_TRUE(gapped.instructions[1].stack.empty());
-  EXPECT_EQ(gapped.instructions[1].start, sec(2));
-  EXPECT_EQ(gapped.instructions[1].duration, sec(2));
+  EXPECT_EQ(gapped.instructions[1].start, planner_sec(2));
+  EXPECT_EQ(gapped.instructions[1].duration, planner_sec(2));
 
   // Stacks differing only in a lane are not equal.
-  EXPECT_NE(layer("a", 0), layer("a", 1));
+  EXPECT_NE(planner_layer("a", 0), planner_layer("a", 1));
 }
 
 TEST(RenderPlanner, BadProjectsArePlannedWithoutFailing) {
@@ -442,9 +445,10 @@ TEST(RenderPlanner, BadProjectsArePlannedWithoutFailing) {
   odd.audio->gainDB = std::numeric_limits<double>::quiet_NaN();
   odd.audio->normalizeTo = std::numeric_limits<double>::quiet_NaN();
   odd.audio->voiceIsolation = std::numeric_limits<double>::quiet_NaN();
-  const std::vector<Transition> strays{transition("x", "y", 1), transition("h", "n", 1e9), transition("n", "", -1)};
-  const Project project = project_with({first, second}, {track_of(TrackKind::video, {huge, odd}, strays)},
-                                       {track_of(TrackKind::audio, {huge, odd}, strays)});
+  const std::vector<Transition> strays{planner_transition("x", "y", 1), planner_transition("h", "n", 1e9),
+                                       planner_transition("n", "", -1)};
+  const Project project = project_with({first, second}, {planner_track_of(TrackKind::video, {huge, odd}, strays)},
+                                       {planner_track_of(TrackKind::audio, {huge, odd}, strays)});
   FakeAssets assets;
   assets.loudness_of["m"] = std::numeric_limits<double>::quiet_NaN();
   const RenderPlan plan = plan_of(project, std::nullopt, &assets);

@@ -15,7 +15,7 @@
 namespace corvelin::text::platform {
 namespace {
 
-constexpr std::uint32_t kWght = 0x77676874, kOpsz = 0x6F70737A, kSlnt = 0x736C6E74;
+constexpr std::uint32_t kLookupWght = 0x77676874, kLookupOpsz = 0x6F70737A, kSlnt = 0x736C6E74;
 
 TEST(FontLookup, TraitsFollowTheWeightScale) {
   struct Case {
@@ -142,14 +142,14 @@ TEST_F(Convert, VariationValuesOfAMatch) {
     std::vector<VariationSetting> settings;
   };
   const Case cases[] = {
-      {"whole face: the weight, then the optical size", 0, 650, {{kWght, 650}, {kOpsz, 24}}},
-      {"whole face: the weight clamped to the axis", 0, 1000, {{kWght, 900}, {kOpsz, 24}}},
-      {"whole face, no weight asked for", 0, std::nullopt, {{kOpsz, 24}}},
+      {"whole face: the weight, then the optical size", 0, 650, {{kLookupWght, 650}, {kLookupOpsz, 24}}},
+      {"whole face: the weight clamped to the axis", 0, 1000, {{kLookupWght, 900}, {kLookupOpsz, 24}}},
+      {"whole face, no weight asked for", 0, std::nullopt, {{kLookupOpsz, 24}}},
       {"second named instance: its values by tag, its own optical size",
        2 << 16,
        650,
-       {{kOpsz, 32}, {kSlnt, -10}, {kWght, 700}}},
-      {"an instance the face lacks", 9 << 16, std::nullopt, {{kOpsz, 24}}},
+       {{kLookupOpsz, 32}, {kSlnt, -10}, {kLookupWght, 700}}},
+      {"an instance the face lacks", 9 << 16, std::nullopt, {{kLookupOpsz, 24}}},
   };
   for (const auto& c : cases) {
     const auto font = convert({path_, c.index, "Fc Family", "Varied-Regular", "Fc Full", c.weight}, 24);

@@ -23,10 +23,10 @@ using namespace testing;
 using audio::testing::Read;
 using audio::testing::read_all;
 
-const std::filesystem::path kMedia = std::filesystem::path(CORVELIN_TESTDATA) / "media";
+const std::filesystem::path kOutputMedia = std::filesystem::path(CORVELIN_TESTDATA) / "media";
 constexpr std::int64_t F = Time::per_second;
 
-void write(const std::filesystem::path& path, const ByteVector& bytes) {
+void output_write(const std::filesystem::path& path, const ByteVector& bytes) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
@@ -105,13 +105,13 @@ class PortableStreams : public ::testing::Test {
 
 TEST_F(PortableStreams, BothBackEndsAgreeSampleForSample) {
   const auto& root = scratch_.root();
-  write(root / "gapless.m4a",
-        with_gapless(file_bytes(kMedia / "sound_aac_no_edits.m4a"), " 00000000 00000400 00000000 0000000000000FA0"));
+  output_write(root / "gapless.m4a", with_gapless(file_bytes(kOutputMedia / "sound_aac_no_edits.m4a"),
+                                                  " 00000000 00000400 00000000 0000000000000FA0"));
   SoundTrack edited;  // an empty edit first, then media out of order
   edited.data = ramp16(4800, 1);
   edited.samples = 4800;
   edited.edits = {{6, -1}, {30, 2400}, {30, 0}};
-  write(root / "edits.mov", sound_movie(edited));
+  output_write(root / "edits.mov", sound_movie(edited));
   std::vector<float> ramp(2 * 3000);
   for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(i % 89) / 89.0f - 0.5f;
   for (const char* name : {"float.wav", "float.aiff", "float.caf"}) {
@@ -127,17 +127,17 @@ TEST_F(PortableStreams, BothBackEndsAgreeSampleForSample) {
     std::uint64_t frames;
   };
   const Case cases[] = {
-      {kMedia / "sound_aac.m4a", 2, 4800},                  // AAC with an edit list
-      {kMedia / "sound_aac_no_edits.m4a", 1, 5824 - 2112},  // sound only: priming assumed
-      {kMedia / "sound_video_aac.mp4", 1, 5824},            // beside a picture: from 0
-      {root / "gapless.m4a", 1, 4000},                      // the gapless facts place it
-      {kMedia / "sound_s16.mov", 1, 2400},
-      {kMedia / "sound_s24.mov", 2, 2205},
-      {kMedia / "sound_f32.mov", 1, 2400},
+      {kOutputMedia / "sound_aac.m4a", 2, 4800},                  // AAC with an edit list
+      {kOutputMedia / "sound_aac_no_edits.m4a", 1, 5824 - 2112},  // sound only: priming assumed
+      {kOutputMedia / "sound_video_aac.mp4", 1, 5824},            // beside a picture: from 0
+      {root / "gapless.m4a", 1, 4000},                            // the gapless facts place it
+      {kOutputMedia / "sound_s16.mov", 1, 2400},
+      {kOutputMedia / "sound_s24.mov", 2, 2205},
+      {kOutputMedia / "sound_f32.mov", 1, 2400},
       {root / "edits.mov", 1, 480 + 2400 + 2400},
-      {kMedia / "sound_s24.wav", 2, 2400},
-      {kMedia / "sound_s16.aiff", 1, 2205},
-      {kMedia / "sound_s16.caf", 1, 2400},
+      {kOutputMedia / "sound_s24.wav", 2, 2400},
+      {kOutputMedia / "sound_s16.aiff", 1, 2205},
+      {kOutputMedia / "sound_s16.caf", 1, 2400},
       {root / "float.wav", 2, 3000},
       {root / "float.aiff", 2, 3000},
       {root / "float.caf", 2, 3000},
@@ -162,7 +162,7 @@ TEST_F(PortableStreams, BothBackEndsAgreeSampleForSample) {
 }
 
 TEST_F(PortableStreams, RangesAtTheFilesRate) {
-  const auto path = kMedia / "sound_s16.mov";
+  const auto path = kOutputMedia / "sound_s16.mov";
   const Read whole = read_portable(path, {}, 1);
   ASSERT_EQ(whole.frames, 2400u);
 
@@ -185,9 +185,9 @@ TEST_F(PortableStreams, RangesAtTheFilesRate) {
   EXPECT_EQ(read_portable(path, request(std::nullopt, std::nullopt, flicks(F / 40, F)), 1).frames, 1200u);
 
   // A ranged AAC read matches the same frames of the whole read.
-  const Read aac = read_portable(kMedia / "sound_aac.m4a", {}, 2);
+  const Read aac = read_portable(kOutputMedia / "sound_aac.m4a", {}, 2);
   const Read aac_part =
-      read_portable(kMedia / "sound_aac.m4a", request(std::nullopt, std::nullopt, flicks(F / 20, F / 100)), 2);
+      read_portable(kOutputMedia / "sound_aac.m4a", request(std::nullopt, std::nullopt, flicks(F / 20, F / 100)), 2);
   ASSERT_EQ(aac_part.frames, 480u);
   for (std::size_t i = 0; i < aac_part.samples.size(); ++i)
     ASSERT_NEAR(aac_part.samples[i], aac.samples[2 * 2400 + i], 1e-4) << i;
@@ -218,11 +218,11 @@ TEST_F(PortableStreams, ResampledWholeAndRanged) {
   const std::int64_t delay_48k = 17;  // ceil(48,000 x 0.00035)
   const Case cases[] = {
       // 2,205 frames at 44.1 kHz are 2,400 at 48 kHz, less the resampler's delay.
-      {kMedia / "sound_s16.aiff", request(48000, 2), 2, 2400 - delay_48k, 0},
-      {kMedia / "sound_s24.wav", request(16000, 1), 1, 800 - 6, 0},
+      {kOutputMedia / "sound_s16.aiff", request(48000, 2), 2, 2400 - delay_48k, 0},
+      {kOutputMedia / "sound_s24.wav", request(16000, 1), 1, 800 - 6, 0},
       // A PCM range gives up the delay; an AAC range keeps its whole span.
-      {kMedia / "sound_s16.aiff", request(48000, 1, flicks(F / 100, F / 50)), 1, 960 - delay_48k, 480},
-      {kMedia / "sound_aac.m4a", request(44100, 2, flicks(F / 100, F / 50)), 2, 882, 441},
+      {kOutputMedia / "sound_s16.aiff", request(48000, 1, flicks(F / 100, F / 50)), 1, 960 - delay_48k, 480},
+      {kOutputMedia / "sound_aac.m4a", request(44100, 2, flicks(F / 100, F / 50)), 2, 882, 441},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.filename().string() + " at " + std::to_string(*c.wanted.sample_rate));
@@ -237,10 +237,10 @@ TEST_F(PortableStreams, ResampledWholeAndRanged) {
 }
 
 TEST_F(PortableStreams, ChannelsAreMappedAfterDecoding) {
-  const Read stereo = read_portable(kMedia / "sound_s24.wav", {}, 2);
-  const Read mono = read_portable(kMedia / "sound_s24.wav", request(std::nullopt, 1), 1);
+  const Read stereo = read_portable(kOutputMedia / "sound_s24.wav", {}, 2);
+  const Read mono = read_portable(kOutputMedia / "sound_s24.wav", request(std::nullopt, 1), 1);
   EXPECT_EQ(mono.samples, map_channels(stereo.samples, 2, 1));
-  const Read six = read_portable(kMedia / "sound_s24.wav", request(std::nullopt, 6), 6);
+  const Read six = read_portable(kOutputMedia / "sound_s24.wav", request(std::nullopt, 6), 6);
   EXPECT_EQ(six.samples, map_channels(stereo.samples, 2, 6));
 }
 
@@ -254,11 +254,11 @@ TEST_F(PortableStreams, DamagedFilesEndEarlyOrFail) {
   pcm.sample_size = 4;
   pcm.movie_first = true;
   const ByteVector whole = sound_movie(pcm);
-  write(root / "cut.mov", ByteVector(whole.begin(), whole.end() - 4 * 50 - 2));
+  output_write(root / "cut.mov", ByteVector(whole.begin(), whole.end() - 4 * 50 - 2));
   const Read cut = read_portable(root / "cut.mov", {}, 2);
   EXPECT_EQ(cut.failure, "");
   ASSERT_EQ(cut.frames, 9'949u);
-  const Read intact = read_portable(kMedia / "sound_s16.mov", {}, 1);  // and a whole file is not cut short
+  const Read intact = read_portable(kOutputMedia / "sound_s16.mov", {}, 1);  // and a whole file is not cut short
   EXPECT_EQ(intact.frames, 2'400u);
 
   // An AAC packet larger than the rest of the file fails before anything is allocated for it.
@@ -272,7 +272,7 @@ TEST_F(PortableStreams, DamagedFilesEndEarlyOrFail) {
   aac.sample_delta = 1024;
   aac.movie_timescale = 48000;
   aac.edits = {{2048, 0}};
-  write(root / "huge.m4a", sound_movie(aac));
+  output_write(root / "huge.m4a", sound_movie(aac));
   const auto stream = open(root / "huge.m4a", {});
   ASSERT_TRUE(stream);
   StreamItem item = stream.value()->next();
@@ -282,7 +282,7 @@ TEST_F(PortableStreams, DamagedFilesEndEarlyOrFail) {
 }
 
 TEST_F(PortableStreams, CancelEndsTheStream) {
-  auto stream = open(kMedia / "sound_s24.wav", {});
+  auto stream = open(kOutputMedia / "sound_s24.wav", {});
   ASSERT_TRUE(stream);
   ASSERT_TRUE(std::holds_alternative<AudioChunk>(stream.value()->next()));
   stream.value()->cancel();
@@ -291,7 +291,7 @@ TEST_F(PortableStreams, CancelEndsTheStream) {
 
 TEST_F(PortableStreams, TheAudioReaderFollowsTheSwitch) {
   const auto read = [](std::optional<double> rate) {
-    auto reader = AudioReader::open(kMedia / "sound_aac.m4a", rate);
+    auto reader = AudioReader::open(kOutputMedia / "sound_aac.m4a", rate);
     EXPECT_TRUE(reader);
     std::vector<float> samples;
     while (reader && *reader->next([&](std::span<const float> s, std::uint64_t, MediaTime) -> Result<void, MediaError> {
@@ -304,7 +304,7 @@ TEST_F(PortableStreams, TheAudioReaderFollowsTheSwitch) {
   const std::vector<float> platform = read(std::nullopt);
   PORTABLE_DECODE.store(true, std::memory_order_release);
   const std::vector<float> portable = read(std::nullopt);
-  const auto missing = AudioReader::open(kMedia / "frame_index_h264.mp4");
+  const auto missing = AudioReader::open(kOutputMedia / "frame_index_h264.mp4");
   PORTABLE_DECODE.store(false, std::memory_order_release);
   EXPECT_EQ(portable.size(), 2u * 4800);
   EXPECT_EQ(first_difference(portable, platform), -1);
