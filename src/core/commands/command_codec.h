@@ -32,16 +32,6 @@ static_assert(std::is_same_v<std::variant_alternative_t<kTimelineCommands, EditC
                   std::is_same_v<std::variant_alternative_t<kProjectLookCommands, EditCommandValue>, AddMarkerArgs>,
               "each family starts at its first command");
 
-// The families, each in its own source file. A reader takes a command number within its family.
-Result<EditCommand, DecodeError> read_project_command(std::size_t index, const Obj& arguments);
-Result<EditCommand, DecodeError> read_timeline_command(std::size_t index, const Obj& arguments);
-Result<EditCommand, DecodeError> read_clip_look_command(std::size_t index, const Obj& arguments);
-Result<EditCommand, DecodeError> read_project_look_command(std::size_t index, const Obj& arguments);
-Json write_project_command(const EditCommand& command);
-Json write_timeline_command(const EditCommand& command);
-Json write_clip_look_command(const EditCommand& command);
-Json write_project_look_command(const EditCommand& command);
-
 template <class T>
 struct IsOptional : std::false_type {};
 template <class T>
@@ -105,9 +95,14 @@ Json write_command(const EditCommand& command) {
 using Reader = Result<EditCommand, DecodeError> (*)(const Obj&);
 using Writer = Json (*)(const EditCommand&);
 
-// The readers and writers of the commands numbered First up to (not including) Last.
+// The readers and writers of the commands numbered First up to (not including) Last. `read` takes a command number
+// within the family. Both are defined outside the class, so not inline: the files that only call them, under the
+// explicit instantiation declarations below, make none of the family's code.
 template <std::size_t First, std::size_t Last>
 struct Family {
+  static Result<EditCommand, DecodeError> read(std::size_t index, const Obj& arguments);
+  static Json write(const EditCommand& command);
+
   template <std::size_t... I>
   static constexpr std::array<Reader, Last - First> readers(std::index_sequence<I...>) {
     return {&read_command<std::variant_alternative_t<First + I, EditCommandValue>>...};
@@ -116,15 +111,28 @@ struct Family {
   static constexpr std::array<Writer, Last - First> writers(std::index_sequence<I...>) {
     return {&write_command<std::variant_alternative_t<First + I, EditCommandValue>>...};
   }
-
-  static Result<EditCommand, DecodeError> read(std::size_t index, const Obj& arguments) {
-    static constexpr auto kReaders = readers(std::make_index_sequence<Last - First>());
-    return kReaders[index - First](arguments);
-  }
-  static Json write(const EditCommand& command) {
-    static constexpr auto kWriters = writers(std::make_index_sequence<Last - First>());
-    return kWriters[command.index() - First](command);
-  }
 };
+
+template <std::size_t First, std::size_t Last>
+Result<EditCommand, DecodeError> Family<First, Last>::read(std::size_t index, const Obj& arguments) {
+  static constexpr auto kReaders = readers(std::make_index_sequence<Last - First>());
+  return kReaders[index - First](arguments);
+}
+
+template <std::size_t First, std::size_t Last>
+Json Family<First, Last>::write(const EditCommand& command) {
+  static constexpr auto kWriters = writers(std::make_index_sequence<Last - First>());
+  return kWriters[command.index() - First](command);
+}
+
+// The families, each made in its own source file.
+using ProjectCommands = Family<kProjectCommands, kTimelineCommands>;
+using TimelineCommands = Family<kTimelineCommands, kClipLookCommands>;
+using ClipLookCommands = Family<kClipLookCommands, kProjectLookCommands>;
+using ProjectLookCommands = Family<kProjectLookCommands, kEditCommandCount>;
+extern template struct Family<kProjectCommands, kTimelineCommands>;
+extern template struct Family<kTimelineCommands, kClipLookCommands>;
+extern template struct Family<kClipLookCommands, kProjectLookCommands>;
+extern template struct Family<kProjectLookCommands, kEditCommandCount>;
 
 }  // namespace corvelin::command_codec

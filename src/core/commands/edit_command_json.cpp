@@ -26,10 +26,10 @@ struct CommandFamily {
 };
 
 constexpr std::array<CommandFamily, 4> kFamilies{{
-    {kTimelineCommands, &read_project_command, &write_project_command},
-    {kClipLookCommands, &read_timeline_command, &write_timeline_command},
-    {kProjectLookCommands, &read_clip_look_command, &write_clip_look_command},
-    {kEditCommandCount, &read_project_look_command, &write_project_look_command},
+    {kTimelineCommands, &ProjectCommands::read, &ProjectCommands::write},
+    {kClipLookCommands, &TimelineCommands::read, &TimelineCommands::write},
+    {kProjectLookCommands, &ClipLookCommands::read, &ClipLookCommands::write},
+    {kEditCommandCount, &ProjectLookCommands::read, &ProjectLookCommands::write},
 }};
 
 const CommandFamily& family_of(std::size_t index) {
