@@ -2,7 +2,6 @@
 
 #include <type_traits>
 #include <utility>
-#include <variant>
 
 namespace corvelin {
 
@@ -22,20 +21,7 @@ static_assert(names_match(std::make_index_sequence<kEditCommandCount>()),
 
 EditCommand::EditCommand() = default;
 EditCommand::EditCommand(EditCommandValue command) : value(std::move(command)) {}
-// Each alternative copied, then moved in: the variant's own copy constructor builds an alternative through a
-// chain of nested-union constructors as long as its number, thousands of functions over 76 commands.
-EditCommand::EditCommand(const EditCommand& other) {
-  std::visit(
-      [this](const auto& args) {
-        using Args = std::decay_t<decltype(args)>;
-        value.emplace<Args>(Args(args));
-      },
-      other.value);
-}
 EditCommand::EditCommand(EditCommand&& other) noexcept = default;
-// A copy, then a move: the variant's own copy assignment would make a second copy of every alternative's
-// copying code (assigning within an alternative and constructing across alternatives) for no gain.
-EditCommand& EditCommand::operator=(const EditCommand& other) { return *this = EditCommand(other); }
 EditCommand& EditCommand::operator=(EditCommand&& other) noexcept = default;
 EditCommand::~EditCommand() = default;
 
