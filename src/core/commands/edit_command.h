@@ -191,7 +191,7 @@ inline constexpr std::array<std::string_view, kEditCommandCount> kEditCommandNam
 };
 
 // Copying, moving, destroying and comparing the variant instantiate code for every alternative; that is done
-// once, in edit_command.cpp, not in every file that passes commands around.
+// once, in edit_command.cpp and edit_command_copy.cpp, not in every file that passes commands around.
 struct EditCommand {
   EditCommandValue value;
 

@@ -355,6 +355,26 @@ TEST(EditCommandJson, EqualityComparesCommandAndEveryArgument) {
   EXPECT_FALSE(std::get<NormalizeSpeechArgs>(read(R"({"normalizeSpeech":{"measured":null}})").value).measured);
 }
 
+TEST(EditCommandValue, AssignmentTakesTheOtherCommandWhole) {
+  const EditCommand blade{BladeArgs{.at = Time{10}, .clipIDs = std::vector<std::string>{"clip_1", "clip_2"}}};
+  const EditCommand trim{TrimArgs{.clipID = "clip_3", .edge = ClipEdge::start, .to = Time{20}}};
+
+  EditCommand across = trim;
+  across = blade;  // another command
+  EXPECT_EQ(across, blade);
+  EditCommand same_kind{BladeArgs{.at = Time{30}}};
+  same_kind = blade;  // the same command, other arguments
+  EXPECT_EQ(same_kind, blade);
+  EditCommand self = trim;
+  const EditCommand& alias = self;
+  self = alias;
+  EXPECT_EQ(self, trim);
+
+  EditCommand moved = trim;
+  moved = EditCommand(blade);
+  EXPECT_EQ(moved, blade);
+}
+
 TEST(EditCommandNames, NumbersAndNamesAgree) {
   EXPECT_EQ(kEditCommandCount, 76u);
   EXPECT_EQ(edit_command_index("updateProject"), 0u);
