@@ -17,6 +17,8 @@
 #include "media/av/child_process.h"
 #include "media/av/ffmpeg/locate.h"
 
+#include "benchmark_main.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -102,10 +104,5 @@ BENCHMARK(encode<audio::FfmpegAacEncoder>)
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ignored;
-  if (!raw_file().empty()) fs::remove(raw_file(), ignored);
-  return 0;
+  return corvelin::bench::run_benchmarks(argc, argv, [] { return raw_file(); });
 }

@@ -25,6 +25,8 @@
 #include "media/render/frame_renderer.h"
 #include "media/render/render_context.h"
 
+#include "benchmark_main.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -41,8 +43,14 @@ const fs::path& folder() {
   static const fs::path path = [] {
     const fs::path dir = fs::temp_directory_path() / ("corvelin-export-bench-" + std::to_string(::getpid()));
     fs::create_directories(dir);
+    // Without sources there is no scratch to name: the folder goes at once, with whatever was half made.
+    const auto none = [&] {
+      std::error_code ignored;
+      fs::remove_all(dir, ignored);
+      return fs::path();
+    };
     const auto& ffmpeg = av::ffmpeg::ffmpeg();
-    if (!ffmpeg) return fs::path();
+    if (!ffmpeg) return none();
     const av::ffmpeg::FFmpeg tool{*ffmpeg};
     const std::string length = std::to_string(seconds());
     const auto made = [&](const std::string& picture, const std::string& tone, const std::string& name) {
@@ -73,7 +81,7 @@ const fs::path& folder() {
     };
     if (!made("testsrc2=s=1920x1080", "sine=f=300", "screen.mp4") ||
         !made("smptehdbars=s=1280x720", "sine=f=500", "camera.mp4")) {
-      return fs::path();
+      return none();
     }
     return dir;
   }();
@@ -158,10 +166,5 @@ BENCHMARK(BM_RawEncoder)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealT
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ignored;
-  if (!folder().empty()) fs::remove_all(folder(), ignored);
-  return 0;
+  return corvelin::bench::run_benchmarks(argc, argv, [] { return folder(); });
 }

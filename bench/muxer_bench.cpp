@@ -16,6 +16,8 @@
 #include "media/av/mux/portable_writer.h"
 #include "media/av/quicktime/atoms.h"
 
+#include "benchmark_main.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -151,10 +153,5 @@ BENCHMARK_CAPTURE(write_movie, fragmented, av::MovieFileType::quick_time_movie, 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ignored;
-  fs::remove_all(folder(), ignored);
-  return 0;
+  return corvelin::bench::run_benchmarks(argc, argv, [] { return folder(); });
 }

@@ -13,6 +13,8 @@
 #include "media/text/project_fonts.h"
 #include "media/text/test_font_config.h"
 
+#include "benchmark_main.h"
+
 using namespace corvelin;
 namespace fs = std::filesystem;
 
@@ -69,11 +71,5 @@ BENCHMARK(BM_WarmFileHash);
 
 int main(int argc, char** argv) {
   (void)project();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ignored;
-  fs::remove_all(project(), ignored);
-  return 0;
+  return corvelin::bench::run_benchmarks(argc, argv, [] { return project(); });
 }
