@@ -90,7 +90,7 @@ void ffmpeg_command(benchmark::State& state) {
 }
 
 BENCHMARK(ffmpeg_command)->Name("aac/ffmpeg_command_320k")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(encode<audio::ToolboxAacEncoder>)
+BENCHMARK(encode<audio::AvcodecAacEncoder>)
     ->Name("aac/in_process_320k")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

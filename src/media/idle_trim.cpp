@@ -67,6 +67,12 @@ std::vector<std::string> Trimmer::second(av::Decoder& decoder, image::Context* c
   return lines;
 }
 
+image::Context& shared_context() {
+  image::Context& context = image::Context::shared();
+  start();
+  return context;
+}
+
 void start() {
   static std::once_flag once;
   std::call_once(once, [] {

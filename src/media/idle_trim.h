@@ -33,6 +33,9 @@ Settings settings_from(const char* idle_trim, const char* memory_log);
 // Starts the trimmer once per process; every later call returns at once. Never fails towards the caller.
 void start();
 
+// The process-wide image context with the trimmer started: what every render draws through.
+image::Context& shared_context();
+
 // Trims the context's pool when it has not drawn for kIdleLimit, returning the bytes let go (else 0).
 std::uint64_t trim_if_idle(image::Context& context);
 

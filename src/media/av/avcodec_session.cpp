@@ -32,7 +32,7 @@ bool keeps_alpha(VideoCodec codec) { return codec == VideoCodec::hevc_with_alpha
 
 }  // namespace
 
-EncoderTuning encoder_tuning(const CompressionSettings& settings) {
+EncoderTuning encoder_tuning(const EncoderSettings& settings) {
   EncoderTuning tuning;
   const bool x264 = settings.codec == VideoCodec::h264;
   if (is_pro_res(settings.codec)) {
@@ -73,7 +73,7 @@ struct AvcodecSession::Worker {
     bool key = false;
   };
 
-  CompressionSettings settings;
+  EncoderSettings settings;
   EncoderTuning tuning;
   OutputCallback output;
   const AVCodec* codec = nullptr;
@@ -255,7 +255,7 @@ struct AvcodecSession::Worker {
   }
 };
 
-Result<std::unique_ptr<AvcodecSession>, EncodeStatus> AvcodecSession::create(const CompressionSettings& settings,
+Result<std::unique_ptr<AvcodecSession>, EncodeStatus> AvcodecSession::create(const EncoderSettings& settings,
                                                                              OutputCallback output) {
   libav::quiet_logging();
   auto worker = std::make_unique<Worker>();

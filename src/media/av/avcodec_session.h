@@ -35,14 +35,14 @@ struct EncoderTuning {
 // x264 "veryfast" / x265 "superfast" when speed is put first, "medium" otherwise, "ultrafast" in real time;
 // zero-latency tuning in real time and without frame reordering (which also means no B-frames). Quality q in
 // [0, 1] without a bit rate gives CRF 40 - 30 q (51 is worst for both encoders).
-EncoderTuning encoder_tuning(const CompressionSettings& settings);
+EncoderTuning encoder_tuning(const EncoderSettings& settings);
 
-class AvcodecSession final : public CompressionSession {
+class AvcodecSession final : public EncoderSession {
  public:
   struct Worker;
 
   // -12908 when libavcodec lacks the codec's encoder, -12902 when it refuses the settings.
-  static Result<std::unique_ptr<AvcodecSession>, EncodeStatus> create(const CompressionSettings& settings,
+  static Result<std::unique_ptr<AvcodecSession>, EncodeStatus> create(const EncoderSettings& settings,
                                                                       OutputCallback output);
   ~AvcodecSession() override;
 

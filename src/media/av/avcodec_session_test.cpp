@@ -70,8 +70,8 @@ OutputCallback collect(const std::shared_ptr<Collected>& into) {
   });
 }
 
-CompressionSettings settings_for(VideoCodec codec, std::uint32_t width = 64, std::uint32_t height = 48) {
-  CompressionSettings settings;
+EncoderSettings settings_for(VideoCodec codec, std::uint32_t width = 64, std::uint32_t height = 48) {
+  EncoderSettings settings;
   settings.codec = codec;
   settings.width = width;
   settings.height = height;
@@ -319,7 +319,7 @@ TEST(EncoderTuning, TheSettingsTable) {
       {VideoCodec::pro_res422, true, true, 0.5, std::nullopt, std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
-    CompressionSettings settings;
+    EncoderSettings settings;
     settings.codec = c.codec;
     settings.real_time = c.real_time;
     settings.prioritize_speed = c.speed;
@@ -330,7 +330,7 @@ TEST(EncoderTuning, TheSettingsTable) {
     EXPECT_EQ(tuning.crf, c.crf);
     EXPECT_EQ(tuning.tune.has_value(), c.real_time && is_inter_frame(c.codec));
   }
-  CompressionSettings settings;
+  EncoderSettings settings;
   settings.allow_frame_reordering = false;
   settings.auto_level_profile = true;
   EXPECT_EQ(encoder_tuning(settings).max_b_frames, 0);
@@ -340,11 +340,11 @@ TEST(EncoderTuning, TheSettingsTable) {
 
 TEST(Choosers, SwitchesAvailabilityAndTheWriter) {
   auto output = std::make_shared<const std::function<void(EncoderOutput)>>([](EncoderOutput) {});
-  auto session = compression_session(settings_for(VideoCodec::h264), output);
+  auto session = encoder_session(settings_for(VideoCodec::h264), output);
   ASSERT_TRUE(session);
   EXPECT_NE(dynamic_cast<AvcodecSession*>(session->get()), nullptr);
   portable_encoder_switch().store(true);
-  auto child = compression_session(settings_for(VideoCodec::h264), output);
+  auto child = encoder_session(settings_for(VideoCodec::h264), output);
   portable_encoder_switch().store(false);
   if (child) {
     EXPECT_NE(dynamic_cast<ffmpeg_encode::FfmpegSession*>(child->get()), nullptr);

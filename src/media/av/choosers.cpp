@@ -20,16 +20,16 @@ Result<std::unique_ptr<MovieWriter>, std::string> movie_writer(const std::filesy
   return std::unique_ptr<MovieWriter>(std::move(*writer));
 }
 
-Result<std::unique_ptr<CompressionSession>, EncodeStatus> compression_session(const CompressionSettings& settings,
+Result<std::unique_ptr<EncoderSession>, EncodeStatus> encoder_session(const EncoderSettings& settings,
                                                                               OutputCallback output) {
   if (portable_encoder_switch().load(std::memory_order_acquire)) {
     auto session = ffmpeg_encode::FfmpegSession::create(settings, std::move(output));
     if (!session) return unexpected(session.error());
-    return std::unique_ptr<CompressionSession>(std::move(*session));
+    return std::unique_ptr<EncoderSession>(std::move(*session));
   }
   auto session = AvcodecSession::create(settings, std::move(output));
   if (!session) return unexpected(session.error());
-  return std::unique_ptr<CompressionSession>(std::move(*session));
+  return std::unique_ptr<EncoderSession>(std::move(*session));
 }
 
 std::string encoder_unavailable_sentence(EncodeStatus status) {
@@ -37,7 +37,7 @@ std::string encoder_unavailable_sentence(EncodeStatus status) {
 }
 
 EncoderAvailability encoder_availability(VideoCodec codec) {
-  CompressionSettings settings;
+  EncoderSettings settings;
   settings.expected_frame_rate = 30;
   settings.width = 1280;
   settings.height = 720;
@@ -45,7 +45,7 @@ EncoderAvailability encoder_availability(VideoCodec codec) {
   settings.require_hardware = is_inter_frame(codec);
   settings.codec = codec;
   auto session =
-      compression_session(settings, std::make_shared<const std::function<void(EncoderOutput)>>([](EncoderOutput) {}));
+      encoder_session(settings, std::make_shared<const std::function<void(EncoderOutput)>>([](EncoderOutput) {}));
   if (!session) return {encoder_unavailable_sentence(session.error())};
   (*session)->invalidate();
   return {};

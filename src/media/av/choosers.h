@@ -14,7 +14,7 @@
 
 namespace corvelin::av {
 
-// Off at start; read with acquire ordering at every `compression_session`, so a switch set before a session is
+// Off at start; read with acquire ordering at every `encoder_session`, so a switch set before a session is
 // made takes effect for it. On, sessions are ffmpeg children.
 std::atomic<bool>& portable_encoder_switch();
 
@@ -23,7 +23,7 @@ Result<std::unique_ptr<MovieWriter>, std::string> movie_writer(const std::filesy
                                                                MovieFileType file_type);
 
 // The ffmpeg child session with the switch on, else the in-process session; the status passes on unchanged.
-Result<std::unique_ptr<CompressionSession>, EncodeStatus> compression_session(const CompressionSettings& settings,
+Result<std::unique_ptr<EncoderSession>, EncodeStatus> encoder_session(const EncoderSettings& settings,
                                                                               OutputCallback output);
 
 // Whether this computer's encoder for a codec starts at all: none when it does, else a sentence for the user.

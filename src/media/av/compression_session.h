@@ -41,7 +41,7 @@ std::uint32_t codec_type(VideoCodec codec);
 constexpr bool is_inter_frame(VideoCodec codec) { return codec <= VideoCodec::hevc_with_alpha; }
 
 // What every session is created from; the session copies what it keeps.
-struct CompressionSettings {
+struct EncoderSettings {
   std::optional<double> expected_frame_rate;           // frames per second
   std::optional<std::int64_t> average_bit_rate;        // bits per second
   std::optional<std::int64_t> max_key_frame_interval;  // frames
@@ -57,7 +57,7 @@ struct CompressionSettings {
   std::optional<bool> allow_frame_reordering;  // B-frames
   VideoCodec codec = VideoCodec::h264;
 
-  friend bool operator==(const CompressionSettings&, const CompressionSettings&) = default;
+  friend bool operator==(const EncoderSettings&, const EncoderSettings&) = default;
 };
 
 // Encoder status codes, kept as the numbers callers and messages know them by.
@@ -80,10 +80,10 @@ using EncoderOutput = std::variant<EncoderFailed, NoPicture, EncodedSample>;
 // Shared and thread-safe: a session calls it from its encoder's thread for its whole life.
 using OutputCallback = std::shared_ptr<const std::function<void(EncoderOutput)>>;
 
-class CompressionSession {
+class EncoderSession {
  public:
   // Dropping a session invalidates it.
-  virtual ~CompressionSession() = default;
+  virtual ~EncoderSession() = default;
 
   // Copies the picture into the encoder; its sample arrives later through the output callback.
   virtual Result<void, EncodeStatus> encode_frame(const DecodedFrame& frame, Time presentation, Time duration) = 0;

@@ -9,7 +9,7 @@
 namespace corvelin::av {
 namespace {
 
-TEST(CompressionSession, CodecNamesAndTypes) {
+TEST(EncoderSession, CodecNamesAndTypes) {
   struct Case {
     VideoCodec codec;
     std::string_view name, type;
@@ -29,7 +29,7 @@ TEST(CompressionSession, CodecNamesAndTypes) {
   }
 }
 
-TEST(CompressionSession, CodecTimesAreFlicks) {
+TEST(EncoderSession, CodecTimesAreFlicks) {
   EXPECT_EQ(kCodecTimeBaseDenominator, 705'600'000);
   for (const std::int64_t flicks :
        {std::int64_t{0}, std::int64_t{-1}, std::int64_t{23'520'000}, std::numeric_limits<std::int64_t>::max()})

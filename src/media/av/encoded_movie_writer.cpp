@@ -22,7 +22,7 @@ constexpr int kReadyChecks = 30'001;  // 1 ms apart: about 30 seconds
 struct EncodedMovieWriter::Shared {
   std::string file_name;
   std::unique_ptr<MovieWriter> writer;
-  image::Affine transform;
+  quicktime::TrackTransform transform;
   std::uint32_t time_scale = 600;
 
   mutable std::mutex guarded;  // the writer, the first failure, the count and `started`
@@ -106,7 +106,7 @@ Result<std::unique_ptr<EncodedMovieWriter>, MediaError> EncodedMovieWriter::crea
   shared->transform = settings.transform;
   shared->time_scale = settings.media_time_scale;
 
-  CompressionSettings compression;
+  EncoderSettings compression;
   compression.codec = settings.codec;
   compression.width = settings.width;
   compression.height = settings.height;
@@ -121,7 +121,7 @@ Result<std::unique_ptr<EncodedMovieWriter>, MediaError> EncodedMovieWriter::crea
   compression.expected_frame_rate = settings.expected_frame_rate;
   auto output = std::make_shared<const std::function<void(EncoderOutput)>>(
       [shared](EncoderOutput result) { shared->output(std::move(result)); });
-  auto session = sessions ? sessions(compression, std::move(output)) : compression_session(compression, output);
+  auto session = sessions ? sessions(compression, std::move(output)) : encoder_session(compression, output);
   if (!session)
     return unexpected(MediaError::failed(fmt::format("The video encoder couldn't start ({})", session.error())));
 

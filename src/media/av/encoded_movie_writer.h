@@ -16,7 +16,7 @@
 #include "media/av/compression_session.h"
 #include "media/av/portable_format.h"
 #include "media/decoded_frame.h"
-#include "media/image/geometry.h"
+#include "media/av/quicktime/track_transform.h"
 #include "media/probe/media_error.h"
 
 namespace corvelin::av {
@@ -28,15 +28,15 @@ struct EncodedMovieSettings {
   std::uint32_t height = 0;
   std::int64_t max_key_frame_interval = 0;
   double quality = 0.5;
-  image::Affine transform;
+  quicktime::TrackTransform transform;
   std::uint32_t media_time_scale = 600;  // the track's, and the fallback duration's
   bool prioritize_speed = false;
   VideoCodec codec = VideoCodec::hevc;
 };
 
-// Makes the compression session; `compression_session` unless a test gives its own.
-using SessionFactory = std::function<Result<std::unique_ptr<CompressionSession>, EncodeStatus>(
-    const CompressionSettings& settings, OutputCallback output)>;
+// Makes the compression session; `encoder_session` unless a test gives its own.
+using SessionFactory = std::function<Result<std::unique_ptr<EncoderSession>, EncodeStatus>(
+    const EncoderSettings& settings, OutputCallback output)>;
 
 class EncodedMovieWriter {
  public:
@@ -64,7 +64,7 @@ class EncodedMovieWriter {
 
   EncodedMovieSettings settings_;
   std::shared_ptr<Shared> shared_;
-  std::unique_ptr<CompressionSession> session_;
+  std::unique_ptr<EncoderSession> session_;
   std::mutex pending_mutex_;
   std::optional<DecodedFrame> held_;
   Time held_time_;

@@ -29,7 +29,7 @@ EncodedMovieSettings matte_settings() {
   settings.quality = 0.6;
   settings.prioritize_speed = true;
   settings.colour = ColourTagNames::bt709();
-  settings.transform = image::Affine{0, 1, -1, 0, 48, 0};
+  settings.transform = quicktime::TrackTransform{0, 1, -1, 0, 48, 0};
   settings.media_time_scale = 600;
   return settings;
 }
@@ -95,9 +95,9 @@ TEST(EncodedMovieWriter, FinishingWithoutPicturesFails) {
 }
 
 // Passes pictures to a real session, answering the second one with an encoder failure instead.
-class FailingSecond final : public CompressionSession {
+class FailingSecond final : public EncoderSession {
  public:
-  FailingSecond(std::unique_ptr<CompressionSession> inner, OutputCallback output)
+  FailingSecond(std::unique_ptr<EncoderSession> inner, OutputCallback output)
       : inner_(std::move(inner)), output_(std::move(output)) {}
   Result<void, EncodeStatus> encode_frame(const DecodedFrame& frame, Time presentation, Time duration) override {
     if (++frames_ == 2) {
@@ -121,7 +121,7 @@ class FailingSecond final : public CompressionSession {
   static inline int completions = 0;
 
  private:
-  std::unique_ptr<CompressionSession> inner_;
+  std::unique_ptr<EncoderSession> inner_;
   OutputCallback output_;
   int frames_ = 0;
 };
@@ -129,11 +129,11 @@ class FailingSecond final : public CompressionSession {
 TEST(EncodedMovieWriter, AnEncoderFailureSurfacesOnTheNextCallAndAfterDraining) {
   ScratchHome scratch("encoded-movie-failure");
   const SessionFactory failing =
-      [](const CompressionSettings& settings,
-         OutputCallback output) -> Result<std::unique_ptr<CompressionSession>, EncodeStatus> {
-    auto inner = compression_session(settings, output);
+      [](const EncoderSettings& settings,
+         OutputCallback output) -> Result<std::unique_ptr<EncoderSession>, EncodeStatus> {
+    auto inner = encoder_session(settings, output);
     if (!inner) return unexpected(inner.error());
-    return std::unique_ptr<CompressionSession>(new FailingSecond(std::move(*inner), std::move(output)));
+    return std::unique_ptr<EncoderSession>(new FailingSecond(std::move(*inner), std::move(output)));
   };
   auto writer = EncodedMovieWriter::create(scratch.root() / "matte.mov", matte_settings(), failing);
   ASSERT_TRUE(writer);
@@ -152,8 +152,8 @@ TEST(EncodedMovieWriter, AnEncoderFailureSurfacesOnTheNextCallAndAfterDraining) 
 
 TEST(EncodedMovieWriter, EncoderThatDoesNotStartIsASentence) {
   ScratchHome scratch("encoded-movie-start");
-  const SessionFactory refusing = [](const CompressionSettings&,
-                                     OutputCallback) -> Result<std::unique_ptr<CompressionSession>, EncodeStatus> {
+  const SessionFactory refusing = [](const EncoderSettings&,
+                                     OutputCallback) -> Result<std::unique_ptr<EncoderSession>, EncodeStatus> {
     return unexpected(kNoEncoder);
   };
   auto writer = EncodedMovieWriter::create(scratch.root() / "matte.mov", matte_settings(), refusing);

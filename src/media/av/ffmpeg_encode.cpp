@@ -242,7 +242,7 @@ void read_annex_b(int fd, const StreamFacts& facts, Delivery& delivery) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> encoder_arguments(const CompressionSettings& settings) {
+std::optional<std::vector<std::string>> encoder_arguments(const EncoderSettings& settings) {
   const std::int64_t group =
       settings.max_key_frame_interval ? std::max<std::int64_t>(*settings.max_key_frame_interval, 1) : 60;
   std::vector<std::string> arguments;
@@ -314,13 +314,13 @@ void read_output(int fd, const StreamFacts& facts, Stamps& stamps, const OutputC
     read_annex_b(fd, facts, delivery);
 }
 
-Result<std::unique_ptr<FfmpegSession>, EncodeStatus> FfmpegSession::create(const CompressionSettings& settings,
+Result<std::unique_ptr<FfmpegSession>, EncodeStatus> FfmpegSession::create(const EncoderSettings& settings,
                                                                            OutputCallback output) {
   return create(settings, std::move(output), ffmpeg::ffmpeg());
 }
 
 Result<std::unique_ptr<FfmpegSession>, EncodeStatus> FfmpegSession::create(
-    const CompressionSettings& settings, OutputCallback output,
+    const EncoderSettings& settings, OutputCallback output,
     const std::optional<std::filesystem::path>& executable) {
   if (!executable) {
     diagnose(fmt::format("corvelin: no encoder for {} here: it needs ffmpeg, which this machine hasn't got",
@@ -334,7 +334,7 @@ Result<std::unique_ptr<FfmpegSession>, EncodeStatus> FfmpegSession::create(
   return std::unique_ptr<FfmpegSession>(new FfmpegSession(settings, std::move(output), *executable));
 }
 
-FfmpegSession::FfmpegSession(const CompressionSettings& settings, OutputCallback output,
+FfmpegSession::FfmpegSession(const EncoderSettings& settings, OutputCallback output,
                              std::filesystem::path executable)
     : settings_(settings),
       executable_(std::move(executable)),

@@ -37,7 +37,7 @@ struct Stamps {
 };
 
 // The codec-specific part of the command line.
-std::optional<std::vector<std::string>> encoder_arguments(const CompressionSettings& settings);
+std::optional<std::vector<std::string>> encoder_arguments(const EncoderSettings& settings);
 
 // The colour arguments ("-vf" ... "-color_range" "tv"), or none when the codes have no ffmpeg names.
 std::vector<std::string> colour_arguments(const std::optional<ColourCodes>& colour, PixelLayout layout);
@@ -75,13 +75,13 @@ class AnnexBSamples {
 // The reader thread's body: reads the child's output to its end and delivers every picture.
 void read_output(int fd, const StreamFacts& facts, Stamps& stamps, const OutputCallback& output);
 
-class FfmpegSession final : public CompressionSession {
+class FfmpegSession final : public EncoderSession {
  public:
   // Through the process-wide ffmpeg; does not start it.
-  static Result<std::unique_ptr<FfmpegSession>, EncodeStatus> create(const CompressionSettings& settings,
+  static Result<std::unique_ptr<FfmpegSession>, EncodeStatus> create(const EncoderSettings& settings,
                                                                      OutputCallback output);
   static Result<std::unique_ptr<FfmpegSession>, EncodeStatus> create(
-      const CompressionSettings& settings, OutputCallback output,
+      const EncoderSettings& settings, OutputCallback output,
       const std::optional<std::filesystem::path>& executable);
   ~FfmpegSession() override;
 
@@ -96,11 +96,11 @@ class FfmpegSession final : public CompressionSession {
   }
 
  private:
-  FfmpegSession(const CompressionSettings& settings, OutputCallback output, std::filesystem::path executable);
+  FfmpegSession(const EncoderSettings& settings, OutputCallback output, std::filesystem::path executable);
   Result<void, EncodeStatus> start(const DecodedFrame& frame);
   void stop(bool kill);
 
-  CompressionSettings settings_;
+  EncoderSettings settings_;
   std::filesystem::path executable_;
   OutputCallback output_;
   std::shared_ptr<ffmpeg::ErrorLog> errors_;

@@ -48,8 +48,8 @@ DecodedFrame frame(PixelLayout layout, std::uint32_t width, std::uint32_t height
   return made;
 }
 
-CompressionSettings settings_for(VideoCodec codec) {
-  CompressionSettings settings;
+EncoderSettings settings_for(VideoCodec codec) {
+  EncoderSettings settings;
   settings.codec = codec;
   settings.width = 64;
   settings.height = 48;

@@ -19,7 +19,7 @@
 
 #include "core/time/time.h"
 #include "media/av/encoded_sample.h"
-#include "media/image/geometry.h"
+#include "media/av/quicktime/track_transform.h"
 
 namespace corvelin::av {
 
@@ -75,7 +75,7 @@ class MovieWriter {
   // The single input of already encoded pictures of `format`; false when refused. The transform is a track
   // matrix (a, b, c, d, tx, ty).
   virtual bool add_video(const EncodedFormat& format, std::optional<std::int32_t> media_time_scale,
-                         std::optional<image::Affine> transform) = 0;
+                         std::optional<quicktime::TrackTransform> transform) = 0;
   // The single sound input; false when refused.
   virtual bool add_audio(const AudioTrackSettings& settings) = 0;
   // Opens the output; on failure false, status Failed and error says why.

@@ -47,7 +47,7 @@ class FakeMovieWriter final : public MovieWriter {
   void set_fragment_interval(std::optional<Time>) override {}
   void set_real_time(bool) override {}
   bool abandon() override { return false; }
-  bool add_video(const EncodedFormat&, std::optional<std::int32_t>, std::optional<image::Affine>) override {
+  bool add_video(const EncodedFormat&, std::optional<std::int32_t>, std::optional<quicktime::TrackTransform>) override {
     return true;
   }
   bool add_audio(const AudioTrackSettings&) override { return true; }

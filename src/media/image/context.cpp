@@ -8,7 +8,6 @@
 
 #include <fmt/format.h>
 
-#include "media/idle_trim.h"
 #include "media/image/cpu/cpu_backend.h"
 
 namespace corvelin::image {
@@ -63,7 +62,6 @@ Context& Context::shared() {
     shared_context.store(made->get());
     return made;
   }();
-  idle_trim::start();
   return **context;
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/numeric/saturating.h"
 #include "media/encode/pixel_pool.h"
+#include "media/idle_trim.h"
 #include "media/image/backend.h"
 #include "media/image/op.h"
 
@@ -50,7 +51,7 @@ std::optional<SurfaceFrames> SurfaceFrames::create(std::uint32_t width, std::uin
   SurfaceFrames surfaces;
   surfaces.pool_ = encode::make_pool(width, height, PixelLayout::bgra);
   if (surfaces.pool_ == nullptr) return std::nullopt;
-  image::Context& context = image::Context::shared();
+  image::Context& context = idle_trim::shared_context();
   surfaces.target_ = context.backend().make_texture(width, height, image::TextureFormat::bgra8);
   if (!surfaces.target_->valid()) return std::nullopt;
   // Drawn over opaque black, a premultiplied pixel keeps its colour and becomes opaque.
@@ -65,7 +66,7 @@ av::libav::Frame SurfaceFrames::draw(const FrameTexture& frame) {
   if (!usable(frame)) return nullptr;
   av::libav::Frame picture = pool_->frame();
   if (!picture) return nullptr;
-  image::Context& context = image::Context::shared();
+  image::Context& context = idle_trim::shared_context();
   image::Draw draw = frame_draw(pipeline_, target_, frame, "viewer surface");
   draw.inputs[1].sampler.kind = image::SamplerKind::colour;
   draw.inputs[1].sampler.colour = image::Vec4{0, 0, 0, 1};
@@ -88,7 +89,7 @@ FrameTexture BeforeAfter::draw(const FrameTexture& before, const FrameTexture& a
   const std::uint32_t width = after->width();
   const std::uint32_t height = after->height();
   const image::TextureFormat format = after->format();
-  image::Backend& backend = image::Context::shared().backend();
+  image::Backend& backend = idle_trim::shared_context().backend();
   if (cached_ == nullptr || cached_->width() != width || cached_->height() != height || cached_->format() != format) {
     cached_ = backend.make_texture(width, height, format);
     if (!cached_->valid()) {
@@ -122,7 +123,7 @@ std::optional<std::vector<std::uint8_t>> CpuFrames::read(const FrameTexture& fra
   const std::uint32_t height = frame->height();
   const std::size_t row = std::size_t{width} * kPixelBytes;
   buffer_.resize(row * height);
-  image::Context::shared().backend().read(*frame, buffer_);
+  idle_trim::shared_context().backend().read(*frame, buffer_);
 
   std::vector<std::uint8_t> out(buffer_.size());
   for (std::uint32_t i = 0; i < height; ++i) {
@@ -142,7 +143,7 @@ FrameSampler::FrameSampler(std::uint32_t width, std::uint32_t height, Clock cloc
     : width_(std::clamp<std::uint32_t>(width, 1, image::kMaxTextureSide)),
       height_(std::clamp<std::uint32_t>(height, 1, image::kMaxTextureSide)),
       clock_(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })) {
-  image::Context& context = image::Context::shared();
+  image::Context& context = idle_trim::shared_context();
   pipeline_ = context.pipeline(image::ProgramKind::op, image::op_number(image::Op::read), image::TextureFormat::rgba8);
   target_ = context.backend().make_texture(width_, height_, image::TextureFormat::rgba8);
   buffer_.resize(std::size_t{width_} * height_ * kPixelBytes);
@@ -153,7 +154,7 @@ std::optional<std::vector<std::uint8_t>> FrameSampler::read(const FrameTexture& 
   const auto start = clock_();
   bool drawn = false;
   if (usable(frame)) {
-    image::Context& context = image::Context::shared();
+    image::Context& context = idle_trim::shared_context();
     const image::Draw draw = frame_draw(pipeline_, target_, frame, "frame sampler");
     drawn = context.backend().run(std::span(&draw, 1), {});
     if (drawn) context.backend().read(*target_, buffer_);

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/model/project.h"
+#include "media/idle_trim.h"
 #include "media/image/context.h"
 #include "media/image/readback.h"
 #include "media/render/built_composition.h"
@@ -108,7 +109,7 @@ Shown draw(const render::BuiltComposition& composition, const Rect& output, Time
   if (single) shown.view_key = single->media_id;
 
   const Clock::time_point composed = Clock::now();
-  image::Context& context = image::Context::shared();
+  image::Context& context = idle_trim::shared_context();
   shown.frame = drawn(context, picture, output);
   if (single) {
     const bool reusable = previous != nullptr && previous->view_key == shown.view_key && previous->second != nullptr;

@@ -8,6 +8,7 @@
 #include "core/thread_name.h"
 #include "media/av/decoder.h"
 #include "media/av/platform/av_decoder.h"
+#include "media/idle_trim.h"
 #include "media/image/context.h"
 #include "media/render/built_composition.h"
 #include "media/render/frame_composer.h"
@@ -24,7 +25,7 @@ std::uint64_t prepare_frame(const render::BuiltComposition& composition, FirstFr
   sources.set_time(time);
   const image::Image frame = composition.compose_stand_ins(time, sources);
   const Rect canvas{0, 0, composition.size.first, composition.size.second};
-  return image::Context::shared().prepare(frame, canvas, image::TextureFormat::rgba8);
+  return idle_trim::shared_context().prepare(frame, canvas, image::TextureFormat::rgba8);
 }
 
 av::Decoder& decoder_or_shared(av::Decoder* decoder) {

@@ -6,6 +6,7 @@
 #include "core/geometry/rect.h"
 #include "core/look/canvas_style.h"
 #include "core/numeric/saturating.h"
+#include "media/idle_trim.h"
 #include "media/image/context.h"
 #include "media/image/image.h"
 #include "media/image/readback.h"
@@ -48,7 +49,7 @@ namespace look_baker {
 Result<std::optional<BakedPlate>, image::RenderError> plate(const CanvasBackdrop& backdrop,
                                                             const project_folder::ProjectFolder& folder, double width,
                                                             double height) {
-  return plate(backdrop, folder, width, height, image::Context::shared());
+  return plate(backdrop, folder, width, height, idle_trim::shared_context());
 }
 
 Result<std::optional<BakedPlate>, image::RenderError> plate(const CanvasBackdrop& backdrop,

@@ -6,6 +6,7 @@
 
 #include "core/numeric/saturating.h"
 #include "media/av/platform/av_decoder.h"
+#include "media/idle_trim.h"
 #include "media/image/context.h"
 #include "media/image/readback.h"
 #include "media/image/render_error.h"
@@ -74,7 +75,7 @@ Result<RenderedPixels, RenderError> FrameRenderer::pixels(Time time, std::option
   if (!recipe) return unexpected(recipe.error());
   const auto [width, height] = recipe->full_size;
   Result<image::Bitmap, image::RenderError> read =
-      image::Context::shared().read(recipe->image, Rect{0, 0, width, height}, image::TextureFormat::rgba8);
+      idle_trim::shared_context().read(recipe->image, Rect{0, 0, width, height}, image::TextureFormat::rgba8);
   if (!read) return unexpected(RenderError{RenderError::Compositor{read.error().text}});
   if (recipe->target_size == recipe->full_size) return RenderedPixels{std::move(read->bytes), recipe->full_size};
   const auto [target_width, target_height] = recipe->target_size;

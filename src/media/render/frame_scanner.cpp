@@ -9,6 +9,7 @@
 
 #include "core/checks/frame_runs.h"
 #include "core/numeric/saturating.h"
+#include "media/idle_trim.h"
 #include "media/image/context.h"
 #include "media/image/readback.h"
 #include "media/image/render_error.h"
@@ -131,7 +132,7 @@ PieceFrames read(const BuiltComposition& composition, Time start, Time duration,
     sources.set_now(t);
     const image::Image frame = composition.compose(t, false, sources);
     if (t < start) continue;  // composed only to move the streams on
-    auto pixels = image::Context::shared().read(frame, Rect{0, 0, width, height}, image::TextureFormat::rgba8);
+    auto pixels = idle_trim::shared_context().read(frame, Rect{0, 0, width, height}, image::TextureFormat::rgba8);
     if (!pixels) return unexpected(RenderError{RenderError::Compositor{pixels.error().text}});
     FrameTiles reduced = tiles(pixels->bytes, pixels->width, pixels->height, std::size_t{4} * pixels->width, bands);
     frames.push_back(FrameStats::from_tiles(t, reduced.tiles, kColumns, std::move(reduced.bands)));

@@ -16,6 +16,7 @@
 #include "core/text/ascii_text.h"
 #include "core/text/unicode_text.h"
 #include "media/graphics/scene_graphic.h"
+#include "media/idle_trim.h"
 #include "media/image/context.h"
 #include "media/image/filter.h"
 #include "media/image/geometry.h"
@@ -141,7 +142,7 @@ GlassMode mode() {
     const char* glass = std::getenv("CORVELIN_GLASS");
     const char* software = std::getenv("CORVELIN_CI_SOFTWARE");
     if (mode_for(glass, software, false) == GlassMode::tint) return GlassMode::tint;
-    return mode_for(nullptr, nullptr, image::Context::shared().adapter().type == image::DeviceType::cpu);
+    return mode_for(nullptr, nullptr, idle_trim::shared_context().adapter().type == image::DeviceType::cpu);
   }();
   return chosen;
 }

@@ -5,6 +5,7 @@
 
 #include "core/files/project_folder.h"
 #include "core/json/number_text.h"
+#include "media/idle_trim.h"
 #include "media/image/context.h"
 #include "media/image/geometry.h"
 #include "media/render/still_images.h"
@@ -17,7 +18,7 @@ ImagePlates::ImagePlates(Loader load, Reader read) : load_(std::move(load)), rea
   if (!load_) load_ = [](const std::filesystem::path& path) { return StillImages::shared().image(path); };
   if (!read_) {
     read_ = [](const Image& image, const Rect& rect) -> std::optional<image::Bitmap> {
-      auto bitmap = image::Context::shared().render_rgba8(image, rect);
+      auto bitmap = idle_trim::shared_context().render_rgba8(image, rect);
       if (!bitmap.has_value()) return std::nullopt;
       return std::move(*bitmap);
     };

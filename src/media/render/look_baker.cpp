@@ -14,6 +14,7 @@
 #include "core/framing/zoom_track.h"
 #include "core/look/project_look.h"
 #include "core/numeric/saturating.h"
+#include "media/idle_trim.h"
 #include "media/image/context.h"
 #include "media/image/geometry.h"
 #include "media/render/baked_look_writer.h"
@@ -366,7 +367,7 @@ void add_backdrop(Project& project, const CanvasBackdrop& backdrop, const projec
     insert_backdrop(project, ClipContent::solid(working_colour(solid->color)));
     return;
   }
-  auto drawn = plate(backdrop, folder, bake.width, bake.height, context ? *context : image::Context::shared());
+  auto drawn = plate(backdrop, folder, bake.width, bake.height, context ? *context : idle_trim::shared_context());
   if (!drawn) {
     std::fputs(fmt::format("corvelin: the baked look's backdrop couldn't be drawn, so the copy has none: {}\n",
                            drawn.error().text)

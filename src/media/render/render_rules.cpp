@@ -7,7 +7,6 @@
 #include "core/model/project.h"
 #include "core/script/script_characters.h"
 #include "core/text/unicode_text.h"
-#include "media/text/project_fonts.h"
 
 namespace corvelin::render {
 
@@ -55,21 +54,6 @@ std::vector<std::string> relevant(const std::vector<std::string>& warnings, cons
 }
 
 }  // namespace render_warnings
-
-namespace missing_font {
-
-std::string warning_count(const MissingFont& font, std::size_t clips) {
-  std::string sentence = font.family;
-  if (font.preset) sentence += ", the " + *font.preset + " preset's font,";
-  sentence += " isn't installed, so ";
-  sentence += clips == 1 ? std::string("1 text clip is") : std::to_string(clips) + " text clips are";
-  sentence += " drawn in ";
-  sentence += text::project_fonts::fallback_family();
-  sentence += " instead. Install it with: nimbrello assets use " + font.install_id;
-  return sentence;
-}
-
-}  // namespace missing_font
 
 namespace preset_names {
 

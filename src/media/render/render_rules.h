@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/time/time_range.h"
+#include "media/text/missing_font.h"
 
 namespace corvelin {
 struct Project;
@@ -20,15 +21,6 @@ class ProjectFolder;
 
 namespace corvelin::render {
 
-// A font that text clips use and this machine lacks.
-struct MissingFont {
-  std::string family;
-  std::vector<std::string> clip_ids;
-  std::string install_id;             // what the asset installer takes ("fontsource:inter")
-  std::optional<std::string> preset;  // the title preset the font comes from
-  friend bool operator==(const MissingFont&, const MissingFont&) = default;
-};
-
 namespace render_warnings {
 // The warnings without repeats (first kept); with a range, also without the warnings that name clips or
 // media of the project and none inside the range. A clip is inside only when it overlaps the range by more
@@ -36,12 +28,6 @@ namespace render_warnings {
 std::vector<std::string> relevant(const std::vector<std::string>& warnings, const Project& project,
                                   const std::optional<TimeRange>& range);
 }  // namespace render_warnings
-
-namespace missing_font {
-// The sentence for a missing font used by `clips` text clips, naming the family text falls back to
-// (`project_fonts::fallback_family`).
-std::string warning_count(const MissingFont& font, std::size_t clips);
-}  // namespace missing_font
 
 // An export preset's two names.
 struct PresetName {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "media/render/render_rules.h"
+#include "media/text/missing_font.h"
 
 namespace corvelin {
 struct Project;

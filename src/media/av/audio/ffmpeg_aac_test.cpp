@@ -148,7 +148,7 @@ TEST(AacEncoders, RoundTripThroughTheChildDecoder) {
   const Case cases[] = {
       {"in process",
        [] {
-         return ToolboxAacEncoder::create(48000, 2, 192000).transform([](auto e) {
+         return AvcodecAacEncoder::create(48000, 2, 192000).transform([](auto e) {
            return std::unique_ptr<mux::AacEncoder>(std::move(e));
          });
        }},
@@ -197,7 +197,7 @@ TEST(AacEncoders, RoundTripThroughTheChildDecoder) {
 }
 
 TEST(AacEncoders, AnEncoderNeverFedAppendsNothing) {
-  auto encoder = ToolboxAacEncoder::create(44100, 1, 0);
+  auto encoder = AvcodecAacEncoder::create(44100, 1, 0);
   ASSERT_TRUE(encoder) << encoder.error();
   mux::AacPackets packets;
   ASSERT_TRUE((*encoder)->encode({}, packets));
@@ -205,7 +205,7 @@ TEST(AacEncoders, AnEncoderNeverFedAppendsNothing) {
   EXPECT_TRUE(packets.empty());
   EXPECT_EQ(adts_fields((*encoder)->config()), (AdtsFields{1, 4, 1}));
   EXPECT_GT((*encoder)->bit_rate(), 0u);
-  EXPECT_FALSE(ToolboxAacEncoder::create(48000, 0, 128000));
+  EXPECT_FALSE(AvcodecAacEncoder::create(48000, 0, 128000));
 }
 
 TEST(FfmpegAac, ChildrenThatMisbehave) {

@@ -15,13 +15,13 @@ namespace {
 constexpr int frame_size = 1024;
 }
 
-struct ToolboxAacEncoder::Codec {
+struct AvcodecAacEncoder::Codec {
   libav::CodecContext context;
   libav::Frame frame = libav::make_frame();
   libav::Packet packet = libav::make_packet();
 };
 
-Result<std::unique_ptr<ToolboxAacEncoder>, std::string> ToolboxAacEncoder::create(std::uint32_t rate,
+Result<std::unique_ptr<AvcodecAacEncoder>, std::string> AvcodecAacEncoder::create(std::uint32_t rate,
                                                                                   std::uint32_t channels,
                                                                                   std::uint32_t bit_rate) {
   libav::quiet_logging();
@@ -54,11 +54,11 @@ Result<std::unique_ptr<ToolboxAacEncoder>, std::string> ToolboxAacEncoder::creat
 
   const auto priming = static_cast<std::uint32_t>(std::max(context->initial_padding, 0));
   const auto in_use = context->bit_rate > 0 ? static_cast<std::uint32_t>(context->bit_rate) : bit_rate;
-  return std::unique_ptr<ToolboxAacEncoder>(
-      new ToolboxAacEncoder(std::move(codec), std::move(config), priming, in_use, channels));
+  return std::unique_ptr<AvcodecAacEncoder>(
+      new AvcodecAacEncoder(std::move(codec), std::move(config), priming, in_use, channels));
 }
 
-ToolboxAacEncoder::ToolboxAacEncoder(std::unique_ptr<Codec> codec, std::vector<std::uint8_t> config,
+AvcodecAacEncoder::AvcodecAacEncoder(std::unique_ptr<Codec> codec, std::vector<std::uint8_t> config,
                                      std::uint32_t priming, std::uint32_t bit_rate, std::uint32_t channels)
     : codec_(std::move(codec)),
       config_(std::move(config)),
@@ -66,9 +66,9 @@ ToolboxAacEncoder::ToolboxAacEncoder(std::unique_ptr<Codec> codec, std::vector<s
       bit_rate_(bit_rate),
       channels_(channels) {}
 
-ToolboxAacEncoder::~ToolboxAacEncoder() = default;
+AvcodecAacEncoder::~AvcodecAacEncoder() = default;
 
-Result<void, std::string> ToolboxAacEncoder::encode(std::span<const float> samples, mux::AacPackets& packets) {
+Result<void, std::string> AvcodecAacEncoder::encode(std::span<const float> samples, mux::AacPackets& packets) {
   if (ended_) return unexpected(fmt::format("FFmpeg's AAC encoder failed ({})", AVERROR_EOF));
   if (samples.empty()) return {};
   fed_ = true;
@@ -82,7 +82,7 @@ Result<void, std::string> ToolboxAacEncoder::encode(std::span<const float> sampl
   return {};
 }
 
-Result<void, std::string> ToolboxAacEncoder::finish(mux::AacPackets& packets) {
+Result<void, std::string> AvcodecAacEncoder::finish(mux::AacPackets& packets) {
   if (!fed_ || ended_) return {};
   ended_ = true;
   const std::size_t rest = pending_.size() / channels_;
@@ -93,7 +93,7 @@ Result<void, std::string> ToolboxAacEncoder::finish(mux::AacPackets& packets) {
   return send(0, packets);
 }
 
-Result<void, std::string> ToolboxAacEncoder::send(std::size_t frames, mux::AacPackets& packets) {
+Result<void, std::string> AvcodecAacEncoder::send(std::size_t frames, mux::AacPackets& packets) {
   const auto failed = [](int status) { return unexpected(fmt::format("FFmpeg's AAC encoder failed ({})", status)); };
   AVCodecContext* context = codec_->context.get();
   int status;

@@ -13,11 +13,11 @@
 
 namespace corvelin::av::audio {
 
-class ToolboxAacEncoder final : public mux::AacEncoder {
+class AvcodecAacEncoder final : public mux::AacEncoder {
  public:
-  static Result<std::unique_ptr<ToolboxAacEncoder>, std::string> create(std::uint32_t rate, std::uint32_t channels,
+  static Result<std::unique_ptr<AvcodecAacEncoder>, std::string> create(std::uint32_t rate, std::uint32_t channels,
                                                                         std::uint32_t bit_rate);
-  ~ToolboxAacEncoder() override;
+  ~AvcodecAacEncoder() override;
 
   Result<void, std::string> encode(std::span<const float> samples, mux::AacPackets& packets) override;
   // Appends nothing for an encoder that was never fed.
@@ -29,7 +29,7 @@ class ToolboxAacEncoder final : public mux::AacEncoder {
  private:
   struct Codec;
 
-  ToolboxAacEncoder(std::unique_ptr<Codec> codec, std::vector<std::uint8_t> config, std::uint32_t priming,
+  AvcodecAacEncoder(std::unique_ptr<Codec> codec, std::vector<std::uint8_t> config, std::uint32_t priming,
                     std::uint32_t bit_rate, std::uint32_t channels);
   // Encodes `frames` frames from the front of the pending input (none: the end of the input).
   Result<void, std::string> send(std::size_t frames, mux::AacPackets& packets);

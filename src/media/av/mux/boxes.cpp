@@ -214,7 +214,7 @@ Result<Bytes, MediaError> mdat_header(std::uint64_t payload_length, bool large) 
 
 std::int32_t fixed_16_16(double value) { return round_half_away<std::int32_t>(value * 65536.0); }
 
-Bytes matrix(const image::Affine& t) {
+Bytes matrix(const quicktime::TrackTransform& t) {
   Bytes out;
   out.reserve(36);
   for (const double v : {t.a, t.b}) put32(out, bits(fixed_16_16(v)));
@@ -236,7 +236,7 @@ Bytes mvhd(std::uint32_t creation_time, std::uint32_t time_scale, std::uint32_t 
   put32(p, kFixedOne);
   put16(p, kFixed88One);
   put_zeros(p, 10);
-  put_bytes(p, matrix(image::Affine{}));
+  put_bytes(p, matrix(quicktime::TrackTransform{}));
   put_zeros(p, 24);
   put32(p, next_track_id);
   return small_full(fourcc("mvhd"), 0, 0, p);

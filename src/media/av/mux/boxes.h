@@ -14,7 +14,7 @@
 #include "core/result.h"
 #include "media/av/movie_writer.h"
 #include "media/av/mux/big_endian.h"
-#include "media/image/geometry.h"
+#include "media/av/quicktime/track_transform.h"
 #include "media/probe/media_error.h"
 
 namespace corvelin::av::mux {
@@ -39,7 +39,7 @@ Result<Bytes, MediaError> mdat_header(std::uint64_t payload_length, bool large);
 // A 16.16 fixed-point value: times 65,536, rounded half away from zero, clamped to 32 signed bits.
 std::int32_t fixed_16_16(double value);
 // The 36-byte matrix of a transform: a, b, c, d, tx, ty in 16.16 with 0, 0 and 1.0 in 2.30 in the last column.
-Bytes matrix(const image::Affine& transform);
+Bytes matrix(const quicktime::TrackTransform& transform);
 
 // The movie header (108 bytes), identity matrix, modified when created.
 Bytes mvhd(std::uint32_t creation_time, std::uint32_t time_scale, std::uint32_t duration, std::uint32_t next_track_id);
@@ -69,7 +69,7 @@ struct TrackBoxInput {
   std::uint32_t track_duration = 0;  // movie time scale
   std::uint32_t width = 0;           // pixels; 0 for sound
   std::uint32_t height = 0;
-  image::Affine transform;
+  quicktime::TrackTransform transform;
   std::span<const std::uint8_t> sample_entry;  // one complete sample description entry
   std::span<const Bytes> sample_tables;        // the rest of `stbl`, in order
 };

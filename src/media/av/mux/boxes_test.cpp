@@ -107,7 +107,7 @@ TEST(Boxes, FixedPointAndMatrix) {
   for (const Case& c : cases) EXPECT_EQ(fixed_16_16(c.value), c.fixed) << c.value;
 
   // A quarter turn with an offset.
-  EXPECT_EQ(hex(matrix(image::Affine{0, 1, -1, 0, 1080, 0})),
+  EXPECT_EQ(hex(matrix(quicktime::TrackTransform{0, 1, -1, 0, 1080, 0})),
             "00000000 00010000 00000000 ffff0000 00000000 00000000 04380000 00000000 40000000");
 }
 

@@ -77,8 +77,7 @@ std::optional<Bytes> flat_index(const quicktime::Movie& movie, std::uint64_t bas
     input.track_duration = static_cast<std::uint32_t>(duration);
     input.width = round_half_away<std::uint32_t>(track.width);
     input.height = round_half_away<std::uint32_t>(track.height);
-    input.transform = image::Affine{track.transform.a, track.transform.b,  track.transform.c,
-                                    track.transform.d, track.transform.tx, track.transform.ty};
+    input.transform = track.transform;
     input.sample_entry = *entry;
     input.sample_tables = tables;
     auto built = track_box(input);

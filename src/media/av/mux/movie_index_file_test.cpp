@@ -61,7 +61,7 @@ TEST(MovieIndexFile, PlainMoviesReadBackEverywhere) {
         audio.frames = 48000;
         audio.chunks.push_back({sound_at, 48000});
       } else {
-        auto encoder = audio::ToolboxAacEncoder::create(48000, 2, 128000);
+        auto encoder = audio::AvcodecAacEncoder::create(48000, 2, 128000);
         ASSERT_TRUE(encoder);
         AacPackets packets;
         ASSERT_TRUE((*encoder)->encode(tone, packets));

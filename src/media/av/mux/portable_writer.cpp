@@ -145,7 +145,7 @@ Bytes large_mdat_header(std::uint64_t size) {
 Result<std::unique_ptr<AacEncoder>, std::string> make_aac_encoder(std::uint32_t rate, std::uint32_t channels,
                                                                   std::uint32_t bit_rate, bool real_time) {
   if (real_time) {
-    auto built_in = audio::ToolboxAacEncoder::create(rate, channels, bit_rate);
+    auto built_in = audio::AvcodecAacEncoder::create(rate, channels, bit_rate);
     if (built_in) return std::unique_ptr<AacEncoder>(std::move(*built_in));
     std::fprintf(stderr, "corvelin: the built-in AAC encoder didn't start (%s); using ffmpeg\n",
                  built_in.error().c_str());
@@ -401,7 +401,7 @@ bool PortableWriter::abandon() {
 }
 
 bool PortableWriter::add_video(const EncodedFormat& format, std::optional<std::int32_t> media_time_scale,
-                               std::optional<image::Affine> transform) {
+                               std::optional<quicktime::TrackTransform> transform) {
   const std::lock_guard lock(mutex_);
   State& s = *state_;
   if (s.status != WriterStatus::unknown || s.video || file_type_ == MovieFileType::wave ||
@@ -417,7 +417,7 @@ bool PortableWriter::add_video(const EncodedFormat& format, std::optional<std::i
   VideoTrack track;
   track.timescale = media_time_scale;
   track.format = std::move(portable);
-  track.transform = transform.value_or(image::Affine{});
+  track.transform = transform.value_or(quicktime::TrackTransform{});
   s.video = std::move(track);
   return true;
 }

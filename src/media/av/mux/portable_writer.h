@@ -43,7 +43,7 @@ class PortableWriter final : public MovieWriter {
   void set_real_time(bool real_time) override;
   bool abandon() override;
   bool add_video(const EncodedFormat& format, std::optional<std::int32_t> media_time_scale,
-                 std::optional<image::Affine> transform) override;
+                 std::optional<quicktime::TrackTransform> transform) override;
   bool add_audio(const AudioTrackSettings& settings) override;
   bool start_writing() override;
   void start_session(Time at) override;

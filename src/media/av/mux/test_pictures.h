@@ -87,7 +87,7 @@ inline Bytes file_bytes(const std::filesystem::path& path) {
 // The in-process AAC encoder as a writer's encoder factory.
 inline Result<std::unique_ptr<AacEncoder>, std::string> built_in_aac(std::uint32_t rate, std::uint32_t channels,
                                                                      std::uint32_t bit_rate, bool) {
-  auto encoder = audio::ToolboxAacEncoder::create(rate, channels, bit_rate);
+  auto encoder = audio::AvcodecAacEncoder::create(rate, channels, bit_rate);
   if (!encoder) return unexpected(encoder.error());
   return std::unique_ptr<AacEncoder>(std::move(*encoder));
 }

@@ -12,7 +12,7 @@
 #include "media/av/mux/aac_encoder.h"
 #include "media/av/mux/big_endian.h"
 #include "media/av/portable_format.h"
-#include "media/image/geometry.h"
+#include "media/av/quicktime/track_transform.h"
 
 namespace corvelin::av::mux {
 
@@ -59,7 +59,7 @@ struct VideoTrack {
   std::optional<HeldSample> held;
   std::optional<std::int32_t> timescale;
   std::shared_ptr<const PortableFormat> format;
-  image::Affine transform;
+  quicktime::TrackTransform transform;
   std::uint64_t fragment_first_sample = 0;
   std::uint64_t fragment_first_chunk = 0;
   bool finished = false;

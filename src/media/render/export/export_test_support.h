@@ -11,7 +11,7 @@ namespace corvelin::render::export_test {
 
 enum class Answer { sample, drop, silence };
 
-class AnsweringSession final : public av::CompressionSession {
+class AnsweringSession final : public av::EncoderSession {
  public:
   AnsweringSession(av::OutputCallback output, Answer answer) : output_(std::move(output)), answer_(answer) {}
 
@@ -40,8 +40,8 @@ class AnsweringSession final : public av::CompressionSession {
 inline ExportPipeline::EncoderFactory answering_encoders(Answer answer) {
   return [answer](ExportCodec codec, std::uint64_t bit_rate, std::int64_t n, std::int64_t d, double w, double h) {
     return VideoEncoder::create(codec, bit_rate, n, d, w, h,
-                                [answer](const av::CompressionSettings&, av::OutputCallback out) {
-                                  return Result<std::unique_ptr<av::CompressionSession>, av::EncodeStatus>(
+                                [answer](const av::EncoderSettings&, av::OutputCallback out) {
+                                  return Result<std::unique_ptr<av::EncoderSession>, av::EncodeStatus>(
                                       std::make_unique<AnsweringSession>(std::move(out), answer));
                                 });
   };

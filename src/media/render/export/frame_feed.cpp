@@ -18,6 +18,7 @@
 
 #include "core/geometry/rect.h"
 #include "core/thread_name.h"
+#include "media/idle_trim.h"
 #include "media/image/context.h"
 #include "media/image/render_error.h"
 #include "media/image/ycbcr_output.h"
@@ -330,7 +331,7 @@ Result<void, RenderError> ExportPipeline::feed(const BuiltComposition& compositi
   const bool trace = std::getenv("CORVELIN_EXPORT_TRACE") != nullptr;
   StreamComposer composer(composition, read_from, start + duration, stream_wait);
   // The shared context also starts the idle trimmer.
-  image::Context& context = image::Context::shared();
+  image::Context& context = idle_trim::shared_context();
   ContextGpu gpu(context, Rect{0, 0, composition.size.first, composition.size.second});
   EncoderPictures pictures(encoder);
   const frame_feed::Plan plan{read_from,

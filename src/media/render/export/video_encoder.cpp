@@ -28,9 +28,9 @@ RenderError failed(std::string message) { return RenderError{RenderError::Export
 
 }  // namespace
 
-av::CompressionSettings VideoEncoder::settings(ExportCodec codec, std::uint64_t bit_rate, std::int64_t rate_numerator,
+av::EncoderSettings VideoEncoder::settings(ExportCodec codec, std::uint64_t bit_rate, std::int64_t rate_numerator,
                                                std::int64_t rate_denominator, double width, double height) {
-  av::CompressionSettings s;
+  av::EncoderSettings s;
   s.codec = video_codec(codec);
   // A rate without a denominator is no rate: the session keeps its own defaults rather than infinite ones.
   const double rate = static_cast<double>(rate_numerator) / static_cast<double>(rate_denominator);
@@ -72,8 +72,8 @@ Result<std::shared_ptr<VideoEncoder>, RenderError> VideoEncoder::create(ExportCo
     shared->changed.notify_all();
   });
 
-  const av::CompressionSettings wanted = settings(codec, bit_rate, rate_numerator, rate_denominator, width, height);
-  auto session = factory ? factory(wanted, output) : av::compression_session(wanted, output);
+  const av::EncoderSettings wanted = settings(codec, bit_rate, rate_numerator, rate_denominator, width, height);
+  auto session = factory ? factory(wanted, output) : av::encoder_session(wanted, output);
   if (!session) {
     return unexpected(failed(fmt::format("no hardware {} encoder ({})", word_of(codec), session.error())));
   }

@@ -38,12 +38,12 @@ struct EncoderState {
 
 class VideoEncoder {
  public:
-  using SessionFactory = std::function<Result<std::unique_ptr<av::CompressionSession>, av::EncodeStatus>(
-      const av::CompressionSettings&, av::OutputCallback)>;
+  using SessionFactory = std::function<Result<std::unique_ptr<av::EncoderSession>, av::EncodeStatus>(
+      const av::EncoderSettings&, av::OutputCallback)>;
 
   // What the session is asked for: key frames at least every two seconds, BT.709 tags, speed before quality
   // for HEVC and H.264; ProRes gets neither a bit rate nor a key-frame interval.
-  static av::CompressionSettings settings(ExportCodec codec, std::uint64_t bit_rate, std::int64_t rate_numerator,
+  static av::EncoderSettings settings(ExportCodec codec, std::uint64_t bit_rate, std::int64_t rate_numerator,
                                           std::int64_t rate_denominator, double width, double height);
 
   // "Export failed: no hardware {codec word} encoder ({status})" when no session starts.
@@ -85,7 +85,7 @@ class VideoEncoder {
   void wait_for_sample(std::unique_lock<std::mutex>& lock) const;
 
   std::shared_ptr<Shared> shared_;
-  std::unique_ptr<av::CompressionSession> session_;
+  std::unique_ptr<av::EncoderSession> session_;
 };
 
 }  // namespace corvelin::render

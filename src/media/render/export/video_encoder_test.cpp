@@ -13,7 +13,7 @@ namespace {
 
 // Answers every frame at once on the caller's thread as its script says: 'r' refuses the frame, 'f' answers
 // with a failure, 'd' drops it; beyond the script every frame becomes a sample.
-class FakeSession final : public av::CompressionSession {
+class FakeSession final : public av::EncoderSession {
  public:
   FakeSession(av::OutputCallback output, std::string script) : output_(std::move(output)), script_(std::move(script)) {}
 
@@ -53,18 +53,18 @@ class FakeSession final : public av::CompressionSession {
 
 struct Made {
   std::shared_ptr<VideoEncoder> encoder;
-  av::CompressionSettings settings;
+  av::EncoderSettings settings;
   FakeSession* session = nullptr;  // owned by the encoder
 };
 
 Made make(std::string script = "") {
   Made made;
   auto encoder = VideoEncoder::create(
-      ExportCodec::h264, 20'000'000, 30, 1, 64, 48, [&](const av::CompressionSettings& s, av::OutputCallback output) {
+      ExportCodec::h264, 20'000'000, 30, 1, 64, 48, [&](const av::EncoderSettings& s, av::OutputCallback output) {
         made.settings = s;
         auto session = std::make_unique<FakeSession>(output, script);
         made.session = session.get();
-        return Result<std::unique_ptr<av::CompressionSession>, av::EncodeStatus>(std::move(session));
+        return Result<std::unique_ptr<av::EncoderSession>, av::EncodeStatus>(std::move(session));
       });
   made.encoder = std::move(encoder).value();
   return made;
@@ -106,8 +106,8 @@ TEST(VideoEncoder, SessionSettingsPerCodecAndRate) {
 
 TEST(VideoEncoder, NoSessionNamesTheCodecWord) {
   auto refused = VideoEncoder::create(
-      ExportCodec::prores422, 0, 30, 1, 64, 48, [](const av::CompressionSettings&, av::OutputCallback) {
-        return Result<std::unique_ptr<av::CompressionSession>, av::EncodeStatus>(unexpected(av::EncodeStatus{-12908}));
+      ExportCodec::prores422, 0, 30, 1, 64, 48, [](const av::EncoderSettings&, av::OutputCallback) {
+        return Result<std::unique_ptr<av::EncoderSession>, av::EncodeStatus>(unexpected(av::EncodeStatus{-12908}));
       });
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text(), "Export failed: no hardware prores422 encoder (-12908)");

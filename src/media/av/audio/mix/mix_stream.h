@@ -22,7 +22,7 @@ namespace corvelin::av::audio {
 
 // Chooses the platform's own composition mix instead of this one. Off at start and never turned on: the
 // platform mix with gain taps has no counterpart on this system, so every caller opens `mix::open`.
-inline std::atomic<bool> AVFOUNDATION_MIX{false};
+inline std::atomic<bool> PLATFORM_MIX{false};
 
 }  // namespace corvelin::av::audio
 
