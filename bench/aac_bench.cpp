@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "media/av/audio/ffmpeg_aac.h"
-#include "media/av/audio/toolbox_aac.h"
-#include "media/av/child_process.h"
-#include "media/av/ffmpeg/locate.h"
+#include "media/io/codecs/avcodec_aac.h"
+#include "media/io/codecs/ffmpeg_aac.h"
+#include "media/io/ffmpeg/child_process.h"
+#include "media/io/ffmpeg/locate.h"
 
 #include "benchmark_main.h"
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "generated_sound.h"
-#include "media/av/audio/files/pcm_container.h"
-#include "media/av/audio/platform/sound_reader.h"
+#include "media/io/sound/pcm_container.h"
+#include "media/sound/decode/sound_reader.h"
 
 namespace {
 

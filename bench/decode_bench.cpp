@@ -17,9 +17,9 @@
 #include <random>
 #include <string>
 
-#include "media/av/frame_stream.h"
-#include "media/av/platform/av_decoder.h"
-#include "media/video_io/video_frame_reader.h"
+#include "media/io/decode/video_frame_reader.h"
+#include "media/render/decode/av_decoder.h"
+#include "media/render/decode/frame_stream.h"
 
 namespace {
 

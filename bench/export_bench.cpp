@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "core/geometry/rect.h"
-#include "core/model/test_timeline.h"
-#include "media/av/ffmpeg/locate.h"
+#include "core/model/testing/test_timeline.h"
+#include "media/composition/frame_renderer.h"
+#include "media/composition/render_context.h"
+#include "media/export/export_pipeline.h"
+#include "media/export/video_encoder.h"
 #include "media/image/context.h"
 #include "media/image/render_error.h"
-#include "media/render/export/export_pipeline.h"
-#include "media/render/export/video_encoder.h"
-#include "media/render/frame_renderer.h"
-#include "media/render/render_context.h"
+#include "media/io/ffmpeg/locate.h"
 
 #include "benchmark_main.h"
 

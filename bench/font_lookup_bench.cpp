@@ -3,9 +3,9 @@
 #include <benchmark/benchmark.h>
 #include <fontconfig/fontconfig.h>
 
-#include "media/text/font_files.h"
-#include "media/text/platform/font_lookup.h"
-#include "media/text/test_fonts.h"
+#include "media/text/fonts/font_files.h"
+#include "media/text/fonts/font_lookup.h"
+#include "media/text/testing/test_fonts.h"
 
 using namespace corvelin::text;
 

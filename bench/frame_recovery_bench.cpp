@@ -9,8 +9,8 @@
 #include <random>
 #include <string>
 
-#include "media/av/frame_recovery.h"
-#include "media/av/platform/av_reader.h"
+#include "media/io/decode/av_reader.h"
+#include "media/io/decode/frame_recovery.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "long_recording.h"
-#include "media/av/leading_frames.h"
-#include "media/av/quicktime/movie.h"
+#include "media/io/mux/leading_frames.h"
+#include "media/io/quicktime/movie.h"
 
 namespace {
 

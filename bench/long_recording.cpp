@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "media/av/quicktime/atoms.h"
-#include "media/av/quicktime/box_builder.h"
+#include "media/io/quicktime/atoms.h"
+#include "media/io/testing/box_builder.h"
 
 namespace corvelin::bench {
 namespace {

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "media/loudness_meter.h"
-#include "media/render/limiter.h"
+#include "media/sound/dynamics/limiter.h"
+#include "media/sound/loudness/loudness_meter.h"
 #include "split_mix.h"
 
 namespace {

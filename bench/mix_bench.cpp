@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "generated_sound.h"
-#include "media/av/audio/mix/mix_stream.h"
-#include "media/av/audio/platform/sound_reader.h"
+#include "media/sound/decode/sound_reader.h"
+#include "media/sound/mix/mix_stream.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include <unistd.h>
 
 #include "core/model/project.h"
-#include "media/av/audio/platform/av_audio_file.h"
-#include "media/render/built_composition.h"
-#include "media/render/mix_meter.h"
-#include "media/render/render_context.h"
+#include "media/composition/built_composition.h"
+#include "media/composition/mix_meter.h"
+#include "media/composition/render_context.h"
+#include "media/sound/files/libav_sound_writer.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/files/file_descriptor.h"
-#include "media/av/mux/portable_writer.h"
-#include "media/av/quicktime/atoms.h"
+#include "media/io/mux/portable_writer.h"
+#include "media/io/quicktime/atoms.h"
 
 #include "benchmark_main.h"
 

@@ -8,8 +8,8 @@
 #include <variant>
 
 #include "generated_sound.h"
-#include "media/av/audio/platform/sound_reader.h"
-#include "media/av/audio/portable/track_output.h"
+#include "media/sound/decode/sound_reader.h"
+#include "media/sound/decode/track_output.h"
 
 namespace {
 

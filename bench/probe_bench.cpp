@@ -8,7 +8,7 @@ extern "C" {
 }
 
 #include "long_recording.h"
-#include "media/av/platform/probe.h"
+#include "media/io/probe/probe.h"
 
 namespace {
 

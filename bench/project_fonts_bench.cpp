@@ -9,9 +9,9 @@
 #include <string>
 
 #include "core/files/project_folder.h"
-#include "media/kit_style/file_hash.h"
+#include "media/render/graphics/file_hash.h"
 #include "media/text/project_fonts.h"
-#include "media/text/test_font_config.h"
+#include "media/text/testing/test_font_config.h"
 
 #include "benchmark_main.h"
 

@@ -14,7 +14,7 @@ extern "C" {
 }
 
 #include "long_recording.h"
-#include "media/av/quicktime/movie.h"
+#include "media/io/quicktime/movie.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/graphics/page_capture/quote_search.h"
+#include "core/page_capture/quote_search.h"
 
 namespace {
 

@@ -17,13 +17,13 @@
 
 #include "core/params/effect_registry.h"
 #include "core/params/voice_chain.h"
-#include "media/av/audio/audio_reader.h"
-#include "media/av/audio/files/create_file.h"
-#include "media/av/audio/platform/av_audio_file.h"
-#include "media/render/audio_effects.h"
-#include "media/render/render_cache.h"
-#include "media/render/voice_chain/voice_chain_dsp.h"
-#include "media/render/voice_chain/voice_chain_render.h"
+#include "media/sound/decode/audio_reader.h"
+#include "media/sound/dynamics/voice_chain_dsp.h"
+#include "media/sound/files/create_file.h"
+#include "media/sound/files/libav_sound_writer.h"
+#include "media/sound/renders/audio_effects.h"
+#include "media/sound/renders/render_cache.h"
+#include "media/sound/renders/voice_chain_render.h"
 
 namespace {
 

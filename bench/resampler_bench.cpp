@@ -13,7 +13,7 @@ extern "C" {
 #include <numbers>
 #include <vector>
 
-#include "media/av/audio/convert.h"
+#include "media/sound/dsp/convert.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "core/graphics/section_card/section_card_motion.h"
-#include "core/graphics/section_card/section_card_props.h"
+#include "core/section_card/section_card_motion.h"
+#include "core/section_card/section_card_props.h"
 #include "core/text/unicode_text.h"
-#include "media/section_card/section_card_layout.h"
-#include "media/section_card/section_card_renderer.h"
+#include "media/render/section_card/section_card_layout.h"
+#include "media/render/section_card/section_card_renderer.h"
 #include "media/text/canvas.h"
 #include "media/text/card_fonts.h"
-#include "media/text/test_font_config.h"
+#include "media/text/testing/test_font_config.h"
 #include "media/text/text_renderer.h"
 
 using namespace corvelin;

@@ -16,9 +16,9 @@
 #include <span>
 #include <vector>
 
-#include "media/av/audio/pitch.h"
-#include "media/av/audio/stretch.h"
-#include "media/render/audio_gain.h"
+#include "media/sound/mix/audio_gain.h"
+#include "media/sound/stretch/pitch.h"
+#include "media/sound/stretch/stretch.h"
 #include "split_mix.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "media/text/canvas.h"
-#include "media/text/font.h"
+#include "media/text/fonts/font.h"
 #include "media/text/shadow_blur.h"
-#include "media/text/test_fonts.h"
+#include "media/text/testing/test_fonts.h"
 #include "media/text/typeset.h"
 
 using namespace corvelin::text;

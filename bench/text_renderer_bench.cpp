@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "media/text/canvas.h"
-#include "media/text/test_font_config.h"
+#include "media/text/testing/test_font_config.h"
 #include "media/text/text_renderer.h"
 #include "media/text/typeset.h"
 

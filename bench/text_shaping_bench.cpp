@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "media/text/font.h"
-#include "media/text/test_fonts.h"
+#include "media/text/fonts/font.h"
+#include "media/text/testing/test_fonts.h"
 #include "media/text/typeset.h"
 
 using namespace corvelin::text;

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "media/av/platform/still_decoder.h"
-#include "media/av/platform/thumbnails.h"
+#include "media/analysis/thumbnails.h"
+#include "media/io/stills/still_decoder.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "media/net/scripted_http_server.h"
-#include "media/net/url_session.h"
+#include "media/io/net/url_session.h"
+#include "media/io/testing/scripted_http_server.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/params/voice_chain.h"
-#include "media/render/voice_chain/voice_chain_dsp.h"
+#include "media/sound/dynamics/voice_chain_dsp.h"
 #include "split_mix.h"
 
 namespace {

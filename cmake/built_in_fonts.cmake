@@ -40,7 +40,7 @@ foreach(pin ${pins})
 endforeach()
 
 add_executable(corvelin_woff_to_sfnt EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tools/woff_to_sfnt.cpp
-               ${PROJECT_SOURCE_DIR}/src/media/text/woff.cpp)
+               ${PROJECT_SOURCE_DIR}/src/media/text/fonts/woff.cpp)
 target_include_directories(corvelin_woff_to_sfnt PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_compile_options(corvelin_woff_to_sfnt PRIVATE ${CORVELIN_WARNINGS})
 target_link_libraries(corvelin_woff_to_sfnt PRIVATE corvelin::core_files ZLIB::ZLIB)

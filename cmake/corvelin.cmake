@@ -57,11 +57,15 @@ endif()
 #
 # Makes the static library corvelin_<name> (alias corvelin::<name>). Without FOLDERS it holds the folder
 # src/<name> and every folder below it; with FOLDERS, exactly the files of the listed folders (paths below
-# src/, folders below them not included), which is how one folder tree is cut into layers. A library of
-# headers only is an INTERFACE library. The *_test.cpp files of its folders build into
-# corvelin_<name>_tests, linked with the library and TEST_DEPS (a test may drive its library through a
-# higher one, as the edit operations' tests do through the dispatcher). A file named *_test_main.cpp among
-# them is the tests' main, in place of gtest_main.
+# src/, folders below them not included, unless an entry ends in "/**", which takes the folder and every folder
+# below it), which is how one folder tree is cut into layers. A library of headers only is an INTERFACE library.
+# The *_test.cpp files of its folders build into corvelin_<name>_tests, linked with the library and TEST_DEPS
+# (a test may drive its library through a higher one, as the edit operations' tests do through the dispatcher).
+# A file named *_test_main.cpp among them is the tests' main, in place of gtest_main.
+#
+# What only tests use lives in a folder named "testing" beside them (any folder of the library may have one):
+# never part of the library; its sources build into corvelin_<name>_testing, which the library's tests link and
+# benchmarks or other libraries' tests may link too.
 #
 # Each library may include only its own headers and those of the corvelin libraries it depends on, directly
 # or not; the include_order test checks that (corvelin_check_layers, after the last library).
@@ -73,26 +77,41 @@ function(corvelin_library name)
   set(sources "")
   set(tests "")
   set(test_main "")
-  if(ARG_FOLDERS)
-    set(owned ${ARG_FOLDERS})
-    foreach(folder ${ARG_FOLDERS})
-      set(dir ${PROJECT_SOURCE_DIR}/src/${folder})
-      file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
-      file(GLOB found_tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
-      file(GLOB found_main CONFIGURE_DEPENDS ${dir}/*_test_main.cpp)
-      list(APPEND sources ${found})
-      list(APPEND tests ${found_tests})
-      list(APPEND test_main ${found_main})
-    endforeach()
-  else()
-    set(owned "${name}/**")
-    set(dir ${PROJECT_SOURCE_DIR}/src/${name})
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
-    file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
-    file(GLOB_RECURSE test_main CONFIGURE_DEPENDS ${dir}/*_test_main.cpp)
+  set(support "")
+  if(NOT ARG_FOLDERS)
+    set(ARG_FOLDERS "${name}/**")
   endif()
-  if(tests OR test_main)
-    list(REMOVE_ITEM sources ${tests} ${test_main})
+  set(owned "")
+  foreach(folder ${ARG_FOLDERS})
+    if(folder MATCHES "^(.*)/\\*\\*$")
+      set(dir ${PROJECT_SOURCE_DIR}/src/${CMAKE_MATCH_1})
+      set(glob GLOB_RECURSE)
+      list(APPEND owned ${folder})
+    else()
+      set(dir ${PROJECT_SOURCE_DIR}/src/${folder})
+      set(glob GLOB)
+      list(APPEND owned ${folder} ${folder}/testing)
+      file(GLOB found_support CONFIGURE_DEPENDS ${dir}/testing/*.cpp ${dir}/testing/*.h)
+      file(GLOB found_support_tests CONFIGURE_DEPENDS ${dir}/testing/*_test.cpp)
+      list(APPEND support ${found_support})
+      list(APPEND tests ${found_support_tests})
+    endif()
+    file(${glob} found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+    file(${glob} found_tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+    file(${glob} found_main CONFIGURE_DEPENDS ${dir}/*_test_main.cpp)
+    list(APPEND sources ${found})
+    list(APPEND tests ${found_tests})
+    list(APPEND test_main ${found_main})
+  endforeach()
+  foreach(source ${sources})
+    if(source MATCHES "/testing/")
+      list(APPEND support ${source})
+    endif()
+  endforeach()
+  list(FILTER support EXCLUDE REGEX "_test(_main)?\\.cpp$")
+  list(REMOVE_DUPLICATES support)
+  if(tests OR test_main OR support)
+    list(REMOVE_ITEM sources ${tests} ${test_main} ${support})
   endif()
   if(test_main)
     set(test_runner GTest::gtest)
@@ -119,6 +138,14 @@ function(corvelin_library name)
   else()
     add_library(corvelin::${name} ALIAS corvelin_${name})
   endif()
+  set(support_compiled ${support})
+  list(FILTER support_compiled INCLUDE REGEX "\\.cpp$")
+  if(support_compiled)
+    add_library(corvelin_${name}_testing STATIC ${support})
+    target_compile_options(corvelin_${name}_testing PRIVATE ${CORVELIN_WARNINGS})
+    target_link_libraries(corvelin_${name}_testing PUBLIC corvelin::${name} GTest::gtest GTest::gmock)
+    add_library(corvelin::${name}_testing ALIAS corvelin_${name}_testing)
+  endif()
   set_property(GLOBAL APPEND PROPERTY CORVELIN_LIBRARIES ${name})
   set_property(GLOBAL PROPERTY CORVELIN_${name}_FOLDERS ${owned})
   set_property(GLOBAL PROPERTY CORVELIN_${name}_DEPS ${ARG_DEPS})
@@ -128,6 +155,9 @@ function(corvelin_library name)
     add_executable(corvelin_${name}_tests ${tests} ${test_main})
     target_compile_options(corvelin_${name}_tests PRIVATE ${CORVELIN_WARNINGS} ${CORVELIN_TEST_CXX_FLAGS})
     target_link_libraries(corvelin_${name}_tests PRIVATE corvelin::${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock ${test_runner})
+    if(TARGET corvelin_${name}_testing)
+      target_link_libraries(corvelin_${name}_tests PRIVATE corvelin_${name}_testing)
+    endif()
     target_compile_definitions(corvelin_${name}_tests PRIVATE CORVELIN_TESTDATA="${PROJECT_SOURCE_DIR}/testdata")
     # An entry "name" takes the default batch size, "name:N" batches of N.
     set(unity_batch "")

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "media/av/audio/ffmpeg_aac.h"
+#include "media/io/codecs/ffmpeg_aac.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace audio = corvelin::av::audio;

@@ -12,9 +12,9 @@
 
 #include "core/json/parse.h"
 #include "core/json/writer.h"
-#include "media/analysis/analysis_results.h"
-#include "media/analysis/analysis_types.h"
 #include "media/analysis/engine_settings.h"
+#include "media/analysis_model/analysis_results.h"
+#include "media/analysis_model/analysis_types.h"
 
 namespace {
 

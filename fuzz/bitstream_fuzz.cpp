@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "media/av/bitstream.h"
+#include "media/io/codecs/bitstream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace bitstream = corvelin::av::bitstream;

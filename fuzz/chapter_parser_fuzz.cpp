@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "format/chapter_parser.h"
+#include "format/script/chapter_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace chapters = corvelin::format;

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/graphics/composition/composition_reader.h"
-#include "core/graphics/composition/composition_rewrite.h"
-#include "core/graphics/composition/tag_scanner.h"
-#include "core/graphics/composition/webkit_lint.h"
+#include "core/composition/composition_reader.h"
+#include "core/composition/composition_rewrite.h"
+#include "core/composition/tag_scanner.h"
+#include "core/composition/webkit_lint.h"
 #include "core/json/utf8.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/colour/rgba.h"
-#include "media/render/cube_lut.h"
+#include "media/render/colour/cube_lut.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "format/edit_document.h"
+#include "format/edit/edit_document.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using corvelin::format::EditDocumentCodec;

@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "format/package_layout.h"
+#include "format/package/package_layout.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using corvelin::format::PrompterProjectLayout;

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "media/av/exif/exif.h"
-#include "media/av/platform/still.h"
+#include "media/io/stills/exif.h"
+#include "media/io/stills/still.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   (void)corvelin::av::platform::still_facts({data, size});

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "media/text/font.h"
-#include "media/text/glyph_scaler.h"
-#include "media/text/test_fonts.h"
+#include "media/text/fonts/font.h"
+#include "media/text/fonts/glyph_scaler.h"
+#include "media/text/testing/test_fonts.h"
 #include "media/text/typeset.h"
 
 using namespace corvelin::text;

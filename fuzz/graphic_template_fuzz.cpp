@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/graphics/templates/field_checks.h"
-#include "core/graphics/templates/graphic_template.h"
-#include "core/graphics/templates/template_save.h"
+#include "core/graphic_templates/field_checks.h"
+#include "core/graphic_templates/graphic_template.h"
+#include "core/graphic_templates/template_save.h"
 #include "core/json/parse.h"
 #include "core/json/utf8.h"
 #include "core/json/writer.h"

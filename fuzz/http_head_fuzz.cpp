@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/json/utf8.h"
-#include "media/net/http_head.h"
+#include "media/io/net/http_head.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "media/kit_style/kit_style.h"
+#include "media/render/graphics/kit_style.h"
 
 using namespace corvelin::kit_style;
 

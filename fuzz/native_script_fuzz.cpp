@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "format/native_script.h"
+#include "format/script/native_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using corvelin::format::NativeScript;

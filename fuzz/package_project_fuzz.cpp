@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "format/prompter_project.h"
+#include "format/package/prompter_project.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using corvelin::format::PrompterProjectCodec;

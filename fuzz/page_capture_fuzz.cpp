@@ -12,12 +12,12 @@
 #include <string_view>
 #include <vector>
 
-#include "core/graphics/page_capture/highlight_boxes.h"
-#include "core/graphics/page_capture/page_facts.h"
-#include "core/graphics/page_capture/quote_search.h"
 #include "core/json/parse.h"
 #include "core/json/utf8.h"
 #include "core/json/writer.h"
+#include "core/page_capture/highlight_boxes.h"
+#include "core/page_capture/page_facts.h"
+#include "core/page_capture/quote_search.h"
 
 namespace {
 

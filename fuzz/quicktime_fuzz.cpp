@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "media/av/leading_frames.h"
-#include "media/av/quicktime/movie.h"
-#include "media/av/sync_intervals.h"
+#include "media/io/mux/leading_frames.h"
+#include "media/io/quicktime/movie.h"
+#include "media/io/quicktime/sync_intervals.h"
 #include "memory_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "format/recording_manifest.h"
+#include "format/recording/recording_manifest.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using corvelin::format::RecordingManifestCodec;

@@ -10,8 +10,8 @@
 
 #include <unistd.h>
 
-#include "format/local_script_storage.h"
-#include "format/uuid.h"
+#include "format/script/local_script_storage.h"
+#include "format/values/uuid.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace corvelin::format;

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "media/av/mux/flat_view.h"
-#include "media/av/seal/seal.h"
+#include "media/io/mux/flat_view.h"
+#include "media/io/seal/seal.h"
 #include "memory_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

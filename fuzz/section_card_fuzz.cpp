@@ -9,13 +9,13 @@
 #include <map>
 #include <string>
 
-#include "core/graphics/section_card/section_card_motion.h"
-#include "core/graphics/section_card/section_card_props.h"
 #include "core/model/graphic_content.h"
+#include "core/section_card/section_card_motion.h"
+#include "core/section_card/section_card_props.h"
 #include "fontconfig_leaks.h"
-#include "media/section_card/built_in_graphics.h"
-#include "media/section_card/section_card_renderer.h"
-#include "media/text/test_font_config.h"
+#include "media/render/section_card/built_in_graphics.h"
+#include "media/render/section_card/section_card_renderer.h"
+#include "media/text/testing/test_font_config.h"
 
 using namespace corvelin;
 

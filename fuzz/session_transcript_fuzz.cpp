@@ -6,7 +6,7 @@
 
 #include "core/json/parse.h"
 #include "core/time/date.h"
-#include "format/session_transcript.h"
+#include "format/recording/session_transcript.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace corvelin;

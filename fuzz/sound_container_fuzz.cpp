@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "media/av/audio/files/pcm_container.h"
+#include "media/io/sound/pcm_container.h"
 #include "memory_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -8,9 +8,9 @@
 #include <variant>
 #include <vector>
 
-#include "media/av/audio/portable/aac_reader.h"
-#include "media/av/audio/portable/sound_file.h"
-#include "media/av/audio/portable/track_output.h"
+#include "media/sound/decode/aac_reader.h"
+#include "media/sound/decode/sound_file.h"
+#include "media/sound/decode/track_output.h"
 #include "memory_file.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "media/av/platform/still_decoder.h"
+#include "media/io/stills/still_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Small pictures only, so that a lying header can't take the fuzzer's memory.

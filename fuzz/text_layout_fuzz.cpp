@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fontconfig_leaks.h"
-#include "media/text/test_font_config.h"
+#include "media/text/testing/test_font_config.h"
 #include "media/text/text_renderer.h"
 
 using namespace corvelin::text;

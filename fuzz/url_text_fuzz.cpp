@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "media/net/url_text.h"
+#include "media/io/net/url_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

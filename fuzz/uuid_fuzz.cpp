@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "format/uuid.h"
+#include "format/values/uuid.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using corvelin::format::Uuid;

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "media/text/font.h"
-#include "media/text/font_files.h"
-#include "media/text/woff.h"
+#include "media/text/fonts/font.h"
+#include "media/text/fonts/font_files.h"
+#include "media/text/fonts/woff.h"
 
 using namespace corvelin::text;
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/files/read_whole_file.h"
-#include "media/text/woff.h"
+#include "media/text/fonts/woff.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

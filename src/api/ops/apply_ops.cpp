@@ -24,7 +24,7 @@
 #include "core/json/obj_out.h"
 #include "core/model/project.h"
 #include "core/validation/project_validator.h"
-#include "media/render/render_rules.h"
+#include "media/composition/render_rules.h"
 
 namespace corvelin {
 

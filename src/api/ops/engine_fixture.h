@@ -12,7 +12,7 @@
 #include "api/seams/stand_ins.h"
 #include "api/service/engine_service.h"
 #include "core/coordinator/project_coordinator.h"
-#include "core/model/test_timeline.h"
+#include "core/model/testing/test_timeline.h"
 #include "core/project_store/project_file.h"
 
 namespace corvelin {

@@ -11,8 +11,8 @@
 #include "api/schema/definitions_look.h"
 #include "api/schema/schema_validator.h"
 #include "core/commands/edit_command.h"
-#include "core/json/json_test_support.h"
 #include "core/json/parse.h"
+#include "core/json/testing/json_test_support.h"
 #include "core/kit/packs.h"
 
 namespace corvelin::command_schema {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/model/media_item.h"
-#include "media/analysis/analysis_results.h"
-#include "media/analysis/analysis_types.h"
 #include "media/analysis/job_scheduler.h"
 #include "media/analysis/thread_class.h"
+#include "media/analysis_model/analysis_results.h"
+#include "media/analysis_model/analysis_types.h"
 
 namespace corvelin {
 struct Project;

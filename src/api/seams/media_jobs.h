@@ -12,12 +12,12 @@
 #include "core/files/project_folder.h"
 #include "core/model/media_item.h"
 #include "core/result.h"
-#include "media/analysis/analysis_types.h"
 #include "media/analysis/job_scheduler.h"
 #include "media/analysis/thread_class.h"
-#include "media/av/scanner_probe/scanner_probe.h"
-#include "media/media_scanner.h"
-#include "media/probe/media_error.h"
+#include "media/analysis_model/analysis_types.h"
+#include "media/io/facts/media_error.h"
+#include "media/io/probe/media_scanner.h"
+#include "media/io/probe/scanner_probe.h"
 
 namespace corvelin {
 struct Project;

@@ -14,7 +14,7 @@
 #include "api/seams/loudness_records.h"
 #include "api/seams/render_context.h"
 #include "core/result.h"
-#include "media/render/render_rules.h"
+#include "media/composition/render_rules.h"
 
 namespace corvelin::seams {
 

@@ -10,7 +10,7 @@
 #include "core/files/read_whole_file.h"
 #include "core/json/parse.h"
 #include "core/json/writer.h"
-#include "core/model/test_timeline.h"
+#include "core/model/testing/test_timeline.h"
 
 namespace corvelin {
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/model/project.h"
-#include "core/model/test_timeline.h"
+#include "core/model/testing/test_timeline.h"
 
 namespace corvelin::project_session {
 namespace {

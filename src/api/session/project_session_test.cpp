@@ -19,7 +19,7 @@
 #include "core/coordinator/project_coordinator.h"
 #include "core/history/history_recorder.h"
 #include "core/model/project.h"
-#include "core/model/test_timeline.h"
+#include "core/model/testing/test_timeline.h"
 #include "core/project_store/project_file.h"
 #include "core/project_store/project_journal.h"
 

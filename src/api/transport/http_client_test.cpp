@@ -6,8 +6,8 @@
 
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
-#include "media/net/http_head.h"
-#include "media/net/scripted_http_server.h"
+#include "media/io/net/http_head.h"
+#include "media/io/testing/scripted_http_server.h"
 
 namespace corvelin::http {
 

@@ -10,7 +10,7 @@
 #include "core/json/enum_words.h"
 #include "core/json/json_codec.h"
 #include "core/time/date.h"
-#include "media/analysis/analysis_types.h"
+#include "media/analysis_model/analysis_types.h"
 
 namespace corvelin {
 

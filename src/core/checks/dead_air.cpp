@@ -10,7 +10,7 @@
 #include "core/checks/frame_runs.h"
 #include "core/checks/timeline_checks.h"
 #include "core/checks/timeline_lookup.h"
-#include "core/graphics/section_card/section_card_props.h"
+#include "core/section_card/section_card_props.h"
 
 namespace corvelin::quality_check {
 namespace {

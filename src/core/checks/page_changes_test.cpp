@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "core/checks/test_checks.h"
-#include "core/model/test_timeline.h"
+#include "core/checks/testing/test_checks.h"
+#include "core/model/testing/test_timeline.h"
 
 namespace corvelin::quality_check {
 namespace {

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/json/json_test_support.h"
 #include "core/json/parse.h"
+#include "core/json/testing/json_test_support.h"
 #include "core/json/writer.h"
 
 namespace corvelin {

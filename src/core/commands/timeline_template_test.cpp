@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/commands/section_card_sound.h"
-#include "core/json/json_test_support.h"
 #include "core/json/parse.h"
+#include "core/json/testing/json_test_support.h"
 #include "core/model/clip_content.h"
 
 namespace corvelin {

@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "core/dispatch/apply_on_copy.h"
-#include "core/dispatch/clip_edit_fixture.h"
 #include "core/dispatch/dispatch.h"
+#include "core/dispatch/testing/clip_edit_fixture.h"
 #include "core/json/parse.h"
 #include "core/json/writer.h"
-#include "core/model/test_timeline.h"
+#include "core/model/testing/test_timeline.h"
 
 namespace corvelin {
 namespace {

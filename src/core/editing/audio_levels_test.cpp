@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/editing/edit_operations.h"
-#include "core/model/test_timeline.h"
+#include "core/model/testing/test_timeline.h"
 
 namespace corvelin {
 namespace {

@@ -5,7 +5,7 @@
 #include "core/commands/edit_command.h"
 #include "core/dispatch/dispatch.h"
 #include "core/editing/edit_operations.h"
-#include "core/model/test_timeline.h"
+#include "core/model/testing/test_timeline.h"
 
 namespace corvelin {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/dispatch/clip_edit_fixture.h"
+#include "core/dispatch/testing/clip_edit_fixture.h"
 
 namespace corvelin {
 namespace {

@@ -9,7 +9,7 @@
 #include "core/dispatch/apply_on_copy.h"
 #include "core/editing/edit_operations.h"
 #include "core/look/layout_presets.h"
-#include "core/model/test_timeline.h"
+#include "core/model/testing/test_timeline.h"
 #include "core/validation/project_validator.h"
 
 namespace corvelin {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/dispatch/clip_edit_fixture.h"
+#include "core/dispatch/testing/clip_edit_fixture.h"
 
 namespace corvelin {
 namespace {

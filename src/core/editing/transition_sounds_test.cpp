@@ -8,7 +8,7 @@
 #include "core/editing/edit_operations.h"
 #include "core/editing/track_editing.h"
 #include "core/editing/transition_sounds.h"
-#include "core/model/test_timeline.h"
+#include "core/model/testing/test_timeline.h"
 
 namespace corvelin {
 namespace {

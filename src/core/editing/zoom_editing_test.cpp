@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/editing/edit_operations.h"
-#include "core/model/test_timeline.h"
+#include "core/model/testing/test_timeline.h"
 #include "core/validation/project_validator.h"
 
 namespace corvelin {

@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "core/files/scratch_home.h"
 #include "core/files/suite_names.h"
+#include "core/files/testing/scratch_home.h"
 
 namespace corvelin {
 namespace {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/files/read_whole_file.h"
-#include "core/files/scratch_home.h"
+#include "core/files/testing/scratch_home.h"
 #include "core/json/containers.h"
 #include "core/json/obj.h"
 #include "core/json/parse.h"

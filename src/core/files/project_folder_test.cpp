@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/files/scratch_home.h"
+#include "core/files/testing/scratch_home.h"
 
 namespace corvelin {
 namespace {

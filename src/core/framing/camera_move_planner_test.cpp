@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "core/json/merge_patch.h"
-#include "core/model/test_timeline.h"
+#include "core/model/testing/test_timeline.h"
 
 namespace corvelin {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/model/test_timeline.h"
+#include "core/model/testing/test_timeline.h"
 
 namespace corvelin {
 namespace {

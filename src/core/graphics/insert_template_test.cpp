@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/coordinator/project_coordinator.h"
-#include "core/dispatch/clip_edit_fixture.h"
+#include "core/dispatch/testing/clip_edit_fixture.h"
 #include "core/model/clip_content.h"
 
 namespace corvelin {

@@ -7,12 +7,12 @@
 #include "core/commands/edit_command.h"
 #include "core/editing/track_editing.h"
 #include "core/editing/transition_sounds.h"
-#include "core/graphics/section_card/section_card_props.h"
 #include "core/graphics/section_card_placement.h"
 #include "core/json/enum_words.h"
 #include "core/kit/kit.h"
 #include "core/model/clip_content.h"
 #include "core/model/track_queries.h"
+#include "core/section_card/section_card_props.h"
 #include "core/text/unicode_text.h"
 #include "core/theming/token_refs.h"
 

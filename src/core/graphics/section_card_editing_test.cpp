@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "core/dispatch/clip_edit_fixture.h"
-#include "core/graphics/section_card/section_card_props.h"
+#include "core/dispatch/testing/clip_edit_fixture.h"
 #include "core/graphics/section_card_placement.h"
 #include "core/kit/kit.h"
 #include "core/model/clip_content.h"
+#include "core/section_card/section_card_props.h"
 
 namespace corvelin {
 namespace {

@@ -7,10 +7,10 @@
 #include <set>
 
 #include "core/commands/edit_command.h"
-#include "core/graphics/section_card/section_card_motion.h"
-#include "core/graphics/section_card/section_card_props.h"
 #include "core/model/clip_content.h"
 #include "core/numeric/saturating.h"
+#include "core/section_card/section_card_motion.h"
+#include "core/section_card/section_card_props.h"
 #include "core/text/unicode_text.h"
 
 namespace corvelin::section_card {

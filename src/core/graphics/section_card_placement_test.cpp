@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/commands/edit_command.h"
-#include "core/graphics/section_card/section_card_props.h"
 #include "core/model/clip_content.h"
-#include "core/model/test_timeline.h"
+#include "core/model/testing/test_timeline.h"
+#include "core/section_card/section_card_props.h"
 
 namespace corvelin {
 namespace {

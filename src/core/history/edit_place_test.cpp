@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/json/json_test_support.h"
-#include "core/model/test_timeline.h"
+#include "core/json/testing/json_test_support.h"
+#include "core/model/testing/test_timeline.h"
 
 namespace corvelin {
 namespace {

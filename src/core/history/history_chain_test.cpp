@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model/test_timeline.h"
+#include "core/model/testing/test_timeline.h"
 
 namespace corvelin {
 namespace {

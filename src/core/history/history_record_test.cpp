@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/json/json_test_support.h"
 #include "core/json/parse.h"
+#include "core/json/testing/json_test_support.h"
 #include "core/json/writer.h"
-#include "core/model/test_timeline.h"
+#include "core/model/testing/test_timeline.h"
 
 namespace corvelin {
 namespace {

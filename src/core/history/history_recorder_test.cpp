@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/files/read_whole_file.h"
-#include "core/model/test_timeline.h"
+#include "core/model/testing/test_timeline.h"
 
 namespace corvelin {
 namespace {

@@ -8,9 +8,9 @@
 
 #include "core/history/clip_changes.h"
 #include "core/history/track_labels.h"
-#include "core/json/json_test_support.h"
 #include "core/json/parse.h"
-#include "core/model/test_timeline.h"
+#include "core/json/testing/json_test_support.h"
+#include "core/model/testing/test_timeline.h"
 
 namespace corvelin {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/dispatch/dispatch.h"
 #include "core/editing/audio_levels.h"
-#include "core/model/test_timeline.h"
+#include "core/model/testing/test_timeline.h"
 
 namespace corvelin {
 namespace {

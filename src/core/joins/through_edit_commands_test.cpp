@@ -4,7 +4,7 @@
 
 #include "core/dispatch/dispatch.h"
 #include "core/joins/through_edits.h"
-#include "core/model/test_timeline.h"
+#include "core/model/testing/test_timeline.h"
 
 namespace corvelin {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "core/model/test_timeline.h"
+#include "core/model/testing/test_timeline.h"
 
 namespace corvelin {
 namespace {

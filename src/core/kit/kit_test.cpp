@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/json/json_test_support.h"
 #include "core/json/parse.h"
+#include "core/json/testing/json_test_support.h"
 
 namespace corvelin {
 namespace {

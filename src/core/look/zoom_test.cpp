@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "core/json/json_test_support.h"
+#include "core/json/testing/json_test_support.h"
 
 namespace corvelin {
 namespace {

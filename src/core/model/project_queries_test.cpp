@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/model/project.h"
-#include "core/model/test_timeline.h"
+#include "core/model/testing/test_timeline.h"
 
 namespace corvelin {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "core/json/parse.h"
 #include "core/json/writer.h"
-#include "core/model/test_timeline.h"
+#include "core/model/testing/test_timeline.h"
 
 namespace corvelin {
 namespace {

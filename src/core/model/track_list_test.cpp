@@ -8,7 +8,7 @@
 
 #include "core/json/writer.h"
 #include "core/model/project.h"
-#include "core/model/test_timeline.h"
+#include "core/model/testing/test_timeline.h"
 
 namespace corvelin {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/files/scratch_home.h"
+#include "core/files/testing/scratch_home.h"
 #include "core/json/parse.h"
 #include "core/json/writer.h"
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/dispatch/apply_on_copy.h"
-#include "core/model/test_timeline.h"
+#include "core/model/testing/test_timeline.h"
 
 namespace corvelin {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model/test_timeline.h"
+#include "core/model/testing/test_timeline.h"
 #include "core/review/review_diff.h"
 #include "core/review/review_joins.h"
 

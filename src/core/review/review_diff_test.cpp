@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model/test_timeline.h"
+#include "core/model/testing/test_timeline.h"
 #include "core/review/review_fingerprint.h"
 #include "core/review/review_log.h"
 #include "core/review/review_places.h"

@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "core/model/test_timeline.h"
+#include "core/model/testing/test_timeline.h"
 #include "core/review/review_correspondence.h"
 
 namespace corvelin {

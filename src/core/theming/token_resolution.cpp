@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "core/graphics/composition/composition_variables.h"
+#include "core/composition/composition_variables.h"
 #include "core/model/text_tags.h"
 #include "core/text/token_names.h"
 #include "core/theming/token_refs.h"

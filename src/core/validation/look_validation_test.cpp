@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/look/layout_presets.h"
-#include "core/model/test_timeline.h"
+#include "core/model/testing/test_timeline.h"
 #include "core/validation/project_validator.h"
 
 namespace corvelin {

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "core/json/writer.h"
-#include "core/model/test_timeline.h"
+#include "core/model/testing/test_timeline.h"
 
 namespace corvelin {
 namespace {

@@ -13,8 +13,8 @@
 
 #include "core/json/json_value.h"
 #include "core/look/text_style.h"
-#include "format/edit_captions.h"
-#include "format/session_transcript.h"
+#include "format/edit/edit_captions.h"
+#include "format/recording/session_transcript.h"
 #include "format/sv/sv_timeline.h"
 
 namespace corvelin {

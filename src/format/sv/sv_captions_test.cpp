@@ -6,7 +6,7 @@
 
 #include "core/commands/edit_batch.h"
 #include "core/model/project.h"
-#include "format/sv/sv_test_package.h"
+#include "format/testing/sv_test_package.h"
 
 namespace corvelin::format {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "core/editing/edit_error.h"
 #include "core/files/io_error.h"
-#include "format/package_layout.h"
+#include "format/package/package_layout.h"
 #include "format/sv/sv_package_read_error.h"
 #include "format/sv/sv_twin.h"
 

@@ -16,9 +16,9 @@
 #include "core/project_store/project_file.h"
 #include "format/sv/sv_package.h"
 #include "format/sv/sv_system_batch.h"
-#include "format/sv/sv_test_fakes.h"
-#include "format/sv/sv_test_package.h"
 #include "format/sv/sv_twin.h"
+#include "format/testing/sv_test_fakes.h"
+#include "format/testing/sv_test_package.h"
 
 namespace corvelin::format {
 namespace {

@@ -9,8 +9,8 @@
 #include "core/kit/sv_look_json.h"
 #include "core/model/project.h"
 #include "core/numeric/saturating.h"
-#include "format/edit_segments.h"
-#include "format/package_layout.h"
+#include "format/package/package_layout.h"
+#include "format/recording/edit_segments.h"
 #include "format/sv/sv_package.h"
 
 namespace corvelin::format::sv_look_import {

@@ -9,7 +9,7 @@
 
 #include "core/look/project_look.h"
 #include "core/model/clip.h"
-#include "format/edit_document.h"
+#include "format/edit/edit_document.h"
 #include "format/sv/sv_timeline.h"
 
 namespace corvelin {

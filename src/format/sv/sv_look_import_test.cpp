@@ -4,7 +4,7 @@
 
 #include "core/kit/sv_look_json.h"
 #include "core/model/project.h"
-#include "format/sv/sv_test_package.h"
+#include "format/testing/sv_test_package.h"
 
 namespace corvelin::format {
 namespace {

@@ -9,7 +9,7 @@
 #include "core/json/json_value.h"
 #include "core/look/pointer.h"
 #include "core/look/project_look.h"
-#include "format/edit_document.h"
+#include "format/edit/edit_document.h"
 
 namespace corvelin {
 struct Project;

@@ -9,8 +9,8 @@
 #include "core/json/parse.h"
 #include "core/model/project.h"
 #include "format/sv/sv_package.h"
-#include "format/sv/sv_test_fakes.h"
-#include "format/sv/sv_test_package.h"
+#include "format/testing/sv_test_fakes.h"
+#include "format/testing/sv_test_package.h"
 
 namespace corvelin::format {
 namespace {

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "core/result.h"
-#include "format/edit_document.h"
-#include "format/package_layout.h"
-#include "format/prompter_project.h"
-#include "format/prompter_project_script.h"
-#include "format/recording_manifest.h"
-#include "format/session_transcript.h"
+#include "format/edit/edit_document.h"
+#include "format/package/package_layout.h"
+#include "format/package/prompter_project.h"
+#include "format/package/prompter_project_script.h"
+#include "format/recording/recording_manifest.h"
+#include "format/recording/session_transcript.h"
 #include "format/sv/sv_package_read_error.h"
 #include "format/sv/sv_prompter_sample.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/files/read_whole_file.h"
 #include "core/hash/sha256.h"
-#include "format/sv/sv_test_package.h"
+#include "format/testing/sv_test_package.h"
 
 namespace corvelin::format {
 namespace {

@@ -8,9 +8,9 @@
 #include "core/commands/edit_batch.h"
 #include "core/files/read_whole_file.h"
 #include "core/json/json_value.h"
-#include "format/edit_style.h"
-#include "format/editor_timeline.h"
-#include "format/package_layout.h"
+#include "format/edit/edit_style.h"
+#include "format/package/package_layout.h"
+#include "format/recording/editor_timeline.h"
 #include "format/sv/sv_package.h"
 #include "format/sv/sv_system_batch.h"
 

@@ -11,7 +11,7 @@
 
 #include "core/files/project_folder.h"
 #include "core/look/pointer.h"
-#include "format/recording_manifest.h"
+#include "format/recording/recording_manifest.h"
 #include "format/sv/sv_importer_media.h"
 
 namespace corvelin {

@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "core/commands/edit_batch.h"
-#include "format/edit_style.h"
-#include "format/package_layout.h"
+#include "format/edit/edit_style.h"
+#include "format/package/package_layout.h"
 #include "format/sv/sv_package.h"
-#include "format/sv/sv_test_package.h"
+#include "format/testing/sv_test_package.h"
 
 namespace corvelin::format {
 namespace {

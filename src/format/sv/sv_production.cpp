@@ -11,7 +11,7 @@
 #include "core/numeric/saturating.h"
 #include "core/script/prompter_fit.h"
 #include "core/script/script_text.h"
-#include "format/editor_timeline.h"
+#include "format/recording/editor_timeline.h"
 #include "format/sv/sv_package.h"
 
 namespace corvelin::format::sv_production {

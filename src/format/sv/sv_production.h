@@ -14,8 +14,8 @@
 #include "core/production/production.h"
 #include "core/script/script_aligner.h"
 #include "core/time/time.h"
-#include "format/prompter_project_script.h"
-#include "format/recording_manifest.h"
+#include "format/package/prompter_project_script.h"
+#include "format/recording/recording_manifest.h"
 #include "format/sv/sv_analysis.h"
 #include "format/sv/sv_prompter_sample.h"
 

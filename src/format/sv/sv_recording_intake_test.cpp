@@ -8,7 +8,7 @@
 #include "core/dispatch/dispatch.h"
 #include "core/editing/edit_context.h"
 #include "core/model/project.h"
-#include "format/sv/sv_test_twin.h"
+#include "format/testing/sv_test_twin.h"
 
 namespace corvelin::format {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "format/edit_scene.h"
+#include "format/edit/edit_scene.h"
 
 namespace corvelin::format::sv_scene_presets {
 

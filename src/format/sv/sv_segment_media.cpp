@@ -8,7 +8,7 @@
 #include "core/hash/sha256.h"
 #include "core/model/project.h"
 #include "format/sv/sv_package.h"
-#include "format/uuid.h"
+#include "format/values/uuid.h"
 
 namespace corvelin::format::sv_twin_reading {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/model/project.h"
-#include "format/sv/sv_test_package.h"
+#include "format/testing/sv_test_package.h"
 
 namespace corvelin::format {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/time/time.h"
-#include "format/editor_timeline.h"
+#include "format/recording/editor_timeline.h"
 
 namespace corvelin::format {
 

@@ -11,7 +11,7 @@
 #include "core/dispatch/dispatch.h"
 #include "core/editing/edit_context.h"
 #include "core/model/project.h"
-#include "format/edit_segments.h"
+#include "format/recording/edit_segments.h"
 #include "format/sv/sv_media_registration.h"
 #include "format/sv/sv_package.h"
 #include "format/sv/sv_segment_media.h"

@@ -9,12 +9,12 @@
 #include "core/editing/edit_context.h"
 #include "core/model/project.h"
 #include "core/project_store/project_file.h"
-#include "format/edit_segments.h"
+#include "format/recording/edit_segments.h"
 #include "format/sv/sv_importer.h"
 #include "format/sv/sv_package.h"
-#include "format/sv/sv_test_twin.h"
 #include "format/sv/sv_twin.h"
 #include "format/sv/sv_twin_reader.h"
+#include "format/testing/sv_test_twin.h"
 
 namespace corvelin::format {
 namespace {

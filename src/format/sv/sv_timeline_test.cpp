@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "format/sv/sv_test_package.h"
+#include "format/testing/sv_test_package.h"
 
 namespace corvelin::format {
 namespace {

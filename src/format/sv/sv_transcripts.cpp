@@ -8,8 +8,8 @@
 #include "core/commands/edit_batch.h"
 #include "core/json/number_text.h"
 #include "core/text/unicode_text.h"
-#include "format/editor_timeline.h"
-#include "format/session_transcript.h"
+#include "format/recording/editor_timeline.h"
+#include "format/recording/session_transcript.h"
 #include "format/sv/sv_analysis.h"
 #include "format/sv/sv_package.h"
 

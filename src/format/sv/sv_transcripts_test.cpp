@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "core/commands/edit_batch.h"
-#include "format/session_transcript.h"
+#include "format/recording/session_transcript.h"
 #include "format/sv/sv_package.h"
-#include "format/sv/sv_test_fakes.h"
-#include "format/sv/sv_test_package.h"
+#include "format/testing/sv_test_fakes.h"
+#include "format/testing/sv_test_package.h"
 
 namespace corvelin::format {
 namespace {

@@ -19,7 +19,7 @@
 #include "core/json/writer.h"
 #include "core/project_store/project_file.h"
 #include "core/project_store/project_journal.h"
-#include "format/package_layout.h"
+#include "format/package/package_layout.h"
 
 namespace corvelin::format {
 

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "format/sv/sv_look_readback.h"
-#include "format/sv/sv_twin_fixture.h"
+#include "format/testing/sv_twin_fixture.h"
 
 namespace corvelin::format {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/model/project.h"
-#include "format/sv/sv_twin_fixture.h"
+#include "format/testing/sv_twin_fixture.h"
 
 namespace corvelin::format {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <functional>
 
-#include "format/sv/sv_twin_fixture.h"
+#include "format/testing/sv_twin_fixture.h"
 
 namespace corvelin::format {
 namespace {

@@ -17,7 +17,7 @@
 #include "core/history/history_log.h"
 #include "core/project_store/project_file.h"
 #include "core/project_store/project_journal.h"
-#include "format/sv/sv_test_package.h"
+#include "format/testing/sv_test_package.h"
 
 namespace corvelin::format {
 namespace {

@@ -17,9 +17,9 @@
 #include "core/hash/sha256.h"
 #include "core/json/enum_words.h"
 #include "core/json/writer.h"
-#include "format/uuid.h"
+#include "format/values/uuid.h"
 #include "media/analysis/cache_files.h"
-#include "media/probe/error_text.h"
+#include "media/io/facts/error_text.h"
 
 namespace corvelin {
 

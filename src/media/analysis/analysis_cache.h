@@ -18,8 +18,8 @@
 #include "core/json/json.h"
 #include "core/result.h"
 #include "core/time/date.h"
-#include "media/analysis/analysis_types.h"
-#include "media/probe/media_error.h"
+#include "media/analysis_model/analysis_types.h"
+#include "media/io/facts/media_error.h"
 
 namespace corvelin {
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/files/read_whole_file.h"
-#include "core/files/scratch_home.h"
+#include "core/files/testing/scratch_home.h"
 
 namespace corvelin {
 namespace {

@@ -7,7 +7,7 @@
 #include "core/files/read_whole_file.h"
 #include "core/json/parse.h"
 #include "core/json/writer.h"
-#include "media/analysis/analysis_results.h"
+#include "media/analysis_model/analysis_results.h"
 
 namespace corvelin {
 

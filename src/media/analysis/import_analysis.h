@@ -10,7 +10,7 @@
 
 #include "format/sv/sv_analysis.h"
 #include "media/analysis/analysis_cache.h"
-#include "media/analysis/analysis_settings.h"
+#include "media/analysis_model/analysis_settings.h"
 
 namespace corvelin {
 

@@ -1,7 +1,7 @@
 #include "media/analysis/job_context.h"
 
-#include "media/analysis/encoder_lock.h"
 #include "media/analysis/job_scheduler.h"
+#include "media/io/encode/encoder_lock.h"
 
 namespace corvelin {
 

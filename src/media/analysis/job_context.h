@@ -11,7 +11,7 @@
 
 #include "core/result.h"
 #include "media/analysis/thread_class.h"
-#include "media/probe/media_error.h"
+#include "media/io/facts/media_error.h"
 
 namespace corvelin {
 

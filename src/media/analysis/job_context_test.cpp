@@ -5,9 +5,9 @@
 #include <atomic>
 #include <thread>
 
-#include "media/analysis/encoder_lock.h"
 #include "media/analysis/job_scheduler.h"
-#include "media/analysis/job_test_support.h"
+#include "media/analysis/testing/job_test_support.h"
+#include "media/io/encode/encoder_lock.h"
 
 namespace corvelin {
 namespace {

@@ -8,8 +8,8 @@
 
 #include <fmt/format.h>
 
-#include "media/analysis/encoder_lock.h"
-#include "media/probe/error_text.h"
+#include "media/io/encode/encoder_lock.h"
+#include "media/io/facts/error_text.h"
 
 namespace corvelin {
 

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "core/result.h"
-#include "media/analysis/analysis_types.h"
 #include "media/analysis/job_context.h"
 #include "media/analysis/thread_class.h"
-#include "media/probe/media_error.h"
+#include "media/analysis_model/analysis_types.h"
+#include "media/io/facts/media_error.h"
 
 namespace corvelin {
 

@@ -7,8 +7,8 @@
 #include <limits>
 #include <stdexcept>
 
-#include "media/analysis/encoder_lock.h"
-#include "media/analysis/job_test_support.h"
+#include "media/analysis/testing/job_test_support.h"
+#include "media/io/encode/encoder_lock.h"
 
 namespace corvelin {
 

@@ -20,10 +20,10 @@
 #include "core/json/utf8.h"
 #include "core/online/privacy_switches.h"
 #include "core/time/date.h"
-#include "media/net/check_run.h"
-#include "media/net/download_watch.h"
-#include "media/net/unique_suffix.h"
-#include "media/net/url_session.h"
+#include "media/io/net/check_run.h"
+#include "media/io/net/download_watch.h"
+#include "media/io/net/unique_suffix.h"
+#include "media/io/net/url_session.h"
 
 namespace corvelin {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "core/result.h"
-#include "media/probe/media_error.h"
+#include "media/io/facts/media_error.h"
 
 namespace corvelin {
 

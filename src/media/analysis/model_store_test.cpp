@@ -11,8 +11,8 @@
 #include "core/hash/sha256.h"
 #include "core/online/privacy_switches.h"
 #include "core/time/date.h"
-#include "media/net/download_watch.h"
-#include "media/net/scripted_http_server.h"
+#include "media/io/net/download_watch.h"
+#include "media/io/testing/scripted_http_server.h"
 
 namespace corvelin {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "media/image/vec4.h"
+#include "media/image/kernels/vec4.h"
 
 namespace corvelin::image {
 

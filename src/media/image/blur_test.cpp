@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "media/image/frame_test_support.h"
 #include "media/image/kernels/gaussian.h"
+#include "media/image/testing/frame_test_support.h"
 
 namespace corvelin::image {
 namespace {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/result.h"
-#include "media/image/backend.h"
+#include "media/image/backend/backend.h"
 #include "media/image/profile.h"
 #include "media/image/texture_pool.h"
 

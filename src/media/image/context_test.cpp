@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "media/idle_trim.h"
+#include "media/render/decode/idle_trim.h"
 
 namespace corvelin::image {
 namespace {

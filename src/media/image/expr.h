@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "media/image/geometry.h"
-#include "media/image/op.h"
-#include "media/image/vec4.h"
+#include "media/image/kernels/op.h"
+#include "media/image/kernels/vec4.h"
 #include "media/image/view.h"
 
 namespace corvelin::image {

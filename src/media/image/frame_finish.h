@@ -8,11 +8,11 @@
 #include <optional>
 #include <vector>
 
-#include "media/image/backend.h"
+#include "media/image/backend/backend.h"
 #include "media/image/context.h"
 #include "media/image/leaf_textures.h"
-#include "media/image/profile.h"
 #include "media/image/pass.h"
+#include "media/image/profile.h"
 #include "media/image/texture_pool.h"
 
 namespace corvelin::image {

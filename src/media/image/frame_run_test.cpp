@@ -7,8 +7,8 @@
 #include "media/image/filter.h"
 #include "media/image/frame.h"
 #include "media/image/frame_finish.h"
-#include "media/image/frame_test_support.h"
-#include "media/image/kernels/kernel_test_support.h"
+#include "media/image/testing/frame_test_support.h"
+#include "media/image/testing/kernel_test_support.h"
 
 namespace corvelin::image {
 namespace {

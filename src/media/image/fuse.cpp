@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "media/image/backend/fused_program.h"
 #include "media/image/frame.h"
-#include "media/image/fused_program.h"
 
 namespace corvelin::image {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "media/image/geometry_test_support.h"
+#include "media/image/testing/geometry_test_support.h"
 
 namespace corvelin::image {
 namespace {

@@ -19,10 +19,10 @@
 #include <variant>
 #include <vector>
 
-#include "media/decoded_frame.h"
 #include "media/image/geometry.h"
-#include "media/image/op.h"
-#include "media/image/vec4.h"
+#include "media/image/kernels/op.h"
+#include "media/image/kernels/vec4.h"
+#include "media/io/frames/decoded_frame.h"
 
 namespace corvelin {
 struct RGBA;

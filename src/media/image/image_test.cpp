@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/model/picture_words.h"
 #include "core/colour/rgba.h"
-#include "media/image/geometry_test_support.h"
+#include "core/model/picture_words.h"
+#include "media/image/testing/geometry_test_support.h"
 
 namespace corvelin::image {
 namespace {

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "media/image/kernels/vec4.h"
 #include "media/image/texture_pool.h"
-#include "media/image/vec4.h"
 
 namespace corvelin::image {
 

@@ -7,7 +7,7 @@
 
 #include "core/numeric/saturating.h"
 #include "media/image/image.h"
-#include "media/image/op.h"
+#include "media/image/kernels/op.h"
 
 namespace corvelin::image {
 namespace {

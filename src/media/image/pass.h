@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "media/image/backend.h"
+#include "media/image/backend/backend.h"
 #include "media/image/texture_pool.h"
 
 namespace corvelin::image {

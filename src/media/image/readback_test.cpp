@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/colour/rgba.h"
-#include "media/image/frame_test_support.h"
+#include "media/image/testing/frame_test_support.h"
 
 namespace corvelin::image {
 namespace {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "media/image/backend.h"
+#include "media/image/backend/backend.h"
 
 namespace corvelin::image {
 

@@ -13,9 +13,9 @@
 #include <memory>
 #include <optional>
 
-#include "media/decoded_frame.h"
 #include "media/image/frame_finish.h"
 #include "media/image/render_error.h"
+#include "media/io/frames/decoded_frame.h"
 
 namespace corvelin::image {
 

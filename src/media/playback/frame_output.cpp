@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "core/numeric/saturating.h"
-#include "media/encode/pixel_pool.h"
-#include "media/idle_trim.h"
-#include "media/image/backend.h"
-#include "media/image/op.h"
+#include "media/image/backend/backend.h"
+#include "media/image/kernels/op.h"
+#include "media/io/frames/pixel_pool.h"
+#include "media/render/decode/idle_trim.h"
 
 extern "C" {
 #include <libavutil/frame.h>

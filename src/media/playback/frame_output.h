@@ -15,8 +15,8 @@
 #include <optional>
 #include <vector>
 
-#include "media/av/libav/format_context.h"
 #include "media/image/context.h"
+#include "media/io/libav/format_context.h"
 
 namespace corvelin::encode {
 class PixelPool;

@@ -10,7 +10,7 @@
 #include <limits>
 #include <vector>
 
-#include "media/image/backend.h"
+#include "media/image/backend/backend.h"
 #include "media/image/context.h"
 
 extern "C" {

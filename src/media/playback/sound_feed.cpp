@@ -11,7 +11,7 @@
 
 #include "core/numeric/saturating.h"
 #include "core/thread_name.h"
-#include "media/render/built_composition.h"
+#include "media/composition/built_composition.h"
 
 namespace corvelin::playback {
 namespace {

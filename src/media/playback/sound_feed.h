@@ -17,9 +17,9 @@
 
 #include "core/result.h"
 #include "core/time/time.h"
-#include "media/av/audio/audio_stream.h"
-#include "media/av/audio/mix/mix_stream.h"
+#include "media/io/sound/audio_stream.h"
 #include "media/playback/clock.h"
+#include "media/sound/mix/mix_stream.h"
 
 namespace corvelin::render {
 struct BuiltComposition;

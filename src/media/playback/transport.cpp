@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/numeric/saturating.h"
-#include "media/render/built_composition.h"
+#include "media/composition/built_composition.h"
 
 namespace corvelin::playback {
 

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "media/playback/playback_test_support.h"
-#include "media/playback/sound_test_support.h"
+#include "media/playback/testing/playback_test_support.h"
+#include "media/playback/testing/sound_test_support.h"
 
 namespace corvelin::playback {
 namespace {

@@ -7,13 +7,13 @@
 #include <fmt/format.h>
 
 #include "core/model/project.h"
-#include "media/idle_trim.h"
+#include "media/composition/built_composition.h"
+#include "media/composition/render_context.h"
 #include "media/image/context.h"
 #include "media/image/readback.h"
-#include "media/render/built_composition.h"
-#include "media/render/layer_math.h"
-#include "media/render/render_context.h"
-#include "media/render/render_scene.h"
+#include "media/render/decode/idle_trim.h"
+#include "media/render/geometry/layer_math.h"
+#include "media/render/scene/render_scene.h"
 
 namespace corvelin::playback {
 namespace {

@@ -15,10 +15,10 @@
 
 #include "core/geometry/rect.h"
 #include "core/time/time.h"
+#include "media/composition/stream_sources.h"
 #include "media/image/image.h"
 #include "media/playback/frame_output.h"
-#include "media/render/frame_sources.h"
-#include "media/render/stream_sources.h"
+#include "media/render/compose/frame_sources.h"
 
 namespace corvelin {
 class LiveVideoOverrides;

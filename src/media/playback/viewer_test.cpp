@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/model/project.h"
-#include "media/playback/playback_test_support.h"
-#include "media/render/live_overrides.h"
-#include "media/render/render_context.h"
+#include "media/composition/render_context.h"
+#include "media/playback/testing/playback_test_support.h"
+#include "media/render/scene/live_overrides.h"
 
 namespace corvelin::playback {
 namespace {

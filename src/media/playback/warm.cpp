@@ -6,12 +6,12 @@
 
 #include "core/numeric/saturating.h"
 #include "core/thread_name.h"
-#include "media/av/decoder.h"
-#include "media/av/platform/av_decoder.h"
-#include "media/idle_trim.h"
+#include "media/composition/built_composition.h"
 #include "media/image/context.h"
-#include "media/render/built_composition.h"
-#include "media/render/frame_composer.h"
+#include "media/io/decode/decoder.h"
+#include "media/render/compose/frame_composer.h"
+#include "media/render/decode/av_decoder.h"
+#include "media/render/decode/idle_trim.h"
 
 namespace corvelin::playback {
 namespace {

@@ -19,7 +19,7 @@
 
 #include "core/time/time.h"
 #include "media/image/image.h"
-#include "media/render/frame_sources.h"
+#include "media/render/compose/frame_sources.h"
 
 namespace corvelin::av {
 class Decoder;

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "media/playback/playback_test_support.h"
+#include "media/playback/testing/playback_test_support.h"
 
 namespace corvelin::playback {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "core/numeric/saturating.h"
 #include "media/image/image.h"
-#include "media/text/glyph_scaler.h"
+#include "media/text/fonts/glyph_scaler.h"
 #include "media/text/shadow_blur.h"
 #include "media/text/typeset.h"
 

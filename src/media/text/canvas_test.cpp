@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "media/image/image.h"
-#include "media/text/glyph_scaler.h"
+#include "media/text/fonts/glyph_scaler.h"
 #include "media/text/shadow_blur.h"
-#include "media/text/test_fonts.h"
+#include "media/text/testing/test_fonts.h"
 #include "media/text/typeset.h"
 
 namespace corvelin::text {

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "format/package_layout.h"
-#include "media/text/font_files.h"
-#include "media/text/platform/font_lookup.h"
-#include "media/text/resource_folders.h"
+#include "format/package/package_layout.h"
+#include "media/text/fonts/font_files.h"
+#include "media/text/fonts/font_lookup.h"
+#include "media/text/fonts/resource_folders.h"
 #include "media/text/text_renderer.h"
 
 namespace corvelin::text::card_fonts {

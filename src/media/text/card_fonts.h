@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "media/text/font.h"
+#include "media/text/fonts/font.h"
 
 namespace corvelin::text::card_fonts {
 

@@ -8,9 +8,9 @@
 #include <thread>
 #include <utility>
 
-#include "media/text/font_files.h"
-#include "media/text/platform/font_lookup.h"
-#include "media/text/test_font_config.h"
+#include "media/text/fonts/font_files.h"
+#include "media/text/fonts/font_lookup.h"
+#include "media/text/testing/test_font_config.h"
 
 namespace corvelin::text {
 namespace {

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "media/text/font_registry.h"
-#include "media/text/platform/font_lookup.h"
-#include "media/text/test_font_config.h"
+#include "media/text/fonts/font_lookup.h"
+#include "media/text/fonts/font_registry.h"
+#include "media/text/testing/test_font_config.h"
 
 namespace corvelin::text {
 namespace {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "media/text/glyph_scaler.h"
+#include "media/text/fonts/glyph_scaler.h"
 
 namespace corvelin::text {
 namespace {

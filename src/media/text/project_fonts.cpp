@@ -10,9 +10,9 @@
 #include "core/model/project.h"
 #include "core/text/unicode_text.h"
 #include "media/text/card_fonts.h"
-#include "media/text/font_files.h"
-#include "media/text/font_registry.h"
-#include "media/text/platform/font_lookup.h"
+#include "media/text/fonts/font_files.h"
+#include "media/text/fonts/font_lookup.h"
+#include "media/text/fonts/font_registry.h"
 #include "media/text/resolved_text.h"
 #include "media/text/text_renderer.h"
 

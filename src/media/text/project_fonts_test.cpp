@@ -10,11 +10,11 @@
 
 #include "core/files/project_folder.h"
 #include "core/model/project.h"
-#include "core/model/test_timeline.h"
-#include "media/text/font_files.h"
-#include "media/text/font_registry.h"
-#include "media/text/platform/font_lookup.h"
-#include "media/text/test_font_config.h"
+#include "core/model/testing/test_timeline.h"
+#include "media/text/fonts/font_files.h"
+#include "media/text/fonts/font_lookup.h"
+#include "media/text/fonts/font_registry.h"
+#include "media/text/testing/test_font_config.h"
 #include "media/text/text_renderer.h"
 
 namespace corvelin::text {

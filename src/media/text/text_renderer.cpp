@@ -15,9 +15,9 @@
 
 #include "core/text/unicode_text.h"
 #include "media/text/card_fonts.h"
-#include "media/text/font_files.h"
-#include "media/text/font_registry.h"
-#include "media/text/platform/font_lookup.h"
+#include "media/text/fonts/font_files.h"
+#include "media/text/fonts/font_lookup.h"
+#include "media/text/fonts/font_registry.h"
 #include "media/text/typeset.h"
 #include "media/text/utf16_text.h"
 

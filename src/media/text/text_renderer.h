@@ -13,10 +13,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/limited_cache.h"
 #include "media/image/image.h"
 #include "media/text/canvas.h"
-#include "media/text/font.h"
-#include "media/limited_cache.h"
+#include "media/text/fonts/font.h"
 #include "media/text/resolved_text.h"
 
 namespace corvelin::text {

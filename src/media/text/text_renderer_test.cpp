@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "media/text/platform/font_lookup.h"
-#include "media/text/test_font_config.h"
+#include "media/text/fonts/font_lookup.h"
+#include "media/text/testing/test_font_config.h"
 
 extern char** environ;
 

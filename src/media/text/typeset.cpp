@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "core/text/unicode_text.h"
+#include "media/text/fonts/shaping_context.h"
 #include "media/text/line_breaks.h"
-#include "media/text/shaping_context.h"
 
 namespace corvelin::text {
 namespace {

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "media/text/font.h"
+#include "media/text/fonts/font.h"
 #include "media/text/utf16_text.h"
 
 namespace corvelin::text {

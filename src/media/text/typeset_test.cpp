@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "media/text/test_fonts.h"
+#include "media/text/testing/test_fonts.h"
 
 namespace corvelin::text {
 namespace {

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "media/image/backend.h"
+#include "media/image/backend/backend.h"
 #include "media/image/cpu/texture.h"
 #include "media/image/cpu/worker_pool.h"
 

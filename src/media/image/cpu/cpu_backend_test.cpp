@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "media/image/kernels/half_float.h"
-#include "media/image/op.h"
+#include "media/image/kernels/op.h"
 
 namespace corvelin::image {
 namespace {

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "media/image/backend.h"
+#include "media/image/backend/backend.h"
+#include "media/image/kernels/op.h"
 #include "media/image/kernels/pixels.h"
 #include "media/image/kernels/sampler.h"
-#include "media/image/op.h"
 
 namespace corvelin::image {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "media/image/fused_program.h"
+#include "media/image/backend/fused_program.h"
 #include "media/image/kernels/generators.h"
 #include "media/image/kernels/point_ops.h"
 #include "media/image/kernels/sampler.h"

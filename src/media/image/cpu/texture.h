@@ -6,7 +6,7 @@
 #include <memory>
 #include <span>
 
-#include "media/image/backend.h"
+#include "media/image/backend/backend.h"
 #include "media/image/kernels/bilinear.h"
 #include "media/image/kernels/pixels.h"
 

@@ -3,7 +3,7 @@
 // spans vectorise (std::fmin and std::fmax do not, short of relaxed float rules). A clamp of NaN gives its
 // lower bound.
 
-#include "media/image/vec4.h"
+#include "media/image/kernels/vec4.h"
 
 namespace corvelin::image {
 

@@ -2,8 +2,8 @@
 // The generators: ops 20 (rounded rectangle), 21 (radial gradient), 22 (linear gradient) and 23 (click
 // ripple) draw from their three parameter vectors alone, at each point of a span.
 
+#include "media/image/kernels/op.h"
 #include "media/image/kernels/pixels.h"
-#include "media/image/op.h"
 
 namespace corvelin::image {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "media/image/vec4.h"
+#include "media/image/kernels/vec4.h"
 
 namespace corvelin::image {
 

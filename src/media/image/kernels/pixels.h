@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "media/image/vec4.h"
+#include "media/image/kernels/vec4.h"
 
 namespace corvelin::image {
 

@@ -5,8 +5,8 @@
 // pass call the same functions, so both draw the same values.
 
 #include "media/image/kernels/bilinear.h"
+#include "media/image/kernels/op.h"
 #include "media/image/kernels/pixels.h"
-#include "media/image/op.h"
 
 namespace corvelin::image {
 

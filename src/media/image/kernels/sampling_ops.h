@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "media/image/kernels/op.h"
 #include "media/image/kernels/pixels.h"
 #include "media/image/kernels/sampler.h"
-#include "media/image/op.h"
 
 namespace corvelin::image {
 

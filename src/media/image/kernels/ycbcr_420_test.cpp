@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "media/image/kernels/kernel_test_support.h"
+#include "media/image/testing/kernel_test_support.h"
 
 namespace corvelin::image {
 namespace {

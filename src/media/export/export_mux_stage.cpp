@@ -1,0 +1,146 @@
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <system_error>
+#include <thread>
+
+#include "media/analysis_model/analysis_results.h"
+#include "media/composition/mix_meter.h"
+#include "media/export/export_pipeline.h"
+#include "media/export/export_sound.h"
+#include "media/export/video_encoder.h"
+#include "media/io/encode/choosers.h"
+#include "media/io/mux/movie_writer.h"
+
+namespace corvelin::render {
+namespace {
+
+using av::TrackKind;
+using av::WriterStatus;
+
+ExportError failed(std::string message) { return ExportError::failed(std::move(message)); }
+
+// The writer's own sentence, else `otherwise`.
+ExportError writer_failure(av::MovieWriter& writer, std::string otherwise) {
+  std::optional<std::string> error = writer.error();
+  return failed(error ? std::move(*error) : std::move(otherwise));
+}
+
+void wait_a_moment() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+
+// Waits until the track takes more; false when the writer stopped writing or the export was cancelled meanwhile.
+bool ready_for(av::MovieWriter& writer, TrackKind kind, const ExportPipeline& pipeline) {
+  while (!writer.is_ready_for_more_media_data(kind)) {
+    if (writer.status() != WriterStatus::writing || pipeline.is_cancelled()) return false;
+    wait_a_moment();
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<av::MovieWriter>, std::string> ExportPipeline::make_writer(const std::filesystem::path& file,
+                                                                                  av::MovieFileType type) const {
+  return writers ? writers(file, type) : av::movie_writer(file, type);
+}
+
+Result<Loudness, ExportError> ExportPipeline::mux(const std::filesystem::path& file, VideoEncoder& encoder,
+                                                  const av::EncodedFormat& format, std::unique_ptr<MixOutput> sound,
+                                                  Time start, Time duration, std::optional<double> ceiling_db,
+                                                  double gain_db, double progress_start) {
+  // The type follows the output's name, not the hidden name the file is written under.
+  const std::string extension = output().extension().string();
+  const av::MovieFileType type =
+      av::movie_file_type_for_extension(std::string_view(extension).substr(std::min<std::size_t>(1, extension.size())));
+  auto made = make_writer(file, type);
+  if (!made) return unexpected(failed(std::move(made.error())));
+  av::MovieWriter& writer = **made;
+  writer.set_optimize_for_network_use(type != av::MovieFileType::quick_time_movie);
+
+  const ExportPreset settings = preset();
+  const std::int64_t channels = settings.channels.value_or(2);
+  const bool with_sound = channels > 0;
+  if (!writer.add_video(format, std::nullopt, std::nullopt)) return unexpected(failed("couldn't start writing"));
+  if (with_sound) {
+    const av::AudioTrackSettings track{is_prores(settings.codec), static_cast<std::int64_t>(settings.audio_bit_rate),
+                                       48'000, std::max<std::int64_t>(1, channels)};
+    if (!writer.add_audio(track)) return unexpected(failed("couldn't start writing"));
+  }
+  if (!writer.start_writing()) return unexpected(writer_failure(writer, "couldn't start writing"));
+  writer.start_session(start);
+
+  MasterAudio master(std::move(sound), start,
+                     static_cast<std::uint64_t>(export_sound::frames_between(start, start + duration)), ceiling_db,
+                     gain_db);
+
+  const double s = start.seconds();
+  const double span = std::max(duration.seconds(), 0.001);
+  auto write_video = [&] {
+    while (ready_for(writer, TrackKind::video, *this)) {
+      bool more = true;
+      while (more) {
+        std::optional<av::EncodedSample> sample = encoder.next_encoded();
+        if (!sample || is_cancelled() || writer.status() != WriterStatus::writing) {
+          writer.mark_as_finished(TrackKind::video);
+          return;
+        }
+        const double t = sample->presentation_time().seconds();
+        writer.append_video(std::move(*sample));
+        report(false, progress_start + (t - s) * (1 - progress_start) * 0.99 / span);
+        more = writer.is_ready_for_more_media_data(TrackKind::video);
+      }
+    }
+    writer.mark_as_finished(TrackKind::video);
+  };
+  auto write_sound = [&] {
+    while (ready_for(writer, TrackKind::audio, *this)) {
+      if (is_cancelled() || writer.status() != WriterStatus::writing) break;
+      std::optional<SoundChunk> chunk = master.next();
+      if (!chunk) break;
+      writer.append_audio(chunk->samples, chunk->time);
+    }
+    writer.mark_as_finished(TrackKind::audio);
+  };
+
+  // A writer thread that cannot start ends the export: the other one is stopped by cancelling the writing.
+  bool started = true;
+  std::thread video;
+  std::thread audio;
+  try {
+    video = std::thread(write_video);
+    if (with_sound) audio = std::thread(write_sound);
+  } catch (const std::system_error&) {
+    started = false;
+    writer.cancel_writing();
+    encoder.abort(false);
+  }
+  if (video.joinable()) video.join();
+  if (audio.joinable()) audio.join();
+  if (!started) return unexpected(failed("couldn't start writing"));
+
+  if (!is_cancelled() && writer.status() == WriterStatus::writing) {
+    if (encoder.stalled()) {
+      writer.cancel_writing();
+      return unexpected(failed("reading the timeline stalled"));
+    }
+    if (std::optional<RenderError> error = encoder.error()) {
+      writer.cancel_writing();
+      return unexpected(ExportError::of(std::move(*error)));
+    }
+    if (const std::optional<RenderError>& error = master.error()) {
+      writer.cancel_writing();
+      return unexpected(ExportError::of(*error));
+    }
+    writer.end_session(start + duration);
+    writer.finish_writing();
+    if (writer.status() == WriterStatus::completed) return export_sound::loudness_of(master.meter());
+    return unexpected(writer_failure(writer, "couldn't finish the file"));
+  }
+  std::optional<std::string> error = writer.error();
+  writer.cancel_writing();
+  if (is_cancelled()) return unexpected(ExportError::cancelled());
+  return unexpected(failed(error ? std::move(*error) : "writing stopped"));
+}
+
+}  // namespace corvelin::render

@@ -1,0 +1,394 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "core/files/project_folder.h"
+#include "core/model/testing/test_timeline.h"
+#include "media/composition/render_context.h"
+#include "media/export/export_pipeline.h"
+#include "media/export/testing/export_test_support.h"
+#include "media/io/encode/choosers.h"
+#include "media/io/ffmpeg/locate.h"
+#include "media/io/mux/movie_writer.h"
+
+namespace corvelin::render {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test_timeline;
+
+struct Scratch {
+  fs::path dir = fs::temp_directory_path() / ("corvelin-export-run-" + std::to_string(::getpid()));
+  Scratch() { fs::create_directories(dir); }
+  ~Scratch() {
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+};
+
+std::string contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A text field of an ffprobe stream; empty when missing.
+std::string text_at(const Json& j, std::string_view key) {
+  const Json* found = j.as_object() ? j.as_object()->find(key) : nullptr;
+  const std::string* text = found ? found->as_string() : nullptr;
+  return text ? *text : std::string{};
+}
+
+void write_file(const fs::path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
+
+// A project of `media` (files in `folder`), 160 by 90 at 30 fps, playing `clips` on one picture and one sound lane.
+RenderContext context_of(const fs::path& folder, std::vector<MediaItem> media, std::vector<Clip> clips) {
+  Project project =
+      timeline({video("v1", "Camera", RippleMode::cut, clips), audio("a1", "Sound", RippleMode::cut, clips)});
+  project.media = std::move(media);
+  project.settings.width = 160;
+  project.settings.height = 90;
+  return RenderContext::create(project, project_folder::ProjectFolder::create(folder), nullptr, false, std::nullopt);
+}
+
+std::shared_ptr<ExportPipeline> pipeline_for(RenderContext context, fs::path output, ExportPreset preset,
+                                             ExportPipeline::Progress progress = nullptr, bool snapshot = true) {
+  return std::make_shared<ExportPipeline>(std::move(context), std::move(output), std::move(preset), std::move(progress),
+                                          snapshot);
+}
+
+TEST(ExportRun, OutputChecks) {
+  Scratch scratch;
+  const fs::path& dir = scratch.dir;
+  fs::create_directories(dir / "clips");
+  write_file(dir / "clips" / "a.mov", "media");
+  fs::create_symlink(dir / "clips" / "a.mov", dir / "link.mp4");
+  write_file(dir / "foreign.mp4", "not ours");
+  write_file(dir / "ours.mp4", "an earlier export");
+  write_file(dir / "ours.mp4.vantle", "{}");
+  const RenderContext context =
+      context_of(dir, {MediaItem::with_id("m", "clips/a.mov", MediaKind::video, MediaRole::camera)}, {});
+  ExportPreset prores = ExportPreset::delivery();
+  prores.codec = ExportCodec::prores;
+
+  struct Case {
+    fs::path output;
+    ExportPreset preset;
+    bool snapshot;
+    std::optional<std::string> failure;
+  };
+  const ExportPreset h264 = ExportPreset::delivery();
+  const std::vector<Case> cases = {
+      {dir / "out.MP4", h264, true, std::nullopt},
+      {dir / "out.mkv", h264, true,
+       "export to a .mp4, .mov or .m4v file (or sound alone to a .m4a or .wav), not out.mkv"},
+      {dir / "out", h264, true, "export to a .mp4, .mov or .m4v file (or sound alone to a .m4a or .wav), not out"},
+      {dir / "out.mp4", prores, true, "ProRes goes in a .mov file, not out.mp4"},
+      {dir / "out.mov", prores, true, std::nullopt},
+      {dir / "out.wav", prores, true, std::nullopt},
+      // A project file fails on its extension before it is looked at as a protected path.
+      {dir / "p.vantle", h264, true,
+       "export to a .mp4, .mov or .m4v file (or sound alone to a .m4a or .wav), not p.vantle"},
+      {dir / "link.mp4", h264, true, "link.mp4 is media in this project; export somewhere else"},
+      {dir / "x" / ".." / "link.mp4", h264, true, "link.mp4 is media in this project; export somewhere else"},
+      {dir / "foreign.mp4", h264, true,
+       "foreign.mp4 already exists and isn't an engine export; pick another name or move it first"},
+      {dir / "foreign.mp4", h264, false, std::nullopt},
+      {dir / "ours.mp4", h264, true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto p = pipeline_for(context, c.output, c.preset, nullptr, c.snapshot);
+    const std::optional<ExportError> error = p->check_output();
+    EXPECT_EQ(error ? std::optional(error->text()) : std::nullopt,
+              c.failure ? std::optional("Export failed: " + *c.failure) : std::nullopt)
+        << c.output;
+  }
+}
+
+TEST(ExportRun, EmptyRangeLeavesTheOldFile) {
+  Scratch scratch;
+  write_file(scratch.dir / "out.mp4", "old");
+  write_file(scratch.dir / "out.mp4.vantle", "{}");
+  ExportPreset preset = ExportPreset::delivery();
+  preset.range = TimeRange{sec(20), sec(1)};
+  Clip solid = clip_of("s", 0, 2);
+  const auto p = pipeline_for(context_of(scratch.dir, {}, {solid}), scratch.dir / "out.mp4", preset);
+  EXPECT_EQ(p->run().error().text(), "Export failed: the export range is empty");
+  EXPECT_EQ(contents(scratch.dir / "out.mp4"), "old");
+}
+
+TEST(ExportRun, GainAndLimiter) {
+  struct Case {
+    double integrated;
+    double gain;
+  };
+  for (const Case& c : {Case{-30, 16}, Case{-60, 30}, Case{30, -40}, Case{-14, 0}, Case{-INFINITY, 0}, Case{NAN, 0}}) {
+    EXPECT_EQ(ExportPipeline::gain_toward(c.integrated, -14.0), c.gain) << c.integrated;
+  }
+  // A preset ceiling of -1 dBTP limits at -1.5: measuring through the limiter only when the gained peak passes it.
+  EXPECT_FALSE(ExportPipeline::limiter_engages(-7.5, 6, -1.5));
+  EXPECT_TRUE(ExportPipeline::limiter_engages(-7.4, 6, -1.5));
+  EXPECT_FALSE(ExportPipeline::limiter_engages(10, 6, std::nullopt));
+}
+
+TEST(ExportRun, SilentTimelineAsSound) {
+  Scratch scratch;
+  const fs::path out = scratch.dir / "silence.wav";
+  const auto p = pipeline_for(context_of(scratch.dir, {}, {clip_of("s", 0, 0.5)}), out, ExportPreset::delivery());
+  const auto result = p->run();
+  ASSERT_TRUE(result) << result.error().text();
+  EXPECT_FALSE(result->loudness);
+  EXPECT_FALSE(result->true_peak);
+  EXPECT_EQ(result->duration, sec(0.5));
+  std::vector<std::string> labels;
+  for (const auto& [label, seconds] : p->timings()) labels.push_back(label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"convert", "build", "encode"}));
+  EXPECT_GT(fs::file_size(out), 0.5 * 48'000 * 2 * 2);
+  const std::string twin = contents(scratch.dir / "silence.wav.vantle");
+  EXPECT_NE(twin.find("\"export.range\" : \"0.0-0.5\""), std::string::npos) << twin;
+  EXPECT_EQ(twin.find("export.loudness"), std::string::npos);
+}
+
+// The end-to-end exports: sources made by the ffmpeg command, the results read back by ffprobe and its loudness
+// filter.
+class ExportEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto& found = av::ffmpeg::ffmpeg();
+    if (!found) GTEST_SKIP() << "no ffmpeg";
+    ffmpeg_ = av::ffmpeg::FFmpeg{*found};
+    // Two pictures with tones at clearly different levels.
+    for (const auto& [name, colour, volume] :
+         {std::tuple{"a.mp4", "red", "0.05"}, std::tuple{"b.mp4", "blue", "0.5"}}) {
+      ASSERT_TRUE(av::ffmpeg::run(ffmpeg_, {"-y",
+                                            "-v",
+                                            "error",
+                                            "-f",
+                                            "lavfi",
+                                            "-i",
+                                            std::string("color=c=") + colour + ":s=160x90:r=30:d=3",
+                                            "-f",
+                                            "lavfi",
+                                            "-i",
+                                            std::string("sine=f=440:r=48000:d=3,volume=") + volume,
+                                            "-c:v",
+                                            "libx264",
+                                            "-g",
+                                            "10",
+                                            "-pix_fmt",
+                                            "yuv420p",
+                                            "-c:a",
+                                            "aac",
+                                            "-shortest",
+                                            (scratch_.dir / name).string()}));
+    }
+  }
+
+  MediaItem item(std::string id, std::string file) {
+    MediaItem m = MediaItem::with_id(std::move(id), std::move(file), MediaKind::video, MediaRole::camera);
+    m.hasVideo = true;
+    m.hasAudio = true;
+    m.duration = sec(3);
+    m.width = 160;
+    m.height = 90;
+    return m;
+  }
+
+  // A cut from the quiet source to the loud one.
+  RenderContext context() {
+    Clip first = media_clip("c1", 0, 1.5, "ma");
+    Clip second = at_source(media_clip("c2", 1.5, 1.5, "mb"), 0.5);
+    return context_of(scratch_.dir, {item("ma", "a.mp4"), item("mb", "b.mp4")}, {first, second});
+  }
+
+  // ffprobe's answer for the first stream of a kind: codec, duration and frame count.
+  Json stream(const fs::path& file, std::string_view kind) {
+    auto streams = av::ffmpeg::probe_streams(ffmpeg_, file);
+    EXPECT_TRUE(streams);
+    if (!streams) return Json{};
+    for (const Json& s : *streams) {
+      if (text_at(s, "codec_type") == kind) return s;
+    }
+    return Json{};
+  }
+
+  // Integrated loudness and true peak as ffmpeg's loudness filter measures them.
+  std::pair<double, double> ebur128(const fs::path& file) {
+    const std::string command = "'" + ffmpeg_.path.string() + "' -nostats -hide_banner -i '" + file.string() +
+                                "' -filter_complex ebur128=peak=true -f null - 2>&1";
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+      char buffer[4096];
+      while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+      ::pclose(pipe);
+    }
+    const std::size_t summary = out.rfind("Summary:");
+    std::smatch i;
+    std::smatch peak;
+    const std::string tail = summary == std::string::npos ? std::string{} : out.substr(summary);
+    if (!std::regex_search(tail, i, std::regex(R"(I:\s+(-?[0-9.]+) LUFS)")) ||
+        !std::regex_search(tail, peak, std::regex(R"(Peak:\s+(-?[0-9.]+) dBFS)"))) {
+      ADD_FAILURE() << out;
+      return {0, 0};
+    }
+    return {std::stod(i[1]), std::stod(peak[1])};
+  }
+
+  Scratch scratch_;
+  av::ffmpeg::FFmpeg ffmpeg_;
+};
+
+TEST_F(ExportEndToEnd, DeliveryMovieAtTheTargetLoudness) {
+  ExportPreset preset = ExportPreset::delivery();
+  preset.frame_height = 90;
+  const fs::path out = scratch_.dir / "exports" / "cut.mp4";
+  std::vector<double> progress;
+  const auto p = pipeline_for(context(), out, preset, [&](double x) { progress.push_back(x); });
+  const auto result = p->run();
+  ASSERT_TRUE(result) << result.error().text();
+  EXPECT_EQ(result->duration, sec(3));
+  ASSERT_TRUE(result->loudness);
+  EXPECT_NEAR(*result->loudness, -14.0, 1.0);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), 1.0);
+
+  const Json video = stream(out, "video");
+  EXPECT_EQ(text_at(video, "codec_name"), "h264");
+  EXPECT_EQ(text_at(video, "nb_frames"), "90");
+  EXPECT_NEAR(std::stod("0" + text_at(video, "duration")), 3.0, 0.05);
+  EXPECT_EQ(text_at(stream(out, "audio"), "codec_name"), "aac");
+  const auto [integrated, peak] = ebur128(out);
+  EXPECT_NEAR(integrated, -14.0, 1.0);
+  EXPECT_LE(peak, -1.0 + 0.1);
+
+  // The snapshot beside it names the export; the same path may be exported again.
+  const std::string twin = contents(scratch_.dir / "exports" / "cut.mp4.vantle");
+  EXPECT_NE(twin.find("\"export.preset\""), std::string::npos);
+  EXPECT_NE(twin.find("\"export.loudness\""), std::string::npos);
+  EXPECT_FALSE(p->check_output());
+
+  std::vector<std::string> labels;
+  for (const auto& [label, seconds] : p->timings()) labels.push_back(label);
+  ASSERT_GE(labels.size(), 4u);
+  EXPECT_EQ(labels[0], "convert");
+  EXPECT_EQ(labels[1], "build");
+  EXPECT_EQ(labels[2], "loudness");
+  EXPECT_EQ(labels.back(), "encode");
+}
+
+TEST_F(ExportEndToEnd, ProResMovieAndSoundFiles) {
+  struct Case {
+    std::string file;
+    ExportCodec codec;
+    std::string sound_codec;
+  };
+  for (const Case& c : {Case{"master.mov", ExportCodec::prores422, "pcm"}, Case{"sound.m4a", ExportCodec::h264, "aac"},
+                        Case{"sound.wav", ExportCodec::h264, "pcm"}}) {
+    ExportPreset preset = ExportPreset::delivery();
+    preset.codec = c.codec;
+    preset.frame_height = 90;
+    const fs::path out = scratch_.dir / c.file;
+    const auto result = pipeline_for(context(), out, preset)->run();
+    ASSERT_TRUE(result) << c.file << ": " << result.error().text();
+    const Json sound = stream(out, "audio");
+    EXPECT_TRUE(text_at(sound, "codec_name").starts_with(c.sound_codec))
+        << c.file << " " << text_at(sound, "codec_name");
+
+    EXPECT_EQ(stream(out, "video").is_null(), c.file != "master.mov") << c.file;
+  }
+}
+
+// Passes everything on to the own muxer, but fails on its own after a few pictures, as a full disk would.
+class FailingWriter final : public av::MovieWriter {
+ public:
+  explicit FailingWriter(std::unique_ptr<av::MovieWriter> inner) : inner_(std::move(inner)) {}
+  void set_optimize_for_network_use(bool o) override { inner_->set_optimize_for_network_use(o); }
+  void set_fragment_interval(std::optional<Time> i) override { inner_->set_fragment_interval(i); }
+  void set_real_time(bool r) override { inner_->set_real_time(r); }
+  bool abandon() override { return inner_->abandon(); }
+  bool add_video(const av::EncodedFormat& f, std::optional<std::int32_t> s, std::optional<av::quicktime::TrackTransform> t) override {
+    return inner_->add_video(f, s, t);
+  }
+  bool add_audio(const av::AudioTrackSettings& s) override { return inner_->add_audio(s); }
+  bool start_writing() override { return inner_->start_writing(); }
+  void start_session(Time at) override { inner_->start_session(at); }
+  bool is_ready_for_more_media_data(av::TrackKind k) override { return inner_->is_ready_for_more_media_data(k); }
+  bool append_video(av::EncodedSample s) override {
+    if (++pictures_ > 10) failed_ = true;
+    return !failed_ && inner_->append_video(std::move(s));
+  }
+  bool append_audio(std::span<const float> v, Time at) override { return !failed_ && inner_->append_audio(v, at); }
+  void mark_as_finished(av::TrackKind k) override { inner_->mark_as_finished(k); }
+  av::WriterStatus status() override { return failed_ ? av::WriterStatus::failed : inner_->status(); }
+  std::optional<std::string> error() override {
+    return failed_ ? std::optional<std::string>("The disk is full.") : inner_->error();
+  }
+  void cancel_writing() override { inner_->cancel_writing(); }
+  void end_session(Time at) override { inner_->end_session(at); }
+  void finish_writing() override { inner_->finish_writing(); }
+
+ private:
+  std::unique_ptr<av::MovieWriter> inner_;
+  std::atomic<int> pictures_ = 0;
+  std::atomic<bool> failed_ = false;
+};
+
+TEST_F(ExportEndToEnd, FailuresAndCancelsLeaveThePreviousMovie) {
+  const fs::path out = scratch_.dir / "cut.mp4";
+  ExportPreset preset = ExportPreset::delivery();
+  preset.frame_height = 90;
+  write_file(out, "the previous movie");
+  write_file(scratch_.dir / "cut.mp4.vantle", "{}");
+
+  const auto failing = pipeline_for(context(), out, preset);
+  failing->writers = [](const fs::path& file,
+                        av::MovieFileType type) -> Result<std::unique_ptr<av::MovieWriter>, std::string> {
+    auto inner = av::movie_writer(file, type);
+    if (!inner) return unexpected(std::move(inner.error()));
+    return std::unique_ptr<av::MovieWriter>(std::make_unique<FailingWriter>(std::move(*inner)));
+  };
+  EXPECT_EQ(failing->run().error().text(), "Export failed: The disk is full.");
+
+  // Cancelled while measuring, then while writing.
+  for (const double at : {0.01, 0.3}) {
+    std::shared_ptr<ExportPipeline> p;
+    p = pipeline_for(context(), out, preset, [&p, at](double x) {
+      if (x >= at) p->cancel();
+    });
+    EXPECT_EQ(p->run().error().text(), "Export cancelled.") << at;
+    p.reset();
+  }
+  EXPECT_EQ(contents(out), "the previous movie");
+  std::vector<fs::path> left;
+  for (const auto& entry : fs::directory_iterator(scratch_.dir)) left.push_back(entry.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<fs::path>{"a.mp4", "b.mp4", "cut.mp4", "cut.mp4.vantle"}));
+}
+
+TEST_F(ExportEndToEnd, EncoderThatGivesNothingOrStalls) {
+  ExportPreset preset = ExportPreset::delivery();
+  preset.frame_height = 90;
+  preset.loudness_target = std::nullopt;
+  const fs::path out = scratch_.dir / "quiet.mp4";
+
+  const auto dropping = pipeline_for(context(), out, preset);
+  dropping->encoders = export_test::answering_encoders(export_test::Answer::drop);
+  EXPECT_EQ(dropping->run().error().text(), "Export failed: the encoder produced nothing");
+
+  // The watchdog looks every two seconds; a stall limit below that stops the export at its first look.
+  const auto stuck = pipeline_for(context(), out, preset);
+  stuck->encoders = export_test::answering_encoders(export_test::Answer::silence);
+  stuck->stall_limit = 0.5;
+  EXPECT_EQ(stuck->run().error().text(), "Export failed: reading the timeline stalled");
+  EXPECT_FALSE(fs::exists(out));
+}
+
+}  // namespace
+}  // namespace corvelin::render

@@ -1,0 +1,350 @@
+#include "media/export/frame_feed.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "core/geometry/rect.h"
+#include "core/thread_name.h"
+#include "media/composition/built_composition.h"
+#include "media/composition/stream_sources.h"
+#include "media/export/export_pipeline.h"
+#include "media/export/video_encoder.h"
+#include "media/image/context.h"
+#include "media/image/render_error.h"
+#include "media/image/ycbcr_output.h"
+#include "media/render/decode/idle_trim.h"
+
+namespace corvelin::render {
+namespace frame_feed {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point began) { return std::chrono::duration<double>(Clock::now() - began).count(); }
+
+RenderError compositor(std::string message) { return {RenderError::Compositor{std::move(message)}}; }
+
+struct Item {
+  Time time;
+  image::Image image;
+  std::unique_ptr<PendingPicture> pending;
+};
+
+// First in, first out, holding at most `capacity` items; with none every hand-over is a rendezvous.
+class Channel {
+ public:
+  explicit Channel(std::size_t capacity) : capacity_(capacity) {}
+
+  // Blocks while full (and, as a rendezvous, until taken); false, dropping the item, once the receiver has gone.
+  bool send(Item item) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return gone_ || queue_.size() < std::max<std::size_t>(capacity_, 1); });
+    if (gone_) return false;
+    queue_.push_back(std::move(item));
+    const std::uint64_t ticket = ++sent_;
+    changed_.notify_all();
+    if (capacity_ == 0) changed_.wait(lock, [&] { return gone_ || taken_ >= ticket; });
+    return true;
+  }
+
+  // None once the sender has closed and everything queued was taken.
+  std::optional<Item> receive() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return closed_ || !queue_.empty(); });
+    if (queue_.empty()) return std::nullopt;
+    Item item = std::move(queue_.front());
+    queue_.pop_front();
+    ++taken_;
+    changed_.notify_all();
+    return item;
+  }
+
+  void close() {
+    const std::lock_guard lock(mutex_);
+    closed_ = true;
+    changed_.notify_all();
+  }
+
+  // The receiver leaves: what is queued is dropped and the sender no longer waits.
+  void leave() {
+    std::deque<Item> dropped;
+    const std::lock_guard lock(mutex_);
+    gone_ = true;
+    dropped.swap(queue_);
+    changed_.notify_all();
+  }
+
+ private:
+  std::size_t capacity_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Item> queue_;
+  std::uint64_t sent_ = 0;
+  std::uint64_t taken_ = 0;
+  bool closed_ = false;
+  bool gone_ = false;
+};
+
+struct ReadBackTotals {
+  double gpu = 0;  // GPU wait and 4:2:0
+  double encode = 0;
+};
+
+struct ReadBack {
+  std::optional<Result<ReadBackTotals, RenderError>> outcome;  // none: the thread died
+};
+
+// The latest picture read back before the hold time.
+class HeldFrame {
+ public:
+  void put(DecodedFrame frame) {
+    std::optional<DecodedFrame> replaced;
+    const std::lock_guard lock(mutex_);
+    replaced.swap(frame_);
+    frame_ = std::move(frame);
+  }
+  std::optional<DecodedFrame> take() {
+    const std::lock_guard lock(mutex_);
+    return std::exchange(frame_, std::nullopt);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::optional<DecodedFrame> frame_;
+};
+
+Result<ReadBackTotals, RenderError> read_back(const Plan& plan, Channel& channel, Gpu& gpu, Pictures& pictures,
+                                              HeldFrame& held, const Seams& seams) {
+  ReadBackTotals totals;
+  while (std::optional<Item> item = channel.receive()) {
+    if (seams.stopped && seams.stopped()) continue;
+    const Clock::time_point waited = Clock::now();
+    auto picture = item->pending->finish();
+    item->pending.reset();
+    if (!picture) {
+      if (seams.say) seams.say(fmt::format("ci: a frame failed on the GPU ({}); drawing it again\n", picture.error()));
+      picture = gpu.redraw(item->image);
+      if (!picture) return unexpected(compositor(std::move(picture.error())));
+    }
+    pictures.note_progress();
+    totals.gpu += seconds_since(waited);
+
+    const Time m = item->time;
+    const Time h = plan.hold;
+    if (m < h) {
+      held.put(std::move(*picture));
+      continue;
+    }
+    const Clock::time_point encoding = Clock::now();
+    if (std::optional<DecodedFrame> first = held.take(); first && h < m) pictures.encode(*first, h, m - h);
+    pictures.encode(*picture, m, plan.frame_duration);
+    totals.encode += seconds_since(encoding);
+  }
+  return totals;
+}
+
+}  // namespace
+
+std::size_t frames_in_flight(const char* value) {
+  constexpr std::size_t fallback = 3;
+  if (value == nullptr) return fallback;
+  std::string_view text(value);
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return fallback;
+  std::uint64_t count = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+  if (error != std::errc{} || end != text.data() + text.size()) return fallback;
+  return std::max<std::size_t>(static_cast<std::size_t>(count), 1);
+}
+
+Time frame_time(std::size_t n, Time read_from, Time step) {
+  if (n == 0) return read_from;
+  std::int64_t first = read_from.flicks / step.flicks;
+  if (read_from.flicks % step.flicks != 0 && read_from.flicks < 0) --first;
+  const __int128 frame = (static_cast<__int128>(n) + first) * step.flicks;
+  if (frame > INT64_MAX) return Time{INT64_MAX};
+  if (frame < INT64_MIN) return Time{INT64_MIN};
+  return Time{static_cast<std::int64_t>(frame)};
+}
+
+Result<void, RenderError> run(const Plan& plan, Composer& composer, Gpu& gpu, Pictures& pictures, const Seams& seams) {
+  if (plan.step.flicks <= 0)
+    return unexpected(RenderError{RenderError::ExportFailed{"the composition has no frame rate"}});
+  const Clock::time_point began = Clock::now();
+  const Time end = plan.start + plan.duration;
+  const auto stopped = [&] { return seams.stopped && seams.stopped(); };
+
+  HeldFrame held;
+  Channel channel(std::max<std::size_t>(plan.in_flight, 1) - 1);
+  ReadBack reading;
+  std::optional<std::thread> thread;
+  try {
+    thread.emplace([&] {
+      name_this_thread("ZevedoVurudi export read back");
+      try {
+        reading.outcome = read_back(plan, channel, gpu, pictures, held, seams);
+      } catch (...) {
+        reading.outcome.reset();
+      }
+      channel.leave();
+    });
+  } catch (const std::system_error&) {
+    return unexpected(RenderError{RenderError::ExportFailed{"the export's read back failed"}});
+  }
+
+  double composing = 0;
+  double submitting = 0;
+  double waiting = 0;
+  std::uint64_t frames = 0;
+  Result<void, RenderError> outcome;
+  for (std::size_t n = 0;; ++n) {
+    if (stopped()) break;
+    const Time time = frame_time(n, plan.read_from, plan.step);
+    ++frames;
+    if (time >= end) break;
+    const Clock::time_point compose_began = Clock::now();
+    auto image = composer.compose(time);
+    if (!image) {
+      outcome = unexpected(std::move(image.error()));
+      break;
+    }
+    const Clock::time_point composed = Clock::now();
+    composing += std::chrono::duration<double>(composed - compose_began).count();
+    auto pending = gpu.submit(*image);
+    if (!pending) {
+      outcome = unexpected(compositor(std::move(pending.error())));
+      break;
+    }
+    const Clock::time_point submitted = Clock::now();
+    submitting += std::chrono::duration<double>(submitted - composed).count();
+    const bool sent = channel.send(Item{time, std::move(*image), std::move(*pending)});
+    waiting += seconds_since(submitted);
+    if (!sent) break;
+  }
+  channel.close();
+  thread->join();
+
+  if (!reading.outcome) return unexpected(RenderError{RenderError::ExportFailed{"the export's read back failed"}});
+  if (!*reading.outcome) return unexpected(std::move(reading.outcome->error()));
+  if (!outcome) return outcome;
+
+  const ReadBackTotals& totals = **reading.outcome;
+  if (plan.trace && seams.say) {
+    seams.say(fmt::format(
+        "export feed: {} frames in {:.2f} s: compose {:.2f} s, record and submit {:.2f} s, waiting for the read back "
+        "{:.2f} s; read back thread: GPU wait and 4:2:0 {:.2f} s, encode {:.2f} s ({} in flight)\n",
+        frames, seconds_since(began), composing, submitting, waiting, totals.gpu, totals.encode, plan.in_flight));
+  }
+  if (std::optional<DecodedFrame> last = held.take(); last && !stopped()) {
+    pictures.encode(*last, plan.hold, plan.frame_duration);
+  }
+  return {};
+}
+
+}  // namespace frame_feed
+
+namespace {
+
+// The composition's frames through stream sources made for this feed.
+class StreamComposer final : public frame_feed::Composer {
+ public:
+  StreamComposer(const BuiltComposition& composition, Time now, Time end, std::chrono::nanoseconds wait)
+      : composition_(composition), sources_(composition, now, end, wait) {}
+
+  Result<image::Image, RenderError> compose(Time time) override {
+    sources_.set_now(time);
+    image::Image image = composition_.compose(time, false, sources_);
+    if (std::optional<std::string> failure = sources_.take_failure()) {
+      return unexpected(RenderError{RenderError::ExportFailed{std::move(*failure)}});
+    }
+    sources_.open_ahead(time, StreamSources::kWindow);
+    return image;
+  }
+
+ private:
+  const BuiltComposition& composition_;
+  StreamSources sources_;
+};
+
+class ContextPending final : public frame_feed::PendingPicture {
+ public:
+  ContextPending(image::Context& context, image::Pending420v pending)
+      : context_(context), pending_(std::move(pending)) {}
+  Result<DecodedFrame, std::string> finish() override {
+    auto picture = context_.finish_420v(std::move(pending_));
+    if (!picture) return unexpected(std::move(picture.error().text));
+    return std::move(*picture);
+  }
+
+ private:
+  image::Context& context_;
+  image::Pending420v pending_;
+};
+
+class ContextGpu final : public frame_feed::Gpu {
+ public:
+  ContextGpu(image::Context& context, const Rect& extent) : context_(context), extent_(extent) {}
+
+  Result<std::unique_ptr<frame_feed::PendingPicture>, std::string> submit(const image::Image& image) override {
+    return std::unique_ptr<frame_feed::PendingPicture>(
+        std::make_unique<ContextPending>(context_, context_.submit_420v(image, extent_)));
+  }
+  Result<DecodedFrame, std::string> redraw(const image::Image& image) override {
+    auto picture = context_.try_render_420v(image, extent_);
+    if (!picture) return unexpected(std::move(picture.error().text));
+    return std::move(*picture);
+  }
+
+ private:
+  image::Context& context_;
+  Rect extent_;
+};
+
+class EncoderPictures final : public frame_feed::Pictures {
+ public:
+  explicit EncoderPictures(VideoEncoder& encoder) : encoder_(encoder) {}
+  void encode(const DecodedFrame& frame, Time time, Time duration) override { encoder_.encode(frame, time, duration); }
+  void note_progress() override { encoder_.note_progress(); }
+
+ private:
+  VideoEncoder& encoder_;
+};
+
+}  // namespace
+
+Result<void, RenderError> ExportPipeline::feed(const BuiltComposition& composition, Time read_from, Time start,
+                                               Time duration, Time hold, Time frame_duration, VideoEncoder& encoder,
+                                               const std::atomic<bool>& stop) const {
+  const bool trace = std::getenv("CORVELIN_EXPORT_TRACE") != nullptr;
+  StreamComposer composer(composition, read_from, start + duration, stream_wait);
+  // The shared context also starts the idle trimmer.
+  image::Context& context = idle_trim::shared_context();
+  ContextGpu gpu(context, Rect{0, 0, composition.size.first, composition.size.second});
+  EncoderPictures pictures(encoder);
+  const frame_feed::Plan plan{read_from,
+                              start,
+                              duration,
+                              hold,
+                              composition.scene ? composition.scene->frame_duration : Time{},
+                              frame_duration,
+                              frame_feed::frames_in_flight(std::getenv("CORVELIN_EXPORT_IN_FLIGHT")),
+                              trace};
+  const frame_feed::Seams seams{[&] { return stop.load() || is_cancelled(); },
+                                [](std::string_view line) { std::fwrite(line.data(), 1, line.size(), stderr); }};
+  return frame_feed::run(plan, composer, gpu, pictures, seams);
+}
+
+}  // namespace corvelin::render

@@ -1,0 +1,78 @@
+#pragma once
+// The export's pictures: a render loop composes each frame of the range and submits it for 4:2:0 output without
+// waiting, while a read-back thread finishes earlier frames and hands them to the encoder. A bounded channel
+// between the two limits the frames in flight. The last picture before the hold time becomes the movie's first.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+#include "core/time/time.h"
+#include "media/image/image.h"
+#include "media/io/frames/decoded_frame.h"
+#include "media/plan/render_error.h"
+
+namespace corvelin::render::frame_feed {
+
+// The frames in flight for a value of CORVELIN_EXPORT_IN_FLIGHT (null when unset): an optional '+' and decimal
+// digits that fit 64 bits, 0 counting as 1; anything else gives 3.
+std::size_t frames_in_flight(const char* value);
+
+// The frame time of frame `n` when reading starts at `read_from` on a grid of `step`.
+Time frame_time(std::size_t n, Time read_from, Time step);
+
+// Composing on the feed thread: the frame at a time, or the failure that ends the export.
+class Composer {
+ public:
+  virtual ~Composer() = default;
+  virtual Result<image::Image, RenderError> compose(Time time) = 0;
+};
+
+// A frame submitted for 4:2:0 output, waiting for its picture.
+class PendingPicture {
+ public:
+  virtual ~PendingPicture() = default;
+  // The engine's message on failure.
+  virtual Result<DecodedFrame, std::string> finish() = 0;
+};
+
+// The GPU image engine's 4:2:0 output to the composition's output rectangle.
+class Gpu {
+ public:
+  virtual ~Gpu() = default;
+  virtual Result<std::unique_ptr<PendingPicture>, std::string> submit(const image::Image& image) = 0;
+  // Draws the image again at once, with the engine's own retry.
+  virtual Result<DecodedFrame, std::string> redraw(const image::Image& image) = 0;
+};
+
+// Where finished pictures go: the video encoder.
+class Pictures {
+ public:
+  virtual ~Pictures() = default;
+  virtual void encode(const DecodedFrame& frame, Time time, Time duration) = 0;
+  virtual void note_progress() = 0;
+};
+
+struct Plan {
+  Time read_from;  // the first frame's time; may lie before `start` or off the grid
+  Time start;      // the range
+  Time duration;
+  Time hold;            // pictures before it are held; the last becomes the one at `hold`
+  Time step;            // the composition's frame duration: the grid of the frames after the first
+  Time frame_duration;  // of each encoded picture
+  std::size_t in_flight = 3;
+  bool trace = false;
+};
+
+struct Seams {
+  std::function<bool()> stopped;              // the reader's stop flag or a cancel
+  std::function<void(std::string_view)> say;  // a line for standard error
+};
+
+// Runs the render loop on the calling thread with the read-back thread beside it.
+Result<void, RenderError> run(const Plan& plan, Composer& composer, Gpu& gpu, Pictures& pictures, const Seams& seams);
+
+}  // namespace corvelin::render::frame_feed

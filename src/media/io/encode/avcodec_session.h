@@ -1,0 +1,74 @@
+#pragma once
+// The in-process compression session: libx264 for H.264, libx265 for HEVC and prores_ks for ProRes, run on the
+// session's own encoder thread. Pictures are converted to the encoder's pixel format with libswscale when their
+// layout, size or range differ from it, and come out as portable samples (length-prefixed units with an `avcC`
+// or `hvcC` record, or ProRes frames) through the output callback, called from that thread.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "core/result.h"
+#include "core/time/time.h"
+#include "media/io/encode/encoder_session.h"
+#include "media/io/frames/pixel_pool.h"
+#include "media/io/libav/format_context.h"
+
+namespace corvelin::av {
+
+// How the settings choose and tune the encoder. One table, so the benchmark measures what sessions run.
+struct EncoderTuning {
+  std::string encoder;                 // libavcodec's encoder name
+  std::optional<std::string> preset;   // x264/x265 preset
+  std::optional<std::string> tune;     // "zerolatency" in real time or without reordering
+  std::optional<int> max_b_frames;     // 0 when frame reordering is not allowed
+  std::optional<double> crf;           // quality without a bit rate
+  std::optional<std::string> profile;  // x264/x265 profile name, or the ProRes profile number
+  std::int64_t bit_rate = 0;           // bits per second, 0 for none
+  int gop_size = -1;                   // the key-frame interval, -1 for the encoder's own
+  int pixel_format = -1;               // the encoder's AVPixelFormat
+};
+
+// x264 "veryfast" / x265 "superfast" when speed is put first, "medium" otherwise, "ultrafast" in real time;
+// zero-latency tuning in real time and without frame reordering (which also means no B-frames). Quality q in
+// [0, 1] without a bit rate gives CRF 40 - 30 q (51 is worst for both encoders).
+EncoderTuning encoder_tuning(const EncoderSettings& settings);
+
+class AvcodecSession final : public EncoderSession {
+ public:
+  struct Worker;
+
+  // -12908 when libavcodec lacks the codec's encoder, -12902 when it refuses the settings.
+  static Result<std::unique_ptr<AvcodecSession>, EncodeStatus> create(const EncoderSettings& settings,
+                                                                      OutputCallback output);
+  ~AvcodecSession() override;
+
+  // -12902 for planes shorter than their rows or a missing chroma plane, -6662 when no buffer can be had.
+  Result<void, EncodeStatus> encode_frame(const DecodedFrame& frame, Time presentation, Time duration) override;
+  void complete_frames() override;
+  void invalidate() override;
+  void force_key_frame() override { force_key_.store(true); }
+  // Software encoders only.
+  std::optional<bool> uses_hardware() override { return false; }
+  std::optional<std::string> encoder_name() override;
+  Result<void, EncodeStatus> encode_pixel_buffer(const platform::PixelBuffer& buffer, Time presentation,
+                                                 Time duration) override;
+
+  // Tests: the pool `encode_frame` last used.
+  std::shared_ptr<encode::PixelPool> pool_for_testing();
+
+ private:
+  AvcodecSession(std::unique_ptr<Worker> worker, std::string encoder);
+  Result<void, EncodeStatus> submit(libav::Frame frame, Time presentation, Time duration);
+
+  std::unique_ptr<Worker> worker_;
+  std::string encoder_;
+  std::atomic<bool> force_key_{false};
+  std::mutex pool_mutex_;
+  std::shared_ptr<encode::PixelPool> pool_;
+};
+
+}  // namespace corvelin::av

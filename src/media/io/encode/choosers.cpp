@@ -1,0 +1,54 @@
+#include "media/io/encode/choosers.h"
+
+#include <fmt/format.h>
+
+#include "media/io/encode/avcodec_session.h"
+#include "media/io/encode/ffmpeg_encode.h"
+#include "media/io/mux/portable_writer.h"
+
+namespace corvelin::av {
+
+std::atomic<bool>& portable_encoder_switch() {
+  static std::atomic<bool> on{false};
+  return on;
+}
+
+Result<std::unique_ptr<MovieWriter>, std::string> movie_writer(const std::filesystem::path& path,
+                                                               MovieFileType file_type) {
+  auto writer = mux::PortableWriter::create(path, file_type);
+  if (!writer) return unexpected(std::move(writer.error()));
+  return std::unique_ptr<MovieWriter>(std::move(*writer));
+}
+
+Result<std::unique_ptr<EncoderSession>, EncodeStatus> encoder_session(const EncoderSettings& settings,
+                                                                      OutputCallback output) {
+  if (portable_encoder_switch().load(std::memory_order_acquire)) {
+    auto session = ffmpeg_encode::FfmpegSession::create(settings, std::move(output));
+    if (!session) return unexpected(session.error());
+    return std::unique_ptr<EncoderSession>(std::move(*session));
+  }
+  auto session = AvcodecSession::create(settings, std::move(output));
+  if (!session) return unexpected(session.error());
+  return std::unique_ptr<EncoderSession>(std::move(*session));
+}
+
+std::string encoder_unavailable_sentence(EncodeStatus status) {
+  return fmt::format("This computer's encoder for it didn't start (the encoder said {}).", status);
+}
+
+EncoderAvailability encoder_availability(VideoCodec codec) {
+  EncoderSettings settings;
+  settings.expected_frame_rate = 30;
+  settings.width = 1280;
+  settings.height = 720;
+  // Asked for as the hardware paths ask; the software encoders here answer it.
+  settings.require_hardware = is_inter_frame(codec);
+  settings.codec = codec;
+  auto session =
+      encoder_session(settings, std::make_shared<const std::function<void(EncoderOutput)>>([](EncoderOutput) {}));
+  if (!session) return {encoder_unavailable_sentence(session.error())};
+  (*session)->invalidate();
+  return {};
+}
+
+}  // namespace corvelin::av

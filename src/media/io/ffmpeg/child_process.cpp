@@ -1,0 +1,112 @@
+#include "media/io/ffmpeg/child_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+extern char** environ;
+
+namespace corvelin::av {
+
+namespace {
+
+struct Pipe {
+  FileDescriptor read{-1};
+  FileDescriptor write{-1};
+};
+
+int make_pipe(Pipe& pipe) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return errno;
+  pipe.read = FileDescriptor(ends[0]);
+  pipe.write = FileDescriptor(ends[1]);
+  return 0;
+}
+
+struct SpawnActions {
+  posix_spawn_file_actions_t actions;
+  SpawnActions() { posix_spawn_file_actions_init(&actions); }
+  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions); }
+};
+
+}  // namespace
+
+Result<ChildProcess, std::string> ChildProcess::spawn(const std::filesystem::path& program,
+                                                      const std::vector<std::string>& arguments, bool pipe_input) {
+  static std::once_flag ignore_sigpipe;
+  std::call_once(ignore_sigpipe, [] { ::signal(SIGPIPE, SIG_IGN); });
+
+  Pipe input, output, error;
+  for (Pipe* pipe : {&input, &output, &error}) {
+    if (pipe == &input && !pipe_input) continue;
+    if (const int failure = make_pipe(*pipe); failure != 0) return unexpected(std::string(std::strerror(failure)));
+  }
+  SpawnActions spawn_actions;
+  posix_spawn_file_actions_t* actions = &spawn_actions.actions;
+  if (pipe_input)
+    posix_spawn_file_actions_adddup2(actions, input.read.get(), STDIN_FILENO);
+  else
+    posix_spawn_file_actions_addopen(actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(actions, output.write.get(), STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(actions, error.write.get(), STDERR_FILENO);
+
+  std::vector<char*> argv;
+  std::string name = program.string();
+  argv.push_back(name.data());
+  std::vector<std::string> copies = arguments;
+  for (auto& argument : copies) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = -1;
+  if (const int failure = ::posix_spawn(&pid, program.c_str(), actions, nullptr, argv.data(), environ); failure != 0)
+    return unexpected(std::string(std::strerror(failure)));
+  return ChildProcess(pid, std::move(input.write), std::move(output.read), std::move(error.read));
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      input_(std::move(other.input_)),
+      output_(std::move(other.output_)),
+      error_(std::move(other.error_)) {}
+
+ChildProcess::~ChildProcess() {
+  if (input_.get() >= 0) input_.close();
+  if (pid_ < 0) return;
+  kill();
+  (void)wait();
+}
+
+void ChildProcess::kill() const {
+  if (pid_ > 0) ::kill(pid_, SIGKILL);
+}
+
+Result<ExitStatus, std::string> ChildProcess::wait() {
+  if (pid_ < 0) return unexpected(std::string(std::strerror(ECHILD)));
+  int status = 0;
+  pid_t reaped;
+  do reaped = ::waitpid(pid_, &status, 0);
+  while (reaped < 0 && errno == EINTR);
+  if (reaped < 0) return unexpected(std::string(std::strerror(errno)));
+  pid_ = -1;
+  if (WIFSIGNALED(status)) return ExitStatus{-1, WTERMSIG(status)};
+  return ExitStatus{WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0};
+}
+
+std::string read_to_end(int fd) {
+  std::string text;
+  char block[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return text;
+    text.append(block, static_cast<std::size_t>(got));
+  }
+}
+
+}  // namespace corvelin::av

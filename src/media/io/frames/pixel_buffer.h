@@ -1,0 +1,32 @@
+#pragma once
+// A decoded picture as the decoder hands it over: a reference to libav's frame (shared, never copied) and its
+// presentation time. `decoded` is the single copy of its bytes into an owned frame.
+
+#include <memory>
+#include <optional>
+
+#include "media/io/frames/decoded_frame.h"
+#include "media/io/libav/format_context.h"
+
+namespace corvelin::av::platform {
+
+class PixelBuffer {
+ public:
+  PixelBuffer(libav::Frame frame, double seconds) : frame_(std::move(frame)), seconds_(seconds) {}
+
+  const AVFrame& frame() const { return *frame_; }
+  double seconds() const { return seconds_; }
+
+  // The planes copied as stored, with the colour tags; nothing for a picture that is not NV12 (video or full
+  // range) or BGRA, or whose planes are missing.
+  std::optional<DecodedFrame> decoded() const;
+
+ private:
+  libav::Frame frame_;
+  double seconds_ = 0;
+};
+
+// Held by sessions, samples and callers at once; the frame goes with the last holder.
+using SharedPixelBuffer = std::shared_ptr<const PixelBuffer>;
+
+}  // namespace corvelin::av::platform

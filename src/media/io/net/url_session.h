@@ -1,0 +1,98 @@
+#pragma once
+// The one client for every outside HTTP request. Each call blocks its (background) thread until the answer is
+// in, copies the transfer's progress into a DownloadWatch every 100 ms at the longest and stops when the watch
+// is cancelled. Status codes are never judged here: a 404 is an answer like any other.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+#include "media/io/facts/media_error.h"
+#include "media/io/net/download_watch.h"
+#include "media/io/net/http_head.h"
+
+namespace corvelin::net {
+
+struct URLSessionConfiguration {
+  HeaderFields http_additional_headers;                  // added to every request; a later pair of the same name wins
+  double timeout_interval_for_request = 60;              // seconds without further data
+  double timeout_interval_for_resource = 7 * 24 * 3600;  // seconds for a whole transfer
+};
+
+struct URLRequest {
+  std::string url;  // used as it stands: nothing is encoded here
+  std::string http_method = "GET";
+  HeaderFields headers;
+  std::optional<std::string> http_body;
+  std::optional<double> timeout_interval;  // seconds; absent keeps the session's
+
+  static URLRequest make(std::string url) {
+    URLRequest request;
+    request.url = std::move(url);
+    return request;
+  }
+  // Replaces the value of a header of the same name ignoring ASCII case (keeping its spelling and place),
+  // else appends the pair.
+  void set_value(std::string value, std::string_view name) { set_header_value(headers, std::move(value), name); }
+
+  friend bool operator==(const URLRequest&, const URLRequest&) = default;
+};
+
+struct HTTPURLResponse {
+  std::string url;  // the address that answered, after redirects
+  HeaderFields headers;
+  std::int64_t status_code = 0;
+
+  std::optional<std::string> value_for_http_header_field(std::string_view name) const {
+    return header_value(headers, name);
+  }
+  friend bool operator==(const HTTPURLResponse&, const HTTPURLResponse&) = default;
+};
+
+// The body of an upload: `length` bytes of the file from `offset`.
+struct FileRange {
+  std::filesystem::path path;
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+};
+
+struct DataAnswer {
+  std::string body;
+  HTTPURLResponse response;
+};
+
+struct DownloadAnswer {
+  std::filesystem::path file;  // a new file in the temporary folder; the caller removes or moves it
+  HTTPURLResponse response;
+};
+
+class URLSession {
+ public:
+  // A session of the caller's own, sharing cookies, connections and TLS sessions with `shared()`. Nothing is
+  // cached or kept on disk.
+  static URLSession make(const URLSessionConfiguration& configuration);
+  // The process-wide session; in a check run one kept apart from everything else.
+  static URLSession& shared();
+
+  // Sends the request; the answer's body and head. Progress counts bytes received.
+  Result<DataAnswer, MediaError> data(const URLRequest& request, DownloadWatch& watch) const;
+  // Downloads the body into a new file ("sv-engine-rvm-{unique suffix}", mode 0600) in the temporary folder.
+  // With a byte limit, a longer body stops the transfer and fails; a failed download leaves no file.
+  Result<DownloadAnswer, MediaError> download(const URLRequest& request, DownloadWatch& watch,
+                                              std::optional<std::uint64_t> byte_limit = std::nullopt) const;
+  // Sends the request with the range's bytes as its body, read from disk a chunk at a time (the request's own
+  // body is ignored). Progress counts bytes sent.
+  Result<DataAnswer, MediaError> upload(const URLRequest& request, const FileRange& range, DownloadWatch& watch) const;
+
+  struct State;
+
+ private:
+  explicit URLSession(std::shared_ptr<const State> state) : state_(std::move(state)) {}
+  std::shared_ptr<const State> state_;
+};
+
+}  // namespace corvelin::net
