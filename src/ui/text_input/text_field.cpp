@@ -10,13 +10,13 @@
 #include <typeindex>
 
 #include "ui/core/dispatcher.h"
-#include "ui/input/interactivity.h"
-#include "ui/paint/box_decorations.h"
+#include "ui/elements/interactivity.h"
+#include "ui/elements/paint_styled.h"
 #include "ui/paint/painter.h"
 #include "ui/text/text_system.h"
 #include "ui/text_input/edit_actions.h"
 #include "ui/text_input/input_keys.h"
-#include "ui/widgets/theme.h"
+#include "ui/theme/theme.h"
 #include "ui/window/window.h"
 
 namespace corvelin::ui {

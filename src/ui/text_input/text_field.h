@@ -16,12 +16,12 @@
 #include "ui/core/app.h"
 #include "ui/core/dispatcher.h"
 #include "ui/core/host_clock.h"
-#include "ui/input/focus.h"
-#include "ui/style/element.h"
+#include "ui/elements/styled_element.h"
 #include "ui/text_input/clipboard.h"
 #include "ui/text_input/edit_buffer.h"
 #include "ui/text_input/field_layout.h"
 #include "ui/text_input/ime.h"
+#include "ui/window/focus.h"
 
 namespace corvelin::ui {
 
