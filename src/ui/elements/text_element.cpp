@@ -69,18 +69,7 @@ ShapedLine ellipsized(LineCache& cache, const ShapedLine& line, const TextFont& 
   return cache.line(cut, font.size, std::span(&run, 1));
 }
 
-NodeId Text::request_layout(ElementContext& cx, NodeId parent) {
-  const InputLayoutScope input(cx, id_, group_, states_.get(), interactivity_, style_);
-  const ElementContext::Scope scope(cx, id_, style_.text);
-  text_style_ = &cx.text_style();
-  font_ = TextFont::of(*text_style_, LineCache::shared().system());
-  node_ = cx.tree().add_node(parent, style_, this);
-  return node_;
-}
-
-Size<float> Text::measure(KnownSize known, Size<AvailableSpace> available) {
-  if (known.width && known.height) return {*known.width, *known.height};
-  if (!font_) return {known.width.value_or(0), known.height.value_or(0)};
+Size<float> Text::measure_text(KnownSize known, Size<AvailableSpace> available) {
   std::optional<float> width;
   bool words_only = false;
   if (!text_style_->no_wrap) {

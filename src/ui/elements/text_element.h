@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "ui/elements/interactivity.h"
 #include "ui/elements/styled_element.h"
 #include "ui/text/font.h"
 #include "ui/text/line_cache.h"
@@ -36,20 +37,48 @@ ShapedLines text_lines(LineCache& cache, std::string_view text, const TextFont& 
 // after it (spaces before the "…" dropped), or "…" alone.
 ShapedLine ellipsized(LineCache& cache, const ShapedLine& line, const TextFont& font, float width);
 
-class Text final : public StyledElement<Text>, private Measure {
+// A styled element that sets text: it takes the text style in force where it stands, and the font that
+// style sets, as it enters the walk, and sizes its box by its text. Text below and the text inputs'
+// element are made this way.
+template <class Self>
+class TextElement : public StyledElement<Self>, private Measure {
+ public:
+  NodeId request_layout(ElementContext& cx, NodeId parent) override {
+    const InputLayoutScope input(cx, this->id_, this->group_, this->states_.get(), this->interactivity_, this->style_);
+    const ElementContext::Scope scope(cx, this->id_, this->style_.text);
+    text_style_ = &cx.text_style();
+    font_ = TextFont::of(*text_style_, LineCache::shared().system());
+    this->node_ = cx.tree().add_node(parent, this->style_, this);
+    return this->node_;
+  }
+
+ protected:
+  // The content size the text takes, asked for only when the layout has left an axis open and the
+  // style has a font.
+  virtual Size<float> measure_text(KnownSize known, Size<AvailableSpace> available) = 0;
+
+  const TextStyle* text_style_ = nullptr;  // the frame's, valid until it has painted
+  std::optional<TextFont> font_;
+
+ private:
+  Size<float> measure(KnownSize known, Size<AvailableSpace> available) final {
+    if (known.width && known.height) return {*known.width, *known.height};
+    if (!font_) return {known.width.value_or(0), known.height.value_or(0)};
+    return measure_text(known, available);
+  }
+};
+
+class Text final : public TextElement<Text> {
  public:
   explicit Text(std::string text) : text_(std::move(text)) {}
 
-  NodeId request_layout(ElementContext& cx, NodeId parent) override;
   void prepaint(PrepaintContext& cx) override;
   void paint(PaintContext& cx) override;
 
  private:
-  Size<float> measure(KnownSize known, Size<AvailableSpace> available) override;
+  Size<float> measure_text(KnownSize known, Size<AvailableSpace> available) override;
 
   std::string text_;
-  const TextStyle* text_style_ = nullptr;  // the frame's, valid until it has painted
-  std::optional<TextFont> font_;
 };
 
 inline Text text(std::string content) { return Text(std::move(content)); }
