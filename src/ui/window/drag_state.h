@@ -1,7 +1,8 @@
 #pragma once
-// Inside the toolkit only: the one drag in progress in the whole application. The drag-and-drop words
-// start and end it (ui/widgets/drag_drop.h); the window's host starts one for files dragged in from
-// other programs and takes it through their moves and drop.
+// The one drag in progress in the whole application. The drag-and-drop words start and end it
+// (ui/widgets/drag_drop.h, which views include, `ExternalPaths` with it); the window's host starts one
+// for files dragged in from other programs and takes it through their moves and drop. Apart from
+// `ExternalPaths`, this is for the toolkit only.
 
 #include <functional>
 #include <memory>
