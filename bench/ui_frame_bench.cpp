@@ -18,16 +18,16 @@
 #include <vector>
 
 #include "text_bench_main.h"
-#include "ui/core/test_app.h"
+#include "ui/elements/scroll.h"
+#include "ui/elements/text_element.h"
 #include "ui/image/asset_source.h"
 #include "ui/image/svg_icon.h"
 #include "ui/paint/bitmap.h"
-#include "ui/paint/frame_hook.h"
 #include "ui/paint/painter.h"
-#include "ui/text/text_element.h"
-#include "ui/widgets/scroll.h"
-#include "ui/widgets/theme.h"
+#include "ui/testing/test_app.h"
+#include "ui/theme/theme.h"
 #include "ui/window/frame.h"
+#include "ui/window/frame_hook.h"
 #include "ui/window/window.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/elements/styled_element.h"
 #include "ui/layout/layout_tree.h"
-#include "ui/style/element.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include <vector>
 
+#include "ui/elements/canvas.h"
 #include "ui/paint/bitmap.h"
-#include "ui/paint/canvas.h"
 #include "ui/paint/painter.h"
 #include "ui/window/frame.h"
 

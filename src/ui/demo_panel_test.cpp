@@ -16,20 +16,20 @@
 #include <string>
 #include <vector>
 
+#include "ui/elements/scroll.h"
+#include "ui/elements/text_element.h"
 #include "ui/image/asset_source.h"
 #include "ui/image/svg_icon.h"
-#include "ui/input/test_window.h"
-#include "ui/paint/frame_hook.h"
 #include "ui/testing/golden.h"
 #include "ui/testing/test_fonts.h"
-#include "ui/text/text_element.h"
+#include "ui/testing/test_window.h"
 #include "ui/text_input/input_keys.h"
 #include "ui/text_input/text_field.h"
 #include "ui/text_input/text_input.h"
+#include "ui/theme/theme.h"
 #include "ui/widgets/anchored.h"
 #include "ui/widgets/deferred.h"
-#include "ui/widgets/scroll.h"
-#include "ui/widgets/theme.h"
+#include "ui/window/frame_hook.h"
 #include "ui/window/qt_window.h"
 #include "ui/window/render_image.h"
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/core/test_app.h"
+#include "ui/testing/test_app.h"
 
 namespace corvelin::ui {
 namespace {

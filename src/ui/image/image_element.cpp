@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "ui/core/app.h"
+#include "ui/elements/paint_styled.h"
 #include "ui/image/image_cache.h"
 #include "ui/paint/blend.h"
-#include "ui/paint/box_decorations.h"
 #include "ui/paint/painter.h"
 #include "ui/paint/quad.h"
 #include "ui/window/window.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <variant>
 
+#include "ui/elements/styled_element.h"
 #include "ui/image/image.h"
-#include "ui/style/element.h"
 
 namespace corvelin::ui {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "ui/core/test_app.h"
+#include "ui/elements/text_element.h"
 #include "ui/image/image_cache.h"
 #include "ui/image/surface.h"
 #include "ui/image/svg_icon.h"
-#include "ui/input/test_window.h"
-#include "ui/text/text_element.h"
+#include "ui/testing/test_app.h"
+#include "ui/testing/test_window.h"
 
 #include "ui/testing/golden.h"
 #include "ui/window/render_image.h"

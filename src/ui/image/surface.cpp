@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "ui/core/log.h"
-#include "ui/paint/box_decorations.h"
+#include "ui/elements/paint_styled.h"
 #include "ui/paint/blend.h"
 #include "ui/paint/painter.h"
 

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <vector>
 
-#include "ui/style/element.h"
+#include "ui/elements/styled_element.h"
 
 namespace corvelin::ui {
 

@@ -16,9 +16,9 @@
 #include <fmt/format.h>
 
 #include "ui/core/log.h"
+#include "ui/elements/paint_styled.h"
 #include "ui/image/asset_source.h"
 #include "ui/paint/blend.h"
-#include "ui/paint/box_decorations.h"
 #include "ui/paint/painter.h"
 
 namespace corvelin::ui {

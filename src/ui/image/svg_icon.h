@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/style/element.h"
+#include "ui/elements/styled_element.h"
 
 namespace corvelin::ui {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Actions: the named commands that keys, menus and buttons send. A key binding names one; the window
 // routes it along the focus path to the listeners elements registered for its type, then to the
-// application's own handlers (ui/input/app_actions.h).
+// application's own handlers (ui/window/app_actions.h).
 //
 // Every action type is registered once, by an explicit call at start-up (`register_action<Undo>()`),
 // so that key maps and menus can make one by its name. A type that only registered itself from a

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/style/element.h"
+#include "ui/elements/styled_element.h"
 
 namespace corvelin::ui {
 

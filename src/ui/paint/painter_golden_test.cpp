@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/paint/canvas.h"
+#include "ui/elements/canvas.h"
 #include "ui/paint/painter.h"
 #include "ui/testing/golden.h"
 #include "ui/window/render_image.h"

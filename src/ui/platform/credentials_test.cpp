@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/core/test_app.h"
 #include "ui/platform/memory_credential_store.h"
+#include "ui/testing/test_app.h"
 
 namespace corvelin::ui {
 namespace {

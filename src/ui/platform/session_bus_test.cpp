@@ -23,10 +23,10 @@
 #include <tuple>
 #include <vector>
 
-#include "ui/core/test_app.h"
-#include "ui/platform/app_events.h"
-#include "ui/platform/application_service.h"
+#include "ui/desktop/app_events.h"
+#include "ui/desktop/application_service.h"
 #include "ui/platform/shell.h"
+#include "ui/testing/test_app.h"
 
 namespace corvelin::ui {
 namespace {

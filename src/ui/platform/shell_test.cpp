@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/core/test_app.h"
 #include "ui/platform/shell.h"
+#include "ui/testing/test_app.h"
 
 namespace corvelin::ui {
 namespace {

@@ -2,7 +2,7 @@
 // What a window is opened with. Two kinds: the normal window, decorated by the window manager, and the
 // pop-up, a small frameless tool window that floats above the others and never takes the keyboard
 // (a press on it does not bring the application forward); it is moved by a grip of its own
-// (`start_window_move`, ui/platform/window_calls.h).
+// (`start_window_move`, ui/desktop/window_calls.h).
 //
 // Positions are in logical points of the desktop, origin at the top left of the main display, like
 // the displays' bounds (ui/platform/displays.h).

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/elements/text_element.h"
 #include "ui/style/geometry.h"
 #include "ui/text/line_cache.h"
-#include "ui/text/text_element.h"
 
 namespace corvelin::ui {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/style/element.h"
-#include "ui/text/text_element.h"
+#include "ui/element_tree/element.h"
+#include "ui/elements/text_element.h"
 
 namespace corvelin::ui {
 

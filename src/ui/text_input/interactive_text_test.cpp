@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/input/test_window.h"
 #include "ui/testing/test_fonts.h"
+#include "ui/testing/test_window.h"
 
 namespace corvelin::ui {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/text_input/field_harness.h"
+#include "ui/testing/field_harness.h"
 
 namespace corvelin::ui {
 namespace {

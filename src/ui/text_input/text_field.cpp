@@ -10,13 +10,13 @@
 #include <typeindex>
 
 #include "ui/core/dispatcher.h"
-#include "ui/input/interactivity.h"
-#include "ui/paint/box_decorations.h"
+#include "ui/elements/interactivity.h"
+#include "ui/elements/paint_styled.h"
 #include "ui/paint/painter.h"
 #include "ui/text/text_system.h"
 #include "ui/text_input/edit_actions.h"
 #include "ui/text_input/input_keys.h"
-#include "ui/widgets/theme.h"
+#include "ui/theme/theme.h"
 #include "ui/window/window.h"
 
 namespace corvelin::ui {
@@ -287,18 +287,7 @@ void TextFieldElement::lay_out(std::optional<float> width) {
   }
 }
 
-NodeId TextFieldElement::request_layout(ElementContext& cx, NodeId parent) {
-  const InputLayoutScope input(cx, id_, group_, states_.get(), interactivity_, style_);
-  const ElementContext::Scope scope(cx, id_, style_.text);
-  text_style_ = &cx.text_style();
-  font_ = TextFont::of(*text_style_, LineCache::shared().system());
-  node_ = cx.tree().add_node(parent, style_, this);
-  return node_;
-}
-
-Size<float> TextFieldElement::measure(KnownSize known, Size<AvailableSpace> available) {
-  if (known.width && known.height) return {*known.width, *known.height};
-  if (!font_) return {known.width.value_or(0), known.height.value_or(0)};
+Size<float> TextFieldElement::measure_text(KnownSize known, Size<AvailableSpace> available) {
   std::optional<float> width = known.width;
   if (!width && available.width.is_definite()) width = available.width.value;
   lay_out(width);

@@ -16,12 +16,12 @@
 #include "ui/core/app.h"
 #include "ui/core/dispatcher.h"
 #include "ui/core/host_clock.h"
-#include "ui/input/focus.h"
-#include "ui/style/element.h"
+#include "ui/elements/text_element.h"
 #include "ui/text_input/clipboard.h"
 #include "ui/text_input/edit_buffer.h"
 #include "ui/text_input/field_layout.h"
 #include "ui/text_input/ime.h"
+#include "ui/window/focus.h"
 
 namespace corvelin::ui {
 
@@ -96,23 +96,20 @@ using FieldUpdate = std::function<void(const FieldStep& step, Window& window)>;
 
 // The view's element: the text box, taking keys in the key context, clicks, drags, wheel (the area) and
 // typed and composed text while focused. Styles set on it add to the input's own.
-class TextFieldElement final : public StyledElement<TextFieldElement>, private Measure {
+class TextFieldElement final : public TextElement<TextFieldElement> {
  public:
   TextFieldElement(std::shared_ptr<TextField> field, FieldUpdate update);
 
-  NodeId request_layout(ElementContext& cx, NodeId parent) override;
   void prepaint(PrepaintContext& cx) override;
   void paint(PaintContext& cx) override;
 
  private:
-  Size<float> measure(KnownSize known, Size<AvailableSpace> available) override;
+  Size<float> measure_text(KnownSize known, Size<AvailableSpace> available) override;
   void lay_out(std::optional<float> width);
   void paint_blinking_caret(Painter& painter, Window& window, Hsla colour);
 
   std::shared_ptr<TextField> field_;
   FieldUpdate update_;
-  const TextStyle* text_style_ = nullptr;
-  std::optional<TextFont> font_;
 };
 
 // The field's step for a text-input action: edits, moves, Enter and, in the area, Up and Down.

@@ -10,7 +10,7 @@
 #include "ui/testing/golden.h"
 #include "ui/testing/test_fonts.h"
 #include "ui/text_input/text_field.h"
-#include "ui/widgets/theme.h"
+#include "ui/theme/theme.h"
 #include "ui/window/render_image.h"
 
 namespace corvelin::ui {

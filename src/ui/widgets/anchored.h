@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/style/element.h"
+#include "ui/element_tree/element.h"
 #include "ui/style/style.h"
 
 namespace corvelin::ui {

@@ -13,7 +13,7 @@
 #include <optional>
 #include <utility>
 
-#include "ui/style/element.h"
+#include "ui/element_tree/element.h"
 
 namespace corvelin::ui {
 

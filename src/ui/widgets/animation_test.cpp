@@ -6,8 +6,8 @@
 #include <limits>
 #include <optional>
 
-#include "ui/input/test_window.h"
-#include "ui/paint/canvas.h"
+#include "ui/elements/canvas.h"
+#include "ui/testing/test_window.h"
 
 namespace corvelin::ui {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <utility>
 
-#include "ui/style/element.h"
+#include "ui/element_tree/element.h"
 
 namespace corvelin::ui {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "ui/input/test_window.h"
-#include "ui/paint/canvas.h"
+#include "ui/elements/canvas.h"
+#include "ui/testing/test_window.h"
 #include "ui/widgets/anchored.h"
 
 namespace corvelin::ui {

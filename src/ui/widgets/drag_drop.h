@@ -4,7 +4,8 @@
 // and may show a preview that follows the pointer. While it lasts, every element with `on_drag_move<T>`
 // for its type hears each move (the listener checks bounds), elements with `drag_over<T>` take their
 // style while it is over them, and on release the topmost element under the pointer with `on_drop<T>`
-// gets the value. Files dragged in from outside are an `ExternalPaths` drag through the same listeners.
+// gets the value. Files dragged in from outside are an `ExternalPaths` drag through the same listeners
+// (ui/window/drag_state.h).
 //
 //   div().id("row").with_input(on_drag(LibraryDrag{item}, [](const LibraryDrag& d) { return preview(d); }))
 //   div().id("timeline").with_input(on_drop<LibraryDrag>([](const LibraryDrag& d, Window& w) { ... }))
@@ -12,28 +13,17 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <string>
 #include <typeindex>
 #include <utility>
-#include <vector>
 
-#include "ui/input/interactivity.h"
-#include "ui/style/element.h"
+#include "ui/elements/interactivity.h"
+#include "ui/elements/styled_element.h"
 #include "ui/style/style.h"
-
-class QEvent;
+#include "ui/window/drag_state.h"
 
 namespace corvelin::ui {
 
 class Window;
-
-// Local files dragged in from another program, in the order given. Names are the file system's bytes,
-// whatever their encoding.
-struct ExternalPaths {
-  std::vector<std::string> paths;
-
-  friend bool operator==(const ExternalPaths&, const ExternalPaths&) = default;
-};
 
 template <class T>
 struct DragMoveEvent {
@@ -101,10 +91,5 @@ E&& drag_over(E&& element, StyleRefinement style) {
 // What follows the pointer while a drag with a preview is in progress in the window, if any: the frame
 // draws it over everything.
 std::optional<AnyElement> drag_preview(Window& window);
-
-// Qt's drag events of files from other programs, as an `ExternalPaths` drag in the window: entering
-// starts it, moves and the drop go to the listeners, leaving ends it. Other URLs are ignored; a drag
-// without local files is refused. Says whether the event was one of these.
-bool dispatch_external_drag(Window& window, QEvent& event);
 
 }  // namespace corvelin::ui

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/input/test_window.h"
-#include "ui/paint/canvas.h"
+#include "ui/elements/canvas.h"
+#include "ui/testing/test_window.h"
 #include "ui/widgets/layout_hook.h"
 
 namespace corvelin::ui {

@@ -8,7 +8,7 @@
 
 #include <utility>
 
-#include "ui/paint/canvas.h"
+#include "ui/elements/canvas.h"
 
 namespace corvelin::ui {
 

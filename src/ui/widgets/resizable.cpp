@@ -4,10 +4,10 @@
 #include <memory>
 #include <unordered_map>
 
-#include "ui/paint/box_decorations.h"
-#include "ui/paint/canvas.h"
+#include "ui/elements/canvas.h"
+#include "ui/elements/paint_styled.h"
+#include "ui/theme/theme.h"
 #include "ui/widgets/drag_drop.h"
-#include "ui/widgets/theme.h"
 #include "ui/window/window.h"
 
 namespace corvelin::ui {

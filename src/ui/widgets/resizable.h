@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/style/element.h"
+#include "ui/elements/styled_element.h"
 
 namespace corvelin::ui {
 

@@ -1,10 +1,11 @@
 #include "ui/widgets/tooltip.h"
 
-#include "ui/input/window_input.h"
-#include "ui/text/text_element.h"
+#include "ui/elements/text_element.h"
+#include "ui/theme/theme.h"
 #include "ui/widgets/anchored.h"
-#include "ui/widgets/theme.h"
+#include "ui/window/overlays.h"
 #include "ui/window/window.h"
+#include "ui/window/window_input.h"
 
 namespace corvelin::ui {
 namespace {
@@ -56,6 +57,8 @@ Interactivity::Registration tooltip_listener(std::string text) {
           }
           s.text = text;
           if (s.over == key && s.shown) return;
+          // From here the window may show a tooltip over its tree.
+          set_overlay_source(window.app(), OverlayLayer::tooltip, tooltip_overlay);
           s.over = key;
           s.at = e.position;
           s.since = window.app().dispatcher().now();

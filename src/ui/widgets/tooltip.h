@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "ui/core/host_clock.h"
-#include "ui/input/interactivity.h"
-#include "ui/style/element.h"
+#include "ui/element_tree/element.h"
+#include "ui/elements/interactivity.h"
 
 namespace corvelin::ui {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/input/test_window.h"
-#include "ui/paint/canvas.h"
+#include "ui/elements/canvas.h"
+#include "ui/testing/test_window.h"
 
 namespace corvelin::ui {
 namespace {

@@ -4,11 +4,10 @@
 #include <limits>
 #include <vector>
 
-#include "ui/input/window_input.h"
 #include "ui/text/line_cache.h"
-#include "ui/widgets/drag_drop.h"
-#include "ui/widgets/tooltip.h"
+#include "ui/window/overlays.h"
 #include "ui/window/window.h"
+#include "ui/window/window_input.h"
 
 namespace corvelin::ui {
 namespace {
@@ -31,10 +30,7 @@ void Frame::draw(AnyElement& root, Size<float> size, Painter& painter, Window* w
   const NodeId root_node = root.request_layout(cx, kNoNode);
   // What floats over the window's own tree: a drag's preview, a tooltip.
   std::vector<AnyElement> overlays;
-  if (window != nullptr) {
-    if (auto preview = drag_preview(*window)) overlays.push_back(std::move(*preview));
-    if (auto tip = tooltip_overlay(*window)) overlays.push_back(std::move(*tip));
-  }
+  if (window != nullptr) overlays = overlays_of(*window);
   for (AnyElement& overlay : overlays) overlay.request_layout(cx, root_node);
   tree_.compute(root_node, size);
   const Clock::time_point laid_out = Clock::now();

@@ -3,10 +3,10 @@
 // in the prepaint step, then paint it. A window keeps one `Frame` for its life, so the element states
 // and the layout's storage carry over from one frame to the next.
 
+#include "ui/element_tree/element.h"
+#include "ui/element_tree/element_state.h"
 #include "ui/layout/layout_tree.h"
 #include "ui/paint/painter.h"
-#include "ui/style/element.h"
-#include "ui/style/element_state.h"
 #include "ui/style/geometry.h"
 
 namespace corvelin::ui {

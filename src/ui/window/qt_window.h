@@ -1,5 +1,5 @@
 #pragma once
-// Inside the toolkit only: the Qt widget that hosts a window, for the calls the platform layer makes on
+// Inside the toolkit only: the Qt widget that hosts a window, for the calls the desktop layer makes on
 // it. Views never include this header.
 
 #include <QWidget>

@@ -5,8 +5,8 @@
 
 #include <functional>
 
+#include "ui/element_tree/element.h"
 #include "ui/paint/bitmap.h"
-#include "ui/style/element.h"
 #include "ui/style/geometry.h"
 
 namespace corvelin::ui {

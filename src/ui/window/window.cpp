@@ -16,13 +16,13 @@
 #include <cmath>
 
 #include "core/host_clock.h"
-#include "ui/input/qt_input.h"
-#include "ui/input/window_input.h"
-#include "ui/paint/frame_hook.h"
 #include "ui/paint/painter.h"
 #include "ui/platform/qt_window_options.h"
-#include "ui/widgets/drag_drop.h"
+#include "ui/window/drag_state.h"
+#include "ui/window/frame_hook.h"
+#include "ui/window/qt_input.h"
 #include "ui/window/qt_window.h"
+#include "ui/window/window_input.h"
 #include "ui/window/window_list.h"
 
 namespace corvelin::ui {

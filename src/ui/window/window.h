@@ -4,14 +4,14 @@
 // called; Qt's own requests (shown, uncovered, resized) draw one too. Each frame renders the root view,
 // lays the tree out, runs the prepaint step, and paints straight into the pixels Qt shows (the
 // widget's backing store). Every frame takes the next process-wide frame number, and once Qt has
-// handed it to the compositor the presented hook hears of it (ui/paint/frame_hook.h).
+// handed it to the compositor the presented hook hears of it (ui/window/frame_hook.h).
 //
 // The root view is an entity whose value has `render(Window&, Context<V>&)` returning an element.
 // Windows live on the main thread. Closing one (its close button, or `close`) first asks its
 // should-close callback, unless the application is quitting; an agreed close hides the window, and
 // one the application owns is then destroyed (ui/window/window_list.h).
 //
-// Input reaches the window's elements through `dispatch` (ui/input/window_input.h): what the system
+// Input reaches the window's elements through `dispatch` (ui/window/window_input.h): what the system
 // sends the host widget, and what tests and the scripted driver synthesise, go the same way. Dispatch
 // and `draw_now` run on the caller's thread and return when done, so a listener sees whatever the
 // caller set for its thread around the call.
@@ -33,19 +33,19 @@
 #include "ui/core/app.h"
 #include "ui/core/host_clock.h"
 #include "ui/core/log.h"
+#include "ui/element_tree/element.h"
 #include "ui/input/action.h"
 #include "ui/input/cursor_style.h"
-#include "ui/input/focus.h"
-#include "ui/input/hitbox.h"
-#include "ui/input/input_frame.h"
 #include "ui/input/platform_input.h"
 #include "ui/paint/bitmap.h"
 #include "ui/paint/pixel_target.h"
 #include "ui/platform/window_options.h"
-#include "ui/style/element.h"
 #include "ui/style/geometry.h"
+#include "ui/window/focus.h"
 #include "ui/window/frame.h"
 #include "ui/window/frame_pacer.h"
+#include "ui/window/hitbox.h"
+#include "ui/window/input_frame.h"
 
 namespace corvelin::ui {
 

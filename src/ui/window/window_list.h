@@ -16,8 +16,8 @@
 
 #include "core/result.h"
 #include "ui/core/app.h"
+#include "ui/core/handler_list.h"
 #include "ui/core/subscription.h"
-#include "ui/input/handler_list.h"
 #include "ui/window/window.h"
 
 namespace corvelin::ui {

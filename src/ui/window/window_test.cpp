@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "core/host_clock.h"
-#include "ui/core/test_app.h"
-#include "ui/paint/canvas.h"
-#include "ui/paint/frame_hook.h"
+#include "ui/elements/canvas.h"
+#include "ui/testing/test_app.h"
+#include "ui/window/frame_hook.h"
 #include "ui/window/render_image.h"
 
 namespace corvelin::ui {

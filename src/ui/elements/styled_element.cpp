@@ -1,0 +1,92 @@
+#include "ui/elements/styled_element.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "ui/elements/paint_styled.h"
+#include "ui/elements/scroll_internals.h"
+
+namespace corvelin::ui {
+namespace {
+
+bool overlaps(const Bounds& a, const Bounds& b) {
+  return a.origin.x < b.right() && b.origin.x < a.right() && a.origin.y < b.bottom() && b.origin.y < a.bottom();
+}
+
+// The box and what overflows it to the right and below.
+Bounds extent(const LayoutTree& tree, NodeId node) {
+  Bounds b = tree.bounds(node);
+  const NodeLayout& layout = tree.layout(node);
+  b.size.width = std::max(b.size.width, layout.content_size.width);
+  b.size.height = std::max(b.size.height, layout.content_size.height);
+  return b;
+}
+
+}  // namespace
+
+NodeId Div::request_layout(ElementContext& cx, NodeId parent) {
+  // The wheel listener goes in before the input is laid out, so the element gets a hitbox; the handle
+  // it moves is settled once the element's id is entered.
+  const bool scroll_x = style_.overflow_x == Overflow::scroll;
+  const bool scroll_y = style_.overflow_y == Overflow::scroll;
+  scrolling_ = scroll_x || scroll_y;
+  std::shared_ptr<ScrollHandle> cell;
+  if (scrolling_) {
+    cell = std::make_shared<ScrollHandle>(scroll_ ? *scroll_ : ScrollHandle());
+    interactivity().add(ScrollInternals::wheel(cell, scroll_x, scroll_y));
+  }
+  const InputLayoutScope input(cx, id_, group_, states_.get(), interactivity_, style_);
+  const ElementContext::Scope scope(cx, id_, style_.text);
+  node_ = cx.tree().add_node(parent, style_);
+  if (scrolling_) {
+    if (!scroll_ && id_) *cell = cx.state<ScrollHandle>();
+    scroll_ = *cell;
+    ScrollInternals::lay_out(cx.tree(), node_, *scroll_);
+  }
+  for (AnyElement& element : children_) element.request_layout(cx, node_);
+  return node_;
+}
+
+void Div::prepaint(PrepaintContext& cx) {
+  if (!cx.tree().shown(node_)) return;
+  if (scrolling_) ScrollInternals::read_back(cx.tree(), node_, *scroll_);
+  const InputPrepaintScope input(cx, node_, style_, interactivity_.get());
+  for (AnyElement& element : children_) element.prepaint(cx);
+}
+
+void Div::paint(PaintContext& cx) {
+  const InputPaintScope input(cx, node_, *this, interactivity_.get());
+  const bool clips = style_.overflow_x != Overflow::visible || style_.overflow_y != Overflow::visible;
+  paint_styled(cx, node_, style_, [&](const Bounds&) {
+    const Bounds clip = cx.painter().content_mask();
+    for (AnyElement& element : children_) {
+      const NodeId child = element.get().layout_node();
+      if (clips && child != kNoNode && !overlaps(extent(cx.tree(), child), clip)) continue;
+      element.paint(cx);
+    }
+    if (scrolling_) ScrollInternals::paint_thumbs(cx, style_, node_, *scroll_);
+  });
+}
+
+NodeId Leaf::request_layout(ElementContext& cx, NodeId parent) {
+  const InputLayoutScope input(cx, id_, group_, states_.get(), interactivity_, style_);
+  const ElementContext::Scope scope(cx, id_, style_.text);
+  node_ = cx.tree().add_node(parent, style_, this);
+  return node_;
+}
+
+void Leaf::prepaint(PrepaintContext& cx) {
+  if (!cx.tree().shown(node_)) return;
+  const InputPrepaintScope input(cx, node_, style_, interactivity_.get());
+}
+
+void Leaf::paint(PaintContext& cx) {
+  const InputPaintScope input(cx, node_, *this, interactivity_.get());
+  paint_styled(cx, node_, style_, [](const Bounds&) {});
+}
+
+Size<float> Leaf::measure(KnownSize known, Size<AvailableSpace> available) {
+  return measure_ ? measure_(known, available) : Size<float>{};
+}
+
+}  // namespace corvelin::ui
