@@ -48,15 +48,20 @@ constexpr std::optional<E> from_word(std::string_view word) {
   return std::nullopt;
 }
 
+// The reader behind every enumeration's codec. `type_name` is the name its error gives: a stored format that
+// spells an enumeration with the same words may still name the type its own way.
+template <WordEnum E>
+Result<E, DecodeError> read_word(const Json& j, std::string_view type_name) {
+  const std::string* s = j.as_string();
+  if (!s) return unexpected(DecodeError::create("expected a string"));
+  if (auto v = from_word<E>(*s)) return *v;
+  return unexpected(
+      DecodeError::create(fmt::format("cannot initialize {} from invalid String value {}", type_name, *s)));
+}
+
 template <WordEnum E>
 struct JsonCodec<E> {
-  static Result<E, DecodeError> read(const Json& j) {
-    const std::string* s = j.as_string();
-    if (!s) return unexpected(DecodeError::create("expected a string"));
-    if (auto v = from_word<E>(*s)) return *v;
-    return unexpected(DecodeError::create(
-        fmt::format("cannot initialize {} from invalid String value {}", EnumWords<E>::type_name, *s)));
-  }
+  static Result<E, DecodeError> read(const Json& j) { return read_word<E>(j, EnumWords<E>::type_name); }
   static Json write(E value) { return Json(std::string(word_of(value))); }
 };
 

@@ -11,6 +11,7 @@
 #include "core/json/containers.h"
 #include "core/json/number_text.h"
 #include "core/json/parse.h"
+#include "core/kit/css_text.h"
 #include "core/kit/graphics_tokens.h"
 #include "core/numeric/saturating.h"
 #include "core/text/unicode_text.h"
@@ -36,20 +37,6 @@ int channel_byte(double c) {
 
 std::string byte_colour_text(int r, int g, int b) {
   return fmt::format("#{:02X}{:02X}{:02X}", std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
-}
-
-// The tokens.json of the link's pinned copy, when the link's path stays inside the folder.
-void append_css_string(std::string& out, std::string_view text) {
-  out += '"';
-  for (char c : text) {
-    if (c == '\\')
-      out += "\\\\";
-    else if (c == '"')
-      out += "\\\"";
-    else
-      out += c;
-  }
-  out += '"';
 }
 
 }  // namespace

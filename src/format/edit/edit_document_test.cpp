@@ -37,7 +37,7 @@ TEST(EditDocument, EmptyObjectIsTheDefaultDocument) {
   EXPECT_EQ(d.version, 2);
   EXPECT_EQ(d.camera.center_x, 0.863125);
   EXPECT_EQ(d.camera.center_y, 0.8500000000000001);
-  EXPECT_EQ(d.camera.shape, EditCameraShape::rounded);
+  EXPECT_EQ(d.camera.shape, LayoutShape::rounded);
   EXPECT_EQ(d.screen, EditScreenLayer{});
   EXPECT_EQ(d.style, EditStyle::defaults());
   EXPECT_FALSE(d.clips || d.zooms || d.layouts || d.default_layout || d.captions || d.audio || d.take_order);
@@ -205,7 +205,7 @@ class EditDocumentStoreTest : public ::testing::Test {
     EditScene s;
     s.style.padding = 5;  // sanitising brings it back to 0.2
     s.camera = EditCameraLayer{.is_visible = false,
-                               .shape = EditCameraShape::circle,
+                               .shape = LayoutShape::circle,
                                .center_x = 1.4,
                                .center_y = -0.2,
                                .relative_height = 0.01,
@@ -249,7 +249,7 @@ TEST_F(EditDocumentStoreTest, SeedSceneFramesANewDocumentOnly) {
   EXPECT_EQ(seeded.style, seed().style.sanitized());
   EXPECT_EQ(seeded.style.padding, 0.2);
   EXPECT_EQ(seeded.camera, (EditCameraLayer{.is_visible = false,
-                                            .shape = EditCameraShape::circle,
+                                            .shape = LayoutShape::circle,
                                             .center_x = 1,
                                             .center_y = 0,
                                             .relative_height = 0.08,

@@ -66,30 +66,27 @@ EditResolvedLayout EditResolvedLayout::sanitized() const {
 namespace corvelin {
 
 using format::EditCameraLayer;
-using format::EditCameraShape;
-using format::EditLayoutAnchor;
-using format::EditLayoutContentMode;
 using format::EditLayoutFrame;
 using format::EditLayoutOverlay;
 using format::EditLayoutPresetID;
 using format::EditLayoutSelection;
 using format::EditLayoutSource;
 using format::EditLayoutSplit;
-using format::EditLayoutSplitAxis;
 using format::EditResolvedLayout;
+using format::EditWord;
 using format::PairPoint;
 
 Result<EditLayoutFrame, DecodeError> JsonCodec<EditLayoutFrame>::read(const Json& j) {
   const Obj o = TRY(Obj::of(j));
   EditLayoutFrame f;
-  f.anchor = TRY(o.req<EditLayoutAnchor>("anchor"));
+  f.anchor = TRY(o.req<EditWord<LayoutAnchor>>("anchor")).value;
   f.free_center = TRY(o.opt<PairPoint>("freeCenter"));
   f.relative_width = TRY(o.req<double>("relativeWidth"));
   f.relative_height = TRY(o.req<double>("relativeHeight"));
   f.margin = TRY(o.req<double>("margin"));
   f.aspect_ratio = TRY(o.opt<double>("aspectRatio"));
-  f.shape = TRY(o.req<EditCameraShape>("shape"));
-  f.content_mode = TRY(o.req<EditLayoutContentMode>("contentMode"));
+  f.shape = TRY(o.req<EditWord<LayoutShape>>("shape")).value;
+  f.content_mode = TRY(o.req<EditWord<LayoutFit>>("contentMode")).value;
   return f;
 }
 
@@ -113,7 +110,7 @@ Result<EditLayoutSplit, DecodeError> JsonCodec<EditLayoutSplit>::read(const Json
   s.right = TRY(o.req<EditLayoutSource>("right"));
   s.ratio = TRY(o.get_or<double>("ratio", d.ratio));
   s.gap = TRY(o.get_or<double>("gap", d.gap));
-  s.axis = TRY(o.get_or<EditLayoutSplitAxis>("axis", d.axis));
+  s.axis = TRY(o.get_or<EditWord<LayoutSplitAxis>>("axis", EditWord<LayoutSplitAxis>{d.axis})).value;
   s.first_frame = TRY(o.opt<EditLayoutFrame>("firstFrame"));
   s.second_frame = TRY(o.opt<EditLayoutFrame>("secondFrame"));
   return s;

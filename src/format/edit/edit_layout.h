@@ -11,34 +11,28 @@
 #include <string_view>
 
 #include "core/json/enum_words.h"
+#include "core/look/layout.h"
 #include "format/edit/edit_scene.h"
 #include "format/values/pair_point.h"
 
 namespace corvelin::format {
 
-// What a layout region shows. Read leniently by the region (an unknown word is `scene`).
-enum class EditLayoutKind { scene, cameraFull, screenFull, swap, sideBySide, custom };
+// The layout kind, anchor, fit, shape and split axis are the project model's, spelt with the same words;
+// read errors name them as the earlier editor did. Sources, transition styles and presets stay the
+// editor's own: the model's sources add "visual", its transition styles "dissolve", and its presets are
+// another catalogue.
+
+template <>
+inline constexpr std::string_view kEditTypeName<LayoutAnchor> = "EditLayoutAnchor";
+template <>
+inline constexpr std::string_view kEditTypeName<LayoutFit> = "EditLayoutContentMode";
+template <>
+inline constexpr std::string_view kEditTypeName<LayoutSplitAxis> = "EditLayoutSplitAxis";
 
 // How a region's arrangement comes in. Read leniently by the region (any word but "cut" is `ease`).
 enum class EditLayoutTransitionStyle { cut, ease };
 
-enum class EditLayoutAnchor {
-  topLeft,
-  topCenter,
-  topRight,
-  centerLeft,
-  center,
-  centerRight,
-  bottomLeft,
-  bottomCenter,
-  bottomRight,
-};
-
-enum class EditLayoutContentMode { fit, fill };
-
 enum class EditLayoutSource { screen, camera };
-
-enum class EditLayoutSplitAxis { horizontal, vertical };
 
 // The stock presets, in catalogue order; their JSON words are "split-r", "bubble-br" and so on.
 enum class EditLayoutPresetID {
@@ -66,14 +60,14 @@ enum class EditLayoutPresetID {
 
 // Where and how big a picture sits on the canvas.
 struct EditLayoutFrame {
-  EditLayoutAnchor anchor = EditLayoutAnchor::center;
+  LayoutAnchor anchor = LayoutAnchor::center;
   std::optional<PairPoint> free_center{};  // an explicit centre instead of the anchor's place
   double relative_width = 1;
   double relative_height = 1;
   double margin = 0;
   std::optional<double> aspect_ratio{};  // width over height to keep
-  EditCameraShape shape = EditCameraShape::rect;
-  EditLayoutContentMode content_mode = EditLayoutContentMode::fit;
+  LayoutShape shape = LayoutShape::rect;
+  LayoutFit content_mode = LayoutFit::fit;
 
   friend bool operator==(const EditLayoutFrame&, const EditLayoutFrame&) = default;
 };
@@ -84,7 +78,7 @@ struct EditLayoutSplit {
   EditLayoutSource right = EditLayoutSource::camera;
   double ratio = 0.62;  // the first source's share
   double gap = 0.02;
-  EditLayoutSplitAxis axis = EditLayoutSplitAxis::horizontal;
+  LayoutSplitAxis axis = LayoutSplitAxis::horizontal;
   std::optional<EditLayoutFrame> first_frame{};
   std::optional<EditLayoutFrame> second_frame{};
 
@@ -132,17 +126,6 @@ struct EditLayoutSelection {
 namespace corvelin {
 
 template <>
-struct EnumWords<format::EditLayoutKind> {
-  using E = format::EditLayoutKind;
-  static constexpr std::string_view type_name = "EditLayoutKind";
-  static constexpr std::array words = {
-      EnumWord<E>{E::scene, "scene"},           EnumWord<E>{E::cameraFull, "cameraFull"},
-      EnumWord<E>{E::screenFull, "screenFull"}, EnumWord<E>{E::swap, "swap"},
-      EnumWord<E>{E::sideBySide, "sideBySide"}, EnumWord<E>{E::custom, "custom"},
-  };
-};
-
-template <>
 struct EnumWords<format::EditLayoutTransitionStyle> {
   using E = format::EditLayoutTransitionStyle;
   static constexpr std::string_view type_name = "EditLayoutTransitionStyle";
@@ -150,37 +133,10 @@ struct EnumWords<format::EditLayoutTransitionStyle> {
 };
 
 template <>
-struct EnumWords<format::EditLayoutAnchor> {
-  using E = format::EditLayoutAnchor;
-  static constexpr std::string_view type_name = "EditLayoutAnchor";
-  static constexpr std::array words = {
-      EnumWord<E>{E::topLeft, "topLeft"},         EnumWord<E>{E::topCenter, "topCenter"},
-      EnumWord<E>{E::topRight, "topRight"},       EnumWord<E>{E::centerLeft, "centerLeft"},
-      EnumWord<E>{E::center, "center"},           EnumWord<E>{E::centerRight, "centerRight"},
-      EnumWord<E>{E::bottomLeft, "bottomLeft"},   EnumWord<E>{E::bottomCenter, "bottomCenter"},
-      EnumWord<E>{E::bottomRight, "bottomRight"},
-  };
-};
-
-template <>
-struct EnumWords<format::EditLayoutContentMode> {
-  using E = format::EditLayoutContentMode;
-  static constexpr std::string_view type_name = "EditLayoutContentMode";
-  static constexpr std::array words = {EnumWord<E>{E::fit, "fit"}, EnumWord<E>{E::fill, "fill"}};
-};
-
-template <>
 struct EnumWords<format::EditLayoutSource> {
   using E = format::EditLayoutSource;
   static constexpr std::string_view type_name = "EditLayoutSource";
   static constexpr std::array words = {EnumWord<E>{E::screen, "screen"}, EnumWord<E>{E::camera, "camera"}};
-};
-
-template <>
-struct EnumWords<format::EditLayoutSplitAxis> {
-  using E = format::EditLayoutSplitAxis;
-  static constexpr std::string_view type_name = "EditLayoutSplitAxis";
-  static constexpr std::array words = {EnumWord<E>{E::horizontal, "horizontal"}, EnumWord<E>{E::vertical, "vertical"}};
 };
 
 template <>

@@ -36,30 +36,30 @@ EditResolvedLayout scene_arrangement(const EditScene& scene, bool has_screen) {
 
 EditResolvedLayout kind_arrangement(const EditLayoutRegion& region, const EditScene& scene, bool has_screen) {
   switch (region.kind) {
-    case EditLayoutKind::scene: break;
-    case EditLayoutKind::cameraFull: return base_only(EditLayoutSource::camera);
-    case EditLayoutKind::screenFull: return base_only(has_screen ? EditLayoutSource::screen : EditLayoutSource::camera);
-    case EditLayoutKind::swap: {
+    case LayoutKind::scene: break;
+    case LayoutKind::cameraFull: return base_only(EditLayoutSource::camera);
+    case LayoutKind::screenFull: return base_only(has_screen ? EditLayoutSource::screen : EditLayoutSource::camera);
+    case LayoutKind::swap: {
       if (!has_screen) return base_only(EditLayoutSource::camera);
       EditCameraLayer layer;
       layer.center_x = scene.camera.center_x;
       layer.center_y = scene.camera.center_y;
       layer.relative_height = scene.camera.relative_height;
-      layer.shape = EditCameraShape::rounded;
+      layer.shape = LayoutShape::rounded;
       layer.is_visible = true;
       layer.is_mirrored = false;
       EditResolvedLayout l = base_only(EditLayoutSource::camera);
       l.overlay = EditLayoutOverlay{.source = EditLayoutSource::screen, .layer = layer};
       return l;
     }
-    case EditLayoutKind::sideBySide:
+    case LayoutKind::sideBySide:
       if (!has_screen) return base_only(EditLayoutSource::camera);
       return EditResolvedLayout{.split = EditLayoutSplit{.left = EditLayoutSource::screen,
                                                          .right = EditLayoutSource::camera,
                                                          .ratio = 0.62,
                                                          .gap = 0.02,
-                                                         .axis = EditLayoutSplitAxis::horizontal}};
-    case EditLayoutKind::custom:
+                                                         .axis = LayoutSplitAxis::horizontal}};
+    case LayoutKind::custom:
       if (region.custom) return *region.custom;
       break;
   }
@@ -98,13 +98,13 @@ Result<EditLayoutRegion, DecodeError> EditLayoutRegion::from_json(const Json& j,
   const std::optional<std::string> style_word = TRY(o.opt<std::string>("transitionStyle"));
   const double transition_duration = TRY(o.get_or<double>("transitionDuration", 0.4));
 
-  const auto kind = kind_word ? from_word<EditLayoutKind>(*kind_word) : std::nullopt;
+  const auto kind = kind_word ? from_word<LayoutKind>(*kind_word) : std::nullopt;
   return EditLayoutRegion{
       .id = std::move(id),
       .segment_index = segment_index,
       .start = start,
       .end = end,
-      .kind = kind.value_or(EditLayoutKind::scene),
+      .kind = kind.value_or(LayoutKind::scene),
       .preset_id = preset_id,
       .custom = std::move(custom),
       .transition_style = style_word == "cut" ? EditLayoutTransitionStyle::cut : EditLayoutTransitionStyle::ease,

@@ -21,7 +21,7 @@ struct EditLayoutRegion {
   std::int64_t segment_index = 0;
   double start = 0;  // seconds within the segment
   double end = 0;
-  EditLayoutKind kind = EditLayoutKind::scene;
+  LayoutKind kind = LayoutKind::scene;
   std::optional<EditLayoutPresetID> preset_id{};
   std::optional<EditResolvedLayout> custom{};
   EditLayoutTransitionStyle transition_style = EditLayoutTransitionStyle::ease;

@@ -27,7 +27,7 @@ EditLayoutRegion region(double start, double end) {
 TEST(EditLayoutRegion, EmptyObjectReadsAsASceneRegionWithAFreshId) {
   const EditLayoutRegion r = read_region("{}").value();
   EXPECT_EQ(r, (EditLayoutRegion{.id = kRegionFresh}));
-  EXPECT_EQ(r.kind, EditLayoutKind::scene);
+  EXPECT_EQ(r.kind, LayoutKind::scene);
   EXPECT_EQ(r.transition_style, EditLayoutTransitionStyle::ease);
   EXPECT_EQ(r.transition_duration, 0.4);
   EXPECT_EQ(r.sanitized(10), std::nullopt);
@@ -56,7 +56,7 @@ TEST(EditLayoutRegion, ForgivingFieldsFallBack) {
   };
   const Case cases[] = {
       {R"({"kind":"split"})", with([](auto&) {})},
-      {R"({"kind":"swap"})", with([](auto& r) { r.kind = EditLayoutKind::swap; })},
+      {R"({"kind":"swap"})", with([](auto& r) { r.kind = LayoutKind::swap; })},
       {R"({"transitionStyle":"fade"})", with([](auto&) {})},
       {R"({"transitionStyle":"Cut"})", with([](auto&) {})},
       {R"({"transitionStyle":"cut"})", with([](auto& r) { r.transition_style = EditLayoutTransitionStyle::cut; })},
@@ -96,7 +96,7 @@ TEST(EditLayoutRegion, WritesEveryFieldAndOptionalPartsWhenPresent) {
   EXPECT_EQ(to_compact(to_json(r)),
             R"({"end":3,"id":"00000000-0000-4000-8000-0000000000AA","kind":"scene","segmentIndex":2,"start":1.5,)"
             R"("transitionDuration":0.4,"transitionStyle":"ease"})");
-  r.kind = EditLayoutKind::custom;
+  r.kind = LayoutKind::custom;
   r.preset_id = EditLayoutPresetID::bubbleTL;
   r.custom = EditResolvedLayout{.base = EditLayoutSource::camera};
   r.transition_style = EditLayoutTransitionStyle::cut;
@@ -155,7 +155,7 @@ constexpr bool S = true, C = true, noS = false, noC = false;
 TEST(EditLayoutRegion, ResolvingByKindKeepsToTheRecordingsThatExist) {
   EditScene scene;
   scene.camera = EditCameraLayer{.is_visible = true,
-                                 .shape = EditCameraShape::circle,
+                                 .shape = LayoutShape::circle,
                                  .center_x = 0.2,
                                  .center_y = 0.3,
                                  .relative_height = 0.5,
@@ -167,13 +167,13 @@ TEST(EditLayoutRegion, ResolvingByKindKeepsToTheRecordingsThatExist) {
   const EditResolvedLayout split_camera_right{.split = EditLayoutSplit{}};
 
   struct Case {
-    EditLayoutKind kind;
+    LayoutKind kind;
     std::optional<EditResolvedLayout> custom;
     const EditScene* scene;
     bool screen, camera;
     const char* want;
   };
-  using K = EditLayoutKind;
+  using K = LayoutKind;
   const Case cases[] = {
       {K::scene, {}, &scene, S, C, "base=screen overlay=camera"},
       {K::scene, {}, &hidden, S, C, "base=screen"},
@@ -211,7 +211,7 @@ TEST(EditLayoutRegion, ResolvingByKindKeepsToTheRecordingsThatExist) {
   EXPECT_EQ(r.resolved(scene, S, C).overlay->layer, scene.camera);
   r.kind = K::swap;
   EXPECT_EQ(r.resolved(scene, S, C).overlay->layer, (EditCameraLayer{.is_visible = true,
-                                                                     .shape = EditCameraShape::rounded,
+                                                                     .shape = LayoutShape::rounded,
                                                                      .center_x = 0.2,
                                                                      .center_y = 0.3,
                                                                      .relative_height = 0.5,
@@ -228,18 +228,18 @@ TEST(EditLayoutRegion, APresetWithItsArrangementWinsWhenItsSourcesExist) {
 
   struct Case {
     EditLayoutPresetID preset;
-    EditLayoutKind kind;
+    LayoutKind kind;
     bool screen, camera;
     const char* want;
   };
   using P = EditLayoutPresetID;
   const Case cases[] = {
-      {P::cameraCard, EditLayoutKind::screenFull, noS, C, "base=camera +frame"},
-      {P::cameraCard, EditLayoutKind::screenFull, S, C, "base=camera +frame"},
-      {P::cameraCard, EditLayoutKind::scene, S, noC, "base=screen"},
-      {P::splitR, EditLayoutKind::custom, S, noC, "base=screen"},
-      {P::splitR, EditLayoutKind::custom, noS, C, "base=camera"},
-      {P::screenFull, EditLayoutKind::custom, S, noC, "base=screen"},
+      {P::cameraCard, LayoutKind::screenFull, noS, C, "base=camera +frame"},
+      {P::cameraCard, LayoutKind::screenFull, S, C, "base=camera +frame"},
+      {P::cameraCard, LayoutKind::scene, S, noC, "base=screen"},
+      {P::splitR, LayoutKind::custom, S, noC, "base=screen"},
+      {P::splitR, LayoutKind::custom, noS, C, "base=camera"},
+      {P::screenFull, LayoutKind::custom, S, noC, "base=screen"},
   };
   for (const Case& c : cases) {
     EditLayoutRegion r = region(0, 1);
@@ -257,7 +257,7 @@ TEST(EditLayoutRegion, APresetWithItsArrangementWinsWhenItsSourcesExist) {
   EXPECT_EQ(r.resolved(scene, S, C).base_frame->relative_width, 0.05);
   // A preset without its arrangement is ignored.
   r.custom.reset();
-  r.kind = EditLayoutKind::screenFull;
+  r.kind = LayoutKind::screenFull;
   EXPECT_EQ(summary(r.resolved(scene, S, C)), "base=screen");
 }
 

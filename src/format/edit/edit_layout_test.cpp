@@ -84,22 +84,22 @@ TEST(EditLayout, WordsOfEveryPresetAndKindReadBack) {
   for (const auto& entry : EnumWords<EditLayoutPresetID>::words)
     EXPECT_EQ(from_word<EditLayoutPresetID>(entry.word), entry.value) << entry.word;
   EXPECT_EQ(EnumWords<EditLayoutPresetID>::words.size(), 20u);
-  EXPECT_EQ(from_word<EditLayoutKind>("sideBySide"), EditLayoutKind::sideBySide);
-  EXPECT_EQ(from_word<EditLayoutKind>("SideBySide"), std::nullopt);
+  EXPECT_EQ(from_word<LayoutKind>("sideBySide"), LayoutKind::sideBySide);
+  EXPECT_EQ(from_word<LayoutKind>("SideBySide"), std::nullopt);
   EXPECT_EQ(from_word<EditLayoutTransitionStyle>("fade"), std::nullopt);
-  EXPECT_EQ(from_word<EditLayoutAnchor>("bottomCenter"), EditLayoutAnchor::bottomCenter);
+  EXPECT_EQ(from_word<LayoutAnchor>("bottomCenter"), LayoutAnchor::bottomCenter);
 }
 
 EditLayoutFrame frame(double width, double height, double margin, std::optional<PairPoint> center,
                       std::optional<double> aspect) {
-  return EditLayoutFrame{.anchor = EditLayoutAnchor::topLeft,
+  return EditLayoutFrame{.anchor = LayoutAnchor::topLeft,
                          .free_center = center,
                          .relative_width = width,
                          .relative_height = height,
                          .margin = margin,
                          .aspect_ratio = aspect,
-                         .shape = EditCameraShape::pill,
-                         .content_mode = EditLayoutContentMode::fill};
+                         .shape = LayoutShape::pill,
+                         .content_mode = LayoutFit::fill};
 }
 
 TEST(EditLayout, SanitisingBringsFramesIntoRange) {
@@ -138,17 +138,17 @@ TEST(EditLayout, SanitisingSplitsAndOverlayLayers) {
   for (const SplitCase& c : splits) {
     const EditLayoutSplit s =
         EditLayoutSplit{
-            .left = EditLayoutSource::camera, .ratio = c.ratio, .gap = c.gap, .axis = EditLayoutSplitAxis::vertical}
+            .left = EditLayoutSource::camera, .ratio = c.ratio, .gap = c.gap, .axis = LayoutSplitAxis::vertical}
             .sanitized();
     EXPECT_EQ(s, (EditLayoutSplit{.left = EditLayoutSource::camera,
                                   .ratio = c.want_ratio,
                                   .gap = c.want_gap,
-                                  .axis = EditLayoutSplitAxis::vertical}))
+                                  .axis = LayoutSplitAxis::vertical}))
         << c.ratio << " " << c.gap;
   }
 
   EditCameraLayer odd{.is_visible = false,
-                      .shape = EditCameraShape::circle,
+                      .shape = LayoutShape::circle,
                       .center_x = kLayoutNaN,
                       .center_y = kLayoutInf,
                       .relative_height = kLayoutNaN,
@@ -157,7 +157,7 @@ TEST(EditLayout, SanitisingSplitsAndOverlayLayers) {
   const EditResolvedLayout l = EditResolvedLayout{.base = EditLayoutSource::camera, .overlay = overlay}.sanitized();
   EXPECT_EQ(l.base, EditLayoutSource::camera);
   EXPECT_EQ(l.overlay->layer, (EditCameraLayer{.is_visible = false,
-                                               .shape = EditCameraShape::circle,
+                                               .shape = LayoutShape::circle,
                                                .center_x = 0.863125,
                                                .center_y = 0.8500000000000001,
                                                .relative_height = 0.24,

@@ -19,7 +19,7 @@ EditCameraLayer EditCameraLayer::legacy(const EditPiPPlacement& placement, doubl
   EditCameraLayer layer;
   const double e = clamped_or(placement.relative_height, 0.05, 1.0, 0.24);
   layer.relative_height = e;
-  layer.shape = EditCameraShape::rounded;
+  layer.shape = LayoutShape::rounded;
   layer.is_visible = true;
   layer.is_mirrored = false;
   if (!(width > 0 && height > 0)) {
@@ -64,16 +64,16 @@ namespace corvelin {
 
 using format::EditAudio;
 using format::EditCameraLayer;
-using format::EditCameraShape;
 using format::EditScene;
 using format::EditScreenLayer;
+using format::EditWord;
 
 Result<EditCameraLayer, DecodeError> JsonCodec<EditCameraLayer>::read(const Json& j) {
   const Obj o = TRY(Obj::of(j));
   const EditCameraLayer d;
   EditCameraLayer c;
   c.is_visible = TRY(o.get_or<bool>("isVisible", d.is_visible));
-  c.shape = TRY(o.get_or<EditCameraShape>("shape", d.shape));
+  c.shape = TRY(o.get_or<EditWord<LayoutShape>>("shape", EditWord<LayoutShape>{d.shape})).value;
   c.center_x = TRY(o.get_or<double>("centerX", d.center_x));
   c.center_y = TRY(o.get_or<double>("centerY", d.center_y));
   c.relative_height = TRY(o.get_or<double>("relativeHeight", d.relative_height));

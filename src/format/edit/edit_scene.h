@@ -7,22 +7,23 @@
 // Reading is strict about JSON types and shape words but takes every number as given: ranges are the
 // business of whoever uses the values.
 
-#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/json/enum_words.h"
+#include "core/look/layout.h"
 #include "format/edit/edit_pip_placement.h"
 #include "format/edit/edit_style.h"
+#include "format/edit/edit_word.h"
 
 namespace corvelin::format {
 
-enum class EditCameraShape { rect, rounded, circle, pill };
+template <>
+inline constexpr std::string_view kEditTypeName<LayoutShape> = "EditCameraShape";
 
 struct EditCameraLayer {
   bool is_visible = true;
-  EditCameraShape shape = EditCameraShape::rounded;
+  LayoutShape shape = LayoutShape::rounded;
   // The default centre is where the default corner placement puts the camera on a 16 by 9 canvas; the
   // vertical one is the double just above 0.85, as that computation gives it.
   double center_x = 0.863125;
@@ -88,18 +89,6 @@ struct EditScenePreset {
 }  // namespace corvelin::format
 
 namespace corvelin {
-
-template <>
-struct EnumWords<format::EditCameraShape> {
-  using E = format::EditCameraShape;
-  static constexpr std::string_view type_name = "EditCameraShape";
-  static constexpr std::array words = {
-      EnumWord<E>{E::rect, "rect"},
-      EnumWord<E>{E::rounded, "rounded"},
-      EnumWord<E>{E::circle, "circle"},
-      EnumWord<E>{E::pill, "pill"},
-  };
-};
 
 // Every key optional (absent or null takes the default); all six always written.
 template <>

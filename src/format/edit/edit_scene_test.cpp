@@ -46,11 +46,10 @@ TEST(EditScene, LayersReadEachKeyWithoutClamping) {
   const EditScene s = read<EditScene>(R"({"camera":{"shape":"pill","isVisible":false,"isMirrored":true,"centerX":-2,)"
                                       R"("relativeHeight":7},"screen":{"scale":null,"centerY":1.5}})")
                           .value();
-  EXPECT_EQ(s.camera, (EditCameraLayer{.is_visible = false,
-                                       .shape = EditCameraShape::pill,
-                                       .center_x = -2,
-                                       .relative_height = 7,
-                                       .is_mirrored = true}));
+  EXPECT_EQ(
+      s.camera,
+      (EditCameraLayer{
+          .is_visible = false, .shape = LayoutShape::pill, .center_x = -2, .relative_height = 7, .is_mirrored = true}));
   EXPECT_EQ(s.screen, (EditScreenLayer{.center_y = 1.5}));
 }
 
@@ -113,7 +112,7 @@ TEST(EditCameraLayer, LegacyPlacesTheBoxInItsCorner) {
     EXPECT_DOUBLE_EQ(layer.center_x, c.center_x);
     EXPECT_DOUBLE_EQ(layer.center_y, c.center_y);
     EXPECT_EQ(layer.relative_height, c.relative_height);
-    EXPECT_EQ(layer.shape, EditCameraShape::rounded);
+    EXPECT_EQ(layer.shape, LayoutShape::rounded);
     EXPECT_TRUE(layer.is_visible);
     EXPECT_FALSE(layer.is_mirrored);
   }
@@ -133,7 +132,7 @@ TEST(EditScenePreset, ListKeepsTheScenesThatRead) {
   const std::vector<EditScenePreset> presets = EditScenePreset::list_from(sources);
   ASSERT_EQ(presets.size(), 2u);
   EditScene corner;
-  corner.camera.shape = EditCameraShape::circle;
+  corner.camera.shape = LayoutShape::circle;
   EXPECT_EQ(presets[0], EditScenePreset::create("a", "Corner", corner));
   EXPECT_EQ(presets[1], EditScenePreset::create("c", "Plain", EditScene{}));
 }

@@ -13,17 +13,17 @@ TEST(SVScenePresets, TheSixBuiltInScenesInOrder) {
     EditStyleBackground background;
     double camera_x;
     double camera_height;
-    EditCameraShape shape;
+    LayoutShape shape;
     double padding;
   };
   using B = EditStyleBackground;
   const Expected expected[] = {
-      {"clean", "Clean", B{B::None{}}, 0.863125, 0.24, EditCameraShape::rounded, 0},
-      {"studio", "Studio", B{B::Gradient{"midnight"}}, 0.863125, 0.24, EditCameraShape::rounded, 0.06},
-      {"bubble", "Bubble", B{B::Gradient{"slate"}}, 0.863125, 0.26, EditCameraShape::circle, 0.05},
-      {"cinematic", "Cinematic", B{B::Gradient{"dusk"}}, 0.863125, 0.22, EditCameraShape::rounded, 0.08},
-      {"minimal", "Minimal", B{B::Solid{"#101014"}}, 0.863125, 0.16, EditCameraShape::rounded, 0.02},
-      {"spotlight", "Spotlight", B{B::Gradient{"midnight"}}, 0.2, 0.42, EditCameraShape::circle, 0.07},
+      {"clean", "Clean", B{B::None{}}, 0.863125, 0.24, LayoutShape::rounded, 0},
+      {"studio", "Studio", B{B::Gradient{"midnight"}}, 0.863125, 0.24, LayoutShape::rounded, 0.06},
+      {"bubble", "Bubble", B{B::Gradient{"slate"}}, 0.863125, 0.26, LayoutShape::circle, 0.05},
+      {"cinematic", "Cinematic", B{B::Gradient{"dusk"}}, 0.863125, 0.22, LayoutShape::rounded, 0.08},
+      {"minimal", "Minimal", B{B::Solid{"#101014"}}, 0.863125, 0.16, LayoutShape::rounded, 0.02},
+      {"spotlight", "Spotlight", B{B::Gradient{"midnight"}}, 0.2, 0.42, LayoutShape::circle, 0.07},
   };
   ASSERT_EQ(presets.size(), std::size(expected));
   for (std::size_t i = 0; i < presets.size(); ++i) {

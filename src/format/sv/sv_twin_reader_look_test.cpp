@@ -284,7 +284,7 @@ TEST(SVTwinReaderLook, LayoutRegions) {
   drawn_visual.arrangement.emplace().base = LayoutSource::visual;
 
   const EditLayoutRegion kept{
-      *Uuid::parse(uuid("clip_l2")),   1,  5.0000001, 6, EditLayoutKind::cameraFull, std::nullopt, std::nullopt,
+      *Uuid::parse(uuid("clip_l2")),   1,  5.0000001, 6, LayoutKind::cameraFull, std::nullopt, std::nullopt,
       EditLayoutTransitionStyle::ease, 0.4};
   EditDocument document;
   document.layouts = {kept};
@@ -330,7 +330,7 @@ TEST(SVTwinReaderLook, LayoutRegions) {
   // A template region of another layout is written afresh.
   LookTwin changed(document);
   changed.add_clip("Layout", "clip_l2", ClipContent::layout(of_kind(LayoutKind::screenFull)), 5, 1);
-  EXPECT_EQ(changed.read().document.layouts->at(0).kind, EditLayoutKind::screenFull);
+  EXPECT_EQ(changed.read().document.layouts->at(0).kind, LayoutKind::screenFull);
 }
 
 }  // namespace

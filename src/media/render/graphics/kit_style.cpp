@@ -7,6 +7,7 @@
 
 #include "core/hash/sha256.h"
 #include "core/json/utf8.h"
+#include "core/kit/css_text.h"
 #include "core/kit/kit.h"
 #include "core/kit/kit_tokens.h"
 #include "core/model/project.h"
@@ -32,18 +33,8 @@ void append_style_safe(std::string& out, std::string_view text) {
 }
 
 void append_family(std::string& out, std::string_view family) {
-  std::string quoted = "\"";
-  for (const char c : family) {
-    if (c == '\\')
-      quoted += "\\\\";
-    else if (c == '"')
-      quoted += "\\\"";
-    else if (c == '\n')
-      quoted += "\\a ";
-    else
-      quoted += c;
-  }
-  quoted += '"';
+  std::string quoted;
+  append_css_string(quoted, family);
   append_style_safe(out, quoted);
 }
 

@@ -55,7 +55,7 @@ TEST(KitStyle, HeadBlockKeepsMarkupOut) {
   const std::string block = style->head_block();
   EXPECT_EQ(block.find("</"), block.rfind("</style>\n"));
   EXPECT_NE(block.find("--brand-name: \\3c /style>\\3c script>x()\\3c /script>;"), std::string::npos);
-  EXPECT_NE(block.find("font-family: \"Evil\\3c /style>\\a \\3c b>\";"), std::string::npos);
+  EXPECT_NE(block.find("font-family: \"Evil\\3c /style>\\a\\3c b>\";"), std::string::npos);
 }
 
 TEST(KitStyle, FontFormats) {
