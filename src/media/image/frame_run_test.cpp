@@ -1,6 +1,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "media/image/frame_finish.h"
 #include "media/image/testing/frame_test_support.h"
 #include "media/image/testing/kernel_test_support.h"
+#include "media/io/testing/shrink_test_support.h"
 
 namespace corvelin::image {
 namespace {
@@ -250,6 +252,55 @@ TEST(FrameRun, PlanesCarryTheirConversion) {
     ASSERT_EQ(converted.size(), c.conversion ? 1u : 0u);
     if (c.conversion) {
       EXPECT_EQ(converted[0]->params[0], *c.conversion);
+    }
+  }
+}
+
+// Layers shrunk by their transform (stills as RGBA, video and camera pictures as two planes), read halved or
+// bilinearly: pixel centre to pixel centre, so mirrored impulses answer mirrored, and a checkerboard keeps half
+// its light: everywhere where whole 2 x 2 boxes are read, on average where bilinear reads alias.
+TEST(FrameRun, ShrunkLayersKeepPixelCentresAndLight) {
+  using testing_support::Pattern;
+  using testing_support::Shrink;
+  const auto context = test_context();
+  const auto shrunk = [&](bool planes) {
+    return [&context, planes](const Shrink& s, const Pattern& pattern) {
+      Image source;
+      if (planes) {
+        DecodedFrame f = nv12_frame(s.source_width, s.source_height);
+        f.layout = PixelLayout::full_range_420;
+        for (std::uint32_t y = 0; y < s.source_height; ++y)
+          for (std::uint32_t x = 0; x < s.source_width; ++x)
+            f.planes[0].data[y * f.planes[0].bytes_per_row + x] =
+                static_cast<std::uint8_t>(std::lround(255 * pattern(x, y)));
+        source = decoded_source(std::move(f));
+      } else {
+        source = float_source(s.source_width, s.source_height, [&](std::uint32_t x, std::uint32_t y) {
+          const float v = pattern(x, y);
+          return Vec4{v, v, v, 1};
+        });
+      }
+      const Image small = source.transform(scale(static_cast<double>(s.width) / s.source_width,
+                                                 static_cast<double>(s.height) / s.source_height));
+      const auto texels = draw(context, small, {0, 0, static_cast<double>(s.width), static_cast<double>(s.height)});
+      std::vector<float> green;
+      for (const Vec4& texel : texels) green.push_back(texel[1]);
+      return green;
+    };
+  };
+  for (const bool planes : {false, true}) {
+    for (const Shrink& s : testing_support::kShrinks) {
+      SCOPED_TRACE(std::string(s.name) + (planes ? ", two planes" : ", RGBA"));
+      const auto checkers = testing_support::inner(s, shrunk(planes)(s, testing_support::checker), 2);
+      double sum = 0;
+      for (const float v : checkers) sum += v;
+      EXPECT_NEAR(sum / static_cast<double>(checkers.size()), 0.5, 1e-3);
+      if (std::string_view(s.name) != "1.5:1") {
+        const auto [low, high] = testing_support::checker_range(s, shrunk(planes), 2);
+        EXPECT_NEAR(low, 0.5f, 1e-3f);
+        EXPECT_NEAR(high, 0.5f, 1e-3f);
+      }
+      testing_support::expect_mirrored_impulses(s, shrunk(planes), 1e-3f);
     }
   }
 }

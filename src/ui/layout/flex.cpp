@@ -317,8 +317,8 @@ class FlexLayout {
     Size<bool> definite;
     KnownSize parent;  // the parent's content box where definite, for percentages
     Size<AvailableSpace> available;
-    // Sizes the content alone in the axes set here, as if the box's own size were automatic: the
-    // automatic minimum of a flex item comes from its content even when it has a size.
+    // Sizes the content alone in the axes set here, as if the box's own size and limits were automatic:
+    // a flex item's base size and automatic minimum come from its content, whatever its size and limits.
     Size<bool> content_sized;
     Mode mode = Mode::size;
     unsigned depth = 0;
@@ -345,8 +345,8 @@ class FlexLayout {
     const Axes ax = run.axes;
     const Size<bool> definite = ax.make(ax.main(known) && (ax.main(item.size) || ax.main(run.base)),
                                         ax.cross(known) && (ax.cross(item.size) || ax.cross(run.base)));
-    // Without a size of its own a box is content-sized anyway; one request shape serves both.
-    const bool own_size_ignored = content_sized && ax.main(item.size).has_value();
+    // Without a size or limits of its own a box is content-sized anyway; one request shape serves both.
+    const bool own_size_ignored = content_sized && (ax.main(item.size) || ax.main(item.min) || ax.main(item.max));
     return compute(item.node,
                    {known, definite, run.base, room, ax.make(own_size_ignored, false), Mode::size, depth + 1});
   }
@@ -381,8 +381,8 @@ const Box& FlexLayout::sizes_of(NodeId id, KnownSize parent) {
 
 Box FlexLayout::own_box(NodeId id, const Request& r) {
   Box box = sizes_of(id, r.parent);
-  if (r.content_sized.width) box.size.width.reset();
-  if (r.content_sized.height) box.size.height.reset();
+  if (r.content_sized.width) box.size.width = box.min.width = box.max.width = std::nullopt;
+  if (r.content_sized.height) box.size.height = box.min.height = box.max.height = std::nullopt;
   return box;
 }
 
@@ -564,14 +564,16 @@ void FlexLayout::find_base_sizes(FlexRun& run, unsigned depth) {
   for (Item& it : run.items) {
     const Maybe basis = run.block ? std::nullopt : resolve_size(it.style->basis, ax.main(run.base));
     it.explicit_basis = basis.has_value();
+    // The base size is the size asked for, before the item's limits: they clamp only the hypothetical size,
+    // and flexing starts from the base size, so a limit that flexing reaches freezes the item there.
     if (basis) {
       it.basis = *basis;
-    } else if (const Maybe own = ax.main(it.size)) {
+    } else if (const Maybe own = resolve_size(ax.main(it.style->size), ax.main(run.base))) {
       it.basis = *own;
     } else {
       const AvailableSpace main_room = min_content ? AvailableSpace::min_content() : AvailableSpace::max_content();
       it.basis = ax.main(size_item(run, it, ax.make<Maybe>(std::nullopt, measuring_cross(run, it)),
-                                   ax.make(main_room, cross_room(run, it)), depth));
+                                   ax.make(main_room, cross_room(run, it)), depth, true));
     }
     // A basis taken from the item's size or content is never below its automatic minimum, so that
     // minimum is only worked out here for an explicit basis.

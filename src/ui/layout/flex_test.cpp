@@ -146,6 +146,66 @@ TEST(FlexLayout, SharesTheMainAxis) {
   });
 }
 
+// Flexible lengths resolved by hand, as the web does it: share the free room, clamp, freeze the items on
+// the side of the total violation, share again what is left. Rows of 200; items 10 tall.
+TEST(FlexLayout, ClampedItemsFreezeAndTheRestShareAgain) {
+  const auto grower = [](float factor) { return div().flex_grow(factor).h(10); };
+  check({
+      {"a minimum met while growing: 100 each, the first held at 150, the second takes the 50 left",
+       [&] { return div().size_full().flex_row().child(grower(1).min_w(150)).child(grower(1)); },
+       {at(0, 0, 150, 10), at(150, 0, 50, 10)}},
+      {"the same minimum on the second item",
+       [&] { return div().size_full().flex_row().child(grower(1)).child(grower(1).min_w(150)); },
+       {at(0, 0, 50, 10), at(50, 0, 150, 10)}},
+      {"two maximums: both frozen, the third takes the 130 left",
+       [&] {
+         return div().size_full().flex_row().child(grower(1).max_w(30)).child(grower(1).max_w(40)).child(grower(1));
+       },
+       {at(0, 0, 30, 10), at(30, 0, 40, 10), at(70, 0, 130, 10)}},
+      {"violations both ways, more below the minimum: only the minimum freezes, the others share 80",
+       [&] {
+         return div().size_full().flex_row().child(grower(1).min_w(120)).child(grower(1).max_w(50)).child(grower(1));
+       },
+       {at(0, 0, 120, 10), at(120, 0, 40, 10), at(160, 0, 40, 10)}},
+      {"violations both ways, more above the maximum: only the maximum freezes, the others share 180",
+       [&] {
+         return div().size_full().flex_row().child(grower(1).min_w(80)).child(grower(1).max_w(20)).child(grower(1));
+       },
+       {at(0, 0, 90, 10), at(90, 0, 20, 10), at(110, 0, 90, 10)}},
+      {"a minimum that the second round satisfies on its own",
+       [&] { return div().size_full().flex_row().child(grower(1).min_w(150)).child(grower(1).max_w(20)); },
+       {at(0, 0, 180, 10), at(180, 0, 20, 10)}},
+      {"grow factors summing to 1/2 hand out half the room",
+       [&] { return div().size_full().flex_row().child(grower(0.25f)).child(grower(0.25f)); },
+       {at(0, 0, 50, 10), at(50, 0, 50, 10)}},
+      {"grow factors below 1 after a freeze: the second gets a quarter of the initial room",
+       [&] { return div().size_full().flex_row().child(grower(0.25f).min_w(80)).child(grower(0.25f)); },
+       {at(0, 0, 80, 10), at(80, 0, 50, 10)}},
+      {"no free room: a maximum below the basis is met by shrinking, the other keeps its basis",
+       [] {
+         return div().size_full().flex_row().child(sized(100, 10).max_w(80).flex_grow(1)).child(
+             sized(120, 10).flex_grow(1));
+       },
+       {at(0, 0, 80, 10), at(80, 0, 120, 10)}},
+      {"shrinking: a minimum on the second item, the first shrinks to 80",
+       [] { return div().size_full().flex_row().child(sized(150, 10)).child(sized(150, 10).min_w(120)); },
+       {at(0, 0, 80, 10), at(80, 0, 120, 10)}},
+      {"shrinking: a maximum under the share freezes, the other gives back only 10",
+       [] { return div().size_full().flex_row().child(sized(150, 10).max_w(60)).child(sized(150, 10)); },
+       {at(0, 0, 60, 10), at(60, 0, 140, 10)}},
+      {"shrinking: two minimums, the third shrinks to 20",
+       [] {
+         return div()
+             .size_full()
+             .flex_row()
+             .child(sized(100, 10).min_w(90))
+             .child(sized(100, 10).min_w(90))
+             .child(sized(100, 10));
+       },
+       {at(0, 0, 90, 10), at(90, 0, 90, 10), at(180, 0, 20, 10)}},
+  });
+}
+
 TEST(FlexLayout, AutomaticMinimumYieldsToClippedContent) {
   // Both items want 80 of a 100 px row and hold a 70 px child that does not shrink. The plain one
   // stops at its content's 70; the clipping one may go below and takes the rest.

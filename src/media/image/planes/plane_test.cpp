@@ -1,9 +1,12 @@
 #include "media/image/planes/plane.h"
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 #include <gtest/gtest.h>
+
+#include "media/io/testing/shrink_test_support.h"
 
 namespace corvelin::planes {
 namespace {
@@ -146,6 +149,22 @@ TEST(Plane, Scale) {
   Bytes none;
   EXPECT_FALSE(scale(in, 4, 4, none, 0, 3));
   EXPECT_FALSE(scale(none, 0, 0, out, 2, 2));
+}
+
+// Mattes shrink pixel centre to pixel centre: mirrored impulses answer mirrored, and a checkerboard comes out
+// at the middle level wherever the kernel stays inside the plane.
+TEST(Plane, ShrinkingKeepsPixelCentres) {
+  using testing_support::Shrink;
+  const auto shrunk = [](const Shrink& s, const testing_support::Pattern& pattern) {
+    Bytes source;
+    for (std::uint32_t y = 0; y < s.source_height; ++y)
+      for (std::uint32_t x = 0; x < s.source_width; ++x)
+        source.push_back(std::uint8_t(std::lround(255 * pattern(x, y))));
+    Bytes out(std::size_t{s.width} * s.height);
+    EXPECT_TRUE(scale(source, s.source_width, s.source_height, out, s.width, s.height));
+    return std::vector<float>(out.begin(), out.end());
+  };
+  testing_support::expect_centred_shrinks(shrunk, 126, 129, 1);
 }
 
 TEST(PlaneDeathTest, ShortPlanesStop) {

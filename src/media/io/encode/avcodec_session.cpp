@@ -40,6 +40,9 @@ EncoderTuning encoder_tuning(const EncoderSettings& settings) {
     const bool alpha = keeps_alpha(settings.codec);
     tuning.profile = alpha ? "4" : settings.codec == VideoCodec::pro_res422_hq ? "3" : "2";
     tuning.pixel_format = alpha ? AV_PIX_FMT_YUVA444P10LE : AV_PIX_FMT_YUV422P10LE;
+    // A frame-threaded encoder hands a picture back only when a later one goes in (up to a thread count of them
+    // late), which deadlocks a caller that waits for pictures to come out before sending more.
+    tuning.slice_threads_only = settings.real_time || settings.allow_frame_reordering == false;
   } else {
     tuning.encoder = x264 ? "libx264" : "libx265";
     // x265 takes no NV12.
@@ -85,6 +88,7 @@ struct AvcodecSession::Worker {
   std::shared_ptr<const PortableFormat> format;
   std::map<std::int64_t, Time> durations;  // by presentation timestamp, until the picture comes out
   bool bgra_input = false;
+  int threads = 0;
 
   std::mutex mutex;
   std::condition_variable wake, done;
@@ -106,7 +110,9 @@ struct AvcodecSession::Worker {
     if (tuning.gop_size > 0) c->gop_size = tuning.gop_size;
     if (tuning.max_b_frames) c->max_b_frames = *tuning.max_b_frames;
     c->bit_rate = tuning.bit_rate;
-    c->thread_count = 0;  // as many as the machine has; slices, not frames, under zero-latency tuning
+    c->thread_count = std::max(threads, 0);  // 0: as many as the machine has
+    // Slices, not frames, where pictures must come out in step (x264 and x265 do that under zero-latency tuning).
+    if (tuning.slice_threads_only) c->thread_type = FF_THREAD_SLICE;
     c->color_range = AVCOL_RANGE_MPEG;
     if (const auto colour = ColourCodes::from_names(settings.colour, false)) {
       c->color_primaries = static_cast<AVColorPrimaries>(colour->primaries);
@@ -221,6 +227,10 @@ struct AvcodecSession::Worker {
     picture->pts = codec_timestamp(job.presentation);
     picture->pict_type = job.key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     picture->color_range = AVCOL_RANGE_MPEG;
+    // ProRes writes the picture's own tags into every frame header, and decoders read them over the movie's.
+    picture->color_primaries = context->color_primaries;
+    picture->color_trc = context->color_trc;
+    picture->colorspace = context->colorspace;
     durations[picture->pts] = job.duration;
     if (!encode(picture.get())) durations.erase(codec_timestamp(job.presentation));
   }
@@ -256,9 +266,10 @@ struct AvcodecSession::Worker {
 };
 
 Result<std::unique_ptr<AvcodecSession>, EncodeStatus> AvcodecSession::create(const EncoderSettings& settings,
-                                                                             OutputCallback output) {
+                                                                             OutputCallback output, int threads) {
   libav::quiet_logging();
   auto worker = std::make_unique<Worker>();
+  worker->threads = threads;
   worker->settings = settings;
   worker->tuning = encoder_tuning(settings);
   worker->output = std::move(output);

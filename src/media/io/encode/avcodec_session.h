@@ -27,6 +27,7 @@ struct EncoderTuning {
   std::optional<int> max_b_frames;     // 0 when frame reordering is not allowed
   std::optional<double> crf;           // quality without a bit rate
   std::optional<std::string> profile;  // x264/x265 profile name, or the ProRes profile number
+  bool slice_threads_only = false;     // ProRes without reordering: frame threads would hold pictures back
   std::int64_t bit_rate = 0;           // bits per second, 0 for none
   int gop_size = -1;                   // the key-frame interval, -1 for the encoder's own
   int pixel_format = -1;               // the encoder's AVPixelFormat
@@ -34,16 +35,18 @@ struct EncoderTuning {
 
 // x264 "veryfast" / x265 "superfast" when speed is put first, "medium" otherwise, "ultrafast" in real time;
 // zero-latency tuning in real time and without frame reordering (which also means no B-frames). Quality q in
-// [0, 1] without a bit rate gives CRF 40 - 30 q (51 is worst for both encoders).
+// [0, 1] without a bit rate gives CRF 40 - 30 q (51 is worst for both encoders). ProRes in real time or without
+// reordering runs its threads on slices of one picture, for the same reason.
 EncoderTuning encoder_tuning(const EncoderSettings& settings);
 
 class AvcodecSession final : public EncoderSession {
  public:
   struct Worker;
 
-  // -12908 when libavcodec lacks the codec's encoder, -12902 when it refuses the settings.
+  // -12908 when libavcodec lacks the codec's encoder, -12902 when it refuses the settings. `threads` is the
+  // encoder's thread count, 0 for as many as the machine has (tests pin it).
   static Result<std::unique_ptr<AvcodecSession>, EncodeStatus> create(const EncoderSettings& settings,
-                                                                      OutputCallback output);
+                                                                      OutputCallback output, int threads = 0);
   ~AvcodecSession() override;
 
   // -12902 for planes shorter than their rows or a missing chroma plane, -6662 when no buffer can be had.

@@ -106,9 +106,12 @@ Container read_caf(const Walk& walk) {
       if (!desc) return NotReadable{};
       const std::uint8_t* d = desc->data();
       const double rate = std::bit_cast<double>(be64(d));
-      const std::uint32_t format = be32(d + 8), flags = be32(d + 12), channels = be32(d + 24), bits = be32(d + 28);
+      const std::uint32_t format = be32(d + 8), file_flags = be32(d + 12), channels = be32(d + 24);
+      const std::uint32_t bits = be32(d + 28);
       if (format != code("lpcm")) return OtherFormat{format};
-      const PcmLayout layout{(bits + 7) / 8, (flags & 1) != 0, (flags & 2) == 0, false};
+      // The file says 1 float, 2 little-endian; callers read the Core Audio flags of the layout instead.
+      const PcmLayout layout{(bits + 7) / 8, (file_flags & 1) != 0, (file_flags & 2) == 0, false};
+      const std::uint32_t flags = (layout.is_float ? 1u : 4u) | (layout.big_endian ? 2u : 0u) | 8u;
       if (auto refusal = unusable(layout, channels, rate)) return *refusal;
       const std::uint64_t start = at + 16;
       const std::uint64_t left = walk.length() >= start ? walk.length() - start : 0;

@@ -143,6 +143,48 @@ TEST(PcmContainer, AiffAndAiffC) {
   EXPECT_TRUE(std::holds_alternative<NotReadable>(read_all(aiff(true, "ima4", 16, {0, 0})).container));
 }
 
+// A linear PCM CAF at 8000 Hz, mono, as its writers lay it out: the file's own format flags (1 float,
+// 2 little-endian), then the data chunk with its edit count.
+ByteVector caf(std::uint32_t file_flags, std::uint32_t bits, const ByteVector& data) {
+  ByteVector desc = text("desc");
+  put64(desc, 32);
+  put64(desc, std::bit_cast<std::uint64_t>(8000.0));
+  desc = concat({desc, text("lpcm")});
+  put32(desc, file_flags);
+  put32(desc, bits / 8);
+  put32(desc, 1);
+  put32(desc, 1);
+  put32(desc, bits);
+  ByteVector chunk = text("data");
+  put64(chunk, data.size() + 4);
+  put32(chunk, 0);
+  return concat({text("caff"), ByteVector{0, 1, 0, 0}, desc, chunk, data});
+}
+
+TEST(PcmContainer, CafFlagsAreTheCoreAudioFlagsOfTheLayout) {
+  ByteVector f64le, f32be;
+  le(f64le, std::bit_cast<std::uint64_t>(0.5), 8);
+  put32(f32be, std::bit_cast<std::uint32_t>(-0.5f));
+  struct Case {
+    const char* name;
+    ByteVector bytes;
+    std::uint32_t flags;  // 1 float, 2 big-endian, 4 signed integer, 8 packed
+    float sample;
+  };
+  const Case cases[] = {
+      {"s16le", caf(2, 16, {0x00, 0x40}), 12, 0.5f},
+      {"s24be", caf(0, 24, {0x40, 0x00, 0x00}), 14, 0.5f},
+      {"f64le", caf(3, 64, f64le), 9, 0.5f},
+      {"f32be", caf(1, 32, f32be), 11, -0.5f},
+  };
+  for (const Case& c : cases) {
+    const Read read = read_all(c.bytes);
+    ASSERT_TRUE(std::holds_alternative<PcmFacts>(read.container)) << c.name;
+    EXPECT_EQ(std::get<PcmFacts>(read.container).flags, c.flags) << c.name;
+    EXPECT_EQ(read.samples, std::vector<float>{c.sample}) << c.name;
+  }
+}
+
 TEST(CafWriter, WrittenFinishedAndUnfinished) {
   const auto path = std::filesystem::temp_directory_path() / ("caf_writer_test_" + std::to_string(::getpid()) + ".caf");
   std::vector<float> frames(2000);
@@ -161,7 +203,7 @@ TEST(CafWriter, WrittenFinishedAndUnfinished) {
   Read read = read_all(bytes);
   ASSERT_EQ(read.samples.size(), 2000u);
   EXPECT_EQ(read.samples[1], -1.0f);
-  EXPECT_EQ(std::get<PcmFacts>(read.container).flags, 2u);
+  EXPECT_EQ(std::get<PcmFacts>(read.container).flags, 12u);  // signed, packed, little-endian
 
   {
     auto writer = CafWriter::create(path, CafWriter::Format::Int24, 1, 44100);

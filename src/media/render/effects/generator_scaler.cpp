@@ -47,11 +47,15 @@ std::vector<std::vector<Tap>> generator_taps(std::uint32_t count, double scale, 
                                              std::uint32_t last) {
   std::vector<std::vector<Tap>> taps(count);
   for (std::uint32_t i = 0; i < count; ++i) {
-    const double centre = std::round(i / scale * 32) / 32;
+    // Pixel centres meet: target i + 1/2 sits at source (i + 1/2) / scale, so source pixel j lies j − centre away.
+    const double centre = std::round(((i + 0.5) / scale - 0.5) * 32) / 32;
     std::vector<double> weights;
     std::vector<std::uint32_t> indexes;
     double sum = 0;
-    for (auto j = static_cast<std::int64_t>(std::floor(centre - 4.5)) + 1; j <= std::floor(centre + 4.5); ++j) {
+    // Strictly within 4.5 on both sides, so that the kernel stays symmetric about a centre between two pixels.
+    const auto first = static_cast<std::int64_t>(std::floor(centre - 4.5)) + 1;
+    const auto last_reached = static_cast<std::int64_t>(std::ceil(centre + 4.5)) - 1;
+    for (std::int64_t j = first; j <= last_reached; ++j) {
       const double x = kernel_scale * (static_cast<double>(j) - centre);
       if (std::abs(x) >= 3) continue;
       const double w = kernel(x);

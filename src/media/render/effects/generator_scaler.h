@@ -17,9 +17,10 @@ struct Tap {
 // The kernel's widening for a shrink by `scale`: the scale floored to eighths, or the scale itself below 1/8.
 double kernel_scale_for(double scale);
 
-// For each of `count` output samples its source taps, weights summing to 1. Sample i sits at source position
-// i / scale (to 1/32 of a pixel, not shifted by half a pixel); the kernel is three sinc lobes widened by
-// 1 / kernel_scale but reaching at most 4.5 source samples; indexes outside 0...last repeat the edge.
+// For each of `count` output samples its source taps, weights summing to 1. Pixel centres meet: sample i sits
+// at source position (i + 1/2) / scale − 1/2 (to 1/32 of a pixel); the kernel is three sinc lobes widened by
+// 1 / kernel_scale but reaching less than 4.5 source samples either side; indexes outside 0...last repeat
+// the edge.
 std::vector<std::vector<Tap>> generator_taps(std::uint32_t count, double scale, double kernel_scale,
                                              std::uint32_t last);
 

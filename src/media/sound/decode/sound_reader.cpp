@@ -376,6 +376,12 @@ Result<std::unique_ptr<AudioStream>, AudioError> open(const std::filesystem::pat
   int status = swr_alloc_set_opts2(&raw, &out_layout, AV_SAMPLE_FMT_FLT, source_rate, &in_layout, codec->sample_fmt,
                                    source_rate, 0, nullptr);
   Resampler to_float(raw);
+  // Mono plays on every channel at its own level, as the portable reader's channel mapping gives it; the
+  // library would lower it by 3 dB on each of two channels.
+  if (status >= 0 && in_layout.nb_channels == 1 && out_layout.nb_channels > 1) {
+    const std::vector<double> everywhere(static_cast<std::size_t>(out_layout.nb_channels), 1.0);
+    status = swr_set_matrix(to_float.get(), everywhere.data(), 1);
+  }
   if (status >= 0) status = swr_init(to_float.get());
   Resampler to_rate;
   const auto whole_rate = static_cast<int>(std::lround(rate));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -12,6 +14,7 @@
 #include "core/files/project_folder.h"
 #include "core/files/testing/scratch_home.h"
 #include "media/sound/files/create_file.h"
+#include "media/sound/stretch/stretch.h"
 
 namespace corvelin::av::audio::mix {
 namespace {
@@ -200,6 +203,59 @@ TEST_F(MixStreams, ScaledReadingsStretchFromTheirOwnBeginning) {
   const std::vector<Block> late = blocks(*opened(tracks, 30'000, 1'000));
   ASSERT_EQ(late.size(), 1u);
   EXPECT_EQ(late[0].samples, std::vector<float>(all.begin() + 2 * 30'000, all.begin() + 2 * 31'000));
+}
+
+// A mono or stereo 660 Hz tone at RMS 0.0884, played as recorded or scaled (the gain clock running at any
+// speed): the mix is exactly as loud as the file, or as the stretcher makes its samples. Mono plays on both
+// channels at its own level.
+TEST_F(MixStreams, SoundKeepsItsLevelMonoOrStereoScaledOrNot) {
+  constexpr std::int64_t kFrames = 48'000;
+  const auto tone = [](std::int64_t k) {
+    return 0.125f * static_cast<float>(std::sin(2 * std::numbers::pi * 660 * static_cast<double>(k) / 48000.0));
+  };
+  // The tone as the mix should hear it: the same on both channels.
+  std::vector<float> input(2 * kFrames);
+  for (std::int64_t k = 0; k < kFrames; ++k)
+    input[static_cast<std::size_t>(2 * k)] = input[static_cast<std::size_t>(2 * k + 1)] = tone(k);
+  const auto decibels = [](const std::vector<float>& samples) {
+    double energy = 0;
+    for (const float s : samples) energy += static_cast<double>(s) * s;
+    return 10 * std::log10(energy / static_cast<double>(samples.size()));
+  };
+  for (const std::uint32_t channels : {1u, 2u}) {
+    const fs::path file = scratch_.root() / fmt::format("tone{}.wav", channels);
+    {
+      auto writer = create_file(file, FileSampleFormat::Float32, channels, 48000);
+      ASSERT_TRUE(writer) << writer.error();
+      std::vector<float> samples;
+      for (std::int64_t k = 0; k < kFrames; ++k) samples.insert(samples.end(), channels, tone(k));
+      ASSERT_TRUE(writer.value()->write(samples));
+      ASSERT_TRUE(writer.value()->finish());
+    }
+    for (const double ratio : {1.0, 1.5, 2.0, 0.5}) {
+      const auto out_frames = static_cast<std::int64_t>(std::llround(ratio * kFrames));
+      std::vector<float> expected = input;
+      if (ratio != 1.0) {
+        stretch::Stretch direct(2, kFrames, static_cast<std::uint64_t>(out_frames));
+        direct.append(input);
+        expected.clear();
+        for (std::vector<float> got = direct.pull(); !got.empty(); got = direct.pull())
+          expected.insert(expected.end(), got.begin(), got.end());
+      }
+      for (const double speed : {0.5, 1.0, 2.0}) {
+        SCOPED_TRACE(testing::Message() << channels << " channels, ratio " << ratio << ", gain speed " << speed);
+        const render::TrackGain unity{{{-1.0, 1e6, speed, 1.0f, 1.0f}}};
+        MixTrack track{{insert(file, 0, kFrames, 0)}, unity};
+        if (ratio != 1.0) track.edits.push_back({TrackEdit::Scale{Time{0}, Time{kFrames * P}, Time{out_frames * P}}});
+        std::vector<float> mixed;
+        for (const Block& block : blocks(*opened({track})))
+          mixed.insert(mixed.end(), block.samples.begin(), block.samples.end());
+        ASSERT_EQ(mixed.size(), expected.size());
+        EXPECT_NEAR(decibels(mixed), decibels(expected), 0.1);
+        EXPECT_NEAR(decibels(expected), 20 * std::log10(0.125 / std::sqrt(2.0)), 0.1);
+      }
+    }
+  }
 }
 
 }  // namespace
