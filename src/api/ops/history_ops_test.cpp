@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "api/ops/engine_fixture.h"
-#include "api/session/headless_history.h"
+#include "api/ops/headless_history.h"
 
 namespace corvelin {
 namespace {
