@@ -11,12 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   corvelin::net::HeadReader head;
-  while (!bytes.empty()) {
-    std::size_t end = bytes.find('\n');
-    std::size_t length = end == std::string_view::npos ? bytes.size() : end + 1;
-    head.feed(bytes.substr(0, length));
-    bytes.remove_prefix(length);
-  }
+  head.feed_lines(bytes);
   for (const auto& [name, value] : head.fields()) {
     if (name.empty() || !corvelin::utf8::is_valid(name) || !corvelin::utf8::is_valid(value)) std::abort();
     if (corvelin::net::header_value(head.fields(), name) != value) std::abort();

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "api/host/api_host.h"
-#include "api/ops/engine_fixture.h"
 #include "api/session/session_lock.h"
+#include "api/testing/engine_fixture.h"
 #include "api/transport/http_client.h"
 
 namespace corvelin {

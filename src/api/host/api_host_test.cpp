@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "api/ops/engine_fixture.h"
-#include "api/session/child_lock_holder.h"
 #include "api/session/session_lock.h"
+#include "api/testing/child_lock_holder.h"
+#include "api/testing/engine_fixture.h"
 
 namespace corvelin {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "api/ops/engine_fixture.h"
 #include "api/session/session_lock.h"
+#include "api/testing/engine_fixture.h"
 
 namespace corvelin {
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "api/errors/service_error.h"
+#include "api/events/service_event.h"
 #include "api/service/service_operation.h"
 #include "api/session/session_lock.h"
 #include "api/transport/http_client.h"
-#include "api/transport/service_event.h"
 #include "core/result.h"
 
 namespace corvelin {

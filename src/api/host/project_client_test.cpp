@@ -15,9 +15,9 @@
 #include "api/host/api_host.h"
 #include "api/host/headless_pool.h"
 #include "api/ops/apply_ops.h"
-#include "api/ops/engine_fixture.h"
 #include "api/service/operation_catalogue.h"
-#include "api/session/child_lock_holder.h"
+#include "api/testing/child_lock_holder.h"
+#include "api/testing/engine_fixture.h"
 #include "core/json/obj_out.h"
 #include "core/json/parse.h"
 

@@ -9,13 +9,13 @@
 #include <fmt/format.h>
 
 #include "api/errors/decoding_error_text.h"
+#include "api/ops/headless_history.h"
 #include "api/schema/command_json.h"
 #include "api/schema/command_text.h"
 #include "api/seams/render_backend.h"
 #include "api/service/basic_requests.h"
 #include "api/service/engine_service.h"
 #include "api/service/operation_catalogue.h"
-#include "api/session/headless_history.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/dispatch/apply_on_copy.h"
 #include "core/editing/edit_context.h"

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <mutex>
 
+#include "api/ops/headless_history.h"
 #include "api/seams/analysis_source.h"
 #include "api/service/basic_requests.h"
 #include "api/service/engine_service.h"
 #include "api/service/operation_catalogue.h"
-#include "api/session/headless_history.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/history/history_recorder.h"
 #include "core/json/containers.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "api/errors/service_error.h"
+#include "api/events/service_event.h"
 #include "api/session/session_lock.h"
-#include "api/transport/service_event.h"
 #include "core/history/edit_place.h"
 #include "core/history/history_record.h"
 #include "core/json/json_codec.h"

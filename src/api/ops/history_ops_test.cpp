@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "api/ops/engine_fixture.h"
-#include "api/session/headless_history.h"
+#include "api/ops/headless_history.h"
+#include "api/testing/engine_fixture.h"
 
 namespace corvelin {
 namespace {

@@ -6,9 +6,9 @@
 
 #include <fmt/format.h>
 
+#include "api/codecs/time_text.h"
 #include "api/errors/decoding_error_text.h"
 #include "api/schema/schema_validator.h"
-#include "api/service/time_text.h"
 
 namespace corvelin::command_json {
 namespace {

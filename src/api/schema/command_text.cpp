@@ -7,10 +7,10 @@
 
 #include <fmt/format.h>
 
+#include "api/codecs/time_text.h"
 #include "api/schema/command_case.h"
 #include "api/schema/edit_command_case.h"
 #include "api/schema/format_g.h"
-#include "api/service/time_text.h"
 #include "core/editing/caption_editing.h"
 #include "core/json/number_text.h"
 #include "core/json/utf8.h"

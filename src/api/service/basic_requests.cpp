@@ -1,6 +1,6 @@
 #include "api/service/basic_requests.h"
 
-#include "api/service/time_text.h"
+#include "api/codecs/time_text.h"
 #include "core/json/obj.h"
 
 namespace corvelin {

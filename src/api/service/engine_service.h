@@ -17,11 +17,11 @@
 #include <string_view>
 
 #include "api/errors/service_error.h"
+#include "api/events/event_hub.h"
 #include "api/service/call_context.h"
 #include "api/service/image_result.h"
 #include "api/service/service_operation.h"
 #include "api/session/project_session.h"
-#include "api/transport/event_hub.h"
 #include "core/result.h"
 
 namespace corvelin {

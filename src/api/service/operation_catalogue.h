@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "api/codecs/service_json.h"
 #include "api/errors/service_error.h"
 #include "api/service/call_context.h"
-#include "api/service/service_json.h"
 #include "api/service/service_operation.h"
 #include "core/result.h"
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "api/service/time_text.h"
+#include "api/codecs/time_text.h"
 #include "core/json/containers.h"
 #include "core/text/unicode_text.h"
 

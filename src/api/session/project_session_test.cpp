@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "api/seams/stand_ins.h"
-#include "api/session/child_lock_holder.h"
+#include "api/testing/child_lock_holder.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/history/history_recorder.h"
 #include "core/model/project.h"

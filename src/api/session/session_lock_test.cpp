@@ -1,6 +1,6 @@
 #include "api/session/session_lock.h"
 
-#include "api/session/child_lock_holder.h"
+#include "api/testing/child_lock_holder.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>

@@ -17,8 +17,7 @@
 
 #include "api/transport/http_connection.h"
 #include "core/json/utf8.h"
-#include "core/text/ascii_text.h"
-#include "core/text/unicode_text.h"
+#include "media/net/http_head.h"
 
 namespace corvelin::http {
 namespace {
@@ -166,16 +165,13 @@ Result<Reply, TransportFailure> parse_reply(std::string_view bytes) {
   const auto status = status_of_line(without_cr(head_view.substr(0, head_view.find('\n'))));
   if (!status) return unexpected(lost(bad_response));
 
+  // The fields as every answer head is read: a folded line continues its field and repeated fields are joined,
+  // so a reply with two Content-Length fields is taken to its end.
+  net::HeadReader fields;
+  fields.feed_lines(head_view);
   std::optional<std::uint64_t> length;
-  std::string_view rest = head_view;
-  while (!length && !rest.empty()) {
-    const std::size_t end = rest.find('\n');
-    const std::string_view line = without_cr(rest.substr(0, end));
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos) continue;
-    if (ascii_lowered(trim_whitespace_and_newlines(line.substr(0, colon))) != "content-length") continue;
-    length = unsigned_decimal<std::uint64_t>(trim_whitespace_and_newlines(line.substr(colon + 1)));
+  if (const auto text = net::header_value(fields.fields(), "Content-Length")) {
+    length = unsigned_decimal<std::uint64_t>(*text);
   }
   if (length) {
     if (body.size() < *length) return unexpected(lost(connection_lost));

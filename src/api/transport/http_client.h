@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "api/codecs/service_json.h"
 #include "api/errors/service_error.h"
-#include "api/service/service_json.h"
+#include "api/events/service_event.h"
 #include "api/service/service_operation.h"
-#include "api/transport/service_event.h"
 #include "api/transport/sse_parser.h"
 #include "core/files/file_descriptor.h"
 #include "core/json/parse.h"

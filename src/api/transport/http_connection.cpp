@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "api/service/service_json.h"
+#include "api/codecs/service_json.h"
 #include "core/json/json_value.h"
 
 namespace corvelin::http {

@@ -15,9 +15,9 @@
 #include <map>
 #include <system_error>
 
+#include "api/codecs/service_json.h"
 #include "api/schema/command_schema.h"
 #include "api/service/engine_service.h"
-#include "api/service/service_json.h"
 #include "api/service/service_operation.h"
 #include "api/transport/api_token.h"
 #include "api/transport/http_connection.h"

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "api/ops/engine_fixture.h"
 #include "api/service/operation_catalogue.h"
+#include "api/testing/engine_fixture.h"
 #include "api/transport/http_connection.h"
 
 namespace corvelin {

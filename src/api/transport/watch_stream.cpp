@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "api/service/service_json.h"
+#include "api/codecs/service_json.h"
 
 namespace corvelin::http {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "api/transport/event_hub.h"
+#include "api/events/event_hub.h"
 #include "api/transport/http_connection.h"
 
 namespace corvelin::http {

@@ -62,4 +62,13 @@ void HeadReader::feed(std::string_view line) {
   last_kept_ = true;
 }
 
+void HeadReader::feed_lines(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::size_t length = end == std::string_view::npos ? text.size() : end + 1;
+    feed(text.substr(0, length));
+    text.remove_prefix(length);
+  }
+}
+
 }  // namespace corvelin::net

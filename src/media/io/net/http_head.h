@@ -23,6 +23,8 @@ class HeadReader {
  public:
   // One line as received, with or without its line ending.
   void feed(std::string_view line);
+  // Every line of a text that holds a whole head (or several), as `feed` takes them: lines end at a line feed.
+  void feed_lines(std::string_view text);
   // The fields of the latest head: names and values that are UTF-8 text, one field per name (repeated fields
   // joined by ", ", as a header dictionary holds them), in the order first seen.
   const HeaderFields& fields() const { return fields_; }

@@ -34,6 +34,14 @@ TEST(HttpHead, KeepsTheLastAnswersTextFields) {
             (HeaderFields{{"Content-Type", "text/plain"}, {"Set-Cookie", "a=1, b=2"}, {"X-Folded", "one two"}}));
 }
 
+TEST(HttpHead, ReadsAWholeHeadLineByLine) {
+  HeadReader head;
+  head.feed_lines(
+      "HTTP/1.1 100 Continue\r\nX-Early: 1\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 5\nX-Folded: one\r\n two\r\n"
+      "X-Last: end");
+  EXPECT_EQ(head.fields(), (HeaderFields{{"Content-Length", "5"}, {"X-Folded", "one two"}, {"X-Last", "end"}}));
+}
+
 TEST(DownloadWatch, ProgressKeepsTheLastKnownTotal) {
   DownloadWatch watch;
   EXPECT_EQ(watch.progress(), std::make_pair(std::uint64_t{0}, std::optional<std::uint64_t>()));

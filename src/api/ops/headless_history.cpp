@@ -1,9 +1,9 @@
-#include "api/session/headless_history.h"
+#include "api/ops/headless_history.h"
 
 #include <algorithm>
 #include <system_error>
 
-#include "api/service/service_json.h"
+#include "api/codecs/service_json.h"
 #include "core/files/atomic_write.h"
 #include "core/files/read_whole_file.h"
 #include "core/json/containers.h"

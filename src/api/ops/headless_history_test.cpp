@@ -1,4 +1,4 @@
-#include "api/session/headless_history.h"
+#include "api/ops/headless_history.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "api/service/service_json.h"
+#include "api/codecs/service_json.h"
 #include "core/files/read_whole_file.h"
 #include "core/json/parse.h"
 #include "core/json/writer.h"

@@ -1,4 +1,4 @@
-#include "api/service/service_json.h"
+#include "api/codecs/service_json.h"
 
 #include <cmath>
 #include <limits>

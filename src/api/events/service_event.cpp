@@ -1,6 +1,6 @@
-#include "api/transport/service_event.h"
+#include "api/events/service_event.h"
 
-#include "api/service/service_json.h"
+#include "api/codecs/service_json.h"
 #include "core/json/containers.h"
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "api/transport/bounded_channel.h"
-#include "api/transport/service_event.h"
+#include "api/events/bounded_channel.h"
+#include "api/events/service_event.h"
 
 namespace corvelin::http {
 

@@ -1,4 +1,4 @@
-#include "api/transport/event_hub.h"
+#include "api/events/event_hub.h"
 
 #include <chrono>
 #include <deque>

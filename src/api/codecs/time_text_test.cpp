@@ -1,4 +1,4 @@
-#include "api/service/time_text.h"
+#include "api/codecs/time_text.h"
 
 #include <gtest/gtest.h>
 
