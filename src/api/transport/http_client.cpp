@@ -17,7 +17,7 @@
 
 #include "api/transport/http_connection.h"
 #include "core/json/utf8.h"
-#include "media/net/http_head.h"
+#include "media/io/net/http_head.h"
 
 namespace corvelin::http {
 namespace {
