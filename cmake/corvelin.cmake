@@ -184,6 +184,24 @@ function(corvelin_library name)
   endif()
 endfunction()
 
+# corvelin_program(<name> <source> DEPS <targets...>)
+#
+# Makes the executable <name> from one source below src/ (its main), linked with DEPS. Its folder belongs to
+# the program alone (no library may hold it), and the include_order test checks the source like a library's.
+function(corvelin_program name source)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  set(path ${PROJECT_SOURCE_DIR}/src/${source})
+  add_executable(${name} ${path})
+  target_compile_options(${name} PRIVATE ${CORVELIN_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  get_filename_component(folder ${source} DIRECTORY)
+  string(MAKE_C_IDENTIFIER "program_${name}" key)
+  set_property(GLOBAL APPEND PROPERTY CORVELIN_LIBRARIES ${key})
+  set_property(GLOBAL PROPERTY CORVELIN_${key}_FOLDERS ${folder})
+  set_property(GLOBAL PROPERTY CORVELIN_${key}_DEPS ${ARG_DEPS})
+  set_property(GLOBAL PROPERTY CORVELIN_${key}_SOURCES ${path})
+endfunction()
+
 # corvelin_umbrella(<name> <libraries...>): corvelin::<name>, an INTERFACE library linking the given
 # corvelin libraries, so users of a whole folder tree (core) need not list its layers.
 function(corvelin_umbrella name)
