@@ -140,7 +140,8 @@ function(corvelin_library name)
   endif()
   set(support_compiled ${support})
   list(FILTER support_compiled INCLUDE REGEX "\\.cpp$")
-  if(support_compiled)
+  # Test support links GoogleTest, which only builds with tests found (the release preset has neither).
+  if(support_compiled AND CORVELIN_TESTS)
     add_library(corvelin_${name}_testing STATIC ${support})
     target_compile_options(corvelin_${name}_testing PRIVATE ${CORVELIN_WARNINGS})
     target_link_libraries(corvelin_${name}_testing PUBLIC corvelin::${name} GTest::gtest GTest::gmock)
@@ -182,6 +183,24 @@ function(corvelin_library name)
       "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
   endif()
+endfunction()
+
+# corvelin_program(<name> <source> DEPS <targets...>)
+#
+# Makes the executable <name> from one source below src/ (its main), linked with DEPS. Its folder belongs to
+# the program alone (no library may hold it), and the include_order test checks the source like a library's.
+function(corvelin_program name source)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  set(path ${PROJECT_SOURCE_DIR}/src/${source})
+  add_executable(${name} ${path})
+  target_compile_options(${name} PRIVATE ${CORVELIN_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  get_filename_component(folder ${source} DIRECTORY)
+  string(MAKE_C_IDENTIFIER "program_${name}" key)
+  set_property(GLOBAL APPEND PROPERTY CORVELIN_LIBRARIES ${key})
+  set_property(GLOBAL PROPERTY CORVELIN_${key}_FOLDERS ${folder})
+  set_property(GLOBAL PROPERTY CORVELIN_${key}_DEPS ${ARG_DEPS})
+  set_property(GLOBAL PROPERTY CORVELIN_${key}_SOURCES ${path})
 endfunction()
 
 # corvelin_umbrella(<name> <libraries...>): corvelin::<name>, an INTERFACE library linking the given

@@ -5,8 +5,8 @@
 #            target; it is written again whenever a file of the folder (or this script) changes.
 # As script: cmake -DINPUT_DIR=<folder> -DOUTPUT=<file.cpp> -DHEADER=<include> -DFUNCTION=<name> -P embed_files.cmake
 #
-# The header must declare `struct EmbeddedFile { std::string_view path; std::span<const unsigned char>
-# bytes; };` and `std::span<const EmbeddedFile> <function>();` in namespace corvelin.
+# The header must declare (or include core/embedded_file.h for) `struct EmbeddedFile { std::string_view path;
+# std::span<const unsigned char> bytes; };`, and `std::span<const EmbeddedFile> <function>();`, in namespace corvelin.
 
 if(CMAKE_SCRIPT_MODE_FILE)
   file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${INPUT_DIR}" "${INPUT_DIR}/*")

@@ -59,8 +59,9 @@ std::string path_text(const fs::path& path) { return utf8::lossy(path.native());
 std::string path_string(const fs::path& path) {
   std::string text = path_text(path);
   if (text.size() > 1 && text.back() == '/') {
+    // Slashes alone are the root, which keeps one.
     const std::size_t keep = text.find_last_not_of('/');
-    text.resize(keep == std::string::npos ? 0 : keep + 1);
+    text.resize(keep == std::string::npos ? 1 : keep + 1);
   }
   return text;
 }

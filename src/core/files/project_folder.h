@@ -26,7 +26,8 @@ bool is_absolute_text(std::string_view text);
 // The path's bytes read as UTF-8, nothing trimmed: how messages show a path exactly as it was given.
 std::string path_text(const std::filesystem::path& path);
 
-// The path's text; a text longer than one byte loses every trailing "/" ("/" itself stays "/").
+// The path's text; a text longer than one byte loses every trailing "/" ("/" itself stays "/", and so
+// does "///": the root).
 std::string path_string(const std::filesystem::path& path);
 
 // The text of the path made absolute with every symbolic link, "." and ".." resolved on disk, or the

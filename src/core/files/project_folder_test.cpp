@@ -24,7 +24,7 @@ TEST(ProjectFolder, AbsoluteTextAndPathTexts) {
   struct Case {
     std::string_view in, out, text;
   } cases[] = {
-      {"/", "/", "/"}, {"/a/", "/a", "/a/"},  {"a//", "a", "a//"},
+      {"/", "/", "/"}, {"/a/", "/a", "/a/"},  {"a//", "a", "a//"}, {"///", "/", "///"},
       {"", "", ""},    {"a/b", "a/b", "a/b"}, {"a\xFF/", "a\xEF\xBF\xBD", "a\xEF\xBF\xBD/"},
   };
   for (const Case& c : cases) {

@@ -6,14 +6,9 @@
 #include <span>
 #include <string_view>
 
+#include "core/embedded_file.h"
+
 namespace corvelin {
-
-struct EmbeddedFile {
-  std::string_view path;  // relative to the assets folder, "/" between folders: "scrivala/base.css"
-  std::span<const unsigned char> bytes;
-
-  std::string_view text() const { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
-};
 
 // Every asset file, sorted by path (byte order). Defined by the generated source.
 std::span<const EmbeddedFile> kit_asset_table();

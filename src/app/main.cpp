@@ -1,0 +1,135 @@
+// corvelin-app: the program entry. It sets up the log, reads the command line (a bad one ends the program
+// with status 2 before anything starts, so it needs no display), moves and resolves the
+// application-support folder, makes the application and hands control to the toolkit's run loop; the
+// window and everything in it start from the run callback.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app/editor/quit_after.h"
+#include "app/shell/assets.h"
+#include "app/shell/key_store_secrets.h"
+#include "app/shell/model/command_line.h"
+#include "app/shell/model/log.h"
+#include "app/shell/model/open_route.h"
+#include "app/shell/stand_in_window.h"
+#include "app/shell/theme.h"
+#include "core/files/app_support.h"
+#include "core/online/privacy_switches.h"
+#include "ui/core/app.h"
+#include "ui/core/log.h"
+#include "ui/desktop/app_events.h"
+#include "ui/desktop/application_service.h"
+#include "ui/image/asset_source.h"
+#include "ui/window/window_list.h"
+
+namespace corvelin::app {
+namespace {
+
+// The id the application is reached by on the session bus.
+constexpr std::string_view kApplicationId = "org.corvelin.Nimbrello";
+constexpr std::string_view kTarget = "corvelin_app::main";
+
+log::Level level_of(ui::LogLevel level) {
+  switch (level) {
+    case ui::LogLevel::error: return log::Level::error;
+    case ui::LogLevel::warn: return log::Level::warn;
+    case ui::LogLevel::info: return log::Level::info;
+    case ui::LogLevel::debug: return log::Level::debug;
+    case ui::LogLevel::trace: return log::Level::trace;
+  }
+  return log::Level::error;
+}
+
+// A scripted or timed run (--drive, --quit-after) is a check of its own: it neither hands itself to a
+// running application nor takes the application's name on the session bus.
+bool is_check_run(const Launch& launch) { return launch.drive || launch.quit_after; }
+
+// Options the stand-in window cannot act on yet, said once so that a check run does not pass unnoticed.
+void note_what_waits_for_the_editor(const Launch& launch) {
+  if (launch.open) log::warn(kTarget, fmt::format("--open {}: projects open once the editor is part of the build", *launch.open));
+  if (launch.play) log::warn(kTarget, "--play: playback starts once the editor is part of the build");
+  if (launch.drive) log::warn(kTarget, fmt::format("--drive {}: the scripted driver is not part of this build", *launch.drive));
+}
+
+// The run callback: once, on the main thread, when the loop runs.
+void launched(ui::App& app, const Launch& launch, SecretStore& secrets, ui::Subscription& closed) {
+  // The toolkit reads the displays and sets up its components when asked, so nothing is refreshed here.
+  theme::install(app);
+  if (auto opened = open_stand_in_window(app, launch, secrets); !opened) {
+    log::diagnostic(fmt::format("open the Nimbrello window: {}", opened.error()));
+    std::exit(1);
+  }
+  note_what_waits_for_the_editor(launch);
+  if (launch.quit_after) editor::start_quit_after(app, *launch.quit_after);
+  // For the application's lifetime: the last window gone, the application quits.
+  closed = ui::on_window_closed(app, [&app](ui::WindowId) {
+    if (ui::windows(app).empty()) app.quit();
+  });
+  if (launch.stays_in_background()) {
+    log::info(kTarget, "stays in the background (--on-top or --drive)");
+  } else {
+    ui::activate(app);
+    log::info(kTarget, "activated");
+  }
+}
+
+int run(int argc, char** argv) {
+  log::set_up_from_environment();
+  ui::set_log_sink([](ui::LogLevel level, std::string_view message, const std::source_location&) {
+    log::write(level_of(level), "corvelin_ui", message);
+  });
+
+  std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  auto read = command_line::parse(arguments);
+  if (!read) {
+    log::diagnostic(read.error());
+    return 2;
+  }
+  const Launch launch = std::move(*read);
+
+  if (auto line = app_support::migrate_at_launch().log_line()) log::diagnostic(*line);
+  online::follow_file(online::file_in(app_support::folder()));
+  // Background model downloads stay off until the person asks for them; the web-view and graphics-cache
+  // switches come with those parts of the application.
+
+  ui::set_asset_source(std::make_shared<Assets>());
+  // Qt sees the program's name only: every argument is ours, and Qt would take some ("-style") as its own.
+  static int qt_argc = 1;
+  static char* qt_argv[] = {argv[0], nullptr};
+  auto app = ui::App::on_qt(qt_argc, qt_argv);
+
+  std::optional<ui::ApplicationService> service;
+  if (!is_check_run(launch)) {
+    std::vector<std::string> links;
+    if (launch.open) links.push_back(std::filesystem::absolute(*launch.open).string());
+    auto handed = ui::hand_to_running_instance(kApplicationId, links);
+    if (handed && *handed) return 0;
+    if (!handed) log::warn(kTarget, handed.error());
+    if (auto served = ui::serve_application(*app, kApplicationId)) {
+      service.emplace(std::move(*served));
+    } else {
+      log::info(kTarget, fmt::format("not reachable on the session bus: {}", served.error()));
+    }
+  }
+
+  auto opened = ui::on_open_urls(*app, [](const std::vector<std::string>& urls) { open_route::push(urls); });
+  auto reopened = ui::on_reopen(*app, [app = app.get()] { show_stand_in_window(*app); });
+  KeyStoreSecrets secrets;
+  ui::Subscription closed;
+  return app->run([&](ui::App& running) { launched(running, launch, secrets, closed); });
+}
+
+}  // namespace
+}  // namespace corvelin::app
+
+int main(int argc, char** argv) { return corvelin::app::run(argc, argv); }

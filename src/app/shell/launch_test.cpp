@@ -1,0 +1,63 @@
+// corvelin-app run as a program, headless, in a home of its own.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "app/shell/fonts.h"
+#include "app/shell/testing/app_process.h"
+
+namespace corvelin::app {
+namespace {
+
+using testing::HeadlessHome;
+using testing::run_program;
+
+const std::filesystem::path kProgram = CORVELIN_APP_PROGRAM;
+
+TEST(Launch, ABadCommandLineIsOneLineAndStatusTwoWithoutADisplay) {
+  HeadlessHome home;
+  auto environment = home.environment();
+  environment.erase("QT_QPA_PLATFORM");  // no display and no platform: the line comes before either is needed
+  for (const auto& [arguments, line] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"--open"}, "corvelin-app: --open needs a package\n"},
+           {{"--quit-after", "-1"}, "corvelin-app: --quit-after needs a number of seconds\n"},
+           {{"--play", "--OPEN"}, "corvelin-app: unexpected argument --OPEN\n"},
+       }) {
+    const auto finished = run_program(kProgram, arguments, environment);
+    EXPECT_EQ(finished.status, 2) << line;
+    EXPECT_EQ(finished.error, line);
+  }
+}
+
+TEST(Launch, QuitAfterRunsHeadlessAndQuits) {
+  if (fonts::files().empty() && !std::getenv("CI")) GTEST_SKIP() << "built without the font packages";
+  HeadlessHome home;
+  const auto finished = run_program(kProgram, {"--quit-after", "0.5"}, home.environment());
+  EXPECT_EQ(finished.status, 0) << finished.error;
+  EXPECT_NE(finished.error.find("corvelin-app: fonts: Funnel Display 6 of 6 weights resolve (6 faces), "
+                                "Sometype Mono yes\n"),
+            std::string::npos)
+      << finished.error;
+  EXPECT_NE(finished.error.find("corvelin-app: quitting after 0.5 s\n"), std::string::npos) << finished.error;
+}
+
+TEST(Launch, ADriverScriptKeepsTheApplicationInTheBackground) {
+  HeadlessHome home;
+  auto environment = home.environment();
+  environment["CORVELIN_LOG"] = "warn,corvelin_app::main=info";
+  const std::filesystem::path script = home.root() / "check.drive";
+  std::ofstream(script) << "wait 0.1\n";
+  const auto driven = run_program(kProgram, {"--drive", script.string(), "--quit-after", "0"}, environment);
+  EXPECT_EQ(driven.status, 0) << driven.error;
+  EXPECT_NE(driven.error.find("stays in the background"), std::string::npos) << driven.error;
+  EXPECT_EQ(driven.error.find("] activated"), std::string::npos) << driven.error;
+
+  const auto plain = run_program(kProgram, {"--quit-after", "0"}, environment);
+  EXPECT_EQ(plain.status, 0) << plain.error;
+  EXPECT_NE(plain.error.find("[INFO  corvelin_app::main] activated\n"), std::string::npos) << plain.error;
+}
+
+}  // namespace
+}  // namespace corvelin::app

@@ -1,0 +1,38 @@
+#pragma once
+// For tests and benchmarks: corvelin-app (or any program) run as a child process in an environment of the
+// caller's making, its standard error collected.
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace corvelin::app::testing {
+
+struct Finished {
+  int status = -1;  // the exit status; -1 when a signal ended it or it was killed for taking too long
+  std::string error;  // what it wrote to standard error
+};
+
+// Runs `program` with the arguments and exactly the environment given (standard input and output are
+// /dev/null), killing it after `timeout_seconds`.
+Finished run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                     const std::map<std::string, std::string>& environment, int timeout_seconds = 60);
+
+// A fresh home under the temporary folder with the XDG folders in it, and the environment of a headless
+// run there: the offscreen platform, no display, no session bus. Removed when destroyed.
+class HeadlessHome {
+ public:
+  HeadlessHome();
+  ~HeadlessHome();
+  HeadlessHome(const HeadlessHome&) = delete;
+  HeadlessHome& operator=(const HeadlessHome&) = delete;
+
+  const std::filesystem::path& root() const { return root_; }
+  std::map<std::string, std::string> environment() const;
+
+ private:
+  std::filesystem::path root_;
+};
+
+}  // namespace corvelin::app::testing
