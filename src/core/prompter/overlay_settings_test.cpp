@@ -34,11 +34,11 @@ TEST(OverlaySettings, DefaultsReadAndWrite) {
             R"("scriptOpacity":1,"scriptSide":"Left","splitPosition":0.5,"textOpacity":1,"videoBrightness":1,)"
             R"("videoContrast":1,"videoOpacity":1})");
 
-  const auto s = read_overlay(
-                     R"({"mode":"Capture","layout":"Side by Side","scriptSide":"Right","blendModeRaw":"dissolve",)"
-                     R"("bgOpacity":7,"captureSource":{"kind":"window","id":"12","displayName":"Notes",)"
-                     R"("applicationName":"Editor"},"cameraDeviceID":"cam"})")
-                     .value();
+  const auto s =
+      read_overlay(R"({"mode":"Capture","layout":"Side by Side","scriptSide":"Right","blendModeRaw":"dissolve",)"
+                   R"("bgOpacity":7,"captureSource":{"kind":"window","id":"12","displayName":"Notes",)"
+                   R"("applicationName":"Editor"},"cameraDeviceID":"cam"})")
+          .value();
   EXPECT_EQ(s.mode, OverlayMode::capture);
   EXPECT_EQ(s.layout, OverlayLayout::sideBySide);
   EXPECT_EQ(s.scriptSide, ScriptSide::right);
@@ -61,18 +61,23 @@ TEST(OverlaySettings, OlderSourceKeys) {
   const Case cases[] = {
       {R"({"sourceType":"Screen","sourceID":"7"})", display7, {}, {}},
       {R"({"sourceType":"Screen","sourceID":"7","sourceName":"Main"})",
-       CaptureSourceRef{"display", "7", "Main", std::nullopt}, {}, {}},
-      {R"({"sourceType":"Window","sourceID":"31"})", CaptureSourceRef{"window", "31", "Window 31", std::nullopt}, {},
+       CaptureSourceRef{"display", "7", "Main", std::nullopt},
+       {},
+       {}},
+      {R"({"sourceType":"Window","sourceID":"31"})",
+       CaptureSourceRef{"window", "31", "Window 31", std::nullopt},
+       {},
        {}},
       {R"({"sourceType":"Camera","sourceID":"abc","sourceName":"Front"})", {}, "abc", "Front"},
-      {R"({"sourceType":"Camera","sourceID":"abc","sourceName":"Front","cameraDeviceName":"Desk"})", {}, "abc",
-       "Desk"},
+      {R"({"sourceType":"Camera","sourceID":"abc","sourceName":"Front","cameraDeviceName":"Desk"})", {}, "abc", "Desk"},
       {R"({"sourceType":"Camera","sourceName":"Front"})", {}, {}, {}},
       {R"({"sourceType":"Microphone","sourceID":"m1"})", {}, {}, {}},
       // The newer keys win and the older ones are not read at all, not even for their type.
       {R"({"captureSource":{"kind":"display","id":"7","displayName":"Display 7"},"sourceType":"Camera",)"
        R"("sourceID":"abc","sourceName":3})",
-       display7, {}, {}},
+       display7,
+       {},
+       {}},
       {R"({"cameraDeviceID":"x","sourceType":"Screen","sourceID":"7"})", {}, "x", {}},
   };
   for (const auto& c : cases) {
@@ -88,7 +93,8 @@ TEST(OverlaySettings, OlderSourceKeys) {
 TEST(OverlaySettings, RefusedSettings) {
   const std::pair<const char*, std::string> cases[] = {
       {R"({"mode":"capture"})", "mode: cannot initialize OverlayMode from invalid String value capture"},
-      {R"({"layout":"side by side"})", "layout: cannot initialize OverlayLayout from invalid String value side by side"},
+      {R"({"layout":"side by side"})",
+       "layout: cannot initialize OverlayLayout from invalid String value side by side"},
       {R"({"scriptSide":"left"})", "scriptSide: cannot initialize ScriptSide from invalid String value left"},
       {R"({"captureSource":{"kind":"display","id":7,"displayName":"x"}})", "captureSource.id: expected a string"},
       {R"({"captureSource":"display"})", "captureSource: expected an object"},
@@ -105,9 +111,10 @@ TEST(OverlaySettings, RefusedSettings) {
 
 TEST(OverlaySettings, BlendModesAndSources) {
   OverlaySettings s;
-  const std::pair<const char*, OverlayBlendMode> words[] = {
-      {"softLight", OverlayBlendMode::softLight}, {"screen", OverlayBlendMode::screen},
-      {"Screen", OverlayBlendMode::normal},       {"", OverlayBlendMode::normal}};
+  const std::pair<const char*, OverlayBlendMode> words[] = {{"softLight", OverlayBlendMode::softLight},
+                                                            {"screen", OverlayBlendMode::screen},
+                                                            {"Screen", OverlayBlendMode::normal},
+                                                            {"", OverlayBlendMode::normal}};
   for (const auto& [raw, mode] : words) {
     s.blendModeRaw = raw;
     EXPECT_EQ(s.blend_mode(), mode) << raw;
@@ -148,15 +155,11 @@ TEST(OverlaySettings, Step) {
     double stepped;
   };
   const Case cases[] = {
-      {+1, {0.0, 1.0, 0.05}, 1.0, 1.0},
-      {-1, {0.1, 1.0, 0.05}, 0.1, 0.1},
-      {+1, {0.0, 200.0, 5.0}, 37.0, 40.0},
-      {+1, {0.0, 1.0, 0.05}, 0.43, 0.5},  // snaps to the grid while moving
-      {-1, {0.0, 1.0, 0.05}, 0.43, 0.4},
-      {+1, {0.0, 200.0, 5.0}, 32.5, 40.0},  // 37.5 / 5 is a half, rounded away from zero
-      {-3, {0.0, 2.0, 0.05}, 1.0, 0.85},
-      {+1, {0.2, 0.8, 0.05}, -5.0, 0.2},
-      {+1000, {0.0, 2.0, 0.05}, 1.0, 2.0},
+      {+1, {0.0, 1.0, 0.05}, 1.0, 1.0},  {-1, {0.1, 1.0, 0.05}, 0.1, 0.1},    {+1, {0.0, 200.0, 5.0}, 37.0, 40.0},
+      {+1, {0.0, 1.0, 0.05}, 0.43, 0.5},                                       // snaps to the grid while moving
+      {-1, {0.0, 1.0, 0.05}, 0.43, 0.4}, {+1, {0.0, 200.0, 5.0}, 32.5, 40.0},  // 37.5 / 5 is a half, rounded away from
+                                                                               // zero
+      {-3, {0.0, 2.0, 0.05}, 1.0, 0.85}, {+1, {0.2, 0.8, 0.05}, -5.0, 0.2},   {+1000, {0.0, 2.0, 0.05}, 1.0, 2.0},
   };
   for (const auto& c : cases) EXPECT_NEAR(step(c.delta, c.range, c.value), c.stepped, 1e-12) << c.value;
   EXPECT_EQ(step(+1, {0.0, 1.0, 0.05}, 1.0), 1.0);  // clamped exactly onto the bound
@@ -204,11 +207,11 @@ TEST(OverlaySettings, ScriptMaskAndFullyShown) {
   };
   // Script on the left, unmirrored: the fade lies over the last 40 units before the right edge.
   const Case cases[] = {
-      {ScriptSide::left, false, 99, 0.0},    {ScriptSide::left, false, 100, 1.0}, {ScriptSide::left, false, 260, 1.0},
-      {ScriptSide::left, false, 280, 0.5},   {ScriptSide::left, false, 300, 0.0}, {ScriptSide::left, false, 301, 0.0},
-      {ScriptSide::left, true, 120, 0.5},    {ScriptSide::left, true, 280, 1.0},  // mirrored: at the left edge
-      {ScriptSide::right, false, 120, 0.5},  {ScriptSide::right, false, 280, 1.0},
-      {ScriptSide::right, true, 280, 0.5},   {ScriptSide::right, true, 120, 1.0},
+      {ScriptSide::left, false, 99, 0.0},   {ScriptSide::left, false, 100, 1.0},  {ScriptSide::left, false, 260, 1.0},
+      {ScriptSide::left, false, 280, 0.5},  {ScriptSide::left, false, 300, 0.0},  {ScriptSide::left, false, 301, 0.0},
+      {ScriptSide::left, true, 120, 0.5},   {ScriptSide::left, true, 280, 1.0},  // mirrored: at the left edge
+      {ScriptSide::right, false, 120, 0.5}, {ScriptSide::right, false, 280, 1.0}, {ScriptSide::right, true, 280, 0.5},
+      {ScriptSide::right, true, 120, 1.0},
   };
   for (const auto& c : cases)
     EXPECT_DOUBLE_EQ(script_mask(split_capture(c.side, 40), column, c.mirror, c.x), c.mask)

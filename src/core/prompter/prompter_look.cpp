@@ -79,13 +79,13 @@ std::string progress_text(double fraction) {
 }
 
 std::string look_digest(const PrompterLook& look, bool countdown) {
-  return fmt::format("font={} margin={} width={} mirror={} cue={}:{}:{} clocks={} bar={} count={} edge={}:{} scan={}:{}:{}",
-                     fixed_text(look.fontSize * look.fontMultiplier, 1), fixed_text(look.margin, 2),
-                     word_of(look.textWidth), bool_text(look.mirror), bool_text(look.cueEnabled),
-                     word_of(look.cueStyle), fixed_text(look.cuePosition, 2), bool_text(look.showClocks),
-                     bool_text(look.showProgressBar), bool_text(countdown), bool_text(look.edgeBlurEnabled),
-                     fixed_text(look.edgeBlurHeight, 2), bool_text(look.scanlinesEnabled),
-                     fixed_text(look.scanlinesOpacity, 2), display_double_text(look.scanlinesSpacing));
+  return fmt::format(
+      "font={} margin={} width={} mirror={} cue={}:{}:{} clocks={} bar={} count={} edge={}:{} scan={}:{}:{}",
+      fixed_text(look.fontSize * look.fontMultiplier, 1), fixed_text(look.margin, 2), word_of(look.textWidth),
+      bool_text(look.mirror), bool_text(look.cueEnabled), word_of(look.cueStyle), fixed_text(look.cuePosition, 2),
+      bool_text(look.showClocks), bool_text(look.showProgressBar), bool_text(countdown),
+      bool_text(look.edgeBlurEnabled), fixed_text(look.edgeBlurHeight, 2), bool_text(look.scanlinesEnabled),
+      fixed_text(look.scanlinesOpacity, 2), display_double_text(look.scanlinesSpacing));
 }
 
 }  // namespace corvelin::prompter
@@ -124,8 +124,7 @@ Result<PrompterLook, DecodeError> JsonCodec<PrompterLook>::read(const Json& j) {
   l.scanlinesSpacing = TRY(o.get_or<double>("scanlinesSpacing", d.scanlinesSpacing));
   l.voiceSyncStrictness = TRY(o.get_or<double>("voiceSyncStrictness", d.voiceSyncStrictness));
   l.voiceSyncLookaheadSeconds = TRY(o.get_or<double>("voiceSyncLookaheadSeconds", d.voiceSyncLookaheadSeconds));
-  l.voiceSyncBacktrackingEnabled =
-      TRY(o.get_or<bool>("voiceSyncBacktrackingEnabled", d.voiceSyncBacktrackingEnabled));
+  l.voiceSyncBacktrackingEnabled = TRY(o.get_or<bool>("voiceSyncBacktrackingEnabled", d.voiceSyncBacktrackingEnabled));
   l.voiceKaraokeEnabled = TRY(o.get_or<bool>("voiceKaraokeEnabled", d.voiceKaraokeEnabled));
   return l;
 }
@@ -181,7 +180,8 @@ Json JsonCodec<PrompterColours>::write(const PrompterColours& c) {
 
 Result<Frame, DecodeError> JsonCodec<Frame>::read(const Json& j) {
   const auto numbers = JsonCodec<std::vector<double>>::read(j);
-  if (!numbers || numbers->size() != 4) return unexpected(DecodeError::create("a frame is four numbers, its size positive"));
+  if (!numbers || numbers->size() != 4)
+    return unexpected(DecodeError::create("a frame is four numbers, its size positive"));
   const Frame f{(*numbers)[0], (*numbers)[1], (*numbers)[2], (*numbers)[3]};
   const bool finite = std::isfinite(f.x) && std::isfinite(f.y) && std::isfinite(f.width) && std::isfinite(f.height);
   if (!finite || !(f.width > 0) || !(f.height > 0))

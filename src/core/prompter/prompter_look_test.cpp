@@ -76,8 +76,7 @@ TEST(PrompterColours, RgbAndReading) {
 
   const auto read = read_look_json<PrompterColours>(R"({"background":"#101010","text":"eeeeee","accent":"FF8800"})");
   EXPECT_EQ(read.value(), (PrompterColours{"#101010", "eeeeee", "FF8800", std::nullopt, {}}));
-  EXPECT_EQ(to_compact(to_json(*read)),
-            R"({"accent":"FF8800","background":"#101010","fontFiles":[],"text":"eeeeee"})");
+  EXPECT_EQ(to_compact(to_json(*read)), R"({"accent":"FF8800","background":"#101010","fontFiles":[],"text":"eeeeee"})");
   const PrompterColours full{"000000", "ffffff", "ff0000", "Inter", {"/fonts/Inter.ttf"}};
   EXPECT_EQ(from_json<PrompterColours>(to_json(full)).value(), full);
 
@@ -99,20 +98,19 @@ TEST(PrompterColours, Describe) {
 TEST(PrompterFrame, ReadAndWrite) {
   EXPECT_EQ(read_look_json<Frame>("[-20, 5000, 1, 1]").value(), (Frame{-20, 5000, 1, 1}));
   EXPECT_EQ(to_compact(to_json(Frame{10, 20.5, 800, 600})), "[10,20.5,800,600]");
-  for (const char* refused :
-       {"[0, 0, 0, 10]", "[0, 0, 10]", "[0, 0, 10, 10, 5]", "[0, 0, 10, -1]", "[0, 0, 10, \"10\"]", "[1e999, 0, 1, 1]",
-        "{}", "null"})
+  for (const char* refused : {"[0, 0, 0, 10]", "[0, 0, 10]", "[0, 0, 10, 10, 5]", "[0, 0, 10, -1]",
+                              "[0, 0, 10, \"10\"]", "[1e999, 0, 1, 1]", "{}", "null"})
     EXPECT_EQ(look_error<Frame>(refused), "a frame is four numbers, its size positive") << refused;
 }
 
 TEST(PrompterDisplayTexts, Table) {
-  const std::pair<double, const char*> durations[] = {
-      {65.9, "01:05"}, {6000, "100:00"}, {-1, "00:00"}, {-0.0, "00:00"}, {0.99, "00:00"}, {kLookNaN, "00:00"},
-      {kLookInf, "00:00"}, {3599.5, "59:59"}};
+  const std::pair<double, const char*> durations[] = {{65.9, "01:05"},     {6000, "100:00"}, {-1, "00:00"},
+                                                      {-0.0, "00:00"},     {0.99, "00:00"},  {kLookNaN, "00:00"},
+                                                      {kLookInf, "00:00"}, {3599.5, "59:59"}};
   for (const auto& [seconds, text] : durations) EXPECT_EQ(duration_text(seconds), text) << seconds;
 
-  const std::pair<double, const char*> progress[] = {
-      {1.7, "100%"}, {-0.3, "0%"}, {0.456, "45%"}, {0.999, "99%"}, {kLookNaN, "0%"}, {-kLookInf, "0%"}};
+  const std::pair<double, const char*> progress[] = {{1.7, "100%"},  {-0.3, "0%"},     {0.456, "45%"},
+                                                     {0.999, "99%"}, {kLookNaN, "0%"}, {-kLookInf, "0%"}};
   for (const auto& [fraction, text] : progress) EXPECT_EQ(progress_text(fraction), text) << fraction;
 
   const std::pair<double, double> speeds[] = {{0.1, 0.25}, {50, 10.0}, {2, 2}, {kLookNaN, 1.0}, {kLookInf, 1.0}};

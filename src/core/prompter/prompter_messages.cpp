@@ -16,9 +16,9 @@ namespace corvelin::prompter {
 namespace {
 
 // The kind words in the order of each message variant's alternatives.
-constexpr std::string_view kToKinds[] = {"script",  "play",    "pause", "speed", "seek",        "chapter",
-                                         "look",    "colours", "overlay", "place", "elapsed",   "show",
-                                         "voice",   "voiceTarget", "manual", "reset", "quit"};
+constexpr std::string_view kToKinds[] = {"script", "play",        "pause",   "speed", "seek",    "chapter",
+                                         "look",   "colours",     "overlay", "place", "elapsed", "show",
+                                         "voice",  "voiceTarget", "manual",  "reset", "quit"};
 constexpr std::string_view kFromKinds[] = {"hello", "window", "state", "moved", "closed"};
 
 static_assert(std::size(kToKinds) == std::variant_size_v<decltype(ToPrompter::value)>);
@@ -162,28 +162,26 @@ void put_state(ObjOut& out, const PrompterState& s) {
 std::string ToPrompter::encode() const {
   using T = ToPrompter;
   ObjOut out;
-  std::visit(Overloaded{
-                 [&](const T::Script& m) { out.put("chapters", m.chapters).put("keepPlace", m.keepPlace); },
-                 [&](const T::Speed& m) { out.put("pointsPerSecond", m.pointsPerSecond); },
-                 [&](const T::Seek& m) { out.put("progress", m.progress); },
-                 [&](const T::Chapter& m) { out.put("index", m.index); },
-                 [&](const T::Look& m) { out.put("look", m.look).put("countdown", m.countdown); },
-                 [&](const T::Colours& m) { out.put_opt("colours", m.colours); },
-                 [&](const T::Overlay& m) { out.put("overlay", m.overlay); },
-                 [&](const T::Place& m) { out.put("mode", m.mode).put("frame", m.frame); },
-                 [&](const T::Elapsed& m) { out.put("seconds", m.seconds); },
-                 [&](const T::Voice& m) {
-                   out.put("on", m.on)
-                       .put("state", m.state)
-                       .put("confidence", m.confidence)
-                       .put("highlight", m.highlight);
-                 },
-                 [&](const T::VoiceTarget& m) { out.put_opt("target", m.target).put_opt("spoken", m.spoken); },
-                 [&](const T::Manual& m) { out.put_opt("direction", m.direction); },
-                 // Play, pause, show, reset and quit carry nothing but their kind.
-                 [](const auto&) {},
-             },
-             value);
+  std::visit(
+      Overloaded{
+          [&](const T::Script& m) { out.put("chapters", m.chapters).put("keepPlace", m.keepPlace); },
+          [&](const T::Speed& m) { out.put("pointsPerSecond", m.pointsPerSecond); },
+          [&](const T::Seek& m) { out.put("progress", m.progress); },
+          [&](const T::Chapter& m) { out.put("index", m.index); },
+          [&](const T::Look& m) { out.put("look", m.look).put("countdown", m.countdown); },
+          [&](const T::Colours& m) { out.put_opt("colours", m.colours); },
+          [&](const T::Overlay& m) { out.put("overlay", m.overlay); },
+          [&](const T::Place& m) { out.put("mode", m.mode).put("frame", m.frame); },
+          [&](const T::Elapsed& m) { out.put("seconds", m.seconds); },
+          [&](const T::Voice& m) {
+            out.put("on", m.on).put("state", m.state).put("confidence", m.confidence).put("highlight", m.highlight);
+          },
+          [&](const T::VoiceTarget& m) { out.put_opt("target", m.target).put_opt("spoken", m.spoken); },
+          [&](const T::Manual& m) { out.put_opt("direction", m.direction); },
+          // Play, pause, show, reset and quit carry nothing but their kind.
+          [](const auto&) {},
+      },
+      value);
   return line_of(std::move(out), kToKinds[value.index()]);
 }
 

@@ -2,7 +2,9 @@
 // What the application and the teleprompter helper say to each other over the helper's standard input and
 // output: one compact JSON object a line, its "kind" naming the message. The application encodes
 // ToPrompter and decodes FromPrompter; the helper the other way round. A line that does not decode is no
-// message: there is no error text, the reader skips it.
+// message: there is no error text, the reader skips it. Integers are JSON integers, the unsigned ones (the
+// chapter index, counts, revisions) read as exact unsigned 64-bit integers; a number that must be finite and
+// is not is written as null, which reads as no message.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,9 +38,6 @@ enum class VoiceSyncState : std::uint8_t {
 enum class PlaceMode { floating, external };
 // The direction of manual scrolling: up moves the text back towards the top, down onwards.
 enum class ManualScroll { up, down };
-
-// Integers are JSON integers; the unsigned ones (the chapter index, counts, revisions) are read as exact
-// unsigned 64-bit integers.
 
 // A message from the application to the helper.
 struct ToPrompter {

@@ -178,11 +178,8 @@ TEST(PrompterMessages, WireTextAndRoundTrip) {
   state.word = 4;
   state.look = look_digest(look, true);
   const std::vector<FromPrompter> from = {
-      F{F::Hello{4294967295u, 12, true, "video"}},
-      F{F::Window{-3}},
-      F{F::State{state}},
-      F{F::Moved{Frame{1.5, 2.5, 640, 480}}},
-      F{F::Closed{}},
+      F{F::Hello{4294967295u, 12, true, "video"}}, F{F::Window{-3}}, F{F::State{state}},
+      F{F::Moved{Frame{1.5, 2.5, 640, 480}}},      F{F::Closed{}},
   };
   for (const auto& report : from) EXPECT_EQ(FromPrompter::decode(report.encode()), report) << report.encode();
 }

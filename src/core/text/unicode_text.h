@@ -30,9 +30,10 @@ std::string compatibility_composed(std::string_view text);
 // ascending order, 0 and the text's size included ({0} for the empty text). Every offset lies on a
 // character boundary; an ill-formed UTF-8 sequence counts as one U+FFFD. A text beyond ICU's 32-bit
 // lengths is one segment.
-// The extended grapheme clusters (user-perceived characters).
+//
+// grapheme_boundaries: around each extended grapheme cluster (a user-perceived character).
+// word_boundaries: around each word, each run of spaces and each punctuation mark.
 std::vector<std::size_t> grapheme_boundaries(std::string_view text);
-// The word boundaries: words, runs of spaces and single punctuation marks each lie between two.
 std::vector<std::size_t> word_boundaries(std::string_view text);
 
 // The text without the characters of the White_Space property at either end; a view of the same text.

@@ -9,7 +9,9 @@
 namespace corvelin::voice {
 
 // Failures show the pieces, not their bytes.
-void PrintTo(const WordPiece& p, std::ostream* os) { *os << "[" << p.start << ", " << p.end << ") \"" << p.text << "\""; }
+void PrintTo(const WordPiece& p, std::ostream* os) {
+  *os << "[" << p.start << ", " << p.end << ") \"" << p.text << "\"";
+}
 
 namespace {
 
@@ -29,8 +31,8 @@ TEST(FoundationWords, PiecesAndTheirByteRanges) {
       // The small and full-width colons split like ":"; a circled number or a superscript alone is no word.
       {"a\uFE55b\uFF1Ac \u2460 \u00B3", {{0, 1, "a"}, {4, 5, "b"}, {8, 9, "c"}}},
       // Numbers stay whole across their separators; letters of other scripts and astral letters count.
-      {"3.14 1,000 na\u00EFve \U0001D400x", {{0, 4, "3.14"}, {5, 10, "1,000"}, {11, 17, "na\u00EFve"},
-                                            {18, 23, "\U0001D400x"}}},
+      {"3.14 1,000 na\u00EFve \U0001D400x",
+       {{0, 4, "3.14"}, {5, 10, "1,000"}, {11, 17, "na\u00EFve"}, {18, 23, "\U0001D400x"}}},
       // Ill-formed bytes are neither letters nor numbers, and the ranges around them stay on the bytes.
       {"ab \xFF cd", {{0, 2, "ab"}, {5, 7, "cd"}}},
   };

@@ -75,7 +75,11 @@ std::string encode(std::string_view word) {
     const std::optional<char32_t> prev = i > 0 ? at(i - 1) : std::nullopt, next = at(i + 1), next2 = at(i + 2);
     if (is(prev, c) && c != U'C') continue;
     switch (c) {
-      case U'A': case U'E': case U'I': case U'O': case U'U':
+      case U'A':
+      case U'E':
+      case U'I':
+      case U'O':
+      case U'U':
         if (i == 0) key += static_cast<char>(c);
         break;
       case U'B':
@@ -158,12 +162,18 @@ std::string encode(std::string_view word) {
         }
         break;
       case U'V': key += 'F'; break;
-      case U'W': case U'Y':
+      case U'W':
+      case U'Y':
         if (is_vowel(next)) key += static_cast<char>(c);
         break;
       case U'X': key += "KS"; break;
       case U'Z': key += 'S'; break;
-      case U'F': case U'J': case U'L': case U'M': case U'N': case U'R': key += static_cast<char>(c); break;
+      case U'F':
+      case U'J':
+      case U'L':
+      case U'M':
+      case U'N':
+      case U'R': key += static_cast<char>(c); break;
       default: break;  // letters outside A to Z code as nothing
     }
   }

@@ -13,9 +13,8 @@ namespace corvelin::voice {
 namespace {
 
 constexpr std::array<std::string_view, 20> kSmall = {
-    "zero",    "one",     "two",       "three",    "four",     "five",    "six",
-    "seven",   "eight",   "nine",      "ten",      "eleven",   "twelve",  "thirteen",
-    "fourteen", "fifteen", "sixteen",  "seventeen", "eighteen", "nineteen"};
+    "zero", "one",    "two",    "three",    "four",     "five",    "six",     "seven",     "eight",    "nine",
+    "ten",  "eleven", "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
 
 constexpr std::array<std::string_view, 10> kTens = {"",      "",      "twenty",  "thirty", "forty",
                                                     "fifty", "sixty", "seventy", "eighty", "ninety"};
@@ -125,9 +124,9 @@ std::optional<WordSequence> ordinal(std::string_view token) {
   WordSequence words = integer_words(*n);
   if (words.empty()) return std::nullopt;
   static constexpr std::pair<std::string_view, std::string_view> kIrregular[] = {
-      {"one", "first"},   {"two", "second"}, {"three", "third"}, {"four", "fourth"},
-      {"five", "fifth"},  {"six", "sixth"},  {"seven", "seventh"}, {"eight", "eighth"},
-      {"nine", "ninth"},  {"ten", "tenth"},  {"eleven", "eleventh"}, {"twelve", "twelfth"}};
+      {"one", "first"},  {"two", "second"}, {"three", "third"},     {"four", "fourth"},
+      {"five", "fifth"}, {"six", "sixth"},  {"seven", "seventh"},   {"eight", "eighth"},
+      {"nine", "ninth"}, {"ten", "tenth"},  {"eleven", "eleventh"}, {"twelve", "twelfth"}};
   std::string& last = words.back();
   const auto irregular = std::find_if(std::begin(kIrregular), std::end(kIrregular),
                                       [&](const auto& entry) { return entry.first == last; });

@@ -35,10 +35,17 @@ TEST(NumberExpander, Expansions) {
       {"1th", {}, {}, {{"first"}}},  // the suffix is not checked against the number
       {"th", {}, {}, {}},
       {"1,000", {}, {}, {{"one", "thousand"}, {"ten", "hundred"}, {"one", "zero", "zero", "zero"}}},
-      {"1999", {}, {}, {{"one", "thousand", "nine", "hundred", "ninety", "nine"}, {"nineteen", "ninety", "nine"},
-                        {"one", "nine", "nine", "nine"}}},
+      {"1999",
+       {},
+       {},
+       {{"one", "thousand", "nine", "hundred", "ninety", "nine"},
+        {"nineteen", "ninety", "nine"},
+        {"one", "nine", "nine", "nine"}}},
       {"2005", {}, {}, {{"two", "thousand", "five"}, {"twenty", "five"}, {"two", "zero", "zero", "five"}}},
-      {"1900", {}, {}, {{"one", "thousand", "nine", "hundred"}, {"nineteen", "hundred"}, {"one", "nine", "zero", "zero"}}},
+      {"1900",
+       {},
+       {},
+       {{"one", "thousand", "nine", "hundred"}, {"nineteen", "hundred"}, {"one", "nine", "zero", "zero"}}},
       {"3000", {}, {}, {{"three", "thousand"}, {"three", "zero", "zero", "zero"}}},  // past the years
       {"7", {}, {}, {{"seven"}}},  // the digit reading repeats the number's and is dropped
       {"42", {}, {}, {{"forty", "two"}, {"four", "two"}}},
@@ -60,7 +67,7 @@ TEST(NumberExpander, Expansions) {
       {"", {}, {}, {}},
       {"   ", {}, {}, {}},
       {"12345678901234567890", {}, {}, {}},  // beyond 64 bits
-      {"\u0663", {}, {}, {}},                 // a digit, but not an ASCII one
+      {"\u0663", {}, {}, {}},                // a digit, but not an ASCII one
   };
   for (const auto& c : cases) EXPECT_EQ(expansions(c.token, c.before, c.after), c.readings) << c.token;
 }

@@ -12,17 +12,18 @@ namespace corvelin::voice {
 
 namespace {
 
+// Curly and modifier apostrophes, and the dashes, minus signs and their small and full-width forms.
+constexpr char32_t kApostrophes[] = {0x2018, 0x2019, 0x201B, 0xFF07, 0x02BC};
+constexpr char32_t kHyphens[] = {0x2010, 0x2011, 0x2012, 0x2013, 0x2014, 0x2015, 0x2212, 0xFE58, 0xFE63, 0xFF0D};
+
 // A one-character grapheme that is written as an apostrophe or a hyphen, read as the plain one.
 std::string_view plain_mark(std::string_view grapheme) {
   std::size_t i = 0;
   const char32_t c = utf8::decode_next(grapheme, i);
   if (i != grapheme.size()) return grapheme;
-  switch (c) {
-    case 0x2018: case 0x2019: case 0x201B: case 0xFF07: case 0x02BC: return "'";
-    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2015:
-    case 0x2212: case 0xFE58: case 0xFE63: case 0xFF0D: return "-";
-    default: return grapheme;
-  }
+  if (std::find(std::begin(kApostrophes), std::end(kApostrophes), c) != std::end(kApostrophes)) return "'";
+  if (std::find(std::begin(kHyphens), std::end(kHyphens), c) != std::end(kHyphens)) return "-";
+  return grapheme;
 }
 
 std::string without(std::string_view text, char removed) {
@@ -38,17 +39,15 @@ struct Contraction {
 };
 
 constexpr std::array<Contraction, 20> kContractions = {{
-    {"don't", "do", "not"},      {"it's", "it", "is"},         {"i'm", "i", "am"},
-    {"we're", "we", "are"},      {"you're", "you", "are"},     {"they're", "they", "are"},
-    {"can't", "can", "not"},     {"cannot", "can", "not"},     {"won't", "will", "not"},
-    {"isn't", "is", "not"},      {"aren't", "are", "not"},     {"that's", "that", "is"},
-    {"there's", "there", "is"},  {"let's", "let", "us"},       {"i'll", "i", "will"},
-    {"we'll", "we", "will"},     {"i've", "i", "have"},        {"we've", "we", "have"},
-    {"gonna", "going", "to"},    {"wanna", "want", "to"},
+    {"don't", "do", "not"},     {"it's", "it", "is"},       {"i'm", "i", "am"},       {"we're", "we", "are"},
+    {"you're", "you", "are"},   {"they're", "they", "are"}, {"can't", "can", "not"},  {"cannot", "can", "not"},
+    {"won't", "will", "not"},   {"isn't", "is", "not"},     {"aren't", "are", "not"}, {"that's", "that", "is"},
+    {"there's", "there", "is"}, {"let's", "let", "us"},     {"i'll", "i", "will"},    {"we'll", "we", "will"},
+    {"i've", "i", "have"},      {"we've", "we", "have"},    {"gonna", "going", "to"}, {"wanna", "want", "to"},
 }};
 
-constexpr std::array<std::string_view, 12> kFillers = {"um",   "uh",       "ah",       "er",        "hm",        "erm",
-                                                       "hmm",  "like",     "well",     "actually",  "basically", "literally"};
+constexpr std::array<std::string_view, 12> kFillers = {"um",  "uh",   "ah",   "er",       "hm",        "erm",
+                                                       "hmm", "like", "well", "actually", "basically", "literally"};
 
 }  // namespace
 

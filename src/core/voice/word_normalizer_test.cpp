@@ -22,15 +22,17 @@ TEST(WordNormalizer, Normalize) {
       {"-", ""},
       {"", ""},
       {"Um,", "um"},
-      {"\uFB01ne", "fine"},                // compatibility forms unfold
-      {"\uFF21\uFF22", "ab"},              // full-width letters
+      {"\uFB01ne", "fine"},    // compatibility forms unfold
+      {"\uFF21\uFF22", "ab"},  // full-width letters
       {"STRASSE", "strasse"},
       {"\u0130stanbul", "i\u0307stanbul"},  // full lower-casing, no locale rules
       {"o\u02BCclock", "o'clock"},          // the modifier apostrophe
       {"x\u2212y", "x-y"},                  // the minus sign
       {"a--b", "ab"},                       // a mark needs a letter or number on both sides
       {"e\u0301", "\u00E9"},
-      {"\xFF""abc", "abc"},
+      {"\xFF"
+       "abc",
+       "abc"},
   };
   for (const auto& [word, normal] : cases) EXPECT_EQ(normalize(word), normal) << word;
 }
@@ -67,8 +69,7 @@ TEST(WordNormalizer, FillersAndLetters) {
   EXPECT_FALSE(is_letter_or_number("-a"));
   EXPECT_FALSE(is_letter_or_number(""));
 
-  EXPECT_EQ(spoken_words("forty-two, \u00BD and 10:30"),
-            (std::vector<std::string>{"forty", "two", "and", "10", "30"}));
+  EXPECT_EQ(spoken_words("forty-two, \u00BD and 10:30"), (std::vector<std::string>{"forty", "two", "and", "10", "30"}));
 }
 
 }  // namespace
