@@ -1,5 +1,6 @@
 #include "core/text/unicode_text.h"
 
+#include <unicode/ubrk.h>
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <climits>
 #include <string>
+
+#include "core/json/utf8.h"
 
 namespace corvelin {
 
@@ -88,24 +91,97 @@ std::string case_mapped(std::string_view text, Case to) {
   return to_utf8(mapped(text, to));
 }
 
-// Unicode canonical composition (NFC) of UTF-16; the text unchanged when ICU refuses it.
-std::u16string composed(const std::u16string& src) {
+// The text through one of ICU's normalisers (NFC, NFKC); unchanged when ICU refuses it.
+std::string normalized(std::string_view text, const UNormalizer2* (*instance)(UErrorCode*)) {
+  if (text.size() > kIcuLimit) return std::string(text);
+  const std::u16string src = to_utf16(text);
   UErrorCode status = U_ZERO_ERROR;
-  const UNormalizer2* nfc = unorm2_getNFCInstance(&status);
-  if (U_FAILURE(status) || src.empty()) return src;
-  return transformed(src, [&](UChar* out, int32_t capacity, UErrorCode* result) {
-    return unorm2_normalize(nfc, src.data(), static_cast<int32_t>(src.size()), out, capacity, result);
-  });
+  const UNormalizer2* normalizer = instance(&status);
+  if (U_FAILURE(status) || src.empty()) return to_utf8(src);
+  return to_utf8(transformed(src, [&](UChar* out, int32_t capacity, UErrorCode* result) {
+    return unorm2_normalize(normalizer, src.data(), static_cast<int32_t>(src.size()), out, capacity, result);
+  }));
+}
+
+// UTF-16 of the text with the byte offset each unit's character starts at, and the text's size after the
+// last unit, so boundaries found in the units map back to the bytes. Each ill-formed sequence is one U+FFFD.
+struct MappedUnits {
+  std::u16string units;
+  std::vector<std::size_t> byte_at;
+};
+
+MappedUnits mapped_units(std::string_view text) {
+  MappedUnits m;
+  m.units.reserve(text.size());
+  m.byte_at.reserve(text.size() + 1);
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    const char32_t c = utf8::decode_next(text, i);
+    if (c < 0x10000) {
+      m.units.push_back(static_cast<char16_t>(c));
+      m.byte_at.push_back(start);
+    } else {
+      m.units.push_back(static_cast<char16_t>(0xD7C0 + (c >> 10)));
+      m.units.push_back(static_cast<char16_t>(0xDC00 | (c & 0x3FF)));
+      m.byte_at.insert(m.byte_at.end(), 2, start);
+    }
+  }
+  m.byte_at.push_back(text.size());
+  return m;
+}
+
+// The character and word iterators of the root locale, made once per thread.
+struct BreakIterators {
+  UBreakIterator* character = nullptr;
+  UBreakIterator* word = nullptr;
+
+  BreakIterators() {
+    UErrorCode status = U_ZERO_ERROR;
+    character = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+    if (U_FAILURE(status)) character = nullptr;
+    status = U_ZERO_ERROR;
+    word = ubrk_open(UBRK_WORD, "", nullptr, 0, &status);
+    if (U_FAILURE(status)) word = nullptr;
+  }
+  BreakIterators(const BreakIterators&) = delete;
+  BreakIterators& operator=(const BreakIterators&) = delete;
+  ~BreakIterators() {
+    if (character) ubrk_close(character);
+    if (word) ubrk_close(word);
+  }
+};
+
+std::vector<std::size_t> boundaries(std::string_view text, UBreakIteratorType type) {
+  if (text.empty()) return {0};
+  if (text.size() > kIcuLimit) return {0, text.size()};
+  thread_local BreakIterators iterators;
+  UBreakIterator* it = type == UBRK_CHARACTER ? iterators.character : iterators.word;
+  if (!it) return {0, text.size()};
+  const MappedUnits m = mapped_units(text);
+  UErrorCode status = U_ZERO_ERROR;
+  ubrk_setText(it, m.units.data(), static_cast<int32_t>(m.units.size()), &status);
+  if (U_FAILURE(status)) return {0, text.size()};
+  std::vector<std::size_t> out;
+  for (int32_t b = ubrk_first(it); b != UBRK_DONE; b = ubrk_next(it))
+    if (b >= 0 && static_cast<std::size_t>(b) <= m.units.size()) out.push_back(m.byte_at[static_cast<std::size_t>(b)]);
+  // Detach the iterator from the units, which are about to go away.
+  ubrk_setText(it, nullptr, 0, &status);
+  if (out.empty() || out.front() != 0) out.insert(out.begin(), 0);
+  if (out.back() != text.size()) out.push_back(text.size());
+  return out;
 }
 
 }  // namespace
 
 std::string to_lower(std::string_view text) { return case_mapped(text, Case::lower); }
 
-std::string precomposed(std::string_view text) {
-  if (text.size() > kIcuLimit) return std::string(text);
-  return to_utf8(composed(to_utf16(text)));
-}
+std::string precomposed(std::string_view text) { return normalized(text, unorm2_getNFCInstance); }
+
+std::string compatibility_composed(std::string_view text) { return normalized(text, unorm2_getNFKCInstance); }
+
+std::vector<std::size_t> grapheme_boundaries(std::string_view text) { return boundaries(text, UBRK_CHARACTER); }
+
+std::vector<std::size_t> word_boundaries(std::string_view text) { return boundaries(text, UBRK_WORD); }
 
 std::string to_upper(std::string_view text) { return case_mapped(text, Case::upper); }
 

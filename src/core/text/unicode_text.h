@@ -22,6 +22,19 @@ std::string precomposed(std::string_view text);
 // The text after full Unicode upper-casing in the root locale ("straße" gives "STRASSE"); otherwise as
 // to_lower.
 std::string to_upper(std::string_view text);
+// The text in Unicode compatibility composition (NFKC): "ﬁ" becomes "fi", "①" becomes "1", a full-width
+// letter its plain form. Ill-formed UTF-8 and overlong texts as in precomposed.
+std::string compatibility_composed(std::string_view text);
+
+// Segment boundaries by Unicode text segmentation (UAX #29) in the root locale, as byte offsets in
+// ascending order, 0 and the text's size included ({0} for the empty text). Every offset lies on a
+// character boundary; an ill-formed UTF-8 sequence counts as one U+FFFD. A text beyond ICU's 32-bit
+// lengths is one segment.
+//
+// grapheme_boundaries: around each extended grapheme cluster (a user-perceived character).
+// word_boundaries: around each word, each run of spaces and each punctuation mark.
+std::vector<std::size_t> grapheme_boundaries(std::string_view text);
+std::vector<std::size_t> word_boundaries(std::string_view text);
 
 // The text without the characters of the White_Space property at either end; a view of the same text.
 // Trimming stops at ill-formed UTF-8.

@@ -184,3 +184,50 @@ TEST(UnicodeText, PrecomposedIsCanonicalComposition) {
 
 }  // namespace
 }  // namespace corvelin
+
+namespace corvelin {
+namespace {
+
+TEST(UnicodeText, CompatibilityComposed) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\uFB01ne", "fine"},    // ligature
+      {"\u2460", "1"},         // circled digit
+      {"\uFF21\uFF42", "Ab"},  // full-width letters
+      {"e\u0301", "\u00E9"},   // composed as well
+      {"x\u00B2", "x2"},       // superscript
+      {"", ""},
+      {"a\xFF", "a\xEF\xBF\xBD"},  // ill-formed bytes as U+FFFD
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(compatibility_composed(in), out) << in;
+}
+
+TEST(UnicodeText, SegmentBoundaries) {
+  struct Case {
+    std::string text;
+    std::vector<std::size_t> graphemes;
+    std::vector<std::size_t> words;
+  };
+  const Case cases[] = {
+      {"", {0}, {0}},
+      {"Hi, you", {0, 1, 2, 3, 4, 5, 6, 7}, {0, 2, 3, 4, 7}},
+      {"don't", {0, 1, 2, 3, 4, 5}, {0, 5}},
+      {"e\u0301t\u00E9", {0, 3, 4, 6}, {0, 6}},         // a combining mark stays with its letter
+      {"\U0001F1EB\U0001F1F7!", {0, 8, 9}, {0, 8, 9}},  // a flag is one character, astral
+      {"\r\n3.5", {0, 2, 3, 4, 5}, {0, 2, 5}},
+      {"a\xFF"
+       "b",
+       {0, 1, 2, 3},
+       {0, 1, 2, 3}},  // an ill-formed byte is one U+FFFD
+      {"\xE2\x82"
+       "a",
+       {0, 2, 3},
+       {0, 2, 3}},  // a cut sequence too
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(grapheme_boundaries(c.text), c.graphemes) << c.text;
+    EXPECT_EQ(word_boundaries(c.text), c.words) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace corvelin
