@@ -6,15 +6,12 @@
 
 namespace corvelin::record {
 
-
 std::string panicked(Input input) { return fmt::format("The {}'s capture panicked.", noun(input)); }
 
 std::string reason_of(Input input, const GuardFailure& caught) {
   if (caught.crash) return panicked(input);
   return fmt::format("The {} stopped: the capture call threw an exception ({}).", noun(input), caught.text);
 }
-
-
 
 GuardedPicture::GuardedPicture(std::shared_ptr<PictureSource> inner, Input input)
     : inner_(std::move(inner)), input_(input) {}
@@ -60,10 +57,11 @@ void GuardedPicture::request_key_frame_from(Time from) {
   key_frame_call([&] { inner_->request_key_frame_from(from); });
 }
 
-void GuardedPicture::stop() { (void)guarded([&] { inner_->stop(); }); }
+void GuardedPicture::stop() {
+  (void)guarded([&] { inner_->stop(); });
+}
 
-GuardedSound::GuardedSound(std::shared_ptr<SoundSource> inner, Input input)
-    : inner_(std::move(inner)), input_(input) {}
+GuardedSound::GuardedSound(std::shared_ptr<SoundSource> inner, Input input) : inner_(std::move(inner)), input_(input) {}
 
 std::shared_ptr<SoundSource> GuardedSound::guarding(std::shared_ptr<SoundSource> inner, Input input) {
   std::shared_ptr<GuardedSound> guard(new GuardedSound(std::move(inner), input));
@@ -84,6 +82,8 @@ Result<void, std::string> GuardedSound::start(SoundSink sink) {
   return std::move(*started);
 }
 
-void GuardedSound::stop() { (void)guarded([&] { inner_->stop(); }); }
+void GuardedSound::stop() {
+  (void)guarded([&] { inner_->stop(); });
+}
 
 }  // namespace corvelin::record

@@ -23,7 +23,6 @@
 
 namespace corvelin::record {
 
-
 struct GuardFailure {
   bool crash = false;
   std::string text;  // the exception's text; empty for a crash
@@ -52,8 +51,6 @@ std::string reason_of(Input input, const GuardFailure& caught);
 
 // What a failed guard answers to every later start: "The {}'s capture panicked.".
 std::string panicked(Input input);
-
-
 
 class GuardedPicture final : public PictureSource {
  public:

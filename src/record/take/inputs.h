@@ -17,14 +17,10 @@ enum class Input : std::uint8_t {
 // The noun messages use for the input: "camera", "microphone", "screen", "system sound".
 constexpr std::string_view noun(Input input) {
   switch (input) {
-    case Input::camera_picture:
-      return "camera";
-    case Input::mic:
-      return "microphone";
-    case Input::screen_picture:
-      return "screen";
-    case Input::system_sound:
-      return "system sound";
+    case Input::camera_picture: return "camera";
+    case Input::mic: return "microphone";
+    case Input::screen_picture: return "screen";
+    case Input::system_sound: return "system sound";
   }
   return "input";
 }

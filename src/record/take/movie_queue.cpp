@@ -8,8 +8,10 @@
 namespace corvelin::record {
 namespace {
 
-std::uint64_t add_counts(std::uint64_t a, std::uint64_t b) { constexpr auto kMost = std::numeric_limits<std::uint64_t>::max();
-  return a > kMost - b ? kMost : a + b; }
+std::uint64_t add_counts(std::uint64_t a, std::uint64_t b) {
+  constexpr auto kMost = std::numeric_limits<std::uint64_t>::max();
+  return a > kMost - b ? kMost : a + b;
+}
 
 }  // namespace
 

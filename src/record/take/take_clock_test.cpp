@@ -16,9 +16,9 @@ TEST(TakeClock, SecondsLandOnWholeTicksOfTheSoundGrid) {
     double seconds;
     std::int64_t flicks;
   } cases[] = {
-      {1.00001, 705'600'000},                     // 48,000.48 ticks
-      {1.0 + 0.51 / 48'000, 705'614'700},         // past half a tick: the next one
-      {-(1.0 + 0.51 / 48'000), -705'614'700},     // the same below zero
+      {1.00001, 705'600'000},                  // 48,000.48 ticks
+      {1.0 + 0.51 / 48'000, 705'614'700},      // past half a tick: the next one
+      {-(1.0 + 0.51 / 48'000), -705'614'700},  // the same below zero
       {0.25, 176'400'000},
       {std::nan(""), 0},
       {std::numeric_limits<double>::infinity(), 0},

@@ -32,7 +32,7 @@ enum class SegmentWhy : std::uint8_t {
 
 // One record per segment the engine opened, in opening order over the whole take (all sittings).
 struct SegmentFacts {
-  std::optional<Time> boundary;   // the starting boundary, once published
+  std::optional<Time> boundary;    // the starting boundary, once published
   std::optional<double> duration;  // seconds, as the segment's closing reported it; stays empty after a retake
   std::string recording;           // the recording folder (the sitting) it belongs to
   std::uint64_t index = 0;         // its number in that recording
@@ -167,7 +167,6 @@ using TakeEvent =
                  take_event::Dropped, take_event::SoundCorrected, take_event::SoundLate, take_event::OutputDelay,
                  take_event::InputLatency, take_event::PointerDrawnAfter, take_event::ClockDrift,
                  take_event::WriterFailed, take_event::WriterStuck, take_event::NewSitting, take_event::DiskLow,
-                 take_event::Paused, take_event::Resumed, take_event::Refused, take_event::Warning,
-                 take_event::Ended>;
+                 take_event::Paused, take_event::Resumed, take_event::Refused, take_event::Warning, take_event::Ended>;
 
 }  // namespace corvelin::record

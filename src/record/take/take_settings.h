@@ -44,9 +44,9 @@ struct TakeSettings {
   std::chrono::milliseconds close_wait{1'500};
   std::chrono::milliseconds disk_check_every{1'000};
   std::optional<std::chrono::microseconds> pace;  // a pause before each queue item the writer thread handles
-  std::uint64_t queue_pictures = 120;         // a movie queue's picture limit and the writer's picture backlog
-  std::uint64_t queue_sound_frames = 192'000;  // the same for sound frames (4 s)
-  double first_picture_wait = 1.0;            // seconds the start gate waits for each picture movie's first
+  std::uint64_t queue_pictures = 120;             // a movie queue's picture limit and the writer's picture backlog
+  std::uint64_t queue_sound_frames = 192'000;     // the same for sound frames (4 s)
+  double first_picture_wait = 1.0;                // seconds the start gate waits for each picture movie's first
   double never_delivered_after = 2.0;
   double stopped_after = 2.0;
   double take_back_after = 1.0;  // a dead input delivers this long again before the take takes it back

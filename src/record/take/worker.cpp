@@ -430,8 +430,8 @@ struct Worker::State {
           }
           sound_crossed = true;
           if (before < frames)
-            kept.push_back(queue_item::Sound{frames_copy(s->samples, before, frames - before), std::max(at, s->time),
-                                             0, std::max(at, s->time), s->delay});
+            kept.push_back(queue_item::Sound{frames_copy(s->samples, before, frames - before), std::max(at, s->time), 0,
+                                             std::max(at, s->time), s->delay});
         } else {
           deliver_sound(s->samples, s->time, s->delay);
         }
@@ -529,9 +529,9 @@ struct Worker::State {
       } else if (moved > tolerance) {
         file->shift = 0;
         if (sound_begun) {
-          const std::uint64_t lost =
-              config.gaps ? std::min(as_count(gap), pending_sound_drops)
-                          : as_count(saturating_sub(gap, std::max<std::int64_t>(delay_correction, 0)));
+          const std::uint64_t lost = config.gaps
+                                         ? std::min(as_count(gap), pending_sound_drops)
+                                         : as_count(saturating_sub(gap, std::max<std::int64_t>(delay_correction, 0)));
           if (lost > 0 && config.count_drops) {
             file->stats->sound_frames_dropped += lost;
             report(msg::Dropped{config.sound_input, lost, time});
@@ -763,8 +763,8 @@ struct Worker::State {
     if (config.timing != PictureTiming::changes && last_picture && *last_picture < at &&
         config.frame_interval.flicks > 0) {
       // A steady source that skipped intervals lost the pictures between, even if nobody reported them.
-      const double intervals = static_cast<double>((at - *last_picture).flicks) /
-                               static_cast<double>(config.frame_interval.flicks);
+      const double intervals =
+          static_cast<double>((at - *last_picture).flicks) / static_cast<double>(config.frame_interval.flicks);
       n = std::max(n, std::max<std::uint64_t>(saturating_floor<std::uint64_t>(intervals - 0.5), 0));
     }
     if (n == 0) return;

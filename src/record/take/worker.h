@@ -144,14 +144,14 @@ struct WorkerConfig {
   std::shared_ptr<MovieQueue> queue;
   std::shared_ptr<WorkerShared> shared;
   std::shared_ptr<const TakeClock> clock;
-  Time frame_interval;               // one picture at the take's frame rate
-  std::uint64_t tolerance = 480;     // sound frames placed unchanged near the track's end
+  Time frame_interval;            // one picture at the take's frame rate
+  std::uint64_t tolerance = 480;  // sound frames placed unchanged near the track's end
   std::uint64_t backlog_pictures = 120;
   std::uint64_t backlog_sound_frames = 192'000;
   std::optional<std::chrono::microseconds> pace;  // slept before each queue item
-  bool gaps = false;         // the sound source delivers nothing while nothing plays
-  bool count_drops = true;   // when clear, drops are neither counted nor reported
-  bool ends_tracks = true;   // when clear, input ends are ignored
+  bool gaps = false;                              // the sound source delivers nothing while nothing plays
+  bool count_drops = true;                        // when clear, drops are neither counted nor reported
+  bool ends_tracks = true;                        // when clear, input ends are ignored
   bool is_screen = false;
   PictureTiming timing = PictureTiming::steady;
   Input picture_input = Input::camera_picture;

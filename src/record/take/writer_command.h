@@ -49,9 +49,8 @@ struct Finish {};
 struct Stop {};
 }  // namespace writer_command
 
-using WriterCommand =
-    std::variant<writer_command::Roll, writer_command::Open, writer_command::NoNext, writer_command::Boundary,
-                 writer_command::CloseNow, writer_command::InputEnded, writer_command::Accept, writer_command::Finish,
-                 writer_command::Stop>;
+using WriterCommand = std::variant<writer_command::Roll, writer_command::Open, writer_command::NoNext,
+                                   writer_command::Boundary, writer_command::CloseNow, writer_command::InputEnded,
+                                   writer_command::Accept, writer_command::Finish, writer_command::Stop>;
 
 }  // namespace corvelin::record

@@ -30,19 +30,19 @@ TEST(Catching, AnExceptionBecomesItsSentence) {
     std::string pattern;  // a regular expression over the whole text
   };
   const std::vector<Case> cases = {
-      {"a standard exception gives its text, nothing added", [] () -> int { throw std::runtime_error("device busy"); },
+      {"a standard exception gives its text, nothing added", []() -> int { throw std::runtime_error("device busy"); },
        "device busy"},
-      {"an empty text is told by the debug form, the reason left empty", [] () -> int { throw SilentError(); },
+      {"an empty text is told by the debug form, the reason left empty", []() -> int { throw SilentError(); },
        R"(exception <corvelin::record::\(anonymous namespace\)::SilentError: 0x[0-9a-f]+> reason: )"},
-      {"the placeholder text is told by the debug form too", [] () -> int { throw PlaceholderError(); },
+      {"the placeholder text is told by the debug form too", []() -> int { throw PlaceholderError(); },
        R"(exception <corvelin::record::\(anonymous namespace\)::PlaceholderError: 0x[0-9a-f]+> reason: unknown exception)"},
-      {"a thrown text is that text", [] () -> int { throw "no frames"; }, "no frames"},
-      {"any other value is named by its type", [] () -> int { throw OddThing(); },
+      {"a thrown text is that text", []() -> int { throw "no frames"; }, "no frames"},
+      {"any other value is named by its type", []() -> int { throw OddThing(); },
        R"(exception <corvelin::record::\(anonymous namespace\)::OddThing>)"},
-      {"a number too", [] () -> int { throw 42; }, "exception <int>"},
-      {"a thrown null pointer carries nothing", [] () -> int { throw nullptr; },
+      {"a number too", []() -> int { throw 42; }, "exception <int>"},
+      {"a thrown null pointer carries nothing", []() -> int { throw nullptr; },
        R"(The capture call threw an exception with nothing in it\.)"},
-      {"a null text likewise", [] () -> int { throw static_cast<const char*>(nullptr); },
+      {"a null text likewise", []() -> int { throw static_cast<const char*>(nullptr); },
        R"(The capture call threw an exception with nothing in it\.)"},
   };
   for (const Case& c : cases) {
