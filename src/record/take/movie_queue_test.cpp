@@ -8,26 +8,16 @@
 #include <fmt/format.h>
 
 #include "core/overloaded.h"
-#include "media/io/quicktime/atoms.h"
 #include "record/take/testing/manual_take_clock.h"
+#include "record/take/testing/test_samples.h"
 
 namespace corvelin::record {
 namespace {
 
 Time queue_ms(std::int64_t ms) { return Time{ms * Time::per_millisecond}; }
 
-std::shared_ptr<const av::PortableFormat> queue_format() {
-  static const auto format = [] {
-    auto made = std::make_shared<av::PortableFormat>();
-    made->subtype = av::quicktime::fourcc("avc1");
-    return made;
-  }();
-  return format;
-}
-
 av::EncodedSample queue_picture(std::int64_t ms, bool key, bool with_format = true) {
-  return av::EncodedSample(av::SampleParts{{1, 2, 3}, queue_ms(ms), queue_ms(ms), queue_ms(33), key},
-                           with_format ? queue_format() : nullptr);
+  return test_picture(queue_ms(ms), queue_ms(33), key, with_format);
 }
 
 // One step of a push sequence.
@@ -255,7 +245,7 @@ TEST(MovieQueue, ArrivalsFormatAndTheShedRunsNoItemCarried) {
   queue.push_picture(queue_picture(33, false));  // full: shed, but an arrival all the same
   EXPECT_EQ(queue.last_picture_arrival(), queue_ms(1005));
   ASSERT_TRUE(queue.format());
-  EXPECT_EQ(queue.format()->to_portable(), queue_format());
+  EXPECT_EQ(queue.format()->to_portable(), test_picture_format());
   clock->advance(queue_ms(5));
   queue.push_item(queue_item::Still{queue_ms(40)});
   EXPECT_EQ(queue.last_picture_arrival(), queue_ms(1010));

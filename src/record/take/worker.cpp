@@ -315,6 +315,13 @@ struct Worker::State {
                item);
   }
 
+  // Material of an input not accepted yet is dropped; its arrival is told once until the next `Accept`.
+  void arrived(bool& reported, Input input, Time at) {
+    if (reported) return;
+    reported = true;
+    report(msg::Arrived{input, at});
+  }
+
   void lose_backlog_picture() {
     pending_picture_drops = add_counts(pending_picture_drops, 1);
     config.queue->note_shed();
@@ -322,10 +329,7 @@ struct Worker::State {
 
   void picture_item(queue_item::Picture p) {
     if (!accept_pictures) {
-      if (!arrival_reported_pictures) {
-        arrival_reported_pictures = true;
-        report(msg::Arrived{config.picture_input, p.time});
-      }
+      arrived(arrival_reported_pictures, config.picture_input, p.time);
       return;
     }
     pending_picture_drops = add_counts(pending_picture_drops, p.shed_before);
@@ -371,10 +375,7 @@ struct Worker::State {
 
   void sound_item(queue_item::Sound s) {
     if (!accept_sound) {
-      if (!arrival_reported_sound) {
-        arrival_reported_sound = true;
-        report(msg::Arrived{config.sound_input, s.time});
-      }
+      arrived(arrival_reported_sound, config.sound_input, s.time);
       return;
     }
     pending_sound_drops = add_counts(pending_sound_drops, s.shed_before);
@@ -422,12 +423,7 @@ struct Worker::State {
         const std::uint64_t frames = s->frames();
         if (s->end() > at && !new_open) {
           const std::uint64_t before = clamp_frames(nearest_frames(at - s->time), frames);
-          if (before > 0) {
-            if (closing && closing->audio_open)
-              place_sound(closing.get(), frames_copy(s->samples, 0, before), s->time);
-            else if (sound_begun)
-              pending_sound_drops = add_counts(pending_sound_drops, before);
-          }
+          sound_to_closing(s->samples, before, s->time);
           sound_crossed = true;
           if (before < frames)
             kept.push_back(queue_item::Sound{frames_copy(s->samples, before, frames - before), std::max(at, s->time), 0,
@@ -475,17 +471,22 @@ struct Worker::State {
       return;
     }
     const std::uint64_t before = clamp_frames(nearest_frames(*b - time), frames);
-    if (before > 0) {
-      if (closing && closing->audio_open)
-        place_sound(closing.get(), samples.first(static_cast<std::size_t>(before * 2)), time);
-      else if (sound_begun)
-        pending_sound_drops = add_counts(pending_sound_drops, before);
-    }
+    sound_to_closing(samples, before, time);
     if (before < frames) {
       sound_crossed = true;
       close_sound_of_closing(*b);
       place_sound(current.get(), frames_from(samples, before), std::max(*b, time));
     }
+  }
+
+  // The first frames of a chunk, those before the boundary, belong to the closing file; without its sound track
+  // they are lost.
+  void sound_to_closing(std::span<const float> samples, std::uint64_t before, Time time) {
+    if (before == 0) return;
+    if (closing && closing->audio_open)
+      place_sound(closing.get(), samples.first(static_cast<std::size_t>(before * 2)), time);
+    else if (sound_begun)
+      pending_sound_drops = add_counts(pending_sound_drops, before);
   }
 
   void place_sound(OpenFile* file, std::span<const float> samples, Time time) {

@@ -25,6 +25,7 @@
 #include "record/take/inputs.h"
 #include "record/take/movie_queue.h"
 #include "record/take/take_clock.h"
+#include "record/take/take_events.h"
 
 namespace corvelin::record {
 
@@ -89,37 +90,12 @@ struct WriterFailed {
   std::string reason;
   friend bool operator==(const WriterFailed&, const WriterFailed&) = default;
 };
-struct Dropped {
-  Input input = Input::camera_picture;
-  std::uint64_t count = 0;
-  Time at;
-  friend bool operator==(const Dropped&, const Dropped&) = default;
-};
-// Positive: silence put in; negative: sound cut.
-struct SoundCorrected {
-  Input input = Input::camera_picture;
-  std::int64_t frames = 0;
-  Time at;
-  friend bool operator==(const SoundCorrected&, const SoundCorrected&) = default;
-};
-// Sound moved later instead of being cut.
-struct SoundLate {
-  Input input = Input::camera_picture;
-  std::uint64_t frames = 0;
-  Time at;
-  friend bool operator==(const SoundLate&, const SoundLate&) = default;
-};
-struct DelayChanged {
-  Input input = Input::camera_picture;
-  Time delay;
-  Time at;
-  friend bool operator==(const DelayChanged&, const DelayChanged&) = default;
-};
-struct ClockDrift {
-  Input input = Input::camera_picture;
-  double ppm = 0;
-  friend bool operator==(const ClockDrift&, const ClockDrift&) = default;
-};
+// The sound and clock reports are passed on to the room as they are.
+using Dropped = take_event::Dropped;
+using SoundCorrected = take_event::SoundCorrected;  // positive: silence put in; negative: sound cut
+using SoundLate = take_event::SoundLate;            // sound moved later instead of being cut
+using DelayChanged = take_event::OutputDelay;
+using ClockDrift = take_event::ClockDrift;
 }  // namespace worker_message
 
 using WorkerMessage =

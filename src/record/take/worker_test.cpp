@@ -10,9 +10,9 @@
 #include <fmt/format.h>
 
 #include "core/overloaded.h"
-#include "media/io/quicktime/atoms.h"
 #include "record/take/testing/fake_movie_writer.h"
 #include "record/take/testing/manual_take_clock.h"
+#include "record/take/testing/test_samples.h"
 
 namespace corvelin::record {
 namespace {
@@ -24,19 +24,8 @@ namespace msg = worker_message;
 constexpr std::int64_t kPictureFrames = 1'600;
 Time at_frame(std::int64_t frame) { return Time{frame * Time::per_sample_48k}; }
 
-std::shared_ptr<const av::PortableFormat> worker_format() {
-  static const auto format = [] {
-    auto made = std::make_shared<av::PortableFormat>();
-    made->subtype = av::quicktime::fourcc("avc1");
-    return made;
-  }();
-  return format;
-}
-
 av::EncodedSample worker_picture(std::int64_t frame, bool key) {
-  return av::EncodedSample(
-      av::SampleParts{{0, 0, 0, 1, 9}, at_frame(frame), at_frame(frame), at_frame(kPictureFrames), key},
-      worker_format());
+  return test_picture(at_frame(frame), at_frame(kPictureFrames), key);
 }
 
 std::vector<float> tone(std::int64_t frames) { return std::vector<float>(static_cast<std::size_t>(frames) * 2, 0.5f); }
