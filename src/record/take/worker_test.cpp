@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -495,6 +496,27 @@ TEST(Worker, InputsNotYetAcceptedAreAnnouncedOnceAndDropped) {
   EXPECT_EQ(writer->pictures()[0].presentation, at_frame(3'200));
   EXPECT_EQ(placed(*writer).written, 480u);
   EXPECT_EQ(writer->audio_settings(), (av::AudioTrackSettings{false, 192'000, 48'000, 2}));
+}
+
+TEST(Worker, TimesAtTheEndsOfTheRangeNeitherCrashNorHoldTheWholeGapAtOnce) {
+  WorkerRig rig;
+  std::shared_ptr<SlotStats> stats;
+  auto writer = rig.open(0, true, true, &stats);
+  writer->fail_append(TrackKind::audio, 40, "The disk is full.");
+  rig.picture(2, true);
+  rig.picture(1, false);  // decoded before the picture already written: left out, not a drop
+  rig.sound(0, 480);
+  // A chunk at the end of the take clock's range: silence goes in piece by piece until the writer gives up.
+  rig.queue->push_sound(tone(480), Time{std::numeric_limits<std::int64_t>::max() - 1});
+  rig.queue->push_sound(tone(480), Time{std::numeric_limits<std::int64_t>::min()});
+  rig.step();
+  EXPECT_EQ(writer->pictures().size(), 2u);  // the first key stretched back to the start, and the key itself
+  EXPECT_EQ(stats->pictures_dropped.load(), 0u);
+  const auto sounds = writer->sounds();
+  ASSERT_EQ(sounds.size(), 40u);
+  for (const auto& piece : sounds) EXPECT_LE(piece.frames, 4'800u);
+  EXPECT_EQ(messages_of<msg::WriterFailed>(rig.taken_messages()),
+            (std::vector<msg::WriterFailed>{{"The disk is full."}}));
 }
 
 }  // namespace
