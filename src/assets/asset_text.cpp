@@ -30,20 +30,27 @@ std::vector<std::string> folder_names(std::string_view relative_path) {
   return names;
 }
 
-std::vector<std::string> search_tokens(std::string_view folded) {
-  std::vector<std::string> tokens;
-  std::size_t run = std::string_view::npos;  // where the current token began
-  for (std::size_t i = 0; i < folded.size();) {
-    const std::size_t at = i;
-    const bool word = is_word_character(utf8::decode_next(folded, i));
-    if (word && run == std::string_view::npos) run = at;
-    if (!word && run != std::string_view::npos) {
-      tokens.emplace_back(folded.substr(run, at - run));
-      run = std::string_view::npos;
-    }
+void SearchTokenCutter::push(char32_t c, bool word) {
+  if (word) {
+    utf8::append(token_, c);
+  } else if (!token_.empty()) {
+    tokens_.push_back(std::move(token_));
+    token_.clear();
   }
-  if (run != std::string_view::npos) tokens.emplace_back(folded.substr(run));
-  return tokens;
+}
+
+std::vector<std::string> SearchTokenCutter::finish() && {
+  if (!token_.empty()) tokens_.push_back(std::move(token_));
+  return std::move(tokens_);
+}
+
+std::vector<std::string> search_tokens(std::string_view folded) {
+  SearchTokenCutter cutter;
+  for (std::size_t i = 0; i < folded.size();) {
+    const char32_t c = utf8::decode_next(folded, i);
+    cutter.push(c, is_word_character(c));
+  }
+  return std::move(cutter).finish();
 }
 
 std::vector<std::string> owned_texts(std::span<const std::string_view> texts) {

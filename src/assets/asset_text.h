@@ -33,6 +33,19 @@ std::vector<std::string> folder_names(std::string_view relative_path);
 // order; everything else (blanks, punctuation, symbols, "_") separates them.
 std::vector<std::string> search_tokens(std::string_view folded);
 
+// search_tokens fed one code point at a time, for callers that fold as they go.
+class SearchTokenCutter {
+ public:
+  // `word`: whether the code point is a letter, a mark or a number.
+  void push(char32_t c, bool word);
+  // The tokens so far, the one being cut included.
+  std::vector<std::string> finish() &&;
+
+ private:
+  std::vector<std::string> tokens_;
+  std::string token_;
+};
+
 // A fixed list of texts as owned texts, in the same order.
 std::vector<std::string> owned_texts(std::span<const std::string_view> texts);
 

@@ -18,8 +18,6 @@ void lower_each(std::string_view text, std::u32string& out) {
   for (std::size_t i = 0; i < text.size();) append_lowercase(out, utf8::decode_next(text, i));
 }
 
-bool ends_with(std::string_view text, std::string_view suffix) { return text.ends_with(suffix); }
-
 bool is_vowel(std::string_view character) {
   return character == "a" || character == "e" || character == "i" || character == "o" || character == "u";
 }
@@ -86,17 +84,17 @@ SearchWordForms SearchWords::forms(std::string_view word) {
   if (n == 0) return result;
 
   FormsBuilder builder(result);
-  if (n >= 5 && ends_with(w, "ies")) builder.add(text.less(3) + "y");
-  if (n >= 5 && ends_with(w, "es")) {
+  if (n >= 5 && w.ends_with("ies")) builder.add(text.less(3) + "y");
+  if (n >= 5 && w.ends_with("es")) {
     const std::string s = text.less(2);
-    if (ends_with(s, "s") || ends_with(s, "x") || ends_with(s, "z") ||
-        (s.size() > 1 && (ends_with(s, "ch") || ends_with(s, "sh"))))
+    if (s.ends_with("s") || s.ends_with("x") || s.ends_with("z") ||
+        (s.size() > 1 && (s.ends_with("ch") || s.ends_with("sh"))))
       builder.add(s);
   }
-  if (n >= 4 && ends_with(w, "s") && !ends_with(w, "ss")) builder.add(text.less(1));
-  if (n >= 6 && ends_with(w, "ing")) builder.add_root(text.less(3));
-  if (n >= 5 && ends_with(w, "ed")) builder.add_root(text.less(2));
-  if (n >= 4 && ends_with(w, "e")) {
+  if (n >= 4 && w.ends_with("s") && !w.ends_with("ss")) builder.add(text.less(1));
+  if (n >= 6 && w.ends_with("ing")) builder.add_root(text.less(3));
+  if (n >= 5 && w.ends_with("ed")) builder.add_root(text.less(2));
+  if (n >= 4 && w.ends_with("e")) {
     builder.add(text.less(1) + "ing");
     builder.add(text.less(1) + "ed");
   }
@@ -111,20 +109,34 @@ LocalMatcher LocalMatcher::from_query(std::string_view text) {
 }
 
 std::vector<std::string> LocalMatcher::tokens(std::string_view text) {
-  std::string folded;
-  folded.reserve(text.size());
+  // One pass: emoji characters dropped, each code point lower-cased, folded and cut, without a text between.
   DiacriticFolder folder;
+  SearchTokenCutter cutter;
+  const auto fold_and_cut = [&](char32_t c, unicode17::CharacterProperties p) {
+    const std::optional<char32_t> folded = folder.fold(c, p);
+    if (!folded) return;
+    cutter.push(*folded, (*folded == c ? p : unicode17::properties_of(*folded)).letter_mark_or_number());
+  };
   std::u32string lowered;
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = character_end(text, start);
     const std::string_view character = text.substr(start, end - start);
     start = end;
     if (is_emoji(character)) continue;
-    lowered.clear();
-    lower_each(character, lowered);
-    for (const char32_t c : lowered) folder.push(c, folded);
+    for (std::size_t i = 0; i < character.size();) {
+      const char32_t c = utf8::decode_next(character, i);
+      const unicode17::CharacterProperties p = unicode17::properties_of(c);
+      // Most code points have no lower-case mapping: only those that change go through the case mapper.
+      if (!p.changes_when_lowercased()) {
+        fold_and_cut(c, p);
+        continue;
+      }
+      lowered.clear();
+      append_lowercase(lowered, c);
+      for (const char32_t l : lowered) fold_and_cut(l, unicode17::properties_of(l));
+    }
   }
-  return search_tokens(folded);
+  return std::move(cutter).finish();
 }
 
 std::vector<std::string> LocalMatcher::tokens_of(const std::vector<std::string>& texts) {

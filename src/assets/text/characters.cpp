@@ -98,15 +98,20 @@ std::vector<std::string_view> characters(std::string_view text) {
   return out;
 }
 
-void DiacriticFolder::push(char32_t c, std::string& out) {
+std::optional<char32_t> DiacriticFolder::fold(char32_t c, unicode17::CharacterProperties p) {
   if (has_base_) {
-    const bool mark = base_ < 0x0510 ? properties_of(c).grapheme_extend()
-                                     : (c >= 0x0300 && c <= 0x036F) || (c >= 0x0483 && c <= 0x0489);
-    if (mark) return;
+    const bool mark =
+        base_ < 0x0510 ? p.grapheme_extend() : (c >= 0x0300 && c <= 0x036F) || (c >= 0x0483 && c <= 0x0489);
+    if (mark) return std::nullopt;
   }
-  utf8::append(out, unicode17::fold_replacement(c).value_or(c));
   base_ = c;
   has_base_ = true;
+  if (p.folds()) return unicode17::fold_replacement(c).value_or(c);
+  return c;
+}
+
+void DiacriticFolder::push(char32_t c, std::string& out) {
+  if (const std::optional<char32_t> folded = fold(c, properties_of(c))) utf8::append(out, *folded);
 }
 
 std::string diacritic_folded(std::string_view text) {

@@ -7,9 +7,12 @@
 // rule and never makes one read past the text.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "assets/text/unicode_properties.h"
 
 namespace corvelin {
 
@@ -32,6 +35,8 @@ class DiacriticFolder {
  public:
   // Appends what the code point folds to (nothing for a mark that goes) in UTF-8.
   void push(char32_t c, std::string& out);
+  // What the code point, whose properties are `p`, folds to; none for a mark that goes.
+  std::optional<char32_t> fold(char32_t c, unicode17::CharacterProperties p);
 
  private:
   char32_t base_ = 0;

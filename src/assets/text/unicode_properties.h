@@ -44,6 +44,9 @@ struct CharacterProperties {
   bool emoji_presentation() const { return (bits >> 9) & 1; }
   // General category L (letters), M (marks) or N (numbers).
   bool letter_mark_or_number() const { return (bits >> 10) & 1; }
+  bool changes_when_lowercased() const { return (bits >> 11) & 1; }
+  // Has an entry in the fold map.
+  bool folds() const { return (bits >> 12) & 1; }
 };
 
 // Everything false (Grapheme_Cluster_Break Other) above U+10FFFF.
