@@ -290,6 +290,7 @@ bool ParakeetModels::verified(const ParakeetModelFile& file) const {
 
 Result<void, MediaError> ParakeetModels::fetch_file(const ParakeetModelFile& file, net::DownloadWatch& watch) const {
   const fs::path destination = folder_ / file.name;
+  if (!fetch_) return unexpected(MediaError::failed("downloads are off for this store"));
   const fs::path temporary = TRY((*fetch_)(base_url_ + "/" + file.name, watch));
   auto installed = install_checked(temporary, destination, file.sha256,
                                    fmt::format("The Parakeet model's {} didn't match its checksum", file.name));
