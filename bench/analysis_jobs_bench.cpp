@@ -11,7 +11,7 @@
 #include <string>
 
 #include "generated_sound.h"
-#include "media/analysis/job_context.h"
+#include "media/jobs/job_context.h"
 #include "media/analysis/loudness_job.h"
 #include "media/analysis/waveform_job.h"
 #include "media/sound/decode/audio_reader.h"

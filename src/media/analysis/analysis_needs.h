@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/model/cutout.h"
-#include "media/analysis/thread_class.h"
+#include "media/jobs/thread_class.h"
 #include "media/analysis_model/analysis_settings.h"
 #include "media/analysis_model/analysis_types.h"
 

@@ -7,7 +7,7 @@
 
 #include "core/files/media_io.h"
 #include "media/analysis/io_error.h"
-#include "media/analysis/job_context.h"
+#include "media/jobs/job_context.h"
 #include "media/sound/decode/audio_reader.h"
 #include "media/sound/loudness/loudness_meter.h"
 

@@ -10,8 +10,8 @@
 
 #include "core/files/media_io.h"
 #include "core/files/read_whole_file.h"
-#include "media/analysis/job_context.h"
-#include "media/analysis/testing/recording_job_context.h"
+#include "media/jobs/job_context.h"
+#include "media/jobs/testing/recording_job_context.h"
 #include "media/analysis/testing/scripted_sound.h"
 #include "media/io/testing/scratch_folder_test_support.h"
 #include "media/sound/files/create_file.h"

@@ -2,7 +2,7 @@
 
 #include "core/files/media_io.h"
 #include "media/analysis/io_error.h"
-#include "media/analysis/job_context.h"
+#include "media/jobs/job_context.h"
 #include "media/analysis/thumbnails.h"
 
 namespace corvelin {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/files/media_io.h"
-#include "media/analysis/job_context.h"
-#include "media/analysis/testing/recording_job_context.h"
+#include "media/jobs/job_context.h"
+#include "media/jobs/testing/recording_job_context.h"
 #include "media/analysis/thumbnails.h"
 #include "media/io/stills/still_decoder.h"
 #include "media/io/testing/scratch_folder_test_support.h"

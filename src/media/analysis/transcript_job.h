@@ -16,7 +16,7 @@ namespace corvelin {
 
 class JobContext;
 class TranscriptEngine;
-struct ParakeetModels;
+class ParakeetModels;
 
 struct TranscriptJob {
   // Where the job gets its engine: transcript_engine_for, or a stand-in in tests.

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/files/media_io.h"
-#include "media/analysis/job_context.h"
-#include "media/analysis/testing/recording_job_context.h"
+#include "media/jobs/job_context.h"
+#include "media/jobs/testing/recording_job_context.h"
 #include "media/io/testing/scratch_folder_test_support.h"
 #include "media/speech/parakeet_models.h"
 #include "media/speech/transcript_engine.h"

@@ -15,7 +15,7 @@
 #include "core/json/obj_out.h"
 #include "core/numeric/saturating.h"
 #include "media/analysis/io_error.h"
-#include "media/analysis/job_context.h"
+#include "media/jobs/job_context.h"
 #include "media/sound/decode/audio_reader.h"
 
 namespace corvelin {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/files/read_whole_file.h"
-#include "media/analysis/job_context.h"
-#include "media/analysis/testing/recording_job_context.h"
+#include "media/jobs/job_context.h"
+#include "media/jobs/testing/recording_job_context.h"
 #include "media/analysis/testing/scripted_sound.h"
 #include "media/io/testing/scratch_folder_test_support.h"
 

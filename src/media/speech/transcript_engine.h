@@ -16,7 +16,7 @@
 namespace corvelin {
 
 class JobContext;
-struct ParakeetModels;
+class ParakeetModels;
 
 class TranscriptEngine {
  public:

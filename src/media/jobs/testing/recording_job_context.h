@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "media/analysis/job_context.h"
+#include "media/jobs/job_context.h"
 
 namespace corvelin::testing {
 

@@ -1,6 +1,6 @@
-#include "media/analysis/job_context.h"
+#include "media/jobs/job_context.h"
 
-#include "media/analysis/job_scheduler.h"
+#include "media/jobs/job_scheduler.h"
 #include "media/io/encode/encoder_lock.h"
 
 namespace corvelin {

@@ -1,4 +1,4 @@
-#include "media/analysis/job_scheduler.h"
+#include "media/jobs/job_scheduler.h"
 
 #include <algorithm>
 #include <cmath>

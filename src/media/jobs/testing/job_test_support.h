@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "media/analysis/job_scheduler.h"
+#include "media/jobs/job_scheduler.h"
 #include "media/io/encode/encoder_lock.h"
 
 namespace corvelin {

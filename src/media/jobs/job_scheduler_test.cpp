@@ -1,4 +1,4 @@
-#include "media/analysis/job_scheduler.h"
+#include "media/jobs/job_scheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "media/analysis/testing/job_test_support.h"
+#include "media/jobs/testing/job_test_support.h"
 #include "media/io/encode/encoder_lock.h"
 
 namespace corvelin {

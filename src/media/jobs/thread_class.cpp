@@ -1,4 +1,4 @@
-#include "media/analysis/thread_class.h"
+#include "media/jobs/thread_class.h"
 
 #include <linux/ioprio.h>
 #include <sys/resource.h>

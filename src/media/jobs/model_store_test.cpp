@@ -1,4 +1,4 @@
-#include "media/analysis/model_store.h"
+#include "media/jobs/model_store.h"
 
 #include <atomic>
 #include <cstdlib>

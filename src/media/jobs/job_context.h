@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/result.h"
-#include "media/analysis/thread_class.h"
+#include "media/jobs/thread_class.h"
 #include "media/io/facts/media_error.h"
 
 namespace corvelin {

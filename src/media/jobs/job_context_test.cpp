@@ -1,12 +1,12 @@
-#include "media/analysis/job_context.h"
+#include "media/jobs/job_context.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
-#include "media/analysis/job_scheduler.h"
-#include "media/analysis/testing/job_test_support.h"
+#include "media/jobs/job_scheduler.h"
+#include "media/jobs/testing/job_test_support.h"
 #include "media/io/encode/encoder_lock.h"
 
 namespace corvelin {
