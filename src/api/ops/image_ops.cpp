@@ -137,7 +137,9 @@ Result<std::vector<Time>, ServiceError> sheet_times(const FramesRequest& request
     }
     const Time start = request.from.value_or(Time{});
     const Time end = request.to.value_or(duration);
-    if (end < start) {
+    // Only a range the caller gave can be backwards; a start at or past the timeline's end without one has no
+    // frames after it.
+    if (request.to && end < start) {
       return unexpected(
           bad_request(fmt::format("The range is backwards ({} to {}).", display_text(start), display_text(end))));
     }
