@@ -60,7 +60,7 @@ std::string_view bytes_text(const std::vector<std::uint8_t>& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// The live project, copied while the coordinator's lock is held only for taking its snapshot.
+// The live project: its snapshot taken under the coordinator's lock, copied after the lock is let go.
 Project project_copy(EngineService& service) {
   const ProjectSnapshot snapshot = service.coordinator()->snapshot();
   return *snapshot.project;
@@ -97,9 +97,7 @@ std::string sheet_count_text(std::size_t count) {
 }  // namespace
 
 std::pair<double, double> even_size(double width, double height) {
-  const auto even = [](double side) {
-    return std::max(2.0, 2.0 * double(round_half_away<std::int64_t>(side / 2)));
-  };
+  const auto even = [](double side) { return std::max(2.0, 2.0 * double(round_half_away<std::int64_t>(side / 2))); };
   return {even(width), even(height)};
 }
 
@@ -154,8 +152,8 @@ Result<std::vector<Time>, ServiceError> sheet_times(const FramesRequest& request
       t = next;
     }
     if (times.empty()) {
-      return unexpected(bad_request(
-          fmt::format("There are no frames between {} and {}.", display_text(start), display_text(end))));
+      return unexpected(
+          bad_request(fmt::format("There are no frames between {} and {}.", display_text(start), display_text(end))));
     }
   }
   for (const Time t : times) {
@@ -188,10 +186,11 @@ Result<seams::RenderContext, ServiceError> render_context(EngineService& service
 
 Result<void, ServiceError> check_output(EngineService& service, const std::filesystem::path& path,
                                         std::string_view what) {
-  const Project project = project_copy(service);
-  if (auto reason = render::render_outputs::protected_reason(path, project, service.session()->folder())) {
-    return unexpected(ServiceError::create(ServiceErrorCode::invalid,
-                                           fmt::format("{}; save the {} somewhere else.", *reason, what)));
+  // The snapshot never changes, so it is read as it is, without a copy.
+  const ProjectSnapshot snapshot = service.coordinator()->snapshot();
+  if (auto reason = render::render_outputs::protected_reason(path, *snapshot.project, service.session()->folder())) {
+    return unexpected(
+        ServiceError::create(ServiceErrorCode::invalid, fmt::format("{}; save the {} somewhere else.", *reason, what)));
   }
   return {};
 }
@@ -220,8 +219,8 @@ Result<ImageJob, ServiceError> prepare_frames(EngineService& service, const Fram
   std::vector<Time> times = TRY(sheet_times(request, project.duration()));
   const std::int64_t width = request.width.value_or(kDefaultCellWidth);
   if (width < kNarrowestCell || width > kWidestCell) {
-    return unexpected(bad_request(
-        fmt::format("Each frame's width is {} to {} pixels, not {}.", kNarrowestCell, kWidestCell, width)));
+    return unexpected(
+        bad_request(fmt::format("Each frame's width is {} to {} pixels, not {}.", kNarrowestCell, kWidestCell, width)));
   }
   seams::RenderContext context = TRY(render_context(service, std::move(project), request.format));
   const auto [even_width, even_height] = even_size_of(context);
@@ -268,11 +267,11 @@ namespace {
 // once the graphics service offers its wrapper; until then the job runs as it is.
 template <class Request, class Prepare>
 OperationHandler render_now(Prepare prepare) {
-  return operation_catalogue::typed<Request>(
-      [prepare](EngineService& service, const Request& request, const CallContext&) -> Result<ImageResult, ServiceError> {
-        const ImageJob job = TRY(prepare(service, request));
-        return job();
-      });
+  return operation_catalogue::typed<Request>([prepare](EngineService& service, const Request& request,
+                                                       const CallContext&) -> Result<ImageResult, ServiceError> {
+    const ImageJob job = TRY(prepare(service, request));
+    return job();
+  });
 }
 
 const operation_catalogue::Registrar frame_operation(ServiceOperation::frame,

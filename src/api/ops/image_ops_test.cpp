@@ -46,18 +46,23 @@ TEST(SheetTimes, FollowTheRulesOfTimesAndEvery) {
       {"every from a start", sheet_of(std::nullopt, s(5), s(2)), std::vector<double>{2, 7}},
       {"given times and every together", sheet_of(std::vector{sec(7.5)}, s(5)), std::vector<double>{0, 5, 7.5, 10}},
       {"given times survive an empty every", sheet_of(std::vector{sec(1)}, s(5), s(12)), std::vector<double>{1}},
-      {"48 times fit", sheet_of(std::nullopt, s(0.25), std::nullopt, s(11.75)), std::vector<double>{}},  // size checked below
+      {"48 times fit", sheet_of(std::nullopt, s(0.25), std::nullopt, s(11.75)),
+       std::vector<double>{}},  // size checked below
       {"from at the end", sheet_of(std::nullopt, s(5), s(12)), "There are no frames between 00:12.000 and 00:12.000."},
-      {"from past the end", sheet_of(std::nullopt, s(5), s(20)), "There are no frames between 00:20.000 and 00:12.000."},
+      {"from past the end", sheet_of(std::nullopt, s(5), s(20)),
+       "There are no frames between 00:20.000 and 00:12.000."},
       {"to without every", sheet_of(std::vector{sec(1)}, std::nullopt, std::nullopt, s(5)),
        "--from and --to go with --every, like --every 5 --from 1:00 --to 2:00."},
-      {"from without every", sheet_of(std::nullopt, std::nullopt, s(1)), "--from and --to go with --every, like --every 5 --from 1:00 --to 2:00."},
-      {"nothing asked", sheet_of(std::nullopt), "Give some times, or --every <seconds> (with --from and --to for part of the timeline)."},
+      {"from without every", sheet_of(std::nullopt, std::nullopt, s(1)),
+       "--from and --to go with --every, like --every 5 --from 1:00 --to 2:00."},
+      {"nothing asked", sheet_of(std::nullopt),
+       "Give some times, or --every <seconds> (with --from and --to for part of the timeline)."},
       {"every zero", sheet_of(std::nullopt, s(0)), "--every needs a positive number of seconds, not 0.0."},
       {"every negative", sheet_of(std::nullopt, s(-1.5)), "--every needs a positive number of seconds, not -1.5."},
       {"backwards", sheet_of(std::nullopt, s(1), s(10), s(5)), "The range is backwards (00:10.000 to 00:05.000)."},
       {"a range of one instant", sheet_of(std::nullopt, s(1), s(5), s(5)), std::vector<double>{5}},
-      {"a negative given time", sheet_of(std::vector{sec(2), sec(-1)}, s(5), s(-3)), "The time can't be negative (-00:01.000)."},
+      {"a negative given time", sheet_of(std::vector{sec(2), sec(-1)}, s(5), s(-3)),
+       "The time can't be negative (-00:01.000)."},
       {"a negative generated time", sheet_of(std::nullopt, s(1), s(-2)), "The time can't be negative (-00:02.000)."},
       {"49 times", sheet_of(distinct49), "That's 49" + too_many},
       {"an every generating without end", sheet_of(std::nullopt, s(0.01)), "That's More than 192" + too_many},
@@ -97,8 +102,9 @@ TEST(ImageSizes, EvenSidesLargestSizesAndColumns) {
   EXPECT_EQ(image_ops::largest_size(canvas, std::nullopt, std::nullopt), std::nullopt);
 
   // About as many columns as rows on a 16:9 canvas; a tall canvas gets more columns.
-  const std::tuple<std::size_t, double, int> columns[] = {
-      {1, 0.5625, 1}, {2, 0.5625, 2}, {4, 0.5625, 2}, {5, 0.5625, 3}, {48, 0.5625, 7}, {4, 16.0 / 9, 4}, {0, 0.5625, 1}};
+  const std::tuple<std::size_t, double, int> columns[] = {{1, 0.5625, 1}, {2, 0.5625, 2},  {4, 0.5625, 2},
+                                                          {5, 0.5625, 3}, {48, 0.5625, 7}, {4, 16.0 / 9, 4},
+                                                          {0, 0.5625, 1}};
   for (const auto& [count, aspect, want] : columns) EXPECT_EQ(image_ops::sheet_columns(count, aspect), want) << count;
 }
 
@@ -254,10 +260,9 @@ TEST_F(ImageOps, FramesKeepTheWarningsOfWhatEachStillShows) {
   EXPECT_EQ(texts(early, "warnings"), (std::vector<std::string>{"The look names a font this machine lacks"}));
 
   const Json sheet = parsed(reply(ServiceOperation::frames, R"({"times":[5,1,5]})"));
-  EXPECT_EQ(texts(sheet, "warnings"),
-            (std::vector<std::string>{"The look names a font this machine lacks",
-                                      "Couldn't open clips/b.mov: the file is missing",
-                                      "clip_late's matte isn't made yet"}));
+  EXPECT_EQ(texts(sheet, "warnings"), (std::vector<std::string>{"The look names a font this machine lacks",
+                                                                "Couldn't open clips/b.mov: the file is missing",
+                                                                "clip_late's matte isn't made yet"}));
   std::vector<double> times;
   for (const Json& t : *at(sheet, "times")->as_array()) times.push_back(*t.as_num()->as_f64());
   EXPECT_EQ(times, (std::vector<double>{1, 5}));
@@ -317,8 +322,9 @@ TEST_F(ImageOps, ScreenshotsNeedTheAppsWindowFirst) {
   EXPECT_EQ(at(written, "png"), nullptr);
   EXPECT_EQ(*at(written, "path")->as_string(), (dir_ / "shot.png").string());
   EXPECT_EQ(fs::file_size(dir_ / "shot.png"), 6u);
-  service_->set_screen_capturer(
-      []() -> Result<std::string, ServiceError> { return unexpected(ServiceError::create(ServiceErrorCode::interrupted, "closed")); });
+  service_->set_screen_capturer([]() -> Result<std::string, ServiceError> {
+    return unexpected(ServiceError::create(ServiceErrorCode::interrupted, "closed"));
+  });
   EXPECT_EQ(reply(ServiceOperation::screenshot, "{}"), "interrupted: closed");
 }
 
@@ -331,9 +337,9 @@ class RenderedImageOps : public EngineFixture {
     Project project = Project::create("P");
     project.settings.width = 160;
     project.settings.height = 90;
-    project.videoTracks.push_back(test_timeline::video(
-        "trk_bg", "Background", RippleMode::off,
-        {test_timeline::clip_of("clip_fill", 0, 6, ClipContent::solid(RGBA{0.2, 0.4, 0.8, 1}))}));
+    project.videoTracks.push_back(
+        test_timeline::video("trk_bg", "Background", RippleMode::off,
+                             {test_timeline::clip_of("clip_fill", 0, 6, ClipContent::solid(RGBA{0.2, 0.4, 0.8, 1}))}));
     project.videoTracks.push_back(test_timeline::video("trk_title", "Titles", RippleMode::off,
                                                        {test_timeline::text_clip("clip_title", 2, 2, "Hello")}));
     open(true, std::move(project));
@@ -359,7 +365,8 @@ TEST_F(RenderedImageOps, AStillAndASheetInlineAndWrittenAreTheSamePictures) {
   EXPECT_EQ(at(inline_still, "bytes")->as_num()->as_i64(), at(still, "bytes")->as_num()->as_i64());
   EXPECT_TRUE(texts(inline_still, "warnings").empty());
 
-  const Json sheet = parsed(reply(ServiceOperation::frames, R"({"times":[3,1,3],"width":64,"output":"out/sheet.png"})"));
+  const Json sheet =
+      parsed(reply(ServiceOperation::frames, R"({"times":[3,1,3],"width":64,"output":"out/sheet.png"})"));
   ASSERT_NE(at(sheet, "path"), nullptr);
   // Two 64 x 36 cells side by side, each with its label band.
   EXPECT_EQ(size_of(dir_ / "out" / "sheet.png"), (std::pair{152u, 80u}));

@@ -7,7 +7,7 @@ namespace corvelin::catmull_rom {
 namespace {
 
 struct Taps {
-  std::size_t first = 0;       // the first tap's index into `indexes` and `weights`
+  std::size_t first = 0;  // the first tap's index into `indexes` and `weights`
   std::size_t count = 0;
 };
 

@@ -69,16 +69,16 @@ Fitted fitted(av::stills::StillImage still, std::int64_t cell_width, std::int64_
   Fitted out;
   out.drawn_width = still.width * scale;
   out.drawn_height = still.height * scale;
-  const auto target_width = std::uint32_t(std::clamp<std::int64_t>(round_half_away<std::int64_t>(out.drawn_width), 1,
-                                                                    std::int64_t{1} << 20));
-  const auto target_height = std::uint32_t(std::clamp<std::int64_t>(
-      round_half_away<std::int64_t>(out.drawn_height), 1, std::int64_t{1} << 20));
+  const auto target_width =
+      std::uint32_t(std::clamp<std::int64_t>(round_half_away<std::int64_t>(out.drawn_width), 1, std::int64_t{1} << 20));
+  const auto target_height = std::uint32_t(
+      std::clamp<std::int64_t>(round_half_away<std::int64_t>(out.drawn_height), 1, std::int64_t{1} << 20));
   if (target_width == still.width && target_height == still.height) {
     out.picture = straight_bytes(still.pixels, still.width, still.height);
   } else {
-    out.picture = straight_bytes(
-        catmull_rom::resampled(still.pixels, still.width, still.height, target_width, target_height), target_width,
-        target_height);
+    out.picture =
+        straight_bytes(catmull_rom::resampled(still.pixels, still.width, still.height, target_width, target_height),
+                       target_width, target_height);
   }
   return out;
 }
@@ -132,8 +132,8 @@ void fill(text::Canvas& canvas, const PixelRect& rect, const RGBA& colour) {
   const std::int64_t x0 = std::clamp<std::int64_t>(rect.x, 0, width);
   const std::int64_t x1 = std::clamp<std::int64_t>(saturating_add(rect.x, rect.width), 0, width);
   // Bottom-up rows [y, y + height) are the canvas's rows [H - y - height, H - y) from the top.
-  const std::int64_t top = std::clamp<std::int64_t>(saturating_sub(height, saturating_add(rect.y, rect.height)), 0,
-                                                    height);
+  const std::int64_t top =
+      std::clamp<std::int64_t>(saturating_sub(height, saturating_add(rect.y, rect.height)), 0, height);
   const std::int64_t bottom = std::clamp<std::int64_t>(saturating_sub(height, rect.y), 0, height);
   if (x0 >= x1 || top >= bottom) return;
   // The canvas keeps premultiplied colour.

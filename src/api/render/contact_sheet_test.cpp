@@ -89,7 +89,8 @@ TEST_F(ContactSheet, LaysOutFramesRowByRowAndBlackensOnlyTheirCells) {
       {"five in two columns", 5, {2, 3, 40, 30}, 104, 206},
       {"none", 0, {3, 1, 40, 30}, 152, 74},
   };
-  const Pixel colours[] = {{250, 0, 0, 255}, {0, 250, 0, 255}, {0, 0, 250, 255}, {250, 250, 0, 255}, {0, 250, 250, 255}};
+  const Pixel colours[] = {
+      {250, 0, 0, 255}, {0, 250, 0, 255}, {0, 0, 250, 255}, {250, 250, 0, 255}, {0, 250, 250, 255}};
   for (const Case& c : cases) {
     std::vector<seams::SheetFrame> frames;
     for (std::size_t k = 0; k < c.frames; ++k)
@@ -144,10 +145,10 @@ TEST_F(ContactSheet, RefusesBrokenStillsAndSizesItCannotMake) {
 
 TEST(ContactSheetFill, ClipsToTheCanvasFromTheBottomUp) {
   text::Canvas canvas = text::Canvas::create(4, 3);
-  fill(canvas, PixelRect{-2, 0, 4, 1}, RGBA{1, 0, 0, 1});    // bottom row, first two columns
-  fill(canvas, PixelRect{3, 2, 5, 5}, RGBA{0, 1, 0, 1});     // top-right corner only
-  fill(canvas, PixelRect{0, 3, 4, 2}, RGBA{0, 0, 1, 1});     // above the canvas: nothing
-  fill(canvas, PixelRect{-9, -9, 4, 4}, RGBA{0, 0, 1, 1});   // below and left: nothing
+  fill(canvas, PixelRect{-2, 0, 4, 1}, RGBA{1, 0, 0, 1});   // bottom row, first two columns
+  fill(canvas, PixelRect{3, 2, 5, 5}, RGBA{0, 1, 0, 1});    // top-right corner only
+  fill(canvas, PixelRect{0, 3, 4, 2}, RGBA{0, 0, 1, 1});    // above the canvas: nothing
+  fill(canvas, PixelRect{-9, -9, 4, 4}, RGBA{0, 0, 1, 1});  // below and left: nothing
   const text::Bitmap bitmap = canvas.make_image();
   std::string map;
   for (std::uint32_t y = 0; y < 3; ++y) {

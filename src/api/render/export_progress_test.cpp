@@ -35,7 +35,8 @@ TEST(ExportProgress, EveryReportArrivesInOrderOnAnotherThreadBeforeTheRunReturns
       [&](double value) {
         // A listener that stalls on its first report until the export has finished: the export never waits
         // for it.
-        if (value == 0.1) listener_waited_for_work = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        if (value == 0.1)
+          listener_waited_for_work = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
         std::lock_guard lock(mutex);
         heard_on_caller = heard_on_caller || std::this_thread::get_id() == caller;
         heard.push_back(value);

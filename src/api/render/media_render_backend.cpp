@@ -88,8 +88,8 @@ seams::GainFollow carried(const render::GainFollow& follow) {
 
 }  // namespace
 
-Result<seams::RenderedFrame, ServiceError> MediaRenderBackend::frame(const seams::RenderContext& context, Time time,
-                                                                     std::optional<std::pair<double, double>> max_size) {
+Result<seams::RenderedFrame, ServiceError> MediaRenderBackend::frame(
+    const seams::RenderContext& context, Time time, std::optional<std::pair<double, double>> max_size) {
   const render::FrameRenderer renderer(render_backend::media_context(context));
   auto png = renderer.png_data(time, max_size);
   if (!png) return unexpected(render_backend::wrap(png.error()));

@@ -25,8 +25,8 @@ class MediaRenderBackend final : public seams::RenderBackend {
                                                    std::optional<std::pair<double, double>> max_size) override;
   Result<seams::RenderedExport, ServiceError> export_controlled(const seams::RenderContext& context,
                                                                 const render::ExportPreset& preset,
-                                                                const std::filesystem::path& output,
-                                                                bool engine_export, seams::ExportProgress progress,
+                                                                const std::filesystem::path& output, bool engine_export,
+                                                                seams::ExportProgress progress,
                                                                 std::optional<render::ExportControl> control) override;
   Result<std::vector<FrameStats>, ServiceError> scan(const seams::RenderContext& context,
                                                      const std::vector<TimeRange>& ranges, std::int64_t width,

@@ -116,8 +116,8 @@ TEST(MediaRenderBackend, AnExportCancelledBeforeItStartsWritesNothing) {
   render::ExportControl control;
   control.cancel();
   int reports = 0;
-  const auto exported = backend.export_controlled(solid_context(1), render::ExportPreset::review(), output, true,
-                                                  [&](double) { ++reports; }, control);
+  const auto exported = backend.export_controlled(
+      solid_context(1), render::ExportPreset::review(), output, true, [&](double) { ++reports; }, control);
   ASSERT_FALSE(exported.has_value());
   EXPECT_EQ(exported.error().message, wrapped(4));
   EXPECT_EQ(reports, 0);
@@ -135,14 +135,16 @@ TEST(MediaRenderBackend, FindsFontFilesByFamilyOrPostScriptNameAndFacesInAFile) 
   };
   EXPECT_EQ(names_of(backend.installed_font_files("dejavu sans")),
             (std::vector<std::string>{"DejaVuSans-Bold.ttf", "DejaVuSans.ttf"}));
-  EXPECT_EQ(names_of(backend.installed_font_files("DejaVuSans-Bold")), (std::vector<std::string>{"DejaVuSans-Bold.ttf"}));
+  EXPECT_EQ(names_of(backend.installed_font_files("DejaVuSans-Bold")),
+            (std::vector<std::string>{"DejaVuSans-Bold.ttf"}));
   EXPECT_TRUE(backend.installed_font_files("No Such Family").empty());
   EXPECT_TRUE(backend.is_font_available("DejaVu Sans Mono"));
   EXPECT_FALSE(backend.is_font_available("No Such Family"));
 
   EXPECT_EQ(backend.font_faces(text::test_fonts::kDejaVuFolder / "DejaVuSans-Bold.ttf"),
             (std::vector<seams::FontFace>{{"DejaVuSans-Bold", "DejaVu Sans"}}));
-  const fs::path not_a_font = fs::temp_directory_path() / ("corvelin-not-a-font-" + std::to_string(::getpid()) + ".ttf");
+  const fs::path not_a_font =
+      fs::temp_directory_path() / ("corvelin-not-a-font-" + std::to_string(::getpid()) + ".ttf");
   std::ofstream(not_a_font) << "plain text";
   EXPECT_TRUE(backend.font_faces(not_a_font).empty());
   EXPECT_TRUE(backend.font_faces(not_a_font.string() + ".missing").empty());

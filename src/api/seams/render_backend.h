@@ -57,8 +57,7 @@ class RenderBackend {
   virtual Result<RenderedFrame, ServiceError> frame(const RenderContext& context, Time time,
                                                     std::optional<std::pair<double, double>> max_size) = 0;
   // export_controlled without a control.
-  virtual Result<RenderedExport, ServiceError> export_(const RenderContext& context,
-                                                       const render::ExportPreset& preset,
+  virtual Result<RenderedExport, ServiceError> export_(const RenderContext& context, const render::ExportPreset& preset,
                                                        const std::filesystem::path& output, bool engine_export,
                                                        ExportProgress progress);
   // Writes the movie on the calling thread. `engine_export` refuses to replace a file an earlier engine export
@@ -71,8 +70,8 @@ class RenderBackend {
   // The statistics of every frame of the ranges at `width` (below 1 counts as 1), with the band profiles when
   // `bands` is set.
   virtual Result<std::vector<FrameStats>, ServiceError> scan(const RenderContext& context,
-                                                             const std::vector<TimeRange>& ranges,
-                                                             std::int64_t width, bool bands) = 0;
+                                                             const std::vector<TimeRange>& ranges, std::int64_t width,
+                                                             bool bands) = 0;
   virtual Result<MixLoudness, ServiceError> loudness(const RenderContext& context, Time start, Time end, Time step) = 0;
   virtual Result<std::vector<GainFollow>, ServiceError> check_gains(const RenderContext& context, Time start, Time end,
                                                                     const std::vector<std::string>& track_ids) = 0;

@@ -35,10 +35,10 @@ Result<RenderedFrame, ServiceError> UnavailableRenderBackend::frame(const Render
 }
 
 Result<RenderedExport, ServiceError> UnavailableRenderBackend::export_controlled(const RenderContext&,
-                                                                               const render::ExportPreset&,
-                                                                               const std::filesystem::path&, bool,
-                                                                               ExportProgress,
-                                                                               std::optional<render::ExportControl>) {
+                                                                                 const render::ExportPreset&,
+                                                                                 const std::filesystem::path&, bool,
+                                                                                 ExportProgress,
+                                                                                 std::optional<render::ExportControl>) {
   return not_built();
 }
 
@@ -63,7 +63,7 @@ Result<std::vector<std::uint8_t>, ServiceError> UnavailableRenderBackend::compos
 }
 
 BakedLookRender UnavailableRenderBackend::bake_look(const Project& project, const std::optional<TimeRange>&,
-                                                   const std::filesystem::path&, const std::string&) {
+                                                    const std::filesystem::path&, const std::string&) {
   return BakedLookRender{project, {}, std::nullopt, 0, 0};
 }
 

@@ -301,7 +301,8 @@ std::vector<FaceMatch> family_faces(std::string_view family) {
   if (FcFontSet* set = FcFontList(config, pattern, objects)) {
     // fontconfig's list also ignores blanks in family names; only the name itself counts here.
     for (int i = 0; i < set->nfont; ++i)
-      if (answers(LookupKind::family, family, set->fonts[i])) faces.push_back(face_match_of(set->fonts[i], std::nullopt));
+      if (answers(LookupKind::family, family, set->fonts[i]))
+        faces.push_back(face_match_of(set->fonts[i], std::nullopt));
     FcFontSetDestroy(set);
   }
   FcObjectSetDestroy(objects);
