@@ -92,12 +92,13 @@ void draw(text::Canvas& canvas, const Picture& picture, std::int64_t left, std::
   const std::int64_t i1 = std::clamp<std::int64_t>(width - left, 0, picture.width);
   const std::int64_t j0 = std::clamp<std::int64_t>(-top, 0, picture.height);
   const std::int64_t j1 = std::clamp<std::int64_t>(height - top, 0, picture.height);
+  if (i0 >= i1) return;  // wholly off the canvas's sides
   for (std::int64_t j = j0; j < j1; ++j) {
     const std::uint8_t* in = picture.rgba.data() + std::size_t(j) * picture.width * 4;
-    float* out = canvas.pixels.data() + (std::size_t(top + j) * canvas.width + std::size_t(left)) * 4;
-    for (std::int64_t i = i0; i < i1; ++i) {
+    // From the first column on the canvas, so no pointer ever lies before the row.
+    float* q = canvas.pixels.data() + (std::size_t(top + j) * canvas.width + std::size_t(left + i0)) * 4;
+    for (std::int64_t i = i0; i < i1; ++i, q += 4) {
       const std::uint8_t* p = in + i * 4;
-      float* q = out + i * 4;
       const float a = float(p[3]) / 255.0f;
       const float rest = 1.0f - a;
       q[0] = a * table[p[0]] + rest * q[0];
