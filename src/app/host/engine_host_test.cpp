@@ -20,6 +20,7 @@
 #include "api/transport/http_client.h"
 #include "app/host/migration.h"
 #include "app/host/testing/host_package.h"
+#include "app/host/testing/opened_host.h"
 #include "core/coordinator/project_coordinator.h"
 
 namespace corvelin::app {
@@ -27,19 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::HostPackage;
-
-std::unique_ptr<EngineHost> opened_host(Result<OpenOutcome, std::string> outcome) {
-  if (!outcome) {
-    ADD_FAILURE() << outcome.error();
-    return nullptr;
-  }
-  auto* opened = std::get_if<OpenOutcome::Opened>(&outcome->value);
-  if (!opened) {
-    ADD_FAILURE() << "the open gave another outcome";
-    return nullptr;
-  }
-  return std::move(opened->host);
-}
+using testing::opened_host;
 
 // Port and token as an agent finds them: in the project's lock file.
 http::EngineHTTPClient agent_client(const fs::path& twin, std::string author = "bot") {

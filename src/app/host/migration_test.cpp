@@ -7,6 +7,7 @@
 #include "api/seams/stand_ins.h"
 #include "app/host/package_probe.h"
 #include "app/host/testing/host_package.h"
+#include "app/host/testing/opened_host.h"
 #include "core/hash/sha256.h"
 #include "core/json/parse.h"
 
@@ -16,22 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::file_bytes;
 using testing::HostPackage;
+using testing::opened_host;
 using testing::kFixedNow;
 
 constexpr std::string_view kEdit = R"({"version":2,"clips":[{"segmentIndex":1,"start":0,"end":2}]})";
-
-std::unique_ptr<EngineHost> host_of(Result<OpenOutcome, std::string> outcome) {
-  if (!outcome) {
-    ADD_FAILURE() << outcome.error();
-    return nullptr;
-  }
-  auto* opened = std::get_if<OpenOutcome::Opened>(&outcome->value);
-  if (!opened) {
-    ADD_FAILURE() << "the open gave another outcome";
-    return nullptr;
-  }
-  return std::move(opened->host);
-}
 
 Date at_second(double offset) { return Date{kFixedNow.seconds + offset}; }
 
@@ -130,17 +119,34 @@ TEST(EngineProjectMigration, TheFirstOpenTakesThePackageOver) {
   EXPECT_FALSE(fs::exists(package.engine("suite-migration-edit.json")));
 }
 
-TEST(EngineProjectMigration, APackageWithoutItsEditHasNoDigestsAndNothingPending) {
-  HostPackage package;
-  package.record({1});
-  const EngineProjectMigration migration(package.path(), "0.1.0 (nimbrello)");
-  ASSERT_TRUE(migration.migrate(PackageProbe(seams::media_jobs()), kFixedNow).has_value());
-  const std::optional<SuiteMigrationMarker> marker = SuiteMigrationMarker::read(package.path());
-  ASSERT_TRUE(marker.has_value());
-  EXPECT_FALSE(marker->editSHA256AtMigration.has_value());
-  EXPECT_FALSE(marker->acknowledgedEditSHA256.has_value());
-  EXPECT_FALSE(fs::exists(package.engine("suite-migration-edit.json")));
-  EXPECT_FALSE(migration.pending_legacy_edit().has_value());
+// The earlier editor's own file, damaged or missing, never stops the takeover; only what can be read has a
+// digest to compare later.
+TEST(EngineProjectMigration, AnEditFileThatCantBeUsedStillLetsThePackageBeTakenOver) {
+  const std::string too_large(format::EditDocumentStore::file_size_cap + 1, ' ');
+  const struct {
+    const char* name;
+    std::optional<std::string> edit;
+    bool digest;
+  } cases[] = {
+      {"none", std::nullopt, false},
+      {"not JSON", std::string("{\"version\":2,\"clips\":[{"), true},
+      {"larger than the earlier editor reads", too_large, false},
+  };
+  for (const auto& c : cases) {
+    HostPackage package;
+    package.record({1});
+    if (c.edit) package.edit(*c.edit);
+    const EngineProjectMigration migration(package.path(), "0.1.0 (nimbrello)");
+    auto migrated = migration.migrate(PackageProbe(seams::media_jobs()), kFixedNow);
+    ASSERT_TRUE(migrated.has_value()) << c.name << ": " << migrated.error().text();
+    EXPECT_TRUE(fs::exists(package.twin())) << c.name;
+    const std::optional<SuiteMigrationMarker> marker = SuiteMigrationMarker::read(package.path());
+    ASSERT_TRUE(marker.has_value()) << c.name;
+    EXPECT_EQ(marker->editSHA256AtMigration.has_value(), c.digest) << c.name;
+    EXPECT_EQ(marker->acknowledgedEditSHA256, marker->editSHA256AtMigration) << c.name;
+    EXPECT_EQ(fs::exists(package.engine("suite-migration-edit.json")), c.digest) << c.name;
+    EXPECT_FALSE(migration.pending_legacy_edit().has_value()) << c.name;
+  }
 }
 
 TEST(EngineProjectMigration, WhatTheEarlierProductWroteSinceDecidesWhetherToAsk) {
@@ -176,11 +182,11 @@ TEST(EngineProjectMigration, WhatTheEarlierProductWroteSinceDecidesWhetherToAsk)
 TEST(EngineProjectMigration, KeepThisVersionIsAskedOnce) {
   HostPackage package;
   package.record({1}).edit(kEdit);
-  ASSERT_TRUE(host_of(EngineHost::open(package.path(), HostPackage::options())));
+  ASSERT_TRUE(opened_host(EngineHost::open(package.path(), HostPackage::options())));
   const std::string changed = R"({"version":2,"takeOrder":[1]})";
   package.edit(changed);
 
-  auto host = host_of(EngineHost::open(package.path(), HostPackage::options(at_second(60))));
+  auto host = opened_host(EngineHost::open(package.path(), HostPackage::options(at_second(60))));
   ASSERT_TRUE(host);
   ASSERT_EQ(host->pending_legacy_edit(), sha256_hex(changed));
   const std::string twin = file_bytes(package.twin());
@@ -197,13 +203,13 @@ TEST(EngineProjectMigration, KeepThisVersionIsAskedOnce) {
   EXPECT_EQ(file_bytes(package.engine("suite-migration-edit.json")), changed);
   host->close();
   EXPECT_EQ(file_bytes(package.twin()), twin);
-  EXPECT_FALSE(host_of(EngineHost::open(package.path(), HostPackage::options()))->pending_legacy_edit());
+  EXPECT_FALSE(opened_host(EngineHost::open(package.path(), HostPackage::options()))->pending_legacy_edit());
 }
 
 TEST(EngineProjectMigration, BringingTheEarlierEditInBacksTheTwinUpFirst) {
   HostPackage package;
   package.record({1}).edit(kEdit);
-  ASSERT_TRUE(host_of(EngineHost::open(package.path(), HostPackage::options())));
+  ASSERT_TRUE(opened_host(EngineHost::open(package.path(), HostPackage::options())));
 
   const fs::path backups = package.path() / "engine" / "suite-backups";
   const std::string names[] = {"2025-03-04T09.05.07", "2025-03-04T09.05.07 2"};
@@ -211,13 +217,13 @@ TEST(EngineProjectMigration, BringingTheEarlierEditInBacksTheTwinUpFirst) {
     // Changed, then changed back: each is a new edit to answer, both in the same second.
     package.edit(round == 0 ? std::string(R"({"version":2,"takeOrder":[1]})") : std::string(kEdit));
     const std::string edit = file_bytes(package.path() / "edit.json");
-    auto host = host_of(EngineHost::open(package.path(), HostPackage::options()));
+    auto host = opened_host(EngineHost::open(package.path(), HostPackage::options()));
     ASSERT_TRUE(host);
     ASSERT_EQ(host->pending_legacy_edit(), sha256_hex(edit)) << round;
     host->close();
     const std::string twin = file_bytes(package.twin());
 
-    auto again = host_of(EngineHost::bring_in_legacy_edit(std::move(host)));
+    auto again = opened_host(EngineHost::bring_in_legacy_edit(std::move(host)));
     ASSERT_TRUE(again) << round;
     EXPECT_FALSE(again->pending_legacy_edit().has_value());
     EXPECT_EQ(file_bytes(backups / names[round] / "timeline.json"), twin) << round;
@@ -231,10 +237,10 @@ TEST(EngineProjectMigration, BringingTheEarlierEditInBacksTheTwinUpFirst) {
 TEST(EngineProjectMigration, AFailedBringInLeavesTheTwinAndTheQuestion) {
   HostPackage package;
   package.record({1}).edit(kEdit);
-  ASSERT_TRUE(host_of(EngineHost::open(package.path(), HostPackage::options())));
+  ASSERT_TRUE(opened_host(EngineHost::open(package.path(), HostPackage::options())));
   const std::string changed = R"({"version":2,"takeOrder":[1]})";
   package.edit(changed);
-  auto host = host_of(EngineHost::open(package.path(), HostPackage::options()));
+  auto host = opened_host(EngineHost::open(package.path(), HostPackage::options()));
   ASSERT_TRUE(host && host->pending_legacy_edit());
   host->close();
   const std::string twin = file_bytes(package.twin());
@@ -248,7 +254,7 @@ TEST(EngineProjectMigration, AFailedBringInLeavesTheTwinAndTheQuestion) {
   EXPECT_EQ(SuiteMigrationMarker::read(package.path())->acknowledgedEditSHA256, sha256_hex(kEdit));
   EXPECT_TRUE(fs::exists(package.path() / "engine" / "suite-backups" / "2025-03-04T09.05.07" / "timeline.json"));
   package.record({1});
-  EXPECT_EQ(host_of(EngineHost::open(package.path(), HostPackage::options()))->pending_legacy_edit(),
+  EXPECT_EQ(opened_host(EngineHost::open(package.path(), HostPackage::options()))->pending_legacy_edit(),
             sha256_hex(changed));
 }
 
