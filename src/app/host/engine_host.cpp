@@ -144,12 +144,20 @@ void EngineHost::close() {
   }
 }
 
+void EngineHost::require_open() const {
+  if (api_) return;
+  std::fputs("corvelin-app: the engine host's operation needs an open host\n", stderr);
+  std::abort();
+}
+
 ProjectSession& EngineHost::session() const {
-  if (!session_) {
-    std::fputs("corvelin-app: the engine host's operation needs an open host\n", stderr);
-    std::abort();
-  }
+  require_open();
   return *session_;
+}
+
+EngineAPIHost& EngineHost::api() const {
+  require_open();
+  return *api_;
 }
 
 Result<CommitResult, EditError> EngineHost::apply(EditBatch batch) {
@@ -164,10 +172,7 @@ ProjectSnapshot EngineHost::snapshot() { return session().coordinator()->snapsho
 
 NextSteps EngineHost::next_steps() { return session().coordinator()->next_steps(); }
 
-std::shared_ptr<EngineService> EngineHost::service() {
-  session();
-  return api_->service();
-}
+std::shared_ptr<EngineService> EngineHost::service() { return api().service(); }
 
 ReviewLog EngineHost::review_log() { return session().review()->log(); }
 
@@ -191,7 +196,7 @@ Result<std::int64_t, std::string> EngineHost::undo_steps(const std::vector<Activ
     matches = history[i].label == expected[i].label && history[i].author == expected[i].author;
   }
   if (!matches) return unexpected(std::string("the undo history isn't what it should be here."));
-  auto undone = history_ops::steps(*api_->service(), StepDirection::undo, expected_revision,
+  auto undone = history_ops::steps(*api().service(), StepDirection::undo, expected_revision,
                                    static_cast<std::int64_t>(expected.size()));
   if (!undone) return unexpected(std::move(undone.error().message));
   return undone->revision;
@@ -232,18 +237,14 @@ std::string EngineHost::status_line() {
 }
 
 void EngineHost::set_agent_prompts(EngineHTTPServer::AgentPrompt desk) {
-  session();
-  api_->server().set_on_agent_prompt(std::move(desk));
+  api().server().set_on_agent_prompt(std::move(desk));
 }
 
 fs::path EngineHost::state_folder() const { return session().folder().support_folder(); }
 
 fs::path EngineHost::twin_url() const { return session().file_url(); }
 
-std::uint16_t EngineHost::port() const {
-  session();
-  return api_->port();
-}
+std::uint16_t EngineHost::port() const { return api().port(); }
 
 Result<void, std::string> EngineHost::keep_suite_version() {
   const std::optional<std::string> sha = std::exchange(pending_legacy_edit_, std::nullopt);

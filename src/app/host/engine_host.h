@@ -162,7 +162,10 @@ class EngineHost {
 
  private:
   EngineHost() = default;
+  // Stops the program when the host is closed: the operation is a caller's fault.
+  void require_open() const;
   ProjectSession& session() const;
+  EngineAPIHost& api() const;
 
   std::filesystem::path package_;
   HostOptions options_;

@@ -131,6 +131,30 @@ TEST(EngineHost, ACommandLineHolderIsWaitedForUpToTheWait) {
   EXPECT_NE(refused.error().find("timeline.json"), std::string::npos) << refused.error();
 }
 
+TEST(EngineHost, AnApiThatCantStartLeavesNothingOpen) {
+  HostPackage package;
+  package.record({1});
+  // A port another socket listens on.
+  const int taken = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(taken, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(taken, 1), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+  HostOptions options = HostPackage::options();
+  options.port = ntohs(address.sin_port);
+  auto outcome = EngineHost::open(package.path(), options);
+  ::close(taken);
+  ASSERT_FALSE(outcome.has_value());
+  EXPECT_EQ(outcome.error().rfind("The API server couldn't start: ", 0), 0u) << outcome.error();
+  // The session let go of the project: it can be claimed at once.
+  auto claimed = claim_lock(package.twin(), SessionOwner::cli);
+  EXPECT_TRUE(claimed.has_value()) << claimed.error().to_string();
+}
+
 TEST(EngineHost, APackageWithoutAFinishedRecordingIsDeclinedUntilOneIsRecorded) {
   HostPackage package;
   package.record({1}, false);
