@@ -42,7 +42,8 @@ void Activity::record(ChangeKind kind, std::int64_t revision, std::string label,
   switch (kind) {
     case ChangeKind::edit:
       done_.push_back(ActivityStep{now, std::move(label), std::move(author), revision});
-      if (done_.size() > limit) done_.erase(done_.begin(), done_.begin() + static_cast<std::ptrdiff_t>(done_.size() - limit));
+      if (done_.size() > limit)
+        done_.erase(done_.begin(), done_.begin() + static_cast<std::ptrdiff_t>(done_.size() - limit));
       undone_.clear();
       return;
     case ChangeKind::undo:
@@ -57,8 +58,7 @@ void Activity::record(ChangeKind kind, std::int64_t revision, std::string label,
         undone_.pop_back();
       }
       return;
-    case ChangeKind::reload:
-      break;
+    case ChangeKind::reload: break;
   }
   done_.clear();
   undone_.clear();

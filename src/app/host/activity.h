@@ -29,7 +29,7 @@ namespace corvelin::app {
 struct ActivityStep {
   std::optional<Date> at;  // none for steps from before this session
   std::string label;
-  std::string author;     // "user" (or empty) for the person, "system" for the application, else an agent
+  std::string author;         // "user" (or empty) for the person, "system" for the application, else an agent
   std::int64_t revision = 0;  // negative for steps from before this session
 
   // "{who} · {when}", or "{who} · before this session" for a step without a time.
@@ -92,8 +92,8 @@ class Activity {
   std::int64_t revision() const { return revision_; }
 
  private:
-  std::deque<ActivityStep> done_;      // oldest first
-  std::vector<ActivityStep> undone_;   // the most recently undone last
+  std::deque<ActivityStep> done_;     // oldest first
+  std::vector<ActivityStep> undone_;  // the most recently undone last
   std::int64_t revision_ = 0;
 };
 

@@ -41,9 +41,10 @@ TEST(Activity, RecordingMirrorsTheUndoHistory) {
   } cases[] = {
       {"undo, undo, redo", {ChangeKind::undo, ChangeKind::undo, ChangeKind::redo}, {"a", "b"}, {"c"}},
       {"undo, then a new edit ends the redo", {ChangeKind::undo, ChangeKind::edit}, {"a", "b", "new"}, {}},
-      {"more undos than steps move nothing more", {ChangeKind::undo, ChangeKind::undo, ChangeKind::undo,
-                                                    ChangeKind::undo, ChangeKind::redo},
-       {"a"}, {"c", "b"}},
+      {"more undos than steps move nothing more",
+       {ChangeKind::undo, ChangeKind::undo, ChangeKind::undo, ChangeKind::undo, ChangeKind::redo},
+       {"a"},
+       {"c", "b"}},
       {"a reload empties both", {ChangeKind::undo, ChangeKind::reload}, {}, {}},
   };
   for (const auto& c : cases) {
@@ -87,7 +88,7 @@ TEST(Activity, BylinesNameWhoAndWhen) {
   } cases[] = {
       {{march_4(14, 5), "Trim", "user", 1}, "You \u00B7 14:05"},
       {{march_4(14, 5), "Trim", "", 1}, "You \u00B7 14:05"},
-      {{march_4(14, 5, 1), "Trim", "user", 1}, "You \u00B7 Mon 14:05"},   // yesterday, a Monday
+      {{march_4(14, 5, 1), "Trim", "user", 1}, "You \u00B7 Mon 14:05"},  // yesterday, a Monday
       {{march_4(9, 3, 65), "Trim", "user", 1}, "You \u00B7 Sun 09:03"},  // no date, however old
       {{march_4(0, 0), "Add Recording", "system", 1}, "Nimbrello \u00B7 00:00"},
       {{march_4(23, 59), "Zoom", "agent:claude-code", 1}, "Claude Code \u00B7 23:59"},
@@ -112,7 +113,7 @@ TEST(Activity, ATurnStandsUntilUndoneOrReloaded) {
   EXPECT_EQ(labels_of(steps->later), (std::vector<std::string>{"c", "b", "a"}));
   EXPECT_EQ(labels_of(steps->others), (std::vector<std::string>{"c"}));
   EXPECT_EQ(later_words(steps->others),
-            "Restoring goes back through the undo history, so it also undoes your own \u201C" "c\u201D. Redo brings "
+            "Restoring goes back through the undo history, so it also undoes your own \u201Cc\u201D. Redo brings "
             "them back until you make a new edit.");
 
   for (int i = 0; i < 3; ++i) log.record(ChangeKind::undo, 4 + i, "", "", march_4(10, 0));
@@ -131,9 +132,9 @@ TEST(Activity, QuotedListsNameTwoAndCountTheRest) {
   } cases[] = {
       {{}, ""},
       {{"Trim"}, "\u201CTrim\u201D"},
-      {{"Trim", "Cut"}, "\u201CTrim\u201D and \u201C" "Cut\u201D"},
-      {{"Trim", "Cut", "Zoom"}, "\u201CTrim\u201D, \u201C" "Cut\u201D and 1 more"},
-      {{"a", "b", "c", "d", "e"}, "\u201C" "a\u201D, \u201C" "b\u201D and 3 more"},
+      {{"Trim", "Cut"}, "\u201CTrim\u201D and \u201CCut\u201D"},
+      {{"Trim", "Cut", "Zoom"}, "\u201CTrim\u201D, \u201CCut\u201D and 1 more"},
+      {{"a", "b", "c", "d", "e"}, "\u201Ca\u201D, \u201Cb\u201D and 3 more"},
   };
   for (const auto& c : cases) EXPECT_EQ(quoted(c.items), c.text) << c.items.size();
 }
@@ -148,10 +149,10 @@ TEST(Activity, LaterEditsWarningSplitsThePersonsStepsFromTheRest) {
   } cases[] = {
       {{step("Trim", "user"), step("Zoom", "agent:bot"), step("Cut", ""), step("Title", "system"),
         step("Move", "agent:bot")},
-       "your own \u201CTrim\u201D and \u201C" "Cut\u201D and \u201CZoom\u201D, \u201CTitle\u201D and 1 more from "
+       "your own \u201CTrim\u201D and \u201CCut\u201D and \u201CZoom\u201D, \u201CTitle\u201D and 1 more from "
        "after it"},
-      {{step("", "agent:bot")}, "\u201C" "Edit\u201D from after it"},
-      {{step("", "user")}, "your own \u201C" "Edit\u201D"},
+      {{step("", "agent:bot")}, "\u201CEdit\u201D from after it"},
+      {{step("", "user")}, "your own \u201CEdit\u201D"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(later_words(c.steps), fmt::format("Restoring goes back through the undo history, so it also undoes {}. "

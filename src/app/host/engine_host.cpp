@@ -32,7 +32,9 @@ constexpr std::string_view kTarget = "corvelin_app::host";
 constexpr double kStopGraceSeconds = 0.5;
 
 // Revisions count up from 0; a negative one never reaches an event.
-std::uint64_t unsigned_revision(std::int64_t revision) { return revision < 0 ? 0 : static_cast<std::uint64_t>(revision); }
+std::uint64_t unsigned_revision(std::int64_t revision) {
+  return revision < 0 ? 0 : static_cast<std::uint64_t>(revision);
+}
 
 // After a failure to open the session or start the API: another application that took the project meanwhile
 // is reported as such, anything else by its message.
@@ -103,11 +105,11 @@ Result<OpenOutcome, std::string> EngineHost::open(const fs::path& package_path, 
     auto coordinator = session->coordinator();
     {
       std::lock_guard guard(host->activity_->mutex);
-      host->activity_->log = Activity::seeded(coordinator->history(ProjectCoordinator::undo_limit),
-                                              coordinator->revision());
+      host->activity_->log =
+          Activity::seeded(coordinator->history(ProjectCoordinator::undo_limit), coordinator->revision());
     }
-    host->coordinator_observer_ = coordinator->observe(
-        [activity = host->activity_, clock = host->options_.clock](const ChangeEvent& change) {
+    host->coordinator_observer_ =
+        coordinator->observe([activity = host->activity_, clock = host->options_.clock](const ChangeEvent& change) {
           std::lock_guard guard(activity->mutex);
           if (change.revision <= activity->log.revision()) return;
           activity->log.record(change.kind, change.revision, change.label, change.author, clock());

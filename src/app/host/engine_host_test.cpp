@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <fstream>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -304,7 +304,9 @@ TEST(EngineHost, UndoingARunOfStepsChecksRevisionAndHistory) {
   } refusals[] = {
       {"nothing to undo", {}, now - 5, 0},
       {"one revision behind", {two}, now - 1, unexpected(std::string("the project has just changed."))},
-      {"another author", {ActivityStep{std::nullopt, "Two", "user", now}}, now,
+      {"another author",
+       {ActivityStep{std::nullopt, "Two", "user", now}},
+       now,
        unexpected(std::string("the undo history isn't what it should be here."))},
       {"out of order", {one, two}, now, unexpected(std::string("the undo history isn't what it should be here."))},
   };

@@ -17,8 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::file_bytes;
 using testing::HostPackage;
-using testing::opened_host;
 using testing::kFixedNow;
+using testing::opened_host;
 
 constexpr std::string_view kEdit = R"({"version":2,"clips":[{"segmentIndex":1,"start":0,"end":2}]})";
 
@@ -150,16 +150,16 @@ TEST(EngineProjectMigration, AnEditFileThatCantBeUsedStillLetsThePackageBeTakenO
 }
 
 TEST(EngineProjectMigration, WhatTheEarlierProductWroteSinceDecidesWhetherToAsk) {
-  const std::string huge = std::string(R"({"version":2,"takeOrder":[)") +
-                           std::string(format::EditDocumentStore::file_size_cap, ' ') + "1]}";
+  const std::string huge =
+      std::string(R"({"version":2,"takeOrder":[)") + std::string(format::EditDocumentStore::file_size_cap, ' ') + "1]}";
   const struct {
     const char* name;
     std::string edit;
     bool pending;
   } cases[] = {
       {"the same bytes", std::string(kEdit), false},
-      {"saved again, an equal edit", R"({ "clips" : [ { "end" : 2, "start" : 0, "segmentIndex" : 1 } ], "version" : 2 })",
-       false},
+      {"saved again, an equal edit",
+       R"({ "clips" : [ { "end" : 2, "start" : 0, "segmentIndex" : 1 } ], "version" : 2 })", false},
       {"a changed edit", R"({"version":2,"clips":[{"segmentIndex":1,"start":0.5,"end":2}]})", true},
       {"not JSON", "{\"version\":", true},
       {"not an edit", R"({"version":"two"})", true},

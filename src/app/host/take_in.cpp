@@ -52,9 +52,8 @@ Result<std::optional<BroughtIn>, std::string> take_in(const std::filesystem::pat
   if (!pass.found) return std::optional<BroughtIn>();
   if (!*pass.applied) return unexpected(pass.applied->error().to_string());
 
-  return std::optional<BroughtIn>(
-      BroughtIn{std::make_shared<const EditBatch>(std::move(pass.found->batch)),
-                Intake{std::move(pass.found->segments), std::move(pass.found->playing)}});
+  return std::optional<BroughtIn>(BroughtIn{std::make_shared<const EditBatch>(std::move(pass.found->batch)),
+                                            Intake{std::move(pass.found->segments), std::move(pass.found->playing)}});
 }
 
 }  // namespace corvelin::app
