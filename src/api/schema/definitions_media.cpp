@@ -11,8 +11,11 @@ JSONValue frame_rate() {
 }
 
 JSONValue time_range() {
-  return S::object({{"start", seconds()}, {"duration", seconds()}, {"end", S::number("Instead of duration.")}},
-                   {"start"}, "start plus duration (or end), in seconds.", Closed::yes);
+  // The end stands in for the duration, and one of the two must be there: a range of a start alone says nothing.
+  return S::also_any_of(
+      S::object({{"start", seconds()}, {"duration", seconds()}, {"end", S::number("Instead of duration.")}},
+                {"start"}, "start plus duration (or end), in seconds.", Closed::yes),
+      {S::requiring({"duration"}), S::requiring({"end"})});
 }
 
 JSONValue media_item() {
@@ -115,7 +118,12 @@ JSONValue clip_content() {
 }
 
 JSONValue template_clip() {
-  return S::object(
+  // A clip of a named file shows that file; any other clip says what it shows.
+  JSONObject clip_with_content;
+  clip_with_content.set("clip", S::requiring({"content"}));
+  JSONObject content_given;
+  content_given.set("properties", JSONValue(std::move(clip_with_content)));
+  return S::also_any_of(S::object(
       {
           {"track", S::typed("string", "Track name, created if missing.")},
           {"trackKind", S::enumeration(into_names({"video", "audio"}))},
@@ -128,7 +136,8 @@ JSONValue template_clip() {
                                  "out.")},
           {"media", S::ref_("MediaItem")},
       },
-      {"track", "clip"}, std::nullopt, Closed::yes);
+      {"track", "clip"}, std::nullopt, Closed::yes),
+      {S::requiring({"mediaPath"}), S::requiring({"media"}), JSONValue(std::move(content_given))});
 }
 
 JSONValue project_header() {
