@@ -19,7 +19,9 @@ void add_clip_entries(std::vector<Entry>& entries) {
   entries.push_back(command(
       CommandCase::insertClip,
       "Adds one clip to a track: a text title, a solid, a graphic, an adjustment layer or part of a media file.",
-      {{"trackID", S::track()}, {"clip", S::also_any_of(S::ref_("Clip"), {S::requiring({"content"})})}, {"mode", insert_mode()}},
+      {{"trackID", S::track()},
+       {"clip", S::also_any_of(S::ref_("Clip"), {S::requiring({"content"})})},
+       {"mode", insert_mode()}},
       {"trackID", "clip"}));
 
   entries.push_back(command(

@@ -138,7 +138,6 @@ TEST(CommandJson, DecodeAll) {
   }
 }
 
-
 // The smallest value a schema accepts: only required members, the first alternative, the first word of an
 // enumeration, the lower bound of a number (else 0), empty texts, null where anything goes, and lists empty or,
 // with `one_item`, holding one smallest item (so that what lists hold is tried too).
@@ -154,7 +153,8 @@ JSONValue smallest_accepted(const JSONValue& schema, bool one_item) {
     if (target == nullptr) return JSONValue{};
     // Alternatives beside the reference ask for members of the definition.
     const JSONValue* beside = member("anyOf");
-    if (beside == nullptr || !beside->as_array() || beside->as_array()->empty()) return smallest_accepted(*target, one_item);
+    if (beside == nullptr || !beside->as_array() || beside->as_array()->empty())
+      return smallest_accepted(*target, one_item);
     JSONValue merged = *target;
     JSONArray required;
     if (const JSONValue* own = target->as_object()->find("required")) required = *own->as_array();
@@ -196,7 +196,8 @@ JSONValue smallest_accepted(const JSONValue& schema, bool one_item) {
       const JSONValue* property = properties && properties->as_object() && key.as_string()
                                       ? properties->as_object()->find(*key.as_string())
                                       : nullptr;
-      if (key.as_string()) object.set(*key.as_string(), property ? smallest_accepted(*property, one_item) : JSONValue{});
+      if (key.as_string())
+        object.set(*key.as_string(), property ? smallest_accepted(*property, one_item) : JSONValue{});
     }
   };
   require(member("required"));
@@ -211,15 +212,15 @@ JSONValue smallest_accepted(const JSONValue& schema, bool one_item) {
 TEST(CommandJson, EveryCommandTheSchemaAcceptsDecodes) {
   for (const command_schema::Entry& entry : command_schema::entries())
     for (const bool one_item : {false, true}) {
-    const std::string name(raw(entry.case_));
-    JSONObject command;
-    command.set(name, smallest_accepted(entry.schema, one_item));
-    const JSONValue body(std::move(command));
-    SCOPED_TRACE(text_of(body));
-    EXPECT_EQ(command_schema::validate_command(body, ""), std::vector<std::string>{}) << "the test's own body";
-    const auto decoded = decode_all(body, "");
-    EXPECT_TRUE(decoded.has_value()) << decoded.error().message;
-  }
+      const std::string name(raw(entry.case_));
+      JSONObject command;
+      command.set(name, smallest_accepted(entry.schema, one_item));
+      const JSONValue body(std::move(command));
+      SCOPED_TRACE(text_of(body));
+      EXPECT_EQ(command_schema::validate_command(body, ""), std::vector<std::string>{}) << "the test's own body";
+      const auto decoded = decode_all(body, "");
+      EXPECT_TRUE(decoded.has_value()) << decoded.error().message;
+    }
 }
 
 }  // namespace

@@ -13,8 +13,8 @@ JSONValue frame_rate() {
 JSONValue time_range() {
   // The end stands in for the duration, and one of the two must be there: a range of a start alone says nothing.
   return S::also_any_of(
-      S::object({{"start", seconds()}, {"duration", seconds()}, {"end", S::number("Instead of duration.")}},
-                {"start"}, "start plus duration (or end), in seconds.", Closed::yes),
+      S::object({{"start", seconds()}, {"duration", seconds()}, {"end", S::number("Instead of duration.")}}, {"start"},
+                "start plus duration (or end), in seconds.", Closed::yes),
       {S::requiring({"duration"}), S::requiring({"end"})});
 }
 
@@ -123,20 +123,21 @@ JSONValue template_clip() {
   clip_with_content.set("clip", S::requiring({"content"}));
   JSONObject content_given;
   content_given.set("properties", JSONValue(std::move(clip_with_content)));
-  return S::also_any_of(S::object(
-      {
-          {"track", S::typed("string", "Track name, created if missing.")},
-          {"trackKind", S::enumeration(into_names({"video", "audio"}))},
-          {"offset", S::number("Start relative to the template.")},
-          {"clip", S::ref_("Clip")},
-          {"mediaPath", S::typed("string",
-                                 "For media clips: the path of the file, as the project has it. A clip may carry "
-                                 "the item to add under media (saved segments and the section card's whooshes do) "
-                                 "when the project has nothing there yet; its path is used when mediaPath is left "
-                                 "out.")},
-          {"media", S::ref_("MediaItem")},
-      },
-      {"track", "clip"}, std::nullopt, Closed::yes),
+  return S::also_any_of(
+      S::object(
+          {
+              {"track", S::typed("string", "Track name, created if missing.")},
+              {"trackKind", S::enumeration(into_names({"video", "audio"}))},
+              {"offset", S::number("Start relative to the template.")},
+              {"clip", S::ref_("Clip")},
+              {"mediaPath", S::typed("string",
+                                     "For media clips: the path of the file, as the project has it. A clip may carry "
+                                     "the item to add under media (saved segments and the section card's whooshes do) "
+                                     "when the project has nothing there yet; its path is used when mediaPath is left "
+                                     "out.")},
+              {"media", S::ref_("MediaItem")},
+          },
+          {"track", "clip"}, std::nullopt, Closed::yes),
       {S::requiring({"mediaPath"}), S::requiring({"media"}), JSONValue(std::move(content_given))});
 }
 

@@ -222,5 +222,23 @@ TEST_F(SVTwinEdits, SettingAsideCopiesTheTwinIntoADatedFolder) {
   EXPECT_FALSE(twin.set_aside(when));
 }
 
+// A sidecar that is a link goes aside as the link: what it names outside the package is never copied in.
+TEST_F(SVTwinEdits, SettingAsideKeepsALinkedSidecarALink) {
+  save(4);
+  const fs::path secret = package.folder() / "outside" / "secret.txt";
+  fs::create_directories(secret.parent_path());
+  std::ofstream(secret) << "not the twin's";
+  const fs::path undo = ProjectFile::undo_history_url(twin.project_url());
+  fs::create_directories(twin.support_folder());
+  fs::create_symlink(secret, undo);
+  fs::create_symlink(package.folder() / "outside" / "gone.txt", ProjectFile::review_url(twin.project_url()));
+
+  const fs::path aside = twin.set_aside(Date{0}).value();
+  EXPECT_TRUE(fs::is_symlink(aside / undo.filename()));
+  EXPECT_EQ(fs::read_symlink(aside / undo.filename()), secret);
+  EXPECT_TRUE(fs::is_symlink(aside / "timeline.review.json")) << "a link to nothing is kept too";
+  EXPECT_EQ(names_in(secret.parent_path()), std::vector<std::string>{"secret.txt"});
+}
+
 }  // namespace
 }  // namespace corvelin::format
