@@ -8,7 +8,7 @@
 
 #include "api/codecs/service_json.h"
 #include "core/files/read_whole_file.h"
-#include "core/files/testing/address_space.h"
+#include "core/files/testing/process_limits.h"
 #include "core/json/parse.h"
 #include "core/json/writer.h"
 #include "core/model/testing/test_timeline.h"

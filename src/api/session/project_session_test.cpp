@@ -26,6 +26,7 @@
 #include "core/project_store/project_file.h"
 #include "core/project_store/project_journal.h"
 #include "core/review/review_log.h"
+#include "media/analysis/import_analysis.h"
 
 namespace corvelin {
 namespace {
@@ -311,6 +312,8 @@ TEST_F(ProjectSessionTest, NoWriterBesideTheProjectReachesALinkedStateFolder) {
        }},
       {"backups", [&] { EXPECT_FALSE(ProjectFile::save(Project::create("P"), 9, file_)); }},
       {"history cleared for a new file", [&] { ProjectFile::forget_history(file_); }},
+      {"analysis cache",
+       [&] { EXPECT_EQ(ImportAnalysis::opener()(project_folder::ProjectFolder::from_project_file(file_)), nullptr); }},
       {"lock",
        [&] {
          auto opened = ProjectSession::open_with(file_, SessionOwner::cli, jobs_, options());

@@ -60,8 +60,9 @@ class RequestParser {
 };
 
 // Gathers one request from reads as they come. Until the head is complete the reads go into one buffer
-// that is parsed as it grows; after that they go straight into the body, which has room for all of it, so
-// each body byte is copied once.
+// that is parsed as it grows; after that they go straight into the body, whose room grows with the bytes
+// that arrive (doubling, never past the announced length), so an announced body costs nothing until it is
+// sent.
 class RequestAssembler {
  public:
   ParseOutcome feed(std::string_view bytes);

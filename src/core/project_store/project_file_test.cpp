@@ -17,7 +17,7 @@
 #include <fmt/format.h>
 
 #include "core/files/read_whole_file.h"
-#include "core/files/testing/address_space.h"
+#include "core/files/testing/process_limits.h"
 #include "core/model/text_styles.h"
 #include "core/project_store/project_journal.h"
 

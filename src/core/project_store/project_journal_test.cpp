@@ -14,7 +14,7 @@
 #include "core/dispatch/apply_on_copy.h"
 #include "core/files/atomic_write.h"
 #include "core/files/read_whole_file.h"
-#include "core/files/testing/address_space.h"
+#include "core/files/testing/process_limits.h"
 #include "core/json/parse.h"
 #include "core/model/text_styles.h"
 #include "core/project_store/project_file.h"
