@@ -1,6 +1,5 @@
 #include "api/transport/http_request.h"
 
-#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -126,28 +125,18 @@ ParseOutcome RequestParser::advance(std::string_view buffer) {
 
 ParseOutcome parse(std::string_view bytes) { return RequestParser().advance(bytes); }
 
-namespace {
-
-// Appends to the body what it lacks of `length` bytes. Room grows with what has arrived, never past `length`: an
-// announced body costs nothing until its bytes come.
-void append_body(std::string& body, std::string_view bytes, std::size_t length) {
-  bytes = bytes.substr(0, length - body.size());
-  const std::size_t needed = body.size() + bytes.size();
-  if (needed > body.capacity()) body.reserve(std::min(length, std::max(needed, 2 * body.capacity())));
-  body.append(bytes);
-}
-
-}  // namespace
-
 ParseOutcome RequestAssembler::feed(std::string_view bytes) {
   if (parser_.head()) {
-    append_body(body_, bytes, parser_.body_length());
+    // Reads after the head: whoever looks at the head has let the body come, and it gets its room at once.
+    if (body_.capacity() < parser_.body_length()) body_.reserve(parser_.body_length());
+    body_.append(bytes.substr(0, parser_.body_length() - body_.size()));
     return finish_if_complete();
   }
   buffer_.append(bytes);
   ParseOutcome outcome = parser_.advance(buffer_);
   if (!std::holds_alternative<Incomplete>(outcome) || !parser_.head()) return outcome;
-  append_body(body_, std::string_view(buffer_).substr(parser_.body_start()), parser_.body_length());
+  // Only what came with the head: an announced body takes no room before the head has been looked at.
+  body_.append(std::string_view(buffer_).substr(parser_.body_start(), parser_.body_length()));
   std::string().swap(buffer_);
   return finish_if_complete();
 }

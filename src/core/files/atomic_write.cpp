@@ -4,9 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <limits>
-#include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -121,22 +119,6 @@ void remove_gone_temporaries(std::filesystem::path folder, const Accept& pid_tex
   }
 }
 
-// The folders a streamed write has swept in this process: a later start sweeps again, one sweep a run is
-// enough for what earlier runs left.
-void sweep_once(const std::filesystem::path& folder) {
-  static std::mutex mutex;
-  static std::set<std::string> swept;
-  std::error_code error;
-  const std::filesystem::path place = folder.empty() ? std::filesystem::path(".") : folder;
-  if (!std::filesystem::is_directory(place, error)) return;  // swept once it is made
-  const std::string key = std::filesystem::absolute(place, error).lexically_normal().native();
-  {
-    std::lock_guard lock(mutex);
-    if (!swept.insert(key).second) return;
-  }
-  remove_stale_temporaries_in(folder);
-}
-
 }  // namespace
 
 void remove_stale_temporaries(const std::filesystem::path& temporary) {
@@ -168,7 +150,7 @@ std::filesystem::path streamed_temporary_path(const std::filesystem::path& targe
 
 StreamedWrite::StreamedWrite(std::filesystem::path target)
     : target_(std::move(target)), temporary_(streamed_temporary_path(target_)), turn_(temporary_) {
-  sweep_once(temporary_.parent_path());
+  remove_stale_temporaries_in(temporary_.parent_path());
   // Ours alone while the turn lasts: whatever an earlier write of this process left there goes.
   if (!has_nul_byte(temporary_)) ::unlink(temporary_.c_str());
 }

@@ -59,9 +59,9 @@ void remove_stale_temporaries_in(const std::filesystem::path& folder);
 // download), the variant of write_atomically for bytes that are never held whole. The producer fills
 // `temporary()` (streamed_temporary_path of the target); `commit` flushes it to disk, renames it onto the
 // target in one step and flushes the folder. A write dropped without a commit removes the temporary, and a
-// kill leaves one that the next streamed write into the folder in a later process removes: the first write
-// into a folder in each process sweeps it with remove_stale_temporaries_in. Streamed writes of one target in
-// one process take turns for the whole of their life. The caller makes sure the folder exists.
+// kill leaves one that the next streamed write into the folder removes: each first sweeps its folder with
+// remove_stale_temporaries_in. Streamed writes of one target in one process take turns for the whole of their
+// life. The caller makes sure the folder exists.
 class StreamedWrite {
  public:
   explicit StreamedWrite(std::filesystem::path target);

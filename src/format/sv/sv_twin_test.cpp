@@ -92,6 +92,23 @@ TEST(SVTwin, RecordsThatDoNotReadAreNone) {
   EXPECT_TRUE(twin.read_record());
 }
 
+// The import record and the set-aside copies live in the state folder: linked out of the package, it is
+// neither read nor written, and the folder it names stays as it was.
+TEST(SVTwin, ALinkedStateFolderIsNeitherReadNorWritten) {
+  SVTestPackage p;
+  const SVTwin twin = SVTwin::create(p.path());
+  const fs::path outside = p.folder() / "outside";
+  fs::create_directories(outside);
+  std::ofstream(outside / "sv-import.json")
+      << R"({"revision":1,"sourceHash":"h","importerVersion":6,"importedAt":"2025-03-04T09:15:02Z"})";
+  fs::create_directories(twin.folder());
+  fs::create_directory_symlink(outside, twin.support_folder());
+  EXPECT_FALSE(twin.read_record());
+  EXPECT_FALSE(twin.write(SVTwinImportRecord::create(2, "h", 6, std::nullopt)));
+  EXPECT_FALSE(twin.set_aside(Date{0}));
+  EXPECT_EQ(names_in(outside), std::vector<std::string>{"sv-import.json"});
+}
+
 TEST(SVTwin, AFailedWriteKeepsTheOldRecord) {
   SVTestPackage p;
   const SVTwin twin = SVTwin::create(p.path());

@@ -61,8 +61,9 @@ class ModelStoreTest : public ::testing::Test {
     RVMModelStore store =
         RVMModelStore::make(root_ / "models", "model.onnx", "https://example.com/model.onnx", sha256_hex(kModel));
     store.fetch = std::make_shared<const RVMModelStore::Fetch>([this, served](const std::string&) {
-      ++fetches_;
-      return Result<fs::path, MediaError>(write(root_ / "tmp" / ("fetched-" + std::to_string(fetches_)), served));
+      // Each call its own file, also when two calls overlap.
+      const int fetch = ++fetches_;
+      return Result<fs::path, MediaError>(write(root_ / "tmp" / ("fetched-" + std::to_string(fetch)), served));
     });
     return store;
   }
@@ -130,7 +131,7 @@ TEST_F(ModelStoreTest, InstallsIntoAMissingFolderChain) {
 }
 
 // An install cut short by the end of the process (here the file-size limit's signal, at a fixed point of the
-// copy) leaves a hidden temporary; the next run's first install into the folder sweeps it.
+// copy) leaves a hidden temporary; the next install into the folder sweeps it.
 TEST_F(ModelStoreTest, AKilledInstallLeavesNothingAfterTheNextStart) {
   const std::string weights(256 * 1024, 'w');
   const fs::path downloaded = write(root_ / "download", weights);

@@ -137,7 +137,7 @@ Result<bool, MediaError> transcode(const std::filesystem::path& source, const st
 
   // The result is written beside the destination and renamed onto it when complete, so a failed transcode keeps
   // an earlier file; the intermediate is hidden beside it under a name the stale-file sweep knows, so that one a
-  // kill left behind goes with the next run's first write into the folder.
+  // kill left behind goes with the next streamed write into the folder.
   StreamedWrite result(destination);
   const RemovedAtEnd intermediate{streamed_temporary_path(parent_or_dot(destination) / intermediate_name())};
   std::vector<std::string> arguments = {"-y", "-v", "error"};

@@ -220,7 +220,7 @@ TEST(HevcTranscoder, FailuresCarryTheErrorTail) {
 }
 
 // ffmpeg ends the transcoding process as a kill -9 would, after writing part of its output: what is left is
-// hidden, and the next run's first transcode into the folder sweeps it; the earlier movie stays.
+// hidden, and the next transcode into the folder sweeps it; the earlier movie stays.
 TEST(HevcTranscoder, AKilledTranscodeLeavesNothingAfterTheNextStart) {
   FakeTools tools(std::nullopt);
   const fs::path destination = tools.scratch.root() / "out" / "movie.mov";

@@ -3,7 +3,7 @@
 // made from the digest of its key text, is written as a streamed write (core's StreamedWrite: a temporary
 // beside it, flushed to disk and only then given its final name), and from then on is used as it is, without
 // further checks, and never deleted. Renders of one key on several threads at once take turns, and the later
-// ones find the first one's render; what a killed render left is swept by the next run's first render.
+// ones find the first one's render; what a killed render left is swept by the next render.
 
 #include <filesystem>
 #include <functional>

@@ -88,7 +88,7 @@ TEST(RenderCache, ARenderThatAppearedMeanwhileWins) {
   EXPECT_EQ(entries(scratch.path()), std::vector<std::string>{target.filename()});
 }
 
-// A render killed half-way leaves its temporary; the first render of a later run into the folder sweeps it.
+// A render killed half-way leaves its temporary; the next render into the folder sweeps it.
 TEST(RenderCache, AKilledRenderLeavesNothingAfterTheNextStart) {
   ScratchFolder scratch("render-cache-killed");
   EXPECT_EXIT(
