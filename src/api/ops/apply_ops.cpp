@@ -191,7 +191,7 @@ Result<ApplyResult, ServiceError> apply(EngineService& service, const ApplyReque
   if (request.dryRun) return dry_run(service, batch);
 
   std::lock_guard edit(service.edit_lock());
-  const HeadlessHistory record(service.edit_record_path());
+  const HeadlessHistory record = HeadlessHistory::for_project(service.session()->file_url());
   if (batch.idempotencyKey) {
     if (std::optional<ApplyResult> stored = record.result(*batch.idempotencyKey)) {
       stored->repeated = true;

@@ -1,5 +1,7 @@
 #include "api/ops/apply_ops.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "api/ops/headless_history.h"
@@ -109,6 +111,15 @@ TEST_F(ApplyOpsTest, RepeatedKeysAnswerTheFirstResult) {
   EXPECT_EQ(remembered.revision, second.revision);
   EXPECT_EQ(remembered.diff, ClipDiff{});
   EXPECT_EQ(revision(), 3);
+}
+
+// The record holds whole projects: a private project keeps a private record.
+TEST_F(ApplyOpsTest, APrivateProjectsRecordIsPrivate) {
+  std::filesystem::permissions(file_, std::filesystem::perms(0600));
+  (void)reply(ServiceOperation::apply, batch(""));
+  struct stat info {};
+  ASSERT_EQ(::stat(service_->edit_record_path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST_F(ApplyOpsTest, DryRunTouchesNothing) {

@@ -1,10 +1,14 @@
 #include "api/ops/headless_history.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <system_error>
+
+#include <fmt/format.h>
 
 #include "api/codecs/service_json.h"
 #include "core/files/atomic_write.h"
+#include "core/files/linked_state_folder.h"
 #include "core/files/read_whole_file.h"
 #include "core/json/containers.h"
 #include "core/json/obj.h"
@@ -79,10 +83,24 @@ HeadlessHistoryEntry entry_of(const Project& project, const HeadlessHistoryEntry
   return HeadlessHistoryEntry{project, step.label, step.author, Date::now(), step.place};
 }
 
+bool in_linked_folder(const std::filesystem::path& path) {
+  const std::filesystem::path folder = path.parent_path();
+  return !folder.empty() && !refuse_linked_state_folder(folder);
+}
+
 }  // namespace
 
+HeadlessHistory HeadlessHistory::for_project(const std::filesystem::path& project_file) {
+  return HeadlessHistory(ProjectFile::undo_history_url(project_file), ProjectFile::sidecar_mode(project_file, 0644));
+}
+
 std::optional<HeadlessHistory::State> HeadlessHistory::load() const {
-  auto bytes = read_whole_file(path_);
+  if (in_linked_folder(path_)) return std::nullopt;
+  auto bytes = read_file_within(path_, max_file_bytes);
+  if (!bytes && bytes.error() == std::errc::file_too_large) {
+    fmt::print(stderr, "The engine edit record {} is larger than {}; it is not read, and the next edit replaces it.\n",
+               path_.string(), size_cap_text(max_file_bytes));
+  }
   if (!bytes) return std::nullopt;
   auto parsed = parse(*bytes);
   if (!parsed) return std::nullopt;
@@ -94,10 +112,11 @@ std::optional<HeadlessHistory::State> HeadlessHistory::load() const {
 }
 
 void HeadlessHistory::save(const State& state) const {
+  if (in_linked_folder(path_)) return;
   const std::string text = service_json::encode(state);
   std::error_code ignored;
   if (const auto folder = path_.parent_path(); !folder.empty()) std::filesystem::create_directories(folder, ignored);
-  (void)write_atomically(text, path_);
+  (void)write_atomically(text, path_, mode_);
 }
 
 HeadlessHistory::State HeadlessHistory::current(std::int64_t revision) const {

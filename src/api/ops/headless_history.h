@@ -6,13 +6,18 @@
 //
 // No lock of its own: the engine service calls it only under its edit lock, and two processes never hold
 // one project at once. Every call reads the file afresh; every change rewrites it whole, atomically.
-// Write failures are ignored: the edit the record describes has already been made.
+// Write failures are ignored: the edit the record describes has already been made. Through a linked state
+// folder (refuse_linked_state_folder) nothing is read or written, and a link at the record's name is not
+// followed.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 #include "api/ops/apply_ops.h"
 #include "core/history/edit_place.h"
@@ -53,7 +58,14 @@ class HeadlessHistory {
     friend bool operator==(const State&, const State&) = default;
   };
 
-  explicit HeadlessHistory(std::filesystem::path path) : path_(std::move(path)) {}
+  // A larger record is refused unread: twenty whole projects stay far below it.
+  static constexpr std::size_t max_file_bytes = std::size_t{256} << 20;
+
+  // A new file gets `mode` (before the process's file-mode mask).
+  explicit HeadlessHistory(std::filesystem::path path, mode_t mode = 0644) : path_(std::move(path)), mode_(mode) {}
+  // The record of the project file at `project_file` (ProjectFile::undo_history_url), written with the
+  // project file's permission bits so that a private project keeps a private record.
+  static HeadlessHistory for_project(const std::filesystem::path& project_file);
   const std::filesystem::path& path() const { return path_; }
 
   // None when the file is missing, unreadable or malformed. Entries' projects are migrated to the current
@@ -83,6 +95,7 @@ class HeadlessHistory {
   static void keep(State& state, const std::string& key, const ApplyResult& result);
 
   std::filesystem::path path_;
+  mode_t mode_ = 0644;
 };
 
 template <>

@@ -8,6 +8,7 @@
 
 #include "api/codecs/service_json.h"
 #include "core/files/read_whole_file.h"
+#include "core/files/testing/process_limits.h"
 #include "core/json/parse.h"
 #include "core/json/writer.h"
 #include "core/model/testing/test_timeline.h"
@@ -156,6 +157,29 @@ TEST_F(HeadlessHistoryTest, BadFilesCountAsNoRecordAndOldProjectsAreMigrated) {
   const auto state = record_.load();
   ASSERT_TRUE(state.has_value());
   EXPECT_EQ(state->undo[0].project.schemaVersion, Project::current_schema_version);
+}
+
+// A record someone else put there is read only when it is ours to read: a huge one is refused by its size
+// before a byte is read, and a link at its name is not followed.
+TEST_F(HeadlessHistoryTest, HugeAndLinkedRecordsAreNotRead) {
+  const fs::path path = dir_ / "x.undo.json";
+  fs::create_directories(dir_);
+  record_ = HeadlessHistory(path);
+  record_.remember("k", result(1, "A"));
+  const std::string valid = *read_whole_file(path);
+  fs::resize_file(path, std::uintmax_t{1} << 30);  // sparse: costs no disk
+  EXPECT_EXIT(
+      {
+        cap_address_space(std::size_t{64} << 20);
+        std::_Exit(record_.load() ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "larger than 256 MiB");
+
+  fs::remove(path);
+  std::ofstream(dir_ / "theirs.json") << valid;
+  fs::create_symlink(dir_ / "theirs.json", path);
+  EXPECT_FALSE(record_.load().has_value());
+  EXPECT_FALSE(record_.result("k").has_value());
 }
 
 TEST_F(HeadlessHistoryTest, WritesCompactSortedJsonThroughAHiddenTemporary) {

@@ -141,7 +141,7 @@ Result<Done, ServiceError> one_step(EngineService& service, StepDirection direct
   }
   if (made) return Done{step_label(std::move(made->label), undoing ? "Undo " : "Redo "), made->author, made->revision};
 
-  const HeadlessHistory record(service.edit_record_path());
+  const HeadlessHistory record = HeadlessHistory::for_project(service.session()->file_url());
   HeadlessHistory::State state = record.current(before.revision);
   std::vector<HeadlessHistoryEntry>& steps = undoing ? state.undo : state.redo;
   if (steps.empty()) {
@@ -221,7 +221,7 @@ HistoryResult history(EngineService& service, std::optional<std::int64_t> limit_
   if (redo) result.redo = redo->label;
 
   if (undo.empty() && !redo) {
-    const HeadlessHistory record(service.edit_record_path());
+    const HeadlessHistory record = HeadlessHistory::for_project(service.session()->file_url());
     const HeadlessHistory::State state = record.current(result.revision);
     for (auto it = state.undo.rbegin(); it != state.undo.rend() && result.undo.size() < limit; ++it)
       result.undo.push_back(HistoryEntry::create(it->label, it->author, it->place));

@@ -64,6 +64,25 @@ TEST_F(HistoryOpsTest, FallsBackToTheRecordAcrossSessions) {
   EXPECT_EQ(reply(ServiceOperation::redo, "{}"), "nothingToRedo: Nothing to redo.");
 }
 
+// The record lives beside the project where its folder now is, as saves do: a folder renamed under a headless
+// service is not made again at its old place, and a later session there undoes the latest steps.
+TEST_F(HistoryOpsTest, TheRecordFollowsAMovedProject) {
+  const std::filesystem::path moved = dir_.native() + "-moved";
+  std::filesystem::remove_all(moved);
+  std::filesystem::rename(dir_, moved);
+  add("One");
+  add("Two");
+  EXPECT_FALSE(std::filesystem::exists(dir_)) << "the old folder made again";
+  EXPECT_EQ(HeadlessHistory::for_project(moved / "p.vantle").undo_entries(revision()).size(), 2u);
+
+  close();
+  file_ = moved / "p.vantle";
+  reopen();
+  EXPECT_NE(reply(ServiceOperation::undo, "{}").find(R"("label":"Two")"), std::string::npos);
+  close();
+  std::filesystem::rename(moved, dir_);
+}
+
 TEST_F(HistoryOpsTest, HistoryReadsStepsEventsAndRecords) {
   add("One");
   add("Two");

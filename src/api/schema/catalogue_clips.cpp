@@ -19,7 +19,10 @@ void add_clip_entries(std::vector<Entry>& entries) {
   entries.push_back(command(
       CommandCase::insertClip,
       "Adds one clip to a track: a text title, a solid, a graphic, an adjustment layer or part of a media file.",
-      {{"trackID", S::track()}, {"clip", S::ref_("Clip")}, {"mode", insert_mode()}}, {"trackID", "clip"}));
+      {{"trackID", S::track()},
+       {"clip", S::also_any_of(S::ref_("Clip"), {S::requiring({"content"})})},
+       {"mode", insert_mode()}},
+      {"trackID", "clip"}));
 
   entries.push_back(command(
       CommandCase::removeClips,
@@ -221,6 +224,8 @@ void add_clip_entries(std::vector<Entry>& entries) {
        {"patch", S::patch("Clip", R"(Any Clip field except id, like {"video": {"transform": {"scale": 0.5}}} or )"
                                   R"({"audio": {"gainDB": -3}}.)")}},
       {"patch"}));
+  entries.back().schema =
+      S::also_any_of(std::move(entries.back().schema), {S::requiring({"clipID"}), S::requiring({"clipIDs"})});
 
   entries.push_back(command(CommandCase::link, "Links clips so they select, move, trim and cut together.",
                             {{"clipIDs", S::ids("At least two clips.")}}, {"clipIDs"}));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "api/schema/command_schema.h"
+#include "api/schema/schema_validator.h"
 #include "core/json/parse.h"
 #include "core/json/writer.h"
 
@@ -134,6 +136,91 @@ TEST(CommandJson, DecodeAll) {
       EXPECT_EQ(decoded.error().revision, std::nullopt) << c.name;
     }
   }
+}
+
+// The smallest value a schema accepts: only required members, the first alternative, the first word of an
+// enumeration, the lower bound of a number (else 0), empty texts, null where anything goes, and lists empty or,
+// with `one_item`, holding one smallest item (so that what lists hold is tried too).
+JSONValue smallest_accepted(const JSONValue& schema, bool one_item) {
+  const JSONObject* keywords = schema.as_object();
+  if (keywords == nullptr) return JSONValue{};
+  const auto member = [&](std::string_view key) { return keywords->find(key); };
+  if (const JSONValue* ref = member("$ref"); ref && ref->as_string()) {
+    const std::string name = ref->as_string()->substr(std::string_view("#/$defs/").size());
+    const JSONValue* target = command_schema::definitions().find(name);
+    if (target == nullptr) target = command_schema::patch_models().find(name);
+    EXPECT_NE(target, nullptr) << name;
+    if (target == nullptr) return JSONValue{};
+    // Alternatives beside the reference ask for members of the definition.
+    const JSONValue* beside = member("anyOf");
+    if (beside == nullptr || !beside->as_array() || beside->as_array()->empty())
+      return smallest_accepted(*target, one_item);
+    JSONValue merged = *target;
+    JSONArray required;
+    if (const JSONValue* own = target->as_object()->find("required")) required = *own->as_array();
+    for (const JSONValue& key : *beside->as_array()->front().as_object()->find("required")->as_array())
+      required.push_back(key);
+    merged.as_object()->set("required", JSONValue(std::move(required)));
+    return smallest_accepted(merged, one_item);
+  }
+  if (member("x-vantle-patch")) return JSONValue(JSONObject{});
+  if (const JSONValue* allowed = member("enum"); allowed && allowed->as_array() && !allowed->as_array()->empty())
+    return allowed->as_array()->front();
+  const JSONValue* alternatives = member("oneOf") ? member("oneOf") : member("anyOf");
+  const JSONValue* type = member("type");
+  if (alternatives && alternatives->as_array() && !alternatives->as_array()->empty() && !type)
+    return smallest_accepted(alternatives->as_array()->front(), one_item);
+  std::string name;
+  if (type && type->as_string()) name = *type->as_string();
+  if (type && type->as_array() && !type->as_array()->empty() && type->as_array()->front().as_string())
+    name = *type->as_array()->front().as_string();
+  if (name == "string") return JSONValue(std::string());
+  if (name == "boolean") return JSONValue(false);
+  if (name == "array") {
+    const JSONValue* items = member("items");
+    if (!one_item || items == nullptr) return JSONValue(JSONArray{});
+    return JSONValue(JSONArray{smallest_accepted(*items, one_item)});
+  }
+  if (name == "number" || name == "integer") {
+    if (const JSONValue* minimum = member("minimum"); minimum && minimum->as_number()) return *minimum;
+    if (const JSONValue* maximum = member("maximum"); maximum && maximum->as_number() && *maximum->as_number() < 0)
+      return *maximum;
+    return JSONValue(0.0);
+  }
+  if (name != "object") return JSONValue{};
+  JSONObject object;
+  const JSONValue* properties = member("properties");
+  const auto require = [&](const JSONValue* list) {
+    if (list == nullptr || list->as_array() == nullptr) return;
+    for (const JSONValue& key : *list->as_array()) {
+      const JSONValue* property = properties && properties->as_object() && key.as_string()
+                                      ? properties->as_object()->find(*key.as_string())
+                                      : nullptr;
+      if (key.as_string())
+        object.set(*key.as_string(), property ? smallest_accepted(*property, one_item) : JSONValue{});
+    }
+  };
+  require(member("required"));
+  // Members that one of several alternatives asks for: those of the first.
+  if (alternatives && alternatives->as_array() && !alternatives->as_array()->empty())
+    if (const JSONObject* first = alternatives->as_array()->front().as_object()) require(first->find("required"));
+  return JSONValue(std::move(object));
+}
+
+// Agents write commands from the served schema: whatever shape it accepts, the decoder reads. A command may then
+// fail on the project it meets (no such clip), never on its shape.
+TEST(CommandJson, EveryCommandTheSchemaAcceptsDecodes) {
+  for (const command_schema::Entry& entry : command_schema::entries())
+    for (const bool one_item : {false, true}) {
+      const std::string name(raw(entry.case_));
+      JSONObject command;
+      command.set(name, smallest_accepted(entry.schema, one_item));
+      const JSONValue body(std::move(command));
+      SCOPED_TRACE(text_of(body));
+      EXPECT_EQ(command_schema::validate_command(body, ""), std::vector<std::string>{}) << "the test's own body";
+      const auto decoded = decode_all(body, "");
+      EXPECT_TRUE(decoded.has_value()) << decoded.error().message;
+    }
 }
 
 }  // namespace

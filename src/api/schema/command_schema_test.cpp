@@ -116,17 +116,21 @@ void expect_well_formed(const JSONValue& schema, const std::string& path) {
     EXPECT_FALSE(d->as_string()->empty()) << path;
   }
   if (const JSONValue* ref = object->find("$ref")) {
-    EXPECT_EQ(object->size(), 1u) << path;
+    // Beside a reference only alternatives that ask for members of the definition.
+    EXPECT_EQ(object->size(), object->find("anyOf") ? 2u : 1u) << path;
     const std::string& target = *ref->as_string();
     ASSERT_TRUE(target.starts_with("#/$defs/")) << path;
     EXPECT_TRUE(kDefinitionNames.contains(target.substr(8))) << path << ": " << target;
   }
   if (const JSONValue* properties = object->find("properties")) {
-    // Every object schema is closed but the production block's items, which the recorder may extend.
+    // Every object schema is closed but the production block's items, which the recorder may extend; an
+    // alternative without a type only adds conditions to the schema it stands beside.
     const bool open = path == "updateProduction.scripts[]" || path == "updateProduction.takes[]";
-    EXPECT_EQ(object->find("additionalProperties") ? *object->find("additionalProperties") : JSONValue(),
-              open ? JSONValue() : JSONValue(false))
-        << path;
+    if (object->find("type")) {
+      EXPECT_EQ(object->find("additionalProperties") ? *object->find("additionalProperties") : JSONValue(),
+                open ? JSONValue() : JSONValue(false))
+          << path;
+    }
     for (const JSONMember& m : *properties->as_object()) expect_well_formed(m.value, path + "." + m.key);
     if (const JSONValue* required = object->find("required")) {
       EXPECT_FALSE(required->as_array()->empty()) << path;

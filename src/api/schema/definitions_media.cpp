@@ -11,8 +11,11 @@ JSONValue frame_rate() {
 }
 
 JSONValue time_range() {
-  return S::object({{"start", seconds()}, {"duration", seconds()}, {"end", S::number("Instead of duration.")}},
-                   {"start"}, "start plus duration (or end), in seconds.", Closed::yes);
+  // The end stands in for the duration, and one of the two must be there: a range of a start alone says nothing.
+  return S::also_any_of(
+      S::object({{"start", seconds()}, {"duration", seconds()}, {"end", S::number("Instead of duration.")}}, {"start"},
+                "start plus duration (or end), in seconds.", Closed::yes),
+      {S::requiring({"duration"}), S::requiring({"end"})});
 }
 
 JSONValue media_item() {
@@ -115,20 +118,27 @@ JSONValue clip_content() {
 }
 
 JSONValue template_clip() {
-  return S::object(
-      {
-          {"track", S::typed("string", "Track name, created if missing.")},
-          {"trackKind", S::enumeration(into_names({"video", "audio"}))},
-          {"offset", S::number("Start relative to the template.")},
-          {"clip", S::ref_("Clip")},
-          {"mediaPath", S::typed("string",
-                                 "For media clips: the path of the file, as the project has it. A clip may carry "
-                                 "the item to add under media (saved segments and the section card's whooshes do) "
-                                 "when the project has nothing there yet; its path is used when mediaPath is left "
-                                 "out.")},
-          {"media", S::ref_("MediaItem")},
-      },
-      {"track", "clip"}, std::nullopt, Closed::yes);
+  // A clip of a named file shows that file; any other clip says what it shows.
+  JSONObject clip_with_content;
+  clip_with_content.set("clip", S::requiring({"content"}));
+  JSONObject content_given;
+  content_given.set("properties", JSONValue(std::move(clip_with_content)));
+  return S::also_any_of(
+      S::object(
+          {
+              {"track", S::typed("string", "Track name, created if missing.")},
+              {"trackKind", S::enumeration(into_names({"video", "audio"}))},
+              {"offset", S::number("Start relative to the template.")},
+              {"clip", S::ref_("Clip")},
+              {"mediaPath", S::typed("string",
+                                     "For media clips: the path of the file, as the project has it. A clip may carry "
+                                     "the item to add under media (saved segments and the section card's whooshes do) "
+                                     "when the project has nothing there yet; its path is used when mediaPath is left "
+                                     "out.")},
+              {"media", S::ref_("MediaItem")},
+          },
+          {"track", "clip"}, std::nullopt, Closed::yes),
+      {S::requiring({"mediaPath"}), S::requiring({"media"}), JSONValue(std::move(content_given))});
 }
 
 JSONValue project_header() {

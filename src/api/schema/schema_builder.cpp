@@ -88,6 +88,17 @@ JSONValue S::any_of(JSONArray schemas, Description description) {
   return with_description(std::move(schema), std::move(description));
 }
 
+JSONValue S::also_any_of(JSONValue schema, JSONArray alternatives) {
+  if (JSONObject* object = schema.as_object()) object->set("anyOf", std::move(alternatives));
+  return schema;
+}
+
+JSONValue S::requiring(std::vector<std::string> names) {
+  JSONObject schema;
+  schema.set("required", names_array(std::move(names)));
+  return JSONValue(std::move(schema));
+}
+
 JSONValue S::one_of(JSONArray schemas, Description description) {
   JSONObject schema;
   schema.set("oneOf", std::move(schemas));

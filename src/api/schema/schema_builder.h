@@ -42,6 +42,11 @@ struct S {
   // {"$ref": "#/$defs/{name}"} and nothing else.
   static JSONValue ref_(std::string_view name);
   static JSONValue any_of(JSONArray schemas, Description description = std::nullopt);
+  // `schema` with "anyOf" beside its own keywords: the value must also match one of `alternatives`. So an
+  // object says which of several members it needs, such as {"required": ["duration"]} or {"required": ["end"]}.
+  static JSONValue also_any_of(JSONValue schema, JSONArray alternatives);
+  // {"required": names}: an alternative that asks only for members.
+  static JSONValue requiring(std::vector<std::string> names);
   static JSONValue one_of(JSONArray schemas, Description description = std::nullopt);
   // A merge patch of the model `model` (a definition or a patch model), which only the validator
   // expands: {"type": "object", "description", "x-vantle-patch": model}.

@@ -186,6 +186,20 @@ std::optional<std::string> form_of(const JSONValue& alternative) {
   return std::nullopt;
 }
 
+// The one member each alternative asks for, when every alternative is {"required": [name]} and nothing else: an
+// object that must have one of several members.
+std::optional<std::vector<std::string_view>> required_names_only(const JSONArray& alternatives) {
+  std::vector<std::string_view> names;
+  for (const JSONValue& alternative : alternatives) {
+    const JSONObject* object = alternative.as_object();
+    const std::string* name = only_required(alternative);
+    if (object == nullptr || object->size() != 1 || name == nullptr) return std::nullopt;
+    names.push_back(*name);
+  }
+  if (names.empty()) return std::nullopt;
+  return names;
+}
+
 // "oneOf" or "anyOf": the value must match one alternative. A one-member object is held to the alternative that
 // requires that member, so its own problems are reported.
 void check_alternatives(bool patch, const JSONValue& value, const JSONArray& alternatives, const Path& path,
@@ -204,6 +218,18 @@ void check_alternatives(bool patch, const JSONValue& value, const JSONArray& alt
         return;
       }
     }
+  }
+  if (const std::optional<std::vector<std::string_view>> names = required_names_only(alternatives)) {
+    problems.add([&] {
+      std::string sentence = fmt::format("{}missing \"{}\"", path.prefix(), names->front());
+      if (names->size() > 1) {
+        std::vector<std::string> others;
+        for (std::size_t i = 1; i < names->size(); ++i) others.push_back(fmt::format("\"{}\"", (*names)[i]));
+        sentence += fmt::format(" (or {})", fmt::join(others, " or "));
+      }
+      return sentence;
+    });
+    return;
   }
   problems.add([&] {
     std::vector<std::string> forms;
@@ -321,9 +347,14 @@ void check(bool patch, const JSONValue& value, const JSONValue& schema_value, co
   if (patch && value.is_null()) return;
   const Keywords schema(*object_schema);
 
+  const JSONValue* alternatives = schema.one_of != nullptr ? schema.one_of : schema.any_of;
+  if (alternatives != nullptr && !alternatives->is_array()) alternatives = nullptr;
+  // Keywords beside "$ref" or beside the alternatives apply as well, as in JSON Schema: a reference that also
+  // requires a member, an object that also needs one of several members.
+  const bool beside = alternatives != nullptr && (schema.ref != nullptr || schema.type != nullptr);
   if (schema.ref != nullptr && schema.ref->is_string()) {
     if (const JSONValue* target = referenced(*schema.ref->as_string())) check(patch, value, *target, path, problems);
-    return;
+    if (!beside || problems.settled()) return;
   }
   if (schema.patch != nullptr && schema.patch->is_string()) {
     if (!value.is_object()) {
@@ -333,8 +364,7 @@ void check(bool patch, const JSONValue& value, const JSONValue& schema_value, co
     if (const JSONValue* target = definition(*schema.patch->as_string())) check(true, value, *target, path, problems);
     return;
   }
-  const JSONValue* alternatives = schema.one_of != nullptr ? schema.one_of : schema.any_of;
-  if (alternatives != nullptr && alternatives->is_array()) {
+  if (alternatives != nullptr && !beside) {
     check_alternatives(patch, value, *alternatives->as_array(), path, problems);
     return;
   }
@@ -363,6 +393,7 @@ void check(bool patch, const JSONValue& value, const JSONValue& schema_value, co
   } else if (const JSONObject* object = value.as_object()) {
     check_object(patch, *object, schema, path, problems);
   }
+  if (beside && !problems.settled()) check_alternatives(patch, value, *alternatives->as_array(), path, problems);
 }
 
 }  // namespace

@@ -61,6 +61,16 @@ TEST(SchemaValidator, CommandMessages) {
       {R"({"updateClip": {"clipID": "c", "patch": {"name": null, "audio": {"gainDB": null}}}})", {}},
       {R"({"updateClip": {"clipID": "c", "patch": 3}})",
        {"commands[0].updateClip.patch: a patch must be a JSON object"}},
+      // What decoding needs beside what every member requires: one of two members, or a member of a definition.
+      {R"({"updateClip": {"patch": {}}})", {R"(commands[0].updateClip: missing "clipID" (or "clipIDs"))"}},
+      {R"({"updateClip": {}})",
+       {R"(commands[0].updateClip: missing "patch")", R"(commands[0].updateClip: missing "clipID" (or "clipIDs"))"}},
+      {R"({"updateClip": {"clipIDs": ["c"], "patch": {}}})", {}},
+      {R"({"addZoom": {"range": {"start": 1}}})", {R"(commands[0].addZoom.range: missing "duration" (or "end"))"}},
+      {R"({"addZoom": {"range": {"start": 1, "end": 2}}})", {}},
+      {R"({"insertClip": {"trackID": "V1", "clip": {"duration": 1}}})",
+       {R"(commands[0].insertClip.clip: missing "content")"}},
+      {R"({"insertClip": {"trackID": "V1", "clip": {"duration": 1, "content": {"adjustment": {}}}}})", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(validate_command(json(c.command), "commands[0]"), c.problems) << c.command;
 

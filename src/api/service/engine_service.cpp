@@ -35,6 +35,10 @@ ServiceEventKind event_kind(ChangeKind kind) {
 
 }  // namespace
 
+std::filesystem::path EngineService::edit_record_path() const {
+  return ProjectFile::undo_history_url(session_->file_url());
+}
+
 std::shared_ptr<EngineService> EngineService::create(std::shared_ptr<ProjectSession> session, bool headless,
                                                      std::shared_ptr<seams::AnalysisSource> analysis,
                                                      std::shared_ptr<seams::RenderBackend> render) {
@@ -42,7 +46,6 @@ std::shared_ptr<EngineService> EngineService::create(std::shared_ptr<ProjectSess
   // Until the analysis issue binds one per folder, the session's own analysis source is the default.
   service->analysis_ = analysis ? std::move(analysis) : session->analysis();
   service->render_ = render ? std::move(render) : seams::render_backend();
-  service->edit_record_path_ = ProjectFile::undo_history_url(session->file_url());
   service->state_ = std::make_shared<State>();
   service->headless_ = headless;
   service->session_ = std::move(session);

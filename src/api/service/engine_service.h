@@ -75,7 +75,9 @@ class EngineService {
   const std::shared_ptr<seams::AnalysisSource>& analysis() const { return analysis_; }
   const std::shared_ptr<seams::RenderBackend>& render() const { return render_; }
   const http::EventHub& events() const { return events_; }
-  const std::filesystem::path& edit_record_path() const { return edit_record_path_; }
+  // The engine edit record beside the project file where its folder now is: a moved or renamed folder is
+  // followed, as saves follow it.
+  std::filesystem::path edit_record_path() const;
   bool headless() const { return headless_; }
   // Held by the editing operations for their whole call.
   std::mutex& edit_lock() { return edit_lock_; }
@@ -97,7 +99,6 @@ class EngineService {
   std::shared_ptr<seams::AnalysisSource> analysis_;
   std::shared_ptr<seams::RenderBackend> render_;
   http::EventHub events_;
-  std::filesystem::path edit_record_path_;
   std::mutex hooks_mutex_;
   std::shared_ptr<const CallObserver> call_observer_;
   std::shared_ptr<const ScreenCapturer> screen_capturer_;

@@ -23,7 +23,9 @@ bool holds_nul(const std::filesystem::path& path) { return path.native().find('\
 
 Result<int, int> open(const std::filesystem::path& path, bool create) {
   const char* c = holds_nul(path) ? "" : path.c_str();
-  const int fd = create ? ::open(c, O_RDWR | O_CREAT | O_CLOEXEC, 0600) : ::open(c, O_RDONLY | O_CLOEXEC);
+  // A link at the lock's name is not followed: the token must not be written into someone else's file.
+  const int fd = create ? ::open(c, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)
+                        : ::open(c, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return unexpected(errno);
   return fd;
 }

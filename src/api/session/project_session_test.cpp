@@ -14,14 +14,19 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "api/ops/headless_history.h"
 #include "api/seams/stand_ins.h"
 #include "api/testing/child_lock_holder.h"
 #include "core/coordinator/project_coordinator.h"
+#include "core/files/testing/folder_snapshot.h"
+#include "core/history/history_log.h"
 #include "core/history/history_recorder.h"
 #include "core/model/project.h"
 #include "core/model/testing/test_timeline.h"
 #include "core/project_store/project_file.h"
 #include "core/project_store/project_journal.h"
+#include "core/review/review_log.h"
+#include "media/analysis/import_analysis.h"
 
 namespace corvelin {
 namespace {
@@ -255,6 +260,92 @@ TEST_F(ProjectSessionTest, FollowsItsFolderWhenItMoves) {
   EXPECT_TRUE(session->save().has_value());
   EXPECT_EQ(revision_on_disk(root_ / "b" / "p.vantle"), 2);
   EXPECT_FALSE(fs::exists(root_ / "a"));
+}
+
+// Someone linked the project's state folder to a folder of theirs, holding files named like the project's own.
+// Every writer beside the project refuses it, and the folder it names stays byte for byte as it was.
+TEST_F(ProjectSessionTest, NoWriterBesideTheProjectReachesALinkedStateFolder) {
+  const fs::path state = ProjectFile::support_folder(file_);
+  const fs::path outside = root_ / "outside";
+  for (const char* name : {"p.journal.jsonl", "p.history.jsonl", "p.review.json", "p.undo.json", "p.lock",
+                           "backups/p 2020-01-01 00.00.00.vantle"}) {
+    fs::create_directories((outside / name).parent_path());
+    std::ofstream(outside / name) << "theirs: " << name << "\n";
+  }
+  const auto link_state = [&] {
+    fs::remove_all(state);
+    fs::create_directory_symlink(outside, state);
+  };
+  struct Case {
+    std::string writer;
+    std::function<void()> write;
+  };
+  const std::vector<Case> cases = {
+      {"journal",
+       [&] {
+         const ProjectJournal journal = ProjectJournal::for_project(file_, [](std::string_view) {});
+         journal.append_snapshot(Project::create("P"), 9, "reload");
+         journal.truncate();
+         journal.truncate_through(0);
+         EXPECT_TRUE(journal.entries_after(0).empty());
+       }},
+      {"history log",
+       [&] {
+         const EditHistoryLog log = EditHistoryLog::create(ProjectFile::history_url(file_));
+         log.append(HistoryRecord::create(9, HistoryRecordKind::edit, "Trim", "user", Date{0}));
+         log.trim();
+         EXPECT_TRUE(log.records().empty());
+       }},
+      {"review log",
+       [&] {
+         ReviewLog log;
+         log.entries.push_back(ReviewEntry::create(9, "Trim", "agent", {}, Date{0}));
+         EXPECT_FALSE(log.save(ProjectFile::review_url(file_)));
+         EXPECT_FALSE(ReviewLog{}.save(ProjectFile::review_url(file_))) << "an empty log deletes its file";
+         EXPECT_EQ(ReviewLog::load(ProjectFile::review_url(file_)), ReviewLog{});
+       }},
+      {"undo record",
+       [&] {
+         const HeadlessHistory record = HeadlessHistory::for_project(file_);
+         record.record_edit("Trim", "agent", Project::create("P"), nullptr, 1, 2);
+         EXPECT_FALSE(record.load());
+       }},
+      {"backups", [&] { EXPECT_FALSE(ProjectFile::save(Project::create("P"), 9, file_)); }},
+      {"history cleared for a new file", [&] { ProjectFile::forget_history(file_); }},
+      {"analysis cache",
+       [&] { EXPECT_EQ(ImportAnalysis::opener()(project_folder::ProjectFolder::from_project_file(file_)), nullptr); }},
+      {"lock",
+       [&] {
+         auto opened = ProjectSession::open_with(file_, SessionOwner::cli, jobs_, options());
+         ASSERT_FALSE(opened.has_value());
+         EXPECT_EQ(opened.error().code, "locked");
+         EXPECT_NE(opened.error().message.find(state.native() + " is a symbolic link"), std::string::npos)
+             << opened.error().message;
+         EXPECT_FALSE(read_lock(file_));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.writer);
+    link_state();
+    const auto before = folder_snapshot(outside);
+    c.write();
+    EXPECT_EQ(folder_snapshot(outside), before);
+  }
+
+  // The link planted while the project is open: the autosave, the history and review recorders and the
+  // journal go on without reaching it.
+  fs::remove(state);
+  auto session = open();
+  ASSERT_TRUE(session);
+  fs::rename(state, root_ / "moved state");
+  fs::create_directory_symlink(outside, state);
+  const auto before = folder_snapshot(outside);
+  rename(*session, "Q");
+  clock_->advance(1.0);
+  ASSERT_TRUE(eventually([&] { return session->last_save_error().has_value(); }));
+  EXPECT_NE(session->last_save_error()->find("is a symbolic link"), std::string::npos) << *session->last_save_error();
+  (void)session->close();
+  EXPECT_EQ(folder_snapshot(outside), before);
 }
 
 TEST_F(ProjectSessionTest, WatchesOnceAndAsksForAnalysisAfterABurst) {

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "api/session/lock_sys.h"
+#include "core/files/linked_state_folder.h"
 #include "core/files/project_folder.h"
 #include "core/files/read_whole_file.h"
 #include "core/json/obj.h"
@@ -127,6 +128,10 @@ std::filesystem::path lock_url(const std::filesystem::path& project_file) {
 Result<LockHandle, EditError> claim_lock(const std::filesystem::path& project_file, SessionOwner owner) {
   const std::filesystem::path path = lock_url(project_file);
   const std::string path_text = project_folder::path_text(path);
+  // The lock carries the API's token: it is never written into a folder someone else linked in.
+  if (auto linked = refuse_linked_state_folder(path.parent_path()); !linked)
+    return unexpected(
+        EditError::locked(fmt::format("Couldn't open the lock file {}: {}", path_text, linked.error().message)));
   std::error_code made;
   std::filesystem::create_directories(path.parent_path(), made);
   if (made)
@@ -175,8 +180,10 @@ Result<LockHandle, EditError> claim_lock(const std::filesystem::path& project_fi
 }
 
 std::optional<SessionLock> read_lock(const std::filesystem::path& project_file) {
-  auto bytes = read_file_up_to(lock_url(project_file), kMaxLockBytes + 1);
-  if (!bytes || bytes->size() > kMaxLockBytes) return std::nullopt;
+  const std::filesystem::path path = lock_url(project_file);
+  if (!refuse_linked_state_folder(path.parent_path())) return std::nullopt;
+  auto bytes = read_file_within(path, kMaxLockBytes);
+  if (!bytes) return std::nullopt;
   auto json = parse_bytes(*bytes);
   if (!json) return std::nullopt;
   auto lock = from_json<SessionLock>(*json);

@@ -127,13 +127,15 @@ ParseOutcome parse(std::string_view bytes) { return RequestParser().advance(byte
 
 ParseOutcome RequestAssembler::feed(std::string_view bytes) {
   if (parser_.head()) {
+    // Reads after the head: whoever looks at the head has let the body come, and it gets its room at once.
+    if (body_.capacity() < parser_.body_length()) body_.reserve(parser_.body_length());
     body_.append(bytes.substr(0, parser_.body_length() - body_.size()));
     return finish_if_complete();
   }
   buffer_.append(bytes);
   ParseOutcome outcome = parser_.advance(buffer_);
   if (!std::holds_alternative<Incomplete>(outcome) || !parser_.head()) return outcome;
-  body_.reserve(parser_.body_length());
+  // Only what came with the head: an announced body takes no room before the head has been looked at.
   body_.append(std::string_view(buffer_).substr(parser_.body_start(), parser_.body_length()));
   std::string().swap(buffer_);
   return finish_if_complete();

@@ -60,8 +60,9 @@ class RequestParser {
 };
 
 // Gathers one request from reads as they come. Until the head is complete the reads go into one buffer
-// that is parsed as it grows; after that they go straight into the body, which has room for all of it, so
-// each body byte is copied once.
+// that is parsed as it grows; after that they go straight into the body, so each body byte is copied once.
+// The body gets room for all of it only with the first read after the head, so a caller that looks at the
+// head first (and refuses it) never pays for an announced body.
 class RequestAssembler {
  public:
   ParseOutcome feed(std::string_view bytes);

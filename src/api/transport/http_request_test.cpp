@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/files/testing/process_limits.h"
+
 namespace corvelin::http {
 namespace {
 
@@ -96,4 +98,17 @@ TEST(HttpRequest, SplitOverTinyPacketsGivesTheSameRequest) {
 }
 
 }  // namespace
+// Anyone may announce a 64 MiB body: until the head has been looked at and more is read, it takes no room.
+TEST(HttpRequest, AnAnnouncedBodyTakesNoRoomBeforeItsHeadIsLookedAt) {
+  const std::string head = "POST /v1/health HTTP/1.1\r\nContent-Length: 67108864\r\n\r\nfirst bytes";
+  EXPECT_EXIT(
+      {
+        cap_address_space(std::size_t{16} << 20);
+        RequestAssembler assembler;
+        const ParseOutcome outcome = assembler.feed(head);
+        std::_Exit(std::holds_alternative<Incomplete>(outcome) && assembler.head() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace corvelin::http

@@ -185,9 +185,12 @@ void EngineHTTPServer::Shared::serve(std::uint64_t number, int socket, const std
   {
     http::HTTPConnection connection(socket);
     connection.set_send_timeout(send_timeout_seconds);
-    const auto gate = [this](const http::HTTPRequest& head) -> std::optional<http::GateRefusal> {
-      if (head.path == "/v1/health" || api_token::bearer_matches(header(head, "authorization"), token))
-        return std::nullopt;
+    // Without the token nothing of the body is read: the health check is answered from the head, any
+    // other route refused, and the connection closes. A caller with the token sends its body.
+    const auto gate = [this](const http::HTTPRequest& head) -> std::optional<http::HeadAnswer> {
+      if (api_token::bearer_matches(header(head, "authorization"), token)) return std::nullopt;
+      if (head.path == "/v1/health")
+        return http::GateReply{200, std::string(http::json_content_type), std::string(health_body)};
       return http::GateRefusal{unauthorized(), std::nullopt};
     };
     if (auto request = http::read_request(connection, gate)) respond(connection, *request, number, *done);

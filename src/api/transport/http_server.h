@@ -1,9 +1,10 @@
 #pragma once
 // The loopback HTTP/1.1 server of one open project: one accept thread, one thread per connection (kept
-// a few seconds afterwards to take the next connection), a bearer
-// token checked on the head of every request but the health check (before any body is read), and the
-// routes to the engine service, the edit-batch schema, the watch stream and the application's agent
-// prompt. Connections beyond the caps are answered "busy" by the accept thread itself.
+// a few seconds afterwards to take the next connection), a bearer token checked on the head of every
+// request, and the routes to the engine service, the edit-batch schema, the watch stream and the
+// application's agent prompt. A request without the token is answered from its head alone (the health check,
+// or the refusal) and its body is never read. Connections beyond the caps are answered "busy" by the accept
+// thread itself.
 
 #include <cstdint>
 #include <functional>

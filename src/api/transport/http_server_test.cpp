@@ -139,16 +139,25 @@ TEST_F(HttpServerTest, RoutesRequests) {
   EXPECT_NE(applied.find(R"("author":"agent:user")"), std::string::npos) << applied;
 }
 
-TEST_F(HttpServerTest, RefusesAWrongTokenBeforeAnyBody) {
-  const int s = dial(port_);
-  ASSERT_GE(s, 0);
-  const std::string head = "POST /v1/apply HTTP/1.1\r\nAuthorization: Bearer " + std::string(63, 'f') +
-                           "\r\nContent-Length: 60000000\r\n\r\n";
-  ASSERT_EQ(::send(s, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
-  const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(status_and_body(read_to_end(s)).substr(0, 3), "401");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
-  ::close(s);
+// Any local process may announce a 64 MiB body: without the token it is answered from the head alone, before a
+// byte of the body is sent, and the body is never read.
+TEST_F(HttpServerTest, RequestsWithoutTheTokenAreAnsweredFromTheHead) {
+  const std::string wrong = "Authorization: Bearer " + std::string(63, 'f') + "\r\n";
+  struct Case {
+    std::string target, headers, status;
+  };
+  for (const Case& c : {Case{"/v1/apply", wrong, "401"}, Case{"/v1/apply", "", "401"}, Case{"/v1/health", "", "200"},
+                        Case{"/v1/health", wrong, "200"}}) {
+    SCOPED_TRACE(c.target + " " + c.headers);
+    const int s = dial(port_);
+    ASSERT_GE(s, 0);
+    const std::string head = "POST " + c.target + " HTTP/1.1\r\n" + c.headers + "Content-Length: 67108864\r\n\r\n";
+    ASSERT_EQ(::send(s, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(status_and_body(read_to_end(s)).substr(0, 3), c.status);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    ::close(s);
+  }
 }
 
 TEST_F(HttpServerTest, AnswersBusyBeyondTheConnectionCap) {

@@ -17,9 +17,12 @@ std::optional<HTTPRequest> read_request(HTTPConnection& connection, const HeadGa
     if (gated || !assembler.head()) return false;
     gated = true;
     if (!gate) return false;
-    const auto refusal = gate(*assembler.head());
-    if (!refusal) return false;
-    connection.send_error(refusal->error, refusal->status);
+    const std::optional<HeadAnswer> answer = gate(*assembler.head());
+    if (!answer) return false;
+    if (const auto* refusal = std::get_if<GateRefusal>(&*answer))
+      connection.send_error(refusal->error, refusal->status);
+    else if (const auto* reply = std::get_if<GateReply>(&*answer))
+      connection.send(reply->status, reply->content_type, reply->body);
     return true;
   };
 

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "core/files/atomic_write.h"
+#include "core/files/read_whole_file.h"
 #include "core/files/suite_names.h"
 #include "core/overloaded.h"
 
@@ -25,6 +27,9 @@ bool is_folder(const fs::path& p) {
   std::error_code ec;
   return fs::is_directory(p, ec);
 }
+
+// The settings file is far smaller; a larger one is not the settings.
+constexpr std::size_t kSettingsCap = std::size_t{16} << 20;
 
 bool is_file(const fs::path& p) {
   std::error_code ec;
@@ -69,6 +74,8 @@ fs::path folder() { return resolve(environment_value("CORVELIN_APP_SUPPORT"), su
 
 Migration migrate(const fs::path& older, const fs::path& newer) {
   const bool older_is_folder = is_folder(older);
+  // What writes killed in an earlier run left in the folder goes before anything reads it.
+  if (is_folder(newer)) remove_stale_temporaries_in(newer);
   if (exists_at(newer)) {
     if (older_is_folder) return {Migration::BothPresent{older, newer}};
     return {};
@@ -86,8 +93,15 @@ Migration migrate(const fs::path& older, const fs::path& newer) {
   fs::create_directories(newer, second);
   if (!second) {
     const fs::path settings = older / "settings.json";
-    if (is_file(settings))
-      fs::copy_file(settings, newer / "settings.json", fs::copy_options::overwrite_existing, second);
+    // Copied whole or not at all: a copy cut short by a kill would pass for the settings.
+    if (is_file(settings)) {
+      Result<std::string, std::error_code> bytes = read_file_within(settings, kSettingsCap, LinkAtName::follow);
+      if (bytes) {
+        if (auto written = write_atomically(*bytes, newer / "settings.json"); !written) second = written.error();
+      } else {
+        second = bytes.error();
+      }
+    }
   }
   if (second) return {Migration::Failed{older, newer, fmt::format("{}; {}", reason, second.message())}};
   return {Migration::SettingsCopied{older, newer, reason}};

@@ -1,11 +1,13 @@
 #include "core/files/app_support.h"
 
+#include <csignal>
 #include <fstream>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "core/files/suite_names.h"
+#include "core/files/testing/process_limits.h"
 #include "core/files/testing/scratch_home.h"
 
 namespace corvelin {
@@ -115,6 +117,22 @@ TEST_F(AppSupport, FailedRenameCopiesTheSettingsFile) {
   EXPECT_EQ(text, "{\"zoom\":2}");
   EXPECT_FALSE(fs::exists(inside / "big.bin"));
   EXPECT_TRUE(fs::exists(older_ / "big.bin"));
+}
+
+// A copy cut short by the end of the process (here the file-size limit's signal, at a fixed point of the copy)
+// never passes for the settings, and the next start sweeps what it left.
+TEST_F(AppSupport, AKilledCopyLeavesNoTornSettingsAfterTheNextStart) {
+  write(older_ / "settings.json", std::string(256 * 1024, ' ') + "{}");
+  const fs::path inside = older_ / "sub" / "Nimbrello";
+  EXPECT_EXIT(
+      {
+        cap_file_size(64 * 1024);
+        (void)app_support::migrate(older_, inside);
+        std::_Exit(0);
+      },
+      ::testing::KilledBySignal(SIGXFSZ), "");
+  EXPECT_EQ(app_support::migrate(older_, inside), (Migration{Migration::BothPresent{older_, inside}}));
+  EXPECT_TRUE(fs::is_empty(inside)) << "a torn settings file or a temporary stayed";
 }
 
 TEST_F(AppSupport, FallbackThatFailsTooIsReported) {

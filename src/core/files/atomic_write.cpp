@@ -1,10 +1,12 @@
 #include "core/files/atomic_write.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -67,12 +69,40 @@ Result<void, std::error_code> write_atomically_with_mode(std::string_view bytes,
   return write_through(bytes, target, temporary, mode, true);
 }
 
-void remove_stale_temporaries(const std::filesystem::path& temporary) {
-  const std::string name = temporary.filename().native();
-  const std::size_t dash = name.rfind('-');
-  if (dash == std::string::npos) return;
-  const std::string_view prefix = std::string_view(name).substr(0, dash + 1);
-  std::filesystem::path folder = temporary.parent_path();
+namespace {
+
+constexpr std::string_view kTemporaryMark = ".tmp-";
+
+// Only a process that no longer runs is sure not to be writing it (a live one may be mid-save).
+bool written_by_a_gone_process(std::string_view digits) {
+  const std::optional<std::uint64_t> pid = parse_decimal_u64(digits, false);
+  if (!pid || *pid == 0 || *pid > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max())) return false;
+  if (static_cast<pid_t>(*pid) == ::getpid()) return false;
+  return ::kill(static_cast<pid_t>(*pid), 0) != 0 && errno == ESRCH;
+}
+
+bool is_extension_word(std::string_view extension) {
+  return !extension.empty() && std::all_of(extension.begin(), extension.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  });
+}
+
+// The process id in a temporary's name: ".{name}.tmp-{pid}", optionally followed by ".{extension}" of letters
+// and digits.
+std::optional<std::string_view> temporary_pid_text(std::string_view name) {
+  if (!name.starts_with('.')) return std::nullopt;
+  const std::size_t mark = name.rfind(kTemporaryMark);
+  if (mark == std::string_view::npos || mark == 0) return std::nullopt;
+  std::string_view rest = name.substr(mark + kTemporaryMark.size());
+  if (const std::size_t dot = rest.find('.'); dot != std::string_view::npos) {
+    if (!is_extension_word(rest.substr(dot + 1))) return std::nullopt;
+    rest = rest.substr(0, dot);
+  }
+  return rest;
+}
+
+template <class Accept>
+void remove_gone_temporaries(std::filesystem::path folder, const Accept& pid_text_of) {
   if (folder.empty()) folder = ".";
   std::error_code error;
   std::filesystem::directory_iterator it(folder, error);
@@ -80,14 +110,69 @@ void remove_stale_temporaries(const std::filesystem::path& temporary) {
   for (const std::filesystem::directory_iterator end; it != end; it.increment(error)) {
     if (error) return;
     const std::string entry = it->path().filename().native();
-    if (!entry.starts_with(prefix)) continue;
-    const std::optional<std::uint64_t> pid = parse_decimal_u64(std::string_view(entry).substr(prefix.size()), false);
-    if (!pid || *pid == 0 || *pid > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max())) continue;
-    if (static_cast<pid_t>(*pid) == ::getpid()) continue;
-    // Only a process that no longer runs is sure not to be writing it (a live one may be mid-save).
-    if (::kill(static_cast<pid_t>(*pid), 0) == 0 || errno != ESRCH) continue;
-    ::unlink(it->path().c_str());
+    const std::optional<std::string_view> digits = pid_text_of(std::string_view(entry));
+    if (!digits || !written_by_a_gone_process(*digits)) continue;
+    struct stat info {};
+    // Files and links only: a folder of that name is nobody's temporary file.
+    if (::lstat(it->path().c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
+      ::unlink(it->path().c_str());
   }
+}
+
+}  // namespace
+
+void remove_stale_temporaries(const std::filesystem::path& temporary) {
+  const std::string name = temporary.filename().native();
+  const std::size_t dash = name.rfind('-');
+  if (dash == std::string::npos) return;
+  const std::string prefix = name.substr(0, dash + 1);
+  remove_gone_temporaries(temporary.parent_path(), [&](std::string_view entry) -> std::optional<std::string_view> {
+    if (!entry.starts_with(prefix)) return std::nullopt;
+    return entry.substr(prefix.size());
+  });
+}
+
+void remove_stale_temporaries_in(const std::filesystem::path& folder) {
+  remove_gone_temporaries(folder, temporary_pid_text);
+}
+
+std::filesystem::path streamed_temporary_path(const std::filesystem::path& target) {
+  const std::filesystem::path folder = parent_or_dot(target);
+  const std::optional<std::filesystem::path> name = file_name_of(target);
+  const std::optional<std::filesystem::path> extension = extension_of(target);
+  // Only an extension of letters and digits follows the process id: the name must stay one the sweep knows.
+  const bool kept = extension && is_extension_word(extension->native());
+  const std::optional<std::filesystem::path> stem = kept ? stem_of(target) : name;
+  const std::string stem_text = stem ? utf8::lossy(stem->native()) : std::string("file");
+  const std::string extension_text = kept ? "." + extension->native() : std::string();
+  return folder / fmt::format(".{}{}{}{}", stem_text, kTemporaryMark, ::getpid(), extension_text);
+}
+
+StreamedWrite::StreamedWrite(std::filesystem::path target)
+    : target_(std::move(target)), temporary_(streamed_temporary_path(target_)), turn_(temporary_) {
+  remove_stale_temporaries_in(temporary_.parent_path());
+  // Ours alone while the turn lasts: whatever an earlier write of this process left there goes.
+  if (!has_nul_byte(temporary_)) ::unlink(temporary_.c_str());
+}
+
+StreamedWrite::~StreamedWrite() {
+  if (!committed_ && !has_nul_byte(temporary_)) ::unlink(temporary_.c_str());
+}
+
+Result<void, std::error_code> StreamedWrite::commit() {
+  if (has_nul_byte(target_) || has_nul_byte(temporary_))
+    return unexpected(std::make_error_code(std::errc::invalid_argument));
+  {
+    // Bytes written through another descriptor reach the disk with this one's flush.
+    FileDescriptor fd(::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY));
+    if (fd.get() < 0) return unexpected(last_os_error());
+    while (::fsync(fd.get()) != 0)
+      if (errno != EINTR) return unexpected(last_os_error());
+  }
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) return unexpected(last_os_error());
+  committed_ = true;
+  sync_to_disk(temporary_.parent_path());  // so the rename itself survives a crash
+  return {};
 }
 
 namespace {

@@ -14,6 +14,7 @@
 
 #include <sys/types.h>
 
+#include "core/files/path_lock.h"
 #include "core/result.h"
 
 namespace corvelin {
@@ -42,5 +43,43 @@ Result<void, std::error_code> write_atomically_with_mode(std::string_view bytes,
 // running left behind in its folder, when a kill came between their creation and their rename.
 // Failures are ignored.
 void remove_stale_temporaries(const std::filesystem::path& temporary);
+
+// The temporary file of a streamed write of `target` by this process: ".{stem}.tmp-{pid}{extension}" in its
+// folder, so that a producer which picks its file format by the name's extension (a sound writer, ffmpeg)
+// writes the target's format. The stem and extension are read as UTF-8 with U+FFFD for bad bytes; a target
+// without a last name uses "file".
+std::filesystem::path streamed_temporary_path(const std::filesystem::path& target);
+
+// Removes every file (or link) in `folder` named as the temporaries above are (".{name}.tmp-{pid}", with or
+// without an extension after the process id) whose process no longer runs, whatever its name: what killed
+// writes of any target left there. Failures are ignored.
+void remove_stale_temporaries_in(const std::filesystem::path& folder);
+
+// Replacing a large file that a producer writes through a path of its own (an encoder, a renderer, a
+// download), the variant of write_atomically for bytes that are never held whole. The producer fills
+// `temporary()` (streamed_temporary_path of the target); `commit` flushes it to disk, renames it onto the
+// target in one step and flushes the folder. A write dropped without a commit removes the temporary, and a
+// kill leaves one that the next streamed write into the folder removes: each first sweeps its folder with
+// remove_stale_temporaries_in. Streamed writes of one target in one process take turns for the whole of their
+// life. The caller makes sure the folder exists.
+class StreamedWrite {
+ public:
+  explicit StreamedWrite(std::filesystem::path target);
+  StreamedWrite(const StreamedWrite&) = delete;
+  StreamedWrite& operator=(const StreamedWrite&) = delete;
+  ~StreamedWrite();
+
+  const std::filesystem::path& target() const { return target_; }
+  const std::filesystem::path& temporary() const { return temporary_; }
+
+  // Fails with the error of the flush or the rename, the temporary removed and the target as it was.
+  Result<void, std::error_code> commit();
+
+ private:
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  PathLock turn_;
+  bool committed_ = false;
+};
 
 }  // namespace corvelin

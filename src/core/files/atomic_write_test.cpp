@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -95,6 +96,67 @@ TEST_F(AtomicWrite, TemporaryNameForOddTargets) {
   EXPECT_EQ(atomic_temporary_path("p/..", "project").native(), "p/../.project.tmp-" + pid);
   EXPECT_EQ(atomic_temporary_path("p/\xFF", "project").native(), "p/.project.tmp-" + pid);
   EXPECT_EQ(atomic_temporary_path("p/t.json", "project").native(), "p/.t.json.tmp-" + pid);
+}
+
+// A process that has ended, by its id: it is no longer running.
+pid_t ended_process() {
+  const pid_t child = ::fork();
+  if (child == 0) std::_Exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+TEST_F(AtomicWrite, StreamedWritesKeepTheExtensionAndPublishOnlyWhenCommitted) {
+  const std::string pid = std::to_string(::getpid());
+  struct Case {
+    std::string target, temporary;
+  } cases[] = {
+      {"out/cut.mp4", "out/.cut.tmp-" + pid + ".mp4"},           // an encoder that picks the format by name still can
+      {"out/archive.tar-gz", "out/.archive.tar-gz.tmp-" + pid},  // an extension the sweep would not know stays inside
+      {"out/notes", "out/.notes.tmp-" + pid},
+      {"out/", ".out.tmp-" + pid},
+  };
+  for (const Case& c : cases) EXPECT_EQ(streamed_temporary_path(c.target).native(), c.temporary) << c.target;
+
+  const fs::path target = dir_ / "movie.mov";
+  std::ofstream(target) << "the previous movie";
+  {
+    StreamedWrite dropped(target);
+    std::ofstream(dropped.temporary()) << "half a movie";
+  }
+  EXPECT_EQ(read(target), "the previous movie");
+  {
+    StreamedWrite out(target);
+    std::ofstream(out.temporary()) << "the new movie";
+    ASSERT_TRUE(out.commit());
+  }
+  EXPECT_EQ(read(target), "the new movie");
+  StreamedWrite empty(dir_ / "never.mov");
+  EXPECT_EQ(empty.commit().error(), std::errc::no_such_file_or_directory);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+// What writes killed in ended processes left is swept whatever its name; what running processes are writing,
+// what is not named as a temporary and what is no file stay.
+TEST_F(AtomicWrite, TheSweepRemovesOnlyTemporariesOfEndedProcesses) {
+  const std::string ended = std::to_string(ended_process());
+  const std::string running = std::to_string(::getpid());
+  const std::vector<std::string> gone = {".settings.json.tmp-" + ended, ".cut.tmp-" + ended + ".mp4",
+                                         "..cut.tmp-" + ended + ".mp4.tmp-" + ended + ".mdat"};
+  const std::vector<std::string> kept = {".cut.tmp-" + running + ".mp4", "cut.tmp-" + ended, ".cut.tmp-x" + ended,
+                                         ".cut.tmp-" + ended + ".tar-gz", "movie.mp4"};
+  for (const std::string& name : gone) std::ofstream(dir_ / name) << "x";
+  for (const std::string& name : kept) std::ofstream(dir_ / name) << "x";
+  fs::create_directory(dir_ / (".folder.tmp-" + ended));
+  remove_stale_temporaries_in(dir_);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir_)) left.push_back(entry.path().filename());
+  std::vector<std::string> expected = kept;
+  expected.push_back(".folder.tmp-" + ended);
+  std::sort(left.begin(), left.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
 }
 
 TEST_F(AtomicWrite, StaleTemporaryLinkIsNeverWrittenThrough) {

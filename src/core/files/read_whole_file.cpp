@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <fmt/format.h>
 
 #include "core/files/file_descriptor.h"
 
@@ -14,8 +17,10 @@ namespace corvelin {
 namespace {
 
 // Opens the regular file at `path` and hands its bytes to `consume` until the end or until `consume`
-// returns false; `sized` hears the file's size first, before any byte.
+// returns false; `sized` hears the file's size first, before any byte. A file larger than `cap` is refused
+// unread.
 Result<void, std::error_code> read_regular_file(const std::filesystem::path& path, LinkAtName link,
+                                                std::optional<std::size_t> cap,
                                                 const std::function<void(std::size_t)>& sized,
                                                 const std::function<bool(std::string_view)>& consume) {
   if (has_nul_byte(path)) return unexpected(std::make_error_code(std::errc::invalid_argument));
@@ -27,6 +32,8 @@ Result<void, std::error_code> read_regular_file(const std::filesystem::path& pat
   if (::fstat(fd.get(), &st) != 0) return unexpected(last_os_error());
   if (S_ISDIR(st.st_mode)) return unexpected(std::make_error_code(std::errc::is_a_directory));
   if (!S_ISREG(st.st_mode)) return unexpected(std::make_error_code(std::errc::invalid_argument));
+  if (cap && st.st_size > 0 && static_cast<std::uintmax_t>(st.st_size) > *cap)
+    return unexpected(std::make_error_code(std::errc::file_too_large));
   if (sized) sized(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0);
 
   char buffer[64 * 1024];
@@ -50,7 +57,7 @@ Result<std::string, std::error_code> read_file_up_to(const std::filesystem::path
                                                      LinkAtName link) {
   std::string bytes;
   TRY(read_regular_file(
-      path, link, [&](std::size_t size) { bytes.reserve(std::min(size, limit)); },
+      path, link, std::nullopt, [&](std::size_t size) { bytes.reserve(std::min(size, limit)); },
       [&](std::string_view piece) {
         bytes.append(piece.substr(0, limit - bytes.size()));
         return bytes.size() < limit;
@@ -58,9 +65,32 @@ Result<std::string, std::error_code> read_file_up_to(const std::filesystem::path
   return bytes;
 }
 
+Result<std::string, std::error_code> read_file_within(const std::filesystem::path& path, std::size_t cap,
+                                                      LinkAtName link) {
+  std::string bytes;
+  bool grew = false;
+  TRY(read_regular_file(
+      path, link, cap, [&](std::size_t size) { bytes.reserve(size); },
+      [&](std::string_view piece) {
+        grew = piece.size() > cap - bytes.size();
+        if (!grew) bytes.append(piece);
+        return !grew;
+      }));
+  if (grew) return unexpected(std::make_error_code(std::errc::file_too_large));
+  return bytes;
+}
+
 Result<void, std::error_code> read_file_in_pieces(const std::filesystem::path& path,
-                                                  const std::function<bool(std::string_view)>& consume) {
-  return read_regular_file(path, LinkAtName::follow, {}, consume);
+                                                  const std::function<bool(std::string_view)>& consume, LinkAtName link,
+                                                  std::optional<std::size_t> cap) {
+  return read_regular_file(path, link, cap, {}, consume);
+}
+
+std::string size_cap_text(std::size_t cap) {
+  constexpr std::size_t kib = 1024;
+  if (cap >= kib * kib && cap % (kib * kib) == 0) return fmt::format("{} MiB", cap / (kib * kib));
+  if (cap >= kib && cap % kib == 0) return fmt::format("{} KiB", cap / kib);
+  return fmt::format("{} bytes", cap);
 }
 
 }  // namespace corvelin

@@ -53,6 +53,21 @@ TEST_F(ReadWholeFile, ReadsNoMoreThanTheLimit) {
             std::make_error_code(std::errc::no_such_file_or_directory));
 }
 
+TEST_F(ReadWholeFile, AFileOverTheCapIsRefusedByItsSize) {
+  const std::string bytes(1000, 'c');
+  std::ofstream(dir_ / "doc.json", std::ios::binary) << bytes;
+  EXPECT_EQ(read_file_within(dir_ / "doc.json", 1000).value(), bytes);
+  EXPECT_EQ(read_file_within(dir_ / "doc.json", 999).error(), std::make_error_code(std::errc::file_too_large));
+  fs::resize_file(dir_ / "doc.json", std::uintmax_t{1} << 40);  // sparse: a whole read would never end
+  EXPECT_EQ(read_file_within(dir_ / "doc.json", 1000).error(), std::make_error_code(std::errc::file_too_large));
+  fs::create_symlink(dir_ / "doc.json", dir_ / "link.json");
+  EXPECT_EQ(read_file_within(dir_ / "link.json", 1000).error(),
+            std::make_error_code(std::errc::too_many_symbolic_link_levels));
+  EXPECT_EQ(size_cap_text(std::size_t{256} << 20), "256 MiB");
+  EXPECT_EQ(size_cap_text(64 * 1024), "64 KiB");
+  EXPECT_EQ(size_cap_text(1000), "1000 bytes");
+}
+
 TEST_F(ReadWholeFile, HandsOverPiecesUntilTheReaderStops) {
   std::string bytes(300'000, 'z');
   bytes[123'456] = '\0';

@@ -15,6 +15,7 @@
 #include "core/files/append_line.h"
 #include "core/files/atomic_write.h"
 #include "core/files/file_descriptor.h"
+#include "core/files/linked_state_folder.h"
 #include "core/files/read_whole_file.h"
 #include "core/json/obj.h"
 #include "core/json/parse.h"
@@ -100,8 +101,11 @@ EditHistoryLog EditHistoryLog::create(const fs::path& path, mode_t mode) {
 
 fs::path EditHistoryLog::file_path() const { return folder_->url() / name_; }
 
+bool EditHistoryLog::linked() const { return !refuse_linked_state_folder(folder_->url()); }
+
 void EditHistoryLog::append(const HistoryRecord& record) const {
   try {
+    if (linked()) return;
     std::string line = to_compact(JsonCodec<HistoryRecord>::write(record));
     line.push_back('\n');
     const fs::path path = file_path();
@@ -117,9 +121,9 @@ void EditHistoryLog::append(const HistoryRecord& record) const {
 std::vector<HistoryRecord> EditHistoryLog::records() const {
   std::vector<HistoryRecord> out;
   try {
-    const Result<std::string, std::error_code> bytes =
-        read_file_up_to(file_path(), max_file_bytes + 1, LinkAtName::refuse);
-    if (!bytes || bytes->size() > max_file_bytes) return out;
+    if (linked()) return out;
+    const Result<std::string, std::error_code> bytes = read_file_within(file_path(), max_file_bytes);
+    if (!bytes) return out;
     for (std::string_view line : lines_of(*bytes)) {
       Result<Json, DecodeError> json = parse_bytes(line);
       if (!json) continue;
@@ -135,7 +139,7 @@ std::vector<HistoryRecord> EditHistoryLog::records() const {
 std::optional<std::int64_t> EditHistoryLog::last_revision() const {
   try {
     const fs::path path = file_path();
-    if (has_nul_byte(path)) return std::nullopt;
+    if (has_nul_byte(path) || linked()) return std::nullopt;
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
     if (fd.get() < 0) return std::nullopt;
     struct stat info {};
@@ -163,6 +167,7 @@ std::optional<std::int64_t> EditHistoryLog::last_revision() const {
 
 void EditHistoryLog::trim() const {
   try {
+    if (linked()) return;
     const fs::path path = file_path();
     std::error_code error;
     const std::uintmax_t size = fs::file_size(path, error);
@@ -172,7 +177,7 @@ void EditHistoryLog::trim() const {
         (void)write_atomically(*tail, path, mode_);
       return;
     }
-    const Result<std::string, std::error_code> bytes = read_whole_file(path, LinkAtName::refuse);
+    const Result<std::string, std::error_code> bytes = read_file_within(path, max_file_bytes);
     if (!bytes) return;
     const std::vector<std::string_view> lines = lines_of(*bytes);
     std::string kept;

@@ -3,7 +3,8 @@
 // outlives the open project. It only grows, one line per append, until it is halved at an opening.
 //
 // The log never reports a file-system error: recording history must not make an edit fail, and a
-// damaged line costs only that line. Nothing is buffered and no handle is kept between calls.
+// damaged line costs only that line. Nothing is buffered and no handle is kept between calls. Through a
+// linked state folder nothing is read or written.
 //
 // Copies of a log share its folder anchor and name the same file; the file follows its folder when the
 // folder is moved while the project is open.
@@ -57,6 +58,9 @@ class EditHistoryLog {
   void trim() const;
 
  private:
+  // The folder is a linked state folder (refuse_linked_state_folder): nothing is read or written through it.
+  bool linked() const;
+
   EditHistoryLog(std::string name, std::shared_ptr<const FolderAnchor> folder, mode_t mode)
       : name_(std::move(name)), folder_(std::move(folder)), mode_(mode) {}
 

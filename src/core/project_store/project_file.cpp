@@ -12,6 +12,7 @@
 
 #include "core/files/atomic_write.h"
 #include "core/files/file_descriptor.h"
+#include "core/files/linked_state_folder.h"
 #include "core/files/local_clock.h"
 #include "core/files/path_lock.h"
 #include "core/files/read_whole_file.h"
@@ -99,16 +100,7 @@ void ProjectFile::remove_leftovers(const fs::path& project_path) {
 }
 
 Result<void, IoError> ProjectFile::refuse_linked_state(const fs::path& project_path) {
-  const fs::path state = support_folder(project_path);
-  for (const fs::path& folder : {state, state / "backups"}) {
-    if (is_symbolic_link(folder)) {
-      return unexpected(IoError{std::make_error_code(std::errc::too_many_symbolic_link_levels),
-                                fmt::format("{} is a symbolic link; the project's backups and history are "
-                                            "kept only in a folder of its own.",
-                                            folder.native())});
-    }
-  }
-  return {};
+  return refuse_linked_state_folder(support_folder(project_path));
 }
 
 std::string ProjectFile::encode(const Project& project, std::int64_t revision) {
@@ -126,9 +118,8 @@ Result<Envelope, DecodeError> ProjectFile::decode(std::string_view bytes) {
 
 Result<std::pair<Project, std::int64_t>, std::string> ProjectFile::load(const fs::path& path) {
   if (has_nul_byte(path)) return unexpected(nul_in_path().message);
-  Result<std::string, std::error_code> bytes = read_file_up_to(path, max_file_bytes + 1);
-  if (!bytes) return unexpected(bytes.error().message());
-  if (bytes->size() > max_file_bytes) return unexpected(too_large());
+  Result<std::string, std::error_code> bytes = read_file_within(path, max_file_bytes, LinkAtName::follow);
+  if (!bytes) return unexpected(bytes.error() == std::errc::file_too_large ? too_large() : bytes.error().message());
   remove_leftovers(path);
   Result<Envelope, DecodeError> envelope = decode(*bytes);
   if (!envelope) return unexpected(envelope.error().to_string());
@@ -198,9 +189,9 @@ Result<void, IoError> ProjectFile::save_keeping(const Project& project, std::int
       if (::lstat(backup.c_str(), &taken) != 0) {
         // Written like the project file itself: a kill mid-copy must not leave a torn file that passes
         // for the newest backup.
-        Result<std::string, std::error_code> old = read_file_up_to(target, max_file_bytes + 1);
+        Result<std::string, std::error_code> old = read_file_within(target, max_file_bytes, LinkAtName::follow);
+        if (!old && old.error() == std::errc::file_too_large) return unexpected(IoError::other(too_large()));
         if (!old) return unexpected(IoError::from(old.error()));
-        if (old->size() > max_file_bytes) return unexpected(IoError::other(too_large()));  // grew meanwhile
         Result<void, std::error_code> copied = write_atomically_with_mode(*old, backup, backup_temporary, mode);
         if (!copied) return unexpected(IoError::from(copied.error()));
       }

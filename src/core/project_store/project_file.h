@@ -90,8 +90,8 @@ struct ProjectFile {
   // gets private sidecars; `fallback` when the project file is not there.
   static mode_t sidecar_mode(const std::filesystem::path& project_path, mode_t fallback);
 
-  // Fails with a clear message when the state folder or its backups folder is a symbolic link: a folder
-  // prepared by someone else must not make a save write or delete files outside the project.
+  // refuse_linked_state_folder of the project's state folder: a folder prepared by someone else must not make a
+  // save write or delete files outside the project.
   static Result<void, IoError> refuse_linked_state(const std::filesystem::path& project_path);
   // Removes the temporary files of the project file and of its backups that killed saves left behind.
   static void remove_leftovers(const std::filesystem::path& project_path);

@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "core/files/read_whole_file.h"
+#include "core/files/testing/process_limits.h"
 #include "core/model/text_styles.h"
 #include "core/project_store/project_journal.h"
 
@@ -489,6 +490,21 @@ TEST_F(ProjectFileDisk, NulBytesAndOversizedFilesAreRefusedClearly) {
   EXPECT_EQ(saved.error().message, "The project file is larger than 256 MiB.");
   EXPECT_EQ(fs::file_size(huge), ProjectFile::max_file_bytes + 1);
   EXPECT_TRUE(ProjectFile::backups(huge).empty());
+}
+
+// The size is judged on the opened file before a byte is read: a 1 GiB project file is refused within a few
+// MiB of memory.
+TEST_F(ProjectFileDisk, AHugeProjectFileIsRefusedUnread) {
+  const fs::path huge = dir_ / "Huge.vantle";
+  std::ofstream(huge) << "{";
+  fs::resize_file(huge, std::uintmax_t{1} << 30);  // sparse: costs no disk
+  EXPECT_EXIT(
+      {
+        cap_address_space(std::size_t{64} << 20);
+        const auto loaded = ProjectFile::load(huge);
+        std::_Exit(!loaded && loaded.error() == "The project file is larger than 256 MiB." ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

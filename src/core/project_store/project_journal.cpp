@@ -21,8 +21,8 @@
 #include "core/files/atomic_write.h"
 #include "core/files/file_descriptor.h"
 #include "core/files/folder_anchor.h"
+#include "core/files/linked_state_folder.h"
 #include "core/files/read_whole_file.h"
-#include "core/files/resolving_symlinks.h"
 #include "core/files/sync_to_disk.h"
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
@@ -136,20 +136,19 @@ ProjectJournal ProjectJournal::create(const fs::path& path, JournalLog log) {
 ProjectJournal ProjectJournal::create_with_mode(const fs::path& path, JournalLog log, mode_t mode) {
   const std::optional<fs::path> name = file_name_of(path);
   std::string file_name = name && utf8::is_valid(name->native()) ? name->native() : std::string(fallback_file_name);
-  auto shared = std::make_shared<Shared>(FolderAnchor::create(parent_or_dot(path)),
-                                         log ? std::move(log) : JournalLog(log_to_stderr), false, mode);
+  const fs::path folder = parent_or_dot(path);
+  const bool linked = !refuse_linked_state_folder(folder);
+  auto shared = std::make_shared<Shared>(FolderAnchor::create(folder), log ? std::move(log) : JournalLog(log_to_stderr),
+                                         linked, mode);
   return ProjectJournal(std::move(file_name), std::move(shared));
 }
 
 ProjectJournal ProjectJournal::for_project(const fs::path& project_path, JournalLog log) {
   const fs::path path = ProjectFile::journal_url(project_path);
-  if (!ProjectFile::refuse_linked_state(project_path)) {
-    auto shared = std::make_shared<Shared>(FolderAnchor::create(parent_or_dot(path)),
-                                           log ? std::move(log) : JournalLog(log_to_stderr), true, journal_file_mode);
-    return ProjectJournal(file_name_of(path)->native(), std::move(shared));
+  if (ProjectFile::refuse_linked_state(project_path)) {
+    std::error_code ignored;
+    fs::create_directories(ProjectFile::support_folder(project_path), ignored);
   }
-  std::error_code ignored;
-  fs::create_directories(ProjectFile::support_folder(project_path), ignored);
   // The journal holds what the project holds: a private project gets a private journal.
   return create_with_mode(path, std::move(log), ProjectFile::sidecar_mode(project_path, journal_file_mode));
 }
@@ -247,22 +246,60 @@ void ProjectJournal::write(const JournalEntry& entry) const { sync_through(write
 
 bool ProjectJournal::last_write_failed() const { return shared_->last_write_failed.load(); }
 
-std::vector<JournalEntry> ProjectJournal::entries_after(std::int64_t revision) const {
-  std::vector<JournalEntry> entries;
+void ProjectJournal::each_entry_after(std::int64_t revision, const std::function<bool(JournalEntry)>& take) const {
+  if (shared_->linked_folder) return;
   const fs::path path = file_path();
-  // A link at the journal's name is never read through: its entries would replay someone else's file.
-  if (shared_->linked_folder || is_symbolic_link(path)) return entries;
-  const Result<std::string, std::error_code> bytes = read_whole_file(path);
-  if (!bytes) return entries;
-  for (std::string_view line : lines_of(*bytes)) {
+  std::string line;
+  bool too_long = false;  // the line under way is passed over to its end
+  bool going = true;
+  const auto line_ended = [&] {
+    if (too_long) {
+      too_long = false;
+      return;
+    }
     Result<Json, DecodeError> json = parse_bytes(line);
-    if (!json) continue;
+    line.clear();
+    if (!json) return;
     // Older entries are dropped whether they read or not, so only newer ones are read whole.
     const std::optional<std::int64_t> line_revision = revision_of(*json);
-    if (!line_revision || *line_revision <= revision) continue;
+    if (!line_revision || *line_revision <= revision) return;
     Result<JournalEntry, DecodeError> entry = from_json<JournalEntry>(*json);
-    if (entry) entries.push_back(std::move(*entry));
+    if (entry) going = take(std::move(*entry));
+  };
+  // A link at the journal's name is never read through: its entries would replay someone else's file.
+  const Result<void, std::error_code> read = read_file_in_pieces(
+      path,
+      [&](std::string_view piece) {
+        while (going) {
+          const std::size_t feed = piece.find('\n');
+          const std::string_view part = piece.substr(0, feed);
+          if (!too_long && part.size() > max_line_bytes - line.size()) {
+            too_long = true;
+            std::string().swap(line);
+          }
+          if (!too_long) line.append(part);
+          if (feed == std::string_view::npos) break;
+          line_ended();
+          piece.remove_prefix(feed + 1);
+        }
+        return going;
+      },
+      LinkAtName::refuse, max_file_bytes);
+  if (!read) {
+    if (read.error() == std::errc::file_too_large)
+      shared_->log(fmt::format("journal {} is larger than {}; its entries are not replayed", path.native(),
+                               size_cap_text(max_file_bytes)));
+    return;
   }
+  if (going) line_ended();  // what follows the last line feed is a line too
+}
+
+std::vector<JournalEntry> ProjectJournal::entries_after(std::int64_t revision) const {
+  std::vector<JournalEntry> entries;
+  each_entry_after(revision, [&](JournalEntry entry) {
+    entries.push_back(std::move(entry));
+    return true;
+  });
   return entries;
 }
 
@@ -274,38 +311,44 @@ std::optional<JournalRecovery> ProjectJournal::recover(const Project& project, s
 std::optional<JournalRecovery> ProjectJournal::recover(const Project& project, std::int64_t revision,
                                                        const EditDispatcher& dispatch,
                                                        const JournalObserver& observer) const {
-  const std::vector<JournalEntry> entries = entries_after(revision);
-  if (entries.empty()) return std::nullopt;
-  JournalRecovery recovery{project, revision, std::nullopt};
-  for (const JournalEntry& entry : entries) {
-    if (entry.snapshot) {
-      Result<Project, EditError> upgraded = ProjectFile::migrate(*entry.snapshot, ProjectFile::newest_schema_version);
-      if (!upgraded) {
-        // This version has already dropped what it does not know of the newer document; adopting it
-        // would let the next save write a file this version then refuses.
-        recovery.stopped = JournalStop{entry.revision, entry.snapshot->schemaVersion};
-        shared_->log(
-            fmt::format("journal {}: replay stopped at revision {}, a snapshot of schema {} saved by a "
-                        "newer version; the journal is left as it is",
-                        file_path().native(), entry.revision, entry.snapshot->schemaVersion));
-        break;
-      }
-      if (observer) observer(entry, recovery.project, *upgraded);
-      recovery.project = std::move(*upgraded);
-      recovery.revision = entry.revision;
-    } else if (entry.batch) {
-      Result<AppliedEdits, EditFailure> applied =
-          apply_on_copy(recovery.project, entry.batch->commands, EditContext::seeded(entry.seed.value_or(0)), dispatch);
-      if (!applied) continue;  // skipped whole; later entries go on from the state before it
-      if (entry.schemaVersion.value_or(0) <= 1) LegacyTextStyles::upgrade_project(applied->project);
-      if (observer) observer(entry, recovery.project, applied->project);
-      recovery.project = std::move(applied->project);
-      recovery.revision = entry.revision;
-    } else {
-      recovery.revision = entry.revision;
+  // Entries are replayed as they are read, so a long journal is never held whole.
+  std::optional<JournalRecovery> found;
+  each_entry_after(revision, [&](JournalEntry entry) {
+    if (!found) found = JournalRecovery{project, revision, std::nullopt};
+    return replay(entry, *found, dispatch, observer);
+  });
+  return found;
+}
+
+bool ProjectJournal::replay(const JournalEntry& entry, JournalRecovery& recovery, const EditDispatcher& dispatch,
+                            const JournalObserver& observer) const {
+  if (entry.snapshot) {
+    Result<Project, EditError> upgraded = ProjectFile::migrate(*entry.snapshot, ProjectFile::newest_schema_version);
+    if (!upgraded) {
+      // This version has already dropped what it does not know of the newer document; adopting it
+      // would let the next save write a file this version then refuses.
+      recovery.stopped = JournalStop{entry.revision, entry.snapshot->schemaVersion};
+      shared_->log(
+          fmt::format("journal {}: replay stopped at revision {}, a snapshot of schema {} saved by a "
+                      "newer version; the journal is left as it is",
+                      file_path().native(), entry.revision, entry.snapshot->schemaVersion));
+      return false;
     }
+    if (observer) observer(entry, recovery.project, *upgraded);
+    recovery.project = std::move(*upgraded);
+    recovery.revision = entry.revision;
+  } else if (entry.batch) {
+    Result<AppliedEdits, EditFailure> applied =
+        apply_on_copy(recovery.project, entry.batch->commands, EditContext::seeded(entry.seed.value_or(0)), dispatch);
+    if (!applied) return true;  // skipped whole; later entries go on from the state before it
+    if (entry.schemaVersion.value_or(0) <= 1) LegacyTextStyles::upgrade_project(applied->project);
+    if (observer) observer(entry, recovery.project, applied->project);
+    recovery.project = std::move(applied->project);
+    recovery.revision = entry.revision;
+  } else {
+    recovery.revision = entry.revision;
   }
-  return recovery;
+  return true;
 }
 
 void ProjectJournal::truncate() const {
@@ -320,9 +363,9 @@ void ProjectJournal::truncate() const {
 
 void ProjectJournal::truncate_through(std::int64_t revision) const {
   const fs::path path = file_path();
-  if (shared_->linked_folder || is_symbolic_link(path)) return;
+  if (shared_->linked_folder) return;
   std::lock_guard lock(shared_->file_mutex);
-  const Result<std::string, std::error_code> bytes = read_whole_file(path);
+  const Result<std::string, std::error_code> bytes = read_file_within(path, max_file_bytes, LinkAtName::refuse);
   if (!bytes || bytes->empty()) return;
   std::string kept;
   for (std::string_view line : lines_of(*bytes)) {

@@ -15,6 +15,7 @@
 // Copies of a journal share its folder anchor (the file follows its folder when the folder is moved
 // while the project is open) and one lock under which appends, emptying and cutting back take turns.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -81,14 +82,21 @@ using JournalLog = std::function<void(std::string_view line)>;
 class ProjectJournal {
  public:
   static constexpr std::int64_t written_schema_version = 8;
+  // A larger journal is neither read nor cut back (its size is judged before a byte is read): a save cuts the
+  // journal back to what the file lacks, so a real one holds a few snapshots at most.
+  static constexpr std::size_t max_file_bytes = std::size_t{512} << 20;
+  // A longer line is passed over without being held: a snapshot line holds one project, and a project file
+  // is never larger.
+  static constexpr std::size_t max_line_bytes = std::size_t{256} << 20;
 
   // A journal at an explicit file path. The folder is the path less its last component (empty for a
   // bare file name, meaning the working folder; "." for the empty path or a root); the name is the last
-  // component when it names a file in valid UTF-8, else "journal.jsonl". Only opens the folder anchor.
+  // component when it names a file in valid UTF-8, else "journal.jsonl". Only opens the folder anchor. When
+  // the folder is a linked state folder (refuse_linked_state_folder), nothing is read or written through it
+  // (appends fail).
   static ProjectJournal create(const std::filesystem::path& path, JournalLog log = {});
   // The journal of a project file; creates the project's state folder (a failure is ignored). A new
-  // journal file takes the project file's permission bits; through a linked state folder nothing is
-  // read or written (appends fail).
+  // journal file takes the project file's permission bits.
   static ProjectJournal for_project(const std::filesystem::path& project_path, JournalLog log = {});
 
   const std::string& file_name() const { return file_name_; }
@@ -121,7 +129,8 @@ class ProjectJournal {
   // True when the most recent append or flush of this journal (or a copy of it) failed.
   bool last_write_failed() const;
 
-  // The readable entries whose revision is greater than `revision`, in file order.
+  // The readable entries whose revision is greater than `revision`, in file order. The file is read line by
+  // line; a file above max_file_bytes gives none, with a log line naming the cap.
   std::vector<JournalEntry> entries_after(std::int64_t revision) const;
 
   // Replays the entries newer than `revision` onto a copy of the project; none when there are none.
@@ -147,6 +156,12 @@ class ProjectJournal {
   struct Shared;
 
   static ProjectJournal create_with_mode(const std::filesystem::path& path, JournalLog log, mode_t mode);
+  // Hands each readable entry newer than `revision` to `take`, in file order, reading one line at a time,
+  // until `take` answers false.
+  void each_entry_after(std::int64_t revision, const std::function<bool(JournalEntry)>& take) const;
+  // One entry of a replay made on `recovery`; false when the replay stops there.
+  bool replay(const JournalEntry& entry, JournalRecovery& recovery, const EditDispatcher& dispatch,
+              const JournalObserver& observer) const;
 
   ProjectJournal(std::string file_name, std::shared_ptr<Shared> shared)
       : file_name_(std::move(file_name)), shared_(std::move(shared)) {}

@@ -14,6 +14,7 @@
 #include "core/dispatch/apply_on_copy.h"
 #include "core/files/atomic_write.h"
 #include "core/files/read_whole_file.h"
+#include "core/files/testing/process_limits.h"
 #include "core/json/parse.h"
 #include "core/model/text_styles.h"
 #include "core/project_store/project_file.h"
@@ -228,6 +229,28 @@ TEST_F(ProjectJournalTest, AppendsAreNotLostToAConcurrentCutBack) {
   done.store(true);
   cutter.join();
   EXPECT_EQ(journal.entries_after(0).size(), static_cast<std::size_t>(writers * per_writer));
+}
+
+// Someone else's journal may be huge. One over the cap is refused by its size, before a byte is read, with a
+// line naming the cap; a line over the line cap is passed over, and the entries around it still read.
+TEST_F(ProjectJournalTest, HugeJournalsAndLinesAreNeverReadWhole) {
+  const fs::path path = dir_ / "Talk.journal.jsonl";
+  put_text(path, line(1) + "\n");
+  fs::resize_file(path, std::uintmax_t{1} << 30);  // sparse: costs no disk
+  EXPECT_EXIT(
+      {
+        cap_address_space(std::size_t{64} << 20);
+        std::_Exit(journal_at(path).entries_after(0).empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(journal_at(path).entries_after(0).empty());
+  EXPECT_EQ(logged_, std::vector<std::string>{fmt::format(
+                         "journal {} is larger than 512 MiB; its entries are not replayed", path.native())});
+
+  put_text(path, line(1) + "\n");
+  fs::resize_file(path, line(1).size() + 1 + ProjectJournal::max_line_bytes + 1);
+  { std::ofstream(path, std::ios::binary | std::ios::app) << "\n" << line(2) << "\n"; }
+  EXPECT_EQ(revisions(journal_at(path).entries_after(0)), (std::vector<std::int64_t>{1, 2}));
 }
 
 TEST(ProjectJournalPaths, FolderAndNameOfAnExplicitPath) {

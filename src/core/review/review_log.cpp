@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "core/files/atomic_write.h"
+#include "core/files/linked_state_folder.h"
 #include "core/files/read_whole_file.h"
 #include "core/files/set_aside.h"
 #include "core/json/containers.h"
@@ -45,17 +46,24 @@ bool is_missing(const std::error_code& error) {
   return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
 }
 
+// The log's folder is a linked state folder: nothing is read, kept aside or written through it.
+bool in_linked_folder(const fs::path& path) {
+  const fs::path folder = path.parent_path();
+  return !folder.empty() && !refuse_linked_state_folder(folder);
+}
+
 }  // namespace
 
 ReviewLog ReviewLog::load(const fs::path& path) {
   try {
-    const Result<std::string, std::error_code> bytes = read_file_up_to(path, max_file_bytes + 1);
-    if (!bytes) {
-      if (!is_missing(bytes.error())) keep_unreadable(path, bytes.error().message());
+    if (in_linked_folder(path)) return ReviewLog{};
+    const Result<std::string, std::error_code> bytes = read_file_within(path, max_file_bytes);
+    if (!bytes && bytes.error() == std::errc::file_too_large) {
+      keep_unreadable(path, fmt::format("larger than {}", size_cap_text(max_file_bytes)));
       return ReviewLog{};
     }
-    if (bytes->size() > max_file_bytes) {
-      keep_unreadable(path, fmt::format("larger than {} bytes", max_file_bytes));
+    if (!bytes) {
+      if (!is_missing(bytes.error())) keep_unreadable(path, bytes.error().message());
       return ReviewLog{};
     }
     Result<ReviewLog, DecodeError> log = decode(*bytes);
@@ -85,6 +93,7 @@ std::string ReviewLog::encode() const {
 }
 
 Result<void, std::error_code> ReviewLog::save(const fs::path& path, mode_t mode) const {
+  if (in_linked_folder(path)) return unexpected(std::make_error_code(std::errc::too_many_symbolic_link_levels));
   if (entries.empty()) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return {};

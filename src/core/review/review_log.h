@@ -5,7 +5,9 @@
 //
 // Loading never fails. A file that exists but cannot be read or does not decode is moved aside to
 // "{name}.unreadable" (numbered when taken) with one line on standard error, and the log starts
-// empty: the next save would otherwise replace what was there.
+// empty: the next save would otherwise replace what was there. Through a linked state folder
+// (refuse_linked_state_folder) nothing is read, kept aside or written, and a link at the log's name is not
+// followed.
 
 #include <cstddef>
 #include <cstdint>

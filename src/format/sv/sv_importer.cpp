@@ -8,7 +8,9 @@
 #include <fmt/format.h>
 
 #include "core/coordinator/project_coordinator.h"
+#include "core/files/linked_state_folder.h"
 #include "core/files/project_folder.h"
+#include "core/files/resolving_symlinks.h"
 #include "core/history/history_recorder.h"
 #include "core/json/enum_words.h"
 #include "core/model/project.h"
@@ -45,26 +47,29 @@ std::int64_t camera_clip_count(const Project& project) {
 
 // The old twin's journal, history, undo and review files and its "look" folder, moved into a fresh folder
 // of the state folder while the twin is rebuilt. A rebuild that fails puts them back, so the old twin keeps
-// the history that describes it; one that succeeds deletes them.
+// the history that describes it; one that succeeds deletes them. What cannot be moved aside is never
+// deleted: the import fails instead and leaves everything where it was.
 class HeldState {
  public:
   explicit HeldState(const SVTwin& twin) : twin_(twin) {}
 
-  // Moves them aside, then leaves an empty journal as a new project file gets. When no folder can be made
-  // for them they are deleted, and there is nothing to put back.
-  void take() {
-    const fs::path project = twin_.project_url();
-    std::error_code error;
-    if (ProjectFile::refuse_linked_state(project)) folder_ = fresh_folder();
-    for (const fs::path& path : held_paths()) {
-      if (!fs::exists(fs::symlink_status(path, error))) continue;
-      if (folder_) {
-        fs::rename(path, *folder_ / path.filename(), error);
-        if (!error) continue;
+  // Moves them aside, then leaves an empty journal as a new project file gets.
+  Result<void, IoError> take() {
+    folder_ = TRY(fresh_folder());
+    const std::vector<fs::path> paths = held_paths();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      std::error_code error;
+      const bool present = fs::exists(fs::symlink_status(paths[i], error));
+      if (present) fs::rename(paths[i], *folder_ / paths[i].filename(), error);
+      if (present && error) {
+        held_.resize(i);
+        put_back();
+        return unexpected(IoError::from(error));
       }
-      fs::remove_all(path, error);
+      held_.push_back(present ? Held::moved : Held::absent);
     }
-    ProjectFile::forget_history(project);
+    ProjectFile::forget_history(twin_.project_url());
+    return {};
   }
 
   // Copies the old project file aside before the new one is saved over it, so that a record that cannot be
@@ -77,14 +82,15 @@ class HeldState {
                     !error;
   }
 
-  // What the rebuild wrote in their places goes; the held files and folder come back.
+  // What the rebuild wrote in their places goes; the held files and folder come back. Only places this
+  // import took over are touched.
   void put_back() {
     if (!folder_) return;
     std::error_code error;
-    for (const fs::path& path : held_paths()) {
-      const fs::path held = *folder_ / path.filename();
-      fs::remove_all(path, error);
-      if (fs::exists(fs::symlink_status(held, error))) fs::rename(held, path, error);
+    const std::vector<fs::path> paths = held_paths();
+    for (std::size_t i = 0; i < held_.size(); ++i) {
+      fs::remove_all(paths[i], error);
+      if (held_[i] == Held::moved) fs::rename(*folder_ / paths[i].filename(), paths[i], error);
     }
     if (project_kept_) {
       fs::copy_file(*folder_ / twin_.project_url().filename(), twin_.project_url(),
@@ -102,6 +108,9 @@ class HeldState {
   }
 
  private:
+  // What became of each held path, in held_paths order: moved into the folder, or not there to move.
+  enum class Held { moved, absent };
+
   std::vector<fs::path> held_paths() const {
     const fs::path project = twin_.project_url();
     return {ProjectFile::journal_url(project), ProjectFile::history_url(project),
@@ -109,24 +118,38 @@ class HeldState {
   }
 
   // "importing", or "importing 2"...: making the folder claims the name.
-  std::optional<fs::path> fresh_folder() const {
+  Result<fs::path, IoError> fresh_folder() const {
     const fs::path state = twin_.support_folder();
+    TRY(refuse_linked_state_folder(state));
     std::error_code error;
     fs::create_directories(state, error);
-    if (error) return std::nullopt;
+    if (error) return unexpected(IoError::from(error));
     fs::path target = state / "importing";
     for (int counter = 2; counter < 1000; ++counter) {
       if (fs::create_directory(target, error)) return target;
-      if (error && error != std::errc::file_exists) return std::nullopt;
+      if (error && error != std::errc::file_exists) return unexpected(IoError::from(error));
       target = state / fmt::format("importing {}", counter);
     }
-    return std::nullopt;
+    return unexpected(IoError::from(std::make_error_code(std::errc::file_exists)));
   }
 
   const SVTwin& twin_;
   std::optional<fs::path> folder_;
+  std::vector<Held> held_;
   bool project_kept_ = false;
 };
+
+// The import writes only inside the package: a linked "engine" folder, state folder or twin project file
+// would carry its writes and deletions somewhere else.
+Result<void, IoError> refuse_links_out_of(const SVTwin& twin) {
+  TRY(ProjectFile::refuse_linked_state(twin.project_url()));
+  if (is_symbolic_link(twin.project_url())) {
+    return unexpected(IoError{
+        std::make_error_code(std::errc::too_many_symbolic_link_levels),
+        fmt::format("{} is a symbolic link; the twin is kept only inside its package.", twin.project_url().native())});
+  }
+  return {};
+}
 
 // Halved, rounded with halves away from zero, doubled, and at least 2.
 std::int64_t even_pixels(double length) { return std::max<std::int64_t>(2, std::llround(length / 2) * 2); }
@@ -221,6 +244,7 @@ Result<SVImportResult, SVError> run(const fs::path& package_path, bool replace, 
   if (!loaded) return unexpected(SVError{std::move(loaded).error()});
   const SVPackage& package = loaded.value();
   const SVTwin twin = SVTwin::create(package.package_url);
+  if (auto linked = refuse_links_out_of(twin); !linked) return unexpected(SVError::from(linked.error()));
   const std::optional<SVTwinImportRecord> record = twin.read_record();
   const fs::path project_url = twin.project_url();
 
@@ -261,7 +285,7 @@ Result<SVImportResult, SVError> run(const fs::path& package_path, bool replace, 
   if (error) return unexpected(SVError::from(error));
 
   HeldState held(twin);
-  held.take();
+  if (auto taken = held.take(); !taken) return unexpected(SVError::from(taken.error()));
   auto failed = [&held](SVError e) -> Result<SVImportResult, SVError> {
     held.put_back();
     return unexpected(std::move(e));

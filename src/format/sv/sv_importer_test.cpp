@@ -10,6 +10,7 @@
 #include "core/commands/edit_command.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/files/atomic_write.h"
+#include "core/files/testing/folder_snapshot.h"
 #include "core/history/history_log.h"
 #include "core/history/history_recorder.h"
 #include "core/model/project.h"
@@ -287,6 +288,48 @@ TEST_F(SVImporterRun, AFailedImportLeavesTheOldTwinWhole) {
     EXPECT_EQ(files(), before);
     EXPECT_FALSE(fs::exists(t.twin.support_folder() / "importing"));
     EXPECT_TRUE(t.twin.edits_since_import().empty());
+  }
+}
+
+// A package someone else prepared may link the twin's folders or file out of it: the import refuses, naming
+// the link, and creates, changes or deletes nothing outside the package.
+TEST_F(SVImporterRun, LinksOutOfThePackageAreRefused) {
+  struct Case {
+    std::string name;
+    std::function<fs::path(const SVTwin&)> linked;  // where the link stands, pointing at the outside folder
+    bool file;                                      // the link names the outside file "victim.json"
+  };
+  const std::vector<Case> cases = {
+      {"state folder", [](const SVTwin& twin) { return twin.support_folder(); }, false},
+      {"engine folder", [](const SVTwin& twin) { return twin.folder(); }, false},
+      {"backups folder", [](const SVTwin& twin) { return twin.support_folder() / "backups"; }, false},
+      {"twin project file", [](const SVTwin& twin) { return twin.project_url(); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImportBench t;
+    t.write_package({1});
+    const fs::path outside = t.disk.folder() / "outside";
+    write_file(outside / "timeline.review.json", R"({"version":1,"entries":[]})");
+    write_file(outside / "timeline.undo.json", "their undo record");
+    write_file(outside / "victim.json", "their file");
+    const fs::path link = c.linked(t.twin);
+    fs::create_directories(link.parent_path());
+    if (c.file)
+      fs::create_symlink(outside / "victim.json", link);
+    else
+      fs::create_directory_symlink(outside, link);
+    const auto before = folder_snapshot(outside);
+
+    const auto refused = t.import();
+    ASSERT_FALSE(refused) << "imported through the link";
+    EXPECT_EQ(refused.error(),
+              (SVError{SVError::Io{fmt::format("{} is a symbolic link; {}", link.native(),
+                                               c.file ? "the twin is kept only inside its package."
+                                                      : "the project's backups and history are kept only in a "
+                                                        "folder of its own.")}}));
+    EXPECT_EQ(folder_snapshot(outside), before);
+    EXPECT_TRUE(fs::is_symlink(link));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "format/sv/sv_twin.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -8,8 +9,12 @@
 #include <string_view>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include "core/coordinator/project_coordinator.h"
 #include "core/files/atomic_write.h"
+#include "core/files/file_descriptor.h"
+#include "core/files/linked_state_folder.h"
 #include "core/files/read_whole_file.h"
 #include "core/files/twin_layout.h"
 #include "core/history/history_log.h"
@@ -76,7 +81,8 @@ bool SVTwin::exists() const {
 }
 
 std::optional<SVTwinImportRecord> SVTwin::read_record() const {
-  auto bytes = read_whole_file(record_url());
+  if (!refuse_linked_state_folder(support_folder())) return std::nullopt;
+  auto bytes = read_file_within(record_url(), max_record_bytes);
   if (!bytes) return std::nullopt;
   auto json = parse_bytes(*bytes);
   if (!json) return std::nullopt;
@@ -86,6 +92,7 @@ std::optional<SVTwinImportRecord> SVTwin::read_record() const {
 }
 
 Result<void, IoError> SVTwin::write(const SVTwinImportRecord& record) const {
+  TRY(refuse_linked_state_folder(support_folder()));
   std::error_code error;
   fs::create_directories(support_folder(), error);
   if (error) return unexpected(IoError::from(error));
@@ -143,6 +150,7 @@ Result<fs::path, IoError> SVTwin::set_aside(Date now) const {
   while (!stamp.empty() && stamp.back() == 'Z') stamp.pop_back();
   std::replace(stamp.begin(), stamp.end(), ':', '.');
 
+  TRY(refuse_linked_state_folder(support_folder()));
   const fs::path replaced = support_folder() / "replaced";
   std::error_code error;
   fs::create_directories(replaced, error);
@@ -163,10 +171,16 @@ Result<fs::path, IoError> SVTwin::set_aside(Date now) const {
                             ProjectFile::review_url(project),
                             ProjectFile::history_url(project)};
   for (const fs::path& file : files) {
-    const bool present = fs::exists(file, error);
-    if (error) return unexpected(IoError::from(error));
-    if (!present) continue;
-    fs::copy_file(file, target / file.filename(), error);
+    struct stat entry {};
+    if (::lstat(file.c_str(), &entry) != 0) {
+      if (errno == ENOENT) continue;
+      return unexpected(IoError::from(last_os_error()));
+    }
+    // A link copied through would bring someone else's file into the package.
+    if (S_ISLNK(entry.st_mode))
+      fs::copy_symlink(file, target / file.filename(), error);
+    else
+      fs::copy_file(file, target / file.filename(), error);
     if (error) return unexpected(IoError::from(error));
   }
   return target;

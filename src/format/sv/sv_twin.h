@@ -6,6 +6,7 @@
 // the logs the twin tells which edits were made to it since the import by anyone but the importer, so
 // a new import never silently replaces them; before replacing a twin the importer copies it aside.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -62,10 +63,14 @@ struct SVTwin {
   // Whether there is an entry at the project file's path.
   bool exists() const;
 
-  // The import record, or none when it is missing or does not read.
+  // A larger import record is refused unread; a real one is a few hundred bytes.
+  static constexpr std::size_t max_record_bytes = 64 * 1024;
+
+  // The import record, or none when it is missing or does not read, a link stands at its name or the
+  // state folder is linked (refuse_linked_state_folder).
   std::optional<SVTwinImportRecord> read_record() const;
   // Replaces the import record atomically, creating the state folder when needed; on failure the old
-  // record stays.
+  // record stays. A linked state folder is refused.
   Result<void, IoError> write(const SVTwinImportRecord& record) const;
 
   // The foreign edits after `revision`, by revision: history records and journal entries not made by
@@ -75,7 +80,8 @@ struct SVTwin {
   std::vector<SVTwinForeignEdit> edits_since_import() const;
 
   // Copies the twin's project file, import record, journal, undo, review and history files into a new
-  // folder "replaced/<date>" of the state folder and returns it; moves and deletes nothing.
+  // folder "replaced/<date>" of the state folder and returns it; moves and deletes nothing. A symbolic link
+  // among them is copied as the link, never as what it names.
   Result<std::filesystem::path, IoError> set_aside(Date now) const;
 
   friend bool operator==(const SVTwin&, const SVTwin&) = default;

@@ -92,6 +92,23 @@ TEST(SVTwin, RecordsThatDoNotReadAreNone) {
   EXPECT_TRUE(twin.read_record());
 }
 
+// The import record and the set-aside copies live in the state folder: linked out of the package, it is
+// neither read nor written, and the folder it names stays as it was.
+TEST(SVTwin, ALinkedStateFolderIsNeitherReadNorWritten) {
+  SVTestPackage p;
+  const SVTwin twin = SVTwin::create(p.path());
+  const fs::path outside = p.folder() / "outside";
+  fs::create_directories(outside);
+  std::ofstream(outside / "sv-import.json")
+      << R"({"revision":1,"sourceHash":"h","importerVersion":6,"importedAt":"2025-03-04T09:15:02Z"})";
+  fs::create_directories(twin.folder());
+  fs::create_directory_symlink(outside, twin.support_folder());
+  EXPECT_FALSE(twin.read_record());
+  EXPECT_FALSE(twin.write(SVTwinImportRecord::create(2, "h", 6, std::nullopt)));
+  EXPECT_FALSE(twin.set_aside(Date{0}));
+  EXPECT_EQ(names_in(outside), std::vector<std::string>{"sv-import.json"});
+}
+
 TEST(SVTwin, AFailedWriteKeepsTheOldRecord) {
   SVTestPackage p;
   const SVTwin twin = SVTwin::create(p.path());
@@ -220,6 +237,24 @@ TEST_F(SVTwinEdits, SettingAsideCopiesTheTwinIntoADatedFolder) {
   fs::remove_all(twin.support_folder() / "replaced");
   package.file("engine/.state/replaced", "a file in the way");
   EXPECT_FALSE(twin.set_aside(when));
+}
+
+// A sidecar that is a link goes aside as the link: what it names outside the package is never copied in.
+TEST_F(SVTwinEdits, SettingAsideKeepsALinkedSidecarALink) {
+  save(4);
+  const fs::path secret = package.folder() / "outside" / "secret.txt";
+  fs::create_directories(secret.parent_path());
+  std::ofstream(secret) << "not the twin's";
+  const fs::path undo = ProjectFile::undo_history_url(twin.project_url());
+  fs::create_directories(twin.support_folder());
+  fs::create_symlink(secret, undo);
+  fs::create_symlink(package.folder() / "outside" / "gone.txt", ProjectFile::review_url(twin.project_url()));
+
+  const fs::path aside = twin.set_aside(Date{0}).value();
+  EXPECT_TRUE(fs::is_symlink(aside / undo.filename()));
+  EXPECT_EQ(fs::read_symlink(aside / undo.filename()), secret);
+  EXPECT_TRUE(fs::is_symlink(aside / "timeline.review.json")) << "a link to nothing is kept too";
+  EXPECT_EQ(names_in(secret.parent_path()), std::vector<std::string>{"secret.txt"});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/files/atomic_write.h"
+#include "core/files/linked_state_folder.h"
 #include "core/files/project_folder.h"
 #include "core/files/read_whole_file.h"
 #include "core/json/parse.h"
@@ -22,6 +23,8 @@ ImportAnalysis::ImportAnalysis(std::filesystem::path cache_folder, AnalysisSetti
 
 format::SVAnalysisOpener ImportAnalysis::opener() {
   return [](const project_folder::ProjectFolder& folder) -> std::unique_ptr<format::SVAnalysis> {
+    // The cache lies in the state folder: none is opened through a link that carries it elsewhere.
+    if (!refuse_linked_state_folder(folder.support_folder())) return nullptr;
     return std::make_unique<ImportAnalysis>(folder.cache_folder());
   };
 }

@@ -1,8 +1,6 @@
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -40,37 +38,6 @@ std::string extension_of(const std::filesystem::path& path) {
 }
 
 std::string file_name_of(const std::filesystem::path& path) { return path.filename().string(); }
-
-// The hidden file an export writes before it is renamed over the output: beside the output, unique to this process
-// and this export, so an earlier file at the output stays as it was until the new one is complete.
-std::filesystem::path hidden_beside(const std::filesystem::path& output, std::string_view name) {
-  static std::atomic<std::uint64_t> counter = 0;
-  return output.parent_path() / fmt::format(".{}.{}.{}.tmp", name, static_cast<long>(::getpid()), counter++);
-}
-
-// Removes the hidden file unless it was renamed over the output.
-class Scratch {
- public:
-  explicit Scratch(std::filesystem::path path) : path_(std::move(path)) {}
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  ~Scratch() {
-    std::error_code ignored;
-    if (!kept_) std::filesystem::remove(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-  Result<void, ExportError> rename_onto(const std::filesystem::path& target) {
-    std::error_code error;
-    std::filesystem::rename(path_, target, error);
-    if (error) return unexpected(ExportError::io(error));
-    kept_ = true;
-    return {};
-  }
-
- private:
-  std::filesystem::path path_;
-  bool kept_ = false;
-};
 
 Result<void, ExportError> make_parent(const std::filesystem::path& output) {
   const std::filesystem::path parent = output.parent_path();
@@ -202,19 +169,22 @@ Result<ExportResult, ExportError> ExportPipeline::run() {
   if (is_cancelled()) return unexpected(ExportError::cancelled());
 
   const auto writing = std::chrono::steady_clock::now();
-  Scratch scratch(hidden_beside(output(), file_name_of(output())));
+  if (auto made = make_parent(output()); !made) return unexpected(std::move(made.error()));
+  // The movie is written beside the output and renamed over it when complete, so a failed export never destroys
+  // the previous one; what a killed export left is swept by the next export into the folder.
+  StreamedWrite scratch(output());
   Result<Loudness, ExportError> written = [&]() -> Result<Loudness, ExportError> {
-    if (audio_only()) return encode_sound(scratch.path(), composition, range, gain, ceiling);
+    if (audio_only()) return encode_sound(scratch.temporary(), composition, range, gain, ceiling);
     EncoderLock& lock = EncoderLock::shared();
     lock.acquire(kExportPriority);
-    Result<Loudness, ExportError> movie = encode_movie(scratch.path(), composition, range, gain, ceiling);
+    Result<Loudness, ExportError> movie = encode_movie(scratch.temporary(), composition, range, gain, ceiling);
     add_timing("encode", seconds_since(writing));
     lock.release();
     return movie;
   }();
   if (audio_only()) add_timing("encode", seconds_since(writing));
   if (!written) return unexpected(is_cancelled() ? ExportError::cancelled() : std::move(written.error()));
-  if (auto renamed = scratch.rename_onto(output()); !renamed) return unexpected(std::move(renamed.error()));
+  if (auto renamed = scratch.commit(); !renamed) return unexpected(ExportError::io(renamed.error()));
 
   if (snapshot()) {
     if (auto stamped = write_snapshot(context, range, *written); !stamped)

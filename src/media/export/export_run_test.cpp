@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -305,40 +307,99 @@ TEST_F(ExportEndToEnd, ProResMovieAndSoundFiles) {
   }
 }
 
-// Passes everything on to the own muxer, but fails on its own after a few pictures, as a full disk would.
-class FailingWriter final : public av::MovieWriter {
+// Passes everything on to the own muxer; the writers below step in where they differ from it.
+class ForwardingWriter : public av::MovieWriter {
  public:
-  explicit FailingWriter(std::unique_ptr<av::MovieWriter> inner) : inner_(std::move(inner)) {}
+  explicit ForwardingWriter(std::unique_ptr<av::MovieWriter> inner) : inner_(std::move(inner)) {}
   void set_optimize_for_network_use(bool o) override { inner_->set_optimize_for_network_use(o); }
   void set_fragment_interval(std::optional<Time> i) override { inner_->set_fragment_interval(i); }
   void set_real_time(bool r) override { inner_->set_real_time(r); }
   bool abandon() override { return inner_->abandon(); }
-  bool add_video(const av::EncodedFormat& f, std::optional<std::int32_t> s, std::optional<av::quicktime::TrackTransform> t) override {
+  bool add_video(const av::EncodedFormat& f, std::optional<std::int32_t> s,
+                 std::optional<av::quicktime::TrackTransform> t) override {
     return inner_->add_video(f, s, t);
   }
   bool add_audio(const av::AudioTrackSettings& s) override { return inner_->add_audio(s); }
   bool start_writing() override { return inner_->start_writing(); }
   void start_session(Time at) override { inner_->start_session(at); }
   bool is_ready_for_more_media_data(av::TrackKind k) override { return inner_->is_ready_for_more_media_data(k); }
-  bool append_video(av::EncodedSample s) override {
-    if (++pictures_ > 10) failed_ = true;
-    return !failed_ && inner_->append_video(std::move(s));
-  }
-  bool append_audio(std::span<const float> v, Time at) override { return !failed_ && inner_->append_audio(v, at); }
+  bool append_video(av::EncodedSample s) override { return inner_->append_video(std::move(s)); }
+  bool append_audio(std::span<const float> v, Time at) override { return inner_->append_audio(v, at); }
   void mark_as_finished(av::TrackKind k) override { inner_->mark_as_finished(k); }
-  av::WriterStatus status() override { return failed_ ? av::WriterStatus::failed : inner_->status(); }
-  std::optional<std::string> error() override {
-    return failed_ ? std::optional<std::string>("The disk is full.") : inner_->error();
-  }
+  av::WriterStatus status() override { return inner_->status(); }
+  std::optional<std::string> error() override { return inner_->error(); }
   void cancel_writing() override { inner_->cancel_writing(); }
   void end_session(Time at) override { inner_->end_session(at); }
   void finish_writing() override { inner_->finish_writing(); }
 
  private:
   std::unique_ptr<av::MovieWriter> inner_;
+};
+
+// The writers of `pipeline`: the own muxer's, each wrapped in a W.
+template <class W>
+void wrap_writers(ExportPipeline& pipeline) {
+  pipeline.writers = [](const fs::path& file,
+                        av::MovieFileType type) -> Result<std::unique_ptr<av::MovieWriter>, std::string> {
+    auto inner = av::movie_writer(file, type);
+    if (!inner) return unexpected(std::move(inner.error()));
+    return std::unique_ptr<av::MovieWriter>(std::make_unique<W>(std::move(*inner)));
+  };
+}
+
+// Fails on its own after a few pictures, as a full disk would.
+class FailingWriter final : public ForwardingWriter {
+ public:
+  using ForwardingWriter::ForwardingWriter;
+  bool append_video(av::EncodedSample s) override {
+    if (++pictures_ > 10) failed_ = true;
+    return !failed_ && ForwardingWriter::append_video(std::move(s));
+  }
+  bool append_audio(std::span<const float> v, Time at) override {
+    return !failed_ && ForwardingWriter::append_audio(v, at);
+  }
+  av::WriterStatus status() override { return failed_ ? av::WriterStatus::failed : ForwardingWriter::status(); }
+  std::optional<std::string> error() override {
+    return failed_ ? std::optional<std::string>("The disk is full.") : ForwardingWriter::error();
+  }
+
+ private:
   std::atomic<int> pictures_ = 0;
   std::atomic<bool> failed_ = false;
 };
+
+// Ends the process abruptly once the first sound is written, as a kill -9 would.
+class KilledWriter final : public ForwardingWriter {
+ public:
+  using ForwardingWriter::ForwardingWriter;
+  bool append_audio(std::span<const float> v, Time at) override {
+    const bool appended = ForwardingWriter::append_audio(v, at);
+    std::raise(SIGKILL);
+    return appended;
+  }
+};
+
+// An export killed while it writes leaves its hidden file beside the output; the next export into the folder
+// sweeps it, and the previous movie stays until a new one is complete.
+TEST(ExportRun, AKilledExportLeavesNothingAfterTheNextStart) {
+  Scratch scratch;
+  const fs::path out = scratch.dir / "exports" / "talk.wav";
+  fs::create_directories(out.parent_path());
+  write_file(out, "the previous export");
+  const auto context = context_of(scratch.dir, {}, {clip_of("s", 0, 0.5)});
+  const auto killed = pipeline_for(context, out, ExportPreset::delivery(), nullptr, false);
+  wrap_writers<KilledWriter>(*killed);
+  EXPECT_EXIT((void)killed->run(), ::testing::KilledBySignal(SIGKILL), "");
+  EXPECT_EQ(contents(out), "the previous export");
+  ASSERT_EQ(std::distance(fs::directory_iterator(out.parent_path()), {}), 2) << "the killed export's file";
+
+  ASSERT_TRUE(
+      pipeline_for(context, scratch.dir / "exports" / "again.wav", ExportPreset::delivery(), nullptr, false)->run());
+  std::vector<fs::path> left;
+  for (const auto& entry : fs::directory_iterator(out.parent_path())) left.push_back(entry.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<fs::path>{"again.wav", "talk.wav"}));
+}
 
 TEST_F(ExportEndToEnd, FailuresAndCancelsLeaveThePreviousMovie) {
   const fs::path out = scratch_.dir / "cut.mp4";
@@ -348,12 +409,7 @@ TEST_F(ExportEndToEnd, FailuresAndCancelsLeaveThePreviousMovie) {
   write_file(scratch_.dir / "cut.mp4.vantle", "{}");
 
   const auto failing = pipeline_for(context(), out, preset);
-  failing->writers = [](const fs::path& file,
-                        av::MovieFileType type) -> Result<std::unique_ptr<av::MovieWriter>, std::string> {
-    auto inner = av::movie_writer(file, type);
-    if (!inner) return unexpected(std::move(inner.error()));
-    return std::unique_ptr<av::MovieWriter>(std::make_unique<FailingWriter>(std::move(*inner)));
-  };
+  wrap_writers<FailingWriter>(*failing);
   EXPECT_EQ(failing->run().error().text(), "Export failed: The disk is full.");
 
   // Cancelled while measuring, then while writing.

@@ -11,18 +11,16 @@
 
 #include <fmt/format.h>
 
+#include "core/files/atomic_write.h"
 #include "core/files/file_descriptor.h"
 #include "core/files/modification_date.h"
 #include "core/files/suite_names.h"
-#include "core/files/sync_to_disk.h"
 #include "core/hash/sha256.h"
 #include "core/json/number_text.h"
-#include "core/json/utf8.h"
 #include "core/online/privacy_switches.h"
 #include "core/time/date.h"
 #include "media/io/net/check_run.h"
 #include "media/io/net/download_watch.h"
-#include "media/io/net/unique_suffix.h"
 #include "media/io/net/url_session.h"
 
 namespace corvelin {
@@ -45,8 +43,8 @@ std::shared_ptr<const RVMModelStore::Fetch> refusing(std::string message) {
       });
 }
 
-// Streams the file into the temporary copy and flushes it. 0, or the system's error.
-int copy_and_flush(int from, int to, std::vector<char>& buffer) {
+// Streams the file into the temporary copy. 0, or the system's error.
+int copy_all(int from, int to, std::vector<char>& buffer) {
   for (;;) {
     ssize_t n = ::read(from, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
@@ -56,7 +54,7 @@ int copy_and_flush(int from, int to, std::vector<char>& buffer) {
       return written.error().value();
     }
   }
-  return ::fsync(to) == 0 ? 0 : errno;
+  return 0;
 }
 
 std::optional<std::uint64_t> size_of(const fs::path& path) {
@@ -163,20 +161,16 @@ Result<void, MediaError> install_checked(const fs::path& downloaded, const fs::p
   fs::create_directories(folder, error);
   if (error) return unexpected(MediaError::failed(error.message()));
 
-  fs::path temporary = folder / fmt::format(".{}.{}", utf8::lossy(target.filename().native()), net::unique_suffix());
+  StreamedWrite out(target);
   FileDescriptor from(::open(downloaded.c_str(), O_RDONLY | O_CLOEXEC));
   if (from.get() < 0) return unexpected(system_failure(errno));
-  FileDescriptor to(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  FileDescriptor to(::open(out.temporary().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (to.get() < 0) return unexpected(system_failure(errno));
   std::vector<char> buffer(kReadBlock);
-  int failure = copy_and_flush(from.get(), to.get(), buffer);
+  int failure = copy_all(from.get(), to.get(), buffer);
   if (to.close() != 0 && failure == 0) failure = errno;
-  if (failure == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) failure = errno;
-  if (failure != 0) {
-    fs::remove(temporary, error);
-    return unexpected(system_failure(failure));
-  }
-  sync_to_disk(folder);
+  if (failure != 0) return unexpected(system_failure(failure));
+  if (auto committed = out.commit(); !committed) return unexpected(system_failure(committed.error().value()));
   return {};
 }
 

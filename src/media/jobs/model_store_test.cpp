@@ -1,6 +1,7 @@
 #include "media/jobs/model_store.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/files/modification_date.h"
+#include "core/files/testing/process_limits.h"
 #include "core/hash/sha256.h"
 #include "core/online/privacy_switches.h"
 #include "core/time/date.h"
@@ -59,8 +61,9 @@ class ModelStoreTest : public ::testing::Test {
     RVMModelStore store =
         RVMModelStore::make(root_ / "models", "model.onnx", "https://example.com/model.onnx", sha256_hex(kModel));
     store.fetch = std::make_shared<const RVMModelStore::Fetch>([this, served](const std::string&) {
-      ++fetches_;
-      return Result<fs::path, MediaError>(write(root_ / "tmp" / ("fetched-" + std::to_string(fetches_)), served));
+      // Each call its own file, also when two calls overlap.
+      const int fetch = ++fetches_;
+      return Result<fs::path, MediaError>(write(root_ / "tmp" / ("fetched-" + std::to_string(fetch)), served));
     });
     return store;
   }
@@ -125,6 +128,28 @@ TEST_F(ModelStoreTest, InstallsIntoAMissingFolderChain) {
             MediaError::failed("its own words"));
   EXPECT_FALSE(install_checked(root_ / "missing", target, sha256_hex(kModel), "m"));
   EXPECT_EQ(read_all(target), kModel);
+}
+
+// An install cut short by the end of the process (here the file-size limit's signal, at a fixed point of the
+// copy) leaves a hidden temporary; the next install into the folder sweeps it.
+TEST_F(ModelStoreTest, AKilledInstallLeavesNothingAfterTheNextStart) {
+  const std::string weights(256 * 1024, 'w');
+  const fs::path downloaded = write(root_ / "download", weights);
+  const fs::path target = root_ / "models" / "model.onnx";
+  fs::create_directories(target.parent_path());
+  EXPECT_EXIT(
+      {
+        cap_file_size(64 * 1024);
+        (void)install_checked(downloaded, target, sha256_hex(weights), "mismatch");
+        std::_Exit(0);
+      },
+      ::testing::KilledBySignal(SIGXFSZ), "");
+  ASSERT_EQ(std::distance(fs::directory_iterator(target.parent_path()), {}), 1) << "the killed copy's temporary";
+  ASSERT_TRUE(
+      install_checked(write(root_ / "other", kModel), root_ / "models" / "other.onnx", sha256_hex(kModel), "m"));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(target.parent_path())) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"other.onnx"});
 }
 
 TEST_F(ModelStoreTest, StampsFromFileFactsOnly) {

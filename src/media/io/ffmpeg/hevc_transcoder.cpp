@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "core/files/atomic_write.h"
 #include "core/hash/sha256.h"
 #include "core/text/ascii_text.h"
 #include "core/text/path_parts.h"
@@ -134,7 +135,11 @@ Result<bool, MediaError> transcode(const std::filesystem::path& source, const st
         colour.range, intermediate_format, colour.primaries, colour.transfer, colour.matrix);
   }
 
-  const RemovedAtEnd intermediate{parent_or_dot(destination) / intermediate_name()};
+  // The result is written beside the destination and renamed onto it when complete, so a failed transcode keeps
+  // an earlier file; the intermediate is hidden beside it under a name the stale-file sweep knows, so that one a
+  // kill left behind goes with the next streamed write into the folder.
+  StreamedWrite result(destination);
+  const RemovedAtEnd intermediate{streamed_temporary_path(parent_or_dot(destination) / intermediate_name())};
   std::vector<std::string> arguments = {"-y", "-v", "error"};
   if (vpx) arguments.insert(arguments.end(), {"-c:v", codec == "vp9" ? "libvpx-vp9" : "libvpx"});
   arguments.insert(arguments.end(), {"-i", source.string(), "-map", "0:v:0"});
@@ -149,14 +154,16 @@ Result<bool, MediaError> transcode(const std::filesystem::path& source, const st
   arguments.push_back(intermediate.path.string());
   if (auto ran = av::ffmpeg::run(ffmpeg, arguments); !ran) return unexpected(std::move(ran.error()));
 
-  std::error_code ignored;
-  std::filesystem::remove(destination, ignored);
   const std::string name = last_path_component(source.string());
+  const auto failed = [&](const std::error_code& error) {
+    return unexpected(MediaError::failed(fmt::format("Exporting {} to HEVC: {}", name, error.message())));
+  };
   if (alpha) {
     // The HEVC encoder here has no alpha layer: the ProRes 4444 intermediate is the result.
     std::error_code moved;
-    std::filesystem::rename(intermediate.path, destination, moved);
-    if (moved) return unexpected(MediaError::failed(fmt::format("Exporting {} to HEVC: {}", name, moved.message())));
+    std::filesystem::rename(intermediate.path, result.temporary(), moved);
+    if (moved) return failed(moved);
+    if (auto committed = result.commit(); !committed) return failed(committed.error());
     return true;
   }
   std::vector<std::string> export_arguments = {
@@ -164,11 +171,10 @@ Result<bool, MediaError> transcode(const std::filesystem::path& source, const st
       "0",   "-c:v", "libx265", "-x265-params", "log-level=error",          "-tag:v",
       "hvc1"};
   if (with_sound) export_arguments.insert(export_arguments.end(), {"-c:a", "copy"});
-  export_arguments.insert(export_arguments.end(), {"-f", "mov", destination.string()});
-  if (auto exported = av::ffmpeg::run(ffmpeg, export_arguments); !exported) {
-    std::filesystem::remove(destination, ignored);
+  export_arguments.insert(export_arguments.end(), {"-f", "mov", result.temporary().string()});
+  if (auto exported = av::ffmpeg::run(ffmpeg, export_arguments); !exported)
     return unexpected(MediaError::failed(fmt::format("Exporting {} to HEVC: {}", name, exported.error().text())));
-  }
+  if (auto committed = result.commit(); !committed) return failed(committed.error());
   return false;
 }
 

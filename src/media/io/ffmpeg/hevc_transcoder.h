@@ -2,7 +2,9 @@
 // Turning media the decoders can't use well (WebM with VP8 or VP9 video, with or without alpha) into a QuickTime
 // movie: ffmpeg first makes a ProRes intermediate beside the destination (4444 with alpha, 422 HQ without), then
 // the intermediate is encoded to HEVC, or, with alpha, becomes the result itself (this build's HEVC encoder has
-// no alpha layer). Stream facts come from ffprobe. The intermediate never survives the call.
+// no alpha layer). Stream facts come from ffprobe. The intermediate never survives the call, and the result is
+// a streamed write (core's StreamedWrite) renamed onto the destination once complete: a failure keeps what was
+// there, and a kill leaves only hidden temporaries that the next streamed write into the folder sweeps.
 
 #include <cstdint>
 #include <filesystem>

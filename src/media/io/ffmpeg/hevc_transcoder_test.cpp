@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -163,8 +165,12 @@ TEST(HevcTranscoder, ArgumentsFollowTheSource) {
     const Strings& first = runs[0];
     const std::string intermediate = first.back();
     EXPECT_EQ(fs::path(intermediate).parent_path(), tools.scratch.root());
-    EXPECT_TRUE(fs::path(intermediate).filename().string().starts_with("intermediate-"));
-    EXPECT_EQ(fs::path(intermediate).filename().string().size(), std::string("intermediate-.mov").size() + 36);
+    // Hidden, and named as the stale-file sweep knows temporaries.
+    const std::string tail = ".tmp-" + std::to_string(::getpid()) + ".mov";
+    EXPECT_TRUE(fs::path(intermediate).filename().string().starts_with(".intermediate-")) << intermediate;
+    EXPECT_TRUE(intermediate.ends_with(tail)) << intermediate;
+    EXPECT_EQ(fs::path(intermediate).filename().string().size(),
+              std::string(".intermediate-").size() + 36 + tail.size());
     Strings expected = {"-y", "-v", "error"};
     expected.insert(expected.end(), c.decoder.begin(), c.decoder.end());
     expected.insert(expected.end(), {"-i", source.string(), "-map", "0:v:0"});
@@ -200,7 +206,7 @@ TEST(HevcTranscoder, FailuresCarryTheErrorTail) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), MediaError::failed("ffmpeg failed (7): " + std::string(500 - 3, 'x')));
   for (const auto& entry : fs::directory_iterator(scratch.root()))
-    EXPECT_FALSE(entry.path().filename().string().starts_with("intermediate-")) << entry.path();
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
 
   write_script(ffmpeg.path, "echo 'about to go' >&2\nkill -9 $$");
   const auto killed = av::ffmpeg::execute(ffmpeg.path, {"-version"});
@@ -211,6 +217,29 @@ TEST(HevcTranscoder, FailuresCarryTheErrorTail) {
   EXPECT_EQ(missing.error(), MediaError::failed("No such file or directory"));
   EXPECT_EQ(av::ffmpeg::ffprobe(ffmpeg), std::nullopt);
   EXPECT_EQ(av::ffmpeg::ffprobe(av::ffmpeg::FFmpeg{"ffmpeg"}), std::nullopt);
+}
+
+// ffmpeg ends the transcoding process as a kill -9 would, after writing part of its output: what is left is
+// hidden, and the next transcode into the folder sweeps it; the earlier movie stays.
+TEST(HevcTranscoder, AKilledTranscodeLeavesNothingAfterTheNextStart) {
+  FakeTools tools(std::nullopt);
+  const fs::path destination = tools.scratch.root() / "out" / "movie.mov";
+  fs::create_directories(destination.parent_path());
+  std::ofstream(destination) << "an older movie";
+  const av::ffmpeg::FFmpeg killing{tools.scratch.root() / "bin/killing-ffmpeg"};
+  write_script(killing.path, "for a in \"$@\"; do last=\"$a\"; done\necho half > \"$last\"\nkill -9 $PPID");
+  EXPECT_EXIT((void)transcode(tools.scratch.root() / "a.webm", destination, killing, false, true),
+              ::testing::KilledBySignal(SIGKILL), "");
+  ASSERT_EQ(std::distance(fs::directory_iterator(destination.parent_path()), {}), 2) << "the killed intermediate";
+
+  ASSERT_TRUE(
+      transcode(tools.scratch.root() / "b.webm", destination.parent_path() / "other.mov", tools.ffmpeg, false, false));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(destination.parent_path())) left.push_back(entry.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (Strings{"movie.mov", "other.mov"}));
+  std::ifstream kept(destination);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an older movie");
 }
 
 TEST(HevcTranscoder, RealWebMs) {

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "core/files/atomic_write.h"
 #include "core/files/file_descriptor.h"
 #include "core/numeric/saturating.h"
 #include "core/text/path_parts.h"
@@ -480,8 +481,9 @@ bool PortableWriter::start_writing() {
     if (auto written = s.output->file.append(wav_header(channels, 0)); !written) return failed(written.error());
   } else if (file_type_ != MovieFileType::quick_time_movie && s.optimize_for_network_use) {
     const std::string name = path_.filename().string();
+    // Named as the stale-file sweep knows temporaries, so a killed export leaves nothing that stays.
     const std::filesystem::path scratch =
-        folder / fmt::format(".{}.mdat-{}", name.empty() ? std::string("movie") : name, ::getpid());
+        streamed_temporary_path(folder / ((name.empty() ? std::string("movie") : name) + ".mdat"));
     auto fd = create_file(scratch);
     if (!fd) return failed(fd.error());
     s.output.emplace(BufferedFile(std::move(*fd)), scratch);

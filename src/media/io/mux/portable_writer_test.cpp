@@ -160,7 +160,7 @@ TEST(PortableWriter, WritesEveryLayoutReadableEverywhere) {
     }
     ASSERT_EQ(writer->status(), WriterStatus::completed) << writer->error().value_or("");
     for (const auto& entry : fs::directory_iterator(scratch.root()))
-      EXPECT_EQ(entry.path().filename().string().find(".mdat-"), std::string::npos) << entry.path();
+      EXPECT_EQ(entry.path().filename().string().find(".mdat"), std::string::npos) << entry.path();
 
     const auto movie = quicktime::Movie::read(path);
     ASSERT_TRUE(movie);

@@ -9,6 +9,7 @@
 
 #include "core/files/atomic_write.h"
 #include "core/files/fingerprint.h"
+#include "core/files/linked_state_folder.h"
 #include "core/files/project_folder.h"
 #include "core/files/read_whole_file.h"
 #include "core/model/media_item.h"
@@ -40,6 +41,8 @@ std::optional<std::vector<Time>> FrameTimes::read_item(const MediaItem& item,
   const std::filesystem::path file = folder.url_for_path(item.path);
   const auto key = cache_key(item, file);
   if (!key) return std::nullopt;
+  // Through a linked state folder the times are read afresh and kept nowhere.
+  if (!refuse_linked_state_folder(folder.support_folder())) return read(file);
   const std::filesystem::path cached = folder.cache_folder() / "frametimes" / (*key + ".bin");
   if (auto times = load(cached)) return times;
   auto times = read(file);
@@ -48,7 +51,9 @@ std::optional<std::vector<Time>> FrameTimes::read_item(const MediaItem& item,
 }
 
 std::optional<std::vector<Time>> FrameTimes::load(const std::filesystem::path& path) {
-  const auto bytes = read_whole_file(path);
+  // Eight bytes a frame: a day of 240 frames a second stays below the cap.
+  constexpr std::size_t kCap = std::size_t{256} << 20;
+  const auto bytes = read_file_within(path, kCap);
   if (!bytes || bytes->empty() || bytes->size() % 8 != 0) return std::nullopt;
   std::vector<Time> times(bytes->size() / 8);
   for (std::size_t i = 0; i < times.size(); ++i) {

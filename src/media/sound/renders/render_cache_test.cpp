@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
-#include <regex>
 #include <thread>
 
 #include "core/hash/sha256.h"
@@ -22,12 +22,9 @@ Result<void, RenderError> write_text(const std::filesystem::path& path, const st
   return {};
 }
 
-TEST(RenderCache, NamesFilesByTheKeysDigestAndTemporariesAtRandom) {
+TEST(RenderCache, NamesFilesByTheKeysDigest) {
   const std::filesystem::path file = file_for("/caches/pitch", "v1|/a.wav|0.0|0");
   EXPECT_EQ(file, std::filesystem::path("/caches/pitch") / (sha256_hex("v1|/a.wav|0.0|0").substr(0, 32) + ".caf"));
-  const std::string a = temporary_in("/f").filename(), b = temporary_in("/f").filename();
-  EXPECT_TRUE(std::regex_match(a, std::regex("[0-9A-F]{32}\\.caf"))) << a;
-  EXPECT_NE(a, b);
 }
 
 TEST(RenderCache, RenamesOnlyACompleteRenderAndFindsItAgain) {
@@ -89,6 +86,25 @@ TEST(RenderCache, ARenderThatAppearedMeanwhileWins) {
   in >> kept;
   EXPECT_EQ(kept, "first");
   EXPECT_EQ(entries(scratch.path()), std::vector<std::string>{target.filename()});
+}
+
+// A render killed half-way leaves its temporary; the next render into the folder sweeps it.
+TEST(RenderCache, AKilledRenderLeavesNothingAfterTheNextStart) {
+  ScratchFolder scratch("render-cache-killed");
+  EXPECT_EXIT(
+      {
+        (void)find_or_write(scratch.path(), "key", [](const std::filesystem::path& temporary) {
+          put(temporary, "half a render");
+          std::raise(SIGKILL);
+          return Result<void, RenderError>{};
+        });
+      },
+      ::testing::KilledBySignal(SIGKILL), "");
+  ASSERT_EQ(entries(scratch.path()).size(), 1u) << "the killed render's temporary";
+  auto made = find_or_write(scratch.path(), "other key",
+                            [](const std::filesystem::path& temporary) { return write_text(temporary, "render"); });
+  ASSERT_TRUE(made);
+  EXPECT_EQ(entries(scratch.path()), std::vector<std::string>{made->filename()});
 }
 
 TEST(RenderCache, TwoThreadsRenderingOneKeyEndWithOneFile) {
