@@ -4,17 +4,12 @@
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
-#include <system_error>
-
-#include <fmt/format.h>
 
 #include "core/numeric/saturating.h"
 #include "record/camera/v4l2_device.h"
 
 namespace corvelin::record::camera {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr Rate kStandardRates[] = {{24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1},
                                    {50, 1},       {60000, 1001}, {60, 1}, {120, 1}};
@@ -66,34 +61,6 @@ double seconds_of(const FrameInterval& interval) {
   return static_cast<double>(interval.value) / static_cast<double>(interval.scale);
 }
 
-// The nodes /dev/videoN, in name order.
-std::vector<fs::path> video_nodes(const DeviceFolders& folders) {
-  std::vector<fs::path> nodes;
-  std::error_code error;
-  for (fs::directory_iterator it(folders.dev, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (name.size() > 5 && name.starts_with("video") &&
-        std::all_of(name.begin() + 5, name.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      nodes.push_back(it->path());
-  }
-  std::sort(nodes.begin(), nodes.end());
-  return nodes;
-}
-
-// The stable name udev gives the node, the first in name order of the by-id links that lead to it.
-std::optional<std::string> by_id_name(const DeviceFolders& folders, const fs::path& node) {
-  std::vector<fs::path> links;
-  std::error_code error;
-  for (fs::directory_iterator it(folders.by_id, error), end; !error && it != end; it.increment(error))
-    links.push_back(it->path());
-  std::sort(links.begin(), links.end());
-  for (const fs::path& link : links) {
-    std::error_code ignored;
-    if (fs::equivalent(link, node, ignored)) return link.filename().string();
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 double Rate::fps() const { return static_cast<double>(num) / static_cast<double>(den < 1 ? 1 : den); }
@@ -115,14 +82,14 @@ std::vector<CameraInfo> cameras() { return cameras(*libv4l2_calls(), DeviceFolde
 
 std::vector<CameraInfo> cameras(V4l2Calls& calls, const DeviceFolders& folders) {
   std::vector<CameraInfo> listed;
-  for (const fs::path& node : video_nodes(folders)) {
+  for (const std::filesystem::path& node : video_nodes(folders)) {
     const auto fd = calls.open(node.string());
     if (!fd) continue;
     auto facts = query_node(calls, *fd);
     calls.close(*fd);
     if (!facts) continue;
     CameraInfo info;
-    info.unique_id = by_id_name(folders, node).value_or(fmt::format("v4l2:{}:{}", facts->bus_info, facts->card));
+    info.unique_id = unique_id_of(folders, node, *facts);
     info.name = std::move(facts->card);
     info.node = node.string();
     info.formats = std::move(facts->formats);
@@ -211,7 +178,7 @@ CameraAccess access() { return access(*libv4l2_calls(), DeviceFolders{}); }
 
 CameraAccess access(V4l2Calls& calls, const DeviceFolders& folders) {
   bool refused = false;
-  for (const fs::path& node : video_nodes(folders)) {
+  for (const std::filesystem::path& node : video_nodes(folders)) {
     const auto fd = calls.open(node.string());
     if (fd) {
       calls.close(*fd);

@@ -28,7 +28,32 @@ namespace {
 // How long the delivery thread waits for a buffer before it looks at `stop` again.
 constexpr std::chrono::milliseconds kPollWait{50};
 
+constexpr std::string_view kNotConnected = "That camera isn't connected.";
+
 std::string system_text(int error) { return media_probe::strerror(std::error_code(error, std::generic_category())); }
+
+struct OpenCamera {
+  int fd = -1;
+  NodeFacts facts;
+};
+
+// The node opened and checked to be the same camera still.
+Result<OpenCamera, std::string> open_camera(V4l2Calls& calls, const DeviceFolders& folders, const std::string& node,
+                                            const std::string& unique_id) {
+  const auto fd = calls.open(node);
+  if (!fd) {
+    const int error = fd.error();
+    if (error == ENOENT || error == ENODEV || error == ENXIO) return unexpected(std::string(kNotConnected));
+    if (error == EACCES || error == EPERM) return unexpected(not_allowed_sentence(node));
+    return unexpected(fmt::format("The camera couldn't be opened: {}", system_text(error)));
+  }
+  auto facts = query_node(calls, *fd);
+  if (!facts || unique_id_of(folders, node, *facts) != unique_id) {
+    calls.close(*fd);
+    return unexpected(std::string(kNotConnected));
+  }
+  return OpenCamera{*fd, std::move(*facts)};
+}
 
 }  // namespace
 
@@ -113,20 +138,26 @@ Result<std::unique_ptr<V4l2CameraFeed>, std::string> V4l2CameraFeed::create(
 V4l2CameraFeed::~V4l2CameraFeed() { stop(); }
 
 Result<void, std::string> V4l2CameraFeed::start(CameraDeliver deliver) {
-  auto found = find(cameras(*calls_, folders_), info_.unique_id);
-  if (!found) return unexpected(std::move(found.error()));
-  if (choice_.index >= found->formats.size()) return unexpected(std::string("The camera's formats changed."));
-  const auto chosen = capture_format(found->formats, choice_);
-  if (!chosen) return unexpected(std::string("The camera's frames can't be read."));
-  const FormatInfo& format = found->formats[*chosen];
-
-  const auto fd = calls_->open(found->node);
-  if (!fd) {
-    if (fd.error() == EACCES || fd.error() == EPERM) return unexpected(not_allowed_sentence(found->node));
-    return unexpected(fmt::format("The camera couldn't be opened: {}", system_text(fd.error())));
+  auto opened = open_camera(*calls_, folders_, info_.node, info_.unique_id);
+  // Plugged in again, the camera may have come back under another node.
+  if (!opened && opened.error() == kNotConnected) {
+    auto found = find(cameras(*calls_, folders_), info_.unique_id);
+    if (!found) return unexpected(std::move(found.error()));
+    opened = open_camera(*calls_, folders_, found->node, info_.unique_id);
   }
+  if (!opened) return unexpected(std::move(opened.error()));
+  const int fd = opened->fd;
+  const std::vector<FormatInfo>& formats = opened->facts.formats;
+  const auto refuse = [&](std::string_view text) {
+    calls_->close(fd);
+    return unexpected(std::string(text));
+  };
+  if (choice_.index >= formats.size()) return refuse("The camera's formats changed.");
+  const auto chosen = capture_format(formats, choice_);
+  if (!chosen) return refuse("The camera's frames can't be read.");
+  const FormatInfo& format = formats[*chosen];
   const FrameInterval duration = frame_duration({choice_.rate.den, choice_.rate.num}, format.intervals);
-  auto stream = V4l2Stream::start(calls_, *fd, format.pixel_format, choice_.width, choice_.height, duration);
+  auto stream = V4l2Stream::start(calls_, fd, format.pixel_format, choice_.width, choice_.height, duration);
   if (!stream) return unexpected(std::move(stream.error()));
 
   auto capture = std::make_unique<Capture>();

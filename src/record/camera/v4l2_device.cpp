@@ -133,6 +133,34 @@ std::shared_ptr<V4l2Calls> libv4l2_calls() {
   return calls;
 }
 
+std::vector<std::filesystem::path> video_nodes(const DeviceFolders& folders) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> nodes;
+  std::error_code error;
+  for (fs::directory_iterator it(folders.dev, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() > 5 && name.starts_with("video") &&
+        std::all_of(name.begin() + 5, name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      nodes.push_back(it->path());
+  }
+  std::sort(nodes.begin(), nodes.end());
+  return nodes;
+}
+
+std::string unique_id_of(const DeviceFolders& folders, const std::filesystem::path& node, const NodeFacts& facts) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> links;
+  std::error_code error;
+  for (fs::directory_iterator it(folders.by_id, error), end; !error && it != end; it.increment(error))
+    links.push_back(it->path());
+  std::sort(links.begin(), links.end());
+  for (const fs::path& link : links) {
+    std::error_code ignored;
+    if (fs::equivalent(link, node, ignored)) return link.filename().string();
+  }
+  return fmt::format("v4l2:{}:{}", facts.bus_info, facts.card);
+}
+
 std::optional<NodeFacts> query_node(V4l2Calls& calls, int fd) {
   v4l2_capability capability{};
   if (calls.ioctl(fd, VIDIOC_QUERYCAP, &capability) != 0) return std::nullopt;

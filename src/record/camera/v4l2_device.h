@@ -58,6 +58,13 @@ struct NodeFacts {
 // zero or negative length are left out. The lists are bounded, so a driver that never ends a list can't hang.
 std::optional<NodeFacts> query_node(V4l2Calls& calls, int fd);
 
+// The nodes videoN of the device folder, in name order.
+std::vector<std::filesystem::path> video_nodes(const DeviceFolders& folders);
+
+// The camera's stable name: the first by-id link (in name order) that leads to the node, else
+// "v4l2:{bus_info}:{card}".
+std::string unique_id_of(const DeviceFolders& folders, const std::filesystem::path& node, const NodeFacts& facts);
+
 // The fourccs the feed knows by name.
 inline constexpr std::uint32_t fourcc_of(char a, char b, char c, char d) {
   return static_cast<std::uint32_t>(static_cast<unsigned char>(a)) |
