@@ -43,14 +43,16 @@ double bench_seconds() {
 double cpu_seconds(int who) {
   rusage usage{};
   getrusage(who, &usage);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // libx264 always, even where a VAAPI device would be chosen.
 camera::SessionMaker software_sessions() {
-  return [](const av::EncoderSettings& settings, av::OutputCallback output)
-             -> Result<std::unique_ptr<av::EncoderSession>, av::EncodeStatus> {
+  return [](const av::EncoderSettings& settings,
+            av::OutputCallback output) -> Result<std::unique_ptr<av::EncoderSession>, av::EncodeStatus> {
     auto session = av::AvcodecSession::create(settings, std::move(output));
     if (!session) return unexpected(session.error());
     return std::unique_ptr<av::EncoderSession>(std::move(*session));
@@ -65,9 +67,9 @@ struct Run {
 
 std::optional<Run> through_camera_source(double seconds, std::string& failure) {
   auto queue = std::make_shared<MovieQueue>(std::make_shared<HostClock>(), std::uint64_t{1} << 20, 1);
-  auto source = camera::CameraSource::with_feed(std::make_shared<camera::MadeUpCameraFeed>(kWidth, kHeight, 30, 1),
-                                                kWidth, kHeight, {30, 1}, "Made-up camera", {},
-                                                {software_sessions(), nullptr});
+  auto source =
+      camera::CameraSource::with_feed(std::make_shared<camera::MadeUpCameraFeed>(kWidth, kHeight, 30, 1), kWidth,
+                                      kHeight, {30, 1}, "Made-up camera", {}, {software_sessions(), nullptr});
   const double before = cpu_seconds(RUSAGE_SELF);
   if (auto started = source->start(queue); !started) {
     failure = started.error();
@@ -90,9 +92,10 @@ std::optional<Run> through_ffmpeg(std::uint64_t pictures, std::string& failure) 
     return std::nullopt;
   }
   const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
-  auto child = av::ChildProcess::spawn(*ffmpeg, {"-v", "error", "-nostats", "-f", "rawvideo", "-pix_fmt", "nv12",
-                                                 "-s", size, "-r", "30", "-i", "-", "-c:v", "libx264", "-preset",
-                                                 "ultrafast", "-tune", "zerolatency", "-f", "null", "-"});
+  auto child = av::ChildProcess::spawn(
+      *ffmpeg,
+      {"-v", "error", "-nostats", "-f",      "rawvideo", "-pix_fmt",  "nv12",  "-s",          size, "-r",   "30",
+       "-i", "-",     "-c:v",     "libx264", "-preset",  "ultrafast", "-tune", "zerolatency", "-f", "null", "-"});
   if (!child) {
     failure = child.error();
     return std::nullopt;
@@ -100,8 +103,8 @@ std::optional<Run> through_ffmpeg(std::uint64_t pictures, std::string& failure) 
   child->output().close();
   const double before = cpu_seconds(RUSAGE_CHILDREN);
   std::vector<std::uint8_t> picture(std::size_t{kWidth} * kHeight * 3 / 2);
-  const camera::Nv12Target target{picture.data(), kWidth, picture.data() + std::size_t{kWidth} * kHeight, kWidth,
-                                  kWidth, kHeight};
+  const camera::Nv12Target target{picture.data(), kWidth, picture.data() + std::size_t{kWidth} * kHeight,
+                                  kWidth,         kWidth, kHeight};
   for (std::uint64_t n = 0; n < pictures; ++n) {
     camera::paint_made_up_picture(n, target);
     if (!write_all(child->input().get(),

@@ -11,7 +11,7 @@
 namespace corvelin::record::camera {
 namespace {
 
-constexpr Rate kStandardRates[] = {{24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1},
+constexpr Rate kStandardRates[] = {{24000, 1001}, {24, 1},       {25, 1}, {30000, 1001}, {30, 1},
                                    {50, 1},       {60000, 1001}, {60, 1}, {120, 1}};
 
 struct SnapRow {

@@ -1,19 +1,14 @@
 #include "record/camera/camera_devices.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
-#include <fstream>
 
 #include "record/camera/testing/scripted_v4l2.h"
 #include "record/camera/v4l2_device.h"
 
 namespace corvelin::record::camera {
 namespace {
-
-namespace fs = std::filesystem;
 
 // A format as a driver would list it: the ranges in frames per second.
 FormatInfo offered(std::uint32_t width, std::uint32_t height, std::vector<std::pair<double, double>> ranges) {
@@ -45,7 +40,10 @@ TEST(ChooseFormat, ScoresSizeAndRateAndMapsBackToTheFirstFittingFormat) {
       // The range's own minimum, on no standard row.
       {"a range's minimum", {offered(640, 480, {{1, 30}})}, {}, 1.0, FormatChoice{{1000, 1000}, 0, 640, 480}},
       {"7.5 stays 7.5", {offered(640, 480, {{7.5, 7.5}})}, {}, {}, FormatChoice{{7500, 1000}, 0, 640, 480}},
-      {"29.97 snaps to 30000/1001", {offered(640, 480, {{29.97, 29.97}})}, {}, {},
+      {"29.97 snaps to 30000/1001",
+       {offered(640, 480, {{29.97, 29.97}})},
+       {},
+       {},
        FormatChoice{{30000, 1001}, 0, 640, 480}},
       {"29.97 wished", {offered(1920, 1080, {{29.97, 30}})}, {}, 29.97, FormatChoice{{30000, 1001}, 0, 1920, 1080}},
       // 300 points each; 30 sorts first.
@@ -60,8 +58,11 @@ TEST(ChooseFormat, ScoresSizeAndRateAndMapsBackToTheFirstFittingFormat) {
        {},
        FormatChoice{{30, 1}, 1, 1920, 1080}},
       // Both scores saturate; the larger size wins the tie.
-      {"a wish beyond any camera", {offered(320, 240, {{60, 60}}), offered(640, 480, {{30, 30}})},
-       Size{{100000, 100000}}, 1e300, FormatChoice{{30, 1}, 1, 640, 480}},
+      {"a wish beyond any camera",
+       {offered(320, 240, {{60, 60}}), offered(640, 480, {{30, 30}})},
+       Size{{100000, 100000}},
+       1e300,
+       FormatChoice{{30, 1}, 1, 640, 480}},
   };
   for (const Case& c : cases) EXPECT_EQ(choose_format(c.formats, c.size, c.fps), c.chosen) << c.name;
 }
@@ -95,28 +96,13 @@ TEST(Rate, FpsCountsADenominatorBelowOneAsOne) {
   EXPECT_EQ(fourcc_text(0), "????");
 }
 
-// A folder standing in for /dev, with by-id links, and a scripted driver behind its nodes.
 class CameraListing : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::path(::testing::TempDir()) / ("camera_listing_" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    folders_ = {root_ / "dev", root_ / "by-id"};
-    fs::create_directories(folders_.dev);
-    fs::create_directories(folders_.by_id);
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  std::string node(const std::string& name, ScriptedNode scripted) { return devices_.node(name, std::move(scripted)); }
 
-  std::string node(const std::string& name, ScriptedNode scripted) {
-    const fs::path path = folders_.dev / name;
-    std::ofstream(path).put('\0');
-    driver_.add_node(path.string(), std::move(scripted));
-    return path.string();
-  }
-
-  fs::path root_;
-  DeviceFolders folders_;
-  ScriptedV4l2 driver_;
+  ScriptedDevices devices_{"camera_listing"};
+  ScriptedV4l2& driver_ = *devices_.driver();
+  const DeviceFolders& folders_ = devices_.folders();
 };
 
 TEST_F(CameraListing, ListsCaptureNodesInNameOrderWithTheirFormats) {
@@ -124,12 +110,12 @@ TEST_F(CameraListing, ListsCaptureNodesInNameOrderWithTheirFormats) {
   first.card = "Desk Camera";
   first.formats = {
       {kYuyv,
-       {{640, 480, false, {{1, 30}, {1, 15}, {0, 30}, {1, 0}}, {}},  // the zero intervals are dropped
-        {1280, 720, true, {}, {{{1, 30}, {1, 5}}}}}},                 // a stepwise size and rate range
+       {{640, 480, false, {{1, 30}, {1, 15}, {0, 30}, {1, 0}}, {}},           // the zero intervals are dropped
+        {1280, 720, true, {}, {{{1, 30}, {1, 5}}}}}},                         // a stepwise size and rate range
       {kMjpeg, {{1920, 1080, false, {}, {}}, {0, 0, false, {{1, 30}}, {}}}},  // no rates; a zero size
   };
   const std::string video0 = node("video0", first);
-  fs::create_symlink(video0, folders_.by_id / "usb-Maker_Desk_Camera-video-index0");
+  devices_.link("usb-Maker_Desk_Camera-video-index0", video0);
   ScriptedNode metadata;
   metadata.device_caps = 0x04800000;  // metadata and streaming: no pictures
   node("video1", metadata);

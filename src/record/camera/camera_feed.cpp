@@ -34,7 +34,8 @@ void offer(PreviewSink& preview, const Picture& picture, Time time) {
     return std::span<const std::uint8_t>(frame.data[index], stride * rows);
   };
   if (frame.format == AV_PIX_FMT_NV12) {
-    if (frame.data[0] == nullptr || frame.data[1] == nullptr || frame.linesize[0] <= 0 || frame.linesize[1] <= 0) return;
+    if (frame.data[0] == nullptr || frame.data[1] == nullptr || frame.linesize[0] <= 0 || frame.linesize[1] <= 0)
+      return;
     preview.offer_nv12(width, height, time, plane(0, height), static_cast<std::size_t>(frame.linesize[0]),
                        plane(1, (std::size_t{height} + 1) / 2), static_cast<std::size_t>(frame.linesize[1]));
   } else if (frame.format == AV_PIX_FMT_BGRA) {
@@ -73,7 +74,7 @@ void CameraHub::frame(Picture picture, Time time) {
     preview = preview_;
     tap = tap_;
   }
-  if (preview && preview->due(time)) offer(*preview, picture, time);
+  if (preview && picture && preview->due(time)) offer(*preview, picture, time);
   if (tap) tap->frame(picture, time);
   // Held while the take is handed the picture, so it can't be detached halfway.
   const std::lock_guard lock(mutex_);

@@ -2,39 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <vector>
 
-#include "media/io/frames/pixel_pool.h"
-#include "record/camera/camera_source.h"
+#include "record/camera/testing/hand_camera.h"
 #include "record/capture/preview/preview_sink.h"
-#include "record/take/movie_queue.h"
-#include "record/take/testing/manual_take_clock.h"
 
 namespace corvelin::record::camera {
 namespace {
-
-// A feed the test drives by hand: it counts starts and stops and keeps its receiver.
-class HandFeed final : public CameraFeed {
- public:
-  Result<void, std::string> start(CameraDeliver deliver) override {
-    if (throws) throw std::runtime_error("no device");
-    if (refusal) return unexpected(*refusal);
-    ++starts;
-    receiver = std::move(deliver);
-    return {};
-  }
-  void stop() override {
-    ++stops;
-    receiver.reset();
-  }
-  bool running() const { return starts > stops; }
-
-  int starts = 0, stops = 0;
-  bool throws = false;
-  std::optional<std::string> refusal;
-  std::optional<CameraDeliver> receiver;
-};
 
 class CountingPreview final : public PreviewSink {
  public:
@@ -57,25 +31,9 @@ class CountingTap final : public CameraTap {
   int frames = 0;
 };
 
-Picture feed_picture(std::uint32_t width, std::uint32_t height) {
-  const auto pool = encode::make_pool(width, height, PixelLayout::video_range_420);
-  return std::make_shared<const av::platform::PixelBuffer>(pool->frame(), 0.0);
-}
-
-// A take's receiver, without its encoder: what reaches it waits in its mailbox.
-struct BorrowingTake {
-  std::shared_ptr<MovieQueue> queue = std::make_shared<MovieQueue>(std::make_shared<ManualTakeClock>(), 100, 100);
-  std::shared_ptr<CameraSourceShared> shared = std::make_shared<CameraSourceShared>(64, 48, 10);
-  BorrowingTake() { shared->sink = queue; }
-  std::size_t waiting() const {
-    const std::lock_guard lock(shared->mailbox_mutex);
-    return shared->mailbox.waiting.size();
-  }
-};
-
 TEST(SharedCameraFeed, RunsWhileThePreviewOrABorrowingTakeNeedsIt) {
   for (const bool preview_stops_first : {true, false}) {
-    auto inner = std::make_shared<HandFeed>();
+    auto inner = std::make_shared<HandCamera>();
     auto shared = SharedCameraFeed::create(inner);
     auto preview = std::make_shared<CountingPreview>();
     auto tap = std::make_shared<CountingTap>();
@@ -85,10 +43,10 @@ TEST(SharedCameraFeed, RunsWhileThePreviewOrABorrowingTakeNeedsIt) {
     EXPECT_EQ(inner->starts, 0) << "a tap alone starts nothing";
 
     ASSERT_TRUE(shared->preview(preview));
-    BorrowingTake take;
-    ASSERT_TRUE(shared->start(CameraDeliver::to_source(take.shared)));
+    MailboxReceiver take;
+    ASSERT_TRUE(shared->start(take.deliver()));
     EXPECT_EQ(inner->starts, 1) << "one camera for both";
-    inner->receiver->frame(feed_picture(64, 48), Time{1});
+    inner->receiver->frame(hand_picture(), Time{1});
     EXPECT_EQ(preview->offered, 1);
     EXPECT_EQ(tap->frames, 1);
     EXPECT_EQ(take.waiting(), 1u);
@@ -96,14 +54,14 @@ TEST(SharedCameraFeed, RunsWhileThePreviewOrABorrowingTakeNeedsIt) {
     if (preview_stops_first) {
       shared->stop_preview();
       EXPECT_TRUE(inner->running()) << "the take still records";
-      inner->receiver->frame(feed_picture(64, 48), Time{2});
+      inner->receiver->frame(hand_picture(), Time{2});
       EXPECT_EQ(preview->offered, 1);
       EXPECT_EQ(take.waiting(), 2u);
       shared->stop();
     } else {
       shared->stop();
       EXPECT_TRUE(inner->running()) << "the room still previews";
-      inner->receiver->frame(feed_picture(64, 48), Time{2});
+      inner->receiver->frame(hand_picture(), Time{2});
       EXPECT_EQ(take.waiting(), 1u) << "a take that gave the feed back gets nothing";
       EXPECT_EQ(preview->offered, 2);
       shared->stop_preview();
@@ -115,11 +73,11 @@ TEST(SharedCameraFeed, RunsWhileThePreviewOrABorrowingTakeNeedsIt) {
 }
 
 TEST(SharedCameraFeed, TheFirstEndIsKeptPassedOnOnceAndRefusesLaterUse) {
-  auto inner = std::make_shared<HandFeed>();
+  auto inner = std::make_shared<HandCamera>();
   auto shared = SharedCameraFeed::create(inner);
   ASSERT_TRUE(shared->preview(nullptr));
-  BorrowingTake take;
-  ASSERT_TRUE(shared->start(CameraDeliver::to_source(take.shared)));
+  MailboxReceiver take;
+  ASSERT_TRUE(shared->start(take.deliver()));
   inner->receiver->gone("The camera was disconnected.");
   inner->receiver->gone("The camera was disconnected.");
   inner->receiver->gone("The camera stopped: a late error");
@@ -140,12 +98,12 @@ TEST(SharedCameraFeed, TheFirstEndIsKeptPassedOnOnceAndRefusesLaterUse) {
   shared->stop_preview();
   EXPECT_EQ(inner->stops, 1);
   EXPECT_EQ(shared->preview(nullptr).error(), "The camera was disconnected.");
-  EXPECT_EQ(shared->start(CameraDeliver::to_source(take.shared)).error(), "The camera was disconnected.");
+  EXPECT_EQ(shared->start(take.deliver()).error(), "The camera was disconnected.");
   EXPECT_EQ(inner->starts, 1) << "the camera is not started again";
 }
 
 TEST(SharedCameraFeed, InnerFailuresAndTheLastHandle) {
-  auto inner = std::make_shared<HandFeed>();
+  auto inner = std::make_shared<HandCamera>();
   inner->refusal = "The camera's frames can't be read.";
   auto shared = SharedCameraFeed::create(inner);
   EXPECT_EQ(shared->preview(nullptr).error(), "The camera's frames can't be read.");

@@ -10,24 +10,11 @@
 #include <vector>
 
 #include "media/analysis/thumbnails.h"
+#include "record/camera/testing/nv12_buffer.h"
 #include "record/camera/v4l2_device.h"
 
 namespace corvelin::record::camera {
 namespace {
-
-// An NV12 picture to convert into, its rows padded as a pool pads them.
-struct Nv12Picture {
-  std::uint32_t width, height;
-  std::size_t stride;
-  std::vector<std::uint8_t> luma, chroma;
-
-  Nv12Picture(std::uint32_t w, std::uint32_t h)
-      : width(w), height(h), stride(w + w % 2 + 8), luma(stride * h, 0), chroma(stride * ((h + 1) / 2), 0) {}
-  Nv12Target target() { return {luma.data(), stride, chroma.data(), stride, width, height}; }
-  int y(std::size_t x, std::size_t row) const { return luma[row * stride + x]; }
-  int cb(std::size_t x, std::size_t row) const { return chroma[row * stride + 2 * x]; }
-  int cr(std::size_t x, std::size_t row) const { return chroma[row * stride + 2 * x + 1]; }
-};
 
 TEST(CameraFrame, RawLayoutsBecomeNv12) {
   // 4 x 3 pictures; the odd height leaves the last chroma row to the last picture row alone.
@@ -37,7 +24,7 @@ TEST(CameraFrame, RawLayoutsBecomeNv12) {
     std::vector<std::uint8_t> bytes;
     for (int row = 0; row < 3; ++row) bytes.insert(bytes.end(), {std::uint8_t(10 + row), 11, 12, 13, 0, 0});
     for (int row = 0; row < 2; ++row) bytes.insert(bytes.end(), {std::uint8_t(100 + row), 200, 101, 201, 0, 0});
-    Nv12Picture out(w, h);
+    Nv12Buffer out(w, h);
     ASSERT_TRUE(to_nv12({kNv12, w, h, 6, bytes}, out.target()));
     EXPECT_EQ(out.y(0, 2), 12);
     EXPECT_EQ(out.y(3, 0), 13);
@@ -47,7 +34,7 @@ TEST(CameraFrame, RawLayoutsBecomeNv12) {
   {
     // YU12: the luma plane, then U and V at half the stride.
     std::vector<std::uint8_t> bytes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 50, 51, 52, 53, 70, 71, 72, 73};
-    Nv12Picture out(w, h);
+    Nv12Buffer out(w, h);
     ASSERT_TRUE(to_nv12({kYu12, w, h, 4, bytes}, out.target()));
     EXPECT_EQ(out.y(1, 1), 6);
     EXPECT_EQ(out.cb(1, 0), 51);
@@ -61,7 +48,7 @@ TEST(CameraFrame, RawLayoutsBecomeNv12) {
         20, 110, 21, 210, 22, 112, 23, 212,  //
         24, 50,  25, 60,  26, 52,  27, 62,   //
     };
-    Nv12Picture out(w, h);
+    Nv12Buffer out(w, h);
     ASSERT_TRUE(to_nv12({kYuyv, w, h, 0, bytes}, out.target()));
     EXPECT_EQ(out.y(1, 0), 17);
     EXPECT_EQ(out.y(3, 2), 27);
@@ -90,10 +77,10 @@ TEST(CameraFrame, RefusesWhatCantBeAWholePicture) {
       {"no bytes", {kMjpeg, 6, 4, 0, {}}},
   };
   for (const Case& c : cases) {
-    Nv12Picture out(6, 4);
+    Nv12Buffer out(6, 4);
     EXPECT_FALSE(to_nv12(c.picture, out.target())) << c.name;
   }
-  Nv12Picture other(8, 4);
+  Nv12Buffer other(8, 4);
   EXPECT_FALSE(to_nv12({kNv12, 6, 4, 6, nv12}, other.target())) << "a target of another size";
 }
 
@@ -106,7 +93,8 @@ std::vector<std::uint8_t> two_colour_jpeg() {
     for (std::uint32_t x = 0; x < 32; ++x)
       bitmap.pixels.insert(bitmap.pixels.end(), x < 16 ? std::initializer_list<std::uint8_t>{255, 255, 255, 255}
                                                        : std::initializer_list<std::uint8_t>{255, 0, 0, 255});
-  const auto path = std::filesystem::path(::testing::TempDir()) / ("camera_frame_" + std::to_string(::getpid()) + ".jpg");
+  const auto path =
+      std::filesystem::path(::testing::TempDir()) / ("camera_frame_" + std::to_string(::getpid()) + ".jpg");
   EXPECT_TRUE(av::platform::thumbnails::write_jpeg(bitmap, path));
   std::ifstream in(path, std::ios::binary);
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -117,7 +105,7 @@ std::vector<std::uint8_t> two_colour_jpeg() {
 TEST(CameraFrame, MotionJpegIsDecodedIntoVideoRange) {
   const auto jpeg = two_colour_jpeg();
   ASSERT_GT(jpeg.size(), 100u);
-  Nv12Picture out(32, 16);
+  Nv12Buffer out(32, 16);
   ASSERT_TRUE(to_nv12({kMjpeg, 32, 16, 0, jpeg}, out.target()));
   // Full-range white is video-range 235 with neutral chroma; red is Y 81, Cb 90, Cr 240.
   EXPECT_NEAR(out.y(4, 4), 235, 3);
@@ -126,7 +114,7 @@ TEST(CameraFrame, MotionJpegIsDecodedIntoVideoRange) {
   EXPECT_NEAR(out.cb(14, 6), 90, 4);
   EXPECT_NEAR(out.cr(14, 6), 240, 4);
 
-  Nv12Picture again(32, 16);
+  Nv12Buffer again(32, 16);
   EXPECT_FALSE(to_nv12({kMjpeg, 32, 16, 0, std::span(jpeg).first(jpeg.size() / 2)}, again.target())) << "cut short";
   // A stray restart marker in the coded data, as a glitch on the wire leaves one.
   std::vector<std::uint8_t> damaged = jpeg;
@@ -137,7 +125,7 @@ TEST(CameraFrame, MotionJpegIsDecodedIntoVideoRange) {
   damaged[coded + 4] = 0xFF;
   damaged[coded + 5] = 0xD5;
   EXPECT_FALSE(to_nv12({kMjpeg, 32, 16, 0, damaged}, again.target())) << "damaged";
-  Nv12Picture larger(64, 16);
+  Nv12Buffer larger(64, 16);
   EXPECT_FALSE(to_nv12({kMjpeg, 64, 16, 0, jpeg}, larger.target())) << "another size than declared";
 }
 

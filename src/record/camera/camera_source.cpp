@@ -213,11 +213,12 @@ av::EncoderSettings camera_encoder_settings(std::uint32_t width, std::uint32_t h
   settings.require_hardware = false;
   settings.real_time = true;
   settings.allow_frame_reordering = false;
-  settings.max_key_frame_interval = std::max<std::int64_t>(round_half_away<std::int64_t>(fps * options.key_frame_interval), 1);
+  settings.max_key_frame_interval =
+      std::max<std::int64_t>(round_half_away<std::int64_t>(fps * options.key_frame_interval), 1);
   settings.prioritize_speed = true;
-  settings.average_bit_rate =
-      options.bit_rate ? *options.bit_rate
-                       : std::max<std::int64_t>(std::int64_t{width} * std::int64_t{height} * 3, 2'000'000);
+  settings.average_bit_rate = options.bit_rate
+                                  ? *options.bit_rate
+                                  : std::max<std::int64_t>(std::int64_t{width} * std::int64_t{height} * 3, 2'000'000);
   settings.auto_level_profile = true;
   settings.colour = av::ColourTagNames::bt709();
   settings.expected_frame_rate = fps;
@@ -239,8 +240,8 @@ void CameraSourceShared::frame(Picture picture, Time time) {
       first_picture_seen.notify_all();
     }
   }
-  const AVFrame& frame = picture->frame();
-  if (frame.width == static_cast<int>(width) && frame.height == static_cast<int>(height)) {
+  if (picture && picture->frame().width == static_cast<int>(width) &&
+      picture->frame().height == static_cast<int>(height)) {
     while (mailbox.waiting.size() >= limit) {
       mailbox.waiting.pop_front();
       ++mailbox.shed;
@@ -317,8 +318,8 @@ Result<void, std::string> CameraSource::start(PictureSink sink) {
   auto channel = std::make_shared<StartChannel>();
   std::thread thread;
   try {
-    thread = std::thread(run_encoder, EncoderJob{shared_, std::move(sink), options_, width_, height_, rate_,
-                                                 seams_.sessions, channel});
+    thread = std::thread(
+        run_encoder, EncoderJob{shared_, std::move(sink), options_, width_, height_, rate_, seams_.sessions, channel});
   } catch (const std::system_error& failure) {
     return unexpected(fmt::format("The camera's encoder couldn't start: {}", failure.code().message()));
   }
@@ -357,8 +358,8 @@ Result<void, std::string> CameraSource::start(PictureSink sink) {
       clock.wait_until(shared_->first_picture_seen, lock, deadline);
     }
     if (!shared_->first_picture)
-      failure = shared_->end_reason.value_or(fmt::format("The camera sent no picture in {} s.",
-                                                         display_double_text(options_.first_picture_wait.count())));
+      failure = shared_->end_reason.value_or(
+          fmt::format("The camera sent no picture in {} s.", display_double_text(options_.first_picture_wait.count())));
   }
   if (failure) {
     (void)guarded([&] { feed_->stop(); });

@@ -60,8 +60,8 @@ using SessionMaker = std::function<Result<std::unique_ptr<av::EncoderSession>, a
 
 // What the source is built on besides its feed: the encoder chooser and the clock of its start.
 struct CameraSourceSeams {
-  SessionMaker sessions;               // `av::encoder_session` when empty
-  std::shared_ptr<StartClock> clock;   // `steady_start_clock()` when empty
+  SessionMaker sessions;              // `av::encoder_session` when empty
+  std::shared_ptr<StartClock> clock;  // `steady_start_clock()` when empty
 };
 
 // The encoder's settings for a camera: H.264 High at an automatic level, in real time without reordering, the
@@ -147,8 +147,8 @@ class CameraSource final : public PictureSource {
   const std::string& name() const { return name_; }
 
  private:
-  CameraSource(std::shared_ptr<CameraFeed> feed, std::uint32_t width, std::uint32_t height, Rate rate,
-               std::string name, CameraSourceOptions options, CameraSourceSeams seams);
+  CameraSource(std::shared_ptr<CameraFeed> feed, std::uint32_t width, std::uint32_t height, Rate rate, std::string name,
+               CameraSourceOptions options, CameraSourceSeams seams);
   void give_up(std::thread& thread);
 
   CameraSourceOptions options_;

@@ -6,14 +6,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "core/host_clock.h"
-#include "media/io/frames/pixel_pool.h"
 #include "record/camera/made_up_camera.h"
 #include "record/camera/testing/decoded_pictures.h"
+#include "record/camera/testing/hand_camera.h"
 #include "record/take/movie_queue.h"
 #include "record/take/take_clock.h"
 #include "record/take/testing/manual_take_clock.h"
@@ -25,11 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 
 Time source_ms(std::int64_t ms) { return Time{ms * Time::per_millisecond}; }
-
-Picture source_picture(std::uint32_t width = 64, std::uint32_t height = 48) {
-  const auto pool = encode::make_pool(width, height, PixelLayout::video_range_420);
-  return std::make_shared<const av::platform::PixelBuffer>(pool->frame(), 0.0);
-}
 
 // Everything the queue holds, in order.
 std::vector<QueueItem> drained(MovieQueue& queue) {
@@ -71,7 +65,7 @@ struct SessionScript {
   std::condition_variable changed;
   std::vector<std::pair<Time, bool>> encoded;  // presentation, forced key frame
   std::vector<std::string> calls;
-  bool stalled = false;     // encodes block while set
+  bool stalled = false;  // encodes block while set
   bool in_encode = false;
   bool maker_held = false;  // making a session blocks while set
   std::optional<std::size_t> refuse_at;
@@ -99,7 +93,9 @@ class ScriptedSession final : public av::EncoderSession {
  public:
   ScriptedSession(std::shared_ptr<SessionScript> script, av::OutputCallback output)
       : script_(std::move(script)), output_(std::move(output)) {}
-  ~ScriptedSession() override { script_->set([](SessionScript& s) { --s.sessions_alive; }); }
+  ~ScriptedSession() override {
+    script_->set([](SessionScript& s) { --s.sessions_alive; });
+  }
 
   Result<void, av::EncodeStatus> encode_pixel_buffer(const av::platform::PixelBuffer&, Time presentation,
                                                      Time duration) override {
@@ -127,8 +123,12 @@ class ScriptedSession final : public av::EncoderSession {
   Result<void, av::EncodeStatus> encode_frame(const DecodedFrame&, Time, Time) override {
     return unexpected(av::kInvalidParameter);
   }
-  void complete_frames() override { script_->set([](SessionScript& s) { s.calls.push_back("complete"); }); }
-  void invalidate() override { script_->set([](SessionScript& s) { s.calls.push_back("invalidate"); }); }
+  void complete_frames() override {
+    script_->set([](SessionScript& s) { s.calls.push_back("complete"); });
+  }
+  void invalidate() override {
+    script_->set([](SessionScript& s) { s.calls.push_back("invalidate"); });
+  }
   void force_key_frame() override { key_ = true; }
   std::optional<bool> uses_hardware() override { return false; }
   std::optional<std::string> encoder_name() override { return "scripted"; }
@@ -140,8 +140,8 @@ class ScriptedSession final : public av::EncoderSession {
 };
 
 SessionMaker scripted_sessions(std::shared_ptr<SessionScript> script) {
-  return [script](const av::EncoderSettings&, av::OutputCallback output)
-             -> Result<std::unique_ptr<av::EncoderSession>, av::EncodeStatus> {
+  return [script](const av::EncoderSettings&,
+                  av::OutputCallback output) -> Result<std::unique_ptr<av::EncoderSession>, av::EncodeStatus> {
     std::unique_lock lock(script->mutex);
     script->changed.wait(lock, [&] { return !script->maker_held; });
     if (script->no_session) return unexpected(*script->no_session);
@@ -150,29 +150,6 @@ SessionMaker scripted_sessions(std::shared_ptr<SessionScript> script) {
     return std::unique_ptr<av::EncoderSession>(new ScriptedSession(script, std::move(output)));
   };
 }
-
-// A feed the test drives by hand.
-class HandCamera final : public CameraFeed {
- public:
-  Result<void, std::string> start(CameraDeliver deliver) override {
-    if (throws) throw std::runtime_error("no device");
-    if (refusal) return unexpected(*refusal);
-    ++starts;
-    receiver = deliver;
-    if (first_at) deliver.frame(source_picture(), *first_at);
-    if (gone_at_start) deliver.gone(*gone_at_start);
-    return {};
-  }
-  void stop() override { ++stops; }
-  void send(Time at, std::uint32_t width = 64) const { receiver->frame(source_picture(width, width * 3 / 4), at); }
-
-  std::optional<Time> first_at = source_ms(1000);
-  std::optional<std::string> gone_at_start;
-  std::optional<std::string> refusal;
-  bool throws = false;
-  int starts = 0, stops = 0;
-  std::optional<CameraDeliver> receiver;
-};
 
 // A start clock that jumps to the deadline when nothing wakes it within a moment.
 class JumpingClock final : public StartClock {
@@ -189,7 +166,11 @@ class JumpingClock final : public StartClock {
 
 struct SourceRig {
   std::shared_ptr<SessionScript> script = std::make_shared<SessionScript>();
-  std::shared_ptr<HandCamera> camera = std::make_shared<HandCamera>();
+  std::shared_ptr<HandCamera> camera = [] {
+    auto made = std::make_shared<HandCamera>();
+    made->first_at = source_ms(1000);
+    return made;
+  }();
   std::shared_ptr<MovieQueue> queue = std::make_shared<MovieQueue>(std::make_shared<ManualTakeClock>(), 100, 100);
   std::unique_ptr<CameraSource> source;
 
@@ -373,23 +354,40 @@ TEST(CameraSource, StartFailuresSayWhyAndLeaveNothingRunning) {
     double first_picture_wait = 5.0;
   };
   const Case cases[] = {
-      {"no picture", [](HandCamera& f, SessionScript&) { f.first_at.reset(); },
-       "The camera sent no picture in 5 s.", {}, 1},
-      {"no picture in a shorter wait", [](HandCamera& f, SessionScript&) { f.first_at.reset(); },
-       "The camera sent no picture in 2.5 s.", {}, 1, 2.5},
+      {"no picture",
+       [](HandCamera& f, SessionScript&) { f.first_at.reset(); },
+       "The camera sent no picture in 5 s.",
+       {},
+       1},
+      {"no picture in a shorter wait",
+       [](HandCamera& f, SessionScript&) { f.first_at.reset(); },
+       "The camera sent no picture in 2.5 s.",
+       {},
+       1,
+       2.5},
       {"unplugged before its first picture",
        [](HandCamera& f, SessionScript&) {
          f.first_at.reset();
          f.gone_at_start = "The camera was disconnected.";
        },
-       "The camera was disconnected.", {"The camera was disconnected."}, 1},
+       "The camera was disconnected.",
+       {"The camera was disconnected."},
+       1},
       {"the feed refuses",
        [](HandCamera& f, SessionScript&) { f.refusal = "The camera's frames can't be read."; },
-       "The camera's frames can't be read.", {}, 0},
-      {"the feed throws", [](HandCamera& f, SessionScript&) { f.throws = true; },
-       "The camera stopped: the capture call threw an exception (no device).", {}, 0},
-      {"no encoder", [](HandCamera&, SessionScript& s) { s.no_session = av::kNoEncoder; },
-       "There's no H.264 encoder for the camera.", {"There's no H.264 encoder for the camera (-12908)."}, 0},
+       "The camera's frames can't be read.",
+       {},
+       0},
+      {"the feed throws",
+       [](HandCamera& f, SessionScript&) { f.throws = true; },
+       "The camera stopped: the capture call threw an exception (no device).",
+       {},
+       0},
+      {"no encoder",
+       [](HandCamera&, SessionScript& s) { s.no_session = av::kNoEncoder; },
+       "There's no H.264 encoder for the camera.",
+       {"There's no H.264 encoder for the camera (-12908)."},
+       0},
   };
   for (const Case& c : cases) {
     CameraSourceOptions options;

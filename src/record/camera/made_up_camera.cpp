@@ -48,9 +48,8 @@ struct Painter {
       }
       av::libav::Frame frame = pool ? pool->frame() : nullptr;
       if (!frame) continue;
-      paint_made_up_picture(n, Nv12Target{frame->data[0], static_cast<std::size_t>(frame->linesize[0]),
-                                          frame->data[1], static_cast<std::size_t>(frame->linesize[1]), width,
-                                          height});
+      paint_made_up_picture(n, Nv12Target{frame->data[0], static_cast<std::size_t>(frame->linesize[0]), frame->data[1],
+                                          static_cast<std::size_t>(frame->linesize[1]), width, height});
       deliver.frame(std::make_shared<const av::platform::PixelBuffer>(std::move(frame), due),
                     take_time_of_seconds(due));
     }

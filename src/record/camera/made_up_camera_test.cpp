@@ -13,67 +13,63 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "record/camera/testing/nv12_buffer.h"
 #include "record/take/take_clock.h"
 
 namespace corvelin::record::camera {
 namespace {
 
-struct PaintedPicture {
-  std::uint32_t width, height;
-  std::size_t stride;
-  std::vector<std::uint8_t> luma, chroma;
-
-  PaintedPicture(std::uint32_t w, std::uint32_t h, std::uint64_t n)
-      : width(w), height(h), stride(w + 16), luma(stride * h, 7), chroma(stride * ((h + 1) / 2), 7) {
-    paint_made_up_picture(n, {luma.data(), stride, chroma.data(), stride, w, h});
-  }
-  int at(std::size_t x, std::size_t row) const { return luma[row * stride + x]; }
-};
+// Picture n painted into rows padded by 16 bytes of 7.
+Nv12Buffer painted(std::uint32_t width, std::uint32_t height, std::uint64_t n) {
+  Nv12Buffer buffer(width, height, 16, 7);
+  paint_made_up_picture(n, buffer.target());
+  return buffer;
+}
 
 int gradient(std::size_t row, std::size_t height) { return static_cast<int>(60 + row * 80 / height); }
 
 TEST(MadeUpCamera, PaintsTheFrameNumberTheBarAndTheTint) {
   // 1280 x 720: cells of 40 pixels, a bar 80 wide.
-  const PaintedPicture five(1280, 720, 5);
+  const Nv12Buffer five = painted(1280, 720, 5);
   for (const std::size_t row : {0, 39}) {
-    EXPECT_EQ(five.at(0, row), 220);    // bit 0
-    EXPECT_EQ(five.at(39, row), 220);
-    EXPECT_EQ(five.at(40, row), gradient(row, 720));  // bit 1 is off
-    EXPECT_EQ(five.at(80, row), 220);   // bit 2
-    EXPECT_EQ(five.at(120, row), gradient(row, 720));
+    EXPECT_EQ(five.y(0, row), 220);  // bit 0
+    EXPECT_EQ(five.y(39, row), 220);
+    EXPECT_EQ(five.y(40, row), gradient(row, 720));  // bit 1 is off
+    EXPECT_EQ(five.y(80, row), 220);                 // bit 2
+    EXPECT_EQ(five.y(120, row), gradient(row, 720));
   }
-  EXPECT_EQ(five.at(0, 40), 64) << "the rows between the bits and the bar show the gradient";
-  EXPECT_EQ(five.at(40, 79), 68);
-  EXPECT_EQ(five.at(39, 80), 68);
-  EXPECT_EQ(five.at(40, 80), 220) << "picture 5's bar starts at x = 40";
-  EXPECT_EQ(five.at(119, 719), 220);
-  EXPECT_EQ(five.at(120, 719), 139);
+  EXPECT_EQ(five.y(0, 40), 64) << "the rows between the bits and the bar show the gradient";
+  EXPECT_EQ(five.y(40, 79), 68);
+  EXPECT_EQ(five.y(39, 80), 68);
+  EXPECT_EQ(five.y(40, 80), 220) << "picture 5's bar starts at x = 40";
+  EXPECT_EQ(five.y(119, 719), 220);
+  EXPECT_EQ(five.y(120, 719), 139);
   EXPECT_EQ(five.luma[1280], 7) << "the padding after a row is left alone";
   for (std::size_t x = 0; x < five.stride; x += 2) {
     EXPECT_EQ(five.chroma[x], 110);
     EXPECT_EQ(five.chroma[five.chroma.size() - five.stride + x + 1], 150);
   }
 
-  const PaintedPicture wrapped(1280, 720, 160);
-  EXPECT_EQ(wrapped.at(0, 100), 220) << "picture 160 starts the bar at x = 0 again";
-  EXPECT_EQ(wrapped.at(80, 100), gradient(100, 720));
-  EXPECT_EQ(wrapped.at(100, 10), gradient(10, 720)) << "160 has no bit 2";
-  EXPECT_EQ(wrapped.at(200, 0), 220) << "bit 5 of 160";
-  EXPECT_EQ(wrapped.at(280, 39), 220) << "bit 7 of 160";
+  const Nv12Buffer wrapped = painted(1280, 720, 160);
+  EXPECT_EQ(wrapped.y(0, 100), 220) << "picture 160 starts the bar at x = 0 again";
+  EXPECT_EQ(wrapped.y(80, 100), gradient(100, 720));
+  EXPECT_EQ(wrapped.y(100, 10), gradient(10, 720)) << "160 has no bit 2";
+  EXPECT_EQ(wrapped.y(200, 0), 220) << "bit 5 of 160";
+  EXPECT_EQ(wrapped.y(280, 39), 220) << "bit 7 of 160";
 
   // 48 wide: cells of 2, so bits 0 to 23 fit; the bar is 3 wide.
-  const PaintedPicture narrow(48, 8, (1u << 23) | (1u << 24) | 6);
-  EXPECT_EQ(narrow.at(46, 1), 220);
-  EXPECT_EQ(narrow.at(47, 0), 220);
-  EXPECT_EQ(narrow.at(0, 0), 60);
-  EXPECT_EQ(narrow.at(2, 0), 220);
-  EXPECT_EQ(narrow.at(44, 0), 60);
-  EXPECT_EQ(narrow.at(10, 4), 100);
-  EXPECT_EQ(narrow.at(0, 2), 80) << "row 2 is no bit row";
-  const PaintedPicture bar(48, 8, 6);
-  EXPECT_EQ(bar.at(0, 4), 220) << "6 x 8 = 48 wraps to 0";
-  EXPECT_EQ(bar.at(2, 4), 220);
-  EXPECT_EQ(bar.at(3, 4), 100);
+  const Nv12Buffer narrow = painted(48, 8, (1u << 23) | (1u << 24) | 6);
+  EXPECT_EQ(narrow.y(46, 1), 220);
+  EXPECT_EQ(narrow.y(47, 0), 220);
+  EXPECT_EQ(narrow.y(0, 0), 60);
+  EXPECT_EQ(narrow.y(2, 0), 220);
+  EXPECT_EQ(narrow.y(44, 0), 60);
+  EXPECT_EQ(narrow.y(10, 4), 100);
+  EXPECT_EQ(narrow.y(0, 2), 80) << "row 2 is no bit row";
+  const Nv12Buffer bar = painted(48, 8, 6);
+  EXPECT_EQ(bar.y(0, 4), 220) << "6 x 8 = 48 wraps to 0";
+  EXPECT_EQ(bar.y(2, 4), 220);
+  EXPECT_EQ(bar.y(3, 4), 100);
 }
 
 // A clock that never waits: sleeping moves it on.

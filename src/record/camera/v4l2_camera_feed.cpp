@@ -165,9 +165,8 @@ Result<void, std::string> V4l2CameraFeed::start(CameraDeliver deliver) {
   capture->pool = encode::make_pool(choice_.width, choice_.height, PixelLayout::video_range_420);
   if (!capture->pool) return unexpected(std::string("The camera's frames can't be read."));
   try {
-    capture->thread = std::thread([running = capture.get(), deliver = std::move(deliver)] {
-      running->deliver_pictures(deliver);
-    });
+    capture->thread =
+        std::thread([running = capture.get(), deliver = std::move(deliver)] { running->deliver_pictures(deliver); });
   } catch (const std::system_error& failure) {
     return unexpected(fmt::format("The camera couldn't be opened: {}", failure.code().message()));
   }

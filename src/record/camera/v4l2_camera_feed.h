@@ -42,8 +42,11 @@ class V4l2CameraFeed final : public CameraFeed {
   const CameraInfo& info() const { return info_; }
   const FormatChoice& choice() const { return choice_; }
 
-  // Finds the camera again (it may have been unplugged), then opens and streams it. Losing the camera while it
-  // runs tells `deliver` "The camera was disconnected." once; buffers that can't be a picture are skipped.
+  // Opens the camera's node and checks it is still that camera (looking for it under another node when it was
+  // plugged in again), then streams it. The failures: "That camera isn't connected.", `not_allowed_sentence`,
+  // "The camera couldn't be opened: {}", "The camera's formats changed.", "The camera's frames can't be read."
+  // and the stream's. Losing the camera while it runs tells `deliver` "The camera was disconnected." once;
+  // buffers that can't be a picture are skipped and told as such.
   Result<void, std::string> start(CameraDeliver deliver) override;
   void stop() override;
 

@@ -5,28 +5,21 @@ extern "C" {
 }
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <thread>
 
 #include "core/host_clock.h"
-#include "record/camera/camera_source.h"
+#include "record/camera/testing/hand_camera.h"
 #include "record/camera/testing/scripted_v4l2.h"
-#include "record/take/movie_queue.h"
 #include "record/take/take_clock.h"
-#include "record/take/testing/manual_take_clock.h"
 
 namespace corvelin::record::camera {
 namespace {
-
-namespace fs = std::filesystem;
 
 // Waits up to 5 s for a condition that a feed's thread brings about.
 bool eventually(const std::function<bool()>& condition) {
@@ -40,42 +33,9 @@ bool eventually(const std::function<bool()>& condition) {
 
 ScriptedSize at_30(std::uint32_t width, std::uint32_t height) { return {width, height, false, {{1, 30}, {1, 15}}, {}}; }
 
-// A take's receiver without its encoder: the pictures wait in its mailbox.
-struct Receiver {
-  std::shared_ptr<MovieQueue> queue = std::make_shared<MovieQueue>(std::make_shared<ManualTakeClock>(), 100, 100);
-  std::shared_ptr<CameraSourceShared> shared;
-  explicit Receiver(std::uint32_t width = 64, std::uint32_t height = 48)
-      : shared(std::make_shared<CameraSourceShared>(width, height, 16)) {
-    shared->sink = queue;
-  }
-  CameraDeliver deliver() const { return CameraDeliver::to_source(shared); }
-  std::size_t waiting() const {
-    const std::lock_guard lock(shared->mailbox_mutex);
-    return shared->mailbox.waiting.size();
-  }
-  std::uint64_t shed() const {
-    const std::lock_guard lock(shared->mailbox_mutex);
-    return shared->mailbox.shed;
-  }
-};
-
 class V4l2Feed : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::path(::testing::TempDir()) / ("v4l2_feed_" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    folders_ = {root_ / "dev", root_ / "by-id"};
-    fs::create_directories(folders_.dev);
-    fs::create_directories(folders_.by_id);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  std::string node(const std::string& name, ScriptedNode scripted) {
-    const fs::path path = folders_.dev / name;
-    std::ofstream(path).put('\0');
-    driver_->add_node(path.string(), std::move(scripted));
-    return path.string();
-  }
+  std::string node(const std::string& name, ScriptedNode scripted) { return devices_.node(name, std::move(scripted)); }
   // A camera offering MJPEG at 32 x 24 and NV12 at 64 x 48, both at 30 and 15.
   std::string camera() {
     ScriptedNode scripted;
@@ -84,12 +44,11 @@ class V4l2Feed : public ::testing::Test {
   }
   Result<std::unique_ptr<V4l2CameraFeed>, std::string> open_feed() {
     return V4l2CameraFeed::create(std::nullopt, std::pair<std::uint32_t, std::uint32_t>{64, 48}, 30.0, driver_,
-                                  folders_);
+                                  devices_.folders());
   }
 
-  fs::path root_;
-  DeviceFolders folders_;
-  std::shared_ptr<ScriptedV4l2> driver_ = std::make_shared<ScriptedV4l2>();
+  ScriptedDevices devices_{"v4l2_feed"};
+  std::shared_ptr<ScriptedV4l2> driver_ = devices_.driver();
 };
 
 TEST_F(V4l2Feed, StreamsConvertedPicturesWithHostTimesAndSkipsBadBuffers) {
@@ -97,15 +56,15 @@ TEST_F(V4l2Feed, StreamsConvertedPicturesWithHostTimesAndSkipsBadBuffers) {
   auto feed = open_feed();
   ASSERT_TRUE(feed) << feed.error();
   EXPECT_EQ((*feed)->choice(), (FormatChoice{{30, 1}, 1, 64, 48}));
-  Receiver receiver;
+  MailboxReceiver receiver;
   ASSERT_TRUE((*feed)->start(receiver.deliver()));
   EXPECT_EQ(driver_->format_set(path), kNv12);
   EXPECT_EQ(driver_->interval_set(path), (std::pair<std::uint32_t, std::uint32_t>{1, 30}));
 
   std::vector<std::uint8_t> nv12(64 * 48 * 3 / 2, 100);
-  driver_->push(path, {nv12, std::nullopt, 0x2000, 1000.25});       // stamped on the monotonic clock
-  driver_->push(path, {nv12, std::nullopt, 0x4000, 5.0});           // a copied stamp: the host's time instead
-  driver_->push(path, {nv12, 1u << 30, 0x2000, 1000.3});            // claims more bytes than its buffer
+  driver_->push(path, {nv12, std::nullopt, 0x2000, 1000.25});        // stamped on the monotonic clock
+  driver_->push(path, {nv12, std::nullopt, 0x4000, 5.0});            // a copied stamp: the host's time instead
+  driver_->push(path, {nv12, 1u << 30, 0x2000, 1000.3});             // claims more bytes than its buffer
   driver_->push(path, {nv12, std::nullopt, 0x2000 | 0x40, 1000.4});  // marked bad by the driver
   driver_->push(path, {std::vector<std::uint8_t>(10), std::nullopt, 0x2000, 1000.5});  // too short for a picture
   const double pushed = host_seconds();
@@ -130,17 +89,16 @@ TEST_F(V4l2Feed, StreamsConvertedPicturesWithHostTimesAndSkipsBadBuffers) {
 }
 
 TEST_F(V4l2Feed, FollowsTheCameraToTheNodeItCameBackAs) {
-  const fs::path link = folders_.by_id / "usb-Maker_Cam-video-index0";
-  fs::create_symlink(camera(), link);
+  devices_.link("usb-Maker_Cam-video-index0", camera());
   auto feed = open_feed();
   ASSERT_TRUE(feed);
   driver_->unplug((*feed)->info().node);
-  fs::remove(link);
+  devices_.unlink("usb-Maker_Cam-video-index0");
   ScriptedNode back;
   back.formats = {{kMjpeg, {at_30(32, 24)}}, {kNv12, {at_30(64, 48)}}};
   const std::string moved = node("video2", back);
-  fs::create_symlink(moved, link);
-  Receiver receiver;
+  devices_.link("usb-Maker_Cam-video-index0", moved);
+  MailboxReceiver receiver;
   ASSERT_TRUE((*feed)->start(receiver.deliver()));
   EXPECT_TRUE(driver_->streaming(moved));
   (*feed)->stop();
@@ -164,9 +122,12 @@ TEST_F(V4l2Feed, StartFailuresLeaveNothingOpen) {
       {"busy", edit([](ScriptedNode& n) { n.open_error = EBUSY; }),
        "The camera couldn't be opened: Device or resource busy"},
       {"formats shrank", edit([](ScriptedNode& n) { n.formats.pop_back(); }), "The camera's formats changed."},
-      {"only a format that can't be read", edit([](ScriptedNode& n) { n.formats[1].fourcc = fourcc_of('H', '2', '6', '4'); }),
+      {"only a format that can't be read",
+       edit([](ScriptedNode& n) { n.formats[1].fourcc = fourcc_of('H', '2', '6', '4'); }),
        "The camera's frames can't be read."},
-      {"another size settled", edit([](ScriptedNode& n) { n.settled_size = {{32, 24}}; }),
+      {"another size settled", edit([](ScriptedNode& n) {
+         n.settled_size = {{32, 24}};
+       }),
        "The camera couldn't be set up: it gave NV12 at 32 x 24 for NV12 at 64 x 48."},
       {"no buffers", edit([](ScriptedNode& n) { n.request_error = ENOMEM; }), "The camera's frames can't be read."},
       {"streaming refused", edit([](ScriptedNode& n) { n.stream_error = EIO; }),
@@ -177,7 +138,7 @@ TEST_F(V4l2Feed, StartFailuresLeaveNothingOpen) {
     auto feed = open_feed();
     ASSERT_TRUE(feed) << c.name;
     c.change(*driver_, path);
-    Receiver receiver;
+    MailboxReceiver receiver;
     std::string failure = c.failure;
     if (const auto at = failure.find("{}"); at != std::string::npos) failure.replace(at, 2, path);
     EXPECT_EQ((*feed)->start(receiver.deliver()).error(), failure) << c.name;

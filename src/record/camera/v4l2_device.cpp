@@ -181,9 +181,9 @@ std::optional<NodeFacts> query_node(V4l2Calls& calls, int fd) {
 }
 
 Result<std::unique_ptr<V4l2Stream>, std::string> V4l2Stream::start(std::shared_ptr<V4l2Calls> calls, int fd,
-                                                                    std::uint32_t pixel_format, std::uint32_t width,
-                                                                    std::uint32_t height,
-                                                                    std::optional<FrameInterval> duration) {
+                                                                   std::uint32_t pixel_format, std::uint32_t width,
+                                                                   std::uint32_t height,
+                                                                   std::optional<FrameInterval> duration) {
   std::unique_ptr<V4l2Stream> stream(new V4l2Stream(std::move(calls), fd));
   V4l2Calls& c = *stream->calls_;
 
@@ -197,8 +197,8 @@ Result<std::unique_ptr<V4l2Stream>, std::string> V4l2Stream::start(std::shared_p
     return unexpected(fmt::format("The camera couldn't be set up: {}", system_text(error)));
   if (format.fmt.pix.pixelformat != pixel_format || format.fmt.pix.width != width || format.fmt.pix.height != height)
     return unexpected(fmt::format("The camera couldn't be set up: it gave {} at {} x {} for {} at {} x {}.",
-                                  fourcc_text(format.fmt.pix.pixelformat), format.fmt.pix.width,
-                                  format.fmt.pix.height, fourcc_text(pixel_format), width, height));
+                                  fourcc_text(format.fmt.pix.pixelformat), format.fmt.pix.width, format.fmt.pix.height,
+                                  fourcc_text(pixel_format), width, height));
   stream->format_ = {pixel_format, width, height, format.fmt.pix.bytesperline};
 
   // A driver without a settable rate delivers at its own; that is no failure.

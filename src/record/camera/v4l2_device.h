@@ -106,9 +106,9 @@ class V4l2Stream {
   // Takes over `fd` (closed on failure too): sets the pixel format and size, the frame duration when the driver
   // takes one, maps four buffers and starts streaming. The failure is the sentence for the user.
   static Result<std::unique_ptr<V4l2Stream>, std::string> start(std::shared_ptr<V4l2Calls> calls, int fd,
-                                                                 std::uint32_t pixel_format, std::uint32_t width,
-                                                                 std::uint32_t height,
-                                                                 std::optional<FrameInterval> duration);
+                                                                std::uint32_t pixel_format, std::uint32_t width,
+                                                                std::uint32_t height,
+                                                                std::optional<FrameInterval> duration);
   V4l2Stream(const V4l2Stream&) = delete;
   V4l2Stream& operator=(const V4l2Stream&) = delete;
   // Stops streaming, unmaps the buffers and closes the node.

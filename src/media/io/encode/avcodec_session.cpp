@@ -98,7 +98,7 @@ struct AvcodecSession::Worker {
   bool bgra_input = false;
   int threads = 0;
   std::shared_ptr<const VaapiDevice> device;  // none for the software encoders
-  AVBufferRef* surfaces = nullptr;             // the device's frames the pictures are uploaded into
+  AVBufferRef* surfaces = nullptr;            // the device's frames the pictures are uploaded into
 
   ~Worker() { av_buffer_unref(&surfaces); }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The in-process compression session: libx264 for H.264, libx265 for HEVC and prores_ks for ProRes, or H.264 on
-// a VAAPI device (vaapi_session.h), run on the session's own encoder thread. Pictures are converted to the encoder's pixel format with libswscale when their
-// layout, size or range differ from it, and come out as portable samples (length-prefixed units with an `avcC`
-// or `hvcC` record, or ProRes frames) through the output callback, called from that thread.
+// a VAAPI device (vaapi_session.h), run on the session's own encoder thread. Pictures are converted to the encoder's
+// pixel format with libswscale when their layout, size or range differ from it, and come out as portable samples
+// (length-prefixed units with an `avcC` or `hvcC` record, or ProRes frames) through the output callback, called from
+// that thread.
 
 #include <atomic>
 #include <cstdint>

@@ -14,7 +14,7 @@
 namespace corvelin::av {
 namespace {
 
-EncoderSettings vaapi_vaapi_capture_settings() {
+EncoderSettings vaapi_capture_settings() {
   EncoderSettings settings;
   settings.codec = VideoCodec::h264;
   settings.width = 320;
@@ -95,7 +95,8 @@ TEST(VaapiSession, EncodesSixtyPicturesOnTheRenderNode) {
   EXPECT_NE((*session)->uses_hardware(), std::optional<bool>(false));
   for (int i = 0; i < 60; ++i) {
     if (i == 45) (*session)->force_key_frame();
-    ASSERT_TRUE((*session)->encode_frame(vaapi_grey_picture(i), Time{i * Time::per_second / 30}, Time{Time::per_second / 30}));
+    ASSERT_TRUE(
+        (*session)->encode_frame(vaapi_grey_picture(i), Time{i * Time::per_second / 30}, Time{Time::per_second / 30}));
   }
   (*session)->complete_frames();
   (*session)->invalidate();

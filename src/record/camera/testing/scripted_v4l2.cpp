@@ -1,11 +1,14 @@
 #include "record/camera/testing/scripted_v4l2.h"
 
+#include <gtest/gtest.h>
 #include <linux/videodev2.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 
 namespace corvelin::record::camera {
 namespace {
@@ -176,8 +179,8 @@ int ScriptedV4l2::answer(State& state, unsigned long request, void* argument) {
     }
     case VIDIOC_S_PARM: {
       auto* parameters = static_cast<v4l2_streamparm*>(argument);
-      state.interval_set = std::pair{parameters->parm.capture.timeperframe.numerator,
-                                     parameters->parm.capture.timeperframe.denominator};
+      state.interval_set =
+          std::pair{parameters->parm.capture.timeperframe.numerator, parameters->parm.capture.timeperframe.denominator};
       return 0;
     }
     case VIDIOC_REQBUFS: {
@@ -209,7 +212,8 @@ int ScriptedV4l2::answer(State& state, unsigned long request, void* argument) {
       auto* buffer = static_cast<v4l2_buffer*>(argument);
       if (state.unplugged) return ENODEV;
       if (!picture_ready(state)) return EAGAIN;
-      const auto free = std::find_if(state.buffers.begin(), state.buffers.end(), [](const Buffer& b) { return b.queued; });
+      const auto free =
+          std::find_if(state.buffers.begin(), state.buffers.end(), [](const Buffer& b) { return b.queued; });
       ScriptedPicture picture = std::move(state.pictures.front());
       state.pictures.pop_front();
       free->queued = false;
@@ -257,5 +261,31 @@ PollResult ScriptedV4l2::poll(int fd, std::chrono::milliseconds timeout) {
   if (state.unplugged) return PollResult::failed;
   return picture_ready(state) ? PollResult::ready : PollResult::nothing;
 }
+
+ScriptedDevices::ScriptedDevices(const std::string& name)
+    : root_(std::filesystem::path(::testing::TempDir()) / (name + "_" + std::to_string(::getpid()))) {
+  std::filesystem::remove_all(root_);
+  folders_ = {root_ / "dev", root_ / "by-id"};
+  std::filesystem::create_directories(folders_.dev);
+  std::filesystem::create_directories(folders_.by_id);
+}
+
+ScriptedDevices::~ScriptedDevices() {
+  std::error_code ignored;
+  std::filesystem::remove_all(root_, ignored);
+}
+
+std::string ScriptedDevices::node(const std::string& name, ScriptedNode node) {
+  const std::filesystem::path path = folders_.dev / name;
+  std::ofstream(path).put('\0');
+  driver_->add_node(path.string(), std::move(node));
+  return path.string();
+}
+
+void ScriptedDevices::link(const std::string& name, const std::string& node) {
+  std::filesystem::create_symlink(node, folders_.by_id / name);
+}
+
+void ScriptedDevices::unlink(const std::string& name) { std::filesystem::remove(folders_.by_id / name); }
 
 }  // namespace corvelin::record::camera

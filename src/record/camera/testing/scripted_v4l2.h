@@ -7,8 +7,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -39,10 +41,10 @@ struct ScriptedNode {
   std::string bus_info = "usb-0000:00:14.0-1";
   std::uint32_t device_caps = 0x05000001;  // video capture and streaming
   std::vector<ScriptedFormat> formats;
-  int open_error = 0;          // errno of every open, 0 to open
-  bool settable_rate = true;   // G_PARM reports a settable frame interval
-  int request_error = 0;       // errno of REQBUFS
-  int stream_error = 0;        // errno of STREAMON
+  int open_error = 0;         // errno of every open, 0 to open
+  bool settable_rate = true;  // G_PARM reports a settable frame interval
+  int request_error = 0;      // errno of REQBUFS
+  int stream_error = 0;       // errno of STREAMON
   // Answered to S_FMT instead of the size asked for.
   std::optional<std::pair<std::uint32_t, std::uint32_t>> settled_size;
 };
@@ -101,6 +103,31 @@ class ScriptedV4l2 final : public V4l2Calls {
   std::map<std::string, State> nodes_;
   std::map<int, std::string> open_;
   int next_fd_ = 100;
+};
+
+// A folder standing in for /dev and /dev/v4l/by-id, with the scripted driver behind its nodes; removed when it
+// goes.
+class ScriptedDevices {
+ public:
+  // The folder is named after `name` and the process.
+  explicit ScriptedDevices(const std::string& name);
+  ScriptedDevices(const ScriptedDevices&) = delete;
+  ScriptedDevices& operator=(const ScriptedDevices&) = delete;
+  ~ScriptedDevices();
+
+  // The node `name` of the device folder, played by `node`; its path.
+  std::string node(const std::string& name, ScriptedNode node);
+  // A stable name in the by-id folder for the node.
+  void link(const std::string& name, const std::string& node);
+  void unlink(const std::string& name);
+
+  const DeviceFolders& folders() const { return folders_; }
+  const std::shared_ptr<ScriptedV4l2>& driver() const { return driver_; }
+
+ private:
+  std::filesystem::path root_;
+  DeviceFolders folders_;
+  std::shared_ptr<ScriptedV4l2> driver_ = std::make_shared<ScriptedV4l2>();
 };
 
 }  // namespace corvelin::record::camera
