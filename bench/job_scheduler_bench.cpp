@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "media/analysis/job_scheduler.h"
+#include "media/jobs/job_scheduler.h"
 
 namespace {
 

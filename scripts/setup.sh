@@ -52,3 +52,8 @@ while read -r name version integrity; do
   rm -rf "$fetched"
   trap - EXIT
 done < "$here/fontsource-packages.txt"
+
+# ONNX Runtime has no Debian package: its library and headers come from a pinned npm package (checked against its
+# SHA-512) into third_party/onnxruntime, which the build compiles against and copies the library from.
+[ -f "$here/../third_party/onnxruntime/.package" ] || command -v npm >/dev/null || install_packages npm
+"$here/../tools/fetch_onnxruntime.sh"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/model/media_item.h"
-#include "media/analysis/job_scheduler.h"
-#include "media/analysis/thread_class.h"
+#include "media/jobs/job_scheduler.h"
+#include "media/jobs/thread_class.h"
 #include "media/analysis_model/analysis_results.h"
 #include "media/analysis_model/analysis_types.h"
 

@@ -4,12 +4,17 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/model/project.h"
+
+namespace corvelin::render {
+class RenderAssets;
+}
 
 namespace corvelin::seams {
 
@@ -20,6 +25,9 @@ struct RenderContext {
   std::filesystem::path folder;
   // One of the project's alternate output formats, rendered at that format's size.
   std::optional<std::string> format;
+  // Where finished analysis results (proxies, mattes, converted copies, cleaned voices) come from; shared by
+  // copies. Without it nothing is taken from analysis.
+  std::shared_ptr<const render::RenderAssets> analysis;
   // Sources come from their proxy copies where those exist; the engine's own renders leave it off.
   bool use_proxies = false;
 };

@@ -1,5 +1,7 @@
 #include "api/seams/stand_ins.h"
 
+#include "api/seams/rendered_export.h"
+
 namespace corvelin::seams {
 namespace {
 
@@ -27,10 +29,22 @@ Result<media_scanner::ScanReport, ServiceError> UnboundMediaJobs::scan_report(co
 
 bool UnboundMediaJobs::is_decodable(const std::filesystem::path& file) { return media_probe::is_decodable(file); }
 
-std::shared_ptr<RenderBackend> render_backend() { return std::make_shared<UnavailableRenderBackend>(); }
-
 Result<RenderedFrame, ServiceError> UnavailableRenderBackend::frame(const RenderContext&, Time,
                                                                     std::optional<std::pair<double, double>>) {
+  return not_built();
+}
+
+Result<RenderedExport, ServiceError> UnavailableRenderBackend::export_controlled(const RenderContext&,
+                                                                                 const render::ExportPreset&,
+                                                                                 const std::filesystem::path&, bool,
+                                                                                 ExportProgress,
+                                                                                 std::optional<render::ExportControl>) {
+  return not_built();
+}
+
+Result<std::vector<FrameStats>, ServiceError> UnavailableRenderBackend::scan(const RenderContext&,
+                                                                             const std::vector<TimeRange>&,
+                                                                             std::int64_t, bool) {
   return not_built();
 }
 
@@ -46,6 +60,11 @@ Result<std::vector<GainFollow>, ServiceError> UnavailableRenderBackend::check_ga
 Result<std::vector<std::uint8_t>, ServiceError> UnavailableRenderBackend::compose_contact_sheet(
     const std::vector<SheetFrame>&, int, int, int) {
   return not_built();
+}
+
+BakedLookRender UnavailableRenderBackend::bake_look(const Project& project, const std::optional<TimeRange>&,
+                                                    const std::filesystem::path&, const std::string&) {
+  return BakedLookRender{project, {}, std::nullopt, 0, 0};
 }
 
 std::vector<std::filesystem::path> UnavailableRenderBackend::register_project_fonts(const std::filesystem::path&) {

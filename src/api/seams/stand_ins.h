@@ -29,17 +29,27 @@ class EmptyAnalysisSource : public AnalysisSource {
 // The analysis source the engine uses when it is given none.
 std::shared_ptr<AnalysisSource> analysis_source();
 
-// Renders nothing ("notImplemented") and knows no fonts: none missing, none available, none registered.
-class UnavailableRenderBackend final : public RenderBackend {
+// Renders nothing ("notImplemented") and knows no fonts: none missing, none available, none registered; a bake
+// gives the project back as it was. Tests derive fakes from it.
+class UnavailableRenderBackend : public RenderBackend {
  public:
   Result<RenderedFrame, ServiceError> frame(const RenderContext& context, Time time,
                                             std::optional<std::pair<double, double>> max_size) override;
+  Result<RenderedExport, ServiceError> export_controlled(const RenderContext& context,
+                                                         const render::ExportPreset& preset,
+                                                         const std::filesystem::path& output, bool engine_export,
+                                                         ExportProgress progress,
+                                                         std::optional<render::ExportControl> control) override;
+  Result<std::vector<FrameStats>, ServiceError> scan(const RenderContext& context, const std::vector<TimeRange>& ranges,
+                                                     std::int64_t width, bool bands) override;
   Result<MixLoudness, ServiceError> loudness(const RenderContext& context, Time start, Time end, Time step) override;
   Result<std::vector<GainFollow>, ServiceError> check_gains(const RenderContext& context, Time start, Time end,
                                                             const std::vector<std::string>& track_ids) override;
   Result<std::vector<std::uint8_t>, ServiceError> compose_contact_sheet(const std::vector<SheetFrame>& frames,
                                                                         int columns, int cell_width,
                                                                         int cell_height) override;
+  BakedLookRender bake_look(const Project& project, const std::optional<TimeRange>& range,
+                            const std::filesystem::path& folder, const std::string& plate_path) override;
   std::vector<std::filesystem::path> register_project_fonts(const std::filesystem::path& folder) override;
   std::vector<render::MissingFont> missing_fonts(const Project& project) override;
   bool is_font_available(const std::string& family) override;

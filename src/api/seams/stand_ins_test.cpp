@@ -6,8 +6,8 @@ namespace corvelin::seams {
 namespace {
 
 TEST(StandIns, RenderBackendRendersNothingAndKnowsNoFonts) {
-  const std::shared_ptr<RenderBackend> backend = render_backend();
-  RenderContext context{std::nullopt, Project::create("P"), "/tmp", std::nullopt, false};
+  const std::shared_ptr<RenderBackend> backend = std::make_shared<UnavailableRenderBackend>();
+  RenderContext context{std::nullopt, Project::create("P"), "/tmp", std::nullopt, nullptr, false};
   const auto frame = backend->frame(context, Time::from_seconds(1), std::nullopt);
   ASSERT_FALSE(frame.has_value());
   EXPECT_EQ(frame.error().known_code(), ServiceErrorCode::notImplemented);

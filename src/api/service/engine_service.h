@@ -64,9 +64,11 @@ class EngineService {
   void set_screen_capturer(ScreenCapturer capturer);
   std::shared_ptr<const ScreenCapturer> screen_capturer();
 
-  // The image written to `output` (missing folders made first) or carried inline as Base64.
-  Result<ImageResult, ServiceError> deliver(std::string_view png, const std::optional<std::filesystem::path>& output,
-                                            std::optional<Time> time);
+  // The image written to `output` (missing folders made first) or carried inline as Base64. Uses nothing of a
+  // service, so a render job can deliver after the call that prepared it.
+  static Result<ImageResult, ServiceError> deliver(std::string_view png,
+                                                   const std::optional<std::filesystem::path>& output,
+                                                   std::optional<Time> time);
 
   Held<ProjectCoordinator> coordinator() { return session_->coordinator(); }
   const std::shared_ptr<ProjectSession>& session() const { return session_; }

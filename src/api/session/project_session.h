@@ -199,6 +199,7 @@ class ProjectSession : public std::enable_shared_from_this<ProjectSession> {
   SessionOwner owner_ = SessionOwner::app;
   bool journal_replayed_ = false;
 
+  // Taken before the application's activity-log mutex when both are held (app/host/activity.h), never after.
   std::mutex coordinator_mutex_;
   std::unique_ptr<ProjectCoordinator> coordinator_;
   // The coordinator's: flushes the journal and hands out the steps' changes once the mutex is released.

@@ -48,16 +48,23 @@ Sha256Digest Sha256::of(std::string_view bytes) {
   return hasher.finish();
 }
 
-std::string lowercase_hex(const Sha256Digest& digest) {
-  static constexpr char kDigits[] = "0123456789abcdef";
+namespace {
+
+std::string hex(std::span<const std::uint8_t> bytes, const char (&digits)[17]) {
   std::string out;
-  out.reserve(digest.size() * 2);
-  for (const std::uint8_t byte : digest) {
-    out += kDigits[byte >> 4];
-    out += kDigits[byte & 0xF];
+  out.reserve(bytes.size() * 2);
+  for (const std::uint8_t byte : bytes) {
+    out += digits[byte >> 4];
+    out += digits[byte & 0xF];
   }
   return out;
 }
+
+}  // namespace
+
+std::string lowercase_hex(std::span<const std::uint8_t> bytes) { return hex(bytes, "0123456789abcdef"); }
+
+std::string uppercase_hex(std::span<const std::uint8_t> bytes) { return hex(bytes, "0123456789ABCDEF"); }
 
 std::string sha256_hex(std::string_view bytes) { return lowercase_hex(Sha256::of(bytes)); }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,8 +32,11 @@ class Sha256 {
   std::unique_ptr<Context> context_;
 };
 
-// Two lower-case hexadecimal digits a byte: 64 characters.
-std::string lowercase_hex(const Sha256Digest& digest);
+// Two lower-case hexadecimal digits a byte, most significant first, no separators: 64 characters for a
+// digest.
+std::string lowercase_hex(std::span<const std::uint8_t> bytes);
+// The same with upper-case digits.
+std::string uppercase_hex(std::span<const std::uint8_t> bytes);
 
 // The 64 lower-case hexadecimal digits of the bytes' SHA-256.
 std::string sha256_hex(std::string_view bytes);

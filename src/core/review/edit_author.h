@@ -16,4 +16,9 @@ inline constexpr std::string_view agent_prefix = "agent:";
 // "system" and texts already starting "agent:" as they are; "agent:unknown" for an empty name.
 std::string agent(std::string_view name);
 
+// How an author is named to the person: "system" is the application, "Nimbrello"; any other author loses
+// a leading "agent:", is cut at "-" and "_", drops the empty pieces and becomes its pieces, each with its
+// first letter upper-cased, joined by single spaces ("agent:claude-code" gives "Claude Code").
+std::string display_name(std::string_view author);
+
 }  // namespace corvelin::edit_author

@@ -27,5 +27,21 @@ TEST(EditAuthor, AgentNamesAreTrimmedAndPrefixedOnce) {
   for (const auto& c : cases) EXPECT_EQ(edit_author::agent(c.name), c.author) << c.name;
 }
 
+TEST(EditAuthor, DisplayNamesNameTheApplicationAndTurnAgentIdsIntoWords) {
+  const struct {
+    const char* author;
+    const char* name;
+  } cases[] = {
+      {"system", "Nimbrello"},
+      {"agent:claude-code", "Claude Code"},
+      {"agent:my__bot-", "My Bot"},
+      {"codex_cli", "Codex Cli"},
+      {"agent:\xC3\xA9mile", "\xC3\x89mile"},  // the first letter upper-cased beyond ASCII
+      {"agent:", ""},
+      {"agent:system", "System"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(edit_author::display_name(c.author), c.name) << c.author;
+}
+
 }  // namespace
 }  // namespace corvelin

@@ -19,6 +19,7 @@
 #include "core/json/writer.h"
 #include "format/values/uuid.h"
 #include "media/analysis/cache_files.h"
+#include "media/analysis/io_error.h"
 #include "media/io/facts/error_text.h"
 
 namespace corvelin {
@@ -39,8 +40,6 @@ constexpr std::array kAllKinds = {AnalysisKind::thumbnails,    AnalysisKind::wav
                                   AnalysisKind::isolatedVoice, AnalysisKind::converted};
 
 std::string entry_name(AnalysisKind kind, std::string_view key) { return fmt::format("{}/{}", word_of(kind), key); }
-
-MediaError failed(const std::error_code& error) { return MediaError::failed(media_probe::strerror(error)); }
 
 MediaError not_stored(AnalysisKind kind, const std::error_code& error) {
   return MediaError::failed(
@@ -127,7 +126,7 @@ Result<AnalysisCachePending, MediaError> AnalysisCache::begin(AnalysisKind kind,
   fs::path folder = root_ / word_of(kind) / project_folder::path_of_text(name);
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error) return unexpected(failed(error));
+  if (error) return unexpected(io_error(error));
   {
     std::lock_guard lock(mutex_);
     in_progress_.insert(folder);
@@ -148,7 +147,7 @@ Result<fs::path, MediaError> AnalysisCache::commit(const AnalysisCachePending& p
   } leave{*this, pending.folder};
 
   Result<std::vector<cache_files::CacheFile>, std::error_code> files = cache_files::files(pending.folder);
-  if (!files) return unexpected(failed(files.error()));
+  if (!files) return unexpected(io_error(files.error()));
   CacheManifest manifest;
   manifest.algorithmVersion = algorithm_version;
   for (const cache_files::CacheFile& file : *files) {
@@ -163,7 +162,7 @@ Result<fs::path, MediaError> AnalysisCache::commit(const AnalysisCachePending& p
   manifest.settings = settings;
   manifest.source = source;
   if (Result<void, std::error_code> written = write_file(pending.folder / kManifestName, manifest.text()); !written)
-    return unexpected(failed(written.error()));
+    return unexpected(io_error(written.error()));
   sync_entry(pending.folder, *files);
 
   const fs::path entry = entry_url(pending.kind, pending.key);

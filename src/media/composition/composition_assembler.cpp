@@ -13,6 +13,7 @@
 #include "core/theming/token_resolution.h"
 #include "media/composition/render_rules.h"
 #include "media/io/mux/leading_frames.h"
+#include "media/plan/clip_formats.h"
 #include "media/plan/planner.h"
 #include "media/plan/planner_stages.h"
 #include "media/render/decode/av_decoder.h"
@@ -240,12 +241,8 @@ std::pair<double, double> CompositionAssembler::composition_size() const {
                                  static_cast<double>(project.settings.height)};
   if (output_size) {
     size = *output_size;
-  } else if (format) {
-    for (const OutputFormat& alternate : project.settings.alternateFormats)
-      if (alternate.name == *format) {
-        size = {static_cast<double>(alternate.width), static_cast<double>(alternate.height)};
-        break;
-      }
+  } else if (const OutputFormat* alternate = clip_formats::output_format_named(project.settings, format)) {
+    size = {static_cast<double>(alternate->width), static_cast<double>(alternate->height)};
   }
   const auto even = [](double side) { return std::max(2.0, 2 * std::round(side / 2)); };
   return {even(size.first), even(size.second)};

@@ -55,39 +55,6 @@ std::vector<std::string> relevant(const std::vector<std::string>& warnings, cons
 
 }  // namespace render_warnings
 
-namespace preset_names {
-
-const std::vector<PresetName>& all() {
-  static const std::vector<PresetName> presets{{"Delivery 1080p", "delivery"},
-                                               {"Delivery 4K", "delivery4k"},
-                                               {"ProRes master", "prores"},
-                                               {"Review 720p", "review"},
-                                               {"Short 9:16", "short"}};
-  return presets;
-}
-
-std::string slug(std::string_view text) {
-  std::u32string kept;
-  for (char32_t c : script_chars::decode(to_lower(text))) {
-    if (script_chars::is_letter_or_digit(c)) kept.push_back(c);
-  }
-  return script_chars::encode(kept);
-}
-
-std::optional<PresetName> find(std::string_view name) {
-  const std::string key = slug(name);
-  const auto& presets = all();
-  if (key == "youtube4k") return presets[1];
-  if (key == "youtube1080p" || key == "youtube1080") return presets[0];
-  for (const PresetName& preset : presets) {
-    const std::string display = slug(preset.display);
-    if (slug(preset.command_line) == key || display.starts_with(key)) return preset;
-  }
-  return std::nullopt;
-}
-
-}  // namespace preset_names
-
 namespace render_outputs {
 
 std::optional<std::string> protected_reason(const std::filesystem::path& path, const Project& project,

@@ -59,27 +59,6 @@ TEST(MissingFont, WordsTheCount) {
   EXPECT_NE(missing_font::warning_count(font, 0).find("so 0 text clips are"), std::string::npos);
 }
 
-TEST(PresetNames, FindsByTypedName) {
-  EXPECT_EQ(preset_names::slug("Short 9:16 — Ärger!"), "short916ärger");
-  const std::vector<std::pair<std::string, std::optional<std::string_view>>> cases{{"delivery", "Delivery 1080p"},
-                                                                                   {"d", "Delivery 1080p"},
-                                                                                   {"delivery4k", "Delivery 4K"},
-                                                                                   {"pro", "ProRes master"},
-                                                                                   {"Short 9:16", "Short 9:16"},
-                                                                                   {"4k", std::nullopt},
-                                                                                   {"YouTube 4K", "Delivery 4K"},
-                                                                                   {"youtube-1080", "Delivery 1080p"},
-                                                                                   {"YouTube1080p", "Delivery 1080p"},
-                                                                                   {"review", "Review 720p"},
-                                                                                   {"", "Delivery 1080p"},
-                                                                                   {"--", "Delivery 1080p"},
-                                                                                   {"prores master", "ProRes master"}};
-  for (const auto& [name, display] : cases) {
-    const std::optional<PresetName> found = preset_names::find(name);
-    EXPECT_EQ(found ? std::optional(found->display) : std::nullopt, display) << name;
-  }
-}
-
 TEST(RenderOutputs, RefusesProjectFilesAndMediaThroughLinks) {
   const fs::path dir = fs::canonical(fs::temp_directory_path()) / ("corvelin-outputs-" + std::to_string(::getpid()));
   fs::remove_all(dir);

@@ -14,6 +14,15 @@ const FormatOverride* override_of(const Clip& clip, const std::optional<std::str
 
 }  // namespace
 
+const OutputFormat* output_format_named(const ProjectSettings& settings, const std::optional<std::string>& format) {
+  if (!format) return nullptr;
+  for (const OutputFormat& f : settings.alternateFormats)
+    if (f.name == *format) return &f;
+  for (const OutputFormat& f : settings.alternateFormats)
+    if (f.id == *format) return &f;
+  return nullptr;
+}
+
 bool is_hidden_in_format(const Clip& clip, const std::optional<std::string>& format) {
   const FormatOverride* entry = override_of(clip, format);
   return entry != nullptr && entry->hidden;

@@ -6,10 +6,15 @@
 #include <string>
 
 #include "core/model/clip.h"
+#include "core/model/project_settings.h"
 #include "core/model/video_properties.h"
 #include "core/time/time.h"
 
 namespace corvelin::clip_formats {
+
+// The alternate output format a render names: the first whose name is `format`, else the first whose id is (the
+// engine and the export plan name formats by id). None for the primary format or an unknown one.
+const OutputFormat* output_format_named(const ProjectSettings& settings, const std::optional<std::string>& format);
 
 // Whether the override under exactly that format name (case-sensitive) hides the clip.
 bool is_hidden_in_format(const Clip& clip, const std::optional<std::string>& format);

@@ -47,6 +47,21 @@ TEST(ClipFormats, HiddenOnlyUnderItsExactFormat) {
   EXPECT_FALSE(clip_formats::resolved_video_in_format(clip, Time{}, kVertical).has_value());
 }
 
+TEST(ClipFormats, FormatsAreFoundByNameThenById) {
+  ProjectSettings settings;
+  settings.alternateFormats = {OutputFormat{"portrait", "Short (9:16)", 1080, 1920},
+                               OutputFormat{"square", "portrait", 1080, 1080}};
+  const std::pair<std::optional<std::string>, const OutputFormat*> cases[] = {
+      {std::nullopt, nullptr},
+      {std::string("Short (9:16)"), &settings.alternateFormats[0]},
+      {std::string("square"), &settings.alternateFormats[1]},
+      {std::string("portrait"), &settings.alternateFormats[1]},  // a name wins over another format's id
+      {std::string("Square"), nullptr},
+  };
+  for (const auto& [format, want] : cases)
+    EXPECT_EQ(clip_formats::output_format_named(settings, format), want) << format.value_or("(none)");
+}
+
 TEST(ClipFormats, OverrideReplacesFramingAndKeyframes) {
   Transform portrait;
   portrait.position = {0.5, 0.25};

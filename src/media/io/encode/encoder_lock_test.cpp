@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "media/analysis/testing/job_test_support.h"
+#include "media/jobs/testing/job_test_support.h"
 
 namespace corvelin {
 

@@ -54,6 +54,12 @@ TEST(MediaProbeTexts, FourCharacterCodesAndSystemErrors) {
   };
   static const Tagged tagged;
   EXPECT_EQ(media_probe::strerror(std::error_code(32, tagged)), "Broken pipe (os error 32)");
+
+  EXPECT_EQ(media_probe::strerror_numbered(std::make_error_code(std::errc::no_such_file_or_directory)),
+            "No such file or directory (os error 2)");
+  EXPECT_EQ(media_probe::strerror_numbered(std::error_code(28, std::system_category())),
+            "No space left on device (os error 28)");
+  EXPECT_EQ(media_probe::strerror_numbered(std::error_code(32, tagged)), "Broken pipe (os error 32)");
 }
 
 }  // namespace

@@ -186,6 +186,12 @@ Result<std::vector<std::uint8_t>, PngError> rgb_png(std::uint32_t width, std::ui
   return spliced(encode(width, height, pixels, PNG_COLOR_TYPE_RGB, 3), chunks);
 }
 
+Result<std::vector<std::uint8_t>, PngError> premultiplied_png(std::uint32_t width, std::uint32_t height,
+                                                              std::span<const std::uint8_t> pixels) {
+  TRY(fits(width, height, pixels.size(), 4));
+  return encode(width, height, unpremultiplied(pixels), PNG_COLOR_TYPE_RGBA, 4);
+}
+
 Result<std::vector<std::uint8_t>, PngError> frame_png(std::uint32_t width, std::uint32_t height,
                                                       std::span<const std::uint8_t> pixels) {
   return frame_png(width, height, pixels, video_709_icc());

@@ -44,6 +44,11 @@ Result<std::vector<std::uint8_t>, PngError> rgb_png(std::uint32_t width, std::ui
                                                     std::span<const std::uint8_t> pixels,
                                                     std::span<const std::uint8_t> chunks);
 
+// A picture from premultiplied 8-bit RGBA pixels (width × height × 4 bytes, rows top first), written
+// unpremultiplied with nothing but the encoder's own chunks.
+Result<std::vector<std::uint8_t>, PngError> premultiplied_png(std::uint32_t width, std::uint32_t height,
+                                                              std::span<const std::uint8_t> pixels);
+
 // A rendered frame from premultiplied 8-bit RGBA pixels (width × height × 4 bytes, rows top first), written
 // unpremultiplied: IHDR, iCCP (the BT.709 video profile, when it could be made), eXIf, then the image data.
 Result<std::vector<std::uint8_t>, PngError> frame_png(std::uint32_t width, std::uint32_t height,

@@ -8,6 +8,7 @@
 #include "core/look/project_look.h"
 #include "core/model/project.h"
 #include "media/image/geometry.h"
+#include "media/plan/clip_formats.h"
 #include "media/render/scene/scene_follow.h"
 #include "media/render/scene/scene_zooms.h"
 
@@ -26,10 +27,8 @@ bool shows(const LayoutArrangement& arrangement, LayoutSource source) {
 
 bool is_portrait(const Project& project, const std::optional<std::string>& format) {
   if (!format) return project.settings.height > project.settings.width;
-  for (const OutputFormat& f : project.settings.alternateFormats) {
-    if (f.name == *format) return f.height > f.width;
-  }
-  return false;
+  const OutputFormat* f = clip_formats::output_format_named(project.settings, format);
+  return f != nullptr && f->height > f->width;
 }
 
 AvailableSources flags_of(const SourceAspects& available) {

@@ -104,6 +104,19 @@ std::optional<FirstFace> first_face_in_file(const std::filesystem::path& path) {
   return first;
 }
 
+std::vector<FaceNames> faces_in_file(const std::filesystem::path& path) {
+  std::vector<FaceNames> faces;
+  const auto data = font_file(path);
+  if (!data) return faces;
+  const auto file = bytes_of(data);
+  const std::size_t count = sfnt::face_count(file);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto face = std::uint32_t(i);
+    faces.push_back({face_name(file, face, 6).value_or(""), family_of(file, face).value_or("")});
+  }
+  return faces;
+}
+
 std::vector<std::string> families_in_file(const std::filesystem::path& path) {
   std::vector<std::string> families;
   const auto data = font_file(path);

@@ -39,6 +39,16 @@ struct FirstFace {
 // first face has no family name.
 std::optional<FirstFace> first_face_in_file(const std::filesystem::path& path);
 
+// What one face of a file calls itself; an empty text where the face has no such name.
+struct FaceNames {
+  std::string postscript_name;
+  std::string family;  // typographic family, else family
+  bool operator==(const FaceNames&) const = default;
+};
+
+// Every face of the file in file order; empty when the file is not a font.
+std::vector<FaceNames> faces_in_file(const std::filesystem::path& path);
+
 // The families of the file's faces in file order (typographic family, else family), each once.
 std::vector<std::string> families_in_file(const std::filesystem::path& path);
 

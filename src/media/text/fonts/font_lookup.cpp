@@ -287,6 +287,34 @@ std::optional<Font> named(std::string_view postscript_name, double size) {
   return converted(look_up(LookupKind::exact_postscript_name, postscript_name, std::nullopt), size);
 }
 
+std::vector<FaceMatch> family_faces(std::string_view family) {
+  auto& fc = fontconfig();
+  std::vector<FaceMatch> faces;
+  const std::lock_guard lock(fc.mutex);
+  FcConfig* config = config_of(fc);
+  if (!config) return faces;
+  FcPattern* pattern = FcPatternCreate();
+  std::string storage;
+  FcPatternAddString(pattern, FC_FAMILY, fc_text(family, storage));
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_FAMILYLANG, FC_FULLNAME, FC_FULLNAMELANG,
+                                          FC_POSTSCRIPT_NAME, nullptr);
+  if (FcFontSet* set = FcFontList(config, pattern, objects)) {
+    // fontconfig's list also ignores blanks in family names; only the name itself counts here.
+    for (int i = 0; i < set->nfont; ++i)
+      if (answers(LookupKind::family, family, set->fonts[i]))
+        faces.push_back(face_match_of(set->fonts[i], std::nullopt));
+    FcFontSetDestroy(set);
+  }
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return faces;
+}
+
+std::optional<FaceMatch> face_named(std::string_view name) {
+  if (auto match = look_up(LookupKind::postscript_name, name, std::nullopt)) return match;
+  return look_up(LookupKind::full_name, name, std::nullopt);
+}
+
 bool register_file(const std::filesystem::path& path) {
   auto& fc = fontconfig();
   const std::lock_guard lock(fc.mutex);

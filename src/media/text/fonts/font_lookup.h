@@ -45,6 +45,11 @@ double traits(double weight);
 // are fontconfig's. Nothing when the file or the face does not read.
 std::optional<Font> convert(const FaceMatch& match, double size);
 
+// Every installed (or registered) face whose family is `family` (letter case aside), in fontconfig's order.
+std::vector<FaceMatch> family_faces(std::string_view family);
+// The installed face whose PostScript or full name is `name` (letter case aside); a substitute gives nothing.
+std::optional<FaceMatch> face_named(std::string_view name);
+
 // Makes the file's faces findable by name for this process. A file already registered answers true again.
 bool register_file(const std::filesystem::path& path);
 // Withdraws a registration; false when the file was not registered.

@@ -1,0 +1,15 @@
+#pragma once
+// The build tree's ONNX Runtime for the tests of this process: the variable names it before the process's one load.
+
+#include <memory>
+
+#include "media/onnx/runtime.h"
+
+namespace corvelin::onnx {
+
+// The runtime, or null when it did not load (the test then fails on it). The first call also makes and runs one
+// small session: the runtime keeps a few bytes from its first session for the life of the process, unreachable,
+// and under the leak checker that allocation is made with leak checks off, so every later one still counts.
+std::shared_ptr<const OnnxRuntime> loaded_runtime();
+
+}  // namespace corvelin::onnx
