@@ -2,6 +2,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/hwcontext.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
@@ -19,6 +20,7 @@ extern "C" {
 
 #include "core/thread_name.h"
 #include "media/io/encode/ffmpeg_encode.h"
+#include "media/io/encode/vaapi_session.h"
 #include "media/io/frames/pixel_buffer.h"
 #include "media/io/libav/scaler.h"
 
@@ -32,10 +34,16 @@ bool keeps_alpha(VideoCodec codec) { return codec == VideoCodec::hevc_with_alpha
 
 }  // namespace
 
-EncoderTuning encoder_tuning(const EncoderSettings& settings) {
+EncoderTuning encoder_tuning(const EncoderSettings& settings, bool hardware) {
   EncoderTuning tuning;
   const bool x264 = settings.codec == VideoCodec::h264;
-  if (is_pro_res(settings.codec)) {
+  if (hardware && x264) {
+    tuning.encoder = "h264_vaapi";
+    tuning.pixel_format = AV_PIX_FMT_NV12;
+    if (settings.allow_frame_reordering == false) tuning.max_b_frames = 0;
+    if (settings.auto_level_profile) tuning.profile = "high";
+    if (settings.average_bit_rate.value_or(0) > 0) tuning.bit_rate = *settings.average_bit_rate;
+  } else if (is_pro_res(settings.codec)) {
     tuning.encoder = "prores_ks";
     const bool alpha = keeps_alpha(settings.codec);
     tuning.profile = alpha ? "4" : settings.codec == VideoCodec::pro_res422_hq ? "3" : "2";
@@ -89,6 +97,23 @@ struct AvcodecSession::Worker {
   std::map<std::int64_t, Time> durations;  // by presentation timestamp, until the picture comes out
   bool bgra_input = false;
   int threads = 0;
+  std::shared_ptr<const VaapiDevice> device;  // none for the software encoders
+  AVBufferRef* surfaces = nullptr;            // the device's frames the pictures are uploaded into
+
+  ~Worker() { av_buffer_unref(&surfaces); }
+
+  // The device's NV12 surfaces at the session's size; false when the driver refuses them.
+  bool make_surfaces() {
+    surfaces = av_hwframe_ctx_alloc(device->context);
+    if (surfaces == nullptr) return false;
+    auto* frames = reinterpret_cast<AVHWFramesContext*>(surfaces->data);
+    frames->format = AV_PIX_FMT_VAAPI;
+    frames->sw_format = AV_PIX_FMT_NV12;
+    frames->width = static_cast<int>(settings.width);
+    frames->height = static_cast<int>(settings.height);
+    frames->initial_pool_size = 16;
+    return av_hwframe_ctx_init(surfaces) >= 0;
+  }
 
   std::mutex mutex;
   std::condition_variable wake, done;
@@ -104,6 +129,11 @@ struct AvcodecSession::Worker {
     c->width = static_cast<int>(settings.width);
     c->height = static_cast<int>(settings.height);
     c->pix_fmt = static_cast<AVPixelFormat>(tuning.pixel_format);
+    if (device) {
+      c->pix_fmt = AV_PIX_FMT_VAAPI;
+      c->hw_frames_ctx = av_buffer_ref(surfaces);
+      if (c->hw_frames_ctx == nullptr) return AVERROR(ENOMEM);
+    }
     c->time_base = AVRational{1, kCodecTimeBaseDenominator};
     const double rate = settings.expected_frame_rate.value_or(30);
     if (std::isfinite(rate) && rate > 0) c->framerate = av_d2q(rate, 100000);
@@ -126,15 +156,27 @@ struct AvcodecSession::Worker {
     if (tuning.crf) av_dict_set(&options, "crf", fmt::format("{:.2f}", *tuning.crf).c_str(), 0);
     if (tuning.encoder == "libx265") av_dict_set(&options, "x265-params", "log-level=error", 0);
     if (tuning.encoder == "prores_ks") av_dict_set(&options, "vendor", "apl0", 0);
+    // One picture in flight, so that each comes out before the next goes in, as in software.
+    if (device && settings.real_time) av_dict_set(&options, "async_depth", "1", 0);
     const int status = avcodec_open2(c, codec, &options);
     av_dict_free(&options);
     drained = false;
     return status;
   }
 
+  // The picture as the encoder takes it: converted, then on a VAAPI device uploaded into one of its surfaces.
+  libav::Frame converted(libav::Frame frame) {
+    libav::Frame picture = in_encoder_format(std::move(frame));
+    if (!picture || !device) return picture;
+    libav::Frame surface = libav::make_frame();
+    if (!surface || av_hwframe_get_buffer(surfaces, surface.get(), 0) < 0) return nullptr;
+    if (av_hwframe_transfer_data(surface.get(), picture.get(), 0) < 0) return nullptr;
+    return surface;
+  }
+
   // The picture in the encoder's format, size and video range; the frame itself when it already is. Colour is
   // converted with the BT.709 matrix, whatever the picture is tagged with.
-  libav::Frame converted(libav::Frame frame) {
+  libav::Frame in_encoder_format(libav::Frame frame) {
     const auto source = static_cast<AVPixelFormat>(frame->format);
     if (source == tuning.pixel_format && frame->width == static_cast<int>(settings.width) &&
         frame->height == static_cast<int>(settings.height) && frame->color_range != AVCOL_RANGE_JPEG)
@@ -265,13 +307,14 @@ struct AvcodecSession::Worker {
   }
 };
 
-Result<std::unique_ptr<AvcodecSession>, EncodeStatus> AvcodecSession::create(const EncoderSettings& settings,
-                                                                             OutputCallback output, int threads) {
+Result<std::unique_ptr<AvcodecSession>, EncodeStatus> AvcodecSession::create(
+    const EncoderSettings& settings, OutputCallback output, int threads, std::shared_ptr<const VaapiDevice> device) {
   libav::quiet_logging();
+  if (device && settings.codec != VideoCodec::h264) return unexpected(kNoEncoder);
   auto worker = std::make_unique<Worker>();
   worker->threads = threads;
   worker->settings = settings;
-  worker->tuning = encoder_tuning(settings);
+  worker->tuning = encoder_tuning(settings, device != nullptr);
   worker->output = std::move(output);
   worker->samples = ffmpeg_encode::AnnexBSamples(settings.codec != VideoCodec::h264);
   worker->codec = avcodec_find_encoder_by_name(worker->tuning.encoder.c_str());
@@ -281,16 +324,20 @@ Result<std::unique_ptr<AvcodecSession>, EncodeStatus> AvcodecSession::create(con
   // x264 and x265 refuse odd 4:2:0 sizes anyway, and x264 leaks on that refusal.
   if (!is_pro_res(settings.codec) && (settings.width % 2 != 0 || settings.height % 2 != 0))
     return unexpected(kInvalidParameter);
+  worker->device = std::move(device);
+  if (worker->device && !worker->make_surfaces()) return unexpected(kInvalidParameter);
   if (const int status = worker->open(); status < 0)
     return unexpected(status == AVERROR(ENOMEM) ? kBufferAllocationFailed : kInvalidParameter);
   Worker& running = *worker;
   worker->thread = std::thread([&running] { running.loop(); });
   std::string name = worker->tuning.encoder;
-  return std::unique_ptr<AvcodecSession>(new AvcodecSession(std::move(worker), std::move(name)));
+  std::optional<bool> hardware = false;
+  if (worker->device) hardware = worker->device->driver ? std::optional<bool>(true) : std::nullopt;
+  return std::unique_ptr<AvcodecSession>(new AvcodecSession(std::move(worker), std::move(name), hardware));
 }
 
-AvcodecSession::AvcodecSession(std::unique_ptr<Worker> worker, std::string encoder)
-    : worker_(std::move(worker)), encoder_(std::move(encoder)) {}
+AvcodecSession::AvcodecSession(std::unique_ptr<Worker> worker, std::string encoder, std::optional<bool> hardware)
+    : worker_(std::move(worker)), encoder_(std::move(encoder)), hardware_(hardware) {}
 
 AvcodecSession::~AvcodecSession() { invalidate(); }
 

@@ -4,6 +4,7 @@
 
 #include "media/io/encode/avcodec_session.h"
 #include "media/io/encode/ffmpeg_encode.h"
+#include "media/io/encode/vaapi_session.h"
 #include "media/io/mux/portable_writer.h"
 
 namespace corvelin::av {
@@ -26,6 +27,11 @@ Result<std::unique_ptr<EncoderSession>, EncodeStatus> encoder_session(const Enco
     auto session = ffmpeg_encode::FfmpegSession::create(settings, std::move(output));
     if (!session) return unexpected(session.error());
     return std::unique_ptr<EncoderSession>(std::move(*session));
+  }
+  // Capture asks for the card's encoder, which leaves the processor to the rest of the take; without one, or
+  // when it refuses the settings, the software encoder takes over.
+  if (settings.codec == VideoCodec::h264 && settings.real_time && settings.prefer_hardware) {
+    if (auto hardware = vaapi_session(settings, output)) return std::move(*hardware);
   }
   auto session = AvcodecSession::create(settings, std::move(output));
   if (!session) return unexpected(session.error());

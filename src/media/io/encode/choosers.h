@@ -22,7 +22,9 @@ std::atomic<bool>& portable_encoder_switch();
 Result<std::unique_ptr<MovieWriter>, std::string> movie_writer(const std::filesystem::path& path,
                                                                MovieFileType file_type);
 
-// The ffmpeg child session with the switch on, else the in-process session; the status passes on unchanged.
+// The ffmpeg child session with the switch on, else the in-process session: on the VAAPI device for H.264 in
+// real time with hardware preferred, when there is one and it takes the settings. The status passes on
+// unchanged.
 Result<std::unique_ptr<EncoderSession>, EncodeStatus> encoder_session(const EncoderSettings& settings,
                                                                       OutputCallback output);
 

@@ -1,0 +1,399 @@
+#include "record/camera/camera_source.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+#include <utility>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "core/json/number_text.h"
+#include "core/numeric/saturating.h"
+#include "core/overloaded.h"
+#include "core/thread_name.h"
+#include "media/io/encode/choosers.h"
+#include "record/take/guards.h"
+#include "record/take/movie_queue.h"
+#include "record/take/take_clock.h"
+
+namespace corvelin::record::camera {
+namespace {
+
+constexpr std::chrono::seconds kEncoderStartWait{30};
+constexpr std::chrono::milliseconds kEncoderLook{50};
+// A picture at or before the last one is moved to 1 ms after it: the movie needs rising times.
+constexpr Time kNudge{Time::per_millisecond};
+
+class SteadyStartClock final : public StartClock {
+ public:
+  TimePoint now() override { return std::chrono::steady_clock::now(); }
+  void wait_until(std::condition_variable& wake, std::unique_lock<std::mutex>& lock, TimePoint until) override {
+    wake.wait_until(lock, until);
+  }
+};
+
+double effective_fps(Rate rate) { return std::max(rate.fps(), 1.0); }
+
+// The encoder thread's one answer to `start`: ok or a sentence; none when the thread ended without one.
+struct StartChannel {
+  std::mutex mutex;
+  std::condition_variable answered;
+  std::optional<Result<void, std::string>> answer;
+  bool sender_gone = false;
+
+  void send(Result<void, std::string> value) {
+    const std::lock_guard lock(mutex);
+    if (!answer) answer = std::move(value);
+    answered.notify_all();
+  }
+  void close() {
+    const std::lock_guard lock(mutex);
+    sender_gone = true;
+    answered.notify_all();
+  }
+  std::optional<Result<void, std::string>> wait(StartClock& clock, std::chrono::seconds limit) {
+    std::unique_lock lock(mutex);
+    const auto deadline = clock.now() + limit;
+    while (!answer && !sender_gone && clock.now() < deadline) clock.wait_until(answered, lock, deadline);
+    return answer;
+  }
+};
+
+// Closes the channel however the thread ends, so `start` never waits on a thread that is gone.
+struct ChannelCloser {
+  std::shared_ptr<StartChannel> channel;
+  ~ChannelCloser() { channel->close(); }
+};
+
+// The status the output callback saw fail.
+struct ErrorSlot {
+  std::mutex mutex;
+  std::optional<av::EncodeStatus> status;
+};
+
+struct EncoderJob {
+  std::shared_ptr<CameraSourceShared> shared;
+  PictureSink queue;
+  CameraSourceOptions options;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  Rate rate;
+  SessionMaker sessions;
+  std::shared_ptr<StartChannel> channel;
+};
+
+av::OutputCallback output_callback(std::shared_ptr<CameraSourceShared> shared, PictureSink queue,
+                                   std::shared_ptr<ErrorSlot> error) {
+  return std::make_shared<const std::function<void(av::EncoderOutput)>>(
+      [shared = std::move(shared), queue = std::move(queue), error = std::move(error)](av::EncoderOutput output) {
+        const std::uint64_t n = shared->outputs.load();
+        // Shed pictures are announced just before the encoded picture that followed them.
+        {
+          const std::lock_guard lock(shared->sheds_mutex);
+          if (const auto found = shared->sheds.find(n); found != shared->sheds.end()) {
+            const std::uint64_t count = found->second;
+            shared->sheds.erase(found);
+            if (!shared->ended.load()) queue->push_shed(count);
+          }
+        }
+        std::visit(Overloaded{[&](const av::EncoderFailed& failed) {
+                                const std::lock_guard lock(error->mutex);
+                                error->status = failed.status;
+                              },
+                              [&](const av::NoPicture&) {
+                                if (!shared->ended.load()) queue->push_shed(1);
+                              },
+                              [&](av::EncodedSample& sample) {
+                                if (!shared->ended.load()) queue->push_picture(std::move(sample));
+                              }},
+                   output);
+        shared->outputs.fetch_add(1);
+      });
+}
+
+void run_encoder(EncoderJob job) {
+  name_this_thread("corvelin-record camera encoder");
+  const ChannelCloser closer{job.channel};
+  CameraSourceShared& shared = *job.shared;
+  const auto error = std::make_shared<ErrorSlot>();
+  const Time duration = picture_duration(job.rate);
+  auto made = job.sessions(camera_encoder_settings(job.width, job.height, job.rate, job.options),
+                           output_callback(job.shared, job.queue, error));
+  if (!made) {
+    shared.end(fmt::format("There's no H.264 encoder for the camera ({}).", made.error()));
+    job.channel->send(unexpected(std::string("There's no H.264 encoder for the camera.")));
+    return;
+  }
+  std::unique_ptr<av::EncoderSession> session = std::move(*made);
+  job.channel->send({});
+
+  std::optional<Time> last;
+  std::vector<Time> pending_keys;
+  std::uint64_t shed_total = 0;
+  std::uint64_t submitted = 0;
+  for (;;) {
+    std::deque<WaitingPicture> taken;
+    std::vector<Time> keys;
+    std::uint64_t shed = 0;
+    bool closed = false;
+    {
+      std::unique_lock lock(shared.mailbox_mutex);
+      CameraMailbox& box = shared.mailbox;
+      if (box.waiting.empty() && box.shed == 0 && box.key_requests.empty() && !box.closed && !shared.ended.load())
+        shared.pictures.wait_for(lock, kEncoderLook);
+      taken.swap(box.waiting);
+      keys.swap(box.key_requests);
+      shed = std::exchange(box.shed, 0);
+      closed = box.closed;
+    }
+    // Ended: nothing more goes to the take, and the session is dropped unflushed.
+    if (shared.ended.load()) return;
+    pending_keys.insert(pending_keys.end(), keys.begin(), keys.end());
+    shed_total += shed;
+
+    while (!taken.empty()) {
+      WaitingPicture picture = std::move(taken.front());
+      taken.pop_front();
+      Time t = picture.time;
+      if (last && t <= *last) t = *last + kNudge;
+      const auto due = std::remove_if(pending_keys.begin(), pending_keys.end(), [&](Time key) { return key <= t; });
+      if (due != pending_keys.end()) {
+        pending_keys.erase(due, pending_keys.end());
+        if (job.options.honour_key_requests) session->force_key_frame();
+      }
+      if (shed_total > 0) {
+        const std::lock_guard lock(shared.sheds_mutex);
+        shared.sheds[submitted] += shed_total;
+        shed_total = 0;
+      }
+      if (auto encoded = session->encode_pixel_buffer(*picture.picture, t, duration); !encoded) {
+        shared.end(fmt::format("The camera's encoder refused a picture ({}).", encoded.error()));
+        return;
+      }
+      ++submitted;
+      std::optional<av::EncodeStatus> failed;
+      {
+        const std::lock_guard lock(error->mutex);
+        failed = error->status;
+      }
+      if (failed) {
+        shared.end(fmt::format("Encoding the camera failed ({}).", *failed));
+        return;
+      }
+      last = t;
+    }
+    if (closed) break;
+  }
+  session->complete_frames();
+  session->invalidate();
+  session.reset();
+  if (!shared.ended.load() && shed_total > 0) job.queue->push_shed(shed_total);
+}
+
+}  // namespace
+
+std::shared_ptr<StartClock> steady_start_clock() {
+  static const auto clock = std::make_shared<SteadyStartClock>();
+  return clock;
+}
+
+av::EncoderSettings camera_encoder_settings(std::uint32_t width, std::uint32_t height, Rate rate,
+                                            const CameraSourceOptions& options) {
+  const double fps = effective_fps(rate);
+  av::EncoderSettings settings;
+  settings.codec = av::VideoCodec::h264;
+  settings.width = width;
+  settings.height = height;
+  settings.prefer_hardware = true;
+  settings.require_hardware = false;
+  settings.real_time = true;
+  settings.allow_frame_reordering = false;
+  settings.max_key_frame_interval =
+      std::max<std::int64_t>(round_half_away<std::int64_t>(fps * options.key_frame_interval), 1);
+  settings.prioritize_speed = true;
+  settings.average_bit_rate = options.bit_rate
+                                  ? *options.bit_rate
+                                  : std::max<std::int64_t>(std::int64_t{width} * std::int64_t{height} * 3, 2'000'000);
+  settings.auto_level_profile = true;
+  settings.colour = av::ColourTagNames::bt709();
+  settings.expected_frame_rate = fps;
+  return settings;
+}
+
+Time picture_duration(Rate rate) { return take_time_of_seconds(1.0 / effective_fps(rate)); }
+
+CameraSourceShared::CameraSourceShared(std::uint32_t w, std::uint32_t h, unsigned queue_depth)
+    : width(w), height(h), limit(std::max(queue_depth, 1u)) {}
+
+void CameraSourceShared::frame(Picture picture, Time time) {
+  const std::lock_guard lock(mailbox_mutex);
+  if (mailbox.closed || ended.load()) return;
+  {
+    const std::lock_guard progress(progress_mutex);
+    if (!first_picture) {
+      first_picture = true;
+      first_picture_seen.notify_all();
+    }
+  }
+  if (picture && picture->frame().width == static_cast<int>(width) &&
+      picture->frame().height == static_cast<int>(height)) {
+    while (mailbox.waiting.size() >= limit) {
+      mailbox.waiting.pop_front();
+      ++mailbox.shed;
+    }
+    mailbox.waiting.push_back(WaitingPicture{std::move(picture), time});
+  } else {
+    ++mailbox.shed;
+  }
+  pictures.notify_all();
+}
+
+void CameraSourceShared::skipped() {
+  const std::lock_guard lock(mailbox_mutex);
+  if (mailbox.closed || ended.load()) return;
+  ++mailbox.shed;
+  pictures.notify_all();
+}
+
+void CameraSourceShared::end(const std::string& reason) {
+  {
+    // Swapped under the progress lock, so a start that sees `ended` also sees the reason.
+    const std::lock_guard progress(progress_mutex);
+    bool expected = false;
+    if (!ended.compare_exchange_strong(expected, true)) return;
+    end_reason = reason;
+    first_picture_seen.notify_all();
+  }
+  {
+    const std::lock_guard lock(sink_mutex);
+    if (sink) sink->push_item(queue_item::Ended{reason, true});
+  }
+  const std::lock_guard lock(mailbox_mutex);
+  pictures.notify_all();
+}
+
+CameraSource::CameraSource(std::shared_ptr<CameraFeed> feed, std::uint32_t width, std::uint32_t height, Rate rate,
+                           std::string name, CameraSourceOptions options, CameraSourceSeams seams)
+    : options_(options),
+      name_(std::move(name)),
+      feed_(std::move(feed)),
+      shared_(std::make_shared<CameraSourceShared>(width, height, options.queue_depth)),
+      width_(width),
+      height_(height),
+      rate_(rate),
+      seams_(std::move(seams)) {
+  if (!seams_.sessions) seams_.sessions = av::encoder_session;
+  if (!seams_.clock) seams_.clock = steady_start_clock();
+}
+
+std::unique_ptr<CameraSource> CameraSource::with_feed(std::shared_ptr<CameraFeed> feed, std::uint32_t width,
+                                                      std::uint32_t height, Rate rate, std::string name,
+                                                      CameraSourceOptions options, CameraSourceSeams seams) {
+  return std::unique_ptr<CameraSource>(
+      new CameraSource(std::move(feed), width, height, rate, std::move(name), options, std::move(seams)));
+}
+
+CameraSource::~CameraSource() { stop(); }
+
+void CameraSource::give_up(std::thread& thread) {
+  shared_->ended.store(true);
+  {
+    const std::lock_guard lock(shared_->mailbox_mutex);
+    shared_->mailbox.closed = true;
+    shared_->pictures.notify_all();
+  }
+  if (thread.joinable()) thread.join();
+}
+
+Result<void, std::string> CameraSource::start(PictureSink sink) {
+  {
+    const std::lock_guard lock(shared_->sink_mutex);
+    shared_->sink = sink;
+  }
+  auto channel = std::make_shared<StartChannel>();
+  std::thread thread;
+  try {
+    thread = std::thread(
+        run_encoder, EncoderJob{shared_, std::move(sink), options_, width_, height_, rate_, seams_.sessions, channel});
+  } catch (const std::system_error& failure) {
+    return unexpected(fmt::format("The camera's encoder couldn't start: {}", failure.code().message()));
+  }
+
+  StartClock& clock = *seams_.clock;
+  auto answer = channel->wait(clock, kEncoderStartWait);
+  if (!answer) {
+    shared_->ended.store(true);
+    {
+      const std::lock_guard lock(shared_->mailbox_mutex);
+      shared_->mailbox.closed = true;
+    }
+    // Whatever it holds is shared; it finds `ended` and quits when its session answers at last.
+    thread.detach();
+    return unexpected(fmt::format("The camera's encoder took over {} s to start.", kEncoderStartWait.count()));
+  }
+  if (!*answer) {
+    thread.join();
+    return unexpected(std::move(answer->error()));
+  }
+
+  auto started = guarded([&] { return feed_->start(CameraDeliver::to_source(shared_)); });
+  if (!started || !*started) {
+    std::string text = !started ? reason_of(Input::camera_picture, started.error()) : std::move(started->error());
+    give_up(thread);
+    return unexpected(std::move(text));
+  }
+
+  std::optional<std::string> failure;
+  {
+    std::unique_lock lock(shared_->progress_mutex);
+    const auto deadline =
+        clock.now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(options_.first_picture_wait);
+    while (!shared_->first_picture) {
+      if (shared_->ended.load() || clock.now() >= deadline) break;
+      clock.wait_until(shared_->first_picture_seen, lock, deadline);
+    }
+    if (!shared_->first_picture)
+      failure = shared_->end_reason.value_or(
+          fmt::format("The camera sent no picture in {} s.", display_double_text(options_.first_picture_wait.count())));
+  }
+  if (failure) {
+    (void)guarded([&] { feed_->stop(); });
+    give_up(thread);
+    return unexpected(std::move(*failure));
+  }
+  const std::lock_guard lock(thread_mutex_);
+  encoder_thread_ = std::move(thread);
+  return {};
+}
+
+void CameraSource::request_key_frame() { request_key_frame_from(Time{0}); }
+
+void CameraSource::request_key_frame_from(Time from) {
+  const std::lock_guard lock(shared_->mailbox_mutex);
+  shared_->mailbox.key_requests.push_back(from);
+  shared_->pictures.notify_all();
+}
+
+void CameraSource::stop() {
+  std::optional<std::thread> thread;
+  {
+    const std::lock_guard lock(thread_mutex_);
+    thread.swap(encoder_thread_);
+  }
+  if (!thread) return;
+  (void)guarded([&] { feed_->stop(); });
+  {
+    const std::lock_guard lock(shared_->mailbox_mutex);
+    shared_->mailbox.closed = true;
+    shared_->pictures.notify_all();
+  }
+  if (thread->joinable()) thread->join();
+  shared_->ended.store(true);
+}
+
+}  // namespace corvelin::record::camera
