@@ -21,6 +21,12 @@ ui::Div in_bezel_group(ui::Div element) {
   return element;
 }
 
+// A 30 px tall button or chip around its label.
+ui::Div labelled(ui::Div box, std::string label, float padding_x, float radius, float text_size) {
+  box.h(30).padding_x(padding_x).rounded(radius).text_size(text_size).child(ui::text(std::move(label)));
+  return box;
+}
+
 ui::Svg sized(ui::Svg glyph, float side) {
   glyph.size(side);
   return glyph;
@@ -33,39 +39,19 @@ ui::Svg icon(std::string path, ui::Hsla colour) {
 }
 
 ui::Div primary_button(ui::ElementId id, std::string label, std::optional<ControlState> pinned) {
-  ui::Div button = fixed_centred(std::move(id))
-                       .h(30)
-                       .padding_x(14)
-                       .gap(7)
-                       .rounded(9)
-                       .text_size(12.5f)
-                       .font_weight(600)
-                       .child(ui::text(std::move(label)));
+  ui::Div button = labelled(fixed_centred(std::move(id)).gap(7).font_weight(600), std::move(label), 14, 9, 12.5f);
   return dressed(std::move(button), ControlKind::primary, pinned);
 }
 
 ui::Div secondary_button(ui::ElementId id, std::string label, std::optional<ControlState> pinned) {
-  ui::Div button = fixed_centred(std::move(id))
-                       .h(30)
-                       .padding_x(13)
-                       .gap(6)
-                       .rounded(8)
-                       .text_size(12)
-                       .child(ui::text(std::move(label)));
+  ui::Div button = labelled(fixed_centred(std::move(id)).gap(6), std::move(label), 13, 8, 12);
   return dressed(std::move(button), ControlKind::secondary, pinned);
 }
 
 ui::Div chip(ui::ElementId id, std::string label, bool on, std::optional<ControlState> pinned) {
-  ui::Div element = ui::div()
-                        .id(std::move(id))
-                        .flex_row()
-                        .flex_none()
-                        .items_center()
-                        .h(30)
-                        .padding_x(12)
-                        .rounded(8)
-                        .text_size(12)
-                        .child(ui::text(std::move(label)));
+  // Centred vertically only: the label keeps to the left.
+  ui::Div element =
+      labelled(ui::div().id(std::move(id)).flex_row().flex_none().items_center(), std::move(label), 12, 8, 12);
   return dressed(std::move(element), on ? ControlKind::chip_on : ControlKind::chip, pinned);
 }
 

@@ -15,7 +15,6 @@ namespace corvelin::app::controls {
 namespace {
 
 using testing::ControlWindow;
-using testing::probe_child;
 using testing::probed;
 using testing::SeenStyle;
 
@@ -41,8 +40,8 @@ TEST(Buttons, TheFamilyHasItsSizes) {
        8, std::nullopt, std::nullopt, true, true},
       {"rail button", rail_button("r", "icons/media.svg", false, std::nullopt), ui::px(40), ui::px(40), 0, 11,
        std::nullopt, std::nullopt, true, true},
-      {"bar icon", bar_icon("b", "icons/undo.svg", false, "Undo", 32, 28), ui::px(32), ui::px(28), 0, 7,
-       std::nullopt, std::nullopt, true, true},
+      {"bar icon", bar_icon("b", "icons/undo.svg", false, "Undo", 32, 28), ui::px(32), ui::px(28), 0, 7, std::nullopt,
+       std::nullopt, true, true},
       {"bad bar icon", bar_icon("b", "icons/undo.svg", false, "Undo", -4, 1e9f), ui::px(0), ui::px(10000), 0, 7,
        std::nullopt, std::nullopt, true, true},
       {"marker toggle", marker_toggle("m", "icons/marker.svg", false, "Marker"), ui::px(28), ui::px(26), 0, 7,
@@ -88,19 +87,7 @@ TEST(Buttons, TheFamilyHasItsSizes) {
   EXPECT_EQ(icon_side(marker_toggle("m", "icons/marker.svg", true, "Marker")), ui::px(14));
 }
 
-// A control and its first child's resolved styles in a window.
-struct Probed {
-  explicit Probed(std::function<ui::Div()> make)
-      : window([this, make] {
-          ui::Div built = make();
-          probe_child<ui::Svg>(built, 0, icon);
-          return probed(std::move(built), control);
-        }) {}
-
-  SeenStyle control = testing::seen_style();
-  SeenStyle icon = testing::seen_style();
-  ControlWindow window;
-};
+using Probed = testing::ProbedControl<ui::Svg>;
 
 TEST(Buttons, PinnedPrimaryButtons) {
   SeenStyle pressed = testing::seen_style();
@@ -142,9 +129,9 @@ TEST(Buttons, ChipsOnStayPutAndChipsOffLightUp) {
 TEST(Buttons, AnIconSquareLightsOnlyItsIconAnywhereOverIt) {
   Probed square([] { return icon_square("q", "icons/plus.svg", ControlKind::ghost, std::nullopt); });
   const ui::Style rest = **square.control;
-  EXPECT_EQ((*square.icon)->text.colour, ui::rgb(0xA1A1A1));
+  EXPECT_EQ((*square.child)->text.colour, ui::rgb(0xA1A1A1));
   square.window.hover({38, 38});  // the far corner of the 30 by 30 square, away from the icon
-  EXPECT_EQ((*square.icon)->text.colour, ui::rgb(0xEDEDED));
+  EXPECT_EQ((*square.child)->text.colour, ui::rgb(0xEDEDED));
   EXPECT_EQ(**square.control, rest);
   EXPECT_EQ(square.window.cursor(), ui::CursorStyle::arrow);
 }
@@ -153,35 +140,35 @@ TEST(Buttons, RailButtons) {
   Probed active([] { return rail_button("r", "icons/media.svg", true, std::nullopt); });
   EXPECT_EQ((*active.control)->background, ui::linear_gradient(180, {ui::rgb(0x2B2B2B), 0}, {ui::rgb(0x1F1F1F), 1}));
   EXPECT_EQ((*active.control)->position, ui::Position::relative);
-  EXPECT_EQ((*active.icon)->text.colour, ui::rgb(0xFFFFFF));
+  EXPECT_EQ((*active.child)->text.colour, ui::rgb(0xFFFFFF));
 
   Probed inactive([] { return rail_button("r", "icons/media.svg", false, std::nullopt); });
   EXPECT_EQ((*inactive.control)->background, kClearFill);
-  EXPECT_EQ((*inactive.icon)->text.colour, ui::rgb(0xA1A1A1));
+  EXPECT_EQ((*inactive.child)->text.colour, ui::rgb(0xA1A1A1));
   inactive.window.hover();
-  EXPECT_EQ((*inactive.icon)->text.colour, ui::rgb(0xEDEDED));
+  EXPECT_EQ((*inactive.child)->text.colour, ui::rgb(0xEDEDED));
   EXPECT_EQ((*inactive.control)->background, ui::solid(ui::rgb(0x171717)));
 }
 
 TEST(Buttons, BarIconsAndMarkerTogglesShowTheirTips) {
   Probed bar([] { return bar_icon("b", "icons/undo.svg", true, "Undo", 28, 28); });
   EXPECT_EQ((*bar.control)->background, ui::solid(ui::rgb(0x1C1C1C)));
-  EXPECT_EQ((*bar.icon)->text.colour, ui::rgb(0xFFFFFF));
+  EXPECT_EQ((*bar.child)->text.colour, ui::rgb(0xFFFFFF));
   bar.window.hover();
   EXPECT_FALSE(ui::tooltip_overlay(*bar.window.window));
   bar.window.window.t.dispatcher->advance_clock(ui::Delay::from_milliseconds(600));
   EXPECT_TRUE(ui::tooltip_overlay(*bar.window.window));
 
   Probed marker([] { return marker_toggle("m", "icons/marker.svg", true, "Marker"); });
-  EXPECT_EQ((*marker.icon)->text.colour, ui::rgb(0xE34611));
+  EXPECT_EQ((*marker.child)->text.colour, ui::rgb(0xE34611));
   EXPECT_EQ((*marker.control)->background, kClearFill);
   marker.window.hover();
-  EXPECT_EQ((*marker.icon)->text.colour, ui::rgb(0xE34611));
+  EXPECT_EQ((*marker.child)->text.colour, ui::rgb(0xE34611));
   EXPECT_EQ((*marker.control)->background, ui::solid(ui::rgb(0x171717)));
 
   Probed unmarked([] { return marker_toggle("m", "icons/marker.svg", false, "Marker"); });
   unmarked.window.hover();
-  EXPECT_EQ((*unmarked.icon)->text.colour, ui::rgb(0xEDEDED));
+  EXPECT_EQ((*unmarked.child)->text.colour, ui::rgb(0xEDEDED));
 }
 
 TEST(Buttons, AnInfoTipLightensItsRingAndExplains) {

@@ -30,8 +30,6 @@ namespace {
 using K = ControlKind;
 using S = ControlState;
 
-constexpr std::array kSheetKinds{K::primary, K::secondary, K::raised, K::selected, K::chip, K::chip_on,
-                                 K::flat,    K::segment,   K::groove, K::sunken,   K::knob, K::ghost};
 constexpr std::array kSheetStates{S::rest, S::hover, S::press, S::focus, S::disabled};
 
 std::string goldens_folder() {
@@ -43,7 +41,7 @@ ui::Div row() { return ui::div().flex_row().items_center().gap(8); }
 // Every kind pinned to every state, a row per kind.
 ui::Div faces() {
   ui::Div grid = ui::div().flex_col().gap(6);
-  for (K kind : kSheetKinds) {
+  for (K kind : kControlKinds) {
     ui::Div line = row();
     for (S state : kSheetStates) {
       line.child(

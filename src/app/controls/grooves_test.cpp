@@ -181,8 +181,8 @@ TEST(Grooves, FlushGroupsAndHandlesDrawTheKitsLine) {
                            .panel(ui::resizable_panel().initial_size(40).child(ui::div().size_full()))
                            .panel(ui::resizable_panel().child(ui::div().size_full())));
   };
-  const ui::Bitmap side_by_side = ui::render_to_image([&] { return ui::AnyElement(panels(ui::Axis::horizontal)); },
-                                                      {100, 60}, 1);
+  const ui::Bitmap side_by_side =
+      ui::render_to_image([&] { return ui::AnyElement(panels(ui::Axis::horizontal)); }, {100, 60}, 1);
   EXPECT_EQ(rgb_at(side_by_side, 40, 30), 0x181818u);
   EXPECT_EQ(rgb_at(side_by_side, 39, 30), 0u);
   const ui::Bitmap stacked =
@@ -191,15 +191,22 @@ TEST(Grooves, FlushGroupsAndHandlesDrawTheKitsLine) {
 
   const ui::Bitmap handle = ui::render_to_image(
       [] {
-        return ui::AnyElement(ui::div().flex_row().size_full().child(ui::div().w(20)).child(
-            flush_handle_tinted(ui::resize_handle("edge", ui::Axis::horizontal), ui::rgb(0x3366FF))));
+        return ui::AnyElement(
+            ui::div()
+                .flex_row()
+                .size_full()
+                .child(ui::div().w(20))
+                .child(flush_handle_tinted(ui::resize_handle("edge", ui::Axis::horizontal), ui::rgb(0x3366FF))));
       },
       {100, 60}, 1);
   EXPECT_EQ(rgb_at(handle, 20, 30), 0x181818u);  // idle: the plain line until the pointer comes
   const ui::Bitmap plain = ui::render_to_image(
       [] {
-        return ui::AnyElement(ui::div().flex_row().size_full().child(ui::div().w(20)).child(
-            flush_handle(ui::resize_handle("edge", ui::Axis::horizontal))));
+        return ui::AnyElement(ui::div()
+                                  .flex_row()
+                                  .size_full()
+                                  .child(ui::div().w(20))
+                                  .child(flush_handle(ui::resize_handle("edge", ui::Axis::horizontal))));
       },
       {100, 60}, 1);
   EXPECT_EQ(plain, handle);

@@ -4,6 +4,7 @@
 // constant of the kit, written 0xRRGGBB (drawn opaque) or, in shades, 0xRRGGBBAA; nothing is read from
 // the theme, from settings or from the desktop's appearance.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <variant>
@@ -33,6 +34,12 @@ enum class ControlKind : std::uint8_t {
   sunken,     // text fields, key fields, the box of an unticked tick box
   knob,       // the knob of a switch that is off
   ghost,      // icon buttons, inactive rail and bar buttons
+};
+
+inline constexpr std::array kControlKinds{
+    ControlKind::primary, ControlKind::secondary, ControlKind::raised, ControlKind::selected,
+    ControlKind::chip,    ControlKind::chip_on,   ControlKind::flat,   ControlKind::segment,
+    ControlKind::groove,  ControlKind::sunken,    ControlKind::knob,   ControlKind::ghost,
 };
 
 // Focus is keyboard focus only; a pointer press never shows it.

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <vector>
 
 #include "ui/style/style.h"
@@ -12,9 +11,6 @@ namespace {
 
 using K = ControlKind;
 using S = ControlState;
-
-constexpr std::array kKinds{K::primary, K::chip, K::chip_on, K::flat,   K::segment,  K::groove,
-                            K::sunken,  K::knob, K::ghost,   K::raised, K::selected, K::secondary};
 
 Shade up(std::uint32_t colour, std::int8_t y, std::uint8_t blur = 0) { return {colour, 0, y, blur, 0, true}; }
 Shade out(std::uint32_t colour, std::int8_t y, std::uint8_t blur, std::uint8_t spread = 0) {
@@ -90,7 +86,7 @@ const Look& expected_rest(K kind) {
 }
 
 TEST(LookTable, EveryKindAtRestHoveredAndPressed) {
-  ASSERT_EQ(look_table().size(), kKinds.size() * 3);
+  ASSERT_EQ(look_table().size(), kControlKinds.size() * 3);
   for (const Row& row : look_table()) {
     SCOPED_TRACE(::testing::Message() << "kind " << int(row.kind) << " state " << int(row.state));
     EXPECT_EQ(live(row.kind, row.state), row.expected);
@@ -101,7 +97,7 @@ TEST(LookTable, EveryKindAtRestHoveredAndPressed) {
 TEST(LookTable, FocusRingsTheRestLookAndDisabledDimsIt) {
   const Shade ring{0xF0562AFF, 0, 0, 0, 4, false};
   const Shade gap{0x111111FF, 0, 0, 0, 2, false};
-  for (K kind : kKinds) {
+  for (K kind : kControlKinds) {
     SCOPED_TRACE(int(kind));
     Look focused = expected_rest(kind);
     focused.shades.insert(focused.shades.begin(), {ring, gap});
@@ -113,7 +109,7 @@ TEST(LookTable, FocusRingsTheRestLookAndDisabledDimsIt) {
 }
 
 TEST(LookTable, BorderedKindsAreTheSeven) {
-  for (K kind : kKinds) {
+  for (K kind : kControlKinds) {
     const bool bordered = kind == K::primary || kind == K::secondary || kind == K::chip || kind == K::chip_on ||
                           kind == K::groove || kind == K::sunken || kind == K::knob;
     EXPECT_EQ(is_bordered(kind), bordered) << int(kind);

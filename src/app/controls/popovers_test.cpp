@@ -73,8 +73,8 @@ struct PulseCase {
 };
 
 TEST(Pulse, RunsOnlyWhenOnAndMotionIsNotReduced) {
-  for (const PulseCase& c : {PulseCase{true, false, true}, PulseCase{false, false, false},
-                             PulseCase{true, true, false}, PulseCase{false, true, false}}) {
+  for (const PulseCase& c : {PulseCase{true, false, true}, PulseCase{false, false, false}, PulseCase{true, true, false},
+                             PulseCase{false, true, false}}) {
     SCOPED_TRACE(::testing::Message() << "on " << c.on << ", reduced " << c.reduce_motion);
     ui::AnyElement shown = pulsing(ui::div().id("record").size(20), "pulse", c.on, c.reduce_motion);
     EXPECT_EQ(dynamic_cast<ui::Div*>(&shown.get()) == nullptr, c.animated);

@@ -19,22 +19,15 @@ namespace corvelin::app::controls {
 namespace {
 
 using testing::ControlWindow;
-using testing::probe_child;
 using testing::probed;
 using testing::SeenStyle;
 
-// A switch in a window with its track's and knob's resolved styles.
-struct SwitchWindow {
+// A switch with its track's and knob's resolved styles.
+struct SwitchWindow : testing::ProbedControl<ui::Div> {
   SwitchWindow(bool on, std::optional<ControlState> pinned)
-      : window([this, on, pinned] {
-          ui::Div built = switch_("switch", on, pinned);
-          probe_child<ui::Div>(built, 0, knob);
-          return probed(std::move(built), track);
-        }) {}
-
-  SeenStyle track = testing::seen_style();
-  SeenStyle knob = testing::seen_style();
-  ControlWindow window;
+      : ProbedControl([on, pinned] { return switch_("switch", on, pinned); }) {}
+  const SeenStyle& track = control;
+  const SeenStyle& knob = child;
 };
 
 TEST(Switch, OffIsAStillGrooveWithAGreyKnobAtTheLeft) {
@@ -99,8 +92,9 @@ TEST(Stepper, GlyphsAreHalfTheButtonRoundedAwayFromZero) {
     float width;  // as drawn: bad sides are clamped
     float glyph;
   };
-  const Case cases[] = {{22, 22, 11}, {23, 23, 12}, {0, 0, 0}, {-5, 0, 0},
-                        {std::numeric_limits<float>::quiet_NaN(), 0, 0}, {1e30f, 10000, 5000}};
+  const Case cases[] = {
+      {22, 22, 11},        {23, 23, 12}, {0, 0, 0}, {-5, 0, 0}, {std::numeric_limits<float>::quiet_NaN(), 0, 0},
+      {1e30f, 10000, 5000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.side);
     ui::Div button = stepper_button("minus", false, true, c.side);
@@ -111,17 +105,11 @@ TEST(Stepper, GlyphsAreHalfTheButtonRoundedAwayFromZero) {
 }
 
 // A stepper button of side 22 with its glyph's resolved style.
-struct StepperButtonWindow {
+struct StepperButtonWindow : testing::ProbedControl<ui::Svg> {
   explicit StepperButtonWindow(bool is_enabled)
-      : window([this, is_enabled] {
-          ui::Div built = stepper_button("plus", true, is_enabled, 22);
-          probe_child<ui::Svg>(built, 0, glyph);
-          return probed(std::move(built), button);
-        }) {}
-
-  SeenStyle button = testing::seen_style();
-  SeenStyle glyph = testing::seen_style();
-  ControlWindow window;
+      : ProbedControl([is_enabled] { return stepper_button("plus", true, is_enabled, 22); }) {}
+  const SeenStyle& button = control;
+  const SeenStyle& glyph = child;
 };
 
 TEST(Stepper, AnEnabledButtonLightsUpAndADisabledOneStaysDim) {
@@ -161,8 +149,8 @@ TEST(Stepper, TheValueBoxCentresShortValuesAndWidensForLongOnes) {
     std::optional<ui::Bounds> box;
     ControlWindow window(
         [&] {
-          ui::Div built = stepper(stepper_button("minus", false, true, 22), c.value,
-                                  stepper_button("plus", true, true, 22), 40);
+          ui::Div built =
+              stepper(stepper_button("minus", false, true, 22), c.value, stepper_button("plus", true, true, 22), 40);
           ui::Div& value_box = dynamic_cast<ui::Div&>(built.child_elements()[1].get());
           EXPECT_EQ(value_box.style().text.family, "Sometype Mono");
           EXPECT_EQ(value_box.style().text.size, 11.5f);

@@ -3,9 +3,11 @@
 // the pointer and keyboard moves the kit's tests make. The pointer goes over the control at (12, 12),
 // just inside its top-left corner, and away to (190, 90).
 
+#include <cstddef>
 #include <functional>
 #include <utility>
 
+#include "app/controls/testing/style_probe.h"
 #include "ui/input/keystroke.h"
 #include "ui/testing/test_window.h"
 
@@ -53,6 +55,22 @@ struct ControlWindow {
 
   std::function<ui::AnyElement()> build;
   ui::TestWindow window;
+};
+
+// A control made by `make` in a window, with its own resolved style and that of its child at `index`,
+// which is a `Child`.
+template <class Child>
+struct ProbedControl {
+  explicit ProbedControl(std::function<ui::Div()> make, std::size_t index = 0)
+      : window([this, make, index] {
+          ui::Div built = make();
+          probe_child<Child>(built, index, child);
+          return probed(std::move(built), control);
+        }) {}
+
+  SeenStyle control = seen_style();
+  SeenStyle child = seen_style();
+  ControlWindow window;
 };
 
 }  // namespace corvelin::app::controls::testing
