@@ -77,13 +77,13 @@ ui::Div sheet() {
     switches.child(switch_("s" + std::to_string(on), on, std::nullopt));
     for (S state : {S::press, S::focus, S::disabled}) switches.child(switch_("sp", on, state));
   }
-  ui::Div ticks =
-      row()
-          .child(tick_paint(ui::div().size(14).rounded(4), false))
-          .child(tick_paint(ui::div().size(14).rounded(4).flex_row().items_center().justify_center().child(
-                                icon("icons/check.svg", ui::rgb(0xFFFFFF)).size(12)),
-                            true))
-          .child(field_well(ui::div().w(90).h(26).padding_x(8).flex_row().items_center().child(ui::text("⌥⌘Z"))));
+  ui::Div ticks = row()
+                      .child(tick_paint(ui::div().size(14).rounded(4), false))
+                      .child(tick_paint(ui::div().size(14).rounded(4).flex_row().items_center().justify_center().child(
+                                            icon("icons/check.svg", ui::rgb(0xFFFFFF)).size(12)),
+                                        true))
+                      .child(field_well(
+                          ui::div().w(100).h(26).padding_x(8).flex_row().items_center().child(ui::text("Ctrl+Alt+Z"))));
   ui::Div steppers =
       row()
           .child(stepper(stepper_button("m", false, true, 22), "12", stepper_button("p", true, true, 22), 36))
