@@ -15,6 +15,8 @@
 #include "assets/catalog/catalog_search.h"
 #include "assets/catalog/testing/catalog_test_support.h"
 #include "assets/catalog/testing/generated_assets.h"
+#include "core/files/suite_names.h"
+#include "core/files/testing/scratch_home.h"
 
 namespace corvelin {
 namespace {
@@ -664,6 +666,15 @@ TEST(AssetCatalog, OpeningMakesTheFoldersButRefusesFoldersItCannotMake) {
   EXPECT_EQ(opened.error().to_string(), "Asset catalogue error: Not a directory");
   EXPECT_TRUE(file.open());
   EXPECT_TRUE(fs::is_directory(file.path().parent_path()));
+}
+
+TEST(AssetCatalog, ATestNeverOpensTheRealLibrary) {
+  ScratchHome home("catalog-real");
+  const fs::path real = SuiteNames::support("Assets") / "catalog.sqlite";
+  auto opened = AssetCatalog::create(real);
+  ASSERT_FALSE(opened);
+  EXPECT_TRUE(std::holds_alternative<AssetError::Invalid>(opened.error().value));
+  EXPECT_FALSE(fs::exists(real.parent_path()));
 }
 
 }  // namespace
