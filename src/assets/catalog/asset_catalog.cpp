@@ -30,9 +30,7 @@ SQLValue text_or_null(const std::optional<std::string>& text) {
 
 SQLValue real_or_null(const std::optional<double>& x) { return x ? SQLValue::real(*x) : SQLValue::null(); }
 
-SQLValue integer_or_null(const std::optional<std::int64_t>& n) {
-  return n ? SQLValue::integer(*n) : SQLValue::null();
-}
+SQLValue integer_or_null(const std::optional<std::int64_t>& n) { return n ? SQLValue::integer(*n) : SQLValue::null(); }
 
 SQLValue loudness_figure(double x) { return SQLValue::real(std::isfinite(x) ? x : kSilentLoudness); }
 
@@ -241,8 +239,7 @@ Asset asset_from(const SQLRow& row, Date now) {
   return a;
 }
 
-Result<std::optional<Asset>, AssetError> asset_unlocked(SQLiteConnection& connection, std::string_view id,
-                                                        Date now) {
+Result<std::optional<Asset>, AssetError> asset_unlocked(SQLiteConnection& connection, std::string_view id, Date now) {
   static const std::string sql = fmt::format("{}\nFROM assets a WHERE a.id = ?", kSelectList);
   const std::vector<SQLRow> rows = TRY(connection.query(sql, {SQLValue::text(std::string(id))}));
   if (rows.empty()) return std::optional<Asset>();
@@ -311,8 +308,8 @@ Result<bool, AssetError> AssetCatalog::upsert_if_import_folder_exists(std::strin
                                                                       const std::vector<Asset>& assets) {
   const std::lock_guard lock(mutex_);
   return connection_.transaction([&](SQLiteConnection& c) -> Result<bool, AssetError> {
-    const std::vector<SQLRow> present = TRY(c.query("SELECT 1 AS present FROM import_folders WHERE id = ?",
-                                                    {SQLValue::text(std::string(folder_id))}));
+    const std::vector<SQLRow> present =
+        TRY(c.query("SELECT 1 AS present FROM import_folders WHERE id = ?", {SQLValue::text(std::string(folder_id))}));
     if (present.empty()) return false;
     TRY(upsert_each(c, assets));
     return true;

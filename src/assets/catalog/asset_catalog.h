@@ -47,8 +47,7 @@ class AssetCatalog {
   Result<void, AssetError> upsert_many(const std::vector<Asset>& assets);
   // The rows in one transaction, only while the import folder is registered: false (nothing written) when
   // it is not.
-  Result<bool, AssetError> upsert_if_import_folder_exists(std::string_view folder_id,
-                                                          const std::vector<Asset>& assets);
+  Result<bool, AssetError> upsert_if_import_folder_exists(std::string_view folder_id, const std::vector<Asset>& assets);
   // A provider's fresh results merged into what is stored, in one transaction; the records as now stored,
   // in the given order. A refresh may rename, retag and re-address an asset, but once its file is fetched
   // the facts read from that file stay.
@@ -87,14 +86,14 @@ class AssetCatalog {
 namespace asset_catalog {
 
 // The 33 written columns of `assets`, from `id` to `updated_at`, in table order.
+// clang-format off
 inline constexpr std::array<std::string_view, 33> kColumns = {
-    "id",          "provider",      "provider_id",     "kind",           "name",       "tags",
-    "summary",     "duration",      "bpm",             "musical_key",    "has_alpha",  "width",
-    "height",      "size",          "sha256",          "state",          "licence_class", "credit_line",
-    "preview_url", "thumbnail_url", "page_url",        "remote",         "folder",     "original_file",
-    "normalised_file", "thumbnail_file", "peaks_file", "loudness_lufs",  "true_peak",  "loudness_range",
-    "popularity",  "added_at",      "updated_at",
+    "id", "provider", "provider_id", "kind", "name", "tags", "summary", "duration", "bpm", "musical_key",
+    "has_alpha", "width", "height", "size", "sha256", "state", "licence_class", "credit_line", "preview_url",
+    "thumbnail_url", "page_url", "remote", "folder", "original_file", "normalised_file", "thumbnail_file",
+    "peaks_file", "loudness_lufs", "true_peak", "loudness_range", "popularity", "added_at", "updated_at"
 };
+// clang-format on
 
 // The asset select without its FROM: every column and the two computed ones, `is_favourite` and
 // `last_used`.
@@ -113,8 +112,7 @@ std::vector<SQLValue> bindings_for(const Asset& asset);
 // an image, an unknown state remote, an unknown licence class unknown, unreadable dates `now`).
 Asset asset_from(const SQLRow& row, Date now);
 // The asset select for one id, for callers already holding the catalogue's lock.
-Result<std::optional<Asset>, AssetError> asset_unlocked(SQLiteConnection& connection, std::string_view id,
-                                                        Date now);
+Result<std::optional<Asset>, AssetError> asset_unlocked(SQLiteConnection& connection, std::string_view id, Date now);
 
 }  // namespace asset_catalog
 }  // namespace corvelin

@@ -57,6 +57,22 @@ void write_bytes(const fs::path& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// A catalogue on a fresh file, open for the whole test.
+class CatalogOnFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    catalog_ = file_.open();
+    ASSERT_TRUE(catalog_);
+  }
+
+  CatalogFile file_{"catalog"};
+  std::shared_ptr<AssetCatalog> catalog_;
+};
+
+using AssetCatalogTest = CatalogOnFile;
+using AssetCatalogMergeTest = CatalogOnFile;
+using AssetCatalogTransactionsTest = CatalogOnFile;
+
 TEST(AssetCatalogSchema, ANewFileGetsTheWholeSchemaOnce) {
   CatalogFile file("catalog-new");
   ASSERT_TRUE(file.open());
@@ -73,8 +89,8 @@ TEST(AssetCatalogSchema, ANewFileGetsTheWholeSchemaOnce) {
   };
   EXPECT_EQ(names("table"), (std::vector<std::string>{"assets", "assets_fts", "favourites", "import_folders",
                                                       "licences", "sqlite_sequence", "usage"}));
-  EXPECT_EQ(names("index"), (std::vector<std::string>{"assets_kind", "assets_provider", "licences_asset",
-                                                      "usage_asset", "usage_project"}));
+  EXPECT_EQ(names("index"), (std::vector<std::string>{"assets_kind", "assets_provider", "licences_asset", "usage_asset",
+                                                      "usage_project"}));
   EXPECT_EQ(names("trigger"),
             (std::vector<std::string>{"assets_fts_delete", "assets_fts_insert", "assets_fts_update"}));
   EXPECT_EQ(file.rows("SELECT sql FROM sqlite_schema WHERE name = 'assets_fts'").front().string("sql"),
@@ -210,10 +226,7 @@ TEST(AssetCatalogSchema, ADamagedDataPageFailsOnlyTheStatementsThatMeetIt) {
   EXPECT_EQ(catalog->count(favourites), 0);
 }
 
-TEST(AssetCatalog, AnAssetReadsBackAsItWasWritten) {
-  CatalogFile file("catalog-round-trip");
-  auto catalog = file.open();
-  ASSERT_TRUE(catalog);
+TEST_F(AssetCatalogTest, AnAssetReadsBackAsItWasWritten) {
   Asset a = Asset::create("pixabay", "81", AssetKind::sfx, "Door slam");
   a.tags = {"door", "wood", "🚪"};
   a.summary = "";  // present and empty stays present
@@ -237,26 +250,23 @@ TEST(AssetCatalog, AnAssetReadsBackAsItWasWritten) {
   a.popularity = 0.75;
   a.added_at = Date{123.5};
   a.updated_at = Date{456.25};
-  ASSERT_TRUE(catalog->upsert(a));
-  EXPECT_EQ(catalog->asset(a.id), std::optional<Asset>(a));
-  auto other = catalog->asset("pixabay:82");
+  ASSERT_TRUE(catalog_->upsert(a));
+  EXPECT_EQ(catalog_->asset(a.id), std::optional<Asset>(a));
+  auto other = catalog_->asset("pixabay:82");
   ASSERT_TRUE(other);
   EXPECT_FALSE(other->has_value()) << (*other)->id;
 
-  file.execute(
+  file_.execute(
       "INSERT INTO favourites VALUES ('pixabay:81', 1.0);"
       "INSERT INTO usage (asset_id, project_id, used_at) VALUES ('pixabay:81', 'p1', 978307300.0);"
       "INSERT INTO usage (asset_id, project_id, used_at) VALUES ('pixabay:81', 'p2', 978307250.0);");
-  auto read = catalog->asset(a.id);
+  auto read = catalog_->asset(a.id);
   ASSERT_TRUE(read && *read);
   EXPECT_TRUE((*read)->is_favourite);
   EXPECT_EQ((*read)->last_used, Date{100});
 }
 
-TEST(AssetCatalog, ColumnsHoldTheStoredForms) {
-  CatalogFile file("catalog-forms");
-  auto catalog = file.open();
-  ASSERT_TRUE(catalog);
+TEST_F(AssetCatalogTest, ColumnsHoldTheStoredForms) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   Asset a = tune("1", "Forms");
@@ -267,8 +277,8 @@ TEST(AssetCatalog, ColumnsHoldTheStoredForms) {
   Asset b = tune("2", "More forms");
   b.tags = {" a b ", "", "c\nd", "\t\xC2\xA0\n"};
   b.remote = {{"download", "https://example.com/x"}};
-  ASSERT_TRUE(catalog->upsert_many({a, b}));
-  const std::vector<SQLRow> rows = file.rows(
+  ASSERT_TRUE(catalog_->upsert_many({a, b}));
+  const std::vector<SQLRow> rows = file_.rows(
       "SELECT tags, remote, typeof(remote) AS remote_type, loudness_lufs, true_peak, loudness_range, added_at, "
       "updated_at, kind, state, licence_class, has_alpha FROM assets ORDER BY id");
   ASSERT_EQ(rows.size(), 2u);
@@ -286,7 +296,7 @@ TEST(AssetCatalog, ColumnsHoldTheStoredForms) {
   EXPECT_EQ(rows[1].string("tags"), "a b\nc d");
   EXPECT_EQ(rows[1].string("remote"), "{\"download\":\"https://example.com/x\"}");
 
-  auto read = catalog->asset(a.id);
+  auto read = catalog_->asset(a.id);
   ASSERT_TRUE(read && *read);
   EXPECT_EQ((*read)->tags, (std::vector<std::string>{"a b", "c"}));
   EXPECT_TRUE((*read)->remote.empty());
@@ -298,12 +308,9 @@ TEST(AssetCatalog, ColumnsHoldTheStoredForms) {
 
 // Rows that another program wrote, with values of the wrong type or meaning in every column, read with the
 // fallbacks and never fail.
-TEST(AssetCatalog, RowsWithWrongValuesReadWithFallbacks) {
-  CatalogFile file("catalog-fallbacks");
-  file.now = Date{5000};
-  auto catalog = file.open();
-  ASSERT_TRUE(catalog);
-  const std::vector<SQLRow> rows = file.rows(
+TEST_F(AssetCatalogTest, RowsWithWrongValuesReadWithFallbacks) {
+  file_.now = Date{5000};
+  const std::vector<SQLRow> rows = file_.rows(
       "SELECT NULL AS id, 7 AS provider, X'FF' AS provider_id, 'song' AS kind, X'C3A9' AS name, 'a\n\nb' AS tags, "
       "3 AS summary, '1.5' AS duration, 'fast' AS bpm, NULL AS musical_key, 'yes' AS has_alpha, 2.9 AS width, "
       "'+12' AS height, '1e3' AS size, 'finished' AS state, 'free' AS licence_class, "
@@ -311,7 +318,7 @@ TEST(AssetCatalog, RowsWithWrongValuesReadWithFallbacks) {
       "'{\"a\":1}' AS remote, 12 AS folder, NULL AS loudness_lufs, 0.5 AS true_peak, 'soon' AS popularity, "
       "'never' AS added_at, X'00' AS updated_at, 'x' AS is_favourite, 'later' AS last_used");
   ASSERT_EQ(rows.size(), 1u);
-  const Asset a = asset_catalog::asset_from(rows.front(), file.now);
+  const Asset a = asset_catalog::asset_from(rows.front(), file_.now);
   EXPECT_EQ(a.provider, "7");
   EXPECT_EQ(a.provider_id, "");
   EXPECT_EQ(a.id, "7:");
@@ -334,73 +341,63 @@ TEST(AssetCatalog, RowsWithWrongValuesReadWithFallbacks) {
   EXPECT_EQ(a.files.folder, "12");
   EXPECT_EQ(a.loudness, std::nullopt);
   EXPECT_EQ(a.popularity, std::nullopt);
-  EXPECT_EQ(a.added_at, file.now);
-  EXPECT_EQ(a.updated_at, file.now);
+  EXPECT_EQ(a.added_at, file_.now);
+  EXPECT_EQ(a.updated_at, file_.now);
   EXPECT_FALSE(a.is_favourite);
   EXPECT_EQ(a.last_used, std::nullopt);
 
-  const SQLRow partial_loudness = file.rows("SELECT -14 AS loudness_lufs, 'x' AS loudness_range, 'n' AS remote").front();
-  const Asset b = asset_catalog::asset_from(partial_loudness, file.now);
+  const SQLRow partial_loudness =
+      file_.rows("SELECT -14 AS loudness_lufs, 'x' AS loudness_range, 'n' AS remote").front();
+  const Asset b = asset_catalog::asset_from(partial_loudness, file_.now);
   EXPECT_EQ(b.loudness, (Loudness{-14.0, 0.0, 0.0}));
   EXPECT_EQ(b.tags, std::vector<std::string>());
   EXPECT_TRUE(b.remote.empty());
 }
 
-TEST(AssetCatalog, InvalidUtf8FromAnotherProgramIsReadAndFound) {
-  CatalogFile file("catalog-utf8");
-  auto catalog = file.open();
-  ASSERT_TRUE(catalog);
-  file.execute(
+TEST_F(AssetCatalogTest, InvalidUtf8FromAnotherProgramIsReadAndFound) {
+  file_.execute(
       "INSERT INTO assets (id, provider, provider_id, kind, name, tags, state, licence_class, added_at, updated_at) "
       "VALUES ('x:1', 'x', '1', 'music', CAST(X'6272696768FF207461706520' AS TEXT) || 'morning', "
       "CAST(X'C0AF' AS TEXT), 'remote', 'unknown', 0, 0)");
-  auto read = catalog->asset("x:1");
+  auto read = catalog_->asset("x:1");
   ASSERT_TRUE(read && *read);
   EXPECT_EQ((*read)->name, "brigh\xEF\xBF\xBD tape morning");
   EXPECT_EQ((*read)->tags, std::vector<std::string>{"\xEF\xBF\xBD\xEF\xBF\xBD"});
-  EXPECT_EQ(found_ids(*catalog, "morning"), std::vector<std::string>{"x:1"});
-  ASSERT_TRUE(catalog->upsert(**read));  // written back as valid text, its index entry replaced
-  EXPECT_EQ(found_ids(*catalog, "tape"), std::vector<std::string>{"x:1"});
-  SQLiteConnection raw = file.raw();
-  EXPECT_TRUE(testing_assets::catalogue_intact(raw));
+  EXPECT_EQ(found_ids(*catalog_, "morning"), std::vector<std::string>{"x:1"});
+  ASSERT_TRUE(catalog_->upsert(**read));  // written back as valid text, its index entry replaced
+  EXPECT_EQ(found_ids(*catalog_, "tape"), std::vector<std::string>{"x:1"});
+  EXPECT_TRUE(file_.intact());
 }
 
-TEST(AssetCatalog, UpsertKeepsTheRowAndReplacesItsIndexEntry) {
-  CatalogFile file("catalog-upsert");
-  auto catalog = file.open();
-  ASSERT_TRUE(catalog);
-  ASSERT_TRUE(catalog->upsert(tune("1", "Old harbour")));
-  const std::optional<std::int64_t> key = file.number("SELECT key AS n FROM assets");
+TEST_F(AssetCatalogTest, UpsertKeepsTheRowAndReplacesItsIndexEntry) {
+  ASSERT_TRUE(catalog_->upsert(tune("1", "Old harbour")));
+  const std::optional<std::int64_t> key = file_.number("SELECT key AS n FROM assets");
   Asset renamed = tune("1", "Night train");
   renamed.added_at = Date{2000};
-  ASSERT_TRUE(catalog->upsert(renamed));
-  EXPECT_EQ(file.number("SELECT COUNT(*) AS n FROM assets"), 1);
-  EXPECT_EQ(file.number("SELECT key AS n FROM assets"), key);
-  EXPECT_EQ(catalog->asset("sounds:1").value()->added_at, Date{2000});
-  EXPECT_EQ(found_ids(*catalog, "harbour"), std::vector<std::string>());
-  EXPECT_EQ(found_ids(*catalog, "train"), std::vector<std::string>{"sounds:1"});
-  SQLiteConnection raw = file.raw();
-  EXPECT_TRUE(testing_assets::catalogue_intact(raw));
+  ASSERT_TRUE(catalog_->upsert(renamed));
+  EXPECT_EQ(file_.number("SELECT COUNT(*) AS n FROM assets"), 1);
+  EXPECT_EQ(file_.number("SELECT key AS n FROM assets"), key);
+  EXPECT_EQ(catalog_->asset("sounds:1").value()->added_at, Date{2000});
+  EXPECT_EQ(found_ids(*catalog_, "harbour"), std::vector<std::string>());
+  EXPECT_EQ(found_ids(*catalog_, "train"), std::vector<std::string>{"sounds:1"});
+  EXPECT_TRUE(file_.intact());
 }
 
-TEST(AssetCatalog, ReplaceOnlyWhenNobodyWroteInBetween) {
-  CatalogFile file("catalog-replace");
-  auto catalog = file.open();
-  ASSERT_TRUE(catalog);
+TEST_F(AssetCatalogTest, ReplaceOnlyWhenNobodyWroteInBetween) {
   Asset a = tune("1", "First");
   a.updated_at = Date{0.1};  // not a whole number of seconds once stored
-  ASSERT_TRUE(catalog->upsert(a));
+  ASSERT_TRUE(catalog_->upsert(a));
   Asset b = a;
   b.name = "Second";
   b.updated_at = Date{50};
-  EXPECT_EQ(catalog->replace_if_updated_at(b, Date{0.2}), false);
-  EXPECT_EQ(catalog->asset(a.id).value()->name, "First");
-  EXPECT_EQ(catalog->replace_if_updated_at(b, Date{0.1}), true);
-  EXPECT_EQ(catalog->asset(a.id).value(), std::optional<Asset>(b));
-  EXPECT_EQ(found_ids(*catalog, "second"), std::vector<std::string>{a.id});
-  EXPECT_EQ(catalog->replace_if_updated_at(b, Date{0.1}), false);
-  EXPECT_EQ(catalog->replace_if_updated_at(tune("2", "Absent"), Date{1000}), false);
-  EXPECT_EQ(file.number("SELECT COUNT(*) AS n FROM assets"), 1);
+  EXPECT_EQ(catalog_->replace_if_updated_at(b, Date{0.2}), false);
+  EXPECT_EQ(catalog_->asset(a.id).value()->name, "First");
+  EXPECT_EQ(catalog_->replace_if_updated_at(b, Date{0.1}), true);
+  EXPECT_EQ(catalog_->asset(a.id).value(), std::optional<Asset>(b));
+  EXPECT_EQ(found_ids(*catalog_, "second"), std::vector<std::string>{a.id});
+  EXPECT_EQ(catalog_->replace_if_updated_at(b, Date{0.1}), false);
+  EXPECT_EQ(catalog_->replace_if_updated_at(tune("2", "Absent"), Date{1000}), false);
+  EXPECT_EQ(file_.number("SELECT COUNT(*) AS n FROM assets"), 1);
 }
 
 // The stored asset as a provider first described it, then fetched to `state`; the provider now says
@@ -473,21 +470,18 @@ TEST(AssetCatalogMerge, AProviderRefreshesDescriptionsButNotTheFactsOfAFetchedFi
   }
 }
 
-TEST(AssetCatalogMerge, NewAssetsAreStoredAsGivenAndDatedOnTheNextMerge) {
-  CatalogFile file("catalog-merge-new");
-  auto catalog = file.open();
-  ASSERT_TRUE(catalog);
-  ASSERT_TRUE(catalog->upsert(tune("2", "Stored")));
+TEST_F(AssetCatalogMergeTest, NewAssetsAreStoredAsGivenAndDatedOnTheNextMerge) {
+  ASSERT_TRUE(catalog_->upsert(tune("2", "Stored")));
   Asset fresh = tune("1", "Fresh");
   fresh.state = AssetState::preview;
-  file.now = Date{3000};
-  auto first = catalog->merge_remote({fresh, tune("2", "Stored again")});
+  file_.now = Date{3000};
+  auto first = catalog_->merge_remote({fresh, tune("2", "Stored again")});
   ASSERT_TRUE(first);
   EXPECT_EQ(ids_of(*first), (std::vector<std::string>{"sounds:1", "sounds:2"}));
   EXPECT_EQ(first->front(), fresh);
-  EXPECT_EQ(catalog->asset("sounds:1").value(), std::optional<Asset>(fresh));
-  file.now = Date{4000};
-  auto second = catalog->merge_remote({fresh});
+  EXPECT_EQ(catalog_->asset("sounds:1").value(), std::optional<Asset>(fresh));
+  file_.now = Date{4000};
+  auto second = catalog_->merge_remote({fresh});
   ASSERT_TRUE(second);
   EXPECT_EQ(second->front().added_at, Date{1000});
   EXPECT_EQ(second->front().updated_at, Date{4000});
@@ -520,12 +514,9 @@ TEST(AssetCatalogMerge, TheStarterTagStaysOnce) {
 }
 
 // The third of five writes fails (another program's trigger refuses it): nothing of the call stays.
-TEST(AssetCatalogTransactions, AFailureInTheMiddleWritesNothing) {
-  CatalogFile file("catalog-all-or-none");
-  auto catalog = file.open();
-  ASSERT_TRUE(catalog);
-  ASSERT_TRUE(catalog->upsert(tune("1", "Before")));
-  file.execute(
+TEST_F(AssetCatalogTransactionsTest, AFailureInTheMiddleWritesNothing) {
+  ASSERT_TRUE(catalog_->upsert(tune("1", "Before")));
+  file_.execute(
       "CREATE TRIGGER refuse_third BEFORE INSERT ON assets WHEN new.name = 'third' "
       "BEGIN SELECT RAISE(ABORT, 'refused'); END");
   std::vector<Asset> five;
@@ -533,59 +524,49 @@ TEST(AssetCatalogTransactions, AFailureInTheMiddleWritesNothing) {
     five.push_back(tune(std::string("n-") + name, name));
   five[0].id = "sounds:1";  // an update of the stored row, rolled back too
 
-  const auto failed = catalog->upsert_many(five);
+  const auto failed = catalog_->upsert_many(five);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().to_string(), "Asset catalogue error: refused in: " + asset_catalog::upsert_sql());
-  auto merged = catalog->merge_remote(five);
+  auto merged = catalog_->merge_remote(five);
   ASSERT_FALSE(merged);
-  file.execute("INSERT INTO import_folders VALUES ('f', '/f', 'F', 0, NULL)");
-  EXPECT_FALSE(catalog->upsert_if_import_folder_exists("f", five).has_value());
-  EXPECT_EQ(file.number("SELECT COUNT(*) AS n FROM assets"), 1);
-  EXPECT_EQ(catalog->asset("sounds:1").value()->name, "Before");
-  EXPECT_EQ(found_ids(*catalog, "first"), std::vector<std::string>());
+  file_.execute("INSERT INTO import_folders VALUES ('f', '/f', 'F', 0, NULL)");
+  EXPECT_FALSE(catalog_->upsert_if_import_folder_exists("f", five).has_value());
+  EXPECT_EQ(file_.number("SELECT COUNT(*) AS n FROM assets"), 1);
+  EXPECT_EQ(catalog_->asset("sounds:1").value()->name, "Before");
+  EXPECT_EQ(found_ids(*catalog_, "first"), std::vector<std::string>());
 
-  EXPECT_TRUE(catalog->upsert_many({}));
+  EXPECT_TRUE(catalog_->upsert_many({}));
   five.erase(five.begin() + 2);
-  EXPECT_TRUE(catalog->upsert_many(five));
-  EXPECT_EQ(file.number("SELECT COUNT(*) AS n FROM assets"), 4);
+  EXPECT_TRUE(catalog_->upsert_many(five));
+  EXPECT_EQ(file_.number("SELECT COUNT(*) AS n FROM assets"), 4);
 }
 
-TEST(AssetCatalogTransactions, ImportFolderWritesNeedARegisteredFolder) {
-  CatalogFile file("catalog-import");
-  auto catalog = file.open();
-  ASSERT_TRUE(catalog);
-  EXPECT_EQ(catalog->upsert_if_import_folder_exists("folder-1", {tune("1", "One")}), false);
-  EXPECT_EQ(file.number("SELECT COUNT(*) AS n FROM assets"), 0);
-  file.execute("INSERT INTO import_folders VALUES ('folder-1', '/music', 'Music', 978307200.0, NULL)");
-  EXPECT_EQ(catalog->upsert_if_import_folder_exists("folder-1", {tune("1", "One"), tune("2", "Two")}), true);
-  EXPECT_EQ(file.number("SELECT COUNT(*) AS n FROM assets"), 2);
+TEST_F(AssetCatalogTransactionsTest, ImportFolderWritesNeedARegisteredFolder) {
+  EXPECT_EQ(catalog_->upsert_if_import_folder_exists("folder-1", {tune("1", "One")}), false);
+  EXPECT_EQ(file_.number("SELECT COUNT(*) AS n FROM assets"), 0);
+  file_.execute("INSERT INTO import_folders VALUES ('folder-1', '/music', 'Music', 978307200.0, NULL)");
+  EXPECT_EQ(catalog_->upsert_if_import_folder_exists("folder-1", {tune("1", "One"), tune("2", "Two")}), true);
+  EXPECT_EQ(file_.number("SELECT COUNT(*) AS n FROM assets"), 2);
 }
 
-TEST(AssetCatalogTransactions, RemovingAnAssetKeepsItsLicenceAndUsage) {
-  CatalogFile file("catalog-remove");
-  auto catalog = file.open();
-  ASSERT_TRUE(catalog);
-  ASSERT_TRUE(catalog->upsert_many({tune("1", "Lighthouse"), tune("2", "Lighthouse keeper")}));
-  file.execute(
+TEST_F(AssetCatalogTransactionsTest, RemovingAnAssetKeepsItsLicenceAndUsage) {
+  ASSERT_TRUE(catalog_->upsert_many({tune("1", "Lighthouse"), tune("2", "Lighthouse keeper")}));
+  file_.execute(
       "INSERT INTO favourites VALUES ('sounds:1', 0);"
       "INSERT INTO licences (asset_id, name, licence_class, captured_at) VALUES ('sounds:1', 'CC0', 'noCredit', 0);"
       "INSERT INTO usage (asset_id, project_id, used_at) VALUES ('sounds:1', 'p', 0);");
-  ASSERT_TRUE(catalog->remove("sounds:1"));
-  EXPECT_EQ(catalog->asset("sounds:1").value(), std::nullopt);
-  EXPECT_EQ(found_ids(*catalog, "lighthouse"), std::vector<std::string>{"sounds:2"});
-  EXPECT_EQ(file.number("SELECT COUNT(*) AS n FROM favourites"), 0);
-  EXPECT_EQ(file.number("SELECT COUNT(*) AS n FROM licences"), 1);
-  EXPECT_EQ(file.number("SELECT COUNT(*) AS n FROM usage"), 1);
-  EXPECT_TRUE(catalog->remove("sounds:404"));
-  SQLiteConnection raw = file.raw();
-  EXPECT_TRUE(testing_assets::catalogue_intact(raw));
+  ASSERT_TRUE(catalog_->remove("sounds:1"));
+  EXPECT_EQ(catalog_->asset("sounds:1").value(), std::nullopt);
+  EXPECT_EQ(found_ids(*catalog_, "lighthouse"), std::vector<std::string>{"sounds:2"});
+  EXPECT_EQ(file_.number("SELECT COUNT(*) AS n FROM favourites"), 0);
+  EXPECT_EQ(file_.number("SELECT COUNT(*) AS n FROM licences"), 1);
+  EXPECT_EQ(file_.number("SELECT COUNT(*) AS n FROM usage"), 1);
+  EXPECT_TRUE(catalog_->remove("sounds:404"));
+  EXPECT_TRUE(file_.intact());
 }
 
 // What reaches the catalogue from outside is stored and found as plain text, or refused; the tables stay.
-TEST(AssetCatalog, HostileTextsAreJustText) {
-  CatalogFile file("catalog-hostile");
-  auto catalog = file.open();
-  ASSERT_TRUE(catalog);
+TEST_F(AssetCatalogTest, HostileTextsAreJustText) {
   const std::string hostile[] = {
       "'; DROP TABLE assets; --",
       "\"quoted\" name; with semicolons;",
@@ -606,11 +587,11 @@ TEST(AssetCatalog, HostileTextsAreJustText) {
     a.files.folder = hostile[i];
     assets.push_back(std::move(a));
   }
-  ASSERT_TRUE(catalog->upsert_many(assets));
-  ASSERT_TRUE(catalog->merge_remote(assets));
+  ASSERT_TRUE(catalog_->upsert_many(assets));
+  ASSERT_TRUE(catalog_->merge_remote(assets));
   for (std::size_t i = 0; i < std::size(hostile); ++i) {
     const std::string stored = c_string(hostile[i]);
-    auto read = catalog->asset(c_string(assets[i].id));
+    auto read = catalog_->asset(c_string(assets[i].id));
     ASSERT_TRUE(read && *read) << i;
     EXPECT_EQ((*read)->name, stored) << i;
     EXPECT_EQ((*read)->summary, stored) << i;
@@ -619,23 +600,19 @@ TEST(AssetCatalog, HostileTextsAreJustText) {
     AssetQuery query;
     query.text = hostile[i];
     query.limit = 10;
-    auto found = catalog->search(query);
+    auto found = catalog_->search(query);
     ASSERT_TRUE(found) << i << ": " << found.error().to_string();
-    EXPECT_EQ(catalog->count(query).value_or(-1), static_cast<std::int64_t>(found->size())) << i;
-    ASSERT_TRUE(catalog->remove("missing " + hostile[i]));  // an id that names nothing
+    EXPECT_EQ(catalog_->count(query).value_or(-1), static_cast<std::int64_t>(found->size())) << i;
+    ASSERT_TRUE(catalog_->remove("missing " + hostile[i]));  // an id that names nothing
   }
-  EXPECT_EQ(file.number("SELECT COUNT(*) AS n FROM assets"), static_cast<std::int64_t>(std::size(hostile)));
-  EXPECT_EQ(found_ids(*catalog, "drop table").size(), 2u);
-  EXPECT_EQ(found_ids(*catalog, "plain").size(), std::size(hostile));
-  SQLiteConnection raw = file.raw();
-  EXPECT_TRUE(testing_assets::catalogue_intact(raw));
+  EXPECT_EQ(file_.number("SELECT COUNT(*) AS n FROM assets"), static_cast<std::int64_t>(std::size(hostile)));
+  EXPECT_EQ(found_ids(*catalog_, "drop table").size(), 2u);
+  EXPECT_EQ(found_ids(*catalog_, "plain").size(), std::size(hostile));
+  EXPECT_TRUE(file_.intact());
 }
 
 // Writers and readers on many threads share one catalogue: its lock keeps every transaction whole.
-TEST(AssetCatalog, ThreadsShareOneCatalogue) {
-  CatalogFile file("catalog-threads");
-  auto catalog = file.open();
-  ASSERT_TRUE(catalog);
+TEST_F(AssetCatalogTest, ThreadsShareOneCatalogue) {
   std::vector<std::thread> threads;
   std::atomic<int> failures{0};
   for (int t = 0; t < 4; ++t) {
@@ -644,18 +621,18 @@ TEST(AssetCatalog, ThreadsShareOneCatalogue) {
         std::vector<Asset> assets;
         for (int i = 0; i < 10; ++i)
           assets.push_back(tune(std::to_string(t) + "-" + std::to_string(batch) + "-" + std::to_string(i), "Wave"));
-        if (!catalog->upsert_many(assets)) ++failures;
-        if (!catalog->merge_remote({assets.front()})) ++failures;
+        if (!catalog_->upsert_many(assets)) ++failures;
+        if (!catalog_->merge_remote({assets.front()})) ++failures;
         AssetQuery query;
         query.text = "wave";
         query.limit = 5;
-        if (!catalog->search(query) || !catalog->count(query)) ++failures;
+        if (!catalog_->search(query) || !catalog_->count(query)) ++failures;
       }
     });
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(failures.load(), 0);
-  EXPECT_EQ(file.number("SELECT COUNT(*) AS n FROM assets"), 400);
+  EXPECT_EQ(file_.number("SELECT COUNT(*) AS n FROM assets"), 400);
 }
 
 TEST(AssetCatalog, OpeningMakesTheFoldersButRefusesFoldersItCannotMake) {

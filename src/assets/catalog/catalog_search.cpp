@@ -25,12 +25,9 @@ std::string_view order_of(AssetSort sort, bool matching) {
       [[fallthrough]];
     case AssetSort::popular:
       return " ORDER BY a.popularity IS NULL, a.popularity DESC, a.added_at DESC, a.name COLLATE NOCASE";
-    case AssetSort::name:
-      return " ORDER BY a.name COLLATE NOCASE, a.id";
-    case AssetSort::newest:
-      return " ORDER BY a.added_at DESC, a.name COLLATE NOCASE";
-    case AssetSort::recentlyUsed:
-      return " ORDER BY last_used IS NULL, last_used DESC, a.name COLLATE NOCASE";
+    case AssetSort::name: return " ORDER BY a.name COLLATE NOCASE, a.id";
+    case AssetSort::newest: return " ORDER BY a.added_at DESC, a.name COLLATE NOCASE";
+    case AssetSort::recentlyUsed: return " ORDER BY last_used IS NULL, last_used DESC, a.name COLLATE NOCASE";
   }
   return {};
 }

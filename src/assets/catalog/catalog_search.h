@@ -24,9 +24,9 @@ enum class AssetSort {
 };
 
 struct AssetQuery {
-  std::string text;  // as typed; may be empty
-  std::set<AssetKind> kinds;  // empty: every kind
-  std::set<std::string> providers;  // empty: every provider
+  std::string text;                        // as typed; may be empty
+  std::set<AssetKind> kinds;               // empty: every kind
+  std::set<std::string> providers;         // empty: every provider
   std::set<LicenceClass> licence_classes;  // empty: every class
   std::optional<bool> has_alpha;
   std::optional<double> min_duration;  // seconds; both ends included
@@ -35,7 +35,7 @@ struct AssetQuery {
   std::optional<double> max_bpm;
   std::optional<AssetState> min_state;  // this state or any further one
   bool favourites_only = false;
-  bool used_only = false;  // used in some project
+  bool used_only = false;                      // used in some project
   std::optional<std::string> used_in_project;  // a project id
   AssetSort sort = AssetSort::relevance;
   std::int64_t limit = 0;  // the page is the caller's to choose; below 0 counts as 0

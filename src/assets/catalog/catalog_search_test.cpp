@@ -27,7 +27,7 @@ TEST(CatalogSearchExpression, WordsBecomeQuotedPrefixTermsWithTheirForms) {
       {"lo-fi beats, 120bpm", R"(("lo"*) AND ("fi"*) AND ("beats"* OR "beat") AND ("120bpm"*))"},
       {"3", R"(("3"*))"},
       {"Crème", R"(("crème"* OR "crèming" OR "crèmed"))"},  // accents stay; the index folds them
-      {"Cafe\xCC\x81", "(\"cafe\xCC\x81\"*)"},  // a combining accent stays inside its word
+      {"Cafe\xCC\x81", "(\"cafe\xCC\x81\"*)"},              // a combining accent stays inside its word
       {"\xE2\x9D\xA4\xEF\xB8\x8Fjoy \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", R"(("joy"*))"},
       {"\xF0\x9F\x8E\x89 !! \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD ...", std::nullopt},
       {"", std::nullopt},
@@ -131,8 +131,8 @@ TEST(CatalogSearchStatement, QueriesBecomeOneStatementWithBoundValues) {
             " FROM assets a WHERE a.kind IN (?, ?) AND a.provider IN (?, ?) AND a.licence_class IN (?, ?)"
             " ORDER BY a.name COLLATE NOCASE, a.id" +
             kPage,
-        {text("music"), text("sfx"), text("iconify"), text("pixabay"), text("noCredit"), text("unknown"),
-         integer(30), integer(0)}}},
+        {text("music"), text("sfx"), text("iconify"), text("pixabay"), text("noCredit"), text("unknown"), integer(30),
+         integer(0)}}},
       {"ranges and states",
        ranges,
        false,
@@ -140,8 +140,8 @@ TEST(CatalogSearchStatement, QueriesBecomeOneStatementWithBoundValues) {
             " FROM assets a WHERE a.has_alpha = ? AND a.duration >= ? AND a.duration <= ? AND a.bpm >= ? AND "
             "a.bpm <= ? AND a.state IN (?, ?, ?) ORDER BY a.added_at DESC, a.name COLLATE NOCASE" +
             kPage,
-        {integer(0), SQLValue::real(1.5), SQLValue::real(10), SQLValue::real(90), SQLValue::real(128),
-         text("preview"), text("original"), text("normalised"), integer(30), integer(0)}}},
+        {integer(0), SQLValue::real(1.5), SQLValue::real(10), SQLValue::real(90), SQLValue::real(128), text("preview"),
+         text("original"), text("normalised"), integer(30), integer(0)}}},
       {"favourites and use, negative page",
        use,
        false,
@@ -303,19 +303,27 @@ TEST_F(CatalogSearchTest, FiltersNarrowTheMatches) {
   } cases[] = {
       {"an emoji alone", query("\xF0\x9F\x8E\x89", AssetSort::name), {"Confetti", "Party horn"}},
       {"a word and an emoji", query("party \xF0\x9F\x8E\x89"), {"Party horn"}},
-      {"kinds", with([](AssetQuery& q) { q.kinds = {AssetKind::sfx, AssetKind::sticker}; }), {"Confetti", "Party horn"}},
+      {"kinds",
+       with([](AssetQuery& q) {
+         q.kinds = {AssetKind::sfx, AssetKind::sticker};
+       }),
+       {"Confetti", "Party horn"}},
       {"providers", with([](AssetQuery& q) { q.providers = {"elsewhere"}; }), {"Party anthem"}},
       {"licence classes", with([](AssetQuery& q) { q.licence_classes = {LicenceClass::noCredit}; }), {"Confetti"}},
       {"transparency", with([](AssetQuery& q) { q.has_alpha = true; }), {"Confetti"}},
-      {"no duration fails a duration bound", with([](AssetQuery& q) { q.max_duration = 1000; }),
+      {"no duration fails a duration bound",
+       with([](AssetQuery& q) { q.max_duration = 1000; }),
        {"Party horn", "Party song"}},
-      {"both bounds included", with([](AssetQuery& q) {
+      {"both bounds included",
+       with([](AssetQuery& q) {
          q.min_duration = 2;
          q.max_duration = 180;
        }),
        {"Party horn", "Party song"}},
       {"tempo", with([](AssetQuery& q) { q.min_bpm = 100; }), {"Party song"}},
-      {"at least preview", with([](AssetQuery& q) { q.min_state = AssetState::preview; }), {"Party horn", "Party song"}},
+      {"at least preview",
+       with([](AssetQuery& q) { q.min_state = AssetState::preview; }),
+       {"Party horn", "Party song"}},
       {"favourites", with([](AssetQuery& q) { q.favourites_only = true; }), {"Confetti"}},
       {"used", with([](AssetQuery& q) { q.used_only = true; }), {"Party horn", "Party song"}},
       {"used in a project", with([](AssetQuery& q) { q.used_in_project = "p2"; }), {"Party song"}},

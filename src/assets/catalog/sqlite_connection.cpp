@@ -34,10 +34,8 @@ std::string_view up_to_nul(std::string_view text) { return text.substr(0, text.f
 
 SQLValue column_value(sqlite3_stmt* statement, int i) {
   switch (sqlite3_column_type(statement, i)) {
-    case SQLITE_INTEGER:
-      return SQLValue::integer(sqlite3_column_int64(statement, i));
-    case SQLITE_FLOAT:
-      return SQLValue::real(sqlite3_column_double(statement, i));
+    case SQLITE_INTEGER: return SQLValue::integer(sqlite3_column_int64(statement, i));
+    case SQLITE_FLOAT: return SQLValue::real(sqlite3_column_double(statement, i));
     case SQLITE_TEXT: {
       // Read as a C string: a text holding a NUL byte (written by another program) ends there.
       const unsigned char* text = sqlite3_column_text(statement, i);
@@ -50,16 +48,14 @@ SQLValue column_value(sqlite3_stmt* statement, int i) {
       if (!bytes || size <= 0) return SQLValue::blob({});
       return SQLValue::blob(std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(size)));
     }
-    default:
-      return SQLValue::null();
+    default: return SQLValue::null();
   }
 }
 
 }  // namespace
 
 SQLRow::SQLRow(std::vector<std::pair<std::string, SQLValue>> columns) : columns_(std::move(columns)) {
-  std::stable_sort(columns_.begin(), columns_.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(columns_.begin(), columns_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   // Of equal names, the later column is the last of its run after a stable sort.
   auto kept = columns_.begin();
   for (auto it = columns_.begin(); it != columns_.end(); ++it) {
@@ -185,8 +181,7 @@ Result<void, AssetError> SQLiteConnection::bind(sqlite3_stmt* statement, const s
             [&](double x) { return sqlite3_bind_double(statement, index, x); },
             [&](const std::string& t) {
               const std::string_view bytes = up_to_nul(t);
-              return sqlite3_bind_text64(statement, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT,
-                                         SQLITE_UTF8);
+              return sqlite3_bind_text64(statement, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
             },
             [&](const SQLValue::Blob& b) {
               return sqlite3_bind_blob64(statement, index, b.bytes.data(), b.bytes.size(), SQLITE_TRANSIENT);

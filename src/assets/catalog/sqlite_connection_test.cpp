@@ -60,8 +60,7 @@ TEST_F(SQLiteConnectionTest, TypedReadersConvertWhatSQLiteReturns) {
       {"text -", SQLValue::text("-"), "-", std::nullopt, std::nullopt},
       {"text ' 5'", SQLValue::text(" 5"), " 5", std::nullopt, std::nullopt},
       {"text '5 '", SQLValue::text("5 "), "5 ", std::nullopt, std::nullopt},
-      {"text 2^63", SQLValue::text("9223372036854775808"), "9223372036854775808", std::nullopt,
-       9223372036854775808.0},
+      {"text 2^63", SQLValue::text("9223372036854775808"), "9223372036854775808", std::nullopt, 9223372036854775808.0},
       {"text -2^63", SQLValue::text("-9223372036854775808"), "-9223372036854775808",
        std::numeric_limits<std::int64_t>::min(), -9223372036854775808.0},
       {"text 1.5e3", SQLValue::text("1.5e3"), "1.5e3", std::nullopt, 1500.0},
@@ -117,8 +116,12 @@ TEST_F(SQLiteConnectionTest, InvalidUtf8IsReplacedInTextsAndNames) {
   auto rows = db_->query("SELECT CAST(x'61FF62' AS TEXT) AS \"c\xFF\", CAST(x'FF' AS BLOB) AS b", {});
   ASSERT_TRUE(rows) << rows.error().to_string();
   ASSERT_EQ(rows->size(), 1u);
-  EXPECT_EQ(rows->front().string("a\xEF\xBF\xBD" "b"), std::nullopt);
-  EXPECT_EQ(rows->front().string("c\xEF\xBF\xBD"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(rows->front().string("a\xEF\xBF\xBD"
+                                 "b"),
+            std::nullopt);
+  EXPECT_EQ(rows->front().string("c\xEF\xBF\xBD"),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(*rows->front().find("b"), SQLValue::blob("\xFF"));
 }
 
@@ -140,8 +143,8 @@ TEST_F(SQLiteConnectionTest, QueryAndRunTakeOnlyTheFirstStatementExecuteTakesAll
   EXPECT_EQ(rows->front().int64("one"), 1);
   ASSERT_TRUE(db_->run("CREATE TABLE first (x); CREATE TABLE second (x)", {}));
   ASSERT_TRUE(db_->execute("CREATE TABLE third (x); CREATE TABLE fourth (x)"));
-  auto tables = db_->query("SELECT group_concat(name, ',') AS names FROM (SELECT name FROM sqlite_schema ORDER BY name)",
-                           {});
+  auto tables =
+      db_->query("SELECT group_concat(name, ',') AS names FROM (SELECT name FROM sqlite_schema ORDER BY name)", {});
   ASSERT_TRUE(tables);
   EXPECT_EQ(tables->front().string("names"), "first,fourth,third");
   // A text without a statement runs nothing and fails nothing.
@@ -161,7 +164,8 @@ TEST_F(SQLiteConnectionTest, FailuresNameTheMessageAndTheStatement) {
             "Asset catalogue error: UNIQUE constraint failed: u.x in: INSERT INTO u VALUES (?)");
   auto failed_query = db_->query("SELECT * FROM nowhere", {});
   ASSERT_FALSE(failed_query);
-  EXPECT_EQ(failed_query.error().to_string(), "Asset catalogue error: no such table: nowhere in: SELECT * FROM nowhere");
+  EXPECT_EQ(failed_query.error().to_string(),
+            "Asset catalogue error: no such table: nowhere in: SELECT * FROM nowhere");
   EXPECT_EQ(error_of(db_->execute("CREATE TABLE u (x)")), "Asset catalogue error: table u already exists");
   // The connection stays usable after each failure.
   EXPECT_TRUE(db_->run("INSERT INTO u VALUES (?)", {SQLValue::integer(2)}));
@@ -216,8 +220,8 @@ TEST_F(SQLiteConnectionTest, ATransactionWaitsForAnotherWriter) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     (void)other->execute("COMMIT");
   });
-  Result<void, AssetError> waited = db_->transaction(
-      [](SQLiteConnection& c) { return c.run("INSERT INTO t VALUES (?)", {SQLValue::integer(2)}); });
+  Result<void, AssetError> waited =
+      db_->transaction([](SQLiteConnection& c) { return c.run("INSERT INTO t VALUES (?)", {SQLValue::integer(2)}); });
   holder.join();
   ASSERT_TRUE(waited) << waited.error().to_string();
   auto rows = db_->query("SELECT group_concat(x) AS xs FROM t", {});

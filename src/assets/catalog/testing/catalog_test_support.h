@@ -63,17 +63,19 @@ class CatalogFile {
     EXPECT_TRUE(done) << done.error().to_string();
   }
 
+  // Whether both the database and its full-text index pass SQLite's own checks.
+  bool intact() const {
+    SQLiteConnection connection = raw();
+    auto integrity = connection.query("PRAGMA integrity_check", {});
+    if (!integrity || integrity->size() != 1 || integrity->front().string("integrity_check") != "ok") return false;
+    // With rank 1 the check also compares the index with the assets table it indexes.
+    return connection.run("INSERT INTO assets_fts (assets_fts, rank) VALUES ('integrity-check', 1)", {}).has_value();
+  }
+
   Date now{800'000'000};
 
  private:
   testing_support::ScratchFolder folder_;
 };
-
-// Whether both the database and its full-text index pass SQLite's own checks.
-inline bool catalogue_intact(SQLiteConnection& connection) {
-  auto integrity = connection.query("PRAGMA integrity_check", {});
-  if (!integrity || integrity->size() != 1 || integrity->front().string("integrity_check") != "ok") return false;
-  return connection.run("INSERT INTO assets_fts (assets_fts, rank) VALUES ('integrity-check', 1)", {}).has_value();
-}
 
 }  // namespace corvelin::testing_assets

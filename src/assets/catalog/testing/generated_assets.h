@@ -20,16 +20,15 @@ inline constexpr std::string_view kRareWord = "zephyr";
 inline constexpr std::size_t kRareEvery = 10'000;
 
 inline constexpr std::array<std::string_view, 96> kWords = {
-    "ambient", "anthem",  "arcade",  "autumn",  "ballad",  "banner",  "bass",    "beat",    "bell",    "bloom",
-    "blue",    "bounce",  "brass",   "breeze",  "bright",  "calm",    "candle",  "chase",   "chill",   "chime",
-    "cinema",  "city",    "click",   "cloud",   "comet",   "coral",   "crowd",   "crystal", "dance",   "dawn",
-    "desert",  "dream",   "drift",   "drum",    "dusk",    "echo",    "ember",   "epic",    "fade",    "field",
-    "flame",   "flash",   "flute",   "forest",  "frost",   "funk",    "glass",   "glow",    "groove",  "guitar",
-    "harbor",  "harp",    "horizon", "hush",    "island",  "jazz",    "jungle",  "kick",    "lake",    "lantern",
-    "light",   "lounge",  "meadow",  "metal",   "mist",    "moon",    "motion",  "night",   "ocean",   "orbit",
-    "piano",   "pulse",   "rain",    "retro",   "river",   "rock",    "shadow",  "shine",   "sky",     "snare",
-    "snow",    "soft",    "spark",   "spring",  "storm",   "string",  "summer",  "sunset",  "swing",   "synth",
-    "thunder", "tide",    "urban",   "velvet",  "wave",    "wind",
+    "ambient", "anthem", "arcade",  "autumn", "ballad",  "banner",  "bass",   "beat",   "bell",    "bloom",  "blue",
+    "bounce",  "brass",  "breeze",  "bright", "calm",    "candle",  "chase",  "chill",  "chime",   "cinema", "city",
+    "click",   "cloud",  "comet",   "coral",  "crowd",   "crystal", "dance",  "dawn",   "desert",  "dream",  "drift",
+    "drum",    "dusk",   "echo",    "ember",  "epic",    "fade",    "field",  "flame",  "flash",   "flute",  "forest",
+    "frost",   "funk",   "glass",   "glow",   "groove",  "guitar",  "harbor", "harp",   "horizon", "hush",   "island",
+    "jazz",    "jungle", "kick",    "lake",   "lantern", "light",   "lounge", "meadow", "metal",   "mist",   "moon",
+    "motion",  "night",  "ocean",   "orbit",  "piano",   "pulse",   "rain",   "retro",  "river",   "rock",   "shadow",
+    "shine",   "sky",    "snare",   "snow",   "soft",    "spark",   "spring", "storm",  "string",  "summer", "sunset",
+    "swing",   "synth",  "thunder", "tide",   "urban",   "velvet",  "wave",   "wind",
 };
 
 inline constexpr std::array<std::string_view, 8> kEmoji = {"🎷", "👍🏽", "🇫🇷", "🎉", "❤️", "🥁", "🌊", "🔥"};
