@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "assets/catalog/catalog_search.h"
 #include "assets/catalog/testing/catalog_test_support.h"
@@ -539,6 +540,28 @@ TEST_F(AssetCatalogTransactionsTest, AFailureInTheMiddleWritesNothing) {
   five.erase(five.begin() + 2);
   EXPECT_TRUE(catalog_->upsert_many(five));
   EXPECT_EQ(file_.number("SELECT COUNT(*) AS n FROM assets"), 4);
+}
+
+// The third of five cannot be bound: SQLite may not take more memory than it holds now and a little more,
+// and the third carries a tag of 8 MiB.
+TEST_F(AssetCatalogTransactionsTest, ABindFailureInTheMiddleWritesNothing) {
+  ASSERT_TRUE(catalog_->upsert(tune("1", "Before")));
+  std::vector<Asset> five;
+  for (const char* name : {"first", "second", "third", "fourth", "fifth"})
+    five.push_back(tune(std::string("n-") + name, name));
+  five[0].id = "sounds:1";
+  five[2].tags = {std::string(8 << 20, 't')};
+
+  const sqlite3_int64 unlimited = sqlite3_hard_heap_limit64(sqlite3_memory_used() + (2 << 20));
+  const auto failed = catalog_->upsert_many(five);
+  sqlite3_hard_heap_limit64(unlimited);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().to_string(),
+            "Asset catalogue error: out of memory binding 6 in: " + asset_catalog::upsert_sql());
+  EXPECT_EQ(file_.number("SELECT COUNT(*) AS n FROM assets"), 1);
+  EXPECT_EQ(catalog_->asset("sounds:1").value()->name, "Before");
+  EXPECT_TRUE(catalog_->upsert_many(five));
+  EXPECT_EQ(file_.number("SELECT COUNT(*) AS n FROM assets"), 5);
 }
 
 TEST_F(AssetCatalogTransactionsTest, ImportFolderWritesNeedARegisteredFolder) {
