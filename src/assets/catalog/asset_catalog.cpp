@@ -1,0 +1,377 @@
+#include "assets/catalog/asset_catalog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "assets/asset_library_root.h"
+#include "assets/catalog/catalog_schema.h"
+#include "assets/text/characters.h"
+#include "core/json/containers.h"
+#include "core/json/parse.h"
+#include "core/json/writer.h"
+#include "media/io/net/url_text.h"
+
+namespace corvelin {
+
+namespace asset_catalog {
+
+namespace {
+
+// What a loudness figure that is not a number is stored as: the floor of any meter's scale.
+constexpr double kSilentLoudness = -144.0;
+
+SQLValue text_or_null(const std::optional<std::string>& text) {
+  return text ? SQLValue::text(*text) : SQLValue::null();
+}
+
+SQLValue real_or_null(const std::optional<double>& x) { return x ? SQLValue::real(*x) : SQLValue::null(); }
+
+SQLValue integer_or_null(const std::optional<std::int64_t>& n) { return n ? SQLValue::integer(*n) : SQLValue::null(); }
+
+SQLValue loudness_figure(double x) { return SQLValue::real(std::isfinite(x) ? x : kSilentLoudness); }
+
+SQLValue date_value(Date date) { return SQLValue::real(date.seconds + Date::unix_offset); }
+
+SQLValue remote_value(const std::map<std::string, std::string>& remote) {
+  if (remote.empty()) return SQLValue::null();
+  return SQLValue::text(to_compact(to_json(remote)));
+}
+
+template <WordEnum E>
+E word_or(const SQLRow& row, std::string_view column, E fallback) {
+  const std::optional<std::string> word = row.string(column);
+  if (!word) return fallback;
+  return from_word<E>(*word).value_or(fallback);
+}
+
+std::vector<std::string> tags_of(const std::optional<std::string>& line) {
+  std::vector<std::string> tags;
+  if (!line || line->empty()) return tags;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t feed = line->find('\n', start);
+    tags.push_back(line->substr(start, feed == std::string::npos ? std::string::npos : feed - start));
+    if (feed == std::string::npos) break;
+    start = feed + 1;
+  }
+  return tags;
+}
+
+std::optional<std::string> url_of(const SQLRow& row, std::string_view column) {
+  const std::optional<std::string> text = row.string(column);
+  if (!text) return std::nullopt;
+  return net::url_from_string(*text);
+}
+
+std::map<std::string, std::string> remote_of(const SQLRow& row) {
+  const std::optional<std::string> text = row.string("remote");
+  if (!text) return {};
+  auto json = parse(*text);
+  if (!json) return {};
+  auto map = from_json<std::map<std::string, std::string>>(*json);
+  if (!map) return {};
+  return std::move(map).value();
+}
+
+std::string build_upsert_sql() {
+  std::string columns, placeholders, assignments;
+  for (std::size_t i = 0; i < kColumns.size(); ++i) {
+    if (i > 0) {
+      columns += ", ";
+      placeholders += ", ";
+    }
+    columns += kColumns[i];
+    placeholders += "?";
+    if (i > 1) assignments += ", ";
+    if (i > 0) assignments += fmt::format("{} = excluded.{}", kColumns[i], kColumns[i]);
+  }
+  return fmt::format("INSERT INTO assets ({}) VALUES ({}) ON CONFLICT(id) DO UPDATE SET {}", columns, placeholders,
+                     assignments);
+}
+
+std::string build_replace_sql() {
+  std::string assignments;
+  for (std::size_t i = 1; i < kColumns.size(); ++i) {
+    if (i > 1) assignments += ", ";
+    assignments += fmt::format("{} = ?", kColumns[i]);
+  }
+  return fmt::format("UPDATE assets SET {} WHERE id = ? AND updated_at = ?", assignments);
+}
+
+Result<void, AssetError> upsert_unlocked(SQLiteConnection& connection, const Asset& asset) {
+  return connection.run(upsert_sql(), bindings_for(asset));
+}
+
+Result<void, AssetError> upsert_each(SQLiteConnection& connection, const std::vector<Asset>& assets) {
+  for (const Asset& asset : assets) TRY(upsert_unlocked(connection, asset));
+  return {};
+}
+
+// The stored record refreshed from what a provider says of it now.
+Asset merged(Asset stored, const Asset& incoming, Date now) {
+  stored.name = incoming.name;
+  const auto has_starter = [](const std::vector<std::string>& tags) {
+    return std::find(tags.begin(), tags.end(), "starter") != tags.end();
+  };
+  const bool keep_starter = has_starter(stored.tags) && !has_starter(incoming.tags);
+  stored.tags = incoming.tags;
+  if (keep_starter) stored.tags.push_back("starter");
+  const auto refresh = [](auto& field, const auto& fresh) {
+    if (fresh) field = fresh;
+  };
+  refresh(stored.summary, incoming.summary);
+  refresh(stored.bpm, incoming.bpm);
+  refresh(stored.musical_key, incoming.musical_key);
+  refresh(stored.preview_url, incoming.preview_url);
+  refresh(stored.thumbnail_url, incoming.thumbnail_url);
+  refresh(stored.page_url, incoming.page_url);
+  for (const auto& [key, value] : incoming.remote) stored.remote.insert_or_assign(key, value);
+  refresh(stored.popularity, incoming.popularity);
+  // Until the file is fetched the provider's description is all there is; from then on the library's own
+  // copy is the authority on these.
+  if (stored.state < AssetState::original) {
+    stored.kind = incoming.kind;
+    refresh(stored.duration, incoming.duration);
+    stored.has_alpha = incoming.has_alpha;
+    refresh(stored.width, incoming.width);
+    refresh(stored.height, incoming.height);
+    refresh(stored.size, incoming.size);
+    stored.licence_class = incoming.licence_class;
+    stored.credit_line = incoming.credit_line;
+  }
+  stored.updated_at = now;
+  return stored;
+}
+
+}  // namespace
+
+const std::string& upsert_sql() {
+  static const std::string sql = build_upsert_sql();
+  return sql;
+}
+
+std::vector<SQLValue> bindings_for(const Asset& a) {
+  std::vector<SQLValue> values;
+  values.reserve(kColumns.size());
+  values.push_back(SQLValue::text(a.id));
+  values.push_back(SQLValue::text(a.provider));
+  values.push_back(SQLValue::text(a.provider_id));
+  values.push_back(SQLValue::text(std::string(word_of(a.kind))));
+  values.push_back(SQLValue::text(a.name));
+  values.push_back(SQLValue::text(AssetCatalog::encode_tags(a.tags)));
+  values.push_back(text_or_null(a.summary));
+  values.push_back(real_or_null(a.duration));
+  values.push_back(real_or_null(a.bpm));
+  values.push_back(text_or_null(a.musical_key));
+  values.push_back(SQLValue::integer(a.has_alpha ? 1 : 0));
+  values.push_back(integer_or_null(a.width));
+  values.push_back(integer_or_null(a.height));
+  values.push_back(integer_or_null(a.size));
+  values.push_back(text_or_null(a.sha256));
+  values.push_back(SQLValue::text(std::string(word_of(a.state))));
+  values.push_back(SQLValue::text(std::string(word_of(a.licence_class))));
+  values.push_back(text_or_null(a.credit_line));
+  values.push_back(text_or_null(a.preview_url));
+  values.push_back(text_or_null(a.thumbnail_url));
+  values.push_back(text_or_null(a.page_url));
+  values.push_back(remote_value(a.remote));
+  values.push_back(text_or_null(a.files.folder));
+  values.push_back(text_or_null(a.files.original));
+  values.push_back(text_or_null(a.files.normalised));
+  values.push_back(text_or_null(a.files.thumbnail));
+  values.push_back(text_or_null(a.files.peaks));
+  if (a.loudness) {
+    values.push_back(loudness_figure(a.loudness->integratedLUFS));
+    values.push_back(loudness_figure(a.loudness->truePeakDBTP));
+    values.push_back(loudness_figure(a.loudness->loudnessRange));
+  } else {
+    values.insert(values.end(), 3, SQLValue::null());
+  }
+  values.push_back(real_or_null(a.popularity));
+  values.push_back(date_value(a.added_at));
+  values.push_back(date_value(a.updated_at));
+  return values;
+}
+
+Asset asset_from(const SQLRow& row, Date now) {
+  Asset a;
+  a.provider = row.string("provider").value_or("");
+  a.provider_id = row.string("provider_id").value_or("");
+  if (std::optional<std::string> id = row.string("id"))
+    a.id = std::move(*id);
+  else
+    a.id = Asset::make_id(a.provider, a.provider_id);
+  a.kind = word_or(row, "kind", AssetKind::image);
+  a.name = row.string("name").value_or("");
+  a.tags = tags_of(row.string("tags"));
+  a.summary = row.string("summary");
+  a.duration = row.double_("duration");
+  a.bpm = row.double_("bpm");
+  a.musical_key = row.string("musical_key");
+  a.has_alpha = row.int64("has_alpha").value_or(0) != 0;
+  a.width = row.int64("width");
+  a.height = row.int64("height");
+  a.size = row.int64("size");
+  a.sha256 = row.string("sha256");
+  a.state = word_or(row, "state", AssetState::remote);
+  a.licence_class = word_or(row, "licence_class", LicenceClass::unknown);
+  a.credit_line = row.string("credit_line");
+  a.preview_url = url_of(row, "preview_url");
+  a.thumbnail_url = url_of(row, "thumbnail_url");
+  a.page_url = url_of(row, "page_url");
+  a.remote = remote_of(row);
+  a.files.folder = row.string("folder");
+  a.files.original = row.string("original_file");
+  a.files.normalised = row.string("normalised_file");
+  a.files.thumbnail = row.string("thumbnail_file");
+  a.files.peaks = row.string("peaks_file");
+  if (const std::optional<double> integrated = row.double_("loudness_lufs"))
+    a.loudness = Loudness{*integrated, row.double_("true_peak").value_or(0), row.double_("loudness_range").value_or(0)};
+  a.popularity = row.double_("popularity");
+  a.added_at = row.date("added_at").value_or(now);
+  a.updated_at = row.date("updated_at").value_or(now);
+  a.is_favourite = row.int64("is_favourite").value_or(0) != 0;
+  a.last_used = row.date("last_used");
+  return a;
+}
+
+Result<std::optional<Asset>, AssetError> asset_unlocked(SQLiteConnection& connection, std::string_view id, Date now) {
+  static const std::string sql = fmt::format("{}\nFROM assets a WHERE a.id = ?", kSelectList);
+  const std::vector<SQLRow> rows = TRY(connection.query(sql, {SQLValue::text(std::string(id))}));
+  if (rows.empty()) return std::optional<Asset>();
+  return std::optional<Asset>(asset_from(rows.front(), now));
+}
+
+}  // namespace asset_catalog
+
+using namespace asset_catalog;
+
+namespace {
+
+// A file that does not begin as SQLite's files do is refused before SQLite opens it: SQLite would open a log
+// lying beside it, and delete that log on closing. An empty file is a new database.
+Result<void, AssetError> refuse_foreign_file(const std::filesystem::path& path) {
+  static constexpr std::string_view kMagic("SQLite format 3\0", 16);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  char head[kMagic.size()];
+  in.read(head, static_cast<std::streamsize>(sizeof head));
+  const auto got = static_cast<std::size_t>(in.gcount());
+  if (got == 0 || std::string_view(head, got) == kMagic) return {};
+  return unexpected(AssetError::catalog("file is not a database"));
+}
+
+}  // namespace
+
+Result<std::shared_ptr<AssetCatalog>, AssetError> AssetCatalog::create(const std::filesystem::path& path,
+                                                                       DateClock clock) {
+  const std::filesystem::path folder = path.parent_path();
+  if (!folder.empty()) {
+    if (auto refusal = asset_library::refusing_the_real_library(folder)) return unexpected(std::move(*refusal));
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return unexpected(AssetError::catalog(error.message()));
+  }
+  TRY(refuse_foreign_file(path));
+  SQLiteConnection connection = TRY(SQLiteConnection::create(path.string()));
+  // A log left by an earlier run belongs to the file: until the file has proved readable, closing must not
+  // copy that log into it or remove it. (A log SQLite makes itself now is empty, and removed on closing.)
+  std::error_code no_log;
+  const bool had_log = std::filesystem::file_size(path.string() + "-wal", no_log) > 0 && !no_log;
+  if (had_log) connection.checkpoint_on_close(false);
+  TRY(connection.execute("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;"));
+  TRY(catalog_schema::migrate(connection));
+  if (had_log) connection.checkpoint_on_close(true);
+  return std::shared_ptr<AssetCatalog>(new AssetCatalog(path, std::move(connection), std::move(clock)));
+}
+
+Result<std::optional<Asset>, AssetError> AssetCatalog::asset(std::string_view id) {
+  const std::lock_guard lock(mutex_);
+  return asset_unlocked(connection_, id, clock_());
+}
+
+Result<void, AssetError> AssetCatalog::upsert(const Asset& asset) {
+  const std::lock_guard lock(mutex_);
+  return upsert_unlocked(connection_, asset);
+}
+
+Result<void, AssetError> AssetCatalog::upsert_many(const std::vector<Asset>& assets) {
+  const std::lock_guard lock(mutex_);
+  return connection_.transaction([&](SQLiteConnection& c) { return upsert_each(c, assets); });
+}
+
+Result<bool, AssetError> AssetCatalog::upsert_if_import_folder_exists(std::string_view folder_id,
+                                                                      const std::vector<Asset>& assets) {
+  const std::lock_guard lock(mutex_);
+  return connection_.transaction([&](SQLiteConnection& c) -> Result<bool, AssetError> {
+    const std::vector<SQLRow> present =
+        TRY(c.query("SELECT 1 AS present FROM import_folders WHERE id = ?", {SQLValue::text(std::string(folder_id))}));
+    if (present.empty()) return false;
+    TRY(upsert_each(c, assets));
+    return true;
+  });
+}
+
+Result<std::vector<Asset>, AssetError> AssetCatalog::merge_remote(const std::vector<Asset>& incoming) {
+  const std::lock_guard lock(mutex_);
+  return connection_.transaction([&](SQLiteConnection& c) -> Result<std::vector<Asset>, AssetError> {
+    std::vector<Asset> stored_now;
+    stored_now.reserve(incoming.size());
+    for (const Asset& fresh : incoming) {
+      const Date now = clock_();
+      std::optional<Asset> stored = TRY(asset_unlocked(c, fresh.id, now));
+      Asset record = stored ? merged(std::move(*stored), fresh, now) : fresh;
+      TRY(upsert_unlocked(c, record));
+      stored_now.push_back(std::move(record));
+    }
+    return stored_now;
+  });
+}
+
+Result<bool, AssetError> AssetCatalog::replace_if_updated_at(const Asset& asset, Date expected) {
+  static const std::string sql = build_replace_sql();
+  std::vector<SQLValue> values = bindings_for(asset);
+  values.erase(values.begin());
+  values.push_back(SQLValue::text(asset.id));
+  values.push_back(date_value(expected));
+  const std::lock_guard lock(mutex_);
+  TRY(connection_.run(sql, values));
+  return connection_.changes() > 0;
+}
+
+Result<void, AssetError> AssetCatalog::remove(std::string_view id) {
+  const std::lock_guard lock(mutex_);
+  return connection_.transaction([&](SQLiteConnection& c) -> Result<void, AssetError> {
+    const std::vector<SQLValue> values = {SQLValue::text(std::string(id))};
+    TRY(c.run("DELETE FROM assets WHERE id = ?", values));
+    return c.run("DELETE FROM favourites WHERE asset_id = ?", values);
+  });
+}
+
+std::string AssetCatalog::encode_tags(const std::vector<std::string>& tags) {
+  std::string line;
+  for (const std::string& tag : tags) {
+    // The stored text ends at its first NUL: cut each tag there, so one such tag cannot take the tags after
+    // it along.
+    std::string flat = c_string(tag);
+    std::replace(flat.begin(), flat.end(), '\n', ' ');
+    const std::string_view trimmed = trimming_whitespace(flat);
+    if (trimmed.empty()) continue;
+    if (!line.empty()) line += '\n';
+    line += trimmed;
+  }
+  return line;
+}
+
+bool AssetCatalog::is_emoji(std::string_view character) { return corvelin::is_emoji(character); }
+
+std::vector<std::string> AssetCatalog::emoji_in(std::string_view text) {
+  const std::vector<std::string_view> found = corvelin::emoji_in(text);
+  return std::vector<std::string>(found.begin(), found.end());
+}
+
+}  // namespace corvelin

@@ -1,0 +1,169 @@
+#include "assets/catalog/catalog_search.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "assets/asset_text.h"
+#include "assets/catalog/asset_catalog.h"
+#include "assets/local_matcher.h"
+#include "assets/text/characters.h"
+
+namespace corvelin {
+
+namespace asset_catalog {
+
+namespace {
+
+constexpr std::string_view kRankColumn = ", bm25(assets_fts, 10.0, 5.0, 1.0, 0.5, 2.0, 0.5) AS rank";
+
+std::string_view order_of(AssetSort sort, bool matching) {
+  switch (sort) {
+    case AssetSort::relevance:
+      if (matching) return " ORDER BY rank, a.popularity IS NULL, a.popularity DESC, a.name COLLATE NOCASE";
+      [[fallthrough]];
+    case AssetSort::popular:
+      return " ORDER BY a.popularity IS NULL, a.popularity DESC, a.added_at DESC, a.name COLLATE NOCASE";
+    case AssetSort::name: return " ORDER BY a.name COLLATE NOCASE, a.id";
+    case AssetSort::newest: return " ORDER BY a.added_at DESC, a.name COLLATE NOCASE";
+    case AssetSort::recentlyUsed: return " ORDER BY last_used IS NULL, last_used DESC, a.name COLLATE NOCASE";
+  }
+  return {};
+}
+
+template <WordEnum E>
+std::vector<std::string> words_of(const std::set<E>& values) {
+  std::vector<std::string> words;
+  words.reserve(values.size());
+  for (const E value : values) words.emplace_back(word_of(value));
+  return words;
+}
+
+void bounded(std::vector<std::string>& conditions, std::vector<SQLValue>& bindings, std::string_view condition,
+             const std::optional<double>& bound) {
+  if (!bound) return;
+  conditions.emplace_back(condition);
+  bindings.push_back(SQLValue::real(*bound));
+}
+
+}  // namespace
+
+void in_list(std::vector<std::string>& conditions, std::vector<SQLValue>& bindings, std::string_view column,
+             const std::vector<std::string>& values) {
+  if (values.empty()) return;
+  std::string marks;
+  for (std::size_t i = 0; i < values.size(); ++i) marks += i == 0 ? "?" : ", ?";
+  conditions.push_back(fmt::format("{} IN ({})", column, marks));
+  for (const std::string& value : values) bindings.push_back(SQLValue::text(value));
+}
+
+CatalogStatement build_query(const AssetQuery& query, bool counting) {
+  const std::optional<std::string> match = AssetCatalog::fts_expression(query.text);
+  CatalogStatement statement;
+  std::string& sql = statement.sql;
+  std::vector<SQLValue>& bindings = statement.bindings;
+  std::vector<std::string> conditions;
+
+  if (counting) {
+    sql = "SELECT COUNT(*) AS n FROM assets a";
+  } else {
+    sql = kSelectList;
+    if (match) sql += kRankColumn;
+    sql += " FROM assets a";
+  }
+  if (match) {
+    sql += " JOIN assets_fts ON assets_fts.rowid = a.key";
+    conditions.emplace_back("assets_fts MATCH ?");
+    bindings.push_back(SQLValue::text(*match));
+  }
+  for (const std::string_view emoji : corvelin::emoji_in(query.text)) {
+    conditions.emplace_back("instr(a.tags, ?) > 0");
+    bindings.push_back(SQLValue::text(std::string(emoji)));
+  }
+  in_list(conditions, bindings, "a.kind", words_of(query.kinds));
+  in_list(conditions, bindings, "a.provider", std::vector<std::string>(query.providers.begin(), query.providers.end()));
+  in_list(conditions, bindings, "a.licence_class", words_of(query.licence_classes));
+  if (query.has_alpha) {
+    conditions.emplace_back("a.has_alpha = ?");
+    bindings.push_back(SQLValue::integer(*query.has_alpha ? 1 : 0));
+  }
+  bounded(conditions, bindings, "a.duration >= ?", query.min_duration);
+  bounded(conditions, bindings, "a.duration <= ?", query.max_duration);
+  bounded(conditions, bindings, "a.bpm >= ?", query.min_bpm);
+  bounded(conditions, bindings, "a.bpm <= ?", query.max_bpm);
+  if (query.min_state) {
+    std::vector<std::string> states;
+    for (const auto& entry : EnumWords<AssetState>::words)
+      if (entry.value >= *query.min_state) states.emplace_back(entry.word);
+    in_list(conditions, bindings, "a.state", states);
+  }
+  if (query.favourites_only) conditions.emplace_back("EXISTS (SELECT 1 FROM favourites f WHERE f.asset_id = a.id)");
+  if (query.used_only) conditions.emplace_back("EXISTS (SELECT 1 FROM usage u WHERE u.asset_id = a.id)");
+  if (query.used_in_project) {
+    conditions.emplace_back("EXISTS (SELECT 1 FROM usage u WHERE u.asset_id = a.id AND u.project_id = ?)");
+    bindings.push_back(SQLValue::text(*query.used_in_project));
+  }
+  for (std::size_t i = 0; i < conditions.size(); ++i) {
+    sql += i == 0 ? " WHERE " : " AND ";
+    sql += conditions[i];
+  }
+  if (counting) return statement;
+  sql += order_of(query.sort, match.has_value());
+  sql += " LIMIT ? OFFSET ?";
+  bindings.push_back(SQLValue::integer(std::max<std::int64_t>(query.limit, 0)));
+  bindings.push_back(SQLValue::integer(std::max<std::int64_t>(query.offset, 0)));
+  return statement;
+}
+
+}  // namespace asset_catalog
+
+using namespace asset_catalog;
+
+std::optional<std::string> AssetCatalog::fts_expression(std::string_view text) {
+  // Emoji go whole (with their skin tones, selectors and joiners); they are looked for in the tags instead.
+  std::string kept;
+  kept.reserve(text.size());
+  for (const std::string_view character : characters(text))
+    if (!corvelin::is_emoji(character)) kept += character;
+  // Words hold only letters, marks and numbers, so no quote and no operator of the match syntax can come
+  // from what the user typed.
+  const std::vector<std::string> words = search_tokens(kept);
+  if (words.empty()) return std::nullopt;
+  std::string expression;
+  for (const std::string& word : words) {
+    const SearchWordForms forms = SearchWords::forms(word);
+    if (!expression.empty()) expression += " AND ";
+    expression += "(\"";
+    expression += forms.word;
+    expression += "\"*";
+    for (const std::string& form : forms.forms) {
+      expression += " OR \"";
+      expression += form;
+      expression += '"';
+    }
+    expression += ')';
+  }
+  return expression;
+}
+
+Result<std::vector<Asset>, AssetError> AssetCatalog::search(const AssetQuery& query) {
+  const CatalogStatement statement = build_query(query, false);
+  const std::lock_guard lock(mutex_);
+  const std::vector<SQLRow> rows = TRY(connection_.query(statement.sql, statement.bindings));
+  const Date now = clock_();
+  std::vector<Asset> assets;
+  assets.reserve(rows.size());
+  for (const SQLRow& row : rows) assets.push_back(asset_from(row, now));
+  return assets;
+}
+
+Result<std::int64_t, AssetError> AssetCatalog::count(const AssetQuery& query) {
+  const CatalogStatement statement = build_query(query, true);
+  const std::lock_guard lock(mutex_);
+  const std::vector<SQLRow> rows = TRY(connection_.query(statement.sql, statement.bindings));
+  if (rows.empty()) return std::int64_t{0};
+  return rows.front().int64("n").value_or(0);
+}
+
+}  // namespace corvelin

@@ -1,0 +1,362 @@
+#include "assets/catalog/catalog_search.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "assets/catalog/asset_catalog.h"
+#include "assets/catalog/testing/catalog_test_support.h"
+
+namespace corvelin {
+namespace {
+
+using asset_catalog::build_query;
+using asset_catalog::CatalogStatement;
+using testing_assets::CatalogFile;
+
+TEST(CatalogSearchExpression, WordsBecomeQuotedPrefixTermsWithTheirForms) {
+  const struct {
+    std::string text;
+    std::optional<std::string> expression;
+  } cases[] = {
+      {"Happy Birthday!", R"(("happy"*) AND ("birthday"*))"},
+      {"drums", R"(("drums"* OR "drum"))"},
+      {"dance", R"(("dance"* OR "dancing" OR "danced"))"},
+      {"lo-fi beats, 120bpm", R"(("lo"*) AND ("fi"*) AND ("beats"* OR "beat") AND ("120bpm"*))"},
+      {"3", R"(("3"*))"},
+      {"Crème", R"(("crème"* OR "crèming" OR "crèmed"))"},  // accents stay; the index folds them
+      {"Cafe\xCC\x81", "(\"cafe\xCC\x81\"*)"},              // a combining accent stays inside its word
+      {"\xE2\x9D\xA4\xEF\xB8\x8Fjoy \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", R"(("joy"*))"},
+      {"\xF0\x9F\x8E\x89 !! \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD ...", std::nullopt},
+      {"", std::nullopt},
+      {"  \t\n", std::nullopt},
+      // Match syntax typed by a user is only words.
+      {R"(NEAR(a b) tag:x ^y "z"* -w)",
+       R"(("near"*) AND ("a"*) AND ("b"*) AND ("tag"*) AND ("x"*) AND ("y"*) AND ("z"*) AND ("w"*))"},
+      {std::string("a\0b", 3), R"(("a"*) AND ("b"*))"},
+      {"\xFF\xFEugh", R"(("ugh"*))"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AssetCatalog::fts_expression(c.text), c.expression) << c.text;
+}
+
+TEST(CatalogSearchEmoji, EmojiAreWholeCharacters) {
+  EXPECT_EQ(AssetCatalog::emoji_in("party \xF0\x9F\x8E\x89 1 # \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD \xF0\x9F\x8E\x89"),
+            (std::vector<std::string>{"\xF0\x9F\x8E\x89", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", "\xF0\x9F\x8E\x89"}));
+  EXPECT_TRUE(AssetCatalog::is_emoji("1\xEF\xB8\x8F\xE2\x83\xA3"));  // a keycap sequence
+  EXPECT_FALSE(AssetCatalog::is_emoji("1"));
+  EXPECT_FALSE(AssetCatalog::is_emoji(""));
+}
+
+const std::string kSelect =
+    "SELECT a.*,\n    EXISTS (SELECT 1 FROM favourites f WHERE f.asset_id = a.id) AS is_favourite,\n"
+    "    (SELECT MAX(u.used_at) FROM usage u WHERE u.asset_id = a.id) AS last_used";
+const std::string kRank = ", bm25(assets_fts, 10.0, 5.0, 1.0, 0.5, 2.0, 0.5) AS rank";
+const std::string kPopular =
+    " ORDER BY a.popularity IS NULL, a.popularity DESC, a.added_at DESC, a.name COLLATE NOCASE";
+const std::string kPage = " LIMIT ? OFFSET ?";
+
+SQLValue text(std::string t) { return SQLValue::text(std::move(t)); }
+SQLValue integer(std::int64_t n) { return SQLValue::integer(n); }
+
+TEST(CatalogSearchStatement, QueriesBecomeOneStatementWithBoundValues) {
+  AssetQuery plain;
+  plain.limit = 30;
+
+  AssetQuery emoji_only = plain;
+  emoji_only.text = "\xF0\x9F\x8E\x89";
+
+  AssetQuery word_and_emoji = plain;
+  word_and_emoji.text = "party \xF0\x9F\x8E\x89";
+
+  AssetQuery lists = plain;
+  lists.kinds = {AssetKind::sfx, AssetKind::music};
+  lists.providers = {"pixabay", "iconify"};
+  lists.licence_classes = {LicenceClass::unknown, LicenceClass::noCredit};
+  lists.sort = AssetSort::name;
+
+  AssetQuery ranges = plain;
+  ranges.has_alpha = false;
+  ranges.min_duration = 1.5;
+  ranges.max_duration = 10;
+  ranges.min_bpm = 90;
+  ranges.max_bpm = 128;
+  ranges.min_state = AssetState::preview;
+  ranges.sort = AssetSort::newest;
+
+  AssetQuery use = plain;
+  use.favourites_only = true;
+  use.used_only = true;
+  use.used_in_project = "project-1";
+  use.sort = AssetSort::recentlyUsed;
+  use.limit = -5;
+  use.offset = -1;
+
+  AssetQuery counted = word_and_emoji;
+  counted.min_state = AssetState::normalised;
+  counted.sort = AssetSort::name;
+  counted.limit = 10;
+  counted.offset = 20;
+
+  AssetQuery popular_words = plain;
+  popular_words.text = "rain";
+  popular_words.sort = AssetSort::popular;
+  popular_words.offset = 60;
+
+  const std::string match = " JOIN assets_fts ON assets_fts.rowid = a.key WHERE assets_fts MATCH ?";
+  const struct {
+    const char* label;
+    AssetQuery query;
+    bool counting;
+    CatalogStatement expected;
+  } cases[] = {
+      {"empty text", plain, false, {kSelect + " FROM assets a" + kPopular + kPage, {integer(30), integer(0)}}},
+      {"empty text counted", plain, true, {"SELECT COUNT(*) AS n FROM assets a", {}}},
+      {"emoji only",
+       emoji_only,
+       false,
+       {kSelect + " FROM assets a WHERE instr(a.tags, ?) > 0" + kPopular + kPage,
+        {text("\xF0\x9F\x8E\x89"), integer(30), integer(0)}}},
+      {"word and emoji",
+       word_and_emoji,
+       false,
+       {kSelect + kRank + " FROM assets a" + match + " AND instr(a.tags, ?) > 0" +
+            " ORDER BY rank, a.popularity IS NULL, a.popularity DESC, a.name COLLATE NOCASE" + kPage,
+        {text(R"(("party"*))"), text("\xF0\x9F\x8E\x89"), integer(30), integer(0)}}},
+      {"kinds, providers and classes in set order",
+       lists,
+       false,
+       {kSelect +
+            " FROM assets a WHERE a.kind IN (?, ?) AND a.provider IN (?, ?) AND a.licence_class IN (?, ?)"
+            " ORDER BY a.name COLLATE NOCASE, a.id" +
+            kPage,
+        {text("music"), text("sfx"), text("iconify"), text("pixabay"), text("noCredit"), text("unknown"), integer(30),
+         integer(0)}}},
+      {"ranges and states",
+       ranges,
+       false,
+       {kSelect +
+            " FROM assets a WHERE a.has_alpha = ? AND a.duration >= ? AND a.duration <= ? AND a.bpm >= ? AND "
+            "a.bpm <= ? AND a.state IN (?, ?, ?) ORDER BY a.added_at DESC, a.name COLLATE NOCASE" +
+            kPage,
+        {integer(0), SQLValue::real(1.5), SQLValue::real(10), SQLValue::real(90), SQLValue::real(128), text("preview"),
+         text("original"), text("normalised"), integer(30), integer(0)}}},
+      {"favourites and use, negative page",
+       use,
+       false,
+       {kSelect +
+            " FROM assets a WHERE EXISTS (SELECT 1 FROM favourites f WHERE f.asset_id = a.id) AND "
+            "EXISTS (SELECT 1 FROM usage u WHERE u.asset_id = a.id) AND "
+            "EXISTS (SELECT 1 FROM usage u WHERE u.asset_id = a.id AND u.project_id = ?)"
+            " ORDER BY last_used IS NULL, last_used DESC, a.name COLLATE NOCASE" +
+            kPage,
+        {text("project-1"), integer(0), integer(0)}}},
+      {"counting ignores rank, order and page",
+       counted,
+       true,
+       {"SELECT COUNT(*) AS n FROM assets a" + match + " AND instr(a.tags, ?) > 0 AND a.state IN (?)",
+        {text(R"(("party"*))"), text("\xF0\x9F\x8E\x89"), text("normalised")}}},
+      {"words in another order than relevance",
+       popular_words,
+       false,
+       {kSelect + kRank + " FROM assets a" + match + kPopular + kPage,
+        {text(R"(("rain"*))"), integer(30), integer(60)}}},
+  };
+  for (const auto& c : cases) {
+    const CatalogStatement built = build_query(c.query, c.counting);
+    EXPECT_EQ(built.sql, c.expected.sql) << c.label;
+    EXPECT_TRUE(built.bindings == c.expected.bindings) << c.label;
+  }
+}
+
+// A small catalogue on a real file for the orders and filters.
+class CatalogSearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    catalog_ = file_.open();
+    ASSERT_TRUE(catalog_);
+  }
+
+  Asset add(std::string id, std::string name, std::vector<std::string> tags = {},
+            std::optional<double> popularity = std::nullopt) {
+    Asset a = Asset::create("test", std::move(id), AssetKind::music, std::move(name));
+    a.tags = std::move(tags);
+    a.popularity = popularity;
+    a.added_at = Date{static_cast<double>(++added_)};
+    a.updated_at = a.added_at;
+    EXPECT_TRUE(catalog_->upsert(a));
+    return a;
+  }
+
+  std::vector<std::string> names(const AssetQuery& query) {
+    auto found = catalog_->search(query);
+    EXPECT_TRUE(found) << found.error().to_string();
+    std::vector<std::string> out;
+    if (found)
+      for (const Asset& a : *found) out.push_back(a.name);
+    return out;
+  }
+
+  static AssetQuery query(std::string text, AssetSort sort = AssetSort::relevance) {
+    AssetQuery q;
+    q.text = std::move(text);
+    q.sort = sort;
+    q.limit = 100;
+    return q;
+  }
+
+  CatalogFile file_{"catalog-search"};
+  std::shared_ptr<AssetCatalog> catalog_;
+  int added_ = 0;
+};
+
+TEST_F(CatalogSearchTest, RelevanceWeighsTheNameAboveTagsAboveTheSummary) {
+  Asset in_summary = add("1", "Harbour", {"boats"});
+  in_summary.summary = "the ocean at night";
+  ASSERT_TRUE(catalog_->upsert(in_summary));
+  add("2", "Gulls", {"ocean"}, 0.9);
+  add("3", "Ocean", {"waves"});
+  add("4", "Oceanic drift");  // a prefix of its word
+  add("5", "Desert");
+  EXPECT_EQ(names(query("ocean")), (std::vector<std::string>{"Ocean", "Oceanic drift", "Gulls", "Harbour"}));
+  EXPECT_EQ(catalog_->count(query("ocean")), 4);
+  EXPECT_EQ(catalog_->count(query("")), 5);
+}
+
+// Equal text gives equal rank: assets with a popularity first, most popular first, then by name whatever
+// its letter case.
+TEST_F(CatalogSearchTest, TiesGoByPopularityThenNameRegardlessOfCase) {
+  add("1", "banana", {"fruit"});
+  add("2", "Cherry", {"fruit"}, 0.5);
+  add("3", "apple", {"fruit"});
+  add("4", "date", {"fruit"}, 0.5);
+  add("5", "Elder", {"fruit"}, 0.7);
+  EXPECT_EQ(names(query("fruit")), (std::vector<std::string>{"Elder", "Cherry", "date", "apple", "banana"}));
+  EXPECT_EQ(names(query("fruit", AssetSort::name)),
+            (std::vector<std::string>{"apple", "banana", "Cherry", "date", "Elder"}));
+  EXPECT_EQ(names(query("", AssetSort::relevance)), names(query("", AssetSort::popular)));
+  EXPECT_EQ(names(query("", AssetSort::popular)),
+            (std::vector<std::string>{"Elder", "date", "Cherry", "apple", "banana"}));  // then newest first
+  EXPECT_EQ(names(query("", AssetSort::newest)),
+            (std::vector<std::string>{"Elder", "date", "apple", "Cherry", "banana"}));
+}
+
+TEST_F(CatalogSearchTest, WordsMatchAsPrefixesFormsAndWithoutAccents) {
+  add("1", "Drum kit");
+  add("2", "Crème brûlée");
+  add("3", "Creme caramel");
+  add("4", "Dancing lights");
+  add("5", "Lo-fi beat");
+  const struct {
+    std::string text;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"dru", {"Drum kit"}},
+      {"drums", {"Drum kit"}},
+      {"DRUM KIT", {"Drum kit"}},
+      {"kit drum", {"Drum kit"}},
+      {"drum jazz", {}},
+      {"creme", {"Creme caramel", "Crème brûlée"}},
+      {"brûlée", {"Crème brûlée"}},
+      {"dance", {"Dancing lights"}},
+      {"lo-fi beats", {"Lo-fi beat"}},
+      {"test", {"Creme caramel", "Crème brûlée", "Dancing lights", "Drum kit", "Lo-fi beat"}},  // the provider
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> found = names(query(c.text));
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, c.names) << c.text;
+  }
+}
+
+TEST_F(CatalogSearchTest, FiltersNarrowTheMatches) {
+  Asset party = add("1", "Party horn", {"\xF0\x9F\x8E\x89", "fun"});
+  party.kind = AssetKind::sfx;
+  party.duration = 2;
+  party.state = AssetState::normalised;
+  Asset song = add("2", "Party song", {"fun"});
+  song.duration = 180;
+  song.bpm = 120;
+  song.state = AssetState::preview;
+  Asset sticker = add("3", "Confetti", {"\xF0\x9F\x8E\x89"});
+  sticker.kind = AssetKind::sticker;
+  sticker.has_alpha = true;
+  sticker.licence_class = LicenceClass::noCredit;
+  Asset other = Asset::create("elsewhere", "4", AssetKind::music, "Party anthem");
+  other.bpm = 95;
+  ASSERT_TRUE(catalog_->upsert_many({party, song, sticker, other}));
+  file_.execute(
+      "INSERT INTO favourites VALUES ('test:3', 0);"
+      "INSERT INTO usage (asset_id, project_id, used_at) VALUES ('test:1', 'p1', 978307300);"
+      "INSERT INTO usage (asset_id, project_id, used_at) VALUES ('test:2', 'p2', 978307400);");
+
+  const auto with = [](auto change) {
+    AssetQuery q = query("");
+    change(q);
+    return q;
+  };
+  const struct {
+    const char* label;
+    AssetQuery query;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"an emoji alone", query("\xF0\x9F\x8E\x89", AssetSort::name), {"Confetti", "Party horn"}},
+      {"a word and an emoji", query("party \xF0\x9F\x8E\x89"), {"Party horn"}},
+      {"kinds",
+       with([](AssetQuery& q) {
+         q.kinds = {AssetKind::sfx, AssetKind::sticker};
+       }),
+       {"Confetti", "Party horn"}},
+      {"providers", with([](AssetQuery& q) { q.providers = {"elsewhere"}; }), {"Party anthem"}},
+      {"licence classes", with([](AssetQuery& q) { q.licence_classes = {LicenceClass::noCredit}; }), {"Confetti"}},
+      {"transparency", with([](AssetQuery& q) { q.has_alpha = true; }), {"Confetti"}},
+      {"no duration fails a duration bound",
+       with([](AssetQuery& q) { q.max_duration = 1000; }),
+       {"Party horn", "Party song"}},
+      {"both bounds included",
+       with([](AssetQuery& q) {
+         q.min_duration = 2;
+         q.max_duration = 180;
+       }),
+       {"Party horn", "Party song"}},
+      {"tempo", with([](AssetQuery& q) { q.min_bpm = 100; }), {"Party song"}},
+      {"at least preview",
+       with([](AssetQuery& q) { q.min_state = AssetState::preview; }),
+       {"Party horn", "Party song"}},
+      {"favourites", with([](AssetQuery& q) { q.favourites_only = true; }), {"Confetti"}},
+      {"used", with([](AssetQuery& q) { q.used_only = true; }), {"Party horn", "Party song"}},
+      {"used in a project", with([](AssetQuery& q) { q.used_in_project = "p2"; }), {"Party song"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> found = names(c.query);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, c.names) << c.label;
+    EXPECT_EQ(catalog_->count(c.query), static_cast<std::int64_t>(c.names.size())) << c.label;
+  }
+
+  EXPECT_EQ(names(query("", AssetSort::recentlyUsed)),
+            (std::vector<std::string>{"Party song", "Party horn", "Confetti", "Party anthem"}));
+  auto found = catalog_->search(query("", AssetSort::recentlyUsed));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->front().last_used, Date{200});
+  EXPECT_TRUE((*found)[2].is_favourite);
+}
+
+TEST_F(CatalogSearchTest, PagesSkipAndLimit) {
+  for (const char* name : {"a", "b", "c", "d", "e"}) add(name, std::string("Tone ") + name);
+  AssetQuery page = query("tone", AssetSort::name);
+  page.limit = 2;
+  page.offset = 1;
+  EXPECT_EQ(names(page), (std::vector<std::string>{"Tone b", "Tone c"}));
+  page.offset = 4;
+  EXPECT_EQ(names(page), (std::vector<std::string>{"Tone e"}));
+  page.offset = -1;
+  EXPECT_EQ(names(page), (std::vector<std::string>{"Tone a", "Tone b"}));
+  page.limit = -5;
+  EXPECT_EQ(names(page), std::vector<std::string>());
+  EXPECT_EQ(catalog_->count(page), 5);
+}
+
+}  // namespace
+}  // namespace corvelin

@@ -1,0 +1,241 @@
+#include "assets/catalog/sqlite_connection.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "core/json/number_text.h"
+#include "core/json/utf8.h"
+#include "core/numeric/saturating.h"
+#include "core/overloaded.h"
+
+namespace corvelin {
+
+namespace {
+
+// Finalises a prepared statement however the call that made it ends.
+class Statement {
+ public:
+  explicit Statement(sqlite3_stmt* statement) : statement_(statement) {}
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement() { sqlite3_finalize(statement_); }
+  sqlite3_stmt* get() const { return statement_; }
+
+ private:
+  sqlite3_stmt* statement_;
+};
+
+std::string decoded(const char* text) { return text ? utf8::lossy(text) : std::string(); }
+
+std::string_view up_to_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
+
+SQLValue column_value(sqlite3_stmt* statement, int i) {
+  switch (sqlite3_column_type(statement, i)) {
+    case SQLITE_INTEGER: return SQLValue::integer(sqlite3_column_int64(statement, i));
+    case SQLITE_FLOAT: return SQLValue::real(sqlite3_column_double(statement, i));
+    case SQLITE_TEXT: {
+      // Read as a C string: a text holding a NUL byte (written by another program) ends there.
+      const unsigned char* text = sqlite3_column_text(statement, i);
+      if (!text) return SQLValue::null();
+      return SQLValue::text(utf8::lossy(reinterpret_cast<const char*>(text)));
+    }
+    case SQLITE_BLOB: {
+      const void* bytes = sqlite3_column_blob(statement, i);
+      const int size = sqlite3_column_bytes(statement, i);
+      if (!bytes || size <= 0) return SQLValue::blob({});
+      return SQLValue::blob(std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(size)));
+    }
+    default: return SQLValue::null();
+  }
+}
+
+}  // namespace
+
+SQLRow::SQLRow(std::vector<std::pair<std::string, SQLValue>> columns) : columns_(std::move(columns)) {
+  std::stable_sort(columns_.begin(), columns_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Of equal names, the later column is the last of its run after a stable sort.
+  auto kept = columns_.begin();
+  for (auto it = columns_.begin(); it != columns_.end(); ++it) {
+    const auto next = std::next(it);
+    if (next != columns_.end() && next->first == it->first) continue;
+    if (kept != it) *kept = std::move(*it);
+    ++kept;
+  }
+  columns_.erase(kept, columns_.end());
+}
+
+const SQLValue* SQLRow::find(std::string_view column) const {
+  const auto it = std::lower_bound(columns_.begin(), columns_.end(), column,
+                                   [](const auto& entry, std::string_view name) { return entry.first < name; });
+  if (it == columns_.end() || it->first != column) return nullptr;
+  return &it->second;
+}
+
+std::optional<std::string> SQLRow::string(std::string_view column) const {
+  const SQLValue* value = find(column);
+  if (!value) return std::nullopt;
+  return std::visit(Overloaded{
+                        [](const SQLValue::Null&) -> std::optional<std::string> { return std::nullopt; },
+                        [](std::int64_t n) -> std::optional<std::string> { return std::to_string(n); },
+                        [](double x) -> std::optional<std::string> { return shortest_double_text(x); },
+                        [](const std::string& t) -> std::optional<std::string> { return t; },
+                        [](const SQLValue::Blob& b) -> std::optional<std::string> {
+                          if (!utf8::is_valid(b.bytes)) return std::nullopt;
+                          return b.bytes;
+                        },
+                    },
+                    value->value);
+}
+
+std::optional<std::int64_t> SQLRow::int64(std::string_view column) const {
+  const SQLValue* value = find(column);
+  if (!value) return std::nullopt;
+  if (const auto* n = std::get_if<std::int64_t>(&value->value)) return *n;
+  if (const auto* x = std::get_if<double>(&value->value)) return saturating_cast<std::int64_t>(*x);
+  if (const auto* t = std::get_if<std::string>(&value->value)) return parse_decimal_i64(*t, true);
+  return std::nullopt;
+}
+
+std::optional<double> SQLRow::double_(std::string_view column) const {
+  const SQLValue* value = find(column);
+  if (!value) return std::nullopt;
+  if (const auto* x = std::get_if<double>(&value->value)) return *x;
+  if (const auto* n = std::get_if<std::int64_t>(&value->value)) return static_cast<double>(*n);
+  if (const auto* t = std::get_if<std::string>(&value->value)) return typed_decimal_to_double(*t);
+  return std::nullopt;
+}
+
+std::optional<Date> SQLRow::date(std::string_view column) const {
+  const std::optional<double> seconds = double_(column);
+  if (!seconds) return std::nullopt;
+  return Date{*seconds - Date::unix_offset};
+}
+
+std::string c_string(std::string_view text) { return std::string(up_to_nul(text)); }
+
+Result<SQLiteConnection, AssetError> SQLiteConnection::create(const std::string& path) {
+  sqlite3* db = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+  const int rc = sqlite3_open_v2(c_string(path).c_str(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    const std::string reason = db ? decoded(sqlite3_errmsg(db)) : fmt::format("code {}", rc);
+    sqlite3_close_v2(db);
+    return unexpected(AssetError::catalog(fmt::format("can't open {}: {}", path, reason)));
+  }
+  sqlite3_busy_timeout(db, 5000);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, static_cast<int*>(nullptr));
+  return SQLiteConnection(path, db);
+}
+
+SQLiteConnection::SQLiteConnection(SQLiteConnection&& other) noexcept
+    : path_(std::move(other.path_)), db_(std::exchange(other.db_, nullptr)) {}
+
+SQLiteConnection& SQLiteConnection::operator=(SQLiteConnection&& other) noexcept {
+  if (this != &other) {
+    if (db_) sqlite3_close_v2(db_);
+    path_ = std::move(other.path_);
+    db_ = std::exchange(other.db_, nullptr);
+  }
+  return *this;
+}
+
+SQLiteConnection::~SQLiteConnection() {
+  if (db_) sqlite3_close_v2(db_);
+}
+
+Result<void, AssetError> SQLiteConnection::execute(std::string_view sql) {
+  char* message = nullptr;
+  const int rc = sqlite3_exec(db_, c_string(sql).c_str(), nullptr, nullptr, &message);
+  if (rc == SQLITE_OK) return {};
+  const std::string text = message ? decoded(message) : error_message();
+  sqlite3_free(message);
+  return unexpected(AssetError::catalog(text));
+}
+
+AssetError SQLiteConnection::statement_error(std::string_view sql) const {
+  return AssetError::catalog(fmt::format("{} in: {}", error_message(), sql));
+}
+
+Result<sqlite3_stmt*, AssetError> SQLiteConnection::prepare(std::string_view sql) {
+  sqlite3_stmt* statement = nullptr;
+  const std::string text = c_string(sql);
+  if (sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(std::min<std::size_t>(text.size() + 1, INT32_MAX)),
+                         &statement, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(statement);
+    return unexpected(statement_error(sql));
+  }
+  return statement;
+}
+
+Result<void, AssetError> SQLiteConnection::bind(sqlite3_stmt* statement, const std::vector<SQLValue>& values,
+                                                std::string_view sql) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const int index = static_cast<int>(std::min<std::size_t>(i + 1, INT32_MAX));
+    const int rc = std::visit(
+        Overloaded{
+            [&](const SQLValue::Null&) { return sqlite3_bind_null(statement, index); },
+            [&](std::int64_t n) { return sqlite3_bind_int64(statement, index, n); },
+            [&](double x) { return sqlite3_bind_double(statement, index, x); },
+            [&](const std::string& t) {
+              const std::string_view bytes = up_to_nul(t);
+              return sqlite3_bind_text64(statement, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            },
+            [&](const SQLValue::Blob& b) {
+              return sqlite3_bind_blob64(statement, index, b.bytes.data(), b.bytes.size(), SQLITE_TRANSIENT);
+            },
+        },
+        values[i].value);
+    if (rc != SQLITE_OK)
+      return unexpected(AssetError::catalog(fmt::format("{} binding {} in: {}", error_message(), i + 1, sql)));
+  }
+  return {};
+}
+
+Result<void, AssetError> SQLiteConnection::run(std::string_view sql, const std::vector<SQLValue>& values) {
+  const Statement statement(TRY(prepare(sql)));
+  // Text that holds no statement (blanks, a comment) prepares to nothing and has nothing to run.
+  if (!statement.get()) return {};
+  TRY(bind(statement.get(), values, sql));
+  int rc;
+  while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+  }
+  if (rc != SQLITE_DONE) return unexpected(statement_error(sql));
+  return {};
+}
+
+Result<std::vector<SQLRow>, AssetError> SQLiteConnection::query(std::string_view sql,
+                                                                const std::vector<SQLValue>& values) {
+  const Statement statement(TRY(prepare(sql)));
+  if (!statement.get()) return std::vector<SQLRow>();
+  TRY(bind(statement.get(), values, sql));
+  const int count = sqlite3_column_count(statement.get());
+  std::vector<std::string> names;
+  names.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) names.push_back(decoded(sqlite3_column_name(statement.get(), i)));
+  std::vector<SQLRow> rows;
+  int rc;
+  while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+    std::vector<std::pair<std::string, SQLValue>> columns;
+    columns.reserve(names.size());
+    for (int i = 0; i < count; ++i)
+      columns.emplace_back(names[static_cast<std::size_t>(i)], column_value(statement.get(), i));
+    rows.emplace_back(std::move(columns));
+  }
+  if (rc != SQLITE_DONE) return unexpected(statement_error(sql));
+  return rows;
+}
+
+void SQLiteConnection::checkpoint_on_close(bool on) {
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, on ? 0 : 1, static_cast<int*>(nullptr));
+}
+
+void SQLiteConnection::roll_back() { (void)execute("ROLLBACK"); }
+
+std::string SQLiteConnection::error_message() const { return decoded(sqlite3_errmsg(db_)); }
+
+std::int64_t SQLiteConnection::changes() const { return sqlite3_changes64(db_); }
+
+}  // namespace corvelin

@@ -1,0 +1,145 @@
+#pragma once
+// The thin layer over SQLite's C interface that the asset catalogue stands on: one open database file,
+// statements with positional parameters, rows as maps from column name to value, immediate transactions, and
+// every failure turned into the catalogue's error with SQLite's message and the statement that failed.
+// Nothing here knows the catalogue's tables.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "assets/asset_error.h"
+#include "core/result.h"
+#include "core/time/date.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace corvelin {
+
+// One value handed to SQLite or read from it.
+struct SQLValue {
+  struct Null {
+    friend bool operator==(const Null&, const Null&) = default;
+  };
+  struct Blob {
+    std::string bytes;
+    friend bool operator==(const Blob&, const Blob&) = default;
+  };
+
+  // Null, Integer, Real, Text, Blob.
+  std::variant<Null, std::int64_t, double, std::string, Blob> value;
+
+  static SQLValue null() { return {Null{}}; }
+  static SQLValue integer(std::int64_t v) { return {v}; }
+  static SQLValue real(double v) { return {v}; }
+  static SQLValue text(std::string v) { return {std::move(v)}; }
+  static SQLValue blob(std::string bytes) { return {Blob{std::move(bytes)}}; }
+
+  friend bool operator==(const SQLValue&, const SQLValue&) = default;
+};
+
+// One result row: its columns by name (as SQLite reports them, case kept), sorted by name. Of two columns
+// with the same name the later one's value is kept.
+class SQLRow {
+ public:
+  SQLRow() = default;
+  // The columns in result order.
+  explicit SQLRow(std::vector<std::pair<std::string, SQLValue>> columns);
+
+  // The value of a column, or none when the row has no such column.
+  const SQLValue* find(std::string_view column) const;
+  const std::vector<std::pair<std::string, SQLValue>>& columns() const { return columns_; }
+
+  // Typed readers; none for a missing column, NULL, or a value that does not convert:
+  // string: text as it is, an integer in decimal, a real in the shortest round-trip text, a blob that is UTF-8.
+  std::optional<std::string> string(std::string_view column) const;
+  // int64: an integer, a real cut toward zero (saturating, NaN giving 0), text that is a whole decimal integer
+  // with an optional sign.
+  std::optional<std::int64_t> int64(std::string_view column) const;
+  // double_: a real, an integer, or text that reads as a decimal number (the words for infinity and
+  // not-a-number included).
+  std::optional<double> double_(std::string_view column) const;
+  // date: double_ taken as seconds since 1970 (how every table stores dates) and turned into a Date.
+  std::optional<Date> date(std::string_view column) const;
+
+  friend bool operator==(const SQLRow&, const SQLRow&) = default;
+
+ private:
+  std::vector<std::pair<std::string, SQLValue>> columns_;
+};
+
+// The text's bytes up to its first NUL byte (all of them when it has none): what SQLite sees of any SQL
+// text, path or bound text, so nothing after an embedded NUL can reach it.
+std::string c_string(std::string_view text);
+
+// An open database file. Owns its handle and closes it when destroyed. One thread uses it at a time; the
+// catalogue keeps it behind its mutex.
+class SQLiteConnection {
+ public:
+  // Opens the file read-write, creating it when missing, in serialized mode, with a busy timeout of
+  // 5000 ms and SQLite's defensive mode on (schema writes cannot damage a file further). Fails with
+  // "can't open {path}: {reason}".
+  static Result<SQLiteConnection, AssetError> create(const std::string& path);
+
+  SQLiteConnection(SQLiteConnection&& other) noexcept;
+  SQLiteConnection& operator=(SQLiteConnection&& other) noexcept;
+  SQLiteConnection(const SQLiteConnection&) = delete;
+  SQLiteConnection& operator=(const SQLiteConnection&) = delete;
+  ~SQLiteConnection();
+
+  const std::string& path() const { return path_; }
+
+  // Runs one or more statements without parameters; a failure carries SQLite's message alone.
+  Result<void, AssetError> execute(std::string_view sql);
+  // Runs the first statement of the text with the values bound by position, discarding its rows.
+  Result<void, AssetError> run(std::string_view sql, const std::vector<SQLValue>& values);
+  // As run, returning every row in order.
+  Result<std::vector<SQLRow>, AssetError> query(std::string_view sql, const std::vector<SQLValue>& values);
+  // Binds the values to parameters 1, 2, 3... of the statement; "{message} binding {index} in: {sql}".
+  Result<void, AssetError> bind(sqlite3_stmt* statement, const std::vector<SQLValue>& values, std::string_view sql);
+
+  // Runs body(*this) between "BEGIN IMMEDIATE" and "COMMIT". A failing body, or a failing commit, is followed
+  // by "ROLLBACK" (whose own failure is not reported) and its error is returned, so nothing of it stays.
+  template <class Body>
+  std::invoke_result_t<Body&, SQLiteConnection&> transaction(Body&& body) {
+    using R = std::invoke_result_t<Body&, SQLiteConnection&>;
+    if (auto begun = execute("BEGIN IMMEDIATE"); !begun) return R(unexpected(std::move(begun).error()));
+    R result = body(*this);
+    if (!result.has_value()) {
+      roll_back();
+      return result;
+    }
+    if (auto committed = execute("COMMIT"); !committed) {
+      roll_back();
+      return R(unexpected(std::move(committed).error()));
+    }
+    return result;
+  }
+
+  // Whether closing the connection copies the write-ahead log into the file and removes the log (SQLite's
+  // default). Off while a file is not yet known to be sound, so a failed open never writes into it.
+  void checkpoint_on_close(bool on);
+
+  // The connection's last error message, with invalid UTF-8 replaced.
+  std::string error_message() const;
+  // The rows the last statement changed, as SQLite counts them.
+  std::int64_t changes() const;
+
+ private:
+  SQLiteConnection(std::string path, sqlite3* db) : path_(std::move(path)), db_(db) {}
+  void roll_back();
+  // Prepares the first statement of the text; "{message} in: {sql}".
+  Result<sqlite3_stmt*, AssetError> prepare(std::string_view sql);
+  AssetError statement_error(std::string_view sql) const;
+
+  std::string path_;
+  sqlite3* db_ = nullptr;
+};
+
+}  // namespace corvelin
