@@ -90,20 +90,23 @@ Result<render::ExportPlan, ServiceError> export_plan(EngineService& service, con
   return std::move(*plan);
 }
 
+Result<std::optional<TimeRange>, ServiceError> export_range(const ExportRequest& request, Time duration) {
+  if (!request.from && !request.to) return std::optional<TimeRange>();
+  const Time start = request.from.value_or(Time{});
+  const Time end = request.to.value_or(duration);
+  if (end <= start) {
+    return unexpected(ServiceError::create(
+        ServiceErrorCode::badRequest,
+        fmt::format("The export range is empty ({} to {}).", display_text(start), display_text(end))));
+  }
+  return std::optional(TimeRange{start, end - start});
+}
+
 Result<RenderJob, ServiceError> prepare_export(EngineService& service, const ExportRequest& request) {
   const Project copy = *live(service).project;
   std::optional<render::ExportPreset> named = TRY(preset_named(request.preset));
   render::ExportPreset preset = named ? std::move(*named) : default_preset(service, copy.settings, request.format);
-  if (request.from || request.to) {
-    const Time start = request.from.value_or(Time{});
-    const Time end = request.to.value_or(copy.duration());
-    if (end <= start) {
-      return unexpected(
-          ServiceError::create(ServiceErrorCode::badRequest, fmt::format("The export range is empty ({} to {}).",
-                                                                         display_text(start), display_text(end))));
-    }
-    preset.range = TimeRange{start, end - start};
-  }
+  if (auto range = TRY(export_range(request, copy.duration()))) preset.range = *range;
   if (request.captions) preset.captions = *request.captions;
   render::ExportPlan plan = TRY(export_plan(service, preset, request.format, request.master.value_or(false)));
   const std::filesystem::path output =

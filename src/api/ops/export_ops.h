@@ -14,6 +14,7 @@
 #include "core/json/json_codec.h"
 #include "core/result.h"
 #include "core/time/time.h"
+#include "core/time/time_range.h"
 #include "media/export/export_control.h"
 #include "media/export/export_preset.h"
 
@@ -53,6 +54,9 @@ Result<RenderJob, ServiceError> prepare_export_preset(EngineService& service, co
 // None without a name (the caller picks its default); "notFound" listing the command-line names when the
 // name finds no preset.
 Result<std::optional<render::ExportPreset>, ServiceError> preset_named(const std::optional<std::string>& name);
+// The stretch to export: none without "from" and "to"; otherwise from "from" (0 when absent) to "to" (the
+// timeline's end when absent), refused with "badRequest" when that is empty or backwards.
+Result<std::optional<TimeRange>, ServiceError> export_range(const ExportRequest& request, Time duration);
 // The preset planned against a copy of the live project's settings.
 Result<render::ExportPlan, ServiceError> export_plan(EngineService& service, const render::ExportPreset& preset,
                                                      const std::optional<std::string>& format, bool master);
