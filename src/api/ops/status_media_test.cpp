@@ -1,5 +1,6 @@
 #include "api/ops/status_media.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -228,15 +229,18 @@ TEST_F(StatusMedia, StatusCarriesFontWarningsReviewsAndRunningExports) {
 }
 
 TEST_F(StatusMedia, AKitProviderAddsTheKitStatus) {
+  ::setenv("CORVELIN_KIT_STATUS_TEST", "kit", 1);
   status_media::set_kit_status_provider(
       [](const Project& project, const std::map<std::string, std::string>& environment,
          const fs::path& folder) -> std::optional<Json> {
-        if (!environment.contains("TZ") || project.name.empty()) return std::nullopt;
-        return Json(folder.filename().string());
+        const auto named = environment.find("CORVELIN_KIT_STATUS_TEST");
+        if (named == environment.end() || project.name.empty()) return std::nullopt;
+        return Json(named->second + " in " + folder.filename().string());
       });
   const std::optional<std::string> kit = text_at(status(), "kit");
   status_media::set_kit_status_provider({});
-  EXPECT_EQ(kit, dir_.filename().string());
+  ::unsetenv("CORVELIN_KIT_STATUS_TEST");
+  EXPECT_EQ(kit, "kit in " + dir_.filename().string());
   EXPECT_EQ(member(status(), "kit"), nullptr);
 }
 
