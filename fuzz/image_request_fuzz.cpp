@@ -6,24 +6,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <string_view>
 
 #include "api/ops/image_ops.h"
 #include "core/json/parse.h"
+#include "timed_body.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace corvelin;
-  if (size < 8) return 0;
-  // The first eight bytes are the timeline's length in flicks, the rest the body.
-  std::int64_t flicks = 0;
-  for (std::size_t i = 0; i < 8; ++i) flicks = std::int64_t(std::uint64_t(flicks) << 8 | data[i]);
-  const std::string_view bytes(reinterpret_cast<const char*>(data) + 8, size - 8);
-  auto json = parse_bytes(bytes);
+  const auto input = timed_body(data, size);
+  if (!input) return 0;
+  auto json = parse_bytes(input->body);
   if (!json) return 0;
   (void)JsonCodec<FrameRequest>::read(*json);
   auto request = JsonCodec<FramesRequest>::read(*json);
   if (!request) return 0;
-  auto times = image_ops::sheet_times(*request, Time{flicks});
+  auto times = image_ops::sheet_times(*request, input->duration);
   if (!times) {
     if (times.error().code != "badRequest" || times.error().message.empty()) std::abort();
     return 0;

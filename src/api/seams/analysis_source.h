@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/model/media_item.h"
+#include "media/analysis/analysis_needs.h"
 #include "media/jobs/job_scheduler.h"
 #include "media/jobs/thread_class.h"
 #include "media/analysis_model/analysis_results.h"
@@ -33,6 +34,8 @@ class AnalysisSource {
   virtual void remove_jobs_observer(std::uint64_t id) = 0;
   virtual void request(AnalysisKind kind, const MediaItem& item, Qos qos) = 0;
   virtual void request_needed(const Project& project) = 0;
+  // The analyses the project needs under the current analysis settings, in submission order.
+  virtual std::vector<AnalysisNeedsNeed> needs(const Project& project) = 0;
   // Whether mattes are to be made by the person-matting model and its files are missing.
   virtual bool matte_model_missing() = 0;
   // Whether the item's matte came from the built-in cut-out rather than the model.

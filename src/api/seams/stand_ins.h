@@ -21,6 +21,8 @@ class EmptyAnalysisSource : public AnalysisSource {
   void remove_jobs_observer(std::uint64_t) override {}
   void request(AnalysisKind, const MediaItem&, Qos) override {}
   void request_needed(const Project&) override {}
+  // Nothing bound makes anything, so nothing is reported as on its way.
+  std::vector<AnalysisNeedsNeed> needs(const Project&) override { return {}; }
   bool matte_model_missing() override { return false; }
   bool matte_built_in(const MediaItem&) override { return false; }
   std::optional<std::filesystem::path> matte_path(const MediaItem&) override { return std::nullopt; }

@@ -6,6 +6,7 @@
 #include "api/seams/stand_ins.h"
 #include "api/service/base64.h"
 #include "api/service/operation_catalogue.h"
+#include "api/service/service_state.h"
 #include "api/session/session_providers.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/files/atomic_write.h"
@@ -13,13 +14,6 @@
 #include "core/project_store/project_file.h"
 
 namespace corvelin {
-
-struct EngineService::State {
-  std::mutex mutex;
-  std::optional<std::uint64_t> change_observer;
-  std::optional<std::uint64_t> jobs_observer;
-  std::optional<PendingChange> pending_change;
-};
 
 namespace {
 

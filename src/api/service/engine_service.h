@@ -89,7 +89,10 @@ class EngineService {
   // Detaches (as destruction does) and ends every event subscription; the service stays usable.
   void shutdown();
 
+  // Defined in api/service/service_state.h. Shared, so a render job can record its export after the call
+  // that prepared it has returned.
   struct State;
+  const std::shared_ptr<State>& state() const { return state_; }
 
  private:
   EngineService() = default;

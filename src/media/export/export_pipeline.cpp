@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/numeric/saturating.h"
+#include "core/text/ascii_text.h"
 #include "media/composition/built_composition.h"
 #include "media/export/video_encoder.h"
 #include "media/io/quicktime/sync_intervals.h"
@@ -89,12 +90,12 @@ void ExportPipeline::report(bool final, double fraction) {
   if (progress_) progress_(x);
 }
 
-bool ExportPipeline::audio_only() const {
-  std::string extension = output_.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); });
+bool is_sound_file(const std::filesystem::path& path) {
+  const std::string extension = ascii_lowered(path.extension().string());
   return extension == ".m4a" || extension == ".wav";
 }
+
+bool ExportPipeline::audio_only() const { return is_sound_file(output_); }
 
 TimeRange ExportPipeline::export_range(Time total) const {
   const std::optional<TimeRange> range = preset().range;

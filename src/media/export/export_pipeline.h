@@ -44,6 +44,9 @@ struct BuiltComposition;
 class MixOutput;
 class VideoEncoder;
 
+// Whether an export to `path` writes sound alone: its extension, in any case, is "m4a" or "wav".
+bool is_sound_file(const std::filesystem::path& path);
+
 struct ExportResult {
   std::optional<double> loudness;   // LUFS; none when not finite (silence)
   std::optional<double> true_peak;  // dBTP; none when not finite
