@@ -1,5 +1,6 @@
-// Stored analysis results and the engine's settings file come from disk and may be truncated, edited by
-// hand or garbage: any bytes give a value or a decode error (the settings their default), never a crash.
+// Stored analysis results, a matte's fallback record and the engine's settings file come from disk and may be
+// truncated, edited by hand or garbage: any bytes give a value or a decode error (the settings their default, the
+// fallback none), never a crash.
 
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "core/json/parse.h"
 #include "core/json/writer.h"
 #include "media/analysis/engine_settings.h"
+#include "media/analysis/matte/matte_fallback.h"
 #include "media/analysis_model/analysis_results.h"
 #include "media/analysis_model/analysis_types.h"
 
@@ -36,10 +38,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     decode<Transcript>(*json);
     decode<Loudness>(*json);
     decode<ThumbnailStrip>(*json);
+    decode<MatteFallback>(*json);
   }
-  static const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("analysis-results-fuzz-" + std::to_string(::getpid()) + ".json");
+  static const std::filesystem::path folder = [] {
+    std::filesystem::path made =
+        std::filesystem::temp_directory_path() / ("analysis-results-fuzz-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(made);
+    return made;
+  }();
+  const std::filesystem::path file = folder / MatteFallback::file_name;
   std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(size));
   (void)EngineSettings::load(file);
+  (void)MatteFallback::read(folder);
   return 0;
 }

@@ -1,0 +1,36 @@
+#include "media/analysis/analysis_jobs.h"
+
+#include <gtest/gtest.h>
+
+#include "media/io/testing/scratch_folder_test_support.h"
+#include "media/jobs/testing/recording_job_context.h"
+
+namespace corvelin {
+namespace {
+
+TEST(AnalysisJobs, KindsWithoutAJobInThisBuildSaySoWithoutTouchingTheSource) {
+  testing_support::ScratchFolder scratch("analysis-jobs");
+  const MediaItem item = MediaItem::with_id("med_1", "camera.mov", MediaKind::video, MediaRole::camera);
+  const struct {
+    AnalysisKind kind;
+    const char* message;
+  } cases[] = {
+      {AnalysisKind::proxy, "Making proxies isn't in this build yet (T4b)."},
+      {AnalysisKind::converted, "Converting video this computer can't decode isn't in this build yet (T7)."},
+      {AnalysisKind::matte, "Making cutout mattes isn't in this build yet."},
+      {AnalysisKind::isolatedVoice, "Isolating the voice isn't in this build yet."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(word_of(c.kind));
+    testing::RecordingJobContext context;
+    const Result<void, MediaError> ran =
+        AnalysisJobs::run(c.kind, scratch.path() / "missing.mov", item, AnalysisSettings{}, scratch.path(), context,
+                          std::nullopt, ParakeetModels::create(scratch.path() / "models"), RVMModelStore::standard());
+    ASSERT_FALSE(ran);
+    EXPECT_EQ(ran.error(), MediaError::failed(c.message));
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
+  }
+}
+
+}  // namespace
+}  // namespace corvelin
