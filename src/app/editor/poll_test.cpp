@@ -116,9 +116,7 @@ TEST(EditorPoll, TheWorkListIsReadAgainAtMostEveryHalfSecondAndAtOnceForAnotherP
       e.background.popover_open = true;
     });
   };
-  const auto read_at_start = [&] {
-    return h.with([](Editor& e) { return e.background_work.mattes.has_value(); });
-  };
+  const auto read_at_start = [&] { return h.with([](Editor& e) { return e.background_work.mattes.has_value(); }); };
   open(1);
   h.advance(50ms);
   EXPECT_TRUE(read_at_start());

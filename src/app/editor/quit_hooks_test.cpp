@@ -75,8 +75,13 @@ TEST(EditorQuitHooks, NoWidthIsSavedWhileADragIsUnderWay) {
 
 TEST(EditorQuitHooks, SavedAgentWidths) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  for (const auto& [width, saved] : std::vector<std::pair<double, double>>{
-           {1000, 560}, {120, 300}, {412.5, 413}, {412.4, 412}, {nan, 340}, {-std::numeric_limits<double>::infinity(), 340}}) {
+  for (const auto& [width, saved] :
+       std::vector<std::pair<double, double>>{{1000, 560},
+                                              {120, 300},
+                                              {412.5, 413},
+                                              {412.4, 412},
+                                              {nan, 340},
+                                              {-std::numeric_limits<double>::infinity(), 340}}) {
     EXPECT_EQ(saved_agent_width(width), saved) << width;
   }
 }

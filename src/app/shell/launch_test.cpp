@@ -57,8 +57,7 @@ TEST(Launch, AFirstStartSeedsTheVaultAndWritesTheFirstRunFlags) {
   HeadlessHome home;
   const std::filesystem::path library = home.root() / "library";
   std::filesystem::create_directories(library / "Talk.scrivala");
-  const auto finished =
-      run_program(kProgram, {"--quit-after", "1", "--library", library.string()}, home.environment());
+  const auto finished = run_program(kProgram, {"--quit-after", "1", "--library", library.string()}, home.environment());
   EXPECT_EQ(finished.status, 0) << finished.error;
   // The shipped text beside the program, which the build puts there.
   const std::string beside = (kProgram.parent_path() / "WelcomeScript.md").string();

@@ -57,9 +57,7 @@ class HeadlessEditor {
   // Drops the test's handle: with nothing else holding it, the editor is released.
   void release() { editor_.reset(); }
 
-  void advance(std::chrono::milliseconds by) {
-    t_.dispatcher->advance_clock(ui::Delay::from_milliseconds(by.count()));
-  }
+  void advance(std::chrono::milliseconds by) { t_.dispatcher->advance_clock(ui::Delay::from_milliseconds(by.count())); }
 
  private:
   ScratchHome home_;

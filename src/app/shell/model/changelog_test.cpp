@@ -23,7 +23,8 @@ TEST(Changelog, HeadingsSectionsAndBullets) {
       {"- before any entry\n## 1\n### Features\n- one\n-x\n-  \n  - two  \n### Improvements\n- skipped\n"
        "### FIXED\n- fixed one\n### New\n- three",
        {{"1", "", {"one", "two", "three"}, {"fixed one"}}}},
-      {"## 1\n- no section yet\n### Added\n- a\n## 2\n### Fixes\r\n- b\r\n", {{"1", "", {"a"}, {}}, {"2", "", {}, {"b"}}}},
+      {"## 1\n- no section yet\n### Added\n- a\n## 2\n### Fixes\r\n- b\r\n",
+       {{"1", "", {"a"}, {}}, {"2", "", {}, {"b"}}}},
       {"# Changelog\n\nNothing yet.", {}},
       {"##  \u2014 2027", {{"", "2027", {}, {}}}},  // an empty heading gives an empty version
   };
@@ -37,10 +38,10 @@ TEST(Changelog, TheBuiltInChangelogHasOneEntryWithItsLeads) {
   EXPECT_EQ(entries[0].date, "2026-11-15");
   Items leads;
   for (const auto& item : entries[0].features) leads.push_back(lead(item).lead.value_or("(none)"));
-  EXPECT_EQ(leads, (Items{"Two rooms.", "The prompter, rebuilt.", "An editor that works from the words.",
-                          "Colour, sound and graphics.", "An agent beside the timeline.",
-                          "Your projects stay where they are.", "First run.", "Feedback and this page.",
-                          "Packaged for Linux."}));
+  EXPECT_EQ(leads,
+            (Items{"Two rooms.", "The prompter, rebuilt.", "An editor that works from the words.",
+                   "Colour, sound and graphics.", "An agent beside the timeline.", "Your projects stay where they are.",
+                   "First run.", "Feedback and this page.", "Packaged for Linux."}));
   ASSERT_EQ(entries[0].fixes.size(), 1u);
   EXPECT_EQ(lead(entries[0].fixes[0]).lead, "Mono voices level to their target.");
   EXPECT_EQ(text(std::nullopt).text.find("{app}"), std::string::npos);

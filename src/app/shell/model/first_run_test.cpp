@@ -41,7 +41,8 @@ TEST(FirstRunTexts, TheFileBesideTheExecutableWinsOnlyWhenItIsUsable) {
   };
   const std::vector<Case> cases = {
       {"no file: the built-in copy", [] {}, std::nullopt},
-      {"../Resources", [&] { write_file(resources / "WelcomeScript.md", "## Hi {app}\n"); }, resources / "WelcomeScript.md"},
+      {"../Resources", [&] { write_file(resources / "WelcomeScript.md", "## Hi {app}\n"); },
+       resources / "WelcomeScript.md"},
       {"beside the executable, when ../Resources has none",
        [&] {
          fs::remove_all(resources);
@@ -142,7 +143,8 @@ TEST(FirstRunCards, TheLibraryCardNamesBothFolders) {
   EXPECT_EQ(cards[0].icon, "icons/camera.svg");
   EXPECT_EQ(cards[1].title, "The Editing room");
   EXPECT_EQ(cards[2].icon, "icons/folder.svg");
-  EXPECT_EQ(cards[2].body, "Projects live in ~/Videos/Scrivala, shared with Scrivala. Scripts live in your vault, ~/Scripts.");
+  EXPECT_EQ(cards[2].body,
+            "Projects live in ~/Videos/Scrivala, shared with Scrivala. Scripts live in your vault, ~/Scripts.");
 }
 
 }  // namespace

@@ -26,11 +26,14 @@ TEST(UpdaterReadiness, TheFirstMissingPieceDecides) {
       {true, "  \t ", good_key, {std::nullopt, no_feed}},
       {true, "feed", std::nullopt, {std::nullopt, no_key}},
       {true, "feed", std::string(42, 'A') + "==", {std::nullopt, no_key}},
-      {true, "feed", key, {std::nullopt, no_key}},                    // 43 characters
-      {true, "feed", key + "A=", {std::nullopt, no_key}},             // 45
+      {true, "feed", key, {std::nullopt, no_key}},         // 43 characters
+      {true, "feed", key + "A=", {std::nullopt, no_key}},  // 45
       {true, "feed", "-" + std::string(42, 'A') + "=", {std::nullopt, no_key}},
       {true, "feed", std::string(42, 'A') + "_=", {std::nullopt, no_key}},
-      {true, " https://example.org/feed.xml\n", "  a+/9" + std::string(39, 'z') + "=  ", {"https://example.org/feed.xml", ""}},
+      {true,
+       " https://example.org/feed.xml\n",
+       "  a+/9" + std::string(39, 'z') + "=  ",
+       {"https://example.org/feed.xml", ""}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(readiness(c.framework, c.feed, c.key), c.expected) << c.expected.reason << " " << c.key.value_or("-");
