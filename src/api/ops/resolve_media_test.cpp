@@ -25,8 +25,8 @@ class ResolveMediaTest : public EngineFixture {
 TEST_F(ResolveMediaTest, ByIDClipOrAnySpellingOfThePath) {
   Project p = timeline({video("v1", "Screen", RippleMode::cut, {media_clip("a", 0, 4), text_clip("t", 4, 2)})});
   p.media[0].path = "clips/a.mov";
-  p.media.push_back(MediaItem::with_id("med_b", (dir_ / "elsewhere" / "b.wav").string(), MediaKind::audio,
-                                       MediaRole::other));
+  p.media.push_back(
+      MediaItem::with_id("med_b", (dir_ / "elsewhere" / "b.wav").string(), MediaKind::audio, MediaRole::other));
   open(true, p);
   std::filesystem::create_directories(dir_ / "clips");
   std::ofstream(dir_ / "clips" / "a.mov") << "movie";

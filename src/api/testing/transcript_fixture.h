@@ -20,8 +20,8 @@ inline Transcript transcript(std::initializer_list<std::tuple<const char*, doubl
   t.language = "en-US";
   t.engine = "test";
   for (const auto& [text, start, end] : words)
-    t.words.push_back(TranscriptWord{text, test_timeline::sec(start), test_timeline::sec(end), std::nullopt,
-                                     std::nullopt});
+    t.words.push_back(
+        TranscriptWord{text, test_timeline::sec(start), test_timeline::sec(end), std::nullopt, std::nullopt});
   return t;
 }
 

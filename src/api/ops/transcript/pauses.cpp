@@ -243,10 +243,9 @@ std::vector<PlannedCut> plan_rules(const std::vector<Pause>& pauses, const Pause
       cut_length = Time{saturating_mul((pause.duration - keep).flicks / frame.flicks, frame.flicks)};
       if (cut_length < frame) continue;
       const Time centre = pause.start + Time{(pause.duration - cut_length).flicks / 2};
-      const Time nearest =
-          centre >= Time{}
-              ? Time{saturating_mul((centre + half_frame).flicks / frame.flicks, frame.flicks)}
-              : Time{saturating_mul(-((half_frame - centre).flicks / frame.flicks), frame.flicks)};
+      const Time nearest = centre >= Time{}
+                               ? Time{saturating_mul((centre + half_frame).flicks / frame.flicks, frame.flicks)}
+                               : Time{saturating_mul(-((half_frame - centre).flicks / frame.flicks), frame.flicks)};
       cut_start = std::max(time_text::ceil_to_frame(pause.start, rate),
                            std::min(time_text::floor_to_frame(pause.end - cut_length, rate), nearest));
     }

@@ -35,7 +35,7 @@ std::string frames(Time t) {
 TEST(Pauses, GapsAfterTheLatestEndOfEarlierWords) {
   SpeechMap map;
   // c overlaps d, and e lies inside d: d's end bounds the next pause.
-  map.words = {said("a", 0, 1),       said("b", 1.5, 2),    said("c", 2.499, 3),
+  map.words = {said("a", 0, 1),         said("b", 1.5, 2),       said("c", 2.499, 3),
                said("d", 2.5, 4, "k2"), said("e", 3, 3.5, "k2"), said("f", 4.6, 5, "k2")};
   map.transcribed = {span(0, 10)};
   map.clips = {piece("k1", 0, 2.2, 0), piece("k2", 2.2, 7.8, 2.2)};
@@ -203,19 +203,30 @@ TEST(PauseWidening, SharesTheFramesBetweenTailAndHead) {
   };
   const std::vector<Case> cases = {
       {"ample room: the tail takes half, rounded up", {}, 0.15, "a>b at 2.025 tail 2 head 1 (first|second)"},
-      {"the incoming cut falls inside a word: no head", {.extra_words = {{"uh", 2.9, 3}}}, 0.15,
+      {"the incoming cut falls inside a word: no head",
+       {.extra_words = {{"uh", 2.9, 3}}},
+       0.15,
        "a>b at 2.025 tail 3 head 0 (first|second)"},
-      {"the outgoing cut falls inside a word: no tail", {.extra_words = {{"um", 2, 2.1}}}, 0.15,
+      {"the outgoing cut falls inside a word: no tail",
+       {.extra_words = {{"um", 2, 2.1}}},
+       0.15,
        "a>b at 2.025 tail 0 head 3 (first|second)"},
       {"cut inside words on both sides", {.extra_words = {{"um", 2, 2.1}, {"uh", 2.9, 3}}}, 0.15, ""},
-      {"the tail stops 0.04 s before the next word", {.extra_words = {{"er", 2.11, 2.2}}}, 0.15,
+      {"the tail stops 0.04 s before the next word",
+       {.extra_words = {{"er", 2.11, 2.2}}},
+       0.15,
        "a>b at 2.025 tail 1 head 2 (first|second)"},
       {"long enough already", {}, 0.05, ""},
       {"a through-edit within a frame", {.incoming_source = 2.055}, 1.5, ""},
-      {"just over a frame apart in the source", {.incoming_source = 2.065}, 1.5, "a>b at 2.025 tail 16 head 0 (first|second)"},
+      {"just over a frame apart in the source",
+       {.incoming_source = 2.065},
+       1.5,
+       "a>b at 2.025 tail 16 head 0 (first|second)"},
       {"clips on different tracks", {.other_track = true}, 0.15, ""},
       {"clips more than half a frame apart", {.incoming_gap = 0.02}, 0.15, ""},
-      {"a linked clip near its file's end limits the tail", {.linked_source = 57.95}, 0.15,
+      {"a linked clip near its file's end limits the tail",
+       {.linked_source = 57.95},
+       0.15,
        "a>b at 2.025 tail 0 head 3 (first|second)"},
   };
   for (const Case& c : cases) EXPECT_EQ(widen_text(c.setup, c.keep), c.expected) << c.name;
@@ -239,8 +250,7 @@ TEST(PauseWidening, CommandsRunLatestFirst) {
   tail_only.at = sec(3);
   tail_only.head = Time{};
   std::string text;
-  for (const EditCommand& command :
-       transcript_tools::commands_for_widening({cut, cut_at_twelve}, {widen, tail_only}))
+  for (const EditCommand& command : transcript_tools::commands_for_widening({cut, cut_at_twelve}, {widen, tail_only}))
     text += to_compact(JsonCodec<EditCommand>::write(command)) + "\n";
   EXPECT_EQ(text,
             "{\"rippleDeleteRange\":{\"range\":{\"duration\":0.2,\"start\":12}}}\n"

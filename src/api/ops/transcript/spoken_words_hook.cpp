@@ -14,8 +14,7 @@ namespace {
 
 struct SpokenWordsHook {
   SpokenWordsHook() {
-    project_session::set_spoken_words([](const Project& project, seams::AnalysisSource& analysis,
-                                         seams::MediaJobs&) {
+    project_session::set_spoken_words([](const Project& project, seams::AnalysisSource& analysis, seams::MediaJobs&) {
       std::vector<TimedWord> timed;
       for (SpokenWord& word : transcript_tools::speech_map(project, analysis).words)
         timed.push_back(TimedWord{std::move(word.text), word.start, word.end});

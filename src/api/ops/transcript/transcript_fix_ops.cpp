@@ -59,7 +59,8 @@ Result<SetTranscriptWordsResult, ServiceError> set_transcript_words(EngineServic
   if (resolved.empty()) return unexpected(bad("Which media? Give media: its ID or path."));
   const MediaItem& item = resolved.front();
   if (request.start < Time{} || request.start >= request.end)
-    return unexpected(bad("start and end are seconds into the file, start first: the times `transcript <media>` lists."));
+    return unexpected(
+        bad("start and end are seconds into the file, start first: the times `transcript <media>` lists."));
   if (!item.hasAudio) return unexpected(bad(fmt::format("{} has no sound, so it has no transcript.", item.path)));
 
   const std::optional<Transcript> heard = service.analysis()->transcript(MediaWithoutFixes::item(item));

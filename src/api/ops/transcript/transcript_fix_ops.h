@@ -37,8 +37,8 @@ struct SetTranscriptWordsRequest {
 };
 
 struct SetTranscriptWordsResult {
-  std::int64_t revision = 0;  // read after the edit
-  std::string media;          // the ID, however the request named it
+  std::int64_t revision = 0;      // read after the edit
+  std::string media;              // the ID, however the request named it
   std::vector<WordTiming> words;  // the fixed stretch as it now reads, in file time
   ApplyResult applied;
 

@@ -30,7 +30,8 @@ class SetTranscriptWordsTest : public EngineFixture {
  protected:
   // med_a plays from 10 s on the timeline, so file time and timeline time differ.
   static Project fixing_project() {
-    Project project = timeline({video("v1", "Screen", RippleMode::cut, {text_clip("t", 0, 2), media_clip("a", 10, 30)})});
+    Project project =
+        timeline({video("v1", "Screen", RippleMode::cut, {text_clip("t", 0, 2), media_clip("a", 10, 30)})});
     MediaItem& a = project.media[0];
     a.path = "clips/a.mov";
     a.hasVideo = true;
@@ -45,8 +46,8 @@ class SetTranscriptWordsTest : public EngineFixture {
   void SetUp() override {
     EngineFixture::SetUp();
     source_ = std::make_shared<FixingTranscriptSource>();
-    Transcript heard = transcript_fixture::transcript(
-        {{"Hello", 0, 0.5}, {"wrld", 0.6, 1}, {"again", 1.2, 1.6}, {"end", 20, 21}});
+    Transcript heard =
+        transcript_fixture::transcript({{"Hello", 0, 0.5}, {"wrld", 0.6, 1}, {"again", 1.2, 1.6}, {"end", 20, 21}});
     heard.words[1].confidence = 0.4;
     source_->heard["med_a"] = heard;
     open(true, fixing_project());
@@ -129,9 +130,11 @@ TEST_F(SetTranscriptWordsTest, AppliesTheFixAndAnswersTheWordsInFileTime) {
 TEST_F(SetTranscriptWordsTest, BlankTextOnlyTakesFixesAway) {
   // Nothing is said there, but an empty fix asks for nothing to be said.
   auto nothing = transcript_fixes::set_transcript_words(
-      *service_, SetTranscriptWordsRequest{"med_a", sec(12), sec(13), " \n\t ", {}, {}, {}}, CallContext::create("bot"));
+      *service_, SetTranscriptWordsRequest{"med_a", sec(12), sec(13), " \n\t ", {}, {}, {}},
+      CallContext::create("bot"));
   ASSERT_TRUE(nothing.has_value()) << nothing.error().message;
-  EXPECT_EQ(nothing->applied.warnings, std::vector<std::string>{"Nothing was fixed there, so there was nothing to put back."});
+  EXPECT_EQ(nothing->applied.warnings,
+            std::vector<std::string>{"Nothing was fixed there, so there was nothing to put back."});
   EXPECT_TRUE(nothing->words.empty());
 
   ASSERT_TRUE(transcript_fixes::set_transcript_words(
@@ -158,7 +161,8 @@ TEST_F(SetTranscriptWordsTest, OverTheApplicationsServer) {
   ASSERT_TRUE(lock && lock->port && lock->token);
   http::EngineHTTPClient client(static_cast<std::uint16_t>(*lock->port), *lock->token, "bot");
 
-  const auto fixed = client.post("setTranscriptWords", R"({"media":"clips/a.mov","start":0,"end":0.5,"text":"Hi"})", 10);
+  const auto fixed =
+      client.post("setTranscriptWords", R"({"media":"clips/a.mov","start":0,"end":0.5,"text":"Hi"})", 10);
   ASSERT_TRUE(fixed.has_value()) << fixed.error().message;
   EXPECT_NE(fixed->find(R"("media":"med_a","revision":2,"words":[{"end":0.5,"heard":"Hello","start":0,"text":"Hi"}])"),
             std::string::npos)

@@ -27,8 +27,8 @@ struct TranscriptMatch {
 };
 
 struct SearchResult {
-  std::vector<SearchHit> hits;      // by timeline (start, end)
-  std::vector<UnusedHit> unused;    // by media ID, then media start
+  std::vector<SearchHit> hits;       // by timeline (start, end)
+  std::vector<UnusedHit> unused;     // by media ID, then media start
   std::vector<std::string> missing;  // media on the speech tracks without a transcript, by bytes
 
   friend bool operator==(const SearchResult&, const SearchResult&) = default;

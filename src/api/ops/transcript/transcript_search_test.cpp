@@ -18,17 +18,17 @@ TEST(TranscriptTokens, NormalisesCaseApostrophesAndSeparators) {
   };
   const std::vector<Case> cases = {
       {"Don't", {"dont"}},
-      {"DON\u2019T", {"dont"}},                // right single quotation mark is deleted too
-      {"don\u2018t", {"don", "t"}},            // the left one separates
-      {"don\u02BCt", {"don\u02BCt"}},          // the modifier letter apostrophe is a letter
+      {"DON\u2019T", {"dont"}},        // right single quotation mark is deleted too
+      {"don\u2018t", {"don", "t"}},    // the left one separates
+      {"don\u02BCt", {"don\u02BCt"}},  // the modifier letter apostrophe is a letter
       {"well-known", {"well", "known"}},
       {"snake_case, and: more!", {"snake", "case", "and", "more"}},
       {"3.5 3,5 2024", {"3", "5", "3", "5", "2024"}},
-      {"Caf\u00E9", {"caf\u00E9"}},            // accents are not folded
+      {"Caf\u00E9", {"caf\u00E9"}},                                // accents are not folded
       {"\u039F\u0394\u039F\u03A3", {"\u03BF\u03B4\u03BF\u03C2"}},  // final sigma
       {"STRASSE Stra\u00DFe", {"strasse", "stra\u00DFe"}},
-      {"\u216B", {"\u217B"}},                  // a letter number lower-cases and stays
-      {"\u00BD\u2460", {"\u00BD\u2460"}},      // other numbers count as digits
+      {"\u216B", {"\u217B"}},              // a letter number lower-cases and stays
+      {"\u00BD\u2460", {"\u00BD\u2460"}},  // other numbers count as digits
       {"\xF0\x9F\x91\x8Dyes\xF0\x9F\x91\x8D", {"yes"}},
       {"bad\xFFutf", {"bad", "utf"}},
       {"... \u2014 ...", {}},
@@ -66,22 +66,29 @@ std::string found_text(const SearchResult& result) {
 
 TEST(TranscriptSearch, SplitsHitsIntoTimelineUnusedAndMissing) {
   // med_a plays 0-10 s as a picture and a sound clip, and two adjacent pieces of it from 30 s cut at 31 s.
-  Project project = timeline({video("v1", "Screen", RippleMode::cut, {piece("pa", 0, 10, 0), piece("pd", 40, 2, 0,
-                                                                                                  "med_d")}),
-                              audio("mic", "Mic", RippleMode::cut,
-                                    {piece("sa", 0, 10, 0), piece("s2", 10, 1, 30), piece("s3", 11, 1, 31),
-                                     piece("c1", 20, 2, 0, "med_c"), piece("c2", 22, 2, 0, "med_c")})});
+  Project project =
+      timeline({video("v1", "Screen", RippleMode::cut, {piece("pa", 0, 10, 0), piece("pd", 40, 2, 0, "med_d")}),
+                audio("mic", "Mic", RippleMode::cut,
+                      {piece("sa", 0, 10, 0), piece("s2", 10, 1, 30), piece("s3", 11, 1, 31),
+                       piece("c1", 20, 2, 0, "med_c"), piece("c2", 22, 2, 0, "med_c")})});
   project.media[0].hasAudio = true;
   for (const char* id : {"med_b", "med_c", "med_d", "med_e"}) {
-    project.media.push_back(MediaItem::with_id(id, std::string("/media/") + (id + 4) + ".wav", MediaKind::audio,
-                                               MediaRole::other));
+    project.media.push_back(
+        MediaItem::with_id(id, std::string("/media/") + (id + 4) + ".wav", MediaKind::audio, MediaRole::other));
     project.media.back().hasAudio = std::string(id) != "med_e";
   }
   Lookup lookup;
-  lookup.transcripts["med_a"] =
-      transcript({{"Don't", 1, 1.5}, {"stop", 1.5, 2}, {"the", 2, 2.5}, {"well-known", 2.5, 3.5}, {"band.", 3.5, 4},
-                  {"no", 20, 20.5}, {"no", 20.5, 21}, {"no", 21, 21.5}, {"no", 21.5, 22}, {"split", 30, 31},
-                  {"here", 31, 32}});
+  lookup.transcripts["med_a"] = transcript({{"Don't", 1, 1.5},
+                                            {"stop", 1.5, 2},
+                                            {"the", 2, 2.5},
+                                            {"well-known", 2.5, 3.5},
+                                            {"band.", 3.5, 4},
+                                            {"no", 20, 20.5},
+                                            {"no", 20.5, 21},
+                                            {"no", 21, 21.5},
+                                            {"no", 21.5, 22},
+                                            {"split", 30, 31},
+                                            {"here", 31, 32}});
   lookup.transcripts["med_b"] = transcript({{"don\u2018t", 0, 1}, {"3", 2, 2.2}, {"5", 2.2, 2.4}});
   lookup.transcripts["med_e"] = transcript({{"dont", 0, 1}});
 
@@ -106,9 +113,10 @@ TEST(TranscriptSearch, SplitsHitsIntoTimelineUnusedAndMissing) {
   for (const Case& c : cases)
     EXPECT_EQ(found_text(transcript_tools::search(c.phrase, project, lookup.function())), c.expected) << c.phrase;
   // Each item with sound is asked once per search; the one without sound never.
-  EXPECT_EQ(*lookup.asked,
-            (std::map<std::string, int>{{"med_a", int(cases.size())}, {"med_b", int(cases.size())},
-                                        {"med_c", int(cases.size())}, {"med_d", int(cases.size())}}));
+  EXPECT_EQ(*lookup.asked, (std::map<std::string, int>{{"med_a", int(cases.size())},
+                                                       {"med_b", int(cases.size())},
+                                                       {"med_c", int(cases.size())},
+                                                       {"med_d", int(cases.size())}}));
 
   EXPECT_EQ(transcript_tools::search("dont", timeline({}), lookup.function()), SearchResult{});
 }

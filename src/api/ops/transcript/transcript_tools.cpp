@@ -108,7 +108,8 @@ std::vector<PlacedWord> placements(const Transcript& transcript, std::span<const
     if (!clip->freezeFrame && clip->speed > 0 && clip->duration > Time{})
       kept.push_back(Kept{clip, clip->sourceStart, clip->sourceStart + source_span(*clip)});
   if (kept.empty() || words.empty()) return {};
-  std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.clip->start < b.clip->start; });
+  std::stable_sort(kept.begin(), kept.end(),
+                   [](const Kept& a, const Kept& b) { return a.clip->start < b.clip->start; });
 
   bool in_order = true;
   for (std::size_t i = 1; i < words.size() && in_order; ++i) in_order = words[i].start >= words[i - 1].start;
@@ -126,10 +127,9 @@ std::vector<PlacedWord> placements(const Transcript& transcript, std::span<const
     const Time to = kept[rank].to;
     std::size_t i = 0;
     if (in_order) {
-      i = static_cast<std::size_t>(
-          std::lower_bound(words.begin(), words.end(), from,
-                           [](const TranscriptWord& w, Time t) { return w.start < t; }) -
-          words.begin());
+      i = static_cast<std::size_t>(std::lower_bound(words.begin(), words.end(), from,
+                                                    [](const TranscriptWord& w, Time t) { return w.start < t; }) -
+                                   words.begin());
       while (i > 0 && ends_before[i] > from) --i;
     }
     for (; i < words.size(); ++i) {

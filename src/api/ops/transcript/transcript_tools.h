@@ -34,8 +34,8 @@ class AnalysisSource;
 // One transcript word as heard on the timeline.
 struct SpokenWord {
   std::string text;
-  Time start;  // timeline
-  Time end;    // never before start
+  Time start;         // timeline
+  Time end;           // never before start
   std::string clip;   // the clip that plays it
   std::string media;  // the media item whose transcript holds it
   std::optional<double> confidence;
@@ -55,11 +55,11 @@ struct PlacedWord {
 };
 
 struct SpeechMap {
-  std::vector<SpokenWord> words;         // by (start, end), stable
-  std::vector<TimeRange> transcribed;    // speech clips whose media has a transcript, joined
-  std::vector<TimeRange> untranscribed;  // speech clips whose media has none yet, joined
+  std::vector<SpokenWord> words;                 // by (start, end), stable
+  std::vector<TimeRange> transcribed;            // speech clips whose media has a transcript, joined
+  std::vector<TimeRange> untranscribed;          // speech clips whose media has none yet, joined
   std::vector<std::string> untranscribed_media;  // ascending bytes, each once
-  std::vector<Clip> clips;  // every speech clip: speech-track order, then the track's clip order
+  std::vector<Clip> clips;                       // every speech clip: speech-track order, then the track's clip order
 
   friend bool operator==(const SpeechMap&, const SpeechMap&) = default;
 };

@@ -38,32 +38,55 @@ TEST(SpeechPlacements, EachWordGoesWhereMostOfItIsHeard) {
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::vector<Case> cases = {
-      {"a straddling word goes to the clip playing more of it", kThreeWords,
-       {piece("c1", 0, 2.4, 0), piece("c2", 2.4, 2.6, 2.4)}, "alpha c1 1-2, beta c2 2.4-3, gamma c2 3-4"},
-      {"an exact tie goes to the earlier clip", kThreeWords, {piece("c1", 0, 2.5, 0), piece("c2", 2.5, 2.5, 2.5)},
+      {"a straddling word goes to the clip playing more of it",
+       kThreeWords,
+       {piece("c1", 0, 2.4, 0), piece("c2", 2.4, 2.6, 2.4)},
+       "alpha c1 1-2, beta c2 2.4-3, gamma c2 3-4"},
+      {"an exact tie goes to the earlier clip",
+       kThreeWords,
+       {piece("c1", 0, 2.5, 0), piece("c2", 2.5, 2.5, 2.5)},
        "alpha c1 1-2, beta c1 2-2.5, gamma c2 3-4"},
-      {"earlier means earlier on the timeline, not in the list", kThreeWords,
-       {piece("c2", 2.5, 2.5, 2.5), piece("c1", 0, 2.5, 0)}, "alpha c1 1-2, beta c1 2-2.5, gamma c2 3-4"},
-      {"a repeated stretch places the word in both clips", kThreeWords, {piece("c1", 0, 4, 0), piece("c2", 10, 1, 1)},
+      {"earlier means earlier on the timeline, not in the list",
+       kThreeWords,
+       {piece("c2", 2.5, 2.5, 2.5), piece("c1", 0, 2.5, 0)},
+       "alpha c1 1-2, beta c1 2-2.5, gamma c2 3-4"},
+      {"a repeated stretch places the word in both clips",
+       kThreeWords,
+       {piece("c1", 0, 4, 0), piece("c2", 10, 1, 1)},
        "alpha c1 1-2, beta c1 2-3, gamma c1 3-4, alpha c2 10-11"},
-      {"a clip starting inside a word that plays most of it places it from its start", kThreeWords,
-       {piece("c1", 0, 3, 1.4)}, "alpha c1 0-0.6, beta c1 0.6-1.6, gamma c1 1.6-2.6"},
+      {"a clip starting inside a word that plays most of it places it from its start",
+       kThreeWords,
+       {piece("c1", 0, 3, 1.4)},
+       "alpha c1 0-0.6, beta c1 0.6-1.6, gamma c1 1.6-2.6"},
       {"less than half heard is dropped", kThreeWords, {piece("c1", 0, 3, 1.6)}, "beta c1 0.4-1.4, gamma c1 1.4-2.4"},
-      {"exactly half heard is kept, cut at the clip's end", kThreeWords, {piece("c1", 0, 1.5, 1)},
+      {"exactly half heard is kept, cut at the clip's end",
+       kThreeWords,
+       {piece("c1", 0, 1.5, 1)},
        "alpha c1 0-1, beta c1 1-1.5"},
-      {"two small shares together make more than half; the longer one is home", kThreeWords,
-       {piece("c1", 0, 0.4, 1), piece("c2", 5, 0.2, 1.4)}, "alpha c1 0-0.4"},
-      {"speed 2 plays twice the media a second", kThreeWords, {at_speed(piece("c1", 0, 2, 0), 2)},
+      {"two small shares together make more than half; the longer one is home",
+       kThreeWords,
+       {piece("c1", 0, 0.4, 1), piece("c2", 5, 0.2, 1.4)},
+       "alpha c1 0-0.4"},
+      {"speed 2 plays twice the media a second",
+       kThreeWords,
+       {at_speed(piece("c1", 0, 2, 0), 2)},
        "alpha c1 0.5-1, beta c1 1-1.5, gamma c1 1.5-2"},
-      {"speed 0, negative or undefined places nothing", kThreeWords,
+      {"speed 0, negative or undefined places nothing",
+       kThreeWords,
        {at_speed(piece("c1", 0, 4, 0), 0), at_speed(piece("c2", 4, 4, 0), -1), at_speed(piece("c3", 8, 4, 0), nan)},
        ""},
-      {"a freeze frame or a clip of no length places nothing", kThreeWords,
-       {frozen(piece("c1", 0, 4, 0)), piece("c2", 4, 0, 0)}, ""},
+      {"a freeze frame or a clip of no length places nothing",
+       kThreeWords,
+       {frozen(piece("c1", 0, 4, 0)), piece("c2", 4, 0, 0)},
+       ""},
       {"a zero-length word counts as one flick; at the clip's media end it is not played",
-       transcript({{"tick", 1.5, 1.5}, {"tock", 4, 4}}), {piece("c1", 0, 4, 0)}, "tick c1 1.5-1.5"},
+       transcript({{"tick", 1.5, 1.5}, {"tock", 4, 4}}),
+       {piece("c1", 0, 4, 0)},
+       "tick c1 1.5-1.5"},
       {"a long earlier word still reaches a clip that starts past later words",
-       transcript({{"long", 7, 10}, {"short", 7.5, 8}}), {piece("c1", 0, 4, 8)}, "long c1 0-2"},
+       transcript({{"long", 7, 10}, {"short", 7.5, 8}}),
+       {piece("c1", 0, 4, 8)},
+       "long c1 0-2"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(placed(transcript_tools::placements(c.words, pointers(c.clips)), c.words), c.expected) << c.name;
@@ -80,8 +103,8 @@ TEST(SpeechPlacements, HostileWordsAndClipsPlaceNothingWrongly) {
   words.words[0].confidence = std::numeric_limits<double>::quiet_NaN();
   words.words.push_back(TranscriptWord{"far", Time{std::numeric_limits<std::int64_t>::max() - 10},
                                        Time{std::numeric_limits<std::int64_t>::max()}, std::nullopt, std::nullopt});
-  words.words.push_back(TranscriptWord{"before", Time{std::numeric_limits<std::int64_t>::min()}, sec(1), std::nullopt,
-                                       std::nullopt});
+  words.words.push_back(
+      TranscriptWord{"before", Time{std::numeric_limits<std::int64_t>::min()}, sec(1), std::nullopt, std::nullopt});
   std::vector<Clip> clips = {at_speed(piece("fast", 0, 2, 0), 1e300),
                              at_speed(piece("inf", 2, 2, 0), std::numeric_limits<double>::infinity()),
                              at_speed(piece("slow", 4, 2, 0), 1e-300), piece("long", 6, 1, 0)};
@@ -105,17 +128,18 @@ TEST(SpeechTracks, SpeechTracksOrEveryUnmutedAudioTrack) {
     const char* expected;
   };
   const std::vector<Case> cases = {
-      {"speech tracks only", {audio("mic", "Mic", RippleMode::cut), audio("sys", "System audio", RippleMode::cut)},
+      {"speech tracks only",
+       {audio("mic", "Mic", RippleMode::cut), audio("sys", "System audio", RippleMode::cut)},
        "mic"},
       {"no speech track: every unmuted audio track",
        {audio("sys", "SYSTEM AUDIO", RippleMode::cut), audio("music", "Music", RippleMode::follow),
         muted(audio("sfx", "SFX", RippleMode::follow))},
        "sys music"},
-      {"a muted speech track does not count", {muted(audio("mic", "Mic", RippleMode::cut)), audio("v", "Voice",
-                                                                                                   RippleMode::cut)},
+      {"a muted speech track does not count",
+       {muted(audio("mic", "Mic", RippleMode::cut)), audio("v", "Voice", RippleMode::cut)},
        "v"},
-      {"video tracks are never consulted", {video("scr", "Mic", RippleMode::cut), muted(audio("mic", "Mic",
-                                                                                              RippleMode::cut))},
+      {"video tracks are never consulted",
+       {video("scr", "Mic", RippleMode::cut), muted(audio("mic", "Mic", RippleMode::cut))},
        ""},
   };
   for (const Case& c : cases) {
@@ -131,12 +155,12 @@ TEST(SpeechMapBuild, PlacesTranscribedSpeechAndListsTheRest) {
   silent.audio->muted = true;
   Clip disabled = piece("m5", 6, 1, 0);
   disabled.enabled = false;
-  Project project = timeline({audio("mic", "Mic", RippleMode::cut,
-                                    {piece("m1", 0, 2, 0), piece("m2", 2, 2, 0, "med_b"),
-                                     at_speed(piece("m3", 4, 1, 0), 0), frozen(piece("m4", 5, 1, 0)), disabled, silent,
-                                     piece("m7", 8, 1, 0, "med_gone")}),
-                              audio("music", "Music", RippleMode::follow, {piece("x1", 20, 2, 0)}),
-                              audio("voice", "Voice", RippleMode::cut, {piece("v1", 10, 2, 0)})});
+  Project project =
+      timeline({audio("mic", "Mic", RippleMode::cut,
+                      {piece("m1", 0, 2, 0), piece("m2", 2, 2, 0, "med_b"), at_speed(piece("m3", 4, 1, 0), 0),
+                       frozen(piece("m4", 5, 1, 0)), disabled, silent, piece("m7", 8, 1, 0, "med_gone")}),
+                audio("music", "Music", RippleMode::follow, {piece("x1", 20, 2, 0)}),
+                audio("voice", "Voice", RippleMode::cut, {piece("v1", 10, 2, 0)})});
   project.media.push_back(MediaItem::with_id("med_b", "/media/b.wav", MediaKind::audio, MediaRole::other));
   Lookup lookup;
   lookup.transcripts["med_a"] = transcript({{"hi", 0.5, 1}});
