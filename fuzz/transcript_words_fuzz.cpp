@@ -18,7 +18,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace corvelin;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  std::string_view text = bytes;
+  std::string text(bytes);
   if (auto json = parse_bytes(bytes)) {
     if (auto request = JsonCodec<SetTranscriptWordsRequest>::read(*json)) text = request->text;
   }
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     word.text = std::string(piece);
     transcript.words.push_back(std::move(word));
   }
-  const std::string_view phrase = text.substr(0, text.size() / 2);
+  const std::string_view phrase = std::string_view(text).substr(0, text.size() / 2);
   std::size_t previous_last = 0;
   bool first = true;
   for (const TranscriptMatch& match : transcript_tools::matches(phrase, transcript)) {

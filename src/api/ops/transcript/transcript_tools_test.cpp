@@ -144,7 +144,8 @@ TEST(SpeechTracks, SpeechTracksOrEveryUnmutedAudioTrack) {
   };
   for (const Case& c : cases) {
     std::string ids;
-    for (const Track* t : transcript_tools::speech_tracks(timeline(c.tracks))) ids += (ids.empty() ? "" : " ") + t->id;
+    const Project project = timeline(c.tracks);
+    for (const Track* t : transcript_tools::speech_tracks(project)) ids += (ids.empty() ? "" : " ") + t->id;
     EXPECT_EQ(ids, c.expected) << c.name;
   }
 }
