@@ -2,7 +2,7 @@
 // Pauses between spoken words on the timeline and what to do about their length: which kind of pause each
 // is (from the punctuation before it), the cuts that tighten pauses to a wanted length, the widenings of
 // cuts that earlier edits left too short, and the edit commands of both. Everything works on a speech map
-// built once by the caller.
+// built once by the caller with speech_map or speech_map_transcripts (its words and ranges sorted).
 
 #include <optional>
 #include <string_view>
