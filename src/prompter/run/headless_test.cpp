@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,6 +57,14 @@ TEST(HeadlessWordMap, WordsAtTheirRowsAcrossLinesAndChapters) {
   };
   EXPECT_EQ(map, expected);
   EXPECT_TRUE(headless_word_map({}).empty());
+
+  // 100,000 words on one line: word k starts at character 2k. Counting from the line's start anew for every
+  // word would take minutes here.
+  std::string many;
+  for (int i = 0; i < 100000; ++i) many += "w ";
+  const auto big = headless_word_map({many});
+  ASSERT_EQ(big.size(), 100000u);
+  EXPECT_EQ(big.back().y, std::floor(2.0 * 99999 / 34) * 44);
   // A script that opens with blank lines still starts its map at 0.
   EXPECT_EQ(headless_word_map({"\n\nword"}).front().y, 0);
 }

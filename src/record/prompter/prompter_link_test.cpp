@@ -438,6 +438,28 @@ exit 3
          EXPECT_EQ(down.status, "killed by signal 9");
          EXPECT_FALSE(down.relaunching);
        }},
+      {"a stop ends a helper that no longer reads instead of waiting on a write stuck in its full input",
+       [](ScratchFolder& scratch) {
+         LinkOptions options;
+         options.program = scratch.script("deaf", "exec sleep 600\n");
+         auto watched = started(options);
+         ASSERT_TRUE(watched);
+         LinkSender sender = watched->link().sender();
+         std::atomic<bool> sent{false};
+         std::thread writer([&] {
+           sender.send(script_of({std::string(512 * 1024, 'a')}));  // far beyond what a pipe holds
+           sent = true;
+         });
+         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+         EXPECT_FALSE(sent);
+         const double before = host_seconds();
+         watched->link().stop_waiting(0.3);
+         EXPECT_LT(host_seconds() - before, 1.5);
+         writer.join();
+         EXPECT_TRUE(sent);
+         ASSERT_TRUE(watched->wait_count<LinkEvent::Down>(1));
+         EXPECT_EQ(watched->all<LinkEvent::Down>().front().status, "killed by signal 9");
+       }},
       {"stopping a link whose helper has ended returns at once",
        [](ScratchFolder&) {
          auto watched = started(helper_options({"--headless", "--exit-after", "0"}, 1));
