@@ -1,37 +1,23 @@
 #include "core/prompter/line_reader.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/prompter/prompter_messages.h"
+#include "core/prompter/testing/fed_pipe.h"
 
 namespace corvelin::prompter {
 namespace {
 
-// Every line the reader gives for the bytes (written from another thread, so a pipe never fills up);
-// an overlong line shows as "<overlong N>" with the bytes it kept.
+// Every line the reader gives for the bytes; an overlong line shows as "<overlong N>" with the bytes it kept.
 std::vector<std::string> lines_read_from(const std::string& bytes) {
-  int ends[2];
-  EXPECT_EQ(::pipe(ends), 0);
-  std::thread writer([&bytes, fd = ends[1]] {
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-      const ssize_t wrote = ::write(fd, bytes.data() + at, bytes.size() - at);
-      if (wrote <= 0) break;
-      at += static_cast<std::size_t>(wrote);
-    }
-    ::close(fd);
-  });
+  FedPipe pipe(bytes);
   std::vector<std::string> lines;
-  LineReader reader(ends[0]);
+  LineReader reader(pipe.read_end());
   while (auto line = reader.next())
     lines.push_back(line->overlong ? "<overlong " + std::to_string(line->text.size()) + ">" : line->text);
-  writer.join();
-  ::close(ends[0]);
   return lines;
 }
 

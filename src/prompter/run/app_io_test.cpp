@@ -1,10 +1,11 @@
 #include "prompter/run/app_io.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
+
+#include "core/prompter/testing/fed_pipe.h"
 
 namespace corvelin::prompter {
 namespace {
@@ -12,18 +13,8 @@ namespace {
 // What the reader passes on for the bytes, the end marker as "<end>"; stops at the end marker or a closed
 // channel.
 std::vector<std::string> passed_on(const std::string& bytes) {
-  int ends[2];
-  EXPECT_EQ(::pipe(ends), 0);
-  InboundReceiver inbound = read_from_app(ends[0]);
-  std::thread writer([&bytes, fd = ends[1]] {
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-      const ssize_t wrote = ::write(fd, bytes.data() + at, bytes.size() - at);
-      if (wrote <= 0) break;
-      at += static_cast<std::size_t>(wrote);
-    }
-    ::close(fd);
-  });
+  FedPipe pipe(bytes);
+  InboundReceiver inbound = read_from_app(pipe.read_end());
   std::vector<std::string> seen;
   for (;;) {
     auto received = inbound.receive_for(10);
@@ -34,9 +25,8 @@ std::vector<std::string> passed_on(const std::string& bytes) {
     }
     seen.push_back(received.value->message->encode());
   }
-  writer.join();
+  pipe.finish();
   EXPECT_TRUE(inbound.receive_for(1).closed);  // the reader thread has gone
-  ::close(ends[0]);
   return seen;
 }
 
