@@ -32,10 +32,12 @@ TEST(LineReader, SplitsLinesAsBothProgramsWriteThem) {
       {"the last line needs no line feed", "a\nb", {"a", "b"}},
       {"a lone carriage return inside a line stays", "a\rb\n", {"a\rb"}},
       {"nothing at all", "", {}},
-      {"a line over the limit is one overlong line, then reading goes on", big + "\nnext\n",
+      {"a line over the limit is one overlong line, then reading goes on",
+       big + "\nnext\n",
        {"<overlong " + std::to_string(kMaxLineBytes) + ">", "next"}},
       {"a line that is not UTF-8 ends the input", "a\n\xff\nb\n", {"a"}},
-      {"a line as long as the limit is whole", std::string(kMaxLineBytes, 'y') + "\n",
+      {"a line as long as the limit is whole",
+       std::string(kMaxLineBytes, 'y') + "\n",
        {std::string(kMaxLineBytes, 'y')}},
   };
   for (const auto& c : cases) {

@@ -93,8 +93,7 @@ void apply_play(PrompterModel& model, double now) {
 void apply_pause(PrompterModel& model, double now) {
   const bool was_counting = model.countdown.has_value();
   model.countdown.reset();
-  if (!was_counting && model.playing && model.playing_since)
-    model.elapsed += std::max(now - *model.playing_since, 0.0);
+  if (!was_counting && model.playing && model.playing_since) model.elapsed += std::max(now - *model.playing_since, 0.0);
   model.playing_since.reset();
   model.playing = false;
 }
@@ -130,109 +129,108 @@ double PrompterModel::max_scroll() const { return std::max(content_height - view
 
 bool PrompterModel::apply(const ToPrompter& message, double now) {
   ++applied;
-  return std::visit(
-      Overloaded{
-          [&](const ToPrompter::Script& script) {
-            apply_script(*this, script, now);
-            return true;
-          },
-          [&](const ToPrompter::Play&) {
-            apply_play(*this, now);
-            return true;
-          },
-          [&](const ToPrompter::Pause&) {
-            apply_pause(*this, now);
-            return true;
-          },
-          [&](const ToPrompter::Speed& m) {
-            speed = non_negative(m.pointsPerSecond);
-            return true;
-          },
-          [&](const ToPrompter::Seek& m) {
-            const double f = fraction(m.progress);
-            jump.reset();
-            if (layout_known)
-              pending_seek = f;
-            else if (f > 0)
-              deferred_seek = f;
-            else
-              deferred_seek.reset();
-            return true;
-          },
-          [&](const ToPrompter::Chapter& m) {
-            if (m.index >= chapters.size()) return true;
-            chapter = m.index;
-            jump = m.index;
-            pending_seek.reset();
-            deferred_seek.reset();
-            return true;
-          },
-          [&](const ToPrompter::Look& m) {
-            // Only a look that draws differently needs a new layout; the count-down switch never does.
-            if (!(m.look == look)) {
-              look = m.look;
-              relayout(*this);
-            }
-            countdown_enabled = m.countdown;
-            look_received = true;
-            return true;
-          },
-          [&](const ToPrompter::Colours& m) {
-            if (m.colours != colours) {
-              colours = m.colours;
-              relayout(*this);
-            }
-            return true;
-          },
-          [&](const ToPrompter::Overlay& m) {
-            overlay = m.overlay;
-            return true;
-          },
-          [&](const ToPrompter::Place& m) {
-            placement = Placement{m.frame, m.mode};
-            return true;
-          },
-          [&](const ToPrompter::Elapsed& m) {
-            elapsed = non_negative(m.seconds);
-            if (playing_since) playing_since = now;
-            return true;
-          },
-          [&](const ToPrompter::Show&) {
-            shown = true;
-            return true;
-          },
-          [&](const ToPrompter::Voice& m) {
-            apply_voice(*this, m);
-            return true;
-          },
-          [&](const ToPrompter::VoiceTarget& m) {
-            if (!voice_on) return true;
-            voice_target = word_index(m.target);
-            voice_spoken = word_index(m.spoken);
-            return true;
-          },
-          [&](const ToPrompter::Manual& m) {
-            manual = m.direction;
-            return true;
-          },
-          [&](const ToPrompter::Reset&) {
-            countdown.reset();
-            jump.reset();
-            pending_seek.reset();
-            deferred_seek.reset();
-            playing_since.reset();
-            voice_target.reset();
-            voice_spoken.reset();
-            playing = false;
-            offset = 0;
-            chapter = 0;
-            elapsed = 0;
-            ++position_revision;
-            return true;
-          },
-          [&](const ToPrompter::Quit&) { return false; },
-      },
-      message.value);
+  return std::visit(Overloaded{
+                        [&](const ToPrompter::Script& script) {
+                          apply_script(*this, script, now);
+                          return true;
+                        },
+                        [&](const ToPrompter::Play&) {
+                          apply_play(*this, now);
+                          return true;
+                        },
+                        [&](const ToPrompter::Pause&) {
+                          apply_pause(*this, now);
+                          return true;
+                        },
+                        [&](const ToPrompter::Speed& m) {
+                          speed = non_negative(m.pointsPerSecond);
+                          return true;
+                        },
+                        [&](const ToPrompter::Seek& m) {
+                          const double f = fraction(m.progress);
+                          jump.reset();
+                          if (layout_known)
+                            pending_seek = f;
+                          else if (f > 0)
+                            deferred_seek = f;
+                          else
+                            deferred_seek.reset();
+                          return true;
+                        },
+                        [&](const ToPrompter::Chapter& m) {
+                          if (m.index >= chapters.size()) return true;
+                          chapter = m.index;
+                          jump = m.index;
+                          pending_seek.reset();
+                          deferred_seek.reset();
+                          return true;
+                        },
+                        [&](const ToPrompter::Look& m) {
+                          // Only a look that draws differently needs a new layout; the count-down switch never does.
+                          if (!(m.look == look)) {
+                            look = m.look;
+                            relayout(*this);
+                          }
+                          countdown_enabled = m.countdown;
+                          look_received = true;
+                          return true;
+                        },
+                        [&](const ToPrompter::Colours& m) {
+                          if (m.colours != colours) {
+                            colours = m.colours;
+                            relayout(*this);
+                          }
+                          return true;
+                        },
+                        [&](const ToPrompter::Overlay& m) {
+                          overlay = m.overlay;
+                          return true;
+                        },
+                        [&](const ToPrompter::Place& m) {
+                          placement = Placement{m.frame, m.mode};
+                          return true;
+                        },
+                        [&](const ToPrompter::Elapsed& m) {
+                          elapsed = non_negative(m.seconds);
+                          if (playing_since) playing_since = now;
+                          return true;
+                        },
+                        [&](const ToPrompter::Show&) {
+                          shown = true;
+                          return true;
+                        },
+                        [&](const ToPrompter::Voice& m) {
+                          apply_voice(*this, m);
+                          return true;
+                        },
+                        [&](const ToPrompter::VoiceTarget& m) {
+                          if (!voice_on) return true;
+                          voice_target = word_index(m.target);
+                          voice_spoken = word_index(m.spoken);
+                          return true;
+                        },
+                        [&](const ToPrompter::Manual& m) {
+                          manual = m.direction;
+                          return true;
+                        },
+                        [&](const ToPrompter::Reset&) {
+                          countdown.reset();
+                          jump.reset();
+                          pending_seek.reset();
+                          deferred_seek.reset();
+                          playing_since.reset();
+                          voice_target.reset();
+                          voice_spoken.reset();
+                          playing = false;
+                          offset = 0;
+                          chapter = 0;
+                          elapsed = 0;
+                          ++position_revision;
+                          return true;
+                        },
+                        [&](const ToPrompter::Quit&) { return false; },
+                    },
+                    message.value);
 }
 
 void PrompterModel::update_layout(const ScrollLayout& layout) {
@@ -309,8 +307,8 @@ bool PrompterModel::step(double now) {
     std::optional<double> target_y;
     if (voice_target) target_y = word_map.pre_scrolled_y(static_cast<std::size_t>(*voice_target));
     kernel.y = offset;
-    offset = voice_scroll_kernel::step(kernel, target_y.has_value(), tuning, target_y.value_or(0), dt, max,
-                                       viewport_height);
+    offset =
+        voice_scroll_kernel::step(kernel, target_y.has_value(), tuning, target_y.value_or(0), dt, max, viewport_height);
     look_up_chapter(*this);
     return redraw || offset != before;
   }

@@ -63,9 +63,9 @@ struct PrompterModel {
   double offset = 0;
   double speed = 60;  // points a second
   std::uint64_t chapter = 0;
-  std::optional<std::uint64_t> jump;      // a chapter jump waiting for the next step
-  std::optional<double> pending_seek;     // a seek waiting for the next step (layout known)
-  std::optional<double> deferred_seek;    // a seek waiting for the next layout
+  std::optional<std::uint64_t> jump;    // a chapter jump waiting for the next step
+  std::optional<double> pending_seek;   // a seek waiting for the next step (layout known)
+  std::optional<double> deferred_seek;  // a seek waiting for the next layout
   bool playing = false;
   std::optional<Countdown> countdown;
   std::optional<double> playing_since;  // when the running stretch of play began

@@ -104,11 +104,8 @@ const std::optional<std::int64_t> kNoCountdown = std::nullopt;
 
 TEST(PrompterModelTimeline, ScriptedTimelines) {
   const ScrollLayout tall = layout({0}, 2000, 600);  // max scroll 1400
-  std::vector<Beat> wpm_beats = {{0, script({std::string(599, 'w') + " end"})},
-                                 {0, look(false)},
-                                 {0, tall},
-                                 {0, play()},
-                                 {0, Step{}}};
+  std::vector<Beat> wpm_beats = {
+      {0, script({std::string(599, 'w') + " end"})}, {0, look(false)}, {0, tall}, {0, play()}, {0, Step{}}};
   // Words: "www…" and "end", two words; pace 60 points a second stepped every 0.1 s.
   for (int tenth = 1; tenth <= 60; ++tenth) {
     Expect e;
@@ -164,7 +161,9 @@ TEST(PrompterModelTimeline, ScriptedTimelines) {
         {1.5, Step{}, {.playing = false, .countdown = kNoCountdown}},
         {5, Step{}, {.elapsed = 0}}}},
       {"the same look twice lays out once; another look lays out again",
-       {{0, look(true), {.generation = 1}}, {0, look(false), {.generation = 1}}, {0, look(false, 40), {.generation = 2}}}},
+       {{0, look(true), {.generation = 1}},
+        {0, look(false), {.generation = 1}},
+        {0, look(false, 40), {.generation = 2}}}},
       {"keepPlace to a shorter script keeps the offset and lowers the chapter",
        {{0, script({"a", "b", "c"})},
         {0, layout({0, 400, 800}, 2000, 600)},
@@ -213,8 +212,7 @@ TEST(PrompterModelVoice, TargetsOnlyWhileOnAndTheKernelStartsAtTheOffset) {
   PrompterModel model;
   model.apply(script({"one two three four"}), 0);
   model.update_layout(layout({0}, 2000, 600));
-  model.set_word_map(PrompterWordMap::create(
-      {{0, 3, 0, 44}, {4, 7, 0, 44}, {8, 13, 500, 44}, {14, 18, 544, 44}}));
+  model.set_word_map(PrompterWordMap::create({{0, 3, 0, 44}, {4, 7, 0, 44}, {8, 13, 500, 44}, {14, 18, 544, 44}}));
   model.apply(seek(0.5), 0);
   model.step(0);
   model.step(0.1);
@@ -235,7 +233,7 @@ TEST(PrompterModelVoice, TargetsOnlyWhileOnAndTheKernelStartsAtTheOffset) {
   model.apply(voice_target(1), 0.2);  // the next word starts a lower line: its y, 500, is the target
   for (int i = 3; i < 40; ++i) model.step(i / 10.0);
   EXPECT_NEAR(model.offset, 500, 6);  // within the settling distance
-  const auto& s = std::get<FromPrompter::State>(model.state(4).value).state;
+  const PrompterState s = std::get<FromPrompter::State>(model.state(4).value).state;
   EXPECT_EQ(s.word, 2);
 
   model.apply(voice(false), 4);

@@ -40,9 +40,11 @@ TEST(ReadFromApp, PassesOnWhatDecodesAndEndsWithTheInput) {
       {"garbage, a wrong kind and an empty line between messages are skipped",
        "{\"kind\":\"play\"}\nnot json\n{\"kind\":\"Play\"}\n\n  {\"kind\":\"pause\"}  \r\n",
        {R"({"kind":"play"})", R"({"kind":"pause"})", "<end>"}},
-      {"a line over the limit is dropped whole and reading goes on", overlong + "\n{\"kind\":\"reset\"}",
+      {"a line over the limit is dropped whole and reading goes on",
+       overlong + "\n{\"kind\":\"reset\"}",
        {R"({"kind":"reset"})", "<end>"}},
-      {"a line that is not UTF-8 ends the input there", "{\"kind\":\"play\"}\n\xc3(\n{\"kind\":\"pause\"}\n",
+      {"a line that is not UTF-8 ends the input there",
+       "{\"kind\":\"play\"}\n\xc3(\n{\"kind\":\"pause\"}\n",
        {R"({"kind":"play"})", "<end>"}},
       {"no input at all", "", {"<end>"}},
   };

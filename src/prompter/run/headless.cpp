@@ -19,9 +19,7 @@ std::size_t characters(std::string_view text) {
       std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-double rows(std::size_t count) {
-  return std::max(std::ceil(static_cast<double>(count) / kHeadlessRowCharacters), 1.0);
-}
+double rows(std::size_t count) { return std::max(std::ceil(static_cast<double>(count) / kHeadlessRowCharacters), 1.0); }
 
 struct TextLine {
   std::size_t start = 0;  // byte offset in the joined text

@@ -32,10 +32,10 @@ std::vector<WordMapEntry> headless_word_map(const std::vector<std::string>& chap
 double report_interval(const PrompterModel& model);
 
 struct HeadlessRun {
-  std::optional<double> exit_after;  // seconds after the start at which the loop stops by itself
-  std::optional<std::string> video;  // the video service the hello names
-  std::uint32_t pid = 0;             // this process's id, for the hello
-  std::function<double()> clock;     // monotonic seconds; the host's clock when empty
+  std::optional<double> exit_after;                 // seconds after the start at which the loop stops by itself
+  std::optional<std::string> video;                 // the video service the hello names
+  std::uint32_t pid = 0;                            // this process's id, for the hello
+  std::function<double()> clock;                    // monotonic seconds; the host's clock when empty
   std::function<void(const FromPrompter&)> report;  // tell_app when empty
 };
 

@@ -52,7 +52,7 @@ TEST(HeadlessWordMap, WordsAtTheirRowsAcrossLinesAndChapters) {
       {0, 5, 0, 44},
       {6, 46, 0, 44},
       {omega, omega + 5, 44, 44},
-      {next, next + 4, 88, 44},          // the first line took two rows
+      {next, next + 4, 88, 44},  // the first line took two rows
       {last, last + 4, 88 + 44 + 32, 44},
   };
   EXPECT_EQ(map, expected);

@@ -69,9 +69,11 @@ struct Launched {
 
 // Starts one helper and tells it what `Restore` holds.
 Result<Launched, std::string> spawn(const LinkOptions& options, LinkShared& shared) {
-  auto started = av::ChildProcess::spawn(options.program, options.args, av::ChildStreams{.input = true, .error = false});
+  auto started =
+      av::ChildProcess::spawn(options.program, options.args, av::ChildStreams{.input = true, .error = false});
   if (!started)
-    return unexpected(fmt::format("The prompter ({}) couldn't be started: {}", options.program.string(), started.error()));
+    return unexpected(
+        fmt::format("The prompter ({}) couldn't be started: {}", options.program.string(), started.error()));
   av::ChildProcess& child = *started;
   if (child.input().get() < 0) return unexpected(std::string("the prompter's stdin"));
   if (child.output().get() < 0) return unexpected(std::string("the prompter's stdout"));
@@ -104,8 +106,8 @@ void report(LinkShared& shared, EventSender& events, std::uint32_t launch, FromP
                      std::unique_lock current(shared.current_mutex);
                      if (show || hello.excludedBySelf) shared.current.write(ToPrompter{ToPrompter::Show{}});
                    }
-                   events.send(LinkEvent{LinkEvent::Up{launch, hello.pid, hello.window, hello.excludedBySelf,
-                                                       std::move(hello.video)}});
+                   events.send(LinkEvent{
+                       LinkEvent::Up{launch, hello.pid, hello.window, hello.excludedBySelf, std::move(hello.video)}});
                  },
                  [&](FromPrompter::Window& window) { events.send(LinkEvent{LinkEvent::Window{window.id}}); },
                  [&](FromPrompter::State& state) {
@@ -289,15 +291,15 @@ Result<PrompterLink, std::string> PrompterLink::start(LinkOptions options) {
 
   auto [sender, receiver] = make_unbounded_channel<LinkEvent>();
   try {
-    std::thread thread([options = std::move(options), shared, launched = std::move(*launched),
-                        sender = std::move(sender)]() mutable {
-      name_this_thread("corvelin prompter link");
-      try {
-        supervise(options, *shared, std::move(launched), sender);
-      } catch (...) {
-        // Nothing the owner could act on; the channel closes as the thread ends.
-      }
-    });
+    std::thread thread(
+        [options = std::move(options), shared, launched = std::move(*launched), sender = std::move(sender)]() mutable {
+          name_this_thread("corvelin prompter link");
+          try {
+            supervise(options, *shared, std::move(launched), sender);
+          } catch (...) {
+            // Nothing the owner could act on; the channel closes as the thread ends.
+          }
+        });
     return PrompterLink(std::move(shared), std::move(receiver), std::move(thread));
   } catch (const std::system_error& failure) {
     return unexpected(failure.code().message());

@@ -107,7 +107,7 @@ struct Restore {
   std::optional<double> elapsed;
   std::optional<ToPrompter::Look> look;
   std::optional<OverlaySettings> overlay;
-  std::optional<std::vector<std::string>> chapters;  // never an empty list
+  std::optional<std::vector<std::string>> chapters;       // never an empty list
   std::optional<std::optional<PrompterColours>> colours;  // outer: ever set; inner: set to none
   std::optional<ToPrompter::Voice> voice;
   std::optional<ToPrompter::VoiceTarget> voice_target;

@@ -160,7 +160,10 @@ TEST(PrompterBundledPath, InstalledLayoutFirstThenBesideTheExecutable) {
   EXPECT_EQ(bundled_path("corvelin-app"), fs::path("nimbrello-prompter"));
   EXPECT_EQ(bundled_path("/corvelin-app"), fs::path("/nimbrello-prompter"));
 
-  ::setenv("CORVELIN_PROMPTER_ARGS", " --headless\t--exit-after\xc2\xa0" "5 ", 1);
+  ::setenv("CORVELIN_PROMPTER_ARGS",
+           " --headless\t--exit-after\xc2\xa0"
+           "5 ",
+           1);
   const LinkOptions options = application_link_options("/opt/corvelin/bin/corvelin-app");
   ::unsetenv("CORVELIN_PROMPTER_ARGS");
   EXPECT_EQ(options.program, fs::path("/opt/corvelin/bin/nimbrello-prompter"));
@@ -294,11 +297,18 @@ TEST(PrompterLinkEndToEnd, Scenarios) {
          ASSERT_TRUE(watched->wait_count<LinkEvent::Up>(2));
          const fs::path second = scratch.path / "launch-2";
          ASSERT_TRUE(wait_until([&] { return recorded(second).size() >= 12; }));
-         const std::vector<ToPrompter> expected = {
-             look_message(), colours_message(), overlay_message(), place_message(), script_of({"one", "two"}),
-             ToPrompter{ToPrompter::Speed{90}}, ToPrompter{ToPrompter::Seek{0.25}},
-             ToPrompter{ToPrompter::Elapsed{12}}, ToPrompter{ToPrompter::Play{}}, voice_message(),
-             voice_target_message(), ToPrompter{ToPrompter::Show{}}};
+         const std::vector<ToPrompter> expected = {look_message(),
+                                                   colours_message(),
+                                                   overlay_message(),
+                                                   place_message(),
+                                                   script_of({"one", "two"}),
+                                                   ToPrompter{ToPrompter::Speed{90}},
+                                                   ToPrompter{ToPrompter::Seek{0.25}},
+                                                   ToPrompter{ToPrompter::Elapsed{12}},
+                                                   ToPrompter{ToPrompter::Play{}},
+                                                   voice_message(),
+                                                   voice_target_message(),
+                                                   ToPrompter{ToPrompter::Show{}}};
          EXPECT_EQ(recorded(second), expected);
          EXPECT_EQ(watched->link().written(), 12u);
          const auto up = watched->all<LinkEvent::Up>();
@@ -486,7 +496,8 @@ exit 3
       {"a helper that closes its output but keeps running is killed after a second",
        [&](ScratchFolder& scratch) {
          LinkOptions options;
-         options.program = scratch.script("silent", "printf '{\"kind\":\"hello\",\"pid\":1}\\n'\nexec >&-\nexec sleep 600\n");
+         options.program =
+             scratch.script("silent", "printf '{\"kind\":\"hello\",\"pid\":1}\\n'\nexec >&-\nexec sleep 600\n");
          options.relaunches.limit = 1;
          auto watched = started(options);
          ASSERT_TRUE(watched);
@@ -499,7 +510,8 @@ exit 3
        [&](ScratchFolder& scratch) {
          LinkOptions options;
          options.program = scratch.script(
-             "garbled", "printf '{\"kind\":\"hello\",\"pid\":1}\\n\\377\\n{\"kind\":\"window\",\"id\":1}\\n'\nexec sleep 600\n");
+             "garbled",
+             "printf '{\"kind\":\"hello\",\"pid\":1}\\n\\377\\n{\"kind\":\"window\",\"id\":1}\\n'\nexec sleep 600\n");
          options.relaunches.limit = 1;
          auto watched = started(options);
          ASSERT_TRUE(watched);
