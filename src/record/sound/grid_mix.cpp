@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "core/numeric/saturating.h"
 
 namespace corvelin::record::sound {
 namespace {
 
-constexpr std::int64_t kStray = 96;      // 2 ms of frames
+// A sound server hands a stream's sound over in bursts, so the measured times of its fragments scatter by up
+// to a block of the server's (10 ms and more); only a stream that strays further is laid afresh.
+constexpr std::int64_t kStray = 960;          // 20 ms of frames
 constexpr std::int64_t kLongestGap = 48'000;  // a hole longer than 1 s ends what is pending
 
 }  // namespace
@@ -18,10 +19,7 @@ void GridMix::add(std::uint64_t stream, std::span<const float> stereo, double se
   const auto frames = static_cast<std::int64_t>(stereo.size() / 2);
   if (frames == 0) return;
   const auto measured = saturating_cast<std::int64_t>(std::round(seconds * 48'000));
-  std::int64_t at = measured;
-  if (const auto next = next_.find(stream); next != next_.end() && std::llabs(measured - next->second) <= kStray)
-    at = next->second;
-  next_[stream] = at + frames;
+  const std::int64_t at = stamps_.try_emplace(stream, kStray).first->second.place(measured, frames);
 
   const auto pending_frames = static_cast<std::int64_t>(covered_.size());
   if (pending_frames == 0) {
@@ -48,7 +46,7 @@ void GridMix::add(std::uint64_t stream, std::span<const float> stereo, double se
   newest_ = std::max(newest_, end);
 }
 
-void GridMix::remove(std::uint64_t stream) { next_.erase(stream); }
+void GridMix::remove(std::uint64_t stream) { stamps_.erase(stream); }
 
 void GridMix::emit_until(std::int64_t end, std::vector<SoundChunk>& out) {
   const std::int64_t count = std::clamp<std::int64_t>(end - base_, 0, static_cast<std::int64_t>(covered_.size()));
@@ -71,7 +69,7 @@ void GridMix::emit_until(std::int64_t end, std::vector<SoundChunk>& out) {
 std::vector<SoundChunk> GridMix::take() {
   std::vector<SoundChunk> out = std::move(ready_);
   ready_.clear();
-  emit_until(next_.size() <= 1 ? newest_ : newest_ - hold_, out);
+  emit_until(stamps_.size() <= 1 ? newest_ : newest_ - hold_, out);
   return out;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Several streams of 48 kHz stereo mixed on the 48 kHz grid, for recording a few applications' sound at once.
 // A stream's fragments are laid one after the other from where the stream began, so its own timing jitter never
-// opens holes or overlaps in it; only when a fragment's measured time strays more than 2 ms from where it would
-// go does the stream start again at the measured time. Mixed frames go out once every stream has had its chance
+// opens holes or overlaps in it; only when a fragment's measured time strays more than 20 ms from where it would
+// go (a server hands sound over in bursts of its own blocks) does the stream start again at the measured time. Mixed frames go out once every stream has had its chance
 // at them: `hold` frames behind the newest frame added, or at once while there is a single stream. Stretches no
 // stream covered stay out, and frames arriving after their stretch went out are dropped.
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "record/sound/sound_convert.h"
+#include "record/sound/steady_stamps.h"
 
 namespace corvelin::record::sound {
 
@@ -32,7 +33,7 @@ class GridMix {
   void emit_until(std::int64_t end, std::vector<SoundChunk>& out);
 
   std::int64_t hold_;
-  std::map<std::uint64_t, std::int64_t> next_;  // the grid frame each stream continues at
+  std::map<std::uint64_t, SteadyStamps> stamps_;  // where each stream's fragments are laid on the grid
   bool started_ = false;
   std::int64_t base_ = 0;                       // the grid frame of the first pending frame
   std::vector<float> pending_;                  // stereo frames from base_ on

@@ -12,7 +12,7 @@ Time at_frame(std::int64_t frame) { return Time{frame * Time::per_sample_48k}; }
 TEST(GridMix, AStreamsFragmentsFollowEachOtherThroughItsJitter) {
   GridMix mix(2'400);
   const std::vector<float> fragment(960, 0.5f);  // 480 frames
-  const double jitter[] = {0, 0.0013, -0.0009, 0.0019, -0.0015};
+  const double jitter[] = {0, 0.013, -0.009, 0.019, -0.015};
   std::vector<SoundChunk> out;
   for (int i = 0; i < 5; ++i) {
     mix.add(1, fragment, 10.0 + i * 0.01 + jitter[i]);
@@ -20,11 +20,11 @@ TEST(GridMix, AStreamsFragmentsFollowEachOtherThroughItsJitter) {
   }
   ASSERT_EQ(out.size(), 5u);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(out[i].time, at_frame(480'000 + 480 * i)) << i;
-  // Straying more than 2 ms starts the stream afresh at the measured time.
-  mix.add(1, fragment, 10.05 + 0.003);
+  // Straying more than 20 ms starts the stream afresh at the measured time.
+  mix.add(1, fragment, 10.05 + 0.025);
   const auto moved = mix.take();
   ASSERT_EQ(moved.size(), 1u);
-  EXPECT_EQ(moved[0].time, at_frame(482'400 + 144));
+  EXPECT_EQ(moved[0].time, at_frame(482'400 + 1'200));
 }
 
 TEST(GridMix, StreamsAreSummedOnceEachHadItsChance) {

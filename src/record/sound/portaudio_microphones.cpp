@@ -12,6 +12,7 @@
 #include "core/host_clock.h"
 #include "media/playback/audio_output.h"
 #include "record/sound/audio_input.h"
+#include "record/sound/steady_stamps.h"
 
 namespace corvelin::record::sound {
 namespace {
@@ -49,7 +50,11 @@ std::optional<Listed> find(const std::string& id) {
 class PortAudioInput final : public InputStream {
  public:
   PortAudioInput(InputCallbacks callbacks, PaDeviceIndex device, double rate, std::size_t frame_bytes)
-      : callbacks_(std::move(callbacks)), device_(device), rate_(rate), frame_bytes_(frame_bytes) {}
+      : callbacks_(std::move(callbacks)),
+        device_(device),
+        rate_(rate),
+        frame_bytes_(frame_bytes),
+        stamps_(std::llround(rate * 0.02)) {}
   ~PortAudioInput() override {
     if (!stream_) return;
     stopping_ = true;
@@ -93,7 +98,9 @@ class PortAudioInput final : public InputStream {
 
  private:
   // The buffer's recording time on the host clock: now, less how long ago the device's converter took its first
-  // frame. Host APIs that give no times count the stream's latency instead.
+  // frame (host APIs that give no times count the stream's latency instead), laid end to end with the buffers
+  // before it while it strays less than 20 ms from there: ALSA's times scatter by milliseconds, and every
+  // scatter over 2 ms would flush the converter's filter.
   static int callback(const void* input, void*, unsigned long frames, const PaStreamCallbackTimeInfo* time,
                       PaStreamCallbackFlags flags, void* self) {
     auto& stream = *static_cast<PortAudioInput*>(self);
@@ -103,7 +110,12 @@ class PortAudioInput final : public InputStream {
     double behind = stream.stream_latency_;
     if (time && time->currentTime > 0 && time->inputBufferAdcTime > 0)
       behind = std::max(time->currentTime - time->inputBufferAdcTime, 0.0);
-    const double recorded = std::max(now - behind, stream.last_time_);
+    const double measured = std::max(now - behind, stream.last_time_);
+    double recorded = measured;
+    if (stream.rate_ > 0) {
+      const std::int64_t first = stream.stamps_.place(std::llround(measured * stream.rate_), static_cast<std::int64_t>(frames));
+      recorded = static_cast<double>(first) / stream.rate_;
+    }
     stream.last_time_ = recorded;
     stream.buffer_frames_.store(static_cast<std::uint32_t>(std::min<unsigned long>(frames, 0xFFFF'FFFF)));
     if (input && frames > 0) {
@@ -126,6 +138,7 @@ class PortAudioInput final : public InputStream {
   PaStream* stream_ = nullptr;
   double stream_latency_ = 0;
   double last_time_ = 0;
+  SteadyStamps stamps_;
   std::atomic<std::uint32_t> buffer_frames_{0};
   std::atomic<bool> stopping_{false};
 };
@@ -172,7 +185,9 @@ class PortAudioMicrophones final : public Microphones {
     parameters.device = device->index;
     parameters.channelCount = std::max<int>(config.channels, 1);
     parameters.sampleFormat = paFloat32;
-    parameters.suggestedLatency = info->defaultLowInputLatency;
+    // A recording loses sound when a busy machine can't take a small buffer in time; the delay the watch hands
+    // the sink makes up for the longer wait.
+    parameters.suggestedLatency = info->defaultHighInputLatency;
     auto stream = std::make_unique<PortAudioInput>(std::move(callbacks), device->index, config.rate,
                                                    sizeof(float) * static_cast<std::size_t>(parameters.channelCount));
     if (const PaError opened = stream->open(parameters); opened != paNoError)

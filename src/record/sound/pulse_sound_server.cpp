@@ -191,8 +191,7 @@ class PulseCapture final : public SystemCapture {
     attributes.prebuf = static_cast<std::uint32_t>(-1);
     attributes.minreq = static_cast<std::uint32_t>(-1);
     attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(10'000, &kRecordSpec));
-    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE |
-                                                PA_STREAM_INTERPOLATE_TIMING);
+    auto flags = PA_STREAM_ADJUST_LATENCY;
     // A playing stream's monitor follows that stream itself; the server mustn't move it to another device.
     if (input != kWhole) flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_DONT_MOVE);
     const std::string source = std::to_string(sink.monitor);
@@ -366,27 +365,26 @@ class PulseCapture final : public SystemCapture {
     if (handler_.stopped) handler_.stopped(fmt::format("The system's sound stopped: {}", text));
   }
 
-  // Each fragment's first frame was recorded as long ago as the stream's latency says (the sound server's
-  // monitor plus what waits in the stream); without timing yet, it is taken as just completed.
+  // A fragment's first frame reached the monitor (the output played it) as long ago as the sound still waiting
+  // in the stream, this fragment included, lasts. The stream's own latency figure is no help here: on a monitor
+  // it is the output's momentary fill, which swings by hundreds of milliseconds as players top it up.
   static void on_read(pa_stream* stream, std::size_t, void* data) {
     auto& monitor = *static_cast<Monitor*>(data);
     auto& capture = *monitor.owner;
     if (capture.closing_) return;
     constexpr std::size_t kFrameBytes = 2 * sizeof(float);
-    while (pa_stream_readable_size(stream) > 0) {
+    constexpr double kBytesPerSecond = kFrameBytes * 48'000.0;
+    for (;;) {
+      const std::size_t waiting = pa_stream_readable_size(stream);
+      if (waiting == 0 || waiting == static_cast<std::size_t>(-1)) break;
       const void* bytes = nullptr;
       std::size_t length = 0;
       if (pa_stream_peek(stream, &bytes, &length) < 0 || length == 0) break;
       if (bytes) {
         const std::size_t frames = length / kFrameBytes;
-        double behind = static_cast<double>(frames) / kRecordSpec.rate;
-        pa_usec_t latency = 0;
-        int negative = 0;
-        if (pa_stream_get_latency(stream, &latency, &negative) == 0)
-          behind = (negative ? -1.0 : 1.0) * static_cast<double>(latency) / 1e6;
         monitor.scratch.resize(frames * 2);
         std::memcpy(monitor.scratch.data(), bytes, frames * kFrameBytes);
-        capture.mix_.add(monitor.id, monitor.scratch, host_seconds() - behind);
+        capture.mix_.add(monitor.id, monitor.scratch, host_seconds() - static_cast<double>(waiting) / kBytesPerSecond);
       }
       pa_stream_drop(stream);
     }
