@@ -119,7 +119,7 @@ struct ServerFailure {
 
 // The default output device as the hear-yourself monitor sees it.
 struct OutputFacts {
-  std::string name;  // empty when it has none
+  std::string name;       // empty when it has none
   bool speakers = false;  // it plays through the machine's own speakers
   friend bool operator==(const OutputFacts&, const OutputFacts&) = default;
 };
@@ -130,7 +130,7 @@ class SoundServer {
   // Starts recording the chosen sound; `apps` holds only processes that run. The handler's calls begin before
   // this returns.
   virtual Result<std::unique_ptr<SystemCapture>, ServerFailure> capture(const SoundChoice& choice,
-                                                                       SystemSoundHandler handler) = 0;
+                                                                        SystemSoundHandler handler) = 0;
   // None when there is no server or no default output.
   virtual std::optional<OutputFacts> default_output_facts() = 0;
 };

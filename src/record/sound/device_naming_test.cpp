@@ -7,10 +7,10 @@ namespace corvelin::record::sound {
 namespace {
 
 TEST(DeviceIds, RepeatedNamesAreNumberedInOrder) {
-  EXPECT_EQ(unique_device_ids({{"ALSA", "USB Mic"}, {"ALSA", "default"}, {"ALSA", "USB Mic"}, {"JACK", "USB Mic"},
-                               {"ALSA", "USB Mic"}}),
-            (std::vector<std::string>{"ALSA:USB Mic", "ALSA:default", "ALSA:USB Mic #2", "JACK:USB Mic",
-                                      "ALSA:USB Mic #3"}));
+  EXPECT_EQ(
+      unique_device_ids(
+          {{"ALSA", "USB Mic"}, {"ALSA", "default"}, {"ALSA", "USB Mic"}, {"JACK", "USB Mic"}, {"ALSA", "USB Mic"}}),
+      (std::vector<std::string>{"ALSA:USB Mic", "ALSA:default", "ALSA:USB Mic #2", "JACK:USB Mic", "ALSA:USB Mic #3"}));
 }
 
 TEST(OutputSpeakers, TheActivePortOrABuiltInDeviceWithoutHeadphonesDecides) {

@@ -29,7 +29,7 @@ TEST(GridMix, AStreamsFragmentsFollowEachOtherThroughItsJitter) {
 
 TEST(GridMix, StreamsAreSummedOnceEachHadItsChance) {
   GridMix mix(100);
-  mix.add(1, std::vector<float>(400, 0.25f), 1.0);                  // frames 48000..48200
+  mix.add(1, std::vector<float>(400, 0.25f), 1.0);                // frames 48000..48200
   mix.add(2, std::vector<float>(200, 0.5f), 1.0 + 100 * kFrame);  // frames 48100..48200
   // Two streams: frames go out only 100 frames behind the newest.
   auto out = mix.take();
@@ -44,8 +44,8 @@ TEST(GridMix, StreamsAreSummedOnceEachHadItsChance) {
 
 TEST(GridMix, UncoveredStretchesAndLateFramesStayOut) {
   GridMix mix(0);
-  mix.add(1, std::vector<float>(20, 1.0f), 2.0);                   // frames 96000..96010
-  mix.add(2, std::vector<float>(20, 1.0f), 2.0 + 30 * kFrame);    // 96030..96040
+  mix.add(1, std::vector<float>(20, 1.0f), 2.0);                // frames 96000..96010
+  mix.add(2, std::vector<float>(20, 1.0f), 2.0 + 30 * kFrame);  // 96030..96040
   auto out = mix.take();
   ASSERT_EQ(out.size(), 2u);  // the hole between them is left to the take
   EXPECT_EQ(out[1].time, at_frame(96'030));
@@ -62,7 +62,7 @@ TEST(GridMix, ALongSilenceLetsThePendingSoundGo) {
   GridMix mix(2'400);
   mix.add(1, std::vector<float>(960, 0.5f), 1.0);
   mix.add(2, std::vector<float>(960, 0.5f), 1.0);
-  EXPECT_TRUE(mix.take().empty());  // held for the other stream
+  EXPECT_TRUE(mix.take().empty());                  // held for the other stream
   mix.add(1, std::vector<float>(960, 0.5f), 61.0);  // a minute later
   const auto out = mix.take();
   ASSERT_EQ(out.size(), 1u);

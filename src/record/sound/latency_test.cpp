@@ -22,7 +22,7 @@ DeviceLatency figures(double rate, bool input) {
 }
 
 TEST(DelayOf, InputsAreEarlierOutputsLaterAndAnUnknownRateIsNoDelay) {
-  EXPECT_EQ(delay_of(figures(48'000, true), true), Time{-9'731'400});  // 662 frames: no stream latency
+  EXPECT_EQ(delay_of(figures(48'000, true), true), Time{-9'731'400});    // 662 frames: no stream latency
   EXPECT_EQ(delay_of(figures(48'000, false), false), Time{12'671'400});  // 862 frames
   EXPECT_EQ(delay_of(figures(44'100, true), true), Time::from_seconds(-662.0 / 44'100));
   EXPECT_EQ(delay_of(figures(0, false), false), Time{});

@@ -34,15 +34,8 @@ constexpr std::array<SoundWord, 3> kSoundWords{{
 
 // The speech-like bursts within each 6.4 s cycle; the rest is pause, the last 3.15 s a long one.
 constexpr double kCycle = 6.4;
-constexpr std::array<std::pair<double, double>, 9> kBursts{{{0, 0.22},
-                                                            {0.3, 0.52},
-                                                            {0.6, 0.72},
-                                                            {0.85, 1.15},
-                                                            {1.3, 1.5},
-                                                            {1.9, 2.2},
-                                                            {2.3, 2.45},
-                                                            {2.55, 2.8},
-                                                            {3.0, 3.25}}};
+constexpr std::array<std::pair<double, double>, 9> kBursts{
+    {{0, 0.22}, {0.3, 0.52}, {0.6, 0.72}, {0.85, 1.15}, {1.3, 1.5}, {1.9, 2.2}, {2.3, 2.45}, {2.55, 2.8}, {3.0, 3.25}}};
 
 // Uniform noise of this scale has the RMS of the level.
 float noise_scale(double db) { return static_cast<float>(std::pow(10.0, db / 20) * std::sqrt(3.0)); }

@@ -112,7 +112,7 @@ TEST_F(MadeUpMics, AReadingStartsAfterItsDelayAndMarksTheMoment) {
   std::vector<float> recording(1'000 * 2);
   for (std::size_t i = 0; i < 1'000; ++i) {
     recording[2 * i] = static_cast<float>(i + 1) / 1'000;  // left
-    recording[2 * i + 1] = -1;                              // right: never heard
+    recording[2 * i + 1] = -1;                             // right: never heard
   }
   const auto path = write_reading(recording, 48'000, 2);
   home_.set("CORVELIN_RECORD_MADE_UP_READING_DELAY", "0.5");
@@ -122,8 +122,8 @@ TEST_F(MadeUpMics, AReadingStartsAfterItsDelayAndMarksTheMoment) {
   auto relay = std::make_shared<SoundRelay>();
   std::vector<bool> marked;
   std::mutex marked_mutex;
-  relay->set_tap(std::make_shared<const std::function<void(std::span<const float>, Time)>>(
-      [&](std::span<const float>, Time) {
+  relay->set_tap(
+      std::make_shared<const std::function<void(std::span<const float>, Time)>>([&](std::span<const float>, Time) {
         const auto started = reading_started();
         const std::lock_guard lock(marked_mutex);
         marked.push_back(started && *started >= before);

@@ -97,8 +97,9 @@ std::optional<MicReading> MicMeter::reading() const {
 std::string no_signal_sentence(std::string_view name, const MicSignal& signal) {
   if (std::holds_alternative<mic_signal::Quiet>(signal))
     return fmt::format("No sound from {}: check the mic is plugged in and turned up.", name);
-  return fmt::format("No sound at all from {}: check it's plugged in and not muted, and that {} may use the microphone.",
-                     name, "Nimbrello");
+  return fmt::format(
+      "No sound at all from {}: check it's plugged in and not muted, and that {} may use the microphone.", name,
+      "Nimbrello");
 }
 
 }  // namespace corvelin::record::sound

@@ -128,24 +128,25 @@ Result<void, std::string> MicSource::start(SoundSink sink) {
   std::future<Result<void, std::string>> answer = ready.get_future();
   std::thread thread;
   try {
-    thread = std::thread([devices = devices_, id = id_, sink = std::move(sink), stop, ready = std::move(ready)]() mutable {
-      name_this_thread("corvelin-record mic");
-      try {
-        auto opened = open_capture(*devices, id, sink);
-        if (!opened) {
-          ready.set_value(unexpected(std::move(opened.error())));
-          return;
-        }
-        ready.set_value({});
-        stop->wait();
-        opened->stream->pause();
-        opened->slot->set(nullptr);
-        opened->stream.reset();
-        opened->pipe->flush(sink);
-      } catch (...) {
-        // The failure ends this capture alone; before the ready answer, `start` sees the thread end.
-      }
-    });
+    thread =
+        std::thread([devices = devices_, id = id_, sink = std::move(sink), stop, ready = std::move(ready)]() mutable {
+          name_this_thread("corvelin-record mic");
+          try {
+            auto opened = open_capture(*devices, id, sink);
+            if (!opened) {
+              ready.set_value(unexpected(std::move(opened.error())));
+              return;
+            }
+            ready.set_value({});
+            stop->wait();
+            opened->stream->pause();
+            opened->slot->set(nullptr);
+            opened->stream.reset();
+            opened->pipe->flush(sink);
+          } catch (...) {
+            // The failure ends this capture alone; before the ready answer, `start` sees the thread end.
+          }
+        });
   } catch (const std::system_error& failure) {
     return unexpected(failure.code().message());
   }

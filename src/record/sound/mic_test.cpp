@@ -41,12 +41,15 @@ TEST(MicSource, StartFailuresSayWhyAndLeaveNothingRunning) {
       {"no default", std::nullopt, [](auto& s) { s.default_input.reset(); }, "There's no microphone to record."},
       {"unnamed default", std::nullopt, [](auto& s) { s.default_input = ""; },
        "The microphone has no identifier to open it by."},
-      {"default gone", std::nullopt, [](auto& s) { s.default_input = "ALSA:Gone"; }, "The microphone couldn't be found."},
+      {"default gone", std::nullopt, [](auto& s) { s.default_input = "ALSA:Gone"; },
+       "The microphone couldn't be found."},
       {"unplugged", "ALSA:Gone", [](auto&) {}, "That microphone isn't connected."},
       {"no config", "ALSA:Desk", [](auto& s) { s.configs.at("ALSA:Desk") = unexpected(std::string("Device busy")); },
        "The microphone gives no format to record in: Device busy"},
       {"24-bit", "ALSA:Desk",
-       [](auto& s) { s.configs.at("ALSA:Desk") = InputConfig{std::nullopt, "24-bit integer", 48'000, 2}; },
+       [](auto& s) {
+         s.configs.at("ALSA:Desk") = InputConfig{std::nullopt, "24-bit integer", 48'000, 2};
+       },
        "The microphone delivers 24-bit integer, which isn't read yet."},
       {"open refused", "ALSA:Desk", [](auto& s) { s.open_failure = "Invalid sample rate"; },
        "The microphone couldn't be recorded: Invalid sample rate"},
@@ -144,7 +147,8 @@ TEST(MicSource, ADeviceThatStopsEndsTheSinkOnceAndStopStillFlushes) {
   ASSERT_TRUE(devices->trouble(false, "the input stream ended"));
   ASSERT_TRUE(devices->trouble(false, "Unanticipated host error"));
   mic.stop();
-  EXPECT_EQ(collector.ends(), (std::vector<std::optional<std::string>>{"The microphone stopped: the input stream ended"}));
+  EXPECT_EQ(collector.ends(),
+            (std::vector<std::optional<std::string>>{"The microphone stopped: the input stream ended"}));
   EXPECT_GT(collector.chunks().size(), before);  // the filter's tail still arrived
   EXPECT_TRUE(devices->closed());
 }

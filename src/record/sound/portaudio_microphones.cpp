@@ -113,7 +113,8 @@ class PortAudioInput final : public InputStream {
     const double measured = std::max(now - behind, stream.last_time_);
     double recorded = measured;
     if (stream.rate_ > 0) {
-      const std::int64_t first = stream.stamps_.place(std::llround(measured * stream.rate_), static_cast<std::int64_t>(frames));
+      const std::int64_t first =
+          stream.stamps_.place(std::llround(measured * stream.rate_), static_cast<std::int64_t>(frames));
       recorded = static_cast<double>(first) / stream.rate_;
     }
     stream.last_time_ = recorded;

@@ -31,7 +31,8 @@ Result<std::unique_ptr<PulseConnection>, ServerFailure> PulseConnection::open(st
   const bool ready = connection->wait([&] { return pa_context_get_state(connection->context_) == PA_CONTEXT_READY; });
   if (!ready) {
     const pa_context_state_t state = pa_context_get_state(connection->context_);
-    std::string text = PA_CONTEXT_IS_GOOD(state) ? "the sound server didn't answer within 10 s" : connection->error_text();
+    std::string text =
+        PA_CONTEXT_IS_GOOD(state) ? "the sound server didn't answer within 10 s" : connection->error_text();
     return unexpected(ServerFailure{true, std::move(text)});
   }
   return connection;

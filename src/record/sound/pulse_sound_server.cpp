@@ -411,7 +411,7 @@ class PulseCapture final : public SystemCapture {
 class PulseSoundServer final : public SoundServer {
  public:
   Result<std::unique_ptr<SystemCapture>, ServerFailure> capture(const SoundChoice& choice,
-                                                               SystemSoundHandler handler) override {
+                                                                SystemSoundHandler handler) override {
     auto connection = PulseConnection::open(kClientName);
     if (!connection) return unexpected(connection.error());
     auto capture = std::make_unique<PulseCapture>(std::move(*connection), choice, std::move(handler));

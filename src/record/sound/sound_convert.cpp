@@ -17,26 +17,16 @@ constexpr float kMinus3dB = 0.70710677f;
 std::pair<float, float> downmix_frame(std::span<const float> x, unsigned channels) {
   constexpr float k = kMinus3dB;
   switch (channels) {
-    case 0:
-      return {0.0f, 0.0f};
-    case 1:
-      return {x[0], x[0]};
-    case 2:
-      return {x[0], x[1]};
-    case 3:
-      return {x[0] + k * x[2], x[1] + k * x[2]};
-    case 4:
-      return {x[0] + k * x[2], x[1] + k * x[3]};
-    case 5:
-      return {x[0] + k * (x[2] + x[3]), x[1] + k * (x[2] + x[4])};
-    case 6:
-      return {x[0] + k * (x[2] + x[4]), x[1] + k * (x[2] + x[5])};
-    case 7:
-      return {(x[0] + k * (x[2] + x[4])) + k * k * x[6], (x[1] + k * (x[2] + x[5])) + k * k * x[6]};
-    case 8:
-      return {x[0] + k * (x[2] + x[4] + x[6]), x[1] + k * (x[2] + x[5] + x[7])};
-    default:
-      return {x[0], x[1]};
+    case 0: return {0.0f, 0.0f};
+    case 1: return {x[0], x[0]};
+    case 2: return {x[0], x[1]};
+    case 3: return {x[0] + k * x[2], x[1] + k * x[2]};
+    case 4: return {x[0] + k * x[2], x[1] + k * x[3]};
+    case 5: return {x[0] + k * (x[2] + x[3]), x[1] + k * (x[2] + x[4])};
+    case 6: return {x[0] + k * (x[2] + x[4]), x[1] + k * (x[2] + x[5])};
+    case 7: return {(x[0] + k * (x[2] + x[4])) + k * k * x[6], (x[1] + k * (x[2] + x[5])) + k * k * x[6]};
+    case 8: return {x[0] + k * (x[2] + x[4] + x[6]), x[1] + k * (x[2] + x[5] + x[7])};
+    default: return {x[0], x[1]};
   }
 }
 
@@ -118,8 +108,7 @@ std::vector<SoundChunk> SoundConverter::push(std::span<const float> samples, Tim
 
   while (anchors_.size() >= 2 && position(count_) >= static_cast<double>(anchors_[1].input)) anchors_.pop_front();
   const std::int64_t needed = static_cast<std::int64_t>(std::floor(position(count_))) - kHalfTaps + 1;
-  const std::int64_t drop =
-      std::min(static_cast<std::int64_t>(buffer_.size() / 2), std::max(base_, needed) - base_);
+  const std::int64_t drop = std::min(static_cast<std::int64_t>(buffer_.size() / 2), std::max(base_, needed) - base_);
   buffer_.erase(buffer_.begin(), buffer_.begin() + drop * 2);
   base_ += drop;
   return out;
@@ -128,8 +117,7 @@ std::vector<SoundChunk> SoundConverter::push(std::span<const float> samples, Tim
 std::vector<SoundChunk> SoundConverter::flush() {
   std::vector<SoundChunk> out;
   if (resampler_ && started_) {
-    const auto last =
-        static_cast<std::int64_t>(std::ceil(static_cast<double>(input_end()) * kOutputRate / rate_));
+    const auto last = static_cast<std::int64_t>(std::ceil(static_cast<double>(input_end()) * kOutputRate / rate_));
     produce_until(last, out);
   }
   started_ = false;

@@ -91,7 +91,7 @@ TEST(SoundConverter, At44100HzTheFilterHoldsBackItsWindowUntilAFlush) {
 
 TEST(SoundConverter, AJumpFlushesWhatWasHeldBeforeTheNewSound) {
   SoundConverter converter(44'100, 2);
-  converter.push(ramp(882), ms(0));  // 10 ms
+  converter.push(ramp(882), ms(0));                       // 10 ms
   const auto chunks = converter.push(ramp(882), ms(60));  // 50 ms late
   ASSERT_EQ(chunks.size(), 2u);
   EXPECT_EQ(chunks[0].samples.size(), 17u * 2);
@@ -112,7 +112,8 @@ TEST(SoundConverter, ALongSineKeepsItsPitchCountAndTimes) {
     for (std::size_t at = 0; at < total; at += buffer) {
       std::vector<float> samples(buffer);
       for (std::size_t i = 0; i < buffer; ++i)
-        samples[i] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * kHz * static_cast<double>(at + i) / rate));
+        samples[i] =
+            static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * kHz * static_cast<double>(at + i) / rate));
       const Time time = Time::from_seconds(static_cast<double>(at) / rate);
       for (auto& chunk : converter.push(samples, time)) chunks.push_back(std::move(chunk));
     }
@@ -121,8 +122,8 @@ TEST(SoundConverter, ALongSineKeepsItsPitchCountAndTimes) {
     const double expected_frames = static_cast<double>(total) * 48'000 / rate;
     EXPECT_NEAR(static_cast<double>(frames_of(chunks)), expected_frames, 1.0);
     for (std::size_t i = 1; i < chunks.size(); ++i) {
-      const Time end = chunks[i - 1].time + Time{static_cast<std::int64_t>(chunks[i - 1].samples.size() / 2) *
-                                                 Time::per_sample_48k};
+      const Time end =
+          chunks[i - 1].time + Time{static_cast<std::int64_t>(chunks[i - 1].samples.size() / 2) * Time::per_sample_48k};
       EXPECT_LE(std::llabs((chunks[i].time - end).flicks), Time::per_sample_48k) << i;
     }
 
@@ -132,7 +133,8 @@ TEST(SoundConverter, ALongSineKeepsItsPitchCountAndTimes) {
     // Rising zero crossings between 1 s and 4 s, placed between samples.
     std::vector<double> crossings;
     for (std::size_t i = 48'000; i + 1 < 192'000; ++i)
-      if (left[i] < 0 && left[i + 1] >= 0) crossings.push_back(static_cast<double>(i) + left[i] / (left[i] - left[i + 1]));
+      if (left[i] < 0 && left[i + 1] >= 0)
+        crossings.push_back(static_cast<double>(i) + left[i] / (left[i] - left[i + 1]));
     ASSERT_GT(crossings.size(), 100u);
     const double hz = static_cast<double>(crossings.size() - 1) / ((crossings.back() - crossings.front()) / 48'000);
     EXPECT_NEAR(hz, kHz, 0.01);

@@ -103,7 +103,8 @@ Result<void, std::string> SystemSoundSource::start(SoundSink sink) {
   if (apps_) {
     std::vector<std::int32_t> running;
     std::copy_if(apps_->begin(), apps_->end(), std::back_inserter(running), process_runs);
-    if (running.empty()) return unexpected(std::string("None of those apps is running, so their sound can't be recorded."));
+    if (running.empty())
+      return unexpected(std::string("None of those apps is running, so their sound can't be recorded."));
     choice.apps = std::move(running);
   }
 
@@ -139,7 +140,8 @@ void SystemSoundSource::stop() {
     running.swap(running_);
   }
   if (!running) return;
-  if (auto stopped = running->capture->stop(); !stopped) std::fputs(fmt::format("corvelin-record: {}\n", stopped.error()).c_str(), stderr);
+  if (auto stopped = running->capture->stop(); !stopped)
+    std::fputs(fmt::format("corvelin-record: {}\n", stopped.error()).c_str(), stderr);
   running->delivery->stopped.store(true);
   running->delivery->flush();
 }

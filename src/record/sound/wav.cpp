@@ -149,15 +149,16 @@ Result<WavSound, IoError> parse(std::span<const std::uint8_t> bytes, std::string
   }
   if (!format) return unexpected(invalid(shown, "no fmt chunk"));
   if (format->tag != 3 || format->bits != 32)
-    return unexpected(invalid(shown, fmt::format("format {}, {} bits: only 32-bit float is read", format->tag,
-                                                 format->bits)));
+    return unexpected(
+        invalid(shown, fmt::format("format {}, {} bits: only 32-bit float is read", format->tag, format->bits)));
   if (!data) return unexpected(invalid(shown, "no data chunk"));
 
   WavSound sound;
   sound.rate = format->rate;
   sound.channels = format->channels;
   sound.samples.reserve(data->size() / 4);
-  for (std::size_t i = 0; i + 4 <= data->size(); i += 4) sound.samples.push_back(std::bit_cast<float>(get_u32(*data, i)));
+  for (std::size_t i = 0; i + 4 <= data->size(); i += 4)
+    sound.samples.push_back(std::bit_cast<float>(get_u32(*data, i)));
   return sound;
 }
 

@@ -17,9 +17,9 @@ namespace {
 class WavFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("corvelin-wav-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ =
+        std::filesystem::temp_directory_path() / ("corvelin-wav-" + std::to_string(::getpid()) + "-" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(folder_);
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
@@ -30,8 +30,8 @@ class WavFiles : public ::testing::Test {
     return {text->begin(), text->end()};
   }
   std::filesystem::path write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-    std::ofstream(path(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                      static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path(name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path(name);
   }
 
@@ -47,9 +47,9 @@ TEST_F(WavFiles, AnEmptyFileIsTheHeaderWithZeroSizes) {
   ASSERT_TRUE(writer);
   ASSERT_EQ(std::move(*writer).finish(48'000), 0u);
   const std::vector<std::uint8_t> expected = {
-      'R', 'I', 'F', 'F', 50, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 18, 0, 0, 0,  // RIFF, fmt size
-      3, 0, 1, 0, 0x80, 0xBB, 0, 0, 0x00, 0xEE, 0x02, 0, 4, 0, 32, 0, 0, 0,                  // float mono 48 kHz
-      'f', 'a', 'c', 't', 4, 0, 0, 0, 0, 0, 0, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
+      'R', 'I', 'F', 'F', 50,   0,    0, 0, 'W',  'A',  'V',  'E', 'f', 'm', 't', ' ', 18, 0, 0, 0,  // RIFF, fmt size
+      3,   0,   1,   0,   0x80, 0xBB, 0, 0, 0x00, 0xEE, 0x02, 0,   4,   0,   32,  0,   0,  0,  // float mono 48 kHz
+      'f', 'a', 'c', 't', 4,    0,    0, 0, 0,    0,    0,    0,   'd', 'a', 't', 'a', 0,  0, 0, 0};
   EXPECT_EQ(bytes_of(path("empty.wav")), expected);
 }
 
@@ -104,8 +104,8 @@ std::vector<std::uint8_t> chunk(const std::string& id, const std::vector<std::ui
   if (body.size() % 2 && !claimed) out.push_back(0);
   return out;
 }
-std::vector<std::uint8_t> format_body(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate,
-                                      std::uint16_t bits, std::size_t size = 16) {
+std::vector<std::uint8_t> format_body(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
+                                      std::size_t size = 16) {
   std::vector<std::uint8_t> out(size, 0);
   out[0] = static_cast<std::uint8_t>(tag);
   out[1] = static_cast<std::uint8_t>(tag >> 8);
@@ -144,8 +144,9 @@ TEST_F(WavFiles, TheReaderWalksChunksAndRefusesWhatIsNoFloatWav) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"list-and-pad", riff({chunk("LIST", {'I', 'N', 'F', 'O', 'x'}), fmt_float, chunk("odd ", {7}),
-                             chunk("data", floats({0.5f, -0.5f}))}),
+      {"list-and-pad",
+       riff({chunk("LIST", {'I', 'N', 'F', 'O', 'x'}), fmt_float, chunk("odd ", {7}),
+             chunk("data", floats({0.5f, -0.5f}))}),
        std::vector<float>{0.5f, -0.5f}, ""},
       {"later-fmt-wins", riff({chunk("fmt ", format_body(1, 2, 48'000, 16)), fmt_float, chunk("data", floats({1}))}),
        std::vector<float>{1}, ""},
@@ -159,19 +160,24 @@ TEST_F(WavFiles, TheReaderWalksChunksAndRefusesWhatIsNoFloatWav) {
        "format 65534, 32 bits: only 32-bit float is read"},
       {"no-data", riff({fmt_float}), std::nullopt, "no data chunk"},
       {"ten-bytes", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A'}, std::nullopt, "not a WAV file"},
-      {"not-riff", {'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 0, 0, 0, 0, 0, 0, 0, 0}, std::nullopt,
+      {"not-riff",
+       {'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 0, 0, 0, 0, 0, 0, 0, 0},
+       std::nullopt,
        "not a WAV file"},
-      {"sixteen-bytes", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '}, std::nullopt,
+      {"sixteen-bytes",
+       {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '},
+       std::nullopt,
        "no fmt chunk"},
       // The end of the file cuts the format chunk before its bits per sample.
-      {"fmt-cut-short", [] {
+      {"fmt-cut-short",
+       [] {
          auto bytes = riff({chunk("fmt ", format_body(3, 2, 48'000, 32))});
          bytes.resize(bytes.size() - 4);
          return bytes;
        }(),
        std::nullopt, "no fmt chunk"},
-      {"huge-chunk-before-fmt", riff({chunk("junk", {1, 2}, 0xFFFF'FFF0u), fmt_float, chunk("data", {})}),
-       std::nullopt, "no fmt chunk"},
+      {"huge-chunk-before-fmt", riff({chunk("junk", {1, 2}, 0xFFFF'FFF0u), fmt_float, chunk("data", {})}), std::nullopt,
+       "no fmt chunk"},
   };
   for (const Case& c : cases) {
     const auto file = write(std::string(c.name) + ".wav", c.bytes);

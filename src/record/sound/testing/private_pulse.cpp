@@ -42,17 +42,18 @@ Result<std::unique_ptr<PrivatePulse>, std::string> PrivatePulse::start(ScratchHo
   home.set("PULSE_SINK", std::nullopt);
   home.set("PULSE_SOURCE", std::nullopt);
 
-  auto server = av::ChildProcess::spawn(
-      *daemon,
-      {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
-       "--load=module-native-protocol-unix", "--load=module-null-sink sink_name=corvelin_test"},
-      false);
+  auto server =
+      av::ChildProcess::spawn(*daemon,
+                              {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+                               "--load=module-native-protocol-unix", "--load=module-null-sink sink_name=corvelin_test"},
+                              false);
   if (!server) return unexpected("pulseaudio didn't start: " + server.error());
   // Its few messages stay in the pipes unread: closing them would end it at its first line.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   for (;;) {
     if (PulseConnection::open("corvelin-test")) break;
-    if (std::chrono::steady_clock::now() > deadline) return unexpected(std::string("pulseaudio didn't answer within 10 s"));
+    if (std::chrono::steady_clock::now() > deadline)
+      return unexpected(std::string("pulseaudio didn't answer within 10 s"));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return std::unique_ptr<PrivatePulse>(new PrivatePulse(std::move(*server), *player));

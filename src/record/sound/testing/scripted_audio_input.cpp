@@ -52,8 +52,7 @@ Result<InputConfig, std::string> ScriptedMicrophones::default_config(const std::
   return found->second;
 }
 
-Result<std::unique_ptr<InputStream>, std::string> ScriptedMicrophones::open(const std::string& id,
-                                                                            const InputConfig&,
+Result<std::unique_ptr<InputStream>, std::string> ScriptedMicrophones::open(const std::string& id, const InputConfig&,
                                                                             InputCallbacks callbacks) {
   const std::lock_guard lock(mutex_);
   if (script_.open_failure) return unexpected(*script_.open_failure);
@@ -137,7 +136,7 @@ class ScriptedSoundServer::Capture final : public SystemCapture {
 };
 
 Result<std::unique_ptr<SystemCapture>, ServerFailure> ScriptedSoundServer::capture(const SoundChoice& choice,
-                                                                                  SystemSoundHandler handler) {
+                                                                                   SystemSoundHandler handler) {
   const std::lock_guard lock(mutex_);
   choice_ = choice;
   if (capture_failure) return unexpected(*capture_failure);

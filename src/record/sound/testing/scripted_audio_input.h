@@ -71,7 +71,7 @@ class ScriptedSoundServer final : public SoundServer {
   double held_back_time = 0;
 
   Result<std::unique_ptr<SystemCapture>, ServerFailure> capture(const SoundChoice& choice,
-                                                               SystemSoundHandler handler) override;
+                                                                SystemSoundHandler handler) override;
   std::optional<OutputFacts> default_output_facts() override { return facts; }
 
   // The server side of the capture last started.
