@@ -46,7 +46,7 @@ Result<std::unique_ptr<PrivatePulse>, std::string> PrivatePulse::start(ScratchHo
       av::ChildProcess::spawn(*daemon,
                               {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
                                "--load=module-native-protocol-unix", "--load=module-null-sink sink_name=corvelin_test"},
-                              false);
+                              av::ChildStreams{.input = false});
   if (!server) return unexpected("pulseaudio didn't start: " + server.error());
   // Its few messages stay in the pipes unread: closing them would end it at its first line.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -62,7 +62,8 @@ Result<std::unique_ptr<PrivatePulse>, std::string> PrivatePulse::start(ScratchHo
 PrivatePulse::~PrivatePulse() = default;  // the server is killed and reaped with its process
 
 Result<av::ChildProcess, std::string> PrivatePulse::play(const std::filesystem::path& file) const {
-  return av::ChildProcess::spawn(player_, {"--device=corvelin_test", file.string()}, false);
+  return av::ChildProcess::spawn(player_, {"--device=corvelin_test", file.string()},
+                                 av::ChildStreams{.input = false});
 }
 
 void write_test_tone(const std::filesystem::path& file, double seconds) {
