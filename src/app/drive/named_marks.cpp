@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "ui/elements/canvas.h"
+
 namespace corvelin::app::drive {
 
 ui::Canvas named_mark(std::string id, std::shared_ptr<NamedMarks> marks) {

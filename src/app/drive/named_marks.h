@@ -8,8 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "ui/elements/canvas.h"
 #include "ui/style/geometry.h"
+
+namespace corvelin::ui {
+class Canvas;
+}
 
 namespace corvelin::app::drive {
 
