@@ -3,7 +3,7 @@
 // buttons, the review count, and the agent button's tooltip. Made afresh every frame from the editor's
 // state; it keeps nothing.
 //
-// Shortcuts are written in the macOS symbols ("⌘Z") only when asked; this system shows the words
+// Shortcuts are written with key symbols ("⌘Z") only when asked; this system shows the words
 // ("Ctrl+Z"), as its menus do.
 
 #include <cstdint>
