@@ -1,9 +1,13 @@
 #include "app/editor/editor.h"
 
+#include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "app/drive/guards.h"
+#include "app/drive/named_marks.h"
 #include "app/editor/open_project.h"
 #include "app/editor/start_up.h"
 #include "app/library/configured.h"
@@ -11,6 +15,8 @@
 #include "app/shell/model/product_name.h"
 #include "core/files/app_support.h"
 #include "ui/core/app.h"
+#include "ui/core/host_clock.h"
+#include "ui/elements/canvas.h"
 #include "ui/elements/text_element.h"
 #include "ui/platform/status_item.h"
 #include "ui/theme/theme.h"
@@ -56,12 +62,32 @@ void Editor::save_settings() {
 
 ui::AnyElement Editor::render(ui::Window& window, ui::Context<Editor>&) {
   const ui::Theme& theme = ui::theme(&window);
+  // A driver script aims only at what the frame about to be drawn paints.
+  marks->clear();
+  pacing->frame_began = ui::host_now();
+  std::vector<ui::AnyElement> layers;
+  if (driving || launch.drive) {
+    // Painted first, so its listeners hear every pointer event before any element's.
+    layers.emplace_back(ui::canvas([](const ui::Bounds&, ui::PaintContext& paint) {
+                          if (paint.window()) drive::guard_mouse(*paint.window());
+                        }).absolute());
+  }
   std::vector<ui::AnyElement> listed;
   listed.reserve(entries.size());
   for (std::size_t n = 0; n < entries.size(); ++n) {
+    std::string id = fmt::format("library-entry-{}", n);
     listed.emplace_back(
-        ui::div().id(fmt::format("library-entry-{}", n)).child(ui::text(entries[n].name).text_size(14)));
+        ui::div().id(id).relative().child(ui::text(entries[n].name).text_size(14)).child(drive::named_mark(id, marks)));
   }
+  layers.emplace_back(ui::text(std::string(kProductName)).text_size(30).font_weight(600));
+  layers.emplace_back(ui::div().flex().flex_col().items_center().gap(6).children(std::move(listed)));
+  // Painted last: the frame is done.
+  layers.emplace_back(ui::canvas([pacing = pacing](const ui::Bounds&, ui::PaintContext&) {
+                        const double ms =
+                            std::chrono::duration<double, std::milli>(ui::host_now() - pacing->frame_began).count();
+                        if (ms > 25) ++pacing->late;
+                        pacing->worst_ms = std::max(pacing->worst_ms, ms);
+                      }).absolute());
   return ui::AnyElement(ui::div()
                             .size_full()
                             .flex()
@@ -72,8 +98,7 @@ ui::AnyElement Editor::render(ui::Window& window, ui::Context<Editor>&) {
                             .bg(theme.background)
                             .font_family(theme.font_family)
                             .text_colour(theme.foreground)
-                            .child(ui::text(std::string(kProductName)).text_size(30).font_weight(600))
-                            .child(ui::div().flex().flex_col().items_center().gap(6).children(std::move(listed))));
+                            .children(std::move(layers)));
 }
 
 }  // namespace corvelin::app::editor

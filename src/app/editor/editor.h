@@ -13,6 +13,7 @@
 // Panels and rooms that are not part of the application yet keep their start values in the types their
 // modules declare; the editor's own logic reads only what those types hold.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -29,6 +30,7 @@
 #include "app/canvas/canvas_ui.h"
 #include "app/controllers/controllers_ui.h"
 #include "app/create/create_ui.h"
+#include "app/drive/named_marks.h"
 #include "app/editor/throttle.h"
 #include "app/export/export_ui.h"
 #include "app/graphics_renderer/graphics_renderer.h"
@@ -112,6 +114,16 @@ struct BackgroundWork {
   std::vector<background::WorkRow> rows;
 };
 
+// The main window's frame pacing since the state dump last read it: the dump counts the frames drawn
+// since then, and the main window's frames that took over 25 ms, with the slowest. Kept apart from the
+// editor so the frame's own paint can reach it.
+struct FramePacing {
+  std::uint64_t frames_at_last_read = 0;  // the process's frame count when the dump last read it
+  std::uint64_t late = 0;
+  double worst_ms = 0;
+  std::chrono::steady_clock::time_point frame_began{};  // when the frame being drawn began to render
+};
+
 // Redraw requests of one poll: however many steps ask, the window draws one frame.
 struct Redraw {
   bool asked = false;
@@ -147,6 +159,9 @@ class Editor {
   void start_build(ui::Context<Editor>& cx);
   // Starts the scripted driver on the main window; without one, nothing starts.
   void start_drive(const std::filesystem::path& script, ui::Context<Editor>& cx);
+  // The whole state as one line, for driver scripts to print and wait on. It changes nothing but the frame
+  // pacing, which it reads and starts again.
+  std::string dump();
 
   // Plain members whose start values matter, and the state the poll keeps.
   Room room = Room::editing;
@@ -162,7 +177,8 @@ class Editor {
   std::vector<ui::Subscription> quit_hooks;
 
   // The members, last released first.
-  std::shared_ptr<std::map<std::string, ui::Bounds>> marks = std::make_shared<std::map<std::string, ui::Bounds>>();
+  std::shared_ptr<drive::NamedMarks> marks = std::make_shared<drive::NamedMarks>();
+  std::shared_ptr<FramePacing> pacing = std::make_shared<FramePacing>();
   create::PageCaptureUi page_capture;
   library_view::TemplatesUi templates;
   canvas::GraphicsUi graphics;

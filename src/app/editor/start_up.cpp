@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "app/drive/drive.h"
+#include "app/drive/guards.h"
 #include "app/editor/app_event_task.h"
 #include "app/editor/check_run.h"
 #include "app/editor/close_button.h"

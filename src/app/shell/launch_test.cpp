@@ -85,8 +85,8 @@ TEST(Launch, ADriverScriptKeepsTheApplicationInTheBackground) {
   EXPECT_EQ(driven.status, 0) << driven.error;
   EXPECT_NE(driven.error.find("stays in the background"), std::string::npos) << driven.error;
   EXPECT_EQ(driven.error.find("] activated"), std::string::npos) << driven.error;
-  EXPECT_EQ(occurrences(driven.error, "corvelin-app: --drive: the scripted driver isn't built yet\n"), 1u)
-      << driven.error;
+  // The script reached the driver, which read it and refused it once.
+  EXPECT_EQ(occurrences(driven.error, "corvelin-app: --drive: line 1: wait needs milliseconds\n"), 1u) << driven.error;
 
   const auto plain = run_program(kProgram, {"--quit-after", "0"}, environment);
   EXPECT_EQ(plain.status, 0) << plain.error;
