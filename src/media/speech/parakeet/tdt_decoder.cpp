@@ -1,0 +1,149 @@
+#include "media/speech/parakeet/tdt_decoder.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "media/speech/parakeet/graph_contract.h"
+
+namespace corvelin {
+
+namespace {
+
+using onnx::ElementType;
+using onnx::NamedTensor;
+
+constexpr const char* kStateInputs[2] = {"input_states_1", "input_states_2"};
+constexpr const char* kStateOutputs[2] = {"output_states_1", "output_states_2"};
+
+// The index of the largest value; values that are not numbers never win, and without any number it is 0.
+std::size_t largest(const float* values, std::size_t count) {
+  std::size_t best = 0;
+  float top = -std::numeric_limits<float>::infinity();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (values[i] > top) {
+      top = values[i];
+      best = i;
+    }
+  }
+  return best;
+}
+
+[[gnu::cold]] std::string wrong_logits(std::string_view graph, std::size_t given, std::size_t needed) {
+  return fmt::format("{} gave {} logits a step, where the vocabulary and durations need {}", graph, given, needed);
+}
+
+}  // namespace
+
+Result<TdtDecoder, std::string> TdtDecoder::create(onnx::Session joint, std::string graph, std::size_t token_logits,
+                                                   std::size_t blank, std::vector<std::uint32_t> durations) {
+  const auto logits = static_cast<std::int64_t>(token_logits + durations.size());
+  const std::vector<ContractTensor> inputs = {
+      {"encoder_outputs", ElementType::float32, {{1, ""}, {-1, "D"}, {1, ""}}},
+      {"targets", ElementType::int32, {{1, ""}, {1, ""}}},
+      {"target_length", ElementType::int32, {{1, ""}}},
+      {kStateInputs[0], ElementType::float32, {{-1, "layers"}, {1, ""}, {-1, "H"}}},
+      {kStateInputs[1], ElementType::float32, {{-1, "layers"}, {1, ""}, {-1, "H"}}},
+  };
+  const std::vector<ContractTensor> outputs = {
+      {"outputs", ElementType::float32, {{1, ""}, {1, ""}, {1, ""}, {logits, ""}}},
+      {kStateOutputs[0], ElementType::float32, {{-1, "layers"}, {1, ""}, {-1, "H"}}},
+      {kStateOutputs[1], ElementType::float32, {{-1, "layers"}, {1, ""}, {-1, "H"}}},
+  };
+  TRY(check_inputs(graph, joint.inputs(), inputs));
+  TRY(check_outputs(graph, joint.outputs(), outputs));
+
+  TdtDecoder decoder;
+  // The states start as zeros, so their sizes must be known before the first step.
+  for (std::size_t s = 0; s < 2; ++s) {
+    const onnx::TensorInfo& state = *find_tensor(joint.inputs(), kStateInputs[s]);
+    if (state.shape[0].size <= 0 || state.shape[2].size <= 0) {
+      return unexpected(fmt::format("{}'s input \"{}\" is {}, where the runner needs its layers and H fixed", graph,
+                                    kStateInputs[s], shape_text(state.shape)));
+    }
+    decoder.state_shape_[s] = {state.shape[0].size, 1, state.shape[2].size};
+  }
+  const std::int64_t width = find_tensor(joint.inputs(), "encoder_outputs")->shape[1].size;
+  if (width == 0) return unexpected(fmt::format("{}'s input \"encoder_outputs\" takes frames of no values", graph));
+  if (width > 0) decoder.frame_width_ = static_cast<std::size_t>(width);
+  decoder.joint_.emplace(std::move(joint));
+  decoder.graph_ = std::move(graph);
+  decoder.token_logits_ = token_logits;
+  decoder.blank_ = blank;
+  decoder.durations_ = std::move(durations);
+  return decoder;
+}
+
+Result<std::vector<DecodedToken>, std::string> TdtDecoder::decode(std::span<const float> encoded,
+                                                                  std::size_t width) const {
+  std::vector<DecodedToken> tokens;
+  if (width == 0) return tokens;
+  const std::size_t frames = encoded.size() / width;
+  const std::size_t logit_count = token_logits_ + durations_.size();
+
+  // The inputs are made once; each step rewrites the frame, and an emission the target and the states.
+  NamedTensor inputs[5] = {
+      NamedTensor::of("encoder_outputs", {1, static_cast<std::int64_t>(width), 1}, std::vector<float>(width)),
+      NamedTensor::of("targets", {1, 1}, std::vector<std::int32_t>{static_cast<std::int32_t>(blank_)}),
+      NamedTensor::of("target_length", {1}, std::vector<std::int32_t>{1}),
+      {},
+      {},
+  };
+  for (std::size_t s = 0; s < 2; ++s) {
+    std::size_t count = 1;
+    for (std::int64_t size : state_shape_[s]) count *= static_cast<std::size_t>(size);
+    inputs[3 + s] = NamedTensor::of(kStateInputs[s], state_shape_[s], std::vector<float>(count, 0.0f));
+  }
+  auto& frame_values = std::get<std::vector<float>>(inputs[0].data);
+  auto& target = std::get<std::vector<std::int32_t>>(inputs[1].data);
+  static const std::string kWanted[] = {"outputs", kStateOutputs[0], kStateOutputs[1]};
+
+  std::size_t t = 0;
+  std::size_t emitted_here = 0;
+  std::size_t unended = 0;  // the first token still waiting for its end
+  // Moves decoding on to frame `next`; the tokens of the frame left end there.
+  auto move_to = [&](std::size_t next) {
+    const std::size_t end = std::min(next, frames);
+    for (; unended < tokens.size(); ++unended) tokens[unended].end = end;
+    t = next;
+    emitted_here = 0;
+  };
+  std::size_t loaded = frames;  // the frame whose values the input holds
+  while (t < frames) {
+    if (loaded != t) {
+      std::copy_n(encoded.data() + t * width, width, frame_values.begin());
+      loaded = t;
+    }
+    auto outputs = joint_->run(inputs, kWanted);
+    if (!outputs) return unexpected(fmt::format("{} failed: {}", graph_, outputs.error()));
+    const std::vector<float>* logits = (*outputs)[0].values<float>();
+    if (!logits || logits->size() != logit_count) {
+      return unexpected(wrong_logits(graph_, logits ? logits->size() : 0, logit_count));
+    }
+    const std::size_t token = largest(logits->data(), token_logits_);
+    const std::uint32_t step = durations_[largest(logits->data() + token_logits_, durations_.size())];
+
+    if (token != blank_) {
+      tokens.push_back({token, t, t + 1});
+      ++emitted_here;
+      target[0] = static_cast<std::int32_t>(token);
+      for (std::size_t s = 0; s < 2; ++s) {
+        NamedTensor& state = (*outputs)[1 + s];
+        if (state.shape != inputs[3 + s].shape || !state.values<float>()) {
+          return unexpected(fmt::format("{} gave its \"{}\" another shape than its \"{}\"", graph_, kStateOutputs[s],
+                                        kStateInputs[s]));
+        }
+        inputs[3 + s].data = std::move(state.data);
+      }
+    }
+    if (step > 0) {
+      move_to(t + step);
+    } else if (token == blank_ || emitted_here >= kSymbolsPerFrame) {
+      move_to(t + 1);
+    }
+  }
+  return tokens;
+}
+
+}  // namespace corvelin
