@@ -1,14 +1,21 @@
 #include "media/speech/parakeet/log_mel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numbers>
+#include <utility>
+
+#include "media/speech/parakeet/lanes.h"
 
 namespace corvelin {
 
 namespace {
 
 constexpr std::size_t kBins = LogMel::kTransform / 2 + 1;
+constexpr std::size_t kBlock = 32;  // frames whose logs are taken together
 constexpr float kLogGuard = 0x1p-24f;
 constexpr double kDeviationGuard = 1e-5;
 constexpr double kTopFrequency = 8000;
@@ -21,6 +28,90 @@ const double kLogStep = std::log(6.4) / 27.0;
 
 double hz_to_mel(double hz) { return hz < kKnee ? hz / kLinearStep : kKneeMel + std::log(hz / kKnee) / kLogStep; }
 double mel_to_hz(double mel) { return mel < kKneeMel ? mel * kLinearStep : kKnee * std::exp(kLogStep * (mel - kKneeMel)); }
+
+// The natural log of four floats at once, for values from 2^-24 up (the log guard keeps every energy there):
+// Cephes' single-precision method. The value is split into 2^e × m with m in [√½, √2); log(m) is m − 1 and a
+// polynomial of degree 9 in it; e × log 2 is added in two parts so no rounding is lost. Within 2 ulp of the exact
+// log over that range; finite for an infinity.
+using lanes::Floats;
+using lanes::Ints;
+constexpr std::size_t kLanes = lanes::kCount;
+
+Floats log_lanes(Floats x) {
+  const Floats zero = {};
+  const Ints bits = std::bit_cast<Ints>(x);
+  Ints exponent = ((bits >> 23) & 0xff) - 126;
+  const Ints mantissa_bits = (bits & 0x807fffff) | 0x3f000000;  // [0.5, 1)
+  Floats m = std::bit_cast<Floats>(mantissa_bits);
+  const Ints below = m < zero + 0.707106781186547524f;
+  exponent += below;
+  m = m - 1.0f + std::bit_cast<Floats>(std::bit_cast<Ints>(m) & below);
+  const Floats z = m * m;
+  Floats y = zero + 7.0376836292e-2f;
+  y = y * m - 1.1514610310e-1f;
+  y = y * m + 1.1676998740e-1f;
+  y = y * m - 1.2420140846e-1f;
+  y = y * m + 1.4249322787e-1f;
+  y = y * m - 1.6668057665e-1f;
+  y = y * m + 2.0000714765e-1f;
+  y = y * m - 2.4999993993e-1f;
+  y = y * m + 3.3333331174e-1f;
+  y = y * m * z;
+  const Floats e = __builtin_convertvector(exponent, Floats);
+  y = y - 2.12194440e-4f * e - 0.5f * z;
+  return m + y + 0.693359375f * e;
+}
+
+// Every value replaced by its log; `count` a multiple of the lanes.
+void log_in_place(float* values, std::size_t count) {
+  for (std::size_t i = 0; i + kLanes <= count; i += kLanes) {
+    lanes::store(values + i, log_lanes(lanes::load(values + i)));
+  }
+}
+
+// One frame's samples, pre-emphasised (`before` is `x` one sample back) and windowed. The pointers are apart, so
+// the loops vectorise.
+void emphasise_and_window(const float* __restrict x, const float* __restrict before, const float* __restrict window,
+                          float* __restrict out) {
+  for (std::size_t j = 0; j < LogMel::kWindow; ++j) out[j] = (x[j] - LogMel::kPreEmphasis * before[j]) * window[j];
+}
+
+// The power of every bin from the transform's packed halves (DC in re[0], Nyquist in im[0]) into a block of
+// frames' powers, bin by bin: bin k of this frame at power[k × kBlock].
+void power_of(const float* __restrict re, const float* __restrict im, float* __restrict power) {
+  power[0] = re[0] * re[0];
+  for (std::size_t k = 1; k < kBins - 1; ++k) power[k * kBlock] = re[k] * re[k] + im[k] * im[k];
+  power[(kBins - 1) * kBlock] = im[0] * im[0];
+}
+
+// One weight of a band times a bin's powers, added to the band's energies, for a block of frames at once.
+void accumulate(float* __restrict energies, const float* __restrict powers, float weight) {
+  for (std::size_t i = 0; i < kBlock; ++i) energies[i] += weight * powers[i];
+}
+
+// The sum of a block's values less `shift`, and the sum of their squares.
+std::pair<float, float> shifted_sums(const float* values, std::size_t count, float shift) {
+  float sum = 0, squares = 0;
+  std::size_t i = 0;
+  if (count == kBlock) {
+    Floats lane_sum = {}, lane_squares = {};
+    for (; i < kBlock; i += kLanes) {
+      const Floats d = lanes::load(values + i) - shift;
+      lane_sum += d;
+      lane_squares += d * d;
+    }
+    for (std::size_t lane = 0; lane < kLanes; ++lane) {
+      sum += lane_sum[lane];
+      squares += lane_squares[lane];
+    }
+  }
+  for (; i < count; ++i) {
+    const float d = values[i] - shift;
+    sum += d;
+    squares += d * d;
+  }
+  return {sum, squares};
+}
 
 std::uint32_t log2_of(std::size_t n) {
   std::uint32_t log2n = 0;
@@ -58,8 +149,12 @@ LogMel::LogMel(std::size_t bands) : fft_(dsp::Fft::create(log2_of(kTransform))) 
       }
     }
     // A band narrower than the bins' spacing may catch no bin at all: it stays at the log guard.
-    if (first <= last) filters_[b] = {first, std::vector<float>(weights.begin() + static_cast<std::ptrdiff_t>(first),
-                                                                weights.begin() + static_cast<std::ptrdiff_t>(last) + 1)};
+    if (first <= last) {
+      filters_[b] = {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last + 1 - first),
+                     static_cast<std::uint32_t>(weights_.size())};
+      weights_.insert(weights_.end(), weights.begin() + static_cast<std::ptrdiff_t>(first),
+                      weights.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    }
   }
 
   window_.resize(kWindow);
@@ -68,10 +163,15 @@ LogMel::LogMel(std::size_t bands) : fft_(dsp::Fft::create(log2_of(kTransform))) 
         0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(kWindow - 1)));
   }
   frame_.resize(kWindow);
-  power_.resize(kBins);
+  power_.assign(kBins * kBlock, 0.0f);
+  block_.assign(bands * kBlock, 1.0f);
 }
 
-void LogMel::energies(std::span<const float> samples, std::vector<float>& out) {
+void LogMel::energies(std::span<const float> samples, std::vector<float>& out) { compute(samples, out, false); }
+
+void LogMel::features(std::span<const float> samples, std::vector<float>& out) { compute(samples, out, true); }
+
+void LogMel::compute(std::span<const float> samples, std::vector<float>& out, bool normalised) {
   if (!std::all_of(samples.begin(), samples.end(), [](float x) { return std::isfinite(x); })) {
     finite_.assign(samples.begin(), samples.end());
     for (float& x : finite_) x = std::isfinite(x) ? x : 0.0f;
@@ -81,62 +181,75 @@ void LogMel::energies(std::span<const float> samples, std::vector<float>& out) {
   const std::size_t frames = frame_count(n);
   const std::size_t bands = filters_.size();
   out.resize(bands * frames);
+  // Per band, for the normalisation: sums of the energies less the band's first, which keeps the sums small and
+  // makes a band of one value exactly that value's mean, with no spread.
+  std::vector<double> first(bands), sum(bands, 0.0), squares(bands, 0.0);
 
   // The pre-emphasised sample at position s of the sound, zero outside it.
   auto emphasised = [&](std::ptrdiff_t s) -> float {
     if (s < 0 || static_cast<std::size_t>(s) >= n) return 0.0f;
-    return s == 0 ? samples[0] : samples[static_cast<std::size_t>(s)] - kPreEmphasis * samples[static_cast<std::size_t>(s) - 1];
+    const auto at = static_cast<std::size_t>(s);
+    return at == 0 ? samples[0] : samples[at] - kPreEmphasis * samples[at - 1];
   };
   // Frame f is centred on sample f × hop; its window starts 200 samples before (its 400 samples sit in the
   // middle of the 512-point frame, and where they sit in it changes only the phases).
-  constexpr std::ptrdiff_t kLead = static_cast<std::ptrdiff_t>(kWindow / 2);
-  for (std::size_t f = 0; f < frames; ++f) {
-    const std::ptrdiff_t start = static_cast<std::ptrdiff_t>(f * kHop) - kLead;
-    if (start >= 1 && static_cast<std::size_t>(start) + kWindow <= n) {
-      const float* x = samples.data() + start;
-      const float* before = x - 1;
-      for (std::size_t i = 0; i < kWindow; ++i) frame_[i] = (x[i] - kPreEmphasis * before[i]) * window_[i];
-    } else {
-      for (std::size_t i = 0; i < kWindow; ++i) frame_[i] = emphasised(start + static_cast<std::ptrdiff_t>(i)) * window_[i];
+  constexpr auto kLead = static_cast<std::ptrdiff_t>(kWindow / 2);
+  // Frames go in blocks: each block's band energies are gathered band by band, their logs taken together, and
+  // each band's run written out at once.
+  for (std::size_t block_start = 0; block_start < frames; block_start += kBlock) {
+    const std::size_t count = std::min(kBlock, frames - block_start);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::ptrdiff_t start = static_cast<std::ptrdiff_t>((block_start + i) * kHop) - kLead;
+      if (start >= 1 && static_cast<std::size_t>(start) + kWindow <= n) {
+        const float* x = samples.data() + start;
+        emphasise_and_window(x, x - 1, window_.data(), frame_.data());
+      } else {
+        for (std::size_t j = 0; j < kWindow; ++j) {
+          frame_[j] = emphasised(start + static_cast<std::ptrdiff_t>(j)) * window_[j];
+        }
+      }
+      fft_.forward(frame_, spectrum_);
+      power_of(spectrum_.re.data(), spectrum_.im.data(), power_.data() + i);
     }
-    fft_.forward(frame_, spectrum_);
-    const float* re = spectrum_.re.data();
-    const float* im = spectrum_.im.data();
-    power_[0] = re[0] * re[0];
-    power_[kBins - 1] = im[0] * im[0];
-    for (std::size_t k = 1; k + 1 < kBins; ++k) power_[k] = re[k] * re[k] + im[k] * im[k];
-
+    // Every band's energies over the block's frames (frames past the end of a short last block add stale powers
+    // into slots that are never read).
+    const float* weights = weights_.data();
     for (std::size_t b = 0; b < bands; ++b) {
-      const Filter& filter = filters_[b];
-      const float* power = power_.data() + filter.first;
-      float sum = 0.0f;
-      for (std::size_t j = 0; j < filter.weights.size(); ++j) sum += filter.weights[j] * power[j];
-      out[b * frames + f] = std::log(sum + kLogGuard);
+      const Filter filter = filters_[b];
+      float* energies = block_.data() + b * kBlock;
+      std::fill_n(energies, kBlock, 0.0f);
+      for (std::uint32_t j = 0; j < filter.count; ++j) {
+        accumulate(energies, power_.data() + (filter.first + j) * kBlock, weights[filter.offset + j]);
+      }
+      for (std::size_t i = 0; i < kBlock; ++i) energies[i] += kLogGuard;
+    }
+    log_in_place(block_.data(), block_.size());
+    for (std::size_t b = 0; b < bands; ++b) {
+      const float* run = block_.data() + b * kBlock;
+      std::copy_n(run, count, out.data() + b * frames + block_start);
+      if (!normalised) continue;
+      if (block_start == 0) first[b] = run[0];
+      const auto [run_sum, run_squares] = shifted_sums(run, count, static_cast<float>(first[b]));
+      sum[b] += run_sum;
+      squares[b] += run_squares;
     }
   }
-}
+  if (!normalised) return;
 
-void LogMel::normalise(std::span<float> features, std::size_t frames) {
-  if (frames == 0) return;
-  for (std::size_t start = 0; start + frames <= features.size(); start += frames) {
-    std::span<float> band = features.subspan(start, frames);
-    double sum = 0;
-    for (float x : band) sum += x;
-    const double mean = sum / static_cast<double>(frames);
-    double squares = 0;
-    for (float x : band) squares += (x - mean) * (x - mean);
+  const auto count = static_cast<double>(frames);
+  for (std::size_t b = 0; b < bands; ++b) {
+    const double mean_shift = sum[b] / count;
     // One frame has no spread: its deviation is the guard alone.
-    const double deviation =
-        (frames > 1 ? std::sqrt(squares / static_cast<double>(frames - 1)) : 0.0) + kDeviationGuard;
-    const float offset = static_cast<float>(mean);
-    const float scale = static_cast<float>(1.0 / deviation);
-    for (float& x : band) x = (x - offset) * scale;
+    const double spread = frames > 1 ? std::max(0.0, squares[b] - sum[b] * mean_shift) / (count - 1) : 0.0;
+    const auto offset = static_cast<float>(first[b] + mean_shift);
+    const auto scale = static_cast<float>(1.0 / (std::sqrt(spread) + kDeviationGuard));
+    float* band = out.data() + b * frames;
+    std::size_t f = 0;
+    for (; f + kLanes <= frames; f += kLanes) {
+      lanes::store(band + f, (lanes::load(band + f) - offset) * scale);
+    }
+    for (; f < frames; ++f) band[f] = (band[f] - offset) * scale;
   }
-}
-
-void LogMel::features(std::span<const float> samples, std::vector<float>& out) {
-  energies(samples, out);
-  normalise(out, frame_count(samples.size()));
 }
 
 }  // namespace corvelin

@@ -8,6 +8,7 @@
 // The features are band-major, bands × frames, the layout of the encoder's [1, bands, frames] input.
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -33,25 +34,29 @@ class LogMel {
   // The log-mel energies of the samples, before normalisation, into `out` (bands × frame_count). Samples that
   // are not finite count as silence.
   void energies(std::span<const float> samples, std::vector<float>& out);
-  // Every band of band-major features of `frames` frames to mean 0 and deviation 1, in place.
-  static void normalise(std::span<float> features, std::size_t frames);
-  // energies, then normalise: the encoder's input.
+  // The energies with every band brought to mean 0 and deviation 1: the encoder's input.
   void features(std::span<const float> samples, std::vector<float>& out);
 
  private:
-  // One band's weights over the transform's bins, from its first bin with a weight.
+  // One band's weights over the transform's bins: `count` weights from `offset` in the weights, for the bins from
+  // `first` on.
   struct Filter {
-    std::size_t first = 0;
-    std::vector<float> weights;
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+    std::uint32_t offset = 0;
   };
 
+  void compute(std::span<const float> samples, std::vector<float>& out, bool normalised);
+
   std::vector<Filter> filters_;
+  std::vector<float> weights_;
   std::vector<float> window_;
   dsp::Fft fft_;
   // Working memory kept between calls.
   std::vector<float> frame_;
-  std::vector<float> power_;
+  std::vector<float> power_;  // a block of frames' powers, bin by bin
   std::vector<float> finite_;
+  std::vector<float> block_;  // a block of frames' band energies, band by band
   dsp::SplitComplex spectrum_;
 };
 

@@ -68,8 +68,6 @@ class ParakeetRunner final : public SpeechRunner {
   Result<std::vector<TimedToken>, std::string> transcribe(std::span<const float> samples, std::uint32_t sample_rate,
                                                           std::uint32_t channels) override;
 
-  const ParakeetVocabulary& vocabulary() const { return vocabulary_; }
-  const ParakeetModelConfig& model_config() const { return config_; }
   // Seconds an encoder frame lasts.
   double frame_seconds() const;
 

@@ -1,11 +1,13 @@
 #include "media/speech/parakeet/tdt_decoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 #include <fmt/format.h>
 
 #include "media/speech/parakeet/graph_contract.h"
+#include "media/speech/parakeet/lanes.h"
 
 namespace corvelin {
 
@@ -17,21 +19,48 @@ using onnx::NamedTensor;
 constexpr const char* kStateInputs[2] = {"input_states_1", "input_states_2"};
 constexpr const char* kStateOutputs[2] = {"output_states_1", "output_states_2"};
 
-// The index of the largest value; values that are not numbers never win, and without any number it is 0.
+// The index of the largest value, the first of equal ones; values that are not numbers never win, and without any
+// number it is 0. Two sets of four lanes keep their own largest and its index (two, so one compare need not wait
+// for the other), and the eight are compared at the end.
 std::size_t largest(const float* values, std::size_t count) {
+  using lanes::Floats;
+  using lanes::Ints;
+  constexpr float kLowest = -std::numeric_limits<float>::infinity();
+  constexpr std::size_t kStep = 2 * lanes::kCount;
   std::size_t best = 0;
-  float top = -std::numeric_limits<float>::infinity();
-  for (std::size_t i = 0; i < count; ++i) {
+  float top = kLowest;
+  std::size_t i = 0;
+  if (count >= kStep) {
+    Floats lane_top[2] = {Floats{} + kLowest, Floats{} + kLowest};
+    Ints lane_best[2] = {};
+    Ints index[2] = {{0, 1, 2, 3}, {4, 5, 6, 7}};
+    for (; i + kStep <= count; i += kStep) {
+      for (std::size_t set = 0; set < 2; ++set) {
+        const Floats v = lanes::load(values + i + set * lanes::kCount);
+        const Ints higher = v > lane_top[set];
+        lane_top[set] = std::bit_cast<Floats>((std::bit_cast<Ints>(v) & higher) |
+                                              (std::bit_cast<Ints>(lane_top[set]) & ~higher));
+        lane_best[set] = (index[set] & higher) | (lane_best[set] & ~higher);
+        index[set] += static_cast<std::int32_t>(kStep);
+      }
+    }
+    for (std::size_t set = 0; set < 2; ++set) {
+      for (std::size_t lane = 0; lane < lanes::kCount; ++lane) {
+        const auto at = static_cast<std::size_t>(lane_best[set][lane]);
+        if (lane_top[set][lane] > top || (lane_top[set][lane] == top && at < best)) {
+          top = lane_top[set][lane];
+          best = at;
+        }
+      }
+    }
+  }
+  for (; i < count; ++i) {
     if (values[i] > top) {
       top = values[i];
       best = i;
     }
   }
   return best;
-}
-
-[[gnu::cold]] std::string wrong_logits(std::string_view graph, std::size_t given, std::size_t needed) {
-  return fmt::format("{} gave {} logits a step, where the vocabulary and durations need {}", graph, given, needed);
 }
 
 }  // namespace
@@ -95,9 +124,16 @@ Result<std::vector<DecodedToken>, std::string> TdtDecoder::decode(std::span<cons
     for (std::int64_t size : state_shape_[s]) count *= static_cast<std::size_t>(size);
     inputs[3 + s] = NamedTensor::of(kStateInputs[s], state_shape_[s], std::vector<float>(count, 0.0f));
   }
+  // The outputs are written in place: the logits, and the states a step would carry, which an emission swaps
+  // with the inputs' (so neither is copied).
+  NamedTensor outputs[3] = {
+      NamedTensor::of("outputs", {1, 1, 1, static_cast<std::int64_t>(logit_count)}, std::vector<float>(logit_count)),
+      NamedTensor::of(kStateOutputs[0], state_shape_[0], std::vector<float>(inputs[3].element_count())),
+      NamedTensor::of(kStateOutputs[1], state_shape_[1], std::vector<float>(inputs[4].element_count())),
+  };
   auto& frame_values = std::get<std::vector<float>>(inputs[0].data);
   auto& target = std::get<std::vector<std::int32_t>>(inputs[1].data);
-  static const std::string kWanted[] = {"outputs", kStateOutputs[0], kStateOutputs[1]};
+  const float* logits = std::get<std::vector<float>>(outputs[0].data).data();
 
   std::size_t t = 0;
   std::size_t emitted_here = 0;
@@ -115,27 +151,18 @@ Result<std::vector<DecodedToken>, std::string> TdtDecoder::decode(std::span<cons
       std::copy_n(encoded.data() + t * width, width, frame_values.begin());
       loaded = t;
     }
-    auto outputs = joint_->run(inputs, kWanted);
-    if (!outputs) return unexpected(fmt::format("{} failed: {}", graph_, outputs.error()));
-    const std::vector<float>* logits = (*outputs)[0].values<float>();
-    if (!logits || logits->size() != logit_count) {
-      return unexpected(wrong_logits(graph_, logits ? logits->size() : 0, logit_count));
+    if (auto run = joint_->run_into(inputs, outputs); !run) {
+      return unexpected(fmt::format("{} failed: {}", graph_, run.error()));
     }
-    const std::size_t token = largest(logits->data(), token_logits_);
-    const std::uint32_t step = durations_[largest(logits->data() + token_logits_, durations_.size())];
+    const std::size_t token = largest(logits, token_logits_);
+    const std::uint32_t step = durations_[largest(logits + token_logits_, durations_.size())];
 
     if (token != blank_) {
       tokens.push_back({token, t, t + 1});
       ++emitted_here;
       target[0] = static_cast<std::int32_t>(token);
-      for (std::size_t s = 0; s < 2; ++s) {
-        NamedTensor& state = (*outputs)[1 + s];
-        if (state.shape != inputs[3 + s].shape || !state.values<float>()) {
-          return unexpected(fmt::format("{} gave its \"{}\" another shape than its \"{}\"", graph_, kStateOutputs[s],
-                                        kStateInputs[s]));
-        }
-        inputs[3 + s].data = std::move(state.data);
-      }
+      std::swap(inputs[3].data, outputs[1].data);
+      std::swap(inputs[4].data, outputs[2].data);
     }
     if (step > 0) {
       move_to(t + step);

@@ -96,6 +96,29 @@ TEST(TdtDecoderTest, DecodesGreedilyByTokenAndDuration) {
   }
 }
 
+TEST(TdtDecoderTest, FindsTheHighestScoresAnywhereInLongRows) {
+  // 20 tokens and the blank, 10 durations (0 to 9): choices at the start, middle and end of each part of the row.
+  StandInModel model;
+  model.tokens.clear();
+  for (int i = 0; i < 20; ++i) model.tokens.push_back("t" + std::to_string(i));
+  model.tokens.push_back("<blk>");
+  model.durations = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const std::size_t blank = 20;
+  model.table.assign(2 * 21, JointChoice{blank, 1});
+  model.table[21 + blank] = {19, 0};
+  model.table[21 + 19] = {5, 3};
+  model.table[21 + 5] = {14, 9};
+  model.table[21 + 14] = {0, 1};
+  auto runtime = onnx::loaded_runtime();
+  auto joint = onnx::Session::from_bytes(runtime, testing_support::stand_in_joint(model), {1, 1});
+  ASSERT_TRUE(joint) << joint.error();
+  auto decoder = TdtDecoder::create(std::move(*joint), "joint", 21, blank, model.durations);
+  ASSERT_TRUE(decoder) << decoder.error();
+  auto tokens = decoder->decode(frames_of(std::vector<float>(15, kLoud), 4), 4);
+  ASSERT_TRUE(tokens) << tokens.error();
+  EXPECT_EQ(*tokens, (std::vector<DecodedToken>{{19, 0, 3}, {5, 0, 3}, {14, 3, 12}, {0, 12, 13}}));
+}
+
 TEST(TdtDecoderTest, AJointOfAnotherLogitCountIsRefused) {
   // Four durations in the graph, five in the model's configuration.
   StandInModel model;
