@@ -176,7 +176,6 @@ void BM_BareJointCall(benchmark::State& state) {
   api->ReleaseMemoryInfo(memory);
 }
 
-
 BENCHMARK(BM_LogMelFeaturesOfAnHour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareTransformsOfAnHour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecoderPerJointCall)->Unit(benchmark::kMillisecond);

@@ -271,6 +271,16 @@ Result<void, std::string> wrap(const OrtApi& api, const OrtMemoryInfo* memory, c
                                                          value));
 }
 
+// The inputs' names and values, first in a run's slots.
+Result<void, std::string> wrap_inputs(const OrtApi& api, const OrtMemoryInfo* memory,
+                                      std::span<const NamedTensor> inputs, const char** names, RunValues& values) {
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    TRY(wrap(api, memory, "input", inputs[i], values.at(i)));
+    names[i] = inputs[i].name.c_str();
+  }
+  return {};
+}
+
 bool has_output(const std::vector<TensorInfo>& outputs, const std::string& name) {
   for (const TensorInfo& output : outputs) {
     if (output.name == name) return true;
@@ -293,10 +303,7 @@ Result<std::vector<NamedTensor>, std::string> Session::run(std::span<const Named
     if (!has_output(state_->outputs, wanted[i])) return unexpected(no_such_output(wanted[i]));
     names[inputs.size() + i] = wanted[i].c_str();
   }
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    TRY(wrap(api, state_->memory.get(), "input", inputs[i], values.at(i)));
-    names[i] = inputs[i].name.c_str();
-  }
+  TRY(wrap_inputs(api, state_->memory.get(), inputs, names, values));
 
   OrtValue** produced = values.at(inputs.size());
   TRY(checked(api, api.Run(state_->session.get(), nullptr, names, values.at(0), inputs.size(), names + inputs.size(),
@@ -317,10 +324,7 @@ Result<void, std::string> Session::run_into(std::span<const NamedTensor> inputs,
   RunSlots<const char*> slots(count);
   const char** names = slots.data();
   RunValues values(api, count);
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    TRY(wrap(api, state_->memory.get(), "input", inputs[i], values.at(i)));
-    names[i] = inputs[i].name.c_str();
-  }
+  TRY(wrap_inputs(api, state_->memory.get(), inputs, names, values));
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     if (!has_output(state_->outputs, outputs[i].name)) return unexpected(no_such_output(outputs[i].name));
     TRY(wrap(api, state_->memory.get(), "output", outputs[i], values.at(inputs.size() + i)));

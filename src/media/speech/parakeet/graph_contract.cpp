@@ -44,7 +44,8 @@ Result<void, std::string> check_inputs(std::string_view graph, std::span<const o
   for (const onnx::TensorInfo& input : actual) {
     bool known = false;
     for (const ContractTensor& tensor : wanted) known = known || tensor.name == input.name;
-    if (!known) return unexpected(fmt::format("{} takes an input \"{}\" the runner has nothing for", graph, input.name));
+    if (!known)
+      return unexpected(fmt::format("{} takes an input \"{}\" the runner has nothing for", graph, input.name));
   }
   return {};
 }

@@ -27,7 +27,8 @@ std::size_t strongest_band(const std::vector<float>& features, std::size_t frame
 }
 
 TEST(LogMelTest, OneCentredFramePerHop) {
-  const std::pair<std::size_t, std::size_t> cases[] = {{0, 1}, {1, 1}, {159, 1}, {160, 2}, {16000, 101}, {480000, 3001}};
+  const std::pair<std::size_t, std::size_t> cases[] = {{0, 1},   {1, 1},       {159, 1},
+                                                       {160, 2}, {16000, 101}, {480000, 3001}};
   LogMel mel(128);
   std::vector<float> out;
   for (const auto& [samples, frames] : cases) {
@@ -63,7 +64,7 @@ TEST(LogMelTest, MatchesAPlainComputationOfTheSameFrontEnd) {
   }
   struct Case {
     std::size_t band;
-    float energies[4];    // frames 0, 1, 5 and 10
+    float energies[4];  // frames 0, 1, 5 and 10
     float normalised[4];
   };
   const Case cases[] = {
@@ -111,8 +112,8 @@ TEST(LogMelTest, SilenceAndSamplesThatAreNoNumbersGiveTheGuardThenZeros) {
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
   LogMel mel(128);
   std::vector<float> energies, features;
-  for (const std::vector<float>& samples : {std::vector<float>(2000, 0.0f), std::vector<float>{nan, inf, -inf, 0, nan},
-                                            std::vector<float>{}}) {
+  for (const std::vector<float>& samples :
+       {std::vector<float>(2000, 0.0f), std::vector<float>{nan, inf, -inf, 0, nan}, std::vector<float>{}}) {
     mel.energies(samples, energies);
     ASSERT_EQ(energies.size(), 128 * LogMel::frame_count(samples.size()));
     for (float e : energies) ASSERT_FLOAT_EQ(e, std::log(0x1p-24f));

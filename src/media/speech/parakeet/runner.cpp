@@ -30,8 +30,8 @@ Result<std::string, std::string> read_text_file(const fs::path& folder, const ch
 }
 
 Result<onnx::Session, std::string> open_graph(const fs::path& folder, const char* name, const ParakeetConfig& config) {
-  auto session = onnx::Session::from_file(config.runtime, folder / name,
-                                          {config.intra_op_threads, config.inter_op_threads});
+  auto session =
+      onnx::Session::from_file(config.runtime, folder / name, {config.intra_op_threads, config.inter_op_threads});
   if (!session) return unexpected(fmt::format("{} didn't load: {}", name, session.error()));
   return std::move(session).value();
 }
@@ -57,7 +57,8 @@ Result<ParakeetRunner, std::string> ParakeetRunner::load(const fs::path& folder,
       return unexpected(fmt::format("the model folder {} has no {}", folder.string(), name));
     }
   }
-  ParakeetModelConfig model_config = TRY(read_parakeet_config(TRY(read_text_file(folder, kConfigFile, kLargestConfig))));
+  ParakeetModelConfig model_config =
+      TRY(read_parakeet_config(TRY(read_text_file(folder, kConfigFile, kLargestConfig))));
   ParakeetVocabulary vocabulary =
       TRY(read_parakeet_vocabulary(TRY(read_text_file(folder, kVocabularyFile, kLargestVocabulary))));
 
@@ -123,7 +124,8 @@ Result<std::vector<TimedToken>, std::string> ParakeetRunner::transcribe(std::spa
                                   kJointFile, *decoder_.frame_width()));
   }
   // Frames past the encoded length are padding; the decoder takes frames one after another.
-  const std::size_t used = static_cast<std::size_t>(std::clamp<std::int64_t>((*lengths)[0], 0, static_cast<std::int64_t>(count)));
+  const std::size_t used =
+      static_cast<std::size_t>(std::clamp<std::int64_t>((*lengths)[0], 0, static_cast<std::int64_t>(count)));
   std::vector<float> by_frame(used * width);
   for (std::size_t d = 0; d < width; ++d) {
     const float* row = values->data() + d * count;

@@ -72,8 +72,7 @@ class ParakeetRunner final : public SpeechRunner {
   double frame_seconds() const;
 
  private:
-  ParakeetRunner(ParakeetVocabulary vocabulary, ParakeetModelConfig config, onnx::Session encoder,
-                 TdtDecoder decoder);
+  ParakeetRunner(ParakeetVocabulary vocabulary, ParakeetModelConfig config, onnx::Session encoder, TdtDecoder decoder);
 
   ParakeetVocabulary vocabulary_;
   ParakeetModelConfig config_;

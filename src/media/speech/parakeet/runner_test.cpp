@@ -179,10 +179,9 @@ struct GraphSpec {
         sizes.push_back(d.size >= 0 ? d.size : 1);
         count *= static_cast<std::size_t>(sizes.back());
       }
-      onnx::NamedTensor value =
-          output.type == ElementType::int64
-              ? onnx::NamedTensor::of(output.name, sizes, std::vector<std::int64_t>(count))
-              : onnx::NamedTensor::of(output.name, sizes, std::vector<float>(count));
+      onnx::NamedTensor value = output.type == ElementType::int64
+                                    ? onnx::NamedTensor::of(output.name, sizes, std::vector<std::int64_t>(count))
+                                    : onnx::NamedTensor::of(output.name, sizes, std::vector<float>(count));
       graph.node("Constant", {}, {output.name}, {{"value", value}});
       graph.output(output.name, output.type, output.shape);
     }
@@ -236,7 +235,9 @@ TEST_F(ParakeetRunnerTest, GraphsOfAnotherContractFailTheLoadSayingWhatDiffers) 
       {[](GraphSpec& e, GraphSpec&) { e.find("audio_signal")->shape.pop_back(); },
        "encoder-model.int8.onnx's input \"audio_signal\" is [batch, 128], where the runner needs [1, 128, T]"},
       {[](GraphSpec& e, GraphSpec&) { e.remove("length"); }, "encoder-model.int8.onnx has no input \"length\""},
-      {[](GraphSpec& e, GraphSpec&) { e.inputs.push_back({"cache", ElementType::float32, {fixed(1)}}); },
+      {[](GraphSpec& e, GraphSpec&) {
+         e.inputs.push_back({"cache", ElementType::float32, {fixed(1)}});
+       },
        "encoder-model.int8.onnx takes an input \"cache\" the runner has nothing for"},
       {[](GraphSpec& e, GraphSpec&) { e.remove("encoded_lengths"); },
        "encoder-model.int8.onnx has no output \"encoded_lengths\""},
@@ -247,6 +248,11 @@ TEST_F(ParakeetRunnerTest, GraphsOfAnotherContractFailTheLoadSayingWhatDiffers) 
       {[](GraphSpec&, GraphSpec& j) { j.find("input_states_2")->shape[2] = symbolic("H"); },
        "decoder_joint-model.int8.onnx's input \"input_states_2\" is [2, batch, H], where the runner needs its layers "
        "and H fixed"},
+      {[](GraphSpec&, GraphSpec& j) {
+         j.find("input_states_1")->shape = {fixed(1 << 20), symbolic("batch"), fixed(1 << 20)};
+       },
+       "decoder_joint-model.int8.onnx's input \"input_states_1\" is [1048576, batch, 1048576], larger than any state "
+       "the runner keeps"},
       {[](GraphSpec&, GraphSpec& j) { j.find("outputs")->shape[3] = fixed(12); },
        "decoder_joint-model.int8.onnx's output \"outputs\" is [1, 1, 1, 12], where the runner needs [1, 1, 1, 9]"},
       {[](GraphSpec&, GraphSpec& j) { j.remove("output_states_2"); },
@@ -293,10 +299,11 @@ TEST(ParakeetRealModelTest, HearsHelloWorld) {
   ASSERT_TRUE(reader) << reader.error().text();
   std::vector<float> samples;
   while (true) {
-    auto more = reader->next([&](std::span<const float> chunk, std::uint64_t, av::audio::MediaTime) -> Result<void, MediaError> {
-      samples.insert(samples.end(), chunk.begin(), chunk.end());
-      return {};
-    });
+    auto more = reader->next(
+        [&](std::span<const float> chunk, std::uint64_t, av::audio::MediaTime) -> Result<void, MediaError> {
+          samples.insert(samples.end(), chunk.begin(), chunk.end());
+          return {};
+        });
     ASSERT_TRUE(more) << more.error().text();
     if (!*more) break;
   }

@@ -17,6 +17,8 @@ using onnx::ElementType;
 using onnx::NamedTensor;
 
 constexpr const char* kStateInputs[2] = {"input_states_1", "input_states_2"};
+// Values in one of the decoder's states (the real model's hold 2 × 640).
+constexpr std::int64_t kLargestState = std::int64_t{1} << 24;
 constexpr const char* kStateOutputs[2] = {"output_states_1", "output_states_2"};
 
 // The index of the largest value, the first of equal ones; values that are not numbers never win, and without any
@@ -38,8 +40,8 @@ std::size_t largest(const float* values, std::size_t count) {
       for (std::size_t set = 0; set < 2; ++set) {
         const Floats v = lanes::load(values + i + set * lanes::kCount);
         const Ints higher = v > lane_top[set];
-        lane_top[set] = std::bit_cast<Floats>((std::bit_cast<Ints>(v) & higher) |
-                                              (std::bit_cast<Ints>(lane_top[set]) & ~higher));
+        lane_top[set] =
+            std::bit_cast<Floats>((std::bit_cast<Ints>(v) & higher) | (std::bit_cast<Ints>(lane_top[set]) & ~higher));
         lane_best[set] = (index[set] & higher) | (lane_best[set] & ~higher);
         index[set] += static_cast<std::int32_t>(kStep);
       }
@@ -89,6 +91,10 @@ Result<TdtDecoder, std::string> TdtDecoder::create(onnx::Session joint, std::str
     const onnx::TensorInfo& state = *find_tensor(joint.inputs(), kStateInputs[s]);
     if (state.shape[0].size <= 0 || state.shape[2].size <= 0) {
       return unexpected(fmt::format("{}'s input \"{}\" is {}, where the runner needs its layers and H fixed", graph,
+                                    kStateInputs[s], shape_text(state.shape)));
+    }
+    if (state.shape[0].size > kLargestState / state.shape[2].size) {
+      return unexpected(fmt::format("{}'s input \"{}\" is {}, larger than any state the runner keeps", graph,
                                     kStateInputs[s], shape_text(state.shape)));
     }
     decoder.state_shape_[s] = {state.shape[0].size, 1, state.shape[2].size};

@@ -101,7 +101,8 @@ Result<ParakeetModelConfig, std::string> read_parakeet_config(std::string_view t
     }
     config.durations.clear();
     for (const Json& duration : *list) {
-      config.durations.push_back(static_cast<std::uint32_t>(TRY(whole_number(duration, "durations", 0, kMaxParakeetDuration))));
+      config.durations.push_back(
+          static_cast<std::uint32_t>(TRY(whole_number(duration, "durations", 0, kMaxParakeetDuration))));
     }
   }
   return config;

@@ -26,8 +26,8 @@ struct ParakeetVocabulary {
 };
 
 struct ParakeetModelConfig {
-  std::size_t features = 128;    // log-mel bands the encoder takes
-  std::size_t subsampling = 8;   // feature frames per encoder frame
+  std::size_t features = 128;                              // log-mel bands the encoder takes
+  std::size_t subsampling = 8;                             // feature frames per encoder frame
   std::vector<std::uint32_t> durations = {0, 1, 2, 3, 4};  // frames moved on, by the joint's duration logits
 
   friend bool operator==(const ParakeetModelConfig&, const ParakeetModelConfig&) = default;

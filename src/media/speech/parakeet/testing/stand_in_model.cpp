@@ -33,7 +33,9 @@ NamedTensor scalar(std::string name, float value) { return NamedTensor::of<float
 // The mean of `input` over its last axis (of `count` values), as a float tensor `output` of the same rank, through
 // an 8-bit quantisation of `input` and an integer product with ones.
 void quantised_mean(GraphBuilder& graph, const std::string& input, std::int64_t count, const std::string& output) {
-  graph.initializer(NamedTensor::of(input + "_ones", {count, 1}, std::vector<std::int8_t>(static_cast<std::size_t>(count), 1)))
+  graph
+      .initializer(
+          NamedTensor::of(input + "_ones", {count, 1}, std::vector<std::int8_t>(static_cast<std::size_t>(count), 1)))
       .initializer(scalar(input + "_share", 1.0f / static_cast<float>(count)))
       .node("DynamicQuantizeLinear", {input}, {input + "_q", input + "_scale", input + "_zero"})
       .node("MatMulInteger", {input + "_q", input + "_ones", input + "_zero"}, {input + "_sum_q"})
@@ -134,7 +136,8 @@ std::string stand_in_joint(const StandInModel& model) {
       .node("Add", {"input_states_1", "one"}, {"output_states_1"})
       .node("Add", {"input_states_2", "one"}, {"output_states_2"})
       .output("outputs", ElementType::float32,
-              {symbolic("batch"), symbolic("frames"), symbolic("target_count"), fixed(static_cast<std::int64_t>(row_width))})
+              {symbolic("batch"), symbolic("frames"), symbolic("target_count"),
+               fixed(static_cast<std::int64_t>(row_width))})
       .output("output_states_1", ElementType::float32, state)
       .output("output_states_2", ElementType::float32, state)
       .bytes();
@@ -147,8 +150,9 @@ std::string stand_in_vocabulary(const StandInModel& model) {
 }
 
 std::string stand_in_config(const StandInModel& model) {
-  std::string text = fmt::format(R"({{"model_type": "nemo-conformer-tdt", "features_size": {}, "subsampling_factor": {})",
-                                 model.features, model.subsampling);
+  std::string text =
+      fmt::format(R"({{"model_type": "nemo-conformer-tdt", "features_size": {}, "subsampling_factor": {})",
+                  model.features, model.subsampling);
   if (model.config_states_durations) text += fmt::format(R"(, "durations": [{}])", fmt::join(model.durations, ", "));
   return text + "}\n";
 }
