@@ -78,12 +78,35 @@ void emphasise_and_window(const float* __restrict x, const float* __restrict bef
   for (std::size_t j = 0; j < LogMel::kWindow; ++j) out[j] = (x[j] - LogMel::kPreEmphasis * before[j]) * window[j];
 }
 
-// The power of every bin from the transform's packed halves (DC in re[0], Nyquist in im[0]) into a block of
-// frames' powers, bin by bin: bin k of this frame at power[k × kBlock].
-void power_of(const float* __restrict re, const float* __restrict im, float* __restrict power) {
-  power[0] = re[0] * re[0];
-  for (std::size_t k = 1; k < kBins - 1; ++k) power[k * kBlock] = re[k] * re[k] + im[k] * im[k];
-  power[(kBins - 1) * kBlock] = im[0] * im[0];
+// Four frames' lanes turned into four bins' lanes: element j of row q goes to element q of row j.
+void transpose(Floats (&rows)[4]) {
+  const Floats t0 = __builtin_shufflevector(rows[0], rows[1], 0, 4, 1, 5);
+  const Floats t1 = __builtin_shufflevector(rows[0], rows[1], 2, 6, 3, 7);
+  const Floats t2 = __builtin_shufflevector(rows[2], rows[3], 0, 4, 1, 5);
+  const Floats t3 = __builtin_shufflevector(rows[2], rows[3], 2, 6, 3, 7);
+  rows[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+  rows[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+  rows[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+  rows[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+// The power of every bin of four frames' transforms (packed halves: DC in re[0], Nyquist in im[0]) into a block
+// of frames' powers kept bin by bin: bin k of frame q at power[k × kBlock + q]. Four bins of the four frames are
+// computed at once and turned around, so the stores are whole lanes.
+void power_of_four(const dsp::SplitComplex (&spectra)[4], float* power) {
+  for (std::size_t k = 0; k + kLanes <= kBins - 1; k += kLanes) {
+    Floats rows[4];
+    for (std::size_t q = 0; q < 4; ++q) {
+      const Floats re = lanes::load(spectra[q].re.data() + k), im = lanes::load(spectra[q].im.data() + k);
+      rows[q] = re * re + im * im;
+    }
+    transpose(rows);
+    for (std::size_t j = 0; j < 4; ++j) lanes::store(power + (k + j) * kBlock, rows[j]);
+  }
+  for (std::size_t q = 0; q < 4; ++q) {
+    power[q] = spectra[q].re[0] * spectra[q].re[0];
+    power[(kBins - 1) * kBlock + q] = spectra[q].im[0] * spectra[q].im[0];
+  }
 }
 
 // One weight of a band times a bin's powers, added to the band's energies, for a block of frames at once.
@@ -165,6 +188,10 @@ LogMel::LogMel(std::size_t bands) : fft_(dsp::Fft::create(log2_of(kTransform))) 
         0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(kWindow - 1)));
   }
   frame_.resize(kWindow);
+  for (dsp::SplitComplex& spectrum : spectra_) {
+    spectrum.re.assign(kTransform / 2, 0.0f);
+    spectrum.im.assign(kTransform / 2, 0.0f);
+  }
   power_.assign(kBins * kBlock, 0.0f);
   block_.assign(bands * kBlock, 1.0f);
 }
@@ -200,18 +227,27 @@ void LogMel::compute(std::span<const float> samples, std::vector<float>& out, bo
   // each band's run written out at once.
   for (std::size_t block_start = 0; block_start < frames; block_start += kBlock) {
     const std::size_t count = std::min(kBlock, frames - block_start);
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::ptrdiff_t start = static_cast<std::ptrdiff_t>((block_start + i) * kHop) - kLead;
-      if (start >= 1 && static_cast<std::size_t>(start) + kWindow <= n) {
-        const float* x = samples.data() + start;
-        emphasise_and_window(x, x - 1, window_.data(), frame_.data());
-      } else {
-        for (std::size_t j = 0; j < kWindow; ++j) {
-          frame_[j] = emphasised(start + static_cast<std::ptrdiff_t>(j)) * window_[j];
+    // Four frames at a time; past the last frame, a group is filled up with silence.
+    for (std::size_t group = 0; group < count; group += 4) {
+      for (std::size_t q = 0; q < 4; ++q) {
+        const std::size_t i = group + q;
+        if (i >= count) {
+          std::fill(spectra_[q].re.begin(), spectra_[q].re.end(), 0.0f);
+          std::fill(spectra_[q].im.begin(), spectra_[q].im.end(), 0.0f);
+          continue;
         }
+        const std::ptrdiff_t start = static_cast<std::ptrdiff_t>((block_start + i) * kHop) - kLead;
+        if (start >= 1 && static_cast<std::size_t>(start) + kWindow <= n) {
+          const float* x = samples.data() + start;
+          emphasise_and_window(x, x - 1, window_.data(), frame_.data());
+        } else {
+          for (std::size_t j = 0; j < kWindow; ++j) {
+            frame_[j] = emphasised(start + static_cast<std::ptrdiff_t>(j)) * window_[j];
+          }
+        }
+        fft_.forward(frame_, spectra_[q]);
       }
-      fft_.forward(frame_, spectrum_);
-      power_of(spectrum_.re.data(), spectrum_.im.data(), power_.data() + i);
+      power_of_four(spectra_, power_.data() + group);
     }
     // Every band's energies over the block's frames (frames past the end of a short last block add stale powers
     // into slots that are never read).

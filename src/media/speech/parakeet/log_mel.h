@@ -56,8 +56,8 @@ class LogMel {
   std::vector<float> frame_;
   std::vector<float> power_;  // a block of frames' powers, bin by bin
   std::vector<float> finite_;
-  std::vector<float> block_;  // a block of frames' band energies, band by band
-  dsp::SplitComplex spectrum_;
+  std::vector<float> block_;      // a block of frames' band energies, band by band
+  dsp::SplitComplex spectra_[4];  // four frames' transforms
 };
 
 }  // namespace corvelin
