@@ -350,8 +350,8 @@ class Dump {
       if (!transcript) continue;
       transcribed_.insert(media_id);
       const Transcript& kept = transcripts_.emplace_back(std::move(*transcript));
-      for (const PlacedWord& placed : transcript_tools::placements(kept, clips)) {
-        said_[placed.clip].push_back(SaidWord{kept.words[placed.word].text, placed.start, placed.end});
+      for (PlacedWord& placed : transcript_tools::placements(kept, clips)) {
+        said_[std::move(placed.clip)].push_back(SaidWord{kept.words[placed.word].text, placed.start, placed.end});
       }
     }
   }
@@ -412,7 +412,7 @@ class Dump {
   std::set<std::string> speech_tracks_;
 
   // Of the track being written.
-  std::map<std::string_view, std::vector<SaidWord>> said_;  // by clip id
+  std::map<std::string, std::vector<SaidWord>, std::less<>> said_;  // by clip id
   std::set<std::string_view> transcribed_;
   std::deque<Transcript> transcripts_;  // the words said point into these, so they never move
 
