@@ -1,7 +1,8 @@
 // The timeline read-out on a generated project of 5,000 clips (12 tracks, transitions, link groups, markers, a
 // look with look tracks, 300 media items, words on) against RapidJSON writing the same project's JSON from its
 // DOM. Goals: render at most 3x RapidJSON's write; 10,000 clips at most 2.2x the 5,000-clip render; the summary
-// at most 0.3x the render.
+// at most 0.3x the render. The words come from a transcript of two words a second over each minute-long file;
+// BM_RenderNoWords shows what the words cost.
 
 #include <benchmark/benchmark.h>
 
