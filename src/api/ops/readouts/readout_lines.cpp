@@ -182,7 +182,7 @@ std::vector<std::string> clip_settings(const Clip& clip, const std::map<std::str
     bool from_file = false;
     if (const MediaContent* media = clip.content.as_media()) {
       auto named = names.find(media->mediaID);
-      from_file = named != names.end() && file_stem(named->second) == *clip.name;
+      from_file = named != names.end() && media_scanner::deleting_path_extension(named->second) == *clip.name;
     }
     if (!from_file) out.push_back(fmt::format("named \"{}\"", *clip.name));
   }

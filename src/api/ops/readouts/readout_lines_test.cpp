@@ -140,6 +140,9 @@ TEST(ReadoutLines, ClipSettingsTable) {
   EXPECT_EQ(settings_of(person), Items{"cutout person"});
   person.video->cutout->enabled = false;
   EXPECT_EQ(settings_of(person), Items{});
+  // A file shown by its full path (its name is shared) leaves only the folder and the file's stem to compare.
+  EXPECT_EQ(settings_of(same_name, {{"med_a", "/x/a.mov"}}), Items{"named \"a\""});
+  EXPECT_EQ(settings_of(named(media_clip("c", 0, 1), "/x/a"), {{"med_a", "/x/a.mov"}}), Items{});
   Clip unlinked = media_clip("c", 0, 1);
   unlinked.linkGroup = "unnumbered";
   EXPECT_EQ(settings_of(unlinked), Items{});
