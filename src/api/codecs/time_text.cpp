@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "core/json/number_text.h"
 #include "core/json/utf8.h"
 #include "core/text/unicode_text.h"
 
@@ -88,11 +89,7 @@ std::optional<Time> from_seconds(double seconds) {
   return Time{static_cast<std::int64_t>(samples) * Time::per_sample_48k};
 }
 
-std::string duration(Time t) {
-  const double seconds = t.seconds();
-  if (std::fabs(seconds) < 60) return fmt::format("{:.3f}s", seconds);
-  return display_text(t);
-}
+std::string duration(Time t) { return flicks_duration_text(t.flicks); }
 
 std::string file_safe(Time t) {
   std::string text = display_text(t);

@@ -10,7 +10,6 @@
 #include "api/codecs/time_text.h"
 #include "api/schema/command_case.h"
 #include "api/schema/edit_command_case.h"
-#include "api/schema/format_g.h"
 #include "core/editing/caption_editing.h"
 #include "core/json/number_text.h"
 #include "core/json/utf8.h"
@@ -288,9 +287,6 @@ std::string count(std::size_t n, std::string_view noun) {
   return n == 1 ? fmt::format("1 {}", noun) : fmt::format("{} {}s", n, noun);
 }
 
-std::string number(double x) {
-  if (std::isfinite(x) && x == std::round(x) && std::fabs(x) < 1e15) return plain_number_text(x);
-  return format_g(x);
-}
+std::string number(double x) { return whole_or_g_text(x); }
 
 }  // namespace corvelin::command_text

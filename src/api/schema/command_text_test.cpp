@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "api/schema/format_g.h"
+#include "core/json/number_text.h"
 #include "core/json/parse.h"
 
 namespace corvelin::command_text {

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "core/numeric/decimal_rounding.h"
 #include "core/numeric/saturating.h"
 
 namespace corvelin {
@@ -338,6 +339,18 @@ std::string graphic_number_text(double x) {
   return message_number_text(x);
 }
 
+// fmt's "g" follows printf's rules for the general conversion, NaN, infinities and negative zero included.
+std::string format_g(double x) { return fmt::format("{:g}", x); }
+
+std::string whole_or_g_text(double x) {
+  if (std::optional<std::string> whole = whole_number_text(x)) return *std::move(whole);
+  return format_g(x);
+}
+
+std::string rounded_g_text(double x, int decimals) {
+  return whole_or_g_text(std::fabs(x) < 1e15 ? rounded_to_decimals(x, decimals) : x);
+}
+
 std::string short_number(double x) {
   if (std::isnan(x)) return "nan";
   if (std::isinf(x)) return x < 0 ? "-inf" : "inf";
@@ -373,6 +386,25 @@ std::string unsigned_seconds_text(std::int64_t flicks) {
   return fmt::format("{:.3f}s", static_cast<double>(flicks) / 705'600'000.0);
 }
 
+void append_flicks_duration_text(std::string& out, std::int64_t flicks) {
+  const double seconds = static_cast<double>(flicks) / 705'600'000.0;
+  if (!(std::fabs(seconds) < 60)) return append_flicks_display_text(out, flicks);
+  const std::int64_t ms = round_half_away<std::int64_t>(seconds * 1'000.0);
+  const std::int64_t abs_ms = ms < 0 ? -ms : ms;  // below 60,000
+  if (ms < 0) out += '-';
+  if (abs_ms >= 10'000) out += static_cast<char>('0' + abs_ms / 10'000);
+  const char digits[] = {static_cast<char>('0' + abs_ms / 1'000 % 10), '.',
+                         static_cast<char>('0' + abs_ms / 100 % 10),   static_cast<char>('0' + abs_ms / 10 % 10),
+                         static_cast<char>('0' + abs_ms % 10),         's'};
+  out.append(digits, sizeof digits);
+}
+
+std::string flicks_duration_text(std::int64_t flicks) {
+  std::string out;
+  append_flicks_duration_text(out, flicks);
+  return out;
+}
+
 void append_canonical_number_text(std::string& out, std::string_view text) {
   // Most number text is already a canonical integer: no sign but '-', no leading zero, not "-0", and few
   // enough digits to be in range. It is written as it stands.
@@ -402,18 +434,39 @@ void append_canonical_number_text(std::string& out, std::string_view text) {
   out += text;
 }
 
-std::string flicks_display_text(std::int64_t flicks) {
+void append_flicks_display_text(std::string& out, std::int64_t flicks) {
   const double ms_double = static_cast<double>(flicks) / 705'600'000.0 * 1'000.0;
   const std::int64_t ms = round_half_away<std::int64_t>(ms_double);
   // |ms| stays far below the 64-bit range (about 1.3e13 at most), so negating is safe.
   const std::int64_t abs_ms = ms < 0 ? -ms : ms;
-  const char* sign = ms < 0 ? "-" : "";
-  const std::int64_t hours = abs_ms / 3'600'000;
-  const std::int64_t minutes = (abs_ms / 60'000) % 60;
-  const std::int64_t seconds = (abs_ms / 1'000) % 60;
-  const std::int64_t millis = abs_ms % 1'000;
-  if (abs_ms <= 3'599'999) return fmt::format("{}{:02}:{:02}.{:03}", sign, minutes, seconds, millis);
-  return fmt::format("{}{}:{:02}:{:02}.{:03}", sign, hours, minutes, seconds, millis);
+  if (ms < 0) out += '-';
+  // The read-outs write several times a line, so the digits are written by hand rather than formatted.
+  char buf[40];
+  char* end = buf + sizeof buf;
+  char* p = end;
+  const auto digits = [&p](std::int64_t value, int width) {
+    for (int i = 0; i < width; ++i, value /= 10) *--p = static_cast<char>('0' + value % 10);
+  };
+  digits(abs_ms % 1'000, 3);
+  *--p = '.';
+  digits((abs_ms / 1'000) % 60, 2);
+  *--p = ':';
+  digits((abs_ms / 60'000) % 60, 2);
+  if (abs_ms > 3'599'999) {
+    *--p = ':';
+    std::int64_t hours = abs_ms / 3'600'000;
+    do {
+      *--p = static_cast<char>('0' + hours % 10);
+      hours /= 10;
+    } while (hours > 0);
+  }
+  out.append(p, end);
+}
+
+std::string flicks_display_text(std::int64_t flicks) {
+  std::string out;
+  append_flicks_display_text(out, flicks);
+  return out;
 }
 
 std::string trimmed_fixed_text(double x, int decimals) {

@@ -40,6 +40,20 @@ std::string plain_number_text(double x);
 // message_number_text ("0.5", "1000000000000000.0", "1e+16"): the number text of graphics.
 std::string graphic_number_text(double x);
 
+// Numbers written the way C's "%g" writes them: six significant digits, trailing zeros dropped, exponent form
+// below 1e-4 and from 1e6 on ("1.23457e+06", "1e-05", "0.0001", "100000", "-0", "nan", "-inf").
+std::string format_g(double x);
+
+// A whole finite number below 10^15 in magnitude as an integer ("2", "0" for -0), any other as format_g
+// ("1.23456", "1e+15", "nan"): the plain number of the read-outs and of command texts.
+std::string whole_or_g_text(double x);
+
+// The number rounded to `decimals` places (0 to 9), halves away from zero, then written as whole_or_g_text:
+// with 3 decimals 1.23456 gives "1.235", 89.9996 "90", 2.0004 "2"; with 1, -3.25 gives "-3.3". Numbers from
+// 10^15 on are whole already and are not scaled (the scaling could overflow). The read-outs' short number
+// (3 decimals) and one-decimal number; not short_number below, which writes two decimals.
+std::string rounded_g_text(double x, int decimals);
+
 // A number with at most two decimals: written with exactly two, then trailing zeros and a trailing
 // point dropped ("0.4", "2", "1.25", "0" for 0.004); "nan", "inf", "-inf".
 std::string short_number(double x);
@@ -54,6 +68,13 @@ std::string change_number_text(double x);
 // "s": signed always shows a sign ("+1.500s", "-0.250s", "+0.000s"), unsigned only a minus ("0.500s").
 std::string signed_seconds_text(std::int64_t flicks);
 std::string unsigned_seconds_text(std::int64_t flicks);
+
+// A length given in flicks: below 60 seconds in magnitude (judged on the unrounded seconds) the seconds with
+// exactly three decimals, rounded to the millisecond halves away from zero, and "s" ("4.250s", "60.000s" for
+// 59.9996 s, "0.063s" for 0.0625 s, no sign when it rounds to zero); otherwise flicks_display_text ("01:15.000").
+std::string flicks_duration_text(std::int64_t flicks);
+// Appends flicks_duration_text(flicks) to out.
+void append_flicks_duration_text(std::string& out, std::int64_t flicks);
 
 // A decimal number text (optional sign, digits, optional fraction and exponent) read as the nearest
 // double: an infinity on overflow, zero on underflow; none when the text is no such number.
@@ -77,6 +98,8 @@ void append_canonical_number_text(std::string& out, std::string_view text);
 // "01:05.500", "-00:02.000" below an hour, "1:02:05.250" from an hour on. A time that rounds to
 // zero milliseconds shows no sign.
 std::string flicks_display_text(std::int64_t flicks);
+// Appends flicks_display_text(flicks) to out.
+void append_flicks_display_text(std::string& out, std::int64_t flicks);
 
 // A number written with exactly `decimals` fraction digits (0 to 17), then trailing zeros and a
 // trailing point dropped: with six decimals 1.5 gives "1.5", 2 gives "2", a third "0.333333";

@@ -299,3 +299,52 @@ TEST(TrimmedFixedText, Table) {
 
 }  // namespace
 }  // namespace corvelin
+
+namespace corvelin {
+namespace {
+
+TEST(ReadOutNumberTexts, RoundedWholeOrGTable) {
+  struct Case {
+    double x;
+    int decimals;
+    const char* text;
+  };
+  const double kInf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {1.23456, 3, "1.235"},     {89.9996, 3, "90"},
+      {2.0004, 3, "2"},          {0.1234, 3, "0.123"},
+      {1.5, 3, "1.5"},           {-0.0004, 3, "0"},   // rounds to -0, written as a whole number
+      {0.0005, 3, "0.001"},      {-3.25, 1, "-3.3"},  // halves away from zero, where printf would give -3.2
+      {0.25, 1, "0.3"},          {-16, 1, "-16"},
+      {123456.789, 3, "123457"},                                               // format_g's six digits
+      {1e20, 3, "1e+20"},        {1.7976931348623157e308, 3, "1.79769e+308"},  // not scaled into an infinity
+      {std::nan(""), 3, "nan"},  {-kInf, 1, "-inf"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rounded_g_text(c.x, c.decimals), c.text) << c.x << " " << c.decimals;
+  EXPECT_EQ(whole_or_g_text(1.23456), "1.23456");  // no rounding before format_g
+  EXPECT_EQ(whole_or_g_text(2), "2");
+  EXPECT_EQ(whole_or_g_text(1e15), "1e+15");
+}
+
+TEST(ReadOutNumberTexts, DurationTable) {
+  struct Case {
+    std::int64_t flicks;
+    const char* text;
+  };
+  const Case cases[] = {
+      {kSecond / 2, "0.500s"},
+      {3 * kSecond + kSecond / 4, "3.250s"},
+      {-(3 * kSecond + kSecond / 4), "-3.250s"},
+      {42'335'717'760, "60.000s"},  // the 60 s test is made before rounding
+      {kSecond / 16, "0.063s"},     // an exact half rounds away from zero
+      {-100, "0.000s"},
+      {60 * kSecond, "01:00.000"},
+      {75 * kSecond, "01:15.000"},
+      {7200 * kSecond, "2:00:00.000"},
+      {-75 * kSecond, "-01:15.000"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(flicks_duration_text(c.flicks), c.text) << c.flicks;
+}
+
+}  // namespace
+}  // namespace corvelin
