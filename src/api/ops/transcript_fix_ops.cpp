@@ -1,4 +1,4 @@
-#include "api/ops/transcript/transcript_fix_ops.h"
+#include "api/ops/transcript_fix_ops.h"
 
 #include <utility>
 
