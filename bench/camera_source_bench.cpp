@@ -50,7 +50,7 @@ double cpu_seconds(int who) {
 }
 
 // libx264 always, even where a VAAPI device would be chosen.
-camera::SessionMaker software_sessions() {
+SessionMaker software_sessions() {
   return [](const av::EncoderSettings& settings,
             av::OutputCallback output) -> Result<std::unique_ptr<av::EncoderSession>, av::EncodeStatus> {
     auto session = av::AvcodecSession::create(settings, std::move(output));

@@ -5,7 +5,6 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <cmath>
 #include <system_error>
 #include <utility>
 #include <variant>
@@ -13,10 +12,10 @@ extern "C" {
 #include <fmt/format.h>
 
 #include "core/json/number_text.h"
-#include "core/numeric/saturating.h"
 #include "core/overloaded.h"
 #include "core/thread_name.h"
 #include "media/io/encode/choosers.h"
+#include "record/capture/encoder/live_h264_settings.h"
 #include "record/take/guards.h"
 #include "record/take/movie_queue.h"
 #include "record/take/take_clock.h"
@@ -29,52 +28,7 @@ constexpr std::chrono::milliseconds kEncoderLook{50};
 // A picture at or before the last one is moved to 1 ms after it: the movie needs rising times.
 constexpr Time kNudge{Time::per_millisecond};
 
-class SteadyStartClock final : public StartClock {
- public:
-  TimePoint now() override { return std::chrono::steady_clock::now(); }
-  void wait_until(std::condition_variable& wake, std::unique_lock<std::mutex>& lock, TimePoint until) override {
-    wake.wait_until(lock, until);
-  }
-};
-
-double effective_fps(Rate rate) { return std::max(rate.fps(), 1.0); }
-
-// The encoder thread's one answer to `start`: ok or a sentence; none when the thread ended without one.
-struct StartChannel {
-  std::mutex mutex;
-  std::condition_variable answered;
-  std::optional<Result<void, std::string>> answer;
-  bool sender_gone = false;
-
-  void send(Result<void, std::string> value) {
-    const std::lock_guard lock(mutex);
-    if (!answer) answer = std::move(value);
-    answered.notify_all();
-  }
-  void close() {
-    const std::lock_guard lock(mutex);
-    sender_gone = true;
-    answered.notify_all();
-  }
-  std::optional<Result<void, std::string>> wait(StartClock& clock, std::chrono::seconds limit) {
-    std::unique_lock lock(mutex);
-    const auto deadline = clock.now() + limit;
-    while (!answer && !sender_gone && clock.now() < deadline) clock.wait_until(answered, lock, deadline);
-    return answer;
-  }
-};
-
-// Closes the channel however the thread ends, so `start` never waits on a thread that is gone.
-struct ChannelCloser {
-  std::shared_ptr<StartChannel> channel;
-  ~ChannelCloser() { channel->close(); }
-};
-
-// The status the output callback saw fail.
-struct ErrorSlot {
-  std::mutex mutex;
-  std::optional<av::EncodeStatus> status;
-};
+double effective_fps(Rate rate) { return live_fps(rate.fps()); }
 
 struct EncoderJob {
   std::shared_ptr<CameraSourceShared> shared;
@@ -88,7 +42,7 @@ struct EncoderJob {
 };
 
 av::OutputCallback output_callback(std::shared_ptr<CameraSourceShared> shared, PictureSink queue,
-                                   std::shared_ptr<ErrorSlot> error) {
+                                   std::shared_ptr<EncoderErrorSlot> error) {
   return std::make_shared<const std::function<void(av::EncoderOutput)>>(
       [shared = std::move(shared), queue = std::move(queue), error = std::move(error)](av::EncoderOutput output) {
         const std::uint64_t n = shared->outputs.load();
@@ -102,8 +56,7 @@ av::OutputCallback output_callback(std::shared_ptr<CameraSourceShared> shared, P
           }
         }
         std::visit(Overloaded{[&](const av::EncoderFailed& failed) {
-                                const std::lock_guard lock(error->mutex);
-                                error->status = failed.status;
+                                error->set(failed.status);
                               },
                               [&](const av::NoPicture&) {
                                 if (!shared->ended.load()) queue->push_shed(1);
@@ -118,9 +71,9 @@ av::OutputCallback output_callback(std::shared_ptr<CameraSourceShared> shared, P
 
 void run_encoder(EncoderJob job) {
   name_this_thread("corvelin-record camera encoder");
-  const ChannelCloser closer{job.channel};
+  const StartChannelCloser closer{job.channel};
   CameraSourceShared& shared = *job.shared;
-  const auto error = std::make_shared<ErrorSlot>();
+  const auto error = std::make_shared<EncoderErrorSlot>();
   const Time duration = picture_duration(job.rate);
   auto made = job.sessions(camera_encoder_settings(job.width, job.height, job.rate, job.options),
                            output_callback(job.shared, job.queue, error));
@@ -176,12 +129,7 @@ void run_encoder(EncoderJob job) {
         return;
       }
       ++submitted;
-      std::optional<av::EncodeStatus> failed;
-      {
-        const std::lock_guard lock(error->mutex);
-        failed = error->status;
-      }
-      if (failed) {
+      if (const auto failed = error->get()) {
         shared.end(fmt::format("Encoding the camera failed ({}).", *failed));
         return;
       }
@@ -197,32 +145,9 @@ void run_encoder(EncoderJob job) {
 
 }  // namespace
 
-std::shared_ptr<StartClock> steady_start_clock() {
-  static const auto clock = std::make_shared<SteadyStartClock>();
-  return clock;
-}
-
 av::EncoderSettings camera_encoder_settings(std::uint32_t width, std::uint32_t height, Rate rate,
                                             const CameraSourceOptions& options) {
-  const double fps = effective_fps(rate);
-  av::EncoderSettings settings;
-  settings.codec = av::VideoCodec::h264;
-  settings.width = width;
-  settings.height = height;
-  settings.prefer_hardware = true;
-  settings.require_hardware = false;
-  settings.real_time = true;
-  settings.allow_frame_reordering = false;
-  settings.max_key_frame_interval =
-      std::max<std::int64_t>(round_half_away<std::int64_t>(fps * options.key_frame_interval), 1);
-  settings.prioritize_speed = true;
-  settings.average_bit_rate = options.bit_rate
-                                  ? *options.bit_rate
-                                  : std::max<std::int64_t>(std::int64_t{width} * std::int64_t{height} * 3, 2'000'000);
-  settings.auto_level_profile = true;
-  settings.colour = av::ColourTagNames::bt709();
-  settings.expected_frame_rate = fps;
-  return settings;
+  return live_h264_settings(width, height, rate.fps(), options.key_frame_interval, options.bit_rate);
 }
 
 Time picture_duration(Rate rate) { return take_time_of_seconds(1.0 / effective_fps(rate)); }
