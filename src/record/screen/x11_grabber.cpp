@@ -224,7 +224,10 @@ void Grabber::read_events(double now) {
     const std::uint8_t type = event->response_type & 0x7F;
     if (type == 0) continue;  // an error of a request nobody waits for: a window that went meanwhile
     if (ext.damage && type == ext.damage_first_event + XCB_DAMAGE_NOTIFY) {
-      dirty_ = true;
+      // Damage the server saw before the last subtraction is in the last picture already (creating the damage
+      // reports the whole drawable once, for one).
+      const auto since = static_cast<std::uint16_t>(event->sequence - static_cast<std::uint16_t>(subtracted_));
+      if (!subtracted_ || since < 0x8000) dirty_ = true;
     } else if (ext.randr && (type == ext.randr_first_event + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
                              type == ext.randr_first_event + XCB_RANDR_NOTIFY)) {
       monitors_changed_ = true;
@@ -499,7 +502,7 @@ Grabber::Tick Grabber::tick(double now) {
   }
   if (!first_ && !dirty_ && damage_ != 0) return Unchanged{};
   dirty_ = false;
-  if (damage_ != 0) xcb_damage_subtract(x_.raw(), damage_, XCB_NONE, XCB_NONE);
+  if (damage_ != 0) subtracted_ = xcb_damage_subtract(x_.raw(), damage_, XCB_NONE, XCB_NONE).sequence;
   const bool taken = window_ != 0 ? grab_window() : composed_ ? grab_composed() : grab_plain();
   if (x_.broken()) return Stop{kConnectionLost};
   if (!taken) {

@@ -90,6 +90,7 @@ class Grabber {
   std::uint32_t damage_ = 0;   // on the root, or on the recorded window's top-level
   std::uint32_t damaged_ = 0;  // what `damage_` watches
   std::uint32_t pixmap_ = 0;   // the id each window's pixmap is named with in turn
+  unsigned int subtracted_ = 0;  // the request that last emptied the damage
   SharedSegment segment_;
   bool use_segment_ = true;
   std::vector<std::uint8_t> canvas_;
