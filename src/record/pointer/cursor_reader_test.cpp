@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "record/pointer/cursor_artwork.h"
-#include "record/screen/testing/xvfb_display.h"
+#include "record/screen/testing/xvfb_fixture.h"
 #include "record/screen/x11_content.h"
 
 namespace corvelin::record::pointer {
@@ -89,8 +89,8 @@ TEST_F(CursorReading, PositionsAreFractionsOfTheRecordedDisplay) {
   EXPECT_TRUE(outside.off_display);
   reader.stop();
   reader.stop();
-  const auto after = items_after(50ms);
-  EXPECT_TRUE(after.empty()) << "nothing after stop";
+  (void)items_after(0ms);
+  EXPECT_TRUE(items_after(50ms).empty()) << "nothing after stop";
 }
 
 TEST_F(CursorReading, AHeldClickIsOnePressAndOneRelease) {

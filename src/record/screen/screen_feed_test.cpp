@@ -9,7 +9,7 @@
 #include "record/capture/preview/preview_sink.h"
 #include "record/screen/screen_source.h"
 #include "record/screen/testing/hand_screen.h"
-#include "record/screen/testing/xvfb_display.h"
+#include "record/screen/testing/xvfb_fixture.h"
 #include "record/take/testing/manual_take_clock.h"
 
 namespace corvelin::record::screen {

@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "record/screen/testing/xvfb_display.h"
+#include "record/screen/testing/xvfb_fixture.h"
 
 namespace corvelin::record::screen {
 namespace {

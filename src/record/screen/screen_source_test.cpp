@@ -15,7 +15,7 @@
 #include "record/camera/testing/decoded_pictures.h"
 #include "record/screen/nv12.h"
 #include "record/screen/testing/hand_screen.h"
-#include "record/screen/testing/xvfb_display.h"
+#include "record/screen/testing/xvfb_fixture.h"
 #include "record/take/testing/manual_take_clock.h"
 #include "record/take/testing/test_samples.h"
 
@@ -335,12 +335,15 @@ TEST(ScreenSource, StoppingEncodesWhatWaitsAndFlushes) {
   SourceRig rig(slow);
   ASSERT_TRUE(rig.source->start(rig.queue));
   for (int i = 0; i < 3; ++i) rig.picture(1000 + 100 * i);
+  const ScreenDeliver late = *rig.screen->receiver;
   rig.source->stop();
   EXPECT_EQ(rig.script->encoded(), 3u);
   EXPECT_EQ(rig.script->events, (std::vector<std::string>{"complete", "invalidate"}));
   EXPECT_FALSE(rig.screen->running());
-  rig.picture(2000);
-  EXPECT_EQ(rig.script->encoded(), 3u) << "a stopped source refuses pictures";
+  std::vector<std::uint8_t> pixels(64 * 48 * 4);
+  late.frame_pixels(64, 48, at_ms(2000), pixels.data(), pixels.size(), 64 * 4);
+  const std::lock_guard lock(rig.source->shared()->mailbox_mutex);
+  EXPECT_TRUE(rig.source->shared()->mailbox.captured.empty()) << "a stopped source refuses pictures";
 }
 
 // libx264 always, whatever the machine has.

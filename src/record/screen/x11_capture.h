@@ -84,7 +84,8 @@ FrameStatus frame_status_of(std::int64_t number);
 inline constexpr std::int64_t kFrameComplete = 0;
 inline constexpr std::int64_t kFrameIdle = 1;
 
-// BGRA rows (alpha 255), valid only during the call that hands them over.
+// BGRA rows, valid only during the call that hands them over. The pictures are opaque: the fourth byte is X's
+// padding, not alpha, and readers ignore it.
 struct BgraImage {
   const std::uint8_t* pixels = nullptr;
   std::size_t byte_count = 0;

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "record/screen/testing/capture_sink.h"
-#include "record/screen/testing/xvfb_display.h"
+#include "record/screen/testing/xvfb_fixture.h"
 #include "record/screen/x11_content.h"
 
 namespace corvelin::record::screen {

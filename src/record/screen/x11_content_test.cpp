@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "record/screen/testing/xvfb_display.h"
+#include "record/screen/testing/xvfb_fixture.h"
 #include "record/screen/x11_properties.h"
 
 namespace corvelin::record::screen {

@@ -43,11 +43,6 @@ Box box_of(const Rect& r) {
           saturating_cast<std::int32_t>(std::max(r.width, 0.0)), saturating_cast<std::int32_t>(std::max(r.height, 0.0))};
 }
 
-// Alpha is whatever the server leaves in the padding byte; the pictures are opaque.
-void make_opaque(std::uint8_t* pixels, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) pixels[4 * i + 3] = 0xFF;
-}
-
 // Premultiplied BGRA over the canvas.
 void blend_row(std::uint8_t* out, const std::uint8_t* in, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i, out += 4, in += 4) {
@@ -328,9 +323,10 @@ const std::uint8_t* Grabber::read_area(std::uint32_t drawable, std::int32_t x, s
   return area_bytes_.data();
 }
 
+// The fourth byte of each pixel is left as the server sent it: X's padding (or a translucent window's alpha). Every
+// reader of the pictures takes them as opaque, and a pass setting it would cost more than the whole grab.
 void Grabber::finish(std::uint8_t* pixels, std::uint32_t w, std::uint32_t h, std::int64_t origin_x,
                      std::int64_t origin_y) {
-  make_opaque(pixels, std::size_t{w} * h);
   if (shows_cursor_ && cursor_) draw_cursor(*cursor_, pixels, std::size_t{w} * 4, w, h, origin_x, origin_y);
   image_ = BgraImage{pixels, std::size_t{w} * h * 4, std::size_t{w} * 4, w, h};
 }
@@ -414,6 +410,19 @@ bool Grabber::grab_composed() {
         std::memcpy(out, in, static_cast<std::size_t>(part.w) * 4);
     }
   };
+  if (pixmap_ == 0) pixmap_ = xcb_generate_id(c);
+  // One window over the whole area is the picture itself, without a copy.
+  if (!drawn.empty() && first + 1 == drawn.size() && drawn[first].opaque && drawn[first].visible == area) {
+    const Drawn& window = drawn[first];
+    xcb_composite_name_window_pixmap(c, window.id, pixmap_);
+    std::uint8_t depth = 0;
+    const std::uint8_t* pixels = read_area(pixmap_, static_cast<std::int32_t>(area.x - window.outer.x),
+                                           static_cast<std::int32_t>(area.y - window.outer.y), w, h, depth);
+    xcb_free_pixmap(c, pixmap_);
+    if (pixels == nullptr) return false;
+    finish(const_cast<std::uint8_t*>(pixels), w, h, area.x, area.y);
+    return true;
+  }
   if (drawn.empty() || drawn[first].visible != area || !drawn[first].opaque) {
     std::fill(canvas_.begin(), canvas_.end(), std::uint8_t{0});
     std::uint8_t depth = 0;
@@ -422,7 +431,6 @@ bool Grabber::grab_composed() {
                                                  static_cast<std::int32_t>(area.y), w, h, depth))
         place(pixels, area, false);
   }
-  if (pixmap_ == 0) pixmap_ = xcb_generate_id(c);
   for (std::size_t i = first; i < drawn.size(); ++i) {
     const Drawn& window = drawn[i];
     xcb_composite_name_window_pixmap(c, window.id, pixmap_);

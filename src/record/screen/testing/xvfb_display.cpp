@@ -99,15 +99,6 @@ bool x11_required() {
   return set("CORVELIN_REQUIRE_X11") || set("CI");
 }
 
-void XvfbTest::SetUp() {
-  auto started = XvfbDisplay::start(width_, height_);
-  if (!started) {
-    if (x11_required()) FAIL() << "X11 is required here: " << started.error();
-    GTEST_SKIP() << started.error() << "; set CORVELIN_REQUIRE_X11=1 to make this a failure";
-  }
-  xvfb_ = std::move(*started);
-}
-
 std::unique_ptr<XClient> XClient::connect(const std::string& display) {
   auto x = XConnection::open(display);
   if (!x) return nullptr;

@@ -11,8 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include <gtest/gtest.h>
-
 #include "core/result.h"
 #include "record/screen/x11_connection.h"
 
@@ -39,21 +37,6 @@ class XvfbDisplay {
 
 // Whether a test that needs Xvfb fails instead of skipping when it is missing: CORVELIN_REQUIRE_X11 or CI set.
 bool x11_required();
-
-// A test with a private server of `width` × `height`; skips (or fails, when X11 is required) without Xvfb.
-class XvfbTest : public testing::Test {
- protected:
-  explicit XvfbTest(std::uint32_t width = 1920, std::uint32_t height = 1080) : width_(width), height_(height) {}
-  void SetUp() override;
-  const std::string& display() const { return xvfb_->name(); }
-  // Ends the server, as if the display went away for good.
-  void end_server() { xvfb_.reset(); }
-
- private:
-  std::uint32_t width_;
-  std::uint32_t height_;
-  std::unique_ptr<XvfbDisplay> xvfb_;
-};
 
 // 0xRRGGBB.
 using Colour = std::uint32_t;
