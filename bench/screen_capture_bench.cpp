@@ -7,7 +7,6 @@
 // grab against ffmpeg (the goal is at most 1.0) and the composed grab against the plain one (at most 3).
 
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +21,8 @@
 #include <thread>
 
 #include <benchmark/benchmark.h>
+
+#include "process_cpu.h"
 
 #include "core/json/number_text.h"
 #include "media/io/ffmpeg/child_process.h"
@@ -39,15 +40,6 @@ std::uint64_t bench_pictures() {
   const char* text = std::getenv("CORVELIN_SCREEN_BENCH_PICTURES");
   const auto pictures = text ? decimal_to_double(text) : std::nullopt;
   return pictures && *pictures >= 1 ? static_cast<std::uint64_t>(*pictures) : 600;
-}
-
-double cpu_seconds(int who) {
-  rusage usage{};
-  getrusage(who, &usage);
-  const auto seconds = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-  };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // Repaints a full-screen window in a child process until killed, under a small still window.
@@ -90,7 +82,7 @@ std::optional<double> through_stream(const std::string& display, Filter filter, 
   settings.name = "bench";
   settings.frame_interval = {1, 30};
   auto stream = Stream::create(display, std::move(filter), settings, std::make_unique<Counter>(shared));
-  const double before = cpu_seconds(RUSAGE_SELF);
+  const double before = bench::cpu_seconds(RUSAGE_SELF);
   if (auto started = stream->call(true); !started) {
     failure = started.error();
     return std::nullopt;
@@ -100,7 +92,7 @@ std::optional<double> through_stream(const std::string& display, Filter filter, 
     shared->done.wait_for(lock, std::chrono::seconds(pictures), [&] { return shared->pictures >= pictures; });
   }
   (void)stream->call(false);
-  const double spent = cpu_seconds(RUSAGE_SELF) - before;
+  const double spent = bench::cpu_seconds(RUSAGE_SELF) - before;
   if (shared->pictures < pictures) {
     failure = "the capture fell behind";
     return std::nullopt;
@@ -114,7 +106,7 @@ std::optional<double> through_ffmpeg(const std::string& display, std::uint64_t p
     failure = "no ffmpeg";
     return std::nullopt;
   }
-  const double before = cpu_seconds(RUSAGE_CHILDREN);
+  const double before = bench::cpu_seconds(RUSAGE_CHILDREN);
   auto child = av::ChildProcess::spawn(*ffmpeg, {"-v", "error", "-nostats", "-f", "x11grab", "-framerate", "30",
                                                  "-video_size", "1920x1080", "-i", display, "-frames:v",
                                                  std::to_string(pictures), "-f", "null", "-"},
@@ -129,7 +121,7 @@ std::optional<double> through_ffmpeg(const std::string& display, std::uint64_t p
     failure = "ffmpeg failed: " + av::read_to_end(child->error().get());
     return std::nullopt;
   }
-  return cpu_seconds(RUSAGE_CHILDREN) - before;
+  return bench::cpu_seconds(RUSAGE_CHILDREN) - before;
 }
 
 void screen_capture_against_ffmpeg(benchmark::State& state) {

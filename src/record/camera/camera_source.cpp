@@ -5,7 +5,6 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <system_error>
 #include <utility>
 #include <variant>
 
@@ -15,6 +14,7 @@ extern "C" {
 #include "core/overloaded.h"
 #include "core/thread_name.h"
 #include "media/io/encode/choosers.h"
+#include "record/capture/encoder/encoder_thread.h"
 #include "record/capture/encoder/live_h264_settings.h"
 #include "record/take/guards.h"
 #include "record/take/movie_queue.h"
@@ -23,7 +23,6 @@ extern "C" {
 namespace corvelin::record::camera {
 namespace {
 
-constexpr std::chrono::seconds kEncoderStartWait{30};
 constexpr std::chrono::milliseconds kEncoderLook{50};
 // A picture at or before the last one is moved to 1 ms after it: the movie needs rising times.
 constexpr Time kNudge{Time::per_millisecond};
@@ -45,27 +44,7 @@ av::OutputCallback output_callback(std::shared_ptr<CameraSourceShared> shared, P
                                    std::shared_ptr<EncoderErrorSlot> error) {
   return std::make_shared<const std::function<void(av::EncoderOutput)>>(
       [shared = std::move(shared), queue = std::move(queue), error = std::move(error)](av::EncoderOutput output) {
-        const std::uint64_t n = shared->outputs.load();
-        // Shed pictures are announced just before the encoded picture that followed them.
-        {
-          const std::lock_guard lock(shared->sheds_mutex);
-          if (const auto found = shared->sheds.find(n); found != shared->sheds.end()) {
-            const std::uint64_t count = found->second;
-            shared->sheds.erase(found);
-            if (!shared->ended.load()) queue->push_shed(count);
-          }
-        }
-        std::visit(Overloaded{[&](const av::EncoderFailed& failed) {
-                                error->set(failed.status);
-                              },
-                              [&](const av::NoPicture&) {
-                                if (!shared->ended.load()) queue->push_shed(1);
-                              },
-                              [&](av::EncodedSample& sample) {
-                                if (!shared->ended.load()) queue->push_picture(std::move(sample));
-                              }},
-                   output);
-        shared->outputs.fetch_add(1);
+        pass_output(*shared, *queue, *error, std::move(output), [](std::uint64_t) {});
       });
 }
 
@@ -225,51 +204,23 @@ std::unique_ptr<CameraSource> CameraSource::with_feed(std::shared_ptr<CameraFeed
 
 CameraSource::~CameraSource() { stop(); }
 
-void CameraSource::give_up(std::thread& thread) {
-  shared_->ended.store(true);
-  {
-    const std::lock_guard lock(shared_->mailbox_mutex);
-    shared_->mailbox.closed = true;
-    shared_->pictures.notify_all();
-  }
-  if (thread.joinable()) thread.join();
-}
-
 Result<void, std::string> CameraSource::start(PictureSink sink) {
   {
     const std::lock_guard lock(shared_->sink_mutex);
     shared_->sink = sink;
   }
-  auto channel = std::make_shared<StartChannel>();
-  std::thread thread;
-  try {
-    thread = std::thread(
-        run_encoder, EncoderJob{shared_, std::move(sink), options_, width_, height_, rate_, seams_.sessions, channel});
-  } catch (const std::system_error& failure) {
-    return unexpected(fmt::format("The camera's encoder couldn't start: {}", failure.code().message()));
-  }
-
   StartClock& clock = *seams_.clock;
-  auto answer = channel->wait(clock, kEncoderStartWait);
-  if (!answer) {
-    shared_->ended.store(true);
-    {
-      const std::lock_guard lock(shared_->mailbox_mutex);
-      shared_->mailbox.closed = true;
-    }
-    // Whatever it holds is shared; it finds `ended` and quits when its session answers at last.
-    thread.detach();
-    return unexpected(fmt::format("The camera's encoder took over {} s to start.", kEncoderStartWait.count()));
-  }
-  if (!*answer) {
-    thread.join();
-    return unexpected(std::move(answer->error()));
-  }
+  auto started_thread =
+      start_encoder("camera", clock, shared_,
+                    EncoderJob{shared_, std::move(sink), options_, width_, height_, rate_, seams_.sessions, nullptr},
+                    run_encoder);
+  if (!started_thread) return unexpected(std::move(started_thread.error()));
+  std::thread thread = std::move(*started_thread);
 
   auto started = guarded([&] { return feed_->start(CameraDeliver::to_source(shared_)); });
   if (!started || !*started) {
     std::string text = !started ? reason_of(Input::camera_picture, started.error()) : std::move(started->error());
-    give_up(thread);
+    give_up_encoder(*shared_, thread);
     return unexpected(std::move(text));
   }
 
@@ -288,7 +239,7 @@ Result<void, std::string> CameraSource::start(PictureSink sink) {
   }
   if (failure) {
     (void)guarded([&] { feed_->stop(); });
-    give_up(thread);
+    give_up_encoder(*shared_, thread);
     return unexpected(std::move(*failure));
   }
   const std::lock_guard lock(thread_mutex_);
@@ -298,27 +249,10 @@ Result<void, std::string> CameraSource::start(PictureSink sink) {
 
 void CameraSource::request_key_frame() { request_key_frame_from(Time{0}); }
 
-void CameraSource::request_key_frame_from(Time from) {
-  const std::lock_guard lock(shared_->mailbox_mutex);
-  shared_->mailbox.key_requests.push_back(from);
-  shared_->pictures.notify_all();
-}
+void CameraSource::request_key_frame_from(Time from) { ask_for_key_frame(*shared_, from); }
 
 void CameraSource::stop() {
-  std::optional<std::thread> thread;
-  {
-    const std::lock_guard lock(thread_mutex_);
-    thread.swap(encoder_thread_);
-  }
-  if (!thread) return;
-  (void)guarded([&] { feed_->stop(); });
-  {
-    const std::lock_guard lock(shared_->mailbox_mutex);
-    shared_->mailbox.closed = true;
-    shared_->pictures.notify_all();
-  }
-  if (thread->joinable()) thread->join();
-  shared_->ended.store(true);
+  stop_encoder(*shared_, [&] { (void)guarded([&] { feed_->stop(); }); }, thread_mutex_, encoder_thread_);
 }
 
 }  // namespace corvelin::record::camera

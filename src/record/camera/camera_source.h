@@ -135,7 +135,6 @@ class CameraSource final : public PictureSource {
  private:
   CameraSource(std::shared_ptr<CameraFeed> feed, std::uint32_t width, std::uint32_t height, Rate rate, std::string name,
                CameraSourceOptions options, CameraSourceSeams seams);
-  void give_up(std::thread& thread);
 
   CameraSourceOptions options_;
   std::string name_;

@@ -155,21 +155,7 @@ TEST(SharedScreenFeed, ThePreviewTheTapAndABorrowingTakeShareOneCapture) {
   EXPECT_EQ(inner->starts, 1);
 }
 
-class ScreenCaptureFeeds : public XvfbTest {
- protected:
-  void SetUp() override {
-    XvfbTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    client = XClient::connect(display());
-    options.display = display();
-    auto x = XConnection::open(display());
-    display_id = (*monitors(**x)).front().id;
-  }
-
-  std::unique_ptr<XClient> client;
-  ScreenSourceOptions options;
-  std::uint32_t display_id = 0;
-};
+class ScreenCaptureFeeds : public XvfbClientTest {};
 
 TEST_F(ScreenCaptureFeeds, KeepingWindowsOutChangesTheRunningFilterOnlyWhenTheListChanges) {
   const std::uint32_t a = client->map({0, 0, 100, 100, 0xFF0000});

@@ -55,21 +55,7 @@ TEST(ScreenPlanRules, OwnWindowsKeptOut) {
   EXPECT_EQ(keeping_out(screen_target::Display{3, {9}}, {1, 2}), ScreenTarget(screen_target::Display{3, {1, 2}}));
 }
 
-class ScreenPlanning : public XvfbTest {
- protected:
-  void SetUp() override {
-    XvfbTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    client = XClient::connect(display());
-    options.display = display();
-    auto x = XConnection::open(display());
-    display_id = (*monitors(**x)).front().id;
-  }
-
-  std::unique_ptr<XClient> client;
-  ScreenSourceOptions options;
-  std::uint32_t display_id = 0;
-};
+class ScreenPlanning : public XvfbClientTest {};
 
 TEST_F(ScreenPlanning, ADisplayWithItsOwnWindowKeptOut) {
   const auto pid = static_cast<std::uint32_t>(::getpid());

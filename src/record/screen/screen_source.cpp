@@ -1,7 +1,6 @@
 #include "record/screen/screen_source.h"
 
 #include <algorithm>
-#include <system_error>
 #include <utility>
 #include <variant>
 
@@ -10,6 +9,7 @@
 #include "core/overloaded.h"
 #include "core/thread_name.h"
 #include "media/io/encode/choosers.h"
+#include "record/capture/encoder/encoder_thread.h"
 #include "record/capture/encoder/live_h264_settings.h"
 #include "record/screen/nv12.h"
 #include "record/take/guards.h"
@@ -19,7 +19,6 @@
 namespace corvelin::record::screen {
 namespace {
 
-constexpr std::chrono::seconds kEncoderStartWait{30};
 constexpr std::size_t kMostStills = 64;
 // A picture at or before the last one is moved to 1 ms after it: the movie needs rising times.
 constexpr Time kNudge{Time::per_millisecond};
@@ -45,33 +44,15 @@ av::OutputCallback output_callback(std::shared_ptr<ScreenSourceShared> shared, P
                                    std::shared_ptr<EncoderErrorSlot> error) {
   return std::make_shared<const std::function<void(av::EncoderOutput)>>(
       [shared = std::move(shared), queue = std::move(queue), error = std::move(error)](av::EncoderOutput output) {
-        const std::uint64_t n = shared->outputs.load();
-        // Shed pictures and a still moment are announced just before the picture that followed them.
-        {
-          const std::lock_guard lock(shared->sheds_mutex);
-          if (const auto found = shared->sheds.find(n); found != shared->sheds.end()) {
-            const std::uint64_t count = found->second;
-            shared->sheds.erase(found);
-            if (!shared->ended.load()) queue->push_shed(count);
-          }
-        }
-        {
+        // A still moment is announced just before the picture that followed it, after the shed ones.
+        pass_output(*shared, *queue, *error, std::move(output), [&](std::uint64_t n) {
           const std::lock_guard lock(shared->stills_mutex);
           if (const auto found = shared->stills_before.find(n); found != shared->stills_before.end()) {
             const Time still = found->second;
             shared->stills_before.erase(found);
             if (!shared->ended.load()) queue->push_item(queue_item::Still{still});
           }
-        }
-        std::visit(Overloaded{[&](const av::EncoderFailed& failed) { error->set(failed.status); },
-                              [&](const av::NoPicture&) {
-                                if (!shared->ended.load()) queue->push_shed(1);
-                              },
-                              [&](av::EncodedSample& sample) {
-                                if (!shared->ended.load()) queue->push_picture(std::move(sample));
-                              }},
-                   output);
-        shared->outputs.fetch_add(1);
+        });
       });
 }
 
@@ -355,78 +336,32 @@ std::unique_ptr<ScreenSource> ScreenSource::with_feed(std::shared_ptr<ScreenFeed
 
 ScreenSource::~ScreenSource() { stop(); }
 
-void ScreenSource::give_up(std::thread& thread) {
-  shared_->ended.store(true);
-  {
-    const std::lock_guard lock(shared_->mailbox_mutex);
-    shared_->mailbox.closed = true;
-    shared_->pictures.notify_all();
-  }
-  if (thread.joinable()) thread.join();
-}
-
 Result<void, std::string> ScreenSource::start(PictureSink sink) {
   {
     const std::lock_guard lock(shared_->sink_mutex);
     shared_->sink = sink;
   }
-  auto channel = std::make_shared<StartChannel>();
-  std::thread thread;
-  try {
-    thread = std::thread(run_encoder, EncoderJob{shared_, std::move(sink), options_, clock_, width_, height_,
-                                                 seams_.sessions, channel});
-  } catch (const std::system_error& failure) {
-    return unexpected(fmt::format("The screen's encoder couldn't start: {}", failure.code().message()));
-  }
-  auto answer = channel->wait(*seams_.clock, kEncoderStartWait);
-  if (!answer) {
-    shared_->ended.store(true);
-    {
-      const std::lock_guard lock(shared_->mailbox_mutex);
-      shared_->mailbox.closed = true;
-    }
-    // Whatever it holds is shared; it finds `ended` and quits when its session answers at last.
-    thread.detach();
-    return unexpected(fmt::format("The screen's encoder took over {} s to start.", kEncoderStartWait.count()));
-  }
-  if (!*answer) {
-    thread.join();
-    return unexpected(std::move(answer->error()));
-  }
+  auto thread = start_encoder(
+      "screen", *seams_.clock, shared_,
+      EncoderJob{shared_, std::move(sink), options_, clock_, width_, height_, seams_.sessions, nullptr}, run_encoder);
+  if (!thread) return unexpected(std::move(thread.error()));
   auto started = guarded([&] { return feed_->start(ScreenDeliver::to_source(shared_)); });
   if (!started || !*started) {
     std::string text = !started ? reason_of(Input::screen_picture, started.error()) : std::move(started->error());
-    give_up(thread);
+    give_up_encoder(*shared_, *thread);
     return unexpected(std::move(text));
   }
   const std::lock_guard lock(thread_mutex_);
-  encoder_thread_ = std::move(thread);
+  encoder_thread_ = std::move(*thread);
   return {};
 }
 
 void ScreenSource::request_key_frame() { request_key_frame_from(Time{0}); }
 
-void ScreenSource::request_key_frame_from(Time from) {
-  const std::lock_guard lock(shared_->mailbox_mutex);
-  shared_->mailbox.key_requests.push_back(from);
-  shared_->pictures.notify_all();
-}
+void ScreenSource::request_key_frame_from(Time from) { ask_for_key_frame(*shared_, from); }
 
 void ScreenSource::stop() {
-  std::optional<std::thread> thread;
-  {
-    const std::lock_guard lock(thread_mutex_);
-    thread.swap(encoder_thread_);
-  }
-  if (!thread) return;
-  (void)guarded([&] { feed_->stop(); });
-  {
-    const std::lock_guard lock(shared_->mailbox_mutex);
-    shared_->mailbox.closed = true;
-    shared_->pictures.notify_all();
-  }
-  if (thread->joinable()) thread->join();
-  shared_->ended.store(true);
+  stop_encoder(*shared_, [&] { (void)guarded([&] { feed_->stop(); }); }, thread_mutex_, encoder_thread_);
 }
 
 Result<ScreenEncoderFacts, av::EncodeStatus> screen_encoder(std::uint32_t width, std::uint32_t height, double rate,

@@ -134,7 +134,6 @@ class ScreenSource final : public PictureSource {
  private:
   ScreenSource(std::shared_ptr<ScreenFeed> feed, std::uint32_t width, std::uint32_t height,
                ScreenSourceOptions options, std::shared_ptr<const TakeClock> clock, ScreenSourceSeams seams);
-  void give_up(std::thread& thread);
 
   ScreenSourceOptions options_;
   std::shared_ptr<ScreenFeed> feed_;

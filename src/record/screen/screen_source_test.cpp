@@ -13,6 +13,7 @@
 #include "core/overloaded.h"
 #include "media/io/encode/avcodec_session.h"
 #include "record/camera/testing/decoded_pictures.h"
+#include "record/capture/encoder/testing/jumping_start_clock.h"
 #include "record/screen/nv12.h"
 #include "record/screen/testing/hand_screen.h"
 #include "record/screen/testing/xvfb_fixture.h"
@@ -158,19 +159,6 @@ SessionMaker scripted(std::shared_ptr<EncoderScript> script) {
     return std::unique_ptr<av::EncoderSession>(new ScriptedScreenSession(script, std::move(output)));
   };
 }
-
-// A start clock that jumps to the deadline when nothing wakes it within a moment.
-class JumpingStartClock final : public StartClock {
- public:
-  TimePoint now() override { return TimePoint(std::chrono::nanoseconds(nanos_.load())); }
-  void wait_until(std::condition_variable& wake, std::unique_lock<std::mutex>& lock, TimePoint until) override {
-    if (wake.wait_for(lock, 200ms) == std::cv_status::timeout)
-      nanos_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(until.time_since_epoch()).count());
-  }
-
- private:
-  std::atomic<std::int64_t> nanos_{0};
-};
 
 std::string item_text(const QueueItem& item) {
   return std::visit(Overloaded{[](const queue_item::Picture& p) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "record/screen/screen_plan.h"
 #include "record/screen/testing/xvfb_display.h"
 
 namespace corvelin::record::screen {
@@ -24,6 +25,16 @@ class XvfbTest : public testing::Test {
   std::uint32_t width_;
   std::uint32_t height_;
   std::unique_ptr<XvfbDisplay> xvfb_;
+};
+
+// The same with a client of the server, options pointing at it and the id of its one display.
+class XvfbClientTest : public XvfbTest {
+ protected:
+  void SetUp() override;
+
+  std::unique_ptr<XClient> client;
+  ScreenSourceOptions options;
+  std::uint32_t display_id = 0;
 };
 
 }  // namespace corvelin::record::screen
