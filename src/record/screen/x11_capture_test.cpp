@@ -202,6 +202,49 @@ TEST_F(X11Capture, ALostServerStopsTheCaptureAndNeverHangsIt) {
   EXPECT_TRUE(recording.stream->call(false));
 }
 
+TEST_F(X11Capture, AServerThatStopsAnsweringCostsTenSecondsAtMost) {
+  auto x = XConnection::open(display());
+  ASSERT_TRUE(x);
+  server().pause();
+  const auto started = std::chrono::steady_clock::now();
+  std::optional<std::string> open_failure;
+  std::thread opener([&] {
+    auto late = XConnection::open(display());
+    if (!late) open_failure = late.error();
+  });
+  const auto content = Content::all(**x);
+  opener.join();
+  const auto took = std::chrono::steady_clock::now() - started;
+  server().resume();
+  ASSERT_FALSE(content);
+  EXPECT_EQ(content.error(), "The X display didn't say what can be captured");
+  EXPECT_EQ(open_failure, "The X display didn't answer within 10 s.");
+  EXPECT_GE(took, 10s);
+  EXPECT_LT(took, 12s);
+  EXPECT_TRUE(Content::all(**x)) << "a late answer is dropped, and the connection goes on";
+}
+
+// A server without MIT-SHM: every picture comes through plain GetImage.
+class X11CaptureWithoutSharedMemory : public XvfbTest {
+ public:
+  X11CaptureWithoutSharedMemory() : XvfbTest(1920, 1080, {"-extension", "MIT-SHM"}) {}
+};
+
+TEST_F(X11CaptureWithoutSharedMemory, PlainAndComposedPicturesAreTheSame) {
+  Quarters screen(display());
+  auto x = XConnection::open(display());
+  ASSERT_FALSE((*x)->extensions().shm);
+  const ScWindow yellow_window{{}, {}, {}, {}, {}, screen.yellow, true};
+  for (const auto& filter : {display_excluding(screen.display, {}), display_excluding(screen.display, {yellow_window})}) {
+    Recording recording(display(), filter);
+    ASSERT_TRUE(recording.stream->call(true));
+    const auto picture = recording.picture_after(0);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(colour_at(*picture, 1440, 810), kWhite);
+    EXPECT_EQ(colour_at(*picture, 200, 200), std::get<DisplayExcluding>(filter).excluded.empty() ? kYellow : kRed);
+  }
+}
+
 TEST(X11CaptureStart, NoDisplayIsAStartFailureInWords) {
   auto log = std::make_shared<CaptureLog>();
   auto stream = Stream::create("/nowhere/at-all:0", display_excluding({}, {}), thirty_a_second(),

@@ -9,7 +9,12 @@
 #include <xcb/xfixes.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace corvelin::record::screen {
 namespace {
@@ -31,10 +36,59 @@ XConnection::XConnection(xcb_connection_t* connection, const xcb_screen_t* scree
 
 XConnection::~XConnection() { xcb_disconnect(connection_); }
 
+namespace {
+
+// Connecting waits for the server's set-up, and each extension's presence is one more round trip; libxcb waits for
+// neither with a bound, so both happen on a thread of their own that the caller waits for at most 10 s. A
+// connection that comes later is closed by that thread.
+struct Opening {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool answered = false;
+  bool abandoned = false;
+  xcb_connection_t* connection = nullptr;
+  int screen = 0;
+};
+
+void connect_in(std::shared_ptr<Opening> opening, std::string name) {
+  int screen = 0;
+  xcb_connection_t* connection = xcb_connect(name.empty() ? nullptr : name.c_str(), &screen);
+  if (connection != nullptr && !xcb_connection_has_error(connection)) {
+    xcb_extension_t* extensions[] = {&xcb_shm_id, &xcb_composite_id, &xcb_damage_id, &xcb_xfixes_id, &xcb_randr_id};
+    for (xcb_extension_t* extension : extensions) xcb_prefetch_extension_data(connection, extension);
+    for (xcb_extension_t* extension : extensions) (void)xcb_get_extension_data(connection, extension);
+  }
+  const std::lock_guard lock(opening->mutex);
+  if (opening->abandoned) {
+    if (connection != nullptr) xcb_disconnect(connection);
+    return;
+  }
+  opening->connection = connection;
+  opening->screen = screen;
+  opening->answered = true;
+  opening->done.notify_all();
+}
+
+}  // namespace
+
 Result<std::unique_ptr<XConnection>, std::string> XConnection::open(std::string_view display) {
-  const std::string name(display);
+  auto opening = std::make_shared<Opening>();
+  try {
+    std::thread(connect_in, opening, std::string(display)).detach();
+  } catch (const std::system_error&) {
+    return unexpected(std::string(kNoDisplaySentence));
+  }
+  xcb_connection_t* connection = nullptr;
   int screen_number = 0;
-  xcb_connection_t* connection = xcb_connect(name.empty() ? nullptr : name.c_str(), &screen_number);
+  {
+    std::unique_lock lock(opening->mutex);
+    if (!opening->done.wait_for(lock, kReplyWait, [&] { return opening->answered; })) {
+      opening->abandoned = true;
+      return unexpected(std::string("The X display didn't answer within 10 s."));
+    }
+    connection = opening->connection;
+    screen_number = opening->screen;
+  }
   if (connection == nullptr) return unexpected(std::string(kNoDisplaySentence));
   if (xcb_connection_has_error(connection)) {
     xcb_disconnect(connection);

@@ -51,7 +51,8 @@ enum class XFailure : std::uint8_t {
 
 class XConnection {
  public:
-  // Connects and asks for the extensions; the sentence of `kNoDisplaySentence` when the display doesn't open.
+  // Connects and asks for the extensions; `kNoDisplaySentence` when the display doesn't open, "The X display
+  // didn't answer within 10 s." when it doesn't answer.
   static Result<std::unique_ptr<XConnection>, std::string> open(std::string_view display);
   XConnection(const XConnection&) = delete;
   XConnection& operator=(const XConnection&) = delete;

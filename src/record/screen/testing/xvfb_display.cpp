@@ -44,7 +44,8 @@ void reap(pid_t pid) {
 
 }  // namespace
 
-Result<std::unique_ptr<XvfbDisplay>, std::string> XvfbDisplay::start(std::uint32_t width, std::uint32_t height) {
+Result<std::unique_ptr<XvfbDisplay>, std::string> XvfbDisplay::start(std::uint32_t width, std::uint32_t height,
+                                                                     const std::vector<std::string>& more) {
   const auto program = find_program("Xvfb");
   if (!program) return unexpected(std::string("Xvfb is not installed (the xvfb package)"));
   int fds[2];
@@ -52,7 +53,9 @@ Result<std::unique_ptr<XvfbDisplay>, std::string> XvfbDisplay::start(std::uint32
   const std::string fd_text = std::to_string(fds[1]);
   const std::string screen = fmt::format("{}x{}x24", width, height);
   std::vector<const char*> argv = {program->c_str(), "-displayfd", fd_text.c_str(), "-screen", "0", screen.c_str(),
-                                   "-nolisten", "tcp", "-noreset", nullptr};
+                                   "-nolisten", "tcp", "-noreset"};
+  for (const std::string& argument : more) argv.push_back(argument.c_str());
+  argv.push_back(nullptr);
   const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -89,7 +92,14 @@ Result<std::unique_ptr<XvfbDisplay>, std::string> XvfbDisplay::start(std::uint32
   return std::unique_ptr<XvfbDisplay>(new XvfbDisplay(pid, ":" + number.substr(0, end)));
 }
 
-XvfbDisplay::~XvfbDisplay() { reap(pid_); }
+XvfbDisplay::~XvfbDisplay() {
+  resume();
+  reap(pid_);
+}
+
+void XvfbDisplay::pause() const { ::kill(pid_, SIGSTOP); }
+
+void XvfbDisplay::resume() const { ::kill(pid_, SIGCONT); }
 
 bool x11_required() {
   const auto set = [](const char* name) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.h"
 #include "record/screen/x11_connection.h"
@@ -18,15 +19,19 @@ namespace corvelin::record::screen {
 
 class XvfbDisplay {
  public:
-  // Runs `Xvfb -displayfd <fd> -screen 0 <w>x<h>x24 -nolisten tcp -noreset` and reads the display number it
-  // writes back; a sentence when Xvfb is missing or doesn't come up.
-  static Result<std::unique_ptr<XvfbDisplay>, std::string> start(std::uint32_t width, std::uint32_t height);
+  // Runs `Xvfb -displayfd <fd> -screen 0 <w>x<h>x24 -nolisten tcp -noreset` and `more` and reads the display
+  // number it writes back; a sentence when Xvfb is missing or doesn't come up.
+  static Result<std::unique_ptr<XvfbDisplay>, std::string> start(std::uint32_t width, std::uint32_t height,
+                                                                 const std::vector<std::string>& more = {});
   XvfbDisplay(const XvfbDisplay&) = delete;
   XvfbDisplay& operator=(const XvfbDisplay&) = delete;
   // Terminates the server and reaps it.
   ~XvfbDisplay();
 
   const std::string& name() const { return name_; }
+  // Stops the server where it is (SIGSTOP), as a hung server would, and lets it go on (SIGCONT).
+  void pause() const;
+  void resume() const;
 
  private:
   XvfbDisplay(pid_t pid, std::string name) : pid_(pid), name_(std::move(name)) {}

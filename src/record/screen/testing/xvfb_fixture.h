@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,18 @@ namespace corvelin::record::screen {
 // A test with a private server of `width` × `height`; skips (or fails, when X11 is required) without Xvfb.
 class XvfbTest : public testing::Test {
  protected:
-  explicit XvfbTest(std::uint32_t width = 1920, std::uint32_t height = 1080) : width_(width), height_(height) {}
+  explicit XvfbTest(std::uint32_t width = 1920, std::uint32_t height = 1080, std::vector<std::string> more = {})
+      : width_(width), height_(height), more_(std::move(more)) {}
   void SetUp() override;
   const std::string& display() const { return xvfb_->name(); }
   // Ends the server, as if the display went away for good.
   void end_server() { xvfb_.reset(); }
+  XvfbDisplay& server() { return *xvfb_; }
 
  private:
   std::uint32_t width_;
   std::uint32_t height_;
+  std::vector<std::string> more_;
   std::unique_ptr<XvfbDisplay> xvfb_;
 };
 
