@@ -15,13 +15,12 @@
 
 #include <fmt/format.h>
 
-#include "app/editor/quit_after.h"
+#include "app/editor/main_window.h"
 #include "app/shell/assets.h"
 #include "app/shell/key_store_secrets.h"
 #include "app/shell/model/command_line.h"
 #include "app/shell/model/log.h"
 #include "app/shell/model/open_route.h"
-#include "app/shell/stand_in_window.h"
 #include "app/shell/theme.h"
 #include "core/files/app_support.h"
 #include "core/online/privacy_switches.h"
@@ -54,23 +53,20 @@ log::Level level_of(ui::LogLevel level) {
 // running application nor takes the application's name on the session bus.
 bool is_check_run(const Launch& launch) { return launch.drive || launch.quit_after; }
 
-// Options the stand-in window cannot act on yet, said once so that a check run does not pass unnoticed.
+// An option the editor cannot act on yet, said once so that a check run does not pass unnoticed.
 void note_what_waits_for_the_editor(const Launch& launch) {
-  if (launch.open) log::warn(kTarget, fmt::format("--open {}: projects open once the editor is part of the build", *launch.open));
-  if (launch.play) log::warn(kTarget, "--play: playback starts once the editor is part of the build");
-  if (launch.drive) log::warn(kTarget, fmt::format("--drive {}: the scripted driver is not part of this build", *launch.drive));
+  if (launch.play) log::warn(kTarget, "--play: playback starts once opening projects is part of the build");
 }
 
 // The run callback: once, on the main thread, when the loop runs.
 void launched(ui::App& app, const Launch& launch, SecretStore& secrets, ui::Subscription& closed) {
   // The toolkit reads the displays and sets up its components when asked, so nothing is refreshed here.
   theme::install(app);
-  if (auto opened = open_stand_in_window(app, launch, secrets); !opened) {
+  note_what_waits_for_the_editor(launch);
+  if (auto opened = editor::open_main_window(app, launch, editor::Surroundings::of_process(secrets)); !opened) {
     log::diagnostic(fmt::format("open the Nimbrello window: {}", opened.error()));
     std::exit(1);
   }
-  note_what_waits_for_the_editor(launch);
-  if (launch.quit_after) editor::start_quit_after(app, *launch.quit_after);
   // For the application's lifetime: the last window gone, the application quits.
   closed = ui::on_window_closed(app, [&app](ui::WindowId) {
     if (ui::windows(app).empty()) app.quit();
@@ -123,7 +119,7 @@ int run(int argc, char** argv) {
   }
 
   auto opened = ui::on_open_urls(*app, [](const std::vector<std::string>& urls) { open_route::push(urls); });
-  auto reopened = ui::on_reopen(*app, [app = app.get()] { show_stand_in_window(*app); });
+  auto reopened = ui::on_reopen(*app, [app = app.get()] { editor::show_main_window(*app); });
   KeyStoreSecrets secrets;
   ui::Subscription closed;
   return app->run([&](ui::App& running) { launched(running, launch, secrets, closed); });

@@ -5,6 +5,10 @@
 #include <fstream>
 #include <string>
 
+#include "app/library/settings.h"
+#include "app/library/testing/memory_secret_store.h"
+#include "format/script/local_script_storage.h"
+
 #include "app/shell/fonts.h"
 #include "app/shell/testing/app_process.h"
 
@@ -43,6 +47,34 @@ TEST(Launch, QuitAfterRunsHeadlessAndQuits) {
   EXPECT_NE(finished.error.find("corvelin-app: quitting after 0.5 s\n"), std::string::npos) << finished.error;
 }
 
+std::size_t occurrences(const std::string& text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+TEST(Launch, AFirstStartSeedsTheVaultAndWritesTheFirstRunFlags) {
+  HeadlessHome home;
+  const std::filesystem::path library = home.root() / "library";
+  std::filesystem::create_directories(library / "Talk.scrivala");
+  const auto finished = run_program(kProgram, {"--quit-after", "1", "--library", library.string()}, home.environment());
+  EXPECT_EQ(finished.status, 0) << finished.error;
+  // The shipped text beside the program, which the build puts there.
+  const std::string beside = (kProgram.parent_path() / "WelcomeScript.md").string();
+  EXPECT_NE(finished.error.find("corvelin-app: welcome script: Seeded(\""), std::string::npos) << finished.error;
+  EXPECT_NE(finished.error.find("\") (text from " + beside + ")\n"), std::string::npos) << finished.error;
+  const std::filesystem::path data = home.root() / "home/.local/share";
+  const auto scripts = format::LocalScriptStorage{data / "Scrivala/Scripts"}.load_all();
+  ASSERT_TRUE(scripts.has_value());
+  ASSERT_EQ(scripts->size(), 1u);
+  EXPECT_EQ((*scripts)[0].friendly_name, "Welcome to Nimbrello");
+  MemorySecretStore secrets;
+  const Settings settings = Settings::load(data / "Nimbrello", secrets);
+  EXPECT_EQ(settings.firstRunShown, false);
+  EXPECT_EQ(settings.welcomeScriptSeeded, true);
+  EXPECT_EQ(settings.libraryFolder, std::nullopt);  // --library is for this run only
+}
+
 TEST(Launch, ADriverScriptKeepsTheApplicationInTheBackground) {
   HeadlessHome home;
   auto environment = home.environment();
@@ -53,6 +85,8 @@ TEST(Launch, ADriverScriptKeepsTheApplicationInTheBackground) {
   EXPECT_EQ(driven.status, 0) << driven.error;
   EXPECT_NE(driven.error.find("stays in the background"), std::string::npos) << driven.error;
   EXPECT_EQ(driven.error.find("] activated"), std::string::npos) << driven.error;
+  // The script reached the driver, which read it and refused it once.
+  EXPECT_EQ(occurrences(driven.error, "corvelin-app: --drive: line 1: wait needs milliseconds\n"), 1u) << driven.error;
 
   const auto plain = run_program(kProgram, {"--quit-after", "0"}, environment);
   EXPECT_EQ(plain.status, 0) << plain.error;

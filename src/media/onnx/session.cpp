@@ -44,12 +44,13 @@ std::string shape_text(std::span<const std::int64_t> shape) { return fmt::format
 [[gnu::cold, gnu::noinline]] std::string no_such_output(const std::string& name) {
   return fmt::format("the model has no output named {}", name);
 }
-[[gnu::cold, gnu::noinline]] std::string impossible_shape(const NamedTensor& input) {
-  return fmt::format("the input {} has the shape {}, which no tensor can have", input.name, shape_text(input.shape));
+[[gnu::cold, gnu::noinline]] std::string impossible_shape(const char* role, const NamedTensor& tensor) {
+  return fmt::format("the {} {} has the shape {}, which no tensor can have", role, tensor.name,
+                     shape_text(tensor.shape));
 }
-[[gnu::cold, gnu::noinline]] std::string wrong_count(const NamedTensor& input, std::size_t count) {
-  return fmt::format("the input {} holds {} values, not the {} of its shape {}", input.name, input.element_count(),
-                     count, shape_text(input.shape));
+[[gnu::cold, gnu::noinline]] std::string wrong_count(const char* role, const NamedTensor& tensor, std::size_t count) {
+  return fmt::format("the {} {} holds {} values, not the {} of its shape {}", role, tensor.name, tensor.element_count(),
+                     count, shape_text(tensor.shape));
 }
 [[gnu::cold, gnu::noinline]] std::string no_value(const std::string& name) {
   return fmt::format("the model gave no value for its output {}", name);
@@ -251,6 +252,44 @@ const std::vector<TensorInfo>& Session::inputs() const { return state_->inputs; 
 const std::vector<TensorInfo>& Session::outputs() const { return state_->outputs; }
 OrtSession* Session::handle() const { return state_->session.get(); }
 
+namespace {
+
+// The runtime's value over a tensor's own elements (read, or for an output written, in place); a tensor of no
+// elements still needs an address.
+Result<void, std::string> wrap(const OrtApi& api, const OrtMemoryInfo* memory, const char* role,
+                               const NamedTensor& tensor, OrtValue** value) {
+  static const std::int64_t nothing = 0;
+  auto [address, element_size] = std::visit(
+      [](const auto& elements) { return std::pair(static_cast<const void*>(elements.data()), sizeof(elements[0])); },
+      tensor.data);
+  auto count = element_count_of(tensor.shape, element_size);
+  if (!count) return unexpected(impossible_shape(role, tensor));
+  if (*count != tensor.element_count()) return unexpected(wrong_count(role, tensor, *count));
+  void* data = const_cast<void*>(*count > 0 ? address : &nothing);
+  return checked(api, api.CreateTensorWithDataAsOrtValue(memory, data, *count * element_size, tensor.shape.data(),
+                                                         tensor.shape.size(), runtime_type_of(tensor.element_type()),
+                                                         value));
+}
+
+// The inputs' names and values, first in a run's slots.
+Result<void, std::string> wrap_inputs(const OrtApi& api, const OrtMemoryInfo* memory,
+                                      std::span<const NamedTensor> inputs, const char** names, RunValues& values) {
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    TRY(wrap(api, memory, "input", inputs[i], values.at(i)));
+    names[i] = inputs[i].name.c_str();
+  }
+  return {};
+}
+
+bool has_output(const std::vector<TensorInfo>& outputs, const std::string& name) {
+  for (const TensorInfo& output : outputs) {
+    if (output.name == name) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 Result<std::vector<NamedTensor>, std::string> Session::run(std::span<const NamedTensor> inputs,
                                                            std::span<const std::string> wanted) const {
   const OrtApi& api = state_->api;
@@ -261,30 +300,10 @@ Result<std::vector<NamedTensor>, std::string> Session::run(std::span<const Named
   RunValues values(api, count);
 
   for (std::size_t i = 0; i < wanted.size(); ++i) {
-    bool known = false;
-    for (const TensorInfo& output : state_->outputs) known = known || output.name == wanted[i];
-    if (!known) return unexpected(no_such_output(wanted[i]));
+    if (!has_output(state_->outputs, wanted[i])) return unexpected(no_such_output(wanted[i]));
     names[inputs.size() + i] = wanted[i].c_str();
   }
-
-  // The runtime reads the callers' elements in place; a tensor of no elements still needs an address.
-  static const std::int64_t nothing = 0;
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    const NamedTensor& input = inputs[i];
-    auto [address, element_size] = std::visit(
-        [](const auto& elements) {
-          return std::pair(static_cast<const void*>(elements.data()), sizeof(elements[0]));
-        },
-        input.data);
-    auto count = element_count_of(input.shape, element_size);
-    if (!count) return unexpected(impossible_shape(input));
-    if (*count != input.element_count()) return unexpected(wrong_count(input, *count));
-    void* data = const_cast<void*>(*count > 0 ? address : &nothing);
-    TRY(checked(api, api.CreateTensorWithDataAsOrtValue(state_->memory.get(), data, *count * element_size,
-                                                        input.shape.data(), input.shape.size(),
-                                                        runtime_type_of(input.element_type()), values.at(i))));
-    names[i] = input.name.c_str();
-  }
+  TRY(wrap_inputs(api, state_->memory.get(), inputs, names, values));
 
   OrtValue** produced = values.at(inputs.size());
   TRY(checked(api, api.Run(state_->session.get(), nullptr, names, values.at(0), inputs.size(), names + inputs.size(),
@@ -297,6 +316,22 @@ Result<std::vector<NamedTensor>, std::string> Session::run(std::span<const Named
     results.push_back(TRY(read_output(api, produced[i], wanted[i])));
   }
   return results;
+}
+
+Result<void, std::string> Session::run_into(std::span<const NamedTensor> inputs, std::span<NamedTensor> outputs) const {
+  const OrtApi& api = state_->api;
+  const std::size_t count = inputs.size() + outputs.size();
+  RunSlots<const char*> slots(count);
+  const char** names = slots.data();
+  RunValues values(api, count);
+  TRY(wrap_inputs(api, state_->memory.get(), inputs, names, values));
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    if (!has_output(state_->outputs, outputs[i].name)) return unexpected(no_such_output(outputs[i].name));
+    TRY(wrap(api, state_->memory.get(), "output", outputs[i], values.at(inputs.size() + i)));
+    names[inputs.size() + i] = outputs[i].name.c_str();
+  }
+  return checked(api, api.Run(state_->session.get(), nullptr, names, values.at(0), inputs.size(),
+                              names + inputs.size(), outputs.size(), values.at(inputs.size())));
 }
 
 }  // namespace corvelin::onnx

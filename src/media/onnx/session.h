@@ -64,6 +64,11 @@ class Session {
   Result<std::vector<NamedTensor>, std::string> run(std::span<const NamedTensor> inputs,
                                                     std::span<const std::string> wanted) const;
 
+  // Runs the graph with its outputs written in place: each of `outputs` names an output and already has the shape
+  // and element type the run gives it, and the runtime writes into its elements (nothing is allocated or copied,
+  // for callers running a small graph many times). An output the graph gives another shape fails the run.
+  Result<void, std::string> run_into(std::span<const NamedTensor> inputs, std::span<NamedTensor> outputs) const;
+
   // The runtime's own session, for measuring this layer against bare calls of the runtime's API.
   OrtSession* handle() const;
 

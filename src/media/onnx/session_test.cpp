@@ -176,6 +176,35 @@ TEST_F(SessionTest, BadCallsAreErrorsThatSayWhy) {
   }
 }
 
+TEST_F(SessionTest, RunsIntoTheCallersOutputsInPlace) {
+  Session session = open(sum_and_product(ElementType::float32));
+  const NamedTensor inputs[] = {NamedTensor::of<float>("a", {1, 3}, {1, 2, 3}),
+                                NamedTensor::of<float>("b", {1, 3}, {10, 20, 30})};
+  NamedTensor outputs[] = {NamedTensor::of<float>("product", {1, 3}, {0, 0, 0}),
+                           NamedTensor::of<float>("sum", {1, 3}, {0, 0, 0})};
+  const float* product = outputs[0].values<float>()->data();
+  for (int round = 0; round < 2; ++round) {
+    auto run = session.run_into(inputs, outputs);
+    ASSERT_TRUE(run) << run.error();
+    EXPECT_EQ(outputs[0], NamedTensor::of<float>("product", {1, 3}, {10, 40, 90}));
+    EXPECT_EQ(outputs[1], NamedTensor::of<float>("sum", {1, 3}, {11, 22, 33}));
+    EXPECT_EQ(outputs[0].values<float>()->data(), product);
+  }
+
+  const std::pair<NamedTensor, std::string> bad[] = {
+      {NamedTensor::of<float>("sum", {1, 2}, {0, 0}), "has shape {1,2} but the computed output shape"},
+      {NamedTensor::of<std::int64_t>("sum", {1, 3}, {0, 0, 0}), "Unexpected output data type"},
+      {NamedTensor::of<float>("sum", {1, 3}, {0, 0}), "the output sum holds 2 values, not the 3 of its shape [1, 3]"},
+      {NamedTensor::of<float>("difference", {1, 3}, {0, 0, 0}), "the model has no output named difference"},
+  };
+  for (const auto& [output, says] : bad) {
+    NamedTensor into[] = {output};
+    auto run = session.run_into(inputs, into);
+    ASSERT_FALSE(run) << says;
+    EXPECT_NE(run.error().find(says), std::string::npos) << run.error();
+  }
+}
+
 TEST_F(SessionTest, ThreadsShareOneSession) {
   const std::vector<Dimension> square = {symbolic("n"), symbolic("n")};
   Session session = open(GraphBuilder()

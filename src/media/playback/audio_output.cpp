@@ -18,13 +18,6 @@ void say(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
 
 std::string pa_text(PaError error) { return Pa_GetErrorText(error); }
 
-// PortAudio is set up once for the process and left up: devices come and go with the viewer.
-Result<void, std::string> portaudio_ready() {
-  static const PaError initialised = Pa_Initialize();
-  if (initialised != paNoError) return unexpected(pa_text(initialised));
-  return {};
-}
-
 class PortAudioStream final : public OutputStream {
  public:
   PortAudioStream(RenderBuffer render, DeviceFailure failure)
@@ -149,6 +142,12 @@ class NullDevice final : public AudioDevice {
 };
 
 }  // namespace
+
+Result<void, std::string> portaudio_ready() {
+  static const PaError initialised = Pa_Initialize();
+  if (initialised != paNoError) return unexpected(pa_text(initialised));
+  return {};
+}
 
 std::shared_ptr<AudioDevice> portaudio_device() { return std::make_shared<PortAudioDevice>(); }
 

@@ -48,6 +48,9 @@ class AudioDevice {
 };
 
 std::shared_ptr<AudioDevice> portaudio_device();
+// PortAudio set up once for the process and left up (devices come and go with their users); the failure is
+// PortAudio's text. Every PortAudio user calls it first.
+Result<void, std::string> portaudio_ready();
 std::shared_ptr<AudioDevice> null_device();
 
 // "{name}, {rate} Hz x {channels}", the rate without decimals when whole.

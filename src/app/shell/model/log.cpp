@@ -190,4 +190,6 @@ void write(Level level, std::string_view target, std::string_view message) {
 
 void diagnostic(std::string_view text) { write_line(fmt::format("corvelin-app: {}\n", text)); }
 
+void plain_line(std::string_view text) { write_line(fmt::format("{}\n", text)); }
+
 }  // namespace corvelin::app::log

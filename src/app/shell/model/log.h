@@ -59,5 +59,8 @@ inline void debug(std::string_view target, std::string_view message) { write(Lev
 
 // A diagnostic of the shell, whatever the filter: "corvelin-app: {}" and a line feed on standard error.
 void diagnostic(std::string_view text);
+// The text and a line feed on standard error in one write, whatever the filter: for lines with a prefix
+// of their own (the scripted driver's "drive: ").
+void plain_line(std::string_view text);
 
 }  // namespace corvelin::app::log

@@ -14,7 +14,8 @@
 namespace corvelin::app::testing {
 
 Finished run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                     const std::map<std::string, std::string>& environment, int timeout_seconds) {
+                     const std::map<std::string, std::string>& environment, int timeout_seconds, const OnLine& on_line,
+                     const std::filesystem::path& working_folder) {
   std::vector<std::string> argv_text{program.string()};
   argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
   std::vector<std::string> env_text;
@@ -33,6 +34,7 @@ Finished run_program(const std::filesystem::path& program, const std::vector<std
     dup2(null, STDIN_FILENO);
     dup2(null, STDOUT_FILENO);
     dup2(pipe_ends[1], STDERR_FILENO);
+    if (!working_folder.empty() && chdir(working_folder.c_str()) != 0) _exit(127);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
@@ -45,8 +47,17 @@ Finished run_program(const std::filesystem::path& program, const std::vector<std
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
   bool killed = false;
   char buffer[4096];
+  std::size_t heard = 0;  // how much of the collected text went to `on_line`
+  const auto tell_lines = [&](bool all) {
+    if (!on_line) return;
+    for (std::size_t end; (end = finished.error.find('\n', heard)) != std::string::npos; heard = end + 1) {
+      on_line(std::string_view(finished.error).substr(heard, end - heard));
+    }
+    if (all && heard < finished.error.size()) on_line(std::string_view(finished.error).substr(heard));
+  };
   while (true) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       kill(pid, SIGKILL);
       killed = true;
@@ -57,7 +68,9 @@ Finished run_program(const std::filesystem::path& program, const std::vector<std
     const ssize_t got = read(pipe_ends[0], buffer, sizeof buffer);
     if (got <= 0) break;
     finished.error.append(buffer, static_cast<std::size_t>(got));
+    tell_lines(false);
   }
+  tell_lines(true);
   close(pipe_ends[0]);
   int status = 0;
   waitpid(pid, &status, 0);

@@ -38,23 +38,23 @@ struct SpawnActions {
 }  // namespace
 
 Result<ChildProcess, std::string> ChildProcess::spawn(const std::filesystem::path& program,
-                                                      const std::vector<std::string>& arguments, bool pipe_input) {
+                                                      const std::vector<std::string>& arguments, ChildStreams streams) {
   static std::once_flag ignore_sigpipe;
   std::call_once(ignore_sigpipe, [] { ::signal(SIGPIPE, SIG_IGN); });
 
   Pipe input, output, error;
   for (Pipe* pipe : {&input, &output, &error}) {
-    if (pipe == &input && !pipe_input) continue;
+    if ((pipe == &input && !streams.input) || (pipe == &error && !streams.error)) continue;
     if (const int failure = make_pipe(*pipe); failure != 0) return unexpected(std::string(std::strerror(failure)));
   }
   SpawnActions spawn_actions;
   posix_spawn_file_actions_t* actions = &spawn_actions.actions;
-  if (pipe_input)
+  if (streams.input)
     posix_spawn_file_actions_adddup2(actions, input.read.get(), STDIN_FILENO);
   else
     posix_spawn_file_actions_addopen(actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(actions, output.write.get(), STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(actions, error.write.get(), STDERR_FILENO);
+  if (streams.error) posix_spawn_file_actions_adddup2(actions, error.write.get(), STDERR_FILENO);
 
   std::vector<char*> argv;
   std::string name = program.string();
@@ -86,7 +86,18 @@ void ChildProcess::kill() const {
   if (pid_ > 0) ::kill(pid_, SIGKILL);
 }
 
+ExitStatus ExitStatus::from_wait_status(int status) {
+  if (WIFSIGNALED(status)) return ExitStatus{-1, WTERMSIG(status)};
+  return ExitStatus{WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0};
+}
+
 Result<ExitStatus, std::string> ChildProcess::wait() {
+  auto status = wait_status();
+  if (!status) return unexpected(std::move(status.error()));
+  return ExitStatus::from_wait_status(*status);
+}
+
+Result<int, std::string> ChildProcess::wait_status() {
   if (pid_ < 0) return unexpected(std::string(std::strerror(ECHILD)));
   int status = 0;
   pid_t reaped;
@@ -94,8 +105,19 @@ Result<ExitStatus, std::string> ChildProcess::wait() {
   while (reaped < 0 && errno == EINTR);
   if (reaped < 0) return unexpected(std::string(std::strerror(errno)));
   pid_ = -1;
-  if (WIFSIGNALED(status)) return ExitStatus{-1, WTERMSIG(status)};
-  return ExitStatus{WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0};
+  return status;
+}
+
+Result<std::optional<int>, std::string> ChildProcess::try_wait_status() {
+  if (pid_ < 0) return unexpected(std::string(std::strerror(ECHILD)));
+  int status = 0;
+  pid_t reaped;
+  do reaped = ::waitpid(pid_, &status, WNOHANG);
+  while (reaped < 0 && errno == EINTR);
+  if (reaped < 0) return unexpected(std::string(std::strerror(errno)));
+  if (reaped == 0) return std::optional<int>();
+  pid_ = -1;
+  return std::optional<int>(status);
 }
 
 std::string read_to_end(int fd) {

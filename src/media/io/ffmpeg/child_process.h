@@ -1,11 +1,13 @@
 #pragma once
-// A child program with its standard input, output and error piped to us. Our ends are close-on-exec, so no
-// other child inherits them, and SIGPIPE is ignored process-wide once a child has been started: writing to a
-// child that has gone fails with EPIPE instead of ending this process. A child is always reaped.
+// A child program with its standard input, output and error piped to us (input and error may be left out).
+// Our ends are close-on-exec, so no other child inherits them, and SIGPIPE is ignored process-wide once a child
+// has been started: writing to a child that has gone fails with EPIPE instead of ending this process. A child is
+// always reaped.
 
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,15 +21,23 @@ struct ExitStatus {
   int signal = 0;  // the signal that ended it, else 0
 
   bool success() const { return code == 0 && signal == 0; }
+  // From a status as waitpid gives it.
+  static ExitStatus from_wait_status(int status);
   friend bool operator==(const ExitStatus&, const ExitStatus&) = default;
+};
+
+// Which of the child's standard streams are piped to us.
+struct ChildStreams {
+  bool input = true;  // else /dev/null
+  bool error = true;  // else inherited from this process
 };
 
 class ChildProcess {
  public:
-  // Starts `program` with `arguments` (the program's own name is put first). Without `pipe_input` the child's
-  // standard input is /dev/null. The failure is the system's error text.
+  // Starts `program` with `arguments` (the program's own name is put first); its standard output is always
+  // piped. The failure is the system's error text.
   static Result<ChildProcess, std::string> spawn(const std::filesystem::path& program,
-                                                 const std::vector<std::string>& arguments, bool pipe_input = true);
+                                                 const std::vector<std::string>& arguments, ChildStreams streams = {});
 
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&&) = delete;
@@ -41,10 +51,14 @@ class ChildProcess {
   FileDescriptor& output() { return output_; }
   FileDescriptor& error() { return error_; }
 
-  // SIGKILL, unless already reaped.
+  // SIGKILL, unless already reaped; the child is not waited for.
   void kill() const;
   // Waits for the child and reaps it; the failure is the system's error text.
   Result<ExitStatus, std::string> wait();
+  // The same, giving the status as waitpid gives it.
+  Result<int, std::string> wait_status();
+  // Reaps the child if it has ended, without waiting: its status as waitpid gives it, or none while it runs.
+  Result<std::optional<int>, std::string> try_wait_status();
 
  private:
   ChildProcess(pid_t pid, FileDescriptor input, FileDescriptor output, FileDescriptor error)

@@ -73,7 +73,7 @@ std::optional<std::filesystem::path> ffprobe(const FFmpeg& ffmpeg) {
 
 Result<std::string, MediaError> execute(const std::filesystem::path& program,
                                         const std::vector<std::string>& arguments) {
-  auto child = ChildProcess::spawn(program, arguments, false);
+  auto child = ChildProcess::spawn(program, arguments, ChildStreams{.input = false});
   if (!child) return unexpected(MediaError::failed(child.error()));
   // Standard error is read on its own thread so that a child filling one pipe never waits on the other.
   std::string errors;

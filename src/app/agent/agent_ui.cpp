@@ -1,0 +1,7 @@
+#include "app/agent/agent_ui.h"
+
+namespace corvelin::app::agent {
+
+AgentUi AgentUi::create(float width, bool open, Side side) { return {width, open, side, false}; }
+
+}  // namespace corvelin::app::agent

@@ -1,0 +1,43 @@
+#pragma once
+// The Create panel (the timeline's generation panel), the agents' proposals waiting for it, and page
+// capture. Until generation is part of the application, the panel stays idle and opening it on a proposal
+// only keeps the proposal.
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvelin::app::create {
+
+// An agent's proposal to generate a picture or a clip, queued by the engine's API for the editor.
+struct GenerationProposal {
+  std::string id;
+
+  friend bool operator==(const GenerationProposal&, const GenerationProposal&) = default;
+};
+
+// Filled by the API's threads, emptied by the editor's poll.
+struct Proposals {
+  std::mutex lock;
+  std::vector<GenerationProposal> waiting;  // oldest first
+};
+
+enum class CreateState { idle, quoting, quoted, generating, finished, failed };
+
+struct CreateUi {
+  CreateState state = CreateState::idle;
+  bool placing = false;                        // takes that a generation brought back are being placed
+  std::optional<GenerationProposal> proposal;  // the one the panel is open on
+  std::shared_ptr<Proposals> proposals = std::make_shared<Proposals>();
+};
+
+// The panel is busy with a generation of its own: a proposal has to wait.
+bool busy(const CreateUi& create);
+// Opens the panel on the proposal.
+void open_for_proposal(CreateUi& create, GenerationProposal proposal);
+
+struct PageCaptureUi {};
+
+}  // namespace corvelin::app::create

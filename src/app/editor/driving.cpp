@@ -1,0 +1,82 @@
+// The scripted driver on the editor: its start on the main window, and the hooks it asks.
+
+#include "app/editor/driving.h"
+
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "app/drive/runner.h"
+#include "app/shell/model/menu_bar_action.h"
+#include "core/online/privacy_switches.h"
+#include "ui/core/app.h"
+#include "ui/platform/status_item.h"
+
+namespace corvelin::app::editor {
+namespace {
+
+class Hooks final : public drive::Driven {
+ public:
+  explicit Hooks(Editor& editor) : editor_(editor) {}
+
+  std::string dump() override { return editor_.dump(); }
+
+  // The timeline and the transcript are not in the window yet, so only window points and named elements
+  // are ever found.
+  std::optional<drive::Spot> locate(const drive::At& at) override {
+    drive::Layout layout;
+    layout.marks = editor_.marks.get();
+    return drive::locate(at, layout);
+  }
+
+  // The viewer is not in the window yet: there is never a picture on its screen.
+  Result<void, std::string> save_picture(const std::filesystem::path& path) override {
+    return drive::save_picture(std::nullopt, path);
+  }
+
+  Result<void, std::string> press_menu_bar(std::string_view key) override {
+    const auto action = menu_bar::from_key(key);
+    if (!action) return unexpected(fmt::format("no row called {}", key));
+    if (!editor_.status_item) return unexpected(std::string("the menu-bar item is off"));
+    // The item's rows are tagged with their actions.
+    if (!editor_.status_item->press(static_cast<int>(*action))) {
+      return unexpected(fmt::format("{} isn't in the menu or can't be pressed", key));
+    }
+    return {};
+  }
+
+  // No update framework runs on this system, so there is never an updater to ask: the answer is why.
+  Result<void, std::string> check_updates_in_background() override {
+    if (auto allowed = online::check(online::Online::update_checks); !allowed) {
+      return unexpected(std::string(allowed.error().message()));
+    }
+    return unexpected(editor_.updates.words.empty() ? std::string("Checks once a day.") : editor_.updates.words);
+  }
+
+ private:
+  Editor& editor_;
+};
+
+}  // namespace
+
+drive::Lend lend(ui::WeakEntity<Editor> editor) {
+  return [editor = std::move(editor)](const std::function<void(drive::Driven&)>& f) -> Result<void, std::string> {
+    auto lent = editor.update([&](Editor& e, ui::Context<Editor>&) {
+      Hooks hooks(e);
+      f(hooks);
+    });
+    if (!lent) return unexpected(std::string(ui::message(lent.error())));
+    return {};
+  };
+}
+
+void Editor::start_drive(const std::filesystem::path& script, ui::Context<Editor>& cx) {
+  if (!window.get()) return;
+  driving = true;
+  cx.spawn([script, window = window](ui::WeakEntity<Editor> weak, ui::App& app) {
+      return drive::run(script, window, lend(std::move(weak)), app);
+    }).detach();
+}
+
+}  // namespace corvelin::app::editor

@@ -1,0 +1,380 @@
+// The editor's state dump: one line of areas separated by " || ", each a label and its value, for driver
+// scripts to print, wait on and compare. Every panel that takes part gives its area; a panel that is not
+// part of the application yet keeps its area's labels with "-" in each field it would fill (false or 0
+// where the field is a flag or a count of something that cannot exist without it), so scripts can match
+// the labels already.
+//
+// Areas 1 to 22 are always there; areas 23 to 37 follow while a project is open. Areas 12 and 13 are
+// joined by a space.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app/editor/editor.h"
+#include "app/editor/open_project.h"
+#include "app/library/configured.h"
+#include "app/library/package_name.h"
+#include "app/scripts/vault_folder.h"
+#include "app/shell/model/motion.h"
+#include "app/shell/model/product_name.h"
+#include "app/shell/model/save_indicator.h"
+#include "app/shell/model/top_bar.h"
+#include "core/files/suite_names.h"
+#include "core/json/number_text.h"
+#include "core/model/project.h"
+#include "core/online/privacy_switches.h"
+#include "core/params/debug_text.h"
+#include "media/analysis/engine_settings.h"
+#include "ui/desktop/window_calls.h"
+#include "ui/platform/status_item.h"
+#include "ui/window/frame_hook.h"
+#include "ui/window/window.h"
+
+namespace corvelin::app::editor {
+namespace {
+
+std::string_view flag(bool on) { return on ? "true" : "false"; }
+
+std::string debug(const std::optional<bool>& value) {
+  if (!value) return "None";
+  return fmt::format("Some({})", flag(*value));
+}
+
+std::string debug(const std::optional<std::string>& value) {
+  if (!value) return "None";
+  return fmt::format("Some({})", debug_quoted(*value));
+}
+
+std::string number(double value) { return display_double_text(value); }
+
+std::string_view open_or_closed(bool open) { return open ? "open" : "closed"; }
+
+bool project_open(const Editor& e) { return e.state.is_open(); }
+
+// The painted width of a marked element, 0 when it was not painted.
+float painted_width(const Editor& e, const std::string& id) {
+  const auto found = e.marks->find(id);
+  return found == e.marks->end() ? 0 : found->second.size.width;
+}
+
+top_bar::Bar top_bar_of(const Editor& e) {
+  top_bar::Inputs inputs;
+  inputs.editing = e.room == Room::editing;
+  inputs.project_open = project_open(e);
+  return top_bar::bar(inputs);
+}
+
+namespace areas {
+
+// 1. The updater. This system has no update framework, so there is no updater object and the words say
+// why.
+std::string updater(const Editor& e) {
+  const std::string& words = e.updates.words;
+  return fmt::format(
+      "updater ready {} off false running false can-check false feed - last-check - checks 0 words \"{}\"",
+      flag(words.empty()), words.empty() ? std::string("Checks once a day.") : words);
+}
+
+// 2. The menu-bar item and the main window.
+std::string menu_bar(const Editor& e) {
+  const ui::Window* window = e.window.get();
+  const std::string native = e.status_item ? e.status_item->read_back() : std::string("none");
+  return fmt::format("menubar - native [{}] window visible {} hidden-by-close {} waiting-record {}", native,
+                     flag(window && ui::is_on_screen(*window)), flag(e.hidden_by_close), flag(e.waiting_record));
+}
+
+// 3. The take panel and the windows' capture sharing, which X11 and Wayland cannot read back ("-").
+std::string sharing(const Editor& e) {
+  const ui::Window* window = e.window.get();
+  const auto number = window ? ui::window_number(*window) : std::nullopt;
+  const bool keeps_out = !environment_value("CORVELIN_RECORD_OWN_WINDOWS").has_value() && !e.launch.on_top;
+  return fmt::format(
+      "panel - shown {} number None onscreen false origin None sharing - || main number {} sharing - keeps-out {} "
+      "kept []",
+      flag(e.take_panel.shown), number ? fmt::format("Some({})", *number) : std::string("None"), flag(keeps_out));
+}
+
+// 4. Agent access.
+std::string agent_access(const Editor& e) {
+  const auto& access = e.agent_access.access;
+  const std::string claude_code = access && !access->claude_code.empty() ? access->claude_code : std::string("-");
+  return fmt::format("agent-access port - grants {} calls 0 claude-code {} busy false write false message \"\"",
+                     access ? access->live_grants : 0, claude_code);
+}
+
+// 5. The account.
+std::string account(const Editor& e) { return e.account.session ? "- polling -" : "account -"; }
+
+// 6. The window title and the top bar.
+std::string title(const Editor& e) {
+  if (const auto* opening = std::get_if<State::Opening>(&e.state.value)) {
+    return fmt::format("{} — {}", library::package_name(opening->package.string()), kProductName);
+  }
+  if (const OpenProject* open = e.state.open_project(); open && open->snapshot) {
+    return fmt::format("{} — {}", open->snapshot->name, kProductName);
+  }
+  return std::string(kProductName);
+}
+
+std::string top_bar_area(const Editor& e) {
+  const top_bar::Bar bar = top_bar_of(e);
+  std::string items;
+  for (const top_bar::Item item : bar.items) {
+    if (!items.empty()) items += ',';
+    items += top_bar::name(item);
+  }
+  const ui::Window* window = e.window.get();
+  const float window_width = window ? window->size().width : 0;
+  float overflow = 0;
+  for (const char* id : {"room-viewer", "room-inspector", "agent-panel", "library-panel"}) {
+    if (const auto found = e.marks->find(id); found != e.marks->end()) {
+      overflow = std::max(overflow, found->second.right() - window_width);
+    }
+  }
+  const auto agent_mark = e.marks->find("agent-panel");
+  const bool agent_shown = e.agent.open;
+  const std::string panel =
+      agent_shown && agent_mark != e.marks->end()
+          ? fmt::format("{}+{}", number(agent_mark->second.origin.x), number(agent_mark->second.size.width))
+          : std::string("-");
+  const auto timeline = e.marks->find("room-timeline");
+  const ui::Size<float> timeline_size = timeline == e.marks->end() ? ui::Size<float>{} : timeline->second.size;
+  const std::string room = fmt::format(
+      "agent {} side {} width {} room viewer {} inspector {} timeline {}x{} panel {}", open_or_closed(agent_shown),
+      e.agent.side == agent::Side::left ? "left" : "right", number(e.agent.width),
+      number(painted_width(e, "room-viewer")), number(painted_width(e, "room-inspector")), number(timeline_size.width),
+      number(timeline_size.height), panel);
+  // Nothing is committed before projects open in the application.
+  const auto save = save_indicator::phase(std::nullopt, motion::reduce_motion());
+  return fmt::format(
+      "title \"{}\" bar {} mode Edit items {} review {} activity closed agent {} library media folded {} width {} "
+      "autofold false fits false overflow {} {} save {}",
+      title(e), e.room == Room::editing ? "Edit" : "Record", items, bar.review ? bar.review->count : 0,
+      open_or_closed(e.agent.open), flag(e.library.folded), e.library.width ? number(*e.library.width) : "-",
+      number(std::max(overflow, 0.0f)), room, save_indicator::word(save.phase));
+}
+
+// 7. First run.
+std::string first_run(const Editor& e) {
+  return fmt::format("first-run {} flag {} seeded {}", open_or_closed(e.show_first_run),
+                     debug(e.settings.firstRunShown), debug(e.settings.welcomeScriptSeeded));
+}
+
+// 8. The note the last link or file route left.
+std::string route_note(const Editor& e) { return fmt::format("route-note {}", e.route_note.value_or("-")); }
+
+// 9. The project library: each entry as "{name}:{card title}:{thumb}"; no cards are read yet.
+std::string project_library(const Editor& e) {
+  std::string listed;
+  for (const library::LibraryEntry& entry : e.entries) {
+    if (!listed.empty()) listed += " | ";
+    listed += fmt::format("{}:-:none", entry.name);
+  }
+  return fmt::format("library [{}] menu - rename - trash - note -", listed);
+}
+
+// 10. Settings, with the folders and switches the settings dialog shows.
+std::string settings(const Editor&) {
+  const Configured configured = Configured::now();
+  return fmt::format(
+      "settings - page - query \"\" results 0 confirming - graphic-cache [-] feedback - changelog - watch [-] vault "
+      "{} model {} delay {:.3f} shared - auphonic - {}",
+      scripts::vault_folder().string(), debug(configured.agentModel),
+      EngineSettings::load_default().camera_picture_delay, online::current().describe());
+}
+
+// 11. The permissions walk.
+std::string permissions_walk(const Editor& e) {
+  return fmt::format("walk - shown {} screen-asked-before {}", flag(e.settings.permissionsWalkShown.value_or(false)),
+                     flag(e.settings.screenRecordingAsked.value_or(false)));
+}
+
+std::string_view phase_name(std::optional<std::uint8_t> phase) {
+  static constexpr std::array<std::string_view, 6> kPhases = {"idle",    "counting", "starting",
+                                                              "rolling", "stopping", "landing"};
+  return phase && *phase < kPhases.size() ? kPhases[*phase] : "idle";
+}
+
+// 12. The recording room.
+std::string recording_room(const Editor& e) {
+  const OpenProject* open = e.state.open_project();
+  const std::string dest = open && open->host ? fmt::format("Into({})", debug_quoted(open->host->package().string()))
+                                              : std::string("NewProject");
+  const std::string recovery =
+      e.record.recovery ? "offer finish=false confirming=false queued=0 busy=None" : std::string("-");
+  return fmt::format(
+      "room {} phase {} awake {} choice - dest {} elapsed - listed false windows 0 perms - lines [] events 0 last "
+      "\"\" error \"\" preview screen - drawn 0 camera - drawn 0 meter - disk - encoder - warnings [] record "
+      "allowed countdown - counted - take - notices [] lastnotices 0 recovery {} madeup cameras 0 mics 0",
+      e.room == Room::editing ? "edit" : "record", phase_name(e.record.phase), flag(e.record.keep_awake.has_value()),
+      dest, recovery);
+}
+
+// 13. The recording room's layout.
+std::string recording_layout(const Editor& e) {
+  std::string_view level = "essentials";
+  std::string_view panels = "0/0";
+  if (e.rec_room.meter == record::MeterStyle::console) {
+    level = "console";
+    panels = "280/320";
+  } else if (e.rec_room.meter == record::MeterStyle::full) {
+    level = "full";
+    panels = "300/360";
+  }
+  const bool idle = phase_name(e.record.phase) == "idle";
+  const bool rolling = phase_name(e.record.phase) == "rolling";
+  return fmt::format(
+      "recroom level {} locked {} tab script panels {} slides 0 slide frames 0 late 0 worst 0.0 ms menu none items [] "
+      "windows false folded false knobs screen=\"-\" camera=\"No camera\" mic=\"No mic\" script=\"\" "
+      "prompter=\"off\" ring 0.00 stage -x- - guides false take - ready - \"\" \"\" toast \"\" sitting 0 count321 {} "
+      "rolling ring={} chip=none band=false tools [] dest {}",
+      level, flag(!idle), panels, flag(e.settings.recordCountdown.value_or(true)), flag(rolling),
+      project_open(e) ? "into" : "new");
+}
+
+// 15. The room's monitor.
+std::string monitor(const Editor&) { return "- device-opens 0"; }
+
+// 16. The script library.
+std::string scripts_area(const Editor&) {
+  return "scripts local 0 hub 0 chosen \"\" source None chapters 0 cues  dirty false draft false deleted false notice "
+         "\"\" error \"\" setting \"\"";
+}
+
+// 17. The teleprompter and voice follow.
+std::string prompter(const Editor&) {
+  return "prompter output off pid - win - launches 0 deaths 0 shown false playing false countdown - chapter 0/0 "
+         "progress 0.0000 elapsed 0.0 wpm 0 speed - look - helperlook - overlay mode=- source=- layout=- side=- "
+         "split=0.00 edgew=- blend=- script=0.00 bg=0.00 text=0.00 video=0.00 bright=0.00 contrast=0.00 "
+         "channel=false video [-] place - notice \"\" voice on=false state=- conf=0.00 rate=- heard=0 last=[] "
+         "target=- model=- listening=false runs=0 model_s=0.00 audio_s=0.0 dropped=0 latency_median=- "
+         "prompter_word=- words=0 revision=0 note=\"\"";
+}
+
+// 18. The remote controllers: the server never runs yet.
+std::string controllers(const Editor& e) {
+  return fmt::format("controllers off port {} error \"\" done 0", e.controllers.port);
+}
+
+// 20. Page capture.
+std::string page_capture(const Editor& e) {
+  return fmt::format("page allowed {} sheet closed error - last -",
+                     flag(e.settings.pageCaptureAllowed.value_or(false)));
+}
+
+// 22. Frame pacing since the last dump, which starts it again.
+std::string frame_pacing(FramePacing& pacing) {
+  const std::uint64_t drawn = ui::frames_drawn();
+  const std::string text = fmt::format("frames {} late {} worst {:.1f} ms", drawn - pacing.frames_at_last_read,
+                                       pacing.late, pacing.worst_ms);
+  pacing.frames_at_last_read = drawn;
+  pacing.late = 0;
+  pacing.worst_ms = 0;
+  return text;
+}
+
+// 23 to 37, while a project is open.
+std::string undo_redo(const Editor&) { return "undo \"\" redo \"\" -"; }
+
+std::string render_and_review(const Editor& e) {
+  return fmt::format("- | renderers none | hovered none | insp-tab - | {}",
+                     e.review.open ? "reviewbar open - of - rev - \"\" at - before false frame none undo \"\""
+                                   : "reviewbar closed changes 0");
+}
+
+std::string transcript(const Editor& e) {
+  return fmt::format("transcript row false tab Media/All - captions 0 model - card false editing {}",
+                     e.word_edit ? "-" : "");
+}
+
+std::string inspector_and_canvas(const Editor&) { return "mode Edit inspector not read - sources []"; }
+
+std::string colour(const Editor& e) {
+  return fmt::format("colour view {} line - at - picture - frame  scopes {} none",
+                     e.colour_program ? "program" : "source", e.settings.colourScopes.value_or(false) ? "on" : "off");
+}
+
+std::string cloud_and_export(const Editor& e) {
+  const cloud_link::CloudUi& cloud = e.export_.cloud;
+  std::string trail;
+  for (const std::string& step : cloud.trail) {
+    if (!trail.empty()) trail += '>';
+    trail += step;
+  }
+  return fmt::format(
+      "cloud visible {} open {} job none link - copied {} interrupted 0 kept 0 held - trail {} links - list idle "
+      "confirm - deleting 0 note \"\" words \"\" || export - sheet2 [- thumb false described folded codecs checking] "
+      "span None takes 0 to - blocked None go \"-\" - top \"-\" status None checks [] facts false chapters 0 None [] "
+      "description \"\" warnings [] notes []",
+      flag(cloud_link::visible_now()), flag(cloud.open), flag(cloud.last_copied.has_value()), trail);
+}
+
+std::string agent(const Editor&) { return "agent not started -"; }
+
+std::string kit(const Editor& e) {
+  return fmt::format(
+      "kit - panel - {} picked - confirm-delete - apply-preview  export-plan  imported  note \"\" drafted - "
+      "graphics-here closed set [] || editor closed || sound-preview none graphics-preview none",
+      e.brands.library ? "-" : "brands not read yet");
+}
+
+std::string graphic(const Editor&) { return "graphic -"; }
+std::string templates(const Editor&) { return "templates unseen"; }
+std::string saved_templates(const Editor&) {
+  return "saved-templates mine [] kit [] sheet closed menu - rename closed last -";
+}
+
+}  // namespace areas
+
+std::string joined(const std::vector<std::string>& areas) {
+  std::string line;
+  for (const std::string& area : areas) {
+    if (!line.empty()) line += " || ";
+    line += area;
+  }
+  return line;
+}
+
+}  // namespace
+
+std::string Editor::dump() {
+  // The describe lines of panels not in the application yet stand as "-": areas 14, 19, 21.
+  std::string always = joined({
+      areas::updater(*this),
+      areas::menu_bar(*this),
+      areas::sharing(*this),
+      areas::agent_access(*this),
+      areas::account(*this),
+      areas::top_bar_area(*this),
+      areas::first_run(*this),
+      areas::route_note(*this),
+      areas::project_library(*this),
+      areas::settings(*this),
+      areas::permissions_walk(*this),
+      areas::recording_room(*this) + " " + areas::recording_layout(*this),
+      "-",
+      areas::monitor(*this),
+      areas::scripts_area(*this),
+      areas::prompter(*this),
+      areas::controllers(*this),
+      "-",
+      areas::page_capture(*this),
+      "-",
+      areas::frame_pacing(*pacing),
+  });
+  if (!project_open(*this)) return "nothing open || " + always;
+  // Areas 29, 31, 32 and 33 are describe lines of panels still to come.
+  return joined({always, areas::undo_redo(*this), areas::render_and_review(*this), areas::transcript(*this),
+                 areas::inspector_and_canvas(*this), areas::colour(*this), areas::cloud_and_export(*this), "-",
+                 areas::agent(*this), "-", "-", "-", areas::kit(*this), areas::graphic(*this), areas::templates(*this),
+                 areas::saved_templates(*this)});
+}
+
+}  // namespace corvelin::app::editor

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/editor/editor.h"
+#include "app/editor/open_project.h"
+#include "app/editor/testing/headless_editor.h"
+#include "core/model/project.h"
+
+namespace corvelin::app::editor {
+namespace {
+
+using testing::HeadlessEditor;
+
+std::size_t count_of(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+std::string dump_of(HeadlessEditor& h) {
+  return h.with([](Editor& e) { return e.dump(); });
+}
+
+// The labels in order, each found after the one before.
+void expect_in_order(const std::string& dump, const std::vector<std::string>& labels) {
+  std::size_t from = 0;
+  for (const std::string& label : labels) {
+    const std::size_t at = dump.find(label, from);
+    ASSERT_NE(at, std::string::npos) << "\"" << label << "\" after position " << from << " in\n" << dump;
+    from = at + label.size();
+  }
+}
+
+TEST(EditorDump, TheStartViewIsOneLineOfItsTwentyTwoAreas) {
+  HeadlessEditor h;
+  const std::filesystem::path library = h.home().root() / "library";
+  std::filesystem::create_directories(library / "Talk.scrivala");
+  std::filesystem::create_directories(library / "Demo.scrivala");
+  Launch launch;
+  launch.library = library.string();
+  h.start(launch);
+  const std::string dump = dump_of(h);
+
+  EXPECT_TRUE(dump.starts_with("nothing open || updater ready false off false running false can-check false feed - "))
+      << dump;
+  EXPECT_EQ(dump.find('\n'), std::string::npos);
+  // 21 areas (12 and 13 share one) after "nothing open", and area 3's own separator.
+  EXPECT_EQ(count_of(dump, " || "), 22u) << dump;
+  expect_in_order(dump,
+                  {
+                      "updater ready ",
+                      " || menubar - native [none] window visible false hidden-by-close false",
+                      " || panel - shown false",
+                      " || main number None sharing - keeps-out true kept []",
+                      " || agent-access port - grants 0",
+                      " || account -",
+                      " || title \"Nimbrello\" bar Edit mode Edit items Project,Rooms,History,Agent,Export review 0",
+                      " save idle",
+                      " || first-run ",
+                      " || route-note -",
+                      " || library [Demo:-:none | Talk:-:none] menu - rename - trash - note -",
+                      " || settings ",
+                      " vault ",
+                      " || walk - shown false screen-asked-before false",
+                      " || room edit phase idle",
+                      " recroom level essentials locked false",
+                      " || - || - device-opens 0",
+                      " || scripts local ",
+                      " || prompter output off",
+                      " voice on=false",
+                      " || controllers off port 9876",
+                      " || - || page allowed false sheet closed",
+                      " || - || frames ",
+                  });
+  EXPECT_TRUE(dump.ends_with(" ms")) << dump;
+}
+
+TEST(EditorDump, ASecondDumpCountsNoFramesAndNoLateOnes) {
+  HeadlessEditor h;
+  h.start();
+  h.with([](Editor& e) {
+    e.pacing->late = 3;
+    e.pacing->worst_ms = 41.3;
+  });
+  EXPECT_NE(dump_of(h).find(" late 3 worst 41.3 ms"), std::string::npos);
+  EXPECT_TRUE(dump_of(h).ends_with(" || frames 0 late 0 worst 0.0 ms"));
+}
+
+TEST(EditorDump, RecordingOwnWindowsEvenSetEmptyStopsKeepingThemOut) {
+  HeadlessEditor h;
+  h.home().set("CORVELIN_RECORD_OWN_WINDOWS", std::string());
+  h.start();
+  EXPECT_NE(dump_of(h).find(" keeps-out false "), std::string::npos);
+  h.home().set("CORVELIN_RECORD_OWN_WINDOWS", std::nullopt);
+  EXPECT_NE(dump_of(h).find(" keeps-out true "), std::string::npos);
+}
+
+TEST(EditorDump, AnOpenProjectAddsItsFifteenAreas) {
+  HeadlessEditor h;
+  h.start();
+  h.with([](Editor& e) {
+    auto open = std::make_unique<OpenProject>();
+    open->snapshot = std::make_shared<const Project>(Project::create("Demo talk"));
+    e.state.value = State::Open{std::move(open)};
+  });
+  const std::string dump = dump_of(h);
+  EXPECT_TRUE(dump.starts_with("updater ready ")) << dump;
+  EXPECT_EQ(dump.find('\n'), std::string::npos);
+  // 36 areas, and the separators inside areas 3, 28 and 34.
+  EXPECT_EQ(count_of(dump, " || "), 39u) << dump;
+  expect_in_order(dump, {
+                            " || title \"Demo talk — Nimbrello\"",
+                            "items Project,Rooms,Modes,History,Agent,Export",
+                            " recroom level essentials",
+                            " dest into",
+                            " || frames ",
+                            " || undo \"\" redo \"\" -",
+                            " || - | renderers none | hovered none | insp-tab - | reviewbar closed changes 0",
+                            " || transcript row false tab Media/All",
+                            " || mode Edit inspector not read",
+                            " || colour view source",
+                            " || cloud visible ",
+                            " || export - sheet2 [",
+                            " || - || agent not started -",
+                            " || - || - || - || kit - panel - brands not read yet",
+                            " || editor closed || sound-preview none graphics-preview none",
+                            " || graphic - || templates unseen || saved-templates mine [] kit []",
+                        });
+  h.with([](Editor& e) { e.state.value = State::Start{}; });
+}
+
+}  // namespace
+}  // namespace corvelin::app::editor

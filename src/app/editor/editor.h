@@ -1,0 +1,239 @@
+#pragma once
+// The editor: the one application model behind the main window, a single entity of the toolkit made once
+// with the window and alive until the application ends. It owns the settings, the project state (the start
+// view, a project being opened, or an open project) and the state of every panel, sheet and room; every
+// view reads it and every action goes through it. `Editor::create` builds it and wires the application
+// together in a fixed order (start_up.h); its poll task drains background work every 50 ms (poll.h), its
+// quit hooks save what quitting would lose (quit_hooks.h), and the window's close button only hides the
+// window (close_button.h).
+//
+// Members are declared in the reverse of the order they are released in (C++ releases the last declared
+// first), so the focus handle, first in the table of members, is declared last.
+//
+// Panels and rooms that are not part of the application yet keep their start values in the types their
+// modules declare; the editor's own logic reads only what those types hold.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/account/account_ui.h"
+#include "app/agent/agent_ui.h"
+#include "app/agent_access/agent_access_ui.h"
+#include "app/background/background_work.h"
+#include "app/canvas/canvas_ui.h"
+#include "app/controllers/controllers_ui.h"
+#include "app/create/create_ui.h"
+#include "app/drive/named_marks.h"
+#include "app/editor/throttle.h"
+#include "app/export/export_ui.h"
+#include "app/graphics_renderer/graphics_renderer.h"
+#include "app/inspector/field_edit.h"
+#include "app/kit_editor/kit_watch.h"
+#include "app/library/listing.h"
+#include "app/library/settings.h"
+#include "app/library_view/library_ui.h"
+#include "app/prompter/prompter_ui.h"
+#include "app/record/record_ui.h"
+#include "app/record/room_kit.h"
+#include "app/render_view/render_ui.h"
+#include "app/scripts/script_library.h"
+#include "app/scripts/watch_folders.h"
+#include "app/settings_view/settings_ui.h"
+#include "app/shell/model/command_line.h"
+#include "app/shell/model/first_run.h"
+#include "app/timeline/timeline_parts.h"
+#include "app/updater_view/updates_ui.h"
+#include "core/time/date.h"
+#include "format/values/uuid.h"
+#include "ui/core/subscription.h"
+#include "ui/element_tree/element.h"
+#include "ui/style/geometry.h"
+#include "ui/window/focus.h"
+#include "ui/window/window_list.h"
+
+namespace corvelin::ui {
+class Image;
+class StatusItem;
+class Window;
+template <class T>
+class Context;
+}  // namespace corvelin::ui
+
+namespace corvelin::app {
+class SecretStore;
+}
+
+namespace corvelin::app::editor {
+
+struct OpenProject;
+
+// The project state. Only opening and closing projects change it.
+struct State {
+  struct Start {};
+  struct Opening {
+    std::filesystem::path package;
+  };
+  struct Open {
+    std::unique_ptr<OpenProject> project;
+  };
+
+  std::variant<Start, Opening, Open> value;
+
+  bool is_open() const { return std::holds_alternative<Open>(value); }
+  OpenProject* open_project() const;
+};
+
+// What the editor takes from the system around it; tests hand in their own.
+struct Surroundings {
+  SecretStore* secrets = nullptr;    // where the settings keep their token; required
+  std::filesystem::path support;     // the application-support folder
+  first_run::Executable executable;  // where the shipped texts are looked for
+  DateClock clock = Date::clock();   // dates of the scripts written
+  format::UuidMaker make_id = format::Uuid::new_v4;
+
+  // The process's own: app_support::folder, the running executable and the system clock.
+  static Surroundings of_process(SecretStore& secrets);
+};
+
+enum class Room { recording, editing };
+
+// The background-work list's state: the throttle of its reading, the project it was last read for, and
+// what was read.
+struct BackgroundWork {
+  background::MattePrompt matte_prompt;
+  Throttle throttle;
+  std::optional<std::uint64_t> seen_project;  // the opening number of the project read last
+  std::optional<std::map<std::string, background::MatteState>> mattes;
+  std::vector<background::WorkRow> rows;
+};
+
+// The main window's frame pacing since the state dump last read it: the dump counts the frames drawn
+// since then, and the main window's frames that took over 25 ms, with the slowest. Kept apart from the
+// editor so the frame's own paint can reach it.
+struct FramePacing {
+  std::uint64_t frames_at_last_read = 0;  // the process's frame count when the dump last read it
+  std::uint64_t late = 0;
+  double worst_ms = 0;
+  std::chrono::steady_clock::time_point frame_began{};  // when the frame being drawn began to render
+};
+
+// Redraw requests of one poll: however many steps ask, the window draws one frame.
+struct Redraw {
+  bool asked = false;
+  void ask() { asked = true; }
+};
+
+class Editor {
+ public:
+  // Runs the start-up order on the new entity's context; never fails (every failure is reported and
+  // start-up goes on). `window` is the main window, or an empty handle where there is none (headless
+  // tests): the steps that act on the window then do nothing.
+  static Editor create(Launch launch, ui::WindowHandle window, ui::Context<Editor>& cx, Surroundings surroundings);
+
+  Editor(Editor&&) noexcept;
+  ~Editor();
+
+  // The stand-in start view: the window background, the product name and the library's projects by name,
+  // each with the id "library-entry-{n}".
+  ui::AnyElement render(ui::Window& window, ui::Context<Editor>& cx);
+
+  // Drains what background work reported, moves the state on and asks for one redraw when something
+  // visible changed. Only from the poll task, on the main thread.
+  void poll(ui::Context<Editor>& cx);
+
+  // Lists the project library folder (--library, else the setting, else the default folder) into `entries`.
+  void refresh_library();
+  // Publishes the process-wide copy and writes the settings; a failure is logged and the values stay.
+  void save_settings();
+
+  // Opening and closing projects, and the builds that follow an open.
+  void open_package(const std::filesystem::path& package, ui::Context<Editor>& cx);
+  void close_project();
+  void start_build(ui::Context<Editor>& cx);
+  // Starts the scripted driver on the main window; without one, nothing starts.
+  void start_drive(const std::filesystem::path& script, ui::Context<Editor>& cx);
+  // The whole state as one line, for driver scripts to print and wait on. It changes nothing but the frame
+  // pacing, which it reads and starts again.
+  std::string dump();
+
+  // Plain members whose start values matter, and the state the poll keeps.
+  Room room = Room::editing;
+  bool show_first_run = false;
+  bool stay_behind = false;  // shown without activating the application
+  bool waiting_record = false;
+  bool hidden_by_close = false;
+  bool window_visible = false;
+  bool colour_program = false;  // the colour panel shows the program rather than the source
+  bool driving = false;         // the scripted driver runs; never cleared
+  std::uint64_t openings = 0;   // each opening gets the number one above the last
+  BackgroundWork background_work;
+  std::vector<ui::Subscription> quit_hooks;
+
+  // The members, last released first.
+  std::shared_ptr<drive::NamedMarks> marks = std::make_shared<drive::NamedMarks>();
+  std::shared_ptr<FramePacing> pacing = std::make_shared<FramePacing>();
+  create::PageCaptureUi page_capture;
+  library_view::TemplatesUi templates;
+  canvas::GraphicsUi graphics;
+  canvas::CanvasUi canvas;
+  std::optional<inspector::FieldEdit> field_edit;
+  std::optional<timeline::WordEdit> word_edit;
+  library_view::NewProjectUi new_project;
+  kit_editor::BrandsUi brands;
+  std::optional<kit_editor::KitUpdatePanel> kit_update;
+  kit_editor::KitWatch kit_watch;
+  timeline::AutoZoomPanel auto_zoom;
+  graphics_renderer::GraphicsRenderer graphics_renderer;
+  render_view::BackgroundUi background;
+  timeline::ModelPrompt model_prompt;
+  Launch launch;
+  agent::ReviewUi review;
+  render_view::RenderUi render_queue;
+  std::vector<std::shared_ptr<const ui::Image>> retired_images;
+  timeline::Screen screen;
+  updater_view::UpdatesUi updates;
+  account::AccountUi account;
+  agent_access::AgentAccessUi agent_access;
+  record::TakePanelUi take_panel;
+  std::unique_ptr<ui::StatusItem> status_item;
+  std::optional<std::string> route_note;
+  library_view::ManageUi manage;
+  std::optional<std::string> notice;
+  create::CreateUi create_panel;
+  scripts::WatchFolders watch_folders;
+  settings_view::SettingsUi settings_ui;
+  exporting::ExportUi export_;
+  agent::AgentUi agent;
+  library_view::LibraryUi library;
+  controllers::ControllersUi controllers;
+  prompter::PrompterUi prompter;
+  prompter::ScriptUi script;
+  scripts::ScriptLibrary scripts;
+  record::MonitorUi monitor;
+  record::RoomKit room_kit;
+  record::RecRoomUi rec_room;
+  record::RecordUi record;
+  State state;
+  std::vector<library::LibraryEntry> entries;
+  std::optional<std::filesystem::path> library_override;
+  std::filesystem::path support;
+  Settings settings;
+  ui::FocusHandle focus;
+
+  // Where the editor's settings keep their token, and how it makes scripts; from the surroundings.
+  Surroundings surroundings;
+  // The main window; none without one.
+  ui::WindowHandle window;
+
+ private:
+  Editor();
+};
+
+}  // namespace corvelin::app::editor

@@ -1,0 +1,51 @@
+#include "app/editor/main_window.h"
+
+#include <utility>
+
+#include "app/shell/model/product_name.h"
+#include "ui/core/app.h"
+#include "ui/desktop/app_events.h"
+#include "ui/window/window_list.h"
+
+namespace corvelin::app::editor {
+namespace {
+
+// The main window of the application, while it is open.
+struct MainWindow {
+  ui::WindowHandle handle;
+};
+
+}  // namespace
+
+Result<void, std::string> open_main_window(ui::App& app, Launch launch, Surroundings surroundings) {
+  if (!ui::can_open_windows()) return unexpected(std::string("there is no application to show windows in"));
+  ui::WindowOptions options;
+  options.title = std::string(kProductName);
+  options.size = {1280, 800};
+  options.show = false;
+  options.focus = !launch.stays_in_background();
+  std::string failure;
+  ui::WindowHandle opened;
+  (void)app.new_entity<Editor>([&](ui::Context<Editor>& cx) {
+    // The window holds the editor as its root; it draws nothing before it is shown, after start-up.
+    if (auto window = ui::open_window(app, options, cx.entity())) {
+      opened = *window;
+    } else {
+      failure = window.error();
+    }
+    return Editor::create(std::move(launch), opened, cx, std::move(surroundings));
+  });
+  if (!opened.get()) return unexpected(failure.empty() ? std::string("the window closed at once") : failure);
+  app.global<MainWindow>().handle = opened;
+  opened.get()->show();
+  return {};
+}
+
+void show_main_window(ui::App& app) {
+  ui::Window* window = app.global<MainWindow>().handle.get();
+  if (!window) return;
+  window->show();
+  ui::activate(app);
+}
+
+}  // namespace corvelin::app::editor

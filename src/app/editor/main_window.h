@@ -1,0 +1,24 @@
+#pragma once
+// The application's one main window, 1280 by 800 and titled "Nimbrello", with the editor as its root view.
+// The editor is made inside the window's creation, so that its start-up has the window to act on; the
+// window is shown once start-up is done.
+
+#include <string>
+
+#include "app/editor/editor.h"
+#include "core/result.h"
+
+namespace corvelin::ui {
+class App;
+}
+
+namespace corvelin::app::editor {
+
+// Opens the window and builds the editor in it. Fails only where no window can be opened.
+Result<void, std::string> open_main_window(ui::App& app, Launch launch, Surroundings surroundings);
+
+// Shows the window again and brings the application forward, as the desktop's reopen asks; nothing once
+// it has closed.
+void show_main_window(ui::App& app);
+
+}  // namespace corvelin::app::editor

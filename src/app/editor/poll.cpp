@@ -1,0 +1,229 @@
+#include "app/editor/poll.h"
+
+#include <mutex>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "app/editor/editor.h"
+#include "app/editor/open_project.h"
+#include "app/editor/poll_open_project.h"
+#include "app/editor/poll_recording.h"
+#include "app/scripts/vault_folder.h"
+#include "app/shell/model/log.h"
+#include "core/files/project_folder.h"
+#include "ui/core/app.h"
+
+namespace corvelin::app::editor {
+namespace {
+
+constexpr std::chrono::milliseconds kWorkListPeriod{500};
+
+// 1. The speech-model prompt: a line for how a download ended, and a redraw on every poll while one runs
+// and on the poll that ends it.
+void poll_speech_model(Editor& editor, Redraw& redraw) {
+  const bool was_downloading = editor.model_prompt.downloading;
+  switch (editor.model_prompt.poll()) {
+    case timeline::DownloadOutcome::installed:
+      log::diagnostic("the speech model is installed");
+      if (OpenProject* open = editor.state.open_project()) speech_model_installed(*open);
+      break;
+    case timeline::DownloadOutcome::cancelled: log::diagnostic("the speech model's download was cancelled"); break;
+    case timeline::DownloadOutcome::failed: log::diagnostic("the speech model's download failed"); break;
+    case timeline::DownloadOutcome::nothing_new: break;
+  }
+  if (was_downloading) redraw.ask();
+}
+
+// 2. A link a background task made ready to copy: the slot is locked once, only to move the text out.
+void poll_cloud_link_copy(Editor& editor, Redraw& redraw) {
+  cloud_link::CloudUi& cloud = editor.export_.cloud;
+  std::optional<std::string> link;
+  {
+    std::lock_guard hold(cloud.copy_slot->lock);
+    link = std::exchange(cloud.copy_slot->text, std::nullopt);
+  }
+  if (!link) return;
+  cloud_link::copy(cloud, std::move(*link));
+  cloud_link::refresh(cloud);
+  redraw.ask();
+}
+
+// 3 and 4. The cloud-link job's step, and the destination closed once it may no longer show.
+void poll_cloud_link(Editor& editor, Redraw& redraw) {
+  cloud_link::CloudUi& cloud = editor.export_.cloud;
+  if (cloud.job && cloud_link::follow_job(cloud)) redraw.ask();
+  if (cloud.open && !cloud_link::visible_now()) {
+    cloud.open = false;
+    redraw.ask();
+  }
+}
+
+// 5. Watch folders import on their own schedule.
+void poll_watch_folders(Editor& editor, Instant now, Redraw& redraw) {
+  if (!editor.watch_folders.tick(now, scripts::vault_folder()).empty()) redraw.ask();
+}
+
+// 6. Agents' generation proposals: only the newest counts. While the Create panel is busy with its own
+// generation it waits in the list (ahead of any that arrived meanwhile) and the timeline says so; else the
+// panel opens on it. The number taken, for the open project's steps.
+std::size_t poll_generation_proposals(Editor& editor, Instant now, Redraw& redraw) {
+  create::Proposals& shared = *editor.create_panel.proposals;
+  std::vector<create::GenerationProposal> taken;
+  {
+    std::lock_guard hold(shared.lock);
+    taken = std::exchange(shared.waiting, {});
+  }
+  if (taken.empty()) return 0;
+  create::GenerationProposal newest = std::move(taken.back());
+  if (create::busy(editor.create_panel)) {
+    if (OpenProject* open = editor.state.open_project()) {
+      open->timeline.say("An agent proposed something to make; it waits until this one is done.", now);
+    }
+    std::lock_guard hold(shared.lock);
+    shared.waiting.insert(shared.waiting.begin(), std::move(newest));
+  } else {
+    create::open_for_proposal(editor.create_panel, std::move(newest));
+    redraw.ask();
+  }
+  return taken.size();
+}
+
+// 7. A newer version of the project's kit; without a project, a kit-update result shown is dropped.
+void poll_kit_watch(Editor& editor, Redraw& redraw) {
+  if (auto change = kit_editor::follow(editor.kit_watch, editor.state.is_open())) {
+    log::diagnostic(
+        fmt::format("kit: newer version {}", change->version ? fmt::format("v{}", *change->version) : "none"));
+    redraw.ask();
+  }
+  if (!editor.state.is_open() && editor.kit_update && editor.kit_update->shown) {
+    editor.kit_update.reset();
+    redraw.ask();
+  }
+}
+
+// 19. The matte model's download, and the background-work list read again at most every 500 ms (at once
+// when the project changed).
+void poll_background_work(Editor& editor, Instant now, Redraw& redraw) {
+  BackgroundWork& work = editor.background_work;
+  OpenProject* open = editor.state.open_project();
+  const background::MatteOutcome outcome = work.matte_prompt.poll();
+  switch (outcome) {
+    case background::MatteOutcome::installed:
+      log::diagnostic("the matte model is installed");
+      if (open) matte_model_installed(*open);
+      work.throttle.force();
+      redraw.ask();
+      break;
+    case background::MatteOutcome::cancelled:
+    case background::MatteOutcome::failed:
+      log::diagnostic(outcome == background::MatteOutcome::cancelled ? "the matte model's download was cancelled"
+                                                                     : "the matte model's download failed");
+      work.throttle.force();
+      redraw.ask();
+      break;
+    case background::MatteOutcome::nothing_new:
+      if (work.matte_prompt.downloading) redraw.ask();
+      break;
+  }
+  if (!open) {
+    if (work.mattes || !work.rows.empty()) {
+      work.mattes.reset();
+      work.rows.clear();
+      editor.background.popover_open = false;
+      redraw.ask();
+    }
+    return;
+  }
+  if (work.seen_project != open->opening) {
+    work.seen_project = open->opening;
+    work.mattes.reset();
+    work.throttle.force();
+    editor.background.popover_open = false;
+  } else if (!work.throttle.due(now, kWorkListPeriod)) {
+    return;
+  }
+  work.throttle.ran(now);
+  background::WorkReading reading = background::read_work();
+  if (work.mattes != reading.mattes) {
+    work.mattes = std::move(reading.mattes);
+    redraw.ask();
+  }
+  if (work.rows != reading.rows) {
+    work.rows = std::move(reading.rows);
+    if (work.rows.empty()) editor.background.popover_open = false;
+    redraw.ask();
+  }
+}
+
+// 20. The graphics renderer add-on: a line for how a download ended; a changed install starts the playback
+// build again, since graphics that could not render may render now.
+void poll_graphics_renderer(Editor& editor, ui::Context<Editor>& cx, Redraw& redraw) {
+  graphics_renderer::GraphicsRenderer& renderer = editor.graphics_renderer;
+  const bool was_downloading = renderer.downloading;
+  const graphics_renderer::RendererPoll polled = renderer.poll();
+  using Kind = graphics_renderer::RendererPoll::Kind;
+  if (polled.kind == Kind::installed) {
+    log::diagnostic(
+        fmt::format("the graphics renderer is installed: {} ({} bytes downloaded, {} on disk, {} quarantined)",
+                    project_folder::path_string(polled.folder), polled.downloaded, polled.on_disk, polled.quarantined));
+    (void)renderer.refresh(false);
+    graphics_renderer::GraphicsRenderer::forget_cached_location();
+    editor.start_build(cx);
+    redraw.ask();
+    return;
+  }
+  if (polled.kind == Kind::cancelled) log::diagnostic("the graphics renderer's download was cancelled");
+  if (polled.kind == Kind::failed) {
+    log::diagnostic(fmt::format("the graphics renderer's download failed: {}", polled.message));
+  }
+  if (renderer.refresh(false)) {
+    graphics_renderer::GraphicsRenderer::forget_cached_location();
+    editor.start_build(cx);
+    redraw.ask();
+  } else if (polled.kind != Kind::nothing_new || was_downloading) {
+    redraw.ask();
+  }
+}
+
+}  // namespace
+
+void Editor::poll(ui::Context<Editor>& cx) {
+  const Instant now = cx.app().dispatcher().now();
+  Redraw redraw;
+  poll_speech_model(*this, redraw);                                             // 1
+  poll_cloud_link_copy(*this, redraw);                                          // 2
+  poll_cloud_link(*this, redraw);                                               // 3, 4
+  poll_watch_folders(*this, now, redraw);                                       // 5
+  const std::size_t proposals = poll_generation_proposals(*this, now, redraw);  // 6
+  poll_kit_watch(*this, redraw);                                                // 7
+  record::follow_room_kit(room_kit);                                            // 8
+  record::monitor_tick(monitor);
+  record::stay_awake(record);
+  poll_take_and_prompter(*this, cx, redraw);  // 9 to 17
+  controllers::tick(controllers);             // 18
+  poll_background_work(*this, now, redraw);   // 19
+  poll_graphics_renderer(*this, cx, redraw);  // 20
+  if (state.is_open()) {
+    const OpenProjectPoll open = poll_open_project(*this, cx, proposals);  // 21 to 35
+    if (open.changes_landed) {                                             // 36
+      start_build(cx);
+      redraw.ask();
+    } else if (open.asked_redraw) {
+      redraw.ask();
+    }
+  }
+  if (redraw.asked) cx.notify();
+}
+
+void start_poll_task(ui::Context<Editor>& cx) {
+  cx.spawn([](ui::WeakEntity<Editor> editor, ui::App& app) -> ui::Task<void> {
+      for (;;) {
+        co_await app.background().timer(ui::Delay::from_milliseconds(kPollPeriod.count()));
+        auto polled = editor.update([](Editor& e, ui::Context<Editor>& cx) { e.poll(cx); });
+        if (!polled && polled.error() == ui::EntityError::released) co_return;
+      }
+    }).detach();
+}
+
+}  // namespace corvelin::app::editor

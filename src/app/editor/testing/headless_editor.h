@@ -1,0 +1,69 @@
+#pragma once
+// For tests: the editor made on a test application, with no window, in a scratch home of its own (HOME
+// and the XDG folders point into it, the variables the editor reads are cleared), its settings' token in
+// memory and its ids and dates fixed. The test moves the toolkit's clock.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/editor/editor.h"
+#include "app/library/testing/memory_secret_store.h"
+#include "core/files/testing/scratch_home.h"
+#include "ui/testing/test_app.h"
+
+namespace corvelin::app::editor::testing {
+
+class HeadlessEditor {
+ public:
+  HeadlessEditor() : home_("headless-editor") {
+    for (const char* name : {"CORVELIN_SCRIPT_VAULT", "CORVELIN_RECORD_OWN_WINDOWS", "CORVELIN_CONTROLLERS_PORT",
+                             "CORVELIN_CAMERA_HUB_TEXTS", "CORVELIN_SPEECH_MODELS"}) {
+      home_.set(name, std::nullopt);
+    }
+  }
+
+  ScratchHome& home() { return home_; }
+  ui::TestApp& test_app() { return t_; }
+  std::filesystem::path support() const { return home_.root() / "support"; }
+  std::filesystem::path settings_file() const { return support() / "settings.json"; }
+  // Where the welcome script goes when neither the variable nor the setting names a vault.
+  std::filesystem::path default_vault() const { return home_.data() / "Scrivala" / "Scripts"; }
+
+  Surroundings surroundings() {
+    Surroundings s;
+    s.secrets = &secrets_;
+    s.support = support();
+    s.make_id = [] { return *format::Uuid::parse("0A1B2C3D-0000-4000-8000-00000000000A"); };
+    s.clock = [] { return Date{800'000'000}; };
+    return s;
+  }
+
+  // Makes the editor and lets its first tasks reach their first wait.
+  void start(Launch launch = {}) {
+    editor_.emplace(t_.app->new_entity<Editor>(
+        [&](ui::Context<Editor>& cx) { return Editor::create(std::move(launch), {}, cx, surroundings()); }));
+    t_.dispatcher->run_until_parked();
+  }
+
+  // f(Editor&) inside an update of the editor.
+  template <class F>
+  auto with(F f) {
+    return *editor_->update([&](Editor& e, ui::Context<Editor>&) { return f(e); });
+  }
+
+  ui::WeakEntity<Editor> weak() const { return editor_->downgrade(); }
+  // Drops the test's handle: with nothing else holding it, the editor is released.
+  void release() { editor_.reset(); }
+
+  void advance(std::chrono::milliseconds by) { t_.dispatcher->advance_clock(ui::Delay::from_milliseconds(by.count())); }
+
+ private:
+  ScratchHome home_;
+  MemorySecretStore secrets_;
+  ui::TestApp t_;
+  std::optional<ui::Entity<Editor>> editor_;
+};
+
+}  // namespace corvelin::app::editor::testing

@@ -1,0 +1,37 @@
+#pragma once
+// What the editor keeps of brand kits beside the open project: the watch for a newer version of the
+// project's kit, the kit update sheet, and the kit editor's state. Until they are built: nothing is watched
+// and nothing is shown.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace corvelin {
+class KitLibrary;
+}
+
+namespace corvelin::app::kit_editor {
+
+struct KitWatch {
+  std::optional<std::int64_t> newest_seen;  // the newest version of the project's kit seen
+};
+
+// A newer version of the kit appeared since the last call: the version, when one is known.
+struct KitChange {
+  std::optional<std::int64_t> version;
+};
+
+// Watches the kit library for a newer version of the open project's kit (none without a project).
+std::optional<KitChange> follow(KitWatch& watch, bool project_open);
+
+struct KitUpdatePanel {
+  bool shown = false;
+  bool has_result = false;
+};
+
+struct BrandsUi {
+  std::shared_ptr<KitLibrary> library;  // none when the library didn't open
+};
+
+}  // namespace corvelin::app::kit_editor

@@ -1,0 +1,37 @@
+#pragma once
+// The Library panel beside the timeline and the project library's sheets: the start values the settings
+// give them. The panel's width, once its edge has been dragged, is saved by the editor.
+
+#include <optional>
+#include <string_view>
+
+namespace corvelin::app::library_view {
+
+// A tab of the library rail. Until the rail is built only its first tab exists.
+struct RailTab {
+  friend bool operator==(const RailTab&, const RailTab&) = default;
+};
+
+// The tab a settings key names; none for a key no tab has.
+std::optional<RailTab> tab_from_key(std::string_view key);
+
+struct LibraryUi {
+  bool folded = false;
+  RailTab tab;
+  std::optional<double> width;  // none: the panel's own default
+  bool width_dragged = false;   // the edge was dragged since the width was last saved
+
+  static LibraryUi create(bool folded, RailTab tab, std::optional<double> width);
+};
+
+struct ManageUi {
+  bool open = false;
+};
+
+struct NewProjectUi {
+  bool open = false;
+};
+
+struct TemplatesUi {};
+
+}  // namespace corvelin::app::library_view

@@ -1,0 +1,145 @@
+// The real paths: the machine's sound through a private PulseAudio server and the microphone through PortAudio,
+// which reaches that server through ALSA's pulse plugin. A tone played into the server's null output must come
+// back at its pitch, in chunks whose times follow each other. Where pulseaudio is not installed the tests skip,
+// unless CI asks for them.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "record/sound/mic.h"
+#include "record/sound/portaudio_microphones.h"
+#include "record/sound/system_sound.h"
+#include "record/sound/testing/private_pulse.h"
+#include "record/sound/testing/sound_collector.h"
+
+namespace corvelin::record::sound {
+namespace {
+
+class RealSound : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!PrivatePulse::program("pulseaudio") || !PrivatePulse::program("paplay")) {
+      if (std::getenv("CI")) FAIL() << "pulseaudio and paplay are missing (Debian's pulseaudio, pulseaudio-utils)";
+      GTEST_SKIP() << "pulseaudio is not installed: the real sound paths are not tested";
+    }
+    auto server = PrivatePulse::start(home_);
+    ASSERT_TRUE(server) << server.error();
+    server_ = std::move(*server);
+    tone_ = home_.root() / "tone.wav";
+    write_test_tone(tone_, 4);
+  }
+
+  // Records `source` while the tone plays, until 1.5 s of sound arrived; the player starts first when asked.
+  void record(SoundSource& source, SoundCollector& collector, bool player_first = false,
+              std::optional<av::ChildProcess>* player = nullptr) {
+    std::optional<av::ChildProcess> own;
+    auto& playing = player ? *player : own;
+    const auto play = [&] {
+      auto started = server_->play(tone_);
+      ASSERT_TRUE(started) << started.error();
+      playing.emplace(std::move(*started));
+    };
+    if (player_first && !playing) play();
+    ASSERT_TRUE(source.start(collector.sink()));
+    if (!playing) play();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline && !tone_frequency(collector.samples()))
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    source.stop();
+  }
+
+  // Chunks never overlap (give or take the converter's rounding of a frame). `steady`: they follow each other,
+  // but for at most two holes where the server itself lost sound on a busy machine; otherwise the device may
+  // leave a hole wherever it lost sound.
+  static void expect_tone(SoundCollector& collector, bool steady = true) {
+    const auto hz = tone_frequency(collector.samples());
+    ASSERT_TRUE(hz) << "no second of the tone came back in " << collector.chunks().size() << " chunks";
+    EXPECT_NEAR(*hz, 1'000, 1.0);
+    const auto& chunks = collector.chunks();
+    int holes = 0;
+    for (std::size_t i = 1; i < chunks.size(); ++i) {
+      const std::int64_t gap = (chunks[i].source_time - chunks[i - 1].end()).flicks;
+      EXPECT_GE(gap, -Time::per_sample_48k) << i;
+      holes += gap > Time::per_sample_48k;
+    }
+    if (steady) {
+      EXPECT_LE(holes, 2) << "of " << chunks.size() << " chunks";
+    }
+  }
+
+  ScratchHome home_{"real-sound"};
+  std::unique_ptr<PrivatePulse> server_;
+  std::filesystem::path tone_;
+};
+
+TEST_F(RealSound, TheSystemSoundRecordsTheDefaultOutput) {
+  SoundCollector collector;
+  SystemSoundSource source(std::nullopt, false);
+  record(source, collector);
+  expect_tone(collector);
+  EXPECT_GE(collector.chunks().front().delay, Time{});  // an output's delay is never negative
+}
+
+TEST_F(RealSound, ChosenAppsAreRecordedFromTheirOwnStreams) {
+  auto started = server_->play(tone_);
+  ASSERT_TRUE(started) << started.error();
+  std::optional<av::ChildProcess> player(std::move(*started));
+  const auto pid = static_cast<std::int32_t>(player->pid());
+  SoundCollector chosen;
+  SystemSoundSource only_player(std::vector<std::int32_t>{pid}, false);
+  record(only_player, chosen, true, &player);
+  expect_tone(chosen);
+
+  // Everything but this program's own sound: the player is recorded, and this process plays nothing.
+  player.reset();
+  SoundCollector others;
+  SystemSoundSource not_ours(std::nullopt, true);
+  record(not_ours, others, true);
+  expect_tone(others);
+
+  // A chosen app that plays nothing leaves nothing to record.
+  SoundCollector silent;
+  SystemSoundSource ours(std::vector<std::int32_t>{static_cast<std::int32_t>(::getpid())}, false);
+  ASSERT_TRUE(ours.start(silent.sink()));
+  auto tone = server_->play(tone_);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ours.stop();
+  EXPECT_TRUE(silent.chunks().empty());
+}
+
+TEST_F(RealSound, TheDefaultOutputIsNoSpeaker) {
+  const auto facts = default_output_facts();
+  ASSERT_TRUE(facts);
+  EXPECT_EQ(facts->name, "Null Output");
+  EXPECT_FALSE(facts->speakers);
+}
+
+TEST_F(RealSound, ThePortAudioMicrophoneHearsTheMonitor) {
+  const auto devices = input_devices();
+  if (devices.empty()) {
+    if (std::getenv("CI")) FAIL() << "PortAudio lists no input: ALSA's pulse plugin (libasound2-plugins) is missing";
+    GTEST_SKIP() << "PortAudio lists no input device";
+  }
+  SoundCollector collector;
+  MicSource mic(std::nullopt);
+  record(mic, collector);
+  expect_tone(collector, false);
+  EXPECT_LT(collector.chunks().front().delay, Time{});  // an input's delay is negative
+}
+
+TEST(SystemSoundWithoutAServer, SaysSoAndAnswersNoOutput) {
+  ScratchHome home("no-sound-server");
+  home.set("PULSE_SERVER", "unix:" + (home.root() / "nobody-here").string());
+  SoundCollector collector;
+  SystemSoundSource source(std::nullopt, false);
+  const auto started = source.start(collector.sink());
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error().rfind("The system's sound can't be recorded: ", 0), 0u) << started.error();
+  EXPECT_EQ(default_output_facts(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace corvelin::record::sound
