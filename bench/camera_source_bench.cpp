@@ -4,7 +4,6 @@
 // the CPU time per picture of each (this process's threads, all of them; the ffmpeg child's), their ratio (the
 // goal is at most 1.2) and the pictures shed on the way (the goal is none).
 
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdint>
@@ -15,6 +14,8 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+
+#include "process_cpu.h"
 
 #include "core/files/file_descriptor.h"
 #include "core/json/number_text.h"
@@ -40,17 +41,8 @@ double bench_seconds() {
   return seconds && *seconds > 0 ? *seconds : 60.0;
 }
 
-double cpu_seconds(int who) {
-  rusage usage{};
-  getrusage(who, &usage);
-  const auto seconds = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-  };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 // libx264 always, even where a VAAPI device would be chosen.
-camera::SessionMaker software_sessions() {
+SessionMaker software_sessions() {
   return [](const av::EncoderSettings& settings,
             av::OutputCallback output) -> Result<std::unique_ptr<av::EncoderSession>, av::EncodeStatus> {
     auto session = av::AvcodecSession::create(settings, std::move(output));
@@ -70,7 +62,7 @@ std::optional<Run> through_camera_source(double seconds, std::string& failure) {
   auto source =
       camera::CameraSource::with_feed(std::make_shared<camera::MadeUpCameraFeed>(kWidth, kHeight, 30, 1), kWidth,
                                       kHeight, {30, 1}, "Made-up camera", {}, {software_sessions(), nullptr});
-  const double before = cpu_seconds(RUSAGE_SELF);
+  const double before = bench::cpu_seconds(RUSAGE_SELF);
   if (auto started = source->start(queue); !started) {
     failure = started.error();
     return std::nullopt;
@@ -78,7 +70,7 @@ std::optional<Run> through_camera_source(double seconds, std::string& failure) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   source->stop();
   Run run;
-  run.cpu = cpu_seconds(RUSAGE_SELF) - before;
+  run.cpu = bench::cpu_seconds(RUSAGE_SELF) - before;
   const auto counts = queue->counts();
   run.pictures = counts.pictures_offered - counts.pictures_shed;
   run.shed = counts.pictures_shed;
@@ -101,7 +93,7 @@ std::optional<Run> through_ffmpeg(std::uint64_t pictures, std::string& failure) 
     return std::nullopt;
   }
   child->output().close();
-  const double before = cpu_seconds(RUSAGE_CHILDREN);
+  const double before = bench::cpu_seconds(RUSAGE_CHILDREN);
   std::vector<std::uint8_t> picture(std::size_t{kWidth} * kHeight * 3 / 2);
   const camera::Nv12Target target{picture.data(), kWidth, picture.data() + std::size_t{kWidth} * kHeight,
                                   kWidth,         kWidth, kHeight};
@@ -119,7 +111,7 @@ std::optional<Run> through_ffmpeg(std::uint64_t pictures, std::string& failure) 
     failure = "ffmpeg failed";
     return std::nullopt;
   }
-  return Run{pictures, 0, cpu_seconds(RUSAGE_CHILDREN) - before};
+  return Run{pictures, 0, bench::cpu_seconds(RUSAGE_CHILDREN) - before};
 }
 
 void camera_source_against_ffmpeg(benchmark::State& state) {

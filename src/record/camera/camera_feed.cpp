@@ -12,17 +12,9 @@ extern "C" {
 #include "core/overloaded.h"
 #include "record/camera/camera_source.h"
 #include "record/capture/preview/preview_sink.h"
-#include "record/take/guards.h"
 
 namespace corvelin::record::camera {
 namespace {
-
-// A call into the inner feed; an exception it lets out is that call's failure (or, stopping, nothing).
-Result<void, std::string> guarded_start(CameraFeed& feed, CameraDeliver deliver) {
-  auto started = guarded([&] { return feed.start(std::move(deliver)); });
-  if (!started) return unexpected(reason_of(Input::camera_picture, started.error()));
-  return std::move(*started);
-}
 
 void offer(PreviewSink& preview, const Picture& picture, Time time) {
   const AVFrame& frame = picture->frame();
@@ -70,114 +62,28 @@ void CameraHub::frame(Picture picture, Time time) {
   std::shared_ptr<PreviewSink> preview;
   std::shared_ptr<CameraTap> tap;
   {
-    const std::lock_guard lock(mutex_);
-    preview = preview_;
-    tap = tap_;
+    const std::lock_guard lock(state_.mutex);
+    preview = state_.preview;
+    tap = state_.tap;
   }
   if (preview && picture && preview->due(time)) offer(*preview, picture, time);
   if (tap) tap->frame(picture, time);
   // Held while the take is handed the picture, so it can't be detached halfway.
-  const std::lock_guard lock(mutex_);
-  if (deliver_) deliver_->frame(std::move(picture), time);
-}
-
-void CameraHub::gone(const std::string& reason) {
-  const std::lock_guard lock(mutex_);
-  if (gone_) return;
-  gone_ = reason;
-  if (deliver_) deliver_->gone(reason);
+  const std::lock_guard lock(state_.mutex);
+  if (state_.deliver) state_.deliver->frame(std::move(picture), time);
 }
 
 void CameraHub::skipped() {
-  const std::lock_guard lock(mutex_);
-  if (deliver_) deliver_->skipped();
+  const std::lock_guard lock(state_.mutex);
+  if (state_.deliver) state_.deliver->skipped();
 }
 
 SharedCameraFeed::SharedCameraFeed(std::shared_ptr<CameraFeed> feed)
-    : feed_(std::move(feed)), hub_(std::make_shared<CameraHub>()) {}
+    : hub_(std::make_shared<CameraHub>()),
+      sharing_(std::move(feed), hub_->state_, CameraDeliver::to_hub(hub_), Input::camera_picture) {}
 
 std::shared_ptr<SharedCameraFeed> SharedCameraFeed::create(std::shared_ptr<CameraFeed> feed) {
   return std::shared_ptr<SharedCameraFeed>(new SharedCameraFeed(std::move(feed)));
-}
-
-SharedCameraFeed::~SharedCameraFeed() {
-  const std::lock_guard use(use_);
-  if (running_) halt();
-}
-
-std::optional<std::string> SharedCameraFeed::gone() {
-  const std::lock_guard lock(hub_->mutex_);
-  return hub_->gone_;
-}
-
-Result<void, std::string> SharedCameraFeed::run() {
-  {
-    const std::lock_guard lock(hub_->mutex_);
-    if (hub_->gone_) return unexpected(*hub_->gone_);
-  }
-  if (running_) return {};
-  auto started = guarded_start(*feed_, CameraDeliver::to_hub(hub_));
-  if (!started) return started;
-  running_ = true;
-  return {};
-}
-
-void SharedCameraFeed::halt() {
-  running_ = false;
-  (void)guarded([&] { feed_->stop(); });
-}
-
-Result<void, std::string> SharedCameraFeed::preview(std::shared_ptr<PreviewSink> preview) {
-  const std::lock_guard use(use_);
-  {
-    const std::lock_guard lock(hub_->mutex_);
-    hub_->preview_ = std::move(preview);
-  }
-  auto ran = run();
-  if (ran) previewing_ = true;
-  return ran;
-}
-
-void SharedCameraFeed::stop_preview() {
-  const std::lock_guard use(use_);
-  {
-    const std::lock_guard lock(hub_->mutex_);
-    hub_->preview_.reset();
-  }
-  previewing_ = false;
-  if (!lent_ && running_) halt();
-}
-
-void SharedCameraFeed::set_tap(std::shared_ptr<CameraTap> tap) {
-  const std::lock_guard lock(hub_->mutex_);
-  hub_->tap_ = std::move(tap);
-}
-
-bool SharedCameraFeed::has_tap(const std::shared_ptr<CameraTap>& tap) {
-  const std::lock_guard lock(hub_->mutex_);
-  return hub_->tap_ != nullptr && hub_->tap_ == tap;
-}
-
-Result<void, std::string> SharedCameraFeed::start(CameraDeliver deliver) {
-  const std::lock_guard use(use_);
-  auto ran = run();
-  if (!ran) return ran;
-  {
-    const std::lock_guard lock(hub_->mutex_);
-    hub_->deliver_ = std::move(deliver);
-  }
-  lent_ = true;
-  return {};
-}
-
-void SharedCameraFeed::stop() {
-  const std::lock_guard use(use_);
-  {
-    const std::lock_guard lock(hub_->mutex_);
-    hub_->deliver_.reset();
-  }
-  lent_ = false;
-  if (!previewing_ && running_) halt();
 }
 
 }  // namespace corvelin::record::camera

@@ -7,7 +7,6 @@
 // Lock order: the shared feed's use lock, then the hub's lock, then the borrowing take's locks.
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -15,10 +14,7 @@
 #include "core/result.h"
 #include "core/time/time.h"
 #include "media/io/frames/pixel_buffer.h"
-
-namespace corvelin::record {
-class PreviewSink;
-}
+#include "record/sharing/feed_sharing.h"
 
 namespace corvelin::record::camera {
 
@@ -68,17 +64,13 @@ class CameraHub {
  public:
   void frame(Picture picture, Time time);
   // Only the first reason is kept and passed on; later ones are ignored.
-  void gone(const std::string& reason);
+  void gone(const std::string& reason) { state_.end(reason); }
   void skipped();
 
  private:
   friend class SharedCameraFeed;
 
-  std::mutex mutex_;
-  std::optional<CameraDeliver> deliver_;  // the take that borrowed the feed
-  std::optional<std::string> gone_;
-  std::shared_ptr<PreviewSink> preview_;
-  std::shared_ptr<CameraTap> tap_;
+  HubState<CameraDeliver, CameraTap> state_;
 };
 
 class SharedCameraFeed final : public CameraFeed {
@@ -86,39 +78,31 @@ class SharedCameraFeed final : public CameraFeed {
   static std::shared_ptr<SharedCameraFeed> create(std::shared_ptr<CameraFeed> feed);
   SharedCameraFeed(const SharedCameraFeed&) = delete;
   SharedCameraFeed& operator=(const SharedCameraFeed&) = delete;
-  // Stops the inner feed when it still runs.
-  ~SharedCameraFeed() override;
 
   // The first reason the feed ended; once there is one, every later preview or borrow fails with it.
-  std::optional<std::string> gone();
+  std::optional<std::string> gone() { return sharing_.gone(); }
 
   // The room's preview: stored (it stays stored when running fails), then the feed runs.
-  Result<void, std::string> preview(std::shared_ptr<PreviewSink> preview);
+  Result<void, std::string> preview(std::shared_ptr<PreviewSink> preview) { return sharing_.preview(std::move(preview)); }
   // Clears the preview; the feed stops unless a take borrows it.
-  void stop_preview();
+  void stop_preview() { sharing_.stop_preview(); }
 
   // A tap alone doesn't start the feed; it gets pictures while the preview or a take keeps the feed running.
-  void set_tap(std::shared_ptr<CameraTap> tap);
+  void set_tap(std::shared_ptr<CameraTap> tap) { sharing_.set_tap(std::move(tap)); }
   // Whether the hub holds this very tap.
-  bool has_tap(const std::shared_ptr<CameraTap>& tap);
+  bool has_tap(const std::shared_ptr<CameraTap>& tap) { return sharing_.has_tap(tap); }
 
   // A take borrows the feed: it runs, and its pictures go to `deliver` as well.
-  Result<void, std::string> start(CameraDeliver deliver) override;
+  Result<void, std::string> start(CameraDeliver deliver) override { return sharing_.start(std::move(deliver)); }
   // The take gives it back; the feed stops unless the room previews it.
-  void stop() override;
+  void stop() override { sharing_.stop(); }
 
  private:
   explicit SharedCameraFeed(std::shared_ptr<CameraFeed> feed);
-  // Under the use lock.
-  Result<void, std::string> run();
-  void halt();
 
-  std::shared_ptr<CameraFeed> feed_;
+  // Declared first, so the inner feed is stopped before the hub goes.
   std::shared_ptr<CameraHub> hub_;
-  std::mutex use_;
-  bool running_ = false;
-  bool previewing_ = false;
-  bool lent_ = false;
+  FeedSharing<CameraFeed, CameraDeliver, CameraTap> sharing_;
 };
 
 }  // namespace corvelin::record::camera

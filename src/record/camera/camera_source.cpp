@@ -5,18 +5,17 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <cmath>
-#include <system_error>
 #include <utility>
 #include <variant>
 
 #include <fmt/format.h>
 
 #include "core/json/number_text.h"
-#include "core/numeric/saturating.h"
 #include "core/overloaded.h"
 #include "core/thread_name.h"
 #include "media/io/encode/choosers.h"
+#include "record/capture/encoder/encoder_thread.h"
+#include "record/capture/encoder/live_h264_settings.h"
 #include "record/take/guards.h"
 #include "record/take/movie_queue.h"
 #include "record/take/take_clock.h"
@@ -24,57 +23,11 @@ extern "C" {
 namespace corvelin::record::camera {
 namespace {
 
-constexpr std::chrono::seconds kEncoderStartWait{30};
 constexpr std::chrono::milliseconds kEncoderLook{50};
 // A picture at or before the last one is moved to 1 ms after it: the movie needs rising times.
 constexpr Time kNudge{Time::per_millisecond};
 
-class SteadyStartClock final : public StartClock {
- public:
-  TimePoint now() override { return std::chrono::steady_clock::now(); }
-  void wait_until(std::condition_variable& wake, std::unique_lock<std::mutex>& lock, TimePoint until) override {
-    wake.wait_until(lock, until);
-  }
-};
-
-double effective_fps(Rate rate) { return std::max(rate.fps(), 1.0); }
-
-// The encoder thread's one answer to `start`: ok or a sentence; none when the thread ended without one.
-struct StartChannel {
-  std::mutex mutex;
-  std::condition_variable answered;
-  std::optional<Result<void, std::string>> answer;
-  bool sender_gone = false;
-
-  void send(Result<void, std::string> value) {
-    const std::lock_guard lock(mutex);
-    if (!answer) answer = std::move(value);
-    answered.notify_all();
-  }
-  void close() {
-    const std::lock_guard lock(mutex);
-    sender_gone = true;
-    answered.notify_all();
-  }
-  std::optional<Result<void, std::string>> wait(StartClock& clock, std::chrono::seconds limit) {
-    std::unique_lock lock(mutex);
-    const auto deadline = clock.now() + limit;
-    while (!answer && !sender_gone && clock.now() < deadline) clock.wait_until(answered, lock, deadline);
-    return answer;
-  }
-};
-
-// Closes the channel however the thread ends, so `start` never waits on a thread that is gone.
-struct ChannelCloser {
-  std::shared_ptr<StartChannel> channel;
-  ~ChannelCloser() { channel->close(); }
-};
-
-// The status the output callback saw fail.
-struct ErrorSlot {
-  std::mutex mutex;
-  std::optional<av::EncodeStatus> status;
-};
+double effective_fps(Rate rate) { return live_fps(rate.fps()); }
 
 struct EncoderJob {
   std::shared_ptr<CameraSourceShared> shared;
@@ -88,39 +41,18 @@ struct EncoderJob {
 };
 
 av::OutputCallback output_callback(std::shared_ptr<CameraSourceShared> shared, PictureSink queue,
-                                   std::shared_ptr<ErrorSlot> error) {
+                                   std::shared_ptr<EncoderErrorSlot> error) {
   return std::make_shared<const std::function<void(av::EncoderOutput)>>(
       [shared = std::move(shared), queue = std::move(queue), error = std::move(error)](av::EncoderOutput output) {
-        const std::uint64_t n = shared->outputs.load();
-        // Shed pictures are announced just before the encoded picture that followed them.
-        {
-          const std::lock_guard lock(shared->sheds_mutex);
-          if (const auto found = shared->sheds.find(n); found != shared->sheds.end()) {
-            const std::uint64_t count = found->second;
-            shared->sheds.erase(found);
-            if (!shared->ended.load()) queue->push_shed(count);
-          }
-        }
-        std::visit(Overloaded{[&](const av::EncoderFailed& failed) {
-                                const std::lock_guard lock(error->mutex);
-                                error->status = failed.status;
-                              },
-                              [&](const av::NoPicture&) {
-                                if (!shared->ended.load()) queue->push_shed(1);
-                              },
-                              [&](av::EncodedSample& sample) {
-                                if (!shared->ended.load()) queue->push_picture(std::move(sample));
-                              }},
-                   output);
-        shared->outputs.fetch_add(1);
+        pass_output(*shared, *queue, *error, std::move(output), [](std::uint64_t) {});
       });
 }
 
 void run_encoder(EncoderJob job) {
   name_this_thread("corvelin-record camera encoder");
-  const ChannelCloser closer{job.channel};
+  const StartChannelCloser closer{job.channel};
   CameraSourceShared& shared = *job.shared;
-  const auto error = std::make_shared<ErrorSlot>();
+  const auto error = std::make_shared<EncoderErrorSlot>();
   const Time duration = picture_duration(job.rate);
   auto made = job.sessions(camera_encoder_settings(job.width, job.height, job.rate, job.options),
                            output_callback(job.shared, job.queue, error));
@@ -176,12 +108,7 @@ void run_encoder(EncoderJob job) {
         return;
       }
       ++submitted;
-      std::optional<av::EncodeStatus> failed;
-      {
-        const std::lock_guard lock(error->mutex);
-        failed = error->status;
-      }
-      if (failed) {
+      if (const auto failed = error->get()) {
         shared.end(fmt::format("Encoding the camera failed ({}).", *failed));
         return;
       }
@@ -197,32 +124,9 @@ void run_encoder(EncoderJob job) {
 
 }  // namespace
 
-std::shared_ptr<StartClock> steady_start_clock() {
-  static const auto clock = std::make_shared<SteadyStartClock>();
-  return clock;
-}
-
 av::EncoderSettings camera_encoder_settings(std::uint32_t width, std::uint32_t height, Rate rate,
                                             const CameraSourceOptions& options) {
-  const double fps = effective_fps(rate);
-  av::EncoderSettings settings;
-  settings.codec = av::VideoCodec::h264;
-  settings.width = width;
-  settings.height = height;
-  settings.prefer_hardware = true;
-  settings.require_hardware = false;
-  settings.real_time = true;
-  settings.allow_frame_reordering = false;
-  settings.max_key_frame_interval =
-      std::max<std::int64_t>(round_half_away<std::int64_t>(fps * options.key_frame_interval), 1);
-  settings.prioritize_speed = true;
-  settings.average_bit_rate = options.bit_rate
-                                  ? *options.bit_rate
-                                  : std::max<std::int64_t>(std::int64_t{width} * std::int64_t{height} * 3, 2'000'000);
-  settings.auto_level_profile = true;
-  settings.colour = av::ColourTagNames::bt709();
-  settings.expected_frame_rate = fps;
-  return settings;
+  return live_h264_settings(width, height, rate.fps(), options.key_frame_interval, options.bit_rate);
 }
 
 Time picture_duration(Rate rate) { return take_time_of_seconds(1.0 / effective_fps(rate)); }
@@ -300,51 +204,23 @@ std::unique_ptr<CameraSource> CameraSource::with_feed(std::shared_ptr<CameraFeed
 
 CameraSource::~CameraSource() { stop(); }
 
-void CameraSource::give_up(std::thread& thread) {
-  shared_->ended.store(true);
-  {
-    const std::lock_guard lock(shared_->mailbox_mutex);
-    shared_->mailbox.closed = true;
-    shared_->pictures.notify_all();
-  }
-  if (thread.joinable()) thread.join();
-}
-
 Result<void, std::string> CameraSource::start(PictureSink sink) {
   {
     const std::lock_guard lock(shared_->sink_mutex);
     shared_->sink = sink;
   }
-  auto channel = std::make_shared<StartChannel>();
-  std::thread thread;
-  try {
-    thread = std::thread(
-        run_encoder, EncoderJob{shared_, std::move(sink), options_, width_, height_, rate_, seams_.sessions, channel});
-  } catch (const std::system_error& failure) {
-    return unexpected(fmt::format("The camera's encoder couldn't start: {}", failure.code().message()));
-  }
-
   StartClock& clock = *seams_.clock;
-  auto answer = channel->wait(clock, kEncoderStartWait);
-  if (!answer) {
-    shared_->ended.store(true);
-    {
-      const std::lock_guard lock(shared_->mailbox_mutex);
-      shared_->mailbox.closed = true;
-    }
-    // Whatever it holds is shared; it finds `ended` and quits when its session answers at last.
-    thread.detach();
-    return unexpected(fmt::format("The camera's encoder took over {} s to start.", kEncoderStartWait.count()));
-  }
-  if (!*answer) {
-    thread.join();
-    return unexpected(std::move(answer->error()));
-  }
+  auto started_thread =
+      start_encoder("camera", clock, shared_,
+                    EncoderJob{shared_, std::move(sink), options_, width_, height_, rate_, seams_.sessions, nullptr},
+                    run_encoder);
+  if (!started_thread) return unexpected(std::move(started_thread.error()));
+  std::thread thread = std::move(*started_thread);
 
   auto started = guarded([&] { return feed_->start(CameraDeliver::to_source(shared_)); });
   if (!started || !*started) {
     std::string text = !started ? reason_of(Input::camera_picture, started.error()) : std::move(started->error());
-    give_up(thread);
+    give_up_encoder(*shared_, thread);
     return unexpected(std::move(text));
   }
 
@@ -363,7 +239,7 @@ Result<void, std::string> CameraSource::start(PictureSink sink) {
   }
   if (failure) {
     (void)guarded([&] { feed_->stop(); });
-    give_up(thread);
+    give_up_encoder(*shared_, thread);
     return unexpected(std::move(*failure));
   }
   const std::lock_guard lock(thread_mutex_);
@@ -373,27 +249,10 @@ Result<void, std::string> CameraSource::start(PictureSink sink) {
 
 void CameraSource::request_key_frame() { request_key_frame_from(Time{0}); }
 
-void CameraSource::request_key_frame_from(Time from) {
-  const std::lock_guard lock(shared_->mailbox_mutex);
-  shared_->mailbox.key_requests.push_back(from);
-  shared_->pictures.notify_all();
-}
+void CameraSource::request_key_frame_from(Time from) { ask_for_key_frame(*shared_, from); }
 
 void CameraSource::stop() {
-  std::optional<std::thread> thread;
-  {
-    const std::lock_guard lock(thread_mutex_);
-    thread.swap(encoder_thread_);
-  }
-  if (!thread) return;
-  (void)guarded([&] { feed_->stop(); });
-  {
-    const std::lock_guard lock(shared_->mailbox_mutex);
-    shared_->mailbox.closed = true;
-    shared_->pictures.notify_all();
-  }
-  if (thread->joinable()) thread->join();
-  shared_->ended.store(true);
+  stop_encoder(*shared_, [&] { (void)guarded([&] { feed_->stop(); }); }, thread_mutex_, encoder_thread_);
 }
 
 }  // namespace corvelin::record::camera

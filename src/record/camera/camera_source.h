@@ -31,6 +31,7 @@
 #include "media/io/encode/encoder_session.h"
 #include "record/camera/camera_devices.h"
 #include "record/camera/camera_feed.h"
+#include "record/capture/encoder/encoder_start.h"
 #include "record/take/sources.h"
 
 namespace corvelin::record::camera {
@@ -42,21 +43,6 @@ struct CameraSourceOptions {
   unsigned queue_depth = 3;         // pictures that may wait for the encoder
   bool honour_key_requests = true;
 };
-
-// What `start` waits by. Tests give a clock that jumps to the deadline instead of waiting for it.
-class StartClock {
- public:
-  using TimePoint = std::chrono::steady_clock::time_point;
-  virtual ~StartClock() = default;
-  virtual TimePoint now() = 0;
-  // Waits on `wake` (with `lock` held) until woken or `until`; may return early.
-  virtual void wait_until(std::condition_variable& wake, std::unique_lock<std::mutex>& lock, TimePoint until) = 0;
-};
-
-std::shared_ptr<StartClock> steady_start_clock();
-
-using SessionMaker = std::function<Result<std::unique_ptr<av::EncoderSession>, av::EncodeStatus>(
-    const av::EncoderSettings&, av::OutputCallback)>;
 
 // What the source is built on besides its feed: the encoder chooser and the clock of its start.
 struct CameraSourceSeams {
@@ -149,7 +135,6 @@ class CameraSource final : public PictureSource {
  private:
   CameraSource(std::shared_ptr<CameraFeed> feed, std::uint32_t width, std::uint32_t height, Rate rate, std::string name,
                CameraSourceOptions options, CameraSourceSeams seams);
-  void give_up(std::thread& thread);
 
   CameraSourceOptions options_;
   std::string name_;

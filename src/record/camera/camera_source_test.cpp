@@ -13,6 +13,7 @@
 #include "record/camera/made_up_camera.h"
 #include "record/camera/testing/decoded_pictures.h"
 #include "record/camera/testing/hand_camera.h"
+#include "record/capture/encoder/testing/jumping_start_clock.h"
 #include "record/take/movie_queue.h"
 #include "record/take/take_clock.h"
 #include "record/take/testing/manual_take_clock.h"
@@ -150,19 +151,6 @@ SessionMaker scripted_sessions(std::shared_ptr<SessionScript> script) {
     return std::unique_ptr<av::EncoderSession>(new ScriptedSession(script, std::move(output)));
   };
 }
-
-// A start clock that jumps to the deadline when nothing wakes it within a moment.
-class JumpingClock final : public StartClock {
- public:
-  TimePoint now() override { return TimePoint(std::chrono::nanoseconds(nanos_.load())); }
-  void wait_until(std::condition_variable& wake, std::unique_lock<std::mutex>& lock, TimePoint until) override {
-    if (wake.wait_for(lock, 200ms) == std::cv_status::timeout)
-      nanos_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(until.time_since_epoch()).count());
-  }
-
- private:
-  std::atomic<std::int64_t> nanos_{0};
-};
 
 struct SourceRig {
   std::shared_ptr<SessionScript> script = std::make_shared<SessionScript>();
@@ -392,7 +380,7 @@ TEST(CameraSource, StartFailuresSayWhyAndLeaveNothingRunning) {
   for (const Case& c : cases) {
     CameraSourceOptions options;
     options.first_picture_wait = std::chrono::duration<double>(c.first_picture_wait);
-    SourceRig rig(options, std::make_shared<JumpingClock>());
+    SourceRig rig(options, std::make_shared<JumpingStartClock>());
     c.change(*rig.camera, *rig.script);
     EXPECT_EQ(rig.source->start(rig.queue).error(), c.failure) << c.name;
     EXPECT_EQ(rig.script->alive(), 0) << c.name << ": the encoder thread is joined";
@@ -404,7 +392,7 @@ TEST(CameraSource, StartFailuresSayWhyAndLeaveNothingRunning) {
 }
 
 TEST(CameraSource, AnEncoderThatDoesNotAnswerIsLeftToEndByItself) {
-  SourceRig rig({}, std::make_shared<JumpingClock>());
+  SourceRig rig({}, std::make_shared<JumpingStartClock>());
   rig.script->maker_held = true;
   EXPECT_EQ(rig.source->start(rig.queue).error(), "The camera's encoder took over 30 s to start.");
   EXPECT_EQ(rig.camera->starts, 0);

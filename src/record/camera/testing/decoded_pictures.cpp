@@ -35,6 +35,15 @@ std::vector<LumaPicture> decode_luma(const std::vector<const av::EncodedSample*>
       for (std::uint32_t y = 0; y < picture.height; ++y)
         std::memcpy(picture.luma.data() + std::size_t{y} * picture.width, frame->data[0] + y * frame->linesize[0],
                     picture.width);
+      if (frame->format == AV_PIX_FMT_YUV420P) {
+        const std::uint32_t w = (picture.width + 1) / 2, h = (picture.height + 1) / 2;
+        picture.cb.resize(std::size_t{w} * h);
+        picture.cr.resize(std::size_t{w} * h);
+        for (std::uint32_t y = 0; y < h; ++y) {
+          std::memcpy(picture.cb.data() + std::size_t{y} * w, frame->data[1] + y * frame->linesize[1], w);
+          std::memcpy(picture.cr.data() + std::size_t{y} * w, frame->data[2] + y * frame->linesize[2], w);
+        }
+      }
       pictures.push_back(std::move(picture));
       av_frame_unref(frame.get());
     }

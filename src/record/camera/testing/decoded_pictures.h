@@ -13,6 +13,8 @@ struct LumaPicture {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::vector<std::uint8_t> luma;  // width bytes a row, rows top first
+  std::vector<std::uint8_t> cb;    // 4:2:0: (width + 1) / 2 bytes a row, (height + 1) / 2 rows
+  std::vector<std::uint8_t> cr;
 };
 
 // Every picture the samples decode to, in order; fewer when the stream is broken.

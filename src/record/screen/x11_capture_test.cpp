@@ -1,0 +1,275 @@
+#include "record/screen/x11_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "record/screen/testing/capture_sink.h"
+#include "record/screen/testing/xvfb_fixture.h"
+#include "record/screen/x11_content.h"
+
+namespace corvelin::record::screen {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr Colour kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF, kYellow = 0xFFFF00;
+
+StreamSettings thirty_a_second(bool shows_cursor = false) {
+  StreamSettings settings;
+  settings.name = "test";
+  settings.frame_interval = {1, 30};
+  settings.shows_cursor = shows_cursor;
+  return settings;
+}
+
+// A running stream and what it handed over.
+struct Recording {
+  std::shared_ptr<CaptureLog> log = std::make_shared<CaptureLog>();
+  std::unique_ptr<Stream> stream;
+
+  Recording(const std::string& display, Filter filter, StreamSettings settings = thirty_a_second()) {
+    stream = Stream::create(display, std::move(filter), std::move(settings), std::make_unique<LoggingOutput>(log));
+  }
+  ~Recording() { (void)stream->call(false); }
+
+  // The next complete picture after `seen` of them.
+  std::optional<KeptSample> picture_after(std::size_t seen) {
+    if (!log->wait([&](CaptureLog& l) {
+          std::size_t n = 0;
+          for (const auto& s : l.samples) n += s.kind == FrameKind::complete;
+          return n > seen;
+        }, 5s))
+      return std::nullopt;
+    return log->last_picture();
+  }
+};
+
+// The four quarters of the screen in four colours, and a small yellow window over the red one; the first two
+// quarters and the yellow window belong to process 101, the others to 102.
+struct Quarters {
+  std::unique_ptr<XClient> client;
+  std::uint32_t red = 0, green = 0, blue = 0, white = 0, yellow = 0;
+  ScDisplay display;
+
+  explicit Quarters(const std::string& name) : client(XClient::connect(name)) {
+    red = client->map({0, 0, 960, 540, kRed, "red", 101, "Paint"});
+    green = client->map({960, 0, 960, 540, kGreen, "green", 101, "Paint"});
+    blue = client->map({0, 540, 960, 540, kBlue, "blue", 102, "Other"});
+    white = client->map({960, 540, 960, 540, kWhite, "white", 102, "Other"});
+    yellow = client->map({100, 100, 200, 200, kYellow, "yellow", 101, "Paint"});
+    auto x = XConnection::open(name);
+    display = (*monitors(**x)).front();
+  }
+};
+
+class X11Capture : public XvfbTest {};
+
+TEST_F(X11Capture, PicturesShowWhatEachFilterRecords) {
+  Quarters screen(display());
+  struct Point {
+    std::uint32_t x, y;
+    Colour colour;
+  };
+  struct Case {
+    const char* name;
+    Filter filter;
+    std::uint32_t width, height;
+    std::vector<Point> expected;
+  };
+  const ScWindow white_window{{}, {}, {}, {}, {960, 540, 960, 540}, screen.white, true};
+  const ScWindow yellow_window{{}, {}, {}, {}, {}, screen.yellow, true};
+  const std::vector<Case> cases = {
+      {"the whole display", display_excluding(screen.display, {}), 1920, 1080,
+       {{480, 270, kRed}, {1440, 270, kGreen}, {480, 810, kBlue}, {1440, 810, kWhite}, {200, 200, kYellow}}},
+      {"the yellow window kept out shows the red one beneath", display_excluding(screen.display, {yellow_window}),
+       1920, 1080, {{200, 200, kRed}, {1440, 270, kGreen}, {480, 810, kBlue}, {1440, 810, kWhite}}},
+      {"one application, less its yellow window",
+       display_including(screen.display, {ScApplication{"Paint", 101}}, {yellow_window}), 1920, 1080,
+       {{200, 200, kRed}, {1440, 270, kGreen}, {480, 810, 0}, {1440, 810, 0}}},
+      {"one window, whatever covers it", window_filter(white_window), 960, 540,
+       {{0, 0, kWhite}, {959, 539, kWhite}, {480, 270, kWhite}}},
+  };
+  for (const Case& c : cases) {
+    Recording recording(display(), c.filter);
+    ASSERT_TRUE(recording.stream->call(true)) << c.name;
+    const auto picture = recording.picture_after(0);
+    ASSERT_TRUE(picture) << c.name;
+    EXPECT_EQ(picture->width, c.width) << c.name;
+    EXPECT_EQ(picture->height, c.height) << c.name;
+    for (const Point& p : c.expected)
+      EXPECT_EQ(colour_at(*picture, p.x, p.y), p.colour) << c.name << " at " << p.x << ", " << p.y;
+  }
+}
+
+TEST_F(X11Capture, AStillScreenGivesIdleSamplesUntilSomethingIsDrawn) {
+  Quarters screen(display());
+  Recording recording(display(), display_excluding(screen.display, {}));
+  ASSERT_TRUE(recording.stream->call(true));
+  ASSERT_TRUE(recording.picture_after(0));
+  ASSERT_TRUE(recording.log->wait([](CaptureLog& l) { return l.samples.size() >= 6; }, 5s));
+  {
+    const std::lock_guard lock(recording.log->mutex);
+    for (std::size_t i = 1; i < recording.log->samples.size(); ++i) {
+      EXPECT_EQ(recording.log->samples[i].kind, FrameKind::idle) << i;
+      EXPECT_TRUE(recording.log->samples[i].pixels.empty()) << i;
+    }
+  }
+  screen.client->paint(screen.red, kGreen);
+  const auto changed = recording.picture_after(1);
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(colour_at(*changed, 480, 270), kGreen);
+}
+
+TEST_F(X11Capture, ThePointerIsDrawnInWhenAsked) {
+  Quarters screen(display());
+  screen.client->set_root_cursor(16, 0, 0);
+  screen.client->move_pointer(400, 700);
+  for (const bool shows : {false, true}) {
+    Recording recording(display(), display_excluding(screen.display, {}), thirty_a_second(shows));
+    ASSERT_TRUE(recording.stream->call(true));
+    const auto picture = recording.picture_after(0);
+    ASSERT_TRUE(picture);
+    // The pointer is a red square from its hot spot; the window beneath is blue.
+    EXPECT_EQ(colour_at(*picture, 405, 705), shows ? kRed : kBlue) << shows;
+    EXPECT_EQ(colour_at(*picture, 420, 720), kBlue) << shows;
+  }
+}
+
+TEST_F(X11Capture, AChangedFilterKeepsTheStreamRunning) {
+  Quarters screen(display());
+  const ScWindow yellow_window{{}, {}, {}, {}, {}, screen.yellow, true};
+  Recording recording(display(), display_excluding(screen.display, {}));
+  ASSERT_TRUE(recording.stream->call(true));
+  const auto before = recording.picture_after(0);
+  ASSERT_TRUE(before);
+  EXPECT_EQ(colour_at(*before, 200, 200), kYellow);
+  ASSERT_TRUE(recording.stream->update_filter(display_excluding(screen.display, {yellow_window})));
+  const auto after = recording.picture_after(1);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(colour_at(*after, 200, 200), kRed);
+  EXPECT_FALSE(recording.log->stop);
+  EXPECT_EQ(recording.stream->filter_changes(), 1u);
+}
+
+TEST_F(X11Capture, AClosedWindowStopsTheCaptureWithinAQuarterSecondAndAPicture) {
+  for (const bool destroyed : {true, false}) {
+    Quarters screen(display());
+    const ScWindow white_window{{}, {}, {}, {}, {}, screen.white, true};
+    Recording recording(display(), window_filter(white_window));
+    ASSERT_TRUE(recording.stream->call(true));
+    ASSERT_TRUE(recording.picture_after(0));
+    const auto closed_at = std::chrono::steady_clock::now();
+    if (destroyed)
+      screen.client->destroy(screen.white);
+    else
+      screen.client->unmap(screen.white);
+    ASSERT_TRUE(recording.log->wait([](CaptureLog& l) { return l.stop.has_value(); }, 5s));
+    const auto took = std::chrono::steady_clock::now() - closed_at;
+    EXPECT_EQ(recording.log->stop->first, "The window being recorded was closed.");
+    EXPECT_EQ(recording.log->stop->second, kWindowClosed);
+    // An unmapped window may only be minimised: it counts as closed after a quarter second unmapped.
+    EXPECT_LT(took, destroyed ? 250ms + 34ms : 250ms + 2 * 34ms + 10ms) << destroyed;
+  }
+}
+
+TEST_F(X11Capture, AMonitorThatGoesAwayStopsTheCapture) {
+  auto client = XClient::connect(display());
+  const std::uint32_t id = client->add_monitor("SIDE", 0, 0, 960, 540);
+  auto x = XConnection::open(display());
+  const auto side = find_display(*monitors(**x), id);
+  ASSERT_TRUE(side);
+  EXPECT_EQ(side->frame, (Rect{0, 0, 960, 540}));
+  Recording recording(display(), display_excluding(*side, {}));
+  ASSERT_TRUE(recording.stream->call(true));
+  const auto picture = recording.picture_after(0);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->width, 960u);
+  client->remove_monitor(id);
+  ASSERT_TRUE(recording.log->wait([](CaptureLog& l) { return l.stop.has_value(); }, 5s));
+  EXPECT_EQ(recording.log->stop->first, "The display being recorded went away.");
+}
+
+TEST_F(X11Capture, ALostServerStopsTheCaptureAndNeverHangsIt) {
+  Quarters screen(display());
+  Recording recording(display(), display_excluding(screen.display, {}));
+  ASSERT_TRUE(recording.stream->call(true));
+  ASSERT_TRUE(recording.picture_after(0));
+  end_server();
+  ASSERT_TRUE(recording.log->wait([](CaptureLog& l) { return l.stop.has_value(); }, 5s));
+  EXPECT_EQ(recording.log->stop->first, "The X display connection was lost.");
+  EXPECT_TRUE(recording.stream->call(false));
+}
+
+TEST_F(X11Capture, AServerThatStopsAnsweringCostsTenSecondsAtMost) {
+  auto x = XConnection::open(display());
+  ASSERT_TRUE(x);
+  server().pause();
+  const auto started = std::chrono::steady_clock::now();
+  std::optional<std::string> open_failure;
+  std::thread opener([&] {
+    auto late = XConnection::open(display());
+    if (!late) open_failure = late.error();
+  });
+  const auto content = Content::all(**x);
+  opener.join();
+  const auto took = std::chrono::steady_clock::now() - started;
+  server().resume();
+  ASSERT_FALSE(content);
+  EXPECT_EQ(content.error(), "The X display didn't say what can be captured");
+  EXPECT_EQ(open_failure, "The X display didn't answer within 10 s.");
+  EXPECT_GE(took, 10s);
+  EXPECT_LT(took, 12s);
+  EXPECT_TRUE(Content::all(**x)) << "a late answer is dropped, and the connection goes on";
+}
+
+// A server without MIT-SHM: every picture comes through plain GetImage.
+class X11CaptureWithoutSharedMemory : public XvfbTest {
+ public:
+  X11CaptureWithoutSharedMemory() : XvfbTest(1920, 1080, {"-extension", "MIT-SHM"}) {}
+};
+
+TEST_F(X11CaptureWithoutSharedMemory, PlainAndComposedPicturesAreTheSame) {
+  Quarters screen(display());
+  auto x = XConnection::open(display());
+  ASSERT_FALSE((*x)->extensions().shm);
+  const ScWindow yellow_window{{}, {}, {}, {}, {}, screen.yellow, true};
+  for (const auto& filter : {display_excluding(screen.display, {}), display_excluding(screen.display, {yellow_window})}) {
+    Recording recording(display(), filter);
+    ASSERT_TRUE(recording.stream->call(true));
+    const auto picture = recording.picture_after(0);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(colour_at(*picture, 1440, 810), kWhite);
+    EXPECT_EQ(colour_at(*picture, 200, 200), std::get<DisplayExcluding>(filter).excluded.empty() ? kYellow : kRed);
+  }
+}
+
+TEST(X11CaptureStart, NoDisplayIsAStartFailureInWords) {
+  auto log = std::make_shared<CaptureLog>();
+  auto stream = Stream::create("/nowhere/at-all:0", display_excluding({}, {}), thirty_a_second(),
+                               std::make_unique<LoggingOutput>(log));
+  const auto started = stream->call(true);
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error(),
+            "The screen capture wouldn't start: Screen recording needs an X11 display; none could be opened.");
+  EXPECT_FALSE(screen_recording_allowed("/nowhere/at-all:0"));
+}
+
+TEST(X11CaptureWords, StopReasonsAndFrameStatuses) {
+  EXPECT_EQ(stop_reason(kDisplayGone, "x"), "The display being recorded went away.");
+  EXPECT_EQ(stop_reason(kWindowClosed, ""), "The window being recorded was closed.");
+  EXPECT_EQ(stop_reason(kConnectionLost, ""), "The X display connection was lost.");
+  EXPECT_EQ(stop_reason(-1, "x"), "The screen recording stopped: x (X11 -1).");
+  EXPECT_EQ(stop_reason(-1, ""), "The screen recording stopped (X11 -1).");
+
+  EXPECT_EQ(frame_status_of(0), (FrameStatus{FrameKind::complete, 0}));
+  EXPECT_EQ(frame_status_of(1), (FrameStatus{FrameKind::idle, 1}));
+  EXPECT_EQ(frame_status_of(5), (FrameStatus{FrameKind::stopped, 5}));
+  EXPECT_EQ(frame_status_of(7), (FrameStatus{FrameKind::other, 7}));
+  EXPECT_EQ(frame_status_of(-1), (FrameStatus{FrameKind::other, -1}));
+  EXPECT_FALSE(frame_status(ScreenSample{}));
+}
+
+}  // namespace
+}  // namespace corvelin::record::screen

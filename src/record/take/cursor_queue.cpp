@@ -1,0 +1,60 @@
+#include "record/take/cursor_queue.h"
+
+#include <utility>
+
+namespace corvelin::record {
+
+void CursorQueue::push(CursorItem item) {
+  const std::lock_guard lock(mutex_);
+  if (closed_) return;
+  if (items_.size() >= kLimit) {
+    ++shed_;
+    return;
+  }
+  std::visit([&](auto& i) { i.time += delay_; }, item);
+  items_.push_back(std::move(item));
+}
+
+void CursorQueue::set_delay(Time delay) {
+  const std::lock_guard lock(mutex_);
+  delay_ = delay;
+  delay_known_ = true;
+}
+
+void CursorQueue::end(std::optional<std::string> reason) {
+  const std::lock_guard lock(mutex_);
+  if (!ended_) ended_ = std::move(reason);
+}
+
+void CursorQueue::close() {
+  const std::lock_guard lock(mutex_);
+  closed_ = true;
+}
+
+std::vector<CursorItem> CursorQueue::take_until(Time up_to) {
+  std::vector<CursorItem> taken;
+  const std::lock_guard lock(mutex_);
+  while (!items_.empty() && std::visit([](const auto& i) { return i.time; }, items_.front()) <= up_to) {
+    taken.push_back(std::move(items_.front()));
+    items_.pop_front();
+  }
+  return taken;
+}
+
+std::optional<Time> CursorQueue::delay() const {
+  const std::lock_guard lock(mutex_);
+  if (!delay_known_) return std::nullopt;
+  return delay_;
+}
+
+std::uint64_t CursorQueue::shed() const {
+  const std::lock_guard lock(mutex_);
+  return shed_;
+}
+
+std::optional<std::optional<std::string>> CursorQueue::ended() const {
+  const std::lock_guard lock(mutex_);
+  return ended_;
+}
+
+}  // namespace corvelin::record
