@@ -31,6 +31,7 @@ using testing::RecordingJobContext;
 using testing_support::JointChoice;
 using testing_support::ScratchFolder;
 using testing_support::StandInModel;
+using testing_support::talking_model;
 
 constexpr double kEngineRate = 16000;
 
@@ -45,14 +46,6 @@ std::vector<float> silence_with_bursts(double seconds, const std::vector<std::pa
     }
   }
   return samples;
-}
-
-// Says "hello world" at the first loud stretch of every window it is given, nothing anywhere else.
-StandInModel greeting_model() {
-  StandInModel model;
-  const JointChoice quiet{3, 1};
-  model.table = {quiet, quiet, quiet, quiet, {1, 2}, {2, 1}, {3, 1}, {0, 0}};
-  return model;
 }
 
 // Says "he" at every frame, loud or not.
@@ -303,7 +296,7 @@ TEST_F(ParakeetTranscriptEngineTest, TranscribesARangeOfAFileOnTheFilesTimeline)
     ASSERT_TRUE((*writer)->write(silence_with_bursts(6, {{1.0, 1.4}, {4.0, 4.4}})));
     ASSERT_TRUE((*writer)->finish());
   }
-  ParakeetTranscriptEngine engine(store(scratch_ / "model", greeting_model()));
+  ParakeetTranscriptEngine engine(store(scratch_ / "model", talking_model()));
   EXPECT_EQ(engine.id(), "parakeet-tdt-0.6b-v2-int8");
   WindowJobContext context;
   const auto transcript = engine.transcribe(wav, "en_US@rg=gbzzzz", context,
@@ -335,7 +328,7 @@ TEST_F(ParakeetTranscriptEngineTest, RecognisesWindowByWindowWithProgressForEach
   std::vector<std::pair<double, double>> spans;
   for (const double at : bursts) spans.emplace_back(at, at + 0.4);
   const auto log = std::make_shared<SoundLog>();
-  ParakeetTranscriptEngine engine(store(scratch_ / "model", greeting_model()),
+  ParakeetTranscriptEngine engine(store(scratch_ / "model", talking_model()),
                                   logged_sound(log, 70, second_chunks(silence_with_bursts(70, spans))));
   WindowJobContext context;
   const auto transcript = engine.transcribe("/media/take.wav", "en", context, std::nullopt);
@@ -364,7 +357,7 @@ TEST_F(ParakeetTranscriptEngineTest, CancellationAtAWindowsCheckpoint) {
   for (const int cancel_at : {1, 2, 3}) {
     SCOPED_TRACE(cancel_at);
     const auto log = std::make_shared<SoundLog>();
-    ParakeetTranscriptEngine engine(store(scratch_ / "model", greeting_model()),
+    ParakeetTranscriptEngine engine(store(scratch_ / "model", talking_model()),
                                     logged_sound(log, 70, second_chunks(silence_with_bursts(70, {{5.0, 5.4}}))));
     WindowJobContext context(cancel_at);
     const auto transcript = engine.transcribe("/media/take.wav", "en", context, std::nullopt);
@@ -402,7 +395,7 @@ TEST_F(ParakeetTranscriptEngineTest, SoundWithoutSpeechGivesNoWords) {
   const std::vector<float> not_numbers(35 * 16000, std::numeric_limits<float>::quiet_NaN());
   for (const auto& samples : {std::vector<float>(35 * 16000, 0.0f), not_numbers}) {
     const auto log = std::make_shared<SoundLog>();
-    ParakeetTranscriptEngine engine(store(scratch_ / "model", greeting_model()),
+    ParakeetTranscriptEngine engine(store(scratch_ / "model", talking_model()),
                                     logged_sound(log, 35, second_chunks(samples)));
     WindowJobContext context;
     const auto transcript = engine.transcribe("/media/quiet.wav", "en", context, std::nullopt);
@@ -420,7 +413,7 @@ TEST_F(ParakeetTranscriptEngineTest, SoundWithoutSpeechGivesNoWords) {
 TEST_F(ParakeetTranscriptEngineTest, ReaderAndModelErrors) {
   const std::vector<float> speech = silence_with_bursts(3, {{1.0, 1.4}});
   const fs::path broken = scratch_ / "broken";
-  testing_support::write_stand_in_model(broken, greeting_model());
+  testing_support::write_stand_in_model(broken, talking_model());
   std::ofstream(broken / ParakeetRunner::kVocabularyFile, std::ios::trunc).flush();
 
   struct Case {
@@ -440,7 +433,7 @@ TEST_F(ParakeetTranscriptEngineTest, ReaderAndModelErrors) {
       {"decoding fails", scratch_ / "model", std::nullopt, failing, "Audio decoding failed: a broken packet", 1},
       {"the model doesn't load", broken, std::nullopt, second_chunks(speech), "The Parakeet model didn't load: ", 1},
   };
-  testing_support::write_stand_in_model(scratch_ / "model", greeting_model());
+  testing_support::write_stand_in_model(scratch_ / "model", talking_model());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto log = std::make_shared<SoundLog>();
