@@ -32,6 +32,8 @@ class StandInEngine final : public TranscriptEngine {
   }
   ~StandInEngine() override { --log_.alive; }
 
+  std::string id() const override { return "stand-in"; }
+
   Result<Transcript, MediaError> transcribe(const std::filesystem::path& media, std::string_view locale,
                                             JobContext& context, std::optional<TimeRange> range) override {
     context.progress(0.5);
@@ -63,18 +65,21 @@ Transcript hello_transcript() {
 TEST(TranscriptJob, KindsThisBuildCannotRunAreRefusedBeforeAnyWork) {
   struct Case {
     TranscriptEngineKind kind;
+    std::string locale;
     std::string message;
   };
   const std::vector<Case> cases = {
-      {TranscriptEngineKind::SpeechAnalyzer,
+      {TranscriptEngineKind::SpeechAnalyzer, "en-US",
        "SpeechAnalyzer transcripts aren't in this build; Parakeet is the default engine"},
-      {TranscriptEngineKind::Parakeet, "On-device transcription isn't in this build yet."},
+      {TranscriptEngineKind::Parakeet, "fr-FR",
+       "Parakeet transcribes English; fr-FR needs another engine, which isn't in this build"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     const ScratchFolder folder("transcript-refused");
     AnalysisSettings settings;
     settings.transcript_engine = c.kind;
+    settings.locale = c.locale;
     RecordingJobContext context;
     const auto ran =
         TranscriptJob::run("/media/a.mov", settings, folder.path(), context, std::nullopt, ParakeetModels::standard());

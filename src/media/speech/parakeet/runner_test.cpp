@@ -28,6 +28,7 @@ using onnx::symbolic;
 using testing_support::JointChoice;
 using testing_support::ScratchFolder;
 using testing_support::StandInModel;
+using testing_support::talking_model;
 
 // One second: faint noise, loud noise from 0.20 s to 0.60 s, faint noise. The encoder keeps every eighth feature
 // frame (80 ms apart), so its frames 3 to 7 are loud and the rest quiet.
@@ -41,14 +42,6 @@ std::vector<float> burst_of_noise() {
     samples[i] = noise * (loud ? 0.6f : 0.002f);
   }
   return samples;
-}
-
-// At the start "▁he" and stay; after it "llo" and skip a frame; after that "▁world"; then blanks. Quiet: blanks.
-StandInModel talking_model() {
-  StandInModel model;
-  const JointChoice quiet{3, 1};
-  model.table = {quiet, quiet, quiet, quiet, {1, 2}, {2, 1}, {3, 1}, {0, 0}};
-  return model;
 }
 
 class ParakeetRunnerTest : public ::testing::Test {

@@ -157,6 +157,13 @@ std::string stand_in_config(const StandInModel& model) {
   return text + "}\n";
 }
 
+StandInModel talking_model() {
+  StandInModel model;
+  const JointChoice quiet{3, 1};
+  model.table = {quiet, quiet, quiet, quiet, {1, 2}, {2, 1}, {3, 1}, {0, 0}};
+  return model;
+}
+
 void write_stand_in_model(const std::filesystem::path& folder, const StandInModel& model) {
   std::filesystem::create_directories(folder);
   const std::pair<const char*, std::string> files[] = {

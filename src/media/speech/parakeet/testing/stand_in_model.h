@@ -51,6 +51,10 @@ std::string stand_in_joint(const StandInModel& model);
 std::string stand_in_vocabulary(const StandInModel& model);
 std::string stand_in_config(const StandInModel& model);
 
+// Loud frames: at the start "\u2581he" and stay; after it "llo" and skip a frame; after that "\u2581world"; then
+// blanks. Quiet frames: blanks. So it says "hello world" once, at the first loud stretch of what it is given.
+StandInModel talking_model();
+
 // The four files, under the runner's names, in `folder` (made when missing).
 void write_stand_in_model(const std::filesystem::path& folder, const StandInModel& model);
 
