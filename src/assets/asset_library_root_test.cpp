@@ -87,8 +87,13 @@ TEST_F(RealLibraryGuard, OutsideTestsTheRealRootOpens) {
   const fs::path link = home_.root() / "link";
   EXPECT_EXIT(
       {
-        if (asset_library::is_test_process()) std::_Exit(2);
-        std::_Exit(asset_library::refusing_the_real_library(link) ? 1 : 0);
+        const int status = asset_library::is_test_process()                  ? 2
+                           : asset_library::refusing_the_real_library(link) ? 1
+                                                                              : 0;
+        // The child re-ran the fixture to here with a scratch home of its own, which _Exit would leave behind.
+        std::error_code ignored;
+        fs::remove_all(home_.root(), ignored);
+        std::_Exit(status);
       },
       testing::ExitedWithCode(0), "");
   if (saved) ::setenv("CORVELIN_TESTING", saved->c_str(), 1);

@@ -81,7 +81,10 @@ TEST(FontLookup, MonospacedFaceMustBeMonospaced) {
   EXPECT_EXIT(
       {
         ::setenv("FONTCONFIG_FILE", file.c_str(), 1);
-        std::_Exit(system_mono_font(12, 400) ? 1 : 0);
+        const bool found = system_mono_font(12, 400).has_value();
+        // The child re-ran this test to here with a folder of its own, which _Exit would leave behind.
+        std::filesystem::remove_all(folder);
+        std::_Exit(found ? 1 : 0);
       },
       testing::ExitedWithCode(0), "");
   std::filesystem::remove_all(folder);
