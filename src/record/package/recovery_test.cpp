@@ -125,11 +125,7 @@ TEST_F(Recovery, UnlistedMoviesBecomeSegments) {
   const auto rebuilt = [](std::int64_t index, std::int64_t take, Files files, double duration,
                           std::optional<std::map<std::string, double>> durations = std::nullopt,
                           std::optional<Files> failures = std::nullopt) {
-    format::RecordingSegment segment;
-    segment.index = index;
-    segment.take = take;
-    segment.files = std::move(files);
-    segment.duration = duration;
+    format::RecordingSegment segment = test_segment(index, take, std::move(files), duration);
     segment.start_timecode = "00:00:00:00";
     segment.source_durations = std::move(durations);
     segment.source_failures = std::move(failures);

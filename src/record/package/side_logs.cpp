@@ -58,6 +58,25 @@ std::string prompter_line(std::int64_t segment, std::optional<std::int64_t> chap
                                    .put("wpm", std::trunc(reading.wpm))));
 }
 
+void PrompterSlot::set(const PrompterReading& reading) {
+  const std::lock_guard lock(mutex_);
+  reading_ = reading;
+}
+
+std::optional<PrompterReading> PrompterSlot::get() const {
+  const std::lock_guard lock(mutex_);
+  return reading_;
+}
+
+std::optional<std::string> PrompterLog::line_due(const PrompterRound& round,
+                                                 const std::optional<PrompterReading>& reading) {
+  if (!round.recording || stopped || !round.boundary || *round.boundary > round.now) return std::nullopt;
+  if (!next_due) next_due = *round.boundary + kPrompterEvery;
+  if (round.now < *next_due) return std::nullopt;
+  return prompter_line(round.segment, round.chapter, reading.value_or(PrompterReading{}),
+                       (round.now - *round.boundary).seconds());
+}
+
 Result<void, std::string> PrompterLog::write(const fs::path& folder, std::string_view line, Time now) {
   next_due = now + kPrompterEvery;
   const fs::path path = format::PrompterProjectLayout::prompter_log(folder);
@@ -100,6 +119,12 @@ Json annotation_event_json(std::int64_t segment, const AnnotationEvent& event, d
 
 std::string annotation_line(std::int64_t segment, const AnnotationEvent& event, double seconds_into_segment) {
   return to_string_escaping_slashes(annotation_event_json(segment, event, seconds_into_segment), false);
+}
+
+std::optional<AnnotationPlace> annotation_place(const std::vector<SegmentStart>& segments, Time at) {
+  for (auto it = segments.rbegin(); it != segments.rend(); ++it)
+    if (it->boundary <= at) return AnnotationPlace{it->index, (at - it->boundary).seconds()};
+  return std::nullopt;
 }
 
 Result<void, std::string> AnnotationLog::push(const fs::path& folder, std::string_view line, Time now) {

@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "core/files/file_descriptor.h"
 #include "core/json/json.h"
@@ -24,6 +26,27 @@ struct PrompterReading {
   double wpm = 0;       // words per minute
   bool is_playing = false;
   friend bool operator==(const PrompterReading&, const PrompterReading&) = default;
+};
+
+// The teleprompter's latest report, shared between the thread that receives the reports and the engine; absent
+// until the first report.
+class PrompterSlot {
+ public:
+  void set(const PrompterReading& reading);
+  std::optional<PrompterReading> get() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<PrompterReading> reading_;
+};
+
+// What the engine knows at one round of its loop, for the prompter log.
+struct PrompterRound {
+  Time now;                         // take clock
+  bool recording = false;           // neither paused nor stopping
+  std::optional<Time> boundary;     // the active segment's starting boundary, once published; none without one
+  std::int64_t segment = 0;         // the active segment's number
+  std::optional<std::int64_t> chapter;
 };
 
 // One prompter line without its line feed: "chapter" (when the segment has one), "isPlaying", "progress", "seg",
@@ -44,6 +67,10 @@ class PrompterLog {
   // Once set, no more lines in this take.
   bool stopped = false;
 
+  // The line due at this round, if any: lines come at most every 0.1 s of take time, the first 0.1 s after the
+  // first boundary, only while recording in a segment whose boundary has passed. Without a report the reading
+  // is all zero.
+  std::optional<std::string> line_due(const PrompterRound& round, const std::optional<PrompterReading>& reading);
   // Appends the line to the folder's "prompter.jsonl" (opened at the first line of a sitting) and sets the next
   // due time 0.1 s on. A failure stops the log: "The prompter log stopped ({}); the take goes on without it.".
   Result<void, std::string> write(const std::filesystem::path& folder, std::string_view line, Time now);
@@ -86,6 +113,20 @@ struct AnnotationEvent {
 Json annotation_event_json(std::int64_t segment, const AnnotationEvent& event, double seconds_into_segment);
 // The same, compact, every "/" written as "\/".
 std::string annotation_line(std::int64_t segment, const AnnotationEvent& event, double seconds_into_segment);
+
+// Where an annotation event at take time `at` belongs: the newest of the current sitting's segments (in opening
+// order, with their published boundaries) that began at or before it, and the seconds into that segment; none
+// before the first boundary.
+struct SegmentStart {
+  std::int64_t index = 0;
+  Time boundary;
+};
+struct AnnotationPlace {
+  std::int64_t segment = 0;
+  double seconds = 0;
+  friend bool operator==(const AnnotationPlace&, const AnnotationPlace&) = default;
+};
+std::optional<AnnotationPlace> annotation_place(const std::vector<SegmentStart>& segments, Time at);
 
 class AnnotationLog {
  public:

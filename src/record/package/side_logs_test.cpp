@@ -56,6 +56,44 @@ TEST(SideLogLines, AnnotationLines) {
   for (const auto& c : cases) EXPECT_EQ(annotation_line(2, c.event, c.t), c.line);
 }
 
+TEST(SideLogLines, WhenPrompterLinesAreDue) {
+  PrompterLog log;
+  const auto round = [](double now, std::optional<double> boundary, std::int64_t segment = 1, bool recording = true) {
+    return PrompterRound{seconds(now), recording,
+                         boundary ? std::optional(seconds(*boundary)) : std::nullopt, segment, std::nullopt};
+  };
+  EXPECT_FALSE(log.line_due(round(9.9, 10), std::nullopt)) << "before the boundary";
+  EXPECT_FALSE(log.line_due(round(10.05, 10), std::nullopt));
+  EXPECT_EQ(log.next_due, seconds(10.1));
+  EXPECT_EQ(log.line_due(round(10.1, 10), std::nullopt),
+            R"({"isPlaying":false,"progress":0,"seg":1,"t":0.1,"wpm":0})");
+  log.next_due = seconds(10.2);  // as the write sets it
+  EXPECT_FALSE(log.line_due(round(10.15, 10), PrompterReading{0.5, 120, true}));
+  EXPECT_FALSE(log.line_due(round(10.25, 10, 1, false), std::nullopt)) << "paused";
+  EXPECT_FALSE(log.line_due(round(10.25, std::nullopt), std::nullopt)) << "no boundary yet";
+  // The due time carries over into the next segment.
+  EXPECT_EQ(log.line_due(round(10.25, 10.2, 2), PrompterReading{0.5, 120, true}),
+            R"({"isPlaying":true,"progress":0.5,"seg":2,"t":0.05,"wpm":120})");
+  log.stopped = true;
+  EXPECT_FALSE(log.line_due(round(11, 10.2, 2), std::nullopt));
+
+  PrompterSlot slot;
+  EXPECT_FALSE(slot.get());
+  slot.set({0.25, 90, true});
+  EXPECT_EQ(slot.get(), (PrompterReading{0.25, 90, true}));
+}
+
+TEST(SideLogLines, WhichSegmentAnAnnotationBelongsTo) {
+  const std::vector<SegmentStart> segments = {{1, seconds(10)}, {2, seconds(20)}};
+  EXPECT_EQ(annotation_place(segments, seconds(20)), (AnnotationPlace{2, 0}));
+  const auto before = annotation_place(segments, seconds(19.99));
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before->segment, 1);
+  EXPECT_NEAR(before->seconds, 9.99, 1e-4);
+  EXPECT_FALSE(annotation_place(segments, seconds(9.99)));
+  EXPECT_FALSE(annotation_place({}, seconds(1)));
+}
+
 class SideLogs : public ::testing::Test {
  protected:
   testing_support::ScratchFolder scratch_{"side-logs"};
