@@ -52,6 +52,14 @@ const fs::path& scratch() {
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     return fs::path(pattern);
   }();
+  static const bool removed_at_exit = [] {
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(folder, ignored);
+    });
+    return true;
+  }();
+  (void)removed_at_exit;
   return folder;
 }
 
