@@ -4,9 +4,9 @@
 //
 // The input: two bytes (little-endian) of manifest length, the manifest's bytes, then the movie's bytes.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

@@ -153,8 +153,9 @@ int main(int argc, char** argv) {
       const bool second = package.next_segment == 3;
       if (!writer.append_video(std::move(sample))) return fail("a picture was refused");
       for (std::size_t f = 0; f < tone.size() / 2; ++f)
-        tone[2 * f] = tone[2 * f + 1] = 0.2f * static_cast<float>(std::sin(
-            2 * M_PI * 440.0 * static_cast<double>(sound_frames + static_cast<std::int64_t>(f)) / 48'000.0));
+        tone[2 * f] = tone[2 * f + 1] =
+            0.2f * static_cast<float>(std::sin(
+                       2 * M_PI * 440.0 * static_cast<double>(sound_frames + static_cast<std::int64_t>(f)) / 48'000.0));
       if (!writer.append_audio(tone, sound_at)) return fail("sound was refused");
       sound_frames += kSoundPerPicture;
       if (second && !announced) {

@@ -108,7 +108,8 @@ TEST_F(Trash, Failures) {
 TEST_F(Trash, ItemsOnAnotherVolumeGoToThatVolumesOwnBin) {
   // The shared-memory file system stands in for a second volume, when it is one and can be written.
   const fs::path volume = "/dev/shm";
-  struct stat home {}, other {};
+  struct stat home {};
+  struct stat other {};
   if (::stat(work_.c_str(), &home) != 0 || ::stat(volume.c_str(), &other) != 0 || home.st_dev == other.st_dev ||
       ::access(volume.c_str(), W_OK) != 0)
     GTEST_SKIP() << "no second writable volume at " << volume;

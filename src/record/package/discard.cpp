@@ -62,7 +62,8 @@ Result<void, PackageError> forget_sitting(const fs::path& package, const fs::pat
   if (std::none_of(recordings.begin(), recordings.end(), [&](const auto& r) { return r.dir == dir; })) return {};
   std::erase_if(recordings, [&](const auto& r) { return r.dir == dir; });
   metadata->modified_at = now;
-  TRY(write_package_file(format::PrompterProjectCodec::encode_metadata(*metadata), PrompterProjectLayout{package}.project()));
+  TRY(write_package_file(format::PrompterProjectCodec::encode_metadata(*metadata),
+                         PrompterProjectLayout{package}.project()));
   TRY(write_project_manifest(package, *metadata));
   return {};
 }
@@ -78,8 +79,10 @@ std::optional<fs::path> replacement_trash() {
 Result<void, PackageError> move_to_trash(const fs::path& path, const std::optional<fs::path>& trash) {
   if (!trash) {
     auto moved = trash::move_to_bin(path);
-    if (!moved) return unexpected(PackageError{
-        fmt::format("{} couldn't be moved to the Trash: {}", path.string(), moved.error().message), moved.error().code});
+    if (!moved)
+      return unexpected(
+          PackageError{fmt::format("{} couldn't be moved to the Trash: {}", path.string(), moved.error().message),
+                       moved.error().code});
     return {};
   }
 

@@ -84,7 +84,8 @@ Result<PackageWriter, PackageError> start(const fs::path& package, const std::st
   metadata.modified_at = plan.started;
   metadata.artifacts = format::PrompterProjectMetadataArtifacts{{}, script_path};
   if (!metadata.recordings) metadata.recordings.emplace();
-  metadata.recordings->push_back(format::PrompterProjectMetadataRecordingReference{relative, recording_id, plan.started});
+  metadata.recordings->push_back(
+      format::PrompterProjectMetadataRecordingReference{relative, recording_id, plan.started});
   TRY(write_file(format::PrompterProjectCodec::encode_metadata(metadata), layout.project()));
 
   format::RecordingManifest manifest{
@@ -217,9 +218,7 @@ Result<PackageWriter, PackageError> PackageWriter::record_into(const fs::path& p
   return start(standard, name, std::move(*metadata), title, id, plan, std::move(make_writer));
 }
 
-std::string_view PackageWriter::lead_source() const {
-  return format::reference_source(manifest.session.shape);
-}
+std::string_view PackageWriter::lead_source() const { return format::reference_source(manifest.session.shape); }
 
 std::vector<const format::RecordingSource*> PackageWriter::source_order() const {
   std::vector<const format::RecordingSource*> order;
@@ -264,8 +263,7 @@ Result<ActiveSegment, PackageError> PackageWriter::begin_segment(std::optional<s
   return segment;
 }
 
-Result<ActiveSegment, PackageError> PackageWriter::begin_resumed(std::optional<std::int64_t> chapter,
-                                                                 Date wall_clock) {
+Result<ActiveSegment, PackageError> PackageWriter::begin_resumed(std::optional<std::int64_t> chapter, Date wall_clock) {
   const std::optional<PendingRetake> pending = std::exchange(pending_retake, std::nullopt);
   const std::optional<std::int64_t> old_chapter = take_chapter;
   const std::optional<std::int64_t> segment_chapter = chapter ? chapter : take_chapter;
@@ -288,7 +286,8 @@ Result<ActiveSegment, PackageError> PackageWriter::begin_resumed(std::optional<s
 }
 
 Result<void, PackageError> PackageWriter::checkpoint() {
-  return write_file(format::RecordingManifestCodec::encode(manifest, true), PrompterProjectLayout::manifest(recording_root));
+  return write_file(format::RecordingManifestCodec::encode(manifest, true),
+                    PrompterProjectLayout::manifest(recording_root));
 }
 
 void PackageWriter::add_marker(std::int64_t segment_index, format::RecordingMarkerType kind, std::string_view name,
@@ -299,12 +298,13 @@ void PackageWriter::add_marker(std::int64_t segment_index, format::RecordingMark
 
 void PackageWriter::add_chapter_marker(std::int64_t segment_index, std::int64_t chapter_index,
                                        const std::optional<format::Script>& script) {
-  const bool known = script && chapter_index >= 0 &&
-                     static_cast<std::uint64_t>(chapter_index) < script->chapters.size();
-  const std::string name = known ? chapter_title(script->chapters[static_cast<std::size_t>(chapter_index)], chapter_index)
-                                 : fmt::format("Chapter {}", saturating_add(chapter_index, 1));
-  manifest.markers.push_back(format::RecordingMarker{segment_index, 0, format::RecordingMarkerType::chapter,
-                                                     marker_name(name), std::nullopt});
+  const bool known =
+      script && chapter_index >= 0 && static_cast<std::uint64_t>(chapter_index) < script->chapters.size();
+  const std::string name = known
+                               ? chapter_title(script->chapters[static_cast<std::size_t>(chapter_index)], chapter_index)
+                               : fmt::format("Chapter {}", saturating_add(chapter_index, 1));
+  manifest.markers.push_back(
+      format::RecordingMarker{segment_index, 0, format::RecordingMarkerType::chapter, marker_name(name), std::nullopt});
 }
 
 Result<bool, PackageError> PackageWriter::retake_while_paused() {
@@ -318,8 +318,7 @@ Result<bool, PackageError> PackageWriter::retake_while_paused() {
 
 void PackageWriter::retire_source(const std::string& id, std::string reason) { retired[id] = std::move(reason); }
 
-std::string wall_clock_timecode(Date date, const format::RecordingFrameRate& frame_rate,
-                                const format::TimeZone& zone) {
+std::string wall_clock_timecode(Date date, const format::RecordingFrameRate& frame_rate, const format::TimeZone& zone) {
   const double unix_seconds = date.seconds + Date::unix_offset;
   const auto whole = saturating_cast<std::int64_t>(std::floor(unix_seconds));
   double s = std::fmod(unix_seconds + static_cast<double>(zone.seconds_from_gmt(whole)), 86'400.0);

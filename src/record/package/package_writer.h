@@ -72,9 +72,9 @@ using MovieWriterFactory =
 
 // One movie of a segment being recorded.
 struct SegmentMovie {
-  std::string source;           // the source's id
-  std::string file;             // relative to the recording folder: "{directory}/seg-NNN.mov"
-  std::filesystem::path path;   // absolute
+  std::string source;          // the source's id
+  std::string file;            // relative to the recording folder: "{directory}/seg-NNN.mov"
+  std::filesystem::path path;  // absolute
   std::shared_ptr<av::MovieWriter> writer;
 };
 
@@ -122,7 +122,7 @@ struct PackageWriter {
   MovieWriterFactory make_writer;
   std::int64_t next_segment = 1;
   std::int64_t take = 1;
-  std::int64_t take_start = 1;  // the first segment of the current take
+  std::int64_t take_start = 1;                 // the first segment of the current take
   std::map<std::string, std::string> retired;  // source id -> why it stopped delivering
   bool first_segment_begun = false;
   FinishingSeams finishing = FinishingSeams::real();
@@ -162,8 +162,7 @@ struct PackageWriter {
 
 // The segment's wall-clock timecode "HH:MM:SS:FF" (";" before the frames with drop-frame counting) of the moment
 // `date` in `zone` at the frame rate.
-std::string wall_clock_timecode(Date date, const format::RecordingFrameRate& frame_rate,
-                                const format::TimeZone& zone);
+std::string wall_clock_timecode(Date date, const format::RecordingFrameRate& frame_rate, const format::TimeZone& zone);
 
 // The title of a script chapter: its first line that is not empty, trimmed; "Chapter {index + 1}" when that
 // line holds only white space or the text has no line.

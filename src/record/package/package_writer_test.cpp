@@ -52,14 +52,20 @@ TEST(PackageNames, SegmentNumbers) {
     std::string_view name;
     std::optional<std::int64_t> number;
   } cases[] = {
-      {"seg-007.mov", 7},       {"seg-1000.mov", 1000},
-      {"seg-0007.mov", 7},      {"seg-000.mov", 0},
-      {"seg-07.mov", {}},       {"seg-7.mov", {}},
-      {"seg-007.MOV", {}},      {"seg-0a7.mov", {}},
-      {"SEG-007.mov", {}},      {"seg--07.mov", {}},
+      {"seg-007.mov", 7},
+      {"seg-1000.mov", 1000},
+      {"seg-0007.mov", 7},
+      {"seg-000.mov", 0},
+      {"seg-07.mov", {}},
+      {"seg-7.mov", {}},
+      {"seg-007.MOV", {}},
+      {"seg-0a7.mov", {}},
+      {"SEG-007.mov", {}},
+      {"seg--07.mov", {}},
       {"seg-9223372036854775807.mov", INT64_MAX},
       {"seg-9223372036854775808.mov", {}},
-      {"seg-.mov", {}},         {"", {}},
+      {"seg-.mov", {}},
+      {"", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(segment_number(c.name), c.number) << c.name;
   EXPECT_EQ(segment_file_name(1), "seg-001.mov");
@@ -111,30 +117,35 @@ TEST(PackageNames, ChapterTitlesAndTheRecordingScript) {
       {"   \nSecond line", "Chapter 4"},
       {"", "Chapter 4"},
       {"\r\n\xE2\x80\xA8Welcome\xC2\x85rest", "Welcome"},  // CR LF, a line separator, NEL
-      {"\x0B\x0C\xE2\x80\xA9 Hi \xE2\x80\x83", "Hi"},        // VT, FF, paragraph separator; em space trimmed
+      {"\x0B\x0C\xE2\x80\xA9 Hi \xE2\x80\x83", "Hi"},      // VT, FF, paragraph separator; em space trimmed
       {"\t", "Chapter 4"},
   };
   for (const auto& c : cases) EXPECT_EQ(chapter_title(c.text, 3), c.title) << c.text;
 
-  const format::RecordingScript script = recording_script(test_script({"Hello there,\nworld", "\n\n", "a\xE2\x80\x83" "b"}));
+  const format::RecordingScript script = recording_script(test_script({"Hello there,\nworld", "\n\n",
+                                                                       "a\xE2\x80\x83"
+                                                                       "b"}));
   EXPECT_EQ(script.name, "My talk");
   ASSERT_EQ(script.chapters.size(), 3u);
   EXPECT_EQ(script.chapters[0], (format::RecordingScriptChapter{0, "Hello there,", 3}));
   EXPECT_EQ(script.chapters[1], (format::RecordingScriptChapter{1, "Chapter 2", 0}));
-  EXPECT_EQ(script.chapters[2], (format::RecordingScriptChapter{2, "a\xE2\x80\x83" "b", 2}));
+  EXPECT_EQ(script.chapters[2], (format::RecordingScriptChapter{2,
+                                                                "a\xE2\x80\x83"
+                                                                "b",
+                                                                2}));
   EXPECT_EQ(recording_script(std::nullopt), format::RecordingScript{});
 }
 
 TEST(PackageNames, SidecarDeclarations) {
   using Kind = format::RecordingSidecarKind;
-  EXPECT_EQ(sidecar_declarations(false), (std::vector<format::RecordingSidecar>{
-                                             {Kind::prompter, "prompter.jsonl", 1},
-                                             {Kind::annotations, "annotations.jsonl", 1}}));
-  EXPECT_EQ(sidecar_declarations(true), (std::vector<format::RecordingSidecar>{
-                                            {Kind::prompter, "prompter.jsonl", 1},
-                                            {Kind::annotations, "annotations.jsonl", 1},
-                                            {Kind::cursor, "cursor.jsonl", 1},
-                                            {Kind::cursorArtwork, "cursor-artwork.jsonl", 1}}));
+  EXPECT_EQ(sidecar_declarations(false),
+            (std::vector<format::RecordingSidecar>{{Kind::prompter, "prompter.jsonl", 1},
+                                                   {Kind::annotations, "annotations.jsonl", 1}}));
+  EXPECT_EQ(sidecar_declarations(true),
+            (std::vector<format::RecordingSidecar>{{Kind::prompter, "prompter.jsonl", 1},
+                                                   {Kind::annotations, "annotations.jsonl", 1},
+                                                   {Kind::cursor, "cursor.jsonl", 1},
+                                                   {Kind::cursorArtwork, "cursor-artwork.jsonl", 1}}));
 }
 
 class PackageWriting : public ::testing::Test {
@@ -168,8 +179,9 @@ TEST_F(PackageWriting, ANewPackageAndItsFirstSegment) {
   EXPECT_EQ(metadata.created_with, "1.0");
   EXPECT_EQ(metadata.artifacts.script, "recordings/rec-001/script.json");
   ASSERT_TRUE(metadata.recordings);
-  EXPECT_EQ(*metadata.recordings, (std::vector<format::PrompterProjectMetadataRecordingReference>{
-                                      {"recordings/rec-001", plan.id, plan.started}}));
+  EXPECT_EQ(
+      *metadata.recordings,
+      (std::vector<format::PrompterProjectMetadataRecordingReference>{{"recordings/rec-001", plan.id, plan.started}}));
 
   const std::map<std::string, std::string> made = folder_snapshot(package);
   for (const char* folder : {"exports", "assets/backdrops", "recordings/rec-001/camera", "recordings/rec-001/screen"})
@@ -245,7 +257,8 @@ TEST_F(PackageWriting, LaterSittingsTakeTheNextNumberAndTheirIds) {
   EXPECT_EQ(next->manifest.session.id, second.id);
 
   // Finished and recovered packages take new sittings as they are.
-  for (const auto state : {format::PrompterProjectMetadataState::finalized, format::PrompterProjectMetadataState::recovered}) {
+  for (const auto state :
+       {format::PrompterProjectMetadataState::finalized, format::PrompterProjectMetadataState::recovered}) {
     auto finished = metadata_of(drafted);
     finished.state = state;
     ASSERT_TRUE(format::PrompterProjectStore::write(finished, drafted));
@@ -375,8 +388,8 @@ TEST_F(PackageWriting, RetakesWhilePaused) {
   EXPECT_FALSE(writer.pending_retake);
   const auto markers = manifest_in(writer.recording_root).markers;
   ASSERT_EQ(markers.size(), 1u);
-  EXPECT_EQ(markers[0], (format::RecordingMarker{3, 0, format::RecordingMarkerType::retake, "Retake chapter 3",
-                                                 std::nullopt}));
+  EXPECT_EQ(markers[0],
+            (format::RecordingMarker{3, 0, format::RecordingMarkerType::retake, "Retake chapter 3", std::nullopt}));
 
   // Without a chapter the retake names the segment; resuming in another chapter begins a new take span.
   writer.take_chapter.reset();

@@ -48,9 +48,8 @@ TEST_F(ProjectManifest, TwoFinishedSittingsCombineByteForByte) {
   write_sitting(package_, "rec-002", second);
   write_sitting(package_, "rec-003", test_manifest("Interrupted", Date{763'031'800}));
   write_sitting(scratch_.path(), "outside", test_manifest("Outside", Date{0}, Date{1}));
-  const auto metadata = write_project(
-      package_, {"recordings/rec-001", "../recordings/outside", "recordings/rec-003", "recordings/gone",
-                 "recordings/rec-002"});
+  const auto metadata = write_project(package_, {"recordings/rec-001", "../recordings/outside", "recordings/rec-003",
+                                                 "recordings/gone", "recordings/rec-002"});
 
   auto written = write_project_manifest(package_, metadata);
   ASSERT_TRUE(written) << written.error().message;

@@ -51,9 +51,8 @@ bool reads_without_pictures(const fs::path& path) {
 
 bool logs_pointer(const format::RecordingManifest& manifest) {
   return manifest.sidecars &&
-         std::any_of(manifest.sidecars->begin(), manifest.sidecars->end(), [](const format::RecordingSidecar& s) {
-           return s.kind == format::RecordingSidecarKind::cursor;
-         });
+         std::any_of(manifest.sidecars->begin(), manifest.sidecars->end(),
+                     [](const format::RecordingSidecar& s) { return s.kind == format::RecordingSidecarKind::cursor; });
 }
 
 // A screen recording whose pictures never reached the disk while the pointer was logged: as good as cut off.
@@ -98,7 +97,8 @@ Result<format::RecordingManifest, PackageError> read_for_recovery(const fs::path
     return unexpected(
         PackageError{fmt::format("{} couldn't be read: {}", path.string(), bytes.error().message()), bytes.error()});
   auto manifest = format::RecordingManifestCodec::decode(*bytes);
-  if (!manifest) return unexpected(PackageError::text(fmt::format("{} doesn't decode: {}", path.string(), manifest.error())));
+  if (!manifest)
+    return unexpected(PackageError::text(fmt::format("{} doesn't decode: {}", path.string(), manifest.error())));
   return std::move(*manifest);
 }
 
@@ -109,16 +109,16 @@ Result<void, PackageError> check_listed(format::RecordingManifest& manifest, con
   for (format::RecordingSegment& segment : manifest.segments) {
     const auto main = segment.files.find(kind);
     if (main == segment.files.end() || main->second.empty())
-      return unexpected(PackageError::text(fmt::format(
-          "Closed segment {} has no {} file. The checkpoint was left unchanged.", segment.index, kind)));
+      return unexpected(PackageError::text(
+          fmt::format("Closed segment {} has no {} file. The checkpoint was left unchanged.", segment.index, kind)));
     const auto exists = [&](const std::string& relative) {
       const std::optional<fs::path> path = resolve_inside(folder, relative);
       std::error_code error;
       return path && fs::exists(*path, error);
     };
     if (!exists(main->second))
-      return unexpected(PackageError::text(fmt::format("Closed segment {} is missing {}. The checkpoint was left unchanged.",
-                                                       segment.index, main->second)));
+      return unexpected(PackageError::text(fmt::format(
+          "Closed segment {} is missing {}. The checkpoint was left unchanged.", segment.index, main->second)));
     std::vector<std::string> lost;
     for (const auto& [other, file] : segment.files)
       if (other != kind && !file.empty() && !exists(file)) lost.push_back(other);
@@ -127,7 +127,8 @@ Result<void, PackageError> check_listed(format::RecordingManifest& manifest, con
       if (segment.source_durations) segment.source_durations->erase(other);
       if (segment.source_start_offsets) segment.source_start_offsets->erase(other);
       if (segment.source_dropped_samples) segment.source_dropped_samples->erase(other);
-      notes.push_back(fmt::format("Segment {} lost its {} recording, and was recovered without it.", segment.index, other));
+      notes.push_back(
+          fmt::format("Segment {} lost its {} recording, and was recovered without it.", segment.index, other));
     }
   }
   return {};
@@ -234,7 +235,8 @@ std::vector<std::int64_t> unlisted_numbers(const std::vector<format::RecordingSe
     for (const auto& [n, path] : movies) {
       if (indexes.contains(n)) continue;
       // Named as the writer names it, or as it is actually named.
-      if (listed.contains(fmt::format("{}/{}", kind, segment_file_name(n))) || listed.contains(relative_name(kind, path)))
+      if (listed.contains(fmt::format("{}/{}", kind, segment_file_name(n))) ||
+          listed.contains(relative_name(kind, path)))
         continue;
       unlisted.insert(n);
     }
@@ -300,11 +302,13 @@ Result<Recovered, PackageError> recover_sitting(const fs::path& folder, Date now
     rebuild_segment(manifest, files, n, kind, recovered);
 
   manifest.session.ended_at = now;
-  TRY(write_package_file(format::RecordingManifestCodec::encode(manifest, true), PrompterProjectLayout::manifest(folder)));
+  TRY(write_package_file(format::RecordingManifestCodec::encode(manifest, true),
+                         PrompterProjectLayout::manifest(folder)));
   sweep_temporaries(folder);
 
   if (const std::optional<fs::path> package = PrompterProjectLayout::package_root_for_recording_root(folder))
-    if (std::optional<format::PrompterProjectMetadata> metadata = format::PrompterProjectStore::load_metadata(*package)) {
+    if (std::optional<format::PrompterProjectMetadata> metadata =
+            format::PrompterProjectStore::load_metadata(*package)) {
       metadata->title = manifest.session.title;
       metadata->modified_at = now;
       metadata->state = format::PrompterProjectMetadataState::recovered;
@@ -335,8 +339,8 @@ Result<std::vector<std::pair<fs::path, Recovered>>, PackageError> recover_packag
       }
       auto manifest = format::RecordingManifestCodec::decode(*bytes);
       if (!manifest)
-        return unexpected(PackageError::text(fmt::format(
-            "{} doesn't decode: {}", PrompterProjectLayout::manifest(*folder).string(), manifest.error())));
+        return unexpected(PackageError::text(
+            fmt::format("{} doesn't decode: {}", PrompterProjectLayout::manifest(*folder).string(), manifest.error())));
       if (manifest->session.ended_at) continue;
       Recovered recovered = TRY(recover_sitting(*folder, now));
       results.emplace_back(std::move(*folder), std::move(recovered));

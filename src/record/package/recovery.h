@@ -36,7 +36,7 @@ struct InterruptedSitting {
 
 // What recovering one sitting did.
 struct Recovered {
-  format::RecordingManifest manifest;          // as written back
+  format::RecordingManifest manifest;            // as written back
   std::vector<std::int64_t> recovered_segments;  // rebuilt from unlisted movies, ascending
   std::vector<std::filesystem::path> sealed;     // sealed by this recovery
   std::vector<std::filesystem::path> left_out;   // left out of the manifest; they stay on the disk

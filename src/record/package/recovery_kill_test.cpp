@@ -122,9 +122,9 @@ TEST(RecoveryAfterAKill, TheKilledSegmentIsSealedWithAllButItsLastFragment) {
         *probe, {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", (folder / file).string()});
     ASSERT_TRUE(streams) << file << ": " << streams.error().text();
     EXPECT_EQ(*streams, "h264\naac\n") << file;
-    const auto decoded = av::ffmpeg::execute(*probe, {"-v", "error", "-count_frames", "-show_entries",
-                                                      "stream=nb_read_frames", "-of", "csv=p=0",
-                                                      (folder / file).string()});
+    const auto decoded =
+        av::ffmpeg::execute(*probe, {"-v", "error", "-count_frames", "-show_entries", "stream=nb_read_frames", "-of",
+                                     "csv=p=0", (folder / file).string()});
     ASSERT_TRUE(decoded) << file;
   }
   EXPECT_TRUE(hidden_temporaries(package).empty());

@@ -37,7 +37,7 @@ pid_t gone_pid() {
 
 // What lies on the disk in a kind folder.
 struct DiskMovie {
-  std::string file;  // "camera/seg-004.mov"
+  std::string file;                // "camera/seg-004.mov"
   std::optional<TestMovie> movie;  // none: bytes that are no movie
 };
 
@@ -142,37 +142,61 @@ TEST_F(Recovery, UnlistedMoviesBecomeSegments) {
 
   const RebuildCase cases[] = {
       {"a screen movie without a sample is left out",
-       RecordingSessionShape::camera, false, {}, {},
+       RecordingSessionShape::camera,
+       false,
+       {},
+       {},
        {{"camera/seg-001.mov", TestMovie{10}}, {"screen/seg-001.mov", std::nullopt}},
        {rebuilt(1, 1, {{"camera", "camera/seg-001.mov"}}, 10, std::nullopt,
                 Files{{"screen", "Cut off before its first fragment reached the disk."}})},
        {"screen/seg-001.mov"},
        {"Segment 1's screen recording was cut off before its first fragment and was left out."}},
       {"the shorter movie sets the length",
-       RecordingSessionShape::camera, false, {}, {},
+       RecordingSessionShape::camera,
+       false,
+       {},
+       {},
        {{"camera/seg-001.mov", TestMovie{12}}, {"screen/seg-001.mov", TestMovie{11.5}}},
        {rebuilt(1, 1, {{"camera", "camera/seg-001.mov"}, {"screen", "screen/seg-001.mov"}}, 11.5,
                 std::map<std::string, double>{{"camera", 12}, {"screen", 11.5}})}},
       {"takes count on from the last listed segment",
-       RecordingSessionShape::camera, false, {listed_two}, {},
-       {{"camera/seg-002.mov", TestMovie{5}}, {"camera/seg-003.mov", TestMovie{2}}, {"camera/seg-0004.mov", TestMovie{3}},
+       RecordingSessionShape::camera,
+       false,
+       {listed_two},
+       {},
+       {{"camera/seg-002.mov", TestMovie{5}},
+        {"camera/seg-003.mov", TestMovie{2}},
+        {"camera/seg-0004.mov", TestMovie{3}},
         {"camera/seg-07.mov", TestMovie{3}}},
        {after_listed(rebuilt(3, 3, {{"camera", "camera/seg-003.mov"}}, 2)),
         after_listed(rebuilt(4, 4, {{"camera", "camera/seg-0004.mov"}}, 3))}},
       {"a main movie too short or unreadable gives no segment",
-       RecordingSessionShape::camera, false, {}, {},
-       {{"camera/seg-001.mov", TestMovie{0.4}}, {"screen/seg-001.mov", TestMovie{3}}, {"camera/seg-002.mov", std::nullopt},
+       RecordingSessionShape::camera,
+       false,
+       {},
+       {},
+       {{"camera/seg-001.mov", TestMovie{0.4}},
+        {"screen/seg-001.mov", TestMovie{3}},
+        {"camera/seg-002.mov", std::nullopt},
         {"screen/seg-003.mov", TestMovie{3}}},
-       {}, {"camera/seg-001.mov", "screen/seg-001.mov", "camera/seg-002.mov", "screen/seg-003.mov"}},
+       {},
+       {"camera/seg-001.mov", "screen/seg-001.mov", "camera/seg-002.mov", "screen/seg-003.mov"}},
       {"with the pointer logged, a screen movie of sound alone is cut off",
-       RecordingSessionShape::screenOnly, true, {}, {},
-       {{"screen/seg-001.mov", TestMovie{2, 0, true}}, {"camera/seg-001.mov", TestMovie{2}},
-        {"screen/seg-002.mov", TestMovie{2}}, {"camera/seg-002.mov", TestMovie{2}}},
+       RecordingSessionShape::screenOnly,
+       true,
+       {},
+       {},
+       {{"screen/seg-001.mov", TestMovie{2, 0, true}},
+        {"camera/seg-001.mov", TestMovie{2}},
+        {"screen/seg-002.mov", TestMovie{2}},
+        {"camera/seg-002.mov", TestMovie{2}}},
        {rebuilt(2, 1, {{"camera", "camera/seg-002.mov"}, {"screen", "screen/seg-002.mov"}}, 2,
                 std::map<std::string, double>{{"camera", 2}, {"screen", 2}})},
        {"screen/seg-001.mov", "camera/seg-001.mov"}},
       {"markers past the checkpoint go, even to a rebuilt segment",
-       RecordingSessionShape::camera, false, {test_segment(1, 1, {{"camera", "camera/seg-001.mov"}})},
+       RecordingSessionShape::camera,
+       false,
+       {test_segment(1, 1, {{"camera", "camera/seg-001.mov"}})},
        {RecordingMarker{1, 0.5, RecordingMarkerType::manual, "Kept", std::nullopt},
         RecordingMarker{2, 0, RecordingMarkerType::retake, "Rebuilt", std::nullopt},
         RecordingMarker{5, 0, RecordingMarkerType::cue, "Later", std::nullopt}},
@@ -182,7 +206,9 @@ TEST_F(Recovery, UnlistedMoviesBecomeSegments) {
          s.start_timecode = "09:15:00:00";
          return s;
        }()},
-       {}, {}, 2},
+       {},
+       {},
+       2},
   };
   int n = 0;
   for (const RebuildCase& c : cases) {
@@ -261,17 +287,24 @@ TEST_F(Recovery, ListedMoviesMustStillBeThere) {
     std::string error;  // empty: recovered
   };
   const Case cases[] = {
-      {"a missing main movie", {{"camera", "camera/seg-003.mov"}},
+      {"a missing main movie",
+       {{"camera", "camera/seg-003.mov"}},
        "Closed segment 3 is missing camera/seg-003.mov. The checkpoint was left unchanged."},
-      {"no main movie listed", {{"screen", "screen/seg-003.mov"}},
+      {"no main movie listed",
+       {{"screen", "screen/seg-003.mov"}},
        "Closed segment 3 has no camera file. The checkpoint was left unchanged."},
-      {"an empty main entry", {{"camera", ""}}, "Closed segment 3 has no camera file. The checkpoint was left unchanged."},
-      {"a main movie outside the sitting", {{"camera", "../../../elsewhere/seg-003.mov"}},
+      {"an empty main entry",
+       {{"camera", ""}},
+       "Closed segment 3 has no camera file. The checkpoint was left unchanged."},
+      {"a main movie outside the sitting",
+       {{"camera", "../../../elsewhere/seg-003.mov"}},
        "Closed segment 3 is missing ../../../elsewhere/seg-003.mov. The checkpoint was left unchanged."},
-      {"an absolute main movie", {{"camera", (scratch_ / "elsewhere/seg-003.mov").string()}},
+      {"an absolute main movie",
+       {{"camera", (scratch_ / "elsewhere/seg-003.mov").string()}},
        fmt::format("Closed segment 3 is missing {}. The checkpoint was left unchanged.",
                    (scratch_ / "elsewhere/seg-003.mov").string())},
-      {"a main movie linked out of the sitting", {{"camera", "camera/linked.mov"}},
+      {"a main movie linked out of the sitting",
+       {{"camera", "camera/linked.mov"}},
        "Closed segment 3 is missing camera/linked.mov. The checkpoint was left unchanged."},
   };
   int n = 0;
@@ -294,7 +327,8 @@ TEST_F(Recovery, ListedMoviesMustStillBeThere) {
 
   // Another kind's missing movie only leaves its segment.
   format::RecordingManifest manifest = test_manifest("Talk", Date{0});
-  format::RecordingSegment both = test_segment(1, 1, {{"camera", "camera/seg-001.mov"}, {"screen", "screen/seg-001.mov"}});
+  format::RecordingSegment both =
+      test_segment(1, 1, {{"camera", "camera/seg-001.mov"}, {"screen", "screen/seg-001.mov"}});
   both.source_durations = std::map<std::string, double>{{"camera", 1}, {"screen", 1}};
   both.source_dropped_samples = std::map<std::string, format::RecordingDroppedSamples>{{"screen", {1, 1}}};
   both.source_failures = Files{{"screen", "It stuttered."}};
@@ -353,8 +387,9 @@ TEST_F(Recovery, ManifestsThatCannotBeRecovered) {
             (scratch_ / "None.scrivala").string() + " has no project.json this can read");
   write_project(package_, {"recordings/rec-001"});
   write_text(folder / "manifest.json", "[]");
-  EXPECT_TRUE(recover_package(package_, kNow).error().message.starts_with((folder / "manifest.json").string() +
-                                                                          " doesn't decode: "));
+  EXPECT_TRUE(recover_package(package_, kNow)
+                  .error()
+                  .message.starts_with((folder / "manifest.json").string() + " doesn't decode: "));
 }
 
 TEST_F(Recovery, APackageRecoveredTwiceAndItsDeletedSittings) {

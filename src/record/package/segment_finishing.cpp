@@ -134,7 +134,8 @@ Result<void, std::error_code> copy_whole_file(const fs::path& from, const fs::pa
       if (got > 0) continue;
       if (got == 0) break;
       if (errno == EINTR) continue;
-      if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return unexpected(last_os_error());
+      if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return unexpected(last_os_error());
       by_range = false;  // plain reads and writes from where the range copy stopped
       continue;
     }
@@ -180,9 +181,8 @@ bool step_away_from_a_stuck_writer(const fs::path& movie, const FinishingSeams& 
 
 bool has_pointer_sidecar(const format::RecordingManifest& manifest) {
   return manifest.sidecars &&
-         std::any_of(manifest.sidecars->begin(), manifest.sidecars->end(), [](const format::RecordingSidecar& s) {
-           return s.kind == format::RecordingSidecarKind::cursor;
-         });
+         std::any_of(manifest.sidecars->begin(), manifest.sidecars->end(),
+                     [](const format::RecordingSidecar& s) { return s.kind == format::RecordingSidecarKind::cursor; });
 }
 
 format::RecordingDroppedSamples plus(format::RecordingDroppedSamples a, const format::RecordingDroppedSamples& b) {
@@ -310,8 +310,8 @@ std::optional<ClosedSegment> finish_segment(PackageWriter& writer, ActiveSegment
     format::RecordingDroppedSamples counts = end.dropped.value_or(format::RecordingDroppedSamples{});
     // Pictures handed to a writer that failed but never reached its file are lost too.
     if (f->failure)
-      counts.video = saturating_add(counts.video, std::max<std::int64_t>(0, saturating_sub(end.pictures.value_or(0),
-                                                                                           f->pictures)));
+      counts.video = saturating_add(counts.video,
+                                    std::max<std::int64_t>(0, saturating_sub(end.pictures.value_or(0), f->pictures)));
     dropped[f->source] = counts;
     if (f == lead_movie) entry.dropped_samples = counts;
     if (end.first_sample) starts[f->source] = *end.first_sample;

@@ -131,25 +131,25 @@ TEST_F(SegmentFinishing, MoviesThatCompleteInTheFirstRoundAreKeptWithoutWaiting)
       {"camera", SourceEnd{10.0, format::RecordingDroppedSamples{1, 2}, 10, std::nullopt}},
       {"screen", SourceEnd{10.04, std::nullopt, 10, std::nullopt}},
   };
-  auto closed = finish_segment(*writer_,
-                               segment({movie("camera", Finish::completes, TestMovie{3.0}),
-                                        movie("screen", Finish::completes, TestMovie{2.5})}),
-                               ends, false, tick());
+  auto closed = finish_segment(
+      *writer_,
+      segment({movie("camera", Finish::completes, TestMovie{3.0}), movie("screen", Finish::completes, TestMovie{2.5})}),
+      ends, false, tick());
   ASSERT_TRUE(closed);
   EXPECT_EQ(*closed, (ClosedSegment{1, 3.0}));
   EXPECT_EQ(waits_, 0);
   EXPECT_TRUE(writer_->notes.empty());
 
   const format::RecordingSegment& entry = only_segment();
-  EXPECT_EQ(entry.files, (std::map<std::string, std::string>{{"camera", "camera/seg-001.mov"},
-                                                              {"screen", "screen/seg-001.mov"}}));
+  EXPECT_EQ(entry.files,
+            (std::map<std::string, std::string>{{"camera", "camera/seg-001.mov"}, {"screen", "screen/seg-001.mov"}}));
   EXPECT_EQ(entry.duration, 3.0);
   EXPECT_EQ(entry.chapter, 0);
   EXPECT_EQ(entry.start_timecode, "09:15:00:00");
   EXPECT_EQ(entry.dropped_samples, (format::RecordingDroppedSamples{1, 2}));
   EXPECT_EQ(entry.source_durations, (std::map<std::string, double>{{"camera", 3.0}, {"screen", 2.5}}));
-  EXPECT_EQ(entry.source_dropped_samples, (std::map<std::string, format::RecordingDroppedSamples>{
-                                              {"camera", {1, 2}}, {"screen", {0, 0}}}));
+  EXPECT_EQ(entry.source_dropped_samples,
+            (std::map<std::string, format::RecordingDroppedSamples>{{"camera", {1, 2}}, {"screen", {0, 0}}}));
   ASSERT_TRUE(entry.source_start_offsets);
   EXPECT_NEAR(entry.source_start_offsets->at("camera"), 0.04, 1e-9);
   EXPECT_EQ(entry.source_start_offsets->at("screen"), 0.0);
@@ -159,7 +159,11 @@ TEST_F(SegmentFinishing, MoviesThatCompleteInTheFirstRoundAreKeptWithoutWaiting)
 
 // Eight bytes more at the file's end: a top-level "free" box, as harmless to the movie as growing is.
 void grow(const fs::path& path) {
-  std::ofstream(path, std::ios::binary | std::ios::app).write("\0\0\0\x08" "free", 8);
+  std::ofstream(path, std::ios::binary | std::ios::app)
+      .write(
+          "\0\0\0\x08"
+          "free",
+          8);
 }
 
 TEST_F(SegmentFinishing, StuckWritersAreGivenUpByTheirLimitsAndTheirMoviesSealed) {
@@ -185,8 +189,8 @@ TEST_F(SegmentFinishing, StuckWritersAreGivenUpByTheirLimitsAndTheirMoviesSealed
     const fs::path path = stuck.path;
     const ino_t before = inode_of(path);
     auto closed = finish_segment(*writer_, segment({std::move(stuck)}, number), {}, false, tick([&](double now) {
-                                   if (now < c.grows_until) grow(path);
-                                 }));
+      if (now < c.grows_until) grow(path);
+    }));
     EXPECT_EQ(waits_, c.waits);
     ASSERT_TRUE(closed);
     const format::RecordingSegment& entry = writer_->manifest.segments.back();
@@ -232,9 +236,17 @@ TEST_F(SegmentFinishing, WritersThatFailOrDieLeaveTheirMoviesSealedAndReadBack) 
     bool movie_file = true;
     std::string failure;
   } cases[] = {
-      {"a thread that dies without answering", Finish::throws, {}, true, true,
+      {"a thread that dies without answering",
+       Finish::throws,
+       {},
+       true,
+       true,
        "the movie's writer panicked as it finished"},
-      {"a thread that cannot be started", Finish::completes, {}, false, true,
+      {"a thread that cannot be started",
+       Finish::completes,
+       {},
+       false,
+       true,
        "the movie's finishing couldn't be started, so it was kept as it stood"},
       {"a failed writer with its reason", Finish::fails, "The disk filled up.", true, true, "The disk filled up."},
       {"a failed writer without one", Finish::fails, {}, true, true, "the movie wouldn't finish"},
@@ -249,8 +261,9 @@ TEST_F(SegmentFinishing, WritersThatFailOrDieLeaveTheirMoviesSealedAndReadBack) 
       std::thread(std::move(body)).detach();
       return true;
     };
-    SegmentMovie camera = movie("camera", c.finish, c.movie_file ? std::optional(TestMovie{2.0, 10, false, false})
-                                                                 : std::nullopt, c.error, number);
+    SegmentMovie camera =
+        movie("camera", c.finish, c.movie_file ? std::optional(TestMovie{2.0, 10, false, false}) : std::nullopt,
+              c.error, number);
     if (!c.movie_file) {
       camera.path = not_a_movie;
       std::ofstream(not_a_movie) << "not a movie at all";
@@ -291,30 +304,76 @@ TEST_F(SegmentFinishing, WhatASegmentKeeps) {
   const Case cases[] = {
       {"an empty lead keeps the segment at the end of the sitting",
        {{"camera", Finish::completes, std::nullopt, {}}, {"screen", Finish::completes, TestMovie{3.2}, {}}},
-       {{"camera", SourceEnd{{}, {}, {}, "The camera was unplugged."}}, {"screen", SourceEnd{{}, Dropped{4, 5}, {}, {}}}},
-       {}, true, false, 3.2, {{"screen", "screen/seg-001.mov"}}, {4, 5},
-       std::map<std::string, std::string>{{"camera", "The camera was unplugged."}}, false, ""},
+       {{"camera", SourceEnd{{}, {}, {}, "The camera was unplugged."}},
+        {"screen", SourceEnd{{}, Dropped{4, 5}, {}, {}}}},
+       {},
+       true,
+       false,
+       3.2,
+       {{"screen", "screen/seg-001.mov"}},
+       {4, 5},
+       std::map<std::string, std::string>{{"camera", "The camera was unplugged."}},
+       false,
+       ""},
       {"an empty lead drops it otherwise",
        {{"camera", Finish::completes, std::nullopt, {}}, {"screen", Finish::completes, TestMovie{3.2}, {}}},
-       {}, {}, false, false, std::nullopt, {}, {}, std::nullopt, false,
+       {},
+       {},
+       false,
+       false,
+       std::nullopt,
+       {},
+       {},
+       std::nullopt,
+       false,
        "Segment 1 was dropped and the rest of the recording kept: the camera movie has nothing in it."},
       {"one source has no per-source maps",
        {{"camera", Finish::completes, TestMovie{2.0}, {}}},
-       {{"camera", SourceEnd{1.0, Dropped{0, 7}, 10, {}}}}, {}, false, false, 2.0,
-       {{"camera", "camera/seg-001.mov"}}, {0, 7}, std::nullopt, false, ""},
+       {{"camera", SourceEnd{1.0, Dropped{0, 7}, 10, {}}}},
+       {},
+       false,
+       false,
+       2.0,
+       {{"camera", "camera/seg-001.mov"}},
+       {0, 7},
+       std::nullopt,
+       false,
+       ""},
       {"a retired source without a file is named, one with a file is not",
        {{"camera", Finish::completes, TestMovie{2.0}, {}}, {"screen", Finish::completes, TestMovie{2.0}, {}}},
-       {}, {{"screen", "The screen went away."}, {"extra", "The extra camera stopped."}}, false, false, 2.0,
-       {{"camera", "camera/seg-001.mov"}, {"screen", "screen/seg-001.mov"}}, {0, 0},
-       std::map<std::string, std::string>{{"extra", "The extra camera stopped."}}, true, ""},
+       {},
+       {{"screen", "The screen went away."}, {"extra", "The extra camera stopped."}},
+       false,
+       false,
+       2.0,
+       {{"camera", "camera/seg-001.mov"}, {"screen", "screen/seg-001.mov"}},
+       {0, 0},
+       std::map<std::string, std::string>{{"extra", "The extra camera stopped."}},
+       true,
+       ""},
       {"pictures that never reached a failed writer's file are dropped",
        {{"camera", Finish::fails, TestMovie{5.0, 250}, "it broke"}},
-       {{"camera", SourceEnd{{}, Dropped{3, 1}, 300, {}}}}, {}, false, false, 5.0,
-       {{"camera", "camera/seg-001.mov"}}, {53, 1}, std::map<std::string, std::string>{{"camera", "it broke"}}, false,
+       {{"camera", SourceEnd{{}, Dropped{3, 1}, 300, {}}}},
+       {},
+       false,
+       false,
+       5.0,
+       {{"camera", "camera/seg-001.mov"}},
+       {53, 1},
+       std::map<std::string, std::string>{{"camera", "it broke"}},
+       false,
        ""},
       {"a pointer-logging screen movie without pictures is empty",
        {{"screen", Finish::completes, TestMovie{2.0, 0, true}, {}}},
-       {}, {}, false, true, std::nullopt, {}, {}, std::nullopt, false,
+       {},
+       {},
+       false,
+       true,
+       std::nullopt,
+       {},
+       {},
+       std::nullopt,
+       false,
        "Segment 1 was dropped and the rest of the recording kept: The screen's movie has no pictures in it.."},
   };
   for (const Case& c : cases) {

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr Time kPrompterEvery{70'560'000};     // 0.1 s
+constexpr Time kPrompterEvery{70'560'000};      // 0.1 s
 constexpr Time kAnnotationWithin{352'800'000};  // 0.5 s
 
 Result<OpenLog, std::error_code> open_for_appending(const fs::path& path) {
@@ -107,13 +107,14 @@ Json annotation_event_json(std::int64_t segment, const AnnotationEvent& event, d
       .put("segmentIndex", segment)
       .put("timeInSegment", seconds_into_segment >= 0 ? seconds_into_segment : 0.0)
       .put_opt("annotationSessionID", event.session_id);
-  std::visit(Overloaded{
-                 [&](const annotation_event::SessionStarted&) { out.put("kind", "session_started"); },
-                 [&](const annotation_event::Snapshot& s) { out.put("kind", "snapshot").put_json("snapshot", s.snapshot); },
-                 [&](const annotation_event::Delta& d) { out.put("kind", "delta").put_json("delta", d.delta); },
-                 [&](const annotation_event::SessionStopped&) { out.put("kind", "session_stopped"); },
-             },
-             event.what);
+  std::visit(
+      Overloaded{
+          [&](const annotation_event::SessionStarted&) { out.put("kind", "session_started"); },
+          [&](const annotation_event::Snapshot& s) { out.put("kind", "snapshot").put_json("snapshot", s.snapshot); },
+          [&](const annotation_event::Delta& d) { out.put("kind", "delta").put_json("delta", d.delta); },
+          [&](const annotation_event::SessionStopped&) { out.put("kind", "session_stopped"); },
+      },
+      event.what);
   return Json::from(std::move(out));
 }
 

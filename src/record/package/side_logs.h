@@ -42,10 +42,10 @@ class PrompterSlot {
 
 // What the engine knows at one round of its loop, for the prompter log.
 struct PrompterRound {
-  Time now;                         // take clock
-  bool recording = false;           // neither paused nor stopping
-  std::optional<Time> boundary;     // the active segment's starting boundary, once published; none without one
-  std::int64_t segment = 0;         // the active segment's number
+  Time now;                      // take clock
+  bool recording = false;        // neither paused nor stopping
+  std::optional<Time> boundary;  // the active segment's starting boundary, once published; none without one
+  std::int64_t segment = 0;      // the active segment's number
   std::optional<std::int64_t> chapter;
 };
 

@@ -43,14 +43,18 @@ TEST(SideLogLines, AnnotationLines) {
     double t;
     std::string_view line;
   } cases[] = {
-      {{"S/1", annotation_event::Snapshot{snapshot}}, 1.25,
+      {{"S/1", annotation_event::Snapshot{snapshot}},
+       1.25,
        R"({"annotationSessionID":"S\/1","kind":"snapshot","segmentIndex":2,)"
        R"("snapshot":{"strokes":[{"colour":"#ff0000","id":"a\/b"}]},"timeInSegment":1.25,"version":1})"},
-      {{std::nullopt, annotation_event::Delta{delta}}, -0.5,
+      {{std::nullopt, annotation_event::Delta{delta}},
+       -0.5,
        R"({"delta":{"revision":3},"kind":"delta","segmentIndex":2,"timeInSegment":0,"version":1})"},
-      {{"s", annotation_event::SessionStarted{}}, std::nan(""),
+      {{"s", annotation_event::SessionStarted{}},
+       std::nan(""),
        R"({"annotationSessionID":"s","kind":"session_started","segmentIndex":2,"timeInSegment":0,"version":1})"},
-      {{std::nullopt, annotation_event::SessionStopped{}}, 0,
+      {{std::nullopt, annotation_event::SessionStopped{}},
+       0,
        R"({"kind":"session_stopped","segmentIndex":2,"timeInSegment":0,"version":1})"},
   };
   for (const auto& c : cases) EXPECT_EQ(annotation_line(2, c.event, c.t), c.line);
@@ -59,14 +63,13 @@ TEST(SideLogLines, AnnotationLines) {
 TEST(SideLogLines, WhenPrompterLinesAreDue) {
   PrompterLog log;
   const auto round = [](double now, std::optional<double> boundary, std::int64_t segment = 1, bool recording = true) {
-    return PrompterRound{seconds(now), recording,
-                         boundary ? std::optional(seconds(*boundary)) : std::nullopt, segment, std::nullopt};
+    return PrompterRound{seconds(now), recording, boundary ? std::optional(seconds(*boundary)) : std::nullopt, segment,
+                         std::nullopt};
   };
   EXPECT_FALSE(log.line_due(round(9.9, 10), std::nullopt)) << "before the boundary";
   EXPECT_FALSE(log.line_due(round(10.05, 10), std::nullopt));
   EXPECT_EQ(log.next_due, seconds(10.1));
-  EXPECT_EQ(log.line_due(round(10.1, 10), std::nullopt),
-            R"({"isPlaying":false,"progress":0,"seg":1,"t":0.1,"wpm":0})");
+  EXPECT_EQ(log.line_due(round(10.1, 10), std::nullopt), R"({"isPlaying":false,"progress":0,"seg":1,"t":0.1,"wpm":0})");
   log.next_due = seconds(10.2);  // as the write sets it
   EXPECT_FALSE(log.line_due(round(10.15, 10), PrompterReading{0.5, 120, true}));
   EXPECT_FALSE(log.line_due(round(10.25, 10, 1, false), std::nullopt)) << "paused";

@@ -12,13 +12,16 @@
 
 namespace corvelin::record {
 
-inline format::Uuid test_uuid(char digit) { return *format::Uuid::parse(std::string(8, digit) + "-0000-4000-8000-000000000000"); }
+inline format::Uuid test_uuid(char digit) {
+  return *format::Uuid::parse(std::string(8, digit) + "-0000-4000-8000-000000000000");
+}
 
 inline format::RecordingSource test_source(const std::string& id) {
   format::RecordingSource source;
   source.id = id;
   source.directory = id;
-  source.kind = id == "screen" ? format::RecordingSourceKind::screenSystemAudio : format::RecordingSourceKind::cameraMic;
+  source.kind =
+      id == "screen" ? format::RecordingSourceKind::screenSystemAudio : format::RecordingSourceKind::cameraMic;
   return source;
 }
 

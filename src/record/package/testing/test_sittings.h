@@ -63,11 +63,10 @@ inline std::filesystem::path write_sitting(const std::filesystem::path& package,
 }
 
 // "project.json" of a package titled `title` that lists these recording folders.
-inline format::PrompterProjectMetadata write_project(const std::filesystem::path& package,
-                                                     const std::vector<std::string>& dirs,
-                                                     format::PrompterProjectMetadataState state =
-                                                         format::PrompterProjectMetadataState::recording,
-                                                     const std::string& title = "Package title") {
+inline format::PrompterProjectMetadata write_project(
+    const std::filesystem::path& package, const std::vector<std::string>& dirs,
+    format::PrompterProjectMetadataState state = format::PrompterProjectMetadataState::recording,
+    const std::string& title = "Package title") {
   format::PrompterProjectMetadata metadata{
       .version = 3,
       .id = test_uuid('A'),
