@@ -1,5 +1,8 @@
 #include "core/files/trash.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -100,6 +103,37 @@ TEST_F(Trash, Failures) {
   if (fs::exists(bin_ / "info")) {
     EXPECT_TRUE(fs::is_empty(bin_ / "info")) << "no info file is left behind";
   }
+}
+
+TEST_F(Trash, ItemsOnAnotherVolumeGoToThatVolumesOwnBin) {
+  // The shared-memory file system stands in for a second volume, when it is one and can be written.
+  const fs::path volume = "/dev/shm";
+  struct stat home {};
+  struct stat other {};
+  if (::stat(work_.c_str(), &home) != 0 || ::stat(volume.c_str(), &other) != 0 || home.st_dev == other.st_dev ||
+      ::access(volume.c_str(), W_OK) != 0)
+    GTEST_SKIP() << "no second writable volume at " << volume;
+  const fs::path bin = volume / (".Trash-" + std::to_string(::getuid()));
+  const bool bin_existed = fs::exists(bin);
+  const std::string name = "corvelin-trash-test-" + std::to_string(::getpid());
+  std::ofstream(volume / name) << "elsewhere";
+
+  auto moved = trash::move_to_bin(volume / name);
+  ASSERT_TRUE(moved) << moved.error().message;
+  EXPECT_EQ(*moved, bin / "files" / name);
+  EXPECT_EQ(read(*moved), "elsewhere");
+  EXPECT_NE(read(bin / "info" / (name + ".trashinfo")).find("Path=" + (volume / name).string() + "\n"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(bin_ / "files" / name));
+  struct stat made {};
+  ASSERT_EQ(::stat(bin.c_str(), &made), 0);
+  if (!bin_existed) {
+    EXPECT_EQ(made.st_mode & 0777, 0700u);
+  }
+
+  fs::remove(*moved);
+  fs::remove(bin / "info" / (name + ".trashinfo"));
+  if (!bin_existed) fs::remove_all(bin);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <optional>
 #include <variant>
 
+#include "record/package/finish_limits.h"
+
 namespace corvelin::record {
 
 namespace take_destination {
@@ -26,13 +28,6 @@ struct NewProject {
 }  // namespace take_destination
 
 using TakeDestination = std::variant<take_destination::Package, take_destination::NewProject>;
-
-// The package writer's limits for finishing segment movies.
-struct FinishLimits {
-  std::chrono::milliseconds stall{10'000};
-  std::chrono::milliseconds overall{60'000};
-  friend bool operator==(const FinishLimits&, const FinishLimits&) = default;
-};
 
 struct TakeSettings {
   std::chrono::milliseconds stuck_after{3'000};  // a writer thread busy this long counts as stuck

@@ -85,7 +85,8 @@ Result<std::optional<Sealing>, std::string> Sealing::begin(const std::filesystem
     }
   }
   if (movie->extends.empty()) return std::optional<Sealing>();
-  const int raw = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  // A link at the movie's name is not followed: only the file that stands there is ever rewritten.
+  const int raw = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
   if (raw < 0) return unexpected(fmt::format("{} couldn't be opened to seal it: {}", name, last_os_error().message()));
   FileDescriptor file(raw);
   const off_t end = ::lseek(raw, 0, SEEK_END);

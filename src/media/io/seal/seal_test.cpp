@@ -76,6 +76,20 @@ TEST(Seal, PlainMoviesAndMissingIndexes) {
   EXPECT_EQ(seal(foreign).error(), fmt::format("{} isn't a QuickTime movie", foreign.string()));
 }
 
+TEST(Seal, ALinkAtTheMoviesNameIsNotFollowed) {
+  if (!mux::pictures()) GTEST_SKIP() << "no ffmpeg";
+  ScratchHome scratch("seal-link");
+  const fs::path target = mux::recording(scratch.root() / "elsewhere.mov", 10, false);
+  const Bytes before = mux::file_bytes(target);
+  const fs::path link = scratch.root() / "take.mov";
+  fs::create_symlink(target, link);
+  const auto refused = seal(link);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), fmt::format("{} couldn't be opened to seal it: {}", link.string(),
+                                         std::make_error_code(std::errc::too_many_symbolic_link_levels).message()));
+  EXPECT_EQ(mux::file_bytes(target), before);
+}
+
 TEST(Seal, CutInsideAFragmentAndInterruptedSealing) {
   if (!mux::pictures()) GTEST_SKIP() << "no ffmpeg";
   ScratchHome scratch("seal-cut");
