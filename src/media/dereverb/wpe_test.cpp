@@ -99,26 +99,17 @@ TEST(WpeProcess, ResultsDoNotDependOnTheThreadCount) {
   }
 }
 
-// A room: bursts of noise convolved with an exponentially decaying response. The late reverberation in the
-// gaps between bursts drops clearly; the bursts themselves keep most of their energy.
+// A room: bursts of noise through an exponentially decaying train of echoes (every 2,000 samples, each 0.8 of
+// the last, so about 0.75 s to fall by 60 dB at 48 kHz). The late reverberation in the gaps between bursts
+// drops clearly; the bursts themselves keep most of their energy.
 TEST(WpeProcess, ReverberantTailOfASyntheticRoomDrops) {
   constexpr std::size_t rate = 48000, length = 4 * rate;
-  constexpr std::size_t burst = rate / 4, period = rate * 3 / 4;
+  constexpr std::size_t burst = rate / 4, period = rate * 3 / 4, echo = 2000;
   std::vector<double> dry = noise(length, 5);
   for (std::size_t i = 0; i < length; ++i)
     if (i % period >= burst) dry[i] = 0;
-  // 0.4 s to fall by 60 dB.
-  std::vector<double> response = noise(rate * 2 / 5, 9);
-  const double decay = std::log(1000.0) / static_cast<double>(response.size());
-  for (std::size_t i = 0; i < response.size(); ++i) response[i] *= std::exp(-decay * static_cast<double>(i));
-  response[0] = 1;
   std::vector<double> wet(length, 0.0);
-  for (std::size_t i = 0; i < length; ++i)
-    if (dry[i] != 0)
-      for (std::size_t j = 0; j < response.size() && i + j < length; ++j) wet[i + j] += dry[i] * response[j];
-  double peak = 0;
-  for (double v : wet) peak = std::max(peak, std::abs(v));
-  for (double& v : wet) v *= 0.5 / peak;
+  for (std::size_t i = 0; i < length; ++i) wet[i] = dry[i] + (i >= echo ? 0.8 * wet[i - echo] : 0.0);
 
   const std::vector<double> out = Wpe::with_threads(job_config, 4).process(wet);
   ASSERT_EQ(out.size(), wet.size());
@@ -134,7 +125,7 @@ TEST(WpeProcess, ReverberantTailOfASyntheticRoomDrops) {
       burst_out += out[i] * out[i];
     }
   }
-  EXPECT_LT(10 * std::log10(tail_out / tail_in), -6.0);
+  EXPECT_LT(10 * std::log10(tail_out / tail_in), -12.0);
   EXPECT_GT(10 * std::log10(burst_out / burst_in), -6.0);
 }
 
@@ -169,8 +160,8 @@ TEST(BinWork, TroubledBinsPassThroughUnchanged) {
   with_nan[60] = {nan, 0.0};
   with_inf[5] = {0.0, inf};
   std::vector<std::complex<double>> tone(120, {0.0, 0.0});
-  // A tone in a few frames only: fewer weighted frames than taps, a singular correlation.
-  for (std::size_t t = 0; t < 4; ++t) tone[t] = std::polar(0.8, 0.3 * static_cast<double>(t));
+  // A tone only in the last few frames: the delayed taps see two of them, a correlation of rank 2.
+  for (std::size_t t = 115; t < 120; ++t) tone[t] = std::polar(0.8, 0.3 * static_cast<double>(t));
   const std::vector<Case> cases = {
       {"silent", std::vector<std::complex<double>>(120, {0.0, 0.0}), 15},
       {"not a number", with_nan, 15},

@@ -11,7 +11,7 @@ namespace corvelin::dsp {
 namespace {
 
 template <typename T>
-std::vector<T> test_signal(std::size_t n) {
+std::vector<T> real_fft_signal(std::size_t n) {
   std::vector<T> x(n);
   for (std::size_t i = 0; i < n; ++i) {
     const auto t = static_cast<double>(i);
@@ -22,7 +22,7 @@ std::vector<T> test_signal(std::size_t n) {
 
 // The plain DFT in double precision, bins 0 … n/2.
 template <typename T>
-std::vector<std::complex<double>> dft(const std::vector<T>& x) {
+std::vector<std::complex<double>> bins_by_direct_dft(const std::vector<T>& x) {
   const std::size_t n = x.size();
   std::vector<std::complex<double>> out(n / 2 + 1);
   for (std::size_t k = 0; k < out.size(); ++k)
@@ -48,7 +48,7 @@ TYPED_TEST(RealFftTest, MatchesTheDftAndRoundTripsTimesN) {
       const RealFft<T> fft = RealFft<T>::create(n);
       ASSERT_EQ(fft.size(), n);
       ASSERT_EQ(fft.bins(), n / 2 + 1);
-      const std::vector<T> x = test_signal<T>(n);
+      const std::vector<T> x = real_fft_signal<T>(n);
       const std::size_t shift = aligned ? 0 : 1;
       FftVector<T> samples(n + 1);
       FftVector<std::complex<T>> bins(fft.bins() + 1);
@@ -57,7 +57,7 @@ TYPED_TEST(RealFftTest, MatchesTheDftAndRoundTripsTimesN) {
       const std::span<std::complex<T>> out(bins.data() + shift, fft.bins());
       fft.forward(in, out);
 
-      const std::vector<std::complex<double>> expected = dft(x);
+      const std::vector<std::complex<double>> expected = bins_by_direct_dft(x);
       double scale = 1;
       for (const auto& v : expected) scale = std::max(scale, std::abs(v));
       for (std::size_t k = 0; k < expected.size(); ++k) {
@@ -77,7 +77,7 @@ TYPED_TEST(RealFftTest, MatchesTheDftAndRoundTripsTimesN) {
 
 // Handles of one size made on many threads at once share the plans and agree bit for bit.
 TEST(RealFft, HandlesMadeAndUsedOnManyThreadsAgree) {
-  const std::vector<double> x = test_signal<double>(1536);
+  const std::vector<double> x = real_fft_signal<double>(1536);
   std::vector<std::vector<std::complex<double>>> results(6, std::vector<std::complex<double>>(769));
   {
     std::vector<std::jthread> threads;
