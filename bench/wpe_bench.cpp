@@ -11,8 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <Eigen/Dense>
 #include <fftw3.h>
+#include <Eigen/Dense>
 
 #include <algorithm>
 #include <cmath>
@@ -181,8 +181,8 @@ void BM_Process(benchmark::State& state) {
   const Wpe wpe = Wpe::with_threads(kConfig, static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(wpe.process(x));
   // Seconds of sound per second of wall time.
-  state.counters["realtime"] = benchmark::Counter(static_cast<double>(kSeconds) * static_cast<double>(state.iterations()),
-                                                  benchmark::Counter::kIsRate);
+  state.counters["realtime"] = benchmark::Counter(
+      static_cast<double>(kSeconds) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Process)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 

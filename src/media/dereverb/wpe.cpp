@@ -88,8 +88,7 @@ std::vector<double> Wpe::process(std::span<const double> signal) const {
     double* into = out.data() + f * hop;
     for (std::size_t j = 0; j < n; ++j) into[j] += frame[j] * scale * synthesis_[j];
   }
-  return {out.begin() + static_cast<std::ptrdiff_t>(pad),
-          out.begin() + static_cast<std::ptrdiff_t>(pad + length)};
+  return {out.begin() + static_cast<std::ptrdiff_t>(pad), out.begin() + static_cast<std::ptrdiff_t>(pad + length)};
 }
 
 void Wpe::filter(std::span<std::complex<double>> spectrum, std::size_t frames) const {

@@ -19,8 +19,7 @@ class WpeStream {
 
   // A channel count of 0 is taken as 1. An overlap of more than half a block stops the program: the crossfade
   // of one seam would reach into the next and output frames twice.
-  WpeStream(Wpe wpe, std::size_t channels, std::size_t block = default_block,
-            std::size_t overlap = default_overlap);
+  WpeStream(Wpe wpe, std::size_t channels, std::size_t block = default_block, std::size_t overlap = default_overlap);
 
   // Appends interleaved samples and appends to `out` whatever output is final.
   void push(std::span<const float> samples, std::vector<float>& out);

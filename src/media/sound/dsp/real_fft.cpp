@@ -101,8 +101,8 @@ template <typename T>
 void RealFft<T>::forward(std::span<const T> samples, std::span<std::complex<T>> bins) const {
   using W = Fftw<T>;
   if (samples.size() != n_ || bins.size() != this->bins())
-    stop_program(fmt::format("a forward FFT of {} points given {} samples and {} bins", n_, samples.size(),
-                             bins.size()));
+    stop_program(
+        fmt::format("a forward FFT of {} points given {} samples and {} bins", n_, samples.size(), bins.size()));
   // The plan preserves its input, so the const samples are only read.
   T* in = const_cast<T*>(samples.data());
   auto* out = reinterpret_cast<typename W::Complex*>(bins.data());
@@ -114,8 +114,8 @@ template <typename T>
 void RealFft<T>::inverse(std::span<std::complex<T>> bins, std::span<T> samples) const {
   using W = Fftw<T>;
   if (samples.size() != n_ || bins.size() != this->bins())
-    stop_program(fmt::format("an inverse FFT of {} points given {} bins and {} samples", n_, bins.size(),
-                             samples.size()));
+    stop_program(
+        fmt::format("an inverse FFT of {} points given {} bins and {} samples", n_, bins.size(), samples.size()));
   auto* in = reinterpret_cast<typename W::Complex*>(bins.data());
   T* out = samples.data();
   const bool aligned = W::alignment_of(reinterpret_cast<T*>(in)) == 0 && W::alignment_of(out) == 0;
