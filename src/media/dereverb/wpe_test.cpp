@@ -79,14 +79,20 @@ TEST(WpeProcess, LengthsAndReconstruction) {
   EXPECT_EQ(wpe.process(zeros), zeros);
 }
 
-// Bad samples never crash; a signal with a non-finite sample keeps its length and its bins are passed
-// through rather than solved from NaNs.
-TEST(WpeProcess, NonFiniteSamplesKeepTheLength) {
+// A non-finite sample reaches every bin of the frames around it, so every bin is passed through as it came:
+// the channel keeps its length and, away from the bad sample, comes back as it went in.
+TEST(WpeProcess, NonFiniteSamplesPassTheirBinsThrough) {
   const Wpe wpe = Wpe::with_threads(job_config, 2);
   for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
-    std::vector<double> x = noise(6000, 3);
-    x[3000] = bad;
-    EXPECT_EQ(wpe.process(x).size(), x.size());
+    SCOPED_TRACE(bad);
+    std::vector<double> x = noise(12000, 3);
+    x[6000] = bad;
+    const std::vector<double> y = wpe.process(x);
+    ASSERT_EQ(y.size(), x.size());
+    for (std::size_t i = 0; i < x.size(); ++i)
+      if (i + 1536 < 6000 || i > 6000 + 1536) {
+        ASSERT_NEAR(y[i], x[i], 1e-12) << i;
+      }
   }
 }
 
