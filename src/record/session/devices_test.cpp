@@ -188,7 +188,9 @@ TEST_F(Devices, MoreMonitorsScreensAndNames) {
   const auto names = platform::display_names(display());
   ASSERT_EQ(names.size(), found.displays.size());
   for (const auto& [id, name] : names) {
-    if (id == right) EXPECT_EQ(name, fmt::format("Display {}", id));
+    if (id == right) {
+      EXPECT_EQ(name, fmt::format("Display {}", id));
+    }
     EXPECT_FALSE(name.empty());
   }
   EXPECT_EQ(platform::display_uuid(right, display()), std::nullopt);

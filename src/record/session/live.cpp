@@ -107,7 +107,7 @@ void Live::update_camera(const Choice& choice, bool wanted) {
     }
   }
   if (!wanted || !chosen(choice.camera) || camera_) return;
-  auto parts = camera_parts(choice.camera);
+  auto parts = seams_.camera ? seams_.camera(choice.camera) : camera_parts(choice.camera);
   if (!parts) {
     failures_.emplace_back(Device::camera, std::move(parts.error()));
     return;

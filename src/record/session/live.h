@@ -49,6 +49,8 @@ struct LiveSeams {
   // Whether the hardware encoder takes a screen of this size and rate; `screen_encoder` when empty, a session that
   // can't be made answering unknown.
   std::function<screen::ScreenEncoderFacts(std::uint32_t width, std::uint32_t height, double rate)> encoder;
+  // Opens the live camera's parts; `camera_parts` when empty.
+  std::function<Result<CameraParts, std::string>(const DeviceChoice& choice)> camera;
 };
 
 struct EncoderAnswer {

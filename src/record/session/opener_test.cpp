@@ -182,7 +182,9 @@ TEST_F(OpenerScreens, DisplaysAndWindowsWithTheirFacts) {
     EXPECT_EQ(parts->facts.kind, CaptureKind::window);
     EXPECT_TRUE(parts->facts.captures_cursor);
     EXPECT_TRUE(parts->options.shows_cursor);
-    if (w.display) EXPECT_EQ(parts->facts.display_id, *w.display);
+    if (w.display) {
+      EXPECT_EQ(parts->facts.display_id, *w.display);
+    }
     EXPECT_NE(parts->facts.display_id, 0u);
   }
 

@@ -9,13 +9,9 @@
 #include "core/result.h"
 #include "record/package/package_writer.h"
 #include "record/session/choice.h"
-
-namespace corvelin::record {
-class CursorSource;
-class PictureSource;
-class SoundSource;
-class TakeClock;
-}  // namespace corvelin::record
+#include "record/take/cursor_queue.h"
+#include "record/take/sources.h"
+#include "record/take/take_clock.h"
 
 namespace corvelin::record::session {
 
