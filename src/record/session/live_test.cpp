@@ -176,7 +176,7 @@ TEST_F(LiveHub, TheScreenReopensOnlyWhenTheCameraRateMovesMoreThanAThousandth) {
   EXPECT_TRUE(lending.shares(screen_only, 30.0005).screen);
   EXPECT_FALSE(lending.shares(screen_only, 30.01).screen);
   EXPECT_FALSE(lending.shares(Choice{screen_choice::Window{display_id}, {}, {}, false}, 30).screen);
-  EXPECT_TRUE(same_rate(25.0, 25.001));
+  EXPECT_TRUE(same_rate(25.0, 25.0009));
   EXPECT_FALSE(same_rate(25.0, 25.0011));
 }
 

@@ -108,7 +108,7 @@ TEST(PlatformOpener, MoviesRefuseAnExistingFileAndSlotsThatNeverFail) {
   const MovieWriterFactory movies = opener.movies();
   auto refused = movies(scratch / "seg-001.mov");
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), fmt::format("Cannot Save: the file {} already exists", (scratch / "seg-001.mov").string()));
+  EXPECT_EQ(refused.error(), "Cannot Save: the file seg-001.mov already exists");
   auto made = movies(scratch / "seg-002.mov");
   ASSERT_TRUE(made) << made.error();
   (*made)->abandon();

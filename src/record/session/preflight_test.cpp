@@ -195,7 +195,9 @@ TEST(Preflight, ByteTexts) {
   } cases[] = {
       {0, "0 MB"},
       {499'999, "0 MB"},
-      {500'000, "1 MB"},
+      {500'000, "0 MB"},  // an exact half goes to the even count, as printf rounds
+      {500'001, "1 MB"},
+      {1'500'000, "2 MB"},
       {999'999'999, "1000 MB"},
       {1'000'000'000, "1.0 GB"},
       {2'500'000'000, "2.5 GB"},

@@ -31,22 +31,24 @@ void write_to_standard_error(std::string_view line) {
 
 TakeActivity TakeActivity::begin(LineWriter write, render::PowerBlocker* blocker) {
   if (!write) write = write_to_standard_error;
-  // One adapter per blocker for the whole process: the assertion keeps a reference to it.
-  static SleepAndIdle logind(render::logind_power_blocker());
-  render::PowerBlocker& chosen = blocker != nullptr ? *blocker : logind;
   write("corvelin-app: staying awake for the take\n");
-  return TakeActivity(render::PowerAssertion::create(false, kReason, chosen), std::move(write));
+  return TakeActivity(
+      std::make_unique<SleepAndIdle>(blocker != nullptr ? *blocker : render::logind_power_blocker()),
+      std::move(write));
 }
 
-TakeActivity::TakeActivity(std::unique_ptr<render::PowerAssertion> assertion, LineWriter write)
-    : assertion_(std::move(assertion)), write_(std::move(write)) {}
+TakeActivity::TakeActivity(std::unique_ptr<render::PowerBlocker> blocker, LineWriter write)
+    : blocker_(std::move(blocker)),
+      assertion_(render::PowerAssertion::create(false, kReason, *blocker_)),
+      write_(std::move(write)) {}
 
 TakeActivity::TakeActivity(TakeActivity&& other) noexcept
-    : assertion_(std::move(other.assertion_)), write_(std::move(other.write_)) {}
+    : blocker_(std::move(other.blocker_)), assertion_(std::move(other.assertion_)), write_(std::move(other.write_)) {}
 
 TakeActivity& TakeActivity::operator=(TakeActivity&& other) noexcept {
   if (this != &other) {
     end();
+    blocker_ = std::move(other.blocker_);
     assertion_ = std::move(other.assertion_);
     write_ = std::move(other.write_);
   }

@@ -26,9 +26,11 @@ class TakeActivity {
   bool holding() const { return assertion_ != nullptr; }
 
  private:
-  TakeActivity(std::unique_ptr<render::PowerAssertion> assertion, LineWriter write);
+  TakeActivity(std::unique_ptr<render::PowerBlocker> blocker, LineWriter write);
   void end();
 
+  // Declared first: the assertion holds a reference to it.
+  std::unique_ptr<render::PowerBlocker> blocker_;
   std::unique_ptr<render::PowerAssertion> assertion_;
   LineWriter write_;
 };
