@@ -27,22 +27,6 @@ std::unique_ptr<screen::XConnection> open_display(std::string_view x_display) {
   return std::move(*opened);
 }
 
-std::string name_in(const DisplayNames& names, std::uint32_t id) {
-  for (const auto& [named, name] : names) {
-    if (named == id && !name.empty()) return name;
-  }
-  return fmt::format("Display {}", id);
-}
-
-// The display the room treats as the main one: the primary output, else the first monitor.
-std::optional<std::uint32_t> main_display(screen::XConnection& x, const std::vector<std::uint32_t>& ids) {
-  if (const auto primary = primary_output(x); primary && std::find(ids.begin(), ids.end(), *primary) != ids.end()) {
-    return primary;
-  }
-  if (ids.empty()) return std::nullopt;
-  return ids.front();
-}
-
 std::vector<DisplayEntry> list_displays(screen::XConnection& x, const DisplayNames& names) {
   const std::vector<std::uint32_t> ids = screen::online_displays(x);
   auto monitors = screen::monitors(x);
@@ -51,7 +35,7 @@ std::vector<DisplayEntry> list_displays(screen::XConnection& x, const DisplayNam
   for (const std::uint32_t id : ids) {
     DisplayEntry entry;
     entry.id = id;
-    entry.name = name_in(names, id);
+    entry.name = display_name(names, id);
     if (monitors) {
       if (const auto display = screen::find_display(*monitors, id)) {
         entry.width = display->frame.width;
@@ -241,6 +225,13 @@ Permissions permissions(bool asked_before, std::string_view x_display) {
 std::vector<Device> ask(bool, bool, bool) { return {}; }
 
 }  // namespace platform
+
+std::string display_name(const DisplayNames& names, std::uint32_t id) {
+  for (const auto& [named, name] : names) {
+    if (named == id && !name.empty()) return name;
+  }
+  return fmt::format("Display {}", id);
+}
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_size(std::string_view text) {
   text = trim(text);

@@ -87,6 +87,9 @@ std::vector<Device> ask(bool screen, bool camera, bool microphone);
 
 }  // namespace platform
 
+// The listed name of the display when it has one that isn't empty, else "Display {id}".
+std::string display_name(const DisplayNames& names, std::uint32_t id);
+
 // "W x H" with a lower-case x, both even and 16 to 7680, white space allowed around each number and the text.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_size(std::string_view text);
 // From CORVELIN_RECORD_MADE_UP_CAMERA_SIZE, else 1280 × 720.

@@ -35,13 +35,6 @@ std::string input_name(sound::Microphones& microphones, const std::string& id) {
   return "";
 }
 
-std::string display_name(const DisplayNames& names, std::uint32_t id) {
-  for (const auto& [named, name] : names) {
-    if (named == id && !name.empty()) return name;
-  }
-  return fmt::format("Display {}", id);
-}
-
 // The display under a point: the first monitor whose frame holds it.
 std::optional<std::uint32_t> display_at(const std::vector<screen::ScDisplay>& displays, double x, double y) {
   for (const screen::ScDisplay& display : displays) {
@@ -49,14 +42,6 @@ std::optional<std::uint32_t> display_at(const std::vector<screen::ScDisplay>& di
     if (x >= f.x && x < f.x + f.width && y >= f.y && y < f.y + f.height) return display.id;
   }
   return std::nullopt;
-}
-
-std::uint32_t main_display(screen::XConnection& x, const std::vector<screen::ScDisplay>& displays) {
-  const auto primary = primary_output(x);
-  for (const screen::ScDisplay& display : displays) {
-    if (primary && display.id == *primary) return display.id;
-  }
-  return displays.empty() ? 0 : displays.front().id;
 }
 
 }  // namespace
@@ -163,7 +148,13 @@ Result<ScreenParts, std::string> screen_parts(const PlatformOpener& opener, cons
     if (window == nullptr) return unexpected(std::string("That window has closed."));
     const double centre_x = window->frame.x + window->frame.width / 2;
     const double centre_y = window->frame.y + window->frame.height / 2;
-    facts.display_id = display_at(listed.displays, centre_x, centre_y).value_or(main_display(**x, listed.displays));
+    std::optional<std::uint32_t> under_centre = display_at(listed.displays, centre_x, centre_y);
+    if (!under_centre) {
+      std::vector<std::uint32_t> ids;
+      for (const screen::ScDisplay& display : listed.displays) ids.push_back(display.id);
+      under_centre = main_display(**x, ids);
+    }
+    facts.display_id = under_centre.value_or(0);
     if (window->title && !window->title->empty()) {
       facts.name = *window->title;
     } else if (window->app_name) {

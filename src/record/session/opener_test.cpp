@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "media/io/testing/scratch_folder_test_support.h"
 #include "record/screen/testing/xvfb_fixture.h"
@@ -18,6 +20,16 @@ namespace corvelin::record::session {
 namespace {
 
 const auto kClock = std::make_shared<HostClock>();
+
+// Threads of earlier work may still be ending; a thread left running by a failed open never does.
+bool no_more_threads_than(std::size_t before) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (thread_count() > before) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
 
 TEST(PlatformOpener, TheTwoKindsShareTheirKeptOutWindowsWithCopies) {
   const PlatformOpener all = PlatformOpener::defaults();
@@ -65,7 +77,7 @@ TEST(PlatformOpener, MadeUpCamerasAndUnknownOnes) {
     ASSERT_FALSE(missing) << id;
     EXPECT_EQ(missing.error(), "That camera isn't connected.");
   }
-  EXPECT_EQ(thread_count(), threads);
+  EXPECT_TRUE(no_more_threads_than(threads));
 }
 
 TEST(PlatformOpener, MadeUpMicrophones) {
@@ -98,7 +110,7 @@ TEST(PlatformOpener, MadeUpMicrophones) {
       EXPECT_EQ(opened.error(), "That microphone isn't connected.");
     }
   }
-  EXPECT_EQ(thread_count(), threads);
+  EXPECT_TRUE(no_more_threads_than(threads));
 }
 
 TEST(PlatformOpener, MoviesRefuseAnExistingFileAndSlotsThatNeverFail) {
@@ -217,7 +229,7 @@ TEST_F(OpenerScreens, WhatIsGoneOrNotChosenGivesItsSentenceAndLeavesNothingRunni
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error(), c.sentence);
   }
-  EXPECT_EQ(thread_count(), threads);
+  EXPECT_TRUE(no_more_threads_than(threads));
 
   // Only the own windows are looked up for an opener of its own windows.
   PlatformOpener own = PlatformOpener::own_only();

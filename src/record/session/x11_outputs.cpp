@@ -2,6 +2,7 @@
 
 #include <xcb/randr.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/hash/sha256.h"
@@ -74,6 +75,14 @@ std::optional<std::uint32_t> primary_output(screen::XConnection& x) {
   auto reply = x.reply<xcb_randr_get_output_primary_reply_t>(xcb_randr_get_output_primary(x.raw(), x.root()));
   if (!reply || (*reply)->output == XCB_NONE) return std::nullopt;
   return (*reply)->output;
+}
+
+std::optional<std::uint32_t> main_display(screen::XConnection& x, const std::vector<std::uint32_t>& ids) {
+  if (const auto primary = primary_output(x); primary && std::find(ids.begin(), ids.end(), *primary) != ids.end()) {
+    return primary;
+  }
+  if (ids.empty()) return std::nullopt;
+  return ids.front();
 }
 
 }  // namespace corvelin::record::session

@@ -25,6 +25,9 @@ std::optional<OutputFacts> output_facts(screen::XConnection& x, std::uint32_t ou
 // The primary output; none when no output is primary.
 std::optional<std::uint32_t> primary_output(screen::XConnection& x);
 
+// The display treated as the main one among `ids`: the primary output, else the first; none without ids.
+std::optional<std::uint32_t> main_display(screen::XConnection& x, const std::vector<std::uint32_t>& ids);
+
 // The monitor name descriptor (0xFC) of an EDID base block: the text up to the line feed, spaces trimmed; none
 // without one.
 std::optional<std::string> edid_monitor_name(std::string_view edid);
