@@ -109,7 +109,7 @@ std::optional<std::pair<Time, Time>> trim_limits(const Project& project, BlockKi
     const Track& track = *found->first;
     const Clip& c = *found->second;
     const Time spare = std::max(Time{}, c.duration - shortest);
-    const double speed = std::max(c.speed, smallest_speed);  // NaN and 0 alike take the smallest
+    const double speed = c.speed > smallest_speed ? c.speed : smallest_speed;  // 0 and NaN alike
     const bool bound = source_bound(c);
     if (end_edge) {
       raise_lowest(end_of(p) - spare);

@@ -185,7 +185,7 @@ std::string Timeline::describe() const {
       "revision {} tool {} snap {} ripple {} selected {} playhead {:.2f} zoom {:.1f}pt/s from {:.2f} scroll "
       "{:.0f}/{:.0f} review {} notice {} | {} | primary {} ghost {} empty [{}]",
       revision, tool_name(tool), snap, ripple, selection.size(), playhead, viewport.pps(), viewport.start(),
-      viewport.scroll, max_scroll(), review->edits.size(), quoted(notice ? notice->text : std::string_view{}),
+      viewport.scroll, max_scroll(), review->edits.size(), timeline::quoted(notice ? notice->text : std::string_view{}),
       lane_list, primary.value_or("none"), ghost, empty);
 }
 
