@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <tuple>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -32,8 +33,25 @@ std::string with_minus_sign(std::string text) {
   return out;
 }
 
-std::string media_label(const MediaContent& media, const Project& project) {
-  const MediaItem* item = project.media_item(media.mediaID);
+// The media items by id, the first of each id as Project::media_item finds it, so that reading every clip
+// does not scan the media list once per clip.
+using MediaIndex = std::unordered_map<std::string_view, const MediaItem*>;
+
+MediaIndex media_index(const Project& project) {
+  MediaIndex index;
+  index.reserve(project.media.size());
+  for (const MediaItem& item : project.media) index.emplace(item.id, &item);
+  return index;
+}
+
+const MediaItem* media_of(const Project& project, const MediaIndex* index, std::string_view id) {
+  if (index == nullptr) return project.media_item(id);
+  const auto found = index->find(id);
+  return found == index->end() ? nullptr : found->second;
+}
+
+std::string media_label(const MediaContent& media, const Project& project, const MediaIndex* index) {
+  const MediaItem* item = media_of(project, index, media.mediaID);
   if (item == nullptr) return media.mediaID;
   std::string_view path = item->path;
   while (!path.empty() && path.back() == '/') path.remove_suffix(1);
@@ -64,11 +82,11 @@ std::string layout_label(const LayoutRegion& region) {
   return "Layout";
 }
 
-std::string label_of(const Clip& clip, const Project& project) {
+std::string label_of(const Clip& clip, const Project& project, const MediaIndex* index) {
   if (clip.name) return *clip.name;
   const ClipContent& content = clip.content;
   switch (content.kind()) {
-    case ClipContent::Kind::media: return media_label(*content.as_media(), project);
+    case ClipContent::Kind::media: return media_label(*content.as_media(), project, index);
     case ClipContent::Kind::text: return text_label(content.as_text()->text);
     case ClipContent::Kind::graphic: return content.as_graphic()->template_name;
     case ClipContent::Kind::solid: return "Colour";
@@ -83,21 +101,25 @@ std::string label_of(const Clip& clip, const Project& project) {
   return {};
 }
 
-bool voice_processed(const Clip& clip, const Project& project) {
+// `track`: the video or audio track holding the clip, whose voice chain stands in for a clip without one.
+bool voice_processed(const Clip& clip, const Track* track) {
   if (clip.audio && clip.audio->voiceIsolation > 0) return true;
-  const Track* track = project.track_containing_clip(clip.id);
   for (const VoiceStepKind kind : {VoiceStepKind::denoise, VoiceStepKind::deReverb, VoiceStepKind::auphonic}) {
     if (voice_chain_active_for(track, clip, kind) != nullptr) return true;
   }
   return false;
 }
 
-Lane lane_of_track(const Track& track, const Place& at, const Project& project) {
+Block block_of_clip(const Clip& clip, const Project& project, const Track* track, const MediaIndex* index);
+
+Lane lane_of_track(const Track& track, const Place& at, const Project& project, const MediaIndex& index) {
   Lane lane;
   lane.id = track.id;
   lane.name = track.name;
   lane.blocks.reserve(track.clips.size());
-  for (const Clip& clip : track.clips) lane.blocks.push_back(Block::read(clip, project));
+  // The track is known here; looking it up again for every clip would make reading quadratic.
+  const Track* holder = track.kind == TrackKind::video || track.kind == TrackKind::audio ? &track : nullptr;
+  for (const Clip& clip : track.clips) lane.blocks.push_back(block_of_clip(clip, project, holder, &index));
   lane.height = at.height;
   lane.muted = track.muted;
   lane.hidden = track.hidden;
@@ -160,9 +182,15 @@ Place place(const Track& track) {
 }
 
 Block Block::read(const Clip& clip, const Project& project) {
+  return block_of_clip(clip, project, project.track_containing_clip(clip.id), nullptr);
+}
+
+namespace {
+
+Block block_of_clip(const Clip& clip, const Project& project, const Track* track, const MediaIndex* index) {
   Block block;
   block.clip = clip.id;
-  block.label = shared(label_of(clip, project));
+  block.label = shared(label_of(clip, project, index));
   block.start = clip.start;
   block.duration = clip.duration;
   block.source_start = clip.sourceStart.seconds();
@@ -174,10 +202,12 @@ Block Block::read(const Clip& clip, const Project& project) {
     block.gain_db = clip.audio->gainDB;
   }
   block.enabled = clip.enabled;
-  block.voice = voice_processed(clip, project);
+  block.voice = voice_processed(clip, track);
   if (std::optional<std::string> badge = alternates::badge(clip)) block.badge = shared(std::move(*badge));
   return block;
 }
+
+}  // namespace
 
 std::optional<std::string> Lane::sound_note() const {
   if (blocks.empty()) return std::nullopt;
@@ -212,11 +242,12 @@ Lanes Lanes::read(const Project& project) {
   bool has_layout = false;
   bool has_zoom = false;
   std::size_t number = 0;
+  const MediaIndex index = media_index(project);
   for (const Track* track : project.video_audio_and_look_tracks()) {
     const Place at = place(*track);
     has_layout = has_layout || track->kind == TrackKind::layout;
     has_zoom = has_zoom || track->kind == TrackKind::zoom;
-    keyed.push_back({at.group, at.order, number++, lane_of_track(*track, at, project)});
+    keyed.push_back({at.group, at.order, number++, lane_of_track(*track, at, project, index)});
   }
   constexpr std::size_t last = std::numeric_limits<std::size_t>::max();
   if (!has_layout) keyed.push_back({Group::Look, 0, last, placeholder("Layout", TrackKind::layout)});
