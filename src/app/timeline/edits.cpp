@@ -291,38 +291,38 @@ TimelineMsg Timeline::split_at_playhead(Time at, Instant now) {
     const Block* block = lanes->block_of(id);
     if (lane != nullptr && lane->locked && block != nullptr && block->start < at && at < block->start + block->duration) {
       say(locked_sentence(*lane), now);
-      return TimelineMsg::none();
+      return msg::None{};
     }
   }
   const std::optional<Edit> edit = split_at(*project, selection, at);
   if (!edit) {
     say("Nothing to split at the playhead.", now);
-    return TimelineMsg::none();
+    return msg::None{};
   }
-  return TimelineMsg::edit(edit->batch(revision));
+  return msg::Edit{edit->batch(revision)};
 }
 
 TimelineMsg Timeline::delete_selection(Instant now) {
-  if (selection.empty()) return TimelineMsg::none();
+  if (selection.empty()) return msg::None{};
   for (const std::string& id : selection) {
     if (const Lane* lane = lanes->lane_of(id); lane != nullptr && lane->locked) {
       say(locked_sentence(*lane), now);
-      return TimelineMsg::none();
+      return msg::None{};
     }
   }
   const std::optional<Edit> edit = delete_rippling(*project, selection, *lanes, ripple);
-  if (!edit) return TimelineMsg::none();
-  return TimelineMsg::edit(edit->batch(revision));
+  if (!edit) return msg::None{};
+  return msg::Edit{edit->batch(revision)};
 }
 
 TimelineMsg Timeline::cycle_ripple(std::size_t lane, Instant now) {
-  if (lane >= lanes->lanes.size() || lanes->lanes[lane].id.empty()) return TimelineMsg::none();
+  if (lane >= lanes->lanes.size() || lanes->lanes[lane].id.empty()) return msg::None{};
   const Lane& l = lanes->lanes[lane];
   if (l.locked) {
     say(locked_sentence(l), now);
-    return TimelineMsg::none();
+    return msg::None{};
   }
-  return TimelineMsg::edit(cycle_ripple_mode(l.id, l.name, l.ripple).batch(revision));
+  return msg::Edit{cycle_ripple_mode(l.id, l.name, l.ripple).batch(revision)};
 }
 
 }  // namespace corvelin::app::timeline

@@ -211,39 +211,41 @@ TEST(TimelineEdits, NamesOfStepsAndAuthors) {
 
 TEST(TimelineEdits, TimelineCommandsSayWhyTheyDoNothing) {
   Timeline t(std::make_shared<const Project>(sample()), 3);
-  EXPECT_EQ(t.split_at_playhead(sec(8), t0), TimelineMsg::none());
+  EXPECT_EQ(t.split_at_playhead(sec(8), t0), TimelineMsg{msg::None{}});
   EXPECT_EQ(t.notice->text, "Nothing to split at the playhead.");
 
   Project locked = sample();
   locked.videoTracks[1].locked = true;
   t.set_project(std::make_shared<const Project>(locked), 4, t0);
   t.selection = {"r1"};
-  EXPECT_EQ(t.split_at_playhead(sec(2), t0), TimelineMsg::none());
+  EXPECT_EQ(t.split_at_playhead(sec(2), t0), TimelineMsg{msg::None{}});
   EXPECT_EQ(t.notice->text, "B-roll is locked.");
   // A locked clip away from the time does not stop the split of the others.
   t.selection = {"r1", "t2"};
-  EXPECT_EQ(t.split_at_playhead(sec(4.5), t0).kind, TimelineMsg::Kind::Edit);
-  EXPECT_EQ(t.delete_selection(t0), TimelineMsg::none());
+  EXPECT_TRUE(std::holds_alternative<msg::Edit>(t.split_at_playhead(sec(4.5), t0)));
+  EXPECT_EQ(t.delete_selection(t0), TimelineMsg{msg::None{}});
   t.notice.reset();
   t.selection.clear();
-  EXPECT_EQ(t.delete_selection(t0), TimelineMsg::none());
+  EXPECT_EQ(t.delete_selection(t0), TimelineMsg{msg::None{}});
   EXPECT_FALSE(t.notice.has_value());
 
   // The Layout lane stands for no track; an index past the lanes is nothing either.
   ASSERT_TRUE(t.lanes->lanes[1].id.empty());
-  EXPECT_EQ(t.cycle_ripple(1, t0), TimelineMsg::none());
-  EXPECT_EQ(t.cycle_ripple(99, t0), TimelineMsg::none());
-  EXPECT_EQ(t.cycle_ripple(0, t0), TimelineMsg::none());  // B-roll, locked
+  EXPECT_EQ(t.cycle_ripple(1, t0), TimelineMsg{msg::None{}});
+  EXPECT_EQ(t.cycle_ripple(99, t0), TimelineMsg{msg::None{}});
+  EXPECT_EQ(t.cycle_ripple(0, t0), TimelineMsg{msg::None{}});  // B-roll, locked
 }
 
 TEST(TimelineEdits, BatchesCommitThroughTheCoordinator) {
   ProjectCoordinator coordinator(sample(), 1);
   Timeline t(coordinator.snapshot().project, coordinator.revision());
-  const auto commit = [&](const TimelineMsg& msg) {
-    EXPECT_EQ(msg.kind, TimelineMsg::Kind::Edit);
-    EXPECT_EQ(msg.batch->author, "user");
-    EXPECT_EQ(msg.batch->expectedRevision, t.revision);
-    const auto result = coordinator.apply(*msg.batch);
+  const auto commit = [&](const TimelineMsg& message) {
+    const auto* edit = std::get_if<msg::Edit>(&message);
+    EXPECT_NE(edit, nullptr);
+    if (edit == nullptr) return std::string();
+    EXPECT_EQ(edit->batch.author, "user");
+    EXPECT_EQ(edit->batch.expectedRevision, t.revision);
+    const auto result = coordinator.apply(edit->batch);
     EXPECT_TRUE(result.has_value()) << (result ? "" : result.error().to_string());
     const ProjectSnapshot now = coordinator.snapshot();
     t.set_project(now.project, now.revision, t0);

@@ -169,10 +169,10 @@ SnapTargets SnapTargets::make(const Lanes& lanes, const std::set<std::string>& e
 
 Hit hit(const Lanes& lanes, const Rows& rows, const Viewport& viewport, double x, double y) {
   // Written so that NaN coordinates land on Nothing as well.
-  if (!(y >= 0) || !(x >= 0) || !(x <= viewport.width)) return {};
+  if (!(y >= 0) || !(x >= 0) || !(x <= viewport.width)) return OnNothing{};
   const double t = viewport.t_of(x);
-  if (y < ruler_height) return {Hit::Kind::Ruler, 0, 0, Edge::Body, t};
-  if (y < viewport.rows_top) return {Hit::Kind::Words, 0, 0, Edge::Body, t};
+  if (y < ruler_height) return OnRuler{t};
+  if (y < viewport.rows_top) return OnWords{t};
   const double ry = y - viewport.rows_top + viewport.scroll;
   const Row* found = nullptr;
   for (const Row& row : rows.rows) {
@@ -182,7 +182,7 @@ Hit hit(const Lanes& lanes, const Rows& rows, const Viewport& viewport, double x
       break;
     }
   }
-  if (found == nullptr || !found->is_lane() || found->lane >= lanes.lanes.size()) return {};
+  if (found == nullptr || !found->is_lane() || found->lane >= lanes.lanes.size()) return OnNothing{};
   const std::vector<Block>& blocks = lanes.lanes[found->lane].blocks;
   // The last block whose start is at or before t; blocks out of order still end the search.
   std::size_t low = 0;
@@ -207,10 +207,10 @@ Hit hit(const Lanes& lanes, const Rows& rows, const Viewport& viewport, double x
       } else if (x > xe - m) {
         edge = Edge::End;
       }
-      return {Hit::Kind::Block, found->lane, low - 1, edge, t};
+      return OnBlock{found->lane, low - 1, edge, t};
     }
   }
-  return {Hit::Kind::Lane, found->lane, 0, Edge::Body, t};
+  return OnLane{found->lane, t};
 }
 
 }  // namespace corvelin::app::timeline

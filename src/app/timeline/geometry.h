@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/timeline/lanes.h"
@@ -89,17 +90,31 @@ struct SnapTargets {
 
 enum class Edge { Body, Start, End };
 
-struct Hit {
-  enum class Kind { Nothing, Ruler, Words, Block, Lane };
-
-  Kind kind = Kind::Nothing;
+// What lies under a point; t is the time under its x, in seconds, never negative.
+struct OnRuler {
+  double t = 0;
+  friend bool operator==(const OnRuler&, const OnRuler&) = default;
+};
+struct OnWords {
+  double t = 0;
+  friend bool operator==(const OnWords&, const OnWords&) = default;
+};
+struct OnBlock {
   std::size_t lane = 0;
-  std::size_t block = 0;
+  std::size_t block = 0;  // within the lane
   Edge edge = Edge::Body;
   double t = 0;
-
-  friend bool operator==(const Hit&, const Hit&) = default;
+  friend bool operator==(const OnBlock&, const OnBlock&) = default;
 };
+struct OnLane {
+  std::size_t lane = 0;
+  double t = 0;
+  friend bool operator==(const OnLane&, const OnLane&) = default;
+};
+struct OnNothing {
+  friend bool operator==(const OnNothing&, const OnNothing&) = default;
+};
+using Hit = std::variant<OnRuler, OnWords, OnBlock, OnLane, OnNothing>;
 
 Hit hit(const Lanes& lanes, const Rows& rows, const Viewport& viewport, double x, double y);
 

@@ -178,42 +178,43 @@ TEST(TimelineHit, WhatLiesUnderAPoint) {
     double x, y;
     Hit expected;
   };
-  using K = Hit::Kind;
   const Case cases[] = {
-      {"ruler", 150, 10, {K::Ruler, 0, 0, Edge::Body, 1.5}},
-      {"words band", 150, 60, {K::Words, 0, 0, Edge::Body, 1.5}},
-      {"group header", 150, 84 + 10, {}},
-      {"lane away from blocks", 150, broll, {K::Lane, 0, 0, Edge::Body, 1.5}},
+      {"ruler", 150, 10, OnRuler{1.5}},
+      {"words band", 150, 60, OnWords{1.5}},
+      {"group header", 150, 84 + 10, OnNothing{}},
+      {"lane away from blocks", 150, broll, OnLane{0, 1.5}},
       // A 9 px block has 3 px edge zones.
-      {"9 px start zone", 102.5, broll, {K::Block, 0, 0, Edge::Start, 1.025}},
-      {"9 px body", 104.5, broll, {K::Block, 0, 0, Edge::Body, 1.045}},
-      {"9 px end zone", 106.5, broll, {K::Block, 0, 0, Edge::End, 1.065}},
+      {"9 px start zone", 102.5, broll, OnBlock{0, 0, Edge::Start, 1.025}},
+      {"9 px body", 104.5, broll, OnBlock{0, 0, Edge::Body, 1.045}},
+      {"9 px end zone", 106.5, broll, OnBlock{0, 0, Edge::End, 1.065}},
       // A 60 px block has 7 px zones.
-      {"60 px start zone", 206.5, broll, {K::Block, 0, 1, Edge::Start, 2.065}},
-      {"60 px body", 207.5, broll, {K::Block, 0, 1, Edge::Body, 2.075}},
-      {"60 px end zone", 253.5, broll, {K::Block, 0, 1, Edge::End, 2.535}},
-      {"past the block's end", 261, broll, {K::Lane, 0, 0, Edge::Body, 2.61}},
+      {"60 px start zone", 206.5, broll, OnBlock{0, 1, Edge::Start, 2.065}},
+      {"60 px body", 207.5, broll, OnBlock{0, 1, Edge::Body, 2.075}},
+      {"60 px end zone", 253.5, broll, OnBlock{0, 1, Edge::End, 2.535}},
+      {"past the block's end", 261, broll, OnLane{0, 2.61}},
       // The 4 px gap below a lane row belongs to that lane.
-      {"gap below the lane", 230, 84 + 24 + 30 + 2, {K::Block, 0, 1, Edge::Body, 2.3}},
-      {"Mic lane", 50, 84 + 166 + 40, {K::Block, 3, 0, Edge::Body, 0.5}},
-      {"below every row", 50, 84 + 300, {}},
-      {"left of the surface", -1, broll, {}},
-      {"right of the surface", 1001, broll, {}},
-      {"above the surface", 50, -1, {}},
-      {"NaN", nan, nan, {}},
+      {"gap below the lane", 230, 84 + 24 + 30 + 2, OnBlock{0, 1, Edge::Body, 2.3}},
+      {"Mic lane", 50, 84 + 166 + 40, OnBlock{3, 0, Edge::Body, 0.5}},
+      {"below every row", 50, 84 + 300, OnNothing{}},
+      {"left of the surface", -1, broll, OnNothing{}},
+      {"right of the surface", 1001, broll, OnNothing{}},
+      {"above the surface", 50, -1, OnNothing{}},
+      {"NaN", nan, nan, OnNothing{}},
   };
-  for (const Case& c : cases) {
-    const Hit h = hit(lanes, rows, v, c.x, c.y);
-    EXPECT_EQ(h.kind, c.expected.kind) << c.what;
-    EXPECT_EQ(h.lane, c.expected.lane) << c.what;
-    EXPECT_EQ(h.block, c.expected.block) << c.what;
-    EXPECT_EQ(h.edge, c.expected.edge) << c.what;
-    EXPECT_NEAR(h.t, c.expected.t, 1e-9) << c.what;
-  }
+  // Times are compared to the nanosecond, the rest exactly.
+  const auto rounded = [](Hit h) {
+    std::visit(
+        [](auto& v) {
+          if constexpr (requires { v.t; }) v.t = std::round(v.t * 1e9) / 1e9;
+        },
+        h);
+    return h;
+  };
+  for (const Case& c : cases) EXPECT_EQ(rounded(hit(lanes, rows, v, c.x, c.y)), rounded(c.expected)) << c.what;
 
   // Scrolled down by the Overlays group, the Mic row moves up with it.
   v.scroll = 58;
-  EXPECT_EQ(hit(lanes, rows, v, 50, 84 + 166 - 58 + 40).kind, K::Block);
+  EXPECT_TRUE(std::holds_alternative<OnBlock>(hit(lanes, rows, v, 50, 84 + 166 - 58 + 40)));
 }
 
 }  // namespace

@@ -47,27 +47,31 @@ enum class BlockKind {
 BlockKind block_kind(const Lane& lane);
 
 // What a gesture or command hands to the editor.
-struct TimelineMsg {
-  enum class Kind {
-    None,
-    Scrub,     // scrub the transport to `at`
-    EndScrub,
-    Edit,      // commit `batch`
-    Create,    // commit `batch`, then select what it created
-  };
-
-  Kind kind = Kind::None;
-  Time at;
-  std::optional<EditBatch> batch;
-
-  static TimelineMsg none() { return {}; }
-  static TimelineMsg scrub(Time t) { return {Kind::Scrub, t, std::nullopt}; }
-  static TimelineMsg end_scrub() { return {Kind::EndScrub, Time{}, std::nullopt}; }
-  static TimelineMsg edit(EditBatch b) { return {Kind::Edit, Time{}, std::move(b)}; }
-  static TimelineMsg create(EditBatch b) { return {Kind::Create, Time{}, std::move(b)}; }
-
-  friend bool operator==(const TimelineMsg&, const TimelineMsg&) = default;
+namespace msg {
+struct None {
+  friend bool operator==(const None&, const None&) = default;
 };
+// Scrub the transport to the time.
+struct Scrub {
+  Time at;
+  friend bool operator==(const Scrub&, const Scrub&) = default;
+};
+struct EndScrub {
+  friend bool operator==(const EndScrub&, const EndScrub&) = default;
+};
+// Commit the batch.
+struct Edit {
+  EditBatch batch;
+  friend bool operator==(const Edit&, const Edit&) = default;
+};
+// Commit the batch, then select what it created.
+struct Create {
+  EditBatch batch;
+  friend bool operator==(const Create&, const Create&) = default;
+};
+}  // namespace msg
+
+using TimelineMsg = std::variant<msg::None, msg::Scrub, msg::EndScrub, msg::Edit, msg::Create>;
 
 // The gesture in progress, as far as the model itself tells gestures apart; the pointer gestures fill
 // in the rest of what they need.
