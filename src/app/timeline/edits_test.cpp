@@ -35,6 +35,10 @@ Project sample() {
   });
   p.media[0].duration = sec(10);
   p.media.push_back(MediaItem::with_id("med_b", "/media/b.mov", MediaKind::video, MediaRole::camera));
+  for (MediaItem& item : p.media) {
+    item.hasVideo = true;
+    item.hasAudio = true;
+  }
   return p;
 }
 

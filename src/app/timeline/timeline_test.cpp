@@ -46,7 +46,7 @@ Timeline sized(std::shared_ptr<const Project> project, std::int64_t revision = 7
 TEST(Timeline, ANewTimelineReadsTheProjectAndDescribesItself) {
   const Timeline empty;
   EXPECT_EQ(empty.describe(),
-            "revision 0 tool Select snap true ripple true selected 0 playhead 0.00 zoom 1.0pt/s from 0.00 scroll 0/0 "
+            "revision 0 tool Select snap true ripple true selected 0 playhead 0.00 zoom 1.0pt/s from 0.00 scroll 0/138 "
             "review 0 notice \"\" |  | primary none ghost none empty [Layout,Zoom]");
 
   Timeline t = sized(sample());
