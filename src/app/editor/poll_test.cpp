@@ -139,5 +139,24 @@ TEST(EditorPoll, TheWorkListIsReadAgainAtMostEveryHalfSecondAndAtOnceForAnotherP
   EXPECT_FALSE(read_at_start());  // no project, nothing kept
 }
 
+TEST(EditorPoll, TheTimelinesNoticeGoesAtTheFirstPollFiveSecondsOn) {
+  HeadlessEditor h;
+  h.start();
+  const auto said_at = h.test_app().dispatcher->now();
+  h.with([&](Editor& e) {
+    auto project = std::make_unique<OpenProject>();
+    project->timeline.say("Nothing to split at the playhead.", said_at);
+    e.state.value = State::Open{std::move(project)};
+  });
+  const auto shown = [&] {
+    return h.with([](Editor& e) { return e.state.open_project()->timeline.notice.has_value(); });
+  };
+  h.advance(4950ms);
+  EXPECT_TRUE(shown());
+  h.advance(50ms);
+  EXPECT_FALSE(shown());
+  h.with([](Editor& e) { e.state.value = State::Start{}; });
+}
+
 }  // namespace
 }  // namespace corvelin::app::editor
