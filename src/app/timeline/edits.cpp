@@ -86,8 +86,7 @@ Edit zoom_range(std::string_view clip, Time start, Time duration) {
 }
 
 Edit layout_range(std::string_view clip, Time start, Time duration) {
-  return Edit{"Layout Change",
-              {SetLayoutRegionArgs{.clipID = std::string(clip), .range = TimeRange{start, duration}}}};
+  return Edit{"Layout Change", {SetLayoutRegionArgs{.clipID = std::string(clip), .range = TimeRange{start, duration}}}};
 }
 
 std::optional<std::pair<Time, Time>> trim_limits(const Project& project, BlockKind kind, std::string_view clip,
@@ -139,8 +138,8 @@ std::optional<std::pair<Time, Time>> trim_limits(const Project& project, BlockKi
   return std::pair{std::max(std::min(low, edge), Time{}), std::max(high, edge)};
 }
 
-std::optional<Edit> trim_rippling(const Project& project, BlockKind kind, std::string_view clip, bool end_edge,
-                                  Time to, bool ripple) {
+std::optional<Edit> trim_rippling(const Project& project, BlockKind kind, std::string_view clip, bool end_edge, Time to,
+                                  bool ripple) {
   const auto found = find(project, clip);
   if (!found) return std::nullopt;
   const Clip& c = *found->second;
@@ -174,15 +173,15 @@ Edit update_track(std::string_view track, std::string label, std::string key, JS
 }
 
 Edit cycle_ripple_mode(std::string_view track, std::string_view name, RippleMode mode) {
-  const RippleMode next = mode == RippleMode::cut ? RippleMode::follow
+  const RippleMode next = mode == RippleMode::cut      ? RippleMode::follow
                           : mode == RippleMode::follow ? RippleMode::off
                                                        : RippleMode::cut;
   const std::string_view word = word_of(next);
   return update_track(track, fmt::format("Set {} to {}", name, word), "rippleMode", JSONValue(word));
 }
 
-std::optional<Edit> delete_rippling(const Project& project, const std::set<std::string>& selection,
-                                    const Lanes& lanes, bool ripple) {
+std::optional<Edit> delete_rippling(const Project& project, const std::set<std::string>& selection, const Lanes& lanes,
+                                    bool ripple) {
   if (lanes.lanes.empty()) return std::nullopt;
   std::vector<std::string> floating;
   std::vector<std::string> takes;
@@ -289,7 +288,8 @@ TimelineMsg Timeline::split_at_playhead(Time at, Instant now) {
   for (const std::string& id : selection) {
     const Lane* lane = lanes->lane_of(id);
     const Block* block = lanes->block_of(id);
-    if (lane != nullptr && lane->locked && block != nullptr && block->start < at && at < block->start + block->duration) {
+    if (lane != nullptr && lane->locked && block != nullptr && block->start < at &&
+        at < block->start + block->duration) {
       say(locked_sentence(*lane), now);
       return msg::None{};
     }

@@ -54,13 +54,13 @@ Edit layout_range(std::string_view clip, Time start, Time duration);
 // current edge always inside; none when the clip is not found.
 std::optional<std::pair<Time, Time>> trim_limits(const Project& project, BlockKind kind, std::string_view clip,
                                                  bool end_edge);
-std::optional<Edit> trim_rippling(const Project& project, BlockKind kind, std::string_view clip, bool end_edge,
-                                  Time to, bool ripple);
+std::optional<Edit> trim_rippling(const Project& project, BlockKind kind, std::string_view clip, bool end_edge, Time to,
+                                  bool ripple);
 Edit update_track(std::string_view track, std::string label, std::string key, JSONValue value);
 // cut, then follow, then off, then cut again.
 Edit cycle_ripple_mode(std::string_view track, std::string_view name, RippleMode mode);
-std::optional<Edit> delete_rippling(const Project& project, const std::set<std::string>& selection,
-                                    const Lanes& lanes, bool ripple);
+std::optional<Edit> delete_rippling(const Project& project, const std::set<std::string>& selection, const Lanes& lanes,
+                                    bool ripple);
 // The commands dry-run on a copy: the edited copy, or why not as a sentence.
 Result<Project, std::string> preview(const Project& project, std::span<const EditCommand> commands);
 

@@ -29,7 +29,8 @@ Project sample() {
   Project p = test_timeline::timeline({
       video("v1", "Screen", RippleMode::cut,
             {linked(at_source(media_clip("t1", 0, 4), 1), "g1"), at_source(media_clip("t2", 4, 2), 5)}),
-      video("v2", "B-roll", RippleMode::follow, {media_clip("r1", 1, 2, "med_b"), at_source(media_clip("r2", 5, 1, "med_b"), 3)}),
+      video("v2", "B-roll", RippleMode::follow,
+            {media_clip("r1", 1, 2, "med_b"), at_source(media_clip("r2", 5, 1, "med_b"), 3)}),
       audio("a1", "Mic", RippleMode::cut, {linked(at_source(media_clip("m1", 0, 3), 1), "g1")}),
       zoom_track("z1", RippleMode::off, {zoom_clip("zr", 1, 1), zoom_clip("zs", 4, 1)}),
   });
@@ -60,7 +61,8 @@ TEST(TimelineEdits, SplitTakesOneClipPerLinkGroupAcrossTheTime) {
   // Exactly on an edge nothing lies across it.
   EXPECT_FALSE(split_at(p, {"t2"}, sec(4)).has_value());
   EXPECT_FALSE(split_at(p, {}, sec(8)).has_value());
-  EXPECT_EQ(split("zr", sec(1.5)), (Edit{"Split Clip", {BladeArgs{.at = sec(1.5), .clipIDs = std::vector<std::string>{"zr"}}}}));
+  EXPECT_EQ(split("zr", sec(1.5)),
+            (Edit{"Split Clip", {BladeArgs{.at = sec(1.5), .clipIDs = std::vector<std::string>{"zr"}}}}));
 }
 
 TEST(TimelineEdits, MovesAndRanges) {
@@ -74,12 +76,16 @@ TEST(TimelineEdits, MovesAndRanges) {
   EXPECT_FALSE(move_follow({"r1"}, Time{}, std::nullopt).has_value());
   const auto moved = move_follow({"r1"}, sec(-1), std::nullopt);
   ASSERT_TRUE(moved.has_value());
-  EXPECT_EQ(*moved, (Edit{"Move Clip", {MoveClipsArgs{.clipIDs = {"r1"}, .delta = sec(-1), .includeLinked = true,
-                                                       .mode = MoveMode::place}}}));
+  EXPECT_EQ(
+      *moved,
+      (Edit{"Move Clip",
+            {MoveClipsArgs{.clipIDs = {"r1"}, .delta = sec(-1), .includeLinked = true, .mode = MoveMode::place}}}));
   const auto to_track = move_follow({"r1"}, Time{}, std::string("v9"));
   ASSERT_TRUE(to_track.has_value());
-  EXPECT_EQ(*to_track, (Edit{"Move to Track", {MoveClipsArgs{.clipIDs = {"r1"}, .toTrackID = "v9",
-                                                               .includeLinked = true, .mode = MoveMode::place}}}));
+  EXPECT_EQ(
+      *to_track,
+      (Edit{"Move to Track",
+            {MoveClipsArgs{.clipIDs = {"r1"}, .toTrackID = "v9", .includeLinked = true, .mode = MoveMode::place}}}));
   EXPECT_EQ(layout_range("lr", sec(1), sec(2)).label, "Layout Change");
 }
 
@@ -135,12 +141,15 @@ TEST(TimelineEdits, TrimRippling) {
   const Project p = sample();
   EXPECT_FALSE(trim_rippling(p, BlockKind::Take, "t1", true, sec(4), true).has_value());
   EXPECT_FALSE(trim_rippling(p, BlockKind::Take, "missing", true, sec(3), true).has_value());
-  EXPECT_EQ(*trim_rippling(p, BlockKind::Take, "t1", true, sec(3), true),
-            (Edit{"Trim Clip", {TrimArgs{.clipID = "t1", .edge = ClipEdge::end, .to = sec(3), .ripple = true,
-                                         .includeLinked = true}}}));
-  EXPECT_EQ(*trim_rippling(p, BlockKind::Floating, "r1", false, sec(1.5), true),
-            (Edit{"Trim Clip", {TrimArgs{.clipID = "r1", .edge = ClipEdge::start, .to = sec(1.5), .ripple = false,
-                                         .includeLinked = true}}}));
+  EXPECT_EQ(
+      *trim_rippling(p, BlockKind::Take, "t1", true, sec(3), true),
+      (Edit{"Trim Clip",
+            {TrimArgs{.clipID = "t1", .edge = ClipEdge::end, .to = sec(3), .ripple = true, .includeLinked = true}}}));
+  EXPECT_EQ(
+      *trim_rippling(p, BlockKind::Floating, "r1", false, sec(1.5), true),
+      (Edit{"Trim Clip",
+            {TrimArgs{
+                .clipID = "r1", .edge = ClipEdge::start, .to = sec(1.5), .ripple = false, .includeLinked = true}}}));
   EXPECT_EQ(*trim_rippling(p, BlockKind::Zoom, "zr", false, sec(0.5), true), zoom_range("zr", sec(0.5), sec(1.5)));
 }
 
@@ -201,8 +210,7 @@ TEST(TimelineEdits, NamesOfStepsAndAuthors) {
     const char* out;
   };
   for (const Case& c : {Case{"system", "Nimbrello"}, Case{"agent:", ""}, Case{"agent:story-writer", "Story Writer"},
-                        Case{"agent:my  agent_two", "My Agent Two"}, Case{"ßeta", "SSeta"},
-                        Case{"éclair", "Éclair"}}) {
+                        Case{"agent:my  agent_two", "My Agent Two"}, Case{"ßeta", "SSeta"}, Case{"éclair", "Éclair"}}) {
     EXPECT_EQ(author_name(c.in), c.out) << c.in;
   }
   EXPECT_EQ(step_name("", "user"), "Edit");

@@ -84,7 +84,8 @@ Rows Rows::lay_out(const Lanes& lanes, const std::set<Group>& collapsed) {
   Rows out;
   double y = 0;
   for (const Group group : {Group::Overlays, Group::Look, Group::Sources, Group::Sound}) {
-    const bool any = std::any_of(lanes.lanes.begin(), lanes.lanes.end(), [&](const Lane& l) { return l.group == group; });
+    const bool any =
+        std::any_of(lanes.lanes.begin(), lanes.lanes.end(), [&](const Lane& l) { return l.group == group; });
     if (!any) continue;
     out.rows.push_back({group, 0, y, header_height});
     y += header_height;
@@ -161,9 +162,10 @@ SnapTargets SnapTargets::make(const Lanes& lanes, const std::set<std::string>& e
   std::sort(out.times.begin(), out.times.end(),
             [](double a, double b) { return std::strong_order(a, b) == std::strong_ordering::less; });
   // Equal in the same total order, so NaNs of one kind fold together too.
-  out.times.erase(std::unique(out.times.begin(), out.times.end(),
-                              [](double a, double b) { return std::strong_order(a, b) == std::strong_ordering::equal; }),
-                  out.times.end());
+  out.times.erase(
+      std::unique(out.times.begin(), out.times.end(),
+                  [](double a, double b) { return std::strong_order(a, b) == std::strong_ordering::equal; }),
+      out.times.end());
   return out;
 }
 

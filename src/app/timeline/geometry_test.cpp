@@ -127,9 +127,8 @@ TEST(TimelineRows, NormalLayoutWithHeadersGapsAndCollapsedGroups) {
   const Lanes lanes = sample_lanes();  // B-roll, Layout, Zoom, Mic; no Sources lane
   const Rows rows = Rows::lay_out(lanes, {});
   const std::vector<Row> expected = {
-      {Group::Overlays, 0, 0, 24}, {std::nullopt, 0, 24, 30},  {Group::Look, 0, 58, 24},
-      {std::nullopt, 1, 82, 26},   {std::nullopt, 2, 112, 26}, {Group::Sound, 0, 142, 24},
-      {std::nullopt, 3, 166, 84},
+      {Group::Overlays, 0, 0, 24}, {std::nullopt, 0, 24, 30},  {Group::Look, 0, 58, 24},   {std::nullopt, 1, 82, 26},
+      {std::nullopt, 2, 112, 26},  {Group::Sound, 0, 142, 24}, {std::nullopt, 3, 166, 84},
   };
   EXPECT_EQ(rows.rows, expected);
   EXPECT_DOUBLE_EQ(rows.height, 254);
@@ -143,8 +142,7 @@ TEST(TimelineRows, NormalLayoutWithHeadersGapsAndCollapsedGroups) {
 
 TEST(TimelineRows, SoundLayoutGivesTheVoiceTheRoom) {
   const Lanes lanes = Lanes::read(test_timeline::timeline({
-      audio("a1", "Mic", RippleMode::cut, {media_clip("mic", 0, 3)}),
-      audio("a2", "SFX", RippleMode::off),
+      audio("a1", "Mic", RippleMode::cut, {media_clip("mic", 0, 3)}), audio("a2", "SFX", RippleMode::off),
       video("v1", "Graphics", RippleMode::off),  // an empty overlay lane is left out
   }));
   const Rows rows = Rows::lay_out_sound(lanes, 400);

@@ -218,8 +218,8 @@ std::optional<std::string> Lane::sound_note() const {
     parts.push_back(with_minus_sign(fmt::format("{:.0f} LUFS", *target)));
   }
   const double gain = blocks.front().gain_db;
-  const bool same_gain = std::all_of(blocks.begin(), blocks.end(),
-                                     [&](const Block& b) { return std::abs(b.gain_db - gain) <= 1e-9; });
+  const bool same_gain =
+      std::all_of(blocks.begin(), blocks.end(), [&](const Block& b) { return std::abs(b.gain_db - gain) <= 1e-9; });
   if (!same_gain) {
     parts.emplace_back("mixed");
   } else if (gain != 0) {

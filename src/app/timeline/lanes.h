@@ -41,7 +41,7 @@ enum class LaneRole : std::uint8_t {
   voice = 5,   // Mic and Voice
   system = 6,  // System audio
   music = 7,
-  sfx = 8,     // SFX and any other audio track
+  sfx = 8,  // SFX and any other audio track
   layout = 9,
 };
 

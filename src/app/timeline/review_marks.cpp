@@ -32,8 +32,8 @@ Marks Marks::make(const ReviewLog& log, const Project& project) {
   for (const ReviewEntry& entry : log.entries) marks.edits.push_back(Edit::of(entry));
 
   for (const ReviewLogChange& change : review_changes(log, project)) {
-    Span span{change.entry.author, change.entry.label, change.entry.revision, change.entry.date.seconds,
-              std::nullopt,        change.start.seconds(), change.end.seconds(), false};
+    Span span{change.entry.author, change.entry.label,     change.entry.revision, change.entry.date.seconds,
+              std::nullopt,        change.start.seconds(), change.end.seconds(),  false};
     switch (change.kind) {
       case ReviewLogChangeKind::clip:
         marks.clips.insert(change.id);

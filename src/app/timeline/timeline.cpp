@@ -57,9 +57,7 @@ void Timeline::lay_out() {
   viewport.scroll = std::min(std::max(viewport.scroll, 0.0), max_scroll());
 }
 
-double Timeline::max_scroll() const {
-  return std::max(viewport.content - (viewport.height - viewport.rows_top), 0.0);
-}
+double Timeline::max_scroll() const { return std::max(viewport.content - (viewport.height - viewport.rows_top), 0.0); }
 
 void Timeline::set_project(std::shared_ptr<const Project> snapshot, std::int64_t new_revision, Instant now) {
   if (!snapshot) return;
@@ -143,8 +141,7 @@ std::optional<Box> Timeline::clip_box(std::string_view clip) const {
       const double pps = viewport.pps();
       const double start = viewport.start();
       const double x = pps * (block.start_seconds() - start);
-      return Box{x, viewport.rows_top + row->y - viewport.scroll, pps * (block.end_seconds() - start) - x,
-                 row->height};
+      return Box{x, viewport.rows_top + row->y - viewport.scroll, pps * (block.end_seconds() - start) - x, row->height};
     }
   }
   return std::nullopt;
@@ -172,8 +169,7 @@ std::string Timeline::describe() const {
     if (lane.blocks.empty()) continue;
     if (!lane_list.empty()) lane_list += ' ';
     lane_list += fmt::format("{}[{}{}]x{} {:.2f}..{:.2f}", lane.name, word_of(lane.ripple), flags_of(lane),
-                             lane.blocks.size(), lane.blocks.front().start_seconds(),
-                             lane.blocks.back().end_seconds());
+                             lane.blocks.size(), lane.blocks.front().start_seconds(), lane.blocks.back().end_seconds());
   }
   std::string ghost = "none";
   if (gesture) {

@@ -83,8 +83,8 @@ struct BlockDrag {
   BlockKind kind = BlockKind::Take;
 };
 struct CreateDrag {
-  std::string lane;                                  // the lane's name
-  std::optional<std::pair<double, double>> ghost;    // seconds, while a region is being drawn
+  std::string lane;                                // the lane's name
+  std::optional<std::pair<double, double>> ghost;  // seconds, while a region is being drawn
 };
 using Gesture = std::variant<ScrubGesture, BlockDrag, CreateDrag>;
 
