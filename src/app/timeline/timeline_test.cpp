@@ -215,6 +215,46 @@ TEST(Timeline, ReviewMarksFollowTheLog) {
   EXPECT_NE(t.describe().find(" review 2 "), std::string::npos);
 }
 
+TEST(Timeline, ProjectsInAnyStateGiveSaneValues) {
+  // Clips out of order and overlapping, zero and negative lengths, NaN and zero speeds, media paths that
+  // are empty or all slashes, missing media, on a surface of NaN and negative sizes.
+  Clip backwards = media_clip("neg", 5, 1);
+  backwards.duration = Time{-Time::per_second};
+  Clip nan_speed = media_clip("nan", 2, 1, "med_empty");
+  nan_speed.speed = std::nan("");
+  Clip still = media_clip("zero", 1, 0, "med_slashes");
+  still.speed = 0;
+  Project p = test_timeline::timeline({
+      video("v1", "Screen", RippleMode::cut, {media_clip("late", 8, 2), backwards, nan_speed, still}),
+      audio("a1", "Mic", RippleMode::cut, {media_clip("x", 0, 4, "med_missing"), media_clip("y", 1, 1)}),
+  });
+  p.media.push_back(MediaItem::with_id("med_empty", "", MediaKind::video, MediaRole::camera));
+  p.media.push_back(MediaItem::with_id("med_slashes", "///", MediaKind::video, MediaRole::camera));
+  for (const double size : {std::nan(""), -100.0, 0.0, 1e308}) {
+    Timeline t(std::make_shared<const Project>(p), 1);
+    t.viewport.width = size;
+    t.viewport.height = size;
+    t.viewport.zoom = size;
+    t.viewport.from = size;
+    t.viewport.scroll = size;
+    t.set_sizing(true);
+    t.set_sizing(false);
+    t.flash_clip("zero", t0);
+    (void)t.viewport.ticks();
+    (void)t.viewport.zoom_to(size, size);
+    for (const char* clip : {"late", "neg", "nan", "zero", "x", "y"}) (void)t.clip_box(clip);
+    for (double x = 0; x < 1000; x += 97) (void)hit(*t.lanes, t.rows, t.viewport, x, x / 2);
+    (void)SnapTargets::make(*t.lanes, {}, size);
+    const std::string line = t.describe();
+    EXPECT_NE(line.find("Screen[cut]x4"), std::string::npos) << line;
+  }
+  const Lanes lanes = Lanes::read(p);
+  // The lane's last block decides its end, even when an earlier one ends later.
+  EXPECT_DOUBLE_EQ(lanes.end, 2);
+  EXPECT_EQ(*lanes.block_of("nan")->label, "");
+  EXPECT_EQ(*lanes.block_of("x")->label, "med_missing");
+}
+
 TEST(Quoted, EscapesQuotesBackslashesAndControls) {
   struct Case {
     std::string text;
