@@ -281,7 +281,10 @@ std::string frame_pacing(FramePacing& pacing) {
 }
 
 // 23 to 37, while a project is open.
-std::string undo_redo(const Editor&) { return "undo \"\" redo \"\" -"; }
+std::string undo_redo(const Editor& e) {
+  const OpenProject* open = e.state.open_project();
+  return fmt::format("undo \"\" redo \"\" {}", open ? open->timeline.describe() : std::string("-"));
+}
 
 std::string render_and_review(const Editor& e) {
   return fmt::format("- | renderers none | hovered none | insp-tab - | {}",

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "app/host/engine_host.h"
-#include "app/timeline/timeline_parts.h"
+#include "app/timeline/timeline.h"
 
 namespace corvelin {
 struct Project;
