@@ -7,6 +7,7 @@
 #include "api/service/call_context.h"
 #include "api/testing/engine_fixture.h"
 #include "core/history/timeline_clips.h"
+#include "core/json/parse.h"
 
 namespace corvelin {
 namespace {
@@ -158,7 +159,7 @@ TEST_F(DiffRestoreTest, RestorePlansEachKindOfClipAndAppliesAsOneStep) {
   const Project source = source_project();
   const std::vector<EditCommand> commands{
       EditCommand{RemoveClipsArgs{{"x", "d"}, false, false}},
-      EditCommand{UpdateClipArgs{"b", JSONValue::from_encoding(parse(R"({"name":null})").value())}},
+      EditCommand{UpdateClipArgs{"b", JSONValue::from_json(parse(R"({"name":null})").value()).value()}},
       EditCommand{InsertClipArgs{"v1", source.videoTracks[0].clips[2], std::nullopt}},
       EditCommand{InsertClipArgs{"v2", source.videoTracks[1].clips[0], std::nullopt}}};
   EXPECT_EQ(planned->commands, commands);
