@@ -8,6 +8,7 @@
 #include "api/testing/engine_fixture.h"
 #include "core/history/timeline_clips.h"
 #include "core/json/parse.h"
+#include "core/json/writer.h"
 
 namespace corvelin {
 namespace {
@@ -46,8 +47,12 @@ class DiffRestoreTest : public EngineFixture {
     Project p = timeline({video("v1", "Screen", RippleMode::cut,
                                 {media_clip("a", 0, 4), media_clip("b", 4, 2), media_clip("c", 6, 2)}),
                           video("v2", "Camera", RippleMode::cut, {media_clip("d", 0, 3)}),
-                          audio("a1", "Mic", RippleMode::cut, {media_clip("e", 0, 5)})});
+                          audio("a1", "Mic", RippleMode::cut, {media_clip("e", 0, 5, "med_s")})});
     p.id = "prj_restore1";
+    p.media[0].hasVideo = true;
+    MediaItem sound = MediaItem::with_id("med_s", "/media/s.wav", MediaKind::audio, MediaRole::other);
+    sound.hasAudio = true;
+    p.media.push_back(sound);
     return p;
   }
   // Now: "b" renamed, "c" gone, "d" moved to the screen track, "x" added; "a" and "e" as they were.
@@ -155,14 +160,19 @@ TEST_F(DiffRestoreTest, RestorePlansEachKindOfClipAndAppliesAsOneStep) {
   EXPECT_FALSE(planned->items[2].details.empty());
   EXPECT_TRUE(planned->items[1].details.empty());
 
-  // Removals first (in the order the ids joined), then updates, then inserts.
+  // Removals first, then updates, then inserts, each kind in the order the ids were asked for.
   const Project source = source_project();
   const std::vector<EditCommand> commands{
       EditCommand{RemoveClipsArgs{{"x", "d"}, false, false}},
       EditCommand{UpdateClipArgs{"b", JSONValue::from_json(parse(R"({"name":null})").value()).value()}},
-      EditCommand{InsertClipArgs{"v1", source.videoTracks[0].clips[2], std::nullopt}},
-      EditCommand{InsertClipArgs{"v2", source.videoTracks[1].clips[0], std::nullopt}}};
-  EXPECT_EQ(planned->commands, commands);
+      EditCommand{InsertClipArgs{"v2", source.videoTracks[1].clips[0], std::nullopt}},
+      EditCommand{InsertClipArgs{"v1", source.videoTracks[0].clips[2], std::nullopt}}};
+  const auto text = [](const std::vector<EditCommand>& list) {
+    std::string out;
+    for (const EditCommand& command : list) out += to_compact(JsonCodec<EditCommand>::write(command)) + "\n";
+    return out;
+  };
+  EXPECT_EQ(text(planned->commands), text(commands));
 
   request.apply = true;
   request.author = "user";

@@ -48,8 +48,9 @@ TEST(ShowingOnly, PlaysTheStretchesBackToBack) {
 }
 
 TEST(ShowingOnly, ARefusedCutNamesTheStretchesToRenderOneByOne) {
-  Project project = timeline({video("v1", "Screen", RippleMode::cut, {media_clip("a", 0, 10)})});
-  project.videoTracks[0].locked = true;
+  // A damaged file whose layout track took the screen track's id: the cut refuses to ripple a look track.
+  const Project project = timeline({video("v1", "Screen", RippleMode::cut, {media_clip("a", 0, 10)}),
+                                    layout_track("v1", RippleMode::follow)});
   auto refused = review_ops::showing_only({range(1, 2), range(5, 1)}, project);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().code, "invalid");
@@ -93,15 +94,15 @@ TEST_F(ReviewOpsTest, ListsTheLogAndRefusesToClearIt) {
   const std::string empty = reply(ServiceOperation::review, "{}");
   EXPECT_EQ(empty, R"({"entries":[],"regions":[],"revision":1,"stretches":[]})");
 
-  apply(R"({"updateClip":{"clipID":"a","patch":{"name":"Renamed"}}})");
+  apply(R"({"insertClip":{"trackID":"v1","clip":{"content":{"media":{"mediaID":"med_a"}},"duration":2,"id":"n","start":10}}})");
   apply(R"({"removeClips":{"clipIDs":["b"],"ripple":false}})");
   const ReviewResult result = review_ops::review(*service_);
   EXPECT_EQ(result.revision, 3);
   ASSERT_EQ(result.entries.size(), 2u);
   ASSERT_EQ(result.entries[0].changes.size(), 1u);
   const ReviewChange& changed = result.entries[0].changes[0];
-  EXPECT_EQ(changed.kind, ReviewChangeKind::changed);
-  EXPECT_EQ(changed.id, "a");
+  EXPECT_EQ(changed.kind, ReviewChangeKind::added);
+  EXPECT_EQ(changed.id, "n");
   EXPECT_EQ(changed.track, "V1 Screen");
   EXPECT_TRUE(changed.content.has_value());
   ASSERT_EQ(result.entries[1].changes.size(), 1u);
