@@ -193,8 +193,8 @@ Result<RestoreResult, ServiceError> restore(EngineService& service, const Restor
     for (const std::string& id : *request.clips) {
       if (!taken.insert(id).second) continue;
       if (!source.clips.get(id) && !live.get(id)) {
-        return unexpected(
-            failure(ServiceErrorCode::notFound, fmt::format("{} isn't on the timeline now or in {}.", id, source.name)));
+        return unexpected(failure(ServiceErrorCode::notFound,
+                                  fmt::format("{} isn't on the timeline now or in {}.", id, source.name)));
       }
       ids.push_back(id);
     }
@@ -237,8 +237,7 @@ Result<RestoreResult, ServiceError> restore(EngineService& service, const Restor
         items.push_back(item_of(id, RestoreItemAction::unchanged, now->track, now->clip, live_names));
         continue;
       }
-      const std::optional<JSONValue> patch =
-          merge_patch_from(JSONValue::from(now->clip), JSONValue::from(was->clip));
+      const std::optional<JSONValue> patch = merge_patch_from(JSONValue::from(now->clip), JSONValue::from(was->clip));
       if (!patch) continue;
       updates.push_back(EditCommand{UpdateClipArgs{id, *patch}});
       RestoreItem item = item_of(id, RestoreItemAction::changeBack, now->track, was->clip, source_names);
@@ -287,8 +286,9 @@ Result<RestoreResult, ServiceError> restore(EngineService& service, const Restor
   result.commands = commands;
   if (commands.empty()) return result;
 
-  const auto changed = std::count_if(result.items.begin(), result.items.end(),
-                                     [](const RestoreItem& item) { return item.action != RestoreItemAction::unchanged; });
+  const auto changed = std::count_if(result.items.begin(), result.items.end(), [](const RestoreItem& item) {
+    return item.action != RestoreItemAction::unchanged;
+  });
   ApplyRequest apply;
   apply.commands = std::move(commands);
   apply.label = request.label ? *request.label
@@ -311,8 +311,9 @@ namespace {
 
 const operation_catalogue::Registrar diff_operation(
     ServiceOperation::diff,
-    operation_catalogue::typed<DiffRequest>([](EngineService& service, const DiffRequest& request,
-                                               const CallContext&) { return diff(service, request.since); }));
+    operation_catalogue::typed<DiffRequest>([](EngineService& service, const DiffRequest& request, const CallContext&) {
+      return diff(service, request.since);
+    }));
 
 const operation_catalogue::Registrar restore_operation(
     ServiceOperation::restore,

@@ -19,8 +19,7 @@ using namespace test_timeline;
 class DiffRestoreTest : public EngineFixture {
  protected:
   void apply(std::string_view label, std::string_view command) {
-    const std::string body =
-        "{\"label\":\"" + std::string(label) + "\",\"commands\":[" + std::string(command) + "]}";
+    const std::string body = "{\"label\":\"" + std::string(label) + "\",\"commands\":[" + std::string(command) + "]}";
     ASSERT_TRUE(call(ServiceOperation::apply, body).has_value()) << reply(ServiceOperation::apply, body);
   }
   void three_edits() {
@@ -44,10 +43,10 @@ class DiffRestoreTest : public EngineFixture {
 
   // The state restored from: three clips on the screen track, one on the camera track, one on the mic.
   static Project source_project() {
-    Project p = timeline({video("v1", "Screen", RippleMode::cut,
-                                {media_clip("a", 0, 4), media_clip("b", 4, 2), media_clip("c", 6, 2)}),
-                          video("v2", "Camera", RippleMode::cut, {media_clip("d", 0, 3)}),
-                          audio("a1", "Mic", RippleMode::cut, {media_clip("e", 0, 5, "med_s")})});
+    Project p = timeline(
+        {video("v1", "Screen", RippleMode::cut, {media_clip("a", 0, 4), media_clip("b", 4, 2), media_clip("c", 6, 2)}),
+         video("v2", "Camera", RippleMode::cut, {media_clip("d", 0, 3)}),
+         audio("a1", "Mic", RippleMode::cut, {media_clip("e", 0, 5, "med_s")})});
     p.id = "prj_restore1";
     p.media[0].hasVideo = true;
     MediaItem sound = MediaItem::with_id("med_s", "/media/s.wav", MediaKind::audio, MediaRole::other);
@@ -96,7 +95,8 @@ TEST_F(DiffRestoreTest, DiffListsTheEditsOnTheHistory) {
     std::int64_t revision;
     std::string id;
     ClipChangeKind kind;
-  } per_edit[] = {{2, "a", ClipChangeKind::changed}, {3, "b", ClipChangeKind::removed}, {4, "a", ClipChangeKind::changed}};
+  } per_edit[] = {
+      {2, "a", ClipChangeKind::changed}, {3, "b", ClipChangeKind::removed}, {4, "a", ClipChangeKind::changed}};
   for (std::size_t k = 0; k < 3; ++k) {
     const DiffEdit& edit = (*since.edits)[k];
     EXPECT_EQ(edit.revision, per_edit[k].revision);

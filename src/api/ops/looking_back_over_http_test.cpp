@@ -56,9 +56,10 @@ class LookingBackOverHttp : public EngineFixture {
     EngineFixture::SetUp();
     tone_ = dir_ / "tone.wav";
     ASSERT_TRUE(render::testing_support::write_sound(tone_, tone(10)));
-    Project p = timeline({video("v1", "Screen", RippleMode::cut,
-                                {text_clip("a", 0, 4, "One"), text_clip("b", 4, 2, "Two"), text_clip("c", 6, 2, "Three")}),
-                          audio("a1", "Mic", RippleMode::cut, {media_clip("tone", 0, 10, "med_tone")})});
+    Project p =
+        timeline({video("v1", "Screen", RippleMode::cut,
+                        {text_clip("a", 0, 4, "One"), text_clip("b", 4, 2, "Two"), text_clip("c", 6, 2, "Three")}),
+                  audio("a1", "Mic", RippleMode::cut, {media_clip("tone", 0, 10, "med_tone")})});
     MediaItem item = MediaItem::with_id("med_tone", tone_.string(), MediaKind::audio, MediaRole::other);
     item.hasAudio = true;
     item.duration = sec(10);

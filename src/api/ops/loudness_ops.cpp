@@ -134,9 +134,10 @@ Result<std::vector<Track>, ServiceError> audio_tracks_named(const std::vector<st
     const auto video = std::find_if(project.videoTracks.begin(), project.videoTracks.end(),
                                     [&](const Track& track) { return matches(track, name); });
     if (video != project.videoTracks.end()) {
-      return unexpected(ServiceError::create(
-          ServiceErrorCode::badRequest, fmt::format("{} is a video track, and they don't play sound. Pick audio tracks: {}.",
-                                                    video->name, fmt::join(audio_names, ", "))));
+      return unexpected(
+          ServiceError::create(ServiceErrorCode::badRequest,
+                               fmt::format("{} is a video track, and they don't play sound. Pick audio tracks: {}.",
+                                           video->name, fmt::join(audio_names, ", "))));
     }
     return unexpected(ServiceError::create(
         ServiceErrorCode::notFound,
@@ -248,7 +249,8 @@ Result<LoudnessResult, ServiceError> loudness(EngineService& service, const Loud
   const Time end = request.to.value_or(project.duration());
   if (start < Time{}) return unexpected(bad_request("--from can't be before 0."));
   if (!(start < end)) {
-    return unexpected(bad_request(fmt::format("The range is empty ({} to {}).", display_text(start), display_text(end))));
+    return unexpected(
+        bad_request(fmt::format("The range is empty ({} to {}).", display_text(start), display_text(end))));
   }
   std::optional<Time> given = request.step;
   if (!given && request.over) given = Time{4 * tenth};

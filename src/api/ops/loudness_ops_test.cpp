@@ -23,10 +23,10 @@ TEST(LoudnessStep, RoundsGivenStepsAndPicksFromTheLadder) {
     double length;
     std::string_view outcome;
   } cases[] = {
-      {std::nullopt, 300, "240000 samples"},   // 5 min: 5 s steps, 60 points
-      {std::nullopt, 6, "4800 samples"},       // 0.1 s
-      {std::nullopt, 6.1, "9600 samples"},     // 61 points at 0.1 s: 0.2 s
-      {std::nullopt, 5 * 3600, "14400000 samples"},  // 5 h: 300 s
+      {std::nullopt, 300, "240000 samples"},             // 5 min: 5 s steps, 60 points
+      {std::nullopt, 6, "4800 samples"},                 // 0.1 s
+      {std::nullopt, 6.1, "9600 samples"},               // 61 points at 0.1 s: 0.2 s
+      {std::nullopt, 5 * 3600, "14400000 samples"},      // 5 h: 300 s
       {std::nullopt, 5 * 3600 + 1, "28800000 samples"},  // beyond the ladder: 600 s
       {0.4, 60, "19200 samples"},
       {0.26, 60, "14400 samples"},
@@ -38,8 +38,8 @@ TEST(LoudnessStep, RoundsGivenStepsAndPicksFromTheLadder) {
   };
   for (const auto& c : cases) {
     const std::optional<Time> given = c.step ? std::optional(sec(*c.step)) : std::nullopt;
-    EXPECT_EQ(outcome(loudness_ops::loudness_step(given, sec(c.length))), c.outcome) << c.step.value_or(-1) << " "
-                                                                                    << c.length;
+    EXPECT_EQ(outcome(loudness_ops::loudness_step(given, sec(c.length))), c.outcome)
+        << c.step.value_or(-1) << " " << c.length;
   }
 }
 
@@ -65,9 +65,9 @@ TEST(LoudnessPeaks, MergePointsAStepApart) {
 
   const LoudnessPeaks apart = loudness_ops::peaks(curve_with_peaks({{0, -2}, {0.8, -3}, {1.6, -1}, {3.6, -2.5}}), -3);
   EXPECT_EQ(apart.windows, 3);  // -3 itself does not pass
-  EXPECT_EQ(apart.stretches, (std::vector<PeakStretch>{{sec(0), sec(0.2), -2, 1},
-                                                       {sec(1.4), sec(1.8), -1, 1},
-                                                       {sec(3.4), sec(3.8), -2.5, 1}}));
+  EXPECT_EQ(apart.stretches,
+            (std::vector<PeakStretch>{
+                {sec(0), sec(0.2), -2, 1}, {sec(1.4), sec(1.8), -1, 1}, {sec(3.4), sec(3.8), -2.5, 1}}));
   EXPECT_TRUE(loudness_ops::peaks(curve_with_peaks({}), -3).stretches.empty());
 }
 
@@ -129,7 +129,8 @@ class RecordingBackend : public seams::UnavailableRenderBackend {
     mix.end = end;
     mix.step = step;
     mix.integrated = -20;
-    for (Time t = start; t < end; t += step) mix.points.push_back(seams::LoudnessPoint{t, -20, -20, t == start ? -1 : -30});
+    for (Time t = start; t < end; t += step)
+      mix.points.push_back(seams::LoudnessPoint{t, -20, -20, t == start ? -1 : -30});
     return mix;
   }
   Result<std::vector<seams::GainFollow>, ServiceError> check_gains(const seams::RenderContext& context, Time start,

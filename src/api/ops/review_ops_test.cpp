@@ -49,16 +49,16 @@ TEST(ShowingOnly, PlaysTheStretchesBackToBack) {
 
 TEST(ShowingOnly, ARefusedCutNamesTheStretchesToRenderOneByOne) {
   // A damaged file whose layout track took the screen track's id: the cut refuses to ripple a look track.
-  const Project project = timeline({video("v1", "Screen", RippleMode::cut, {media_clip("a", 0, 10)}),
-                                    layout_track("v1", RippleMode::follow)});
+  const Project project = timeline(
+      {video("v1", "Screen", RippleMode::cut, {media_clip("a", 0, 10)}), layout_track("v1", RippleMode::follow)});
   auto refused = review_ops::showing_only({range(1, 2), range(5, 1)}, project);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().code, "invalid");
   const std::string& message = refused.error().message;
   EXPECT_TRUE(message.starts_with("Couldn't join the changed stretches into one clip (")) << message;
   const std::string commands = " Render them one at a time instead: nimbrello clip " + time_text::duration(sec(1)) +
-                               " " + time_text::duration(sec(3)) + "; nimbrello clip " +
-                               time_text::duration(sec(5)) + " " + time_text::duration(sec(6)) + ".";
+                               " " + time_text::duration(sec(3)) + "; nimbrello clip " + time_text::duration(sec(5)) +
+                               " " + time_text::duration(sec(6)) + ".";
   EXPECT_TRUE(message.ends_with(commands)) << message;
 }
 
@@ -66,18 +66,16 @@ TEST(Said, PutsABarWhereTheTimeFallsInTheSpeech) {
   const auto word = [](std::string text, double start, double end) {
     return SpokenWord{std::move(text), sec(start), sec(end), "c", "m", std::nullopt, std::nullopt};
   };
-  const std::vector<SpokenWord> words{word("far", 0, 0.5),    word("so", 5, 5.4),      word("here", 6, 6.5),
-                                      word("we", 7, 7.3),     word("go", 7.3, 7.6),    word("later", 11.5, 12),
+  const std::vector<SpokenWord> words{word("far", 0, 0.5),   word("so", 5, 5.4),   word("here", 6, 6.5),
+                                      word("we", 7, 7.3),    word("go", 7.3, 7.6), word("later", 11.5, 12),
                                       word("gone", 20, 20.5)};
   const struct {
     double time;
     std::optional<std::string> said;
   } cases[] = {
-      {7, "so here | we go"},
-      {0, "| far"},
+      {7, "so here | we go"},       {0, "| far"},
       {4.4, "far | so here we go"},  // "far" ends at 0.5, just inside the window's start at 0.4
-      {16, std::nullopt},
-      {24.4, "gone |"},
+      {16, std::nullopt},           {24.4, "gone |"},
   };
   for (const auto& c : cases) EXPECT_EQ(review_ops::said(sec(c.time), words), c.said) << c.time;
 }
@@ -94,7 +92,8 @@ TEST_F(ReviewOpsTest, ListsTheLogAndRefusesToClearIt) {
   const std::string empty = reply(ServiceOperation::review, "{}");
   EXPECT_EQ(empty, R"({"entries":[],"regions":[],"revision":1,"stretches":[]})");
 
-  apply(R"({"insertClip":{"trackID":"v1","clip":{"content":{"media":{"mediaID":"med_a"}},"duration":2,"id":"n","start":10}}})");
+  apply(
+      R"({"insertClip":{"trackID":"v1","clip":{"content":{"media":{"mediaID":"med_a"}},"duration":2,"id":"n","start":10}}})");
   apply(R"({"removeClips":{"clipIDs":["b"],"ripple":false}})");
   const ReviewResult result = review_ops::review(*service_);
   EXPECT_EQ(result.revision, 3);

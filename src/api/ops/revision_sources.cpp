@@ -145,11 +145,12 @@ Result<TimelineSource, ServiceError> source_at_path(EngineService& service, std:
     if (fs::exists(snapshot, ec)) {
       path = snapshot;
     } else {
-      const std::string first =
-          fs::exists(path, ec) ? fmt::format("{} has no snapshot beside it ({}), which the engine writes with every "
-                                             "export.",
-                                             file_name_of(path), file_name_of(snapshot))
-                               : fmt::format("There's no file at {}.", project_folder::path_text(path));
+      const std::string first = fs::exists(path, ec)
+                                    ? fmt::format(
+                                          "{} has no snapshot beside it ({}), which the engine writes with every "
+                                          "export.",
+                                          file_name_of(path), file_name_of(snapshot))
+                                    : fmt::format("There's no file at {}.", project_folder::path_text(path));
       return unexpected(error_of(ServiceErrorCode::notFound,
                                  fmt::format("{} Give a revision, a project file (a backup in {}/backups) or an "
                                              "export the engine made.",
@@ -158,7 +159,8 @@ Result<TimelineSource, ServiceError> source_at_path(EngineService& service, std:
   }
   const fs::file_status status = fs::status(path, ec);
   if (!fs::exists(status)) {
-    return unexpected(error_of(ServiceErrorCode::notFound, fmt::format("There's no file at {}.", project_folder::path_text(path))));
+    return unexpected(
+        error_of(ServiceErrorCode::notFound, fmt::format("There's no file at {}.", project_folder::path_text(path))));
   }
   // Anything but a regular file is refused unopened: a FIFO with a project's name would hold the request.
   if (!fs::is_regular_file(status)) {
@@ -167,8 +169,8 @@ Result<TimelineSource, ServiceError> source_at_path(EngineService& service, std:
   }
   auto loaded = ProjectFile::load(path);
   if (!loaded) {
-    return unexpected(error_of(ServiceErrorCode::invalid,
-                               fmt::format("{} couldn't be read as a project: {}", file_name_of(path), loaded.error())));
+    return unexpected(error_of(ServiceErrorCode::invalid, fmt::format("{} couldn't be read as a project: {}",
+                                                                      file_name_of(path), loaded.error())));
   }
   const Project& file_project = loaded->first;
   const std::int64_t stored = loaded->second;
@@ -177,9 +179,10 @@ Result<TimelineSource, ServiceError> source_at_path(EngineService& service, std:
   const Project& live = *snapshot.project;
 
   const bool is_export = file_project.metadata.contains("export.output");
-  const std::string kind = is_export                                             ? "the export snapshot"
-                           : project_folder::path_text(path).find("/backups/") != std::string::npos ? "the backup"
-                                                                                    : "the project file";
+  const std::string kind = is_export ? "the export snapshot"
+                           : project_folder::path_text(path).find("/backups/") != std::string::npos
+                               ? "the backup"
+                               : "the project file";
   TimelineSource source;
   for (const Track* track : file_project.video_and_audio_tracks()) source.track_names.emplace(track->id, track->name);
   source.name = kind + " " + folder.path(path);

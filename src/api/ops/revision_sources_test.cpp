@@ -70,8 +70,7 @@ TEST(TrackDisplayOrder, TopVideoTrackFirstThenAudioInOrder) {
 class RevisionSourcesTest : public EngineFixture {
  protected:
   void apply(std::string_view label, std::string_view command) {
-    const std::string body =
-        "{\"label\":\"" + std::string(label) + "\",\"commands\":[" + std::string(command) + "]}";
+    const std::string body = "{\"label\":\"" + std::string(label) + "\",\"commands\":[" + std::string(command) + "]}";
     ASSERT_TRUE(call(ServiceOperation::apply, body).has_value()) << reply(ServiceOperation::apply, body);
   }
   // Two edits after the opening revision 1: "a" renamed (2), "b" removed (3).
@@ -104,8 +103,11 @@ TEST_F(RevisionSourcesTest, ReadsReferencesAsRevisionsOrPaths) {
     std::string_view reference;
     std::string_view name;
     std::size_t edits;
-  } revisions[] = {{"1", "revision 1", 2}, {"r1", "revision 1", 2}, {" r2\n", "revision 2", 1},
-                   {"+2", "revision 2", 1}, {"r3", "revision 3", 0}};
+  } revisions[] = {{"1", "revision 1", 2},
+                   {"r1", "revision 1", 2},
+                   {" r2\n", "revision 2", 1},
+                   {"+2", "revision 2", 1},
+                   {"r3", "revision 3", 0}};
   for (const auto& c : revisions) {
     auto source = revision_sources::timeline_source(*service_, c.reference);
     ASSERT_TRUE(source.has_value()) << c.reference << ": " << source.error().message;
@@ -226,7 +228,8 @@ TEST_F(RevisionSourcesTest, ReadsFilesAndPlacesThisProjectsOnTheHistory) {
   } sources[] = {
       {"early.vantle", "the project file early.vantle (revision 1)", 1},
       {"other.vantle", "the project file other.vantle", std::nullopt},
-      {".vantle/backups/p 2026-01-01 00.00.00.vantle", "the backup .vantle/backups/p 2026-01-01 00.00.00.vantle (revision 1)", 1},
+      {".vantle/backups/p 2026-01-01 00.00.00.vantle",
+       "the backup .vantle/backups/p 2026-01-01 00.00.00.vantle (revision 1)", 1},
       {"movie.mp4", "the export snapshot movie.mp4.vantle", std::nullopt},
   };
   for (const auto& c : sources) {
