@@ -1,0 +1,135 @@
+#include "media/speech/speech_energy.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+#include "core/numeric/saturating.h"
+#include "core/time/time.h"
+
+namespace corvelin {
+namespace {
+
+constexpr double kReadRate = 32'000;
+constexpr double kFrameSeconds = 0.01;
+constexpr double kHighCutoff = 4'000;
+constexpr float kSilentDb = -120;
+constexpr double kQuietestRms = 0.000001;
+
+// The root mean square of a frame, summed in double.
+double rms(std::span<const float> frame) {
+  double sum = 0;
+  for (const float s : frame) sum += static_cast<double>(s) * static_cast<double>(s);
+  return std::sqrt(sum / static_cast<double>(frame.size()));
+}
+
+std::vector<float> frame_levels(std::span<const float> samples, std::size_t hop) {
+  const std::size_t frames = samples.size() / hop;
+  std::vector<float> levels(frames);
+  for (std::size_t i = 0; i < frames; ++i) {
+    const double r = rms(samples.subspan(i * hop, hop));
+    levels[i] = r > kQuietestRms ? static_cast<float>(20 * std::log10(r)) : kSilentDb;
+  }
+  return levels;
+}
+
+}  // namespace
+
+Result<SpeechEnergy, MediaError> SpeechEnergy::read(const std::filesystem::path& path, double start, double end,
+                                                    std::optional<av::audio::SoundBackend> backend) {
+  const bool finite = std::isfinite(start) && std::isfinite(end);
+  start = std::fmax(start, 0.0);
+  if (!finite || end <= start) return SpeechEnergy{{}, {}, start};
+
+  const Time from = Time::from_seconds(start);
+  const std::int64_t first = round_half_away<std::int64_t>(start * 48'000);
+  const std::int64_t last = round_half_away<std::int64_t>(end * 48'000);
+  const TimeRange range{from, Time{saturating_mul(saturating_sub(last, first), Time::per_sample_48k)}};
+  av::audio::AudioReader reader =
+      TRY(av::audio::AudioReader::open_with(backend ? *backend : av::audio::current_sound_backend(), path, kReadRate,
+                                            1, range));
+
+  // The buffer grows with what arrives, never past the range's length: the range comes from callers and may
+  // reach far beyond the file, and zeros ahead of any sound would only be measured as silence that never was.
+  const auto length = static_cast<std::size_t>(
+      std::max<std::int64_t>(0, round_half_away<std::int64_t>((end - start) * kReadRate)));
+  std::vector<float> buffer;
+  std::size_t written = 0;
+  const auto consume = [&](std::span<const float> samples, std::uint64_t frames,
+                           av::audio::MediaTime time) -> Result<void, MediaError> {
+    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(frames, samples.size()));
+    std::int64_t position = 0;
+    if (time.valid && time.timescale != 0) {
+      const double t = static_cast<double>(time.value) / static_cast<double>(time.timescale);
+      position = round_half_away<std::int64_t>((t - start) * kReadRate);
+    }
+    // Samples before the range's start are dropped.
+    std::size_t skip = 0;
+    if (position < 0) {
+      const auto before = static_cast<std::uint64_t>(-(position + 1)) + 1;
+      skip = static_cast<std::size_t>(std::min<std::uint64_t>(before, count));
+      position = 0;
+    }
+    const auto at = static_cast<std::uint64_t>(position);
+    if (at >= length || skip >= count) return {};
+    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(count - skip, length - at));
+    const std::size_t to = static_cast<std::size_t>(at) + take;
+    if (buffer.size() < to) buffer.resize(to, 0.0f);
+    std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(skip), take,
+                buffer.begin() + static_cast<std::ptrdiff_t>(at));
+    written = std::max(written, to);
+    return {};
+  };
+  while (true) {
+    Result<bool, MediaError> more = reader.next(consume);
+    if (!more) {
+      reader.cancel();
+      return unexpected(std::move(more).error());
+    }
+    if (!*more) break;
+  }
+  reader.cancel();
+  return from_samples(std::span<const float>(buffer).first(std::min(written, buffer.size())), kReadRate, start);
+}
+
+SpeechEnergy SpeechEnergy::from_samples(std::span<const float> samples, double sample_rate, double start) {
+  const auto hop = static_cast<std::size_t>(std::max<std::int64_t>(1, round_half_away<std::int64_t>(sample_rate * kFrameSeconds)));
+  SpeechEnergy energy;
+  energy.start = start;
+  energy.levels = frame_levels(samples, hop);
+  if (sample_rate * 0.45 > kHighCutoff)
+    energy.high_levels = frame_levels(high_pass(samples, sample_rate), hop);
+  else
+    energy.high_levels.assign(energy.levels.size(), kSilentDb);
+  return energy;
+}
+
+std::vector<float> SpeechEnergy::high_pass(std::span<const float> samples, double sample_rate) {
+  const double w = 2 * std::numbers::pi * kHighCutoff / sample_rate;
+  const double cos_w = std::cos(w);
+  const double alpha = std::sin(w) / std::numbers::sqrt2;
+  const double a0 = 1 + alpha;
+  const double b0 = (1 + cos_w) / 2 / a0;
+  const double b1 = -(1 + cos_w) / a0;
+  const double b2 = b0;
+  const double a1 = -2 * cos_w / a0;
+  const double a2 = (1 - alpha) / a0;
+
+  std::vector<float> out(samples.begin(), samples.end());
+  for (int pass = 0; pass < 2; ++pass) {
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (float& s : out) {
+      const double x = s;
+      const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+      x2 = x1;
+      x1 = x;
+      y2 = y1;
+      y1 = y;
+      s = static_cast<float>(y);
+    }
+  }
+  return out;
+}
+
+}  // namespace corvelin
