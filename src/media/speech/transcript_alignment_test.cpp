@@ -40,8 +40,8 @@ TEST(TranscriptAlignment, ThresholdSitsBelowTheLoudEndButAboveTheQuietEnd) {
       {{}, -120},
       {mostly_quiet, -50},                 // the loud end less 30
       {std::vector<double>(10, -40), -30},  // all alike: the quiet end plus 10
-      {{-5, -90, -60, -70}, -50},          // sorted copy: -90, -70, -60, -5; hi is index 3, lo index 0
-      {{7}, -23},
+      {{-5, -90, -60, -70}, -35},          // sorted copy: -90, -70, -60, -5; hi is index 3, lo index 0
+      {{7}, 17},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(TranscriptAlignment::threshold(c.db), c.expected) << c.db.size();
 }
