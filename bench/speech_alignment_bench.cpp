@@ -73,8 +73,7 @@ void BM_VoicedRunsAlone(benchmark::State& state) {
 void BM_Align(benchmark::State& state) {
   const Speech& speech = hour_of_speech();
   for (auto _ : state) {
-    const std::vector<TranscriptWord> words =
-        TranscriptAlignment::align(speech.words, speech.peaks, kBinsPerSecond, 0);
+    const std::vector<TranscriptWord> words = TranscriptAlignment::align(speech.words, speech.peaks, kBinsPerSecond, 0);
     benchmark::DoNotOptimize(words.data());
   }
 }
@@ -89,8 +88,8 @@ double sound_end() { return static_cast<double>(bench::sound_seconds()); }
 void BM_ReadAt32kMonoAlone(benchmark::State& state) {
   if (hour_of_sound().empty()) return state.SkipWithError("ffmpeg did not make the input");
   for (auto _ : state) {
-    auto reader = av::audio::AudioReader::open(hour_of_sound(), 32'000.0, 1u,
-                                               TimeRange{Time{}, Time::from_seconds(sound_end())});
+    auto reader =
+        av::audio::AudioReader::open(hour_of_sound(), 32'000.0, 1u, TimeRange{Time{}, Time::from_seconds(sound_end())});
     if (!reader) return state.SkipWithError("the file did not open");
     const auto consume = [](std::span<const float> samples, std::uint64_t, av::audio::MediaTime) {
       benchmark::DoNotOptimize(samples.data());

@@ -46,14 +46,13 @@ Result<SpeechEnergy, MediaError> SpeechEnergy::read(const std::filesystem::path&
   const std::int64_t first = round_half_away<std::int64_t>(start * 48'000);
   const std::int64_t last = round_half_away<std::int64_t>(end * 48'000);
   const TimeRange range{from, Time{saturating_mul(saturating_sub(last, first), Time::per_sample_48k)}};
-  av::audio::AudioReader reader =
-      TRY(av::audio::AudioReader::open_with(backend ? *backend : av::audio::current_sound_backend(), path, kReadRate,
-                                            1, range));
+  av::audio::AudioReader reader = TRY(av::audio::AudioReader::open_with(
+      backend ? *backend : av::audio::current_sound_backend(), path, kReadRate, 1, range));
 
   // The buffer grows with what arrives, never past the range's length: the range comes from callers and may
   // reach far beyond the file, and zeros ahead of any sound would only be measured as silence that never was.
-  const auto length = static_cast<std::size_t>(
-      std::max<std::int64_t>(0, round_half_away<std::int64_t>((end - start) * kReadRate)));
+  const auto length =
+      static_cast<std::size_t>(std::max<std::int64_t>(0, round_half_away<std::int64_t>((end - start) * kReadRate)));
   std::vector<float> buffer;
   std::size_t written = 0;
   const auto consume = [&](std::span<const float> samples, std::uint64_t frames,
@@ -94,7 +93,8 @@ Result<SpeechEnergy, MediaError> SpeechEnergy::read(const std::filesystem::path&
 }
 
 SpeechEnergy SpeechEnergy::from_samples(std::span<const float> samples, double sample_rate, double start) {
-  const auto hop = static_cast<std::size_t>(std::max<std::int64_t>(1, round_half_away<std::int64_t>(sample_rate * kFrameSeconds)));
+  const auto hop =
+      static_cast<std::size_t>(std::max<std::int64_t>(1, round_half_away<std::int64_t>(sample_rate * kFrameSeconds)));
   SpeechEnergy energy;
   energy.start = start;
   energy.levels = frame_levels(samples, hop);

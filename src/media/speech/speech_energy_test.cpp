@@ -25,7 +25,8 @@ using av::audio::StreamItem;
 std::vector<float> tone(double frequency, double rate, std::size_t count, double amplitude = 0.5) {
   std::vector<float> samples(count);
   for (std::size_t i = 0; i < count; ++i)
-    samples[i] = static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * frequency * static_cast<double>(i) / rate));
+    samples[i] =
+        static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * frequency * static_cast<double>(i) / rate));
   return samples;
 }
 
@@ -86,25 +87,26 @@ struct Opened {
 // A back end over scripted chunks of 32 kHz mono that notes what it was asked for.
 SoundBackend scripted(std::shared_ptr<Opened> opened, std::vector<StreamItem> items,
                       std::optional<AudioError> refusal = std::nullopt) {
-  return SoundBackend{
-      [opened, refusal](const std::filesystem::path&) -> Result<SoundFileFacts, AudioError> {
-        ++opened->count;
-        if (refusal) return unexpected(*refusal);
-        return SoundFileFacts{48'000.0, 2u, 3.0};
-      },
-      [opened, items](const std::filesystem::path&, const ReadRequest& request)
-          -> Result<std::unique_ptr<AudioStream>, AudioError> {
-        opened->request = request;
-        struct Stream final : AudioStream {
-          std::vector<StreamItem> items;
-          std::size_t at = 0;
-          StreamItem next() override { return at < items.size() ? items[at++] : StreamItem{EndOfStream{}}; }
-          void cancel() override { at = items.size(); }
-        };
-        auto stream = std::make_unique<Stream>();
-        stream->items = items;
-        return std::unique_ptr<AudioStream>(std::move(stream));
-      }};
+  return SoundBackend{[opened, refusal](const std::filesystem::path&) -> Result<SoundFileFacts, AudioError> {
+                        ++opened->count;
+                        if (refusal) return unexpected(*refusal);
+                        return SoundFileFacts{48'000.0, 2u, 3.0};
+                      },
+                      [opened, items](const std::filesystem::path&,
+                                      const ReadRequest& request) -> Result<std::unique_ptr<AudioStream>, AudioError> {
+                        opened->request = request;
+                        struct Stream final : AudioStream {
+                          std::vector<StreamItem> items;
+                          std::size_t at = 0;
+                          StreamItem next() override {
+                            return at < items.size() ? items[at++] : StreamItem{EndOfStream{}};
+                          }
+                          void cancel() override { at = items.size(); }
+                        };
+                        auto stream = std::make_unique<Stream>();
+                        stream->items = items;
+                        return std::unique_ptr<AudioStream>(std::move(stream));
+                      }};
 }
 
 // `seconds` of a constant 0.5 at `at` seconds (microsecond time stamps), or without a time.
@@ -162,8 +164,8 @@ TEST(SpeechEnergy, EmptyReversedAndNonFiniteRangesOpenNothing) {
   struct Case {
     double start, end, stored_start;
   };
-  for (const Case& c : std::vector<Case>{{1, 1, 1}, {2, 1, 2}, {-5, -1, 0}, {0, nan, 0}, {nan, 3, 0}, {0, inf, 0},
-                                         {-inf, 3, 0}, {inf, inf, inf}}) {
+  for (const Case& c : std::vector<Case>{
+           {1, 1, 1}, {2, 1, 2}, {-5, -1, 0}, {0, nan, 0}, {nan, 3, 0}, {0, inf, 0}, {-inf, 3, 0}, {inf, inf, inf}}) {
     auto opened = std::make_shared<Opened>();
     const auto energy = SpeechEnergy::read("/missing.mov", c.start, c.end, scripted(opened, {chunk(0, 1)}));
     ASSERT_TRUE(energy.has_value()) << c.start << " " << c.end;
@@ -176,12 +178,13 @@ TEST(SpeechEnergy, EmptyReversedAndNonFiniteRangesOpenNothing) {
 
 TEST(SpeechEnergy, ReadPassesTheReadersErrorsOn) {
   auto opened = std::make_shared<Opened>();
-  const auto no_sound = SpeechEnergy::read("/films/still.mov", 0, 1, scripted(opened, {}, AudioError{AudioError::NoAudio{}}));
+  const auto no_sound =
+      SpeechEnergy::read("/films/still.mov", 0, 1, scripted(opened, {}, AudioError{AudioError::NoAudio{}}));
   ASSERT_FALSE(no_sound.has_value());
   EXPECT_EQ(no_sound.error(), MediaError::not_applicable("still.mov has no audio"));
 
-  const auto broken =
-      SpeechEnergy::read("/films/a.mov", 0, 1, scripted(opened, {chunk(0, 0.1), StreamItem{std::string("bad packet")}}));
+  const auto broken = SpeechEnergy::read("/films/a.mov", 0, 1,
+                                         scripted(opened, {chunk(0, 0.1), StreamItem{std::string("bad packet")}}));
   ASSERT_FALSE(broken.has_value());
   EXPECT_EQ(broken.error(), MediaError::failed("Audio decoding failed: bad packet"));
 }

@@ -199,8 +199,7 @@ RunAssignment TranscriptAlignment::assign(std::span<const TranscriptWord> words,
     } else {
       const std::size_t prev_begin = begins.back();
       const std::size_t prev_end = begin;
-      const bool clause =
-          processed.back() + 1 == i && ends_clause(words[i - 1].text) && options.size() >= 2;
+      const bool clause = processed.back() + 1 == i && ends_clause(words[i - 1].text) && options.size() >= 2;
       // Walking the candidates and the previous table together in run order, `below` keeps the cheapest
       // previous entry of a smaller run (the first of equal ones, so the smallest run wins ties).
       std::size_t p = prev_begin;
@@ -290,10 +289,8 @@ bool TranscriptAlignment::ends_clause(std::string_view text) {
     case '!':
     case ',':
     case ';':
-    case ':':
-      return true;
-    default:
-      return false;
+    case ':': return true;
+    default: return false;
   }
 }
 

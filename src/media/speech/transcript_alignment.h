@@ -47,8 +47,8 @@ struct TranscriptAlignment {
 
   // The runs of bins louder than `threshold`, short gaps bridged, short runs dropped and close runs merged, in
   // seconds from `offset`. No runs for a rate under 1.
-  static std::vector<VoicedRun> voiced_runs(std::span<const double> db, std::int64_t bins_per_second,
-                                            double threshold, double offset);
+  static std::vector<VoicedRun> voiced_runs(std::span<const double> db, std::int64_t bins_per_second, double threshold,
+                                            double offset);
 
   // The runs a word of `start` to `end` seconds may go to, over runs in time order: those it overlaps (the long
   // overlaps, else the largest), or failing that the runs within a second of it.

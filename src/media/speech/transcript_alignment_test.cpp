@@ -38,9 +38,9 @@ TEST(TranscriptAlignment, ThresholdSitsBelowTheLoudEndButAboveTheQuietEnd) {
   mostly_quiet.push_back(-20);
   const std::vector<Case> cases = {
       {{}, -120},
-      {mostly_quiet, -50},                 // the loud end less 30
+      {mostly_quiet, -50},                  // the loud end less 30
       {std::vector<double>(10, -40), -30},  // all alike: the quiet end plus 10
-      {{-5, -90, -60, -70}, -35},          // sorted copy: -90, -70, -60, -5; hi is index 3, lo index 0
+      {{-5, -90, -60, -70}, -35},           // sorted copy: -90, -70, -60, -5; hi is index 3, lo index 0
       {{7}, 17},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(TranscriptAlignment::threshold(c.db), c.expected) << c.db.size();
@@ -54,9 +54,9 @@ TEST(TranscriptAlignment, VoicedRunsBridgeGapsDropShortRunsAndMergeCloseOnes) {
     std::vector<VoicedRun> expected;
   };
   const std::vector<Case> cases = {
-      {"..###..###..", {{0.02, 0.10}}},                  // two 30 ms stretches 20 ms apart make one long enough run
-      {"..###...###..", {}},                             // 30 ms apart they stay apart, and each is too short
-      {"..####..", {{0.02, 0.06}}},                      // 40 ms is long enough
+      {"..###..###..", {{0.02, 0.10}}},                     // two 30 ms stretches 20 ms apart make one long enough run
+      {"..###...###..", {}},                                // 30 ms apart they stay apart, and each is too short
+      {"..####..", {{0.02, 0.06}}},                         // 40 ms is long enough
       {"#####" + repeat('.', 9) + "#####", {{0.0, 0.19}}},  // 90 ms apart: merged
       {"#####" + repeat('.', 10) + "#####", {{0.0, 0.05}, {0.15, 0.20}}},  // 100 ms apart: separate
       {"#####" + repeat('.', 9) + "###", {{0.0, 0.05}}},  // a dropped run does not take part in merging
@@ -75,7 +75,8 @@ TEST(TranscriptAlignment, VoicedRunsBridgeGapsDropShortRunsAndMergeCloseOnes) {
 
 TEST(TranscriptAlignment, VoicedRunsScaleWithTheRateAndOffsetAndSkipLevelsThatAreNotNumbers) {
   // At 50 bins a second the gap is 1 bin, the minimum 2 and the join 5.
-  const std::vector<VoicedRun> runs = TranscriptAlignment::voiced_runs(levels("##.##" + repeat('.', 5) + "##"), 50, -30, 3);
+  const std::vector<VoicedRun> runs =
+      TranscriptAlignment::voiced_runs(levels("##.##" + repeat('.', 5) + "##"), 50, -30, 3);
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_DOUBLE_EQ(runs[0].start, 3.0);
   EXPECT_DOUBLE_EQ(runs[0].end, 3.1);
@@ -134,11 +135,9 @@ TEST(TranscriptAlignment, AClauseEndMakesStayingInTheSameRunCostMore) {
     std::size_t expected;
   };
   const std::vector<Case> cases = {
-      {"Hello", 1.375, 0},
-      {"Hello.", 1.375, 1},
-      {"Hello\u2026 ", 1.375, 1},
-      {"Hello", 1.5, 1},         // 0.25 s in the next run beats 0.125 s in this one
-      {"Hello.", 1.28125, 0},    // 31 ms in the next run is no candidate beside 125 ms here: no clause rule
+      {"Hello", 1.375, 0},        {"Hello.", 1.375, 1},
+      {"Hello\u2026 ", 1.375, 1}, {"Hello", 1.5, 1},  // 0.25 s in the next run beats 0.125 s in this one
+      {"Hello.", 1.28125, 0},  // 31 ms in the next run is no candidate beside 125 ms here: no clause rule
   };
   for (const Case& c : cases) {
     const std::vector<TranscriptWord> words = {word(c.first, 0.25, 0.5), word("there", 0.875, c.second_end)};
@@ -222,24 +221,23 @@ TEST(TranscriptAlignment, PlacementLeavesWordsWithoutARunAndThenPutsEveryWordInO
                                              word("c", 3.2, 3.5), word("d", 3.4, 3.45)};
   const RunAssignment assignment = {0, std::nullopt, 0, 1, std::nullopt};
   const std::vector<TranscriptWord> placed = TranscriptAlignment::place(words, runs, assignment);
-  const std::vector<std::pair<double, double>> expected = {
-      {1.0, 1.4}, {1.4, 1.4}, {1.4, 2.0}, {3.0, 4.0}, {4.0, 4.0}};
+  const std::vector<std::pair<double, double>> expected = {{1.0, 1.4}, {1.4, 1.4}, {1.4, 2.0}, {3.0, 4.0}, {4.0, 4.0}};
   ASSERT_EQ(placed.size(), expected.size());
   for (std::size_t i = 0; i < placed.size(); ++i) {
     EXPECT_EQ(placed[i].start, Time::from_seconds(expected[i].first)) << i;
     EXPECT_EQ(placed[i].end, Time::from_seconds(expected[i].second)) << i;
   }
   // An assignment shorter than the words, or naming a run that does not exist, leaves those words alone.
-  const std::vector<TranscriptWord> alone =
-      TranscriptAlignment::place(words, runs, RunAssignment{std::size_t{7}});
+  const std::vector<TranscriptWord> alone = TranscriptAlignment::place(words, runs, RunAssignment{std::size_t{7}});
   EXPECT_EQ(seconds_of(alone), seconds_of(TranscriptAlignment::place(words, runs, {})));
 }
 
 TEST(TranscriptAlignment, EndsClause) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"end.", true},    {"why?", true},  {"so,", true},   {"list;", true}, {"note:", true},
-      {"wow!", true},    {"and\u2026", true}, {"end.  \n", true}, {"end", false}, {"", false},
-      {"   ", false},    {"\u201cquoted.\u201d", false}, {"a-", false},
+      {"end.", true},  {"why?", true}, {"so,", true},       {"list;", true},
+      {"note:", true}, {"wow!", true}, {"and\u2026", true}, {"end.  \n", true},
+      {"end", false},  {"", false},    {"   ", false},      {"\u201cquoted.\u201d", false},
+      {"a-", false},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(TranscriptAlignment::ends_clause(text), expected) << text;
 }
