@@ -17,11 +17,18 @@ constexpr double kHighCutoff = 4'000;
 constexpr float kSilentDb = -120;
 constexpr double kQuietestRms = 0.000001;
 
-// The root mean square of a frame, summed in double.
+// The root mean square of a frame, summed in double (four partial sums, so the loop vectorises).
 double rms(std::span<const float> frame) {
-  double sum = 0;
-  for (const float s : frame) sum += static_cast<double>(s) * static_cast<double>(s);
-  return std::sqrt(sum / static_cast<double>(frame.size()));
+  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  std::size_t i = 0;
+  for (; i + 4 <= frame.size(); i += 4) {
+    s0 += static_cast<double>(frame[i]) * static_cast<double>(frame[i]);
+    s1 += static_cast<double>(frame[i + 1]) * static_cast<double>(frame[i + 1]);
+    s2 += static_cast<double>(frame[i + 2]) * static_cast<double>(frame[i + 2]);
+    s3 += static_cast<double>(frame[i + 3]) * static_cast<double>(frame[i + 3]);
+  }
+  for (; i < frame.size(); ++i) s0 += static_cast<double>(frame[i]) * static_cast<double>(frame[i]);
+  return std::sqrt(((s0 + s1) + (s2 + s3)) / static_cast<double>(frame.size()));
 }
 
 std::vector<float> frame_levels(std::span<const float> samples, std::size_t hop) {
@@ -116,18 +123,25 @@ std::vector<float> SpeechEnergy::high_pass(std::span<const float> samples, doubl
   const double a1 = -2 * cos_w / a0;
   const double a2 = (1 - alpha) / a0;
 
-  std::vector<float> out(samples.begin(), samples.end());
-  for (int pass = 0; pass < 2; ++pass) {
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    for (float& s : out) {
-      const double x = s;
-      const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-      x2 = x1;
-      x1 = x;
-      y2 = y1;
-      y1 = y;
-      s = static_cast<float>(y);
-    }
+  // Both passes in one loop: the second takes each stored output of the first as it is made, so the two
+  // recursions run side by side instead of one after the other.
+  std::vector<float> out(samples.size());
+  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;  // first pass
+  double u1 = 0, u2 = 0, v1 = 0, v2 = 0;  // second pass
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const double x = samples[i];
+    const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    const double u = static_cast<float>(y);
+    const double v = b0 * u + b1 * u1 + b2 * u2 - a1 * v1 - a2 * v2;
+    u2 = u1;
+    u1 = u;
+    v2 = v1;
+    v1 = v;
+    out[i] = static_cast<float>(v);
   }
   return out;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <compare>
 #include <limits>
 #include <utility>
 
@@ -78,6 +77,39 @@ void place_group(std::span<const TranscriptWord> words, std::span<const std::siz
   }
 }
 
+// The candidates of a word into `out` (cleared first), so that one vector serves every word.
+void collect_candidates(double start, double end, std::span<const VoicedRun> runs, std::vector<RunCandidate>& out) {
+  out.clear();
+  const double e = std::max(start + 0.01, end);
+  // The runs that start at or before the word, found by bisection: the first run after it is at `after`.
+  const auto first_after =
+      std::partition_point(runs.begin(), runs.end(), [start](const VoicedRun& run) { return run.start <= start; });
+  const auto after = static_cast<std::size_t>(first_after - runs.begin());
+
+  for (std::size_t k = after > 0 ? after - 1 : 0; k < runs.size() && runs[k].start < e; ++k) {
+    const double overlap = std::min(runs[k].end, e) - std::max(runs[k].start, start);
+    if (overlap > 0) out.push_back({k, -overlap});
+  }
+  if (!out.empty()) {
+    // The long overlaps, else the largest (the first of equal ones).
+    std::size_t kept_long = 0;
+    for (const RunCandidate& c : out)
+      if (c.cost <= -kLongOverlap) out[kept_long++] = c;
+    if (kept_long > 0) {
+      out.resize(kept_long);
+      return;
+    }
+    const RunCandidate* largest = &out.front();
+    for (const RunCandidate& c : out)
+      if (c.cost < largest->cost) largest = &c;
+    const RunCandidate kept = *largest;
+    out.assign(1, kept);
+    return;
+  }
+  if (after < runs.size() && runs[after].start - e <= kReach) out.push_back({after, runs[after].start - e});
+  if (after > 0 && start - runs[after - 1].end <= kReach) out.push_back({after - 1, start - runs[after - 1].end});
+}
+
 }  // namespace
 
 std::vector<TranscriptWord> TranscriptAlignment::align(std::span<const TranscriptWord> words,
@@ -95,10 +127,10 @@ std::vector<TranscriptWord> TranscriptAlignment::align(std::span<const Transcrip
 
 double TranscriptAlignment::threshold(std::span<const double> db) {
   if (db.empty()) return kSilentDb;
-  // The values at two places of the sorted levels, each found by selection rather than a whole sort. IEEE total
-  // order: a strict weak order even when a level is not a number.
+  // The values at two places of the sorted levels, each found by selection rather than a whole sort. Levels that
+  // are not numbers count as the loudest, which keeps the order strict and weak.
   std::vector<double> sorted(db.begin(), db.end());
-  const auto less = [](double a, double b) { return std::strong_order(a, b) == std::strong_ordering::less; };
+  const auto less = [](double a, double b) { return a < b || (b != b && a == a); };
   const std::size_t n = sorted.size();
   const auto hi_at = static_cast<std::ptrdiff_t>(std::min(9 * n / 10, n - 1));
   const auto lo_at = static_cast<std::ptrdiff_t>(n / 10);
@@ -151,32 +183,9 @@ std::vector<VoicedRun> TranscriptAlignment::voiced_runs(std::span<const double> 
 }
 
 std::vector<RunCandidate> TranscriptAlignment::candidates(double start, double end, std::span<const VoicedRun> runs) {
-  const double e = std::max(start + 0.01, end);
-  // The runs that start at or before the word, found by bisection: the first run after it is at `after`.
-  const auto first_after =
-      std::partition_point(runs.begin(), runs.end(), [start](const VoicedRun& run) { return run.start <= start; });
-  const auto after = static_cast<std::size_t>(first_after - runs.begin());
-
-  std::vector<RunCandidate> overlaps;
-  for (std::size_t k = after > 0 ? after - 1 : 0; k < runs.size() && runs[k].start < e; ++k) {
-    const double overlap = std::min(runs[k].end, e) - std::max(runs[k].start, start);
-    if (overlap > 0) overlaps.push_back({k, -overlap});
-  }
-  if (!overlaps.empty()) {
-    std::vector<RunCandidate> long_ones;
-    for (const RunCandidate& c : overlaps)
-      if (c.cost <= -kLongOverlap) long_ones.push_back(c);
-    if (!long_ones.empty()) return long_ones;
-    const RunCandidate* largest = &overlaps.front();
-    for (const RunCandidate& c : overlaps)
-      if (c.cost < largest->cost) largest = &c;
-    return {*largest};
-  }
-
-  std::vector<RunCandidate> near;
-  if (after < runs.size() && runs[after].start - e <= kReach) near.push_back({after, runs[after].start - e});
-  if (after > 0 && start - runs[after - 1].end <= kReach) near.push_back({after - 1, start - runs[after - 1].end});
-  return near;
+  std::vector<RunCandidate> found;
+  collect_candidates(start, end, runs, found);
+  return found;
 }
 
 RunAssignment TranscriptAlignment::assign(std::span<const TranscriptWord> words, std::span<const VoicedRun> runs) {
@@ -188,7 +197,7 @@ RunAssignment TranscriptAlignment::assign(std::span<const TranscriptWord> words,
   std::vector<RunCandidate> options;
 
   for (std::size_t i = 0; i < words.size(); ++i) {
-    options = candidates(words[i].start.seconds(), words[i].end.seconds(), runs);
+    collect_candidates(words[i].start.seconds(), words[i].end.seconds(), runs, options);
     if (options.empty()) continue;
     std::sort(options.begin(), options.end(),
               [](const RunCandidate& a, const RunCandidate& b) { return a.run < b.run; });
