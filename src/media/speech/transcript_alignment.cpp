@@ -128,17 +128,20 @@ std::vector<TranscriptWord> TranscriptAlignment::align(std::span<const Transcrip
 double TranscriptAlignment::threshold(std::span<const double> db) {
   if (db.empty()) return kSilentDb;
   // The values at two places of the sorted levels, each found by selection rather than a whole sort. Levels that
-  // are not numbers count as the loudest, which keeps the order strict and weak.
+  // are not numbers count as the loudest: they are moved to the end first, so the selections compare numbers only.
   std::vector<double> sorted(db.begin(), db.end());
-  const auto less = [](double a, double b) { return a < b || (b != b && a == a); };
+  const auto numbers_end = std::partition(sorted.begin(), sorted.end(), [](double v) { return v == v; });
+  const std::size_t numbers = static_cast<std::size_t>(numbers_end - sorted.begin());
   const std::size_t n = sorted.size();
-  const auto hi_at = static_cast<std::ptrdiff_t>(std::min(9 * n / 10, n - 1));
-  const auto lo_at = static_cast<std::ptrdiff_t>(n / 10);
-  std::nth_element(sorted.begin(), sorted.begin() + hi_at, sorted.end(), less);
-  const double hi = sorted[static_cast<std::size_t>(hi_at)];
+  const std::size_t hi_at = std::min(9 * n / 10, n - 1);
+  const std::size_t lo_at = n / 10;
+  const auto at = [&](std::size_t i) { return sorted.begin() + static_cast<std::ptrdiff_t>(i); };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  if (hi_at < numbers) std::nth_element(sorted.begin(), at(hi_at), numbers_end);
+  const double hi = hi_at < numbers ? sorted[hi_at] : nan;
   // Everything before the high place is no greater than it, so the low place is found among those.
-  std::nth_element(sorted.begin(), sorted.begin() + lo_at, sorted.begin() + hi_at, less);
-  const double lo = sorted[static_cast<std::size_t>(lo_at)];
+  if (lo_at < numbers) std::nth_element(sorted.begin(), at(lo_at), at(std::min(hi_at, numbers)));
+  const double lo = lo_at < numbers ? sorted[lo_at] : nan;
   return std::max(hi - 30, lo + 10);
 }
 
