@@ -41,6 +41,58 @@ std::vector<float> frame_levels(std::span<const float> samples, std::size_t hop)
   return levels;
 }
 
+// The 4 kHz cookbook high-pass twice, in double, each pass storing 32-bit floats. Both passes run in one loop:
+// the second takes each stored output of the first as it is made, so the two recursions run side by side.
+class HighPass {
+ public:
+  explicit HighPass(double sample_rate) {
+    const double w = 2 * std::numbers::pi * kHighCutoff / sample_rate;
+    const double cos_w = std::cos(w);
+    const double alpha = std::sin(w) / std::numbers::sqrt2;
+    const double a0 = 1 + alpha;
+    b0_ = (1 + cos_w) / 2 / a0;
+    b1_ = -(1 + cos_w) / a0;
+    b2_ = b0_;
+    a1_ = -2 * cos_w / a0;
+    a2_ = (1 - alpha) / a0;
+  }
+
+  float next(float sample) {
+    const double x = sample;
+    const double y = b0_ * x + b1_ * x1_ + b2_ * x2_ - a1_ * y1_ - a2_ * y2_;
+    x2_ = x1_;
+    x1_ = x;
+    y2_ = y1_;
+    y1_ = y;
+    const double u = static_cast<float>(y);
+    const double v = b0_ * u + b1_ * u1_ + b2_ * u2_ - a1_ * v1_ - a2_ * v2_;
+    u2_ = u1_;
+    u1_ = u;
+    v2_ = v1_;
+    v1_ = v;
+    return static_cast<float>(v);
+  }
+
+ private:
+  double b0_, b1_, b2_, a1_, a2_;
+  double x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;  // first pass
+  double u1_ = 0, u2_ = 0, v1_ = 0, v2_ = 0;  // second pass
+};
+
+// The high levels frame by frame, filtering one frame at a time rather than the whole sound at once.
+std::vector<float> high_frame_levels(std::span<const float> samples, double sample_rate, std::size_t hop) {
+  HighPass filter(sample_rate);
+  const std::size_t frames = samples.size() / hop;
+  std::vector<float> levels(frames);
+  std::vector<float> frame(hop);
+  for (std::size_t i = 0; i < frames; ++i) {
+    for (std::size_t k = 0; k < hop; ++k) frame[k] = filter.next(samples[i * hop + k]);
+    const double r = rms(frame);
+    levels[i] = r > kQuietestRms ? static_cast<float>(20 * std::log10(r)) : kSilentDb;
+  }
+  return levels;
+}
+
 }  // namespace
 
 Result<SpeechEnergy, MediaError> SpeechEnergy::read(const std::filesystem::path& path, double start, double end,
@@ -106,43 +158,16 @@ SpeechEnergy SpeechEnergy::from_samples(std::span<const float> samples, double s
   energy.start = start;
   energy.levels = frame_levels(samples, hop);
   if (sample_rate * 0.45 > kHighCutoff)
-    energy.high_levels = frame_levels(high_pass(samples, sample_rate), hop);
+    energy.high_levels = high_frame_levels(samples, sample_rate, hop);
   else
     energy.high_levels.assign(energy.levels.size(), kSilentDb);
   return energy;
 }
 
 std::vector<float> SpeechEnergy::high_pass(std::span<const float> samples, double sample_rate) {
-  const double w = 2 * std::numbers::pi * kHighCutoff / sample_rate;
-  const double cos_w = std::cos(w);
-  const double alpha = std::sin(w) / std::numbers::sqrt2;
-  const double a0 = 1 + alpha;
-  const double b0 = (1 + cos_w) / 2 / a0;
-  const double b1 = -(1 + cos_w) / a0;
-  const double b2 = b0;
-  const double a1 = -2 * cos_w / a0;
-  const double a2 = (1 - alpha) / a0;
-
-  // Both passes in one loop: the second takes each stored output of the first as it is made, so the two
-  // recursions run side by side instead of one after the other.
+  HighPass filter(sample_rate);
   std::vector<float> out(samples.size());
-  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;  // first pass
-  double u1 = 0, u2 = 0, v1 = 0, v2 = 0;  // second pass
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    const double x = samples[i];
-    const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-    x2 = x1;
-    x1 = x;
-    y2 = y1;
-    y1 = y;
-    const double u = static_cast<float>(y);
-    const double v = b0 * u + b1 * u1 + b2 * u2 - a1 * v1 - a2 * v2;
-    u2 = u1;
-    u1 = u;
-    v2 = v1;
-    v1 = v;
-    out[i] = static_cast<float>(v);
-  }
+  for (std::size_t i = 0; i < samples.size(); ++i) out[i] = filter.next(samples[i]);
   return out;
 }
 
