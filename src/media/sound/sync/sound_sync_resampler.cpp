@@ -62,18 +62,15 @@ SoundSyncResampler::SoundSyncResampler(std::uint64_t up, std::uint64_t down, std
       target_(target) {}
 
 void SoundSyncResampler::append_zeros(std::int64_t count) {
-  while (count > 0) {
+  while (count > 0 && !complete()) {
     const std::int64_t n = std::min(count, kGapPiece);
     input_.insert(input_.end(), static_cast<std::size_t>(n), 0.0f);
     placed_ += n;
     count -= n;
     emit();
-    if (complete()) {
-      // Nothing more will be made: the rest of the gap only moves the end.
-      placed_ += count;
-      return;
-    }
   }
+  // Once nothing more will be made, the rest of the gap only moves the end.
+  placed_ += count;
 }
 
 void SoundSyncResampler::place(std::span<const float> samples, std::int64_t position) {
@@ -82,6 +79,7 @@ void SoundSyncResampler::place(std::span<const float> samples, std::int64_t posi
   if (skip >= frames) return;
   if (position > placed_) append_zeros(position - placed_);
   if (complete()) {
+    // Every output there is to make is made: the sound only moves the end.
     placed_ += frames - skip;
     return;
   }
