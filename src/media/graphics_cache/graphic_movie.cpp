@@ -254,12 +254,12 @@ Result<graphics::MakeReport, std::string> write_frame_movie(const MovieSpec& spe
       failure = answer.error();
       break;
     }
-    av::DecodedFrame frame;
+    DecodedFrame frame;
     frame.width = spec.width;
     frame.height = spec.height;
-    frame.layout = av::PixelLayout::bgra;
+    frame.layout = PixelLayout::bgra;
     frame.time = static_cast<double>(o) * static_cast<double>(spec.frame_duration) / kFlicksPerSecond;
-    av::Plane plane;
+    Plane plane;
     plane.bytes_per_row = std::size_t{spec.width} * 4;
     if (answer->has_value() && (*answer)->width == spec.width && (*answer)->height == spec.height &&
         (*answer)->data.size() == bytes) {
