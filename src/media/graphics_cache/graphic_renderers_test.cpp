@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/section_card/section_card_props.h"
+#include "media/graphics_cache/install_renderers.h"
 #include "media/graphics_cache/moving_text_graphic.h"
 #include "media/graphics_cache/section_card_graphic.h"
 #include "media/plan/template_drawers.h"

@@ -11,8 +11,6 @@
 #include "media/render/compose/frame_composer.h"
 #include "media/render/compose/frame_sources.h"
 #include "media/render/decode/idle_trim.h"
-#include "media/render/graphics/graphic_renderers.h"
-#include "media/graphics_cache/section_card_graphic.h"
 #include "media/text/resolved_text.h"
 #include "media/text/text_renderer.h"
 
@@ -135,11 +133,6 @@ graphics::DrawnFrame MovingTextGraphic::draw(const graphics::GraphicJob& job, st
   bitmap.height = height;
   bitmap.data = std::move(read->bytes);
   return std::optional<text::Bitmap>(std::move(bitmap));
-}
-
-void install_renderers() {
-  graphics::GraphicRenderers::install({std::make_shared<const SectionCardGraphic>(),
-                                       std::make_shared<const MovingTextGraphic>()});
 }
 
 }  // namespace corvelin::graphics_cache

@@ -24,7 +24,4 @@ class MovingTextGraphic final : public graphics::GraphicRenderer {
 // Every field of a resolved text, deterministic: part of key texts.
 std::string diagnostic_text(const text::ResolvedText& resolved);
 
-// Puts the registry's renderers in place, once per process, in their fixed order.
-void install_renderers();
-
 }  // namespace corvelin::graphics_cache

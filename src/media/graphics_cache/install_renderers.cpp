@@ -1,0 +1,16 @@
+#include "media/graphics_cache/install_renderers.h"
+
+#include <memory>
+
+#include "media/graphics_cache/moving_text_graphic.h"
+#include "media/graphics_cache/section_card_graphic.h"
+#include "media/render/graphics/graphic_renderers.h"
+
+namespace corvelin::graphics_cache {
+
+void install_renderers() {
+  graphics::GraphicRenderers::install(
+      {std::make_shared<const SectionCardGraphic>(), std::make_shared<const MovingTextGraphic>()});
+}
+
+}  // namespace corvelin::graphics_cache
