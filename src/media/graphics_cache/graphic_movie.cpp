@@ -228,7 +228,7 @@ Result<graphics::MakeReport, std::string> write_frame_movie(const MovieSpec& spe
     try {
       muxed = mux(*shared, *writer, spec);
     } catch (...) {
-      muxed = unexpected(std::string("the muxer stopped"));
+      muxed = Result<void, std::string>(unexpected(std::string("the muxer stopped")));
     }
   });
 

@@ -93,6 +93,9 @@ TEST_F(Registry, ChoosesTheRendererAndStageOfAClip) {
     EXPECT_EQ(found->second, c.expected->second) << c.label;
     EXPECT_TRUE(GraphicRenderers::shared().alternates(c.clip, scene, found->first->name()).empty()) << c.label;
   }
+  std::vector<std::string_view> order;
+  for (const auto& renderer : GraphicRenderers::shared().renderers()) order.push_back(renderer->name());
+  EXPECT_EQ(order, (std::vector<std::string_view>{"sectionCard", "movingText", "webkit", "hyperframes"}));
   EXPECT_FALSE(GraphicRenderers::shared().draws_template("sectionCard"));
   EXPECT_FALSE(graphics::draws_template("sectionCard"));
 }

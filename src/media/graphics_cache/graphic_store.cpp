@@ -283,7 +283,7 @@ std::vector<Evicted> GraphicStore::evict_sparing(const fs::path& root, std::uint
   std::error_code error;
   fs::directory_iterator it(root, error);
   if (error) return {};
-  for (const fs::directory_iterator end; it != end; it.increment(error)) {
+  for (const fs::directory_iterator end{}; it != end; it.increment(error)) {
     if (error) break;
     const fs::path path = it->path();
     const std::string name = path.filename().string();
@@ -340,7 +340,7 @@ std::vector<std::pair<std::string, std::string>> GraphicStore::migrate(const fs:
   fs::directory_iterator it(root, error);
   if (error) return moved;
   std::vector<fs::path> items;
-  for (const fs::directory_iterator end; it != end; it.increment(error)) {
+  for (const fs::directory_iterator end{}; it != end; it.increment(error)) {
     if (error) break;
     items.push_back(it->path());
   }

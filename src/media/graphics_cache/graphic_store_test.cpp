@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -129,11 +132,12 @@ class Eviction : public ::testing::Test {
   const std::chrono::system_clock::time_point now = std::chrono::system_clock::now();
 
   fs::path entry(const std::string& name, std::chrono::seconds age, std::size_t bytes,
-                 std::optional<std::string> key_text = std::nullopt) {
+                 std::optional<std::string> key_text = std::nullopt, std::optional<std::string> manifest = std::nullopt) {
     const fs::path folder = root.path() / name;
     fs::create_directories(folder);
     write(folder / "frames.mov", std::string(bytes, 'x'));
-    if (key_text) write(folder / "entry.json", "{\"keyText\":\"" + *key_text + "\"}");
+    if (key_text) manifest = "{\"keyText\":\"" + *key_text + "\"}";
+    if (manifest) write(folder / "entry.json", *manifest);
     age_by(folder, age);
     return folder;
   }
@@ -183,10 +187,8 @@ TEST_F(Eviction, SparedKeysAndStems) {
   entry("kept-key", old, 10);
   entry("kept-stem", 5s, 10, "a|b|8x4|frame 5|c");
   entry("other-stem", 4s, 10, "a|b|8x4|frame 6|c");
-  const fs::path unreadable = entry("unreadable", 3s, 10);
-  write(unreadable / "entry.json", std::string(1 << 20, '{'));
-  const fs::path foreign = entry("foreign", 2s, 10);
-  write(foreign / "entry.json", "{\"keyText\": 12}");
+  entry("unreadable", 3s, 10, std::nullopt, std::string(1 << 20, '{'));
+  entry("foreign", 2s, 10, std::nullopt, "{\"keyText\": 12}");
   const auto removed = evict(0, {"kept-key"}, {"a|b|frame 5|c"});
   EXPECT_EQ(removed, (std::vector<Evicted>{{"other-stem", 10, true}, {"unreadable", 10, true}, {"foreign", 10, true}}));
   EXPECT_TRUE(fs::exists(root / "kept-key"));
@@ -197,9 +199,12 @@ TEST_F(Eviction, LinksAreRemovedNotFollowed) {
   const ScratchFolder elsewhere("graphic-eviction-target");
   write(elsewhere / "precious", "keep me");
   fs::create_directory_symlink(elsewhere.path(), root / "link");
+  const timespec old[2] = {{0, UTIME_OMIT}, {1'000'000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (root / "link").c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
   const auto removed = evict(0);
   ASSERT_EQ(removed.size(), 1u);
   EXPECT_EQ(removed[0].name, "link");
+  EXPECT_FALSE(removed[0].over_cap);
   EXPECT_FALSE(fs::exists(fs::symlink_status(root / "link")));
   EXPECT_EQ(contents(elsewhere / "precious"), "keep me");
   EXPECT_TRUE(GraphicStore::evict_sparing(root / "missing", 0, {}, {}).empty());

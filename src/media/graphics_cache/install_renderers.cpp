@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "media/graphics_cache/html_graphics.h"
 #include "media/graphics_cache/moving_text_graphic.h"
 #include "media/graphics_cache/section_card_graphic.h"
 #include "media/render/graphics/graphic_renderers.h"
@@ -10,7 +11,8 @@ namespace corvelin::graphics_cache {
 
 void install_renderers() {
   graphics::GraphicRenderers::install(
-      {std::make_shared<const SectionCardGraphic>(), std::make_shared<const MovingTextGraphic>()});
+      {std::make_shared<const SectionCardGraphic>(), std::make_shared<const MovingTextGraphic>(),
+       std::make_shared<const WebKitGraphic>(), std::make_shared<const HyperFramesGraphic>()});
 }
 
 }  // namespace corvelin::graphics_cache

@@ -8,6 +8,7 @@
 #include "core/params/effect_registry.h"
 #include "media/image/context.h"
 #include "media/image/readback.h"
+#include "media/image/render_error.h"
 #include "media/render/compose/frame_composer.h"
 #include "media/render/compose/frame_sources.h"
 #include "media/render/decode/idle_trim.h"

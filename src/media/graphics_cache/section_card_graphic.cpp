@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <initializer_list>
+#include <vector>
 #include <mutex>
 #include <utility>
 
@@ -66,7 +68,7 @@ std::string SectionCardGraphic::key_text(const SceneClip& saved, const RenderSce
   }
   const std::optional<text::Font> mono = text::card_fonts::mono(12, 400);
   std::vector<text::Font> faces;
-  for (const auto* face : {&title, &body, &mono}) {
+  for (const std::optional<text::Font>* face : std::initializer_list<const std::optional<text::Font>*>{&title, &body, &mono}) {
     if (*face) faces.push_back(**face);
   }
   return fmt::format("{}|fonts {}", debug_text(props), graphics::fonts_identity(faces));
