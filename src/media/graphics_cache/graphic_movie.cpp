@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "media/graphics_cache/graphic_store.h"
 #include "media/io/encode/choosers.h"
 #include "media/jobs/thread_class.h"
 #include "media/render/graphics/glass.h"
@@ -322,14 +323,12 @@ Result<graphics::MakeReport, std::string> write_frames(const graphics::GraphicJo
                                                        const graphics::Cancelled& cancelled,
                                                        const graphics::Progress& progress,
                                                        const std::filesystem::path& movie, const FrameSource& source) {
-  const char* variable = std::getenv("CORVELIN_GRAPHIC_CODEC");
   MovieSpec spec;
   spec.width = job.graphic.width;
   spec.height = job.graphic.height;
   spec.frame_duration = job.graphic.frame_duration;
   spec.frames = job.graphic.frames;
-  spec.codec = variable != nullptr && std::string_view(variable) == "hevc" ? av::VideoCodec::hevc_with_alpha
-                                                                            : av::VideoCodec::pro_res4444;
+  spec.codec = codec();
   spec.glass_boxes = job.graphic.has_panels();
   return write_frame_movie(spec, threads, cancelled, progress, movie, source);
 }

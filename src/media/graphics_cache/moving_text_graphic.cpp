@@ -21,7 +21,6 @@ namespace {
 
 constexpr double kFlicksPerSecond = 705'600'000.0;
 
-std::string optional_text(const std::optional<std::string>& v) { return v ? fmt::format("some({:?})", *v) : "none"; }
 std::string optional_colour(const std::optional<RGBA>& v) { return v ? "some(" + debug_text(*v) + ")" : "none"; }
 std::string optional_number(const std::optional<double>& v) {
   return v ? "some(" + shortest_double_text(*v) + ")" : "none";

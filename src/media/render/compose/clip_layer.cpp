@@ -402,7 +402,7 @@ std::optional<text::TextImage> FrameComposer::text_image(const text::ResolvedTex
 
 std::optional<Image> FrameComposer::cached_layer(const RenderScene& scene, bool stand_ins, const SceneClip& clip,
                                                  Time time, const FrameSources& sources) {
-  if (!clip.graphic || !clip.graphic->stage == graphics::GraphicStage::layer) return std::nullopt;
+  if (!clip.graphic || clip.graphic->stage != graphics::GraphicStage::layer) return std::nullopt;
   if (stand_ins) {
     if (!graphics::readiness::is_ready(clip.graphic->folder)) return std::nullopt;
     return placeholder(clip.graphic->width, clip.graphic->height, 2).cropped(scene.canvas());
@@ -450,7 +450,7 @@ std::optional<Image> FrameComposer::graphic_picture(const SceneClip& clip, Time 
   }
 
   const GraphicContent* content = clip.clip.content.as_graphic();
-  const SceneGraphic* main = clip.graphic && !clip.graphic->stage == graphics::GraphicStage::layer ? &*clip.graphic : nullptr;
+  const SceneGraphic* main = clip.graphic && clip.graphic->stage != graphics::GraphicStage::layer ? &*clip.graphic : nullptr;
   if (main != nullptr) {
     if (std::optional<Image> drawn = graphic_contribution(clip, *main, time, sources)) return drawn;
   }
