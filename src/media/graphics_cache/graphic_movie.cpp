@@ -137,7 +137,7 @@ Result<void, std::string> mux(Shared& shared, av::MovieWriter& writer, const Mov
   }
   const __int128 end = static_cast<__int128>(spec.frames) * spec.frame_duration;
   writer.end_session(Time{end > std::numeric_limits<std::int64_t>::max() ? std::numeric_limits<std::int64_t>::max()
-                                                                          : static_cast<std::int64_t>(end)});
+                                                                         : static_cast<std::int64_t>(end)});
   writer.finish_writing();
   if (writer.status() == av::WriterStatus::completed) return {};
   return unexpected(writer_error(writer, "couldn't finish the movie"));
@@ -276,8 +276,8 @@ Result<graphics::MakeReport, std::string> write_frame_movie(const MovieSpec& spe
       ++shared->sent;
     }
     const Time at{static_cast<std::int64_t>(std::clamp<__int128>(static_cast<__int128>(o) * spec.frame_duration,
-                                                                  std::numeric_limits<std::int64_t>::min(),
-                                                                  std::numeric_limits<std::int64_t>::max()))};
+                                                                 std::numeric_limits<std::int64_t>::min(),
+                                                                 std::numeric_limits<std::int64_t>::max()))};
     if (auto encoded = encoder->encode_frame(frame, at, Time{spec.frame_duration}); !encoded) {
       failure = fmt::format("the encoder refused a frame ({})", encoded.error());
       break;

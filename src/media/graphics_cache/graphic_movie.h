@@ -19,7 +19,7 @@ namespace corvelin::graphics_cache {
 
 struct MovieSpec {
   std::uint32_t width = 0;
-  std::uint32_t height = 0;  // twice the graphic's for glass panels: picture on top, mask below
+  std::uint32_t height = 0;         // twice the graphic's for glass panels: picture on top, mask below
   std::int64_t frame_duration = 0;  // flicks
   std::int64_t frames = 0;
   av::VideoCodec codec = av::VideoCodec::pro_res4444;

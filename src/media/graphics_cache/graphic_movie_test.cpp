@@ -66,12 +66,12 @@ int task_count() {
   return n;
 }
 
-#define REQUIRE_FFMPEG()                                                             \
-  do {                                                                               \
-    if (!have_ffmpeg()) {                                                            \
-      if (std::getenv("CI") != nullptr) FAIL() << "ffmpeg and ffprobe are needed";   \
-      GTEST_SKIP() << "no ffmpeg";                                                   \
-    }                                                                                \
+#define REQUIRE_FFMPEG()                                                           \
+  do {                                                                             \
+    if (!have_ffmpeg()) {                                                          \
+      if (std::getenv("CI") != nullptr) FAIL() << "ffmpeg and ffprobe are needed"; \
+      GTEST_SKIP() << "no ffmpeg";                                                 \
+    }                                                                              \
   } while (false)
 
 TEST(GraphicMovie, WritesProRes4444WithAlphaThatDecodesToTheDrawnFrames) {
@@ -80,22 +80,23 @@ TEST(GraphicMovie, WritesProRes4444WithAlphaThatDecodesToTheDrawnFrames) {
   const fs::path movie = folder / "frames.mov";
   constexpr std::uint32_t w = 32, h = 16;
   std::vector<std::int64_t> progress;
-  const auto made = write_frame_movie(spec_of(w, h, 5), 3, [] { return false; },
-                                      [&](std::int64_t done, std::int64_t total) {
-                                        EXPECT_EQ(total, 5);
-                                        progress.push_back(done);
-                                      },
-                                      movie, pattern_source(w, h));
+  const auto made = write_frame_movie(
+      spec_of(w, h, 5), 3, [] { return false; },
+      [&](std::int64_t done, std::int64_t total) {
+        EXPECT_EQ(total, 5);
+        progress.push_back(done);
+      },
+      movie, pattern_source(w, h));
   ASSERT_TRUE(made) << made.error();
   EXPECT_EQ(made->frames, 5u);
   EXPECT_EQ(made->bytes, 0u);
   EXPECT_EQ(progress, (std::vector<std::int64_t>{0, 1, 2, 3, 4}));
   EXPECT_FALSE(fs::exists(folder / "glass.json"));
 
-  const auto probe = parse(output_of(fmt::format(
-      "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-      "stream=codec_name,profile,pix_fmt,width,height,nb_read_frames:format=duration -of json '{}'",
-      movie.string())));
+  const auto probe = parse(output_of(
+      fmt::format("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                  "stream=codec_name,profile,pix_fmt,width,height,nb_read_frames:format=duration -of json '{}'",
+                  movie.string())));
   ASSERT_TRUE(probe && probe->is_object());
   const Json& stream = (*probe->as_object()->find("streams")->as_array())[0];
   const Object& s = *stream.as_object();
@@ -193,8 +194,8 @@ TEST(GraphicMovie, CancelMidWriteLeavesNoThread) {
     return std::optional(painted::pattern(w, h, i));
   };
   std::atomic<int> asked{0};
-  const auto made = write_frame_movie(spec_of(w, h, 10'000'000), 4, [&] { return ++asked > 5; }, nullptr,
-                                      folder / "frames.mov", slow);
+  const auto made = write_frame_movie(
+      spec_of(w, h, 10'000'000), 4, [&] { return ++asked > 5; }, nullptr, folder / "frames.mov", slow);
   EXPECT_EQ(made.error(), "cancelled");
   EXPECT_LE(drawn.load(), 5 + 4 + 2 + 4);  // never more than the look-ahead past the last encoded frame
   EXPECT_EQ(task_count(), before);
@@ -232,7 +233,8 @@ class RefusingWriter final : public av::MovieWriter {
   void set_fragment_interval(std::optional<Time>) override {}
   void set_real_time(bool) override {}
   bool abandon() override { return true; }
-  bool add_video(const av::EncodedFormat&, std::optional<std::int32_t>, std::optional<av::quicktime::TrackTransform>) override {
+  bool add_video(const av::EncodedFormat&, std::optional<std::int32_t>,
+                 std::optional<av::quicktime::TrackTransform>) override {
     return false;
   }
   bool add_audio(const av::AudioTrackSettings&) override { return false; }
@@ -252,22 +254,24 @@ class RefusingWriter final : public av::MovieWriter {
 TEST(GraphicMovie, TheEncodersErrorWinsOverTheMuxers) {
   const ScratchFolder folder("graphic-movie-seams");
   MovieSeams seams;
-  seams.encoder = [](const av::EncoderSettings&, av::OutputCallback output)
-      -> Result<std::unique_ptr<av::EncoderSession>, av::EncodeStatus> {
+  seams.encoder = [](const av::EncoderSettings&,
+                     av::OutputCallback output) -> Result<std::unique_ptr<av::EncoderSession>, av::EncodeStatus> {
     return std::unique_ptr<av::EncoderSession>(std::make_unique<FailingSecondFrame>(std::move(output)));
   };
   seams.writer = [](const fs::path&) -> Result<std::unique_ptr<av::MovieWriter>, std::string> {
     return std::unique_ptr<av::MovieWriter>(std::make_unique<RefusingWriter>());
   };
-  const auto made = write_frame_movie(spec_of(16, 8, 4), 1, nullptr, nullptr, folder / "frames.mov",
-                                      pattern_source(16, 8), seams);
+  const auto made =
+      write_frame_movie(spec_of(16, 8, 4), 1, nullptr, nullptr, folder / "frames.mov", pattern_source(16, 8), seams);
   EXPECT_EQ(made.error(), "encoding a frame failed (-5)");
 
-  seams.encoder = [](const av::EncoderSettings&, av::OutputCallback)
-      -> Result<std::unique_ptr<av::EncoderSession>, av::EncodeStatus> { return unexpected(av::EncodeStatus{-12908}); };
-  EXPECT_EQ(write_frame_movie(spec_of(16, 8, 4), 1, nullptr, nullptr, folder / "x.mov", pattern_source(16, 8), seams)
-                .error(),
-            "no encoder for the graphics cache (-12908)");
+  seams.encoder = [](const av::EncoderSettings&,
+                     av::OutputCallback) -> Result<std::unique_ptr<av::EncoderSession>, av::EncodeStatus> {
+    return unexpected(av::EncodeStatus{-12908});
+  };
+  EXPECT_EQ(
+      write_frame_movie(spec_of(16, 8, 4), 1, nullptr, nullptr, folder / "x.mov", pattern_source(16, 8), seams).error(),
+      "no encoder for the graphics cache (-12908)");
 }
 
 TEST(GraphicMovie, EncoderSettings) {

@@ -48,10 +48,11 @@ struct ItemFacts {
 
 ItemFacts item_facts(const fs::path& path) {
   ItemFacts facts;
-  struct stat st{};
+  struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return facts;
-  facts.modified = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-      std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+  facts.modified =
+      std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
   facts.is_folder = S_ISDIR(st.st_mode);
   facts.is_file = S_ISREG(st.st_mode);
   facts.file_size = facts.is_file ? static_cast<std::uint64_t>(st.st_size) : 0;
@@ -121,7 +122,7 @@ std::string stem(std::string_view text) {
 av::VideoCodec codec() {
   const char* value = std::getenv("CORVELIN_GRAPHIC_CODEC");
   return value != nullptr && std::string_view(value) == "hevc" ? av::VideoCodec::hevc_with_alpha
-                                                                : av::VideoCodec::pro_res4444;
+                                                               : av::VideoCodec::pro_res4444;
 }
 
 std::string_view codec_word(av::VideoCodec c) {
@@ -210,9 +211,9 @@ Result<MakeReport, std::string> GraphicStore::make(const GraphicJob& job, unsign
     const bool panels = graphic.has_panels();
     MovieSpec spec;
     spec.width = graphic.width;
-    spec.height = panels ? static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{graphic.height} * 2,
-                                                                              0xFFFF'FFFFu))
-                         : graphic.height;
+    spec.height =
+        panels ? static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{graphic.height} * 2, 0xFFFF'FFFFu))
+               : graphic.height;
     spec.frame_duration = graphic.frame_duration;
     spec.frames = graphic.frames;
     spec.codec = codec();
@@ -355,7 +356,7 @@ std::vector<std::pair<std::string, std::string>> GraphicStore::migrate(const fs:
     if (!migrated) continue;
     const std::string new_key = key_of(*migrated);
     const fs::path target = root / new_key;
-    struct stat st{};
+    struct stat st {};
     if (::lstat(target.c_str(), &st) == 0) continue;
     entry->as_object()->set("key", Json(new_key));
     entry->as_object()->set("keyText", Json(*migrated));

@@ -74,8 +74,7 @@ class GraphicStore {
  public:
   // Makes the job's entry. `threads` is how many drawing threads the movie writer may use.
   static Result<MakeReport, std::string> make(const GraphicJob& job, unsigned threads,
-                                              const graphics::Cancelled& cancelled,
-                                              const graphics::Progress& progress);
+                                              const graphics::Cancelled& cancelled, const graphics::Progress& progress);
 
   static bool is_ready(const std::filesystem::path& folder);
   static void set_ready(const std::filesystem::path& folder, bool ready);

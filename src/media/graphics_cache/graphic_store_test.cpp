@@ -58,16 +58,17 @@ TEST(GraphicKeys, KeyTextGrammarAndKey) {
   plain.width = 8;
   plain.height = 4;
   plain.codec_word = "hevc-alpha";
-  EXPECT_EQ(key_text(plain), "corvelin-graphic|v1|sectionCard|source||8x4|frame 0|phase 0|frames 0|duration 0|hevc-alpha");
+  EXPECT_EQ(key_text(plain),
+            "corvelin-graphic|v1|sectionCard|source||8x4|frame 0|phase 0|frames 0|duration 0|hevc-alpha");
   EXPECT_EQ(key_of(key_text(plain)), "10ea158302f7135c8cec5af105cb96e82f08288819f7225c8473fe9baae9d211");
 }
 
 TEST(GraphicKeys, Stem) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"a|b|1920x1080|frame 5|c", "a|b|frame 5|c"},
-      {"a|b|c", "a|b|c"},                          // no frame segment
-      {"frame 5|c", "frame 5|c"},                  // no bar before it
-      {"|frame 5", "|frame 5"},                    // the frame segment starts the text
+      {"a|b|c", "a|b|c"},                                          // no frame segment
+      {"frame 5|c", "frame 5|c"},                                  // no bar before it
+      {"|frame 5", "|frame 5"},                                    // the frame segment starts the text
       {"a|8x4|frame 1|x|2x2|frame 2", "a|8x4|frame 1|x|frame 2"},  // the last frame segment counts
       {"", ""},
   };
@@ -78,7 +79,8 @@ TEST(GraphicKeys, CodecFollowsTheVariableExactly) {
   const char* saved = std::getenv("CORVELIN_GRAPHIC_CODEC");
   const std::optional<std::string> restore = saved ? std::optional<std::string>(saved) : std::nullopt;
   const std::pair<const char*, std::string_view> cases[] = {
-      {"hevc", "hevc-alpha"}, {"HEVC", "prores4444"}, {"hevc ", "prores4444"}, {"", "prores4444"}, {nullptr, "prores4444"},
+      {"hevc", "hevc-alpha"}, {"HEVC", "prores4444"},  {"hevc ", "prores4444"},
+      {"", "prores4444"},     {nullptr, "prores4444"},
   };
   for (const auto& [value, word] : cases) {
     if (value) {
@@ -107,11 +109,11 @@ TEST(GraphicKeys, EngineKeyAndMigration) {
   const std::pair<std::string_view, std::optional<std::string>> migrated[] = {
       {"g|webkit 3 Version 15.3 (Build 24D60)|rest", "g|webkit 3 engine 15|rest"},
       {"g|webkit  15.2|rest", "g|webkit  engine 15|rest"},  // an empty run of digits passes
-      {"g|webkit 3 engine 15|rest", std::nullopt},             // already current
-      {"g|hyperframes 3 15.2|rest", std::nullopt},             // no web-view segment
-      {"g|webkit x3 15.2|rest", std::nullopt},                 // not digits before the space
-      {"g|webkit 3", std::nullopt},                            // no space after the digits
-      {"g|webkit 3 15.2", std::nullopt},                       // no closing bar
+      {"g|webkit 3 engine 15|rest", std::nullopt},          // already current
+      {"g|hyperframes 3 15.2|rest", std::nullopt},          // no web-view segment
+      {"g|webkit x3 15.2|rest", std::nullopt},              // not digits before the space
+      {"g|webkit 3", std::nullopt},                         // no space after the digits
+      {"g|webkit 3 15.2", std::nullopt},                    // no closing bar
   };
   for (const auto& [text, expected] : migrated) EXPECT_EQ(migrated_key_text(text), expected) << text;
 }
@@ -132,7 +134,8 @@ class Eviction : public ::testing::Test {
   const std::chrono::system_clock::time_point now = std::chrono::system_clock::now();
 
   fs::path entry(const std::string& name, std::chrono::seconds age, std::size_t bytes,
-                 std::optional<std::string> key_text = std::nullopt, std::optional<std::string> manifest = std::nullopt) {
+                 std::optional<std::string> key_text = std::nullopt,
+                 std::optional<std::string> manifest = std::nullopt) {
     const fs::path folder = root.path() / name;
     fs::create_directories(folder);
     write(folder / "frames.mov", std::string(bytes, 'x'));
@@ -274,7 +277,8 @@ std::vector<std::string> names_in(const std::filesystem::path& folder) {
 TEST(GraphicStoreMake, MakesACompleteEntry) {
   const ScratchFolder project("graphic-make");
   const auto job = painted_job(project.path(), std::make_shared<painted::PaintedRenderer>());
-  const auto made = GraphicStore::make(job, 2, [] { return false; }, nullptr);
+  const auto made = GraphicStore::make(
+      job, 2, [] { return false; }, nullptr);
   ASSERT_TRUE(made) << made.error();
   EXPECT_EQ(made->frames, 3u);
   EXPECT_GT(made->bytes, 0u);
@@ -323,8 +327,8 @@ TEST(GraphicStoreMake, FailuresLeaveNothingBehind) {
   EXPECT_EQ(made.error(), "frame 1 failed");
   EXPECT_TRUE(names_in(job.graphic.folder.parent_path()).empty());
 
-  const auto cancelled = GraphicStore::make(painted_job(project.path(), std::make_shared<painted::PaintedRenderer>()),
-                                            1, [] { return true; }, nullptr);
+  const auto cancelled = GraphicStore::make(
+      painted_job(project.path(), std::make_shared<painted::PaintedRenderer>()), 1, [] { return true; }, nullptr);
   ASSERT_FALSE(cancelled);
   EXPECT_EQ(cancelled.error(), "cancelled");
   EXPECT_TRUE(names_in(job.graphic.folder.parent_path()).empty());

@@ -20,8 +20,7 @@ graphics::DrawnFrame HyperFramesGraphic::draw(const graphics::GraphicJob&, std::
 }
 
 Result<void, std::string> HyperFramesGraphic::render_file(const graphics::GraphicJob&, const std::filesystem::path&,
-                                                          const graphics::Cancelled&,
-                                                          const graphics::Progress&) const {
+                                                          const graphics::Cancelled&, const graphics::Progress&) const {
   return unexpected(std::string(kNotYet));
 }
 

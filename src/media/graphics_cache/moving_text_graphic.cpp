@@ -119,8 +119,7 @@ graphics::DrawnFrame MovingTextGraphic::draw(const graphics::GraphicJob& job, st
   render::LayerRef ref;
   ref.clip_id = job.clip.clip.id;
   ref.track = job.clip.track_index;
-  const std::optional<image::Image> layer =
-      composer.layer(ref, canvas, Time{job.clip.clip.start.flicks + t}, sources);
+  const std::optional<image::Image> layer = composer.layer(ref, canvas, Time{job.clip.clip.start.flicks + t}, sources);
   if (!layer) return std::optional<text::Bitmap>{};
   idle_trim::start();
   auto read = image::Context::shared().read(*layer, area, image::TextureFormat::rgba8);

@@ -4,9 +4,9 @@
 #include <atomic>
 #include <deque>
 #include <initializer_list>
-#include <vector>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -36,8 +36,8 @@ Holds& holds() {
 
 std::atomic<std::uint64_t> g_resting_drawn{0};
 
-std::optional<text::Bitmap> drawn_card(const SectionCardProps& props, const SectionCardMotion& motion,
-                                       std::uint32_t w, std::uint32_t h, double s) {
+std::optional<text::Bitmap> drawn_card(const SectionCardProps& props, const SectionCardMotion& motion, std::uint32_t w,
+                                       std::uint32_t h, double s) {
   return section_card::SectionCardRenderer::shared().draw(props, motion, w, h, s);
 }
 
@@ -68,7 +68,8 @@ std::string SectionCardGraphic::key_text(const SceneClip& saved, const RenderSce
   }
   const std::optional<text::Font> mono = text::card_fonts::mono(12, 400);
   std::vector<text::Font> faces;
-  for (const std::optional<text::Font>* face : std::initializer_list<const std::optional<text::Font>*>{&title, &body, &mono}) {
+  for (const std::optional<text::Font>* face :
+       std::initializer_list<const std::optional<text::Font>*>{&title, &body, &mono}) {
     if (*face) faces.push_back(**face);
   }
   return fmt::format("{}|fonts {}", debug_text(props), graphics::fonts_identity(faces));
@@ -102,8 +103,8 @@ graphics::DrawnFrame SectionCardGraphic::draw(const graphics::GraphicJob& job, s
   std::optional<text::Bitmap> picture = drawn_card(props, motion, w, h, s);
   g_resting_drawn.fetch_add(1);
   const std::lock_guard guard(table.lock);
-  const bool added = std::any_of(table.pairs.begin(), table.pairs.end(),
-                                 [&](const auto& pair) { return pair.first == hold_key; });
+  const bool added =
+      std::any_of(table.pairs.begin(), table.pairs.end(), [&](const auto& pair) { return pair.first == hold_key; });
   if (!added) {
     table.pairs.emplace_back(hold_key, picture);
     if (table.pairs.size() > kHolds) table.pairs.pop_front();

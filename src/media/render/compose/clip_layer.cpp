@@ -450,7 +450,8 @@ std::optional<Image> FrameComposer::graphic_picture(const SceneClip& clip, Time 
   }
 
   const GraphicContent* content = clip.clip.content.as_graphic();
-  const SceneGraphic* main = clip.graphic && clip.graphic->stage != graphics::GraphicStage::layer ? &*clip.graphic : nullptr;
+  const SceneGraphic* main =
+      clip.graphic && clip.graphic->stage != graphics::GraphicStage::layer ? &*clip.graphic : nullptr;
   if (main != nullptr) {
     if (std::optional<Image> drawn = graphic_contribution(clip, *main, time, sources)) return drawn;
   }

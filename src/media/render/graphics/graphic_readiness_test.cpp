@@ -32,7 +32,7 @@ class Readiness : public ::testing::Test {
 void touch(const std::filesystem::path& path) { std::ofstream(path) << "x"; }
 
 std::int64_t modified_seconds(const std::filesystem::path& path) {
-  struct stat st{};
+  struct stat st {};
   ::stat(path.c_str(), &st);
   return st.st_mtim.tv_sec;
 }

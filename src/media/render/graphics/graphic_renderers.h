@@ -27,8 +27,7 @@ class GraphicRenderers {
   // The first renderer in order that answers a stage for the clip.
   std::optional<RendererStage> find(const SceneClip& clip, const RenderScene& scene) const;
   // Every other renderer that can make the clip as an alternate, in order.
-  std::vector<RendererStage> alternates(const SceneClip& clip, const RenderScene& scene,
-                                        std::string_view chosen) const;
+  std::vector<RendererStage> alternates(const SceneClip& clip, const RenderScene& scene, std::string_view chosen) const;
   bool draws_template(std::string_view template_name) const;
 
   const std::vector<std::shared_ptr<const GraphicRenderer>>& renderers() const { return renderers_; }

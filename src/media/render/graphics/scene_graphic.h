@@ -78,12 +78,12 @@ struct FrameIndex {
 
 struct SceneGraphic {
   std::optional<GraphicGlass> glass;
-  std::string key;                                          // 64 lower-case hexadecimal digits
-  std::string key_text;                                     // everything the pictures depend on
-  std::filesystem::path folder;                             // the cache root joined with the key
-  std::vector<std::string> stems;                           // the key text's stem first, then the family's
-  std::optional<std::pair<std::string, Depth>> layer;       // one depth layer of a graphic clip
-  std::shared_ptr<const GraphicRenderer> renderer;          // shared between copies
+  std::string key;                                     // 64 lower-case hexadecimal digits
+  std::string key_text;                                // everything the pictures depend on
+  std::filesystem::path folder;                        // the cache root joined with the key
+  std::vector<std::string> stems;                      // the key text's stem first, then the family's
+  std::optional<std::pair<std::string, Depth>> layer;  // one depth layer of a graphic clip
+  std::shared_ptr<const GraphicRenderer> renderer;     // shared between copies
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::int64_t frame_duration = 0;  // flicks

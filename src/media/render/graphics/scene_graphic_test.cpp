@@ -48,10 +48,10 @@ TEST(SceneGraphic, IndexSnapsToTheFrameGrid) {
       {0, 3 * kFrame + 29'401, {false, 3}},
       {0, 3 * kFrame - 29'400, {true, 3}},
       {0, 3 * kFrame - 29'401, {false, 3}},
-      {kFrame, 0, {true, 0}},          // one frame before the first frame time, still inside the clip
-      {0, -kFrame, {false, -1}},       // before the clip
-      {0, 10 * kFrame, {true, 9}},     // one frame after the last
-      {0, 11 * kFrame, {false, 11}},   // two frames after
+      {kFrame, 0, {true, 0}},         // one frame before the first frame time, still inside the clip
+      {0, -kFrame, {false, -1}},      // before the clip
+      {0, 10 * kFrame, {true, 9}},    // one frame after the last
+      {0, 11 * kFrame, {false, 11}},  // two frames after
       {0, kFrame / 2 + kFrame, {false, 2}},
   };
   for (const Case& c : cases) {
