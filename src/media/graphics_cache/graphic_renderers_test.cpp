@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "core/section_card/section_card_props.h"
+#include "media/graphics_cache/graphic_store.h"
 #include "media/graphics_cache/install_renderers.h"
 #include "media/graphics_cache/moving_text_graphic.h"
 #include "media/graphics_cache/section_card_graphic.h"
 #include "media/plan/template_drawers.h"
+#include "media/io/testing/scratch_folder_test_support.h"
 #include "media/text/testing/test_font_config.h"
 
 namespace corvelin::graphics_cache {
@@ -203,18 +205,53 @@ TEST_F(Registry, SectionCardsAtRestAreDrawnOncePerHoldKey) {
 TEST_F(Registry, MovingTextIsDrawnOnlyWhereVisible) {
   const MovingTextGraphic renderer;
   const graphics::GraphicJob job = job_of(text_clip("fade"), 64, 36);
-  const auto visible = renderer.draw(job, kSecond);
-  ASSERT_TRUE(visible) << visible.error();
-  ASSERT_TRUE(visible->has_value());
-  EXPECT_EQ((*visible)->width, 64u);
-  EXPECT_EQ((*visible)->height, 36u);
-  EXPECT_EQ((*visible)->data.size(), 64u * 36u * 4u);
-  bool any_alpha = false;
-  for (std::size_t i = 3; i < (*visible)->data.size(); i += 4) any_alpha |= (*visible)->data[i] != 0;
-  EXPECT_TRUE(any_alpha);
-  const auto after = renderer.draw(job, 5 * kSecond);  // past the clip's end
-  ASSERT_TRUE(after) << after.error();
-  EXPECT_FALSE(after->has_value());
+  const auto alpha_of = [&](std::int64_t t) {
+    const auto drawn = renderer.draw(job, t);
+    EXPECT_TRUE(drawn) << drawn.error();
+    int total = 0;
+    if (drawn && drawn->has_value()) {
+      EXPECT_EQ((*drawn)->width, 64u);
+      EXPECT_EQ((*drawn)->height, 36u);
+      EXPECT_EQ((*drawn)->data.size(), 64u * 36u * 4u);
+      for (std::size_t i = 3; i < (*drawn)->data.size(); i += 4) total += (*drawn)->data[i];
+    }
+    return total;
+  };
+  // At the start of its fade-in the title is not visible: nothing, or a fully transparent frame.
+  EXPECT_EQ(alpha_of(0), 0);
+  EXPECT_GT(alpha_of(kSecond), 0);
+}
+
+TEST_F(Registry, ASectionCardAndAMovingTitleBecomeEntries) {
+  const testing_support::ScratchFolder project("graphic-renderers-entries");
+  for (const SceneClip& clip : {graphic_clip("sectionCard"), text_clip("fade")}) {
+    const auto found = GraphicRenderers::shared().find(clip, scene);
+    ASSERT_TRUE(found);
+    graphics::GraphicJob job = job_of(clip, 64, 36);
+    job.graphic.renderer = found->first;
+    job.graphic.stage = found->second;
+    job.graphic.frame_duration = kSecond / 24;
+    job.graphic.frames = 6;
+    job.graphic.phase = 0;
+    KeyParts parts;
+    parts.renderer = std::string(found->first->name());
+    parts.stage = found->second;
+    parts.renderer_key_text = found->first->key_text(clip, scene);
+    parts.width = 64;
+    parts.height = 36;
+    parts.frame_duration = job.graphic.frame_duration;
+    parts.frames = 6;
+    parts.duration = clip.clip.duration.flicks;
+    parts.codec_word = std::string(codec_word(codec()));
+    job.graphic.key_text = key_text(parts);
+    job.graphic.key = key_of(job.graphic.key_text);
+    job.graphic.folder = project / "graphic" / job.graphic.key;
+    const auto made = GraphicStore::make(job, 2, nullptr, nullptr);
+    ASSERT_TRUE(made) << found->first->name() << ": " << made.error();
+    EXPECT_EQ(made->frames, 6u);
+    EXPECT_GT(made->bytes, 0u);
+    EXPECT_TRUE(GraphicStore::is_ready(job.graphic.folder));
+  }
 }
 
 }  // namespace

@@ -193,7 +193,13 @@ TEST_F(Eviction, SparedKeysAndStems) {
   entry("unreadable", 3s, 10, std::nullopt, std::string(1 << 20, '{'));
   entry("foreign", 2s, 10, std::nullopt, "{\"keyText\": 12}");
   const auto removed = evict(0, {"kept-key"}, {"a|b|frame 5|c"});
-  EXPECT_EQ(removed, (std::vector<Evicted>{{"other-stem", 10, true}, {"unreadable", 10, true}, {"foreign", 10, true}}));
+  std::vector<std::string> names;
+  for (const Evicted& e : removed) {
+    names.push_back(e.name);
+    EXPECT_TRUE(e.over_cap);
+    EXPECT_GT(e.bytes, 10u);  // the manifest counts too
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"other-stem", "unreadable", "foreign"}));
   EXPECT_TRUE(fs::exists(root / "kept-key"));
   EXPECT_TRUE(fs::exists(root / "kept-stem"));
 }
