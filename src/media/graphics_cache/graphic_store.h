@@ -16,7 +16,7 @@
 
 #include "core/result.h"
 #include "media/io/encode/encoder_session.h"
-#include "media/render/graphics/graphic_renderer.h"
+#include "media/render/renderers/graphic_renderer.h"
 
 namespace corvelin::graphics_cache {
 

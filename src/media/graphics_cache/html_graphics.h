@@ -3,7 +3,7 @@
 // command-line compositions. Until their rendering is built they take no clip, offer no alternate and draw no
 // template, so such clips get no cache entries; their fixed answers are already the final ones.
 
-#include "media/render/graphics/graphic_renderer.h"
+#include "media/render/renderers/graphic_renderer.h"
 
 namespace corvelin::graphics_cache {
 

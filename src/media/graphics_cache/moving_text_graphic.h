@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "media/render/graphics/graphic_renderer.h"
+#include "media/render/renderers/graphic_renderer.h"
 
 namespace corvelin::text {
 struct ResolvedText;

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "media/render/graphics/graphic_renderer.h"
+#include "media/render/renderers/graphic_renderer.h"
 
 namespace corvelin::graphics_cache::painted {
 

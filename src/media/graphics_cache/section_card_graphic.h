@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "media/render/graphics/graphic_renderer.h"
+#include "media/render/renderers/graphic_renderer.h"
 
 namespace corvelin::graphics_cache {
 

@@ -3,7 +3,6 @@
 #include <limits>
 
 #include "media/render/graphics/glass.h"
-#include "media/render/graphics/graphic_renderer.h"
 #include "media/text/fonts/font.h"
 
 namespace corvelin::graphics {
@@ -51,7 +50,7 @@ FrameIndex SceneGraphic::index(std::int64_t t) const {
   return {e >= 0 && e < n, narrowed(e)};
 }
 
-std::optional<std::int64_t> SceneGraphic::shown_index(std::int64_t t) const {
+std::optional<std::int64_t> SceneGraphic::shown_index(std::int64_t t, bool whole_movie) const {
   const std::int64_t fd = frame_duration;
   const std::int64_t n = frames;
   if (fd > 0 && n > 0) {
@@ -62,7 +61,7 @@ std::optional<std::int64_t> SceneGraphic::shown_index(std::int64_t t) const {
       if (e >= 0 && e < n) return narrowed(e);
     }
   }
-  if (t >= 0 && fd > 0 && n > 0 && renderer && renderer->renders_file()) {
+  if (t >= 0 && fd > 0 && n > 0 && whole_movie) {
     const Wide u = Wide{t} - phase;
     if (u <= Wide{fd} * n && u >= -Wide{fd}) {
       Wide f = floor_div(u + fd / 2, fd);

@@ -97,7 +97,10 @@ struct SceneGraphic {
   FrameIndex index(std::int64_t t) const;
   // The frame a frame source shows at t: only at frame times for frame-drawn graphics, the nearest frame
   // anywhere in the clip for graphics made as whole movies.
+  // (Defined beside the renderer interface, which it asks whether the renderer makes whole movies.)
   std::optional<std::int64_t> shown_index(std::int64_t t) const;
+  // The same for a graphic made as a whole movie or not.
+  std::optional<std::int64_t> shown_index(std::int64_t t, bool whole_movie) const;
   // The glass box of a movie frame, read from the entry's "glass.json".
   MaskBox mask_box(std::int64_t frame) const;
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "media/io/testing/scratch_folder_test_support.h"
-#include "media/render/graphics/graphic_renderer.h"
+#include "media/render/renderers/graphic_renderer.h"
 
 namespace corvelin::graphics {
 namespace {

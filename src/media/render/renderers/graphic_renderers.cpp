@@ -1,4 +1,4 @@
-#include "media/render/graphics/graphic_renderers.h"
+#include "media/render/renderers/graphic_renderers.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "media/render/graphics/graphic_renderer.h"
+#include "media/render/renderers/graphic_renderer.h"
 
 #include <fmt/format.h>
 
@@ -7,6 +7,10 @@ namespace corvelin::graphics {
 Result<void, std::string> GraphicRenderer::render_file(const GraphicJob&, const std::filesystem::path&,
                                                        const Cancelled&, const Progress&) const {
   return unexpected(fmt::format("{} draws frames; it doesn't make movies", name()));
+}
+
+std::optional<std::int64_t> SceneGraphic::shown_index(std::int64_t t) const {
+  return shown_index(t, renderer && renderer->renders_file());
 }
 
 GraphicJob GraphicJob::for_graphic(const SceneClip& clip, const SceneGraphic& graphic, const RenderScene& scene) {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "media/render/graphics/graphic_renderer.h"
+#include "media/render/renderers/graphic_renderer.h"
 
 namespace corvelin::graphics {
 
