@@ -65,6 +65,9 @@ function(_corvelin_unity target)
     return()
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+  # A batch includes its sources, so g++ takes a source's own class with a member of an anonymous-namespace type
+  # for a header's and warns that other translation units would see it differently; no other unit includes it.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
 # Jobs at once from the machine's cores and memory: a unity batch or a large link can take well over a gigabyte,
