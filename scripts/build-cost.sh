@@ -81,5 +81,5 @@ awk -v wall="$wall" -v user="$user" -v sys="$sys" -v lines="$lines" -v preset="$
            link_peak / 1048576, link_top
   }' "$log"
 echo "most expensive translation units (CPU s, peak GB):"
-awk '$4 ~ /\.o$/ { object = $4; sub(/^CMakeFiles\/[^\/]*\.dir\//, "", object)
+awk '$4 ~ /\.o$/ { object = $4; sub(/^CMakeFiles\/corvelin_/, "", object); sub(/\.dir\/(src\/)?/, ": ", object)
                     printf "%8.1f %5.2f  %s\n", $1 + $2, $3 / 1048576, object }' "$log" | sort -rn | head -n 10
