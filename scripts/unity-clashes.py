@@ -31,7 +31,8 @@ def without_literals(text: str) -> str:
 def declared_name(statement: str, scopes: list) -> str | None:
     """The qualified name a file-scope statement defines, when it has internal linkage."""
     statement = " ".join(statement.split())
-    internal = any(kind == "anonymous" for kind, _ in scopes) or re.match(r"((inline|constexpr)\s+)*static\b", statement)
+    static = re.match(r"((inline|constexpr)\s+)*static\b", statement)
+    internal = static or any(kind == "anonymous" for kind, _ in scopes)
     if not statement or not internal or re.match(r"(using|namespace|friend)\b", statement):
         return None
     namespace = "::".join(name for kind, name in scopes if kind == "named")
