@@ -40,12 +40,67 @@ if(CORVELIN_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   endif()
 endif()
 
-# Test executables built as unity batches (several *_test.cpp per compile, so shared headers parse once per batch),
-# by library name as given to corvelin_library (e.g. "format;core_review"), or "name:N" for batches of N sources
-# instead of CORVELIN_UNITY_BATCH_SIZE: about a third of the CPU time of one compile per source. A batch of eight can
-# take over 1 GB of compiler memory, so keep the job count low.
-set(CORVELIN_UNITY_TESTS "" CACHE STRING "Libraries whose test executables compile as unity batches")
-set(CORVELIN_UNITY_BATCH_SIZE 8 CACHE STRING "Test sources per unity batch")
+# Unity batches: every library, test-support library and test executable compiles several of its sources per
+# translation unit, so the headers they share are parsed once per batch instead of once per source (tests measured
+# about a third of the CPU time, libraries about half). Batches follow the sorted source list, so a folder's files
+# share batches. CORVELIN_UNITY_EXCEPTIONS (set in CMakeLists.txt) names the targets that need another batch size or
+# none: "<target>:<N>" or "<target>:off", <target> being the name without "corvelin_" (core_editing,
+# core_editing_tests, core_editing_testing). A single source that cannot share a batch gets
+# SKIP_UNITY_BUILD_INCLUSION instead.
+option(CORVELIN_UNITY "Compile libraries and tests as unity batches" ON)
+set(CORVELIN_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
+
+function(_corvelin_unity target)
+  if(NOT CORVELIN_UNITY)
+    return()
+  endif()
+  string(REGEX REPLACE "^corvelin_" "" key ${target})
+  set(batch ${CORVELIN_UNITY_BATCH_SIZE})
+  foreach(entry ${CORVELIN_UNITY_EXCEPTIONS})
+    if(entry MATCHES "^${key}:(off|[0-9]+)$")
+      set(batch ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  if(batch STREQUAL "off" OR batch LESS 2)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+  # A batch includes its sources, so g++ takes a source's own class with a member of an anonymous-namespace type
+  # for a header's and warns that other translation units would see it differently; no other unit includes it.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endfunction()
+
+# Jobs at once from the machine's cores and memory: a unity batch or a large link can take well over a gigabyte,
+# so on a small machine the memory, not the cores, sets how many run together. Ninja pools cap compiles and links
+# whatever -j says; CORVELIN_COMPILE_JOBS and CORVELIN_LINK_JOBS override the computed figures.
+set(CORVELIN_COMPILE_MEMORY_MB 1536 CACHE STRING "Memory to allow each compile when sizing the compile pool (MiB)")
+set(CORVELIN_LINK_MEMORY_MB 2048 CACHE STRING "Memory to allow each link when sizing the link pool (MiB)")
+set(CORVELIN_COMPILE_JOBS "" CACHE STRING "Compiles at once (empty: from cores and memory)")
+set(CORVELIN_LINK_JOBS "" CACHE STRING "Links at once (empty: from cores and memory)")
+function(_corvelin_pool_size out override per_job_mb)
+  if(override)
+    set(${out} ${override} PARENT_SCOPE)
+    return()
+  endif()
+  cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+  cmake_host_system_information(RESULT memory QUERY TOTAL_PHYSICAL_MEMORY)
+  math(EXPR jobs "${memory} / ${per_job_mb}")
+  if(jobs GREATER cores)
+    set(jobs ${cores})
+  endif()
+  if(jobs LESS 1)
+    set(jobs 1)
+  endif()
+  set(${out} ${jobs} PARENT_SCOPE)
+endfunction()
+if(CMAKE_GENERATOR MATCHES "Ninja")
+  _corvelin_pool_size(compile_jobs "${CORVELIN_COMPILE_JOBS}" ${CORVELIN_COMPILE_MEMORY_MB})
+  _corvelin_pool_size(link_jobs "${CORVELIN_LINK_JOBS}" ${CORVELIN_LINK_MEMORY_MB})
+  set_property(GLOBAL APPEND PROPERTY JOB_POOLS corvelin_compile=${compile_jobs} corvelin_link=${link_jobs})
+  set(CMAKE_JOB_POOL_COMPILE corvelin_compile)
+  set(CMAKE_JOB_POOL_LINK corvelin_link)
+  message(STATUS "Corvelin: at most ${compile_jobs} compiles and ${link_jobs} links at once")
+endif()
 
 set(CORVELIN_TEST_ENVIRONMENT "CORVELIN_TESTING=1;TZ=UTC")
 if(CORVELIN_SANITIZE)
@@ -126,6 +181,7 @@ function(corvelin_library name)
     target_include_directories(corvelin_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_compile_options(corvelin_${name} PRIVATE ${CORVELIN_WARNINGS})
     target_link_libraries(corvelin_${name} PUBLIC ${ARG_DEPS})
+    _corvelin_unity(corvelin_${name})
   else()
     add_library(corvelin_${name} INTERFACE ${sources})
     target_include_directories(corvelin_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
@@ -145,6 +201,7 @@ function(corvelin_library name)
     add_library(corvelin_${name}_testing STATIC ${support})
     target_compile_options(corvelin_${name}_testing PRIVATE ${CORVELIN_WARNINGS})
     target_link_libraries(corvelin_${name}_testing PUBLIC corvelin::${name} GTest::gtest GTest::gmock)
+    _corvelin_unity(corvelin_${name}_testing)
     add_library(corvelin::${name}_testing ALIAS corvelin_${name}_testing)
   endif()
   set_property(GLOBAL APPEND PROPERTY CORVELIN_LIBRARIES ${name})
@@ -160,18 +217,7 @@ function(corvelin_library name)
       target_link_libraries(corvelin_${name}_tests PRIVATE corvelin_${name}_testing)
     endif()
     target_compile_definitions(corvelin_${name}_tests PRIVATE CORVELIN_TESTDATA="${PROJECT_SOURCE_DIR}/testdata")
-    # An entry "name" takes the default batch size, "name:N" batches of N.
-    set(unity_batch "")
-    foreach(entry ${CORVELIN_UNITY_TESTS})
-      if(entry STREQUAL name)
-        set(unity_batch ${CORVELIN_UNITY_BATCH_SIZE})
-      elseif(entry MATCHES "^${name}:([0-9]+)$")
-        set(unity_batch ${CMAKE_MATCH_1})
-      endif()
-    endforeach()
-    if(unity_batch)
-      set_target_properties(corvelin_${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${unity_batch})
-    endif()
+    _corvelin_unity(corvelin_${name}_tests)
     # Listed when ctest starts, not after every link.
     gtest_discover_tests(corvelin_${name}_tests DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
     # The discovery passes PROPERTIES on as a flattened list, so a list-valued ENVIRONMENT would keep only its

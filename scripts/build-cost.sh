@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures what a clean build costs: builds a preset (default: "default") from scratch in a temporary folder with
-# the compiler cache off, then prints the total CPU time (user + sys), CPU seconds per thousand source lines and the
-# ten most expensive translation units. CPU time, not wall time, so a busy machine changes the figures little.
+# the compiler cache off, then prints the total CPU time (user + sys), CPU seconds per thousand source lines, the
+# largest peak memory of one compile and of one link, and the ten most expensive translation units. CPU time, not
+# wall time, so a busy machine changes the figures little.
 #
 #   scripts/build-cost.sh [-j N] [--keep] [--target T]... [preset]
 #
@@ -9,11 +10,11 @@
 # CMakeFiles/corvelin_core_editing.dir/src/core/editing/trim.cpp.o) only those are built: on a shared machine, measure
 # the translation units a change touches, before and after, instead of the whole tree.
 #
-# Each compile runs through this script as the compiler launcher, which records that compile's CPU time.
+# Each compile and link runs through this script as the launcher, which records its CPU time and peak memory.
 set -euo pipefail
 
 if [ "${1:-}" = "--record" ]; then
-  # Launcher mode: --record <log> <compiler and arguments...>; appends "user sys object" to the log.
+  # Launcher mode: --record <log> <compiler and arguments...>; appends "user sys peak-KiB output" to the log.
   log=$2
   shift 2
   object=unknown
@@ -22,12 +23,11 @@ if [ "${1:-}" = "--record" ]; then
     [ "$previous" = -o ] && object=$arg
     previous=$arg
   done
-  TIMEFORMAT='%U %S'
   status=0
-  { time "$@" 2>&3 || status=$?; } 3>&2 2>"$log.$$"
-  read -r user sys <"$log.$$"
+  /usr/bin/time -o "$log.$$" -f '%U %S %M' "$@" || status=$?
+  read -r user sys peak <"$log.$$"
   rm -f "$log.$$"
-  echo "$user $sys $object" >>"$log"
+  echo "$user $sys $peak $object" >>"$log"
   exit $status
 fi
 
@@ -59,7 +59,8 @@ export CCACHE_DISABLE=1
 
 echo "build-cost: preset $preset, -j$jobs, in $work"
 cmake --preset "$preset" -B "$work/build" -DCORVELIN_CCACHE=OFF \
-  "-DCMAKE_CXX_COMPILER_LAUNCHER=$self;--record;$log" >"$work/configure.log" \
+  "-DCMAKE_CXX_COMPILER_LAUNCHER=$self;--record;$log" "-DCMAKE_CXX_LINKER_LAUNCHER=$self;--record;$log" \
+  >"$work/configure.log" \
   || { cat "$work/configure.log"; exit 1; }
 TIMEFORMAT='%R %U %S'
 { time cmake --build "$work/build" -j "$jobs" "${targets[@]}" >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log"; exit 1; }; } \
@@ -68,13 +69,17 @@ read -r wall user sys <"$work/time"
 
 lines=$(find src -name '*.cpp' -o -name '*.h' | xargs cat | wc -l)
 awk -v wall="$wall" -v user="$user" -v sys="$sys" -v lines="$lines" -v preset="$preset" '
-  { cpu = $1 + $2; total_compile += cpu; n++ }
+  $4 ~ /\.o$/ { compile += $1 + $2; n++; if ($3 > compile_peak) { compile_peak = $3; compile_top = $4 } next }
+  { link += $1 + $2; links++; if ($3 > link_peak) { link_peak = $3; link_top = $4 } }
   END {
     cpu = user + sys
     printf "preset %s: %.0f CPU s (user %.0f, sys %.0f), %.0f s wall\n", preset, cpu, user, sys, wall
-    printf "%d translation units, %.0f CPU s compiling, %.0f CPU s linking and the rest\n", n, total_compile, cpu - total_compile
+    printf "%d translation units, %.0f CPU s compiling; %d links, %.0f CPU s; %.0f CPU s the rest\n", n, compile, links,
+           link, cpu - compile - link
     printf "%d source lines under src/: %.2f CPU s per thousand lines\n", lines, cpu / (lines / 1000)
+    printf "peak memory: one compile %.2f GB (%s), one link %.2f GB (%s)\n", compile_peak / 1048576, compile_top,
+           link_peak / 1048576, link_top
   }' "$log"
-echo "most expensive translation units (CPU s):"
-awk '{ object = $3; sub(/^CMakeFiles\/[^\/]*\.dir\//, "", object); printf "%8.1f  %s\n", $1 + $2, object }' "$log" |
-  sort -rn | head -n 10
+echo "most expensive translation units (CPU s, peak GB):"
+awk '$4 ~ /\.o$/ { object = $4; sub(/^CMakeFiles\/corvelin_/, "", object); sub(/\.dir\/(src\/)?/, ": ", object)
+                    printf "%8.1f %5.2f  %s\n", $1 + $2, $3 / 1048576, object }' "$log" | sort -rn | head -n 10

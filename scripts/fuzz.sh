@@ -9,13 +9,16 @@ jobs=${CORVELIN_FUZZ_JOBS:-$(nproc)}
 cmake --build --preset sanitize
 
 run_one() {
-  local target=$1 seconds=$2 name work log
+  local target=$1 seconds=$2 name work log summary
   name=$(basename "$target" _fuzz)
   work=$(mktemp -d)
   log=$(mktemp)
   [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$work/"
   if "$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=0 "$work" >"$log" 2>&1; then
-    echo "fuzz: $name ran ${seconds}s: $(tail -n 1 "$log")"
+    # libFuzzer's closing "Done N runs in S second(s)"; the leak checker's suppression table can print after it.
+    summary=$(grep -E '^Done [0-9]+ runs' "$log" | tail -n 1)
+    [ -n "$summary" ] || summary=$(grep -E '^#[0-9]+' "$log" | tail -n 1)
+    echo "fuzz: $name ran ${seconds}s: ${summary:-no summary in its log}"
     rm -rf "$work" "$log"
   else
     echo "fuzz: $name FAILED"
