@@ -80,7 +80,7 @@ void ffmpeg_command(benchmark::State& state) {
       "-nostdin",          "-v",   "error", "-f",   "f32le", "-ar", "48000", "-ac", "2", "-i",
       raw_file().string(), "-c:a", "aac",   "-b:a", "320k",  "-f",  "null",  "-"};
   for (auto _ : state) {
-    auto child = av::ChildProcess::spawn(*executable, arguments, false);
+    auto child = av::ChildProcess::spawn(*executable, arguments, av::ChildStreams{.input = false});
     if (!child) return state.SkipWithError(child.error().c_str());
     child->output().close();
     const std::string errors = av::read_to_end(child->error().get());

@@ -17,6 +17,7 @@
 
 #include "cache_eviction.h"
 #include "core/dispatch/dispatch.h"
+#include "project_fixture.h"
 
 namespace {
 

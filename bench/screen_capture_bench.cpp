@@ -110,7 +110,7 @@ std::optional<double> through_ffmpeg(const std::string& display, std::uint64_t p
   auto child = av::ChildProcess::spawn(*ffmpeg, {"-v", "error", "-nostats", "-f", "x11grab", "-framerate", "30",
                                                  "-video_size", "1920x1080", "-i", display, "-frames:v",
                                                  std::to_string(pictures), "-f", "null", "-"},
-                                       false);
+                                       av::ChildStreams{.input = false});
   if (!child) {
     failure = child.error();
     return std::nullopt;

@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "core/time/time.h"
 #include "media/graphics_cache/graphic_store.h"
 #include "media/io/encode/choosers.h"
 #include "media/jobs/thread_class.h"
@@ -30,8 +31,6 @@ namespace {
 using graphics::DrawnFrame;
 using graphics::GlassBox;
 using Clock = std::chrono::steady_clock;
-
-constexpr double kFlicksPerSecond = 705'600'000.0;
 
 // What the threads of one write share.
 struct Shared {
@@ -165,7 +164,8 @@ std::optional<GlassBox> mask_box_of(const std::vector<std::uint8_t>& rgba, std::
 }  // namespace
 
 av::EncoderSettings encoder_settings(const MovieSpec& spec) {
-  const double fps = 1.0 / std::max(static_cast<double>(spec.frame_duration) / kFlicksPerSecond, 0.000001);
+  const double fps =
+      1.0 / std::max(static_cast<double>(spec.frame_duration) / static_cast<double>(Time::per_second), 0.000001);
   av::EncoderSettings settings;
   settings.width = spec.width;
   settings.height = spec.height;
@@ -259,7 +259,8 @@ Result<graphics::MakeReport, std::string> write_frame_movie(const MovieSpec& spe
     frame.width = spec.width;
     frame.height = spec.height;
     frame.layout = PixelLayout::bgra;
-    frame.time = static_cast<double>(o) * static_cast<double>(spec.frame_duration) / kFlicksPerSecond;
+    frame.time =
+        static_cast<double>(o) * static_cast<double>(spec.frame_duration) / static_cast<double>(Time::per_second);
     Plane plane;
     plane.bytes_per_row = std::size_t{spec.width} * 4;
     if (answer->has_value() && (*answer)->width == spec.width && (*answer)->height == spec.height &&

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using corvelin::testing_support::ScratchFolder;
 
-std::string contents(const fs::path& path) {
+std::string stored_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
@@ -215,7 +215,7 @@ TEST_F(Eviction, LinksAreRemovedNotFollowed) {
   EXPECT_EQ(removed[0].name, "link");
   EXPECT_FALSE(removed[0].over_cap);
   EXPECT_FALSE(fs::exists(fs::symlink_status(root / "link")));
-  EXPECT_EQ(contents(elsewhere / "precious"), "keep me");
+  EXPECT_EQ(stored_text(elsewhere / "precious"), "keep me");
   EXPECT_TRUE(GraphicStore::evict_sparing(root / "missing", 0, {}, {}).empty());
 }
 
@@ -240,7 +240,7 @@ TEST(GraphicStoreMigration, MovesOldKeysToTheirNewKey) {
   const std::string new_key = key_of("g|webkit 3 engine 15|rest");
   const auto moved = GraphicStore::migrate(root.path());
   ASSERT_EQ(moved, (std::vector<std::pair<std::string, std::string>>{{"old", new_key}}));
-  const auto entry = parse(contents(root / new_key / "entry.json"));
+  const auto entry = parse(stored_text(root / new_key / "entry.json"));
   ASSERT_TRUE(entry && entry->is_object());
   EXPECT_EQ(*entry->as_object()->find("keyText")->as_string(), "g|webkit 3 engine 15|rest");
   EXPECT_EQ(*entry->as_object()->find("key")->as_string(), new_key);
@@ -291,7 +291,7 @@ TEST(GraphicStoreMake, MakesACompleteEntry) {
   EXPECT_EQ(names_in(job.graphic.folder), (std::vector<std::string>{"entry.json", "frames.mov"}));
   EXPECT_EQ(names_in(job.graphic.folder.parent_path()), std::vector<std::string>{job.graphic.key});
   EXPECT_TRUE(GraphicStore::is_ready(job.graphic.folder));
-  const auto entry = parse(contents(job.graphic.folder / "entry.json"));
+  const auto entry = parse(stored_text(job.graphic.folder / "entry.json"));
   ASSERT_TRUE(entry && entry->is_object());
   const Object& o = *entry->as_object();
   EXPECT_EQ(*o.find("kind")->as_string(), "graphic");
@@ -352,7 +352,7 @@ TEST(GraphicStoreMake, AnIncompleteFolderUnderTheKeyIsReplaced) {
   const auto made = GraphicStore::make(job, 1, nullptr, nullptr);
   ASSERT_TRUE(made) << made.error();
   EXPECT_EQ(names_in(job.graphic.folder), (std::vector<std::string>{"entry.json", "frames.mov"}));
-  EXPECT_NE(contents(job.graphic.folder / "frames.mov"), "half written");
+  EXPECT_NE(stored_text(job.graphic.folder / "frames.mov"), "half written");
 }
 
 }  // namespace

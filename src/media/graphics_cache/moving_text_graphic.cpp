@@ -6,6 +6,7 @@
 #include "core/json/writer.h"
 #include "core/params/debug_text.h"
 #include "core/params/effect_registry.h"
+#include "core/time/time.h"
 #include "media/image/context.h"
 #include "media/image/readback.h"
 #include "media/image/render_error.h"
@@ -18,8 +19,6 @@
 namespace corvelin::graphics_cache {
 
 namespace {
-
-constexpr double kFlicksPerSecond = 705'600'000.0;
 
 std::string optional_colour(const std::optional<RGBA>& v) { return v ? "some(" + debug_text(*v) + ")" : "none"; }
 std::string optional_number(const std::optional<double>& v) {
@@ -125,7 +124,8 @@ graphics::DrawnFrame MovingTextGraphic::draw(const graphics::GraphicJob& job, st
   auto read = image::Context::shared().read(*layer, area, image::TextureFormat::rgba8);
   if (!read) {
     return unexpected(fmt::format("drawing frame {} s of the title failed: {}",
-                                  shortest_double_text(static_cast<double>(t) / kFlicksPerSecond), read.error().text));
+                                  shortest_double_text(static_cast<double>(t) / static_cast<double>(Time::per_second)),
+                                  read.error().text));
   }
   text::Bitmap bitmap;
   bitmap.width = width;

@@ -13,6 +13,7 @@
 #include "core/section_card/section_card_motion.h"
 #include "core/section_card/section_card_props.h"
 #include "core/text/unicode_text.h"
+#include "core/time/time.h"
 #include "media/render/section_card/section_card_renderer.h"
 #include "media/text/card_fonts.h"
 #include "media/text/fonts/font_lookup.h"
@@ -21,8 +22,6 @@
 namespace corvelin::graphics_cache {
 
 namespace {
-
-constexpr double kFlicksPerSecond = 705'600'000.0;
 
 struct Holds {
   std::mutex lock;
@@ -80,11 +79,11 @@ graphics::DrawnFrame SectionCardGraphic::draw(const graphics::GraphicJob& job, s
   if (graphic == nullptr) return std::optional<text::Bitmap>{};
   const std::uint32_t w = job.graphic.width;
   const std::uint32_t h = job.graphic.height;
-  const double d = static_cast<double>(job.clip.clip.duration.flicks) / kFlicksPerSecond;
+  const double d = static_cast<double>(job.clip.clip.duration.flicks) / static_cast<double>(Time::per_second);
   const SectionCardProps props = SectionCardProps::from_props(graphic->props);
   const SectionCardMotion motion =
       SectionCardMotion::create(d, w == 0 ? 0.0 : static_cast<double>(h) / static_cast<double>(w));
-  const double s = static_cast<double>(t) / kFlicksPerSecond;
+  const double s = static_cast<double>(t) / static_cast<double>(Time::per_second);
 
   const SectionCardReveal reveal = motion.reveal(s);
   const bool at_rest = !reveal.outside && !reveal.wipe_in && !reveal.wipe_out && motion.bands(s).empty() &&

@@ -14,7 +14,7 @@ namespace {
 constexpr double kReadRate = 32'000;
 constexpr double kFrameSeconds = 0.01;
 constexpr double kHighCutoff = 4'000;
-constexpr float kSilentDb = -120;
+constexpr float kSilentLevelDb = -120;
 constexpr double kQuietestRms = 0.000001;
 
 // The root mean square of a frame, summed in double (four partial sums, so the loop vectorises).
@@ -36,7 +36,7 @@ std::vector<float> frame_levels(std::span<const float> samples, std::size_t hop)
   std::vector<float> levels(frames);
   for (std::size_t i = 0; i < frames; ++i) {
     const double r = rms(samples.subspan(i * hop, hop));
-    levels[i] = r > kQuietestRms ? static_cast<float>(20 * std::log10(r)) : kSilentDb;
+    levels[i] = r > kQuietestRms ? static_cast<float>(20 * std::log10(r)) : kSilentLevelDb;
   }
   return levels;
 }
@@ -88,7 +88,7 @@ std::vector<float> high_frame_levels(std::span<const float> samples, double samp
   for (std::size_t i = 0; i < frames; ++i) {
     for (std::size_t k = 0; k < hop; ++k) frame[k] = filter.next(samples[i * hop + k]);
     const double r = rms(frame);
-    levels[i] = r > kQuietestRms ? static_cast<float>(20 * std::log10(r)) : kSilentDb;
+    levels[i] = r > kQuietestRms ? static_cast<float>(20 * std::log10(r)) : kSilentLevelDb;
   }
   return levels;
 }
@@ -160,7 +160,7 @@ SpeechEnergy SpeechEnergy::from_samples(std::span<const float> samples, double s
   if (sample_rate * 0.45 > kHighCutoff)
     energy.high_levels = high_frame_levels(samples, sample_rate, hop);
   else
-    energy.high_levels.assign(energy.levels.size(), kSilentDb);
+    energy.high_levels.assign(energy.levels.size(), kSilentLevelDb);
   return energy;
 }
 
