@@ -51,17 +51,22 @@ Result<UploadWav, MediaError> write_upload_with(const av::audio::SoundBackend& b
     inputs[c] = planes[c];
   }
   std::vector<float> block(kBlockFrames * channels);
+  // A stopped upload is left in place with what was written so far, the header included.
+  const auto stop = [&writer](MediaError error) {
+    (void)writer.flush();
+    return unexpected(std::move(error));
+  };
   std::uint64_t written = 0;
   while (true) {
-    if (is_cancelled && is_cancelled()) return unexpected(MediaError::failed("CancellationError()"));
+    if (is_cancelled && is_cancelled()) return stop(MediaError::failed("CancellationError()"));
     feed.fill(std::span(outputs).first(channels), kBlockFrames);
-    if (auto error = feed.take_error()) return unexpected(std::move(*error));
+    if (auto error = feed.take_error()) return stop(std::move(*error));
     std::size_t k = kBlockFrames;
     if (const auto delivered = feed.ended())
       k = *delivered > written ? static_cast<std::size_t>(std::min<std::uint64_t>(kBlockFrames, *delivered - written))
                                : 0;
     av::audio::interleave(std::span(inputs).first(channels), 0, k, block);
-    if (auto done = writer.write(std::span(block).first(k * channels)); !done) return unexpected(failed(done.error()));
+    if (auto done = writer.write(std::span(block).first(k * channels)); !done) return stop(failed(done.error()));
     written += k;
     if (const auto delivered = feed.ended(); delivered && written >= *delivered) break;
   }
@@ -75,7 +80,7 @@ Result<UploadWav, MediaError> write_upload_with(const av::audio::SoundBackend& b
       while (written < expected) {
         const std::uint64_t k = std::min<std::uint64_t>(kBlockFrames, expected - written);
         if (auto done = writer.write(std::span(block).first(static_cast<std::size_t>(k) * channels)); !done)
-          return unexpected(failed(done.error()));
+          return stop(failed(done.error()));
         written += k;
       }
     }

@@ -34,13 +34,15 @@ class WavWriter {
   // Flushes, fills in both sizes and syncs the file to the disk; the frames written. Sound too long for the
   // format's 32-bit sizes is refused and the file keeps its zero sizes.
   Result<std::uint64_t, IoError> finish() &&;
+  // Hands what the buffer holds to the file, leaving both sizes 0: a writer given up on still leaves its header
+  // and the samples written so far.
+  Result<void, IoError> flush();
 
   std::uint64_t frames() const { return frames_; }
   std::uint16_t channels() const { return channels_; }
 
  private:
   WavWriter(FileDescriptor file, std::uint16_t channels) : file_(std::move(file)), channels_(channels) {}
-  Result<void, IoError> flush();
 
   FileDescriptor file_;
   std::vector<std::uint8_t> buffer_;  // at most 8192 bytes waiting for the file
