@@ -1,13 +1,22 @@
 #include "media/auphonic/wav/wav_samples.h"
 
 #include <bit>
-#include <cmath>
 
 namespace corvelin::auphonic {
 namespace {
 
 std::uint32_t little_u32(const std::uint8_t* s) {
   return std::uint32_t{s[0]} | std::uint32_t{s[1]} << 8 | std::uint32_t{s[2]} << 16 | std::uint32_t{s[3]} << 24;
+}
+
+// Kept free of library calls so that the writer's loop stays tight. Below 2^23 a double holds v + 0.5 exactly,
+// so truncating it rounds halves away from zero. The comparisons are false for NaN, which becomes 0.
+inline std::int32_t to_pcm24(float sample) {
+  double x = static_cast<double>(sample);
+  if (!(x == x)) x = 0;
+  x = x > 1.0 ? 1.0 : (x < -1.0 ? -1.0 : x);
+  const double v = x * 8388607.0;
+  return static_cast<std::int32_t>(v >= 0 ? v + 0.5 : v - 0.5);
 }
 
 }  // namespace
@@ -60,17 +69,12 @@ void decode_samples(std::span<const std::uint8_t> bytes, SampleEncoding encoding
   }
 }
 
-std::int32_t pcm24(float sample) {
-  if (std::isnan(sample)) return 0;
-  const double clamped = std::fmax(-1.0, std::fmin(1.0, static_cast<double>(sample)));
-  // std::round rounds halves away from zero.
-  return static_cast<std::int32_t>(std::round(clamped * 8388607.0));
-}
+std::int32_t pcm24(float sample) { return to_pcm24(sample); }
 
 void encode_pcm24(std::span<const float> samples, std::span<std::uint8_t> out) {
   std::uint8_t* o = out.data();
   for (const float sample : samples) {
-    const auto v = static_cast<std::uint32_t>(pcm24(sample));
+    const auto v = static_cast<std::uint32_t>(to_pcm24(sample));
     o[0] = static_cast<std::uint8_t>(v);
     o[1] = static_cast<std::uint8_t>(v >> 8);
     o[2] = static_cast<std::uint8_t>(v >> 16);
