@@ -398,7 +398,11 @@ std::optional<render::DereverbedVoice> MediaAnalysis::dereverbed_voice(const Med
 std::optional<fs::path> MediaAnalysis::auphonic_voice(const MediaItem& item, std::string_view choice) const {
   const render::AuphonicVoiceLookup lookup = [](const fs::path& folder, std::string_view media_id,
                                                 const fs::path& media_file, std::string_view preset) {
-    return AuphonicFolder{folder}.voice(media_id, media_file, preset);
+    const std::optional<auphonic::AuphonicPreset> known = auphonic::preset_from_raw(preset);
+    if (!known) return std::optional<fs::path>();
+    auto voice = auphonic::AuphonicFolder{folder}.voice(media_id, media_file, *known);
+    if (!voice) return std::optional<fs::path>();
+    return std::optional<fs::path>(std::move(voice->first));
   };
   return render::auphonic_voice_for(lookup, folder_.folder(), folder_, item, choice);
 }

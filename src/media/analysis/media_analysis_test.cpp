@@ -16,6 +16,7 @@
 #include "core/model/project.h"
 #include "media/analysis/analysis_cache.h"
 #include "media/analysis/matte/matte_fallback.h"
+#include "media/auphonic/auphonic_folder.h"
 #include "media/io/testing/scratch_folder_test_support.h"
 #include "media/jobs/job_context.h"
 #include "media/jobs/testing/job_test_support.h"
@@ -631,6 +632,17 @@ TEST_F(MediaAnalysisTest, RenderAssetsComeFromTheEntriesOfTheirSettings) {
             entry_of(AnalysisKind::isolatedVoice, AnalysisSettings::dereverb_denoise(current)) / "voice.caf");
 
   EXPECT_EQ(analysis->auphonic_voice(media, "aligned"), std::nullopt);
+  // A finished clean-up job of the item's unchanged file answers from the project's "auphonic" folder.
+  const auto auphonic_folder = auphonic::AuphonicFolder::for_project(scratch.path());
+  auphonic::AuphonicJob job = auphonic::AuphonicJob::create(
+      media.id, media.path, auphonic::AuphonicPreset::Aligned, auphonic::source_stamp(folder.url_for_path(media.path)));
+  job.phase = auphonic::AuphonicPhase::Done;
+  ASSERT_TRUE(auphonic_folder.save(job));
+  const fs::path aligned = auphonic_folder.job_folder(media.id, auphonic::AuphonicPreset::Aligned) / "aligned.wav";
+  facade_put(aligned, "cleaned");
+  EXPECT_EQ(analysis->auphonic_voice(media, "aligned"), aligned);
+  EXPECT_EQ(analysis->auphonic_voice(media, "studioVoice"), std::nullopt);
+  EXPECT_EQ(analysis->auphonic_voice(media, "loud"), std::nullopt);
   // A converted copy is only ever the answer for a video this computer can't decode.
   EXPECT_EQ(analysis->converted_url(media), std::nullopt);
 }
