@@ -21,10 +21,23 @@
 namespace corvelin {
 namespace {
 
+bool has_parent_step(std::string_view rest) {
+  while (true) {
+    const std::size_t slash = rest.find('/');
+    if (rest.substr(0, slash) == "..") return true;
+    if (slash == std::string_view::npos) return false;
+    rest.remove_prefix(slash + 1);
+  }
+}
+
+// A rest that climbs out with ".." ("/a/b/../c" under "/a/b") is not inside the root: the standardised
+// attempt decides those.
 std::optional<std::string> relative_text(std::string root, const std::string& path) {
   if (root.empty() || root.back() != '/') root += '/';
   if (path.compare(0, root.size(), root) != 0) return std::nullopt;
-  return path.substr(root.size());
+  std::string rest = path.substr(root.size());
+  if (has_parent_step(rest)) return std::nullopt;
+  return rest;
 }
 
 std::string resolved_or_standardized(const std::filesystem::path& path) {
