@@ -6,7 +6,7 @@
 #include "assets/asset_library_root.h"
 #include "core/files/project_folder.h"
 #include "core/files/suite_names.h"
-#include "core/files/xdg_user_dirs.h"
+#include "core/files/xdg_videos_folder.h"
 #include "core/json/utf8.h"
 #include "core/text/unicode_text.h"
 
@@ -42,7 +42,12 @@ std::optional<SharedLibraryFolder> SharedLibraryFolder::of(std::string_view rela
 
 SharedLibrary::SharedLibrary(const fs::path& root) : root_(standardized(root)) {}
 
-fs::path SharedLibrary::standard_root() { return videos_folder() / kFolderName; }
+fs::path SharedLibrary::standard_root() {
+  const std::optional<std::string_view> home = environment_value("HOME");
+  // Without a home there is no user-dirs file to read either: the relative "Videos".
+  if (!home || home->empty()) return fs::path("Videos") / kFolderName;
+  return xdg_videos_folder(std::string(*home)) / kFolderName;
+}
 
 fs::path SharedLibrary::root_for(const AssetSettings& settings, const fs::path& library_root) {
   if (settings.shared_library) return standardized_text(*settings.shared_library);

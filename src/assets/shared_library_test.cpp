@@ -51,6 +51,9 @@ TEST(SharedLibraryTest, LocateFromTheEnvironmentTheSettingsOrTheStandardPlace) {
 
   home.set("SV_ENGINE_LIBRARY", (home.root() / "from-env").string());
   EXPECT_EQ(SharedLibrary::locate_here().root(), home.root() / "from-env");
+
+  home.set("HOME", std::nullopt);
+  EXPECT_EQ(SharedLibrary::standard_root(), fs::path("Videos/Scrivala Library"));
 }
 
 TEST(SharedLibraryTest, RelativePathsInsideTheRoot) {
