@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,8 @@
 namespace corvelin {
 
 struct AssetQuery;
+struct AssetLicence;
+struct AssetCatalogImportFolderRecord;
 
 class AssetCatalog {
  public:
@@ -62,6 +65,20 @@ class AssetCatalog {
   Result<std::vector<Asset>, AssetError> search(const AssetQuery& query);
   // How many assets match, whatever the order and page.
   Result<std::int64_t, AssetError> count(const AssetQuery& query);
+
+  // Stores one more licence record for the asset; earlier ones stay.
+  Result<void, AssetError> add_licence(const AssetLicence& licence, std::string_view asset_id);
+  // The newest record by capture date, of equal dates the one stored last; none when the asset has none.
+  Result<std::optional<AssetLicence>, AssetError> licence_for(std::string_view asset_id);
+  Result<void, AssetError> record_usage(const AssetUsage& usage);
+  // Every use in the project, oldest first, uses of the same time in the order stored.
+  Result<std::vector<AssetUsage>, AssetError> usage_for_project(std::string_view project_id);
+  // Every asset that is a favourite or was ever used, also after its row is removed.
+  Result<std::set<std::string>, AssetError> pinned_ids();
+  // The registered import folders by name, case ignored.
+  Result<std::vector<AssetCatalogImportFolderRecord>, AssetError> import_folders();
+  // Stamps the folder's last scan; a folder id with no row changes nothing.
+  Result<void, AssetError> record_import_folder_scan(std::string_view folder_id, Date when);
 
   // The tags as the `tags` column holds them: each cut at a NUL, line feeds inside a tag become spaces,
   // blanks are trimmed from both ends, empty tags dropped, the rest joined with line feeds (so a search can
