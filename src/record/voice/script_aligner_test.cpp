@@ -115,12 +115,13 @@ TEST(ScriptAligner, ScoresOfFarPlacements) {
 }
 
 TEST(ScriptAligner, FuzzyMatchOnlyForWordsMissingFromTheWindow) {
-  // With "definately" itself in the window the heard word matches it exactly, and the edit-distance match on
-  // "definitely" is never tried: the placement on the written misspelling wins.
+  // With the misspelling itself written further on in the window, the heard word is no candidate for an
+  // edit-distance match on "definitely" (0.9); only the phonetic keys still agree (0.85).
   const std::vector<std::string> lead = made_up_words(20);
   ScriptAligner aligner = aligner_for({joined(lead) + " this is definitely the best definately"});
-  const AlignReport report = aligner.ingest(heard("definately"));
-  EXPECT_EQ(report.position, 25u);
+  const AlignReport report = aligner.ingest(heard("this is definately the best"));
+  EXPECT_EQ(report.position, 24u);
+  EXPECT_NEAR(report.confidence, 4.85 / 5, 1e-9);
 }
 
 TEST(ScriptAligner, EqualRivalsThreeWordsApartHold) {
