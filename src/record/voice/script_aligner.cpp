@@ -325,7 +325,7 @@ void ScriptAligner::alignment_pass(std::size_t lo, std::size_t hi, std::size_t l
         Cell next = ended;
         if (!history_[r].filler) next.cost += config_.skip_heard_cost;
         relax(r + 1, c, next);
-        if (r + 1 < T && is_you_know(history_[r].text, history_[r + 1].text)) relax(r + 2, c, ended);
+        if (token_you_know_[r]) relax(r + 2, c, ended);
       }
       if (c >= limit) continue;  // no word of the window here, nothing further to the right
       const ScriptWord& word = words[c];
@@ -571,6 +571,7 @@ AlignReport ScriptAligner::ingest(const std::vector<HeardWord>& words) {
     if (candidates_.empty()) {
       token_fuzzy_.assign(history_.size(), true);
       token_letters_.assign(history_.size(), false);
+      token_you_know_.assign(history_.size(), false);
       for (std::size_t r = 0; r < history_.size(); ++r) {
         for (const std::string& variant : history_[r].variants) {
           const auto it = index_.by_variant.find(variant);
@@ -579,6 +580,7 @@ AlignReport ScriptAligner::ingest(const std::vector<HeardWord>& words) {
           if (hit != it->second.end() && *hit < limit) token_fuzzy_[r] = false;
         }
         token_letters_[r] = !history_[r].variants.empty() && all_letters(history_[r].variants.front());
+        token_you_know_[r] = r + 1 < history_.size() && is_you_know(history_[r].text, history_[r + 1].text);
       }
       alignment_pass(lo, hi, limit, new_count, expected, whole);
     }

@@ -179,6 +179,7 @@ class ScriptAligner {
   std::vector<std::size_t> candidate_slot_;  // end - window_lo_ -> index into candidates_ + 1, 0 for none
   std::vector<bool> token_fuzzy_;
   std::vector<bool> token_letters_;
+  std::vector<bool> token_you_know_;  // tokens r and r + 1 are "you" "know"
 };
 
 }  // namespace corvelin::voice
