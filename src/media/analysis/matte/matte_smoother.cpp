@@ -1,0 +1,217 @@
+#include "media/analysis/matte/matte_smoother.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/program_stop.h"
+#include "media/image/planes/plane.h"
+
+// This file is compiled without floating-point contraction (see the top CMakeLists.txt): the running level
+// must give the same bytes with every compiler and optimisation level.
+
+namespace corvelin {
+namespace {
+
+// Motion weights from a change: below 4 levels is noise, from 12 on the pixel moves, a linear ramp between.
+constexpr std::array<std::uint8_t, 256> weight_ramp() {
+  std::array<std::uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    int v = 0;
+    if (c >= 12) {
+      v = 255;
+    } else if (c > 3) {
+      v = ((c - 3) * 255 * 2 + 9) / 18;  // round((c − 3) × 255 / 9); no value falls on a half
+    }
+    table[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(v);
+  }
+  return table;
+}
+
+constexpr std::array<std::uint8_t, 256> kWeightRamp = weight_ramp();
+
+inline std::uint8_t median_of_3(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+  return std::max(std::min(a, b), std::min(std::max(a, b), c));
+}
+
+inline void order(std::uint8_t& a, std::uint8_t& b) {
+  const std::uint8_t low = std::min(a, b);
+  b = std::max(a, b);
+  a = low;
+}
+
+// Sorts seven values with a 16-comparator network and gives the middle one.
+inline std::uint8_t median_of_7(std::array<std::uint8_t, 7> v) {
+  order(v[0], v[6]), order(v[2], v[3]), order(v[4], v[5]);
+  order(v[0], v[2]), order(v[1], v[4]), order(v[3], v[6]);
+  order(v[0], v[1]), order(v[2], v[5]), order(v[3], v[4]);
+  order(v[1], v[2]), order(v[4], v[6]);
+  order(v[2], v[3]), order(v[4], v[5]);
+  order(v[1], v[2]), order(v[3], v[4]), order(v[5], v[6]);
+  return v[3];
+}
+
+// Held back towards the centre value by the weight: 0 takes the median, 255 the centre value.
+inline std::uint8_t blend(std::uint8_t median, std::uint8_t centre, std::uint8_t weight) {
+  const unsigned w = weight;
+  return static_cast<std::uint8_t>(((255u - w) * median + w * centre + 127u) / 255u);
+}
+
+}  // namespace
+
+MatteSmoother::MatteSmoother(std::uint32_t width, std::uint32_t height) : width_(width), height_(height) {}
+
+std::vector<Matte> MatteSmoother::push(Matte matte, MotionPicture motion) {
+  const std::size_t pixels = std::size_t{width_} * height_;
+  if (matte.size() != pixels) {
+#ifndef NDEBUG
+    stop_program(fmt::format("a {}x{} matte smoother was given a matte of {} bytes", width_, height_, matte.size()));
+#endif
+    matte.resize(pixels, 0);  // never read past a plane, even when a caller breaks the contract
+  }
+  const std::int64_t i = pushed_;
+  if (!last_motion_) {
+    motion_width_ = motion.width;
+    motion_height_ = motion.height;
+    changes_[i] = Plane(std::size_t{motion_width_} * motion_height_, 0);
+  } else {
+    changes_[i] = change(*last_motion_, motion);
+  }
+  last_motion_ = std::move(motion);
+  recent_.push_back(std::move(matte));
+  if (recent_.size() == 4) recent_.erase(recent_.begin());
+  pushed_ = i + 1;
+
+  if (i == 1) medians_[0] = recent_[0];
+  if (i >= 2) medians_[i - 1] = still_median3(recent_[0], recent_[1], recent_[2], weight(i - 1, i, 1));
+
+  std::vector<Matte> ready;
+  while (emitted_ + 3 < i) ready.push_back(emit(i - 1));
+  return ready;
+}
+
+std::vector<Matte> MatteSmoother::finish() {
+  std::vector<Matte> ready;
+  if (pushed_ == 0) return ready;
+  // The last frame has no successor: its raw matte stands for its median.
+  medians_[pushed_ - 1] = recent_.back();
+  while (emitted_ < pushed_) ready.push_back(emit(pushed_ - 1));
+  return ready;
+}
+
+// Pictures that are not of the stream's motion size cannot be compared pixel by pixel: everything counts as
+// moved, in a plane of the motion size so that the weights never read past it.
+MatteSmoother::Plane MatteSmoother::change(const MotionPicture& previous, const MotionPicture& current) const {
+  const std::size_t n = std::size_t{motion_width_} * motion_height_;
+  const auto fits = [n](const MotionPicture& p) { return p.luma.size() == n && p.cb.size() == n && p.cr.size() == n; };
+  if (!fits(previous) || !fits(current)) return Plane(n, 255);
+  Plane out(n);
+  for (std::size_t p = 0; p < n; ++p) {
+    const int dy = std::abs(int{current.luma[p]} - int{previous.luma[p]});
+    const int dcb = std::abs(int{current.cb[p]} - int{previous.cb[p]});
+    const int dcr = std::abs(int{current.cr[p]} - int{previous.cr[p]});
+    out[p] = static_cast<std::uint8_t>(std::min(255, std::max(dy, 2 * std::max(dcb, dcr))));
+  }
+  return out;
+}
+
+// The changes into frames first … last, grown by a (2r + 1)² maximum, at matte size through the ramp: 0 still,
+// 255 moving.
+MatteSmoother::Plane MatteSmoother::weight(std::int64_t first, std::int64_t last, std::uint32_t radius) const {
+  const std::size_t n = std::size_t{motion_width_} * motion_height_;
+  Plane moved(n, 0);
+  bool any = false;
+  for (auto it = changes_.lower_bound(std::max<std::int64_t>(first, 1)); it != changes_.end() && it->first <= last;
+       ++it) {
+    const Plane& c = it->second;
+    for (std::size_t p = 0; p < n; ++p) moved[p] = std::max(moved[p], c[p]);
+    any = any || std::any_of(c.begin(), c.end(), [](std::uint8_t v) { return v != 0; });
+  }
+  Plane out(std::size_t{width_} * height_, 0);
+  // A still span stays zero through the maximum, the resampling and the ramp.
+  if (!any) return out;
+  planes::morphology_into(moved, moved, motion_width_, motion_height_, 2 * radius + 1, true);
+  planes::scale(moved, motion_width_, motion_height_, out, width_, height_);
+  for (std::uint8_t& v : out) v = kWeightRamp[v];
+  return out;
+}
+
+Matte MatteSmoother::still_median3(const Matte& before, const Matte& center, const Matte& after, const Plane& weight) {
+  Matte out(center.size());
+  for (std::size_t p = 0; p < out.size(); ++p)
+    out[p] = blend(median_of_3(before[p], center[p], after[p]), center[p], weight[p]);
+  return out;
+}
+
+// The median at position ⌊n / 2⌋ of the sorted values (the upper middle for an even count), held back by the
+// weight. Pixels of weight 255 come out as the centre value either way, so the seven-frame loop runs them
+// through the same branch-free arithmetic.
+Matte MatteSmoother::still_median(const std::vector<const Matte*>& frames, std::size_t center, const Plane& weight) {
+  const Matte& middle = *frames[center];
+  Matte out = middle;
+  const std::size_t count = frames.size();
+  if (count == 7) {
+    const std::array<const std::uint8_t*, 7> f = {frames[0]->data(), frames[1]->data(), frames[2]->data(),
+                                                  frames[3]->data(), frames[4]->data(), frames[5]->data(),
+                                                  frames[6]->data()};
+    for (std::size_t p = 0; p < out.size(); ++p) {
+      const std::uint8_t m = median_of_7({f[0][p], f[1][p], f[2][p], f[3][p], f[4][p], f[5][p], f[6][p]});
+      out[p] = blend(m, middle[p], weight[p]);
+    }
+    return out;
+  }
+  std::array<std::uint8_t, 7> values{};
+  for (std::size_t p = 0; p < out.size(); ++p) {
+    if (weight[p] == 255) continue;
+    for (std::size_t k = 0; k < count; ++k) values[k] = (*frames[k])[p];
+    std::sort(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count));
+    out[p] = blend(values[count / 2], middle[p], weight[p]);
+  }
+  return out;
+}
+
+Matte MatteSmoother::emit(std::int64_t last) {
+  const std::int64_t e = emitted_;
+  const std::int64_t lo = std::max<std::int64_t>(e - 3, 0);
+  const std::int64_t hi = std::min(e + 3, last);
+  std::vector<const Matte*> window;
+  for (std::int64_t k = lo; k <= hi; ++k) {
+    const auto it = medians_.find(k);
+    if (it == medians_.end()) stop_program(fmt::format("the matte smoother has no median of frame {}", k));
+    window.push_back(&it->second);
+  }
+  Matte s = still_median(window, static_cast<std::size_t>(e - lo), weight(lo + 1, hi, 2));
+
+  if (e == 0) {
+    level_.assign(s.begin(), s.end());
+  } else {
+    const Plane v = weight(e - 2, e, 2);
+    constexpr float kInverse255 = 1.0f / 255.0f;
+    constexpr float kRateFloor = 0.2f;
+    for (std::size_t p = 0; p < s.size(); ++p) {
+      const float t = static_cast<float>(s[p]);
+      float l = level_[p];
+      const float q = std::fabs(t - l) / 64.0f;
+      const float k = std::min(q * q, 1.0f);
+      float a = std::max(k, static_cast<float>(v[p]) * kInverse255);
+      if (a <= kRateFloor) a = kRateFloor;
+      l = l + (t - l) * a;
+      level_[p] = l;
+      const float rounded = std::min(l + 0.5f, 255.0f);
+      s[p] = rounded < 0.0f ? 0 : static_cast<std::uint8_t>(rounded);
+    }
+  }
+
+  const std::int64_t n = e + 1;
+  emitted_ = n;
+  medians_.erase(medians_.begin(), medians_.lower_bound(n - 3));
+  changes_.erase(changes_.begin(), changes_.upper_bound(n - 3));
+  return s;
+}
+
+}  // namespace corvelin
