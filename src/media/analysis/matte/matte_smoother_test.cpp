@@ -46,6 +46,32 @@ TEST(MatteSmoother, ShortStreamsComeOutAtTheEnd) {
   const std::vector<Matte> three = {{0, 100, 255}, {50, 200, 10}, {100, 0, 20}};
   const Matte median = {50, 100, 20};
   EXPECT_EQ(smooth(3, 1, three, still(3)), std::vector<Matte>(3, median));
+
+  // Two frames: the window of two takes the upper of its middle values.
+  EXPECT_EQ(smooth(2, 1, {{10, 200}, {90, 20}}, still(2)), std::vector<Matte>(2, (Matte{90, 200})));
+}
+
+// Motion at one picture pixel holds back the median of three over 3 × 3 and the window's median over 5 × 5.
+// The scene changes at pixel 0 into frame 5, and pictures and mattes have the same size. A flip of the matte
+// to 200 is kept where it is held back and voted out elsewhere: a flip in frame 5 alone by the median of three,
+// one in frames 4 to 6 (which the medians of three keep) by the window of seven.
+TEST(MatteSmoother, MotionIsGrownBeforeItHoldsTheMedianBack) {
+  struct Case {
+    int first_flipped, last_flipped;
+    Matte kept;
+  };
+  for (const Case& c : {Case{5, 5, {200, 200, 0, 0, 0, 0, 0}}, Case{4, 6, {200, 200, 200, 0, 0, 0, 0}}}) {
+    SCOPED_TRACE(c.first_flipped);
+    std::vector<Matte> mattes(12, Matte(7, 0));
+    std::vector<Matte> expected(12, Matte(7, 0));
+    for (int i = c.first_flipped; i <= c.last_flipped; ++i) {
+      mattes[i] = Matte(7, 200);
+      expected[i] = c.kept;
+    }
+    std::vector<MotionPicture> pictures = still(12, 7, 1);
+    for (int i = 5; i < 12; ++i) pictures[i].luma[0] = 150;
+    EXPECT_EQ(smooth(7, 1, mattes, pictures), expected);
+  }
 }
 
 TEST(MatteSmoother, StillPixelsFollowAStepAtAFloorRateAndLargeStepsAtOnce) {
