@@ -39,14 +39,20 @@ inline std::uint8_t median_of_3(std::uint8_t a, std::uint8_t b, std::uint8_t c) 
   return std::max(std::min(a, b), std::min(std::max(a, b), c));
 }
 
-inline void order(std::uint8_t& a, std::uint8_t& b) {
-  const std::uint8_t low = std::min(a, b);
-  b = std::max(a, b);
-  a = low;
+// The middle of seven values per pixel for a run of pixels: a 16-comparator sorting network applied to whole
+// runs at a time, so that every comparator is one vector minimum and maximum.
+constexpr std::size_t kRun = 64;
+using Run = std::array<std::uint8_t, kRun>;
+
+inline void order(Run& a, Run& b) {
+  for (std::size_t j = 0; j < kRun; ++j) {
+    const std::uint8_t low = std::min(a[j], b[j]);
+    b[j] = std::max(a[j], b[j]);
+    a[j] = low;
+  }
 }
 
-// Sorts seven values with a 16-comparator network and gives the middle one.
-inline std::uint8_t median_of_7(std::array<std::uint8_t, 7> v) {
+inline const Run& median_of_7(std::array<Run, 7>& v) {
   order(v[0], v[6]), order(v[2], v[3]), order(v[4], v[5]);
   order(v[0], v[2]), order(v[1], v[4]), order(v[3], v[6]);
   order(v[0], v[1]), order(v[2], v[5]), order(v[3], v[4]);
@@ -156,12 +162,12 @@ Matte MatteSmoother::still_median(const std::vector<const Matte*>& frames, std::
   Matte out = middle;
   const std::size_t count = frames.size();
   if (count == 7) {
-    const std::array<const std::uint8_t*, 7> f = {frames[0]->data(), frames[1]->data(), frames[2]->data(),
-                                                  frames[3]->data(), frames[4]->data(), frames[5]->data(),
-                                                  frames[6]->data()};
-    for (std::size_t p = 0; p < out.size(); ++p) {
-      const std::uint8_t m = median_of_7({f[0][p], f[1][p], f[2][p], f[3][p], f[4][p], f[5][p], f[6][p]});
-      out[p] = blend(m, middle[p], weight[p]);
+    std::array<Run, 7> runs{};
+    for (std::size_t base = 0; base < out.size(); base += kRun) {
+      const std::size_t length = std::min(kRun, out.size() - base);
+      for (std::size_t k = 0; k < 7; ++k) std::copy_n(frames[k]->data() + base, length, runs[k].begin());
+      const Run& m = median_of_7(runs);
+      for (std::size_t j = 0; j < length; ++j) out[base + j] = blend(m[j], middle[base + j], weight[base + j]);
     }
     return out;
   }
