@@ -174,8 +174,13 @@ Matte MatteSmoother::still_median(const std::vector<const Matte*>& frames, std::
   std::array<std::uint8_t, 7> values{};
   for (std::size_t p = 0; p < out.size(); ++p) {
     if (weight[p] == 255) continue;
-    for (std::size_t k = 0; k < count; ++k) values[k] = (*frames[k])[p];
-    std::sort(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count));
+    // An insertion sort of at most six values.
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint8_t v = (*frames[k])[p];
+      std::size_t j = k;
+      for (; j > 0 && values[j - 1] > v; --j) values[j] = values[j - 1];
+      values[j] = v;
+    }
     out[p] = blend(values[count / 2], middle[p], weight[p]);
   }
   return out;
