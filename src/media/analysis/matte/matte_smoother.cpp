@@ -117,11 +117,15 @@ MatteSmoother::Plane MatteSmoother::change(const MotionPicture& previous, const 
   const auto fits = [n](const MotionPicture& p) { return p.luma.size() == n && p.cb.size() == n && p.cr.size() == n; };
   if (!fits(previous) || !fits(current)) return Plane(n, 255);
   Plane out(n);
+  // Through plain pointers: a byte store may alias a vector's own fields, which keeps loops from vectorising.
+  const std::uint8_t *y0 = previous.luma.data(), *b0 = previous.cb.data(), *r0 = previous.cr.data();
+  const std::uint8_t *y1 = current.luma.data(), *b1 = current.cb.data(), *r1 = current.cr.data();
+  std::uint8_t* o = out.data();
   for (std::size_t p = 0; p < n; ++p) {
-    const int dy = std::abs(int{current.luma[p]} - int{previous.luma[p]});
-    const int dcb = std::abs(int{current.cb[p]} - int{previous.cb[p]});
-    const int dcr = std::abs(int{current.cr[p]} - int{previous.cr[p]});
-    out[p] = static_cast<std::uint8_t>(std::min(255, std::max(dy, 2 * std::max(dcb, dcr))));
+    const int dy = std::abs(int{y1[p]} - int{y0[p]});
+    const int dcb = std::abs(int{b1[p]} - int{b0[p]});
+    const int dcr = std::abs(int{r1[p]} - int{r0[p]});
+    o[p] = static_cast<std::uint8_t>(std::min(255, std::max(dy, 2 * std::max(dcb, dcr))));
   }
   return out;
 }
@@ -135,7 +139,9 @@ MatteSmoother::Plane MatteSmoother::weight(std::int64_t first, std::int64_t last
   for (auto it = changes_.lower_bound(std::max<std::int64_t>(first, 1)); it != changes_.end() && it->first <= last;
        ++it) {
     const Plane& c = it->second;
-    for (std::size_t p = 0; p < n; ++p) moved[p] = std::max(moved[p], c[p]);
+    const std::uint8_t* from = c.data();
+    std::uint8_t* to = moved.data();
+    for (std::size_t p = 0; p < n; ++p) to[p] = std::max(to[p], from[p]);
     any = any || std::any_of(c.begin(), c.end(), [](std::uint8_t v) { return v != 0; });
   }
   Plane out(std::size_t{width_} * height_, 0);
@@ -143,14 +149,18 @@ MatteSmoother::Plane MatteSmoother::weight(std::int64_t first, std::int64_t last
   if (!any) return out;
   planes::morphology_into(moved, moved, motion_width_, motion_height_, 2 * radius + 1, true);
   planes::scale(moved, motion_width_, motion_height_, out, width_, height_);
-  for (std::uint8_t& v : out) v = kWeightRamp[v];
+  std::uint8_t* o = out.data();
+  const std::size_t pixels = out.size();
+  for (std::size_t p = 0; p < pixels; ++p) o[p] = kWeightRamp[o[p]];
   return out;
 }
 
 Matte MatteSmoother::still_median3(const Matte& before, const Matte& center, const Matte& after, const Plane& weight) {
   Matte out(center.size());
-  for (std::size_t p = 0; p < out.size(); ++p)
-    out[p] = blend(median_of_3(before[p], center[p], after[p]), center[p], weight[p]);
+  const std::size_t n = out.size();
+  const std::uint8_t *a = before.data(), *b = center.data(), *c = after.data(), *w = weight.data();
+  std::uint8_t* o = out.data();
+  for (std::size_t p = 0; p < n; ++p) o[p] = blend(median_of_3(a[p], b[p], c[p]), b[p], w[p]);
   return out;
 }
 
@@ -167,7 +177,10 @@ Matte MatteSmoother::still_median(const std::vector<const Matte*>& frames, std::
       const std::size_t length = std::min(kRun, out.size() - base);
       for (std::size_t k = 0; k < 7; ++k) std::copy_n(frames[k]->data() + base, length, runs[k].begin());
       const Run& m = median_of_7(runs);
-      for (std::size_t j = 0; j < length; ++j) out[base + j] = blend(m[j], middle[base + j], weight[base + j]);
+      const std::uint8_t* c = middle.data() + base;
+      const std::uint8_t* w = weight.data() + base;
+      std::uint8_t* o = out.data() + base;
+      for (std::size_t j = 0; j < length; ++j) o[j] = blend(m[j], c[j], w[j]);
     }
     return out;
   }
@@ -204,17 +217,21 @@ Matte MatteSmoother::emit(std::int64_t last) {
     const Plane v = weight(e - 2, e, 2);
     constexpr float kInverse255 = 1.0f / 255.0f;
     constexpr float kRateFloor = 0.2f;
-    for (std::size_t p = 0; p < s.size(); ++p) {
-      const float t = static_cast<float>(s[p]);
-      float l = level_[p];
+    const std::size_t pixels = s.size();
+    std::uint8_t* out = s.data();
+    float* level = level_.data();
+    const std::uint8_t* moving = v.data();
+    for (std::size_t p = 0; p < pixels; ++p) {
+      const float t = static_cast<float>(out[p]);
+      float l = level[p];
       const float q = std::fabs(t - l) / 64.0f;
       const float k = std::min(q * q, 1.0f);
-      float a = std::max(k, static_cast<float>(v[p]) * kInverse255);
+      float a = std::max(k, static_cast<float>(moving[p]) * kInverse255);
       if (a <= kRateFloor) a = kRateFloor;
       l = l + (t - l) * a;
-      level_[p] = l;
+      level[p] = l;
       const float rounded = std::min(l + 0.5f, 255.0f);
-      s[p] = rounded < 0.0f ? 0 : static_cast<std::uint8_t>(rounded);
+      out[p] = rounded < 0.0f ? 0 : static_cast<std::uint8_t>(rounded);
     }
   }
 
