@@ -8,7 +8,7 @@
 namespace corvelin {
 namespace {
 
-std::set<std::string> keys_of(const Json& json) {
+std::set<std::string> licence_keys_of(const Json& json) {
   std::set<std::string> keys;
   for (const Member& m : *json.as_object()) keys.insert(m.key);
   return keys;
@@ -110,12 +110,12 @@ TEST(AssetLicenceTest, EncodesOnlyPresentFieldsWithTheCallersDates) {
   bare.licence_class = LicenceClass::noCredit;
   bare.captured_at = Date{0};
   const Json encoded = bare.encode(iso_date_json);
-  EXPECT_EQ(keys_of(encoded), (std::set<std::string>{"capturedAt", "licenceClass", "name"}));
+  EXPECT_EQ(licence_keys_of(encoded), (std::set<std::string>{"capturedAt", "licenceClass", "name"}));
   EXPECT_EQ(*encoded.as_object()->find("capturedAt"), Date{0}.to_iso_json());
   EXPECT_EQ(*encoded.as_object()->find("licenceClass"), Json(std::string("noCredit")));
 
   const Json full = full_licence().encode(iso_date_json);
-  EXPECT_EQ(keys_of(full), (std::set<std::string>{"capturedAt", "certificate", "creditLine", "holder", "licenceClass",
+  EXPECT_EQ(licence_keys_of(full), (std::set<std::string>{"capturedAt", "certificate", "creditLine", "holder", "licenceClass",
                                                   "name", "notes", "sourceURL", "spdx", "text", "url"}));
   EXPECT_EQ(*full.as_object()->find("creditLine"), Json(std::string("Photo by someone")));
 }

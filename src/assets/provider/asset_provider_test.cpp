@@ -11,7 +11,7 @@
 namespace corvelin {
 namespace {
 
-std::set<std::string> keys_of(const Json& json) {
+std::set<std::string> provider_keys_of(const Json& json) {
   std::set<std::string> keys;
   for (const Member& m : *json.as_object()) keys.insert(m.key);
   return keys;
@@ -109,7 +109,7 @@ TEST(GenerationRequestTest, JsonBothWays) {
   full.height = 1080;
   full.seed = -7;
   const Json full_json = to_json(full);
-  EXPECT_EQ(keys_of(full_json).size(), 13u);
+  EXPECT_EQ(provider_keys_of(full_json).size(), 13u);
   EXPECT_EQ(to_compact(*full_json.as_object()->find("width")), "1920") << "integers stay integers";
   EXPECT_EQ(from_json<GenerationRequest>(full_json).value(), full);
 
