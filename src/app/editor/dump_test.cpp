@@ -119,7 +119,7 @@ TEST(EditorDump, AnOpenProjectAddsItsFifteenAreas) {
                             " recroom level essentials",
                             " dest into",
                             " || frames ",
-                            " || undo \"\" redo \"\" -",
+                            " || undo \"\" redo \"\" revision 0 message \"\"",
                             " || - | renderers none | hovered none | insp-tab - | reviewbar closed changes 0",
                             " || transcript row false tab Media/All",
                             " || mode Edit inspector not read",

@@ -1,8 +1,38 @@
+// The poll's steps for the open project. Changes that other writers landed are printed one line each in
+// commit order (the views follow at the twin step, when the coordinator's revision has moved), the
+// timeline's message goes once its 5 seconds are up, and the transcript check is due on its own period.
+// The panels behind the other steps are not part of the application yet.
+
 #include "app/editor/poll_open_project.h"
+
+#include <fmt/format.h>
+
+#include "app/editor/editor.h"
+#include "app/editor/open_project.h"
+#include "app/shell/model/log.h"
+#include "ui/core/app.h"
 
 namespace corvelin::app::editor {
 
-OpenProjectPoll poll_open_project(Editor&, ui::Context<Editor>&, std::size_t) { return {}; }
+OpenProjectPoll poll_open_project(Editor& editor, ui::Context<Editor>& cx, std::size_t) {
+  OpenProjectPoll polled;
+  OpenProject* open = editor.state.open_project();
+  if (!open || !open->host) return polled;
+  // 21. Changes landed from outside.
+  for (const Change& change : open->host->take_changes()) {
+    log::diagnostic(
+        fmt::format("revision {} ({}) \"{}\" by {}", change.revision, change.kind, change.label, change.author));
+    polled.changes_landed = true;
+  }
+  // 22. The timeline's message.
+  const Instant now = cx.app().dispatcher().now();
+  if (open->timeline.expire(now)) polled.asked_redraw = true;
+  // 27. The project twin.
+  if (editor.follow_twin(cx)) polled.asked_redraw = true;
+  // 31. The transcripts.
+  editor.check_transcripts(cx);
+  return polled;
+}
 
 void speech_model_installed(OpenProject&) {}
 

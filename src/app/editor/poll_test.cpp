@@ -74,7 +74,7 @@ TEST(EditorPoll, OnlyTheNewestProposalCountsAndWaitsWhileThePanelIsBusy) {
   });
   h.advance(50ms);
   const auto said = [&] {
-    return h.with([](Editor& e) { return e.state.open_project()->timeline.message.value_or(""); });
+    return h.with([](Editor& e) { return e.state.open_project()->timeline.message().value_or(""); });
   };
   EXPECT_EQ(said(), "An agent proposed something to make; it waits until this one is done.");
   // A proposal arriving meanwhile is newer than the one put back.
