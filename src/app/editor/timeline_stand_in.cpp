@@ -1,5 +1,6 @@
 #include "app/editor/timeline_stand_in.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <fmt/format.h>

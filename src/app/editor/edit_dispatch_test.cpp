@@ -1,0 +1,126 @@
+// Edit dispatch on a project opened through a real engine host: commits, refusals, undo and redo, and
+// following edits that an agent landed through the engine API.
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/editor/editor.h"
+#include "app/editor/open_project.h"
+#include "app/editor/testing/agent_client.h"
+#include "app/editor/testing/opened_editor.h"
+#include "app/editor/timeline_stand_in.h"
+
+namespace corvelin::app::editor {
+namespace {
+
+using testing::batch_of;
+using testing::HeadlessEditor;
+using testing::OpenedEditor;
+
+constexpr std::string_view kAddTrack = R"({"label":"First","commands":[{"addTrack":{"kind":"audio"}}]})";
+
+std::string message_of(OpenProject& open) { return open.timeline.message().value_or("(none)"); }
+
+TEST(EditDispatch, CommitsUndoesAndRedoesThroughTheHost) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  OpenProject& open = opened.open();
+  const std::int64_t start = open.timeline.revision();
+  ASSERT_FALSE(open.undo_name.has_value());
+
+  h.act([](Editor& e, ui::Context<Editor>& cx) { e.apply_edit(batch_of(kAddTrack), cx); });
+  EXPECT_EQ(open.timeline.revision(), start + 1);
+  EXPECT_EQ(open.snapshot->audioTracks.size(), open.host->snapshot().project->audioTracks.size());
+  EXPECT_EQ(open.undo_name, "First");
+  EXPECT_EQ(open.redo_name, std::nullopt);
+  EXPECT_EQ(message_of(open), "(none)");  // a commit without warnings says nothing
+  EXPECT_NE(h.with([](Editor& e) { return e.dump(); })
+                .find(" || undo \"First\" redo \"\" revision " + std::to_string(start + 1) + " message \"\" || "),
+            std::string::npos);
+
+  h.act([](Editor& e, ui::Context<Editor>& cx) { e.undo(cx); });
+  EXPECT_EQ(open.timeline.revision(), start + 2);
+  EXPECT_EQ(open.undo_name, std::nullopt);
+  EXPECT_EQ(open.redo_name, "First");
+  h.act([](Editor& e, ui::Context<Editor>& cx) { e.redo(cx); });
+  EXPECT_EQ(open.undo_name, "First");
+  EXPECT_EQ(open.redo_name, std::nullopt);
+  EXPECT_EQ(message_of(open), "(none)");
+}
+
+TEST(EditDispatch, RefusalsAndEmptyStacksSayWhyAndChangeNothing) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  OpenProject& open = opened.open();
+  const std::shared_ptr<const Project> before = open.snapshot;
+  const std::int64_t revision = open.timeline.revision();
+
+  h.act([](Editor& e, ui::Context<Editor>& cx) { e.undo(cx); });
+  EXPECT_EQ(message_of(open), "Nothing to undo.");
+  h.act([](Editor& e, ui::Context<Editor>& cx) { e.redo(cx); });
+  EXPECT_EQ(message_of(open), "Nothing to redo.");
+
+  const std::string refused = R"({"label":"Gone","commands":[{"removeTrack":{"trackID":"trk_missing"}}]})";
+  auto expected = open.host->apply(batch_of(refused));
+  ASSERT_FALSE(expected.has_value());
+  h.act([&](Editor& e, ui::Context<Editor>& cx) { e.apply_edit(batch_of(refused), cx); });
+  EXPECT_EQ(message_of(open), first_letter_upper(expected.error().to_string()));
+  EXPECT_EQ(open.snapshot, before);
+  EXPECT_EQ(open.timeline.revision(), revision);
+
+  // Through the timeline's outcome, the same; scrubbing without a player does nothing.
+  h.act([&](Editor& e, ui::Context<Editor>& cx) {
+    e.perform(TimelineOutcome{TimelineOutcome::Scrub{1'000'000}}, cx);
+    e.perform(TimelineOutcome{TimelineOutcome::Apply{batch_of(kAddTrack)}}, cx);
+  });
+  EXPECT_EQ(open.timeline.revision(), revision + 1);
+
+  // A commit on the start view is dropped.
+  HeadlessEditor start;
+  start.start();
+  start.act([](Editor& e, ui::Context<Editor>& cx) {
+    e.apply_edit(batch_of(kAddTrack), cx);
+    e.undo(cx);
+    EXPECT_FALSE(e.follow_twin(cx));
+  });
+  EXPECT_TRUE(start.with([](Editor& e) { return std::holds_alternative<State::Start>(e.state.value); }));
+}
+
+TEST(EditDispatch, ApplyingACreationSelectsOnlyClips) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  OpenProject& open = opened.open();
+  h.act([](Editor& e, ui::Context<Editor>& cx) {
+    e.apply_creating(batch_of(R"({"label":"Mark","commands":[{"addMarker":{"marker":{"time":1,"name":"Here"}}}]})"),
+                     cx);
+  });
+  EXPECT_EQ(open.undo_name, "Mark");
+  EXPECT_TRUE(open.timeline.selection().empty());
+}
+
+TEST(EditDispatch, FollowingTheTwinPicksUpAnAgentsEditOnce) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  OpenProject& open = opened.open();
+  bool followed = true;
+  h.act([&](Editor& e, ui::Context<Editor>& cx) { followed = e.follow_twin(cx); });
+  EXPECT_FALSE(followed);  // the open already followed it
+  // Opening does not play the save glyph.
+  EXPECT_FALSE(h.with([](Editor& e) { return e.last_commit_at.has_value(); }));
+
+  const std::shared_ptr<const Project> before = open.snapshot;
+  ASSERT_TRUE(testing::agent_client(opened.package().twin()).post("apply", testing::add_track_body("Agent"), 10));
+  h.act([&](Editor& e, ui::Context<Editor>& cx) { followed = e.follow_twin(cx); });
+  EXPECT_TRUE(followed);
+  EXPECT_NE(open.snapshot, before);
+  EXPECT_EQ(open.timeline.revision(), open.host->snapshot().revision);
+  EXPECT_EQ(open.undo_name, "Agent");
+  EXPECT_TRUE(h.with([](Editor& e) { return e.last_commit_at.has_value(); }));
+  h.act([&](Editor& e, ui::Context<Editor>& cx) { followed = e.follow_twin(cx); });
+  EXPECT_FALSE(followed);
+}
+
+}  // namespace
+}  // namespace corvelin::app::editor
