@@ -35,7 +35,7 @@ void build_finished(Editor& editor, std::uint64_t opening, std::int64_t built_re
   open->build_error.reset();
   // The script from the command line runs once per process, after the first build.
   auto script = std::exchange(editor.launch.drive, std::nullopt);
-  if (open->build_again || open->host->snapshot().revision != built_revision) editor.start_build(cx);
+  if (open->build_again || (open->host && open->host->snapshot().revision != built_revision)) editor.start_build(cx);
   if (script) editor.start_drive(std::filesystem::path(*script), cx);
   cx.notify();
 }
@@ -69,7 +69,7 @@ ui::Task<void> transcript_check(ui::WeakEntity<Editor> weak, ui::App& app, std::
 
 void Editor::start_build(ui::Context<Editor>& cx) {
   OpenProject* open = state.open_project();
-  if (!open) return;
+  if (!open || !open->host) return;
   if (open->building) {
     open->build_again = true;
     return;

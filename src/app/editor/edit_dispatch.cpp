@@ -51,14 +51,14 @@ std::optional<CommitResult> commit(Editor& editor, OpenProject& open, EditBatch 
 
 void Editor::apply_edit(EditBatch batch, ui::Context<Editor>& cx) {
   OpenProject* open = state.open_project();
-  if (!open) return;
+  if (!open || !open->host) return;
   (void)commit(*this, *open, std::move(batch), cx);
   cx.notify();
 }
 
 void Editor::apply_creating(EditBatch batch, ui::Context<Editor>& cx) {
   OpenProject* open = state.open_project();
-  if (!open) return;
+  if (!open || !open->host) return;
   const std::optional<CommitResult> committed = commit(*this, *open, std::move(batch), cx);
   if (committed) {
     if (OpenProject* still = state.open_project()) still->timeline.select_created(committed->created_ids);
@@ -68,7 +68,7 @@ void Editor::apply_creating(EditBatch batch, ui::Context<Editor>& cx) {
 
 void Editor::undo(ui::Context<Editor>& cx) {
   OpenProject* open = state.open_project();
-  if (!open) return;
+  if (!open || !open->host) return;
   const Instant now = now_of(cx);
   if (!open->host->undo()) open->timeline.say("Nothing to undo.", now);
   follow_twin(cx);
@@ -77,7 +77,7 @@ void Editor::undo(ui::Context<Editor>& cx) {
 
 void Editor::redo(ui::Context<Editor>& cx) {
   OpenProject* open = state.open_project();
-  if (!open) return;
+  if (!open || !open->host) return;
   const Instant now = now_of(cx);
   if (!open->host->redo()) open->timeline.say("Nothing to redo.", now);
   follow_twin(cx);

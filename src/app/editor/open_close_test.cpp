@@ -193,12 +193,11 @@ TEST(OpenClose, TheOpenDialogAndTheLibraryFolderUseThePathPrompt) {
   h.act([](Editor& e, ui::Context<Editor>& cx) { e.change_library_folder(cx); });
   EXPECT_EQ(h.prompt().asked_paths().back(),
             (ui::PathPromptOptions{.files = false, .directories = true, .multiple = false, .prompt = "Use This Folder"}));
-  h.with([&](Editor& e) {
+  h.act([&](Editor& e, ui::Context<Editor>&) {
     EXPECT_FALSE(e.library_override.has_value());
     EXPECT_EQ(e.settings.libraryFolder, library);
     ASSERT_EQ(e.entries.size(), 1u);
     EXPECT_EQ(e.entries[0].name, "Talk");
-    return 0;
   });
 }
 

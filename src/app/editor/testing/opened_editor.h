@@ -12,6 +12,7 @@
 #include "app/editor/testing/headless_editor.h"
 #include "app/host/testing/host_package.h"
 #include "core/commands/edit_batch.h"
+#include "core/coordinator/project_coordinator.h"
 #include "core/json/parse.h"
 
 namespace corvelin::app::editor::testing {
