@@ -8,7 +8,7 @@
 
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
-#include "app/editor/testing/agent_client.h"
+#include "app/host/testing/agent_client.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/timeline_stand_in.h"
 
@@ -111,7 +111,7 @@ TEST(EditDispatch, FollowingTheTwinPicksUpAnAgentsEditOnce) {
   EXPECT_FALSE(h.with([](Editor& e) { return e.last_commit_at.has_value(); }));
 
   const std::shared_ptr<const Project> before = open.snapshot;
-  ASSERT_TRUE(testing::agent_client(opened.package().twin()).post("apply", testing::add_track_body("Agent"), 10));
+  ASSERT_TRUE(app::testing::agent_client(opened.package().twin()).post("apply", app::testing::add_track_body("Agent"), 10));
   h.act([&](Editor& e, ui::Context<Editor>& cx) { followed = e.follow_twin(cx); });
   EXPECT_TRUE(followed);
   EXPECT_NE(open.snapshot, before);

@@ -9,7 +9,7 @@
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/poll.h"
-#include "app/editor/testing/agent_client.h"
+#include "app/host/testing/agent_client.h"
 #include "app/editor/testing/opened_editor.h"
 
 namespace corvelin::app::editor {
@@ -25,8 +25,8 @@ TEST(OpenProjectPoll, EditsLandedBetweenPollsArePrintedInOrderAndFollowed) {
   HeadlessEditor& h = opened.h();
   OpenProject& open = opened.open();
   const std::int64_t start = open.timeline.revision();
-  const http::EngineHTTPClient agent = testing::agent_client(opened.package().twin());
-  for (const char* label : {"One", "Two", "Three"}) ASSERT_TRUE(agent.post("apply", testing::add_track_body(label), 10));
+  const http::EngineHTTPClient agent = app::testing::agent_client(opened.package().twin());
+  for (const char* label : {"One", "Two", "Three"}) ASSERT_TRUE(agent.post("apply", app::testing::add_track_body(label), 10));
   ASSERT_TRUE(agent.post("undo", "{}", 10));
 
   const std::string log = stderr_of([&] { h.advance(kPollPeriod); });

@@ -1,5 +1,5 @@
 #pragma once
-// For tests: an engine API client as an agent finds the project, by the port and token in its lock file.
+// For tests: an engine API client as an agent finds the project: by the port and token in its lock file.
 
 #include <filesystem>
 #include <string>
@@ -11,7 +11,7 @@
 #include "api/session/session_lock.h"
 #include "api/transport/http_client.h"
 
-namespace corvelin::app::editor::testing {
+namespace corvelin::app::testing {
 
 inline http::EngineHTTPClient agent_client(const std::filesystem::path& twin, std::string author = "bot") {
   const std::optional<SessionLock> lock = read_lock(twin);
@@ -25,4 +25,4 @@ inline std::string add_track_body(std::string_view label) {
   return fmt::format(R"({{"label":"{}","commands":[{{"addTrack":{{"kind":"audio"}}}}]}})", label);
 }
 
-}  // namespace corvelin::app::editor::testing
+}  // namespace corvelin::app::testing
