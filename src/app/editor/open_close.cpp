@@ -74,16 +74,20 @@ void ask_for_path(Editor& editor, ui::Context<Editor>& cx, ui::PathPromptOptions
 }
 
 ui::Task<void> open_host(ui::WeakEntity<Editor> weak, ui::App& app, fs::path package, HostOptions options) {
-  auto outcome = co_await app.background().spawn(
-      [package, options = std::move(options)]() { return EngineHost::open(package, options); });
+  // The work is named before it is awaited: a lambda with non-trivial captures made inside the await
+  // expression is destroyed twice by GCC 12.
+  auto work = [package, options = std::move(options)]() { return EngineHost::open(package, options); };
+  auto job = app.background().spawn(std::move(work));
+  auto outcome = co_await std::move(job);
   // With the editor gone the outcome is dropped here, which closes a host it holds.
   (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) { e.opened(package, std::move(outcome), cx); });
 }
 
 ui::Task<void> bring_in(ui::WeakEntity<Editor> weak, ui::App& app, fs::path package,
                         std::shared_ptr<std::unique_ptr<EngineHost>> host) {
-  auto outcome =
-      co_await app.background().spawn([host]() { return EngineHost::bring_in_legacy_edit(std::move(*host)); });
+  auto work = [host]() { return EngineHost::bring_in_legacy_edit(std::move(*host)); };
+  auto job = app.background().spawn(std::move(work));
+  auto outcome = co_await std::move(job);
   (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) { e.opened(package, std::move(outcome), cx); });
 }
 
