@@ -119,6 +119,20 @@ TEST(OpenClose, AProjectHeldElsewhereOrDeclinedGoesBackToTheStartWithWhy) {
   EXPECT_FALSE(locked(unfinished));
 }
 
+TEST(OpenClose, InterruptedRecordingsAreOfferedBeforeOpeningAndTheOfferOpensAtOnce) {
+  HostPackage package("Draft.scrivala");
+  package.record({1}, false);
+  HeadlessEditor h;
+  h.start();
+  EXPECT_EQ(open_in(h, package.path()), "corvelin-app: Draft has 1 interrupted recording(s): offered\n");
+  EXPECT_TRUE(at_start(h));
+  EXPECT_TRUE(h.with([](Editor& e) { return e.record.recovery.has_value(); }));
+  // While the offer shows, opening skips the check and clears the offer.
+  open_in(h, package.path());
+  EXPECT_FALSE(h.with([](Editor& e) { return e.record.recovery.has_value(); }));
+  EXPECT_TRUE(at_start(h));  // declined: nothing finished to import
+}
+
 TEST(OpenClose, ResultsForAPathNoLongerAwaitedChangeNothing) {
   HostPackage a("Talk.scrivala");
   HostPackage b("Demo.scrivala");
