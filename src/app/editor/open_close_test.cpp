@@ -18,6 +18,7 @@
 #include "app/editor/testing/opened_editor.h"
 #include "app/host/testing/host_package.h"
 #include "core/coordinator/project_coordinator.h"
+#include "format/testing/sv_test_package.h"
 
 namespace corvelin::app::editor {
 namespace {
@@ -120,8 +121,9 @@ TEST(OpenClose, AProjectHeldElsewhereOrDeclinedGoesBackToTheStartWithWhy) {
 }
 
 TEST(OpenClose, InterruptedRecordingsAreOfferedBeforeOpeningAndTheOfferOpensAtOnce) {
-  HostPackage package("Draft.scrivala");
-  package.record({1}, false);
+  // A sitting of the package writer that never ended.
+  format::SVTestPackage package("Draft.scrivala");
+  package.project("Draft", {"recordings/rec-001"}).sitting("recordings/rec-001", format::sitting_manifest({}, false));
   HeadlessEditor h;
   h.start();
   EXPECT_EQ(open_in(h, package.path()), "corvelin-app: Draft has 1 interrupted recording(s): offered\n");
@@ -131,6 +133,7 @@ TEST(OpenClose, InterruptedRecordingsAreOfferedBeforeOpeningAndTheOfferOpensAtOn
   open_in(h, package.path());
   EXPECT_FALSE(h.with([](Editor& e) { return e.record.recovery.has_value(); }));
   EXPECT_TRUE(at_start(h));  // declined: nothing finished to import
+  EXPECT_NE(notice_of(h).find("has no finished recording to import"), std::string::npos) << notice_of(h);
 }
 
 TEST(OpenClose, ResultsForAPathNoLongerAwaitedChangeNothing) {
