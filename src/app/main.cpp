@@ -24,6 +24,7 @@
 #include "app/shell/theme.h"
 #include "core/files/app_support.h"
 #include "core/online/privacy_switches.h"
+#include "media/graphics_cache/install_renderers.h"
 #include "ui/core/app.h"
 #include "ui/core/log.h"
 #include "ui/desktop/app_events.h"
@@ -62,6 +63,7 @@ void note_what_waits_for_the_editor(const Launch& launch) {
 void launched(ui::App& app, const Launch& launch, SecretStore& secrets, ui::Subscription& closed) {
   // The toolkit reads the displays and sets up its components when asked, so nothing is refreshed here.
   theme::install(app);
+  graphics_cache::install_renderers();
   note_what_waits_for_the_editor(launch);
   if (auto opened = editor::open_main_window(app, launch, editor::Surroundings::of_process(secrets)); !opened) {
     log::diagnostic(fmt::format("open the Nimbrello window: {}", opened.error()));

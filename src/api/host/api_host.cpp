@@ -6,6 +6,7 @@
 
 #include "api/session/session_lock.h"
 #include "api/transport/http_client.h"
+#include "media/graphics_cache/install_renderers.h"
 
 namespace corvelin {
 
@@ -14,6 +15,7 @@ Result<std::unique_ptr<EngineAPIHost>, ServiceError> EngineAPIHost::start(
     std::shared_ptr<seams::RenderBackend> render) {
   // A client that hangs up must end its connection's write, not the process.
   std::signal(SIGPIPE, SIG_IGN);
+  graphics_cache::install_renderers();
   std::unique_ptr<EngineAPIHost> host(new EngineAPIHost());
   host->session_ = std::move(session);
   host->service_ = EngineService::create(host->session_, false, std::move(analysis), std::move(render));

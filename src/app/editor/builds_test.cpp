@@ -15,6 +15,7 @@ namespace corvelin::app::editor {
 namespace {
 
 using testing::HeadlessEditor;
+using testing::notice_of;
 using testing::OpenedEditor;
 
 TEST(EditorBuilds, CallsDuringABuildGiveExactlyOneMoreBuild) {
@@ -61,7 +62,7 @@ TEST(EditorBuilds, AResultForAnotherOpeningIsDropped) {
     EXPECT_TRUE(other.building);
     EXPECT_FALSE(other.build_again);
     EXPECT_TRUE(other.captioning);
-    EXPECT_FALSE(other.timeline.message().has_value());
+    EXPECT_FALSE(other.timeline.notice.has_value());
     e.state.value = State::Open{std::move(first)};
     return 0;
   });
@@ -79,7 +80,7 @@ TEST(EditorBuilds, CaptionsAnswerThatTheyArentBuiltYet) {
     EXPECT_TRUE(e.state.open_project()->captioning);
   });
   EXPECT_FALSE(opened.open().captioning);
-  EXPECT_EQ(opened.open().timeline.message(),
+  EXPECT_EQ(notice_of(opened.open()),
             "Captions isn't built yet, so this doesn't work in this version of the engine.");
 }
 

@@ -100,10 +100,10 @@ bool Editor::follow_twin(ui::Context<Editor>& cx) {
   bool changed = false;
   // A shared pointer and a number under the coordinator's lock: the snapshot is never copied here.
   ProjectSnapshot snapshot = host.snapshot();
-  if (snapshot.revision != open->timeline.revision()) {
+  if (snapshot.revision != open->timeline.revision) {
     open->snapshot = snapshot.project;
     open->transcript_check_at.reset();  // the next poll checks the transcripts at once
-    open->timeline.set_project(std::move(snapshot.project), snapshot.revision);
+    open->timeline.set_project(std::move(snapshot.project), snapshot.revision, now_of(cx));
     changed = true;
   }
   // The review marks are not drawn yet; the flag is still taken, so a later reader sees only new entries.

@@ -17,31 +17,34 @@ namespace {
 
 using testing::batch_of;
 using testing::HeadlessEditor;
+using testing::notice_of;
 using testing::OpenedEditor;
 
 constexpr std::string_view kAddTrack = R"({"label":"First","commands":[{"addTrack":{"kind":"audio"}}]})";
 
-std::string message_of(OpenProject& open) { return open.timeline.message().value_or("(none)"); }
+std::string message_of(OpenProject& open) { return notice_of(open).value_or("(none)"); }
 
 TEST(EditDispatch, CommitsUndoesAndRedoesThroughTheHost) {
   OpenedEditor opened;
   HeadlessEditor& h = opened.h();
   OpenProject& open = opened.open();
-  const std::int64_t start = open.timeline.revision();
+  const std::int64_t start = open.timeline.revision;
   ASSERT_FALSE(open.undo_name.has_value());
 
   h.act([](Editor& e, ui::Context<Editor>& cx) { e.apply_edit(batch_of(kAddTrack), cx); });
-  EXPECT_EQ(open.timeline.revision(), start + 1);
+  EXPECT_EQ(open.timeline.revision, start + 1);
   EXPECT_EQ(open.snapshot->audioTracks.size(), open.host->snapshot().project->audioTracks.size());
   EXPECT_EQ(open.undo_name, "First");
   EXPECT_EQ(open.redo_name, std::nullopt);
   EXPECT_EQ(message_of(open), "(none)");  // a commit without warnings says nothing
-  EXPECT_NE(h.with([](Editor& e) { return e.dump(); })
-                .find(" || undo \"First\" redo \"\" revision " + std::to_string(start + 1) + " message \"\" || "),
-            std::string::npos);
+  const std::string dump = h.with([](Editor& e) { return e.dump(); });
+  EXPECT_NE(dump.find(" || undo \"First\" redo \"\" revision " + std::to_string(start + 1) + " tool Select "),
+            std::string::npos)
+      << dump;
+  EXPECT_NE(dump.find(" notice \"\" | "), std::string::npos) << dump;
 
   h.act([](Editor& e, ui::Context<Editor>& cx) { e.undo(cx); });
-  EXPECT_EQ(open.timeline.revision(), start + 2);
+  EXPECT_EQ(open.timeline.revision, start + 2);
   EXPECT_EQ(open.undo_name, std::nullopt);
   EXPECT_EQ(open.redo_name, "First");
   h.act([](Editor& e, ui::Context<Editor>& cx) { e.redo(cx); });
@@ -55,7 +58,7 @@ TEST(EditDispatch, RefusalsAndEmptyStacksSayWhyAndChangeNothing) {
   HeadlessEditor& h = opened.h();
   OpenProject& open = opened.open();
   const std::shared_ptr<const Project> before = open.snapshot;
-  const std::int64_t revision = open.timeline.revision();
+  const std::int64_t revision = open.timeline.revision;
 
   h.act([](Editor& e, ui::Context<Editor>& cx) { e.undo(cx); });
   EXPECT_EQ(message_of(open), "Nothing to undo.");
@@ -68,14 +71,14 @@ TEST(EditDispatch, RefusalsAndEmptyStacksSayWhyAndChangeNothing) {
   h.act([&](Editor& e, ui::Context<Editor>& cx) { e.apply_edit(batch_of(refused), cx); });
   EXPECT_EQ(message_of(open), first_letter_upper(expected.error().to_string()));
   EXPECT_EQ(open.snapshot, before);
-  EXPECT_EQ(open.timeline.revision(), revision);
+  EXPECT_EQ(open.timeline.revision, revision);
 
   // Through the timeline's outcome, the same; scrubbing without a player does nothing.
   h.act([&](Editor& e, ui::Context<Editor>& cx) {
     e.perform(TimelineOutcome{TimelineOutcome::Scrub{1'000'000}}, cx);
     e.perform(TimelineOutcome{TimelineOutcome::Apply{batch_of(kAddTrack)}}, cx);
   });
-  EXPECT_EQ(open.timeline.revision(), revision + 1);
+  EXPECT_EQ(open.timeline.revision, revision + 1);
 
   // A commit on the start view is dropped.
   HeadlessEditor start;
@@ -97,7 +100,7 @@ TEST(EditDispatch, ApplyingACreationSelectsOnlyClips) {
                      cx);
   });
   EXPECT_EQ(open.undo_name, "Mark");
-  EXPECT_TRUE(open.timeline.selection().empty());
+  EXPECT_TRUE(open.timeline.selection.empty());
 }
 
 TEST(EditDispatch, FollowingTheTwinPicksUpAnAgentsEditOnce) {
@@ -115,7 +118,7 @@ TEST(EditDispatch, FollowingTheTwinPicksUpAnAgentsEditOnce) {
   h.act([&](Editor& e, ui::Context<Editor>& cx) { followed = e.follow_twin(cx); });
   EXPECT_TRUE(followed);
   EXPECT_NE(open.snapshot, before);
-  EXPECT_EQ(open.timeline.revision(), open.host->snapshot().revision);
+  EXPECT_EQ(open.timeline.revision, open.host->snapshot().revision);
   EXPECT_EQ(open.undo_name, "Agent");
   EXPECT_TRUE(h.with([](Editor& e) { return e.last_commit_at.has_value(); }));
   h.act([&](Editor& e, ui::Context<Editor>& cx) { followed = e.follow_twin(cx); });

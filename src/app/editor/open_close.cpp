@@ -169,7 +169,7 @@ void Editor::opened(const fs::path& package, Result<OpenOutcome, std::string> ou
       project->package_name = name;
       project->play_on_start = launch.play;
       project->snapshot = snapshot.project;
-      project->timeline.set_project(snapshot.project, snapshot.revision);
+      project->timeline.set_project(snapshot.project, snapshot.revision, cx.app().dispatcher().now());
       project->host = std::move(host);
       state.value = State::Open{std::move(project)};
       follow_twin(cx);

@@ -48,7 +48,7 @@ TEST(OpenClose, OpensThroughTheHostAndClosingLetsTheProjectGo) {
   EXPECT_EQ(lock->owner, SessionOwner::app);
   // No takes came in (the takeover imported the only one), so the line ends at the revision.
   EXPECT_EQ(opened.open_log(), fmt::format("corvelin-app: opened Talk, hosted on 127.0.0.1:{} (revision {})\n",
-                                           *lock->port, opened.open().timeline.revision()));
+                                           *lock->port, opened.open().timeline.revision));
   EXPECT_EQ(opened.open().opening, 1u);
   EXPECT_EQ(opened.open().package_name, "Talk");
   EXPECT_EQ(h.with([](Editor& e) { return e.settings.recents; }), std::vector<fs::path>{opened.package().path()});

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "app/editor/timeline_stand_in.h"
 #include "app/host/engine_host.h"
+#include "app/timeline/timeline.h"
 
 namespace corvelin {
 struct Project;
@@ -36,7 +36,7 @@ struct OpenProject {
   std::optional<std::string> undo_name;
   std::optional<std::string> redo_name;
 
-  StandInTimeline timeline;
+  timeline::Timeline timeline;
   std::shared_ptr<const Project> snapshot;
   std::unique_ptr<EngineHost> host;
 };

@@ -1,6 +1,6 @@
 // The poll's steps for the open project. Changes that other writers landed are printed one line each in
 // commit order (the views follow at the twin step, when the coordinator's revision has moved), the
-// timeline's message goes once its 5 seconds are up, and the transcript check is due on its own period.
+// timeline's notice goes once its 5 seconds are up, and the transcript check is due on its own period.
 // The panels behind the other steps are not part of the application yet.
 
 #include "app/editor/poll_open_project.h"
@@ -17,16 +17,22 @@ namespace corvelin::app::editor {
 OpenProjectPoll poll_open_project(Editor& editor, ui::Context<Editor>& cx, std::size_t) {
   OpenProjectPoll polled;
   OpenProject* open = editor.state.open_project();
-  if (!open || !open->host) return polled;
+  if (open == nullptr) return polled;
   // 21. Changes landed from outside.
-  for (const Change& change : open->host->take_changes()) {
-    log::diagnostic(
-        fmt::format("revision {} ({}) \"{}\" by {}", change.revision, change.kind, change.label, change.author));
-    polled.changes_landed = true;
+  if (open->host) {
+    for (const Change& change : open->host->take_changes()) {
+      log::diagnostic(
+          fmt::format("revision {} ({}) \"{}\" by {}", change.revision, change.kind, change.label, change.author));
+      polled.changes_landed = true;
+    }
   }
-  // 22. The timeline's message.
-  const Instant now = cx.app().dispatcher().now();
-  if (open->timeline.expire(now)) polled.asked_redraw = true;
+  // 22. The timeline's notice goes once its 5 seconds are up.
+  if (timeline::Timeline& timeline = open->timeline; timeline.notice) {
+    timeline.expire_notice(cx.app().dispatcher().now());
+    if (!timeline.notice) polled.asked_redraw = true;
+  }
+  // An open record without a host follows nothing.
+  if (!open->host) return polled;
   // 27. The project twin.
   if (editor.follow_twin(cx)) polled.asked_redraw = true;
   // 31. The transcripts.

@@ -17,6 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::HeadlessEditor;
+using testing::notice_of;
 using testing::OpenedEditor;
 using testing::stderr_of;
 
@@ -24,7 +25,7 @@ TEST(OpenProjectPoll, EditsLandedBetweenPollsArePrintedInOrderAndFollowed) {
   OpenedEditor opened;
   HeadlessEditor& h = opened.h();
   OpenProject& open = opened.open();
-  const std::int64_t start = open.timeline.revision();
+  const std::int64_t start = open.timeline.revision;
   const http::EngineHTTPClient agent = app::testing::agent_client(opened.package().twin());
   for (const char* label : {"One", "Two", "Three"}) ASSERT_TRUE(agent.post("apply", app::testing::add_track_body(label), 10));
   ASSERT_TRUE(agent.post("undo", "{}", 10));
@@ -35,7 +36,7 @@ TEST(OpenProjectPoll, EditsLandedBetweenPollsArePrintedInOrderAndFollowed) {
                              "corvelin-app: revision {} (edit) \"Three\" by agent:bot\n"
                              "corvelin-app: revision {} (undo) \"Three\" by agent:bot\n",
                              start + 1, start + 2, start + 3, start + 4));
-  EXPECT_EQ(open.timeline.revision(), start + 4);
+  EXPECT_EQ(open.timeline.revision, start + 4);
   EXPECT_EQ(open.undo_name, "Two");
   EXPECT_EQ(open.redo_name, "Three");
   EXPECT_FALSE(open.building);
@@ -49,9 +50,9 @@ TEST(OpenProjectPoll, TheTimelinesMessageGoesOnThePollAtFiveSeconds) {
   // Said at the instant the clock stands at, which is a whole number of poll periods from the next poll.
   h.act([](Editor& e, ui::Context<Editor>& cx) { e.state.open_project()->timeline.say("Hello", cx.app().dispatcher().now()); });
   h.advance(5s - kPollPeriod);
-  EXPECT_EQ(opened.open().timeline.message(), "Hello");
+  EXPECT_EQ(notice_of(opened.open()), "Hello");
   h.advance(kPollPeriod);
-  EXPECT_EQ(opened.open().timeline.message(), std::nullopt);
+  EXPECT_EQ(notice_of(opened.open()), std::nullopt);
 }
 
 }  // namespace

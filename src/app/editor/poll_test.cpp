@@ -74,7 +74,9 @@ TEST(EditorPoll, OnlyTheNewestProposalCountsAndWaitsWhileThePanelIsBusy) {
   });
   h.advance(50ms);
   const auto said = [&] {
-    return h.with([](Editor& e) { return e.state.open_project()->timeline.message().value_or(""); });
+    return h.with([](Editor& e) {
+      return e.state.open_project()->timeline.notice ? e.state.open_project()->timeline.notice->text : std::string();
+    });
   };
   EXPECT_EQ(said(), "An agent proposed something to make; it waits until this one is done.");
   // A proposal arriving meanwhile is newer than the one put back.
@@ -137,6 +139,25 @@ TEST(EditorPoll, TheWorkListIsReadAgainAtMostEveryHalfSecondAndAtOnceForAnotherP
   h.with([](Editor& e) { e.state.value = State::Start{}; });
   h.advance(50ms);
   EXPECT_FALSE(read_at_start());  // no project, nothing kept
+}
+
+TEST(EditorPoll, TheTimelinesNoticeGoesAtTheFirstPollFiveSecondsOn) {
+  HeadlessEditor h;
+  h.start();
+  const auto said_at = h.test_app().dispatcher->now();
+  h.with([&](Editor& e) {
+    auto project = std::make_unique<OpenProject>();
+    project->timeline.say("Nothing to split at the playhead.", said_at);
+    e.state.value = State::Open{std::move(project)};
+  });
+  const auto shown = [&] {
+    return h.with([](Editor& e) { return e.state.open_project()->timeline.notice.has_value(); });
+  };
+  h.advance(4950ms);
+  EXPECT_TRUE(shown());
+  h.advance(50ms);
+  EXPECT_FALSE(shown());
+  h.with([](Editor& e) { e.state.value = State::Start{}; });
 }
 
 }  // namespace

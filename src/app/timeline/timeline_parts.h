@@ -1,22 +1,9 @@
 #pragma once
-// The parts of the timeline, transcript and viewer that the editor holds beside the panels: the timeline's
-// status line, the viewer's screen, the speech-model download prompt, the auto-zoom popover and the word
-// being edited in the transcript. Until those panels are built they hold their start values, and the
-// prompt never downloads.
-
-#include <chrono>
-#include <optional>
-#include <string>
+// The parts of the transcript and viewer that the editor holds beside the panels: the viewer's screen, the
+// speech-model download prompt, the auto-zoom popover and the word being edited in the transcript. Until
+// those panels are built they hold their start values, and the prompt never downloads.
 
 namespace corvelin::app::timeline {
-
-// The timeline of an open project; its one-line status message is shown for 5 seconds.
-struct Timeline {
-  std::optional<std::string> message;
-  std::chrono::steady_clock::time_point said_at{};
-
-  void say(std::string text, std::chrono::steady_clock::time_point now);
-};
 
 struct Screen {};
 

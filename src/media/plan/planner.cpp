@@ -13,7 +13,7 @@
 #include "core/model/clip_depths.h"
 #include "media/plan/audio_envelope.h"
 #include "media/plan/clip_formats.h"
-#include "media/plan/graphic_renderers.h"
+#include "media/plan/template_drawers.h"
 #include "media/plan/planner_stages.h"
 
 namespace corvelin::render::render_planner {
@@ -89,7 +89,7 @@ class Planner {
           case ClipContent::Kind::zoom: continue;
           case ClipContent::Kind::graphic: {
             const std::string& name = clip.content.as_graphic()->template_name;
-            if (name != section_card && !graphics::GraphicRenderers::shared().draws_template(name)) {
+            if (name != section_card && !graphics::draws_template(name)) {
               warnings_.add(fmt::format("Graphic clips aren't rendered yet ({}).", name));
               continue;
             }

@@ -3,6 +3,7 @@
 // finished recording made for the test, and the standard error the steps wrote.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,12 @@ inline EditBatch batch_of(std::string_view json) {
   auto batch = JsonCodec<EditBatch>::read(*parsed);
   EXPECT_TRUE(batch.has_value()) << json;
   return batch ? *batch : EditBatch{};
+}
+
+// The text of the open project's timeline notice, none when none shows.
+inline std::optional<std::string> notice_of(const OpenProject& open) {
+  if (!open.timeline.notice) return std::nullopt;
+  return open.timeline.notice->text;
 }
 
 // The editor started, with the package (one finished recording) open.

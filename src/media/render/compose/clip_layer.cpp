@@ -18,6 +18,7 @@
 #include "media/render/geometry/layer_math.h"
 #include "media/render/geometry/motion_blur.h"
 #include "media/render/graphics/glass.h"
+#include "media/render/graphics/graphic_readiness.h"
 #include "media/render/scene/live_overrides.h"
 #include "media/render/section_card/built_in_graphics.h"
 #include "media/text/resolved_text.h"
@@ -95,14 +96,14 @@ Image placeholder(std::uint32_t width, std::uint32_t height, std::uint8_t layout
 std::optional<Image> without_glass(const SceneClip& clip, const SceneGraphic& graphic, Time time,
                                    const FrameSources& sources) {
   std::optional<Image> frame = sources.graphic(clip, graphic, time);
-  if (!frame || !graphic.has_glass || graphic.glass_whole) return frame;
+  if (!frame || !graphic.glass || graphic.glass->whole) return frame;
   return glass::split(*frame, graphic.width, graphic.height).first;
 }
 
 }  // namespace
 
 bool FrameComposer::passes_depth(const SceneClip& clip, const SceneGraphic& graphic) const {
-  return clip.graphics.empty() || !depth || (graphic.depth && *graphic.depth == *depth);
+  return clip.graphics.empty() || !depth || (graphic.layer && graphic.layer->second == *depth);
 }
 
 std::optional<VideoProperties> FrameComposer::video_at(const SceneClip& clip, Time time, bool* live) const {
@@ -129,7 +130,7 @@ std::optional<Image> FrameComposer::layer(const LayerRef& layer, const Image& be
   if (!matte && std::holds_alternative<GlassDraw::All>(glass.value) && !stand_ins &&
       scene_clip->clip.content.kind() == ClipContent::Kind::graphic) {
     for (const SceneGraphic* graphic : scene_clip->all_graphics()) {
-      if (graphic->has_glass && passes_depth(*scene_clip, *graphic)) {
+      if (graphic->glass.has_value() && passes_depth(*scene_clip, *graphic)) {
         return glass_layer(layer, *scene_clip, below, time, sources);
       }
     }
@@ -401,9 +402,9 @@ std::optional<text::TextImage> FrameComposer::text_image(const text::ResolvedTex
 
 std::optional<Image> FrameComposer::cached_layer(const RenderScene& scene, bool stand_ins, const SceneClip& clip,
                                                  Time time, const FrameSources& sources) {
-  if (!clip.graphic || !clip.graphic->finished_layer) return std::nullopt;
+  if (!clip.graphic || clip.graphic->stage != graphics::GraphicStage::layer) return std::nullopt;
   if (stand_ins) {
-    if (!graphics::graphic_store::is_ready(clip.graphic->key)) return std::nullopt;
+    if (!graphics::readiness::is_ready(clip.graphic->folder)) return std::nullopt;
     return placeholder(clip.graphic->width, clip.graphic->height, 2).cropped(scene.canvas());
   }
   std::optional<Image> frame = sources.graphic(clip, *clip.graphic, time);
@@ -420,13 +421,13 @@ std::optional<Image> FrameComposer::graphic_picture(const SceneClip& clip, Time 
     if (single->index >= all.size()) return std::nullopt;
     const SceneGraphic& graphic = *all[single->index];
     std::optional<Image> frame = sources.graphic(clip, graphic, time);
-    if (!frame || !graphic.has_glass) return std::nullopt;
+    if (!frame || !graphic.glass) return std::nullopt;
     std::optional<Image> shape = frame;
-    if (!graphic.glass_whole) shape = glass::split(*frame, graphic.width, graphic.height).second;
+    if (!graphic.glass->whole) shape = glass::split(*frame, graphic.width, graphic.height).second;
     if (!shape) return std::nullopt;
-    const std::optional<std::uint32_t> index = SceneGraphic::index(graphic, local);
-    if (!index) return shape;
-    const graphics::MaskBox box = SceneGraphic::mask_box(graphic, *index);
+    const graphics::FrameIndex index = graphic.index(local.flicks);
+    if (!index.exact) return shape;
+    const graphics::MaskBox box = graphic.mask_box(index.index);
     if (std::holds_alternative<graphics::NoGlass>(box)) return std::nullopt;
     if (const auto* b = std::get_if<graphics::GlassBox>(&box)) {
       const Rect e = shape->extent();
@@ -449,7 +450,8 @@ std::optional<Image> FrameComposer::graphic_picture(const SceneClip& clip, Time 
   }
 
   const GraphicContent* content = clip.clip.content.as_graphic();
-  const SceneGraphic* main = clip.graphic && !clip.graphic->finished_layer ? &*clip.graphic : nullptr;
+  const SceneGraphic* main =
+      clip.graphic && clip.graphic->stage != graphics::GraphicStage::layer ? &*clip.graphic : nullptr;
   if (main != nullptr) {
     if (std::optional<Image> drawn = graphic_contribution(clip, *main, time, sources)) return drawn;
   }
@@ -460,7 +462,7 @@ std::optional<Image> FrameComposer::graphic_picture(const SceneClip& clip, Time 
 std::optional<Image> FrameComposer::graphic_contribution(const SceneClip& clip, const SceneGraphic& graphic, Time time,
                                                          const FrameSources& sources) const {
   if (!stand_ins) return without_glass(clip, graphic, time, sources);
-  if (!graphics::graphic_store::is_ready(graphic.key)) return std::nullopt;
+  if (!graphics::readiness::is_ready(graphic.folder)) return std::nullopt;
   return placeholder(graphic.width, graphic.height, 255);
 }
 
@@ -511,7 +513,7 @@ std::optional<Image> FrameComposer::glass_layer(const LayerRef& layer, const Sce
   for (std::size_t i = 0; i < all.size(); ++i) {
     const SceneGraphic& graphic = *all[i];
     if (!passes_depth(clip, graphic)) continue;
-    if (!graphic.has_glass) {
+    if (!graphic.glass) {
       pending.push_back(i);
       continue;
     }
@@ -520,11 +522,11 @@ std::optional<Image> FrameComposer::glass_layer(const LayerRef& layer, const Sce
     single.glass = GlassDraw{GlassDraw::Single{i}};
     if (std::optional<Image> shape = single.layer(layer, below, time, sources)) {
       const Image behind = accumulated ? accumulated->composited_over(below) : below;
-      const Image material = glass::material(behind, *shape, graphic.glass, canvas, mode, R);
+      const Image material = glass::material(behind, *shape, *graphic.glass, canvas, mode, R);
       accumulated = accumulated ? material.composited_over(*accumulated) : material;
     }
     // Its visible pixels draw above its material.
-    if (!graphic.glass_whole) pending.push_back(i);
+    if (!graphic.glass->whole) pending.push_back(i);
   }
   flush();
   if (!accumulated) return std::nullopt;

@@ -9,7 +9,7 @@
 #include "core/model/tri_state.h"
 #include "core/numeric/saturating.h"
 #include "media/plan/clip_formats.h"
-#include "media/plan/graphic_renderers.h"
+#include "media/plan/template_drawers.h"
 #include "media/plan/planner_stages.h"
 #include "media/render/colour/source_colour.h"
 #include "media/render/compose/frame_sources.h"
@@ -316,7 +316,7 @@ std::optional<Rect> FrameComposer::placed(std::string_view clip_id, Time time) c
     }
     case ClipContent::Kind::graphic: {
       const std::string& name = clip.content.as_graphic()->template_name;
-      if (name != "sectionCard" && !graphics::GraphicRenderers::shared().draws_template(name)) return std::nullopt;
+      if (name != "sectionCard" && !graphics::draws_template(name)) return std::nullopt;
       pw = W;
       ph = H;
       break;

@@ -1,0 +1,185 @@
+#pragma once
+// The interaction model of the open project's timeline: one project snapshot with its lanes and rows,
+// the horizontal and vertical view, the selection, the tool, the gesture in progress, a short-lived
+// notice, a flashed clip and the review marks. It never changes the project: its commands hand back a
+// TimelineMsg for the editor to carry out, or a sentence for its own notice line.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "app/timeline/geometry.h"
+#include "app/timeline/lanes.h"
+#include "app/timeline/review_marks.h"
+#include "core/commands/edit_batch.h"
+#include "core/time/time.h"
+
+namespace corvelin {
+struct Project;
+struct ReviewLog;
+struct EditError;
+}  // namespace corvelin
+
+namespace corvelin::app::timeline {
+
+using Instant = std::chrono::steady_clock::time_point;
+
+enum class Tool { Select, Blade };
+
+// "Select" or "Blade".
+std::string_view tool_name(Tool tool);
+
+// A block by the lane it sits on.
+enum class BlockKind {
+  Take,      // a video or audio lane whose ripple mode is cut
+  Floating,  // a video or audio lane whose ripple mode is follow or off
+  Zoom,
+  Layout,
+};
+
+BlockKind block_kind(const Lane& lane);
+
+// What a gesture or command hands to the editor.
+namespace msg {
+struct None {
+  friend bool operator==(const None&, const None&) = default;
+};
+// Scrub the transport to the time.
+struct Scrub {
+  Time at;
+  friend bool operator==(const Scrub&, const Scrub&) = default;
+};
+struct EndScrub {
+  friend bool operator==(const EndScrub&, const EndScrub&) = default;
+};
+// Commit the batch.
+struct Edit {
+  EditBatch batch;
+  friend bool operator==(const Edit&, const Edit&) = default;
+};
+// Commit the batch, then select what it created.
+struct Create {
+  EditBatch batch;
+  friend bool operator==(const Create&, const Create&) = default;
+};
+}  // namespace msg
+
+using TimelineMsg = std::variant<msg::None, msg::Scrub, msg::EndScrub, msg::Edit, msg::Create>;
+
+// The gesture in progress, as far as the model itself tells gestures apart; the pointer gestures fill
+// in the rest of what they need.
+struct ScrubGesture {};
+struct BlockDrag {
+  std::string clip;
+  std::size_t lane = 0;
+  Edge edge = Edge::Body;
+  BlockKind kind = BlockKind::Take;
+};
+struct CreateDrag {
+  std::string lane;                                // the lane's name
+  std::optional<std::pair<double, double>> ghost;  // seconds, while a region is being drawn
+};
+using Gesture = std::variant<ScrubGesture, BlockDrag, CreateDrag>;
+
+struct Notice {
+  std::string text;
+  Instant expires;
+};
+
+struct Flash {
+  std::string clip;
+  Instant since;
+};
+
+struct Point {
+  double x = 0;
+  double y = 0;
+
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
+struct Box {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+
+  friend bool operator==(const Box&, const Box&) = default;
+};
+
+class Timeline {
+ public:
+  static constexpr std::chrono::seconds notice_time{5};
+
+  Viewport viewport;
+  std::optional<Point> pointer;
+  std::optional<Gesture> gesture;
+  Rows rows;
+  std::optional<std::string> primary;
+  std::optional<Notice> notice;
+  std::optional<Flash> flash;
+  std::shared_ptr<const Project> project;
+  std::shared_ptr<const Lanes> lanes;
+  std::shared_ptr<const review::Marks> review;
+  std::set<std::string> selection;
+  std::set<Group> collapsed;
+  std::int64_t revision = 0;
+  double playhead = 0;  // seconds
+  bool shift = false;
+  bool command = false;
+  Tool tool = Tool::Select;
+  bool snap = true;
+  bool ripple = true;
+  bool sound_sizing = false;
+
+  // Of an empty project at revision 0, until a project is opened.
+  Timeline();
+  Timeline(std::shared_ptr<const Project> snapshot, std::int64_t revision);
+
+  // Follows a new snapshot: reads its lanes, prunes the selection and lays the rows out again. A block
+  // drag does not survive a new revision.
+  void set_project(std::shared_ptr<const Project> snapshot, std::int64_t revision, Instant now);
+  void set_review(const ReviewLog& log);
+  void set_sizing(bool sound);
+  void toggle_collapsed(Group group);
+
+  void say(std::string text, Instant now);
+  // The refusal of a batch, as a sentence.
+  void refused(const EditError& error, Instant now);
+  // Clears the notice once `now` reaches its expiry.
+  void expire_notice(Instant now);
+
+  // Flashes the clip and scrolls its row into view.
+  void flash_clip(std::string_view clip, Instant now);
+  void clear_selection();
+  void select_from_canvas(std::string_view clip);
+  // Selects the last of the ids that names a block, alone.
+  void select_created(const std::vector<std::string>& ids);
+
+  std::optional<Box> clip_box(std::string_view clip) const;
+  std::optional<Point> point_on(std::string_view lane_name, double seconds) const;
+  // The driver's one-line read-out.
+  std::string describe() const;
+
+  // The largest vertical scroll.
+  double max_scroll() const;
+  // Seconds to a time on the project's frame grid (at or after 0).
+  Time rounded(double seconds) const;
+
+  // Edit commands over the selection and the lanes (edits.cpp).
+  TimelineMsg split_at_playhead(Time at, Instant now);
+  TimelineMsg delete_selection(Instant now);
+  TimelineMsg cycle_ripple(std::size_t lane, Instant now);
+
+ private:
+  void lay_out();
+};
+
+}  // namespace corvelin::app::timeline
