@@ -10,9 +10,10 @@
 
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
-#include "app/editor/timeline_stand_in.h"
+#include "app/timeline/timeline.h"
 #include "core/commands/edit_batch.h"
 #include "core/coordinator/project_coordinator.h"
+#include "core/review/review_log.h"
 #include "ui/core/app.h"
 
 namespace corvelin::app::editor {
@@ -84,13 +85,13 @@ void Editor::redo(ui::Context<Editor>& cx) {
   cx.notify();
 }
 
-void Editor::perform(TimelineOutcome outcome, ui::Context<Editor>& cx) {
-  if (auto* apply = std::get_if<TimelineOutcome::Apply>(&outcome.value)) {
-    apply_edit(std::move(apply->batch), cx);
-  } else if (auto* creating = std::get_if<TimelineOutcome::ApplyCreating>(&outcome.value)) {
-    apply_creating(std::move(creating->batch), cx);
+void Editor::perform(timeline::TimelineMsg msg, ui::Context<Editor>& cx) {
+  if (auto* edit = std::get_if<timeline::msg::Edit>(&msg)) {
+    apply_edit(std::move(edit->batch), cx);
+  } else if (auto* create = std::get_if<timeline::msg::Create>(&msg)) {
+    apply_creating(std::move(create->batch), cx);
   }
-  // Scrubbing moves the player's playhead, and there is no player yet; Nothing changes nothing here.
+  // Scrubbing moves the player's playhead, and there is no player yet; None changes nothing here.
 }
 
 bool Editor::follow_twin(ui::Context<Editor>& cx) {
@@ -100,14 +101,20 @@ bool Editor::follow_twin(ui::Context<Editor>& cx) {
   bool changed = false;
   // A shared pointer and a number under the coordinator's lock: the snapshot is never copied here.
   ProjectSnapshot snapshot = host.snapshot();
-  if (snapshot.revision != open->timeline.revision) {
+  const bool new_revision = snapshot.revision != open->timeline.revision;
+  if (new_revision) {
     open->snapshot = snapshot.project;
     open->transcript_check_at.reset();  // the next poll checks the transcripts at once
     open->timeline.set_project(std::move(snapshot.project), snapshot.revision, now_of(cx));
     changed = true;
   }
-  // The review marks are not drawn yet; the flag is still taken, so a later reader sees only new entries.
-  if (host.review_changed()->exchange(false)) changed = true;
+  // The review marks are read against the project, so a new revision lays them again even when the log
+  // itself did not move; the flag is taken either way, so the next call sees only later entries.
+  const bool review_moved = host.review_changed()->exchange(false);
+  if (new_revision || review_moved) {
+    open->timeline.set_review(host.review_log());
+    changed = true;
+  }
 
   const NextSteps steps = host.next_steps();
   std::optional<std::string> undo_name = step_name(steps.undo);

@@ -2,15 +2,20 @@
 // following edits that an agent landed through the engine API.
 
 #include <memory>
+#include <set>
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
+#include "app/editor/poll.h"
 #include "app/host/testing/agent_client.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/timeline_stand_in.h"
+#include "app/timeline/edits.h"
+#include "app/timeline/timeline_msg.h"
+#include "core/review/review_log.h"
 
 namespace corvelin::app::editor {
 namespace {
@@ -69,14 +74,15 @@ TEST(EditDispatch, RefusalsAndEmptyStacksSayWhyAndChangeNothing) {
   auto expected = open.host->apply(batch_of(refused));
   ASSERT_FALSE(expected.has_value());
   h.act([&](Editor& e, ui::Context<Editor>& cx) { e.apply_edit(batch_of(refused), cx); });
-  EXPECT_EQ(message_of(open), first_letter_upper(expected.error().to_string()));
+  EXPECT_EQ(message_of(open), timeline::reason(expected.error().to_string()));
   EXPECT_EQ(open.snapshot, before);
   EXPECT_EQ(open.timeline.revision, revision);
 
-  // Through the timeline's outcome, the same; scrubbing without a player does nothing.
+  // Through what the timeline hands over, the same; scrubbing without a player does nothing.
   h.act([&](Editor& e, ui::Context<Editor>& cx) {
-    e.perform(TimelineOutcome{TimelineOutcome::Scrub{1'000'000}}, cx);
-    e.perform(TimelineOutcome{TimelineOutcome::Apply{batch_of(kAddTrack)}}, cx);
+    e.perform(timeline::msg::Scrub{Time::from_seconds(1)}, cx);
+    e.perform(timeline::msg::EndScrub{}, cx);
+    e.perform(timeline::msg::Edit{batch_of(kAddTrack)}, cx);
   });
   EXPECT_EQ(open.timeline.revision, revision + 1);
 
@@ -119,10 +125,45 @@ TEST(EditDispatch, FollowingTheTwinPicksUpAnAgentsEditOnce) {
   EXPECT_TRUE(followed);
   EXPECT_NE(open.snapshot, before);
   EXPECT_EQ(open.timeline.revision, open.host->snapshot().revision);
+  EXPECT_EQ(open.timeline.project, open.snapshot);
   EXPECT_EQ(open.undo_name, "Agent");
   EXPECT_TRUE(h.with([](Editor& e) { return e.last_commit_at.has_value(); }));
   h.act([&](Editor& e, ui::Context<Editor>& cx) { followed = e.follow_twin(cx); });
   EXPECT_FALSE(followed);
+}
+
+TEST(EditDispatch, TheTimelineFollowsEachChangeWithItsReviewMarks) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  OpenProject& open = opened.open();
+  const auto describe = [&] { return open.timeline.describe(); };
+  ASSERT_NE(describe().find(" | Camera[cut]x1 0.00..2.00 | "), std::string::npos) << describe();
+
+  // The person's cut: the lanes follow, what it made is selected on the timeline, and the person's own
+  // edits leave no review marks.
+  h.act([](Editor& e, ui::Context<Editor>& cx) {
+    e.apply_creating(batch_of(R"({"label":"Cut","commands":[{"blade":{"at":1}}]})"), cx);
+  });
+  EXPECT_NE(describe().find(" review 0 notice \"\" | Camera[cut]x2 0.00..2.00 | "), std::string::npos) << describe();
+  ASSERT_EQ(open.timeline.selection.size(), 1u);
+  const std::string made = *open.timeline.selection.begin();
+  EXPECT_EQ(open.timeline.primary, made);
+  ASSERT_NE(open.timeline.lanes->block_of(made), nullptr);
+  EXPECT_NE(describe().find(" primary " + made + " "), std::string::npos) << describe();
+
+  // An agent trims that piece through the engine API: on the next poll the lanes show it, the selection
+  // keeps it, and the review marks count the agent's edit.
+  const std::string trim =
+      fmt::format(R"({{"label":"Shorter","commands":[{{"trim":{{"clipID":"{}","edge":"end","to":1.5}}}}]}})", made);
+  ASSERT_TRUE(app::testing::agent_client(opened.package().twin()).post("apply", trim, 10));
+  h.advance(kPollPeriod);
+  EXPECT_EQ(open.timeline.revision, open.host->snapshot().revision);
+  EXPECT_NE(describe().find(" review 1 notice \"\" | Camera[cut]x2 0.00..1.50 | "), std::string::npos) << describe();
+  EXPECT_EQ(open.timeline.selection, std::set<std::string>{made});
+
+  // Undoing the agent's edit from the window takes its mark away again.
+  h.act([](Editor& e, ui::Context<Editor>& cx) { e.undo(cx); });
+  EXPECT_NE(describe().find(" review 0 notice \"\" | Camera[cut]x2 0.00..2.00 | "), std::string::npos) << describe();
 }
 
 }  // namespace

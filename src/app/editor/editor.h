@@ -49,6 +49,7 @@
 #include "app/settings_view/settings_ui.h"
 #include "app/shell/model/command_line.h"
 #include "app/shell/model/first_run.h"
+#include "app/timeline/timeline_msg.h"
 #include "app/timeline/timeline_parts.h"
 #include "app/updater_view/updates_ui.h"
 #include "core/result.h"
@@ -84,7 +85,6 @@ struct OpenOutcome;
 namespace corvelin::app::editor {
 
 struct OpenProject;
-struct TimelineOutcome;
 
 // The project state. Only opening and closing projects change it.
 struct State {
@@ -184,7 +184,7 @@ class Editor {
   void apply_creating(EditBatch batch, ui::Context<Editor>& cx);
   void undo(ui::Context<Editor>& cx);
   void redo(ui::Context<Editor>& cx);
-  void perform(TimelineOutcome outcome, ui::Context<Editor>& cx);
+  void perform(timeline::TimelineMsg msg, ui::Context<Editor>& cx);
   // Brings the views in line with the project; true when it replaced the snapshot or the review marks.
   bool follow_twin(ui::Context<Editor>& cx);
 

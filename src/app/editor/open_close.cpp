@@ -169,7 +169,8 @@ void Editor::opened(const fs::path& package, Result<OpenOutcome, std::string> ou
       project->package_name = name;
       project->play_on_start = launch.play;
       project->snapshot = snapshot.project;
-      project->timeline.set_project(snapshot.project, snapshot.revision, cx.app().dispatcher().now());
+      // The timeline reads the opened snapshot now; its review marks come with the first follow_twin below.
+      project->timeline = timeline::Timeline(snapshot.project, snapshot.revision);
       project->host = std::move(host);
       state.value = State::Open{std::move(project)};
       follow_twin(cx);

@@ -51,6 +51,11 @@ TEST(OpenClose, OpensThroughTheHostAndClosingLetsTheProjectGo) {
                                            *lock->port, opened.open().timeline.revision));
   EXPECT_EQ(opened.open().opening, 1u);
   EXPECT_EQ(opened.open().package_name, "Talk");
+  // The timeline reads the opened snapshot itself (no copy), with the take's blocks on its lanes.
+  EXPECT_EQ(opened.open().timeline.project, opened.open().snapshot);
+  EXPECT_NE(opened.open().timeline.describe().find(" review 0 notice \"\" | Camera[cut]x1 0.00..2.00 | "),
+            std::string::npos)
+      << opened.open().timeline.describe();
   EXPECT_EQ(h.with([](Editor& e) { return e.settings.recents; }), std::vector<fs::path>{opened.package().path()});
 
   // The package already open: nothing happens.
