@@ -56,7 +56,7 @@ bool is_check_run(const Launch& launch) { return launch.drive || launch.quit_aft
 
 // An option the editor cannot act on yet, said once so that a check run does not pass unnoticed.
 void note_what_waits_for_the_editor(const Launch& launch) {
-  if (launch.play) log::warn(kTarget, "--play: playback starts once opening projects is part of the build");
+  if (launch.play) log::warn(kTarget, "--play: playback starts once the viewer is part of the build");
 }
 
 // The run callback: once, on the main thread, when the loop runs.

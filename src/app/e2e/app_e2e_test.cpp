@@ -9,8 +9,13 @@
 // tell the harness more:
 //   # e2e: quit-after 5          seconds before the program quits (5 unless told)
 //   # e2e: line <text>           some line of standard error contains the text
+//   # e2e: open <name>           the program opens a package "<name>.scrivala" of one finished recording,
+//                                made for the run (--open); the driver starts once it has opened
 // and the script's own line "drive: e2e touch <name>" has the harness create that file in the run's folder,
-// which an `until <name>` step waits for: a handshake for work the harness does mid-script.
+// which an `until <name>` step waits for: a handshake for work the harness does mid-script. The line
+// "drive: e2e edit <label>" has the harness add an audio track under the label to the opened package
+// through the engine API, as an agent would (the port and token from the project's lock file), and then
+// create the file "edited".
 
 #include <gtest/gtest.h>
 
@@ -19,10 +24,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "api/session/session_lock.h"
+#include "api/transport/http_client.h"
+#include "app/host/testing/host_package.h"
 #include "app/shell/testing/app_process.h"
 #include "core/files/read_whole_file.h"
 #include "core/text/text_lines.h"
@@ -72,14 +81,19 @@ class E2eFolder {
     return environment;
   }
 
-  E2eRun play(const fs::path& script, double quit_after) const {
+  // `package`: the package to open, none for the start view.
+  E2eRun play(const fs::path& script, double quit_after, const testing::HostPackage* package = nullptr) const {
     E2eRun run;
     const std::string touch = "drive: e2e touch ";
+    const std::string edit = "drive: e2e edit ";
+    std::vector<std::string> arguments = {"--drive", script.string(), "--quit-after", std::to_string(quit_after),
+                                          "--library", (root_ / "library").string()};
+    if (package) {
+      arguments.emplace_back("--open");
+      arguments.push_back(package->path().string());
+    }
     run.finished = testing::run_program(
-        kProgram,
-        {"--drive", script.string(), "--quit-after", std::to_string(quit_after), "--library",
-         (root_ / "library").string()},
-        environment(), kHardLimitSeconds,
+        kProgram, arguments, environment(), kHardLimitSeconds,
         [&](std::string_view line) {
           run.lines.emplace_back(line);
           if (line.starts_with(touch)) {
@@ -87,9 +101,27 @@ class E2eFolder {
             run.touched.push_back(name);
             std::ofstream(root_ / name) << "go\n";
           }
+          if (package && line.starts_with(edit)) {
+            edit_as_agent(*package, line.substr(edit.size()), run);
+            run.touched.emplace_back("edited");
+            std::ofstream(root_ / "edited") << "go\n";
+          }
         },
         root_);
     return run;
+  }
+
+  // Reported among the run's lines, where a failed step would be.
+  static void edit_as_agent(const testing::HostPackage& package, std::string_view label, E2eRun& run) {
+    const std::optional<SessionLock> lock = read_lock(package.twin());
+    if (!lock || !lock->port || !lock->token) {
+      run.lines.emplace_back("drive: never saw the lock's port and token");
+      return;
+    }
+    const http::EngineHTTPClient agent(static_cast<std::uint16_t>(*lock->port), *lock->token, "bot");
+    const std::string body =
+        R"({"label":")" + std::string(label) + R"(","commands":[{"addTrack":{"kind":"audio"}}]})";
+    if (!agent.post("apply", body, 10)) run.lines.emplace_back("drive: never saw the edit land");
   }
 
  private:
@@ -101,6 +133,7 @@ class E2eFolder {
 struct Asked {
   double quit_after = 5;
   std::vector<std::string> lines;
+  std::optional<std::string> open;
 };
 
 Asked asked_by(const std::string& script) {
@@ -111,6 +144,7 @@ Asked asked_by(const std::string& script) {
     line.remove_prefix(prefix.size());
     if (line.starts_with("quit-after ")) asked.quit_after = std::stod(std::string(line.substr(11)));
     if (line.starts_with("line ")) asked.lines.emplace_back(line.substr(5));
+    if (line.starts_with("open ")) asked.open = std::string(line.substr(5));
   }
   return asked;
 }
@@ -147,7 +181,12 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
   ASSERT_TRUE(text.has_value()) << script;
   const Asked asked = asked_by(*text);
   const E2eFolder folder;
-  const E2eRun run = folder.play(script, asked.quit_after);
+  std::optional<testing::HostPackage> package;
+  if (asked.open) {
+    package.emplace(*asked.open + ".scrivala");
+    package->record({1});
+  }
+  const E2eRun run = folder.play(script, asked.quit_after, package ? &*package : nullptr);
   const std::string& all = run.finished.error;
 
   EXPECT_EQ(run.finished.status, 0) << all;

@@ -1,10 +1,107 @@
-// The background builds of the open project (playback, captions, transcripts): not part of the application
-// yet, so starting one starts nothing.
+// The background builds of the open project: the playable composition, captions and the transcript
+// check. Each runs at most once at a time per opening, carries the opening's number and is dropped when
+// it comes back to another opening or to none. The viewer's player, the captions operation and the
+// transcript check are not part of the application yet: a playback build makes nothing and finishes at
+// once (the first one still starts a waiting driver script), captions answer with the engine's
+// not-built sentence, and a transcript check finds nothing new.
 
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <utility>
+
+#include "api/errors/service_error.h"
 #include "app/editor/editor.h"
+#include "app/editor/open_project.h"
+#include "core/coordinator/project_coordinator.h"
+#include "core/editing/edit_error.h"
+#include "ui/core/app.h"
 
 namespace corvelin::app::editor {
+namespace {
 
-void Editor::start_build(ui::Context<Editor>&) {}
+// How often the transcripts are looked at while nothing about them is changing.
+constexpr std::chrono::seconds kSettledCheck{5};
+
+OpenProject* same_opening(Editor& editor, std::uint64_t opening) {
+  OpenProject* open = editor.state.open_project();
+  return open && open->opening == opening ? open : nullptr;
+}
+
+void build_finished(Editor& editor, std::uint64_t opening, std::int64_t built_revision, ui::Context<Editor>& cx) {
+  OpenProject* open = same_opening(editor, opening);
+  if (!open) return;
+  open->building = false;
+  open->build_error.reset();
+  // The script from the command line runs once per process, after the first build.
+  auto script = std::exchange(editor.launch.drive, std::nullopt);
+  if (open->build_again || (open->host && open->host->snapshot().revision != built_revision)) editor.start_build(cx);
+  if (script) editor.start_drive(std::filesystem::path(*script), cx);
+  cx.notify();
+}
+
+ui::Task<void> build(ui::WeakEntity<Editor> weak, ui::App& app, std::uint64_t opening, std::int64_t revision) {
+  const std::int64_t built = co_await app.background().spawn([revision] { return revision; });
+  (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) { build_finished(e, opening, built, cx); });
+}
+
+ui::Task<void> captions(ui::WeakEntity<Editor> weak, ui::App& app, std::uint64_t opening) {
+  ServiceError refused =
+      co_await app.background().spawn([] { return ServiceError::from(EditError::not_implemented("Captions")); });
+  (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) {
+    OpenProject* open = same_opening(e, opening);
+    if (!open) return;
+    open->captioning = false;
+    open->timeline.say(std::move(refused.message), cx.app().dispatcher().now());
+    e.follow_twin(cx);
+    cx.notify();
+  });
+}
+
+ui::Task<void> transcript_check(ui::WeakEntity<Editor> weak, ui::App& app, std::uint64_t opening) {
+  co_await app.background().spawn([] {});
+  (void)weak.update([&](Editor& e, ui::Context<Editor>&) {
+    if (OpenProject* open = same_opening(e, opening)) open->checking_transcripts = false;
+  });
+}
+
+}  // namespace
+
+void Editor::start_build(ui::Context<Editor>& cx) {
+  OpenProject* open = state.open_project();
+  if (!open || !open->host) return;
+  if (open->building) {
+    open->build_again = true;
+    return;
+  }
+  open->building = true;
+  open->build_again = false;
+  const std::int64_t revision = open->host->snapshot().revision;
+  cx.spawn([opening = open->opening, revision](ui::WeakEntity<Editor> weak, ui::App& app) {
+      return build(std::move(weak), app, opening, revision);
+    }).detach();
+}
+
+void Editor::add_captions(ui::Context<Editor>& cx) {
+  OpenProject* open = state.open_project();
+  if (!open || open->captioning) return;
+  open->captioning = true;
+  cx.spawn([opening = open->opening](ui::WeakEntity<Editor> weak, ui::App& app) {
+      return captions(std::move(weak), app, opening);
+    }).detach();
+  cx.notify();
+}
+
+void Editor::check_transcripts(ui::Context<Editor>& cx) {
+  OpenProject* open = state.open_project();
+  if (!open || open->checking_transcripts) return;
+  const Instant now = cx.app().dispatcher().now();
+  if (open->transcript_check_at && now < *open->transcript_check_at + kSettledCheck) return;
+  open->transcript_check_at = now;
+  open->checking_transcripts = true;
+  cx.spawn([opening = open->opening](ui::WeakEntity<Editor> weak, ui::App& app) {
+      return transcript_check(std::move(weak), app, opening);
+    }).detach();
+}
 
 }  // namespace corvelin::app::editor

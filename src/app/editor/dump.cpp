@@ -281,9 +281,12 @@ std::string frame_pacing(FramePacing& pacing) {
 }
 
 // 23 to 37, while a project is open.
+// 23. The next steps' names as the menus have them, then the timeline's describe line.
 std::string undo_redo(const Editor& e) {
   const OpenProject* open = e.state.open_project();
-  return fmt::format("undo \"\" redo \"\" {}", open ? open->timeline.describe() : std::string("-"));
+  if (!open) return "undo \"\" redo \"\" -";
+  return fmt::format("undo {} redo {} {}", debug_quoted(open->undo_name.value_or("")),
+                     debug_quoted(open->redo_name.value_or("")), open->timeline.describe());
 }
 
 std::string render_and_review(const Editor& e) {

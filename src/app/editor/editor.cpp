@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <string>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "app/drive/guards.h"
 #include "app/drive/named_marks.h"
+#include "app/editor/actions.h"
 #include "app/editor/open_project.h"
+#include "app/editor/stand_in_keys.h"
 #include "app/editor/start_up.h"
 #include "app/library/configured.h"
 #include "app/shell/model/log.h"
@@ -16,6 +20,7 @@
 #include "core/files/app_support.h"
 #include "ui/core/app.h"
 #include "ui/core/host_clock.h"
+#include "ui/desktop/window_calls.h"
 #include "ui/elements/canvas.h"
 #include "ui/elements/text_element.h"
 #include "ui/platform/status_item.h"
@@ -60,7 +65,19 @@ void Editor::save_settings() {
   }
 }
 
-ui::AnyElement Editor::render(ui::Window& window, ui::Context<Editor>&) {
+namespace {
+
+// f(Editor&, Context&) in an update of the editor, from an action listener.
+template <class A, class F>
+std::function<void(const A&, ui::Window&)> on_editor(ui::WeakEntity<Editor> editor, F f) {
+  return [editor = std::move(editor), f = std::move(f)](const A&, ui::Window&) {
+    (void)editor.update([&](Editor& e, ui::Context<Editor>& cx) { f(e, cx); });
+  };
+}
+
+}  // namespace
+
+ui::AnyElement Editor::render(ui::Window& window, ui::Context<Editor>& cx) {
   const ui::Theme& theme = ui::theme(&window);
   // A driver script aims only at what the frame about to be drawn paints.
   marks->clear();
@@ -95,6 +112,22 @@ ui::AnyElement Editor::render(ui::Window& window, ui::Context<Editor>&) {
                             .items_center()
                             .justify_center()
                             .gap(10)
+                            .key_context(std::string(kEditorContext))
+                            .track_focus(focus)
+                            .on_action<actions::Open>(on_editor<actions::Open>(
+                                cx.weak_entity(), [](Editor& e, ui::Context<Editor>& cx) { e.open_dialog(cx); }))
+                            .on_action<actions::CloseProject>(on_editor<actions::CloseProject>(
+                                cx.weak_entity(),
+                                [](Editor& e, ui::Context<Editor>& cx) {
+                                  e.close_project();
+                                  e.refresh_library();
+                                  if (ui::Window* w = e.window.get()) ui::set_window_title(*w, kProductName);
+                                  cx.notify();
+                                }))
+                            .on_action<actions::Undo>(on_editor<actions::Undo>(
+                                cx.weak_entity(), [](Editor& e, ui::Context<Editor>& cx) { e.undo(cx); }))
+                            .on_action<actions::Redo>(on_editor<actions::Redo>(
+                                cx.weak_entity(), [](Editor& e, ui::Context<Editor>& cx) { e.redo(cx); }))
                             .bg(theme.background)
                             .font_family(theme.font_family)
                             .text_colour(theme.foreground)

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -48,8 +49,10 @@
 #include "app/settings_view/settings_ui.h"
 #include "app/shell/model/command_line.h"
 #include "app/shell/model/first_run.h"
+#include "app/timeline/timeline_msg.h"
 #include "app/timeline/timeline_parts.h"
 #include "app/updater_view/updates_ui.h"
+#include "core/result.h"
 #include "core/time/date.h"
 #include "format/values/uuid.h"
 #include "ui/core/subscription.h"
@@ -58,8 +61,13 @@
 #include "ui/window/focus.h"
 #include "ui/window/window_list.h"
 
+namespace corvelin {
+struct EditBatch;
+}
+
 namespace corvelin::ui {
 class Image;
+class PathPrompt;
 class StatusItem;
 class Window;
 template <class T>
@@ -68,6 +76,10 @@ class Context;
 
 namespace corvelin::app {
 class SecretStore;
+}
+
+namespace corvelin::app {
+struct OpenOutcome;
 }
 
 namespace corvelin::app::editor {
@@ -97,6 +109,8 @@ struct Surroundings {
   first_run::Executable executable;  // where the shipped texts are looked for
   DateClock clock = Date::clock();   // dates of the scripts written
   format::UuidMaker make_id = format::Uuid::new_v4;
+  // Where the open dialog and the library-folder picker ask; none: the desktop's dialogs.
+  std::shared_ptr<ui::PathPrompt> path_prompt;
 
   // The process's own: app_support::folder, the running executable and the system clock.
   static Surroundings of_process(SecretStore& secrets);
@@ -153,10 +167,31 @@ class Editor {
   // Publishes the process-wide copy and writes the settings; a failure is logged and the values stay.
   void save_settings();
 
-  // Opening and closing projects, and the builds that follow an open.
+  // Opening and closing projects (open_close.cpp). Only `opened` takes a background open's result: it is
+  // used only while the state still waits for that very path, else an opened host is closed at once.
+  void open_dialog(ui::Context<Editor>& cx);
   void open_package(const std::filesystem::path& package, ui::Context<Editor>& cx);
-  void close_project();
+  void open_package_now(const std::filesystem::path& package, ui::Context<Editor>& cx);
+  void opened(const std::filesystem::path& package, Result<OpenOutcome, std::string> outcome, ui::Context<Editor>& cx);
+  void back_to_start(bool still_wanted, std::string message);
+  // True when a project was open. Resets the project-bound interface state either way.
+  bool close_project();
+  void change_library_folder(ui::Context<Editor>& cx);
+  void resolve_legacy_edit(bool bring_in, ui::Context<Editor>& cx);
+
+  // Every edit of the open project goes through these (edit_dispatch.cpp).
+  void apply_edit(EditBatch batch, ui::Context<Editor>& cx);
+  void apply_creating(EditBatch batch, ui::Context<Editor>& cx);
+  void undo(ui::Context<Editor>& cx);
+  void redo(ui::Context<Editor>& cx);
+  void perform(timeline::TimelineMsg msg, ui::Context<Editor>& cx);
+  // Brings the views in line with the project; true when it replaced the snapshot or the review marks.
+  bool follow_twin(ui::Context<Editor>& cx);
+
+  // The background builds of the open project (builds.cpp).
   void start_build(ui::Context<Editor>& cx);
+  void add_captions(ui::Context<Editor>& cx);
+  void check_transcripts(ui::Context<Editor>& cx);
   // Starts the scripted driver on the main window; without one, nothing starts.
   void start_drive(const std::filesystem::path& script, ui::Context<Editor>& cx);
   // The whole state as one line, for driver scripts to print and wait on. It changes nothing but the frame
@@ -173,8 +208,13 @@ class Editor {
   bool colour_program = false;  // the colour panel shows the program rather than the source
   bool driving = false;         // the scripted driver runs; never cleared
   std::uint64_t openings = 0;   // each opening gets the number one above the last
+  // The coordinator revision follow_twin saw last, with the opening it belonged to; and when the open
+  // project's revision last moved (the save glyph plays from it).
+  std::optional<std::pair<std::uint64_t, std::int64_t>> commit_seen;
+  std::optional<Instant> last_commit_at;
   BackgroundWork background_work;
   std::vector<ui::Subscription> quit_hooks;
+  ui::Subscription quit_action;  // the application's handler of Quit
 
   // The members, last released first.
   std::shared_ptr<drive::NamedMarks> marks = std::make_shared<drive::NamedMarks>();

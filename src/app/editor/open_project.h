@@ -2,9 +2,13 @@
 // Everything of one open project in the editor. Opening a project builds it and fills it; it goes with
 // the project when the project closes. Members are declared last released first: the engine host goes
 // after the snapshot and the timeline, so nothing of the project outlives the session it came from.
+// The transcript pane, inspector and player are not part of the application yet.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/host/engine_host.h"
 #include "app/timeline/timeline.h"
@@ -16,7 +20,22 @@ struct Project;
 namespace corvelin::app::editor {
 
 struct OpenProject {
-  std::uint64_t opening = 0;  // the opening's number
+  std::uint64_t opening = 0;  // the opening's number: results of an earlier opening are told by it
+  std::string package_name;   // the library's name for the package
+  bool play_on_start = false;
+
+  // The background builds: each runs at most once at a time per opening.
+  bool building = false;
+  bool build_again = false;  // asked for during a build: one more follows
+  bool captioning = false;
+  bool checking_transcripts = false;
+  std::optional<std::chrono::steady_clock::time_point> transcript_check_at;
+  std::optional<std::string> build_error;
+
+  // The next undo and redo steps' names as the menus last had them.
+  std::optional<std::string> undo_name;
+  std::optional<std::string> redo_name;
+
   timeline::Timeline timeline;
   std::shared_ptr<const Project> snapshot;
   std::unique_ptr<EngineHost> host;

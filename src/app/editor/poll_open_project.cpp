@@ -1,7 +1,15 @@
+// The poll's steps for the open project. Changes that other writers landed are printed one line each in
+// commit order (the views follow at the twin step, when the coordinator's revision has moved), the
+// timeline's notice goes once its 5 seconds are up, and the transcript check is due on its own period.
+// The panels behind the other steps are not part of the application yet.
+
 #include "app/editor/poll_open_project.h"
+
+#include <fmt/format.h>
 
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
+#include "app/shell/model/log.h"
 #include "ui/core/app.h"
 
 namespace corvelin::app::editor {
@@ -10,11 +18,25 @@ OpenProjectPoll poll_open_project(Editor& editor, ui::Context<Editor>& cx, std::
   OpenProjectPoll polled;
   OpenProject* open = editor.state.open_project();
   if (open == nullptr) return polled;
-  // 22. The timeline's notice goes once its five seconds are up.
+  // 21. Changes landed from outside.
+  if (open->host) {
+    for (const Change& change : open->host->take_changes()) {
+      log::diagnostic(
+          fmt::format("revision {} ({}) \"{}\" by {}", change.revision, change.kind, change.label, change.author));
+      polled.changes_landed = true;
+    }
+  }
+  // 22. The timeline's notice goes once its 5 seconds are up.
   if (timeline::Timeline& timeline = open->timeline; timeline.notice) {
     timeline.expire_notice(cx.app().dispatcher().now());
-    polled.asked_redraw = !timeline.notice;
+    if (!timeline.notice) polled.asked_redraw = true;
   }
+  // An open record without a host follows nothing.
+  if (!open->host) return polled;
+  // 27. The project twin.
+  if (editor.follow_twin(cx)) polled.asked_redraw = true;
+  // 31. The transcripts.
+  editor.check_transcripts(cx);
   return polled;
 }
 

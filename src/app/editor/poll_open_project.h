@@ -1,8 +1,8 @@
 #pragma once
 // The poll's steps that need an open project (steps 21 to 35: changes landed from outside, the timeline's
 // message, the viewer, review, the agent, lanes, transcripts, sound checks and export), and what the
-// application-wide steps hand to the open project when a download installs. Of them only the timeline's
-// notice is part of the application yet: it goes when its time is up; the other steps report nothing.
+// application-wide steps hand to the open project when a download installs. Only the steps whose panels
+// are part of the application do anything yet.
 
 #include <cstddef>
 

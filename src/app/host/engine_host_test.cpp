@@ -19,6 +19,7 @@
 #include "api/testing/child_lock_holder.h"
 #include "api/transport/http_client.h"
 #include "app/host/migration.h"
+#include "app/host/testing/agent_client.h"
 #include "app/host/testing/host_package.h"
 #include "app/host/testing/opened_host.h"
 #include "core/coordinator/project_coordinator.h"
@@ -27,20 +28,10 @@ namespace corvelin::app {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::add_track_body;
+using testing::agent_client;
 using testing::HostPackage;
 using testing::opened_host;
-
-// Port and token as an agent finds them: in the project's lock file.
-http::EngineHTTPClient agent_client(const fs::path& twin, std::string author = "bot") {
-  const std::optional<SessionLock> lock = read_lock(twin);
-  EXPECT_TRUE(lock && lock->port && lock->token);
-  if (!lock || !lock->port || !lock->token) return http::EngineHTTPClient(0, "");
-  return http::EngineHTTPClient(static_cast<std::uint16_t>(*lock->port), *lock->token, std::move(author));
-}
-
-std::string add_track_body(std::string_view label) {
-  return fmt::format(R"({{"label":"{}","commands":[{{"addTrack":{{"kind":"audio"}}}}]}})", label);
-}
 
 bool port_accepts(std::uint16_t port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

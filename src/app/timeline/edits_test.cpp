@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -219,6 +220,22 @@ TEST(TimelineEdits, NamesOfStepsAndAuthors) {
   EXPECT_EQ(reason(""), "");
   EXPECT_EQ(reason("ßig"), "SSig");
   EXPECT_EQ(reason("no such clip"), "No such clip");
+}
+
+TEST(TimelineEdits, AReasonUpperCasesOnlyItsFirstCharacter) {
+  const struct {
+    std::string_view text;
+    std::string_view upper;
+  } cases[] = {
+      {"not found: trk_1", "Not found: trk_1"},
+      {"Already upper", "Already upper"},
+      {"über alles", "Über alles"},  // two bytes, not a byte at a time
+      {"ßtraße", "SStraße"},         // full upper-casing may lengthen it; the rest stays
+      {"élan vital", "Élan vital"},
+      {"1 clip", "1 clip"},
+      {"\xff" "bad", "\xEF\xBF\xBD" "bad"},  // a bad byte becomes U+FFFD, the rest stays
+  };
+  for (const auto& c : cases) EXPECT_EQ(reason(c.text), c.upper) << c.text;
 }
 
 TEST(TimelineEdits, TimelineCommandsSayWhyTheyDoNothing) {

@@ -18,6 +18,7 @@
 #include "app/timeline/geometry.h"
 #include "app/timeline/lanes.h"
 #include "app/timeline/review_marks.h"
+#include "app/timeline/timeline_msg.h"
 #include "core/commands/edit_batch.h"
 #include "core/time/time.h"
 
@@ -45,33 +46,6 @@ enum class BlockKind {
 };
 
 BlockKind block_kind(const Lane& lane);
-
-// What a gesture or command hands to the editor.
-namespace msg {
-struct None {
-  friend bool operator==(const None&, const None&) = default;
-};
-// Scrub the transport to the time.
-struct Scrub {
-  Time at;
-  friend bool operator==(const Scrub&, const Scrub&) = default;
-};
-struct EndScrub {
-  friend bool operator==(const EndScrub&, const EndScrub&) = default;
-};
-// Commit the batch.
-struct Edit {
-  EditBatch batch;
-  friend bool operator==(const Edit&, const Edit&) = default;
-};
-// Commit the batch, then select what it created.
-struct Create {
-  EditBatch batch;
-  friend bool operator==(const Create&, const Create&) = default;
-};
-}  // namespace msg
-
-using TimelineMsg = std::variant<msg::None, msg::Scrub, msg::EndScrub, msg::Edit, msg::Create>;
 
 // The gesture in progress, as far as the model itself tells gestures apart; the pointer gestures fill
 // in the rest of what they need.

@@ -189,6 +189,13 @@ TEST(Timeline, SizingNoticesAndRounding) {
   EXPECT_TRUE(t.notice.has_value());
   t.expire_notice(t0 + 5s);
   EXPECT_FALSE(t.notice.has_value());
+  // A newer notice replaces the shown one and counts its 5 seconds from when it was said.
+  t.say("First", t0);
+  t.say("Second", t0 + 1s);
+  t.expire_notice(t0 + 6s - 1ns);
+  EXPECT_EQ(t.notice->text, "Second");
+  t.expire_notice(t0 + 6s);
+  EXPECT_FALSE(t.notice.has_value());
 
   // At 30 frames a second: halves of a frame go away from zero; negative seconds count as 0.
   const std::int64_t frame = 23'520'000;

@@ -4,6 +4,7 @@
 // memory and its ids and dates fixed. The test moves the toolkit's clock.
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "app/editor/editor.h"
 #include "app/library/testing/memory_secret_store.h"
 #include "core/files/testing/scratch_home.h"
+#include "ui/desktop/path_prompt.h"
 #include "ui/testing/test_app.h"
 
 namespace corvelin::app::editor::testing {
@@ -37,6 +39,7 @@ class HeadlessEditor {
     s.support = support();
     s.make_id = [] { return *format::Uuid::parse("0A1B2C3D-0000-4000-8000-00000000000A"); };
     s.clock = [] { return Date{800'000'000}; };
+    s.path_prompt = prompt_;
     return s;
   }
 
@@ -53,6 +56,16 @@ class HeadlessEditor {
     return *editor_->update([&](Editor& e, ui::Context<Editor>&) { return f(e); });
   }
 
+  // f(Editor&, Context&) inside an update of the editor, then whatever that started runs until it waits.
+  template <class F>
+  void act(F f) {
+    (void)editor_->update([&](Editor& e, ui::Context<Editor>& cx) { f(e, cx); });
+    t_.dispatcher->run_until_parked();
+  }
+
+  // What the open dialog and the folder picker answer, in order.
+  ui::FakePathPrompt& prompt() { return *prompt_; }
+
   ui::WeakEntity<Editor> weak() const { return editor_->downgrade(); }
   // Drops the test's handle: with nothing else holding it, the editor is released.
   void release() { editor_.reset(); }
@@ -62,6 +75,7 @@ class HeadlessEditor {
  private:
   ScratchHome home_;
   MemorySecretStore secrets_;
+  std::shared_ptr<ui::FakePathPrompt> prompt_ = std::make_shared<ui::FakePathPrompt>();
   ui::TestApp t_;
   std::optional<ui::Entity<Editor>> editor_;
 };

@@ -1,0 +1,88 @@
+// The background builds' pattern on an open project: calls during a build collapse into one more build,
+// and a result that comes back to another opening changes nothing of it.
+
+#include <memory>
+#include <set>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+#include "app/editor/editor.h"
+#include "app/editor/open_project.h"
+#include "app/editor/testing/opened_editor.h"
+
+namespace corvelin::app::editor {
+namespace {
+
+using testing::HeadlessEditor;
+using testing::notice_of;
+using testing::OpenedEditor;
+
+TEST(EditorBuilds, CallsDuringABuildGiveExactlyOneMoreBuild) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  OpenProject& open = opened.open();
+  ASSERT_FALSE(open.building);  // the open's own build finished
+  std::vector<std::pair<bool, bool>> seen;
+  const auto note = [&] {
+    const std::pair now{open.building, open.build_again};
+    if (seen.empty() || seen.back() != now) seen.push_back(now);
+  };
+  // Three calls in one go: one build runs, the other two ask for one more.
+  auto started = h.weak().update([](Editor& e, ui::Context<Editor>& cx) {
+    e.start_build(cx);
+    e.start_build(cx);
+    e.start_build(cx);
+  });
+  ASSERT_TRUE(started);
+  note();
+  while (h.test_app().dispatcher->run_one()) note();
+  EXPECT_EQ(seen, (std::vector<std::pair<bool, bool>>{{true, true}, {true, false}, {false, false}}));
+}
+
+TEST(EditorBuilds, AResultForAnotherOpeningIsDropped) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  // A build of opening 1 starts, then another opening takes its place before the result comes back.
+  std::unique_ptr<OpenProject> first;
+  auto started = h.weak().update([&](Editor& e, ui::Context<Editor>& cx) {
+    e.start_build(cx);
+    e.add_captions(cx);
+    first = std::move(std::get<State::Open>(e.state.value).project);
+    auto other = std::make_unique<OpenProject>();
+    other->opening = 7;
+    other->building = true;
+    other->captioning = true;
+    e.state.value = State::Open{std::move(other)};
+  });
+  ASSERT_TRUE(started);
+  h.test_app().dispatcher->run_until_parked();
+  h.with([&](Editor& e) {
+    const OpenProject& other = *e.state.open_project();
+    EXPECT_TRUE(other.building);
+    EXPECT_FALSE(other.build_again);
+    EXPECT_TRUE(other.captioning);
+    EXPECT_FALSE(other.timeline.notice.has_value());
+    e.state.value = State::Open{std::move(first)};
+    return 0;
+  });
+  // Their own opening took neither result: both were dropped.
+  EXPECT_TRUE(opened.open().building);
+  EXPECT_TRUE(opened.open().captioning);
+}
+
+TEST(EditorBuilds, CaptionsAnswerThatTheyArentBuiltYet) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  h.act([](Editor& e, ui::Context<Editor>& cx) {
+    e.add_captions(cx);
+    e.add_captions(cx);  // one run at a time
+    EXPECT_TRUE(e.state.open_project()->captioning);
+  });
+  EXPECT_FALSE(opened.open().captioning);
+  EXPECT_EQ(notice_of(opened.open()),
+            "Captions isn't built yet, so this doesn't work in this version of the engine.");
+}
+
+}  // namespace
+}  // namespace corvelin::app::editor

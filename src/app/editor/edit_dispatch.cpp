@@ -1,0 +1,136 @@
+// Edit dispatch: the one way the editor changes the open project is an edit batch handed to the engine
+// host, which commits it through the project's coordinator; undo and redo take the coordinator's steps;
+// and follow_twin brings the views in line with the project after any change, whoever made it (the
+// editor, an agent or the command-line tool through the engine API). A refusal changes nothing and says
+// why on the timeline for 5 seconds.
+
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "app/editor/editor.h"
+#include "app/editor/open_project.h"
+#include "app/timeline/timeline.h"
+#include "core/commands/edit_batch.h"
+#include "core/coordinator/project_coordinator.h"
+#include "core/review/review_log.h"
+#include "ui/core/app.h"
+
+namespace corvelin::app::editor {
+namespace {
+
+Instant now_of(ui::Context<Editor>& cx) { return cx.app().dispatcher().now(); }
+
+std::string joined(const std::vector<std::string>& texts) {
+  std::string all;
+  for (const std::string& text : texts) {
+    if (!all.empty()) all += ' ';
+    all += text;
+  }
+  return all;
+}
+
+std::optional<std::string> step_name(const std::optional<Step>& step) {
+  if (!step) return std::nullopt;
+  return step->label;
+}
+
+// Commits the batch; the commit when it landed (after follow_twin), none when it was refused.
+std::optional<CommitResult> commit(Editor& editor, OpenProject& open, EditBatch batch, ui::Context<Editor>& cx) {
+  const Instant now = now_of(cx);
+  auto committed = open.host->apply(std::move(batch));
+  if (!committed) {
+    open.timeline.refused(committed.error(), now);
+    return std::nullopt;
+  }
+  if (!committed->warnings.empty()) open.timeline.say(joined(committed->warnings), now);
+  editor.follow_twin(cx);
+  return std::move(*committed);
+}
+
+}  // namespace
+
+void Editor::apply_edit(EditBatch batch, ui::Context<Editor>& cx) {
+  OpenProject* open = state.open_project();
+  if (!open || !open->host) return;
+  (void)commit(*this, *open, std::move(batch), cx);
+  cx.notify();
+}
+
+void Editor::apply_creating(EditBatch batch, ui::Context<Editor>& cx) {
+  OpenProject* open = state.open_project();
+  if (!open || !open->host) return;
+  const std::optional<CommitResult> committed = commit(*this, *open, std::move(batch), cx);
+  if (committed) {
+    if (OpenProject* still = state.open_project()) still->timeline.select_created(committed->created_ids);
+  }
+  cx.notify();
+}
+
+void Editor::undo(ui::Context<Editor>& cx) {
+  OpenProject* open = state.open_project();
+  if (!open || !open->host) return;
+  const Instant now = now_of(cx);
+  if (!open->host->undo()) open->timeline.say("Nothing to undo.", now);
+  follow_twin(cx);
+  cx.notify();
+}
+
+void Editor::redo(ui::Context<Editor>& cx) {
+  OpenProject* open = state.open_project();
+  if (!open || !open->host) return;
+  const Instant now = now_of(cx);
+  if (!open->host->redo()) open->timeline.say("Nothing to redo.", now);
+  follow_twin(cx);
+  cx.notify();
+}
+
+void Editor::perform(timeline::TimelineMsg msg, ui::Context<Editor>& cx) {
+  if (auto* edit = std::get_if<timeline::msg::Edit>(&msg)) {
+    apply_edit(std::move(edit->batch), cx);
+  } else if (auto* create = std::get_if<timeline::msg::Create>(&msg)) {
+    apply_creating(std::move(create->batch), cx);
+  }
+  // Scrubbing moves the player's playhead, and there is no player yet; None changes nothing here.
+}
+
+bool Editor::follow_twin(ui::Context<Editor>& cx) {
+  OpenProject* open = state.open_project();
+  if (!open || !open->host) return false;
+  EngineHost& host = *open->host;
+  bool changed = false;
+  // A shared pointer and a number under the coordinator's lock: the snapshot is never copied here.
+  ProjectSnapshot snapshot = host.snapshot();
+  const bool new_revision = snapshot.revision != open->timeline.revision;
+  if (new_revision) {
+    open->snapshot = snapshot.project;
+    open->transcript_check_at.reset();  // the next poll checks the transcripts at once
+    open->timeline.set_project(std::move(snapshot.project), snapshot.revision, now_of(cx));
+    changed = true;
+  }
+  // The review marks are read against the project, so a new revision lays them again even when the log
+  // itself did not move; the flag is taken either way, so the next call sees only later entries.
+  const bool review_moved = host.review_changed()->exchange(false);
+  if (new_revision || review_moved) {
+    open->timeline.set_review(host.review_log());
+    changed = true;
+  }
+
+  const NextSteps steps = host.next_steps();
+  std::optional<std::string> undo_name = step_name(steps.undo);
+  std::optional<std::string> redo_name = step_name(steps.redo);
+  if (undo_name != open->undo_name || redo_name != open->redo_name) {
+    open->undo_name = std::move(undo_name);
+    open->redo_name = std::move(redo_name);
+  }
+
+  // A commit landing since the snapshot above is caught by the next call: the revisions differ then.
+  const std::int64_t revision = host.snapshot().revision;
+  if (commit_seen && commit_seen->first == open->opening && commit_seen->second != revision) {
+    last_commit_at = now_of(cx);
+  }
+  commit_seen = std::pair{open->opening, revision};
+  return changed;
+}
+
+}  // namespace corvelin::app::editor

@@ -1,0 +1,170 @@
+// Edit dispatch on a project opened through a real engine host: commits, refusals, undo and redo, and
+// following edits that an agent landed through the engine API.
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "app/editor/editor.h"
+#include "app/editor/open_project.h"
+#include "app/editor/poll.h"
+#include "app/host/testing/agent_client.h"
+#include "app/editor/testing/opened_editor.h"
+#include "app/timeline/edits.h"
+#include "app/timeline/timeline_msg.h"
+#include "core/review/review_log.h"
+
+namespace corvelin::app::editor {
+namespace {
+
+using testing::batch_of;
+using testing::HeadlessEditor;
+using testing::notice_of;
+using testing::OpenedEditor;
+
+constexpr std::string_view kAddTrack = R"({"label":"First","commands":[{"addTrack":{"kind":"audio"}}]})";
+
+std::string message_of(OpenProject& open) { return notice_of(open).value_or("(none)"); }
+
+TEST(EditDispatch, CommitsUndoesAndRedoesThroughTheHost) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  OpenProject& open = opened.open();
+  const std::int64_t start = open.timeline.revision;
+  ASSERT_FALSE(open.undo_name.has_value());
+
+  h.act([](Editor& e, ui::Context<Editor>& cx) { e.apply_edit(batch_of(kAddTrack), cx); });
+  EXPECT_EQ(open.timeline.revision, start + 1);
+  EXPECT_EQ(open.snapshot->audioTracks.size(), open.host->snapshot().project->audioTracks.size());
+  EXPECT_EQ(open.undo_name, "First");
+  EXPECT_EQ(open.redo_name, std::nullopt);
+  EXPECT_EQ(message_of(open), "(none)");  // a commit without warnings says nothing
+  const std::string dump = h.with([](Editor& e) { return e.dump(); });
+  EXPECT_NE(dump.find(" || undo \"First\" redo \"\" revision " + std::to_string(start + 1) + " tool Select "),
+            std::string::npos)
+      << dump;
+  EXPECT_NE(dump.find(" notice \"\" | "), std::string::npos) << dump;
+
+  h.act([](Editor& e, ui::Context<Editor>& cx) { e.undo(cx); });
+  EXPECT_EQ(open.timeline.revision, start + 2);
+  EXPECT_EQ(open.undo_name, std::nullopt);
+  EXPECT_EQ(open.redo_name, "First");
+  h.act([](Editor& e, ui::Context<Editor>& cx) { e.redo(cx); });
+  EXPECT_EQ(open.undo_name, "First");
+  EXPECT_EQ(open.redo_name, std::nullopt);
+  EXPECT_EQ(message_of(open), "(none)");
+}
+
+TEST(EditDispatch, RefusalsAndEmptyStacksSayWhyAndChangeNothing) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  OpenProject& open = opened.open();
+  const std::shared_ptr<const Project> before = open.snapshot;
+  const std::int64_t revision = open.timeline.revision;
+
+  h.act([](Editor& e, ui::Context<Editor>& cx) { e.undo(cx); });
+  EXPECT_EQ(message_of(open), "Nothing to undo.");
+  h.act([](Editor& e, ui::Context<Editor>& cx) { e.redo(cx); });
+  EXPECT_EQ(message_of(open), "Nothing to redo.");
+
+  const std::string refused = R"({"label":"Gone","commands":[{"removeTrack":{"trackID":"trk_missing"}}]})";
+  auto expected = open.host->apply(batch_of(refused));
+  ASSERT_FALSE(expected.has_value());
+  h.act([&](Editor& e, ui::Context<Editor>& cx) { e.apply_edit(batch_of(refused), cx); });
+  EXPECT_EQ(message_of(open), timeline::reason(expected.error().to_string()));
+  EXPECT_EQ(open.snapshot, before);
+  EXPECT_EQ(open.timeline.revision, revision);
+
+  // Through what the timeline hands over, the same; scrubbing without a player does nothing.
+  h.act([&](Editor& e, ui::Context<Editor>& cx) {
+    e.perform(timeline::msg::Scrub{Time::from_seconds(1)}, cx);
+    e.perform(timeline::msg::EndScrub{}, cx);
+    e.perform(timeline::msg::Edit{batch_of(kAddTrack)}, cx);
+  });
+  EXPECT_EQ(open.timeline.revision, revision + 1);
+
+  // A commit on the start view is dropped.
+  HeadlessEditor start;
+  start.start();
+  start.act([](Editor& e, ui::Context<Editor>& cx) {
+    e.apply_edit(batch_of(kAddTrack), cx);
+    e.undo(cx);
+    EXPECT_FALSE(e.follow_twin(cx));
+  });
+  EXPECT_TRUE(start.with([](Editor& e) { return std::holds_alternative<State::Start>(e.state.value); }));
+}
+
+TEST(EditDispatch, ApplyingACreationSelectsOnlyClips) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  OpenProject& open = opened.open();
+  h.act([](Editor& e, ui::Context<Editor>& cx) {
+    e.apply_creating(batch_of(R"({"label":"Mark","commands":[{"addMarker":{"marker":{"time":1,"name":"Here"}}}]})"),
+                     cx);
+  });
+  EXPECT_EQ(open.undo_name, "Mark");
+  EXPECT_TRUE(open.timeline.selection.empty());
+}
+
+TEST(EditDispatch, FollowingTheTwinPicksUpAnAgentsEditOnce) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  OpenProject& open = opened.open();
+  bool followed = true;
+  h.act([&](Editor& e, ui::Context<Editor>& cx) { followed = e.follow_twin(cx); });
+  EXPECT_FALSE(followed);  // the open already followed it
+  // Opening does not play the save glyph.
+  EXPECT_FALSE(h.with([](Editor& e) { return e.last_commit_at.has_value(); }));
+
+  const std::shared_ptr<const Project> before = open.snapshot;
+  ASSERT_TRUE(app::testing::agent_client(opened.package().twin()).post("apply", app::testing::add_track_body("Agent"), 10));
+  h.act([&](Editor& e, ui::Context<Editor>& cx) { followed = e.follow_twin(cx); });
+  EXPECT_TRUE(followed);
+  EXPECT_NE(open.snapshot, before);
+  EXPECT_EQ(open.timeline.revision, open.host->snapshot().revision);
+  EXPECT_EQ(open.timeline.project, open.snapshot);
+  EXPECT_EQ(open.undo_name, "Agent");
+  EXPECT_TRUE(h.with([](Editor& e) { return e.last_commit_at.has_value(); }));
+  h.act([&](Editor& e, ui::Context<Editor>& cx) { followed = e.follow_twin(cx); });
+  EXPECT_FALSE(followed);
+}
+
+TEST(EditDispatch, TheTimelineFollowsEachChangeWithItsReviewMarks) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  OpenProject& open = opened.open();
+  const auto describe = [&] { return open.timeline.describe(); };
+  ASSERT_NE(describe().find(" | Camera[cut]x1 0.00..2.00 | "), std::string::npos) << describe();
+
+  // The person's cut: the lanes follow, what it made is selected on the timeline, and the person's own
+  // edits leave no review marks.
+  h.act([](Editor& e, ui::Context<Editor>& cx) {
+    e.apply_creating(batch_of(R"({"label":"Cut","commands":[{"blade":{"at":1}}]})"), cx);
+  });
+  EXPECT_NE(describe().find(" review 0 notice \"\" | Camera[cut]x2 0.00..2.00 | "), std::string::npos) << describe();
+  ASSERT_EQ(open.timeline.selection.size(), 1u);
+  const std::string made = *open.timeline.selection.begin();
+  EXPECT_EQ(open.timeline.primary, made);
+  ASSERT_NE(open.timeline.lanes->block_of(made), nullptr);
+  EXPECT_NE(describe().find(" primary " + made + " "), std::string::npos) << describe();
+
+  // An agent trims that piece through the engine API: on the next poll the lanes show it, the selection
+  // keeps it, and the review marks count the agent's edit.
+  const std::string trim =
+      fmt::format(R"({{"label":"Shorter","commands":[{{"trim":{{"clipID":"{}","edge":"end","to":1.5}}}}]}})", made);
+  ASSERT_TRUE(app::testing::agent_client(opened.package().twin()).post("apply", trim, 10));
+  h.advance(kPollPeriod);
+  EXPECT_EQ(open.timeline.revision, open.host->snapshot().revision);
+  EXPECT_NE(describe().find(" review 1 notice \"\" | Camera[cut]x2 0.00..1.50 | "), std::string::npos) << describe();
+  EXPECT_EQ(open.timeline.selection, std::set<std::string>{made});
+
+  // Undoing the agent's edit from the window takes its mark away again.
+  h.act([](Editor& e, ui::Context<Editor>& cx) { e.undo(cx); });
+  EXPECT_NE(describe().find(" review 0 notice \"\" | Camera[cut]x2 0.00..2.00 | "), std::string::npos) << describe();
+}
+
+}  // namespace
+}  // namespace corvelin::app::editor

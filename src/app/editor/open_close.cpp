@@ -1,0 +1,242 @@
+// Opening and closing projects. The editor holds one project at a time and moves between the start view,
+// a package being opened and an open project; the slow steps (opening the engine host, bringing in the
+// earlier product's edit) run on the background executor and come back through a weak handle, so a
+// result that arrives after the editor went or after the person moved on is dropped, and a host it
+// opened is closed at once.
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "api/session/session_lock.h"
+#include "app/editor/editor.h"
+#include "app/editor/open_project.h"
+#include "app/library/package_name.h"
+#include "app/shell/model/log.h"
+#include "app/shell/model/product_name.h"
+#include "core/coordinator/project_coordinator.h"
+#include "core/files/project_folder.h"
+#include "format/package/package_layout.h"
+#include "record/package/recovery.h"
+#include "ui/core/app.h"
+#include "ui/desktop/path_prompt.h"
+#include "ui/desktop/window_calls.h"
+
+namespace corvelin::app::editor {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The label the takeover marker records, and how long a command-line holder may take to let go.
+constexpr std::string_view kAppLabel = "0.1.0 (nimbrello)";
+constexpr double kWaitSeconds = 10.0;
+
+bool take_running(const Editor& editor) { return editor.record.phase.value_or(0) > 0; }
+
+bool same_package(const fs::path& a, const fs::path& b) {
+  return project_folder::standardized(a) == project_folder::standardized(b);
+}
+
+bool is_folder(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+std::size_t interrupted_count(const fs::path& package) { return ::corvelin::record::interrupted_sittings(package).size(); }
+
+void title_for_opening(Editor& editor, const fs::path& package) {
+  if (ui::Window* window = editor.window.get()) {
+    ui::set_window_title(*window, fmt::format("{} — {}", library::package_name(package.string()), kProductName));
+  }
+}
+
+std::shared_ptr<ui::PathPrompt> path_prompt(Editor& editor, ui::App& app) {
+  if (!editor.surroundings.path_prompt) editor.surroundings.path_prompt = std::make_shared<ui::DialogPathPrompt>(app);
+  return editor.surroundings.path_prompt;
+}
+
+// Asks for paths over the main window, then hands the first one chosen to `then` inside an update of the
+// editor. A cancelled or failed prompt, an empty answer or a released editor end it silently.
+template <class Then>
+void ask_for_path(Editor& editor, ui::Context<Editor>& cx, ui::PathPromptOptions options, Then then) {
+  cx.spawn([prompt = path_prompt(editor, cx.app()), window = editor.window, options = std::move(options),
+            then = std::move(then)](ui::WeakEntity<Editor> weak, ui::App&) {
+      return [](std::shared_ptr<ui::PathPrompt> prompt, ui::WindowHandle window, ui::PathPromptOptions options,
+                Then then, ui::WeakEntity<Editor> weak) -> ui::Task<void> {
+        auto answer = co_await prompt->prompt_for_paths(window.get(), options);
+        if (!answer || !*answer || (*answer)->empty()) co_return;
+        const fs::path chosen = (**answer).front();
+        (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) { then(e, chosen, cx); });
+      }(prompt, window, options, then, std::move(weak));
+    }).detach();
+}
+
+ui::Task<void> open_host(ui::WeakEntity<Editor> weak, ui::App& app, fs::path package, HostOptions options) {
+  // The work is named before it is awaited: a lambda with non-trivial captures made inside the await
+  // expression is destroyed twice by GCC 12.
+  auto work = [package, options = std::move(options)]() { return EngineHost::open(package, options); };
+  auto job = app.background().spawn(std::move(work));
+  auto outcome = co_await std::move(job);
+  // With the editor gone the outcome is dropped here, which closes a host it holds.
+  (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) { e.opened(package, std::move(outcome), cx); });
+}
+
+ui::Task<void> bring_in(ui::WeakEntity<Editor> weak, ui::App& app, fs::path package,
+                        std::shared_ptr<std::unique_ptr<EngineHost>> host) {
+  auto work = [host]() { return EngineHost::bring_in_legacy_edit(std::move(*host)); };
+  auto job = app.background().spawn(std::move(work));
+  auto outcome = co_await std::move(job);
+  (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) { e.opened(package, std::move(outcome), cx); });
+}
+
+}  // namespace
+
+void Editor::open_dialog(ui::Context<Editor>& cx) {
+  ask_for_path(*this, cx, {.files = true, .directories = true, .multiple = false, .prompt = "Open"},
+               [](Editor& e, const fs::path& chosen, ui::Context<Editor>& cx) { e.open_package(chosen, cx); });
+}
+
+void Editor::open_package(const fs::path& package, ui::Context<Editor>& cx) {
+  if (const OpenProject* open = state.open_project(); open && open->host && same_package(open->host->package(), package)) {
+    if (take_running(*this) || record.recovery) return;
+    if (interrupted_count(package) == 0) return;  // already open
+    // Closed, so that the recovery offered below works on the package alone.
+    if (close_project()) cx.notify();
+  }
+  if (!format::PrompterProjectLayout::is_project_package_url(package) || !is_folder(package)) {
+    notice = fmt::format("{} isn't a Scrivala project (a .scrivala package).", project_folder::path_string(package));
+    cx.notify();
+    return;
+  }
+  if (!record.recovery) {
+    if (const std::size_t interrupted = interrupted_count(package); interrupted > 0) {
+      log::diagnostic(fmt::format("{} has {} interrupted recording(s): offered",
+                                  library::package_name(package.string()), interrupted));
+      record.recovery = record::RecoveryOffer{};
+      cx.notify();
+      return;
+    }
+  }
+  open_package_now(package, cx);
+}
+
+void Editor::open_package_now(const fs::path& package, ui::Context<Editor>& cx) {
+  record.recovery.reset();
+  close_project();
+  notice.reset();
+  if (!take_running(*this)) room = Room::editing;
+  state.value = State::Opening{package};
+  title_for_opening(*this, package);
+  cx.notify();
+  HostOptions options;
+  options.app_label = std::string(kAppLabel);
+  options.wait_seconds = kWaitSeconds;
+  options.port = 0;
+  cx.spawn([package, options = std::move(options)](ui::WeakEntity<Editor> weak, ui::App& app) {
+      return open_host(std::move(weak), app, package, options);
+    }).detach();
+}
+
+void Editor::opened(const fs::path& package, Result<OpenOutcome, std::string> outcome, ui::Context<Editor>& cx) {
+  const auto* opening = std::get_if<State::Opening>(&state.value);
+  const bool wanted = opening && opening->package == package;
+  const std::string name = library::package_name(package.string());
+  if (!outcome) {
+    back_to_start(wanted, fmt::format("{} didn't open: {}", name, outcome.error()));
+  } else if (auto* declined = std::get_if<OpenOutcome::Declined>(&outcome->value)) {
+    back_to_start(wanted, std::move(declined->message));
+  } else if (auto* held = std::get_if<OpenOutcome::HeldByApp>(&outcome->value)) {
+    back_to_start(wanted, fmt::format("{} is open in another app (owner {}, pid {}), probably Scrivala. Close it "
+                                      "there, then open it here.",
+                                      name, held->lock.owner == SessionOwner::cli ? "cli" : "app", held->lock.pid));
+  } else {
+    std::unique_ptr<EngineHost> host = std::move(std::get<OpenOutcome::Opened>(outcome->value).host);
+    if (!wanted) {
+      host->close();
+    } else {
+      ProjectSnapshot snapshot = host->snapshot();
+      const std::string tail = host->intake() && host->intake()->takes() > 0
+                                   ? fmt::format(", {} new take(s) brought in", host->intake()->takes())
+                                   : std::string();
+      log::diagnostic(fmt::format("opened {}, hosted on 127.0.0.1:{} (revision {}){}", name, host->port(),
+                                  snapshot.revision, tail));
+      settings.note_opened(package);
+      save_settings();
+      auto project = std::make_unique<OpenProject>();
+      project->opening = ++openings;
+      project->package_name = name;
+      project->play_on_start = launch.play;
+      project->snapshot = snapshot.project;
+      // The timeline reads the opened snapshot now; its review marks come with the first follow_twin below.
+      project->timeline = timeline::Timeline(snapshot.project, snapshot.revision);
+      project->host = std::move(host);
+      state.value = State::Open{std::move(project)};
+      follow_twin(cx);
+      start_build(cx);
+    }
+  }
+  refresh_library();
+  cx.notify();
+}
+
+void Editor::back_to_start(bool still_wanted, std::string message) {
+  if (!still_wanted) return;
+  log::diagnostic(message);
+  state.value = State::Start{};
+  notice = std::move(message);
+}
+
+bool Editor::close_project() {
+  State::Open was_open;
+  const bool open = std::holds_alternative<State::Open>(state.value);
+  if (open) was_open = std::move(std::get<State::Open>(state.value));
+  // An open still running finds its result unwanted.
+  state.value = State::Start{};
+  if (open && was_open.project) {
+    OpenProject& project = *was_open.project;
+    if (project.host) project.host->close();
+    log::diagnostic(fmt::format("closed {}", project.package_name));
+    was_open.project.reset();
+  }
+  // The project-bound interface state goes with any project, or with none.
+  word_edit.reset();
+  field_edit.reset();
+  screen = {};
+  return open;
+}
+
+void Editor::change_library_folder(ui::Context<Editor>& cx) {
+  ask_for_path(*this, cx, {.files = false, .directories = true, .multiple = false, .prompt = "Use This Folder"},
+               [](Editor& e, const fs::path& chosen, ui::Context<Editor>& cx) {
+                 // Taken as chosen: nothing is checked, moved or copied.
+                 e.library_override.reset();
+                 e.settings.libraryFolder = chosen;
+                 e.save_settings();
+                 e.refresh_library();
+                 cx.notify();
+               });
+}
+
+void Editor::resolve_legacy_edit(bool bring_in_edit, ui::Context<Editor>& cx) {
+  OpenProject* open = state.open_project();
+  if (!open || !open->host) return;
+  if (!bring_in_edit) {
+    if (auto kept = open->host->keep_suite_version(); !kept) open->build_error = kept.error();
+    cx.notify();
+    return;
+  }
+  // The host travels to the background and comes back opened again; the rest of the project goes without
+  // the close's diagnostics.
+  auto host = std::make_shared<std::unique_ptr<EngineHost>>(std::move(open->host));
+  const fs::path package = (*host)->package();
+  state.value = State::Opening{package};
+  title_for_opening(*this, package);
+  cx.notify();
+  cx.spawn([package, host = std::move(host)](ui::WeakEntity<Editor> weak, ui::App& app) {
+      return bring_in(std::move(weak), app, package, host);
+    }).detach();
+}
+
+}  // namespace corvelin::app::editor

@@ -1,0 +1,28 @@
+#pragma once
+// For tests: an engine API client as an agent finds the project: by the port and token in its lock file.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "api/session/session_lock.h"
+#include "api/transport/http_client.h"
+
+namespace corvelin::app::testing {
+
+inline http::EngineHTTPClient agent_client(const std::filesystem::path& twin, std::string author = "bot") {
+  const std::optional<SessionLock> lock = read_lock(twin);
+  EXPECT_TRUE(lock && lock->port && lock->token);
+  if (!lock || !lock->port || !lock->token) return http::EngineHTTPClient(0, "");
+  return http::EngineHTTPClient(static_cast<std::uint16_t>(*lock->port), *lock->token, std::move(author));
+}
+
+// An "apply" body adding one audio track under the label.
+inline std::string add_track_body(std::string_view label) {
+  return fmt::format(R"({{"label":"{}","commands":[{{"addTrack":{{"kind":"audio"}}}}]}})", label);
+}
+
+}  // namespace corvelin::app::testing
