@@ -21,7 +21,7 @@ namespace {
 
 Instant now_of(ui::Context<Editor>& cx) { return cx.app().dispatcher().now(); }
 
-std::string joined(const std::vector<std::string>& texts) {
+std::string space_joined(const std::vector<std::string>& texts) {
   std::string all;
   for (const std::string& text : texts) {
     if (!all.empty()) all += ' ';
@@ -43,7 +43,7 @@ std::optional<CommitResult> commit(Editor& editor, OpenProject& open, EditBatch 
     open.timeline.refused(committed.error(), now);
     return std::nullopt;
   }
-  if (!committed->warnings.empty()) open.timeline.say(joined(committed->warnings), now);
+  if (!committed->warnings.empty()) open.timeline.say(space_joined(committed->warnings), now);
   editor.follow_twin(cx);
   return std::move(*committed);
 }
