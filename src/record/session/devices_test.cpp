@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "record/screen/testing/xvfb_fixture.h"
 #include "record/session/testing/scoped_env.h"
@@ -240,11 +242,22 @@ TEST_F(Devices, MadeUpDevicesComeFirst) {
   for (const DeviceEntry& mic : platform::devices(listing).mics) EXPECT_NE(mic.id.rfind("corvelin-made-up-", 0), 0u);
 }
 
+// A display no server holds. Not the number this test's server just gave up: servers started by tests running
+// beside it take the lowest free number, so that one may be live again at once; none of them climbs this high.
+std::string display_no_server_holds() {
+  for (int n = 5000;; ++n) {
+    const std::string number = std::to_string(n);
+    const bool taken = std::filesystem::exists("/tmp/.X11-unix/X" + number) ||
+                       std::filesystem::exists("/tmp/.X" + number + "-lock");
+    if (!taken) return ":" + number;
+  }
+}
+
 TEST_F(Devices, PermissionsFollowTheDisplay) {
   EXPECT_EQ(platform::permissions(false, display()).screen, Permission::allowed);
   EXPECT_TRUE(platform::ask(true, true, true).empty());
-  const std::string gone = display();
   end_server();
+  const std::string gone = display_no_server_holds();
   EXPECT_EQ(platform::permissions(false, gone).screen, Permission::notAsked);
   EXPECT_EQ(platform::permissions(true, gone).screen, Permission::denied);
   // Without a display: no displays and no windows, the rest still listed.
