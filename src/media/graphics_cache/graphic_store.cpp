@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -15,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "core/files/atomic_write.h"
 #include "core/files/media_io.h"
 #include "core/hash/sha256.h"
 #include "core/ids/random.h"
@@ -86,13 +86,10 @@ const std::string* key_text_of(const Json& entry) {
   return found != nullptr ? found->as_string() : nullptr;
 }
 
+// The manifest is rewritten in place when an entry migrates, so it goes through the atomic writer: a crash
+// leaves the old manifest or the new one, never half of one.
 Result<void, std::string> write_text(const fs::path& path, const std::string& text) {
-  std::FILE* file = std::fopen(path.c_str(), "wbe");
-  if (file == nullptr) return unexpected(std::string(std::strerror(errno)));
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const int saved = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) return unexpected(std::string(std::strerror(written ? errno : saved)));
+  if (auto written = write_atomically(text, path); !written) return unexpected(system_text(written.error()));
   return {};
 }
 
