@@ -27,6 +27,13 @@ if(CORVELIN_LLD)
   endif()
 endif()
 
+# A unity batch is one object file, so a static library's member brings every function of its batch into whatever
+# links it. Per-function sections and the linker's garbage collection keep only what a caller reaches: without them
+# each fuzz target and test executable carried most of the engine, and the sanitizer build alone outgrew a CI disk.
+# Debug sections are compressed in the linked executables for the same reason.
+add_compile_options(-ffunction-sections -fdata-sections)
+add_link_options(-Wl,--gc-sections -Wl,--compress-debug-sections=zlib)
+
 # The compiler cache, where installed, unless a launcher is already given. Paths below the checkout's parent
 # are hashed relative to the build folder and the working folder is left out, so a clone in another folder on
 # the same machine (as CI makes) hits the cache filled by this one.
