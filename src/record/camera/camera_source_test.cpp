@@ -204,6 +204,9 @@ TEST(CameraSource, EncoderSettingsFollowSizeAndRate) {
 TEST(CameraSource, MadeUpPicturesArriveInOrderWithKeyFramesWhereAsked) {
   CameraSourceOptions options;
   options.key_frame_interval = 100;  // no key frames of its own after the first
+  // Room for every picture: on a loaded machine the encoder thread can fall behind the feed, and shedding is
+  // another test's subject.
+  options.queue_depth = 1000;
   auto queue = std::make_shared<MovieQueue>(std::make_shared<HostClock>(), 1000, 1000);
   auto source = CameraSource::with_feed(std::make_shared<MadeUpCameraFeed>(320, 240, 30, 1), 320, 240, {30, 1},
                                         "Made-up camera", options);
