@@ -86,7 +86,7 @@ std::string title_words(std::string_view text) {
       const auto lead = static_cast<unsigned char>(piece.front());
       if (lead >= 0x80) {
         const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
-        first = detail::sequence_at(p, p + piece.size()).length;
+        first = utf8::detail::sequence_at(p, p + piece.size()).length;
       }
       out += to_upper(piece.substr(0, first));
       out += piece.substr(first);
@@ -140,7 +140,7 @@ KitDraft draft_from(const Project& project, const fs::path& project_folder, std:
   }
   draft.settings.exportPresets = std::move(presets);
 
-  std::vector<fs::path> fonts = files_in(project_fonts::folder(project_folder));
+  std::vector<fs::path> fonts = files_in(text::project_fonts::folder(project_folder));
   std::erase_if(fonts, [](const fs::path& font) { return !is_font_file(font); });
   add_files(draft, "fonts", fonts);
 

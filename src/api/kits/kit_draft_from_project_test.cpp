@@ -11,6 +11,7 @@
 #include "api/kits/kit_library.h"
 #include "api/kits/kit_pin.h"
 #include "core/json/parse.h"
+#include "core/kit/kit_tokens.h"
 #include "core/model/testing/test_timeline.h"
 
 namespace corvelin {

@@ -15,15 +15,6 @@ namespace corvelin::kits {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-bool exists_at(const fs::path& path) {
-  std::error_code error;
-  return fs::exists(fs::symlink_status(path, error));
-}
-
-}  // namespace
-
 Result<std::string, ServiceError> pin(const KitVersion& version, const fs::path& project_folder) {
   const std::string path = KitRef::pinned_path(version.manifest.id, version.manifest.version);
   const fs::path target = project_folder / path;
@@ -91,7 +82,7 @@ std::optional<CanvasStyle> pinned_canvas(const std::optional<CanvasStyle>& canva
 
 Result<std::vector<std::string>, ServiceError> install_fonts(const KitVersion& version, const fs::path& project_folder) {
   std::vector<std::string> copied;
-  const fs::path fonts = project_fonts::folder(project_folder);
+  const fs::path fonts = text::project_fonts::folder(project_folder);
   for (const fs::path& font : version.fonts()) {
     const std::string name = file_name(font);
     const fs::path destination = fonts / name;

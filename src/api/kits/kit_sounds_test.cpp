@@ -61,7 +61,9 @@ TEST(KitSounds, PlacementFindsAFreeTrackOfTheRolesName) {
     auto [commands, name] = kits::kit_sound_commands(project, placed, c.role, sec(c.at), c.track, c.mode, -6);
     auto [kinds, on] = summary(commands);
     EXPECT_EQ(kinds, c.kinds) << c.role << " at " << c.at;
-    if (!c.on.empty()) EXPECT_EQ(on, c.on) << c.role << " at " << c.at;
+    if (!c.on.empty()) {
+      EXPECT_EQ(on, c.on) << c.role << " at " << c.at;
+    }
     EXPECT_EQ(name, c.role == "bed" ? "Music" : "SFX");
   }
 }
@@ -87,7 +89,9 @@ TEST(KitVoice, VoiceTracksAndWhetherTheyFollowTheKit) {
   Track second = audio("a2", "Mic 2", RippleMode::cut, {media_clip("s3", 0, 2)});
   Track locked = audio("a3", "Mic 3", RippleMode::cut, {media_clip("s4", 0, 2)});
   locked.locked = true;
-  Project project = timeline({mic, second, locked, audio("m", "Music", RippleMode::follow, {media_clip("m1", 0, 2)})});
+  Project project =
+      timeline({mic, second, locked, audio("m", "Music", RippleMode::follow, {media_clip("m1", 0, 2, "med_music")})});
+  project.media.push_back(MediaItem::with_id("med_music", "bed.wav", MediaKind::audio, MediaRole::music));
   const auto tracks = kits::voice_tracks(project);
   ASSERT_EQ(tracks.size(), 2u);
   EXPECT_EQ(tracks[0]->id, "a1");

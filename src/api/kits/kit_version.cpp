@@ -11,37 +11,13 @@ namespace corvelin {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-bool exists_at(const fs::path& path) {
-  std::error_code error;
-  return fs::exists(fs::symlink_status(path, error));
-}
-
-bool is_utf8(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = p + text.size();
-  while (p < end) {
-    if (*p < 0x80) {
-      ++p;
-      continue;
-    }
-    const auto sequence = detail::sequence_at(p, end);
-    if (!sequence.valid) return false;
-    p += sequence.length;
-  }
-  return true;
-}
-
-}  // namespace
-
 Result<KitVersion, ServiceError> KitVersion::read(const fs::path& folder) {
   KitVersion version;
   version.manifest = TRY(kits::read_json<KitManifest>(folder / "kit.json"));
-  if (exists_at(folder / "tokens.json")) {
+  if (kits::exists_at(folder / "tokens.json")) {
     version.tokens = TRY(kits::read_json<std::map<std::string, ParamValue>>(folder / "tokens.json"));
   }
-  if (exists_at(folder / "settings.json")) {
+  if (kits::exists_at(folder / "settings.json")) {
     version.settings = TRY(kits::read_json<KitSettings>(folder / "settings.json"));
   }
   version.folder = folder;
@@ -82,7 +58,7 @@ std::vector<std::pair<fs::path, std::string>> KitVersion::template_files() const
 
 std::optional<KitDirection> KitVersion::direction() const {
   auto text = read_whole_file(folder / "direction.md");
-  if (!text || !is_utf8(*text)) return std::nullopt;
+  if (!text || !utf8::is_valid(*text)) return std::nullopt;
   KitDirection direction = KitDirection::parse(*text);
   if (direction.is_empty()) return std::nullopt;
   return direction;

@@ -28,11 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool exists_at(const fs::path& path) {
-  std::error_code error;
-  return fs::exists(fs::symlink_status(path, error));
-}
-
 void remove_quietly(const fs::path& path) {
   std::error_code ignored;
   fs::remove_all(path, ignored);
@@ -90,7 +85,7 @@ Result<std::string, ServiceError> new_kit_id(const KitLibrary& library, std::str
   while (true) {
     const std::string hex = TRY(kits::random_hex(3));
     std::string id = stem + "-" + hex;
-    if (!exists_at(library.kit_folder(id))) return id;
+    if (!kits::exists_at(library.kit_folder(id))) return id;
   }
 }
 
@@ -123,7 +118,7 @@ Result<void, ServiceError> fill_staging(const fs::path& staging, const KitDraft&
   }
   for (const auto& [source, relative] : draft.files) {
     const fs::path destination = staging / fs::path(relative);
-    if (exists_at(destination)) continue;  // the first entry for a destination wins
+    if (kits::exists_at(destination)) continue;  // the first entry for a destination wins
     std::error_code error;
     fs::create_directories(destination.parent_path(), error);
     if (error) return unexpected(ServiceError::from(error));
@@ -142,7 +137,7 @@ Result<bool, std::error_code> rename_no_replace(const fs::path& from, const fs::
   int error = errno;
   if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
     // A file system without the flag: check, then a plain rename, which still fails on a non-empty folder.
-    if (exists_at(to)) return false;
+    if (kits::exists_at(to)) return false;
     if (::rename(from.c_str(), to.c_str()) == 0) return true;
     error = errno;
   }

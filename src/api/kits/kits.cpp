@@ -49,6 +49,11 @@ Result<void, ServiceError> write_json(const fs::path& path, const Json& json) {
   return {};
 }
 
+bool exists_at(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(path, error));
+}
+
 std::string sha256_hex(std::string_view bytes) { return corvelin::sha256_hex(bytes); }
 
 std::string slug(std::string_view name) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/errors/service_error.h"
+#include "core/json/containers.h"
 #include "core/json/json.h"
 #include "core/json/json_codec.h"
 #include "core/result.h"
@@ -18,6 +19,8 @@ namespace corvelin::kits {
 // can't be read, the decoder's when it isn't JSON).
 Result<Json, ServiceError> read_json_value(const std::filesystem::path& path);
 
+ServiceError decode_failure(const std::filesystem::path& path, const DecodeError& error);
+
 // A value of a JSON-backed type read from the file; a decode failure is "internalError" "{path}: {reason}".
 template <class T>
 Result<T, ServiceError> read_json(const std::filesystem::path& path) {
@@ -27,11 +30,13 @@ Result<T, ServiceError> read_json(const std::filesystem::path& path) {
   if (!value) return unexpected(decode_failure(path, value.error()));
   return std::move(*value);
 }
-ServiceError decode_failure(const std::filesystem::path& path, const DecodeError& error);
 
 // The pretty JSON text over the file, missing parent folders made first. Written through a temporary file
 // and a rename, so a crash mid-write never leaves a damaged library file behind.
 Result<void, ServiceError> write_json(const std::filesystem::path& path, const Json& json);
+
+// Whether anything is at the path, a dangling link included.
+bool exists_at(const std::filesystem::path& path);
 
 // 64 lower-case hexadecimal digits.
 std::string sha256_hex(std::string_view bytes);

@@ -51,7 +51,11 @@ class KitSaveTest : public EngineFixture {
     kit_ = first->manifest.id;
     for (int n = 2; n <= 4; ++n) ASSERT_TRUE(library().write(draft, kit_));
     Project p = starting_project();
-    p.audioTracks.push_back(audio("a1", "Mic", RippleMode::cut, {media_clip("s", 0, 2)}));
+    MediaItem voice = MediaItem::with_id("med_voice", "voice.wav", MediaKind::audio, MediaRole::other);
+    voice.hasAudio = true;
+    voice.duration = sec(10);
+    p.media.push_back(voice);
+    p.audioTracks.push_back(audio("a1", "Mic", RippleMode::cut, {media_clip("s", 0, 2, "med_voice")}));
     p.metadata[std::string(kKitMetadataKey)] =
         KitRef{kit_, "Acme", 2, KitRef::pinned_path(kit_, 2), {}, "", std::nullopt}.metadata_value();
     open(true, p);
@@ -113,7 +117,7 @@ TEST_F(KitSaveTest, VoiceOnlySaveWritesPinsAndFollowsTheNextVersionUndoably) {
   // The speech track has no chain of its own: the kit says "no chain" rather than nothing.
   std::ifstream settings(library().version_folder(kit_, 5) / "settings.json");
   const std::string settings_text(std::istreambuf_iterator<char>(settings), {});
-  EXPECT_NE(settings_text.find("\"voiceChain\": null"), std::string::npos) << settings_text;
+  EXPECT_NE(settings_text.find("\"voiceChain\" : null"), std::string::npos) << settings_text;
 
   const auto link = KitRef::of(project().metadata);
   ASSERT_TRUE(link);
