@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "api/kits/kit_version.h"
+#include "api/seams/media_jobs.h"
 #include "assets/asset_library_root.h"
 #include "core/editing/audio_levels.h"
 #include "core/files/app_support.h"
@@ -17,6 +18,17 @@
 namespace corvelin::kits {
 
 namespace fs = std::filesystem;
+
+Result<MediaItem, ServiceError> kit_sound_item(seams::MediaJobs& jobs, const project_folder::ProjectFolder& folder,
+                                               const fs::path& file, std::string_view path_text, std::string_view role) {
+  const MediaRole media_role = role == "bed" ? MediaRole::music : MediaRole::sfx;
+  auto probed = jobs.probe(file, folder, ids::make("med"), media_role);
+  if (!probed) return unexpected(ServiceError::create(ServiceErrorCode::badRequest, probed.error().text()));
+  MediaItem item = std::move(*probed);
+  item.path = std::string(path_text);
+  item.role = media_role;
+  return item;
+}
 
 std::string kit_sound_track_name(std::string_view role) { return role == "bed" ? "Music" : "SFX"; }
 

@@ -10,13 +10,22 @@
 #include <utility>
 #include <vector>
 
+#include "api/errors/service_error.h"
 #include "core/commands/edit_command.h"
 #include "core/json/json.h"
 #include "core/kit/kit.h"
 #include "core/model/project.h"
+#include "core/result.h"
 #include "core/time/time.h"
 
 namespace corvelin {
+
+namespace seams {
+class MediaJobs;
+}
+namespace project_folder {
+class ProjectFolder;
+}
 
 struct KitProjectSound {
   std::string role;
@@ -27,6 +36,13 @@ struct KitProjectSound {
 };
 
 namespace kits {
+
+// The media item of a kit sound: the file at `file` probed (for the project in `folder`) under a new "med"
+// id, carrying `path_text` as its path, music for the bed and sfx for every other role. A file that can't be
+// probed is "badRequest" with the probe's message.
+Result<MediaItem, ServiceError> kit_sound_item(seams::MediaJobs& jobs, const project_folder::ProjectFolder& folder,
+                                               const std::filesystem::path& file, std::string_view path_text,
+                                               std::string_view role);
 
 // "Music" for the music bed, "SFX" for every other role.
 std::string kit_sound_track_name(std::string_view role);

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include "api/seams/media_jobs.h"
+#include "core/files/project_folder.h"
 #include "core/model/testing/test_timeline.h"
+#include "media/sound/testing/render_test_support.h"
 
 namespace corvelin {
 namespace {
@@ -81,6 +86,29 @@ TEST(KitSounds, NewMediaAndClipFields) {
   EXPECT_EQ(insert.clip.start, sec(3));
   EXPECT_EQ(insert.clip.audio->gainDB, -4.5);
   EXPECT_EQ(std::get<MediaContent>(insert.clip.content.value).mediaID, "med_new");
+}
+
+TEST(KitSounds, ItemsAreProbedWithTheRolesMediaRoleAndTheProjectsPath) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("corvelin-kit-sound-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  ASSERT_TRUE(render::testing_support::write_sound(dir / "bed.wav", std::vector<float>(2 * 4800, 0.1f)));
+  const auto folder = project_folder::ProjectFolder::create(dir);
+  auto jobs = seams::media_jobs();
+  const std::pair<std::string, MediaRole> roles[] = {{"bed", MediaRole::music}, {"intro", MediaRole::sfx},
+                                                     {"drum-roll", MediaRole::sfx}};
+  for (const auto& [role, media_role] : roles) {
+    auto item = kits::kit_sound_item(*jobs, folder, dir / "bed.wav", ".kit/k/1/sounds/bed.wav", role);
+    ASSERT_TRUE(item) << item.error().message;
+    EXPECT_EQ(item->role, media_role) << role;
+    EXPECT_EQ(item->path, ".kit/k/1/sounds/bed.wav");
+    EXPECT_EQ(item->id.substr(0, 3), "med");
+    EXPECT_TRUE(item->hasAudio);
+  }
+  auto missing = kits::kit_sound_item(*jobs, folder, dir / "gone.wav", "gone.wav", "pop");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().code, "badRequest");
+  std::filesystem::remove_all(dir);
 }
 
 TEST(KitVoice, VoiceTracksAndWhetherTheyFollowTheKit) {
