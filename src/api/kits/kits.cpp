@@ -1,6 +1,7 @@
 #include "api/kits/kits.h"
 
 #include <sys/random.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -44,7 +45,13 @@ Result<void, ServiceError> write_json(const fs::path& path, const Json& json) {
   std::error_code error;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), error);
   if (error) return unexpected(ServiceError::from(error));
-  auto written = write_atomically(to_pretty(json), path);
+  // A temporary name of its own per write: two threads of one process may write the same file at once,
+  // and the last rename wins whole.
+  auto suffix = random_hex(4);
+  if (!suffix) return unexpected(std::move(suffix.error()));
+  const fs::path temporary =
+      path.parent_path() / fmt::format(".{}.tmp-{}-{}", file_name(path), static_cast<long>(::getpid()), *suffix);
+  auto written = write_atomically(to_pretty(json), path, temporary);
   if (!written) return unexpected(ServiceError::from(written.error()));
   return {};
 }
