@@ -10,6 +10,7 @@
 
 #include "api/kits/kit_library.h"
 #include "core/model/project.h"
+#include "core/project_store/project_file.h"
 
 namespace corvelin {
 namespace {
@@ -114,6 +115,9 @@ TEST_F(KitPinTest, PinnedCanvasAndProjectPins) {
   ASSERT_TRUE(found);
   EXPECT_EQ(found->second.manifest, v1_.manifest);
   EXPECT_FALSE(kits::pins_in(dir_ / "project" / "missing.vantle", v1_.manifest.id));
+  ASSERT_TRUE(ProjectFile::save(project, 1, dir_ / "project" / "p.vantle"));
+  EXPECT_EQ(kits::pins_in(dir_ / "project" / "p.vantle", v1_.manifest.id), 1);
+  EXPECT_FALSE(kits::pins_in(dir_ / "project" / "p.vantle", "other-000000"));
 }
 
 TEST_F(KitPinTest, InstallFontsKeepsTheProjectsOwnCopies) {

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include "api/seams/media_jobs.h"
 #include "core/files/project_folder.h"
@@ -108,6 +111,23 @@ TEST(KitSounds, ItemsAreProbedWithTheRolesMediaRoleAndTheProjectsPath) {
   auto missing = kits::kit_sound_item(*jobs, folder, dir / "gone.wav", "gone.wav", "pop");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().code, "badRequest");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(KitExportPresets, OnlyAnArrayGivesPresets) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("corvelin-kit-presets-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(kits::own_export_presets().empty());  // a test run reads nothing without the override
+  ::setenv("CORVELIN_APP_SUPPORT", dir.c_str(), 1);
+  const std::pair<std::string, std::size_t> cases[] = {
+      {"", 0}, {R"({"id":"a"})", 0}, {"[{\"id\":\"a\"},7]", 2}, {"not json", 0}};
+  for (const auto& [text, count] : cases) {
+    std::filesystem::remove(dir / "export-presets.json");
+    if (!text.empty()) std::ofstream(dir / "export-presets.json") << text;
+    EXPECT_EQ(kits::own_export_presets().size(), count) << text;
+  }
+  ::unsetenv("CORVELIN_APP_SUPPORT");
   std::filesystem::remove_all(dir);
 }
 
