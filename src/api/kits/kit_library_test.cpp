@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <thread>
 
@@ -250,11 +251,15 @@ TEST_F(KitLibraryTest, TwoWritersRacingForOneNumberLeaveOneWinner) {
   make_kit("acme-000001", "Acme");
   // Both writers count version 2 before either publishes: the second one's version folder is put in place
   // by the first, so exactly one of them may take it.
+  int refused = 0;
   for (int round = 0; round < 20; ++round) {
     std::optional<Result<KitVersion, ServiceError>> results[2];
     std::thread writers[2];
+    std::atomic<int> ready{0};
     for (int w = 0; w < 2; ++w) {
       writers[w] = std::thread([&, w] {
+        ready.fetch_add(1);
+        while (ready.load() < 2) std::this_thread::yield();
         KitDraft draft;
         draft.name = "Acme";
         results[w] = library_.write(draft, std::string("acme-000001"));
@@ -266,6 +271,7 @@ TEST_F(KitLibraryTest, TwoWritersRacingForOneNumberLeaveOneWinner) {
       if (*r) {
         ++won;
       } else {
+        ++refused;
         EXPECT_EQ(r->error().code, "invalid");
         EXPECT_NE(r->error().message.find("was written by someone else meanwhile; save again."), std::string::npos)
             << r->error().message;
@@ -274,6 +280,9 @@ TEST_F(KitLibraryTest, TwoWritersRacingForOneNumberLeaveOneWinner) {
     EXPECT_GE(won, 1);
     EXPECT_TRUE(staging_left("acme-000001").empty());
   }
+  // Started together, the writers count the same number in almost every round; a run in which no round
+  // raced would have tested nothing, so it fails.
+  EXPECT_GT(refused, 0);
   // Every published number was taken by exactly one writer, counted without gaps.
   const auto numbers = library_.versions("acme-000001");
   for (std::size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], static_cast<std::int64_t>(i + 1));
