@@ -67,6 +67,14 @@ TEST_F(KitLibraryTest, ListsKitsAndVersionsAndSkipsWhatIsNotOne) {
   EXPECT_TRUE(KitLibrary(dir_ / "nowhere").ids().empty());
 }
 
+TEST_F(KitLibraryTest, WhereTheLibraryIs) {
+  auto from_environment = KitLibrary::standard({{"SV_ENGINE_ASSETS_ROOT", dir_.string()}});
+  ASSERT_TRUE(from_environment) << from_environment.error().message;
+  EXPECT_EQ(from_environment->root(), dir_ / "kits");
+  EXPECT_EQ(KitLibrary::for_request(std::string("~/elsewhere"))->root(), fs::path("~/elsewhere") / "kits");
+  EXPECT_FALSE(fs::exists(dir_ / "kits"));  // nothing is made until a version is written
+}
+
 TEST_F(KitLibraryTest, FindsByIdThenByNameAndExplainsMisses) {
   EXPECT_EQ(error_text(library_.find("acme").error()),
             fmt::format("notFound: There's no kit \"acme\": the library ({}) has none yet. Make one with kit save.",
