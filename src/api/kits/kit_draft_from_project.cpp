@@ -80,7 +80,8 @@ std::string title_words(std::string_view text) {
   std::size_t start = 0;
   while (true) {
     const std::size_t space = text.find(' ', start);
-    const std::string_view piece = text.substr(start, space == std::string_view::npos ? text.size() - start : space - start);
+    const std::string_view piece =
+        text.substr(start, space == std::string_view::npos ? text.size() - start : space - start);
     if (!piece.empty()) {
       std::size_t first = 1;
       const auto lead = static_cast<unsigned char>(piece.front());
@@ -115,8 +116,8 @@ KitDraft draft_from(const Project& project, const fs::path& project_folder, std:
         draft.files.emplace_back(source, relative);
         image->path = relative;
       } else {
-        draft.notes.push_back(fmt::format(
-            "The backdrop picture {} isn't there, so the kit points at it where it was.", image->path));
+        draft.notes.push_back(
+            fmt::format("The backdrop picture {} isn't there, so the kit points at it where it was.", image->path));
       }
     }
   }

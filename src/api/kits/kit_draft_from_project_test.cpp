@@ -95,8 +95,8 @@ TEST_F(KitDraftTest, MergesThePinnedKitWithTheProjectsLookFontsAndVoice) {
 
   const KitDraft draft =
       kits::draft_from(project, dir_ / "project", "New", {json(R"({"id":"a"})"), json(R"({"id":"c"})")});
-  EXPECT_EQ(relative_names(draft), (std::vector<std::string>{"fonts/Body.Woff2", "fonts/Brand.TTF", "logos/logo.png",
-                                                             "sounds/pop.wav"}));
+  EXPECT_EQ(relative_names(draft),
+            (std::vector<std::string>{"fonts/Body.Woff2", "fonts/Brand.TTF", "logos/logo.png", "sounds/pop.wav"}));
   std::vector<std::string> ids;
   for (const Json& preset : *draft.settings.exportPresets) ids.push_back(*preset.as_object()->find("id")->as_string());
   EXPECT_EQ(ids, (std::vector<std::string>{"a", "c", "b"}));
@@ -119,8 +119,9 @@ TEST_F(KitDraftTest, BackdropPictureIsCarriedOrNoted) {
   project.look->canvas = canvas;
 
   KitDraft missing = kits::draft_from(project, dir_ / "project", "K", {});
-  EXPECT_EQ(missing.notes, std::vector<std::string>{
-                               "The backdrop picture media/dawn.png isn't there, so the kit points at it where it was."});
+  EXPECT_EQ(missing.notes,
+            std::vector<std::string>{
+                "The backdrop picture media/dawn.png isn't there, so the kit points at it where it was."});
   EXPECT_EQ(std::get<CanvasBackdrop::Image>(missing.settings.look->canvas->backdrop.value).path, "media/dawn.png");
 
   write_file(dir_ / "project" / "media" / "dawn.png", "png");
@@ -132,7 +133,7 @@ TEST_F(KitDraftTest, BackdropPictureIsCarriedOrNoted) {
 
 TEST(KitTitleWords, UpperCasesEachPieceKeepingSpaces) {
   const std::pair<std::string, std::string> cases[] = {
-      {"lower third", "Lower Third"}, {"two  spaces ", "Two  Spaces "}, {"", ""},
+      {"lower third", "Lower Third"}, {"two  spaces ", "Two  Spaces "},           {"", ""},
       {"3rd place", "3rd Place"},     {"\xC3\xA9t\xC3\xA9", "\xC3\x89t\xC3\xA9"},
   };
   for (const auto& [text, words] : cases) EXPECT_EQ(kits::title_words(text), words) << text;

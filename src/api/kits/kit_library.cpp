@@ -30,9 +30,7 @@ std::map<std::string, std::string> process_environment() {
   return environment;
 }
 
-std::string joined(const std::vector<std::string>& items) {
-  return fmt::format("{}", fmt::join(items, ", "));
-}
+std::string joined(const std::vector<std::string>& items) { return fmt::format("{}", fmt::join(items, ", ")); }
 
 }  // namespace
 
@@ -97,20 +95,23 @@ Result<std::string, ServiceError> KitLibrary::find(std::string_view text) const 
   if (matches.size() == 1) return matches.front();
   const std::string quoted = debug_quoted(text);
   if (matches.size() > 1) {
-    return unexpected(kits::bad(fmt::format("{} kits are called {} ({}): name one by its ID (kit list shows each kit's ID).",
-                                            matches.size(), quoted, joined(matches))));
+    return unexpected(
+        kits::bad(fmt::format("{} kits are called {} ({}): name one by its ID (kit list shows each kit's ID).",
+                              matches.size(), quoted, joined(matches))));
   }
-  if (!all.empty()) return unexpected(kits::not_found(fmt::format("There's no kit {}. The kits are {}.", quoted, joined(all))));
-  return unexpected(kits::not_found(fmt::format("There's no kit {}: the library ({}) has none yet. Make one with kit save.",
-                                                quoted, project_folder::path_string(root_))));
+  if (!all.empty())
+    return unexpected(kits::not_found(fmt::format("There's no kit {}. The kits are {}.", quoted, joined(all))));
+  return unexpected(
+      kits::not_found(fmt::format("There's no kit {}: the library ({}) has none yet. Make one with kit save.", quoted,
+                                  project_folder::path_string(root_))));
 }
 
 Result<KitVersion, ServiceError> KitLibrary::read(std::string_view kit, std::optional<std::int64_t> version) const {
   const std::vector<std::int64_t> list = versions(kit);
   if (version) {
     if (std::find(list.begin(), list.end(), *version) == list.end()) {
-      return unexpected(kits::not_found(
-          fmt::format("Kit {} has no version {}; it has {}.", kit, *version, fmt::join(list, ", "))));
+      return unexpected(
+          kits::not_found(fmt::format("Kit {} has no version {}; it has {}.", kit, *version, fmt::join(list, ", "))));
     }
     return KitVersion::read(version_folder(kit, *version));
   }

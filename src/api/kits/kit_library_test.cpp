@@ -92,14 +92,18 @@ TEST_F(KitLibraryTest, FindsByIdThenByNameAndExplainsMisses) {
   } cases[] = {
       {"acme-000001", "acme-000001"},
       {"acme", "acme-000001"},
-      {"Beta", "notFound: There's no kit \"Beta\". The kits are acme-000001, beta-000002, gamma-000003, "
-               "gamma-000004, gamma-000005."},
-      {" acme", "notFound: There's no kit \" acme\". The kits are acme-000001, beta-000002, gamma-000003, "
-                "gamma-000004, gamma-000005."},
-      {"GAMMA", "badRequest: 2 kits are called \"GAMMA\" (gamma-000003, gamma-000004): name one by its ID (kit list "
-                "shows each kit's ID)."},
-      {"a\t\"b\\", "notFound: There's no kit \"a\\t\\\"b\\\\\". The kits are acme-000001, beta-000002, "
-                   "gamma-000003, gamma-000004, gamma-000005."},
+      {"Beta",
+       "notFound: There's no kit \"Beta\". The kits are acme-000001, beta-000002, gamma-000003, "
+       "gamma-000004, gamma-000005."},
+      {" acme",
+       "notFound: There's no kit \" acme\". The kits are acme-000001, beta-000002, gamma-000003, "
+       "gamma-000004, gamma-000005."},
+      {"GAMMA",
+       "badRequest: 2 kits are called \"GAMMA\" (gamma-000003, gamma-000004): name one by its ID (kit list "
+       "shows each kit's ID)."},
+      {"a\t\"b\\",
+       "notFound: There's no kit \"a\\t\\\"b\\\\\". The kits are acme-000001, beta-000002, "
+       "gamma-000003, gamma-000004, gamma-000005."},
   };
   for (const Case& c : cases) {
     auto found = library_.find(c.text);
@@ -151,7 +155,9 @@ TEST_F(KitLibraryTest, FilesInKeepsVisibleRegularFilesSortedByBytes) {
 TEST(KitNames, Slugs) {
   const std::pair<std::string, std::string> cases[] = {
       {"Acme Brand 2025!", "acme-brand-2025"},
-      {"\xC3\x9Cn\xC3\xAF" "code", "n-code"},
+      {"\xC3\x9Cn\xC3\xAF"
+       "code",
+       "n-code"},
       {"!!!", "kit"},
       {"", "kit"},
       {std::string(40, 'a'), std::string(24, 'a')},
@@ -168,8 +174,7 @@ TEST_F(KitLibraryTest, FreeNamesCountOnFromTheStem) {
   make_kit("acme-1-000004", "Acme 1");
   make_kit("acme--3-000005", "Acme -3");
   const std::pair<std::string, std::string> cases[] = {
-      {"", "New kit 3"},        {" Fresh ", "Fresh"},        {"Acme 3", "Acme 2"},
-      {"Acme 1", "Acme 1 2"},   {"Acme -3", "Acme -3 2"},
+      {"", "New kit 3"}, {" Fresh ", "Fresh"}, {"Acme 3", "Acme 2"}, {"Acme 1", "Acme 1 2"}, {"Acme -3", "Acme -3 2"},
   };
   for (const auto& [wanted, free] : cases) EXPECT_EQ(library_.free_name(wanted), free) << wanted;
 }
@@ -209,7 +214,8 @@ TEST_F(KitLibraryTest, WritesANewKitAndItsNextVersions) {
 
   // A version numbered after the highest, keeping the kit's name when the draft has none.
   fs::create_directories(library_.version_folder(id, 7));
-  write_file(library_.version_folder(id, 7) / "kit.json", fmt::format(R"({{"id":"{}","name":"Acme","version":7}})", id));
+  write_file(library_.version_folder(id, 7) / "kit.json",
+             fmt::format(R"({{"id":"{}","name":"Acme","version":7}})", id));
   draft.name = "";
   draft.files.clear();
   auto next = library_.write(draft, std::string("acme"));

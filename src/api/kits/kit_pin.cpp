@@ -34,8 +34,8 @@ Result<std::string, ServiceError> pin(const KitVersion& version, const fs::path&
         fs::remove_all(target, removing);
         if (removing) return unexpected(ServiceError::from(removing));
       }
-      const bool renamed = TRY(rename_no_replace(staging, target).transform_error(
-          [](std::error_code e) { return ServiceError::from(e); }));
+      const bool renamed = TRY(
+          rename_no_replace(staging, target).transform_error([](std::error_code e) { return ServiceError::from(e); }));
       if (renamed) return {};
       // Another pin of the same version landed first: a complete one is as good as ours.
       if (exists_at(target / "kit.json")) {
@@ -80,7 +80,8 @@ std::optional<CanvasStyle> pinned_canvas(const std::optional<CanvasStyle>& canva
   return style;
 }
 
-Result<std::vector<std::string>, ServiceError> install_fonts(const KitVersion& version, const fs::path& project_folder) {
+Result<std::vector<std::string>, ServiceError> install_fonts(const KitVersion& version,
+                                                             const fs::path& project_folder) {
   std::vector<std::string> copied;
   const fs::path fonts = text::project_fonts::folder(project_folder);
   for (const fs::path& font : version.fonts()) {

@@ -28,7 +28,8 @@ namespace kits {
 Result<std::string, ServiceError> pin(const KitVersion& version, const std::filesystem::path& project_folder);
 
 // The project's kit link and its pinned copy; none without a link or a readable copy.
-std::optional<std::pair<KitRef, KitVersion>> pinned(const Project& project, const std::filesystem::path& project_folder);
+std::optional<std::pair<KitRef, KitVersion>> pinned(const Project& project,
+                                                    const std::filesystem::path& project_folder);
 
 // The version of `kit` the project file pins; none when it can't be loaded or follows another kit.
 std::optional<std::int64_t> pins_in(const std::filesystem::path& project_file, std::string_view kit);

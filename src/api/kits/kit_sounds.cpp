@@ -20,7 +20,8 @@ namespace corvelin::kits {
 namespace fs = std::filesystem;
 
 Result<MediaItem, ServiceError> kit_sound_item(seams::MediaJobs& jobs, const project_folder::ProjectFolder& folder,
-                                               const fs::path& file, std::string_view path_text, std::string_view role) {
+                                               const fs::path& file, std::string_view path_text,
+                                               std::string_view role) {
   const MediaRole media_role = role == "bed" ? MediaRole::music : MediaRole::sfx;
   auto probed = jobs.probe(file, folder, ids::make("med"), media_role);
   if (!probed) return unexpected(ServiceError::create(ServiceErrorCode::badRequest, probed.error().text()));

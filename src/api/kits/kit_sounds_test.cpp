@@ -57,12 +57,12 @@ TEST(KitSounds, PlacementFindsAFreeTrackOfTheRolesName) {
     std::vector<std::string> kinds;
     std::string on;
   } cases[] = {
-      {"whoosh", 0, std::nullopt, std::nullopt, {"insertClip"}, "sfx2"},             // sfx1 is busy then
+      {"whoosh", 0, std::nullopt, std::nullopt, {"insertClip"}, "sfx2"},              // sfx1 is busy then
       {"whoosh", 1, std::nullopt, std::nullopt, {"addTrack SFX", "insertClip"}, ""},  // every SFX busy
-      {"whoosh", 5, std::nullopt, std::nullopt, {"insertClip"}, "sfx1"},             // the locked one passed
+      {"whoosh", 5, std::nullopt, std::nullopt, {"insertClip"}, "sfx1"},              // the locked one passed
       {"bed", 0, std::nullopt, std::nullopt, {"insertClip"}, "m1"},
-      {"intro", 0, std::string("sfx0"), std::nullopt, {"insertClip"}, "sfx2"},        // locked: name rule
-      {"intro", 0, std::string("sfx1"), InsertMode::place, {"insertClip"}, "sfx1"},   // busy, but place
+      {"intro", 0, std::string("sfx0"), std::nullopt, {"insertClip"}, "sfx2"},       // locked: name rule
+      {"intro", 0, std::string("sfx1"), InsertMode::place, {"insertClip"}, "sfx1"},  // busy, but place
       {"intro", 0, std::string("sfx1"), InsertMode::overwrite, {"insertClip"}, "sfx2"},
   };
   for (const Case& c : cases) {
@@ -78,8 +78,8 @@ TEST(KitSounds, PlacementFindsAFreeTrackOfTheRolesName) {
 
 TEST(KitSounds, NewMediaAndClipFields) {
   Project project = timeline({});
-  auto [commands, name] =
-      kits::kit_sound_commands(project, sound_item("s.wav", Time{}), "drum-roll", sec(3), std::nullopt, std::nullopt, -4.5);
+  auto [commands, name] = kits::kit_sound_commands(project, sound_item("s.wav", Time{}), "drum-roll", sec(3),
+                                                   std::nullopt, std::nullopt, -4.5);
   ASSERT_EQ(commands.size(), 3u);
   EXPECT_TRUE(std::holds_alternative<AddMediaArgs>(commands[0].value));
   const auto& insert = std::get<InsertClipArgs>(commands[2].value);
@@ -98,8 +98,8 @@ TEST(KitSounds, ItemsAreProbedWithTheRolesMediaRoleAndTheProjectsPath) {
   ASSERT_TRUE(render::testing_support::write_sound(dir / "bed.wav", std::vector<float>(2 * 4800, 0.1f)));
   const auto folder = project_folder::ProjectFolder::create(dir);
   auto jobs = seams::media_jobs();
-  const std::pair<std::string, MediaRole> roles[] = {{"bed", MediaRole::music}, {"intro", MediaRole::sfx},
-                                                     {"drum-roll", MediaRole::sfx}};
+  const std::pair<std::string, MediaRole> roles[] = {
+      {"bed", MediaRole::music}, {"intro", MediaRole::sfx}, {"drum-roll", MediaRole::sfx}};
   for (const auto& [role, media_role] : roles) {
     auto item = kits::kit_sound_item(*jobs, folder, dir / "bed.wav", ".kit/k/1/sounds/bed.wav", role);
     ASSERT_TRUE(item) << item.error().message;

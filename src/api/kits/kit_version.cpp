@@ -28,7 +28,9 @@ std::vector<fs::path> KitVersion::fonts() const { return kits::files_in(folder /
 std::vector<fs::path> KitVersion::logos() const { return kits::files_in(folder / "logos"); }
 std::vector<fs::path> KitVersion::references() const { return kits::files_in(folder / "references"); }
 
-std::map<std::string, KitSound> KitVersion::sounds() const { return settings.sounds.value_or(std::map<std::string, KitSound>{}); }
+std::map<std::string, KitSound> KitVersion::sounds() const {
+  return settings.sounds.value_or(std::map<std::string, KitSound>{});
+}
 
 std::vector<std::pair<fs::path, std::string>> KitVersion::template_files() const {
   std::vector<fs::path> templates;

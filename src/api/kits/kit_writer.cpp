@@ -259,8 +259,9 @@ Result<KitVersion, ServiceError> KitLibrary::write(const KitDraft& draft, const 
 
   auto published = [&]() -> Result<void, ServiceError> {
     TRY(fill_staging(staging, draft, manifest_out));
-    const bool renamed = TRY(kits::rename_no_replace(staging, target).transform_error(
-        [](std::error_code e) { return ServiceError::from(e); }));
+    const bool renamed = TRY(kits::rename_no_replace(staging, target).transform_error([](std::error_code e) {
+      return ServiceError::from(e);
+    }));
     if (!renamed) {
       return unexpected(ServiceError::create(
           ServiceErrorCode::invalid,

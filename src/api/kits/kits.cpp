@@ -137,7 +137,8 @@ Result<std::string, ServiceError> random_hex(std::size_t count) {
   while (filled < bytes.size()) {
     const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return unexpected(ServiceError::from(std::error_code(got < 0 ? errno : EIO, std::generic_category())));
+    if (got <= 0)
+      return unexpected(ServiceError::from(std::error_code(got < 0 ? errno : EIO, std::generic_category())));
     filled += static_cast<std::size_t>(got);
   }
   return lowercase_hex(bytes);

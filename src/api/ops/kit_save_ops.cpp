@@ -12,9 +12,9 @@
 #include "api/service/operation_catalogue.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/files/project_folder.h"
+#include "core/json/json_value.h"
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
-#include "core/json/json_value.h"
 #include "core/text/unicode_text.h"
 
 namespace corvelin {
@@ -97,8 +97,8 @@ Result<KitSaveResult, ServiceError> save_voice_to_kit(EngineService& service, co
   }
   const std::vector<const Track*> voices = kits::voice_tracks(project);
   if (voices.empty()) {
-    return unexpected(
-        ServiceError::create(ServiceErrorCode::invalid, "No speech on the timeline, so there's no voice chain to save."));
+    return unexpected(ServiceError::create(ServiceErrorCode::invalid,
+                                           "No speech on the timeline, so there's no voice chain to save."));
   }
   const KitLibrary library = TRY(KitLibrary::for_request(request.library));
   const std::string id = TRY(library.find(link->id));
@@ -156,8 +156,8 @@ Result<KitSaveResult, ServiceError> save_voice_to_kit(EngineService& service, co
     notes.push_back(
         fmt::format("The library's list of projects on this kit wasn't updated: {}", recorded.error().message));
   }
-  notes.push_back(fmt::format("Undo puts the project back on v{}; v{} stays in the library.", link->version,
-                              moved.version));
+  notes.push_back(
+      fmt::format("Undo puts the project back on v{}; v{} stays in the library.", link->version, moved.version));
   KitSaveResult result = answer(written, draft, std::move(notes), service.coordinator()->revision());
   result.applied = std::move(applied);
   return result;
@@ -175,10 +175,10 @@ namespace {
 
 const operation_catalogue::Registrar kit_save_operation(
     ServiceOperation::kitSave,
-    operation_catalogue::typed<KitSaveRequest>(
-        [](EngineService& service, const KitSaveRequest& request, const CallContext& caller) {
-          return kit_save(service, request, caller);
-        }));
+    operation_catalogue::typed<KitSaveRequest>([](EngineService& service, const KitSaveRequest& request,
+                                                  const CallContext& caller) {
+      return kit_save(service, request, caller);
+    }));
 
 }  // namespace
 }  // namespace kit_save_ops
