@@ -131,6 +131,61 @@ TEST_F(KitDraftTest, BackdropPictureIsCarriedOrNoted) {
   EXPECT_EQ(std::get<CanvasBackdrop::Image>(carried.settings.look->canvas->backdrop.value).path, "images/dawn.png");
 }
 
+Clip titled(std::string id, double start, std::string font) {
+  Clip clip = text_clip(std::move(id), start, 1);
+  std::get<TextContent>(clip.content.value).style.font = std::move(font);
+  return clip;
+}
+
+TEST(KitTokensFrom, BackdropAndTheFirstTitleDecide) {
+  const std::map<std::string, ParamValue> base = {{"type.heading", ParamValue::string("Pinned Serif")}};
+  auto backdrop = [](decltype(CanvasBackdrop::value) value) {
+    ProjectLook look;
+    look.canvas = CanvasStyle{};
+    look.canvas->backdrop.value = std::move(value);
+    return look;
+  };
+  const RGBA start{0.2, 0.4, 0.6, 1};
+  const BackdropGradient& midnight = BackdropGradient::presets().front();
+  const ParamValue plain = default_tokens().values.at("brand.background");
+  struct Case {
+    std::string what;
+    std::optional<ProjectLook> look;
+    std::vector<Clip> titles;
+    ParamValue background;
+    std::string heading;
+  } cases[] = {
+      {"no look", std::nullopt, {}, plain, "Pinned Serif"},
+      {"custom gradient",
+       backdrop(CanvasBackdrop::GradientCustom{start, RGBA{}, 90}),
+       {},
+       ParamValue::string(start.hex()),
+       "Pinned Serif"},
+      {"gradient preset",
+       backdrop(CanvasBackdrop::Gradient{midnight.id}),
+       {},
+       ParamValue::string(midnight.start.hex()),
+       "Pinned Serif"},
+      {"first title decides",
+       std::nullopt,
+       {titled("t1", 0, "Brand Sans"), titled("t2", 2, "Other")},
+       plain,
+       "Brand Sans"},
+      {"system keeps the base",
+       std::nullopt,
+       {titled("t1", 0, "system"), titled("t2", 2, "Other")},
+       plain,
+       "Pinned Serif"},
+  };
+  for (const Case& c : cases) {
+    Project project = timeline({video("v1", "Text", RippleMode::follow, c.titles)});
+    project.look = c.look;
+    const auto tokens = kits::tokens_from(project, base);
+    EXPECT_EQ(tokens.at("brand.background"), c.background) << c.what;
+    EXPECT_EQ(tokens.at("type.heading"), ParamValue::string(c.heading)) << c.what;
+  }
+}
+
 TEST(KitTitleWords, UpperCasesEachPieceKeepingSpaces) {
   const std::pair<std::string, std::string> cases[] = {
       {"lower third", "Lower Third"}, {"two  spaces ", "Two  Spaces "},           {"", ""},
