@@ -67,13 +67,10 @@ const std::array<std::uint8_t, 256>& instances_table() {
   return table;
 }
 
-const std::array<std::uint8_t, 256>& edge_table() {
-  static const auto table = curve([](int v) -> std::uint8_t {
-    if (v <= 153) return 0;
-    if (v >= 242) return 255;
-    return static_cast<std::uint8_t>((v - 153) * 255 / 89);
-  });
-  return table;
+// In 16-bit arithmetic with no table, so that a whole frame's worth vectorises.
+std::uint8_t hardened(std::uint8_t v) {
+  const auto above = static_cast<std::uint16_t>(v > 153 ? v - 153 : 0);
+  return v >= 242 ? 255 : static_cast<std::uint8_t>(static_cast<std::uint16_t>(above * 255) / 89);
 }
 
 }  // namespace
@@ -97,7 +94,7 @@ MatteBlender MatteBlender::create(std::unique_ptr<PersonSegmenter> segmenter, st
 }
 
 std::uint8_t MatteBlender::instances_curve(std::uint8_t level) { return instances_table()[level]; }
-std::uint8_t MatteBlender::edge_curve(std::uint8_t level) { return edge_table()[level]; }
+std::uint8_t MatteBlender::edge_curve(std::uint8_t level) { return hardened(level); }
 
 std::optional<Bytes> MatteBlender::matte(const av::platform::PixelBuffer& frame) {
   if (!segmenter_) return std::nullopt;
@@ -203,9 +200,8 @@ Bytes MatteBlender::keep_subject(std::span<const std::uint8_t> person, const std
   const std::uint32_t k3 = 2 * std::max(rounded(height * 0.011), 1u) + 1;
   (void)planes::morphology_into(near, near, width, height, k3, true);
 
-  const auto& edge = edge_table();
   for (std::size_t i = 0; i < out.size(); ++i) {
-    const std::uint8_t q = near[i] != 0 ? person[i] : edge[person[i]];
+    const std::uint8_t q = near[i] != 0 ? person[i] : hardened(person[i]);
     const std::uint8_t r = region[i] >= 128 ? 255 : 0;
     out[i] = std::max(q, std::min(r, f[i]));
   }
