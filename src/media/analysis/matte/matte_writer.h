@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "core/result.h"
 #include "media/io/encode/encoded_movie_writer.h"
@@ -17,7 +18,7 @@ struct VideoTrackShape;
 
 namespace corvelin::matte_writer {
 
-inline constexpr const char* file_name = "matte.mov";
+inline constexpr std::string_view file_name = "matte.mov";
 
 // The settings of a matte movie of width × height for a source of this shape: its nominal frame rate when
 // known, its transform and time scale.
