@@ -31,67 +31,87 @@ struct Extreme {
   static std::uint8_t pick(std::uint8_t a, std::uint8_t b) { return Maximum ? std::max(a, b) : std::min(a, b); }
 };
 
-// The running extremes of a padded line: from each block's start (g) and from each block's end (h).
-template <class E>
-void running_extremes(const std::uint8_t* padded, std::uint8_t* g, std::uint8_t* h, std::size_t length, std::size_t k) {
-  for (std::size_t start = 0; start < length; start += k) {
-    const std::size_t end = std::min(start + k, length);
-    g[start] = padded[start];
-    for (std::size_t j = start + 1; j < end; ++j) g[j] = E::pick(g[j - 1], padded[j]);
-    h[end - 1] = padded[end - 1];
-    for (std::size_t j = end - 1; j-- > start;) h[j] = E::pick(h[j + 1], padded[j]);
-  }
-}
-
-// Along each row, through one padded line and its two running extremes.
+// Along each row, sixteen rows at a time: the rows are interleaved (pixel x of row n at x × 16 + n) into one
+// padded line, so that each step of the running extremes from each block's start (g) and from each block's end
+// (h) compares sixteen pixels at once.
 template <class E>
 void extreme_rows(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t height, std::size_t r) {
+  constexpr std::size_t kLines = 16;
   const std::size_t length = width + 2 * r;
-  std::vector<std::uint8_t> padded(length, E::neutral), g(length), h(length);
-  for (std::size_t y = 0; y < height; ++y) {
-    std::memcpy(padded.data() + r, in + y * width, width);
-    running_extremes<E>(padded.data(), g.data(), h.data(), length, 2 * r + 1);
-    std::uint8_t* o = out + y * width;
-    for (std::size_t x = 0; x < width; ++x) o[x] = E::pick(h[x], g[x + 2 * r]);
+  const std::size_t k = 2 * r + 1;
+  std::vector<std::uint8_t> padded(length * kLines, E::neutral), g(length * kLines), h(length * kLines);
+  std::vector<std::uint8_t> picked(width * kLines);
+  const auto step = [](std::uint8_t* to, const std::uint8_t* from, const std::uint8_t* with) {
+    for (std::size_t n = 0; n < kLines; ++n) to[n] = E::pick(from[n], with[n]);
+  };
+  for (std::size_t y0 = 0; y0 < height; y0 += kLines) {
+    const std::size_t lines = std::min(kLines, height - y0);
+    for (std::size_t n = 0; n < lines; ++n) {
+      const std::uint8_t* row = in + (y0 + n) * width;
+      std::uint8_t* p = padded.data() + r * kLines + n;
+      for (std::size_t x = 0; x < width; ++x) p[x * kLines] = row[x];
+    }
+    for (std::size_t start = 0; start < length; start += k) {
+      const std::size_t end = std::min(start + k, length);
+      std::memcpy(g.data() + start * kLines, padded.data() + start * kLines, kLines);
+      for (std::size_t j = start + 1; j < end; ++j)
+        step(g.data() + j * kLines, g.data() + (j - 1) * kLines, padded.data() + j * kLines);
+      std::memcpy(h.data() + (end - 1) * kLines, padded.data() + (end - 1) * kLines, kLines);
+      for (std::size_t j = end - 1; j-- > start;)
+        step(h.data() + j * kLines, h.data() + (j + 1) * kLines, padded.data() + j * kLines);
+    }
+    for (std::size_t x = 0; x < width; ++x)
+      step(picked.data() + x * kLines, h.data() + x * kLines, g.data() + (x + 2 * r) * kLines);
+    for (std::size_t n = 0; n < lines; ++n) {
+      std::uint8_t* o = out + (y0 + n) * width;
+      const std::uint8_t* c = picked.data() + n;
+      for (std::size_t x = 0; x < width; ++x) o[x] = c[x * kLines];
+    }
   }
 }
 
-// The same down the columns, a whole row at a time so that the comparisons run across the row.
+// The same down the columns, a whole strip of a row at a time so that the comparisons run across it; strips
+// narrow enough that their running extremes stay in the cache.
 template <class E>
 void extreme_columns(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t height, std::size_t r) {
+  constexpr std::size_t kStrip = 512;
   const std::size_t k = 2 * r + 1;
   const std::size_t length = height + 2 * r;
-  const std::vector<std::uint8_t> neutral_row(width, E::neutral);
-  const auto padded_row = [&](std::size_t j) {
-    return j < r || j >= r + height ? neutral_row.data() : in + (j - r) * width;
-  };
-  const auto g = std::make_unique_for_overwrite<std::uint8_t[]>(length * width);
-  const auto h = std::make_unique_for_overwrite<std::uint8_t[]>(length * width);
-  for (std::size_t j = 0; j < length; ++j) {
-    const std::uint8_t* p = padded_row(j);
-    std::uint8_t* gj = g.get() + j * width;
-    if (j % k == 0) {
-      std::memcpy(gj, p, width);
-      continue;
+  const std::size_t strip = std::min(kStrip, width);
+  const std::vector<std::uint8_t> neutral_row(strip, E::neutral);
+  const auto g = std::make_unique_for_overwrite<std::uint8_t[]>(length * strip);
+  const auto h = std::make_unique_for_overwrite<std::uint8_t[]>(length * strip);
+  for (std::size_t x0 = 0; x0 < width; x0 += strip) {
+    const std::size_t n = std::min(strip, width - x0);
+    const auto padded_row = [&](std::size_t j) {
+      return j < r || j >= r + height ? neutral_row.data() : in + (j - r) * width + x0;
+    };
+    for (std::size_t j = 0; j < length; ++j) {
+      const std::uint8_t* p = padded_row(j);
+      std::uint8_t* gj = g.get() + j * n;
+      if (j % k == 0) {
+        std::memcpy(gj, p, n);
+        continue;
+      }
+      const std::uint8_t* previous = gj - n;
+      for (std::size_t x = 0; x < n; ++x) gj[x] = E::pick(previous[x], p[x]);
     }
-    const std::uint8_t* previous = gj - width;
-    for (std::size_t x = 0; x < width; ++x) gj[x] = E::pick(previous[x], p[x]);
-  }
-  for (std::size_t j = length; j-- > 0;) {
-    const std::uint8_t* p = padded_row(j);
-    std::uint8_t* hj = h.get() + j * width;
-    if (j % k == k - 1 || j == length - 1) {
-      std::memcpy(hj, p, width);
-      continue;
+    for (std::size_t j = length; j-- > 0;) {
+      const std::uint8_t* p = padded_row(j);
+      std::uint8_t* hj = h.get() + j * n;
+      if (j % k == k - 1 || j == length - 1) {
+        std::memcpy(hj, p, n);
+        continue;
+      }
+      const std::uint8_t* next = hj + n;
+      for (std::size_t x = 0; x < n; ++x) hj[x] = E::pick(next[x], p[x]);
     }
-    const std::uint8_t* next = hj + width;
-    for (std::size_t x = 0; x < width; ++x) hj[x] = E::pick(next[x], p[x]);
-  }
-  for (std::size_t i = 0; i < height; ++i) {
-    const std::uint8_t* hi = h.get() + i * width;
-    const std::uint8_t* gi = g.get() + (i + 2 * r) * width;
-    std::uint8_t* o = out + i * width;
-    for (std::size_t x = 0; x < width; ++x) o[x] = E::pick(hi[x], gi[x]);
+    for (std::size_t i = 0; i < height; ++i) {
+      const std::uint8_t* hi = h.get() + i * n;
+      const std::uint8_t* gi = g.get() + (i + 2 * r) * n;
+      std::uint8_t* o = out + i * width + x0;
+      for (std::size_t x = 0; x < n; ++x) o[x] = E::pick(hi[x], gi[x]);
+    }
   }
 }
 
@@ -262,16 +282,32 @@ bool scale(std::span<const std::uint8_t> source, std::uint32_t source_width, std
   const AxisTaps down = axis_taps(source_height, destination_height);
 
   // Along the rows into floats, then down the columns a whole row at a time.
+  // Along the rows sixteen rows at a time, interleaved (pixel x of row n at x × 16 + n), so that each tap is
+  // one multiply-add of sixteen lanes. Every sum still adds its taps in the same order.
+  constexpr std::size_t kLines = 16;
   std::vector<float> rows(std::size_t{destination_width} * source_height);
-  for (std::size_t y = 0; y < source_height; ++y) {
-    const std::uint8_t* line = in.data + y * source_width;
-    float* o = rows.data() + y * destination_width;
+  std::vector<float> interleaved(std::size_t{source_width} * kLines);
+  std::vector<float> sums(std::size_t{destination_width} * kLines);
+  for (std::size_t y0 = 0; y0 < source_height; y0 += kLines) {
+    const std::size_t lines = std::min<std::size_t>(kLines, source_height - y0);
+    for (std::size_t n = 0; n < lines; ++n) {
+      const std::uint8_t* line = in.data + (y0 + n) * source_width;
+      float* p = interleaved.data() + n;
+      for (std::size_t x = 0; x < source_width; ++x) p[x * kLines] = float(line[x]);
+    }
     for (std::size_t x = 0; x < destination_width; ++x) {
-      const std::uint8_t* p = line + across.first[x];
+      const float* p = interleaved.data() + across.first[x] * kLines;
       const float* w = across.weights.data() + x * across.per_output;
-      float sum = 0;
-      for (std::size_t t = 0; t < across.per_output; ++t) sum += w[t] * float(p[t]);
-      o[x] = sum;
+      float sum[kLines] = {};
+      for (std::size_t t = 0; t < across.per_output; ++t) {
+        for (std::size_t n = 0; n < kLines; ++n) sum[n] += w[t] * p[t * kLines + n];
+      }
+      std::memcpy(sums.data() + x * kLines, sum, sizeof sum);
+    }
+    for (std::size_t n = 0; n < lines; ++n) {
+      float* o = rows.data() + (y0 + n) * destination_width;
+      const float* c = sums.data() + n;
+      for (std::size_t x = 0; x < destination_width; ++x) o[x] = c[x * kLines];
     }
   }
   std::vector<float> sum(destination_width);
