@@ -130,9 +130,6 @@ struct BackgroundWork {
   std::vector<background::WorkRow> rows;
 };
 
- // when the frame being drawn began to render
-};
-
 // Redraw requests of one poll: however many steps ask, the window draws one frame.
 struct Redraw {
   bool asked = false;

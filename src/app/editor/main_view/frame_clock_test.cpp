@@ -61,7 +61,7 @@ TEST(FrameClock, ReadingSetsTheCountersBackButKeepsThePreviousFrame) {
 TEST(FrameClock, InstantsAtTheEndsOfTheClockSaturate) {
   const ui::Instant lowest = ui::Instant::min();
   const ui::Instant highest = ui::Instant::max();
-  EXPECT_GT(elapsed_ms(lowest, highest), 1e15);
+  EXPECT_GT(elapsed_ms(lowest, highest), 9e12);  // the longest count the clock holds, not a wrapped one
   EXPECT_EQ(elapsed_ms(highest, lowest), 0.0);
   FrameClock clock;
   clock.frame_started(lowest);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <typeindex>
 #include <utility>
 
 #include <fmt/format.h>
@@ -37,27 +39,27 @@ void redraw(Cx& cx) { cx.notify(); }
 // to a room, panel or sheet that is not part of the application yet (and for the transport keys, which
 // need a player the open project does not have yet).
 template <class A>
-void on(Editor&, ui::Window&, Cx&) {}
+void on(Editor&, ui::Window*, Cx&) {}
 
 using namespace actions;
 
 // Rooms.
 template <>
-void on<ShowRecordRoom>(Editor& e, ui::Window&, Cx& cx) {
+void on<ShowRecordRoom>(Editor& e, ui::Window*, Cx& cx) {
   if (e.room == Room::recording) return;
   e.room = Room::recording;
   redraw(cx);
 }
 
 template <>
-void on<ShowEditRoom>(Editor& e, ui::Window&, Cx& cx) {
+void on<ShowEditRoom>(Editor& e, ui::Window*, Cx& cx) {
   if (e.room == Room::editing || take_phase(e) != kIdle) return;
   e.room = Room::editing;
   redraw(cx);
 }
 
 template <>
-void on<CancelCountdown>(Editor& e, ui::Window&, Cx& cx) {
+void on<CancelCountdown>(Editor& e, ui::Window*, Cx& cx) {
   if (take_phase(e) != kCounting) return;
   e.record.phase = kIdle;
   log::diagnostic("the count was cancelled; nothing started");
@@ -66,7 +68,7 @@ void on<CancelCountdown>(Editor& e, ui::Window&, Cx& cx) {
 
 // Panels and the application.
 template <>
-void on<ToggleAgent>(Editor& e, ui::Window&, Cx& cx) {
+void on<ToggleAgent>(Editor& e, ui::Window*, Cx& cx) {
   const Instant now = now_of(cx);
   const float from = agent_width_at(e.agent, now, motion::reduce_motion());
   e.agent.open = !e.agent.open;
@@ -78,12 +80,12 @@ void on<ToggleAgent>(Editor& e, ui::Window&, Cx& cx) {
 }
 
 template <>
-void on<ToggleSettings>(Editor& e, ui::Window& window, Cx& cx) {
+void on<ToggleSettings>(Editor& e, ui::Window* window, Cx& cx) {
   settings_view::SettingsUi& dialog = e.settings_ui;
   dialog.armed.reset();
   if (dialog.open) {
     dialog.open = false;
-    e.focus.focus(window);
+    if (window) e.focus.focus(*window);
   } else {
     dialog.open = true;
     dialog.folders_measured.reset();
@@ -93,41 +95,41 @@ void on<ToggleSettings>(Editor& e, ui::Window& window, Cx& cx) {
 }
 
 template <>
-void on<SettingsSearch>(Editor& e, ui::Window&, Cx& cx) {
+void on<SettingsSearch>(Editor& e, ui::Window*, Cx& cx) {
   if (!e.settings_ui.open) return;
   e.settings_ui.search_asked = true;
   redraw(cx);
 }
 
 template <>
-void on<Open>(Editor& e, ui::Window&, Cx& cx) {
+void on<Open>(Editor& e, ui::Window*, Cx& cx) {
   e.open_dialog(cx);
 }
 
 template <>
-void on<CloseProject>(Editor& e, ui::Window& window, Cx& cx) {
+void on<CloseProject>(Editor& e, ui::Window* window, Cx& cx) {
   // The menus lose their steps only when a project was open: with none they already have none.
   if (e.close_project()) set_menus(std::nullopt, std::nullopt, cx.app());
   e.refresh_library();
-  ui::set_window_title(window, kProductName);
+  if (ui::Window* titled = window ? window : e.window.get()) ui::set_window_title(*titled, kProductName);
   redraw(cx);
 }
 
 // The library rail: until the rail is drawn it has no handles, so focusing it does nothing but redraw.
 template <>
-void on<FocusLibraryRail>(Editor&, ui::Window&, Cx& cx) {
+void on<FocusLibraryRail>(Editor&, ui::Window*, Cx& cx) {
   redraw(cx);
 }
 
 template <>
-void on<RailLeave>(Editor& e, ui::Window& window, Cx& cx) {
-  e.focus.focus(window);
+void on<RailLeave>(Editor& e, ui::Window* window, Cx& cx) {
+  if (window) e.focus.focus(*window);
   redraw(cx);
 }
 
 // Editing.
 template <>
-void on<SelectTool>(Editor& e, ui::Window&, Cx& cx) {
+void on<SelectTool>(Editor& e, ui::Window*, Cx& cx) {
   OpenProject* open = e.state.open_project();
   if (!open) return;
   open->timeline.tool = timeline::Tool::Select;
@@ -135,7 +137,7 @@ void on<SelectTool>(Editor& e, ui::Window&, Cx& cx) {
 }
 
 template <>
-void on<BladeTool>(Editor& e, ui::Window&, Cx& cx) {
+void on<BladeTool>(Editor& e, ui::Window*, Cx& cx) {
   OpenProject* open = e.state.open_project();
   if (!open) return;
   open->timeline.tool = timeline::Tool::Blade;
@@ -143,7 +145,7 @@ void on<BladeTool>(Editor& e, ui::Window&, Cx& cx) {
 }
 
 template <>
-void on<ToggleSnap>(Editor& e, ui::Window&, Cx& cx) {
+void on<ToggleSnap>(Editor& e, ui::Window*, Cx& cx) {
   OpenProject* open = e.state.open_project();
   if (!open) return;
   open->timeline.snap = !open->timeline.snap;
@@ -153,7 +155,7 @@ void on<ToggleSnap>(Editor& e, ui::Window&, Cx& cx) {
 }
 
 template <>
-void on<DeleteSelection>(Editor& e, ui::Window&, Cx& cx) {
+void on<DeleteSelection>(Editor& e, ui::Window*, Cx& cx) {
   OpenProject* open = e.state.open_project();
   if (!open) return;
   e.perform(open->timeline.delete_selection(now_of(cx)), cx);
@@ -161,35 +163,35 @@ void on<DeleteSelection>(Editor& e, ui::Window&, Cx& cx) {
 }
 
 template <>
-void on<Undo>(Editor& e, ui::Window&, Cx& cx) {
+void on<Undo>(Editor& e, ui::Window*, Cx& cx) {
   e.undo(cx);
 }
 
 template <>
-void on<Redo>(Editor& e, ui::Window&, Cx& cx) {
+void on<Redo>(Editor& e, ui::Window*, Cx& cx) {
   e.redo(cx);
 }
 
 template <>
-void on<ModeEdit>(Editor& e, ui::Window&, Cx& cx) {
+void on<ModeEdit>(Editor& e, ui::Window*, Cx& cx) {
   e.set_mode(Mode::edit, cx);
 }
 template <>
-void on<ModeColour>(Editor& e, ui::Window&, Cx& cx) {
+void on<ModeColour>(Editor& e, ui::Window*, Cx& cx) {
   e.set_mode(Mode::colour, cx);
 }
 template <>
-void on<ModeSound>(Editor& e, ui::Window&, Cx& cx) {
+void on<ModeSound>(Editor& e, ui::Window*, Cx& cx) {
   e.set_mode(Mode::sound, cx);
 }
 template <>
-void on<ModeGraphics>(Editor& e, ui::Window&, Cx& cx) {
+void on<ModeGraphics>(Editor& e, ui::Window*, Cx& cx) {
   e.set_mode(Mode::graphics, cx);
 }
 
 // A repeating key finds its hold already in place, and the guards make it do nothing.
 template <>
-void on<HoldBefore>(Editor& e, ui::Window&, Cx& cx) {
+void on<HoldBefore>(Editor& e, ui::Window*, Cx& cx) {
   if (e.room == Room::recording) {
     if (e.monitor_before) return;
     e.monitor_before = true;
@@ -252,9 +254,11 @@ void mouse_down(Editor& e, ui::Window& window, Cx& cx) {
 template <class A>
 std::function<void(const A&, ui::Window&)> listener(ui::WeakEntity<Editor> editor) {
   return [editor = std::move(editor)](const A&, ui::Window& window) {
-    (void)editor.update([&](Editor& e, Cx& cx) { on<A>(e, window, cx); });
+    (void)editor.update([&](Editor& e, Cx& cx) { on<A>(e, &window, cx); });
   };
 }
+
+using Body = void (*)(Editor&, ui::Window*, Cx&);
 
 // Every action but Quit and ModeGraphics, in the order they go on the root.
 #define CORVELIN_LISTENED(X)                                                                                       \
@@ -273,6 +277,19 @@ std::function<void(const A&, ui::Window&)> listener(ui::WeakEntity<Editor> edito
 const std::array<std::string_view, 51> kListenedActions = {CORVELIN_LISTENED(CORVELIN_LISTENED_NAME)
                                                                actions::ModeGraphics::kName};
 #undef CORVELIN_LISTENED_NAME
+
+bool perform_action(const ui::Action& action, Editor& editor, ui::Window* window, ui::Context<Editor>& cx) {
+#define CORVELIN_BODY(Type) {std::type_index(typeid(actions::Type)), &on<actions::Type>},
+  static const std::map<std::type_index, Body> bodies = {CORVELIN_LISTENED(CORVELIN_BODY)
+                                                             CORVELIN_BODY(ModeGraphics)};
+#undef CORVELIN_BODY
+  const auto found = bodies.find(action.type());
+  if (found == bodies.end()) return false;
+  found->second(editor, window, cx);
+  return true;
+}
+
+void key_released(Editor& editor, const ui::KeyUpEvent& event, ui::Context<Editor>& cx) { key_up(editor, event, cx); }
 
 float agent_width_at(const agent::AgentUi& agent, Instant now, bool reduce_motion) {
   const float target = agent.open ? agent.width : 0.0f;

@@ -12,11 +12,19 @@
 #include <string_view>
 
 #include "ui/core/entity.h"
+#include "ui/input/action.h"
+#include "ui/input/platform_input.h"
 #include "ui/elements/styled_element.h"
 
 namespace corvelin::app::agent {
 struct AgentUi;
 }
+
+namespace corvelin::ui {
+template <class T>
+class Context;
+class Window;
+}  // namespace corvelin::ui
 
 namespace corvelin::app::editor {
 
@@ -27,6 +35,12 @@ extern const std::array<std::string_view, 51> kListenedActions;
 
 // The root with all its listeners.
 ui::Div listen(ui::Div root, ui::WeakEntity<Editor> editor);
+
+// Runs the listener of the action as the root would, with the window where there is one; false for an
+// action the root does not answer (Quit).
+bool perform_action(const ui::Action& action, Editor& editor, ui::Window* window, ui::Context<Editor>& cx);
+// The key-up handler: letting go of "h" ends a Before held by the key.
+void key_released(Editor& editor, const ui::KeyUpEvent& event, ui::Context<Editor>& cx);
 
 // The width the agent panel shows at `now`: part way from the animation's start to its target while it
 // runs (the target is the laid-out width when shown, 0 when hidden), else the target.

@@ -75,7 +75,9 @@ TEST(TransportKeys, EachKeyFromWhereTheTransportStands) {
     player.transport.seek(frames(c.from));
     for (K key : c.keys) player.press(key);
     EXPECT_EQ(player.transport.playing(), c.playing) << c.what;
-    if (c.playing) EXPECT_EQ(player.transport.rate(), c.rate) << c.what;
+    if (c.playing) {
+      EXPECT_EQ(player.transport.rate(), c.rate) << c.what;
+    }
     EXPECT_EQ(player.transport.position(), frames(c.position)) << c.what;
   }
 }
