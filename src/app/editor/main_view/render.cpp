@@ -14,10 +14,10 @@
 #include <fmt/format.h>
 
 #include "app/drive/guards.h"
-#include "app/drive/named_marks.h"
 #include "app/editor/editor.h"
 #include "app/editor/main_view/key_context.h"
 #include "app/editor/main_view/listeners.h"
+#include "app/editor/widgets/named_mark.h"
 #include "app/library/package_name.h"
 #include "app/shell/model/product_name.h"
 #include "ui/core/context.h"
@@ -48,7 +48,7 @@ ui::AnyElement start_view(Editor& e) {
                             .id(id)
                             .relative()
                             .child(ui::text(e.entries[n].name).text_size(14))
-                            .child(drive::named_mark(id, e.marks)));
+                            .child(named_mark(id, e.marks)));
   }
   return ui::AnyElement(ui::div()
                             .flex_1()
@@ -85,8 +85,6 @@ ui::AnyElement content(Editor& e) {
 ui::AnyElement Editor::render(ui::Window& window, ui::Context<Editor>& cx) {
   frame_clock.frame_started(ui::host_now());
   release_retired(*this);
-  // A driver script aims only at what the frame about to be drawn paints.
-  marks->clear();
   const ui::Theme& theme = ui::theme(&window);
   ui::Div root = ui::div()
                      .track_focus(focus)
