@@ -81,7 +81,7 @@ ui::Div fact(std::string label, std::string value) {
       .min_h(26)
       .text_size(12)
       .child(ui::div().flex_none().text_colour(ui::rgb(0xA1A1A1)).child(ui::text(std::move(label))))
-      .child(ui::div().text_colour(ui::rgb(0xEDEDED)).truncate().child(ui::text(std::move(value))));
+      .child(ui::text(std::move(value)).text_colour(ui::rgb(0xEDEDED)).truncate().flex_shrink().min_w(0));
 }
 
 ui::Div section_title(std::string_view title) {

@@ -1,16 +1,14 @@
 #include "app/editor/window/install.h"
 
-#include <QApplication>
-
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/editor/actions.h"
+#include "app/editor/testing/qt_application.h"
 #include "app/shell/shortcuts/shortcut_table.h"
 #include "ui/desktop/menu_bar.h"
 #include "ui/elements/styled_element.h"
@@ -29,23 +27,10 @@ std::string context_of(const ui::KeyBinding& binding) {
   return text.substr(0, text.find(' '));
 }
 
-// The menu bar and the windows are Qt's: one application for the suite, on the offscreen platform.
+// The menu bar and the windows are Qt's.
 class Install : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (QApplication::instance()) return;
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    qt_ = new QApplication(argc_, argv_);
-  }
-  static void TearDownTestSuite() {
-    delete qt_;
-    qt_ = nullptr;
-  }
-
-  static inline int argc_ = 1;
-  static inline char name_[] = "install_test";
-  static inline char* argv_[] = {name_, nullptr};
-  static inline QApplication* qt_ = nullptr;
+  static void SetUpTestSuite() { testing::ensure_qt_application(); }
 };
 
 TEST_F(Install, BindsTheTableButTheGalleryRowByContext) {
