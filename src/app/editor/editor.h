@@ -32,7 +32,7 @@
 #include "app/controllers/controllers_ui.h"
 #include "app/create/create_ui.h"
 #include "app/drive/named_marks.h"
-#include "app/editor/main_view/frame_clock.h"
+#include "app/editor/frame_clock.h"
 #include "app/editor/mode.h"
 #include "app/editor/throttle.h"
 #include "app/export/export_ui.h"

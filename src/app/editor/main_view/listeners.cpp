@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "app/editor/actions.h"
+#include "app/editor/actions/actions.h"
 #include "app/editor/editor.h"
 #include "app/editor/menus/set_menus.h"
 #include "app/editor/open_project.h"
@@ -54,6 +54,8 @@ void on<ShowRecordRoom>(Editor& e, ui::Window*, Cx& cx) {
 template <>
 void on<ShowEditRoom>(Editor& e, ui::Window*, Cx& cx) {
   if (e.room == Room::editing || take_phase(e) != kIdle) return;
+  // The open script's pending edits are written before the room goes.
+  (void)e.scripts.flush();
   e.room = Room::editing;
   redraw(cx);
 }
@@ -240,16 +242,9 @@ void key_down(Editor& e, const ui::KeyDownEvent& event, ui::Window& window, Cx& 
   }
 }
 
-// A click that no element took ends typing and gives the keys back to the editor's bindings.
-void mouse_down(Editor& e, ui::Window& window, Cx& cx) {
-  bool changed = false;
-  if (e.word_edit) {
-    e.word_edit.reset();
-    changed = true;
-  }
-  e.focus.focus(window);
-  if (changed) redraw(cx);
-}
+// A click that no element took gives the keys back to the editor's bindings. The inline edits it commits
+// first (a transcript word, an inspector field, a graphic's words) belong to views that keep no edit yet.
+void mouse_down(Editor& e, ui::Window& window, Cx&) { e.focus.focus(window); }
 
 template <class A>
 std::function<void(const A&, ui::Window&)> listener(ui::WeakEntity<Editor> editor) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/editor/actions.h"
+#include "app/editor/actions/actions.h"
 #include "app/editor/editor.h"
 #include "app/editor/testing/headless_editor.h"
 #include "app/editor/testing/opened_editor.h"

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "app/editor/actions.h"
+#include "app/editor/actions/actions.h"
 #include "app/shell/model/product_name.h"
 #include "app/shell/shortcuts/shortcut_table.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/editor/actions.h"
+#include "app/editor/actions/actions.h"
 #include "app/editor/main_view/listeners.h"
 #include "app/editor/testing/opened_editor.h"
 #include "ui/core/app.h"

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "app/editor/actions.h"
+#include "app/editor/actions/actions.h"
 #include "app/editor/menus/set_menus.h"
 #include "app/shell/model/log.h"
 #include "app/shell/shortcuts/key_bindings.h"

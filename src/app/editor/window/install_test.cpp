@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/editor/actions.h"
+#include "app/editor/actions/actions.h"
 #include "app/editor/testing/qt_application.h"
 #include "app/shell/shortcuts/shortcut_table.h"
 #include "ui/desktop/menu_bar.h"

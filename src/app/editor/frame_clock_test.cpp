@@ -1,4 +1,4 @@
-#include "app/editor/main_view/frame_clock.h"
+#include "app/editor/frame_clock.h"
 
 #include <gtest/gtest.h>
 
