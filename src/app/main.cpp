@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "app/editor/main_window.h"
+#include "app/editor/window/install.h"
 #include "app/shell/assets.h"
 #include "app/shell/key_store_secrets.h"
 #include "app/shell/model/command_line.h"
@@ -65,6 +66,7 @@ void launched(ui::App& app, const Launch& launch, SecretStore& secrets, ui::Subs
   theme::install(app);
   graphics_cache::install_renderers();
   note_what_waits_for_the_editor(launch);
+  editor::install_or_exit(app);
   if (auto opened = editor::open_main_window(app, launch, editor::Surroundings::of_process(secrets)); !opened) {
     log::diagnostic(fmt::format("open the Nimbrello window: {}", opened.error()));
     std::exit(1);

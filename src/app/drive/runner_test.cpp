@@ -14,6 +14,7 @@
 
 #include "app/drive/guards.h"
 #include "app/drive/named_marks.h"
+#include "app/editor/widgets/named_mark.h"
 #include "core/files/testing/scratch_home.h"
 #include "ui/elements/canvas.h"
 #include "ui/elements/styled_element.h"
@@ -51,7 +52,7 @@ struct Stage {
                       .w(80)
                       .h(30)
                       .on_click([heard = heard](const ui::ClickEvent&, ui::Window&) { ++heard->clicks; })
-                      .child(named_mark("button", marks));
+                      .child(editor::named_mark("button", marks));
     return ui::AnyElement(
         ui::div().size_full().child(guard.absolute()).child(listener.absolute()).child(std::move(button)));
   }

@@ -34,7 +34,6 @@
 #include "media/analysis/engine_settings.h"
 #include "ui/desktop/window_calls.h"
 #include "ui/platform/status_item.h"
-#include "ui/window/frame_hook.h"
 #include "ui/window/window.h"
 
 namespace corvelin::app::editor {
@@ -154,9 +153,9 @@ std::string top_bar_area(const Editor& e) {
   // Nothing is committed before projects open in the application.
   const auto save = save_indicator::phase(std::nullopt, motion::reduce_motion());
   return fmt::format(
-      "title \"{}\" bar {} mode Edit items {} review {} activity closed agent {} library media folded {} width {} "
+      "title \"{}\" bar {} mode {} items {} review {} activity closed agent {} library media folded {} width {} "
       "autofold false fits false overflow {} {} save {}",
-      title(e), e.room == Room::editing ? "Edit" : "Record", items, bar.review ? bar.review->count : 0,
+      title(e), e.room == Room::editing ? "Edit" : "Record", mode_name(e.mode), items, bar.review ? bar.review->count : 0,
       open_or_closed(e.agent.open), flag(e.library.folded), e.library.width ? number(*e.library.width) : "-",
       number(std::max(overflow, 0.0f)), room, save_indicator::word(save.phase));
 }
@@ -269,16 +268,6 @@ std::string page_capture(const Editor& e) {
                      flag(e.settings.pageCaptureAllowed.value_or(false)));
 }
 
-// 22. Frame pacing since the last dump, which starts it again.
-std::string frame_pacing(FramePacing& pacing) {
-  const std::uint64_t drawn = ui::frames_drawn();
-  const std::string text = fmt::format("frames {} late {} worst {:.1f} ms", drawn - pacing.frames_at_last_read,
-                                       pacing.late, pacing.worst_ms);
-  pacing.frames_at_last_read = drawn;
-  pacing.late = 0;
-  pacing.worst_ms = 0;
-  return text;
-}
 
 // 23 to 37, while a project is open.
 // 23. The next steps' names as the menus have them, then the timeline's describe line.
@@ -373,7 +362,7 @@ std::string Editor::dump() {
       "-",
       areas::page_capture(*this),
       "-",
-      areas::frame_pacing(*pacing),
+      frame_clock.read_and_reset(),
   });
   if (!project_open(*this)) return "nothing open || " + always;
   // Areas 29, 31, 32 and 33 are describe lines of panels still to come.

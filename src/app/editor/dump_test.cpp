@@ -84,8 +84,8 @@ TEST(EditorDump, ASecondDumpCountsNoFramesAndNoLateOnes) {
   HeadlessEditor h;
   h.start();
   h.with([](Editor& e) {
-    e.pacing->late = 3;
-    e.pacing->worst_ms = 41.3;
+    e.frame_clock.late = 3;
+    e.frame_clock.worst_ms = 41.3;
   });
   EXPECT_NE(dump_of(h).find(" late 3 worst 41.3 ms"), std::string::npos);
   EXPECT_TRUE(dump_of(h).ends_with(" || frames 0 late 0 worst 0.0 ms"));

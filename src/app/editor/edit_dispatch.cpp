@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "app/editor/editor.h"
+#include "app/editor/menus/set_menus.h"
 #include "app/editor/open_project.h"
 #include "app/timeline/timeline.h"
 #include "core/commands/edit_batch.h"
@@ -122,6 +123,8 @@ bool Editor::follow_twin(ui::Context<Editor>& cx) {
   if (undo_name != open->undo_name || redo_name != open->redo_name) {
     open->undo_name = std::move(undo_name);
     open->redo_name = std::move(redo_name);
+    // The Edit menu names the next steps.
+    set_menus(open->undo_name, open->redo_name, cx.app());
   }
 
   // A commit landing since the snapshot above is caught by the next call: the revisions differ then.

@@ -32,6 +32,8 @@
 #include "app/controllers/controllers_ui.h"
 #include "app/create/create_ui.h"
 #include "app/drive/named_marks.h"
+#include "app/editor/frame_clock.h"
+#include "app/editor/mode.h"
 #include "app/editor/throttle.h"
 #include "app/export/export_ui.h"
 #include "app/graphics_renderer/graphics_renderer.h"
@@ -128,16 +130,6 @@ struct BackgroundWork {
   std::vector<background::WorkRow> rows;
 };
 
-// The main window's frame pacing since the state dump last read it: the dump counts the frames drawn
-// since then, and the main window's frames that took over 25 ms, with the slowest. Kept apart from the
-// editor so the frame's own paint can reach it.
-struct FramePacing {
-  std::uint64_t frames_at_last_read = 0;  // the process's frame count when the dump last read it
-  std::uint64_t late = 0;
-  double worst_ms = 0;
-  std::chrono::steady_clock::time_point frame_began{};  // when the frame being drawn began to render
-};
-
 // Redraw requests of one poll: however many steps ask, the window draws one frame.
 struct Redraw {
   bool asked = false;
@@ -188,6 +180,10 @@ class Editor {
   // Brings the views in line with the project; true when it replaced the snapshot or the review marks.
   bool follow_twin(ui::Context<Editor>& cx);
 
+  // Switches the Editing room's mode and redraws; the same mode again changes nothing
+  // (graphics_mode_view/set_mode.cpp).
+  void set_mode(Mode next, ui::Context<Editor>& cx);
+
   // The background builds of the open project (builds.cpp).
   void start_build(ui::Context<Editor>& cx);
   void add_captions(ui::Context<Editor>& cx);
@@ -200,6 +196,12 @@ class Editor {
 
   // Plain members whose start values matter, and the state the poll keeps.
   Room room = Room::editing;
+  Mode mode = Mode::edit;
+  BeforeHold before_hold = BeforeHold::released;
+  // The Recording room's monitor plays the microphone without the voice chain while on; the key's hold
+  // ends when the key is let go.
+  bool monitor_before = false;
+  bool monitor_before_by_key = false;
   bool show_first_run = false;
   bool stay_behind = false;  // shown without activating the application
   bool waiting_record = false;
@@ -214,11 +216,10 @@ class Editor {
   std::optional<Instant> last_commit_at;
   BackgroundWork background_work;
   std::vector<ui::Subscription> quit_hooks;
-  ui::Subscription quit_action;  // the application's handler of Quit
 
   // The members, last released first.
   std::shared_ptr<drive::NamedMarks> marks = std::make_shared<drive::NamedMarks>();
-  std::shared_ptr<FramePacing> pacing = std::make_shared<FramePacing>();
+  FrameClock frame_clock;
   create::PageCaptureUi page_capture;
   library_view::TemplatesUi templates;
   canvas::GraphicsUi graphics;

@@ -21,7 +21,9 @@ Result<void, std::string> open_main_window(ui::App& app, Launch launch, Surround
   if (!ui::can_open_windows()) return unexpected(std::string("there is no application to show windows in"));
   ui::WindowOptions options;
   options.title = std::string(kProductName);
-  options.size = {1280, 800};
+  options.size = {1340, 860};
+  // Stays above other applications' windows when asked to.
+  options.on_top = launch.on_top;
   options.show = false;
   options.focus = !launch.stays_in_background();
   std::string failure;

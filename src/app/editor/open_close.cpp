@@ -12,6 +12,7 @@
 
 #include "api/session/session_lock.h"
 #include "app/editor/editor.h"
+#include "app/editor/menus/set_menus.h"
 #include "app/editor/open_project.h"
 #include "app/library/package_name.h"
 #include "app/shell/model/log.h"
@@ -129,6 +130,8 @@ void Editor::open_package_now(const fs::path& package, ui::Context<Editor>& cx) 
   if (!take_running(*this)) room = Room::editing;
   state.value = State::Opening{package};
   title_for_opening(*this, package);
+  // The project closed above takes its steps with it.
+  set_menus(std::nullopt, std::nullopt, cx.app());
   cx.notify();
   HostOptions options;
   options.app_label = std::string(kAppLabel);

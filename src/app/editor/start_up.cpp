@@ -15,7 +15,6 @@
 #include "app/editor/poll.h"
 #include "app/editor/quit_after.h"
 #include "app/editor/quit_hooks.h"
-#include "app/editor/stand_in_keys.h"
 #include "app/kit_editor/kit_library.h"
 #include "app/library/configured.h"
 #include "app/scripts/vault_folder.h"
@@ -52,16 +51,6 @@ struct StartUpLocals {
 // 1. The editor's keyboard focus, given to the window.
 void focus_window(Editor& editor) {
   if (ui::Window* window = editor.window.get()) editor.focus.focus(*window);
-}
-
-// The editor's actions and its few keys, until the full key map is installed. A failure leaves the keys
-// unbound and is said; start-up goes on.
-void install_keys(Editor& editor, ui::Context<Editor>& cx) {
-  if (auto installed = install_stand_in_keys(cx.app())) {
-    editor.quit_action = std::move(*installed);
-  } else {
-    log::warn(kTarget, fmt::format("the editor's keys aren't bound: {}", installed.error()));
-  }
 }
 
 // 2. Only whether the file exists is kept: it tells a new user from one of an earlier version.
@@ -246,7 +235,6 @@ void start_up(Editor& editor, Launch launch, ui::Context<Editor>& cx) {
   // The steps before 23 read the options from `launch`; step 23 keeps them in the editor.
   StartUpLocals locals;
   focus_window(editor);                          // 1
-  install_keys(editor, cx);
   editor.support = editor.surroundings.support;  // 2
   const bool existed = settings_file_exists(editor);
   const LoadedFlags loaded = load_settings(editor);                                      // 3

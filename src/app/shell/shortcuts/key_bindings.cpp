@@ -31,9 +31,11 @@ std::string predicate_of(const Shortcut& row, const ui::Keystroke& keystroke) {
 
 }  // namespace
 
-Result<std::vector<ui::KeyBinding>, std::string> key_bindings() {
+Result<std::vector<ui::KeyBinding>, std::string> key_bindings() { return key_bindings(ALL); }
+
+Result<std::vector<ui::KeyBinding>, std::string> key_bindings(std::span<const Shortcut> table) {
   std::vector<ui::KeyBinding> bindings;
-  for (const Shortcut* row : editor_rows()) {
+  for (const Shortcut* row : editor_rows(table)) {
     const std::string name = fmt::format("corvelin::{}", row->action);
     // By its exact name: an older alias of another action would bind the wrong one.
     const std::optional<ui::ActionInfo> info = ui::find_action(name);

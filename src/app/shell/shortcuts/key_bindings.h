@@ -2,9 +2,11 @@
 // The editor's key bindings, made from the shortcut table once at start-up and handed to the toolkit in
 // one call.
 
+#include <span>
 #include <string>
 #include <vector>
 
+#include "app/shell/shortcuts/shortcut_table.h"
 #include "core/result.h"
 #include "ui/input/keymap.h"
 
@@ -16,6 +18,8 @@ namespace corvelin::app::shortcuts {
 // character (Space, J, H...) yields to a text input or text area that has the keyboard, so typing never
 // plays, shuttles or switches tools. Fails with "shortcuts::ALL names an action the editor doesn't bind:
 // {}" when no action is registered under a row's name: the editor registers its actions first.
+// A test hands in a table of its own.
+Result<std::vector<ui::KeyBinding>, std::string> key_bindings(std::span<const Shortcut> table);
 Result<std::vector<ui::KeyBinding>, std::string> key_bindings();
 
 }  // namespace corvelin::app::shortcuts

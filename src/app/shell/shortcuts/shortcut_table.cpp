@@ -93,10 +93,10 @@ std::string_view display_name(ShortcutScope scope) {
   return {};
 }
 
-std::vector<const Shortcut*> editor_rows() {
+std::vector<const Shortcut*> editor_rows(std::span<const Shortcut> table) {
   std::vector<const Shortcut*> rows;
-  rows.reserve(ALL.size());
-  for (const Shortcut& row : ALL) {
+  rows.reserve(table.size());
+  for (const Shortcut& row : table) {
     if (row.action != kGallery) rows.push_back(&row);
   }
   return rows;

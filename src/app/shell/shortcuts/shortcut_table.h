@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,8 +38,8 @@ struct Shortcut {
 // The 56 rows, in the order of the bindings and of search results.
 extern const std::array<Shortcut, 56> ALL;
 
-// The rows the editor binds: all but the controls gallery's, in table order.
-std::vector<const Shortcut*> editor_rows();
+// The rows the editor binds: all but the controls gallery's, in table order; of `ALL` unless given.
+std::vector<const Shortcut*> editor_rows(std::span<const Shortcut> table = ALL);
 
 // The title of the menu item performing the action: the menu path after its last " › " for the first row
 // of the action; "Edit Room" and "Record Room" for the two room switches, which have menu items but no

@@ -1,4 +1,4 @@
-#include "app/editor/actions.h"
+#include "app/editor/actions/actions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,28 @@
+#include "app/editor/main_view/key_context.h"
+
+#include "app/editor/editor.h"
+
+namespace corvelin::app::editor {
+
+std::string_view key_context(const KeyContextInput& in) {
+  if (in.settings_open) return kSettingsDialogContext;
+  if (in.recording_room && !in.export_open) return kRecordRoomContext;
+  const bool typing = in.word_field || in.canvas_text || in.rename_field || in.inspector_field ||
+                      in.library_searching || in.agent_typing || in.create_typing || in.export_open ||
+                      in.brand_kit_editor || in.new_project || in.save_as_template || in.template_rename ||
+                      (in.page_capture && !in.page_capture_asking);
+  return typing ? kEditorTypingContext : kEditorContext;
+}
+
+KeyContextInput key_context_input(const Editor& e) {
+  // The sheets, panels and fields whose views have not landed keep no open state yet and read as closed.
+  KeyContextInput in;
+  in.settings_open = e.settings_ui.open;
+  in.recording_room = e.room == Room::recording;
+  in.word_field = e.word_edit.has_value();
+  in.inspector_field = e.field_edit.has_value();
+  in.new_project = e.new_project.open;
+  return in;
+}
+
+}  // namespace corvelin::app::editor

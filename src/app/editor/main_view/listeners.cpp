@@ -1,0 +1,315 @@
+#include "app/editor/main_view/listeners.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <typeindex>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "app/editor/actions/actions.h"
+#include "app/editor/editor.h"
+#include "app/editor/menus/set_menus.h"
+#include "app/editor/open_project.h"
+#include "app/shell/model/log.h"
+#include "app/shell/model/motion.h"
+#include "app/shell/model/product_name.h"
+#include "ui/core/app.h"
+#include "ui/core/context.h"
+#include "ui/desktop/window_calls.h"
+#include "ui/window/window.h"
+
+namespace corvelin::app::editor {
+namespace {
+
+using Cx = ui::Context<Editor>;
+using Instant = std::chrono::steady_clock::time_point;
+
+// The Recording room's take phases as the record state numbers them.
+enum TakePhase : std::uint8_t { kIdle = 0, kCounting = 1, kStarting = 2, kRolling = 3, kStopping = 4, kFinishing = 5 };
+
+std::uint8_t take_phase(const Editor& e) { return e.record.phase.value_or(kIdle); }
+
+Instant now_of(Cx& cx) { return cx.app().dispatcher().now(); }
+
+void redraw(Cx& cx) { cx.notify(); }
+
+// The body each action's listener runs; the primary template does nothing, for actions whose work belongs
+// to a room, panel or sheet that is not part of the application yet (and for the transport keys, which
+// need a player the open project does not have yet).
+template <class A>
+void on(Editor&, ui::Window*, Cx&) {}
+
+using namespace actions;
+
+// Rooms.
+template <>
+void on<ShowRecordRoom>(Editor& e, ui::Window*, Cx& cx) {
+  if (e.room == Room::recording) return;
+  e.room = Room::recording;
+  redraw(cx);
+}
+
+template <>
+void on<ShowEditRoom>(Editor& e, ui::Window*, Cx& cx) {
+  if (e.room == Room::editing || take_phase(e) != kIdle) return;
+  // The open script's pending edits are written before the room goes.
+  (void)e.scripts.flush();
+  e.room = Room::editing;
+  redraw(cx);
+}
+
+template <>
+void on<CancelCountdown>(Editor& e, ui::Window*, Cx& cx) {
+  if (take_phase(e) != kCounting) return;
+  e.record.phase = kIdle;
+  log::diagnostic("the count was cancelled; nothing started");
+  redraw(cx);
+}
+
+// Panels and the application.
+template <>
+void on<ToggleAgent>(Editor& e, ui::Window*, Cx& cx) {
+  const Instant now = now_of(cx);
+  const float from = agent_width_at(e.agent, now, motion::reduce_motion());
+  e.agent.open = !e.agent.open;
+  e.agent.animation_from = from;
+  e.agent.animation_start = now;
+  e.settings.agentPanel = e.agent.open;
+  e.save_settings();
+  redraw(cx);
+}
+
+template <>
+void on<ToggleSettings>(Editor& e, ui::Window* window, Cx& cx) {
+  settings_view::SettingsUi& dialog = e.settings_ui;
+  dialog.armed.reset();
+  if (dialog.open) {
+    dialog.open = false;
+    if (window) e.focus.focus(*window);
+  } else {
+    dialog.open = true;
+    dialog.folders_measured.reset();
+    log::diagnostic(fmt::format("settings open on {}", dialog.page_name()));
+  }
+  redraw(cx);
+}
+
+template <>
+void on<SettingsSearch>(Editor& e, ui::Window*, Cx& cx) {
+  if (!e.settings_ui.open) return;
+  e.settings_ui.search_asked = true;
+  redraw(cx);
+}
+
+template <>
+void on<Open>(Editor& e, ui::Window*, Cx& cx) {
+  e.open_dialog(cx);
+}
+
+template <>
+void on<CloseProject>(Editor& e, ui::Window* window, Cx& cx) {
+  // The menus lose their steps only when a project was open: with none they already have none.
+  if (e.close_project()) set_menus(std::nullopt, std::nullopt, cx.app());
+  e.refresh_library();
+  if (ui::Window* titled = window ? window : e.window.get()) ui::set_window_title(*titled, kProductName);
+  redraw(cx);
+}
+
+// The library rail: until the rail is drawn it has no handles, so focusing it does nothing but redraw.
+template <>
+void on<FocusLibraryRail>(Editor&, ui::Window*, Cx& cx) {
+  redraw(cx);
+}
+
+template <>
+void on<RailLeave>(Editor& e, ui::Window* window, Cx& cx) {
+  if (window) e.focus.focus(*window);
+  redraw(cx);
+}
+
+// Editing.
+template <>
+void on<SelectTool>(Editor& e, ui::Window*, Cx& cx) {
+  OpenProject* open = e.state.open_project();
+  if (!open) return;
+  open->timeline.tool = timeline::Tool::Select;
+  redraw(cx);
+}
+
+template <>
+void on<BladeTool>(Editor& e, ui::Window*, Cx& cx) {
+  OpenProject* open = e.state.open_project();
+  if (!open) return;
+  open->timeline.tool = timeline::Tool::Blade;
+  redraw(cx);
+}
+
+template <>
+void on<ToggleSnap>(Editor& e, ui::Window*, Cx& cx) {
+  OpenProject* open = e.state.open_project();
+  if (!open) return;
+  open->timeline.snap = !open->timeline.snap;
+  e.settings.timelineSnap = open->timeline.snap;
+  e.save_settings();
+  redraw(cx);
+}
+
+template <>
+void on<DeleteSelection>(Editor& e, ui::Window*, Cx& cx) {
+  OpenProject* open = e.state.open_project();
+  if (!open) return;
+  e.perform(open->timeline.delete_selection(now_of(cx)), cx);
+  redraw(cx);
+}
+
+template <>
+void on<Undo>(Editor& e, ui::Window*, Cx& cx) {
+  e.undo(cx);
+}
+
+template <>
+void on<Redo>(Editor& e, ui::Window*, Cx& cx) {
+  e.redo(cx);
+}
+
+template <>
+void on<ModeEdit>(Editor& e, ui::Window*, Cx& cx) {
+  e.set_mode(Mode::edit, cx);
+}
+template <>
+void on<ModeColour>(Editor& e, ui::Window*, Cx& cx) {
+  e.set_mode(Mode::colour, cx);
+}
+template <>
+void on<ModeSound>(Editor& e, ui::Window*, Cx& cx) {
+  e.set_mode(Mode::sound, cx);
+}
+template <>
+void on<ModeGraphics>(Editor& e, ui::Window*, Cx& cx) {
+  e.set_mode(Mode::graphics, cx);
+}
+
+// A repeating key finds its hold already in place, and the guards make it do nothing.
+template <>
+void on<HoldBefore>(Editor& e, ui::Window*, Cx& cx) {
+  if (e.room == Room::recording) {
+    if (e.monitor_before) return;
+    e.monitor_before = true;
+    e.monitor_before_by_key = true;
+    log::diagnostic("monitor Before held (key)");
+    record::monitor_tick(e.monitor);
+    redraw(cx);
+    return;
+  }
+  const bool held = e.before_hold != BeforeHold::released;
+  if (e.mode == Mode::sound && !held) {
+    e.before_hold = BeforeHold::by_key;
+    log::diagnostic("Before held (key)");
+    redraw(cx);
+  } else if (e.mode != Mode::sound && held) {
+    e.before_hold = BeforeHold::released;
+    log::diagnostic("Before let go");
+    redraw(cx);
+  }
+}
+
+// Only "h" is looked at, whatever the modifiers; a hold made with a hold button is not ended here.
+void key_up(Editor& e, const ui::KeyUpEvent& event, Cx& cx) {
+  if (event.keystroke.key != "h") return;
+  if (e.monitor_before && e.monitor_before_by_key) {
+    e.monitor_before = false;
+    e.monitor_before_by_key = false;
+    log::diagnostic("monitor Before let go");
+    record::monitor_tick(e.monitor);
+    redraw(cx);
+  }
+  if (e.before_hold == BeforeHold::by_key) {
+    e.before_hold = BeforeHold::released;
+    log::diagnostic("Before let go");
+    redraw(cx);
+  }
+}
+
+// Escape closes the sheet on top that answers it, and goes no further.
+void key_down(Editor& e, const ui::KeyDownEvent& event, ui::Window& window, Cx& cx) {
+  const bool bare_escape = event.keystroke.key == "escape" && event.keystroke.modifiers.none();
+  if (e.new_project.open && bare_escape) {
+    window.stop_propagation();
+    e.new_project.open = false;
+    redraw(cx);
+  }
+}
+
+// A click that no element took gives the keys back to the editor's bindings. The inline edits it commits
+// first (a transcript word, an inspector field, a graphic's words) belong to views that keep no edit yet.
+void mouse_down(Editor& e, ui::Window& window, Cx&) { e.focus.focus(window); }
+
+template <class A>
+std::function<void(const A&, ui::Window&)> listener(ui::WeakEntity<Editor> editor) {
+  return [editor = std::move(editor)](const A&, ui::Window& window) {
+    (void)editor.update([&](Editor& e, Cx& cx) { on<A>(e, &window, cx); });
+  };
+}
+
+using Body = void (*)(Editor&, ui::Window*, Cx&);
+
+// Every action but Quit and ModeGraphics, in the order they go on the root.
+#define CORVELIN_LISTENED(X)                                                                                       \
+  X(ShowRecordRoom) X(ShowEditRoom) X(RecordNow) X(RecordPauseResume) X(RecordChapter) X(RecordRetake)             \
+  X(RecordMarker) X(CancelCountdown) X(ToggleAgent) X(LibraryMedia) X(LibraryScript) X(LibraryText)                \
+  X(LibraryEffects) X(LibraryGraphics) X(LibraryAudio) X(LibraryBrands) X(FocusLibraryRail) X(RailNext)             \
+  X(RailPrevious) X(RailActivate) X(RailLeave) X(ToggleExport) X(ToggleSettings) X(CheckForUpdates) X(ImportKit)    \
+  X(SettingsSearch) X(Open) X(CloseProject) X(PlayPause) X(ShuttleBack) X(Stop) X(ShuttleForward) X(FrameBack)      \
+  X(FrameForward) X(GoToStart) X(GoToEnd) X(SelectTool) X(BladeTool) X(ToggleSnap) X(DeleteSelection)              \
+  X(SplitAtPlayhead) X(AddZoom) X(AutoZoom) X(AddLayout) X(Undo) X(Redo) X(ModeEdit) X(ModeColour) X(ModeSound)    \
+  X(HoldBefore)
+
+}  // namespace
+
+#define CORVELIN_LISTENED_NAME(Type) actions::Type::kName,
+const std::array<std::string_view, 51> kListenedActions = {CORVELIN_LISTENED(CORVELIN_LISTENED_NAME)
+                                                               actions::ModeGraphics::kName};
+#undef CORVELIN_LISTENED_NAME
+
+bool perform_action(const ui::Action& action, Editor& editor, ui::Window* window, ui::Context<Editor>& cx) {
+#define CORVELIN_BODY(Type) {std::type_index(typeid(actions::Type)), &on<actions::Type>},
+  static const std::map<std::type_index, Body> bodies = {CORVELIN_LISTENED(CORVELIN_BODY)
+                                                             CORVELIN_BODY(ModeGraphics)};
+#undef CORVELIN_BODY
+  const auto found = bodies.find(action.type());
+  if (found == bodies.end()) return false;
+  found->second(editor, window, cx);
+  return true;
+}
+
+void key_released(Editor& editor, const ui::KeyUpEvent& event, ui::Context<Editor>& cx) { key_up(editor, event, cx); }
+
+float agent_width_at(const agent::AgentUi& agent, Instant now, bool reduce_motion) {
+  const float target = agent.open ? agent.width : 0.0f;
+  if (!agent.animation_start || reduce_motion) return target;
+  const double seconds = std::chrono::duration<double>(now - *agent.animation_start).count();
+  // A clock that went back counts as the animation's start; NaN cannot come from the steady clock.
+  const float t = static_cast<float>(std::clamp(seconds / 0.32, 0.0, 1.0));
+  return agent.animation_from + (target - agent.animation_from) * motion::ease_out_cubic(t);
+}
+
+ui::Div listen(ui::Div root, ui::WeakEntity<Editor> editor) {
+  root.capture_key_down([editor](const ui::KeyDownEvent& event, ui::Window& window) {
+    (void)editor.update([&](Editor& e, Cx& cx) { key_down(e, event, window, cx); });
+  });
+#define CORVELIN_LISTEN(Type) root.on_action<actions::Type>(listener<actions::Type>(editor));
+  CORVELIN_LISTENED(CORVELIN_LISTEN)
+#undef CORVELIN_LISTEN
+  root.on_key_up([editor](const ui::KeyUpEvent& event, ui::Window&) {
+    (void)editor.update([&](Editor& e, Cx& cx) { key_up(e, event, cx); });
+  });
+  root.on_action<actions::ModeGraphics>(listener<actions::ModeGraphics>(editor));
+  root.on_mouse_down(ui::MouseButton::left, [editor](const ui::MouseDownEvent&, ui::Window& window) {
+    (void)editor.update([&](Editor& e, Cx& cx) { mouse_down(e, window, cx); });
+  });
+  return root;
+}
+
+}  // namespace corvelin::app::editor

@@ -1,0 +1,20 @@
+#pragma once
+// For tests that open windows, read the menu bar or register fonts: Qt's application, made once for the
+// rest of the run on the offscreen platform (unless the environment names another), never released.
+
+#include <QApplication>
+
+#include <cstdlib>
+
+namespace corvelin::app::editor::testing {
+
+inline void ensure_qt_application() {
+  if (QApplication::instance()) return;
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static int argc = 1;
+  static char name[] = "corvelin_app_tests";
+  static char* argv[] = {name, nullptr};
+  (void)new QApplication(argc, argv);
+}
+
+}  // namespace corvelin::app::editor::testing

@@ -1,0 +1,144 @@
+#include "app/editor/widgets/widgets.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app/controls/face.h"
+#include "core/text/unicode_text.h"
+#include "ui/elements/text_element.h"
+#include "ui/style/colour.h"
+
+namespace corvelin::app::editor {
+namespace {
+
+constexpr std::int64_t kDay = 86'400;
+constexpr std::int64_t kMonth = 2'592'000;
+constexpr std::int64_t kLastDays = 5'183'999;  // beyond: 60 days or more, said in months
+
+// The sample at round((n - 1) × fraction), halves away from zero.
+float at_fraction(const std::vector<float>& sorted, double fraction) {
+  const auto index = static_cast<std::size_t>(std::round(static_cast<double>(sorted.size() - 1) * fraction));
+  return sorted[std::min(index, sorted.size() - 1)];
+}
+
+// The total order of 32-bit floats: negative NaNs first, then -inf ... -0, +0 ... +inf, positive NaNs.
+bool total_less(float a, float b) {
+  const auto key = [](float f) {
+    std::int32_t bits = 0;
+    static_assert(sizeof bits == sizeof f);
+    __builtin_memcpy(&bits, &f, sizeof f);
+    return bits < 0 ? std::numeric_limits<std::int32_t>::min() - bits - 1 : bits;
+  };
+  return key(a) < key(b);
+}
+
+}  // namespace
+
+ui::Div button_shape(std::string id, std::string label, bool primary) {
+  ui::Div shape = ui::div()
+                      .id(std::move(id))
+                      .flex()
+                      .flex_row()
+                      .items_center()
+                      .h(30)
+                      .padding_x(12)
+                      .text_size(12.5f)
+                      .rounded(primary ? 9 : 8)
+                      .child(ui::text(std::move(label)));
+  if (primary) shape.font_weight(600);
+  return shape;
+}
+
+ui::Div button(std::string id, std::string label, bool primary) {
+  return controls::face(button_shape(std::move(id), std::move(label), primary),
+                        primary ? controls::ControlKind::primary : controls::ControlKind::secondary);
+}
+
+ui::Div pill(std::string id, std::string label, bool selected) {
+  return controls::face(ui::div()
+                            .id(std::move(id))
+                            .padding_y(5)
+                            .padding_x(12)
+                            .text_size(12)
+                            .rounded(7)
+                            .child(ui::text(std::move(label))),
+                        selected ? controls::ControlKind::chip_on : controls::ControlKind::chip);
+}
+
+ui::Div fact(std::string label, std::string value) {
+  return ui::div()
+      .flex()
+      .flex_row()
+      .justify_between()
+      .items_center()
+      .gap(10)
+      .min_h(26)
+      .text_size(12)
+      .child(ui::div().flex_none().text_colour(ui::rgb(0xA1A1A1)).child(ui::text(std::move(label))))
+      .child(ui::text(std::move(value)).text_colour(ui::rgb(0xEDEDED)).truncate().flex_shrink().min_w(0));
+}
+
+ui::Div section_title(std::string_view title) {
+  return ui::div()
+      .font_family("Sometype Mono")
+      .text_size(10)
+      .text_colour(ui::rgb(0x8A8A8A))
+      .child(ui::text(to_upper(title)));
+}
+
+ui::Div section(std::string_view title) {
+  return ui::div()
+      .flex()
+      .flex_col()
+      .gap(2)
+      .padding_y(14)
+      .padding_x(2)
+      .border_bottom(1)
+      .border_colour(ui::rgb(0x181818))
+      .child(section_title(title).margin_bottom(6));
+}
+
+ui::Div bar_shape(std::string id, std::string label) {
+  return ui::div()
+      .id(std::move(id))
+      .padding_y(4)
+      .padding_x(7)
+      .rounded(6)
+      .text_size(12)
+      .child(ui::text(std::move(label)));
+}
+
+ui::Div bar_separator() { return ui::div().w(1).h(18).flex_none().bg(ui::rgb(0x222222)); }
+
+std::string age(std::optional<Date> when, Date now) {
+  if (!when) return {};
+  const double elapsed = now.seconds - when->seconds;
+  if (std::isnan(elapsed)) return {};
+  if (elapsed < 0) return "just now";
+  // Times billions of years away saturate rather than overflow.
+  constexpr double kLongest = static_cast<double>(std::numeric_limits<std::int64_t>::max() / 2);
+  const auto s = static_cast<std::int64_t>(std::floor(std::min(elapsed, kLongest)));
+  const std::int64_t d = s / kDay;
+  if (d == 0) return "today";
+  if (d == 1) return "yesterday";
+  if (s > kLastDays) return fmt::format("{} months ago", s / kMonth);
+  return fmt::format("{} days ago", d);
+}
+
+std::string age(std::optional<Date> when) { return age(when, Date::now()); }
+
+std::optional<std::string> paint_summary(std::string_view name, std::span<const float> samples) {
+  if (samples.empty()) return std::nullopt;
+  std::vector<float> sorted(samples.begin(), samples.end());
+  std::stable_sort(sorted.begin(), sorted.end(), total_less);
+  return fmt::format("{} {}, p50 {:.2f} / p95 {:.2f} / p99 {:.2f} ms", sorted.size(), name, at_fraction(sorted, 0.5),
+                     at_fraction(sorted, 0.95), at_fraction(sorted, 0.99));
+}
+
+}  // namespace corvelin::app::editor

@@ -1,0 +1,43 @@
+#pragma once
+// The small widgets every editor view is built from, each a plain function that returns a new element (or
+// a text) with its sizes, colours and type fixed here once: buttons and their bare shape, the selectable
+// pill, the label-and-value line of an information card, a titled card section, the small bar button
+// shape and a toolbar's separator, the age words of a date and the timing line of a list of samples.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/time/date.h"
+#include "ui/elements/styled_element.h"
+
+namespace corvelin::app::editor {
+
+// A row box with the id: 30 high, 12 each side, type 12.5 (semibold and rounder when primary), and no
+// face: the caller dresses it.
+ui::Div button_shape(std::string id, std::string label, bool primary);
+// The shape in the accent face when primary, else the standard face; the caller adds the click.
+ui::Div button(std::string id, std::string label, bool primary);
+// One of a row of exclusive choices, in the selected-chip face when selected, else the quiet chip's.
+ui::Div pill(std::string id, std::string label, bool selected);
+// The label at the left in grey, the value at the right on one line, cut with an ellipsis.
+ui::Div fact(std::string label, std::string value);
+// The title upper-cased, small and grey, in the monospaced family.
+ui::Div section_title(std::string_view title);
+// A column headed by the title, ruled below; the caller appends its rows.
+ui::Div section(std::string_view title);
+// A small bar button's box with the id, no face.
+ui::Div bar_shape(std::string id, std::string label);
+// The thin vertical rule between groups of toolbar buttons.
+ui::Div bar_separator();
+
+// How long ago `when` was, in words: "today", "yesterday", "{} days ago", "{} months ago" (30-day months,
+// from 60 days on); "just now" for a time to come, "" for none or a time that is not a number.
+std::string age(std::optional<Date> when, Date now);
+std::string age(std::optional<Date> when);
+
+// "{n} {name}, p50 {} / p95 {} / p99 {} ms" over the samples, with two decimals; none for no samples.
+std::optional<std::string> paint_summary(std::string_view name, std::span<const float> samples);
+
+}  // namespace corvelin::app::editor
