@@ -18,7 +18,7 @@ using onnx::fixed;
 using onnx::GraphBuilder;
 using onnx::symbolic;
 
-constexpr auto kFloat = ElementType::float32;
+constexpr auto kFloat32 = ElementType::float32;
 
 ::onnx::ModelProto parsed(const std::string& bytes) {
   ::onnx::ModelProto model;
@@ -65,10 +65,10 @@ std::string pad_pads(GraphBuilder& graph) {
 
 TEST(StatefulRewrite, AGraphWithoutPadOrGruComesBackAsItWas) {
   const std::string bytes = GraphBuilder()
-                                .input("x", kFloat, {fixed(1), symbolic("n")})
+                                .input("x", kFloat32, {fixed(1), symbolic("n")})
                                 .node("Neg", {"x"}, {"y"})
                                 .node("Relu", {"y"}, {"z"})
-                                .output("z", kFloat, {fixed(1), symbolic("n")})
+                                .output("z", kFloat32, {fixed(1), symbolic("n")})
                                 .bytes();
   auto rewritten = stateful::rewrite(bytes, "enc");
   ASSERT_TRUE(rewritten) << rewritten.error().text();
@@ -80,18 +80,18 @@ TEST(StatefulRewrite, AGraphWithoutPadOrGruComesBackAsItWas) {
 // Pad, GRU, Pad in one graph: one index over both kinds, the added inputs and outputs after the graph's own.
 TEST(StatefulRewrite, PadsAndGrusShareOneIndexInTheOrderMet) {
   GraphBuilder graph;
-  graph.input("feat_erb", kFloat, {fixed(1), fixed(1), symbolic("S"), fixed(32)})
-      .input("feat_spec", kFloat, {fixed(1), fixed(2), symbolic("S"), fixed(96)})
-      .input("x", kFloat, {symbolic("S"), fixed(1), fixed(4)});
+  graph.input("feat_erb", kFloat32, {fixed(1), fixed(1), symbolic("S"), fixed(32)})
+      .input("feat_spec", kFloat32, {fixed(1), fixed(2), symbolic("S"), fixed(96)})
+      .input("x", kFloat32, {symbolic("S"), fixed(1), fixed(4)});
   pad_pads(graph);
   graph.initializer(onnx::NamedTensor::of<float>("w", {1, 24, 4}, std::vector<float>(96, 0.1f)))
       .initializer(onnx::NamedTensor::of<float>("r", {1, 24, 8}, std::vector<float>(192, 0.1f)))
       .node("Pad", {"feat_erb", "pads"}, {"erb_padded"}, {}, "pad_erb")
       .node("GRU", {"x", "w", "r"}, {"y", "y_h"}, {{"hidden_size", std::int64_t{8}}}, "gru")
       .node("Pad", {"feat_spec", "pads"}, {"spec_padded"}, {}, "pad_spec")
-      .output("erb_padded", kFloat, {fixed(1), fixed(1), symbolic("T"), fixed(32)})
-      .output("y", kFloat, {symbolic("S"), fixed(1), fixed(1), fixed(8)})
-      .output("spec_padded", kFloat, {fixed(1), fixed(2), symbolic("T"), fixed(96)});
+      .output("erb_padded", kFloat32, {fixed(1), fixed(1), symbolic("T"), fixed(32)})
+      .output("y", kFloat32, {symbolic("S"), fixed(1), fixed(1), fixed(8)})
+      .output("spec_padded", kFloat32, {fixed(1), fixed(2), symbolic("T"), fixed(96)});
   auto rewritten = stateful::rewrite(graph.bytes(), "enc");
   ASSERT_TRUE(rewritten) << rewritten.error().text();
 
@@ -142,9 +142,9 @@ TEST(StatefulRewrite, EachPaddedTensorHasItsBufferAndSliceStart) {
                         Case{"c0", {1, 64, 4, 96}, -4}}) {
     SCOPED_TRACE(c.tensor);
     GraphBuilder graph;
-    graph.input(c.tensor, kFloat, {fixed(1), fixed(1), symbolic("S"), fixed(1)});
+    graph.input(c.tensor, kFloat32, {fixed(1), fixed(1), symbolic("S"), fixed(1)});
     const std::string pads = pad_pads(graph);
-    graph.node("Pad", {c.tensor, pads}, {"padded"}).output("padded", kFloat, {});
+    graph.node("Pad", {c.tensor, pads}, {"padded"}).output("padded", kFloat32, {});
     auto rewritten = stateful::rewrite(graph.bytes(), "df");
     ASSERT_TRUE(rewritten) << rewritten.error().text();
     EXPECT_EQ(rewritten->carried, (std::vector<CarriedState>{{"df_pad0_in", "df_pad0_out", c.shape}}));
