@@ -54,7 +54,7 @@ std::optional<fs::path> look_up() {
 std::optional<std::size_t> float_count(const std::vector<std::uint64_t>& shape) {
   std::size_t count = 1;
   for (std::uint64_t size : shape) {
-    if (size > SIZE_MAX || __builtin_mul_overflow(count, static_cast<std::size_t>(size), &count)) return std::nullopt;
+    if (__builtin_mul_overflow(count, size, &count)) return std::nullopt;
   }
   if (count > SIZE_MAX / sizeof(float)) return std::nullopt;
   return count;
