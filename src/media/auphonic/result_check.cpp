@@ -1,10 +1,8 @@
 #include "media/auphonic/result_check.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdlib>
-#include <limits>
+#include <compare>
 #include <span>
 #include <utility>
 
@@ -36,19 +34,15 @@ constexpr std::int64_t kSpeechLags = 60;
 constexpr double kWindowCorrelation = 0.3;
 constexpr double kMostDriftMs = 20;
 
-// Keys whose integer order is the total order of IEEE floats: -NaN < -inf < ... < -0 < +0 < ... < inf < NaN.
-std::int32_t order_key(float x) {
-  const auto bits = std::bit_cast<std::int32_t>(x);
-  return bits < 0 ? bits ^ std::numeric_limits<std::int32_t>::max() : bits;
-}
-std::int64_t order_key(double x) {
-  const auto bits = std::bit_cast<std::int64_t>(x);
-  return bits < 0 ? bits ^ std::numeric_limits<std::int64_t>::max() : bits;
+// IEEE total order, a strict weak order even when a value is not a number.
+template <class F>
+bool ordered_before(F a, F b) {
+  return std::strong_order(a, b) == std::strong_ordering::less;
 }
 
 // The element at index n/2 of the values in total order.
 double upper_median(std::vector<double> values) {
-  std::sort(values.begin(), values.end(), [](double a, double b) { return order_key(a) < order_key(b); });
+  std::sort(values.begin(), values.end(), ordered_before<double>);
   return values[values.size() / 2];
 }
 
@@ -181,7 +175,7 @@ Result<AlignReport, std::string> check_aligned(const fs::path& upload, const fs:
   for (std::size_t i = 0; i < seconds.size(); ++i)
     if (seconds[i] > kLoudShare * loudest) candidates.push_back(i);
   std::stable_sort(candidates.begin(), candidates.end(),
-                   [&seconds](std::size_t a, std::size_t b) { return order_key(seconds[a]) > order_key(seconds[b]); });
+                   [&seconds](std::size_t a, std::size_t b) { return ordered_before(seconds[b], seconds[a]); });
   if (candidates.size() > kMostSeconds) candidates.resize(kMostSeconds);
   std::sort(candidates.begin(), candidates.end());
 
