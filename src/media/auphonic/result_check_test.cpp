@@ -111,12 +111,18 @@ TEST(CheckAligned, AResultThatKeptTheWaveformPasses) {
   const std::vector<float> rising = levels({0.05, 0.06, 0.07, 0.08, 0.1, 0.12, 0.14, 0.16, 0.18, 0.2});
   std::vector<float> late_quiet = rising;
   for (std::size_t i = 5; i < 4 * kSecond; ++i) late_quiet[i] = rising[i - 5];
+  // Eight equally loud seconds, the last two a few samples late: equals keep their time order, so the first six.
+  std::vector<float> same_seconds;
+  for (int i = 0; i < 8; ++i) same_seconds = joined(same_seconds, levels({0.2}));
+  std::vector<float> late_end = same_seconds;
+  for (std::size_t i = 6 * kSecond + 3; i < late_end.size(); ++i) late_end[i] = same_seconds[i - 3];
   std::vector<float> one_more = loud;
   one_more.push_back(0.1F);
   const Case cases[] = {
       {"identical", loud, loud, 6, 0, 0},
       {"three loud seconds", three, three, 3, 0, 0},
       {"the quietest seconds are not measured", rising, late_quiet, 6, 0, 0},
+      {"equally loud seconds", same_seconds, late_end, 6, 0, 0},
       {"one sample longer", loud, one_more, 6, 0, 1},
       {"one sample late", loud, delayed(loud, 1), 6, 1, 0},
   };
@@ -217,21 +223,30 @@ TEST(AlignResynthesised, ARebuiltVoiceIsLinedUpByItsSpeech) {
     const char* name;
     std::vector<float> upload;
     std::vector<float> result;
-    std::size_t windows;
+    std::vector<double> windows;  // lags in bins
     std::int64_t shift;
+    double worst;
     std::int64_t length_difference;
   };
+  const auto each = [](std::size_t n, double lag) { return std::vector<double>(n, lag); };
   const std::vector<float> voice = bursts(30, kRate);
   const std::vector<float> rebuilt = bursts(30, kRate, 1, 42);
   // The last two windows are silent in the upload, so they are not counted: two failed of the eight left pass.
   const std::vector<float> quiet_end = silenced(voice, 24, 30);
   const std::vector<float> two_failed = silenced(silenced(quiet_end, 3, 6), 12, 15);
+  // 10 ms late from the sixth window on: the upper median of five windows in time and five late is 10 ms.
+  std::vector<float> late_half = voice;
+  std::copy(voice.begin() + 15 * kSecond, voice.end() - 480, late_half.begin() + 15 * kSecond + 480);
+  std::fill(late_half.begin() + 15 * kSecond, late_half.begin() + 15 * kSecond + 480, 0.0F);
+  std::vector<double> half_and_half = each(5, 0);
+  half_and_half.resize(10, 10);
   const Case cases[] = {
-      {"identical", voice, voice, 10, 0, 0},
-      {"a new waveform over the same speech", voice, rebuilt, 10, 0, 0},
-      {"5 ms late", voice, delayed(rebuilt, 240), 10, 240, 0},
-      {"a tenth of a second longer", voice, joined(voice, std::vector<float>(4'800)), 10, 0, 4'800},
-      {"two of eight windows failed", quiet_end, two_failed, 6, 0, 0},
+      {"identical", voice, voice, each(10, 0), 0, 0, 0},
+      {"a new waveform over the same speech", voice, rebuilt, each(10, 0), 0, 0, 0},
+      {"5 ms late", voice, delayed(rebuilt, 240), each(10, 5), 240, 0, 0},
+      {"late from halfway", voice, late_half, half_and_half, 480, 10, 0},
+      {"a tenth of a second longer", voice, joined(voice, std::vector<float>(4'800)), each(10, 0), 0, 0, 4'800},
+      {"two of eight windows failed", quiet_end, two_failed, each(6, 0), 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -240,9 +255,9 @@ TEST(AlignResynthesised, ARebuiltVoiceIsLinedUpByItsSpeech) {
     ASSERT_TRUE(report) << report.error();
     EXPECT_EQ(report->method, "resynthesised");
     EXPECT_FALSE(report->correlation);
-    EXPECT_EQ(report->windows, std::vector<double>(c.windows, static_cast<double>(c.shift) / 48));
+    EXPECT_EQ(report->windows, c.windows);
     EXPECT_EQ(report->shift_samples, c.shift);
-    EXPECT_EQ(report->worst_residual_ms, 0);
+    EXPECT_EQ(report->worst_residual_ms, c.worst);
     EXPECT_EQ(report->length_difference, c.length_difference);
   }
 }
