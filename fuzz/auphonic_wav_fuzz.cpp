@@ -28,12 +28,14 @@ struct Uploads {
   fs::path folder = fs::temp_directory_path() / ("corvelin-auphonic-fuzz-" + std::to_string(::getpid()));
   fs::path waveform = folder / "waveform.wav";
   fs::path speech = folder / "speech.wav";
-  std::uint64_t waveform_frames = 7'200;
-  std::uint64_t speech_frames = 76'800;
+  std::vector<float> waveform_sound = corvelin::auphonic::testing::bursts(0.15, 48'000);
+  std::vector<float> speech_sound = corvelin::auphonic::testing::bursts(1.6, 48'000);
+  std::uint64_t waveform_frames = waveform_sound.size();
+  std::uint64_t speech_frames = speech_sound.size();
   Uploads() {
     fs::create_directories(folder);
-    if (!corvelin::auphonic::testing::write_wav(waveform, corvelin::auphonic::testing::bursts(0.15, 48'000)) ||
-        !corvelin::auphonic::testing::write_wav(speech, corvelin::auphonic::testing::bursts(1.6, 48'000)))
+    if (!corvelin::auphonic::testing::write_wav(waveform, waveform_sound) ||
+        !corvelin::auphonic::testing::write_wav(speech, speech_sound))
       __builtin_trap();
   }
   Uploads(const Uploads&) = delete;
