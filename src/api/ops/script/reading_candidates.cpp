@@ -58,12 +58,15 @@ bool same_reading(const ScriptToolsCandidate& a, const ScriptToolsCandidate& b) 
 
 TakePlacements::TakePlacements(const Project& project) : project_(&project) {
   if (!project.production) return;
-  for (const ProductionTake& take : project.production->takes) clips_.try_emplace(take.id, take_clips(take, project));
+  for (const ProductionTake& take : project.production->takes)
+    clips_.emplace(take.id, Entry{take.voiceMediaID, take.mediaIDs, take_clips(take, project)});
 }
 
 ScriptToolsPlacement TakePlacements::place(Time start, Time duration, const ProductionTake& take) const {
-  const auto found = clips_.find(take.id);
-  if (found != clips_.end()) return place_through(start, duration, found->second);
+  const auto [from, to] = clips_.equal_range(take.id);
+  for (auto it = from; it != to; ++it)
+    if (it->second.voice == take.voiceMediaID && it->second.media == take.mediaIDs)
+      return place_through(start, duration, it->second.clips);
   return place_through(start, duration, take_clips(take, *project_));
 }
 

@@ -78,8 +78,14 @@ class TakePlacements {
   ScriptToolsPlacement place(Time start, Time duration, const ProductionTake& take) const;
 
  private:
+  // Takes are found by ID and checked by their media, so two takes that share an ID never share clips.
+  struct Entry {
+    std::optional<std::string> voice;
+    std::vector<std::string> media;
+    TakeClips clips;
+  };
   const Project* project_;
-  std::map<std::string, TakeClips, std::less<>> clips_;
+  std::multimap<std::string, Entry, std::less<>> clips_;
 };
 
 namespace script_tools {

@@ -72,6 +72,16 @@ TEST(ReadingCandidates, NumbersReadingsWithinATakeAndPutsUnplayedOnesLast) {
   EXPECT_EQ(l1[0].take.get(), text.get());
 }
 
+TEST(ReadingPlacement, TakesSharingAnIDKeepTheirOwnClips) {
+  Project p = played({media_clip("a", 10, 5), media_clip("b", 40, 5, "med_b")});
+  p.media.push_back(MediaItem::with_id("med_b", "/media/b.wav", MediaKind::audio, MediaRole::other));
+  const ProductionTake again = pf::take("t1", "s1", "med_b", 2);
+  p.production->takes.push_back(again);
+  const TakePlacements placements(p);
+  EXPECT_EQ(placements.place(sec(1), sec(1), p.production->takes[0]).timeline, (std::vector<TimeRange>{span(11, 1)}));
+  EXPECT_EQ(placements.place(sec(1), sec(1), again).timeline, (std::vector<TimeRange>{span(41, 1)}));
+}
+
 TEST(ReadingCandidates, KeysOrderByteByByte) {
   EXPECT_LT((ScriptToolsLineKey{"s1", "ch10.l1"}), (ScriptToolsLineKey{"s1", "ch2.l1"}));
   EXPECT_LT((ScriptToolsLineKey{"s1", "ch9.l1"}), (ScriptToolsLineKey{"s2", "ch1.l1"}));
