@@ -10,7 +10,7 @@ namespace {
 using test_timeline::sec;
 
 // A reading of a line at `at` seconds on the timeline (or, unplayed, in take time) from the take `take`.
-ScriptToolsCandidate at(std::string take, double at, ScriptToolsFluency f = {}, bool rejected = false,
+ScriptToolsCandidate reading_at(std::string take, double at, ScriptToolsFluency f = {}, bool rejected = false,
                         double share = 1.0, std::string line = "ch1.l1") {
   ProductionTake t = production_fixture::take(take, "s1", "med_a", 1);
   if (rejected) t.status = ProductionTakeStatus::rejected;
@@ -42,8 +42,8 @@ std::vector<std::string> takes_of(const std::vector<ScriptToolsCandidate>& list)
 
 TEST(ReadingCosts, EachRuleWeighsFlawsRankAndRejection) {
   // Ranks by position, latest first: B (20), D (20, after B in the list), A (10), C (5).
-  const std::vector<ScriptToolsCandidate> readings = {at("A", 10), at("B", 20, flaws(1, 0, 0, 0)),
-                                                      at("C", 5, flaws(0, 1, 0, 2)), at("D", 20, {}, true)};
+  const std::vector<ScriptToolsCandidate> readings = {reading_at("A", 10), reading_at("B", 20, flaws(1, 0, 0, 0)),
+                                                      reading_at("C", 5, flaws(0, 1, 0, 2)), reading_at("D", 20, {}, true)};
   struct Case {
     TakeRule rule;
     std::vector<double> costs;
@@ -64,12 +64,12 @@ TEST(ReadingCosts, EachRuleWeighsFlawsRankAndRejection) {
 
 TEST(ReadingCosts, BestPrefersTheLatestUnlessAnEarlierOneIsCleanerByMoreThanTheMargin) {
   // A substituted word costs 1, below the 1.5 an earlier reading pays; two added words cost more.
-  EXPECT_EQ(takes_of(script_tools::ranked({at("early", 5, flaws(0, 0, 1, 0)), at("late", 10)}, TakeRule::best)),
+  EXPECT_EQ(takes_of(script_tools::ranked({reading_at("early", 5, flaws(0, 0, 1, 0)), reading_at("late", 10)}, TakeRule::best)),
             (std::vector<std::string>{"late", "early"}));
-  EXPECT_EQ(takes_of(script_tools::ranked({at("early", 5), at("late", 10, flaws(0, 0, 0, 2))}, TakeRule::best)),
+  EXPECT_EQ(takes_of(script_tools::ranked({reading_at("early", 5), reading_at("late", 10, flaws(0, 0, 0, 2))}, TakeRule::best)),
             (std::vector<std::string>{"early", "late"}));
   // Equal costs: the later reading first, whatever the list order.
-  EXPECT_EQ(takes_of(script_tools::ranked({at("X", 5), at("Y", 10), at("Z", 20, flaws(0, 0, 0, 3))}, TakeRule::best)),
+  EXPECT_EQ(takes_of(script_tools::ranked({reading_at("X", 5), reading_at("Y", 10), reading_at("Z", 20, flaws(0, 0, 0, 3))}, TakeRule::best)),
             (std::vector<std::string>{"Y", "X", "Z"}));
 }
 
@@ -80,7 +80,7 @@ ScriptToolsLine line(std::string id, std::vector<ScriptToolsCandidate> readings)
 TEST(ChooseReadings, KeepsTheScriptsOrderOverTheCheaperReading) {
   // The second line's cheaper reading (A, at 5 s) plays before both readings of the first line.
   const std::vector<ScriptToolsPick> picks = script_tools::choose(
-      {line("ch1.l1", {at("B", 10), at("C", 20)}), line("ch1.l2", {at("A", 5), at("D", 30, flaws(0, 0, 0, 3))})},
+      {line("ch1.l1", {reading_at("B", 10), reading_at("C", 20)}), line("ch1.l2", {reading_at("A", 5), reading_at("D", 30, flaws(0, 0, 0, 3))})},
       TakeRule::best);
   ASSERT_EQ(picks.size(), 2u);
   EXPECT_EQ(picks[0].chosen.take->take.id, "C");
@@ -100,7 +100,7 @@ TEST(ChooseReadings, SingleReadingsOutOfOrderAreKeptAndSaidToBe) {
   };
   for (const Case c : {Case{10, true}, Case{20, true}, Case{30, false}}) {
     const std::vector<ScriptToolsPick> picks =
-        script_tools::choose({line("ch1.l1", {at("A", 20)}), line("ch1.l2", {at("B", c.second)})}, TakeRule::best);
+        script_tools::choose({line("ch1.l1", {reading_at("A", 20)}), line("ch1.l2", {reading_at("B", c.second)})}, TakeRule::best);
     ASSERT_EQ(picks.size(), 2u);
     EXPECT_EQ(picks[1].out_of_order, c.out_of_order) << c.second;
     EXPECT_EQ(script_tools::why(picks[1], TakeRule::best),
@@ -113,34 +113,34 @@ TEST(ChooseReadings, LinesWithoutEligibleReadingsAreLeftOutAndTheirNeighboursMee
   // The middle line plays under half; the lines either side then count as neighbours, so the third line's
   // reading at 15 s breaks the order of the first line's at 20 s.
   const std::vector<ScriptToolsPick> picks = script_tools::choose(
-      {line("ch1.l1", {at("A", 20)}), line("ch1.l2", {at("B", 25, {}, false, 0.4)}),
-       line("ch1.l3", {at("C", 15), at("D", 30, flaws(0, 0, 0, 4))})},
+      {line("ch1.l1", {reading_at("A", 20)}), line("ch1.l2", {reading_at("B", 25, {}, false, 0.4)}),
+       line("ch1.l3", {reading_at("C", 15), reading_at("D", 30, flaws(0, 0, 0, 4))})},
       TakeRule::best);
   ASSERT_EQ(picks.size(), 2u);
   EXPECT_EQ(picks[0].key.line, "ch1.l1");
   EXPECT_EQ(picks[1].key.line, "ch1.l3");
   EXPECT_EQ(picks[1].chosen.take->take.id, "D");
-  EXPECT_TRUE(script_tools::choose({line("ch1.l1", {at("A", 20, {}, false, 0.49)})}, TakeRule::best).empty());
+  EXPECT_TRUE(script_tools::choose({line("ch1.l1", {reading_at("A", 20, {}, false, 0.49)})}, TakeRule::best).empty());
   EXPECT_TRUE(script_tools::choose({}, TakeRule::best).empty());
 }
 
 TEST(ChooseReadings, ARejectedTakeLosesUnlessTheOrderCallsForIt) {
   // Alone, the good take's reading with two added words beats the rejected take's clean one.
-  const auto alone = script_tools::choose({line("ch1.l1", {at("good", 10, flaws(0, 0, 0, 2)), at("bad", 20, {}, true)})},
+  const auto alone = script_tools::choose({line("ch1.l1", {reading_at("good", 10, flaws(0, 0, 0, 2)), reading_at("bad", 20, {}, true)})},
                                           TakeRule::best);
   ASSERT_EQ(alone.size(), 1u);
   EXPECT_EQ(alone[0].chosen.take->take.id, "good");
   // With a next line read only at 15 s, keeping the order is worth more than the rejection.
   const auto ordered = script_tools::choose(
-      {line("ch1.l1", {at("bad", 10, {}, true), at("good", 20)}), line("ch1.l2", {at("next", 15)})}, TakeRule::best);
+      {line("ch1.l1", {reading_at("bad", 10, {}, true), reading_at("good", 20)}), line("ch1.l2", {reading_at("next", 15)})}, TakeRule::best);
   ASSERT_EQ(ordered.size(), 2u);
   EXPECT_EQ(ordered[0].chosen.take->take.id, "bad");
 }
 
 TEST(ExplainPick, EveryRulesPhrase) {
-  const ScriptToolsCandidate late = at("T", 20);
-  const ScriptToolsCandidate early = at("E", 10);
-  const ScriptToolsCandidate dropped = at("T", 20, flaws(1, 0, 0, 0));
+  const ScriptToolsCandidate late = reading_at("T", 20);
+  const ScriptToolsCandidate early = reading_at("E", 10);
+  const ScriptToolsCandidate dropped = reading_at("T", 20, flaws(1, 0, 0, 0));
   struct Case {
     TakeRule rule;
     ScriptToolsCandidate chosen;
@@ -153,10 +153,10 @@ TEST(ExplainPick, EveryRulesPhrase) {
       {TakeRule::best, dropped, {early}, false, "the latest reading (none is complete); 1 dropped"},
       {TakeRule::best,
        early,
-       {at("L", 30, flaws(0, 0, 0, 2)), at("M", 20, flaws(0, 0, 0, 3)), at("N", 20, flaws(0, 0, 0, 4))},
+       {reading_at("L", 30, flaws(0, 0, 0, 2)), reading_at("M", 20, flaws(0, 0, 0, 3)), reading_at("N", 20, flaws(0, 0, 0, 4))},
        false,
        "cleaner than the later one in M (3 added); clean"},
-      {TakeRule::best, early, {at("same", 10)}, false, "clean"},
+      {TakeRule::best, early, {reading_at("same", 10)}, false, "clean"},
       {TakeRule::fluent, late, {early}, false, "the cleanest, and the latest; clean"},
       {TakeRule::fluent, early, {late}, false, "the cleanest; clean"},
       {TakeRule::last, late, {early}, true, "the last reading; clean; out of the Script's order"},
@@ -179,7 +179,7 @@ TEST(DescribeReading, NamesEachFlawInOrder) {
   };
   for (const Case& c : {Case{all, "1 dropped, 2 said twice, 3 added, 4 misheard or changed"}, Case{none_repeated, "clean"},
                         Case{flaws(0, 0, 2, 0), "2 misheard or changed"}, Case{{}, "clean"}})
-    EXPECT_EQ(script_tools::describe(at("T", 1, c.fluency)), c.text);
+    EXPECT_EQ(script_tools::describe(reading_at("T", 1, c.fluency)), c.text);
 }
 
 }  // namespace

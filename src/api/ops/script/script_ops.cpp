@@ -1,6 +1,7 @@
 #include "api/ops/script/script_ops.h"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 #include <utility>
 
@@ -187,9 +188,11 @@ namespace script_ops {
 
 namespace {
 
-// Chapters are named by their zero-based number plus one.
+// Chapters are named by their zero-based number plus one; a stored number is any 64-bit value, so the text is
+// made without overflowing.
 std::optional<std::string> chapter_name(const std::optional<std::int64_t>& index) {
   if (!index) return std::nullopt;
+  if (*index == std::numeric_limits<std::int64_t>::max()) return "ch9223372036854775808";
   return fmt::format("ch{}", *index + 1);
 }
 

@@ -1,5 +1,7 @@
 #include "api/ops/script/script_ops.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "api/host/api_host.h"
@@ -17,7 +19,7 @@ using namespace test_timeline;
 namespace pf = production_fixture;
 
 // The compact JSON at a dotted path of keys and list indices ("scripts.0.id"), or "<none>".
-std::string at(const Json& root, std::string_view path) {
+std::string json_at(const Json& root, std::string_view path) {
   const Json* node = &root;
   while (!path.empty() && node) {
     const std::size_t dot = path.find('.');
@@ -155,94 +157,104 @@ TEST_F(ScriptReadoutsTest, WithoutAScriptEveryReadoutIsUnavailable) {
 
 TEST_F(ScriptReadoutsTest, ScriptOutlinesChaptersLinesAndWhereTheyPlay) {
   const Json all = answer(ServiceOperation::script, "{}");
-  EXPECT_EQ(at(all, "missing"), R"(["med_b"])");
-  EXPECT_EQ(at(all, "scripts.0.id"), R"("s1")");
-  EXPECT_EQ(at(all, "scripts.0.lineCount"), "3");
-  EXPECT_EQ(at(all, "scripts.0.takes"), R"(["t1","t2"])");
-  EXPECT_EQ(at(all, "scripts.0.unread"), R"(["ch3"])");
-  EXPECT_EQ(at(all, "scripts.0.chapters.0.lines.0"),
+  EXPECT_EQ(json_at(all, "missing"), R"(["med_b"])");
+  EXPECT_EQ(json_at(all, "scripts.0.id"), R"("s1")");
+  EXPECT_EQ(json_at(all, "scripts.0.lineCount"), "3");
+  EXPECT_EQ(json_at(all, "scripts.0.takes"), R"(["t1","t2"])");
+  EXPECT_EQ(json_at(all, "scripts.0.unread"), R"(["ch3"])");
+  EXPECT_EQ(json_at(all, "scripts.0.chapters.0.lines.0"),
             R"({"cues":["c3"],"id":"ch1.l1","plays":[{"complete":true,"end":1.5,"start":0,"take":"t1"},)"
             R"({"complete":true,"end":4.5,"start":3,"take":"t2"}],"readings":2,"text":"Hello there friends","words":3})");
-  EXPECT_EQ(at(all, "scripts.0.chapters.0.lines.1.cues"), R"(["c1"])");
-  EXPECT_EQ(at(all, "scripts.0.chapters.1.lines.0.plays"), R"([{"complete":true,"end":7,"start":6,"take":"t2"}])");
-  EXPECT_EQ(at(all, "scripts.0.chapters.2"), "<none>");
+  EXPECT_EQ(json_at(all, "scripts.0.chapters.0.lines.1.cues"), R"(["c1"])");
+  EXPECT_EQ(json_at(all, "scripts.0.chapters.1.lines.0.plays"), R"([{"complete":true,"end":7,"start":6,"take":"t2"}])");
+  EXPECT_EQ(json_at(all, "scripts.0.chapters.2"), "<none>");
   // "Outro" was recorded, but its only take has no transcript and no stored alignment.
-  EXPECT_EQ(at(all, "scripts.1.chapters"), "[]");
-  EXPECT_EQ(at(all, "scripts.1.unread"), R"(["ch1"])");
+  EXPECT_EQ(json_at(all, "scripts.1.chapters"), "[]");
+  EXPECT_EQ(json_at(all, "scripts.1.unread"), R"(["ch1"])");
 
   // The chapter as a number, its digits or its ID; a filter lists even a chapter nobody read.
   const Json second = answer(ServiceOperation::script, R"({"script":"Intro","chapter":2})");
-  EXPECT_EQ(at(second, "scripts.0.chapters.0.id"), R"("ch2")");
-  EXPECT_EQ(at(second, "scripts.0.chapters.1"), "<none>");
+  EXPECT_EQ(json_at(second, "scripts.0.chapters.0.id"), R"("ch2")");
+  EXPECT_EQ(json_at(second, "scripts.0.chapters.1"), "<none>");
   for (const char* body : {R"({"script":"Intro","chapter":"2"})", R"({"script":"s1","chapter":" CH2"})"})
-    EXPECT_EQ(at(answer(ServiceOperation::script, body), "scripts"), at(second, "scripts")) << body;
+    EXPECT_EQ(json_at(answer(ServiceOperation::script, body), "scripts"), json_at(second, "scripts")) << body;
   const Json third = answer(ServiceOperation::script, R"({"script":"Intro","chapter":"ch3"})");
-  EXPECT_EQ(at(third, "scripts.0.chapters"), R"([{"id":"ch3","index":2,"lines":[],"title":"Chapter 3"}])");
-  EXPECT_EQ(at(third, "scripts.0.unread"), "[]");
+  EXPECT_EQ(json_at(third, "scripts.0.chapters"), R"([{"id":"ch3","index":2,"lines":[],"title":"Chapter 3"}])");
+  EXPECT_EQ(json_at(third, "scripts.0.unread"), "[]");
   const Json outro = answer(ServiceOperation::script, R"({"script":"Outro","chapter":1})");
-  EXPECT_EQ(at(outro, "scripts.0.chapters.0.lines.0.readings"), "0");
+  EXPECT_EQ(json_at(outro, "scripts.0.chapters.0.lines.0.readings"), "0");
 }
 
 TEST_F(ScriptReadoutsTest, ScriptWithoutTakesSelectsNothingUnlessNamed) {
   Project p = production_project();
   p.production->takes.clear();
   open(true, p);
-  EXPECT_EQ(at(answer(ServiceOperation::script, "{}"), "scripts"), "[]");
+  EXPECT_EQ(json_at(answer(ServiceOperation::script, "{}"), "scripts"), "[]");
   const Json named = answer(ServiceOperation::script, R"({"script":"Intro"})");
-  EXPECT_EQ(at(named, "scripts.0.unread"), R"(["ch1","ch2","ch3"])");
-  EXPECT_EQ(at(named, "scripts.0.takes"), "[]");
+  EXPECT_EQ(json_at(named, "scripts.0.unread"), R"(["ch1","ch2","ch3"])");
+  EXPECT_EQ(json_at(named, "scripts.0.takes"), "[]");
 }
 
 TEST_F(ScriptReadoutsTest, TakesListsTakesReadingsAndTheKeptOne) {
   const Json all = answer(ServiceOperation::takes, "{}");
-  EXPECT_EQ(at(all, "takes"),
+  EXPECT_EQ(json_at(all, "takes"),
             R"([{"chapter":"ch1","duration":60,"id":"t1","name":"Take 1","readings":2,"retakeMarks":[],"status":"rejected",)"
             R"("take":1,"timeline":[{"duration":3,"start":0}]},)"
             R"({"chapter":"ch1","duration":60,"id":"t2","name":"Take 2","readings":2,"retakeMarks":[0.2],)"
             R"("retakeOf":"ch3","status":"good","take":2,"timeline":[{"duration":5,"start":3}]},)"
             R"({"duration":60,"id":"t3","name":"Take 3","readings":0,"retakeMarks":[],"status":"good","take":3,"timeline":[]}])");
-  EXPECT_EQ(at(all, "lines.0.line"), R"("ch1.l1")");
-  EXPECT_EQ(at(all, "lines.0.readings.0"),
+  EXPECT_EQ(json_at(all, "lines.0.line"), R"("ch1.l1")");
+  EXPECT_EQ(json_at(all, "lines.0.readings.0"),
             R"({"added":0,"complete":true,"dropped":0,"end":1.5,"matched":3,"onTimeline":true,"reading":1,)"
             R"("repeated":0,"said":"Hello there friends","start":0,"status":"rejected","substituted":0,"take":"t1",)"
             R"("takeName":"Take 1","takeNumber":1,"timeline":[{"duration":1.5,"start":0}],"words":3,"wpm":120})");
   // t2's reading is cleaner (t1 was rejected) but plays after the next line's only reading: the order wins.
-  EXPECT_EQ(at(all, "lines.0.keep"), "0");
-  EXPECT_EQ(at(all, "lines.1.line"), R"("ch1.l2")");
-  EXPECT_EQ(at(all, "lines.1.keep"), "<none>");
-  EXPECT_EQ(at(all, "lines.2.line"), R"("ch2.l1")");
-  EXPECT_EQ(at(all, "lines.3"), "<none>");
-  EXPECT_EQ(at(all, "missing"), R"(["med_b"])");
+  EXPECT_EQ(json_at(all, "lines.0.keep"), "0");
+  EXPECT_EQ(json_at(all, "lines.1.line"), R"("ch1.l2")");
+  EXPECT_EQ(json_at(all, "lines.1.keep"), "<none>");
+  EXPECT_EQ(json_at(all, "lines.2.line"), R"("ch2.l1")");
+  EXPECT_EQ(json_at(all, "lines.3"), "<none>");
+  EXPECT_EQ(json_at(all, "missing"), R"(["med_b"])");
 
   // Filters pick lines but not the choice; an empty list reports no line, a named one even when unread.
   const Json one = answer(ServiceOperation::takes, R"({"lines":["ch1.l1"],"script":"Intro"})");
-  EXPECT_EQ(at(one, "lines.0.keep"), "0");
-  EXPECT_EQ(at(one, "lines.1"), "<none>");
-  EXPECT_EQ(at(answer(ServiceOperation::takes, R"({"lines":[]})"), "lines"), "[]");
+  EXPECT_EQ(json_at(one, "lines.0.keep"), "0");
+  EXPECT_EQ(json_at(one, "lines.1"), "<none>");
+  EXPECT_EQ(json_at(answer(ServiceOperation::takes, R"({"lines":[]})"), "lines"), "[]");
   const Json unread = answer(ServiceOperation::takes, R"({"lines":["ch1.l1"],"script":"Outro"})");
-  EXPECT_EQ(at(unread, "lines"), R"([{"line":"ch1.l1","readings":[],"script":"s2","text":"The end","words":2}])");
-  EXPECT_EQ(at(unread, "takes.0.id"), R"("t3")");
-  EXPECT_EQ(at(unread, "takes.1"), "<none>");
+  EXPECT_EQ(json_at(unread, "lines"), R"([{"line":"ch1.l1","readings":[],"script":"s2","text":"The end","words":2}])");
+  EXPECT_EQ(json_at(unread, "takes.0.id"), R"("t3")");
+  EXPECT_EQ(json_at(unread, "takes.1"), "<none>");
   const Json second = answer(ServiceOperation::takes, R"({"chapter":"ch2"})");
-  EXPECT_EQ(at(second, "lines.0.line"), R"("ch2.l1")");
-  EXPECT_EQ(at(second, "lines.1"), "<none>");
+  EXPECT_EQ(json_at(second, "lines.0.line"), R"("ch2.l1")");
+  EXPECT_EQ(json_at(second, "lines.1"), "<none>");
+}
+
+TEST_F(ScriptReadoutsTest, StoredChapterNumbersAtTheEdgesOfTheirRange) {
+  Project p = production_project();
+  p.production->takes[0].chapter = std::numeric_limits<std::int64_t>::max();
+  p.production->takes[0].retakeOf = -1;
+  open(true, p);
+  const Json all = answer(ServiceOperation::takes, R"({"lines":[]})");
+  EXPECT_EQ(json_at(all, "takes.0.chapter"), R"("ch9223372036854775808")");
+  EXPECT_EQ(json_at(all, "takes.0.retakeOf"), R"("ch0")");
 }
 
 TEST_F(ScriptReadoutsTest, CuesWhereTheyFellAndTheCueMarks) {
   const Json all = answer(ServiceOperation::cues, "{}");
-  EXPECT_EQ(at(all, "cues"),
+  EXPECT_EQ(json_at(all, "cues"),
             R"([{"at":[{"take":"t1","takeTime":2.5,"time":2.5}],"beforeWord":4,"id":"c1","kind":"camera","line":"ch1.l2",)"
             R"("script":"s1","text":"cue 4"},)"
             R"({"at":[],"beforeWord":5,"id":"c2","kind":"pause","script":"s1","text":"cue 5"},)"
             R"({"at":[{"take":"t1","takeTime":0,"time":0},{"take":"t2","takeTime":0,"time":3}],"beforeWord":0,)"
             R"("id":"c3","kind":"action","line":"ch1.l1","script":"s1","text":"cue 0"}])");
   // t4 belongs to no Script, so its marks are listed too; a moment no clip plays has no timeline time.
-  EXPECT_EQ(at(all, "marks"),
+  EXPECT_EQ(json_at(all, "marks"),
             R"([{"name":"Cue A","note":"look up","take":"t2","takeTime":1,"time":4},)"
             R"({"name":"Cue B","take":"t2","takeTime":50},{"name":"Loose","take":"t4","takeTime":0.5,"time":0.5}])");
-  EXPECT_EQ(at(answer(ServiceOperation::cues, R"({"chapter":"ch2"})"), "cues.0.id"), R"("c2")");
-  EXPECT_EQ(at(answer(ServiceOperation::cues, R"({"chapter":"ch2"})"), "cues.1"), "<none>");
-  EXPECT_EQ(at(answer(ServiceOperation::cues, R"({"script":"Outro"})"), "marks.0.take"), R"("t4")");
+  EXPECT_EQ(json_at(answer(ServiceOperation::cues, R"({"chapter":"ch2"})"), "cues.0.id"), R"("c2")");
+  EXPECT_EQ(json_at(answer(ServiceOperation::cues, R"({"chapter":"ch2"})"), "cues.1"), "<none>");
+  EXPECT_EQ(json_at(answer(ServiceOperation::cues, R"({"script":"Outro"})"), "marks.0.take"), R"("t4")");
 }
 
 // Over the application's server: the three read-outs answer and a refused one leaves the revision alone.
