@@ -185,6 +185,35 @@ TEST_F(ScriptReadoutsTest, ScriptOutlinesChaptersLinesAndWhereTheyPlay) {
   EXPECT_EQ(json_at(outro, "scripts.0.chapters.0.lines.0.readings"), "0");
 }
 
+TEST_F(ScriptReadoutsTest, PlaysCountOnlyWhatClipsPlayAndSpanACut) {
+  struct Case {
+    const char* name;
+    std::vector<Clip> med_c_clips;  // how t2's recording is played
+    std::string plays;              // of ch1.l1
+  };
+  const std::vector<Case> cases = {
+      {"not played", {}, R"([{"complete":true,"end":1.5,"start":0,"take":"t1"}])"},
+      // Cut after 1.2 s of the take; the rest plays from 10 s.
+      {"split by a cut",
+       {media_clip("c1", 3, 1.2, "med_c"), at_source(media_clip("c2", 10, 3.8, "med_c"), 1.2)},
+       R"([{"complete":true,"end":1.5,"start":0,"take":"t1"},{"complete":true,"end":10.3,"start":3,"take":"t2"}])"},
+  };
+  for (const Case& c : cases) {
+    Project p = production_project();
+    std::vector<Clip>& clips = p.audioTracks[0].clips;
+    clips.resize(1);
+    clips.insert(clips.end(), c.med_c_clips.begin(), c.med_c_clips.end());
+    open(true, p);
+    service_->shutdown();
+    service_ = EngineService::create(session_, true, source_);
+    const std::string line = json_at(parse(reply(ServiceOperation::script, R"({"script":"Intro"})")).value(),
+                              "scripts.0.chapters.0.lines.0");
+    const Json parsed = parse(line).value();
+    EXPECT_EQ(json_at(parsed, "readings"), "2") << c.name;
+    EXPECT_EQ(json_at(parsed, "plays"), c.plays) << c.name;
+  }
+}
+
 TEST_F(ScriptReadoutsTest, ScriptWithoutTakesSelectsNothingUnlessNamed) {
   Project p = production_project();
   p.production->takes.clear();
