@@ -31,8 +31,7 @@ std::vector<const Clip*> gather(const TrackList& tracks, const std::string& medi
 
 }  // namespace
 
-std::vector<ProductionTakeTimelinePiece> timeline_pieces(const ProductionTake& take, Time start, Time duration,
-                                                         const Project& project) {
+TakeClips take_clips(const ProductionTake& take, const Project& project) {
   const std::set<std::string> take_media(take.mediaIDs.begin(), take.mediaIDs.end());
   std::map<std::string, Time> offsets;
   for (const MediaItem& m : project.media)
@@ -50,26 +49,41 @@ std::vector<ProductionTakeTimelinePiece> timeline_pieces(const ProductionTake& t
   }
   std::stable_sort(clips.begin(), clips.end(), [](const Clip* a, const Clip* b) { return a->start < b->start; });
 
+  TakeClips out;
+  out.clips.reserve(clips.size());
+  for (const Clip* c : clips) {
+    const auto offset = offsets.find(c->content.as_media()->mediaID);
+    out.clips.push_back(TakeClip{c->start, c->duration, c->sourceStart, c->speed, c->freezeFrame,
+                                 offset == offsets.end() ? std::nullopt : std::optional<Time>(offset->second)});
+  }
+  return out;
+}
+
+std::vector<ProductionTakeTimelinePiece> timeline_pieces(const TakeClips& clips, Time start, Time duration) {
   const Time range_end = start + duration;
   std::vector<ProductionTakeTimelinePiece> pieces;
-  for (const Clip* c : clips) {
-    auto offset = offsets.find(c->content.as_media()->mediaID);
-    const double speed = c->speed;
-    if (offset == offsets.end() || !(speed > 0)) continue;
-    const Time r = offset->second + c->sourceStart;
-    const Time e = r + flicks_of_samples(samples(speed, c->duration));
+  for (const TakeClip& c : clips.clips) {
+    const double speed = c.speed;
+    if (!c.offset || !(speed > 0)) continue;
+    const Time r = *c.offset + c.sourceStart;
+    const Time e = r + flicks_of_samples(samples(speed, c.duration));
     const Time o = std::max(r, start);
     const Time s = std::min(e, range_end);
-    if (s - o <= Time{0} || c->freezeFrame) continue;
+    if (s - o <= Time{0} || c.freezeFrame) continue;
     const std::int64_t a = samples(1.0 / speed, o - r);
     const std::int64_t b = samples(1.0 / speed, s - r);
     pieces.push_back(ProductionTakeTimelinePiece{
         TimeRange{o, s - o},
-        TimeRange{c->start + flicks_of_samples(a), flicks_of_samples(saturating_sub(b, a))},
-        TimeRange{c->start, c->duration},
+        TimeRange{c.start + flicks_of_samples(a), flicks_of_samples(saturating_sub(b, a))},
+        TimeRange{c.start, c.duration},
     });
   }
   return pieces;
+}
+
+std::vector<ProductionTakeTimelinePiece> timeline_pieces(const ProductionTake& take, Time start, Time duration,
+                                                         const Project& project) {
+  return timeline_pieces(take_clips(take, project), start, duration);
 }
 
 }  // namespace corvelin

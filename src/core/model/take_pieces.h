@@ -2,6 +2,7 @@
 // Where a stretch of a take's own time sits on the project's timeline, through the clips that place
 // the take's media on tracks.
 
+#include <optional>
 #include <vector>
 
 #include "core/model/project.h"
@@ -26,5 +27,22 @@ struct ProductionTakeTimelinePiece {
 // 48 kHz grid from the clip's start. Overlapping clips give overlapping pieces.
 std::vector<ProductionTakeTimelinePiece> timeline_pieces(const ProductionTake& take, Time start, Time duration,
                                                          const Project& project);
+
+// The clips that carry one take, resolved once, so that many stretches of the same take are placed without
+// going through the project's tracks for each of them.
+struct TakeClip {
+  Time start;
+  Time duration;
+  Time sourceStart;
+  double speed = 1.0;
+  bool freezeFrame = false;
+  std::optional<Time> offset;  // the media item's offset in the take; none when the item is not the take's
+};
+struct TakeClips {
+  std::vector<TakeClip> clips;  // in order of start
+};
+
+TakeClips take_clips(const ProductionTake& take, const Project& project);
+std::vector<ProductionTakeTimelinePiece> timeline_pieces(const TakeClips& clips, Time start, Time duration);
 
 }  // namespace corvelin
