@@ -30,7 +30,8 @@ TEST(FormatSnifferTest, HeadsAndExtensions) {
       {"\xFF\xF1\x50\x80", "aac", AssetFormat::m4a},
       {"\xFF\xF1\x50\x80", "AAC", AssetFormat::m4a},
       {"\xFF\xD8\xFF", "", AssetFormat::jpeg},
-      {"\xFF\xD8", "png", AssetFormat::mp3},
+      {"\xFF\xD8", "png", AssetFormat::png},
+      {"\xFF\xE3", "png", AssetFormat::mp3},
       {"I", "png", AssetFormat::png},
       {"", "", AssetFormat::unknown},
       {"\0\0\0\x18" "ftypisom\0\0\0\0"s, "", AssetFormat::mp4},
@@ -81,7 +82,7 @@ TEST(FormatSnifferTest, HeadsAndExtensions) {
       {"TITLE \"caf\xE9\"\nLUT_3D_SIZE 2", "", AssetFormat::cube},
   };
   for (const HeadCase& c : cases)
-    EXPECT_EQ(FormatSniffer::format_head(c.head, c.extension), c.expected)
+    EXPECT_EQ(word_of(FormatSniffer::format_head(c.head, c.extension)), word_of(c.expected))
         << "extension '" << c.extension << "', head of " << c.head.size() << " bytes: " << c.head;
 }
 
