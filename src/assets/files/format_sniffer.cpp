@@ -10,6 +10,7 @@
 #include "core/files/project_folder.h"
 #include "core/files/read_whole_file.h"
 #include "core/json/parse.h"
+#include "assets/text/trimmed_by.h"
 #include "core/json/utf8.h"
 #include "core/text/path_parts.h"
 #include "core/text/unicode_text.h"
@@ -24,7 +25,7 @@ bool at(std::string_view head, std::size_t offset, std::string_view signature) {
   return head.size() >= offset + signature.size() && head.substr(offset, signature.size()) == signature;
 }
 
-// Step 1: the signature the first byte selects.
+// The signature the first byte selects.
 std::optional<AssetFormat> by_first_byte(std::string_view h) {
   switch (h[0]) {
     case 'F':
@@ -64,7 +65,7 @@ std::optional<AssetFormat> by_first_byte(std::string_view h) {
   return std::nullopt;
 }
 
-// Steps 2 to 6: the binary signatures.
+// The binary signatures, in the order they are tried.
 std::optional<AssetFormat> by_signature(std::string_view h, const std::string& ext) {
   if (h.size() >= 4) {
     if (auto format = by_first_byte(h)) return format;
@@ -109,29 +110,10 @@ std::string head_text(std::string_view head) {
 
 bool trimmed_away(char32_t c) { return c == 0xFEFF || is_white_space(c); }
 
-// The text without white space and byte-order marks at either end. The text is well-formed UTF-8.
-std::string_view trimmed(std::string_view text) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t next = start;
-    if (!trimmed_away(utf8::decode_next(text, next))) break;
-    start = next;
-  }
-  std::size_t end = text.size();
-  while (end > start) {
-    std::size_t lead = end - 1;
-    while (lead > start && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80) --lead;
-    std::size_t after = lead;
-    if (!trimmed_away(utf8::decode_next(text, after))) break;
-    end = lead;
-  }
-  return text.substr(start, end - start);
-}
-
-// Steps 7 and 8: SVG drawings and look-up tables.
+// The text signatures: SVG drawings and look-up tables.
 std::optional<AssetFormat> by_text(std::string_view head, const std::string& ext) {
   const std::string text = head_text(head);
-  const std::string_view t = trimmed(text);
+  const std::string_view t = trimmed_by(text, trimmed_away);
   if (t.size() >= 4) {
     if (t.starts_with("<svg")) return AssetFormat::svg;
     const bool prologue = t.starts_with("<?xml") || t.starts_with("<!--") || t.starts_with("<!DOCTYPE svg");
