@@ -18,7 +18,7 @@
 #include "core/text/path_parts.h"
 #include "core/text/unicode_text.h"
 
-namespace corvelin {
+namespace corvelin::looks {
 namespace {
 
 static_assert(std::endian::native == std::endian::little, "tables are kept as little-endian floats");
@@ -287,4 +287,4 @@ RasterImage CubeLUT::preview(const CubeLUT& look, std::uint32_t width, std::uint
   return image;
 }
 
-}  // namespace corvelin
+}  // namespace corvelin::looks

@@ -10,7 +10,9 @@
 #include "assets/files/raster_image.h"
 #include "core/result.h"
 
-namespace corvelin {
+// The render layer has a table of its own under the same name for applying looks to frames; this one is the
+// library's strict reading of a look file, so it keeps a namespace of its own.
+namespace corvelin::looks {
 
 // A read-only view of a table for look-ups.
 class CubeLUTTable {
@@ -48,4 +50,4 @@ struct CubeLUT {
   friend bool operator==(const CubeLUT&, const CubeLUT&) = default;
 };
 
-}  // namespace corvelin
+}  // namespace corvelin::looks

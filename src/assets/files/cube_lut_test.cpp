@@ -7,7 +7,7 @@
 
 #include "media/io/testing/scratch_folder_test_support.h"
 
-namespace corvelin {
+namespace corvelin::looks {
 namespace {
 
 using testing_support::ScratchFolder;
@@ -139,4 +139,4 @@ TEST_F(CubeLUTTest, IdentityPreviewShowsTwoEqualHalvesAndADivider) {
 }
 
 }  // namespace
-}  // namespace corvelin
+}  // namespace corvelin::looks

@@ -30,8 +30,8 @@ Result<std::string, AssetError> Thumbnailer::write(const RasterImage& picture, c
   return name;
 }
 
-Result<std::string, AssetError> Thumbnailer::lut(const CubeLUT& look, const std::filesystem::path& folder) {
-  return write(CubeLUT::preview(look, 512, 256), folder);
+Result<std::string, AssetError> Thumbnailer::lut(const looks::CubeLUT& look, const std::filesystem::path& folder) {
+  return write(looks::CubeLUT::preview(look, 512, 256), folder);
 }
 
 RasterImage Thumbnailer::waveform_picture(const std::vector<float>& peaks, std::uint32_t width, std::uint32_t height) {

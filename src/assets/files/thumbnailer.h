@@ -24,7 +24,7 @@ struct Thumbnailer {
   // Writes the picture as the folder's thumbnail and gives its file name.
   static Result<std::string, AssetError> write(const RasterImage& picture, const std::filesystem::path& folder);
   // The look's before/after preview strip, 512 by 256.
-  static Result<std::string, AssetError> lut(const CubeLUT& look, const std::filesystem::path& folder);
+  static Result<std::string, AssetError> lut(const looks::CubeLUT& look, const std::filesystem::path& folder);
   // Bars of the sound's peak levels (0 silence, 1 full scale) in every other column of an opaque picture.
   static Result<std::string, AssetError> waveform(const std::vector<float>& peaks, const std::filesystem::path& folder,
                                                   std::uint32_t width, std::uint32_t height);

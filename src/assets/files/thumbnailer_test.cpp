@@ -62,7 +62,7 @@ TEST(ThumbnailerTest, OneThumbnailFormatPerFolder) {
 
 TEST(ThumbnailerTest, LooksAndWaveformsAreWrittenAsJpeg) {
   const ScratchFolder folder("thumbnailer-drawn");
-  CubeLUT look;
+  looks::CubeLUT look;
   look.size = 2;
   for (int i = 0; i < 8; ++i) look.entries.insert(look.entries.end(), {float(i & 1), float(i >> 1 & 1), float(i >> 2), 1});
   const auto lut = Thumbnailer::lut(look, folder.path());
