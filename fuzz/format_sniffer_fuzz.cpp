@@ -2,6 +2,7 @@
 // input is copied into a buffer of exactly its size so that the address sanitiser sees any overread). The first
 // byte chooses how much of the rest is the extension.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -41,21 +41,22 @@ enum class AssetFormat {
 
 template <>
 struct EnumWords<AssetFormat> {
+  using W = EnumWord<AssetFormat>;
   static constexpr std::string_view type_name = "AssetFormat";
   static constexpr std::array words = {
-      EnumWord{AssetFormat::wav, "wav"},     EnumWord{AssetFormat::aiff, "aiff"},
-      EnumWord{AssetFormat::mp3, "mp3"},     EnumWord{AssetFormat::m4a, "m4a"},
-      EnumWord{AssetFormat::caf, "caf"},     EnumWord{AssetFormat::flac, "flac"},
-      EnumWord{AssetFormat::ogg, "ogg"},     EnumWord{AssetFormat::mov, "mov"},
-      EnumWord{AssetFormat::mp4, "mp4"},     EnumWord{AssetFormat::webm, "webm"},
-      EnumWord{AssetFormat::gif, "gif"},     EnumWord{AssetFormat::webp, "webp"},
-      EnumWord{AssetFormat::png, "png"},     EnumWord{AssetFormat::jpeg, "jpeg"},
-      EnumWord{AssetFormat::heic, "heic"},   EnumWord{AssetFormat::tiff, "tiff"},
-      EnumWord{AssetFormat::svg, "svg"},     EnumWord{AssetFormat::lottie, "lottie"},
-      EnumWord{AssetFormat::ttf, "ttf"},     EnumWord{AssetFormat::otf, "otf"},
-      EnumWord{AssetFormat::ttc, "ttc"},     EnumWord{AssetFormat::woff, "woff"},
-      EnumWord{AssetFormat::woff2, "woff2"}, EnumWord{AssetFormat::cube, "cube"},
-      EnumWord{AssetFormat::unknown, "unknown"},
+      W{AssetFormat::wav, "wav"},     W{AssetFormat::aiff, "aiff"},
+      W{AssetFormat::mp3, "mp3"},     W{AssetFormat::m4a, "m4a"},
+      W{AssetFormat::caf, "caf"},     W{AssetFormat::flac, "flac"},
+      W{AssetFormat::ogg, "ogg"},     W{AssetFormat::mov, "mov"},
+      W{AssetFormat::mp4, "mp4"},     W{AssetFormat::webm, "webm"},
+      W{AssetFormat::gif, "gif"},     W{AssetFormat::webp, "webp"},
+      W{AssetFormat::png, "png"},     W{AssetFormat::jpeg, "jpeg"},
+      W{AssetFormat::heic, "heic"},   W{AssetFormat::tiff, "tiff"},
+      W{AssetFormat::svg, "svg"},     W{AssetFormat::lottie, "lottie"},
+      W{AssetFormat::ttf, "ttf"},     W{AssetFormat::otf, "otf"},
+      W{AssetFormat::ttc, "ttc"},     W{AssetFormat::woff, "woff"},
+      W{AssetFormat::woff2, "woff2"}, W{AssetFormat::cube, "cube"},
+      W{AssetFormat::unknown, "unknown"},
   };
 };
 

@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <fontconfig/fcfreetype.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "media/text/fonts/font_lookup.h"

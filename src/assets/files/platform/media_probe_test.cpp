@@ -1,6 +1,7 @@
 #include "assets/files/platform/media_probe.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include <gtest/gtest.h>
