@@ -100,7 +100,9 @@ Result<AudioAnalysis, ConvertFailure> convert(const std::filesystem::path& sourc
     std::error_code ignored;
     fs::remove(*output, ignored);
     partial = partial_path(*output);
-    auto made = av::audio::platform::create_file(partial, av::audio::FileSampleFormat::Int24, channels, kOutputRate);
+    // The sound-file writer keeps RIFF WAVE to float samples (it refuses integer WAV), which hold the converted
+    // sound without rounding.
+    auto made = av::audio::platform::create_file(partial, av::audio::FileSampleFormat::Float32, channels, kOutputRate);
     if (!made) {
       fs::remove(partial, ignored);
       return unexpected(system_failure(std::move(made).error()));

@@ -1,6 +1,6 @@
 #pragma once
 // A sound file streamed to 48 kHz float, mono or stereo: measured (peaks every 480 frames and loudness) and,
-// when asked, written as a 48 kHz 24-bit WAV file.
+// when asked, written as a 48 kHz float WAV file.
 
 #include <cstdint>
 #include <filesystem>

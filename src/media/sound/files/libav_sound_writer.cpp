@@ -236,14 +236,12 @@ Result<libav::CodecContext, std::string> open_encoder(const AVCodec* encoder, Fi
   codec->sample_rate = rate;
   codec->time_base = AVRational{1, rate};
   av_channel_layout_default(&codec->ch_layout, static_cast<int>(channels));
-  // ALAC takes planar integers, the PCM encoders interleaved ones.
-  const bool planar = encoder->id == AV_CODEC_ID_ALAC;
   switch (format) {
     case FileSampleFormat::Int24:
-      codec->sample_fmt = planar ? AV_SAMPLE_FMT_S32P : AV_SAMPLE_FMT_S32;
+      codec->sample_fmt = AV_SAMPLE_FMT_S32P;
       codec->bits_per_raw_sample = 24;
       break;
-    case FileSampleFormat::Int16: codec->sample_fmt = planar ? AV_SAMPLE_FMT_S16P : AV_SAMPLE_FMT_S16; break;
+    case FileSampleFormat::Int16: codec->sample_fmt = AV_SAMPLE_FMT_S16P; break;
     case FileSampleFormat::Float32: codec->sample_fmt = AV_SAMPLE_FMT_FLT; break;
   }
   if (global_header) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -284,15 +282,10 @@ Result<std::unique_ptr<AudioFileWriting>, std::string> create_file(const std::fi
   if (const int status = avformat_alloc_output_context2(&raw, nullptr, nullptr, path.c_str()); status < 0)
     return unexpected(libav::error_text(status));
   OutputContext output(raw);
-  const std::string_view container = output->oformat->name;
-  const bool big_endian = container == "aiff";
-  // RIFF WAVE holds no ALAC: its integer samples are stored as they are, little-endian.
-  const bool wave = container == "wav" || container == "w64";
+  const bool big_endian = std::string_view(output->oformat->name) == "aiff";
   const AVCodecID id = format == FileSampleFormat::Float32
                            ? (big_endian ? AV_CODEC_ID_PCM_F32BE : AV_CODEC_ID_PCM_F32LE)
-                       : !wave                            ? AV_CODEC_ID_ALAC
-                       : format == FileSampleFormat::Int24 ? AV_CODEC_ID_PCM_S24LE
-                                                           : AV_CODEC_ID_PCM_S16LE;
+                           : AV_CODEC_ID_ALAC;
   const AVCodec* encoder = avcodec_find_encoder(id);
   if (!encoder) return unexpected(std::string("No encoder for ") + avcodec_get_name(id));
   const int whole_rate = static_cast<int>(std::lround(rate));
