@@ -52,7 +52,7 @@ struct JpegWriter {
 };
 
 // The colours of premultiplied pixels are already those of the picture over black, so the fourth byte is skipped.
-bool compress(JpegWriter* writer, const Bitmap* image) {
+bool compress(JpegWriter* writer, const Bitmap* image, int quality) {
   if (setjmp(writer->failure.jump)) return false;
   jpeg_create_compress(&writer->info);
   writer->made = true;
@@ -62,7 +62,7 @@ bool compress(JpegWriter* writer, const Bitmap* image) {
   writer->info.input_components = 4;
   writer->info.in_color_space = image->order == Bitmap::Order::rgba ? JCS_EXT_RGBX : JCS_EXT_BGRX;
   jpeg_set_defaults(&writer->info);
-  jpeg_set_quality(&writer->info, kQuality, TRUE);
+  jpeg_set_quality(&writer->info, quality, TRUE);
   jpeg_start_compress(&writer->info, TRUE);
   const std::size_t stride = std::size_t{image->width} * 4;
   while (writer->info.next_scanline < writer->info.image_height) {
@@ -165,6 +165,10 @@ std::optional<Bitmap> scaled(const Bitmap& image, std::uint32_t width, std::uint
 std::string thumbnail_name(std::size_t index) { return fmt::format("t{:05}.jpg", index); }
 
 Result<void, MediaError> write_jpeg(const Bitmap& image, const std::filesystem::path& path) {
+  return write_jpeg(image, path, kQuality);
+}
+
+Result<void, MediaError> write_jpeg(const Bitmap& image, const std::filesystem::path& path, int quality) {
   const std::string name = path.has_filename() ? path.filename().string() : std::string();
   const MediaError failed = MediaError::failed(fmt::format("Couldn't write {}", name));
   if (image.width == 0 || image.height == 0 || image.pixels.size() != std::size_t{image.width} * image.height * 4 ||
@@ -172,7 +176,7 @@ Result<void, MediaError> write_jpeg(const Bitmap& image, const std::filesystem::
     return unexpected(failed);
   JpegWriter writer;
   writer.info.err = jpeg_failure_handling(writer.failure);
-  if (!compress(&writer, &image)) return unexpected(failed);
+  if (!compress(&writer, &image, std::clamp(quality, 0, 100))) return unexpected(failed);
   FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (file.get() < 0 ||
       !write_all(file.get(), std::string_view(reinterpret_cast<const char*>(writer.output), writer.size)) ||

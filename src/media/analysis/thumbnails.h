@@ -52,5 +52,7 @@ Result<ThumbnailStrip, MediaError> image_thumbnail(const std::filesystem::path& 
 
 // A JPEG of quality 70; transparency is flattened onto black.
 Result<void, MediaError> write_jpeg(const Bitmap& image, const std::filesystem::path& path);
+// The same at `quality`, from 0 to 100.
+Result<void, MediaError> write_jpeg(const Bitmap& image, const std::filesystem::path& path, int quality);
 
 }  // namespace corvelin::av::platform::thumbnails
