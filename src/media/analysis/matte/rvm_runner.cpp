@@ -135,7 +135,9 @@ Result<RVMRunner, MediaError> RVMRunner::create(const LoadedModel& model, std::i
                                     AV_PIX_FMT_RGB24, kScaleFlags, nullptr, nullptr, nullptr);
     if (runner.scaler_ == nullptr) return unexpected(MediaError::failed("The scaler couldn't start"));
   }
-  runner.output_pool_ = encode::make_pool(matte_width, matte_height, PixelLayout::full_range_420);
+  // Tagged video range as every matte movie is, and written unscaled: the encoder would otherwise squeeze a
+  // full-range matte into 16 to 235 and its levels would read back unlike the system matte's.
+  runner.output_pool_ = encode::make_pool(matte_width, matte_height, PixelLayout::video_range_420);
   if (!runner.output_pool_)
     return unexpected(MediaError::failed(fmt::format("Couldn't make a {}x{} frame pool", matte_width, matte_height)));
   runner.rgb_.resize(count(runner.content_.width, runner.content_.height) * 3);
