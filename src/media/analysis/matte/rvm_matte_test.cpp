@@ -272,20 +272,38 @@ TEST_F(RVMRun, MattesEveryFrameInRoundsOfFifteenAndTheMovieReadsBack) {
   }
 }
 
-TEST_F(RVMRun, FramesThatCannotBeMattedAreHeldAndZeroBeforeAnyMatte) {
+// Frames whose prediction fails repeat the last matte, or are all zero before there is one, and are counted.
+TEST_F(RVMRun, FramesThatCannotBeMattedAreHeldFromTheFrameBefore) {
   write_source();
-  RVMGraph graph = small_graph();
-  graph.malformed_alpha = true;
-  RecordingJobContext context;
-  auto outcome = RVMMatte::run(source(), AnalysisSettings{}, folder(), context, std::nullopt, store_with(graph));
-  ASSERT_TRUE(outcome) << debug_text(outcome.error());
-  EXPECT_EQ(*outcome, RVMOutcome(MadeWithModel{}));
-  ASSERT_EQ(context.notes.size(), 3u);
-  EXPECT_TRUE(context.notes[1].ends_with("(RVM), 15 held from the frame before")) << context.notes[1];
-  EXPECT_TRUE(context.notes[2].ends_with("(RVM), 20 held from the frame before")) << context.notes[2];
-  const std::vector<video_io::VideoFrame> mattes = read_back(folder() / "matte.mov");
-  ASSERT_EQ(mattes.size(), 20u);
-  for (const video_io::VideoFrame& matte : mattes) EXPECT_LE(luma_at(matte, 32, 24), 2);
+  struct Case {
+    std::string label;
+    RVMGraph graph;
+    int held;
+    std::uint8_t level;  // of every matte frame
+  };
+  RVMGraph malformed = small_graph();
+  malformed.malformed_alpha = true;
+  RVMGraph first_only = small_graph();
+  first_only.fails_after_first = true;
+  const Case cases[] = {
+      {"every frame fails", malformed, 20, 0},
+      {"only the first works", first_only, 19, 164},  // the bright first frame's matte, over the dark frames too
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    RecordingJobContext context;
+    auto outcome = RVMMatte::run(source(), AnalysisSettings{}, folder(), context, std::nullopt, store_with(c.graph));
+    ASSERT_TRUE(outcome) << debug_text(outcome.error());
+    EXPECT_EQ(*outcome, RVMOutcome(MadeWithModel{}));
+    ASSERT_EQ(context.notes.size(), 3u);
+    EXPECT_TRUE(context.notes[1].ends_with(fmt::format("(RVM), {} held from the frame before", c.held - 5)))
+        << context.notes[1];
+    EXPECT_TRUE(context.notes[2].ends_with(fmt::format("(RVM), {} held from the frame before", c.held)))
+        << context.notes[2];
+    const std::vector<video_io::VideoFrame> mattes = read_back(folder() / "matte.mov");
+    ASSERT_EQ(mattes.size(), 20u);
+    for (const video_io::VideoFrame& matte : mattes) EXPECT_NEAR(luma_at(matte, 32, 24), c.level, 6);
+  }
 }
 
 TEST_F(RVMRun, AnUnusableModelIsAnOutcomeWithItsReasonAndMakesNoMovie) {

@@ -31,7 +31,10 @@ std::string RVMGraph::bytes() const {
     const std::string out = fmt::format("r{}o", n);
     if (kept(in)) graph.input(in, ElementType::float32, state);
     if (kept(in) && kept(out)) {
-      graph.node("Add", {in, "one"}, {out});
+      if (n == 1 && fails_after_first)
+        graph.node("Concat", {in, in}, {out}, {{"axis", std::int64_t{2}}});
+      else
+        graph.node("Add", {in, "one"}, {out});
       graph.output(out, ElementType::float32, state);
     }
   }
@@ -57,6 +60,13 @@ std::string RVMGraph::bytes() const {
   if (kept("pha")) {
     if (malformed_alpha) {
       graph.node("Add", {"r1i", "one"}, {"pha"});
+      graph.output("pha", ElementType::float32, {fixed(1), fixed(1), h, w});
+    } else if (fails_after_first) {
+      graph.initializer(onnx::NamedTensor::of<float>("zero", {1}, {0.0F}));
+      graph.node("ReduceMean", {picture}, {"mean"},
+                 {{"axes", std::vector<std::int64_t>{1}}, {"keepdims", std::int64_t{1}}});
+      graph.node("Mul", {"r1i", "zero"}, {"nothing"});
+      graph.node("Add", {"mean", "nothing"}, {"pha"});
       graph.output("pha", ElementType::float32, {fixed(1), fixed(1), h, w});
     } else {
       graph.node("ReduceMean", {picture}, {"pha"},

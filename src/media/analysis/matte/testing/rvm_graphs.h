@@ -23,6 +23,9 @@ struct RVMGraph {
   std::vector<std::string> without;
   // "pha" as a [1,1,1,1] tensor instead of the frame's alpha: every prediction malformed.
   bool malformed_alpha = false;
+  // "r1o" doubles "r1i" along its third axis and "pha" adds zero times "r1i": the first prediction works and
+  // every later one fails, as the grown state no longer broadcasts against the frame.
+  bool fails_after_first = false;
   // Extra 3 × 3 convolutions over the picture before the alpha, to give the graph a network's cost.
   int convolutions = 0;
 
