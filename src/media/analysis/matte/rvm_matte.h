@@ -5,6 +5,7 @@
 // an outcome with its reason, not a failure, so that the matte job can fall back to the system's segmentation.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
