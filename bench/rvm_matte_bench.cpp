@@ -28,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace corvelin;
 
-constexpr int kFrames = 30;
+constexpr int kFrames = 90;  // three seconds, so the encoder's drain at the end weighs as in a real take
 
 testing::RVMGraph costly_graph() {
   testing::RVMGraph graph;
@@ -50,7 +50,7 @@ struct Fixture {
     model = folder / "rvm.onnx";
     source = folder / "source.mov";
     std::vector<std::uint8_t> levels;
-    for (int i = 0; i < kFrames; ++i) levels.push_back(static_cast<std::uint8_t>(100 + i * 3));
+    for (int i = 0; i < kFrames; ++i) levels.push_back(static_cast<std::uint8_t>(100 + i));
     ready = costly_graph().write(model) && testing::write_grey_movie(source, 1920, 1080, levels);
     if (!ready) std::fprintf(stderr, "rvm_matte_bench: couldn't make the model or the source\n");
   }
@@ -109,7 +109,7 @@ void BM_MatteRun(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kFrames);
 }
-BENCHMARK(BM_MatteRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_MatteRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
 
