@@ -1,5 +1,6 @@
 #include "media/analysis/matte/frame_prefetcher.h"
 
+#include <cstdio>
 #include <system_error>
 #include <utility>
 
@@ -64,6 +65,7 @@ Result<FramePrefetcher, MediaError> FramePrefetcher::start(std::shared_ptr<video
     std::thread thread([reader = std::move(reader), shared, room] { decode(reader, *shared, room); });
     return FramePrefetcher(std::move(shared), std::move(thread));
   } catch (const std::system_error& error) {
+    fmt::print(stderr, "corvelin-media: {} couldn't start: {}\n", thread_name, error.what());
     return unexpected(MediaError::failed(fmt::format("Couldn't start decoding ({})", error.what())));
   }
 }
