@@ -140,7 +140,11 @@ void DeepFilterStream::analyse_pending() {
       }
       for (std::size_t k = 0; k < kSpectrumBins; ++k) {
         const std::complex<float> bin = dsp_.bins[k];
-        channel.unit_norm[k] = rest * std::hypot(bin.real(), bin.imag()) + alpha * channel.unit_norm[k];
+        // The magnitude in double precision: as exact as a hypotenuse function, without its cost, and no square
+        // overflows.
+        const double re = bin.real(), im = bin.imag();
+        const auto magnitude = static_cast<float>(std::sqrt(re * re + im * im));
+        channel.unit_norm[k] = rest * magnitude + alpha * channel.unit_norm[k];
         const float scale = std::sqrt(channel.unit_norm[k]);
         channel.spec_real.push_back(bin.real() / scale);
         channel.spec_imag.push_back(bin.imag() / scale);
@@ -171,6 +175,8 @@ Result<void, MediaError> DeepFilterStream::run(std::size_t frames, std::vector<f
     erase_front(channel.erb_features, frames * kErbBands);
     erase_front(channel.spec_real, frames * kSpectrumBins);
     erase_front(channel.spec_imag, frames * kSpectrumBins);
+    // The last run's outputs go first, so their memory serves this run's.
+    channel.output = {};
     channel.output = TRY(net().run(c, frames, channel.feat_erb, channel.feat_spec));
     assert(channel.output.lsnr.size() == frames && channel.output.mask.size() == frames * kErbBands &&
            channel.output.coefs.size() == frames * kCoefficientsPerFrame);
