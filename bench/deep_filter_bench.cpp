@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -62,32 +63,35 @@ std::vector<float> speechlike(std::size_t samples) {
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 void BM_StreamOwnWork(benchmark::State& state) {
-  auto stream_net = DeepFilterNet::load_with_threads(scratch(), 1, 1);
-  auto model_net = DeepFilterNet::load_with_threads(scratch(), 1, 1);
-  if (!stream_net || !model_net) return state.SkipWithError("the test model did not load");
+  // The model alone runs on the stream's own net between pushes: the test model's outputs don't depend on its
+  // states, and the same sessions on both sides keep their memory and caches alike.
+  auto net = DeepFilterNet::load_with_threads(scratch(), 1, 1);
+  if (!net) return state.SkipWithError("the test model did not load");
   const std::vector<float> sound = speechlike(kHops * kHop);
   const std::vector<float> feat_erb(kHops * kErbBands, 0.1f), feat_spec(2 * kHops * kSpectrumBins, 0.1f);
   const auto fft = dsp::RealFft<float>::create(kWindowSize);
   dsp::FftVector<float> frame(kWindowSize, 0.25f);
   dsp::FftVector<std::complex<float>> bins(kBins);
 
-  double stream_time = 0, model_time = 0, fft_time = 0;
+  // The fastest of each side: the model's run dwarfs the stream's own work, so load from elsewhere on the
+  // machine would swamp the difference of sums.
+  double stream_time = 1e9, model_time = 1e9, fft_time = 1e9;
   std::vector<float> out;
   out.reserve(sound.size());
   // The runtime's first run of a size sets up its memory; neither side should pay for that.
-  if (!model_net->run(0, kHops, feat_erb, feat_spec)) return state.SkipWithError("the model failed");
+  if (!net->run(0, kHops, feat_erb, feat_spec)) return state.SkipWithError("the model failed");
   // One stream throughout, past its first batch: its queues have grown to size, as in a long job.
-  auto stream = DeepFilterStream::held(std::ref(*stream_net), {}, kHops);
+  auto stream = DeepFilterStream::held(std::ref(*net), {}, kHops);
   if (!stream.push(sound, out)) return state.SkipWithError("the stream failed");
   for (auto _ : state) {
     out.clear();
     auto start = Clock::now();
     if (!stream.push(sound, out)) return state.SkipWithError("the stream failed");
-    stream_time += seconds_since(start);
+    stream_time = std::min(stream_time, seconds_since(start));
 
     start = Clock::now();
-    if (!model_net->run(0, kHops, feat_erb, feat_spec)) return state.SkipWithError("the model failed");
-    model_time += seconds_since(start);
+    if (!net->run(0, kHops, feat_erb, feat_spec)) return state.SkipWithError("the model failed");
+    model_time = std::min(model_time, seconds_since(start));
 
     start = Clock::now();
     for (std::size_t hop = 0; hop < kHops; ++hop) {
@@ -95,9 +99,9 @@ void BM_StreamOwnWork(benchmark::State& state) {
       fft.inverse(bins, frame);
       benchmark::DoNotOptimize(frame.data());
     }
-    fft_time += seconds_since(start);
+    fft_time = std::min(fft_time, seconds_since(start));
   }
-  const double hops = static_cast<double>(state.iterations() * kHops);
+  const double hops = kHops;
   const double own = (stream_time - model_time) / hops;
   const double pair = fft_time / hops;
   state.counters["own_ns_per_hop"] = own * 1e9;
