@@ -74,9 +74,9 @@ namespace {
 // The release identity this build carries; only the way the version text is made from it is fixed.
 constexpr std::string_view release_identity =
     "// The release identity of this build.\n"
-    "MARKETING_VERSION = 0.1.0\n"
-    "BUILD_NUMBER = 1\n"
-    "RELEASE_DATE = 2026-12-19\n";
+    "MARKETING_VERSION=0.1.0\n"
+    "BUILD_NUMBER=1\n"
+    "RELEASE_DATE=2026-12-19\n";
 
 Result<void, ServiceError> walk(const fs::path& root, const std::string& prefix, VersionContents& out) {
   const fs::path folder = prefix.empty() ? root : root / prefix;
