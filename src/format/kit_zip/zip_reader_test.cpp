@@ -82,6 +82,8 @@ TEST_F(ZipReaderTest, RefusesWhatAKitFileNeverIs) {
       {"line feed", one({"a\nb"}).bytes(), "an entry's name has a control character (a\\nb)"},
       {"too deep", one({[] { std::string n; for (int i = 0; i < 33; ++i) n += "d/"; return n + "f"; }()}).bytes(),
        "an entry's path is deeper than 32 folders"},
+      {"long part", one({"fonts/" + std::string(256, 'n')}).bytes(),
+       "an entry's name has a part longer than 255 bytes (fonts/" + std::string(256, 'n') + ")"},
       {"encrypted before compressed", one({"a", "x", 0x0801, 8}).bytes(), "a is encrypted"},
       {"compressed", one({"a", "x", 0x0800, 8}).bytes(),
        "a is compressed: a kit file holds its files stored, as the app writes it (was it zipped again by another "
