@@ -153,6 +153,19 @@ TEST_F(KitFileTest, ExportDestinations) {
   EXPECT_EQ(nowhere.error().message, fmt::format("There's no folder {} to export into.", (dir_ / "no").string()));
 }
 
+TEST_F(KitFileTest, ExportThatCantRenameIntoPlaceLeavesNoPartialFile) {
+  make_version(mine_, "acme", "Acme", 1);
+  const fs::path in_the_way = dir_ / "out" / "Acme v1.nimbrellokit";
+  write_file(in_the_way / "keep.txt", "keep");
+  auto failed = kits::export_kit(mine_, "acme", 1, dir_ / "out");
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().code, "internalError");
+  EXPECT_TRUE(failed.error().message.starts_with(fmt::format("The kit file {} couldn't be written: ", in_the_way.string())))
+      << failed.error().message;
+  EXPECT_EQ(folder_snapshot(dir_ / "out"),
+            (std::map<std::string, std::string>{{"Acme v1.nimbrellokit", "/"}, {"Acme v1.nimbrellokit/keep.txt", "keep"}}));
+}
+
 TEST_F(KitFileTest, ExportRefusesAVersionMissingFilesItNames) {
   make_version(mine_, "acme", "Acme", 1);
   fs::remove(mine_.version_folder("acme", 1) / "logos" / "mark.png");
