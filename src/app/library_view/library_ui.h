@@ -20,6 +20,12 @@ struct LibraryUi {
   RailTab tab;
   std::optional<double> width;  // none: the panel's own default
   bool width_dragged = false;   // the edge was dragged since the width was last saved
+  // The narrow-window fold: whether the room check folded the panel itself (only then does it bring it
+  // back), whether the user opened it although it does not fit, and what the last check found.
+  bool folded_by_check = false;
+  bool kept_open = false;
+  bool fits = true;
+  float seen_window_width = 0;
 
   static LibraryUi create(bool folded, RailTab tab, std::optional<double> width);
 };
