@@ -78,8 +78,9 @@ ui::AnyElement Editor::recording_room(ui::Window& window, ui::Context<Editor>&) 
                     .border_top(1)
                     .border_colour(ui::rgb(0x181818))
                     .child(stand_in("rec-bar-content", compact ? "Record bar (compact)" : "Record bar", *this));
-  return ui::AnyElement(ui::div()
+  return ui::AnyElement(marked(ui::div()
                             .id("record-room")
+                            .relative()
                             .flex()
                             .flex_col()
                             .flex_grow()
@@ -89,7 +90,8 @@ ui::AnyElement Editor::recording_room(ui::Window& window, ui::Context<Editor>&) 
                             .w_full()
                             .bg(ui::rgb(0x0A0A0A))
                             .child(std::move(row))
-                            .child(std::move(bar)));
+                            .child(std::move(bar)),
+                        "record-room", *this));
 }
 
 }  // namespace corvelin::app::editor

@@ -235,6 +235,7 @@ ui::AnyElement Editor::start_view(ui::Window&, ui::Context<Editor>& cx) {
   const fs::path folder = library_override ? *library_override : settings.library();
   ui::Div column = ui::div()
                        .id("start")
+                       .relative()
                        .w(720)
                        .max_w(ui::percent(100))
                        .h_full()
@@ -271,6 +272,7 @@ ui::AnyElement Editor::start_view(ui::Window&, ui::Context<Editor>& cx) {
     column.child(marked(ui::div().relative().text_size(11.5f).text_colour(ui::rgb(kMuted)).child(ui::text(*manage_status)),
                         "lib-note", *this));
   }
+  column.child(named_mark("start", marks));
   ui::Div list = ui::div().flex().flex_col();
   if (entries.empty()) {
     list.child(ui::div().padding_y(10).child(

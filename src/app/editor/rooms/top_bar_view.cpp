@@ -368,7 +368,15 @@ top_bar::Bar Editor::bar() const {
   // Review marks come with the agent's review bar, which is not part of the application yet.
   inputs.changes_to_review = 0;
   inputs.symbol_keys = false;
-  return top_bar::bar(inputs);
+  top_bar::Bar model = top_bar::bar(inputs);
+  // History and the agent button act on an open project in the Editing room; elsewhere the bar leaves
+  // them out, and so does the dump, which prints this model.
+  if (!(inputs.editing && inputs.project_open)) {
+    std::erase_if(model.items, [](top_bar::Item item) {
+      return item == top_bar::Item::history || item == top_bar::Item::agent;
+    });
+  }
+  return model;
 }
 
 ui::AnyElement Editor::top_bar(ui::Window&, ui::Context<Editor>& cx) {
