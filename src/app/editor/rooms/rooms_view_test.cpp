@@ -168,5 +168,27 @@ TEST_F(RoomsView, TheStartViewsMenuMovesAndARowClickOnlyClosesIt) {
   EXPECT_FALSE(h.with([](Editor& e) { return e.state.is_open(); }));
 }
 
+TEST_F(RoomsView, OddPackageNamesAreCutAndTheColumnKeepsItsWidth) {
+  HeadlessEditor h;
+  const std::filesystem::path library = h.home().root() / "library";
+  // Bytes that are not UTF-8, a right-to-left mark, a control character, a line break, and a name near the
+  // longest a file name may be.
+  const std::string odd = std::string("\xFF\xFE\xE2\x80\xAE\x07") + std::string(230, 'a') + "\nb.scrivala";
+  std::filesystem::create_directories(library / odd);
+  h.start();
+  h.with([&](Editor& e) {
+    e.library_override = library;
+    e.settings.recents = {library / odd, library / "Gone.scrivala"};  // one recent no longer exists
+    e.refresh_library();
+  });
+  for (const ui::Size<float> size : {ui::Size<float>{1340, 860}, ui::Size<float>{1, 1}}) {
+    auto window = window_on(h, size.width, size.height);
+    ASSERT_TRUE(mark(h, "lib-0"));
+    EXPECT_LE(mark(h, "start")->size.width, 720);
+    EXPECT_LE(mark(h, "lib-0")->size.width, 720);
+    EXPECT_TRUE(mark(h, "recent-1"));
+  }
+}
+
 }  // namespace
 }  // namespace corvelin::app::editor
