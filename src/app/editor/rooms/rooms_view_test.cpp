@@ -90,6 +90,16 @@ TEST_F(RoomsView, TheBarFollowsTheEditorsState) {
   // At essentials both racks are shut.
   EXPECT_EQ(mark(h, "rec-inputs")->size.width, 0);
 
+  // The destination menu: each opening gets a new popover id; a pick goes into the state and closes it.
+  click(*window, h, "rec-dest", ui::MouseButton::left);
+  EXPECT_TRUE(mark(h, "rec-menu-destination-1"));
+  click(*window, h, "rec-dest-new", ui::MouseButton::left);
+  EXPECT_TRUE(h.with([](Editor& e) { return e.next_take_new_project && !e.rec_dest_menu_open; }));
+  click(*window, h, "rec-dest", ui::MouseButton::left);
+  EXPECT_TRUE(mark(h, "rec-menu-destination-2"));
+  click(*window, h, "rec-dest", ui::MouseButton::left);
+  EXPECT_FALSE(h.with([](Editor& e) { return e.rec_dest_menu_open; }));
+
   // A running take keeps the room: the Edit segment does not switch back.
   h.with([](Editor& e) { e.record.phase = 3; });
   (void)window->draw_now();

@@ -22,12 +22,14 @@
 #include "app/shell/model/motion.h"
 #include "app/shell/model/product_name.h"
 #include "app/shell/model/save_indicator.h"
+#include "core/files/project_folder.h"
 #include "core/kit/kit.h"
 #include "core/model/project.h"
 #include "ui/core/host_clock.h"
 #include "ui/desktop/window_calls.h"
 #include "ui/elements/text_element.h"
 #include "ui/style/colour.h"
+#include "ui/widgets/deferred.h"
 
 namespace corvelin::app::editor {
 namespace {
@@ -314,6 +316,72 @@ ui::Div take_panel_button(Editor& e, const Weak& weak) {
   return controls::tip(std::move(button), "Take controls");
 }
 
+// One row of the destination menu: its label and detail, a tick when chosen, and a click only when enabled.
+ui::Div destination_row(const Editor& e, const std::string& id, std::string label, std::string detail, bool ticked,
+                        bool enabled, bool into_new, const Weak& weak) {
+  ui::Div row = ui::div()
+                    .id(id)
+                    .relative()
+                    .flex()
+                    .flex_row()
+                    .items_center()
+                    .gap(8)
+                    .padding_x(10)
+                    .padding_y(6)
+                    .rounded(6)
+                    .text_size(12)
+                    .child(ui::div().w(12).flex_none().child(ui::text(ticked ? "✓" : "")))
+                    .child(ui::div()
+                               .flex()
+                               .flex_col()
+                               .min_w(0)
+                               .flex_shrink()
+                               .child(ui::text(std::move(label)))
+                               .child(ui::text(std::move(detail)).text_size(11).text_colour(ui::rgb(0x8A8A8A)).truncate()));
+  if (!enabled) {
+    row.opacity(0.45f);
+  } else {
+    row.cursor(ui::CursorStyle::pointing_hand).on_click(on_editor<ui::ClickEvent>(
+        weak, [into_new](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
+          ed.next_take_new_project = into_new;
+          ed.rec_dest_menu_open = false;
+          cx.notify();
+        }));
+  }
+  return marked(std::move(row), id, e);
+}
+
+ui::Div destination_menu(const Editor& e, const Weak& weak) {
+  const OpenProject* open = e.state.open_project();
+  const bool into_this = open && !e.next_take_new_project;
+  const std::string project = open && open->snapshot ? open->snapshot->name : std::string("no project open");
+  const std::string folder = project_folder::path_string(e.library_override ? *e.library_override : e.settings.library());
+  const std::string id = fmt::format("rec-menu-destination-{}", e.rec_menus_opened);
+  ui::Div menu = ui::div()
+                     .id(id)
+                     .absolute()
+                     .top(34)
+                     .right(0)
+                     .w(320)
+                     .flex()
+                     .flex_col()
+                     .padding(4)
+                     .rounded(9)
+                     .bg(ui::rgb(0x171717))
+                     .border(1)
+                     .border_colour(ui::rgb(0x262626))
+                     .on_mouse_down(ui::MouseButton::left,
+                                    [](const ui::MouseDownEvent&, ui::Window& window) { window.stop_propagation(); })
+                     .child(ui::div().padding_x(10).padding_y(6).text_size(11).text_colour(ui::rgb(0x8A8A8A)).child(
+                         ui::text("The next take goes")))
+                     .child(destination_row(e, "rec-dest-into", "Into this project", project, into_this,
+                                            open != nullptr, false, weak))
+                     .child(destination_row(e, "rec-dest-new", "Into a new project",
+                                            fmt::format("made when you press Record, in {}", folder), !into_this, true,
+                                            true, weak));
+  return marked(std::move(menu), id, e);
+}
+
 ui::Div destination(Editor& e, const Weak& weak) {
   const bool running = take_running(e);
   const std::string label =
@@ -352,7 +420,10 @@ ui::Div destination(Editor& e, const Weak& weak) {
     }));
   }
   button = controls::tip(marked(std::move(button), "rec-dest", e), "Where the next take goes");
-  return ui::div().relative().flex_none().child(std::move(button));
+  ui::Div wrapper = ui::div().relative().flex_none().child(std::move(button));
+  // Drawn over the room below, which comes later in the tree.
+  if (e.rec_dest_menu_open) wrapper.child(ui::deferred(ui::AnyElement(destination_menu(e, weak))));
+  return wrapper;
 }
 
 }  // namespace
