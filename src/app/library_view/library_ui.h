@@ -2,6 +2,7 @@
 // The Library panel beside the timeline and the project library's sheets: the start values the settings
 // give them. The panel's width, once its edge has been dragged, is saved by the editor.
 
+#include <chrono>
 #include <optional>
 #include <string_view>
 
@@ -26,6 +27,9 @@ struct LibraryUi {
   bool kept_open = false;
   bool fits = true;
   float seen_window_width = 0;
+  // The shell's fold animation: when it started (none: none runs) and the width it started from.
+  std::optional<std::chrono::steady_clock::time_point> fold_start;
+  float fold_from = 0;
 
   static LibraryUi create(bool folded, RailTab tab, std::optional<double> width);
 };

@@ -67,7 +67,7 @@ ui::AnyElement Editor::editing_room(ui::Window& window, ui::Context<Editor>& cx)
 
   RoomCheckInputs check{window_width, inspector, agent.open, agent.width};
   if (apply_room_check(library, check) != RoomFold::none) cx.notify();
-  std::optional<ui::AnyElement> library_side = library_shell(*this);
+  std::optional<ui::AnyElement> library_side = library_shell(*this, window);
   const bool create_slot = create_panel.proposal.has_value() && mode != Mode::colour;
   ui::Div inspector_slot = create_slot ? stand_in("create-panel", "Create", *this)
                                        : stand_in("inspector-panel", "Inspector", *this);

@@ -1,11 +1,13 @@
 #include "app/editor/rooms/room_check.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
 #include <fmt/format.h>
 
 #include "app/editor/rooms/side_widths.h"
+#include "ui/core/host_clock.h"
 
 namespace corvelin::app::editor {
 
@@ -48,6 +50,10 @@ RoomFold apply_room_check(library_view::LibraryUi& library, const RoomCheckInput
     library.folded_by_check = true;
     library.folded = true;
     fold = RoomFold::folds;
+  }
+  if (fold != RoomFold::none) {
+    library.fold_from = fold == RoomFold::folds ? library_width(library.width) : 0;
+    library.fold_start = ui::host_now();
   }
   if (fold != RoomFold::none) std::fprintf(stderr, "%s\n", room_fold_line(fold, inputs.window_width, check).c_str());
   return fold;

@@ -1,5 +1,6 @@
 #include "app/editor/rooms/room_check.h"
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -92,6 +93,34 @@ TEST(SideWidths, AgentWidthStaysWithinItsLimitsAndTheRoom) {
   EXPECT_FLOAT_EQ(agent_width(500, agent_room(900, 276, 300)), 300);   // no room: 300 wins
   EXPECT_FLOAT_EQ(agent_room(kNaN, kNaN, kNaN), 300);
   EXPECT_TRUE(std::isfinite(library_width(std::numeric_limits<double>::infinity())));
+}
+
+TEST(SideWidths, ShellsSlideEasedOutOrJumpUnderReducedMotion) {
+  using std::chrono::milliseconds;
+  struct Case {
+    std::optional<std::chrono::nanoseconds> at;
+    bool reduced;
+    bool opening;
+    float width;
+    float opacity;
+    bool running;
+  };
+  const float half = 1 - 0.125f;  // ease_out_cubic(0.5)
+  const Case cases[] = {
+      {std::nullopt, false, true, 276, 1, false},
+      {milliseconds(0), false, true, 0, 1, true},
+      {milliseconds(160), false, true, 276 * half, 1, true},
+      {milliseconds(320), false, true, 276, 1, false},
+      {milliseconds(60), true, true, 276, 0.5f, true},    // reduced: the width jumps, the panel fades in
+      {milliseconds(60), true, false, 276, 1, true},      // folding under reduced motion does not fade
+      {milliseconds(120), true, true, 276, 1, false},
+  };
+  for (const Case& c : cases) {
+    const ShellSlide slide = shell_slide(0, 276, c.at, c.reduced, c.opening);
+    EXPECT_FLOAT_EQ(slide.width, c.width);
+    EXPECT_FLOAT_EQ(slide.opacity, c.opacity);
+    EXPECT_EQ(slide.running, c.running);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -124,6 +125,10 @@ TEST_F(RoomsView, ANarrowWindowFoldsTheLibraryAndTheViewerKeepsItsMinimum) {
   const std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("the library folds on its own (window 900"), std::string::npos) << log;
   EXPECT_TRUE(h.with([](Editor& e) { return e.library.folded && e.library.folded_by_check; }));
+  // Once the shell has slid shut the viewer has its minimum.
+  h.advance(std::chrono::milliseconds(400));
+  (void)narrow->draw_now();
+  (void)narrow->draw_now();
   EXPECT_GE(mark(h, "room-viewer")->size.width, 320);
   narrow.reset();
 

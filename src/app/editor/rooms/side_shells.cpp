@@ -1,5 +1,6 @@
 #include "app/editor/rooms/side_shells.h"
 
+#include <chrono>
 #include <string>
 #include <utility>
 
@@ -9,7 +10,10 @@
 #include "app/editor/rooms/side_widths.h"
 #include "app/editor/rooms/view_parts.h"
 #include "app/editor/widgets/named_mark.h"
+#include "app/shell/model/motion.h"
+#include "ui/core/host_clock.h"
 #include "ui/style/colour.h"
+#include "ui/window/window.h"
 
 namespace corvelin::app::editor {
 namespace {
@@ -43,6 +47,8 @@ ui::AnyElement library_rail(Editor& e, ui::Context<Editor>& cx) {
     button.relative().on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [](Editor& ed, ui::Window&,
                                                                               ui::Context<Editor>& c) {
       // A click on the rail is the user's own fold or unfold: the room check never undoes it.
+      ed.library.fold_from = ed.library.folded ? 0 : library_width(ed.library.width);
+      ed.library.fold_start = ui::host_now();
       ed.library.folded = !ed.library.folded;
       ed.library.folded_by_check = false;
       if (!ed.library.folded && !ed.library.fits) ed.library.kept_open = true;
@@ -56,21 +62,32 @@ ui::AnyElement library_rail(Editor& e, ui::Context<Editor>& cx) {
   return ui::AnyElement(std::move(rail));
 }
 
-std::optional<ui::AnyElement> library_shell(Editor& e) {
-  if (e.library.folded) return std::nullopt;
+std::optional<ui::AnyElement> library_shell(Editor& e, ui::Window& window) {
   const float width = library_width(e.library.width);
+  std::optional<std::chrono::nanoseconds> elapsed;
+  if (e.library.fold_start) elapsed = ui::host_now() - *e.library.fold_start;
+  const ShellSlide slide =
+      shell_slide(e.library.fold_from, e.library.folded ? 0 : width, elapsed, motion::reduce_motion(), !e.library.folded);
+  if (slide.running) {
+    window.request_animation_frame();
+  } else {
+    e.library.fold_start.reset();
+  }
+  if (e.library.folded && !slide.running) return std::nullopt;
   ui::Div shell = ui::div()
                       .id("library-shell")
                       .relative()
                       .flex_none()
-                      .w(width)
+                      .w(slide.width)
                       .h_full()
                       .overflow_hidden()
                       .bg(ui::rgb(0x111111))
                       .border_right(1)
                       .border_colour(ui::rgb(0x181818));
   shell.child(named_mark("library-panel", e.marks));
-  shell.child(ui::div().absolute().top(0).left(0).w(width).h_full().child(stand_in("library-stand-in", "Library", e)));
+  // The panel keeps its full width while the shell narrows and clips it.
+  shell.child(ui::div().absolute().top(0).left(0).w(width).h_full().opacity(slide.opacity).child(
+      stand_in("library-stand-in", "Library", e)));
   return ui::AnyElement(std::move(shell));
 }
 

@@ -12,8 +12,8 @@ namespace corvelin::app::editor {
 
 ui::AnyElement library_rail(Editor& e, ui::Context<Editor>& cx);
 
-// None while the library is folded.
-std::optional<ui::AnyElement> library_shell(Editor& e);
+// None while the library is folded and its fold animation has ended.
+std::optional<ui::AnyElement> library_shell(Editor& e, ui::Window& window);
 
 // None while the agent panel is hidden. `inspector` is the inspector column's last recorded width.
 std::optional<ui::AnyElement> agent_shell(Editor& e, float window_width, float inspector);

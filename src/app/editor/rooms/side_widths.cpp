@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/shell/model/motion.h"
+
 namespace corvelin::app::editor {
 namespace {
 
@@ -27,5 +29,21 @@ float agent_room(float window_width, float library_term, float inspector) {
 }
 
 float agent_width(float chosen, float room) { return std::min(agent_clamp(chosen), agent_clamp(room)); }
+
+ShellSlide shell_slide(float from, float target, std::optional<std::chrono::nanoseconds> elapsed, bool reduced,
+                       bool opening) {
+  ShellSlide slide;
+  slide.width = target;
+  if (!elapsed) return slide;
+  const double duration = reduced ? 0.12 : 0.32;
+  const float t = static_cast<float>(std::clamp(std::chrono::duration<double>(*elapsed).count() / duration, 0.0, 1.0));
+  slide.running = t < 1;
+  if (!reduced) {
+    slide.width = from + (target - from) * motion::ease_out_cubic(t);
+  } else if (opening) {
+    slide.opacity = t;
+  }
+  return slide;
+}
 
 }  // namespace corvelin::app::editor

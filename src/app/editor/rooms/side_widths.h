@@ -3,6 +3,7 @@
 // user stored (none or not a number before the first drag, or anything a settings file held) and the
 // room the window leaves them. Every result is a finite number, so layout never sees a NaN width.
 
+#include <chrono>
 #include <optional>
 
 namespace corvelin::app::editor {
@@ -23,5 +24,15 @@ float agent_room(float window_width, float library_term, float inspector);
 
 // The agent panel's width: the clamped choice, but never wider than the room.
 float agent_width(float chosen, float room);
+
+// A side shell sliding from `from` to `target` `elapsed` into its animation (0.32 s eased out, or under
+// reduced motion a jump with only the opacity following, over 0.12 s).
+struct ShellSlide {
+  float width = 0;
+  float opacity = 1;
+  bool running = false;  // ask for the next frame
+};
+ShellSlide shell_slide(float from, float target, std::optional<std::chrono::nanoseconds> elapsed, bool reduced,
+                       bool opening);
 
 }  // namespace corvelin::app::editor
