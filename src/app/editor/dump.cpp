@@ -63,12 +63,7 @@ float painted_width(const Editor& e, const std::string& id) {
   return found == e.marks->end() ? 0 : found->second.size.width;
 }
 
-top_bar::Bar top_bar_of(const Editor& e) {
-  top_bar::Inputs inputs;
-  inputs.editing = e.room == Room::editing;
-  inputs.project_open = project_open(e);
-  return top_bar::bar(inputs);
-}
+top_bar::Bar top_bar_of(const Editor& e) { return e.bar(); }
 
 namespace areas {
 

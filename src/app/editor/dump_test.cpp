@@ -59,7 +59,7 @@ TEST(EditorDump, TheStartViewIsOneLineOfItsTwentyTwoAreas) {
                       " || main number None sharing - keeps-out true kept []",
                       " || agent-access port - grants 0",
                       " || account -",
-                      " || title \"Nimbrello\" bar Edit mode Edit items Project,Rooms,History,Agent,Export review 0",
+                      " || title \"Nimbrello\" bar Edit mode Edit items Project,Rooms,Export review 0",
                       " save idle",
                       " || first-run ",
                       " || route-note -",

@@ -51,6 +51,7 @@
 #include "app/settings_view/settings_ui.h"
 #include "app/shell/model/command_line.h"
 #include "app/shell/model/first_run.h"
+#include "app/shell/model/top_bar.h"
 #include "app/timeline/timeline_msg.h"
 #include "app/timeline/timeline_parts.h"
 #include "app/updater_view/updates_ui.h"
@@ -150,6 +151,14 @@ class Editor {
   // each with the id "library-entry-{n}".
   ui::AnyElement render(ui::Window& window, ui::Context<Editor>& cx);
 
+  // The views of the main window's frame (rooms/): the top bar and the item model it and the dump share,
+  // the start view, and the two rooms. Each is built afresh every frame from the editor's state.
+  top_bar::Bar bar() const;
+  ui::AnyElement top_bar(ui::Window& window, ui::Context<Editor>& cx);
+  ui::AnyElement start_view(ui::Window& window, ui::Context<Editor>& cx);
+  ui::AnyElement editing_room(ui::Window& window, ui::Context<Editor>& cx);
+  ui::AnyElement recording_room(ui::Window& window, ui::Context<Editor>& cx);
+
   // Drains what background work reported, moves the state on and asks for one redraw when something
   // visible changed. Only from the poll task, on the main thread.
   void poll(ui::Context<Editor>& cx);
@@ -209,6 +218,14 @@ class Editor {
   bool window_visible = false;
   bool colour_program = false;  // the colour panel shows the program rather than the source
   bool driving = false;         // the scripted driver runs; never cleared
+  bool activity_open = false;   // the activity feed under the top bar's activity button
+  bool background_open = false; // the background-work list under its chip
+  bool rec_dest_menu_open = false;
+  std::uint64_t rec_menus_opened = 0;  // each Recording-room dropdown that opens gets a new number
+  bool next_take_new_project = false;  // the next take goes into a new project
+  // The start view's project menu: the library row it belongs to, none while closed.
+  std::optional<std::size_t> project_menu;
+  std::optional<std::string> manage_status;  // the last library action's result
   std::uint64_t openings = 0;   // each opening gets the number one above the last
   // The coordinator revision follow_twin saw last, with the opening it belonged to; and when the open
   // project's revision last moved (the save glyph plays from it).

@@ -5,7 +5,11 @@ namespace corvelin::app::library_view {
 std::optional<RailTab> tab_from_key(std::string_view) { return std::nullopt; }
 
 LibraryUi LibraryUi::create(bool folded, RailTab tab, std::optional<double> width) {
-  return {folded, tab, width, false};
+  LibraryUi ui;
+  ui.folded = folded;
+  ui.tab = tab;
+  ui.width = width;
+  return ui;
 }
 
 }  // namespace corvelin::app::library_view

@@ -2,6 +2,7 @@
 // The Library panel beside the timeline and the project library's sheets: the start values the settings
 // give them. The panel's width, once its edge has been dragged, is saved by the editor.
 
+#include <chrono>
 #include <optional>
 #include <string_view>
 
@@ -20,6 +21,15 @@ struct LibraryUi {
   RailTab tab;
   std::optional<double> width;  // none: the panel's own default
   bool width_dragged = false;   // the edge was dragged since the width was last saved
+  // The narrow-window fold: whether the room check folded the panel itself (only then does it bring it
+  // back), whether the user opened it although it does not fit, and what the last check found.
+  bool folded_by_check = false;
+  bool kept_open = false;
+  bool fits = true;
+  float seen_window_width = 0;
+  // The shell's fold animation: when it started (none: none runs) and the width it started from.
+  std::optional<std::chrono::steady_clock::time_point> fold_start;
+  float fold_from = 0;
 
   static LibraryUi create(bool folded, RailTab tab, std::optional<double> width);
 };

@@ -3,6 +3,8 @@
 // take panel: the start values the settings give them. Following the kit and serving the monitor do nothing
 // until the room is built.
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,7 +40,17 @@ struct MonitorUi {
 enum class MeterStyle { essentials, console, full };
 
 struct RecRoomUi {
-  MeterStyle meter = MeterStyle::essentials;
+  MeterStyle meter = MeterStyle::essentials;  // the level shown, or being slid to
+  // The level slide: the level it started from and when (none: no slide runs), and its frame counters,
+  // which cover the whole run.
+  MeterStyle from = MeterStyle::essentials;
+  std::optional<std::chrono::steady_clock::time_point> slide_start;
+  std::optional<std::chrono::steady_clock::time_point> slide_frame_at;
+  std::uint64_t slides = 0;
+  std::uint64_t slide_frames = 0;
+  std::uint64_t late_slide_frames = 0;
+  double worst_slide_ms = 0;
+  bool listed = false;  // the devices were listed once from the room's frame
 };
 
 struct TakePanelUi {

@@ -2,9 +2,8 @@
 // clock and the retired images, then the content the room and the project state choose, on a root that
 // carries the keyboard focus, the one key context and every listener of the editor's actions.
 //
-// The top bar, the start view, the two rooms, the notices, overlays and sheets are their own views; until
-// they are part of the application, the start view lists the library's projects by name and the rooms show
-// their names.
+// The top bar, the start view and the two rooms are their own views (rooms/); the notices, overlays and
+// sheets join them as they become part of the application.
 
 #include <memory>
 #include <string>
@@ -39,28 +38,6 @@ void release_retired(Editor& e) {
   for (const auto& image : retired) (void)ui::ImageCache::shared().drop_image(image);
 }
 
-ui::AnyElement start_view(Editor& e) {
-  std::vector<ui::AnyElement> listed;
-  listed.reserve(e.entries.size());
-  for (std::size_t n = 0; n < e.entries.size(); ++n) {
-    std::string id = fmt::format("library-entry-{}", n);
-    listed.emplace_back(ui::div()
-                            .id(id)
-                            .relative()
-                            .child(ui::text(e.entries[n].name).text_size(14))
-                            .child(named_mark(id, e.marks)));
-  }
-  return ui::AnyElement(ui::div()
-                            .flex_1()
-                            .flex()
-                            .flex_col()
-                            .items_center()
-                            .justify_center()
-                            .gap(10)
-                            .child(ui::text(std::string(kProductName)).text_size(30).font_weight(600))
-                            .child(ui::div().flex().flex_col().items_center().gap(6).children(std::move(listed))));
-}
-
 ui::AnyElement opening_view(const std::filesystem::path& package) {
   return ui::AnyElement(ui::div().flex_1().flex().flex_row().items_center().justify_center().child(
       ui::text(fmt::format("Opening {}…", library::package_name(package.string())))
@@ -68,16 +45,11 @@ ui::AnyElement opening_view(const std::filesystem::path& package) {
           .text_colour(ui::rgb(0xA1A1A1))));
 }
 
-ui::AnyElement room_stand_in(std::string_view name) {
-  return ui::AnyElement(ui::div().flex_1().flex().items_center().justify_center().child(
-      ui::text(std::string(name)).text_size(13).text_colour(ui::rgb(0xA1A1A1))));
-}
-
-ui::AnyElement content(Editor& e) {
+ui::AnyElement content(Editor& e, ui::Window& window, ui::Context<Editor>& cx) {
   if (const auto* opening = std::get_if<State::Opening>(&e.state.value)) return opening_view(opening->package);
-  if (e.room == Room::recording) return room_stand_in("Recording room");
-  if (!e.state.is_open()) return start_view(e);
-  return room_stand_in("Editing room");
+  if (e.room == Room::recording) return e.recording_room(window, cx);
+  if (!e.state.is_open()) return e.start_view(window, cx);
+  return e.editing_room(window, cx);
 }
 
 }  // namespace
@@ -104,7 +76,8 @@ ui::AnyElement Editor::render(ui::Window& window, ui::Context<Editor>& cx) {
                  if (paint.window()) drive::guard_mouse(*paint.window());
                }).absolute());
   }
-  root.child(content(*this));
+  root.child(top_bar(window, cx));
+  root.child(content(*this, window, cx));
   return ui::AnyElement(std::move(root));
 }
 

@@ -1,0 +1,97 @@
+// The Recording room frame: the inputs rack, the stage and the script rack over the record bar. The racks
+// slide between their widths when the room's level changes; a rack slid shut builds nothing inside. The
+// racks' contents, the stage and the bar are stand-ins until the room's own views join.
+
+#include <string>
+#include <utility>
+
+#include "app/editor/rooms/rack_slide.h"
+#include "app/editor/rooms/view_parts.h"
+#include "app/editor/widgets/named_mark.h"
+#include "app/shell/model/motion.h"
+#include "ui/core/host_clock.h"
+#include "ui/style/colour.h"
+
+namespace corvelin::app::editor {
+namespace {
+
+ui::Div rack(const Editor& e, std::string id, bool left, float shown, float full, std::string label) {
+  ui::Div side = ui::div().id(id).relative().flex_none().w(shown).h_full().overflow_hidden().bg(ui::rgb(0x0D0D0D));
+  if (shown > 0.5f) {
+    side.border_colour(ui::rgb(0x181818));
+    if (left) {
+      side.border_right(1);
+    } else {
+      side.border_left(1);
+    }
+    ui::Div content = ui::div().absolute().top(0).w(full).h_full().child(stand_in(id + "-content", std::move(label), e));
+    if (left) {
+      content.right(0);
+    } else {
+      content.left(0);
+    }
+    side.child(std::move(content));
+  }
+  side.child(named_mark(std::move(id), e.marks));
+  return side;
+}
+
+}  // namespace
+
+ui::AnyElement Editor::recording_room(ui::Window& window, ui::Context<Editor>&) {
+  // The device listing and the preview pump belong to the live capture, which is not part of the
+  // application yet; the first frame only notes that it would have listed.
+  rec_room.listed = true;
+  const ui::Size<float> viewport = window.size();
+  const bool reduced = motion::reduce_motion();
+  const RackWidths racks = slide_frame(rec_room, ui::host_now(), reduced);
+  if (racks.sliding) window.request_animation_frame();
+  const bool rolling = record.phase.value_or(0) == 3;
+  const bool compact = compact_bar(rec_room.meter, viewport.width, rolling);
+
+  ui::Div centre = ui::div()
+                       .id("rec-centre")
+                       .relative()
+                       .flex_grow()
+                       .flex_shrink()
+                       .flex_basis(0)
+                       .min_w(0)
+                       .h_full()
+                       .child(stand_in("rec-stage", "Stage", *this));
+  ui::Div row = ui::div()
+                    .flex()
+                    .flex_row()
+                    .flex_grow()
+                    .flex_shrink()
+                    .flex_basis(0)
+                    .min_h(0)
+                    .w_full()
+                    .child(rack(*this, "rec-inputs", true, racks.inputs, racks.inputs_full, "Inputs"))
+                    .child(std::move(centre))
+                    .child(rack(*this, "rec-script", false, racks.script, racks.script_full, "Script"));
+  ui::Div bar = ui::div()
+                    .id("rec-bar")
+                    .relative()
+                    .flex_none()
+                    .w_full()
+                    .h(compact ? 64 : 100)
+                    .border_top(1)
+                    .border_colour(ui::rgb(0x181818))
+                    .child(stand_in("rec-bar-content", compact ? "Record bar (compact)" : "Record bar", *this));
+  return ui::AnyElement(marked(ui::div()
+                            .id("record-room")
+                            .relative()
+                            .flex()
+                            .flex_col()
+                            .flex_grow()
+                            .flex_shrink()
+                            .flex_basis(0)
+                            .min_h(0)
+                            .w_full()
+                            .bg(ui::rgb(0x0A0A0A))
+                            .child(std::move(row))
+                            .child(std::move(bar)),
+                        "record-room", *this));
+}
+
+}  // namespace corvelin::app::editor

@@ -1,0 +1,209 @@
+// The top bar, the start view and the rooms drawn on test windows over the headless editor: what each
+// editor state shows, found through the named marks the views record.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "app/editor/editor.h"
+#include "app/editor/open_project.h"
+#include "app/editor/rooms/project_menu.h"
+#include "app/editor/testing/opened_editor.h"
+#include "app/editor/testing/qt_application.h"
+#include "ui/window/window.h"
+
+namespace corvelin::app::editor {
+namespace {
+
+using testing::HeadlessEditor;
+using testing::OpenedEditor;
+
+class RoomsView : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing::ensure_qt_application(); }
+
+  static std::unique_ptr<ui::Window> window_on(HeadlessEditor& h, float width = 1340, float height = 860) {
+    h.with([](Editor& e) { e.marks->clear(); });
+    ui::WindowOptions options;
+    options.title = "main";
+    options.size = {width, height};
+    auto window = std::make_unique<ui::Window>(*h.test_app().app, options, *h.weak().upgrade());
+    // Twice: the room check reads the bounds the first layout recorded.
+    (void)window->draw_now();
+    h.act([](Editor&, ui::Context<Editor>&) {});
+    (void)window->draw_now();
+    return window;
+  }
+
+  static std::optional<ui::Bounds> mark(HeadlessEditor& h, const std::string& name) {
+    return h.with([&](Editor& e) -> std::optional<ui::Bounds> {
+      const auto found = e.marks->find(name);
+      if (found == e.marks->end()) return std::nullopt;
+      return found->second;
+    });
+  }
+
+  static void click(ui::Window& window, HeadlessEditor& h, const std::string& name, ui::MouseButton button) {
+    const std::optional<ui::Bounds> at = mark(h, name);
+    ASSERT_TRUE(at) << name;
+    const ui::Point centre{at->origin.x + at->size.width / 2, at->origin.y + at->size.height / 2};
+    (void)window.dispatch(ui::MouseMoveEvent{centre, std::nullopt, {}});
+    (void)window.dispatch(ui::MouseDownEvent{centre, button, 1, {}});
+    (void)window.dispatch(ui::MouseUpEvent{centre, button, 1, {}});
+    h.act([](Editor&, ui::Context<Editor>&) {});
+    (void)window.draw_now();
+  }
+};
+
+TEST_F(RoomsView, TheBarFollowsTheEditorsState) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  opened.open().undo_name = "Trim";
+  auto window = window_on(h);
+
+  // Open in the Editing room: the mode switcher, history and agent show; the current mode's segment is the
+  // wider one.
+  for (const char* id : {"home", "project-chip", "room-record", "room-edit", "mode-Edit", "mode-Colour", "tl-undo",
+                         "tl-redo", "activity-chip", "agent-chip", "export-open", "room-viewer", "room-inspector",
+                         "room-timeline", "library-panel"}) {
+    EXPECT_TRUE(mark(h, id)) << id;
+  }
+  EXPECT_GT(mark(h, "mode-Edit")->size.width, mark(h, "mode-Colour")->size.width);
+  const top_bar::Bar open_bar = h.with([](Editor& e) { return e.bar(); });
+  EXPECT_EQ(open_bar.undo_label, "Undo Trim (Ctrl+Z)");
+  EXPECT_TRUE(open_bar.undo_enabled);
+  EXPECT_EQ(open_bar.redo_label, "Nothing to redo");
+  EXPECT_FALSE(open_bar.redo_enabled);
+
+  click(*window, h, "mode-Colour", ui::MouseButton::left);
+  EXPECT_EQ(h.with([](Editor& e) { return e.mode; }), Mode::colour);
+  EXPECT_GT(mark(h, "mode-Colour")->size.width, mark(h, "mode-Edit")->size.width);
+
+  // The Recording room: no modes or history, the level switcher and the room's tools instead; undo is off.
+  click(*window, h, "room-record", ui::MouseButton::left);
+  EXPECT_EQ(h.with([](Editor& e) { return e.room; }), Room::recording);
+  for (const char* id : {"rec-take-panel", "rec-dest", "rec-level-Essentials", "record-room"}) {
+    EXPECT_TRUE(mark(h, id)) << id;
+  }
+  EXPECT_FALSE(h.with([](Editor& e) { return e.bar().undo_enabled; }));
+  // At essentials both racks are shut.
+  EXPECT_EQ(mark(h, "rec-inputs")->size.width, 0);
+
+  // The destination menu: each opening gets a new popover id; a pick goes into the state and closes it.
+  click(*window, h, "rec-dest", ui::MouseButton::left);
+  EXPECT_TRUE(mark(h, "rec-menu-destination-1"));
+  click(*window, h, "rec-dest-new", ui::MouseButton::left);
+  EXPECT_TRUE(h.with([](Editor& e) { return e.next_take_new_project && !e.rec_dest_menu_open; }));
+  click(*window, h, "rec-dest", ui::MouseButton::left);
+  EXPECT_TRUE(mark(h, "rec-menu-destination-2"));
+  click(*window, h, "rec-dest", ui::MouseButton::left);
+  EXPECT_FALSE(h.with([](Editor& e) { return e.rec_dest_menu_open; }));
+
+  // A running take keeps the room: the Edit segment does not switch back.
+  h.with([](Editor& e) { e.record.phase = 3; });
+  (void)window->draw_now();
+  click(*window, h, "room-edit", ui::MouseButton::left);
+  EXPECT_EQ(h.with([](Editor& e) { return e.room; }), Room::recording);
+  h.with([](Editor& e) { e.record.phase = 0; });
+  (void)window->draw_now();
+  click(*window, h, "room-edit", ui::MouseButton::left);
+  EXPECT_EQ(h.with([](Editor& e) { return e.room; }), Room::editing);
+
+  // Home closes the project and shows the start view, where home is off.
+  click(*window, h, "home", ui::MouseButton::left);
+  EXPECT_FALSE(h.with([](Editor& e) { return e.state.is_open(); }));
+  EXPECT_TRUE(mark(h, "start-new-project"));
+}
+
+TEST_F(RoomsView, ANarrowWindowFoldsTheLibraryAndTheViewerKeepsItsMinimum) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  ::testing::internal::CaptureStderr();
+  auto narrow = window_on(h, 900, 860);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("the library folds on its own (window 900"), std::string::npos) << log;
+  EXPECT_TRUE(h.with([](Editor& e) { return e.library.folded && e.library.folded_by_check; }));
+  // Once the shell has slid shut the viewer has its minimum.
+  h.advance(std::chrono::milliseconds(400));
+  (void)narrow->draw_now();
+  (void)narrow->draw_now();
+  EXPECT_GE(mark(h, "room-viewer")->size.width, 320);
+  narrow.reset();
+
+  ::testing::internal::CaptureStderr();
+  auto wide = window_on(h, 1340, 860);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("comes back"), std::string::npos);
+  EXPECT_FALSE(h.with([](Editor& e) { return e.library.folded; }));
+  EXPECT_EQ(mark(h, "room-timeline")->size.height, 340);
+}
+
+TEST_F(RoomsView, TinyAndHugeWindowsLayOut) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  for (const ui::Size<float> size : {ui::Size<float>{1, 1}, ui::Size<float>{10'000, 10'000}}) {
+    ::testing::internal::CaptureStderr();
+    auto window = window_on(h, size.width, size.height);
+    (void)::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(mark(h, "home"));
+  }
+}
+
+TEST(ProjectMenu, MovesBetweenRows) {
+  EXPECT_EQ(after_chevron(std::nullopt, 1), 1u);
+  EXPECT_EQ(after_chevron(1, 1), std::nullopt);
+  EXPECT_EQ(after_chevron(0, 1), 1u);
+  EXPECT_EQ(after_right_press(0, 1), 1u);
+  EXPECT_EQ(after_right_press(1, 1), 1u);
+  std::optional<std::size_t> open = 0;
+  EXPECT_FALSE(row_click_opens(open));
+  EXPECT_FALSE(open);
+  EXPECT_TRUE(row_click_opens(open));
+}
+
+TEST_F(RoomsView, TheStartViewsMenuMovesAndARowClickOnlyClosesIt) {
+  HeadlessEditor h;
+  const std::filesystem::path library = h.home().root() / "library";
+  for (const char* name : {"Demo.scrivala", "Talk.scrivala"}) std::filesystem::create_directories(library / name);
+  h.start();
+  h.with([&](Editor& e) {
+    e.library_override = library;
+    e.refresh_library();
+  });
+  auto window = window_on(h);
+  EXPECT_FALSE(mark(h, "recent-0"));  // no recents: no RECENT list
+  click(*window, h, "lib-menu-0", ui::MouseButton::left);
+  EXPECT_EQ(h.with([](Editor& e) { return e.project_menu; }), 0u);
+  EXPECT_TRUE(mark(h, "lib-act-trash"));
+  click(*window, h, "lib-1", ui::MouseButton::right);
+  EXPECT_EQ(h.with([](Editor& e) { return e.project_menu; }), 1u);
+  click(*window, h, "lib-0", ui::MouseButton::left);
+  EXPECT_EQ(h.with([](Editor& e) { return e.project_menu; }), std::nullopt);
+  EXPECT_FALSE(h.with([](Editor& e) { return e.state.is_open(); }));
+}
+
+TEST_F(RoomsView, OddPackageNamesAreCutAndTheColumnKeepsItsWidth) {
+  HeadlessEditor h;
+  const std::filesystem::path library = h.home().root() / "library";
+  // Bytes that are not UTF-8, a right-to-left mark, a control character, a line break, and a name near the
+  // longest a file name may be.
+  const std::string odd = std::string("\xFF\xFE\xE2\x80\xAE\x07") + std::string(230, 'a') + "\nb.scrivala";
+  std::filesystem::create_directories(library / odd);
+  h.start();
+  h.with([&](Editor& e) {
+    e.library_override = library;
+    e.settings.recents = {library / odd, library / "Gone.scrivala"};  // one recent no longer exists
+    e.refresh_library();
+  });
+  for (const ui::Size<float> size : {ui::Size<float>{1340, 860}, ui::Size<float>{1, 1}}) {
+    auto window = window_on(h, size.width, size.height);
+    ASSERT_TRUE(mark(h, "lib-0"));
+    EXPECT_LE(mark(h, "start")->size.width, 720);
+    EXPECT_LE(mark(h, "lib-0")->size.width, 720);
+    EXPECT_TRUE(mark(h, "recent-1"));
+  }
+}
+
+}  // namespace
+}  // namespace corvelin::app::editor

@@ -1,0 +1,21 @@
+#pragma once
+// The Editing room's sides: the library rail down the left edge, the clipping shell that holds the library
+// panel, and the one that holds the agent panel on the side the user chose. The panels inside are muted
+// stand-ins until their own views are part of the application.
+
+#include <optional>
+
+#include "app/editor/editor.h"
+#include "ui/element_tree/element.h"
+
+namespace corvelin::app::editor {
+
+ui::AnyElement library_rail(Editor& e, ui::Context<Editor>& cx);
+
+// None while the library is folded and its fold animation has ended.
+std::optional<ui::AnyElement> library_shell(Editor& e, ui::Window& window);
+
+// None while the agent panel is hidden. `inspector` is the inspector column's last recorded width.
+std::optional<ui::AnyElement> agent_shell(Editor& e, float window_width, float inspector);
+
+}  // namespace corvelin::app::editor

@@ -1,0 +1,49 @@
+#include "app/editor/rooms/side_widths.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/shell/model/motion.h"
+
+namespace corvelin::app::editor {
+namespace {
+
+float finite_or(float value, float fallback) { return std::isfinite(value) ? value : fallback; }
+
+}  // namespace
+
+float library_width(std::optional<double> stored) {
+  if (!stored || std::isnan(*stored)) return 276;
+  return static_cast<float>(std::clamp(*stored, 180.0, 460.0));
+}
+
+float agent_clamp(float chosen) {
+  if (std::isnan(chosen)) return 340;
+  return std::clamp(chosen, 300.0f, 560.0f);
+}
+
+float agent_room(float window_width, float library_term, float inspector) {
+  const float room = finite_or(window_width, 0) - kRailWidth - finite_or(library_term, 0) - kViewerMinimum -
+                     finite_or(inspector, kInspectorStart);
+  return std::clamp(finite_or(room, 300), 300.0f, 560.0f);
+}
+
+float agent_width(float chosen, float room) { return std::min(agent_clamp(chosen), agent_clamp(room)); }
+
+ShellSlide shell_slide(float from, float target, std::optional<std::chrono::nanoseconds> elapsed, bool reduced,
+                       bool opening) {
+  ShellSlide slide;
+  slide.width = target;
+  if (!elapsed) return slide;
+  const double duration = reduced ? 0.12 : 0.32;
+  const float t = static_cast<float>(std::clamp(std::chrono::duration<double>(*elapsed).count() / duration, 0.0, 1.0));
+  slide.running = t < 1;
+  if (!reduced) {
+    slide.width = from + (target - from) * motion::ease_out_cubic(t);
+  } else if (opening) {
+    slide.opacity = t;
+  }
+  return slide;
+}
+
+}  // namespace corvelin::app::editor

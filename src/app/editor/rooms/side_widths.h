@@ -1,0 +1,38 @@
+#pragma once
+// The widths of the Editing room's side panels: the library panel's and the agent panel's, from what the
+// user stored (none or not a number before the first drag, or anything a settings file held) and the
+// room the window leaves them. Every result is a finite number, so layout never sees a NaN width.
+
+#include <chrono>
+#include <optional>
+
+namespace corvelin::app::editor {
+
+inline constexpr float kRailWidth = 56;
+inline constexpr float kViewerMinimum = 320;
+inline constexpr float kInspectorStart = 300;  // the inspector column before its first layout
+
+// The stored library width within 180..460; 276 when none or not a number.
+float library_width(std::optional<double> stored);
+
+// A width within 300..560; 340 when not a number.
+float agent_clamp(float chosen);
+
+// The room left to the agent panel beside the rail, the library (0 while folded), 320 px of viewer and
+// the inspector, within 300..560; a term that is not a number drops out.
+float agent_room(float window_width, float library_term, float inspector);
+
+// The agent panel's width: the clamped choice, but never wider than the room.
+float agent_width(float chosen, float room);
+
+// A side shell sliding from `from` to `target` `elapsed` into its animation (0.32 s eased out, or under
+// reduced motion a jump with only the opacity following, over 0.12 s).
+struct ShellSlide {
+  float width = 0;
+  float opacity = 1;
+  bool running = false;  // ask for the next frame
+};
+ShellSlide shell_slide(float from, float target, std::optional<std::chrono::nanoseconds> elapsed, bool reduced,
+                       bool opening);
+
+}  // namespace corvelin::app::editor

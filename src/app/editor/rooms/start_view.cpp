@@ -1,0 +1,295 @@
+// The start view: what the Editing room shows while no project is open. A heading, the three buttons
+// (open a project, start a new one, choose the library folder), the open error, the recent projects and
+// the library folder's projects, each with a menu of project actions. It keeps nothing; its clicks change
+// the editor.
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "app/controls/buttons.h"
+#include "app/controls/face.h"
+#include "app/editor/rooms/project_menu.h"
+#include "app/editor/rooms/view_parts.h"
+#include "app/editor/widgets/named_mark.h"
+#include "app/editor/widgets/widgets.h"
+#include "app/library/listing.h"
+#include "app/library/package_name.h"
+#include "core/files/project_folder.h"
+#include "ui/platform/shell.h"
+#include "ui/elements/text_element.h"
+#include "ui/style/colour.h"
+
+namespace corvelin::app::editor {
+namespace {
+
+using Weak = ui::WeakEntity<Editor>;
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kMuted = 0x8A8A8A;
+
+std::optional<Date> date_of(const std::optional<library::ModifiedTime>& modified) {
+  if (!modified) return std::nullopt;
+  const auto since = modified->time_since_epoch();
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(since);
+  return Date::from_unix_clock(seconds.count(), (since - seconds).count());
+}
+
+ui::Div hover(ui::Div element) {
+  ui::StyleRefinement over;
+  over.bg(ui::rgb(0x1F1F1F));
+  return element.hover_style(std::move(over));
+}
+
+ui::Div button_row(Editor& e, const Weak& weak) {
+  ui::Div open = button("open", "Open…  Ctrl+O", true);
+  open.relative().on_click(on_editor<ui::ClickEvent>(
+      weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& cx) { ed.open_dialog(cx); }));
+  ui::Div create = button("new-project", "New Project…", false);
+  create.relative().on_click(on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
+    // The kits and the sheet's name field come with the New project sheet's own view.
+    ed.new_project.open = true;
+    std::fprintf(stderr, "corvelin-app: new project: sheet open (0 kits)\n");
+    cx.notify();
+  }));
+  ui::Div folder = button("folder", "Change Library Folder…", false);
+  folder.relative().on_click(on_editor<ui::ClickEvent>(
+      weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& cx) { ed.change_library_folder(cx); }));
+  return ui::div()
+      .flex()
+      .flex_row()
+      .gap(8)
+      .child(marked(std::move(open), "open", e))
+      .child(marked(marked(std::move(create), "new-project", e), "start-new-project", e))
+      .child(marked(std::move(folder), "folder", e));
+}
+
+ui::Div recents(Editor& e, const Weak& weak) {
+  ui::Div list = ui::div().flex().flex_col();
+  for (std::size_t n = 0; n < e.settings.recents.size(); ++n) {
+    const library::LibraryEntry entry = library::LibraryEntry::of(e.settings.recents[n]);
+    const std::string id = fmt::format("recent-{}", n);
+    ui::Div row = hover(ui::div()
+                            .id(id)
+                            .relative()
+                            .flex()
+                            .flex_row()
+                            .items_center()
+                            .justify_between()
+                            .gap(12)
+                            .padding_y(7)
+                            .padding_x(10)
+                            .rounded(8)
+                            .cursor(ui::CursorStyle::pointing_hand)
+                            .child(ui::div().min_w(0).flex_shrink().child(
+                                ui::text(entry.name).text_size(13).text_colour(ui::rgb(0xEDEDED)).truncate()))
+                            .child(ui::div().flex_none().child(
+                                ui::text(age(date_of(entry.modified))).text_size(11).text_colour(ui::rgb(kMuted)))));
+    row.on_click(on_editor<ui::ClickEvent>(weak, [path = entry.path](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
+      ed.open_package(path, cx);
+    }));
+    list.child(marked(std::move(row), id, e));
+  }
+  return ui::div()
+      .flex()
+      .flex_col()
+      .child(ui::div().margin_top(10).child(ui::text("RECENT").text_size(10).text_colour(ui::rgb(kMuted))))
+      .child(std::move(list));
+}
+
+void act(Editor& ed, std::size_t n, const std::string& key, ui::Context<Editor>& cx) {
+  ed.project_menu.reset();
+  if (n >= ed.entries.size()) return;
+  const library::LibraryEntry entry = ed.entries[n];
+  std::fprintf(stderr, "corvelin-app: library: %s %s\n", key.c_str(), entry.name.c_str());
+  if (key == "open") {
+    ed.open_package(entry.path, cx);
+  } else if (key == "duplicate") {
+    // The copy itself is the library actions' work, which are not part of the application yet.
+    ed.manage_status = fmt::format("Duplicating {}…", entry.name);
+  } else if (key == "reveal") {
+    cx.spawn([path = entry.path](ui::WeakEntity<Editor>, ui::App& app) { return ui::reveal(app, path); }).detach();
+  }
+  // Renaming and moving to the Bin open sheets that are not part of the application yet.
+  cx.notify();
+}
+
+ui::Div project_menu(Editor& e, std::size_t n, const Weak& weak) {
+  const std::pair<const char*, const char*> items[] = {{"open", "Open"},
+                                                       {"rename", "Rename…"},
+                                                       {"duplicate", "Duplicate"},
+                                                       {"reveal", "Show in File Manager"},
+                                                       {"trash", "Move to Trash…"}};
+  ui::Div menu = ui::div()
+                     .flex()
+                     .flex_col()
+                     .margin_x(8)
+                     .margin_bottom(6)
+                     .padding(4)
+                     .rounded(9)
+                     .bg(ui::rgb(0x171717))
+                     .border(1)
+                     .border_colour(ui::rgb(0x262626))
+                     .on_mouse_down(ui::MouseButton::left,
+                                    [](const ui::MouseDownEvent&, ui::Window& window) { window.stop_propagation(); });
+  for (const auto& [key, label] : items) {
+    const std::string id = fmt::format("lib-act-{}", key);
+    ui::Div item = hover(ui::div()
+                             .id(id)
+                             .relative()
+                             .flex()
+                             .flex_row()
+                             .items_center()
+                             .h(28)
+                             .padding_x(10)
+                             .rounded(6)
+                             .text_size(12.5f)
+                             .text_colour(ui::rgb(std::string_view(key) == "trash" ? 0xE0806A : 0xEDEDED))
+                             .cursor(ui::CursorStyle::pointing_hand)
+                             .child(ui::text(label)));
+    item.on_click(on_editor<ui::ClickEvent>(weak, [n, key = std::string(key)](Editor& ed, ui::Window&,
+                                                                                 ui::Context<Editor>& cx) {
+      act(ed, n, key, cx);
+    }));
+    menu.child(marked(std::move(item), id, e));
+  }
+  return menu;
+}
+
+ui::Div library_row(Editor& e, std::size_t n, const Weak& weak) {
+  const library::LibraryEntry& entry = e.entries[n];
+  const std::string id = fmt::format("lib-{}", n);
+  const std::string menu_id = fmt::format("lib-menu-{}", n);
+  // Without project cards the title is the package name, shown again after the age.
+  ui::Div thumb = ui::div()
+                      .flex()
+                      .flex_none()
+                      .w(96)
+                      .h(54)
+                      .rounded(6)
+                      .overflow_hidden()
+                      .bg(ui::rgb(0x0B0B0B))
+                      .items_center()
+                      .justify_center()
+                      .child(controls::icon("icons/media.svg", ui::rgb(0x4D4D4D)));
+  ui::Div text = ui::div()
+                     .flex()
+                     .flex_col()
+                     .flex_grow()
+                     .flex_shrink()
+                     .flex_basis(0)
+                     .min_w(0)
+                     .gap(2)
+                     .child(ui::text(entry.name).text_size(13).text_colour(ui::rgb(0xEDEDED)).truncate())
+                     .child(ui::text(fmt::format("{} · {}", age(date_of(entry.modified)), entry.name))
+                                .text_size(11)
+                                .text_colour(ui::rgb(kMuted))
+                                .truncate());
+  ui::Div chevron = controls::icon_square(menu_id, "icons/chevron-down.svg", controls::ControlKind::ghost, std::nullopt);
+  chevron.relative()
+      .on_mouse_down(ui::MouseButton::left,
+                     [](const ui::MouseDownEvent&, ui::Window& window) { window.stop_propagation(); })
+      .on_click(on_editor<ui::ClickEvent>(weak, [n](Editor& ed, ui::Window& window, ui::Context<Editor>& cx) {
+        ed.project_menu = after_chevron(ed.project_menu, n);
+        window.stop_propagation();
+        cx.notify();
+      }));
+  chevron = controls::tip(marked(std::move(chevron), menu_id, e), "Project actions");
+  ui::Div row = hover(ui::div()
+                          .id(id)
+                          .relative()
+                          .flex()
+                          .flex_row()
+                          .items_center()
+                          .gap(12)
+                          .padding_y(6)
+                          .padding_x(8)
+                          .rounded(9)
+                          .cursor(ui::CursorStyle::pointing_hand)
+                          .child(std::move(thumb))
+                          .child(std::move(text))
+                          .child(std::move(chevron)));
+  row.on_mouse_down(ui::MouseButton::right,
+                    on_editor<ui::MouseDownEvent>(weak, [n](Editor& ed, ui::Window& window, ui::Context<Editor>& cx) {
+                      ed.project_menu = after_right_press(ed.project_menu, n);
+                      window.stop_propagation();
+                      cx.notify();
+                    }));
+  row.on_click(on_editor<ui::ClickEvent>(weak, [n](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
+    if (row_click_opens(ed.project_menu)) {
+      if (n < ed.entries.size()) ed.open_package(ed.entries[n].path, cx);
+    }
+    cx.notify();
+  }));
+  ui::Div whole = ui::div().flex().flex_col().child(marked(std::move(row), id, e));
+  if (e.project_menu == n) whole.child(project_menu(e, n, weak));
+  return whole;
+}
+
+}  // namespace
+
+ui::AnyElement Editor::start_view(ui::Window&, ui::Context<Editor>& cx) {
+  const Weak weak = cx.weak_entity();
+  const fs::path folder = library_override ? *library_override : settings.library();
+  ui::Div column = ui::div()
+                       .id("start")
+                       .relative()
+                       .w(720)
+                       .max_w(ui::percent(100))
+                       .h_full()
+                       .overflow_y_scroll()
+                       .padding_y(36)
+                       .padding_x(16)
+                       .flex()
+                       .flex_col()
+                       .gap(14)
+                       .child(ui::text("Open a project").text_size(21).text_colour(ui::rgb(0xEDEDED)))
+                       .child(button_row(*this, weak));
+  if (notice) {
+    column.child(ui::div()
+                     .padding(10)
+                     .rounded(8)
+                     .bg(ui::rgb(0x2A1A14))
+                     .border(1)
+                     .border_colour(ui::rgb(0x4A2C20))
+                     .text_size(12)
+                     .text_colour(ui::rgb(0xD9A48F))
+                     .child(ui::text(*notice)));
+  }
+  if (!settings.recents.empty()) column.child(recents(*this, weak));
+  column.child(ui::div()
+                   .flex()
+                   .flex_row()
+                   .gap(8)
+                   .margin_top(10)
+                   .text_size(10)
+                   .text_colour(ui::rgb(kMuted))
+                   .child(ui::div().flex_none().child(ui::text("LIBRARY")))
+                   .child(ui::div().min_w(0).flex_shrink().child(ui::text(project_folder::path_string(folder)).truncate())));
+  if (manage_status) {
+    column.child(marked(ui::div().relative().text_size(11.5f).text_colour(ui::rgb(kMuted)).child(ui::text(*manage_status)),
+                        "lib-note", *this));
+  }
+  column.child(named_mark("start", marks));
+  ui::Div list = ui::div().flex().flex_col();
+  if (entries.empty()) {
+    list.child(ui::div().padding_y(10).child(
+        ui::text("No projects in this folder.").text_size(12).text_colour(ui::rgb(kMuted))));
+  }
+  for (std::size_t n = 0; n < entries.size(); ++n) list.child(library_row(*this, n, weak));
+  column.child(std::move(list));
+  return ui::AnyElement(ui::div()
+                            .flex()
+                            .flex_row()
+                            .flex_grow()
+                            .flex_shrink()
+                            .flex_basis(0)
+                            .min_h(0)
+                            .justify_center()
+                            .bg(ui::rgb(0x0A0A0A))
+                            .child(std::move(column)));
+}
+
+}  // namespace corvelin::app::editor

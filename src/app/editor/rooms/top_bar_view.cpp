@@ -1,0 +1,507 @@
+// The 48 px top bar: the way home, the project chip, the save glyph and the room switch on the left, the
+// mode switcher (or the Recording room's level switcher) in the middle and the room's tools on the right.
+// Which groups show is the item model `Editor::bar` builds, the same one the state dump prints, so the
+// bar and the dump never disagree. The bar keeps nothing: each click changes the editor and redraws.
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app/controls/buttons.h"
+#include "app/controls/face.h"
+#include "app/editor/actions/actions.h"
+#include "app/editor/open_project.h"
+#include "app/editor/rooms/view_parts.h"
+#include "app/editor/widgets/named_mark.h"
+#include "app/editor/widgets/save_glyph.h"
+#include "app/library/package_name.h"
+#include "app/shell/model/motion.h"
+#include "app/shell/model/product_name.h"
+#include "app/shell/model/save_indicator.h"
+#include "core/files/project_folder.h"
+#include "core/kit/kit.h"
+#include "core/model/project.h"
+#include "ui/core/host_clock.h"
+#include "ui/desktop/window_calls.h"
+#include "ui/elements/text_element.h"
+#include "ui/style/colour.h"
+#include "ui/widgets/deferred.h"
+
+namespace corvelin::app::editor {
+namespace {
+
+using controls::ControlKind;
+using controls::ControlState;
+using Weak = ui::WeakEntity<Editor>;
+
+// The kit's faces the bar uses, by the bar's own names for them.
+constexpr ControlKind kBarIcon = ControlKind::ghost;
+constexpr ControlKind kSelectedSegment = ControlKind::selected;
+constexpr ControlKind kSelectedChip = ControlKind::selected;
+constexpr ControlKind kQuietChip = ControlKind::segment;
+constexpr ControlKind kQuietButton = ControlKind::flat;
+
+// A grip of the window: the empty parts of the bar move the window as a title bar would.
+ui::Div spacer() {
+  return ui::div().flex_grow().flex_shrink().flex_basis(0).h_full().min_w(8).on_mouse_down(
+      ui::MouseButton::left, [](const ui::MouseDownEvent&, ui::Window& window) { (void)ui::start_window_move(window); });
+}
+
+ui::Div icon_button(const Editor& e, std::string id, std::string icon, ControlKind kind, bool enabled) {
+  ui::Div square = controls::icon_square(id, std::move(icon), kind,
+                                         enabled ? std::nullopt : std::optional<ControlState>(ControlState::disabled));
+  return marked(std::move(square), id, e);
+}
+
+bool on_start_view(const Editor& e) {
+  return std::holds_alternative<State::Start>(e.state.value) && e.room == Room::editing;
+}
+
+ui::Div home_button(Editor& e, const Weak& weak) {
+  const bool enabled = !on_start_view(e) && !take_running(e);
+  ui::Div home = icon_button(e, "home", "icons/home.svg", kBarIcon, enabled);
+  if (enabled) {
+    home.on_click(on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window& window, ui::Context<Editor>& cx) {
+      if (ed.room != Room::editing && !take_running(ed)) {
+        (void)ed.scripts.flush();
+        ed.room = Room::editing;
+      }
+      (void)window.dispatch_action(actions::CloseProject{});
+      cx.notify();
+    }));
+  }
+  return controls::tip(std::move(home), "Home: your projects");
+}
+
+struct ChipText {
+  std::string title;
+  std::string kit_line;
+  std::string tip;
+};
+
+ChipText chip_text(const Editor& e) {
+  ChipText text;
+  if (const auto* opening = std::get_if<State::Opening>(&e.state.value)) {
+    text.title = library::package_name(opening->package.string());
+    text.kit_line = "· opening…";
+  } else if (const OpenProject* open = e.state.open_project(); open && open->snapshot) {
+    text.title = open->snapshot->name.empty() ? open->package_name : open->snapshot->name;
+    if (const auto kit = KitRef::of(open->snapshot->metadata)) text.kit_line = fmt::format("· Kit {}", kit->name);
+  } else if (const OpenProject* bare = e.state.open_project()) {
+    text.title = bare->package_name;
+  } else {
+    text.title = std::string(kProductName);
+  }
+  text.tip = text.title;
+  return text;
+}
+
+ui::Div project_chip(const Editor& e) {
+  ChipText text = chip_text(e);
+  // The chip takes clicks only for a kit update, which this system cannot offer yet; its kit line is grey.
+  ui::Div chip = ui::div()
+                     .id("project-chip")
+                     .relative()
+                     .flex()
+                     .flex_row()
+                     .items_center()
+                     .gap(7)
+                     .padding_x(8)
+                     .h(30)
+                     .max_w(360)
+                     .min_w(0)
+                     .rounded(8)
+                     .text_size(12.5f)
+                     .child(ui::div().min_w(0).flex_shrink().child(
+                         ui::text(text.title).font_weight(500).text_colour(ui::rgb(0xEDEDED)).truncate()));
+  if (!text.kit_line.empty()) {
+    chip.child(ui::div().flex_none().child(ui::text(text.kit_line).text_colour(ui::rgb(0xA1A1A1)).no_wrap()));
+  }
+  chip.child(controls::icon("icons/chevron-down.svg", ui::rgb(0x4D4D4D)).size(11));
+  return controls::tip(marked(std::move(chip), "project-chip", e), text.tip);
+}
+
+std::optional<ui::Div> save_indicator_view(const Editor& e) {
+  std::optional<std::chrono::nanoseconds> age;
+  if (e.last_commit_at) age = ui::host_now() - *e.last_commit_at;
+  const save_indicator::Glyph glyph = save_indicator::phase(age, motion::reduce_motion());
+  if (glyph.phase == save_indicator::Phase::idle) return std::nullopt;
+  ui::Div box = ui::div().id("save-indicator").relative().size(16).flex_none().child(
+      save_glyph(static_cast<int>(glyph.phase), glyph.progress).size_full());
+  return controls::tip(marked(std::move(box), "save-indicator", e), "Saved");
+}
+
+ui::Div room_segment(Editor& e, Room room) {
+  const bool current = e.room == room;
+  const std::string id = room == Room::recording ? "room-record" : "room-edit";
+  ui::Div segment = ui::div()
+                        .id(id)
+                        .group(std::string(controls::kBezelGroup))
+                        .relative()
+                        .flex()
+                        .flex_row()
+                        .items_center()
+                        .h(26)
+                        .padding_x(9)
+                        .gap(7)
+                        .rounded(7)
+                        .text_size(12);
+  if (room == Room::recording) {
+    segment.child(ui::div().size(8).flex_none().rounded(9999).bg(ui::rgb(0xE34611)));
+  } else {
+    segment.child(controls::face_icon("icons/scissors.svg", current ? kSelectedSegment : kQuietChip, std::nullopt)
+                      .size(14));
+  }
+  segment.child(ui::text(room == Room::recording ? "Record" : "Edit"));
+  segment = controls::face(std::move(segment), current ? kSelectedSegment : kQuietChip);
+  segment.on_click([room](const ui::ClickEvent&, ui::Window& window) {
+    // The room's own handlers refuse Edit while a take runs and do nothing for the room already shown.
+    if (room == Room::recording) {
+      (void)window.dispatch_action(actions::ShowRecordRoom{});
+    } else {
+      (void)window.dispatch_action(actions::ShowEditRoom{});
+    }
+  });
+  return marked(std::move(segment), id, e);
+}
+
+ui::Div mode_segment(Editor& e, Mode mode, int position, const Weak& weak) {
+  const bool current = e.mode == mode;
+  const std::string name(mode_name(mode));
+  const std::string id = fmt::format("mode-{}", name);
+  const std::string keys = fmt::format("Ctrl+{}", position);
+  std::string lower = name;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  ui::Div segment = ui::div()
+                        .id(id)
+                        .group(std::string(controls::kBezelGroup))
+                        .relative()
+                        .flex()
+                        .flex_row()
+                        .items_center()
+                        .h(26)
+                        .padding_x(current ? 9 : 6)
+                        .gap(7)
+                        .rounded(7)
+                        .text_size(12)
+                        .child(controls::face_icon(fmt::format("icons/mode-{}.svg", lower),
+                                                   current ? kSelectedChip : kQuietChip, std::nullopt)
+                                   .size(14));
+  if (current) {
+    segment.child(ui::text(name));
+    segment.child(ui::text(keys).font_family("Sometype Mono").text_size(9.5f).text_colour(ui::rgb(0xA1A1A1)));
+  }
+  segment = controls::face(std::move(segment), current ? kSelectedChip : kQuietChip);
+  segment.on_click(on_editor<ui::ClickEvent>(
+      weak, [mode](Editor& ed, ui::Window&, ui::Context<Editor>& cx) { ed.set_mode(mode, cx); }));
+  return controls::tip(marked(std::move(segment), id, e), fmt::format("{} ({})", name, keys));
+}
+
+ui::Div mode_switcher(Editor& e, const Weak& weak) {
+  ui::Div row = ui::div().flex().flex_row().flex_none().items_center().gap(2);
+  const Mode modes[] = {Mode::edit, Mode::colour, Mode::sound, Mode::graphics};
+  for (int n = 0; n < 4; ++n) row.child(mode_segment(e, modes[n], n + 1, weak));
+  return row;
+}
+
+ui::Div level_switcher(Editor& e, const Weak& weak) {
+  const bool running = take_running(e);
+  ui::Div row = ui::div().flex().flex_row().flex_none().items_center().gap(2);
+  if (running) row.opacity(0.35f);
+  const std::pair<record::MeterStyle, const char*> levels[] = {
+      {record::MeterStyle::essentials, "Essentials"}, {record::MeterStyle::console, "Console"}, {record::MeterStyle::full, "Full"}};
+  for (const auto& [level, label] : levels) {
+    const std::string id = fmt::format("rec-level-{}", label);
+    ui::Div segment = controls::face(ui::div()
+                                         .id(id)
+                                         .relative()
+                                         .flex()
+                                         .items_center()
+                                         .h(26)
+                                         .padding_x(9)
+                                         .rounded(7)
+                                         .text_size(12)
+                                         .child(ui::text(label)),
+                                     e.rec_room.meter == level ? kSelectedSegment : kQuietChip);
+    if (!running) {
+      segment.on_click(on_editor<ui::ClickEvent>(weak, [level](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
+        if (ed.rec_room.meter == level || take_running(ed)) return;
+        ed.rec_room.from = ed.rec_room.meter;
+        ed.rec_room.meter = level;
+        ed.rec_room.slide_start = ui::host_now();
+        ++ed.rec_room.slides;
+        cx.notify();
+      }));
+    }
+    row.child(marked(std::move(segment), id, e));
+  }
+  return row;
+}
+
+ui::Div history_button(Editor& e, std::string id, std::string icon, const std::string& label, bool enabled,
+                       const Weak& weak, bool undo) {
+  ui::Div button = icon_button(e, id, std::move(icon), kBarIcon, enabled);
+  if (enabled) {
+    button.on_click(on_editor<ui::ClickEvent>(weak, [undo](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
+      if (undo) {
+        ed.undo(cx);
+      } else {
+        ed.redo(cx);
+      }
+    }));
+  }
+  return controls::tip(std::move(button), label);
+}
+
+ui::Div history_group(Editor& e, const top_bar::Bar& bar, const Weak& weak) {
+  ui::Div activity = icon_button(e, "activity-chip", "icons/activity.svg", e.activity_open ? kSelectedChip : kBarIcon, true);
+  activity.on_click(on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
+    ed.activity_open = !ed.activity_open;
+    cx.notify();
+  }));
+  return ui::div()
+      .flex()
+      .flex_row()
+      .flex_none()
+      .items_center()
+      .gap(2)
+      .child(history_button(e, "tl-undo", "icons/undo.svg", bar.undo_label, bar.undo_enabled, weak, true))
+      .child(history_button(e, "tl-redo", "icons/redo.svg", bar.redo_label, bar.redo_enabled, weak, false))
+      .child(controls::tip(std::move(activity), "Activity: every edit on this project, yours and your agents'"));
+}
+
+ui::Div agent_chip(Editor& e) {
+  ui::Div chip = icon_button(e, "agent-chip", "icons/agent.svg", e.agent.open ? kSelectedChip : kBarIcon, true);
+  chip.relative().on_click(
+      [](const ui::ClickEvent&, ui::Window& window) { (void)window.dispatch_action(actions::ToggleAgent{}); });
+  // The conversation that would report "needs you" or "working" is not part of the application yet.
+  return controls::tip(std::move(chip), top_bar::agent_tip(std::nullopt, false));
+}
+
+ui::Div export_button(Editor& e, bool edit_open) {
+  ui::Div button = controls::face(ui::div()
+                                      .id("export-open")
+                                      .relative()
+                                      .flex()
+                                      .flex_row()
+                                      .flex_none()
+                                      .items_center()
+                                      .gap(7)
+                                      .h(30)
+                                      .padding_x(13)
+                                      .rounded(9)
+                                      .font_weight(600)
+                                      .text_size(12.5f)
+                                      .child(controls::icon("icons/export.svg", ui::rgb(0xFFFFFF)).size(14))
+                                      .child(ui::text("Export")),
+                                  ControlKind::primary);
+  if (edit_open) {
+    button.on_click(
+        [](const ui::ClickEvent&, ui::Window& window) { (void)window.dispatch_action(actions::ToggleExport{}); });
+  }
+  return marked(std::move(button), "export-open", e);
+}
+
+ui::Div take_panel_button(Editor& e, const Weak& weak) {
+  ui::Div button =
+      icon_button(e, "rec-take-panel", "icons/take-panel.svg", e.take_panel.shown ? kSelectedChip : kBarIcon, true);
+  button.on_click(on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
+    ed.take_panel.shown = !ed.take_panel.shown;
+    cx.notify();
+  }));
+  return controls::tip(std::move(button), "Take controls");
+}
+
+// One row of the destination menu: its label and detail, a tick when chosen, and a click only when enabled.
+ui::Div destination_row(const Editor& e, const std::string& id, std::string label, std::string detail, bool ticked,
+                        bool enabled, bool into_new, const Weak& weak) {
+  ui::Div row = ui::div()
+                    .id(id)
+                    .relative()
+                    .flex()
+                    .flex_row()
+                    .items_center()
+                    .gap(8)
+                    .padding_x(10)
+                    .padding_y(6)
+                    .rounded(6)
+                    .text_size(12)
+                    .child(ui::div().w(12).flex_none().child(ui::text(ticked ? "✓" : "")))
+                    .child(ui::div()
+                               .flex()
+                               .flex_col()
+                               .min_w(0)
+                               .flex_shrink()
+                               .child(ui::text(std::move(label)))
+                               .child(ui::text(std::move(detail)).text_size(11).text_colour(ui::rgb(0x8A8A8A)).truncate()));
+  if (!enabled) {
+    row.opacity(0.45f);
+  } else {
+    row.cursor(ui::CursorStyle::pointing_hand).on_click(on_editor<ui::ClickEvent>(
+        weak, [into_new](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
+          ed.next_take_new_project = into_new;
+          ed.rec_dest_menu_open = false;
+          cx.notify();
+        }));
+  }
+  return marked(std::move(row), id, e);
+}
+
+ui::Div destination_menu(const Editor& e, const Weak& weak) {
+  const OpenProject* open = e.state.open_project();
+  const bool into_this = open && !e.next_take_new_project;
+  const std::string project = open && open->snapshot ? open->snapshot->name : std::string("no project open");
+  const std::string folder = project_folder::path_string(e.library_override ? *e.library_override : e.settings.library());
+  const std::string id = fmt::format("rec-menu-destination-{}", e.rec_menus_opened);
+  ui::Div menu = ui::div()
+                     .id(id)
+                     .absolute()
+                     .top(34)
+                     .right(0)
+                     .w(320)
+                     .flex()
+                     .flex_col()
+                     .padding(4)
+                     .rounded(9)
+                     .bg(ui::rgb(0x171717))
+                     .border(1)
+                     .border_colour(ui::rgb(0x262626))
+                     .on_mouse_down(ui::MouseButton::left,
+                                    [](const ui::MouseDownEvent&, ui::Window& window) { window.stop_propagation(); })
+                     .child(ui::div().padding_x(10).padding_y(6).text_size(11).text_colour(ui::rgb(0x8A8A8A)).child(
+                         ui::text("The next take goes")))
+                     .child(destination_row(e, "rec-dest-into", "Into this project", project, into_this,
+                                            open != nullptr, false, weak))
+                     .child(destination_row(e, "rec-dest-new", "Into a new project",
+                                            fmt::format("made when you press Record, in {}", folder), !into_this, true,
+                                            true, weak));
+  return marked(std::move(menu), id, e);
+}
+
+ui::Div destination(Editor& e, const Weak& weak) {
+  const bool running = take_running(e);
+  const std::string label =
+      e.state.is_open() && !e.next_take_new_project ? "Into this project" : "Into a new project";
+  ui::Div button = ui::div()
+                       .id("rec-dest")
+                       .group(std::string(controls::kBezelGroup))
+                       .relative()
+                       .flex()
+                       .flex_row()
+                       .items_center()
+                       .h(30)
+                       .padding_x(10)
+                       .gap(7)
+                       .rounded(8)
+                       .text_size(12)
+                       .border(1)
+                       .border_colour(ui::rgba(0x00000000))
+                       .child(controls::face_icon("icons/folder.svg", kQuietButton, std::nullopt).size(14))
+                       .child(ui::text(label).no_wrap())
+                       .child(controls::face_icon("icons/chevron-down.svg", kQuietButton, std::nullopt).size(14));
+  button = controls::face(std::move(button), e.rec_dest_menu_open ? kSelectedChip : kQuietButton);
+  button.on_mouse_down(ui::MouseButton::left,
+                       [](const ui::MouseDownEvent&, ui::Window& window) { window.stop_propagation(); });
+  if (running) {
+    button.opacity(0.45f);
+  } else {
+    button.on_click(on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
+      if (ed.rec_dest_menu_open) {
+        ed.rec_dest_menu_open = false;
+      } else {
+        ++ed.rec_menus_opened;
+        ed.rec_dest_menu_open = true;
+      }
+      cx.notify();
+    }));
+  }
+  button = controls::tip(marked(std::move(button), "rec-dest", e), "Where the next take goes");
+  ui::Div wrapper = ui::div().relative().flex_none().child(std::move(button));
+  // Drawn over the room below, which comes later in the tree.
+  if (e.rec_dest_menu_open) wrapper.child(ui::deferred(ui::AnyElement(destination_menu(e, weak))));
+  return wrapper;
+}
+
+}  // namespace
+
+top_bar::Bar Editor::bar() const {
+  top_bar::Inputs inputs;
+  inputs.editing = room == Room::editing;
+  inputs.project_open = state.is_open();
+  if (const OpenProject* open = state.open_project()) {
+    inputs.undo_step = open->undo_name;
+    inputs.redo_step = open->redo_name;
+  }
+  // Review marks come with the agent's review bar, which is not part of the application yet.
+  inputs.changes_to_review = 0;
+  inputs.symbol_keys = false;
+  top_bar::Bar model = top_bar::bar(inputs);
+  // History and the agent button act on an open project in the Editing room; elsewhere the bar leaves
+  // them out, and so does the dump, which prints this model.
+  if (!(inputs.editing && inputs.project_open)) {
+    std::erase_if(model.items, [](top_bar::Item item) {
+      return item == top_bar::Item::history || item == top_bar::Item::agent;
+    });
+  }
+  return model;
+}
+
+ui::AnyElement Editor::top_bar(ui::Window&, ui::Context<Editor>& cx) {
+  const top_bar::Bar model = bar();
+  const auto has = [&](top_bar::Item item) {
+    return std::find(model.items.begin(), model.items.end(), item) != model.items.end();
+  };
+  const Weak weak = cx.weak_entity();
+
+  ui::Div left = ui::div().flex().flex_row().flex_grow().flex_shrink().flex_basis(0).min_w(0).h_full().items_center().gap(12);
+  left.child(home_button(*this, weak));
+  left.child(project_chip(*this));
+  if (auto glyph = save_indicator_view(*this)) left.child(std::move(*glyph));
+  left.child(ui::div()
+                 .flex()
+                 .flex_row()
+                 .flex_none()
+                 .items_center()
+                 .gap(2)
+                 .child(room_segment(*this, Room::recording))
+                 .child(room_segment(*this, Room::editing)));
+  left.child(spacer());
+
+  ui::Div right =
+      ui::div().flex().flex_row().flex_grow().flex_shrink().flex_basis(0).min_w(0).h_full().items_center().justify_end().gap(8);
+  right.child(spacer());
+  if (has(top_bar::Item::history)) right.child(history_group(*this, model, weak));
+  if (has(top_bar::Item::agent)) right.child(agent_chip(*this));
+  if (has(top_bar::Item::export_)) right.child(export_button(*this, model.modes_enabled));
+  if (has(top_bar::Item::take_panel)) right.child(take_panel_button(*this, weak));
+  if (has(top_bar::Item::destination)) right.child(destination(*this, weak));
+
+  ui::Div strip = ui::div()
+                      .id("top-bar")
+                      .flex()
+                      .flex_row()
+                      .flex_none()
+                      .items_center()
+                      .h(48)
+                      .w_full()
+                      .padding_left(84)
+                      .padding_right(12)
+                      .gap(12)
+                      .bg(ui::rgb(0x0A0A0A))
+                      .border_bottom(1)
+                      .border_colour(ui::rgb(0x181818));
+  strip.child(std::move(left));
+  if (has(top_bar::Item::modes)) {
+    strip.child(mode_switcher(*this, weak));
+  } else if (has(top_bar::Item::levels)) {
+    strip.child(level_switcher(*this, weak));
+  }
+  strip.child(std::move(right));
+  return ui::AnyElement(std::move(strip));
+}
+
+}  // namespace corvelin::app::editor
