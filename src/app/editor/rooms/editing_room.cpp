@@ -66,7 +66,11 @@ ui::AnyElement Editor::editing_room(ui::Window& window, ui::Context<Editor>& cx)
   ui::AnyElement rail = library_rail(*this, cx);
 
   RoomCheckInputs check{window_width, inspector, agent.open, agent.width};
-  if (apply_room_check(library, check) != RoomFold::none) cx.notify();
+  // Not while the library slides in a window of the same width: the inspector's laid-out width is squeezed by the
+  // sliding shell, so a check then would see room that is gone once the slide ends and fold and unfold the library
+  // over and over. A resized window is checked at once.
+  const bool sliding = library.fold_start && library.seen_window_width == window_width;
+  if (!sliding && apply_room_check(library, check) != RoomFold::none) cx.notify();
   std::optional<ui::AnyElement> library_side = library_shell(*this, window);
   const bool create_slot = create_panel.proposal.has_value() && mode != Mode::colour;
   ui::Div inspector_slot = create_slot ? stand_in("create-panel", "Create", *this)

@@ -124,6 +124,8 @@ TEST_F(RoomsView, ANarrowWindowFoldsTheLibraryAndTheViewerKeepsItsMinimum) {
   auto narrow = window_on(h, 900, 860);
   const std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("the library folds on its own (window 900"), std::string::npos) << log;
+  // Once: the squeezed widths of the slide itself never bring the library back.
+  EXPECT_EQ(log.find("comes back"), std::string::npos) << log;
   EXPECT_TRUE(h.with([](Editor& e) { return e.library.folded && e.library.folded_by_check; }));
   // Once the shell has slid shut the viewer has its minimum.
   h.advance(std::chrono::milliseconds(400));
