@@ -11,6 +11,7 @@
 
 #include "api/kits/kit_library.h"
 #include "api/kits/kits.h"
+#include "core/files/atomic_write.h"
 #include "core/files/project_folder.h"
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
@@ -258,23 +259,18 @@ Result<KitExportResult, ServiceError> export_kit(const KitLibrary& library, std:
   KitExportManifest manifest{app_version(), moment.iso8601(), v.template_files().empty() ? 1 : 2,
                              plan.kit,      plan.name,        plan.version};
   const VersionContents contents = TRY(version_contents(v.folder));
-  const std::string suffix = TRY(random_hex(4));
-  const fs::path partial = folder / ("." + path.filename().string() + "-" + suffix + ".partial");
-
+  // Streamed through core's replacement, so a reader never sees half a kit file and a killed export leaves a
+  // temporary the next write into the folder sweeps away; a failed one removes it at once.
+  StreamedWrite streamed(path);
   const auto write = [&]() -> Result<void, IoError> {
-    auto writer = TRY(kit_zip::ZipWriter::create(partial, unix_seconds));
+    auto writer = TRY(kit_zip::ZipWriter::create(streamed.temporary(), unix_seconds));
     TRY(writer.add_bytes("export.json", to_pretty(to_json(manifest))));
     for (const auto& name : contents.folders) TRY(writer.add_folder(name));
     for (const auto& name : contents.files) TRY(writer.add_file(name, v.folder / name));
     TRY(std::move(writer).finish());
-    std::error_code renamed;
-    fs::rename(partial, path, renamed);
-    if (renamed) return unexpected(IoError::from(renamed));
-    return {};
+    return streamed.commit().transform_error([](std::error_code e) { return IoError::from(e); });
   };
   if (auto written = write(); !written) {
-    std::error_code ignored;
-    fs::remove(partial, ignored);
     return unexpected(ServiceError::create(
         ServiceErrorCode::internalError,
         fmt::format("The kit file {} couldn't be written: {}", project_folder::path_text(path), written.error().message)));

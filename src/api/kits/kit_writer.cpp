@@ -2,9 +2,6 @@
 // by one rename that never replaces, so a reader never sees half a version and two writers can't both take
 // one number. Also the rules for kit names and the tree copy pinning shares.
 
-#include <fcntl.h>
-#include <stdio.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -18,6 +15,7 @@
 #include "api/kits/kits.h"
 #include "api/session/file_copier.h"
 #include "core/files/project_folder.h"
+#include "core/files/set_aside.h"
 #include "core/params/debug_text.h"
 #include "core/text/unicode_text.h"
 #include "core/time/date.h"
@@ -133,16 +131,10 @@ Result<void, ServiceError> fill_staging(const fs::path& staging, const KitDraft&
 namespace kits {
 
 Result<bool, std::error_code> rename_no_replace(const fs::path& from, const fs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  int error = errno;
-  if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
-    // A file system without the flag: check, then a plain rename, which still fails on a non-empty folder.
-    if (kits::exists_at(to)) return false;
-    if (::rename(from.c_str(), to.c_str()) == 0) return true;
-    error = errno;
-  }
-  if (error == EEXIST || error == ENOTEMPTY) return false;
-  return unexpected(std::error_code(error, std::generic_category()));
+  auto renamed = rename_without_replacing(from, to);
+  if (renamed) return true;
+  if (renamed.error() == std::errc::file_exists || renamed.error() == std::errc::directory_not_empty) return false;
+  return unexpected(renamed.error());
 }
 
 Result<void, ServiceError> copy_tree(const fs::path& source, const fs::path& destination) {

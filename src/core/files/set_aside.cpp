@@ -21,7 +21,7 @@ std::error_code last_error() { return std::error_code(errno, std::generic_catego
 
 Result<void, std::error_code> rename_without_replacing(const fs::path& from, const fs::path& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
-  if (errno != EINVAL && errno != ENOSYS) return unexpected(last_error());
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return unexpected(last_error());
   struct stat st {};
   if (::lstat(to.c_str(), &st) == 0) return unexpected(std::make_error_code(std::errc::file_exists));
   if (::rename(from.c_str(), to.c_str()) != 0) return unexpected(last_error());
