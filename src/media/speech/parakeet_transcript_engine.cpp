@@ -110,16 +110,21 @@ Result<Transcript, MediaError> ParakeetTranscriptEngine::transcribe(const std::f
 Result<std::vector<TranscriptWord>, MediaError> ParakeetTranscriptEngine::window_words(SpeechRunner& runner,
                                                                                        const SpeechWindow& window,
                                                                                        double offset) {
-  if (window.samples.size() < kShortestWindow) return std::vector<TranscriptWord>{};
-  auto tokens = runner.transcribe(window.samples, kRate, 1);
+  return sound_words(runner, window.samples, offset + static_cast<double>(window.start) / kRate);
+}
+
+Result<std::vector<TranscriptWord>, MediaError> ParakeetTranscriptEngine::sound_words(SpeechRunner& runner,
+                                                                                      std::span<const float> samples,
+                                                                                      double base) {
+  if (samples.size() < kShortestWindow) return std::vector<TranscriptWord>{};
+  auto tokens = runner.transcribe(samples, kRate, 1);
   if (!tokens) return unexpected(MediaError::failed(fmt::format("Parakeet failed: {}", tokens.error())));
 
-  double base = offset + static_cast<double>(window.start) / kRate;
   if (!std::isfinite(base)) base = 0;
   ParakeetWordBuilder builder(base);
   builder.add(*tokens);
   std::vector<TranscriptWord> words = builder.finish();
-  OnsetSnapping::snap_words(words, window.samples, kRate, base);
+  OnsetSnapping::snap_words(words, samples, kRate, base);
   return words;
 }
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,9 @@ class ParakeetTranscriptEngine final : public TranscriptEngine {
   // Windows under 0.1 s give none without a model call.
   static Result<std::vector<TranscriptWord>, MediaError> window_words(SpeechRunner& runner,
                                                                       const SpeechWindow& window, double offset);
+  // The same over 16 kHz mono `samples` whose first sample lies at `base` seconds (0 when not finite).
+  static Result<std::vector<TranscriptWord>, MediaError> sound_words(SpeechRunner& runner,
+                                                                     std::span<const float> samples, double base);
 
   // The language as a tag: the text before any "@", with "_" written "-" ("en_US@calendar=x" gives "en-US").
   static std::string bcp47(std::string_view language);
