@@ -7,6 +7,7 @@
 #include "api/host/api_host.h"
 #include "api/session/session_lock.h"
 #include "api/testing/engine_fixture.h"
+#include "api/testing/json_at.h"
 #include "api/testing/production_fixture.h"
 #include "api/transport/http_client.h"
 #include "core/json/parse.h"
@@ -18,24 +19,7 @@ namespace {
 using namespace test_timeline;
 namespace pf = production_fixture;
 
-// The compact JSON at a dotted path of keys and list indices ("scripts.0.id"), or "<none>".
-std::string json_at(const Json& root, std::string_view path) {
-  const Json* node = &root;
-  while (!path.empty() && node) {
-    const std::size_t dot = path.find('.');
-    const std::string_view step = path.substr(0, dot);
-    path = dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
-    if (const Object* o = node->as_object()) {
-      node = o->find(step);
-    } else if (const Array* a = node->as_array()) {
-      const std::size_t i = std::stoul(std::string(step));
-      node = i < a->size() ? &(*a)[i] : nullptr;
-    } else {
-      node = nullptr;
-    }
-  }
-  return node ? to_compact(*node) : "<none>";
-}
+using testing_support::json_at;
 
 // Script "Intro" (chapters ch1 with two lines, ch2 with one, ch3 with none) read in takes t1 (rejected, on
 // med_a, played from 0 s) and t2 (on med_c, played from 3 s); "Outro" in t3, whose media has no transcript;
