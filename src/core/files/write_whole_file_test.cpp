@@ -28,7 +28,7 @@ TEST(WriteWholeFile, ReplacesWhatWasThereAndReportsWhatFails) {
   EXPECT_EQ(write_whole_file(dir / "missing" / "report.json", "{}").error(), std::errc::no_such_file_or_directory);
   EXPECT_EQ(write_whole_file(dir, "{}").error(), std::errc::is_a_directory);
   fs::create_symlink(file, dir / "link.json");
-  EXPECT_EQ(write_whole_file(dir / "link.json", "{}").error(), std::errc::too_many_symbolic_links_encountered);
+  EXPECT_EQ(write_whole_file(dir / "link.json", "{}").error(), std::errc::too_many_symbolic_link_levels);
   EXPECT_EQ(write_whole_file(std::string("a\0b", 3), "{}").error(), std::errc::invalid_argument);
   fs::remove_all(dir);
 }

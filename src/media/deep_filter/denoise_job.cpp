@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 using av::audio::AudioReader;
 using av::audio::PlanarFeed;
 
-constexpr double kRate = 48'000;
+constexpr double kWorkingRate = 48'000;
 // Share of the progress the measuring pass takes; the denoising pass takes the rest.
 constexpr double kMeasuringShare = 0.1;
 // The denoiser's gates in a render: frames the model hears below −15 dB local SNR are silenced, and frames above
@@ -49,7 +49,7 @@ double automatic_amount(std::optional<double> voice_kept_db) {
 Result<std::uint64_t, MediaError> DeepFilterJob::read(const fs::path& source, std::uint32_t channels,
                                                       std::optional<TimeRange> range, JobContext& context,
                                                       const Consumer& consumer) {
-  AudioReader reader = TRY(AudioReader::open(source, kRate, channels, range));
+  AudioReader reader = TRY(AudioReader::open(source, kWorkingRate, channels, range));
   PlanarFeed feed = PlanarFeed::of(std::move(reader), range ? range->start.seconds() : 0.0);
   const std::size_t count = feed.channels();
 
@@ -90,7 +90,7 @@ Result<DenoiseReport, MediaError> DeepFilterJob::render(const fs::path& source, 
   {
     AudioReader probe = TRY(AudioReader::open(source, std::nullopt, std::nullopt, range));
     channels = std::clamp<std::uint32_t>(probe.channels(), 1, 2);
-    const double frames = probe.duration() * kRate;
+    const double frames = probe.duration() * kWorkingRate;
     if (frames > 1) expected = frames;  // an unknown (NaN) length counts as one frame too
     probe.cancel();
   }
@@ -100,7 +100,7 @@ Result<DenoiseReport, MediaError> DeepFilterJob::render(const fs::path& source, 
 
   // Measuring: the loudness and the source's own windows.
   VoiceWindows windows;
-  loudness_meter::LoudnessMeter meter = loudness_meter::LoudnessMeter::create(channels, kRate, false);
+  loudness_meter::LoudnessMeter meter = loudness_meter::LoudnessMeter::create(channels, kWorkingRate, false);
   WindowLevels before(channels);
   std::uint64_t measured = 0;
   TRY(read(source, channels, range, context, [&](std::span<float> samples) -> Result<void, MediaError> {
@@ -124,7 +124,7 @@ Result<DenoiseReport, MediaError> DeepFilterJob::render(const fs::path& source, 
 
   std::error_code ignored;
   fs::remove(target, ignored);
-  auto created = av::audio::create_file(target, av::audio::FileSampleFormat::Int24, channels, kRate);
+  auto created = av::audio::create_file(target, av::audio::FileSampleFormat::Int24, channels, kWorkingRate);
   if (!created) return unexpected(writing_failed(std::move(created).error()));
   std::unique_ptr<av::audio::AudioFileWriting> writer = std::move(created).value();
 
@@ -160,7 +160,7 @@ Result<DenoiseReport, MediaError> DeepFilterJob::render(const fs::path& source, 
   if (const std::optional<double> floor = windows.floor()) report.floor_dbfs = level_db(*floor);
   report.voice_over_floor_db = windows.voice_over_floor_db();
   report.auto_amount = automatic_amount(report.voice_kept_db);
-  report.seconds = static_cast<double>(rendered) / kRate;
+  report.seconds = static_cast<double>(rendered) / kWorkingRate;
   report.took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
   context.note(fmt::format("DeepFilterNet: {:.1f} s in {:.1f} s ({:.0f}x real time), auto {}", report.seconds,

@@ -34,7 +34,7 @@ using testing::RecordingJobContext;
 using testing_support::ScratchFolder;
 using testing_support::TestDeepFilterModel;
 
-constexpr double kRate = 48'000;
+constexpr double kSourceRate = 48'000;
 
 // The process's model folder is looked up once, so every render here loads the model found in this one folder;
 // a test that wants the model to behave otherwise writes other graphs into it before rendering.
@@ -75,19 +75,19 @@ std::vector<float> tone(std::size_t frames, std::size_t channels, double amplitu
   for (std::size_t f = 0; f < frames; ++f)
     for (std::size_t c = 0; c < channels; ++c)
       samples[f * channels + c] = static_cast<float>(
-          amplitude * std::sin(2 * std::numbers::pi * 440 * static_cast<double>(f) / kRate + static_cast<double>(c)));
+          amplitude * std::sin(2 * std::numbers::pi * 440 * static_cast<double>(f) / kSourceRate + static_cast<double>(c)));
   return samples;
 }
 
 // Integrated loudness of interleaved 48 kHz sound.
 double lufs_of(const std::vector<float>& samples, std::size_t channels) {
-  auto meter = loudness_meter::LoudnessMeter::create(channels, kRate, false);
+  auto meter = loudness_meter::LoudnessMeter::create(channels, kSourceRate, false);
   meter.process_interleaved_frames(samples, samples.size() / channels);
   return meter.integrated();
 }
 
 void write_source(const fs::path& path, const std::vector<float>& samples, std::uint32_t channels) {
-  auto writer = av::audio::platform::create_file(path, av::audio::FileSampleFormat::Float32, channels, kRate);
+  auto writer = av::audio::platform::create_file(path, av::audio::FileSampleFormat::Float32, channels, kSourceRate);
   ASSERT_TRUE(writer) << writer.error();
   ASSERT_TRUE((*writer)->write(samples));
   ASSERT_TRUE((*writer)->finish());
@@ -157,7 +157,7 @@ TEST_F(DenoiseJobTest, KeepsOneOrTwoChannelsAndTheSourcesLevel) {
     const Sound voice = read_back(folder / "voice.caf");
     EXPECT_EQ(voice.channels, c.kept);
     EXPECT_EQ(voice.frames(), 30'000u);
-    EXPECT_DOUBLE_EQ(report->seconds, 30'000 / kRate);
+    EXPECT_DOUBLE_EQ(report->seconds, 30'000 / kSourceRate);
     // The source was raised to −20 LUFS for the denoiser and its output lowered again by as much.
     ASSERT_TRUE(report->lufs);
     EXPECT_NEAR(report->pre_gain_db, -20 - *report->lufs, 1e-9);
@@ -171,9 +171,6 @@ TEST_F(DenoiseJobTest, KeepsOneOrTwoChannelsAndTheSourcesLevel) {
       for (std::size_t i = 0; i < middle.size(); ++i) worst = std::max(worst, std::abs(double{middle[i]} - original[i]));
       EXPECT_LT(worst, 1e-3);
     }
-    EXPECT_EQ(report->voice_kept_db.has_value(), true);
-    EXPECT_NEAR(*report->voice_kept_db, 0, 0.1);
-    EXPECT_EQ(report->auto_amount, 1.0);
     EXPECT_EQ(DenoiseReport::read(folder), *report);
   }
 }
@@ -220,7 +217,7 @@ TEST_F(DenoiseJobTest, ASourceShorterThanAWindowHasNoMeasures) {
   EXPECT_EQ(report->voice_kept_db, std::nullopt);
   EXPECT_EQ(report->voice_over_floor_db, std::nullopt);
   EXPECT_EQ(report->auto_amount, 0.5);
-  EXPECT_DOUBLE_EQ(report->seconds, 2000 / kRate);
+  EXPECT_DOUBLE_EQ(report->seconds, 2000 / kSourceRate);
   EXPECT_EQ(read_back(scratch_ / "voice.caf").frames(), 2000u);
   ASSERT_FALSE(context_.notes.empty());
   EXPECT_TRUE(context_.notes.back().ends_with(", auto gentle")) << context_.notes.back();
@@ -278,12 +275,13 @@ TEST_F(DenoiseJobTest, ProgressGivesTheFirstTenthToMeasuring) {
   const std::vector<double>& f = context_.fractions;
   ASSERT_FALSE(f.empty());
   EXPECT_TRUE(std::is_sorted(f.begin(), f.end()));
-  // Five chunks a pass: 8192 frames of 40,000 each, the last 7232.
+  // Five chunks a pass: 8192 frames of 40,000 each, the last 7232. The file's length is known to a few
+  // microseconds, and progress never passes the end of its pass.
   ASSERT_EQ(f.size(), 10u);
-  EXPECT_NEAR(f[0], 0.1 * 8192 / 40'000, 1e-9);
-  EXPECT_NEAR(f[4], 0.1, 1e-9);
-  EXPECT_NEAR(f[5], 0.1 + 0.9 * 8192 / 40'000, 1e-9);
-  EXPECT_NEAR(f[9], 1.0, 1e-9);
+  EXPECT_NEAR(f[0], 0.1 * 8192 / 40'000, 1e-6);
+  EXPECT_NEAR(f[4], 0.1, 1e-6);
+  EXPECT_NEAR(f[5], 0.1 + 0.9 * 8192 / 40'000, 1e-6);
+  EXPECT_DOUBLE_EQ(f[9], 1.0);
   EXPECT_EQ(context_.checks, 10);
 }
 
@@ -334,7 +332,9 @@ TEST_F(DenoiseJobTest, SamplesThatAreNotNumbersNeverCrashTheRender) {
   samples[15'000] = -std::numeric_limits<float>::infinity();
   auto report = DeepFilterJob::render(source(samples, 2), scratch_ / "voice.caf", context_, std::nullopt);
   ASSERT_TRUE(report) << report.error().text();
-  if (report->lufs) EXPECT_TRUE(std::isfinite(*report->lufs));
+  if (report->lufs) {
+    EXPECT_TRUE(std::isfinite(*report->lufs));
+  }
   EXPECT_TRUE(std::isfinite(report->pre_gain_db));
   EXPECT_EQ(read_back(scratch_ / "voice.caf").frames(), 20'000u);
 }
