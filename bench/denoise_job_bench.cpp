@@ -26,7 +26,7 @@
 #include "media/deep_filter/deep_filter_stream.h"
 #include "media/deep_filter/denoise_job.h"
 #include "media/deep_filter/testing/test_model.h"
-#include "media/jobs/job_context.h"
+#include "media/jobs/testing/recording_job_context.h"
 #include "media/sound/files/libav_sound_writer.h"
 #include "media/sound/loudness/loudness_meter.h"
 
@@ -39,16 +39,6 @@ using Clock = std::chrono::steady_clock;
 constexpr double kRate = 48'000;
 constexpr std::size_t kChannels = 2;
 constexpr std::size_t kFrames = 10 * 60 * 48'000;
-
-class QuietContext final : public JobContext {
- public:
-  Result<void, MediaError> check_cancellation() override { return {}; }
-  void progress(double) override {}
-  void progress_message(double, std::string) override {}
-  void note(std::string) override {}
-  Result<void, MediaError> checkpoint() override { return {}; }
-  void acquire_encoder() override {}
-};
 
 std::filesystem::path scratch() {
   static const std::filesystem::path folder = [] {
@@ -90,7 +80,7 @@ void BM_RenderAgainstItsParts(benchmark::State& state) {
   }
   const std::optional<std::filesystem::path> model = DeepFilterModel::folder();
   if (!model) return state.SkipWithError("no model folder");
-  QuietContext context;
+  corvelin::testing::RecordingJobContext context;  // its few thousand fractions and one note cost nothing
 
   double render_time = 0, read_time = 0, meter_time = 0, stream_time = 0;
   for (auto _ : state) {
