@@ -145,9 +145,7 @@ const std::array<std::uint8_t, 256>& RVMMatte::fringe_curve() {
 
 std::string RVMMatte::missing_note() {
   return fmt::format(
-      "The matte model isn't downloaded, so cutout mattes can't be made until it is. {}",
-      "To get it, run `nimbrello models download matte`, or use Download on a camera take's matte in Nimbrello. "
-      "Nothing downloads it by itself.");
+      "The matte model isn't downloaded, so cutout mattes can't be made until it is. {}", how_to_download);
 }
 
 }  // namespace corvelin
