@@ -1,7 +1,6 @@
 #include "media/analysis/matte/matte_job.h"
 
 #include <string>
-#include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
@@ -101,12 +100,9 @@ Result<void, MediaError> run(const fs::path& source, const AnalysisSettings& set
     return rounds;
   }();
   if (!result) {
-    // Every pipeline thread is joined by now, so the reader is cancelled from here alone. Dropping the writer
-    // completes its pending frames; what it wrote goes with the file, also when the pipeline never started.
-    reader->cancel();
-    writer.reset();
-    std::error_code ignored;
-    fs::remove(folder / matte_writer::file_name, ignored);
+    // Every pipeline thread is joined by now, so the reader is cancelled from here alone; the movie goes also
+    // when the pipeline never started.
+    matte_writer::abandon(*reader, std::move(writer), folder);
     return unexpected(std::move(result.error()));
   }
   return {};

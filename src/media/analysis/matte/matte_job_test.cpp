@@ -6,10 +6,6 @@
 
 #include <fstream>
 
-extern "C" {
-#include <libavutil/frame.h>
-}
-
 #include "core/files/testing/scratch_home.h"
 #include "media/analysis/matte/matte_fallback.h"
 #include "media/analysis/matte/rvm_matte.h"
@@ -48,20 +44,8 @@ class MatteJobTest : public ::testing::Test {
     return video_io::VideoFrameReader::open(source(), std::nullopt, false).value()->shape().frame_count;
   }
 
-  // Each frame's time and centre luma.
   static std::vector<std::pair<Time, int>> read_back(const fs::path& path) {
-    std::vector<std::pair<Time, int>> frames;
-    auto reader = video_io::VideoFrameReader::open(path, std::nullopt, false);
-    EXPECT_TRUE(reader);
-    if (!reader) return frames;
-    while (true) {
-      auto frame = (*reader)->next();
-      EXPECT_TRUE(frame);
-      if (!frame || !*frame) break;
-      const AVFrame& picture = (*frame)->buffer->frame();
-      frames.emplace_back((*frame)->time, picture.data[0][(picture.height / 2) * picture.linesize[0] + picture.width / 2]);
-    }
-    return frames;
+    return corvelin::testing::centre_levels(path);
   }
 
   static MatteJobOptions with_segmenter(SegmenterScript script = {}) {

@@ -16,6 +16,7 @@ extern "C" {
 #include "media/analysis/matte/matte_writer.h"
 #include "media/analysis/matte/matte_writing.h"
 #include "media/analysis/matte/testing/brightness_segmenter.h"
+#include "media/analysis/matte/testing/rvm_graphs.h"
 #include "media/io/encode/encoded_movie_writer.h"
 #include "media/io/frames/pixel_pool.h"
 #include "media/jobs/job_context.h"
@@ -98,21 +99,7 @@ class MatteWritingTest : public ::testing::Test {
   }
   fs::path movie() const { return scratch_.root() / matte_writer::file_name; }
 
-  // The centre luma of every frame of the finished movie, with its time.
-  std::vector<std::pair<Time, int>> read_back() const {
-    std::vector<std::pair<Time, int>> frames;
-    auto reader = video_io::VideoFrameReader::open(movie(), std::nullopt, false);
-    EXPECT_TRUE(reader);
-    if (!reader) return frames;
-    while (true) {
-      auto frame = (*reader)->next();
-      EXPECT_TRUE(frame);
-      if (!frame || !*frame) break;
-      const AVFrame& picture = (*frame)->buffer->frame();
-      frames.emplace_back((*frame)->time, picture.data[0][(kHeight / 2) * picture.linesize[0] + kWidth / 2]);
-    }
-    return frames;
-  }
+  std::vector<std::pair<Time, int>> read_back() const { return corvelin::testing::centre_levels(movie()); }
 
   ScratchHome scratch_{"matte-writing"};
 };
