@@ -381,7 +381,7 @@ std::optional<render::DenoisedVoice> MediaAnalysis::denoised_voice(const MediaIt
   std::optional<fs::path> voice = result_file(AnalysisKind::isolatedVoice, item, "voice.caf", settings);
   if (!voice) return std::nullopt;
   const std::optional<DenoiseReport> report = DenoiseReport::read(voice->parent_path());
-  return render::DenoisedVoice{std::move(*voice), report ? report->autoAmount : kUnreportedDenoiseWeight};
+  return render::DenoisedVoice{std::move(*voice), report ? report->auto_amount : kUnreportedDenoiseWeight};
 }
 
 std::optional<render::DereverbedVoice> MediaAnalysis::dereverbed_voice(const MediaItem& item) const {

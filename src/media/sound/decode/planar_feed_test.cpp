@@ -16,7 +16,9 @@ class ScriptedSource final : public VoiceSource {
  public:
   struct Chunk {
     std::size_t frames;
-    double seconds;  // presentation time
+    double seconds;        // presentation time
+    bool timed = true;     // false: the chunk's time is invalid
+    std::int32_t timescale = 48000;
   };
   ScriptedSource(std::vector<Chunk> chunks, std::optional<MediaError> failure, int* calls)
       : chunks_(chunks.begin(), chunks.end()), failure_(std::move(failure)), calls_(calls) {}
@@ -34,7 +36,9 @@ class ScriptedSource final : public VoiceSource {
       samples.push_back(static_cast<float>(next_));
       samples.push_back(-static_cast<float>(next_));
     }
-    auto consumed = on_chunk(samples, chunk.frames, MediaTime{std::llround(chunk.seconds * 48000), 48000, true});
+    const MediaTime time{std::llround(chunk.seconds * static_cast<double>(chunk.timescale)), chunk.timescale,
+                         chunk.timed};
+    auto consumed = on_chunk(samples, chunk.frames, time);
     if (!consumed) return unexpected(consumed.error());
     return true;
   }
@@ -75,6 +79,53 @@ TEST(PlanarFeed, LinesTheFirstChunkUpWithTheRangeStart) {
   // Stamped 10 ms early: its first 480 frames are dropped.
   PlanarFeed early = feed_of({{1000, 0.99}}, &calls, 1.0);
   EXPECT_EQ(pull(early, 1).left[0], 481.0f);
+}
+
+TEST(PlanarFeed, TheLeadInCountsAsDeliveredAndAnUntimedChunkStartsTheRange) {
+  struct Case {
+    ScriptedSource::Chunk first;
+    std::uint64_t lead_in;
+    float first_sample;  // the first frame the feed delivers that isn't lead-in silence
+    std::uint64_t ended;
+  };
+  const Case cases[] = {
+      {{1000, 1.01}, 480, 1, 1480},
+      {{1000, 0.99}, 0, 481, 520},
+      {{1000, 1.0}, 0, 1, 1000},
+      {{1000, 5.0, false}, 0, 1, 1000},     // an invalid time
+      {{1000, 5.0, true, 0}, 0, 1, 1000},   // a timescale of 0
+      {{100, 0.99}, 0, 0, 0},               // the whole chunk lies before the range: nothing real comes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ended);
+    int calls = 0;
+    PlanarFeed feed = feed_of({c.first}, &calls, 1.0);
+    const Pulled p = pull(feed, 2000);  // more than the input holds
+    EXPECT_EQ(feed.lead_in(), c.lead_in);
+    EXPECT_EQ(p.left[c.lead_in], c.first_sample);
+    EXPECT_EQ(feed.ended(), c.ended) << "lead-in included";
+    EXPECT_EQ(feed.total(), c.ended);
+    for (std::size_t i = c.ended; i < 2000; ++i) ASSERT_EQ(p.left[i], 0.0f) << i;
+  }
+}
+
+TEST(PlanarFeed, ADecodingFailureWaitsForItsOwnerAcrossLaterRequests) {
+  int calls = 0;
+  PlanarFeed feed = feed_of({{300, 0}, {300, 300 / 48'000.0}}, &calls, 0, MediaError::failed("broken"));
+  EXPECT_EQ(pull(feed, 256).left[255], 256.0f);
+  EXPECT_FALSE(feed.finished()) << "the failure is not read ahead of need";
+  const Pulled failing = pull(feed, 512);  // the real frames up to the failure, then silence
+  EXPECT_EQ(failing.left[343], 600.0f);
+  EXPECT_EQ(failing.left[344], 0.0f);
+  EXPECT_EQ(pull(feed, 64).left, std::vector<float>(64, 0.0f));
+  const int asked = calls;
+  EXPECT_EQ(pull(feed, 64).right, std::vector<float>(64, 0.0f));
+  EXPECT_EQ(calls, asked) << "a failed reader is not asked again";
+  EXPECT_EQ(feed.ended(), 600u);
+  const auto error = feed.take_error();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(*error, MediaError::failed("broken"));
+  EXPECT_FALSE(feed.take_error());
 }
 
 TEST(PlanarFeed, SplitsChunksAcrossRequestsThenPadsWithSilence) {

@@ -1,0 +1,53 @@
+// The voice clean-up reports beside a denoised voice come from the analysis cache on disk and may be truncated,
+// edited by hand or garbage: any bytes give a report or none, never a crash. A report that reads, with finite
+// numbers, writes back to one that reads the same.
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "core/json/parse.h"
+#include "core/json/writer.h"
+#include "media/deep_filter/denoise_report.h"
+
+namespace {
+
+bool finite(const corvelin::DenoiseReport& r) {
+  for (const double x : {r.pre_gain_db, r.auto_amount, r.seconds, r.took})
+    if (!std::isfinite(x)) return false;
+  for (const auto& x : {r.lufs, r.floor_dbfs, r.voice_over_floor_db, r.voice_kept_db})
+    if (x && !std::isfinite(*x)) return false;
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace corvelin;
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  if (auto json = parse_bytes(bytes)) {
+    if (auto report = from_json<DenoiseReport>(*json); report && finite(*report)) {
+      auto again = parse(to_pretty(to_json(*report)));
+      if (!again) std::abort();
+      auto back = from_json<DenoiseReport>(*again);
+      if (!back || *back != *report) std::abort();
+    }
+  }
+  static const std::filesystem::path folder = [] {
+    std::filesystem::path made =
+        std::filesystem::temp_directory_path() / ("clean-up-report-fuzz-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(made);
+    return made;
+  }();
+  std::ofstream(folder / "denoise.json", std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(size));
+  (void)DenoiseReport::read(folder);
+  return 0;
+}
