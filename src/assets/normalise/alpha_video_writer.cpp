@@ -23,7 +23,7 @@ Time tick_time(double seconds) {
   return Time{static_cast<std::int64_t>(std::min(ticks, most)) * kFlicksPerTick};
 }
 
-std::string name_of(const fs::path& path) { return path.filename().string(); }
+std::string movie_name(const fs::path& path) { return path.filename().string(); }
 
 }  // namespace
 
@@ -95,12 +95,12 @@ Result<std::unique_ptr<AlphaVideoWriter>, AssetError> AlphaVideoWriter::create(c
   settings.width = made->width_;
   settings.height = made->height_;
   settings.quality = quality;
-  settings.colour = ColourTagNames::bt709();
+  settings.colour = av::ColourTagNames::bt709();
   settings.media_time_scale = static_cast<std::uint32_t>(kTimeScale);
   auto writer = av::EncodedMovieWriter::create(path, settings, made->options_.sessions);
   if (!writer)
     return unexpected(
-        AssetError::normalise(fmt::format("can't start writing {}: {}", name_of(path), writer.error().text())));
+        AssetError::normalise(fmt::format("can't start writing {}: {}", movie_name(path), writer.error().text())));
   made->writer_ = std::move(*writer);
   return made;
 }
@@ -109,7 +109,7 @@ Result<void, AssetError> AlphaVideoWriter::append_image(const RgbaView& image, d
   if (stopped_ || !writer_) return unexpected(AssetError::normalise("writer stopped: unknown error"));
   if (!writer_->ready_within(options_.ready_limit))
     return unexpected(AssetError::normalise(
-        fmt::format("the video encoder stayed busy for two minutes writing {}", name_of(path_))));
+        fmt::format("the video encoder stayed busy for two minutes writing {}", movie_name(path_))));
   if (auto failure = writer_->check())
     return unexpected(AssetError::normalise(fmt::format("writer stopped: {}", failure->text())));
   DecodedFrame frame;
@@ -129,7 +129,7 @@ Result<void, AssetError> AlphaVideoWriter::finish(double end_seconds) {
   if (stopped_ || !writer_) return unexpected(AssetError::normalise("writer stopped: unknown error"));
   stopped_ = true;
   if (auto finished = writer_->finish(tick_time(end_seconds)); !finished)
-    return unexpected(AssetError::normalise(fmt::format("finishing {}: {}", name_of(path_), finished.error().text())));
+    return unexpected(AssetError::normalise(fmt::format("finishing {}: {}", movie_name(path_), finished.error().text())));
   return {};
 }
 

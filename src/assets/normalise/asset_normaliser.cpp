@@ -15,6 +15,7 @@
 #include "assets/normalise/animated_image.h"
 #include "assets/normalise/audio_normaliser.h"
 #include "assets/provider/provider_files.h"
+#include "core/json/containers.h"
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
 #include "media/io/ffmpeg/hevc_transcoder.h"
@@ -32,7 +33,7 @@ constexpr std::string_view kSound = "normalised.wav";
 constexpr std::string_view kPeaks = "peaks.bin";
 constexpr std::string_view kLoudness = "loudness.json";
 
-std::string name_of(const fs::path& path) { return path.filename().string(); }
+std::string source_name(const fs::path& path) { return path.filename().string(); }
 
 std::string lower_extension(const fs::path& path) {
   std::string ext = path.extension().string();
@@ -150,18 +151,18 @@ Result<NormalisedAsset, AssetError> AssetNormaliser::normalise_one(const fs::pat
     case AssetFormat::cube: return lut(source, destination);
     case AssetFormat::unknown:
       return unexpected(
-          AssetError::unsupported(fmt::format("The asset library doesn't know what {} is", name_of(source))));
+          AssetError::unsupported(fmt::format("The asset library doesn't know what {} is", source_name(source))));
     default: break;
   }
   if (is_font(format)) return font(source, format, destination);
   if (is_sound(format)) return sound(source, format, destination, shared_source);
-  return unexpected(AssetError::unsupported(fmt::format("The asset library doesn't know what {} is", name_of(source))));
+  return unexpected(AssetError::unsupported(fmt::format("The asset library doesn't know what {} is", source_name(source))));
 }
 
 Result<NormalisedAsset, AssetError> AssetNormaliser::still(const fs::path& source, AssetFormat format,
                                                            const fs::path& destination) const {
   const auto probe = media_probe::platform::image(source);
-  if (!probe) return unexpected(AssetError::normalise(fmt::format("can't read {}", name_of(source))));
+  if (!probe) return unexpected(AssetError::normalise(fmt::format("can't read {}", source_name(source))));
   NormalisedAsset out;
   out.format = format;
   out.thumbnail = kept(thumbnailer::platform::image(source, destination));
@@ -203,7 +204,7 @@ Result<NormalisedAsset, AssetError> AssetNormaliser::transcoded(const fs::path& 
   const fs::path movie = destination / kMovie;
   if (auto converted = hevc_transcoder::transcode(source, movie, *settings_.ffmpeg, true, alpha); !converted)
     return unexpected(AssetError::normalise(
-        fmt::format("converting {} ({}): {}", name_of(source), format_name, converted.error().text())));
+        fmt::format("converting {} ({}): {}", source_name(source), format_name, converted.error().text())));
   auto facts = media_probe::platform::video(movie);
   if (!facts) return unexpected(std::move(facts.error()));
   return video(movie, format, *facts, std::string(kMovie), destination);
@@ -230,7 +231,7 @@ Result<NormalisedAsset, AssetError> AssetNormaliser::animated(const fs::path& so
 Result<NormalisedAsset, AssetError> AssetNormaliser::tiff(const fs::path& source, const fs::path& destination) const {
   const auto picture = av::platform::decode_still(source);
   if (!picture || picture->width == 0 || picture->height == 0)
-    return unexpected(AssetError::normalise(fmt::format("can't read {}", name_of(source))));
+    return unexpected(AssetError::normalise(fmt::format("can't read {}", source_name(source))));
   const fs::path png = destination / kPicture;
   const RasterImage raster = thumbnailer::platform::shrunk(*picture, picture->width, picture->height);
   if (auto written = ImageFiles::write(raster, png, false, Thumbnailer::kJpegQuality); !written)
@@ -261,12 +262,12 @@ Result<NormalisedAsset, AssetError> AssetNormaliser::font(const fs::path& source
   NormalisedAsset out;
   out.format = format;
   out.fonts = fonts::platform::faces(source);
-  if (out.fonts.empty()) return unexpected(AssetError::normalise(fmt::format("no fonts in {}", name_of(source))));
+  if (out.fonts.empty()) return unexpected(AssetError::normalise(fmt::format("no fonts in {}", source_name(source))));
   if (settings_.register_fonts) {
     const auto failures = fonts::platform::register_files({source});
     if (!failures.empty())
       return unexpected(
-          AssetError::normalise(fmt::format("registering {}: {}", name_of(source), failures.begin()->second)));
+          AssetError::normalise(fmt::format("registering {}: {}", source_name(source), failures.begin()->second)));
   }
   out.thumbnail = kept(thumbnailer::platform::font(source, destination, 512, 256));
   return out;

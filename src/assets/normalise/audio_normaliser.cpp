@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string file_name(const fs::path& path) { return path.filename().string(); }
+std::string sound_name(const fs::path& path) { return path.filename().string(); }
 
 AssetError conversion_error(const ConvertFailure& failure, const std::string& name) {
   if (const auto* system = std::get_if<ConvertFailure::System>(&failure.value))
@@ -38,7 +38,7 @@ struct RemovedAfterwards {
 Result<AudioAnalysis, AssetError> AudioNormaliser::normalise(const fs::path& source,
                                                             const std::optional<fs::path>& normalised,
                                                             const std::optional<av::ffmpeg::FFmpeg>& ffmpeg) {
-  const std::string name = file_name(source);
+  const std::string name = sound_name(source);
   auto converted = audio_conversion::platform::convert(source, normalised);
   if (converted) return std::move(converted).value();
   if (!normalised || !ffmpeg) return unexpected(conversion_error(converted.error(), name));
