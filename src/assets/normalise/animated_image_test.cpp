@@ -51,8 +51,8 @@ std::vector<std::vector<std::uint32_t>> pixels_at(const AnimatedImage& image,
 
 TEST(AnimatedImageTest, GifFramesAreCompositedWithDisposalAndTransparency) {
   // A 4 by 2 screen. Frame 0 fills it red; frame 1 puts green at (1,0) with index 0 transparent elsewhere,
-  // then restores the background; frame 2 puts blue at (3,1), reaching past the screen's edge, then is undone
-  // by "previous"; frame 3 is empty.
+  // then restores its own area to transparency; frame 2 puts blue at (3,1), reaching past the screen's edge,
+  // then is undone by "previous"; frame 3 has no pixels.
   const std::vector<GifFrame> frames{
       {0, 0, 4, 2, std::vector<std::uint8_t>(8, 1), 10, 1, -1},
       {0, 0, 2, 1, {0, 2}, 1, 2, 0},
@@ -70,7 +70,7 @@ TEST(AnimatedImageTest, GifFramesAreCompositedWithDisposalAndTransparency) {
                                                             {red, red, red},
                                                             {red, green, red},
                                                             {clear, clear, blue},  // after the background
-                                                            {clear, clear, clear},  // blue undone
+                                                            {clear, clear, red},  // blue undone
                                                         }));
 }
 

@@ -64,6 +64,8 @@ std::string gif_bytes(int screen_width, int screen_height, const std::vector<Gif
     const auto length = EGifGCBToExtension(&gcb, extension);
     EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension);
     EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, false, nullptr);
+    // giflib writes no data blocks for an image without pixels, not even the terminator.
+    if (frame.width * frame.height == 0) out.push_back('\0');
     std::vector<GifPixelType> row(static_cast<std::size_t>(std::max(frame.width, 1)), 1);
     for (int y = 0; y < frame.height; ++y) {
       if (!frame.indices.empty())
