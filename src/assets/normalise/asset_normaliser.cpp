@@ -136,9 +136,10 @@ Result<NormalisedAsset, AssetError> AssetNormaliser::normalise_one(const fs::pat
     case AssetFormat::gif:
     case AssetFormat::webp:
     case AssetFormat::png: {
-      const auto probe = media_probe::platform::image(source);
-      if (!probe || probe->frame_count < 2) return still(source, format, destination);
-      return animated(source, format, destination);
+      // The frames are counted by the animation readers themselves: the probe's reader counts no WebP frames.
+      auto image = AnimatedImage::open(source);
+      if (!image || image->count() < 2) return still(source, format, destination);
+      return animated(*image, format, destination);
     }
     case AssetFormat::jpeg:
     case AssetFormat::heic: return still(source, format, destination);
@@ -210,13 +211,11 @@ Result<NormalisedAsset, AssetError> AssetNormaliser::transcoded(const fs::path& 
   return video(movie, format, *facts, std::string(kMovie), destination);
 }
 
-Result<NormalisedAsset, AssetError> AssetNormaliser::animated(const fs::path& source, AssetFormat format,
+Result<NormalisedAsset, AssetError> AssetNormaliser::animated(const AnimatedImage& image, AssetFormat format,
                                                               const fs::path& destination) const {
-  auto image = AnimatedImage::open(source);
-  if (!image) return unexpected(std::move(image.error()));
   // Written under a temporary name, so a crash never leaves half a movie under the final one.
   const fs::path partial = destination / fmt::format(".normalised-{}.mov", new_uuid());
-  auto facts = image->write_hevc_with_alpha(partial, settings_.movies);
+  auto facts = image.write_hevc_with_alpha(partial, settings_.movies);
   if (!facts) return unexpected(std::move(facts.error()));
   const fs::path movie = destination / kMovie;
   std::error_code error;

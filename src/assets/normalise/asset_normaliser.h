@@ -25,6 +25,8 @@
 
 namespace corvelin {
 
+class AnimatedImage;
+
 struct NormalisedAsset {
   AssetFormat format = AssetFormat::unknown;  // of the source, not of the converted file
   std::optional<std::string> file;            // the converted file's name; none when the source is used as it is
@@ -89,7 +91,7 @@ class AssetNormaliser {
                                                  const std::filesystem::path& destination) const;
 
  private:
-  Result<NormalisedAsset, AssetError> animated(const std::filesystem::path& source, AssetFormat format,
+  Result<NormalisedAsset, AssetError> animated(const AnimatedImage& image, AssetFormat format,
                                                const std::filesystem::path& destination) const;
   Result<NormalisedAsset, AssetError> tiff(const std::filesystem::path& source,
                                            const std::filesystem::path& destination) const;
