@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/files/platform/audio_conversion.h"
 #include "assets/normalise/animated_image.h"
 #include "assets/normalise/audio_normaliser.h"
 #include "assets/normalise/testing/animation_fixture_test_support.h"
@@ -114,6 +115,20 @@ TEST(AssetNormaliserTest, SoundIsConvertedOnlyWhenItNeedsTo) {
       EXPECT_FALSE(fs::exists(out / "normalised.wav")) << c.name;  // the stale copy is gone
     }
   }
+}
+
+TEST(AssetNormaliserTest, SoundsOverTwentyMinutesAreOnlyAnalysed) {
+  ScratchFolder folder("normaliser-long");
+  // Twenty minutes and a second at a low rate keeps the file small; at any rate but 48 kHz a shorter one would
+  // be converted.
+  const fs::path source = testing_assets::sine_wav(folder / "long.wav", 1, 1'000, 1'201'000, 0.5f,
+                                                   av::audio::FileSampleFormat::Int16);
+  const auto normalised = without_ffmpeg().normalise(source, folder / "out", {}, false);
+  ASSERT_TRUE(normalised) << normalised.error().to_string();
+  EXPECT_EQ(normalised->file, std::nullopt);
+  EXPECT_FALSE(fs::exists(folder / "out/normalised.wav"));
+  EXPECT_NEAR(normalised->duration.value_or(0), 1201, 1e-2);
+  EXPECT_EQ(AudioNormaliser::read_peaks(folder / "out/peaks.bin", 100).value().peaks.size(), 120'100u);
 }
 
 TEST(AssetNormaliserTest, SilenceIsStoredAtTheFloor) {
