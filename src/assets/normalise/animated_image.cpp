@@ -112,6 +112,9 @@ std::optional<Outline> gif_outline(std::string_view bytes) {
                   static_cast<std::uint32_t>(std::max(gif->SHeight, 0)), {}};
   if (!within_canvas_limits(outline.width, outline.height)) return std::nullopt;
   Control control;
+  // Every pixel of every frame is decoded, even outside the screen: frames larger than the limits, or more of
+  // them than the budget, would take unbounded time for a small file.
+  std::uint64_t frame_pixels = 0;
   for (;;) {
     GifRecordType type = UNDEFINED_RECORD_TYPE;
     if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) break;  // a damaged tail ends the frames
@@ -120,6 +123,12 @@ std::optional<Outline> gif_outline(std::string_view bytes) {
       if (!skip_extension(gif.get(), nullptr, &control)) break;
     } else if (type == IMAGE_DESC_RECORD_TYPE) {
       if (DGifGetImageDesc(gif.get()) == GIF_ERROR) break;
+      const auto frame_w = static_cast<std::uint64_t>(std::max(gif->Image.Width, 0));
+      const auto frame_h = static_cast<std::uint64_t>(std::max(gif->Image.Height, 0));
+      frame_pixels += frame_w * frame_h;
+      if (frame_w > AnimatedImage::kLargestSide || frame_h > AnimatedImage::kLargestSide ||
+          frame_pixels > AnimatedImage::kMostDecodedPixels)
+        return std::nullopt;
       int code_size = 0;
       GifByteType* block = nullptr;
       if (DGifGetCode(gif.get(), &code_size, &block) == GIF_ERROR) break;

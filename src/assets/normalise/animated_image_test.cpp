@@ -110,6 +110,9 @@ TEST(AnimatedImageTest, RefusedPictures) {
       {testing_assets::gif_bytes(4, 2, {}), "x has no frames"},       // a screen without images
       {testing_assets::gif_bytes(20'000, 2, {{0, 0, 1, 1, {}, 10, 0, -1}}), "can't read x"},  // too wide
       {testing_assets::gif_bytes(16'384, 16'385, {{0, 0, 1, 1, {}, 10, 0, -1}}), "can't read x"},  // too tall
+      // A frame far larger than its screen: every one of its pixels would be decoded.
+      {testing_assets::gif_bytes(2, 2, {{0, 0, 20'000, 1, std::vector<std::uint8_t>(20'000, 1), 10, 0, -1}}),
+       "can't read x"},
       {testing_assets::webp_bytes(4, 2, {}), "can't read x"},
       {std::string("\x89PNG\r\n\x1a\n", 8) + "truncated", "can't read x"},
   };
