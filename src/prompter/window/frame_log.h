@@ -25,6 +25,7 @@ class FrameLog {
   ~FrameLog();
   FrameLog(const FrameLog&) = delete;
   FrameLog& operator=(const FrameLog&) = delete;
+  FrameLog(FrameLog&&) noexcept = default;
 
   const std::optional<std::filesystem::path>& path() const { return path_; }
   bool written() const { return written_; }
