@@ -204,6 +204,7 @@ void PrompterView::cancel_countdown(double now_s) {
 
 void PrompterView::end_program() {
   frame_log.write();
+  if (effects.last_picture) effects.last_picture(*this);
   if (effects.quit) effects.quit();
 }
 
@@ -249,9 +250,8 @@ bool PrompterView::tick(ui::Context<PrompterView>& cx) {
   if (gone && !app_gone) {
     app_gone = true;
     cx.notify();  // the closed label, in any frame drawn before the end
-    frame_log.write();
     if (effects.start_watchdog) effects.start_watchdog();
-    if (effects.quit) effects.quit();
+    end_program();
     return false;
   }
 

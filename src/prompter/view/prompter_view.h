@@ -30,6 +30,8 @@ class TextSystem;
 
 namespace corvelin::prompter {
 
+class PrompterView;
+
 // The window the view lives in, as the platform knows it.
 struct NativeWindow {
   ui::Window* window = nullptr;
@@ -45,6 +47,7 @@ struct ViewEffects {
   std::function<void()> reveal;
   std::function<std::optional<Frame>()> window_frame;  // the window's frame now, top-left origin
   std::function<void()> quit;
+  std::function<void(const PrompterView&)> last_picture;  // before the end: the frame picture for tests
   std::function<void()> start_watchdog;  // ends the process a second later whatever the toolkit does
 };
 

@@ -59,11 +59,11 @@ ui::AnyElement reading_cue(const PrompterModel& m, float W, float H) {
   const ui::Hsla c = reading_cue_colour(m);
   const ui::Hsla fill = at_alpha(c, look.cueOpacity);
   ui::Div layer = ui::div().absolute().inset(0);
-  layer = std::move(layer).opacity(tracking(m) ? static_cast<float>(std::max(m.voice_confidence, 0.35)) : 1.0f);
+  layer.opacity(tracking(m) ? static_cast<float>(std::max(m.voice_confidence, 0.35)) : 1.0f);
   switch (look.cueStyle) {
-    case CueStyle::line: layer = std::move(layer).child(piece(x, y - t / 2, w, t, fill)); break;
+    case CueStyle::line: layer.child(piece(x, y - t / 2, w, t, fill)); break;
     case CueStyle::bracket:
-      layer = std::move(layer)
+      layer
                   .child(piece(x, y - 20, t, 40, fill))
                   .child(piece(x, y - 20 - t / 2, 10, t, fill))
                   .child(piece(x, y + 20 - t / 2, 10, t, fill))
@@ -72,7 +72,7 @@ ui::AnyElement reading_cue(const PrompterModel& m, float W, float H) {
                   .child(piece(x + w - 10, y + 20 - t / 2, 10, t, fill));
       break;
     case CueStyle::arrow:
-      layer = std::move(layer).child(ui::canvas([y, fill](const ui::Bounds& b, ui::PaintContext& cx) {
+      layer.child(ui::canvas([y, fill](const ui::Bounds& b, ui::PaintContext& cx) {
                                        ui::Path path;
                                        path.move_to({b.origin.x, b.origin.y + y - 12})
                                            .line_to({b.origin.x + 12, b.origin.y + y})
@@ -84,7 +84,7 @@ ui::AnyElement reading_cue(const PrompterModel& m, float W, float H) {
                                          .inset(0));
       break;
     case CueStyle::region:
-      layer = std::move(layer).child(piece(x, y - 30, w, 60, at_alpha(c, look.cueOpacity * 0.15)));
+      layer.child(piece(x, y - 30, w, 60, at_alpha(c, look.cueOpacity * 0.15)));
       break;
   }
   return ui::AnyElement(std::move(layer));
@@ -153,11 +153,11 @@ ui::AnyElement build_stage(const StageInput& in) {
 
   ui::Div root = ui::div().id("prompter").size_full().overflow_hidden().relative();
   switch (overlay.mode) {
-    case OverlayMode::off: root = std::move(root).bg(stage); break;
-    case OverlayMode::transparent: root = std::move(root).bg(at_alpha(stage, overlay.bgOpacity)); break;
-    case OverlayMode::capture: root = std::move(root).bg(ui::hsla(0, 0, 0, 0)); break;
+    case OverlayMode::off: root.bg(stage); break;
+    case OverlayMode::transparent: root.bg(at_alpha(stage, overlay.bgOpacity)); break;
+    case OverlayMode::capture: root.bg(ui::hsla(0, 0, 0, 0)); break;
   }
-  if (in.on_wheel) root = std::move(root).on_scroll_wheel(in.on_wheel);
+  if (in.on_wheel) root.on_scroll_wheel(in.on_wheel);
 
   // 1. The script, or what to do without one.
   if (!m.chapters.empty() && in.layout) {
@@ -180,17 +180,17 @@ ui::AnyElement build_stage(const StageInput& in) {
                          .overflow_hidden()
                          .opacity(opacity);
     if (overlay.mode == OverlayMode::capture && overlay.layout == OverlayLayout::pip) {
-      script = std::move(script).bg(ui::hsla(0, 0, 0, 0.7f)).rounded(12);
+      script.bg(ui::hsla(0, 0, 0, 0.7f)).rounded(12);
     }
-    script = std::move(script).child(
+    script.child(
         ui::canvas([layout = in.layout, fade, spoken, offset](const ui::Bounds& b, ui::PaintContext& cx) {
           paint_text(*layout, b, fade, spoken, offset, cx.painter());
         })
             .absolute()
             .inset(0));
-    root = std::move(root).child(std::move(script));
+    root.child(std::move(script));
   } else if (m.chapters.empty()) {
-    root = std::move(root).child(covering(ui::div()
+    root.child(covering(ui::div()
                                               .flex()
                                               .flex_col()
                                               .items_center()
@@ -205,14 +205,14 @@ ui::AnyElement build_stage(const StageInput& in) {
   }
 
   // 2. The reading cue.
-  if (look.cueEnabled) root = std::move(root).child(reading_cue(m, W, H));
+  if (look.cueEnabled) root.child(reading_cue(m, W, H));
 
   // 3. Edge fades.
   if (look.edgeBlurEnabled) {
     const float e = static_cast<float>(look.edgeBlurHeight * H);
     const ui::Hsla band = overlay.mode == OverlayMode::off ? stage : at_alpha(stage, overlay.bgOpacity);
     const ui::Hsla clear = at_alpha(band, 0);
-    root = std::move(root)
+    root
                .child(ui::div().absolute().top(0).left(0).right(0).h(e).bg(
                    ui::linear_gradient(180, ui::ColourStop{band, 0}, ui::ColourStop{clear, 1})))
                .child(ui::div().absolute().bottom(0).left(0).right(0).h(e).bg(
@@ -223,7 +223,7 @@ ui::AnyElement build_stage(const StageInput& in) {
   if (look.scanlinesEnabled) {
     const std::vector<double> rows = scanline_rows(H, look.scanlinesSpacing);
     const ui::Hsla line = at_alpha(ui::hsla(0, 0, 0, 1), look.scanlinesOpacity);
-    root = std::move(root).child(ui::canvas([rows, line](const ui::Bounds& b, ui::PaintContext& cx) {
+    root.child(ui::canvas([rows, line](const ui::Bounds& b, ui::PaintContext& cx) {
                                    for (const double r : rows) {
                                      ui::Quad quad;
                                      quad.bounds = {{b.origin.x, b.origin.y + static_cast<float>(r)}, {b.size.width, 1}};
@@ -239,7 +239,7 @@ ui::AnyElement build_stage(const StageInput& in) {
   if (m.voice_on) {
     const auto index = static_cast<std::size_t>(m.voice_state);
     const ChipState& chip = kChipStates[std::min(index, std::size(kChipStates) - 1)];
-    root = std::move(root).child(ui::div()
+    root.child(ui::div()
                                      .absolute()
                                      .top(16)
                                      .right(16)
@@ -263,7 +263,7 @@ ui::AnyElement build_stage(const StageInput& in) {
   if (look.showClocks) {
     auto spacer = [] { return ui::div().flex_grow(1).flex_shrink(1).flex_basis(ui::percent(0)); };
     auto label = [](std::string s) { return ui::text(std::move(s)); };
-    root = std::move(root).child(
+    root.child(
         ui::div()
             .absolute()
             .left(0)
@@ -292,7 +292,7 @@ ui::AnyElement build_stage(const StageInput& in) {
   }
   if (look.showProgressBar) {
     const double progress = std::isfinite(r.progress) ? std::clamp(r.progress, 0.0, 1.0) : 0.0;
-    root = std::move(root).child(ui::div()
+    root.child(ui::div()
                                      .absolute()
                                      .left(0)
                                      .bottom(look.showClocks ? 36.0f : 0.0f)
@@ -319,12 +319,12 @@ ui::AnyElement build_stage(const StageInput& in) {
                          .text_colour(ui::hsla(0, 0, 1, 0.92f))
                          .child(ui::text("\u00D7  Cancel countdown"));
     if (in.on_cancel) {
-      button = std::move(button).on_mouse_down(ui::MouseButton::left,
+      button.on_mouse_down(ui::MouseButton::left,
                                                [cancel = in.on_cancel](const ui::MouseDownEvent&, ui::Window& w) {
                                                  cancel(w);
                                                });
     }
-    root = std::move(root).child(covering(ui::div()
+    root.child(covering(ui::div()
                                               .flex()
                                               .flex_col()
                                               .items_center()
@@ -340,7 +340,7 @@ ui::AnyElement build_stage(const StageInput& in) {
 
   // 9. The closed label.
   if (in.app_gone) {
-    root = std::move(root).child(ui::text("Nimbrello closed")
+    root.child(ui::text("Nimbrello closed")
                                      .absolute()
                                      .bottom(12)
                                      .left(48)
@@ -349,7 +349,7 @@ ui::AnyElement build_stage(const StageInput& in) {
   }
 
   // The mirror for a beam-splitter flips the whole stage as drawn.
-  if (look.mirror) root = std::move(root).child(ui::canvas(flip_pixels).absolute().inset(0));
+  if (look.mirror) root.child(ui::canvas(flip_pixels).absolute().inset(0));
   return ui::AnyElement(std::move(root));
 }
 

@@ -81,10 +81,8 @@ int run_window_mode(Options options, InboundReceiver inbound) {
     }
 
     ViewEffects effects;
-    effects.quit = [&a, &view] {
-      if (view) (void)view->read([](const PrompterView& v) { write_frame_png(v); });
-      a.quit();
-    };
+    effects.quit = [&a] { a.quit(); };
+    effects.last_picture = write_frame_png;
     effects.start_watchdog = [] {
       std::thread([] {
         std::this_thread::sleep_for(std::chrono::seconds(1));
