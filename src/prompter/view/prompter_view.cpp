@@ -256,7 +256,7 @@ bool PrompterView::tick(ui::Context<PrompterView>& cx) {
   }
 
   const Clock::time_point at = now();
-  if (placement_applied && placement_applied->mode == PlaceMode::floating && native.window && effects.window_frame) {
+  if (placement_applied && placement_applied->mode == PlaceMode::floating && effects.window_frame) {
     if (const auto frame = effects.window_frame()) {
       if (!seen_frame || seen_frame->first != *frame) {
         seen_frame = std::pair{*frame, at};

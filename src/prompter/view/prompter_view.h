@@ -45,7 +45,7 @@ struct ViewEffects {
   std::function<void(const FromPrompter&)> tell = tell_app;
   std::function<void(const Placement&)> place;
   std::function<void()> reveal;
-  std::function<std::optional<Frame>()> window_frame;  // the window's frame now, top-left origin
+  std::function<std::optional<Frame>()> window_frame;  // the window's frame now, top-left origin; none: no window
   std::function<void()> quit;
   std::function<void(const PrompterView&)> last_picture;  // before the end: the frame picture for tests
   std::function<void()> start_watchdog;  // ends the process a second later whatever the toolkit does
