@@ -363,10 +363,22 @@ void paint_text(const TextLayout& layout, const ui::Bounds& bounds, const std::o
           paint_between(clip_left, clip_right, 1.0f);
           continue;
         }
+        // Neighbouring strips at full strength are painted as one.
+        float whole_from = clip_left;
+        bool in_whole = false;
         for (float x = clip_left; x < clip_right; x += strip) {
           const float to = std::min(x + strip, clip_right);
-          paint_between(x, to, static_cast<float>(mask_at(x + strip / 2)));
+          const float m = static_cast<float>(mask_at(x + strip / 2));
+          if (m >= 1.0f) {
+            if (!in_whole) whole_from = x;
+            in_whole = true;
+            continue;
+          }
+          if (in_whole) paint_between(whole_from, x, 1.0f);
+          in_whole = false;
+          paint_between(x, to, m);
         }
+        if (in_whole) paint_between(whole_from, clip_right, 1.0f);
       }
     }
   }
