@@ -14,7 +14,6 @@
 #include <fmt/format.h>
 
 #include "prompter/view/stage.h"
-#include "prompter/window/placement_text.h"
 #include "ui/text/text_system.h"
 #include "ui/window/frame_hook.h"
 #include "ui/window/window.h"
@@ -26,12 +25,6 @@ namespace {
 constexpr auto kMoveSettle = std::chrono::milliseconds(400);
 constexpr auto kBusyReport = std::chrono::milliseconds(33);
 constexpr auto kIdleReport = std::chrono::milliseconds(100);
-
-ui::Hsla hex_colour(std::uint32_t hex) {
-  return ui::to_hsla(ui::Rgba{static_cast<float>((hex >> 16) & 0xFF) / 255.0f,
-                              static_cast<float>((hex >> 8) & 0xFF) / 255.0f, static_cast<float>(hex & 0xFF) / 255.0f,
-                              1.0f});
-}
 
 PrompterState state_of(const FromPrompter& report) {
   if (const auto* s = std::get_if<FromPrompter::State>(&report.value)) return s->state;
@@ -107,7 +100,7 @@ void PrompterView::load_kit_fonts() {
 
 ui::AnyElement PrompterView::redraw_last() const {
   if (!model.shown) return flat_stage(stage_colour());
-  if (fill) return flat_stage(hex_colour(*fill));
+  if (fill) return flat_stage(ui::rgb(*fill));
   StageInput in;
   in.model = &model;
   in.layout = text_layout;
@@ -124,7 +117,7 @@ ui::AnyElement PrompterView::render(ui::Window& window, ui::Context<PrompterView
   drawn_size = size;
   // Before "show" only the stage colour, and the model stands still.
   if (!model.shown) return flat_stage(stage_colour());
-  if (fill) return flat_stage(hex_colour(*fill));
+  if (fill) return flat_stage(ui::rgb(*fill));
 
   const float W = size.width;
   const float H = size.height;

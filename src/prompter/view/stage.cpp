@@ -25,12 +25,6 @@ ui::Hsla at_alpha(ui::Hsla c, double a) {
   return c;
 }
 
-ui::Hsla from_hex(std::uint32_t hex) {
-  return ui::to_hsla(ui::Rgba{static_cast<float>((hex >> 16) & 0xFF) / 255.0f,
-                              static_cast<float>((hex >> 8) & 0xFF) / 255.0f, static_cast<float>(hex & 0xFF) / 255.0f,
-                              1.0f});
-}
-
 struct ChipState {
   const char* label;
   std::uint32_t dot;
@@ -128,7 +122,7 @@ ui::Hsla stage_colour(const PrompterModel& model, std::uint32_t background) {
       return opaque(Rgb{bg.r, bg.g, bg.b});
     }
   }
-  return from_hex(background);
+  return ui::rgb(background);
 }
 
 ui::Hsla reading_cue_colour(const PrompterModel& model) {
@@ -251,7 +245,7 @@ ui::AnyElement build_stage(const StageInput& in) {
                                      .gap(7)
                                      .rounded(9999)
                                      .bg(ui::hsla(0, 0, 0, 0.62f))
-                                     .child(ui::div().w(9).h(9).rounded(9999).bg(at_alpha(from_hex(chip.dot), chip.opacity)))
+                                     .child(ui::div().w(9).h(9).rounded(9999).bg(at_alpha(ui::rgb(chip.dot), chip.opacity)))
                                      .child(ui::text(chip.label)
                                                 .text_size(11)
                                                 .font_weight(600)
@@ -345,7 +339,7 @@ ui::AnyElement build_stage(const StageInput& in) {
                                      .bottom(12)
                                      .left(48)
                                      .text_size(14)
-                                     .text_colour(from_hex(kMutedGrey)));
+                                     .text_colour(ui::rgb(kMutedGrey)));
   }
 
   // The mirror for a beam-splitter flips the whole stage as drawn.
