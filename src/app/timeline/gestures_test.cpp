@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/timeline/testing/timeline_session.h"
 #include "app/timeline/timeline.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/model/project.h"
@@ -19,6 +20,8 @@ namespace gesture_tests {
 namespace {
 
 using namespace test_timeline;
+using session::Session;
+using session::track;
 
 const Instant t0{};
 
@@ -39,69 +42,6 @@ Project sample(bool overlay_locked = true) {
   p.media[0].hasVideo = true;
   p.media[0].hasAudio = true;
   return p;
-}
-
-// A real coordinator and the timeline following it, at a fixed zoom.
-struct Session {
-  ProjectCoordinator coordinator;
-  Timeline t;
-
-  explicit Session(Project project, double pps = 100)
-      : coordinator(std::move(project), 1), t(coordinator.snapshot().project, coordinator.revision()) {
-    t.viewport.zoom = pps;
-    t.viewport.width = 400;  // narrower than the content at either zoom, so the zoom holds
-    t.viewport.height = 600;
-    t.set_project(coordinator.snapshot().project, coordinator.revision(), t0);
-  }
-
-  Point at(std::string_view lane, double seconds) const {
-    const auto point = t.point_on(lane, seconds);
-    EXPECT_TRUE(point.has_value()) << lane;
-    return point.value_or(Point{});
-  }
-  TimelineMsg press(Point p, bool shift = false, bool command = false) {
-    return t.press(shift, command, t0, p.x, p.y);
-  }
-  TimelineMsg drag(Point p, bool command = false) { return t.drag(false, command, t0, p.x, p.y); }
-  TimelineMsg release(Point p, bool command = false) { return t.release(false, command, t0, p.x, p.y); }
-
-  // Commits what a release handed back; the error's text, or "" when it landed.
-  std::string commit(const TimelineMsg& message) {
-    EditBatch batch;
-    if (const auto* edit = std::get_if<msg::Edit>(&message)) {
-      batch = edit->batch;
-    } else if (const auto* made = std::get_if<msg::Create>(&message)) {
-      batch = made->batch;
-    } else {
-      return "no edit";
-    }
-    EXPECT_EQ(batch.author, "user");
-    const auto result = coordinator.apply(batch);
-    if (!result) {
-      t.refused(result.error(), t0);
-      return result.error().to_string();
-    }
-    t.set_project(coordinator.snapshot().project, coordinator.revision(), t0);
-    return "";
-  }
-  // An agent's edit landing underneath: the B-roll's b2 moves to 5 s.
-  void agent_edit() {
-    EditBatch batch{.label = "Nudge",
-                    .author = "agent:test",
-                    .commands = {MoveClipsArgs{.clipIDs = {"b2"}, .delta = sec(1.5)}}};
-    ASSERT_TRUE(coordinator.apply(batch).has_value());
-    t.set_project(coordinator.snapshot().project, coordinator.revision(), t0);
-  }
-  const Project& project() const { return *coordinator.snapshot().project; }
-  const BlockDrag* block_drag() const { return t.gesture ? std::get_if<BlockDrag>(&*t.gesture) : nullptr; }
-};
-
-const Track& track(const Project& p, std::string_view id) {
-  for (const Track* track : p.video_audio_and_look_tracks()) {
-    if (track->id == id) return *track;
-  }
-  static const Track none;
-  return none;
 }
 
 Point moved(Point p, double dx, double dy = 0) { return Point{p.x + dx, p.y + dy}; }
@@ -489,7 +429,9 @@ TEST(TimelineGestures, AnAgentEditMidDragEndsTheDragAndCommitsNothing) {
   s.press(p);
   s.drag(moved(p, 60));
   ASSERT_NE(s.block_drag()->preview_lanes, nullptr);
-  s.agent_edit();
+  s.agent_edit(EditBatch{.label = "Nudge",
+                         .author = "agent:test",
+                         .commands = {MoveClipsArgs{.clipIDs = {"b2"}, .delta = sec(1.5)}}});
   EXPECT_FALSE(s.t.gesture.has_value());
   ASSERT_TRUE(s.t.notice.has_value());
   EXPECT_EQ(s.t.notice->text, "The timeline changed while you were dragging, so that drag was cancelled.");
