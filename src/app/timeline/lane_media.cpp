@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/model/project.h"
 
@@ -52,23 +54,27 @@ WavePeaks WavePeaks::make(const std::vector<float>& peaks, std::int64_t samples_
 }
 
 std::vector<MediaRequest> LaneMedia::missing(const Lanes& lanes, const Project& project) const {
-  std::set<MediaWant> wanted;
+  // Views into the lanes and the project, which outlive the call; each pair counts once.
+  std::set<std::pair<std::string_view, bool>> wanted;
   for (const Lane& lane : lanes.lanes) {
     if (lane.kind != TrackKind::video && lane.kind != TrackKind::audio) continue;
     for (const Block& block : lane.blocks) {
       if (block.media) wanted.emplace(*block.media, lane.kind == TrackKind::audio);
     }
   }
+  // The first item with an id wins, as Project::media_item finds it.
+  std::unordered_map<std::string_view, const MediaItem*> items;
   for (const MediaItem& item : project.media) {
+    items.try_emplace(item.id, &item);
     if (item.hasVideo && item.kind != MediaKind::image) wanted.emplace(item.id, false);
   }
   std::vector<MediaRequest> out;
-  for (const MediaWant& want : wanted) {
-    if (gone.contains(want)) continue;
-    if (want.second ? peaks.contains(want.first) : thumbnails.contains(want.first)) continue;
-    const MediaItem* item = project.media_item(want.first);
-    if (item == nullptr) continue;
-    out.push_back(MediaRequest{*item, want.second});
+  for (const auto& [id, waveform] : wanted) {
+    if (waveform ? peaks.contains(id) : thumbnails.contains(id)) continue;
+    if (!gone.empty() && gone.contains(MediaWant{std::string(id), waveform})) continue;
+    const auto item = items.find(id);
+    if (item == items.end()) continue;
+    out.push_back(MediaRequest{*item->second, waveform});
   }
   return out;
 }

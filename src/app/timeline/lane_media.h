@@ -4,6 +4,7 @@
 // analysis cache off the UI thread. Drawing only looks values up; a block without them draws bare.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -53,8 +54,8 @@ struct LoadedMedia {
 };
 
 struct LaneMedia {
-  std::map<std::string, std::shared_ptr<const WavePeaks>> peaks;
-  std::map<std::string, std::shared_ptr<const Thumbnails>> thumbnails;
+  std::map<std::string, std::shared_ptr<const WavePeaks>, std::less<>> peaks;
+  std::map<std::string, std::shared_ptr<const Thumbnails>, std::less<>> thumbnails;
   std::set<MediaWant> gone;
 
   // What still has to be asked for, by (media id, flag): the media of the picture and sound lanes' blocks
