@@ -208,7 +208,7 @@ TimelineMsg Timeline::finish_create(bool command_key, double x, double y, Instan
   if (!drag.moved) return msg::None{};
   const auto* space = std::get_if<Space>(&drag.space);
   if (space == nullptr) {
-    const std::string_view name = drag.lane < lanes->lanes.size() ? lanes->lanes[drag.lane].name : "";
+    const std::string name = drag.lane < lanes->lanes.size() ? lanes->lanes[drag.lane].name : "";
     say(create::refusal_words(std::get<NoRoom>(drag.space), drag.kind, name), now);
     return msg::None{};
   }
