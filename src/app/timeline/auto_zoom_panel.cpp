@@ -31,6 +31,20 @@ std::string_view sensitivity_word(ZoomSensitivity sensitivity) {
   return "medium";
 }
 
+void AutoZoomPanel::toggle(std::optional<double> saved_level, const std::optional<std::string>& saved_sensitivity) {
+  plan.reset();
+  if (open) {
+    open = false;
+    return;
+  }
+  open = true;
+  level = saved_level && std::isfinite(*saved_level) ? *saved_level : 1.75;
+  sensitivity = ZoomSensitivity::medium;
+  for (const ZoomSensitivity known : {ZoomSensitivity::low, ZoomSensitivity::high}) {
+    if (saved_sensitivity == sensitivity_word(known)) sensitivity = known;
+  }
+}
+
 std::variant<Edit, std::string> AutoZoomPanel::edit(const ZoomPlan& plan) {
   if (plan.refusal) return *plan.refusal;
   return Edit{"Auto Zoom", plan.commands};

@@ -49,6 +49,11 @@ struct AutoZoomPanel {
   ZoomSensitivity sensitivity = ZoomSensitivity::medium;
   bool open = false;
 
+  // Closes an open panel, dropping its plan; opens a closed one with the saved level (1.75 when none is
+  // saved or it is not finite) and sensitivity (medium unless a known word is saved). The plan is then
+  // computed by whoever holds the panel.
+  void toggle(std::optional<double> saved_level, const std::optional<std::string>& saved_sensitivity);
+
   // "Auto Zoom" with the plan's commands, or the plan's refusal.
   static std::variant<Edit, std::string> edit(const ZoomPlan& plan);
   std::string describe() const;

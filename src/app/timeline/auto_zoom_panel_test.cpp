@@ -1,5 +1,7 @@
 #include "app/timeline/auto_zoom_panel.h"
 
+#include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +47,35 @@ TEST(AutoZoomPanel, DescribeNamesThePresetAndThePlan) {
   EXPECT_EQ(panel.describe(),
             "auto-zoom open level 1.50 sensitivity high preset 1.5 plan \"2 zooms at 3 clicks\" zooms "
             "[1.00-3.00@0.25,0.50 4.50-6.00@0.12,0.75] skipped 1 clicks 3 nolog 2");
+}
+
+TEST(AutoZoomPanel, TheToggleOpensWithTheSavedChoicesAndClosesDroppingThePlan) {
+  struct Case {
+    std::optional<double> level;
+    std::optional<std::string> sensitivity;
+    double opened_level;
+    ZoomSensitivity opened_sensitivity;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, std::nullopt, 1.75, ZoomSensitivity::medium},
+      {2.5, "high", 2.5, ZoomSensitivity::high},
+      {std::nan(""), "low", 1.75, ZoomSensitivity::low},
+      {1.5, "loud", 1.5, ZoomSensitivity::medium},
+  };
+  for (const Case& c : cases) {
+    AutoZoomPanel panel;
+    panel.plan = ZoomPlan{};
+    panel.toggle(c.level, c.sensitivity);
+    EXPECT_TRUE(panel.open);
+    EXPECT_EQ(panel.level, c.opened_level);
+    EXPECT_EQ(panel.sensitivity, c.opened_sensitivity);
+    EXPECT_FALSE(panel.plan.has_value());
+    panel.plan = ZoomPlan{};
+    panel.toggle(3.0, "low");
+    EXPECT_FALSE(panel.open);
+    EXPECT_FALSE(panel.plan.has_value());
+    EXPECT_EQ(panel.level, c.opened_level);  // closing keeps the choices
+  }
 }
 
 TEST(AutoZoomPanel, ARefusingPlanGivesItsSentenceAndNoEdit) {

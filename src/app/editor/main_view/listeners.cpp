@@ -181,6 +181,14 @@ void on<AddLayout>(Editor& e, ui::Window*, Cx& cx) {
 }
 
 template <>
+void on<AutoZoom>(Editor& e, ui::Window*, Cx& cx) {
+  if (!e.state.open_project()) return;
+  e.auto_zoom.toggle(e.settings.autoZoomLevel, e.settings.autoZoomSensitivity);
+  log::diagnostic(e.auto_zoom.describe());
+  redraw(cx);
+}
+
+template <>
 void on<Undo>(Editor& e, ui::Window*, Cx& cx) {
   e.undo(cx);
 }
