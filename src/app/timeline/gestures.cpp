@@ -20,7 +20,11 @@ constexpr double reach_slack = 1e-9;
 constexpr double autoscroll_margin = 24;
 constexpr double autoscroll_step = 12;
 
-bool finite(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
+// No screen is a billion pixels across; coordinates beyond that (or not numbers) come from a broken event
+// and would only push times past what the edits can add up.
+constexpr double farthest_pixel = 1e9;
+
+bool finite(double x, double y) { return std::abs(x) <= farthest_pixel && std::abs(y) <= farthest_pixel; }
 
 bool is_region_lane(const Lane& lane) { return lane.kind == TrackKind::zoom || lane.kind == TrackKind::layout; }
 

@@ -423,6 +423,41 @@ TEST(TimelineGestures, PointerEventsOffTheNumbersAreIgnored) {
   EXPECT_EQ(s.release({150, 20}), TimelineMsg{msg::EndScrub{}});
 }
 
+TEST(TimelineGestures, OddViewportsAndEventOrdersNeverBreakTheModel) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const double width : {0.0, -5.0, nan, 400.0}) {
+    for (const std::optional<double> zoom : {std::optional<double>{}, std::optional<double>(0), std::optional(nan),
+                                             std::optional(1e12)}) {
+      SCOPED_TRACE(std::to_string(width) + (zoom ? " zoom " + std::to_string(*zoom) : " fit"));
+      Session s(sample());
+      s.t.viewport.width = width;
+      s.t.viewport.zoom = zoom;
+      const Point p = s.at("B-roll", 1.5);
+      EXPECT_EQ(s.release(p), TimelineMsg{msg::None{}});  // without a press
+      s.press(p);
+      s.drag({p.x + 1e12, p.y});  // ignored
+      s.drag({p.x + 50, p.y});
+      s.t.autoscroll();
+      (void)s.t.cursor();
+      (void)s.t.blade_line();
+      const TimelineMsg released = s.release({p.x + 50, p.y});
+      if (!std::holds_alternative<msg::None>(released)) {
+        EXPECT_EQ(s.commit(released), "");
+      }
+      s.press({p.x, 20});
+      s.drag({-1e300, 20});
+      // A view without width has nothing under the pointer, and at an absurd zoom the point lies off any
+      // screen, so only some of these presses scrub.
+      const TimelineMsg ended = s.release({p.x, 20});
+      EXPECT_TRUE(std::holds_alternative<msg::EndScrub>(ended) || std::holds_alternative<msg::None>(ended));
+      if (width == 400.0 && !zoom) {
+        EXPECT_EQ(ended, TimelineMsg{msg::EndScrub{}});
+      }
+      EXPECT_FALSE(s.t.gesture.has_value());
+    }
+  }
+}
+
 TEST(TimelineGestures, AnAgentEditMidDragEndsTheDragAndCommitsNothing) {
   Session s(sample());
   const Point p = s.at("B-roll", 1.5);
