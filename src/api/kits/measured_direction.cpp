@@ -21,7 +21,7 @@ namespace measuring {
 namespace {
 
 constexpr double kPause = 0.3;
-constexpr double kCutTolerance = 0.05;
+constexpr std::int64_t kCutTolerance = Time::per_second / 20;  // 0.05 s
 constexpr std::array<std::string_view, 7> kFillers = {"um", "uh", "er", "erm", "ah", "hmm", "mm"};
 
 double in_seconds(Time t) { return t.seconds(); }
@@ -96,7 +96,8 @@ Measures measure(const Project& project, const std::vector<HeardWord>& words,
     double longest = 0;
     for (std::size_t i = 1; i < words.size(); ++i) {
       const double gap = words[i].start - latest;
-      if (gap >= kPause) {
+      // Word times come from flicks; 2.3 − 2.0 is 0.2999… in doubles and must still count.
+      if (gap >= kPause - 1e-9) {
         sum += gap;
         longest = m.pause_count == 0 ? gap : std::fmax(longest, gap);
         ++m.pause_count;
@@ -122,8 +123,10 @@ Measures measure(const Project& project, const std::vector<HeardWord>& words,
     }
     std::stable_sort(clips.begin(), clips.end(), [](const Clip* a, const Clip* b) { return a->start < b->start; });
     for (std::size_t i = 1; i < clips.size(); ++i) {
-      const double gap = in_seconds(clips[i]->start) - (in_seconds(clips[i - 1]->start) + in_seconds(clips[i - 1]->duration));
-      if (std::fabs(gap) < kCutTolerance) cuts.insert(std::int64_t(round_half_away(in_seconds(clips[i]->start) * 10)));
+      // In flicks, so a gap of exactly 0.05 s isn't taken for 0.0499… s.
+      const Time gap = clips[i]->start - end_of(*clips[i - 1]);
+      const std::int64_t apart = gap.flicks < 0 ? -gap.flicks : gap.flicks;
+      if (apart < kCutTolerance) cuts.insert(std::int64_t(round_half_away(in_seconds(clips[i]->start) * 10)));
     }
   }
   m.cut_count = cuts.size();
