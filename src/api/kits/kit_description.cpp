@@ -27,17 +27,6 @@ std::vector<std::string> names_of(const std::vector<fs::path>& files) {
   return names;
 }
 
-std::vector<std::string> preset_names(const std::vector<Json>& presets) {
-  std::vector<std::string> names;
-  for (const Json& preset : presets) {
-    const auto* object = preset.as_object();
-    if (!object) continue;
-    const Json* name = object->find("name");
-    if (name && name->is_string()) names.push_back(*name->as_string());
-  }
-  return names;
-}
-
 }  // namespace
 
 std::optional<ProjectDirection> ProjectDirection::of(const Project& project, const fs::path& folder) {
@@ -82,6 +71,17 @@ std::string twin_file(std::string_view place) {
     return project_folder::path_string(TwinLayout::project_url_in_package(*package));
   }
   return std::string(place);
+}
+
+std::vector<std::string> export_preset_names(const std::vector<Json>& presets) {
+  std::vector<std::string> names;
+  for (const Json& preset : presets) {
+    const auto* object = preset.as_object();
+    if (!object) continue;
+    const Json* name = object->find("name");
+    if (name && name->is_string()) names.push_back(*name->as_string());
+  }
+  return names;
 }
 
 std::string describe_aspect(CanvasAspect aspect) { return std::string(word_of(aspect)); }
@@ -153,7 +153,7 @@ std::vector<std::string> describe_settings(const KitSettings& settings) {
                                 n(captions->verticalPosition)));
   }
   if (settings.exportPresets) {
-    const auto names = preset_names(*settings.exportPresets);
+    const auto names = export_preset_names(*settings.exportPresets);
     lines.push_back(names.empty() ? std::string("export presets: none")
                                   : fmt::format("export presets: {}", fmt::join(names, ", ")));
   }

@@ -89,6 +89,8 @@ std::string describe_backdrop(const CanvasBackdrop& backdrop);
 std::string describe_canvas(const std::optional<CanvasStyle>& canvas);
 std::string describe_sounds(const std::map<std::string, KitSound>& sounds);
 std::vector<std::string> describe_settings(const KitSettings& settings);
+// The `name` of every preset that is an object with a text `name`, in order.
+std::vector<std::string> export_preset_names(const std::vector<Json>& presets);
 // "original", "16:9", "9:16", "1:1" or "4:5".
 std::string describe_aspect(CanvasAspect aspect);
 
