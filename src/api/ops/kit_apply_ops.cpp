@@ -166,8 +166,11 @@ Result<KitApplyResult, ServiceError> kit_apply(EngineService& service, const Kit
     if (auto intro = sounds.find("intro"); intro != sounds.end()) {
       const KitSound& sound = intro->second;
       const std::string path_text = fmt::format("{}/{}", plan.kit.path, sound.file);
-      auto item = kits::kit_sound_item(*service.session()->jobs(), service.session()->folder(),
-                                       version.folder / sound.file, path_text, "intro");
+      const auto& jobs = service.session()->jobs();
+      auto item = jobs ? kits::kit_sound_item(*jobs, service.session()->folder(), version.folder / sound.file,
+                                              path_text, "intro")
+                       : Result<MediaItem, ServiceError>(unexpected(ServiceError::create(
+                             ServiceErrorCode::unavailable, "this process has no media probe")));
       if (!item) {
         notes.push_back(fmt::format("The kit's intro sting ({}) couldn't be read, so it isn't placed: {}",
                                     sound.file_name(), item.error().message));

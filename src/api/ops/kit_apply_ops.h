@@ -19,25 +19,6 @@ namespace corvelin {
 
 class EngineService;
 
-struct KitApplyRequest {
-  std::string kit;
-  std::optional<std::int64_t> version;
-  std::optional<bool> apply;
-  std::optional<std::string> label;
-  std::optional<std::string> author;
-  std::optional<std::int64_t> expectedRevision;
-  std::optional<std::string> library;
-  std::optional<bool> newProject;
-  std::optional<bool> intro;
-
-  // Whether the intro sting is placed: `intro`, else `newProject`, else not.
-  bool wants_intro() const { return intro.value_or(newProject.value_or(false)); }
-  // The in-process path of a project client with no live owner.
-  Result<struct KitApplyResult, ServiceError> run(EngineService& service, const CallContext& caller) const;
-
-  friend bool operator==(const KitApplyRequest&, const KitApplyRequest&) = default;
-};
-
 struct KitApplyResult {
   std::int64_t revision = 0;
   std::string kit;
@@ -52,6 +33,25 @@ struct KitApplyResult {
   std::optional<ApplyResult> applied;
 
   friend bool operator==(const KitApplyResult&, const KitApplyResult&) = default;
+};
+
+struct KitApplyRequest {
+  std::string kit;
+  std::optional<std::int64_t> version;
+  std::optional<bool> apply;
+  std::optional<std::string> label;
+  std::optional<std::string> author;
+  std::optional<std::int64_t> expectedRevision;
+  std::optional<std::string> library;
+  std::optional<bool> newProject;
+  std::optional<bool> intro;
+
+  // Whether the intro sting is placed: `intro`, else `newProject`, else not.
+  bool wants_intro() const { return intro.value_or(newProject.value_or(false)); }
+  // The in-process path of a project client with no live owner.
+  Result<KitApplyResult, ServiceError> run(EngineService& service, const CallContext& caller) const;
+
+  friend bool operator==(const KitApplyRequest&, const KitApplyRequest&) = default;
 };
 
 // Keys read in the order kit, version, apply, label, author, expectedRevision, library, newProject, intro;

@@ -15,6 +15,7 @@
 #include "api/service/operation_catalogue.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/files/project_folder.h"
+#include "core/json/containers.h"
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
 #include "core/text/unicode_text.h"

@@ -135,6 +135,34 @@ TEST_F(KitDraftOpTest, NotesWhenNoColoursCanBeMeasured) {
   EXPECT_EQ(library().ids().size(), 2u);
 }
 
+TEST_F(KitDraftOpTest, SpeechWithoutTranscriptsIsNoted) {
+  for (int files : {1, 2}) {
+    SCOPED_TRACE(files);
+    Project project = starting_project();
+    Track mic = audio("mic", "Mic", RippleMode::cut);
+    for (int i = 0; i < files; ++i) {
+      const std::string id = "med_voice" + std::to_string(i);
+      MediaItem voice = MediaItem::with_id(id, id + ".wav", MediaKind::audio, MediaRole::other);
+      voice.hasAudio = true;
+      voice.duration = sec(10);
+      project.media.push_back(voice);
+      mic.clips.push_back(media_clip("s" + std::to_string(i), 2.0 * i, 2, id));
+    }
+    project.audioTracks.push_back(mic);
+    open(true, project);
+    render_with(std::make_shared<ColourBackend>());
+    auto drafted = draft(fmt::format("Voices {}", files));
+    ASSERT_TRUE(drafted) << drafted.error().message;
+    const std::string note =
+        files == 1 ? "1 speech file had no transcript yet, so the words a minute, pauses and fillers leave it out "
+                     "(wait transcripts, then draft again)."
+                   : "2 speech files had no transcript yet, so the words a minute, pauses and fillers leave them out "
+                     "(wait transcripts, then draft again).";
+    ASSERT_FALSE(drafted->notes.empty());
+    EXPECT_EQ(drafted->notes.front(), note);
+  }
+}
+
 TEST_F(KitDraftOpTest, ADraftedKitLeavesOutTheReferencesAndSoundsOfTheKitItCameFrom) {
   // The project follows a pinned kit with a reference frame and a sound.
   const fs::path pinned = dir_ / ".kit" / "old" / "1";
