@@ -69,6 +69,7 @@ class CursorLane {
 
   const std::shared_ptr<CursorQueue>& queue() const { return queue_; }
   CursorSource& source() { return *source_; }
+  std::shared_ptr<CursorSource> shared_source() const { return source_; }
 
   // A segment opened: its samples from `start` on go to `folder` (the recording folder) when `enabled`.
   void open(std::filesystem::path folder, std::string name, std::uint64_t index, Time start, bool enabled);
