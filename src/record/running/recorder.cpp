@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "core/overloaded.h"
+#include "record/running/take_start.h"
+#include "record/session/plan.h"
 #include "record/session/preflight.h"
 
 namespace corvelin::record {
@@ -20,6 +22,30 @@ std::string trimmed(std::string_view text) {
 }
 
 }  // namespace
+
+Result<std::unique_ptr<Recorder>, std::string> Recorder::start_prompted(const session::Choice& choice,
+                                                                        const TakeDestination& destination,
+                                                                        session::Opener& opener,
+                                                                        RecorderOptions options,
+                                                                        std::optional<std::int64_t> chapter,
+                                                                        std::optional<format::Script> script) {
+  auto assembled = session::assemble(choice, opener, options.clock, options.title, options.app_version);
+  if (!assembled) return unexpected(std::move(assembled.error()));
+  assembled->plan.script = std::move(script);
+  CapacityProbe capacity = options.capacity ? *options.capacity : disk::available_bytes_function();
+  auto watch = disk_watch_for(destination, options.settings, capacity,
+                              session::estimated_bytes_per_second(assembled->plan));
+  TakeSetup setup{std::move(assembled->plan), chapter,       destination, options.settings,
+                  std::move(assembled->movies), options.clock, capacity,    std::nullopt};
+  auto take = start_take(std::move(setup), std::move(assembled->sources));
+  if (!take) {
+    if (std::holds_alternative<take_error::NothingToRecord>(take.error())) {
+      return unexpected(std::string("Choose something to record: a screen, a camera or a microphone."));
+    }
+    return unexpected(text_of(take.error()));
+  }
+  return std::make_unique<Recorder>(std::move(*take), std::move(watch), std::move(assembled->facts), chapter);
+}
 
 Recorder::Recorder(std::unique_ptr<Take> take, DiskWatch disk_watch, session::PlanFacts facts,
                    std::optional<std::int64_t> chapter,

@@ -15,6 +15,7 @@
 
 #include "core/time/time.h"
 #include "record/session/choice.h"
+#include "record/session/take_opener.h"
 #include "record/take/take.h"
 
 namespace corvelin::record {
@@ -39,8 +40,26 @@ struct DiskWatch {
   bool warned = false;
 };
 
+// What the room passes to a take it starts.
+struct RecorderOptions {
+  std::string title = "Untitled Recording";
+  std::string app_version;
+  TakeSettings settings;
+  std::shared_ptr<TakeClock> clock;
+  std::optional<CapacityProbe> capacity;  // the system's query when absent
+};
+
 class Recorder {
  public:
+  // Opens the chosen sources, plans the take and starts it; the refusal's sentence otherwise, after which the
+  // sources opened are released.
+  static Result<std::unique_ptr<Recorder>, std::string> start_prompted(const session::Choice& choice,
+                                                                       const TakeDestination& destination,
+                                                                       session::Opener& opener,
+                                                                       RecorderOptions options,
+                                                                       std::optional<std::int64_t> chapter,
+                                                                       std::optional<format::Script> script);
+
   // A take that has just started: not rolled, not paused, in `chapter`. `monotonic` is the clock the disk
   // watch's interval is measured on.
   Recorder(std::unique_ptr<Take> take, DiskWatch disk_watch, session::PlanFacts facts,
