@@ -58,7 +58,7 @@ class ScriptedSound final : public SoundSource {
       const std::vector<float> chunk(960, 0.1f);
       Time at = clock_->now();
       while (running_) {
-        sink.sound(chunk, at);
+        if (!silent_) sink.sound(chunk, at);
         at += Time{480 * Time::per_sample_48k};
         std::this_thread::sleep_for(10ms);
       }
@@ -69,6 +69,7 @@ class ScriptedSound final : public SoundSource {
     running_ = false;
     if (thread_.joinable()) thread_.join();
   }
+  std::atomic<bool> silent_{false};
 
  private:
   std::shared_ptr<TakeClock> clock_;
@@ -221,6 +222,74 @@ TEST(Engine, ACameraThatFallsSilentDiesAndTheSegmentRolls) {
     }
   }
   EXPECT_TRUE(quiet) << "quiet before it is dead";
+}
+
+TEST(Engine, ACameraLedTakeThatLosesTheCameraGoesOnAsAScreenSitting) {
+  Studio studio;
+  auto camera = std::make_shared<ScriptedPicture>(studio.clock, PictureTiming::steady);
+  auto mic = std::make_shared<ScriptedSound>(studio.clock);
+  auto screen = std::make_shared<ScriptedPicture>(studio.clock, PictureTiming::changes);
+  session::TakeSources sources{camera, mic, screen, nullptr, nullptr};
+  auto started = start_take(studio.setup(), std::move(sources));
+  ASSERT_TRUE(started);
+  Take& take = **started;
+  ASSERT_TRUE(studio.until_a<take_event::Rolling>(take));
+  camera->silent_ = true;
+  mic->silent_ = true;
+  ASSERT_TRUE(studio.until_a<take_event::NewSitting>(take));
+  ASSERT_TRUE(studio.until(take, [](const TakeEvent& e) {
+    const auto* o = std::get_if<take_event::SegmentOpened>(&e);
+    return o != nullptr && o->why == SegmentWhy::new_sitting;
+  }));
+  take.send(app_command::Stop{});
+  const auto end = take.wait_for_end(30);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->ending, TakeEnding::stopped);
+  ASSERT_EQ(end->segments.size(), 2u);
+  EXPECT_NE(end->segments[0].recording, end->segments[1].recording) << "a sitting of its own";
+  EXPECT_EQ(end->segments[1].why, SegmentWhy::new_sitting);
+  ASSERT_FALSE(end->warnings.empty());
+  EXPECT_EQ(end->warnings[0], "The camera has gone, so the recording goes on without it.");
+}
+
+TEST(Engine, AWriterFailingThreeTimesWithinAMinuteIsGivenUp) {
+  Studio studio;
+  auto camera = std::make_shared<ScriptedPicture>(studio.clock, PictureTiming::steady);
+  auto screen = std::make_shared<ScriptedPicture>(studio.clock, PictureTiming::changes);
+  session::TakeSources sources{camera, nullptr, screen, nullptr, nullptr};
+  auto setup = studio.setup();
+  auto fakes = studio.writers.factory();
+  setup.movies = [fakes, this_writers = &studio.writers](const fs::path& path) {
+    auto made = fakes(path);
+    if (path.parent_path().filename() == "screen") {
+      this_writers->made.back().writer->fail_append(av::TrackKind::video, 3, "The encoder went away");
+    }
+    return made;
+  };
+  auto started = start_take(std::move(setup), std::move(sources));
+  ASSERT_TRUE(started);
+  Take& take = **started;
+  ASSERT_TRUE(studio.until(take, [](const TakeEvent& e) {
+    const auto* d = std::get_if<take_event::InputDied>(&e);
+    return d != nullptr && d->input == Input::screen_picture;
+  }));
+  take.send(app_command::Stop{});
+  const auto end = take.wait_for_end(30);
+  ASSERT_TRUE(end);
+  int failures = 0;
+  for (const auto& e : studio.events) {
+    if (const auto* f = std::get_if<take_event::WriterFailed>(&e)) {
+      EXPECT_EQ(f->source, "screen");
+      ++failures;
+    }
+    if (const auto* d = std::get_if<take_event::InputDied>(&e)) {
+      EXPECT_EQ(d->reason, "The encoder went away");
+    }
+  }
+  EXPECT_EQ(failures, 3);
+  const auto opened = studio.opened();
+  EXPECT_EQ(std::count(opened.begin(), opened.end(), SegmentWhy::writer_restart), 2);
+  EXPECT_EQ(end->ending, TakeEnding::stopped) << "the camera goes on";
 }
 
 TEST(Engine, StopBeforeTheFirstPictureStillRollsAndEnds) {
