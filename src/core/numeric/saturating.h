@@ -45,11 +45,6 @@ constexpr std::int64_t saturating_add(std::int64_t a, std::int64_t b) noexcept {
   return r;
 }
 
-// A count that stops at the largest value instead of wrapping.
-constexpr std::uint64_t saturating_add_count(std::uint64_t a, std::uint64_t b) noexcept {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
-
 constexpr std::int64_t saturating_sub(std::int64_t a, std::int64_t b) noexcept {
   std::int64_t r = 0;
   if (__builtin_sub_overflow(a, b, &r))

@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-#include "core/numeric/saturating.h"
+#include "record/take/saturating_count.h"
 
 namespace corvelin::record {
 

@@ -9,10 +9,10 @@
 
 #include <fmt/format.h>
 
-#include "core/numeric/saturating.h"
 #include "core/overloaded.h"
 #include "core/thread_name.h"
 #include "record/take/drift_watch.h"
+#include "record/take/saturating_count.h"
 
 namespace corvelin::record {
 
