@@ -292,6 +292,34 @@ TEST(Engine, AWriterFailingThreeTimesWithinAMinuteIsGivenUp) {
   EXPECT_EQ(end->ending, TakeEnding::stopped) << "the camera goes on";
 }
 
+TEST(Engine, AWriterOutOfSpaceEndsTheTakeAsDiskFullAndFreesTheReserve) {
+  Studio studio;
+  auto screen = std::make_shared<ScriptedPicture>(studio.clock, PictureTiming::changes);
+  session::TakeSources sources{nullptr, nullptr, screen, nullptr, nullptr};
+  auto setup = studio.setup();
+  setup.plan.sources = {test_source("screen")};
+  setup.plan.shape = format::RecordingSessionShape::screenOnly;
+  auto fakes = studio.writers.factory();
+  setup.movies = [fakes, writers = &studio.writers](const fs::path& path) {
+    auto made = fakes(path);
+    writers->made.back().writer->fail_append(av::TrackKind::video, 5, "The movie writer failed: NOT ENOUGH SPACE");
+    return made;
+  };
+  auto started = start_take(std::move(setup), std::move(sources));
+  ASSERT_TRUE(started);
+  Take& take = **started;
+  const auto end = take.wait_for_end(30);
+  ASSERT_TRUE(end) << "the take ends by itself";
+  EXPECT_EQ(end->ending, TakeEnding::disk_full);
+  ASSERT_TRUE(studio.until_a<take_event::Ended>(take, 1s));
+  for (const auto& e : studio.events) {
+    EXPECT_FALSE(std::holds_alternative<take_event::Warning>(e)) << "the ending tells the user";
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(studio.folder)) {
+    EXPECT_EQ(entry.path().filename().string().rfind(".disk-reserve", 0), std::string::npos);
+  }
+}
+
 TEST(Engine, StopBeforeTheFirstPictureStillRollsAndEnds) {
   Studio studio;
   auto camera = std::make_shared<ScriptedPicture>(studio.clock, PictureTiming::steady);
