@@ -46,14 +46,25 @@ Result<std::string, std::string> read_capped(const fs::path& path, std::uintmax_
 std::string folded(std::string_view text) { return to_lower(trim_whitespace_and_newlines(text)); }
 
 std::vector<const GraphicTemplate*> load_all(const fs::path& folder, const std::string& group) {
-  std::vector<const GraphicTemplate*> out;
+  std::vector<std::pair<std::string, const GraphicTemplate*>> named;
   for (const std::string& slug : templates::template_slugs(folder)) {
-    if (auto loaded = templates::load(folder / slug, group, slug)) out.push_back(*loaded);
+    if (auto loaded = templates::load(folder / slug, group, slug)) named.emplace_back(to_lower((*loaded)->name), *loaded);
   }
-  std::stable_sort(out.begin(), out.end(), [](const GraphicTemplate* a, const GraphicTemplate* b) {
-    return to_lower(a->name) < to_lower(b->name);
-  });
+  std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<const GraphicTemplate*> out;
+  out.reserve(named.size());
+  for (const auto& [_, t] : named) out.push_back(t);
   return out;
+}
+
+// The first My template in list order with that lowercased name: list order keeps the folder order among equal
+// names, so the first match in folder order is the one, and the rest need not be loaded.
+const GraphicTemplate* first_named(const fs::path& root, const std::string& wanted) {
+  for (const std::string& slug : templates::template_slugs(root)) {
+    auto loaded = templates::load(root / slug, "my", slug);
+    if (loaded && to_lower((*loaded)->name) == wanted) return *loaded;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -157,10 +168,7 @@ const GraphicTemplate* find_in(std::string_view text, const std::optional<std::s
       return kit_template(templates.kits(), trimmed.substr(4, slash - 4), trimmed.substr(slash + 1));
     }
   }
-  const std::string wanted = folded(trimmed);
-  for (const GraphicTemplate* t : templates.list())
-    if (to_lower(t->name) == wanted) return t;
-  return nullptr;
+  return first_named(templates.root, folded(trimmed));
 }
 
 const GraphicTemplate* find(std::string_view text) { return find_in(text, std::nullopt); }
@@ -174,9 +182,7 @@ Result<NamedTemplate, ServiceError> named(const TemplateLibrary& library, std::s
       return NamedTemplate(KitTemplate{trimmed.substr(4, slash - 4), trimmed.substr(slash + 1)});
     }
   }
-  const std::string wanted = to_lower(trimmed);
-  for (const GraphicTemplate* t : library.list())
-    if (to_lower(t->name) == wanted) return NamedTemplate(MineTemplate{t->id});
+  if (const GraphicTemplate* t = first_named(library.root, to_lower(trimmed))) return NamedTemplate(MineTemplate{t->id});
   return unexpected(ServiceError::create(
       ServiceErrorCode::notFound,
       fmt::format("There's no saved template {}. template_list lists them (my/<name> and kit/<kit>/<name>).",
