@@ -26,7 +26,7 @@
 #include "core/project_store/project_file.h"
 #include "core/project_store/project_journal.h"
 #include "core/review/review_log.h"
-#include "media/analysis/import_analysis.h"
+#include "media/analysis/sv_analysis_bridge.h"
 
 namespace corvelin {
 namespace {
@@ -53,6 +53,9 @@ class FakeJobs final : public seams::MediaJobs {
   void request(AnalysisKind, const MediaItem&, Qos) override {}
   void request_needed(const Project&) override { ++needed; }
   void cancel_all() override { ++cancelled; }
+  std::optional<MediaAnalysisResultState> scheduled_state(AnalysisKind, const MediaItem&) override {
+    return std::nullopt;
+  }
   Result<MediaItem, MediaError> probe(const fs::path& file, const project_folder::ProjectFolder& folder, std::string id,
                                       MediaRole role) override {
     return unbound_->probe(file, folder, std::move(id), role);
@@ -313,7 +316,7 @@ TEST_F(ProjectSessionTest, NoWriterBesideTheProjectReachesALinkedStateFolder) {
       {"backups", [&] { EXPECT_FALSE(ProjectFile::save(Project::create("P"), 9, file_)); }},
       {"history cleared for a new file", [&] { ProjectFile::forget_history(file_); }},
       {"analysis cache",
-       [&] { EXPECT_EQ(ImportAnalysis::opener()(project_folder::ProjectFolder::from_project_file(file_)), nullptr); }},
+       [&] { EXPECT_EQ(SVAnalysisBridge::opener()(project_folder::ProjectFolder::from_project_file(file_)), nullptr); }},
       {"lock",
        [&] {
          auto opened = ProjectSession::open_with(file_, SessionOwner::cli, jobs_, options());
