@@ -26,7 +26,11 @@ class SVAnalysisBridgeTest : public ::testing::Test {
   }
 
   static MediaItem item() {
-    return MediaItem::with_id("med_sv01camera", "recordings/camera-1.mov", MediaKind::video, MediaRole::camera);
+    MediaItem camera =
+        MediaItem::with_id("med_sv01camera", "recordings/camera-1.mov", MediaKind::video, MediaRole::camera);
+    camera.hasVideo = true;
+    camera.hasAudio = true;
+    return camera;
   }
   static format::SVStoredTranscript words(std::string first) {
     return {.language = "en-US",
