@@ -14,6 +14,16 @@
 #include "media/analysis/media_analysis.h"
 #include "media/io/testing/scratch_folder_test_support.h"
 
+namespace corvelin {
+
+void PrintTo(const MediaAnalysisResultState& state, std::ostream* out) {
+  static constexpr const char* names[] = {"NotApplicable", "Unavailable", "NotStarted", "Queued",
+                                          "Running",       "Ready",       "Failed"};
+  *out << names[state.value.index()];
+}
+
+}  // namespace corvelin
+
 namespace corvelin::seams {
 namespace {
 
@@ -149,8 +159,7 @@ TEST_F(MediaAnalysisSourceTest, MatteQuestionsFollowTheFileAndItsFallbackRecord)
     if (c.fallback) files.emplace_back("fallback.json", *c.fallback);
     const fs::path entry = cache(AnalysisKind::matte, item, settings, files);
     if (c.delete_movie) fs::remove(entry / "matte.mov");
-    EXPECT_EQ(source.matte_path(item).has_value(), c.path);
-    if (c.path) EXPECT_EQ(source.matte_path(item), entry / "matte.mov");
+    EXPECT_EQ(source.matte_path(item), c.path ? std::optional(entry / "matte.mov") : std::nullopt);
     EXPECT_EQ(source.matte_built_in(item), c.built_in);
   }
   // No matte at all.
@@ -225,6 +234,7 @@ TEST_F(MediaAnalysisSourceTest, StateAndNeedsUseTheSettingsTheNeedDerivesFromThe
   AnalysisSettings settings;
   settings.proxy_width = 1280;
   settings.proxy_height = 720;
+  settings.matte_model = false;  // held objects shape only the system's mattes
   MediaAnalysisSource source = source_with(settings);
   const MediaItem item = camera();
 

@@ -9,7 +9,8 @@
 
 namespace corvelin::seams {
 
-// Nothing cached, no jobs, requests ignored, no matte model wanted. Tests derive fakes from it.
+// Nothing cached, no jobs, requests ignored, no matte model wanted. Tests derive fakes from it; the engine
+// itself reads the project's facade through MediaAnalysisSource.
 class EmptyAnalysisSource : public AnalysisSource {
  public:
   std::optional<Transcript> transcript(const MediaItem&) override { return std::nullopt; }
@@ -32,9 +33,6 @@ class EmptyAnalysisSource : public AnalysisSource {
     return {MediaAnalysisResultState::NotStarted{}};
   }
 };
-
-// The analysis source the engine uses when it is given none.
-std::shared_ptr<AnalysisSource> analysis_source();
 
 // Renders nothing ("notImplemented") and knows no fonts: none missing, none available, none registered; a bake
 // gives the project back as it was. Tests derive fakes from it.

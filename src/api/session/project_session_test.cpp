@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "api/ops/headless_history.h"
+#include "api/seams/analysis_source.h"
 #include "api/seams/stand_ins.h"
 #include "api/testing/child_lock_holder.h"
 #include "core/coordinator/project_coordinator.h"
@@ -146,6 +147,33 @@ TEST_F(ProjectSessionTest, OpensClosesOnceAndOpensAgain) {
   ASSERT_TRUE(reopened);
   EXPECT_EQ(reopened->coordinator()->snapshot().project->name, "Q");
   EXPECT_FALSE(reopened->journal_replayed());
+}
+
+// What an import kept in the folder's analysis cache is what the session's analysis source reads; its job slots
+// reach the jobs object the session was given.
+TEST_F(ProjectSessionTest, TheAnalysisSourceReadsTheFoldersFacadeAndForwardsJobs) {
+  std::ofstream(root_ / "a" / "a.mov", std::ios::binary) << "movie bytes";
+  MediaItem item = MediaItem::with_id("med_a", "a.mov", MediaKind::video, MediaRole::camera);
+  item.hasVideo = true;
+  item.hasAudio = true;
+  const auto folder = project_folder::ProjectFolder::from_project_file(file_);
+  const std::unique_ptr<format::SVAnalysis> bridge = SVAnalysisBridge::opener()(folder);
+  ASSERT_TRUE(bridge);
+  const format::SVStoredTranscript words{
+      .language = "en-US", .engine = "imported", .words = {{"hello", sec(1), sec(1.5), std::nullopt}}};
+  ASSERT_FALSE(bridge->store_transcript(bridge->transcript_key(item).value(), item, words));
+
+  auto session = open();
+  ASSERT_TRUE(session);
+  const std::optional<Transcript> read = session->analysis()->raw_transcript(item);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->engine, "imported");
+  EXPECT_TRUE(session->analysis()->is_ready(AnalysisKind::transcript, item));
+  EXPECT_FALSE(session->analysis()->is_ready(AnalysisKind::loudness, item));
+  const std::shared_ptr<const Project> project = session->coordinator()->snapshot().project;
+  session->analysis()->request_needed(*project);
+  EXPECT_EQ(jobs_->needed, 1);
+  EXPECT_TRUE(session->close().has_value());
 }
 
 TEST_F(ProjectSessionTest, AFileThatIsNotAProjectFailsAndLeavesItUnlocked) {

@@ -65,7 +65,7 @@ struct KnownFingerprint {
 };
 
 // Everything of the facade that changes, behind its one lock.
-struct AnalysisState {
+struct MediaAnalysisState {
   AnalysisSettings settings;
   RVMModelStore rvm_store;
   ParakeetModels parakeet_models;
@@ -170,7 +170,7 @@ class MediaAnalysis final : public render::RenderAssets {
  private:
   friend struct MediaAnalysisTestAccess;
 
-  MediaAnalysis(project_folder::ProjectFolder folder, std::shared_ptr<AnalysisCache> cache, AnalysisState state,
+  MediaAnalysis(project_folder::ProjectFolder folder, std::shared_ptr<AnalysisCache> cache, MediaAnalysisState state,
                 AnalysisJobRunner run_job);
 
   // Cached and needing no rebuild.
@@ -189,7 +189,7 @@ class MediaAnalysis final : public render::RenderAssets {
   std::weak_ptr<MediaAnalysis> self_;  // set once, before the facade is handed out
 
   mutable std::mutex mutex_;
-  mutable AnalysisState state_;
+  mutable MediaAnalysisState state_;
 };
 
 }  // namespace corvelin
