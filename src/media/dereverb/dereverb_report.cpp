@@ -1,7 +1,62 @@
 #include "media/dereverb/dereverb_report.h"
 
-namespace corvelin {
+#include <cstddef>
+#include <system_error>
+#include <utility>
 
-std::optional<DereverbReport> DereverbReport::read(const std::filesystem::path& /*folder*/) { return std::nullopt; }
+#include <fmt/format.h>
+
+#include "core/files/read_whole_file.h"
+#include "core/json/obj.h"
+#include "core/json/obj_out.h"
+#include "core/json/parse.h"
+#include "media/dereverb/dereverb_job.h"
+
+namespace corvelin {
+namespace {
+
+// A report is a few hundred bytes; anything far larger at its name is not one, and is never read whole.
+constexpr std::size_t kLargestReport = 64 * 1024;
+
+}  // namespace
+
+std::optional<DereverbReport> DereverbReport::read(const std::filesystem::path& folder) {
+  Result<std::string, std::error_code> text =
+      read_file_within(folder / "dereverb.json", kLargestReport, LinkAtName::follow);
+  if (!text) return std::nullopt;
+  Result<Json, DecodeError> json = parse(*text);
+  if (!json) return std::nullopt;
+  Result<DereverbReport, DecodeError> report = from_json<DereverbReport>(*json);
+  if (!report) return std::nullopt;
+  return std::move(report).value();
+}
+
+std::string DereverbReport::auto_text() const {
+  const std::string name = dereverb::DeReverbJob::auto_name(auto_amount);
+  if (decay_ms) return fmt::format("{} (the room decays in {:.0f} ms)", name, *decay_ms);
+  return fmt::format("{} (too little speech to measure the room)", name);
+}
+
+Result<DereverbReport, DecodeError> JsonCodec<DereverbReport>::read(const Json& j) {
+  const Obj o = TRY(Obj::of(j));
+  DereverbReport r;
+  r.port = TRY(o.req<std::string>("port"));
+  r.auto_amount = TRY(o.req<double>("autoAmount"));
+  r.decay_ms = TRY(o.opt<double>("decayMS"));
+  r.decays = TRY(o.get_or<std::uint64_t>("decays", 0));
+  r.seconds = TRY(o.get_or<double>("seconds", 0.0));
+  r.took = TRY(o.get_or<double>("took", 0.0));
+  return r;
+}
+
+Json JsonCodec<DereverbReport>::write(const DereverbReport& r) {
+  return Json::from(ObjOut()
+                        .put("port", r.port)
+                        .put("decays", r.decays)
+                        .put("autoAmount", r.auto_amount)
+                        .put("seconds", r.seconds)
+                        .put("took", r.took)
+                        .put_opt("decayMS", r.decay_ms));
+}
 
 }  // namespace corvelin
