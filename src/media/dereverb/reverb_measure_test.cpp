@@ -105,7 +105,7 @@ TEST(PercentileTest, InterpolatesBetweenSortedNeighbours) {
       {{3, nan, 1}, 50, 3},  // not-a-number sorts above every number
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.values) + " p" + std::to_string(c.p));
+    SCOPED_TRACE(::testing::PrintToString(c.values) + " p" + std::to_string(c.p));
     EXPECT_EQ(percentile(c.values, c.p), c.expected);
   }
   EXPECT_TRUE(std::isnan(percentile({}, 50)));
