@@ -21,14 +21,12 @@
 #include "media/dereverb/wpe.h"
 #include "media/dereverb/wpe_stream.h"
 #include "media/jobs/job_context.h"
-#include "media/sound/decode/audio_reader.h"
 #include "media/sound/files/create_file.h"
 
 namespace corvelin::dereverb {
 namespace {
 
 namespace fs = std::filesystem;
-using av::audio::AudioReader;
 using deep_filter::DeepFilterJob;
 
 constexpr double kWorkingRate = 48'000;
@@ -79,15 +77,9 @@ Result<DereverbReport, MediaError> DeReverbJob::render(const fs::path& source, c
                                                        JobContext& context, std::optional<TimeRange> range) {
   const auto started = std::chrono::steady_clock::now();
 
-  std::uint32_t channels = 1;
-  double expected = 1;
-  {
-    AudioReader probe = TRY(AudioReader::open(source, std::nullopt, std::nullopt, range));
-    channels = std::clamp<std::uint32_t>(probe.channels(), 1, 2);
-    const double frames = probe.duration() * kWorkingRate;
-    if (frames > 1) expected = frames;  // an unknown (NaN) length counts as one frame too
-    probe.cancel();
-  }
+  const deep_filter::SourceShape shape = TRY(DeepFilterJob::probe(source, range));
+  const std::uint32_t channels = shape.channels;
+  const double expected = shape.frames;
 
   std::error_code ignored;
   fs::remove(destination, ignored);

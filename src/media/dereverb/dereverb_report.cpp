@@ -1,30 +1,18 @@
 #include "media/dereverb/dereverb_report.h"
 
-#include <cstddef>
-#include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
 
-#include "core/files/read_whole_file.h"
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
-#include "core/json/parse.h"
+#include "media/deep_filter/report_file.h"
 #include "media/dereverb/dereverb_job.h"
 
 namespace corvelin {
-namespace {
-
-// A report is a few hundred bytes; anything far larger at its name is not one, and is never read whole.
-constexpr std::size_t kLargestReport = 64 * 1024;
-
-}  // namespace
 
 std::optional<DereverbReport> DereverbReport::read(const std::filesystem::path& folder) {
-  Result<std::string, std::error_code> text =
-      read_file_within(folder / "dereverb.json", kLargestReport, LinkAtName::follow);
-  if (!text) return std::nullopt;
-  Result<Json, DecodeError> json = parse(*text);
+  const std::optional<Json> json = read_report_json(folder / "dereverb.json");
   if (!json) return std::nullopt;
   Result<DereverbReport, DecodeError> report = from_json<DereverbReport>(*json);
   if (!report) return std::nullopt;

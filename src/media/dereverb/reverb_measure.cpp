@@ -57,7 +57,7 @@ void add_decays(const std::vector<double>& energies, std::vector<double>& decays
       double count = 0, st = 0, ss = 0, stt = 0, sts = 0;
       for (std::size_t k = 0; k <= e - i; ++k) {
         const double v = s[i + k];
-        if (v < s[i] - kFitToDb || v > s[i] - kFitFromDb) continue;
+        if (!(v >= s[i] - kFitToDb && v <= s[i] - kFitFromDb)) continue;
         const double t = static_cast<double>(k) * kFrameSeconds;
         count += 1;
         st += t;
