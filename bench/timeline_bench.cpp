@@ -1,6 +1,9 @@
 // The timeline model on a 5,000-clip project: reading the lanes and laying the rows out after every
 // change (against an unshared deep copy of the same project, the yardstick: reading must cost no more
-// than copying), hit testing at pointer speed, and following a snapshot after one committed edit.
+// than copying), hit testing at pointer speed, following a snapshot after one committed edit, and the
+// pointer gestures: a drag step that changes the edit (its preview and lanes included) against applying
+// and validating the same commands, a step that leaves the edit as it is, a press on a block with its snap
+// targets, and finding the lane media still to load.
 
 #include <chrono>
 #include <cstddef>
@@ -10,11 +13,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "app/timeline/edits.h"
 #include "app/timeline/geometry.h"
+#include "app/timeline/lane_media.h"
 #include "app/timeline/lanes.h"
 #include "app/timeline/timeline.h"
 #include "core/commands/edit_command.h"
 #include "core/dispatch/apply_on_copy.h"
+#include "core/validation/project_validator.h"
 #include "project_fixture.h"
 
 namespace {
@@ -91,6 +97,115 @@ void BM_SetProjectAfterOneEdit(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SetProjectAfterOneEdit)->Unit(benchmark::kMillisecond);
+
+// A timeline over the fixture, zoomed in on the last block of the first floating lane, every row in view.
+struct DragScene {
+  Timeline timeline;
+  std::string lane;
+  std::string clip;
+  app::timeline::Point body;  // the middle of the block
+
+  DragScene() : timeline(std::make_shared<const Project>(fixture()), 1) {
+    for (const Lane& l : timeline.lanes->lanes) {
+      if (block_kind(l) != BlockKind::Floating || l.blocks.empty()) continue;
+      lane = l.name;
+      clip = l.blocks.back().clip;
+      const double middle = (l.blocks.back().start_seconds() + l.blocks.back().end_seconds()) / 2;
+      timeline.viewport.zoom = 40;
+      timeline.viewport.width = 1600;
+      timeline.viewport.height = timeline.viewport.rows_top + timeline.rows.height;
+      timeline.viewport.from = middle - 10;
+      body = timeline.point_on(lane, middle).value_or(app::timeline::Point{});
+      return;
+    }
+  }
+  bool ready() const { return !clip.empty(); }
+  void press() { timeline.press(false, false, Instant{}, body.x, body.y); }
+  void drag(double dx) { timeline.drag(false, false, Instant{}, body.x + dx, body.y); }
+};
+
+// Each step moves the clip one frame further or back, so every step previews a new edit.
+void BM_DragStepThatChangesTheEdit(benchmark::State& state) {
+  DragScene scene;
+  if (!scene.ready()) {
+    state.SkipWithError("no floating clip");
+    return;
+  }
+  scene.timeline.snap = false;
+  scene.press();
+  scene.drag(40);
+  bool further = false;
+  for (auto _ : state) {
+    further = !further;
+    scene.drag(further ? 42 : 40);
+    benchmark::DoNotOptimize(scene.timeline.gesture);
+  }
+}
+BENCHMARK(BM_DragStepThatChangesTheEdit)->Unit(benchmark::kMillisecond);
+
+// The same move as commands, applied on a copy and validated: what a changing step must stay near.
+void BM_DragStepYardstick(benchmark::State& state) {
+  DragScene scene;
+  if (!scene.ready()) {
+    state.SkipWithError("no floating clip");
+    return;
+  }
+  const Project& p = fixture();
+  const std::optional<Edit> edit = move_follow({scene.clip}, Time::from_seconds(1.0), std::nullopt);
+  for (auto _ : state) {
+    auto applied = apply_on_copy(p, edit->commands, EditContext::defaults());
+    if (!applied) {
+      state.SkipWithError("the move did not apply");
+      return;
+    }
+    auto issues = project_validator::validate(applied.value().project);
+    benchmark::DoNotOptimize(issues);
+  }
+}
+BENCHMARK(BM_DragStepYardstick)->Unit(benchmark::kMillisecond);
+
+// Within one frame: the edit is unchanged and nothing is previewed.
+void BM_DragStepWithinAFrame(benchmark::State& state) {
+  DragScene scene;
+  if (!scene.ready()) {
+    state.SkipWithError("no floating clip");
+    return;
+  }
+  scene.timeline.snap = false;
+  scene.press();
+  scene.drag(40);
+  bool other = false;
+  for (auto _ : state) {
+    other = !other;
+    scene.drag(other ? 40.2 : 40);
+    benchmark::DoNotOptimize(scene.timeline.gesture);
+  }
+}
+BENCHMARK(BM_DragStepWithinAFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_PressOnABlock(benchmark::State& state) {
+  DragScene scene;
+  if (!scene.ready()) {
+    state.SkipWithError("no floating clip");
+    return;
+  }
+  for (auto _ : state) {
+    scene.press();
+    benchmark::DoNotOptimize(scene.timeline.gesture);
+  }
+}
+BENCHMARK(BM_PressOnABlock)->Unit(benchmark::kMicrosecond);
+
+void BM_LaneMediaMissing(benchmark::State& state) {
+  const Project& p = fixture();
+  const Lanes lanes = Lanes::read(p);
+  const LaneMedia media;
+  for (auto _ : state) {
+    std::vector<MediaRequest> missing = media.missing(lanes, p);
+    benchmark::DoNotOptimize(missing);
+  }
+}
+BENCHMARK(BM_LaneMediaMissing)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

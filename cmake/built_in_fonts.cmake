@@ -53,7 +53,7 @@ function(corvelin_font_package_tarball package out)
 endfunction()
 
 add_executable(corvelin_woff_to_sfnt EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tools/woff_to_sfnt.cpp
-               ${PROJECT_SOURCE_DIR}/src/media/text/fonts/woff.cpp)
+               ${PROJECT_SOURCE_DIR}/src/woff/woff.cpp)
 target_include_directories(corvelin_woff_to_sfnt PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_compile_options(corvelin_woff_to_sfnt PRIVATE ${CORVELIN_WARNINGS})
 target_link_libraries(corvelin_woff_to_sfnt PRIVATE corvelin::core_files ZLIB::ZLIB)

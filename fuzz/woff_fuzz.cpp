@@ -13,7 +13,7 @@
 
 #include "media/text/fonts/font.h"
 #include "media/text/fonts/font_files.h"
-#include "media/text/fonts/woff.h"
+#include "woff/woff.h"
 
 using namespace corvelin::text;
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/files/read_whole_file.h"
-#include "media/text/fonts/woff.h"
+#include "woff/woff.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/timeline/lanes.h"
-#include "app/timeline/timeline.h"
+#include "app/timeline/block_kind.h"
 #include "core/commands/edit_batch.h"
 #include "core/commands/edit_command.h"
 #include "core/json/json_value.h"

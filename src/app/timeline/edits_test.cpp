@@ -1,5 +1,7 @@
 #include "app/timeline/edits.h"
 
+#include "app/timeline/timeline.h"
+
 #include <chrono>
 #include <memory>
 #include <string>

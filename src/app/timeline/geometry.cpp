@@ -10,7 +10,7 @@ namespace {
 
 constexpr double max_zoom = 240;
 constexpr double header_height = 24;
-constexpr double row_gap = 4;
+
 // A surface many screens wide could ask for millions of ticks; no ruler draws more than this.
 constexpr std::size_t max_ticks = 100'000;
 

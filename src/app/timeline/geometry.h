@@ -18,6 +18,15 @@ namespace corvelin::app::timeline {
 
 inline constexpr double ruler_height = 54;
 inline constexpr double words_band_height = 30;
+// Below every lane row; a row answers the pointer over its gap too.
+inline constexpr double row_gap = 4;
+
+struct Point {
+  double x = 0;
+  double y = 0;
+
+  friend bool operator==(const Point&, const Point&) = default;
+};
 
 struct Tick {
   double at = 0;  // seconds

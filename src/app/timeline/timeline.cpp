@@ -172,10 +172,8 @@ std::string Timeline::describe() const {
                              lane.blocks.size(), lane.blocks.front().start_seconds(), lane.blocks.back().end_seconds());
   }
   std::string ghost = "none";
-  if (gesture) {
-    if (const auto* create = std::get_if<CreateDrag>(&*gesture); create && create->ghost) {
-      ghost = fmt::format("{} {:.2f}..{:.2f}", create->lane, create->ghost->first, create->ghost->second);
-    }
+  if (const std::optional<Ghost> drawn = create_ghost(); drawn && drawn->lane < lanes->lanes.size()) {
+    ghost = fmt::format("{} {:.2f}..{:.2f}", lanes->lanes[drawn->lane].name, drawn->start, drawn->end);
   }
   return fmt::format(
       "revision {} tool {} snap {} ripple {} selected {} playhead {:.2f} zoom {:.1f}pt/s from {:.2f} scroll "

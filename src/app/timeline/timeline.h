@@ -15,7 +15,10 @@
 #include <variant>
 #include <vector>
 
+#include "app/timeline/block_kind.h"
+#include "app/timeline/create.h"
 #include "app/timeline/geometry.h"
+#include "app/timeline/gestures.h"
 #include "app/timeline/lanes.h"
 #include "app/timeline/review_marks.h"
 #include "app/timeline/timeline_msg.h"
@@ -37,31 +40,6 @@ enum class Tool { Select, Blade };
 // "Select" or "Blade".
 std::string_view tool_name(Tool tool);
 
-// A block by the lane it sits on.
-enum class BlockKind {
-  Take,      // a video or audio lane whose ripple mode is cut
-  Floating,  // a video or audio lane whose ripple mode is follow or off
-  Zoom,
-  Layout,
-};
-
-BlockKind block_kind(const Lane& lane);
-
-// The gesture in progress, as far as the model itself tells gestures apart; the pointer gestures fill
-// in the rest of what they need.
-struct ScrubGesture {};
-struct BlockDrag {
-  std::string clip;
-  std::size_t lane = 0;
-  Edge edge = Edge::Body;
-  BlockKind kind = BlockKind::Take;
-};
-struct CreateDrag {
-  std::string lane;                                // the lane's name
-  std::optional<std::pair<double, double>> ghost;  // seconds, while a region is being drawn
-};
-using Gesture = std::variant<ScrubGesture, BlockDrag, CreateDrag>;
-
 struct Notice {
   std::string text;
   Instant expires;
@@ -70,13 +48,6 @@ struct Notice {
 struct Flash {
   std::string clip;
   Instant since;
-};
-
-struct Point {
-  double x = 0;
-  double y = 0;
-
-  friend bool operator==(const Point&, const Point&) = default;
 };
 
 struct Box {
@@ -152,8 +123,45 @@ class Timeline {
   TimelineMsg delete_selection(Instant now);
   TimelineMsg cycle_ripple(std::size_t lane, Instant now);
 
+  // The pointer on the timeline surface (gestures.cpp). Events at coordinates that are not finite are
+  // ignored; a release there ends the gesture where the pointer last was.
+  TimelineMsg press(bool shift, bool command, Instant now, double x, double y);
+  TimelineMsg drag(bool shift, bool command, Instant now, double x, double y);
+  TimelineMsg release(bool shift, bool command, Instant now, double x, double y);
+  CursorKind cursor() const;
+  // Where the blade line is drawn, seconds.
+  std::optional<double> blade_line() const;
+  // Scrolls a zoomed view while a drag holds the pointer near its left or right edge; whether it did.
+  bool autoscroll();
+  // Where the blade (or a region's anchor) lands: the snap target when snapping reaches one, else the
+  // time on the frame grid.
+  double blade_time(bool command, double seconds) const;
+  // Snapping is on exactly when Command differs from the snap setting.
+  bool snapping(bool command) const { return command != snap; }
+
+  // Drawing regions and adding them at the playhead (create.cpp).
+  struct Ghost {
+    std::size_t lane = 0;
+    double start = 0;
+    double end = 0;
+    std::optional<std::string> stop;
+
+    friend bool operator==(const Ghost&, const Ghost&) = default;
+  };
+  std::optional<Ghost> create_ghost() const;
+  void update_create(bool command, double x, double y);
+  TimelineMsg add_at_playhead(BlockKind kind, Instant now);
+
  private:
   void lay_out();
+  void update_drag(bool command, double x, double y);
+  void measure(BlockDrag& drag, bool command, double x, double y) const;
+  std::optional<Edit> measure_take_move(BlockDrag& drag, bool command, double w) const;
+  TimelineMsg press_block(const OnBlock& on, bool shift, bool command, Instant now);
+  void start_create(const OnLane& on, bool shift, bool command, double x, double y);
+  TimelineMsg finish_create(bool command, double x, double y, Instant now);
+  // The time under x once x is limited to the view's width.
+  double t_within(double x) const;
 };
 
 }  // namespace corvelin::app::timeline

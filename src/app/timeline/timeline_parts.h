@@ -3,6 +3,8 @@
 // speech-model download prompt, the auto-zoom popover and the word being edited in the transcript. Until
 // those panels are built they hold their start values, and the prompt never downloads.
 
+#include "app/timeline/auto_zoom_panel.h"
+
 namespace corvelin::app::timeline {
 
 struct Screen {};
@@ -14,14 +16,6 @@ struct ModelPrompt {
   bool downloading = false;  // in one of its download stages
 
   DownloadOutcome poll();
-};
-
-enum class ZoomSensitivity { low, medium, high };
-
-struct AutoZoomPanel {
-  bool open = false;
-  double level = 1.75;
-  ZoomSensitivity sensitivity = ZoomSensitivity::medium;
 };
 
 struct WordEdit {};

@@ -57,7 +57,13 @@ TEST(Timeline, ANewTimelineReadsTheProjectAndDescribesItself) {
   t.primary = "s2";
   t.viewport.scroll = 30;
   t.say("Can't \"move\" that\n", t0);
-  t.gesture = CreateDrag{"Zoom", std::pair{2.0, 3.5}};
+  CreateDrag drawing;
+  drawing.ready = true;
+  drawing.lane = 2;
+  ASSERT_EQ(t.lanes->lanes[drawing.lane].name, "Zoom");
+  drawing.start = 2.0;
+  drawing.end = 3.5;
+  t.gesture = drawing;
   Project flagged = *t.project;
   flagged.videoTracks[1].muted = true;
   flagged.videoTracks[1].locked = true;
@@ -74,7 +80,9 @@ TEST(Timeline, SetProjectFollowsNewSnapshots) {
   Timeline t = sized(first);
   t.selection = {"s1", "s2", "b1"};
   t.primary = "s2";
-  t.gesture = BlockDrag{"s2", 0, Edge::Body, BlockKind::Take};
+  BlockDrag pressed;
+  pressed.clip = "s2";
+  t.gesture = pressed;
   const auto lanes_before = t.lanes;
 
   // The same snapshot at the same revision changes nothing, the drag included.
@@ -103,7 +111,7 @@ TEST(Timeline, SetProjectFollowsNewSnapshots) {
   EXPECT_EQ(t.viewport.content, t.rows.height);
 
   // A region drawing and a scrub carry on through a new revision.
-  for (const Gesture& kept : {Gesture{CreateDrag{"Zoom", std::nullopt}}, Gesture{ScrubGesture{}}}) {
+  for (const Gesture& kept : {Gesture{CreateDrag{}}, Gesture{ScrubGesture{}}}) {
     t.notice.reset();
     t.gesture = kept;
     t.set_project(std::make_shared<const Project>(edited), t.revision + 1, t0);

@@ -17,15 +17,22 @@ TEST(AnalysisJobs, KindsWithoutAJobInThisBuildSaySoWithoutTouchingTheSource) {
   } cases[] = {
       {AnalysisKind::proxy, "Making proxies isn't in this build yet (T4b)."},
       {AnalysisKind::converted, "Converting video this computer can't decode isn't in this build yet (T7)."},
-      {AnalysisKind::matte, "Making cutout mattes isn't in this build yet."},
+      // Without the model there is no segmentation to fall back on here, and no fallback is recorded.
+      {AnalysisKind::matte,
+       "Cutout mattes need the matte model on this computer (the matte model isn't downloaded). To get it, run "
+       "`nimbrello models download matte`, or use Download on a camera take's matte in Nimbrello. Nothing "
+       "downloads it by itself."},
       {AnalysisKind::isolatedVoice, "Isolating the voice isn't in this build yet."},
   };
+  // The standard store's refusal, but never a model someone installed on this computer.
+  RVMModelStore no_model = RVMModelStore::standard();
+  no_model.folder = scratch.path() / "models";
   for (const auto& c : cases) {
     SCOPED_TRACE(word_of(c.kind));
     testing::RecordingJobContext context;
     const Result<void, MediaError> ran =
         AnalysisJobs::run(c.kind, scratch.path() / "missing.mov", item, AnalysisSettings{}, scratch.path(), context,
-                          std::nullopt, ParakeetModels::create(scratch.path() / "models"), RVMModelStore::standard());
+                          std::nullopt, ParakeetModels::create(scratch.path() / "models"), no_model);
     ASSERT_FALSE(ran);
     EXPECT_EQ(ran.error(), MediaError::failed(c.message));
     EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));

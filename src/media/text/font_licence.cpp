@@ -6,7 +6,7 @@
 #include "core/files/read_whole_file.h"
 #include "core/json/utf8.h"
 #include "core/text/unicode_text.h"
-#include "media/text/fonts/woff.h"
+#include "woff/woff.h"
 
 namespace corvelin::text {
 

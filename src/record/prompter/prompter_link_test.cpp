@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include <png.h>
+
 #include "core/host_clock.h"
 #include "media/io/ffmpeg/child_process.h"
 
@@ -564,7 +566,6 @@ TEST(PrompterHelperProgram, EndsWhenItsInputClosesAndRefusesBadCommandLines) {
       {{"--headless"}, 0, ""},
       {{"--headless", "--bogus"}, 2, "corvelin-prompter: unexpected argument --bogus\n"},
       {{"--measure"}, 2, "corvelin-prompter: --measure needs a file\n"},
-      {{}, 1, "corvelin-prompter: the window mode isn't built yet\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args.back());
@@ -585,6 +586,121 @@ TEST(PrompterHelperProgram, EndsWhenItsInputClosesAndRefusesBadCommandLines) {
       EXPECT_EQ(output.rfind("{\"excludedBySelf\":false,\"kind\":\"hello\",\"pid\":", 0), 0u) << output;
     }
   }
+}
+
+// A PNG file as straight RGBA rows; empty when it does not read.
+struct Picture {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgba;
+  const std::uint8_t* at(std::uint32_t x, std::uint32_t y) const { return &rgba[(y * width + x) * 4]; }
+};
+Picture read_picture(const fs::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  Picture out;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+  image.format = PNG_FORMAT_RGBA;
+  out.rgba.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) return Picture{};
+  out.width = image.width;
+  out.height = image.height;
+  return out;
+}
+
+// The helper with its window, on the offscreen platform, driven through the link as the application does.
+TEST(PrompterWindowMode, ShowsTheScriptReportsAndEndsCleanly) {
+  ScratchFolder folder;
+  const fs::path picture = folder.path / "frame.png";
+  const fs::path log = folder.path / "frames.csv";
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ::setenv("CORVELIN_PROMPTER_FRAME_PNG", picture.c_str(), 1);
+  auto watched = started(helper_options({"--frame", "0,0,640,360", "--frame-log", log.string()}, 1));
+  ::unsetenv("CORVELIN_PROMPTER_FRAME_PNG");
+  ASSERT_TRUE(watched);
+  ASSERT_TRUE(watched->wait_count<LinkEvent::Up>(1));
+  const auto up = watched->all<LinkEvent::Up>().front();
+  EXPECT_TRUE(up.window.has_value()) << "the hello names the window";
+  EXPECT_FALSE(up.excluded_by_self);
+
+  PrompterLook look;
+  look.fontSize = 24;
+  look.fontMultiplier = 1;
+  look.cuePosition = 0.5;
+  look.cueThickness = 4;
+  look.cueOpacity = 1;
+  look.edgeBlurEnabled = false;
+  look.showProgressBar = false;
+  look.margin = 0.25;
+  look.textWidth = TextWidth::narrow;
+  watched->link().send(ToPrompter{ToPrompter::Look{look, false}});
+  watched->link().send(ToPrompter{ToPrompter::Colours{PrompterColours{"102030", "ffffff", "00ff00", std::nullopt, {}}}});
+  std::string script;
+  for (int k = 0; k < 200; ++k) script += "word ";
+  watched->link().send(script_of({script}));
+  watched->link().send(ToPrompter{ToPrompter::Show{}});
+  watched->link().send(ToPrompter{ToPrompter::Seek{0.5}});
+  ASSERT_TRUE(watched->wait_for([](const std::vector<LinkEvent>& events) {
+    for (const auto& event : events) {
+      const auto* state = std::get_if<LinkEvent::State>(&event.value);
+      if (state && state->state.shown && state->state.progress == 0.5 && state->state.content_height > 0) return true;
+    }
+    return false;
+  }));
+
+  watched->link().send(kQuit);
+  ASSERT_TRUE(watched->wait_count<LinkEvent::Down>(1));
+  EXPECT_EQ(watched->all<LinkEvent::Down>().front().status, "exited with 0");
+  watched->link().stop();
+
+  std::ifstream frames(log);
+  std::string header;
+  std::getline(frames, header);
+  EXPECT_EQ(header, "frame,drawn,presented,offset,moved");
+  std::string row;
+  EXPECT_TRUE(static_cast<bool>(std::getline(frames, row))) << "frames were drawn";
+
+  const Picture shot = read_picture(picture);
+  ASSERT_EQ(shot.width, 640u);
+  ASSERT_EQ(shot.height, 360u);
+  // The stage colour in the corner, the green cue line across the middle row, and white text only inside the
+  // script column (from 160, a quarter in, to 160 + 320).
+  EXPECT_EQ(shot.at(2, 2)[0], 0x10);
+  EXPECT_EQ(shot.at(2, 2)[2], 0x30);
+  EXPECT_EQ(shot.at(320, 180)[1], 0xFF);
+  EXPECT_EQ(shot.at(320, 180)[0], 0x00);
+  int text_inside = 0;
+  int text_outside = 0;
+  for (std::uint32_t y = 0; y < shot.height; ++y) {
+    if (y >= 176 && y <= 184) continue;  // the cue line
+    for (std::uint32_t x = 0; x < shot.width; ++x) {
+      const std::uint8_t* p = shot.at(x, y);
+      if (p[0] > 0x80 && p[1] > 0x80 && p[2] > 0x80) (x >= 150 && x < 490 ? text_inside : text_outside)++;
+    }
+  }
+  EXPECT_GT(text_inside, 500);
+  EXPECT_EQ(text_outside, 0);
+}
+
+// Closing its input ends the helper with its window within about a second.
+TEST(PrompterWindowMode, EndsWhenTheApplicationGoes) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  auto child = av::ChildProcess::spawn(kHelper, {});
+  ASSERT_TRUE(child.has_value()) << child.error();
+  std::thread drain_errors([&] { (void)av::read_to_end(child->error().get()); });
+  // Wait for the hello, so the window is up before the input closes.
+  std::string hello;
+  char c = 0;
+  while (::read(child->output().get(), &c, 1) == 1 && c != '\n') hello += c;
+  EXPECT_NE(hello.find("\"window\":"), std::string::npos) << hello;
+  const double before = host_seconds();
+  child->input().close();
+  (void)av::read_to_end(child->output().get());
+  auto status = child->wait();
+  drain_errors.join();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(status->code, 0);
+  EXPECT_LT(host_seconds() - before, 1.5);
 }
 
 }  // namespace

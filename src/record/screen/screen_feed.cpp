@@ -21,8 +21,8 @@ namespace corvelin::record::screen {
 namespace {
 
 constexpr auto kWatchEvery = std::chrono::milliseconds(250);
-constexpr std::string_view kWindowClosed = "The window being recorded was closed.";
-constexpr std::string_view kDisplayGone = "The display being recorded went away.";
+constexpr std::string_view kWindowClosedSentence = "The window being recorded was closed.";
+constexpr std::string_view kDisplayGoneSentence = "The display being recorded went away.";
 
 // The recorded thing of a target: which kind, and its display or window id.
 std::pair<std::size_t, std::uint32_t> recorded(const ScreenTarget& target) {
@@ -38,7 +38,7 @@ bool still_there(XConnection& x, const ScreenTarget& target) {
 }
 
 std::string_view loss_of(const ScreenTarget& target) {
-  return std::holds_alternative<screen_target::Window>(target) ? kWindowClosed : kDisplayGone;
+  return std::holds_alternative<screen_target::Window>(target) ? kWindowClosedSentence : kDisplayGoneSentence;
 }
 
 std::string size_text(std::pair<std::uint32_t, std::uint32_t> size) {

@@ -1,5 +1,6 @@
 #include "record/take/cursor_queue.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace corvelin::record {
@@ -31,13 +32,40 @@ void CursorQueue::close() {
   closed_ = true;
 }
 
+void CursorQueue::hold_from(std::uint64_t id, Time from) {
+  const std::lock_guard lock(mutex_);
+  holds_.push_back({id, from});
+}
+
+void CursorQueue::release(std::uint64_t id) {
+  const std::lock_guard lock(mutex_);
+  std::erase_if(holds_, [&](const Hold& h) { return h.id == id; });
+}
+
+void CursorQueue::release_all() {
+  const std::lock_guard lock(mutex_);
+  holds_.clear();
+}
+
 std::vector<CursorItem> CursorQueue::take_until(Time up_to) {
   std::vector<CursorItem> taken;
   const std::lock_guard lock(mutex_);
-  while (!items_.empty() && std::visit([](const auto& i) { return i.time; }, items_.front()) <= up_to) {
+  std::optional<Time> held_from;
+  for (const Hold& h : holds_) held_from = held_from ? std::min(*held_from, h.from) : h.from;
+  while (!items_.empty()) {
+    const Time at = std::visit([](const auto& i) { return i.time; }, items_.front());
+    if (at > up_to || (held_from && at >= *held_from)) break;
     taken.push_back(std::move(items_.front()));
     items_.pop_front();
   }
+  return taken;
+}
+
+std::vector<CursorItem> CursorQueue::close_and_take_all() {
+  const std::lock_guard lock(mutex_);
+  closed_ = true;
+  std::vector<CursorItem> taken(std::make_move_iterator(items_.begin()), std::make_move_iterator(items_.end()));
+  items_.clear();
   return taken;
 }
 

@@ -57,8 +57,15 @@ class CursorQueue {
   void end(std::optional<std::string> reason);
   void close();
 
-  // The items at or before `up_to`, oldest first.
+  // A take's verb holds items from `from` on back until the hold is released, as the movie queues do.
+  void hold_from(std::uint64_t id, Time from);
+  void release(std::uint64_t id);
+  void release_all();
+
+  // The items at or before `up_to` and before the earliest hold, oldest first.
   std::vector<CursorItem> take_until(Time up_to);
+  // Closes the queue and takes every item, held or not.
+  std::vector<CursorItem> close_and_take_all();
   std::optional<Time> delay() const;
   std::uint64_t shed() const;
   // Once the source ended: its reason, if it gave one.
@@ -67,6 +74,11 @@ class CursorQueue {
  private:
   mutable std::mutex mutex_;
   std::deque<CursorItem> items_;
+  struct Hold {
+    std::uint64_t id = 0;
+    Time from;
+  };
+  std::vector<Hold> holds_;
   Time delay_;
   bool delay_known_ = false;
   std::uint64_t shed_ = 0;

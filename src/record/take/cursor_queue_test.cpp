@@ -43,5 +43,26 @@ TEST(CursorQueue, DelaysBoundsAndEnds) {
   EXPECT_EQ(queue.shed(), 3u) << "a closed queue drops without counting";
 }
 
+TEST(CursorQueue, HoldsKeepLaterItemsBackUntilReleasedOrClosed) {
+  CursorQueue queue;
+  for (std::int64_t t : {100, 200, 300, 400}) queue.push(move_at(t));
+  queue.hold_from(1, Time{300});
+  queue.hold_from(2, Time{200});
+  auto first = queue.take_until(Time{1000});
+  ASSERT_EQ(first.size(), 1u) << "the earliest hold counts";
+  EXPECT_EQ(time_of(first[0]), Time{100});
+  queue.release(2);
+  ASSERT_EQ(queue.take_until(Time{1000}).size(), 1u);
+  queue.hold_from(3, Time{300});
+  queue.release(1);
+  EXPECT_TRUE(queue.take_until(Time{1000}).empty()) << "one hold of two released still holds";
+  const auto all = queue.close_and_take_all();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(time_of(all[1]), Time{400});
+  queue.push(move_at(500));
+  queue.release_all();
+  EXPECT_TRUE(queue.take_until(Time{1000}).empty());
+}
+
 }  // namespace
 }  // namespace corvelin::record

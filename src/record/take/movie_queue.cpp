@@ -5,15 +5,9 @@
 #include <limits>
 #include <utility>
 
+#include "record/take/saturating_count.h"
+
 namespace corvelin::record {
-namespace {
-
-std::uint64_t add_counts(std::uint64_t a, std::uint64_t b) {
-  constexpr auto kMost = std::numeric_limits<std::uint64_t>::max();
-  return a > kMost - b ? kMost : a + b;
-}
-
-}  // namespace
 
 MovieQueue::MovieQueue(std::shared_ptr<const TakeClock> clock, std::uint64_t limit_pictures,
                        std::uint64_t limit_sound_frames)
@@ -29,7 +23,7 @@ void MovieQueue::push_picture(av::EncodedSample sample) {
   if (writable) read = sample.format();
   std::unique_lock lock(mutex_);
   if (closed_) return;
-  counts_.pictures_offered = add_counts(counts_.pictures_offered, 1);
+  counts_.pictures_offered = saturating_add_count(counts_.pictures_offered, 1);
   last_picture_arrival_ = arrival;
   if (!format_ && read) format_ = std::move(read);
   if (key && writable) awaiting_key_ = false;
@@ -44,8 +38,8 @@ void MovieQueue::push_picture(av::EncodedSample sample) {
   // Every later picture until a key frame depends on this one, so they go too.
   awaiting_key_ = true;
   shed_since_look_ = true;
-  pictures_shed_run_ = add_counts(pictures_shed_run_, 1);
-  counts_.pictures_shed = add_counts(counts_.pictures_shed, 1);
+  pictures_shed_run_ = saturating_add_count(pictures_shed_run_, 1);
+  counts_.pictures_shed = saturating_add_count(counts_.pictures_shed, 1);
   lock.unlock();
 }
 
@@ -56,9 +50,9 @@ void MovieQueue::push_sound(std::span<const float> samples, Time time) {
   std::vector<float> copy(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(frames * 2));
   std::unique_lock lock(mutex_);
   if (closed_) return;
-  counts_.sound_frames_offered = add_counts(counts_.sound_frames_offered, frames);
+  counts_.sound_frames_offered = saturating_add_count(counts_.sound_frames_offered, frames);
   last_sound_arrival_ = arrival;
-  if (add_counts(queued_sound_frames_, frames) <= limit_sound_frames_) {
+  if (saturating_add_count(queued_sound_frames_, frames) <= limit_sound_frames_) {
     items_.push_back(queue_item::Sound{std::move(copy), time + delay_, sound_shed_run_, arrival, delay_});
     sound_shed_run_ = 0;
     queued_sound_frames_ += frames;
@@ -66,8 +60,8 @@ void MovieQueue::push_sound(std::span<const float> samples, Time time) {
     ready_.notify_one();
     return;
   }
-  sound_shed_run_ = add_counts(sound_shed_run_, frames);
-  counts_.sound_frames_shed = add_counts(counts_.sound_frames_shed, frames);
+  sound_shed_run_ = saturating_add_count(sound_shed_run_, frames);
+  counts_.sound_frames_shed = saturating_add_count(counts_.sound_frames_shed, frames);
 }
 
 void MovieQueue::push_item(SourceNotice notice) {
@@ -86,9 +80,9 @@ void MovieQueue::push_shed(std::uint64_t n) {
   if (n == 0) return;
   const std::lock_guard lock(mutex_);
   if (closed_) return;
-  counts_.pictures_offered = add_counts(counts_.pictures_offered, n);
-  pictures_shed_run_ = add_counts(pictures_shed_run_, n);
-  counts_.pictures_shed = add_counts(counts_.pictures_shed, n);
+  counts_.pictures_offered = saturating_add_count(counts_.pictures_offered, n);
+  pictures_shed_run_ = saturating_add_count(pictures_shed_run_, n);
+  counts_.pictures_shed = saturating_add_count(counts_.pictures_shed, n);
 }
 
 void MovieQueue::command(WriterCommand command) {

@@ -9,10 +9,10 @@
 
 #include <fmt/format.h>
 
-#include "core/numeric/saturating.h"
 #include "core/overloaded.h"
 #include "core/thread_name.h"
 #include "record/take/drift_watch.h"
+#include "record/take/saturating_count.h"
 
 namespace corvelin::record {
 
@@ -39,11 +39,6 @@ constexpr auto kPoll = std::chrono::microseconds(500);
 const std::vector<float>& zeros() {
   static const std::vector<float> silence(kPieceFrames * 2, 0.0f);
   return silence;
-}
-
-std::uint64_t add_counts(std::uint64_t a, std::uint64_t b) {
-  constexpr auto kMost = std::numeric_limits<std::uint64_t>::max();
-  return a > kMost - b ? kMost : a + b;
 }
 
 std::int64_t as_signed(std::uint64_t n) {
@@ -323,7 +318,7 @@ struct Worker::State {
   }
 
   void lose_backlog_picture() {
-    pending_picture_drops = add_counts(pending_picture_drops, 1);
+    pending_picture_drops = saturating_add_count(pending_picture_drops, 1);
     config.queue->note_shed();
   }
 
@@ -332,7 +327,7 @@ struct Worker::State {
       arrived(arrival_reported_pictures, config.picture_input, p.time);
       return;
     }
-    pending_picture_drops = add_counts(pending_picture_drops, p.shed_before);
+    pending_picture_drops = saturating_add_count(pending_picture_drops, p.shed_before);
     if (auto ppm = picture_drift.see(p.time, p.arrival)) report(msg::ClockDrift{config.picture_input, *ppm});
     if (backlog_awaits_key) {
       // A picture of the backlog was lost; what depends on it cannot be decoded.
@@ -378,7 +373,7 @@ struct Worker::State {
       arrived(arrival_reported_sound, config.sound_input, s.time);
       return;
     }
-    pending_sound_drops = add_counts(pending_sound_drops, s.shed_before);
+    pending_sound_drops = saturating_add_count(pending_sound_drops, s.shed_before);
     if (auto ppm = sound_drift.see(s.time - s.delay, s.arrival)) report(msg::ClockDrift{config.sound_input, *ppm});
     const Time end = s.end();
     // Material after a requested boundary waits in the backlog whether or not the next file is open yet: its
@@ -399,8 +394,8 @@ struct Worker::State {
       return;
     }
     const std::uint64_t frames = s.frames();
-    if (add_counts(backlog_frames_held, frames) > config.backlog_sound_frames) {
-      pending_sound_drops = add_counts(pending_sound_drops, frames);
+    if (saturating_add_count(backlog_frames_held, frames) > config.backlog_sound_frames) {
+      pending_sound_drops = saturating_add_count(pending_sound_drops, frames);
       return;
     }
     s.shed_before = 0;
@@ -466,7 +461,7 @@ struct Worker::State {
     const std::uint64_t frames = samples.size() / 2;
     const auto b = boundary_time();
     if (!b) {
-      if (!current && !sitting_out && sound_begun) pending_sound_drops = add_counts(pending_sound_drops, frames);
+      if (!current && !sitting_out && sound_begun) pending_sound_drops = saturating_add_count(pending_sound_drops, frames);
       place_sound(current.get(), samples, time);
       return;
     }
@@ -486,7 +481,7 @@ struct Worker::State {
     if (closing && closing->audio_open)
       place_sound(closing.get(), samples.first(static_cast<std::size_t>(before * 2)), time);
     else if (sound_begun)
-      pending_sound_drops = add_counts(pending_sound_drops, before);
+      pending_sound_drops = saturating_add_count(pending_sound_drops, before);
   }
 
   void place_sound(OpenFile* file, std::span<const float> samples, Time time) {
@@ -495,8 +490,8 @@ struct Worker::State {
     if (!file->started) {
       // Kept until the file starts, within the same bound as the backlog; what does not fit leaves a gap that
       // counts as dropped sound.
-      if (add_counts(file->pending_sound_frames, frames) > config.backlog_sound_frames) {
-        pending_sound_drops = add_counts(pending_sound_drops, frames);
+      if (saturating_add_count(file->pending_sound_frames, frames) > config.backlog_sound_frames) {
+        pending_sound_drops = saturating_add_count(pending_sound_drops, frames);
         return;
       }
       file->pending_sound.emplace_back(std::vector<float>(samples.begin(), samples.end()), time);
@@ -657,7 +652,7 @@ struct Worker::State {
   }
 
   void lose_picture(bool counted) {
-    if (counted) pending_picture_drops = add_counts(pending_picture_drops, 1);
+    if (counted) pending_picture_drops = saturating_add_count(pending_picture_drops, 1);
   }
 
   void deliver_picture(av::EncodedSample sample, Time time, bool key) {
@@ -894,8 +889,8 @@ struct Worker::State {
 
   void account_tail() {
     const ShedRuns runs = config.queue->take_shed_runs();
-    pending_picture_drops = add_counts(pending_picture_drops, runs.pictures);
-    pending_sound_drops = add_counts(pending_sound_drops, runs.sound_frames);
+    pending_picture_drops = saturating_add_count(pending_picture_drops, runs.pictures);
+    pending_sound_drops = saturating_add_count(pending_sound_drops, runs.sound_frames);
     if (!config.count_drops || !current || (!finishing && boundary_pending())) return;
     const Time at = last_picture.value_or(Time{0});
     if (const std::uint64_t n = std::exchange(pending_picture_drops, 0)) {

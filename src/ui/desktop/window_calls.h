@@ -47,6 +47,24 @@ void set_window_title(Window& window, std::string_view title);
 // from its mouse-down listener. False when the window system refused.
 bool start_window_move(Window& window);
 
+// Where a window is put by its owner rather than by the window manager: its content's rectangle on the
+// desktop, whether it stays above other windows, whether the window manager frames it, and the smallest
+// size the user may drag it to (none: left as it was). Positions and sizes that are no numbers count as
+// 0 and far ones are clamped, so a bad frame never reaches the window system.
+struct WindowPlacement {
+  Bounds frame;
+  bool on_top = false;
+  bool frameless = false;
+  std::optional<Size<float>> minimum;
+};
+void place_window(Window& window, const WindowPlacement& placement);
+
+// The window's content rectangle on the desktop, in points.
+Bounds window_frame(const Window& window);
+
+// The whole window's opacity, 0 (invisible) to 1; the window system may ignore it.
+void set_window_opacity(Window& window, float opacity);
+
 // None: the window system cannot tell (always so here).
 std::optional<SharingType> sharing_type(const Window& window);
 Result<void, WindowCallError> set_sharing_type(Window& window, SharingType type);

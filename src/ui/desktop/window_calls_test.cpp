@@ -234,6 +234,41 @@ TEST(WindowCalls, NativeNumberShowingAndCaptureSharing) {
   EXPECT_EQ(sharing_type(window), std::nullopt);
 }
 
+TEST(WindowCalls, PlacingSetsFrameFlagsAndMinimumAndSurvivesBadFrames) {
+  Fixture f;
+  Window& window = f.open({.title = "placed", .size = {300, 200}});
+  Fixture::expose(window);
+  QWidget& host = qt_host(window);
+
+  place_window(window, {.frame = {{40, 30}, {640, 360}}, .on_top = true, .frameless = false,
+                        .minimum = Size<float>{480, 270}});
+  EXPECT_TRUE(host.isVisible()) << "changing the flags keeps a shown window shown";
+  EXPECT_TRUE(host.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_FALSE(host.windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_EQ(window_frame(window), (Bounds{{40, 30}, {640, 360}}));
+  EXPECT_EQ(host.minimumSize(), QSize(480, 270));
+
+  // Without a minimum the one before stays.
+  place_window(window, {.frame = {{0, 0}, {800, 450}}, .on_top = true, .frameless = true, .minimum = std::nullopt});
+  EXPECT_TRUE(host.windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_EQ(host.minimumSize(), QSize(480, 270));
+  // And framed again, with its title bar back.
+  place_window(window, {.frame = {{0, 0}, {800, 450}}, .on_top = true, .frameless = false, .minimum = std::nullopt});
+  EXPECT_FALSE(host.windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_TRUE(host.windowFlags().testFlag(Qt::WindowTitleHint));
+
+  place_window(window, {.frame = {{std::nanf(""), 1e30f}, {std::nanf(""), -5}}, .on_top = false, .frameless = false, .minimum = std::nullopt});
+  const Bounds odd = window_frame(window);
+  EXPECT_EQ(odd.origin.x, 0);
+  EXPECT_GE(odd.size.width, 1);
+  EXPECT_FALSE(host.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+  set_window_opacity(window, 0);
+  EXPECT_EQ(host.windowOpacity(), 0);
+  set_window_opacity(window, std::nanf(""));
+  EXPECT_EQ(host.windowOpacity(), 1);
+}
+
 // Bringing the application forward brings back its first normal window, out of its minimised state;
 // a pop-up shown before it is passed over.
 TEST(WindowCalls, ActivatingTheAppShowsItsFirstNormalWindow) {

@@ -165,6 +165,30 @@ void on<DeleteSelection>(Editor& e, ui::Window*, Cx& cx) {
 }
 
 template <>
+void on<AddZoom>(Editor& e, ui::Window*, Cx& cx) {
+  OpenProject* open = e.state.open_project();
+  if (!open) return;
+  e.perform(open->timeline.add_at_playhead(timeline::BlockKind::Zoom, now_of(cx)), cx);
+  redraw(cx);
+}
+
+template <>
+void on<AddLayout>(Editor& e, ui::Window*, Cx& cx) {
+  OpenProject* open = e.state.open_project();
+  if (!open) return;
+  e.perform(open->timeline.add_at_playhead(timeline::BlockKind::Layout, now_of(cx)), cx);
+  redraw(cx);
+}
+
+template <>
+void on<AutoZoom>(Editor& e, ui::Window*, Cx& cx) {
+  if (!e.state.open_project()) return;
+  e.auto_zoom.toggle(e.settings.autoZoomLevel, e.settings.autoZoomSensitivity);
+  log::diagnostic(e.auto_zoom.describe());
+  redraw(cx);
+}
+
+template <>
 void on<Undo>(Editor& e, ui::Window*, Cx& cx) {
   e.undo(cx);
 }

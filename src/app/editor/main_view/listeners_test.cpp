@@ -144,5 +144,30 @@ TEST(Listeners, ToggleAgentReversedHalfWayStartsFromWhereThePanelIs) {
   EXPECT_EQ(agent_width_at(agent, start, true), 0.0f);  // reduced motion: the target at once
 }
 
+TEST(Listeners, AddZoomPutsOneAtThePlayheadAndAutoZoomSaysThePanelsLine) {
+  testing::OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  OpenProject& open = opened.open();
+  open.timeline.playhead = 0.25;
+  (void)perform<actions::AddZoom>(h);
+  EXPECT_EQ(open.undo_name, "Add Zoom") << testing::notice_of(open).value_or("");
+  ASSERT_EQ(open.timeline.selection.size(), 1u);
+  const auto* added = open.timeline.lanes->block_of(*open.timeline.selection.begin());
+  ASSERT_NE(added, nullptr);
+  // Over the playhead, or as near it as the take's stretch allows, on the frame grid.
+  EXPECT_LT(added->start.seconds(), 0.25 + 0.05);
+  EXPECT_GT(added->end_seconds(), 0.25);
+  // Again inside it: already there, nothing added.
+  open.timeline.playhead = (added->start_seconds() + added->end_seconds()) / 2;
+  (void)perform<actions::AddZoom>(h);
+  EXPECT_EQ(open.undo_name, "Add Zoom");
+  EXPECT_EQ(testing::notice_of(open), "There's already a zoom there. Select it to change it.");
+
+  EXPECT_EQ(perform<actions::AutoZoom>(h),
+            "corvelin-app: auto-zoom open level 1.75 sensitivity medium preset 1.75 plan none\n");
+  EXPECT_EQ(perform<actions::AutoZoom>(h),
+            "corvelin-app: auto-zoom closed level 1.75 sensitivity medium preset 1.75 plan none\n");
+}
+
 }  // namespace
 }  // namespace corvelin::app::editor

@@ -14,7 +14,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "assets/normalise/peaks/peak_accumulator.h"
+#include "assets/files/peaks/peak_accumulator.h"
 #include "core/files/project_folder.h"
 #include "core/text/path_parts.h"
 #include "media/io/libav/format_context.h"

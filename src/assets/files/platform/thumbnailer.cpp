@@ -30,32 +30,6 @@ namespace fs = std::filesystem;
 
 std::string name_of(const fs::path& path) { return last_path_component(project_folder::path_string(path)); }
 
-// The picture's premultiplied float pixels as bytes, each output pixel the mean of the source pixels it covers.
-RasterImage shrunk(const av::stills::StillImage& still, std::uint32_t width, std::uint32_t height) {
-  RasterImage out;
-  out.width = width;
-  out.height = height;
-  out.has_alpha = still.has_alpha;
-  out.pixels.resize(std::size_t{width} * height * 4);
-  for (std::uint32_t y = 0; y < height; ++y) {
-    const std::uint32_t y0 = static_cast<std::uint32_t>(std::uint64_t{y} * still.height / height);
-    const std::uint32_t y1 = std::max(y0 + 1, static_cast<std::uint32_t>(std::uint64_t{y + 1} * still.height / height));
-    for (std::uint32_t x = 0; x < width; ++x) {
-      const std::uint32_t x0 = static_cast<std::uint32_t>(std::uint64_t{x} * still.width / width);
-      const std::uint32_t x1 = std::max(x0 + 1, static_cast<std::uint32_t>(std::uint64_t{x + 1} * still.width / width));
-      double sums[4] = {0, 0, 0, 0};
-      for (std::uint32_t sy = y0; sy < y1; ++sy)
-        for (std::uint32_t sx = x0; sx < x1; ++sx)
-          for (std::size_t k = 0; k < 4; ++k) sums[k] += still.pixels[(std::size_t{sy} * still.width + sx) * 4 + k];
-      const double count = double(y1 - y0) * double(x1 - x0);
-      for (std::size_t k = 0; k < 4; ++k)
-        out.pixels[(std::size_t{y} * width + x) * 4 + k] =
-            static_cast<std::uint8_t>(std::lround(std::clamp(sums[k] / count, 0.0, 1.0) * 255));
-    }
-  }
-  return out;
-}
-
 // The longer side brought down to `longest`, the shorter in proportion and at least 1.
 std::pair<std::uint32_t, std::uint32_t> fitted(double width, double height, std::uint32_t longest) {
   const double scale = std::min(1.0, longest / std::max(width, height));
@@ -89,6 +63,32 @@ void draw_centred(text::Canvas& canvas, const text::FontData& data, const std::s
 }
 
 }  // namespace
+
+RasterImage shrunk(const av::stills::StillImage& still, std::uint32_t width, std::uint32_t height) {
+  RasterImage out;
+  out.width = width;
+  out.height = height;
+  out.has_alpha = still.has_alpha;
+  out.pixels.resize(std::size_t{width} * height * 4);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const std::uint32_t y0 = static_cast<std::uint32_t>(std::uint64_t{y} * still.height / height);
+    const std::uint32_t y1 = std::max(y0 + 1, static_cast<std::uint32_t>(std::uint64_t{y + 1} * still.height / height));
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::uint32_t x0 = static_cast<std::uint32_t>(std::uint64_t{x} * still.width / width);
+      const std::uint32_t x1 = std::max(x0 + 1, static_cast<std::uint32_t>(std::uint64_t{x + 1} * still.width / width));
+      double sums[4] = {0, 0, 0, 0};
+      for (std::uint32_t sy = y0; sy < y1; ++sy)
+        for (std::uint32_t sx = x0; sx < x1; ++sx)
+          for (std::size_t k = 0; k < 4; ++k) sums[k] += still.pixels[(std::size_t{sy} * still.width + sx) * 4 + k];
+      const double count = double(y1 - y0) * double(x1 - x0);
+      for (std::size_t k = 0; k < 4; ++k)
+        out.pixels[(std::size_t{y} * width + x) * 4 + k] =
+            static_cast<std::uint8_t>(std::lround(std::clamp(sums[k] / count, 0.0, 1.0) * 255));
+    }
+  }
+  return out;
+}
+
 
 Result<std::string, AssetError> image(const fs::path& source, const fs::path& folder) {
   const auto still = av::platform::decode_still(source);

@@ -10,6 +10,7 @@
 #include "assets/asset_error.h"
 #include "assets/files/raster_image.h"
 #include "core/result.h"
+#include "media/io/stills/still_image.h"
 
 namespace corvelin::thumbnailer::platform {
 
@@ -25,5 +26,8 @@ Result<std::string, AssetError> font(const std::filesystem::path& source, const 
 // The specimen picture itself; none when the file holds no face that draws.
 std::optional<RasterImage> font_specimen(const std::filesystem::path& source, std::uint32_t width,
                                          std::uint32_t height);
+// The decoded picture's premultiplied float pixels as bytes at `width` by `height`, each output pixel the mean
+// of the source pixels it covers.
+RasterImage shrunk(const av::stills::StillImage& still, std::uint32_t width, std::uint32_t height);
 
 }  // namespace corvelin::thumbnailer::platform

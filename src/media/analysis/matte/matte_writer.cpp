@@ -1,5 +1,7 @@
 #include "media/analysis/matte/matte_writer.h"
 
+#include <system_error>
+
 #include "media/io/decode/video_frame_reader.h"
 
 namespace corvelin::matte_writer {
@@ -32,6 +34,14 @@ Result<std::unique_ptr<av::EncodedMovieWriter>, MediaError> make_writer(const vi
                                                                         std::uint32_t width, std::uint32_t height,
                                                                         const std::filesystem::path& folder) {
   return make_writer(reader.shape(), width, height, folder);
+}
+
+void abandon(video_io::VideoFrameReader& reader, std::unique_ptr<av::EncodedMovieWriter> writer,
+             const std::filesystem::path& folder) {
+  reader.cancel();
+  writer.reset();
+  std::error_code ignored;
+  std::filesystem::remove(folder / file_name, ignored);
 }
 
 }  // namespace corvelin::matte_writer

@@ -33,4 +33,9 @@ Result<std::unique_ptr<av::EncodedMovieWriter>, MediaError> make_writer(const vi
                                                                         std::uint32_t width, std::uint32_t height,
                                                                         const std::filesystem::path& folder);
 
+// Gives up a movie begun for the reader's source after a failure: the reader cancelled (no other thread may be
+// reading it by then), the writer dropped, which completes its pending frames, and "matte.mov" removed.
+void abandon(video_io::VideoFrameReader& reader, std::unique_ptr<av::EncodedMovieWriter> writer,
+             const std::filesystem::path& folder);
+
 }  // namespace corvelin::matte_writer

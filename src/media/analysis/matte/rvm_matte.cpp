@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
@@ -94,12 +93,8 @@ Result<RVMOutcome, MediaError> RVMMatte::run(const fs::path& source, const Analy
     return frames;
   }();
   if (!result) {
-    // The decode thread is joined by now, so the reader is cancelled from here alone. The writer's pending
-    // frames are completed as it goes, and what it wrote is removed with the file.
-    reader->cancel();
-    writer.reset();
-    std::error_code ignored;
-    fs::remove(folder / matte_writer::file_name, ignored);
+    // The decode thread is joined by now, so the reader is cancelled from here alone.
+    matte_writer::abandon(*reader, std::move(writer), folder);
     return unexpected(std::move(result.error()));
   }
   return RVMOutcome(MadeWithModel{});
@@ -145,9 +140,7 @@ const std::array<std::uint8_t, 256>& RVMMatte::fringe_curve() {
 
 std::string RVMMatte::missing_note() {
   return fmt::format(
-      "The matte model isn't downloaded, so cutout mattes can't be made until it is. {}",
-      "To get it, run `nimbrello models download matte`, or use Download on a camera take's matte in Nimbrello. "
-      "Nothing downloads it by itself.");
+      "The matte model isn't downloaded, so cutout mattes can't be made until it is. {}", how_to_download);
 }
 
 }  // namespace corvelin

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -73,6 +74,11 @@ struct RVMMatte {
 
   // What outside callers are told when mattes are made without the model.
   static std::string missing_note();
+  // The reason the store gives when the model file isn't there, and how to get it.
+  static constexpr std::string_view not_downloaded = "the matte model isn't downloaded";
+  static constexpr std::string_view how_to_download =
+      "To get it, run `nimbrello models download matte`, or use Download on a camera take's matte in Nimbrello. "
+      "Nothing downloads it by itself.";
 };
 
 }  // namespace corvelin

@@ -39,6 +39,10 @@ struct EncodedMovieWriter::Shared {
     places_freed.wait(lock, [&] { return places > 0; });
     --places;
   }
+  bool wait_for_place(std::chrono::milliseconds limit) {
+    std::unique_lock lock(places_mutex);
+    return places_freed.wait_for(lock, limit, [&] { return places > 0; });
+  }
   void give_place() {
     {
       const std::lock_guard lock(places_mutex);
@@ -140,6 +144,11 @@ EncodedMovieWriter::~EncodedMovieWriter() {
 std::optional<MediaError> EncodedMovieWriter::check() const {
   const std::lock_guard lock(shared_->guarded);
   return shared_->failure;
+}
+
+bool EncodedMovieWriter::ready_within(std::chrono::milliseconds limit) const {
+  if (check()) return true;
+  return shared_->wait_for_place(limit);
 }
 
 Result<void, MediaError> EncodedMovieWriter::encode(const DecodedFrame& picture, Time presentation, Time duration) {

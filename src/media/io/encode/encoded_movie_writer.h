@@ -4,6 +4,7 @@
 // blocks when the encoder falls behind; a failure on the encoder's thread is kept and returned by the caller's
 // next call.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -57,6 +58,9 @@ class EncodedMovieWriter {
   Result<void, MediaError> finish(Time end);
   // The first failure from the encoder's thread, if any.
   std::optional<MediaError> check() const;
+  // Waits up to `limit` for the encoder to take another picture without `append` blocking (or for a failure,
+  // which `append` then returns); false when it stayed busy all that time.
+  bool ready_within(std::chrono::milliseconds limit) const;
 
  private:
   EncodedMovieWriter(const EncodedMovieSettings& settings, std::shared_ptr<Shared> shared);

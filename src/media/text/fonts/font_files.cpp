@@ -7,7 +7,7 @@
 
 #include "core/text/ascii_text.h"
 #include "media/text/fonts/sfnt_tables.h"
-#include "media/text/fonts/woff.h"
+#include "woff/woff.h"
 
 namespace corvelin::text {
 namespace {

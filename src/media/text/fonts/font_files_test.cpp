@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "media/text/fonts/woff.h"
+#include "woff/woff.h"
 #include "media/text/testing/test_fonts.h"
 #include "media/text/testing/test_sfnt.h"
 

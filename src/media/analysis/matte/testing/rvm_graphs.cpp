@@ -5,7 +5,12 @@
 
 #include <fmt/format.h>
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
 #include "media/analysis/matte/matte_blender.h"
+#include "media/io/decode/video_frame_reader.h"
 #include "media/io/encode/encoded_movie_writer.h"
 #include "media/io/frames/pixel_buffer.h"
 #include "media/io/frames/pixel_pool.h"
@@ -104,6 +109,20 @@ bool write_grey_movie(const std::filesystem::path& path, std::uint32_t width, st
     if (!picture || !(*writer)->append(std::move(*picture), Time::from_seconds(seconds))) return false;
   }
   return static_cast<bool>((*writer)->finish(Time::from_seconds(static_cast<double>(levels.size()) / rate)));
+}
+
+std::vector<std::pair<Time, int>> centre_levels(const std::filesystem::path& path) {
+  std::vector<std::pair<Time, int>> frames;
+  auto reader = video_io::VideoFrameReader::open(path, std::nullopt, false);
+  if (!reader) return frames;
+  while (true) {
+    auto frame = (*reader)->next();
+    if (!frame || !*frame) break;
+    const AVFrame& picture = (*frame)->buffer->frame();
+    const std::size_t row = static_cast<std::size_t>(picture.height / 2) * static_cast<std::size_t>(picture.linesize[0]);
+    frames.emplace_back((*frame)->time, picture.data[0][row + static_cast<std::size_t>(picture.width / 2)]);
+  }
+  return frames;
 }
 
 }  // namespace corvelin::testing

@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/time/time.h"
 #include "media/onnx/session.h"
 
 namespace corvelin::testing {
@@ -38,5 +40,8 @@ struct RVMGraph {
 // second; false when it can't be written.
 bool write_grey_movie(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
                       const std::vector<std::uint8_t>& levels, double rate = 30);
+
+// The time and the centre luma level of every frame of a movie, up to the first that can't be read.
+std::vector<std::pair<Time, int>> centre_levels(const std::filesystem::path& path);
 
 }  // namespace corvelin::testing

@@ -1,4 +1,4 @@
-#include "assets/normalise/peaks/peak_accumulator.h"
+#include "assets/files/peaks/peak_accumulator.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "media/text/fonts/woff.h"
+#include "woff/woff.h"
 
 #include <zlib.h>
 

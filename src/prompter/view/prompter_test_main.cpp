@@ -1,0 +1,16 @@
+// The helper's view tests lay text out and paint: one QApplication for the whole run, on the offscreen
+// platform unless QT_QPA_PLATFORM says otherwise, so they need no display.
+
+#include <cstdlib>
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  // Listing the tests (the build's test discovery) needs no application.
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}
