@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "core/files/project_folder.h"
 #include "core/model/media_item.h"
 #include "core/result.h"
+#include "media/analysis/analysis_result_state.h"
 #include "media/jobs/job_scheduler.h"
 #include "media/jobs/thread_class.h"
 #include "media/analysis_model/analysis_types.h"
@@ -37,6 +39,9 @@ class MediaJobs {
   virtual void request(AnalysisKind kind, const MediaItem& item, Qos qos) = 0;
   virtual void request_needed(const Project& project) = 0;
   virtual void cancel_all() = 0;
+  // A state that stands in for the facade's answer when the facade knows of no cached result and no job for
+  // the item; none leaves the facade's answer as it is.
+  virtual std::optional<MediaAnalysisResultState> scheduled_state(AnalysisKind kind, const MediaItem& item) = 0;
   // Probes one file for the media scanner into a media item with the given id and role.
   virtual Result<MediaItem, MediaError> probe(const std::filesystem::path& file,
                                               const project_folder::ProjectFolder& folder, std::string id,

@@ -11,8 +11,6 @@ Unexpected<ServiceError> not_built() {
 
 }  // namespace
 
-std::shared_ptr<AnalysisSource> analysis_source() { return std::make_shared<EmptyAnalysisSource>(); }
-
 std::shared_ptr<MediaJobs> media_jobs() { return std::make_shared<UnboundMediaJobs>(); }
 
 Result<MediaItem, MediaError> UnboundMediaJobs::probe(const std::filesystem::path& file,

@@ -9,7 +9,8 @@
 
 namespace corvelin::seams {
 
-// Nothing cached, no jobs, requests ignored, no matte model wanted. Tests derive fakes from it.
+// Nothing cached, no jobs, requests ignored, no matte model wanted. Tests derive fakes from it; the engine
+// itself reads the project's facade through MediaAnalysisSource.
 class EmptyAnalysisSource : public AnalysisSource {
  public:
   std::optional<Transcript> transcript(const MediaItem&) override { return std::nullopt; }
@@ -24,12 +25,14 @@ class EmptyAnalysisSource : public AnalysisSource {
   // Nothing bound makes anything, so nothing is reported as on its way.
   std::vector<AnalysisNeedsNeed> needs(const Project&) override { return {}; }
   bool matte_model_missing() override { return false; }
+  std::optional<DenoiseReport> denoise_report(const MediaItem&) override { return std::nullopt; }
+  std::optional<DereverbReport> dereverb_report(const MediaItem&) override { return std::nullopt; }
   bool matte_built_in(const MediaItem&) override { return false; }
   std::optional<std::filesystem::path> matte_path(const MediaItem&) override { return std::nullopt; }
+  MediaAnalysisResultState state(const AnalysisNeedsNeed&, const MediaItem&) override {
+    return {MediaAnalysisResultState::NotStarted{}};
+  }
 };
-
-// The analysis source the engine uses when it is given none.
-std::shared_ptr<AnalysisSource> analysis_source();
 
 // Renders nothing ("notImplemented") and knows no fonts: none missing, none available, none registered; a bake
 // gives the project back as it was. Tests derive fakes from it.
@@ -69,6 +72,9 @@ class UnboundMediaJobs final : public MediaJobs {
   void request(AnalysisKind, const MediaItem&, Qos) override {}
   void request_needed(const Project&) override {}
   void cancel_all() override {}
+  std::optional<MediaAnalysisResultState> scheduled_state(AnalysisKind, const MediaItem&) override {
+    return std::nullopt;
+  }
   Result<MediaItem, MediaError> probe(const std::filesystem::path& file, const project_folder::ProjectFolder& folder,
                                       std::string id, MediaRole role) override;
   Result<media_scanner::ScanReport, ServiceError> scan_report(const project_folder::ProjectFolder& folder,

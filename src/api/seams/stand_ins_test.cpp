@@ -19,7 +19,7 @@ TEST(StandIns, RenderBackendRendersNothingAndKnowsNoFonts) {
 }
 
 TEST(StandIns, AnalysisSourceHasNothingCached) {
-  const std::shared_ptr<AnalysisSource> source = analysis_source();
+  const std::shared_ptr<AnalysisSource> source = std::make_shared<EmptyAnalysisSource>();
   const MediaItem item = MediaItem::with_id("med_a", "a.mov", MediaKind::video, MediaRole::screen);
   EXPECT_EQ(source->transcript(item), std::nullopt);
   EXPECT_FALSE(source->is_ready(AnalysisKind::isolatedVoice, item));

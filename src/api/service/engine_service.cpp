@@ -37,7 +37,7 @@ std::shared_ptr<EngineService> EngineService::create(std::shared_ptr<ProjectSess
                                                      std::shared_ptr<seams::AnalysisSource> analysis,
                                                      std::shared_ptr<seams::RenderBackend> render) {
   auto service = std::shared_ptr<EngineService>(new EngineService());
-  // Until the analysis issue binds one per folder, the session's own analysis source is the default.
+  // The session's source reads the project's own analysis facade.
   service->analysis_ = analysis ? std::move(analysis) : session->analysis();
   service->render_ = render ? std::move(render) : seams::render_backend();
   service->state_ = std::make_shared<State>();

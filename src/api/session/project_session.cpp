@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "api/seams/analysis_source.h"
+#include "api/seams/media_analysis_source.h"
 #include "api/seams/media_jobs.h"
 #include "api/seams/stand_ins.h"
 #include "api/session/project_load.h"
@@ -22,6 +23,7 @@
 #include "core/project_store/project_journal.h"
 #include "core/review/review_places.h"
 #include "core/review/review_recorder.h"
+#include "media/analysis/media_analysis.h"
 
 namespace corvelin {
 namespace {
@@ -119,9 +121,10 @@ Result<std::shared_ptr<ProjectSession>, ServiceError> ProjectSession::open_with(
   session->history_ = std::make_unique<HistoryRecorder>(HistoryRecorder::create(
       *session->coordinator_, ProjectFile::history_url(file), replayed, options.date_clock, sidecar_mode));
 
-  // No per-folder analysis exists yet, so the given jobs seam stays as it is.
-  session->analysis_ = seams::analysis_source();
+  // One analysis facade per open project: results and states come from it, jobs go to the given jobs seam.
   session->jobs_ = jobs ? std::move(jobs) : seams::media_jobs();
+  session->analysis_ =
+      std::make_shared<seams::MediaAnalysisSource>(MediaAnalysis::shared(session->folder_), session->jobs_);
   session->coordinator_->set_loudness_provider(project_session::loudness_provider(session->analysis_));
   session->coordinator_->set_words_provider(project_session::words_provider(session->analysis_, session->jobs_));
 

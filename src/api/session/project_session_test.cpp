@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "api/ops/headless_history.h"
+#include "api/seams/analysis_source.h"
 #include "api/seams/stand_ins.h"
 #include "api/testing/child_lock_holder.h"
 #include "core/coordinator/project_coordinator.h"
@@ -26,7 +27,7 @@
 #include "core/project_store/project_file.h"
 #include "core/project_store/project_journal.h"
 #include "core/review/review_log.h"
-#include "media/analysis/import_analysis.h"
+#include "media/analysis/sv_analysis_bridge.h"
 
 namespace corvelin {
 namespace {
@@ -53,6 +54,9 @@ class FakeJobs final : public seams::MediaJobs {
   void request(AnalysisKind, const MediaItem&, Qos) override {}
   void request_needed(const Project&) override { ++needed; }
   void cancel_all() override { ++cancelled; }
+  std::optional<MediaAnalysisResultState> scheduled_state(AnalysisKind, const MediaItem&) override {
+    return std::nullopt;
+  }
   Result<MediaItem, MediaError> probe(const fs::path& file, const project_folder::ProjectFolder& folder, std::string id,
                                       MediaRole role) override {
     return unbound_->probe(file, folder, std::move(id), role);
@@ -143,6 +147,33 @@ TEST_F(ProjectSessionTest, OpensClosesOnceAndOpensAgain) {
   ASSERT_TRUE(reopened);
   EXPECT_EQ(reopened->coordinator()->snapshot().project->name, "Q");
   EXPECT_FALSE(reopened->journal_replayed());
+}
+
+// What an import kept in the folder's analysis cache is what the session's analysis source reads; its job slots
+// reach the jobs object the session was given.
+TEST_F(ProjectSessionTest, TheAnalysisSourceReadsTheFoldersFacadeAndForwardsJobs) {
+  std::ofstream(root_ / "a" / "a.mov", std::ios::binary) << "movie bytes";
+  MediaItem item = MediaItem::with_id("med_a", "a.mov", MediaKind::video, MediaRole::camera);
+  item.hasVideo = true;
+  item.hasAudio = true;
+  const auto folder = project_folder::ProjectFolder::from_project_file(file_);
+  const std::unique_ptr<format::SVAnalysis> bridge = SVAnalysisBridge::opener()(folder);
+  ASSERT_TRUE(bridge);
+  const format::SVStoredTranscript words{
+      .language = "en-US", .engine = "imported", .words = {{"hello", sec(1), sec(1.5), std::nullopt}}};
+  ASSERT_FALSE(bridge->store_transcript(bridge->transcript_key(item).value(), item, words));
+
+  auto session = open();
+  ASSERT_TRUE(session);
+  const std::optional<Transcript> read = session->analysis()->raw_transcript(item);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->engine, "imported");
+  EXPECT_TRUE(session->analysis()->is_ready(AnalysisKind::transcript, item));
+  EXPECT_FALSE(session->analysis()->is_ready(AnalysisKind::loudness, item));
+  const std::shared_ptr<const Project> project = session->coordinator()->snapshot().project;
+  session->analysis()->request_needed(*project);
+  EXPECT_EQ(jobs_->needed, 1);
+  EXPECT_TRUE(session->close().has_value());
 }
 
 TEST_F(ProjectSessionTest, AFileThatIsNotAProjectFailsAndLeavesItUnlocked) {
@@ -313,7 +344,7 @@ TEST_F(ProjectSessionTest, NoWriterBesideTheProjectReachesALinkedStateFolder) {
       {"backups", [&] { EXPECT_FALSE(ProjectFile::save(Project::create("P"), 9, file_)); }},
       {"history cleared for a new file", [&] { ProjectFile::forget_history(file_); }},
       {"analysis cache",
-       [&] { EXPECT_EQ(ImportAnalysis::opener()(project_folder::ProjectFolder::from_project_file(file_)), nullptr); }},
+       [&] { EXPECT_EQ(SVAnalysisBridge::opener()(project_folder::ProjectFolder::from_project_file(file_)), nullptr); }},
       {"lock",
        [&] {
          auto opened = ProjectSession::open_with(file_, SessionOwner::cli, jobs_, options());

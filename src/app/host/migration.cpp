@@ -23,7 +23,7 @@
 #include "format/package/package_layout.h"
 #include "format/sv/sv_importer.h"
 #include "format/sv/sv_twin.h"
-#include "media/analysis/import_analysis.h"
+#include "media/analysis/sv_analysis_bridge.h"
 
 namespace corvelin::app {
 
@@ -254,7 +254,7 @@ Result<std::optional<std::string>, MigrationError> EngineProjectMigration::impor
     }
     return unexpected(MigrationError{MigrationError::Other{lock.error().to_string()}});
   }
-  auto imported = format::sv_importer::run(twin.package_url, replace, std::nullopt, probe, ImportAnalysis::opener());
+  auto imported = format::sv_importer::run(twin.package_url, replace, std::nullopt, probe, SVAnalysisBridge::opener());
   lock->release();
   if (imported) return std::optional<std::string>();
 

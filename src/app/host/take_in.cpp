@@ -7,7 +7,7 @@
 #include "core/coordinator/project_coordinator.h"
 #include "format/sv/sv_package.h"
 #include "format/sv/sv_recording_intake.h"
-#include "media/analysis/import_analysis.h"
+#include "media/analysis/sv_analysis_bridge.h"
 
 namespace corvelin::app {
 
@@ -23,7 +23,7 @@ Result<Attempt, std::string> attempt(const format::SVPackage& package, ProjectSe
                                      const format::SVMediaProbing& probe) {
   const ProjectSnapshot snapshot = session.coordinator()->snapshot();
   auto found = format::sv_recording_intake::intake(package, *snapshot.project, session.folder(), probe,
-                                                   ImportAnalysis::opener());
+                                                   SVAnalysisBridge::opener());
   if (!found) return unexpected(found.error().error_description());
   Attempt result;
   if (!*found) return result;

@@ -97,7 +97,7 @@ std::shared_ptr<MediaAnalysis> MediaAnalysis::with_settings(const project_folder
                started.error());
   }
 
-  AnalysisState state{.settings = std::move(settings),
+  MediaAnalysisState state{.settings = std::move(settings),
                       .rvm_store = RVMModelStore::standard(),
                       .parakeet_models = ParakeetModels::standard(),
                       .fingerprints = {},
@@ -108,7 +108,7 @@ std::shared_ptr<MediaAnalysis> MediaAnalysis::with_settings(const project_folder
 }
 
 MediaAnalysis::MediaAnalysis(project_folder::ProjectFolder folder, std::shared_ptr<AnalysisCache> cache,
-                             AnalysisState state, AnalysisJobRunner run_job)
+                             MediaAnalysisState state, AnalysisJobRunner run_job)
     : folder_(std::move(folder)),
       cache_(std::move(cache)),
       jobs_(JobScheduler::create()),

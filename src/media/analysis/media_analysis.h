@@ -17,7 +17,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "core/files/fingerprint.h"
@@ -25,6 +24,7 @@
 #include "core/model/media_item.h"
 #include "core/result.h"
 #include "media/analysis/analysis_jobs.h"
+#include "media/analysis/analysis_result_state.h"
 #include "media/analysis/waveform_job.h"
 #include "media/analysis_model/analysis_results.h"
 #include "media/analysis_model/analysis_settings.h"
@@ -50,47 +50,6 @@ struct WaitingRequest {
   friend bool operator==(const WaitingRequest&, const WaitingRequest&) = default;
 };
 
-// How one analysis of one media item stands.
-struct MediaAnalysisResultState {
-  // The kind does not apply to the item (a waveform of a silent video).
-  struct NotApplicable {
-    friend bool operator==(const NotApplicable&, const NotApplicable&) = default;
-  };
-  // The item's file cannot be read, so there is no key.
-  struct Unavailable {
-    friend bool operator==(const Unavailable&, const Unavailable&) = default;
-  };
-  // Nothing cached and no job waiting or running (a job that ended done or cancelled without a result included).
-  struct NotStarted {
-    friend bool operator==(const NotStarted&, const NotStarted&) = default;
-  };
-  struct Queued {
-    friend bool operator==(const Queued&, const Queued&) = default;
-  };
-  struct Running {
-    double progress = 0;  // 0 to 1
-    friend bool operator==(const Running&, const Running&) = default;
-  };
-  // Cached and needing no rebuild.
-  struct Ready {
-    friend bool operator==(const Ready&, const Ready&) = default;
-  };
-  // The last job failed; "failed" when it said nothing.
-  struct Failed {
-    std::string message;
-    friend bool operator==(const Failed&, const Failed&) = default;
-  };
-
-  std::variant<NotApplicable, Unavailable, NotStarted, Queued, Running, Ready, Failed> value;
-
-  template <class Case>
-  bool is() const {
-    return std::holds_alternative<Case>(value);
-  }
-
-  friend bool operator==(const MediaAnalysisResultState&, const MediaAnalysisResultState&) = default;
-};
-
 // A thumbnail strip and the entry folder that holds its pictures.
 struct AnalysisThumbnails {
   ThumbnailStrip strip;
@@ -106,7 +65,7 @@ struct KnownFingerprint {
 };
 
 // Everything of the facade that changes, behind its one lock.
-struct AnalysisState {
+struct MediaAnalysisState {
   AnalysisSettings settings;
   RVMModelStore rvm_store;
   ParakeetModels parakeet_models;
@@ -192,6 +151,10 @@ class MediaAnalysis final : public render::RenderAssets {
   std::optional<std::filesystem::path> converted_url(const MediaItem& item) const override;
   std::optional<std::filesystem::path> matte_url_cutout(const MediaItem& item, const Cutout& cutout) const override;
 
+  // The cache the facade reads its results from. The import of the earlier product's packages writes
+  // transcripts straight into it; everything else goes through jobs.
+  const std::shared_ptr<AnalysisCache>& cache() const { return cache_; }
+
   // Copies, taken under the lock.
   AnalysisSettings settings() const;
   RVMModelStore rvm_store() const;
@@ -207,7 +170,7 @@ class MediaAnalysis final : public render::RenderAssets {
  private:
   friend struct MediaAnalysisTestAccess;
 
-  MediaAnalysis(project_folder::ProjectFolder folder, std::shared_ptr<AnalysisCache> cache, AnalysisState state,
+  MediaAnalysis(project_folder::ProjectFolder folder, std::shared_ptr<AnalysisCache> cache, MediaAnalysisState state,
                 AnalysisJobRunner run_job);
 
   // Cached and needing no rebuild.
@@ -226,7 +189,7 @@ class MediaAnalysis final : public render::RenderAssets {
   std::weak_ptr<MediaAnalysis> self_;  // set once, before the facade is handed out
 
   mutable std::mutex mutex_;
-  mutable AnalysisState state_;
+  mutable MediaAnalysisState state_;
 };
 
 }  // namespace corvelin

@@ -46,6 +46,16 @@ double automatic_amount(std::optional<double> voice_kept_db) {
   return voice_kept_db && *voice_kept_db >= kFullAmountKeptDb ? 1.0 : 0.5;
 }
 
+Result<SourceShape, MediaError> DeepFilterJob::probe(const fs::path& source, std::optional<TimeRange> range) {
+  AudioReader reader = TRY(AudioReader::open(source, std::nullopt, std::nullopt, range));
+  SourceShape shape;
+  shape.channels = std::clamp<std::uint32_t>(reader.channels(), 1, 2);
+  const double frames = reader.duration() * kWorkingRate;
+  if (frames > 1) shape.frames = frames;  // an unknown (NaN) length counts as one frame too
+  reader.cancel();
+  return shape;
+}
+
 Result<std::uint64_t, MediaError> DeepFilterJob::read(const fs::path& source, std::uint32_t channels,
                                                       std::optional<TimeRange> range, JobContext& context,
                                                       const Consumer& consumer) {
@@ -85,15 +95,9 @@ Result<DenoiseReport, MediaError> DeepFilterJob::render(const fs::path& source, 
                                                         JobContext& context, std::optional<TimeRange> range) {
   const auto started = std::chrono::steady_clock::now();
 
-  std::uint32_t channels = 1;
-  double expected = 1;
-  {
-    AudioReader probe = TRY(AudioReader::open(source, std::nullopt, std::nullopt, range));
-    channels = std::clamp<std::uint32_t>(probe.channels(), 1, 2);
-    const double frames = probe.duration() * kWorkingRate;
-    if (frames > 1) expected = frames;  // an unknown (NaN) length counts as one frame too
-    probe.cancel();
-  }
+  const SourceShape shape = TRY(probe(source, range));
+  const std::uint32_t channels = shape.channels;
+  const double expected = shape.frames;
   const auto share = [expected](std::uint64_t frames) {
     return std::min(static_cast<double>(frames) / expected, 1.0);
   };

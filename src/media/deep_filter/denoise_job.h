@@ -37,6 +37,12 @@ inline constexpr std::size_t kRenderBatch = 1000;
 inline constexpr double kTargetLufs = -20;
 inline constexpr double kPreGainLimitDb = 30;
 
+// What a render learns of its source before decoding it.
+struct SourceShape {
+  std::uint32_t channels = 1;  // the source's, limited to one or two
+  double frames = 1;           // expected at 48 kHz over the range; at least 1, and 1 when the length is unknown
+};
+
 struct DeepFilterJob {
   // Receives one chunk of interleaved frames; it may change the samples in place.
   using Consumer = std::function<Result<void, MediaError>(std::span<float> samples)>;
@@ -54,6 +60,10 @@ struct DeepFilterJob {
   static Result<DenoiseReport, MediaError> render(const std::filesystem::path& source,
                                                   const std::filesystem::path& target, JobContext& context,
                                                   std::optional<TimeRange> range);
+
+  // Opens `range` of the source at its own rate and channels for its shape, without reading its sound. A
+  // reader's failure is returned.
+  static Result<SourceShape, MediaError> probe(const std::filesystem::path& source, std::optional<TimeRange> range);
 
   // Decodes `range` of the source at 48 kHz with `channels` channels and hands it to `consumer` in chunks of
   // 8192 frames (the last one shorter), each followed by the context's checkpoint; the frames handed on. Errors of

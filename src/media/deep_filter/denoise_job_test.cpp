@@ -1,11 +1,7 @@
 #include "media/deep_filter/denoise_job.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,35 +19,21 @@
 #include "media/jobs/testing/recording_job_context.h"
 #include "media/onnx/testing/loaded_runtime.h"
 #include "media/sound/decode/audio_reader.h"
-#include "media/sound/files/libav_sound_writer.h"
 #include "media/sound/loudness/loudness_meter.h"
+#include "media/sound/testing/sound_file_test_support.h"
 
 namespace corvelin::deep_filter {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::RecordingJobContext;
+using testing_support::read_sound_file;
 using testing_support::ScratchFolder;
+using testing_support::StoredSound;
+using testing_support::write_sound_file;
 using testing_support::TestDeepFilterModel;
 
 constexpr double kSourceRate = 48'000;
-
-// The process's model folder is looked up once, so every render here loads the model found in this one folder;
-// a test that wants the model to behave otherwise writes other graphs into it before rendering.
-const fs::path& model_folder() {
-  static const fs::path folder = [] {
-    fs::path made = fs::temp_directory_path() / ("corvelin-denoise-job-model-" + std::to_string(::getpid()));
-    fs::create_directories(made);
-    ::setenv(kModelVariable, made.c_str(), 1);
-    std::atexit([] {
-      std::error_code ignored;
-      fs::remove_all(fs::temp_directory_path() / ("corvelin-denoise-job-model-" + std::to_string(::getpid())),
-                     ignored);
-    });
-    return made;
-  }();
-  return folder;
-}
 
 // Frames the model hears above 35 dB local SNR pass the denoiser untouched.
 TestDeepFilterModel passing() {
@@ -86,35 +68,6 @@ double lufs_of(const std::vector<float>& samples, std::size_t channels) {
   return meter.integrated();
 }
 
-void write_source(const fs::path& path, const std::vector<float>& samples, std::uint32_t channels) {
-  auto writer = av::audio::platform::create_file(path, av::audio::FileSampleFormat::Float32, channels, kSourceRate);
-  ASSERT_TRUE(writer) << writer.error();
-  ASSERT_TRUE((*writer)->write(samples));
-  ASSERT_TRUE((*writer)->finish());
-}
-
-struct Sound {
-  std::uint32_t channels = 0;
-  std::vector<float> samples;
-  std::size_t frames() const { return channels ? samples.size() / channels : 0; }
-};
-
-// The file's sound as it is stored.
-Sound read_back(const fs::path& path) {
-  Sound sound;
-  auto reader = av::audio::AudioReader::open(path);
-  if (!reader) return sound;
-  sound.channels = reader->channels();
-  while (true) {
-    auto more = reader->next([&](std::span<const float> samples, std::uint64_t, av::audio::MediaTime) {
-      sound.samples.insert(sound.samples.end(), samples.begin(), samples.end());
-      return Result<void, MediaError>{};
-    });
-    if (!more || !*more) break;
-  }
-  return sound;
-}
-
 double rms(std::span<const float> samples) {
   double sum = 0;
   for (const float x : samples) sum += static_cast<double>(x) * x;
@@ -128,13 +81,11 @@ class DenoiseJobTest : public ::testing::Test {
     use_model(passing());
   }
 
-  void use_model(const TestDeepFilterModel& model) {
-    testing_support::write_test_deep_filter_model(model_folder(), model);
-  }
+  void use_model(const TestDeepFilterModel& model) { testing_support::use_test_deep_filter_model(model); }
 
   fs::path source(const std::vector<float>& samples, std::uint32_t channels, const std::string& name = "source.wav") {
     const fs::path path = scratch_ / name;
-    write_source(path, samples, channels);
+    write_sound_file(path, samples, channels);
     return path;
   }
 
@@ -154,7 +105,7 @@ TEST_F(DenoiseJobTest, KeepsOneOrTwoChannelsAndTheSourcesLevel) {
     auto report = DeepFilterJob::run(source(samples, c.source), folder, context_, std::nullopt);
     ASSERT_TRUE(report) << report.error().text();
 
-    const Sound voice = read_back(folder / "voice.caf");
+    const StoredSound voice = read_sound_file(folder / "voice.caf");
     EXPECT_EQ(voice.channels, c.kept);
     EXPECT_EQ(voice.frames(), 30'000u);
     EXPECT_DOUBLE_EQ(report->seconds, 30'000 / kSourceRate);
@@ -197,14 +148,14 @@ TEST_F(DenoiseJobTest, BringsTheSourceToMinus20LufsWithinThirtyDb) {
       EXPECT_EQ(report->voice_kept_db, std::nullopt);
       EXPECT_EQ(report->voice_over_floor_db, std::nullopt);
       EXPECT_EQ(report->auto_amount, 0.5);
-      EXPECT_EQ(rms(read_back(target).samples), 0);
+      EXPECT_EQ(rms(read_sound_file(target).samples), 0);
       continue;
     }
     ASSERT_TRUE(report->lufs);
     EXPECT_NEAR(*report->lufs, c.lufs, 0.05);
     EXPECT_NEAR(report->pre_gain_db, *c.pre_gain_db, 0.05);
     // Whatever the pre-gain, the output comes back at the source's own level.
-    const Sound voice = read_back(target);
+    const StoredSound voice = read_sound_file(target);
     const auto middle = [](std::span<const float> s) { return s.subspan(4000, 80'000); };
     EXPECT_NEAR(rms(middle(voice.samples)), rms(middle(samples)), rms(middle(samples)) * 0.01);
   }
@@ -218,7 +169,7 @@ TEST_F(DenoiseJobTest, ASourceShorterThanAWindowHasNoMeasures) {
   EXPECT_EQ(report->voice_over_floor_db, std::nullopt);
   EXPECT_EQ(report->auto_amount, 0.5);
   EXPECT_DOUBLE_EQ(report->seconds, 2000 / kSourceRate);
-  EXPECT_EQ(read_back(scratch_ / "voice.caf").frames(), 2000u);
+  EXPECT_EQ(read_sound_file(scratch_ / "voice.caf").frames(), 2000u);
   ASSERT_FALSE(context_.notes.empty());
   EXPECT_TRUE(context_.notes.back().ends_with(", auto gentle")) << context_.notes.back();
 }
@@ -231,7 +182,7 @@ TEST_F(DenoiseJobTest, ARangeRendersOnlyItself) {
   auto report = DeepFilterJob::render(source(samples, 1), scratch_ / "voice.caf", context_, range);
   ASSERT_TRUE(report) << report.error().text();
   EXPECT_DOUBLE_EQ(report->seconds, 0.75);
-  const Sound voice = read_back(scratch_ / "voice.caf");
+  const StoredSound voice = read_sound_file(scratch_ / "voice.caf");
   ASSERT_EQ(voice.frames(), 36'000u);
   for (const std::size_t f : {2000u, 18'000u, 34'000u})
     EXPECT_NEAR(voice.samples[f], samples[24'000 + f], 2e-3) << f;
@@ -322,7 +273,7 @@ TEST_F(DenoiseJobTest, FailuresComeBackUnchangedAndLeaveNoReport) {
   auto report = DeepFilterJob::run(source(tone(5000, 1, 0.1), 1), folder, context_, std::nullopt);
   ASSERT_FALSE(report);
   EXPECT_EQ(report.error(), MediaError::failed(std::make_error_code(std::errc::is_a_directory).message()));
-  EXPECT_EQ(read_back(folder / "voice.caf").frames(), 5000u);
+  EXPECT_EQ(read_sound_file(folder / "voice.caf").frames(), 5000u);
 }
 
 TEST_F(DenoiseJobTest, SamplesThatAreNotNumbersNeverCrashTheRender) {
@@ -336,7 +287,7 @@ TEST_F(DenoiseJobTest, SamplesThatAreNotNumbersNeverCrashTheRender) {
     EXPECT_TRUE(std::isfinite(*report->lufs));
   }
   EXPECT_TRUE(std::isfinite(report->pre_gain_db));
-  EXPECT_EQ(read_back(scratch_ / "voice.caf").frames(), 20'000u);
+  EXPECT_EQ(read_sound_file(scratch_ / "voice.caf").frames(), 20'000u);
 }
 
 TEST_F(DenoiseJobTest, TheChunkedReaderHandsOnEveryFrameOnceInChunksOf8192) {

@@ -1,28 +1,16 @@
 #include "media/deep_filter/denoise_report.h"
 
-#include <cstddef>
 #include <string>
-#include <system_error>
 #include <utility>
 
-#include "core/files/read_whole_file.h"
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
-#include "core/json/parse.h"
+#include "media/deep_filter/report_file.h"
 
 namespace corvelin {
-namespace {
-
-// A report is a few hundred bytes; anything far larger at its name is not one, and is never read whole.
-constexpr std::size_t kLargestReport = 64 * 1024;
-
-}  // namespace
 
 std::optional<DenoiseReport> DenoiseReport::read(const std::filesystem::path& folder) {
-  Result<std::string, std::error_code> text =
-      read_file_within(folder / "denoise.json", kLargestReport, LinkAtName::follow);
-  if (!text) return std::nullopt;
-  Result<Json, DecodeError> json = parse(*text);
+  const std::optional<Json> json = read_report_json(folder / "denoise.json");
   if (!json) return std::nullopt;
   Result<DenoiseReport, DecodeError> report = from_json<DenoiseReport>(*json);
   if (!report) return std::nullopt;

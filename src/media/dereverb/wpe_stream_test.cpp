@@ -49,7 +49,7 @@ TEST(WpeStream, OutputIsTheInputsWholeFramesForAnySplit) {
   for (const Case c : {Case{0, 0}, {0, 1}, {1, 0}, {999, 1}, {1000, 0}, {1001, 0}, {1800, 0}, {2600, 1}, {3333, 1}}) {
     const std::vector<float> input = interleaved_noise(2 * c.frames + c.ragged, 31);
     for (std::size_t chunk : {0u, 1u, 7u, 2000u, 2001u}) {
-      SCOPED_TRACE(testing::Message() << c.frames << " frames + " << c.ragged << ", pushes of " << chunk);
+      SCOPED_TRACE(::testing::Message() << c.frames << " frames + " << c.ragged << ", pushes of " << chunk);
       const std::vector<float> out = stream(identity, 2, input, chunk);
       ASSERT_EQ(out.size(), 2 * c.frames);
       for (std::size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], input[i], 1e-5) << i;

@@ -42,7 +42,7 @@ bool same_bits(std::span<const std::complex<double>> a, std::span<const std::com
 // which is what makes an untouched spectrum come back exactly.
 TEST(WpeWindows, AnalysisTimesSynthesisSumsToOneAtEveryHopResidue) {
   for (auto [n, hop] : {std::pair{1536, 384}, {960, 480}, {8, 2}, {6, 3}, {4, 4}}) {
-    SCOPED_TRACE(testing::Message() << n << "/" << hop);
+    SCOPED_TRACE(::testing::Message() << n << "/" << hop);
     const Wpe wpe = Wpe::with_threads({std::size_t(n), std::size_t(hop), 2, 1, 1}, 1);
     const std::vector<double>& w = wpe.analysis_window();
     const std::vector<double>& s = wpe.synthesis_window();

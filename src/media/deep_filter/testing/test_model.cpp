@@ -1,7 +1,15 @@
 #include "media/deep_filter/testing/test_model.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <string>
+#include <system_error>
+
+#include "media/deep_filter/deep_filter_model.h"
 
 #include "media/onnx/testing/graph_builder.h"
 
@@ -148,6 +156,27 @@ void write_test_deep_filter_model(const std::filesystem::path& folder, const Tes
   std::ofstream(folder / "erb_dec.onnx", std::ios::binary) << test_erb_decoder(model);
   std::ofstream(folder / "df_dec.onnx", std::ios::binary) << test_df_decoder(model);
   std::ofstream(folder / "config.ini") << "[df]\n";
+}
+
+namespace {
+
+std::filesystem::path private_model_folder() {
+  return std::filesystem::temp_directory_path() / ("corvelin-test-denoiser-model-" + std::to_string(::getpid()));
+}
+
+}  // namespace
+
+void use_test_deep_filter_model(const TestDeepFilterModel& model) {
+  static const std::filesystem::path folder = [] {
+    std::filesystem::create_directories(private_model_folder());
+    ::setenv(deep_filter::kModelVariable, private_model_folder().c_str(), 1);
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(private_model_folder(), ignored);
+    });
+    return private_model_folder();
+  }();
+  write_test_deep_filter_model(folder, model);
 }
 
 }  // namespace corvelin::testing_support

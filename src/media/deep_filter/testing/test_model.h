@@ -30,4 +30,9 @@ std::string test_df_decoder(const TestDeepFilterModel& model);
 // "enc.onnx", "erb_dec.onnx", "df_dec.onnx" and "config.ini" in `folder` (made when missing).
 void write_test_deep_filter_model(const std::filesystem::path& folder, const TestDeepFilterModel& model = {});
 
+// Makes `model` the process's denoiser model: its graphs in a folder of the process's own, which the model
+// variable names from the first call on and which is removed when the process ends. The process looks its model
+// folder up once, so a later call rewrites the graphs in that same folder.
+void use_test_deep_filter_model(const TestDeepFilterModel& model = {});
+
 }  // namespace corvelin::testing_support
