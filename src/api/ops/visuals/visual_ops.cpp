@@ -8,6 +8,7 @@
 
 #include "api/codecs/time_text.h"
 #include "api/ops/visuals/depth.h"
+#include "api/ops/visuals/frame_grid.h"
 #include "api/ops/visuals/visual_store.h"
 #include "api/ops/visuals/visual_tracks.h"
 #include "api/service/call_context.h"
@@ -118,19 +119,6 @@ Json JsonCodec<SetDepthResult>::write(const SetDepthResult& r) {
 
 namespace visuals {
 namespace {
-
-// One frame of the project, in flicks; at least 1 so that rounding never divides by nothing.
-std::int64_t frame_length(const Project& project) {
-  const FrameRate& rate = project.settings.frameRate;
-  if (!rate.positive()) return 1;
-  return std::max<std::int64_t>(
-      saturating_add(saturating_mul(rate.denominator, Time::per_second), rate.numerator / 2) / rate.numerator, 1);
-}
-
-Time to_frames(Time t, std::int64_t frame) {
-  return Time{saturating_mul(round_half_away<std::int64_t>(static_cast<double>(t.flicks) / static_cast<double>(frame)),
-                             frame)};
-}
 
 DepthNote note_for(EngineService& service) {
   return [&service](const Project& project, const Clip& clip) { return depth_note(service, project, clip); };
