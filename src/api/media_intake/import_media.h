@@ -29,13 +29,13 @@ class MediaJobs;
 }
 
 struct ImportMediaRequest {
-  std::vector<std::string> files;  // absolute, "~/" or relative to the project folder
-  std::optional<MediaRole> role;   // none: guessed per file
-  std::optional<Time> at;          // when given, the files are placed from this time
-  std::optional<std::string> trackID;
-  std::optional<std::string> label;
-  std::optional<std::string> author;
-  std::optional<std::int64_t> expectedRevision;
+  std::vector<std::string> files{};  // absolute, "~/" or relative to the project folder
+  std::optional<MediaRole> role{};   // none: guessed per file
+  std::optional<Time> at{};          // when given, the files are placed from this time
+  std::optional<std::string> trackID{};
+  std::optional<std::string> label{};
+  std::optional<std::string> author{};
+  std::optional<std::int64_t> expectedRevision{};
 
   friend bool operator==(const ImportMediaRequest&, const ImportMediaRequest&) = default;
 };

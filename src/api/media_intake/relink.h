@@ -22,10 +22,10 @@
 namespace corvelin {
 
 struct RelinkRequest {
-  std::optional<std::vector<std::string>> search;  // absolute, "~/" or relative to the project folder
+  std::optional<std::vector<std::string>> search{};  // absolute, "~/" or relative to the project folder
   bool dryRun = false;
-  std::optional<std::string> label;
-  std::optional<std::string> author;
+  std::optional<std::string> label{};
+  std::optional<std::string> author{};
 
   friend bool operator==(const RelinkRequest&, const RelinkRequest&) = default;
 };

@@ -51,8 +51,7 @@ void remove_all(const std::vector<fs::path>& paths) {
 }  // namespace
 
 Result<ImportMediaResult, ServiceError> import_media(EngineService& service, const ImportMediaRequest& request,
-                                                     const CallContext& caller,
-                                                     const std::optional<fs::path>& shared_library) {
+                                                     const CallContext& caller, const IntakeOptions& options) {
   if (request.files.empty())
     return unexpected(ServiceError::create(ServiceErrorCode::badRequest, "No files to import."));
   const ProjectSnapshot first = service.coordinator()->snapshot();
@@ -63,7 +62,7 @@ Result<ImportMediaResult, ServiceError> import_media(EngineService& service, con
   }
 
   const project_folder::ProjectFolder& folder = service.session()->folder();
-  const media_intake::IntakePlace place{folder, *service.session()->jobs(), shared_library};
+  const media_intake::IntakePlace place{folder, *service.session()->jobs(), options.shared_library};
   std::vector<media_intake::Staged> staged;
   for (const std::string& file : request.files) {
     auto one = media_intake::stage(place, file, request.role);
@@ -89,6 +88,7 @@ Result<ImportMediaResult, ServiceError> import_media(EngineService& service, con
     batch.label = request.label.value_or("Import Media");
     batch.author = request.author;
     batch.expectedRevision = request.expectedRevision.value_or(snapshot.revision);
+    if (options.before_apply) options.before_apply();
     auto applied = apply_ops::apply(service, batch, caller.author);
     if (!applied) {
       if (is_stale(applied.error()) && !request.expectedRevision && attempt < kAttempts) continue;
@@ -104,7 +104,7 @@ Result<ImportMediaResult, ServiceError> import_media(EngineService& service, con
 }
 
 Result<RelinkResult, ServiceError> relink(EngineService& service, const RelinkRequest& request,
-                                          const CallContext& caller, const std::optional<fs::path>& shared_library) {
+                                          const CallContext& caller, const IntakeOptions& options) {
   const project_folder::ProjectFolder& folder = service.session()->folder();
   std::vector<fs::path> folders{folder.folder()};
   for (const std::string& typed : request.search.value_or(std::vector<std::string>{})) {
@@ -122,8 +122,8 @@ Result<RelinkResult, ServiceError> relink(EngineService& service, const RelinkRe
   const std::vector<MediaItem> missing = media_relinker::missing(project.media, folder);
 
   std::vector<fs::path> then_folders;
-  if (shared_library) {
-    const fs::path library = project_folder::standardized(*shared_library);
+  if (options.shared_library) {
+    const fs::path library = project_folder::standardized(*options.shared_library);
     std::error_code error;
     const bool listed = std::find(folders.begin(), folders.end(), library) != folders.end();
     if (fs::is_directory(library, error) && !listed) then_folders.push_back(library);
@@ -168,6 +168,7 @@ Result<RelinkResult, ServiceError> relink(EngineService& service, const RelinkRe
         fmt::format("Relink {} missing file{}", remaining.size(), remaining.size() == 1 ? "" : "s"));
     batch.author = request.author;
     batch.expectedRevision = fresh.revision;
+    if (options.before_apply) options.before_apply();
     auto applied = apply_ops::apply(service, batch, caller.author);
     if (!applied) {
       if (is_stale(applied.error()) && attempt < kAttempts) continue;
@@ -188,14 +189,14 @@ const operation_catalogue::Registrar import_media_operation(
     ServiceOperation::importMedia,
     operation_catalogue::typed<ImportMediaRequest>(
         [](EngineService& service, const ImportMediaRequest& request, const CallContext& caller) {
-          return media_intake_ops::import_media(service, request, caller, std::nullopt);
+          return media_intake_ops::import_media(service, request, caller);
         }));
 
 const operation_catalogue::Registrar relink_operation(
     ServiceOperation::relink,
     operation_catalogue::typed<RelinkRequest>(
         [](EngineService& service, const RelinkRequest& request, const CallContext& caller) {
-          return media_intake_ops::relink(service, request, caller, std::nullopt);
+          return media_intake_ops::relink(service, request, caller);
         }));
 
 }  // namespace

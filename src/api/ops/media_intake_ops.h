@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,14 +55,18 @@ namespace media_intake_ops {
 // Attempts in all when a concurrent edit makes the batch stale.
 inline constexpr int kAttempts = 5;
 
-// `shared_library`: the shared media library's folder, whose files are used where they lie and searched
-// last for fingerprinted media; none when the engine knows none.
+struct IntakeOptions {
+  // The shared media library's folder, whose files are used where they lie and which is searched last for
+  // fingerprinted media; none when the engine knows none.
+  std::optional<std::filesystem::path> shared_library{};
+  // Called before each attempt to apply, after the batch was planned: where a test edits concurrently.
+  std::function<void()> before_apply{};
+};
+
 Result<ImportMediaResult, ServiceError> import_media(EngineService& service, const ImportMediaRequest& request,
-                                                     const CallContext& caller,
-                                                     const std::optional<std::filesystem::path>& shared_library);
+                                                     const CallContext& caller, const IntakeOptions& options = {});
 Result<RelinkResult, ServiceError> relink(EngineService& service, const RelinkRequest& request,
-                                          const CallContext& caller,
-                                          const std::optional<std::filesystem::path>& shared_library);
+                                          const CallContext& caller, const IntakeOptions& options = {});
 
 }  // namespace media_intake_ops
 }  // namespace corvelin
