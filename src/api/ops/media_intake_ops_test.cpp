@@ -9,11 +9,16 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "api/host/api_host.h"
 #include "api/service/call_context.h"
+#include "api/session/session_lock.h"
+#include "api/transport/http_client.h"
 #include "api/testing/engine_fixture.h"
 #include "api/testing/text_probe_jobs.h"
 #include "core/commands/command_args.h"
 #include "core/json/json_value.h"
+#include "core/json/parse.h"
+#include "api/testing/json_at.h"
 #include "core/model/project.h"
 
 namespace corvelin {
@@ -372,6 +377,77 @@ TEST_F(RelinkOpsTest, ConcurrentEditIsRetriedAndRemovedItemsAreLeftOut) {
   EXPECT_EQ(left_out->relinked.size(), 1u);
   EXPECT_EQ(left_out->revision, revision());
   EXPECT_EQ(project().media[0].path, "moved/a.mov");
+}
+
+// --- over the engine's loopback API
+
+class MediaIntakeOverHttpTest : public MediaIntakeOpsTest {
+ protected:
+  void SetUp() override {
+    MediaIntakeOpsTest::SetUp();
+    close();
+    auto opened = ProjectSession::open_with(file_, SessionOwner::app, jobs_);
+    ASSERT_TRUE(opened.has_value());
+    session_ = *opened;
+    auto started = EngineAPIHost::start(session_, 0);
+    ASSERT_TRUE(started.has_value()) << started.error().message;
+    host_ = std::move(*started);
+    const auto lock = read_lock(file_);
+    ASSERT_TRUE(lock && lock->port && lock->token);
+    port_ = static_cast<std::uint16_t>(*lock->port);
+    token_ = *lock->token;
+  }
+  void TearDown() override {
+    if (host_) host_->stop(0.5);
+    host_.reset();
+    MediaIntakeOpsTest::TearDown();
+  }
+  Json post(std::string_view operation, std::string_view body) {
+    auto answer = http::EngineHTTPClient(port_, token_, "bot").post(operation, body, 30);
+    EXPECT_TRUE(answer.has_value()) << operation << ": " << answer.error().message;
+    if (!answer) return Json();
+    auto parsed = parse(*answer);
+    EXPECT_TRUE(parsed.has_value()) << *answer;
+    return parsed ? *parsed : Json();
+  }
+  std::vector<std::string> media_paths() {
+    std::vector<std::string> out;
+    for (const MediaItem& m : session_->coordinator()->snapshot().project->media) out.push_back(m.path);
+    return out;
+  }
+
+  std::unique_ptr<EngineAPIHost> host_;
+  std::uint16_t port_ = 0;
+  std::string token_;
+};
+
+TEST_F(MediaIntakeOverHttpTest, ImportMoveRelinkAndUndoEach) {
+  using testing_support::json_at;
+  write(outside_ / "a.mov", "video 4");
+  write(outside_ / "b.mov", "video 2");
+  const Json imported = post("importMedia", R"({"files":[")" + (outside_ / "a.mov").string() + R"(",")" +
+                                                (outside_ / "b.mov").string() + R"("]})");
+  EXPECT_EQ(json_at(imported, "files.0.path"), R"("assets/broll/a.mov")");
+  EXPECT_EQ(json_at(imported, "files.1.copied"), "true");
+  EXPECT_EQ(json_at(imported, "applied.label"), R"("Import Media")");
+  EXPECT_EQ(media_paths(), (std::vector<std::string>{"assets/broll/a.mov", "assets/broll/b.mov"}));
+
+  const fs::path moved = dir_ / "moved";
+  fs::create_directories(moved);
+  fs::rename(assets() / "broll" / "a.mov", moved / "a.mov");
+  const Json relinked = post("relink", R"({"search":[")" + moved.string() + R"("]})");
+  EXPECT_EQ(json_at(relinked, "relinked.0.to"), "\"" + (moved / "a.mov").string() + "\"");
+  EXPECT_EQ(json_at(relinked, "missing"), "[]");
+  EXPECT_EQ(json_at(relinked, "applied.label"), R"("Relink 1 missing file")");
+  EXPECT_EQ(media_paths(), (std::vector<std::string>{(moved / "a.mov").string(), "assets/broll/b.mov"}));
+
+  post("undo", "{}");
+  EXPECT_EQ(media_paths(), (std::vector<std::string>{"assets/broll/a.mov", "assets/broll/b.mov"}));
+  post("undo", "{}");
+  EXPECT_EQ(media_paths(), std::vector<std::string>{});
+  // Undo changes the project, never the files: both stay where they are.
+  EXPECT_TRUE(fs::exists(moved / "a.mov"));
+  EXPECT_TRUE(fs::exists(assets() / "broll" / "b.mov"));
 }
 
 }  // namespace
