@@ -5,6 +5,9 @@
 #include <system_error>
 #include <utility>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include "api/media_intake/package_folders.h"
 #include "core/commands/command_args.h"
 #include "core/files/fingerprint.h"
@@ -66,8 +69,6 @@ std::string folded(std::string_view name) {
   return out;
 }
 
-std::string name_text(const fs::path& path) { return utf8::lossy(path.filename().string()); }
-
 }  // namespace
 
 std::vector<MediaItem> missing(const std::vector<MediaItem>& media, const ProjectFolder& folder) {
@@ -78,36 +79,45 @@ std::vector<MediaItem> missing(const std::vector<MediaItem>& media, const Projec
 }
 
 void collect(const std::set<std::string>& names, const fs::path& folder, NameIndex& index, std::int64_t& budget) {
-  std::vector<fs::directory_entry> entries;
+  // readdir's own type answers most entries without a system call of their own; a walk of a large tree
+  // spends its time here, so names are sorted as plain bytes and joined to the folder only when needed.
+  struct Entry {
+    std::string name;
+    unsigned char type;
+  };
+  std::vector<Entry> entries;
   {
-    std::error_code error;
-    fs::directory_iterator it(folder, error);
-    if (error) return;
-    for (const fs::directory_iterator end; it != end; it.increment(error)) {
-      if (error) break;
-      entries.push_back(*it);
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) return;
+    while (const dirent* e = ::readdir(listing)) {
+      const std::string_view name(e->d_name);
+      if (name == "." || name == "..") continue;
+      entries.push_back({std::string(name), e->d_type});
     }
+    ::closedir(listing);
   }
-  std::stable_sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
-    return a.path().filename().native() < b.path().filename().native();
-  });
-  for (const fs::directory_entry& entry : entries) {
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  for (const Entry& entry : entries) {
     if (--budget < 1) return;
-    const std::string name = name_text(entry.path());
-    if (name.starts_with('.')) continue;
-    std::error_code error;
-    const fs::file_status own = entry.symlink_status(error);
-    if (!error && fs::is_directory(own)) {
-      if (!package_folders::is_passed_over(name)) collect(names, entry.path(), index, budget);
+    if (entry.name.starts_with('.')) continue;
+    unsigned char type = entry.type;
+    if (type == DT_UNKNOWN) {
+      struct stat facts {};
+      if (::lstat((folder / entry.name).c_str(), &facts) == 0) type = S_ISDIR(facts.st_mode) ? DT_DIR : S_ISLNK(facts.st_mode) ? DT_LNK : DT_REG;
+    }
+    if (type == DT_DIR) {
+      if (!package_folders::is_passed_over(utf8::lossy(entry.name))) collect(names, folder / entry.name, index, budget);
       continue;
     }
-    // A link to a folder is never followed: a loop of links can't send the walk round for ever.
-    if (!error && fs::is_symlink(own) && fs::is_directory(entry.status(error))) continue;
-    if (!names.contains(folded(name))) continue;
-    if (!regular_file_at(entry.path())) continue;
-    std::vector<fs::path>& list = index[folded(name)];
-    fs::path path = project_folder::standardized(entry.path());
-    if (std::find(list.begin(), list.end(), path) == list.end()) list.push_back(std::move(path));
+    const std::string name = folded(utf8::lossy(entry.name));
+    if (!names.contains(name)) continue;
+    // A link to a folder is never followed (a loop of links can't send the walk round for ever); a link
+    // to a file is taken as the file.
+    const fs::path path = folder / entry.name;
+    if (!regular_file_at(path)) continue;
+    std::vector<fs::path>& list = index[name];
+    fs::path standard = project_folder::standardized(path);
+    if (std::find(list.begin(), list.end(), standard) == list.end()) list.push_back(std::move(standard));
   }
 }
 
