@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "api/ops/timeline/auto_zoom_ops.h"
+
 namespace corvelin::app::timeline {
 
 namespace {
@@ -71,6 +73,26 @@ std::string AutoZoomPanel::describe() const {
   }
   return fmt::format("auto-zoom {} level {:.2f} sensitivity {} preset {} {}", open ? "open" : "closed", level,
                      sensitivity_word(sensitivity), preset, planned);
+}
+
+ZoomPlan zoom_plan(const AutoZoomPlan& plan) {
+  ZoomPlan out;
+  out.refusal = corvelin::auto_zoom::refusal(plan);
+  out.commands = corvelin::auto_zoom::commands(plan);
+  out.summary = corvelin::auto_zoom::summary(plan);
+  for (const AutoZoom& zoom : plan.zooms)
+    out.zooms.push_back(PlannedZoom{zoom.range.start, zoom.range.duration, zoom.center.x, zoom.center.y});
+  out.skipped = plan.skipped;
+  out.clicks = plan.clicks;
+  out.nolog = static_cast<std::int64_t>(plan.without_log.size());
+  return out;
+}
+
+AutoZoomSettings zoom_settings(const AutoZoomPanel& panel) {
+  const Sensitivity sensitivity = panel.sensitivity == ZoomSensitivity::low    ? Sensitivity::low
+                                  : panel.sensitivity == ZoomSensitivity::high ? Sensitivity::high
+                                                                               : Sensitivity::medium;
+  return AutoZoomSettings{panel.level, sensitivity};
 }
 
 namespace auto_zoom {

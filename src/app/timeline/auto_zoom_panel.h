@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/timeline/edits.h"
+#include "api/ops/timeline/auto_zoom_planner.h"
 #include "core/commands/edit_command.h"
 #include "core/time/time.h"
 
@@ -58,6 +59,11 @@ struct AutoZoomPanel {
   static std::variant<Edit, std::string> edit(const ZoomPlan& plan);
   std::string describe() const;
 };
+
+// What the panel reads of the engine's plan: its refusal, commands and summary, the zooms and the counts.
+ZoomPlan zoom_plan(const AutoZoomPlan& plan);
+// The panel's choices as the planner's settings.
+AutoZoomSettings zoom_settings(const AutoZoomPanel& panel);
 
 namespace auto_zoom {
 

@@ -89,6 +89,37 @@ TEST(AutoZoomPanel, ARefusingPlanGivesItsSentenceAndNoEdit) {
   EXPECT_EQ(AutoZoomPanel::edit(plan), (std::variant<Edit, std::string>{"No clicks were logged in these takes."}));
 }
 
+TEST(AutoZoomPanel, ReadsTheEnginesPlan) {
+  AutoZoomPlan plan;
+  plan.without_log = {"a.mov", "b.mov"};
+  const ZoomPlan none = zoom_plan(plan);
+  ASSERT_TRUE(none.refusal);
+  EXPECT_EQ(none.summary, *none.refusal);
+  EXPECT_TRUE(none.commands.empty());
+  EXPECT_EQ(none.nolog, 2);
+  EXPECT_TRUE(std::holds_alternative<std::string>(AutoZoomPanel::edit(none)));
+
+  plan.zooms = {AutoZoom{"med_s", TimeRange{sec(4.2), sec(2)}, Point{0.25, 0.75}, 2}};
+  plan.skipped = 1;
+  plan.clicks = 3;
+  plan.logs = 1;
+  const ZoomPlan one = zoom_plan(plan);
+  EXPECT_EQ(one.refusal, std::nullopt);
+  EXPECT_EQ(one.summary, "1 zoom at 0:04 \u00b7 1 skipped (a zoom is there)");
+  EXPECT_EQ(one.zooms, (std::vector<PlannedZoom>{PlannedZoom{sec(4.2), sec(2), 0.25, 0.75}}));
+  EXPECT_EQ(one.commands.size(), 1u);
+  EXPECT_EQ(one.clicks, 3);
+  const auto edit = AutoZoomPanel::edit(one);
+  ASSERT_TRUE(std::holds_alternative<Edit>(edit));
+  EXPECT_EQ(std::get<Edit>(edit).label, "Auto Zoom");
+
+  AutoZoomPanel panel;
+  panel.level = 3;
+  panel.sensitivity = ZoomSensitivity::high;
+  EXPECT_EQ(zoom_settings(panel).sensitivity, Sensitivity::high);
+  EXPECT_EQ(zoom_settings(panel).level, 3);
+}
+
 }  // namespace
 }  // namespace auto_zoom_tests
 }  // namespace corvelin::app::timeline

@@ -12,6 +12,8 @@
 #include "app/editor/editor.h"
 #include "app/editor/menus/set_menus.h"
 #include "app/editor/open_project.h"
+#include "app/host/engine_host.h"
+#include "core/files/project_folder.h"
 #include "app/shell/model/log.h"
 #include "app/shell/model/motion.h"
 #include "app/shell/model/product_name.h"
@@ -182,8 +184,14 @@ void on<AddLayout>(Editor& e, ui::Window*, Cx& cx) {
 
 template <>
 void on<AutoZoom>(Editor& e, ui::Window*, Cx& cx) {
-  if (!e.state.open_project()) return;
+  OpenProject* open = e.state.open_project();
+  if (!open) return;
   e.auto_zoom.toggle(e.settings.autoZoomLevel, e.settings.autoZoomSensitivity);
+  if (e.auto_zoom.open && open->snapshot && open->host) {
+    const auto folder = project_folder::ProjectFolder::from_project_file(open->host->twin_url());
+    e.auto_zoom.plan = timeline::zoom_plan(
+        corvelin::auto_zoom::plan_project(*open->snapshot, folder, timeline::zoom_settings(e.auto_zoom)));
+  }
   log::diagnostic(e.auto_zoom.describe());
   redraw(cx);
 }
