@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "prompter/video/video.h"
 #include "prompter/view/stage.h"
 #include "ui/text/text_system.h"
 #include "ui/window/frame_hook.h"
@@ -197,6 +198,7 @@ void PrompterView::cancel_countdown(double now_s) {
 
 void PrompterView::end_program() {
   frame_log.write();
+  video::finish();
   if (effects.last_picture) effects.last_picture(*this);
   if (effects.quit) effects.quit();
 }
