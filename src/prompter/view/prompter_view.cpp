@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "prompter/video/video.h"
+#include "prompter/view/backdrop.h"
 #include "prompter/view/stage.h"
 #include "ui/text/text_system.h"
 #include "ui/window/frame_hook.h"
@@ -110,6 +111,7 @@ ui::AnyElement PrompterView::redraw_last() const {
   in.height = drawn_size ? drawn_size->height : 0;
   in.background = background;
   in.app_gone = app_gone;
+  in.video = video_picture;
   return build_stage(in);
 }
 
@@ -163,6 +165,7 @@ ui::AnyElement PrompterView::render(ui::Window& window, ui::Context<PrompterView
   in.height = H;
   in.background = background;
   in.app_gone = app_gone;
+  in.video = video_picture;
   const auto weak = cx.weak_entity();
   in.on_wheel = [weak](const ui::ScrollWheelEvent& event, ui::Window& w) {
     (void)weak.update([&](PrompterView& view, ui::Context<PrompterView>& c) {
@@ -248,6 +251,13 @@ bool PrompterView::tick(ui::Context<PrompterView>& cx) {
     if (effects.start_watchdog) effects.start_watchdog();
     end_program();
     return false;
+  }
+
+  // The receiver's thread changes the held surface; the window picks it up here.
+  if (const video::Shown shown = video::shown(); shown.changes != video_changes) {
+    video_changes = shown.changes;
+    video_picture = shown.surface ? backdrop_picture(*shown.surface) : nullptr;
+    if (model.overlay.mode == OverlayMode::capture) cx.notify();
   }
 
   const Clock::time_point at = now();

@@ -19,6 +19,7 @@
 #include "prompter/view/text_layout.h"
 #include "prompter/window/frame_log.h"
 #include "ui/core/context.h"
+#include "ui/image/surface.h"
 #include "ui/element_tree/element.h"
 #include "ui/input/platform_input.h"
 #include "ui/style/colour.h"
@@ -94,6 +95,9 @@ class PrompterView {
   bool revealed = false;
   bool hello_sent = false;
   std::optional<bool> transparent_applied;
+  // The video picture behind the script and the receiver's change count it was taken at.
+  ui::SharedPixelBuffer video_picture;
+  std::uint64_t video_changes = 0;
   ViewEffects effects;
   // Where time comes from; tests move it by hand.
   std::function<Clock::time_point()> now = [] { return Clock::now(); };
