@@ -92,4 +92,13 @@ ui::AnyElement backdrop_layer(ui::SharedPixelBuffer picture, double opacity, std
   return ui::AnyElement(std::move(layer));
 }
 
+ui::AnyElement over_backdrop(ui::AnyElement stage, ui::SharedPixelBuffer picture, double opacity,
+                             std::uint32_t background) {
+  return ui::AnyElement(ui::div()
+                            .size_full()
+                            .relative()
+                            .child(backdrop_layer(std::move(picture), opacity, background))
+                            .child(std::move(stage)));
+}
+
 }  // namespace corvelin::prompter

@@ -22,4 +22,8 @@ ui::Bounds aspect_fill(float picture_width, float picture_height, const ui::Boun
 // The layer covering the window: the background colour (0xRRGGBB), and the picture, if any, over it.
 ui::AnyElement backdrop_layer(ui::SharedPixelBuffer picture, double opacity, std::uint32_t background);
 
+// The stage over the backdrop: the window's tree in the "Capture" mode.
+ui::AnyElement over_backdrop(ui::AnyElement stage, ui::SharedPixelBuffer picture, double opacity,
+                             std::uint32_t background);
+
 }  // namespace corvelin::prompter

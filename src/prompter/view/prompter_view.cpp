@@ -111,8 +111,7 @@ ui::AnyElement PrompterView::redraw_last() const {
   in.height = drawn_size ? drawn_size->height : 0;
   in.background = background;
   in.app_gone = app_gone;
-  in.video = video_picture;
-  return build_stage(in);
+  return staged(in);
 }
 
 ui::AnyElement PrompterView::render(ui::Window& window, ui::Context<PrompterView>& cx) {
@@ -165,7 +164,6 @@ ui::AnyElement PrompterView::render(ui::Window& window, ui::Context<PrompterView
   in.height = H;
   in.background = background;
   in.app_gone = app_gone;
-  in.video = video_picture;
   const auto weak = cx.weak_entity();
   in.on_wheel = [weak](const ui::ScrollWheelEvent& event, ui::Window& w) {
     (void)weak.update([&](PrompterView& view, ui::Context<PrompterView>& c) {
@@ -181,7 +179,13 @@ ui::AnyElement PrompterView::render(ui::Window& window, ui::Context<PrompterView
     });
     w.refresh();
   };
-  return build_stage(in);
+  return staged(in);
+}
+
+ui::AnyElement PrompterView::staged(const StageInput& in) const {
+  // The script is composited over the video only in the "Capture" mode; the stage stays see-through there.
+  if (model.overlay.mode != OverlayMode::capture) return build_stage(in);
+  return over_backdrop(build_stage(in), video_picture, model.overlay.videoOpacity, background);
 }
 
 void PrompterView::wheel(const ui::ScrollWheelEvent& event) {

@@ -32,6 +32,7 @@ class TextSystem;
 namespace corvelin::prompter {
 
 class PrompterView;
+struct StageInput;
 
 // The window the view lives in, as the platform knows it.
 struct NativeWindow {
@@ -115,6 +116,7 @@ class PrompterView {
  private:
   void load_kit_fonts();
   void end_program();
+  ui::AnyElement staged(const StageInput& in) const;
 };
 
 // Reads CORVELIN_PROMPTER_STALL: the stall period in seconds, or none when it is unset or no number.

@@ -9,7 +9,6 @@
 #include <fmt/format.h>
 
 #include "prompter/styling/lay_out.h"
-#include "prompter/view/backdrop.h"
 #include "prompter/view/font_names.h"
 #include "ui/elements/canvas.h"
 #include "ui/elements/styled_element.h"
@@ -150,10 +149,7 @@ ui::AnyElement build_stage(const StageInput& in) {
   switch (overlay.mode) {
     case OverlayMode::off: root.bg(stage); break;
     case OverlayMode::transparent: root.bg(at_alpha(stage, overlay.bgOpacity)); break;
-    case OverlayMode::capture:
-      root.bg(ui::hsla(0, 0, 0, 0));
-      root.child(backdrop_layer(in.video, overlay.videoOpacity, in.background));
-      break;
+    case OverlayMode::capture: root.bg(ui::hsla(0, 0, 0, 0)); break;
   }
   if (in.on_wheel) root.on_scroll_wheel(in.on_wheel);
 

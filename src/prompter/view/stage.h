@@ -13,7 +13,6 @@
 #include "prompter/model/scroll_model.h"
 #include "prompter/view/text_layout.h"
 #include "ui/element_tree/element.h"
-#include "ui/image/surface.h"
 #include "ui/input/platform_input.h"
 #include "ui/style/colour.h"
 
@@ -47,7 +46,6 @@ struct StageInput {
   float height = 0;
   std::uint32_t background = 0;
   bool app_gone = false;
-  ui::SharedPixelBuffer video;  // the picture the helper holds, drawn behind the script in the "Capture" mode
   std::function<void(const ui::ScrollWheelEvent&, ui::Window&)> on_wheel;
   std::function<void(ui::Window&)> on_cancel;
 };
