@@ -8,7 +8,9 @@
 
 #include "ui/elements/canvas.h"
 #include "ui/elements/styled_element.h"
+#include "ui/paint/bitmap.h"
 #include "ui/paint/painter.h"
+#include "ui/window/render_image.h"
 
 namespace corvelin::prompter {
 namespace {
@@ -92,13 +94,62 @@ ui::AnyElement backdrop_layer(ui::SharedPixelBuffer picture, double opacity, std
   return ui::AnyElement(std::move(layer));
 }
 
-ui::AnyElement over_backdrop(ui::AnyElement stage, ui::SharedPixelBuffer picture, double opacity,
-                             std::uint32_t background) {
-  return ui::AnyElement(ui::div()
-                            .size_full()
-                            .relative()
-                            .child(backdrop_layer(std::move(picture), opacity, background))
-                            .child(std::move(stage)));
+double blend_channel(OverlayBlendMode mode, double cb, double cs) {
+  switch (mode) {
+    case OverlayBlendMode::normal: return cs;
+    case OverlayBlendMode::multiply: return cb * cs;
+    case OverlayBlendMode::screen: return cb + cs - cb * cs;
+    case OverlayBlendMode::overlay:
+      // Hard light with the layers swapped.
+      return cb <= 0.5 ? 2 * cb * cs : 1 - 2 * (1 - cb) * (1 - cs);
+    case OverlayBlendMode::softLight: {
+      if (cs <= 0.5) return cb - (1 - 2 * cs) * cb * (1 - cb);
+      const double d = cb <= 0.25 ? ((16 * cb - 12) * cb + 4) * cb : std::sqrt(cb);
+      return cb + (2 * cs - 1) * (d - cb);
+    }
+  }
+  return cs;
+}
+
+std::uint32_t blend_pixel(OverlayBlendMode mode, std::uint32_t backdrop, std::uint32_t source) {
+  const std::uint32_t alpha_byte = source >> 24;
+  if (alpha_byte == 0) return backdrop | 0xFF000000u;
+  const double as = alpha_byte / 255.0;
+  std::uint32_t out = 0xFF000000u;
+  for (const int shift : {16, 8, 0}) {
+    const double cb = ((backdrop >> shift) & 0xFF) / 255.0;
+    const double cs = std::min(((source >> shift) & 0xFF) / 255.0 / as, 1.0);
+    const double co = (1 - as) * cb + as * blend_channel(mode, cb, cs);
+    out |= static_cast<std::uint32_t>(std::clamp(std::round(co * 255.0), 0.0, 255.0)) << shift;
+  }
+  return out;
+}
+
+ui::AnyElement over_backdrop(const std::function<ui::AnyElement()>& stage, ui::SharedPixelBuffer picture,
+                             double opacity, std::uint32_t background, OverlayBlendMode blend,
+                             WheelListener on_wheel) {
+  ui::Div root = ui::div().size_full().relative().child(backdrop_layer(std::move(picture), opacity, background));
+  if (blend == OverlayBlendMode::normal) return ui::AnyElement(std::move(root).child(stage()));
+  if (on_wheel) root.on_scroll_wheel(std::move(on_wheel));
+  root.child(ui::canvas([stage, blend](const ui::Bounds& b, ui::PaintContext& cx) {
+               ui::Painter& painter = cx.painter();
+               const ui::PixelRect area = ui::snap_to_pixels(b, painter.scale());
+               const ui::PixelRect reach = area.intersect(painter.clip_pixels());
+               if (reach.empty()) return;
+               const ui::Bitmap layer = ui::render_to_image(stage, b.size, painter.scale());
+               const ui::PixelTarget& target = painter.target();
+               for (int y = reach.y0; y < reach.y1; ++y) {
+                 const int ly = y - area.y0;
+                 if (ly < 0 || ly >= layer.height) continue;
+                 std::uint32_t* row = target.row(y);
+                 for (int x = reach.x0; x < reach.x1; ++x) {
+                   const int lx = x - area.x0;
+                   if (lx < 0 || lx >= layer.width) continue;
+                   row[x] = blend_pixel(blend, row[x], layer.at(lx, ly));
+                 }
+               }
+             }).absolute().inset(0));
+  return ui::AnyElement(std::move(root));
 }
 
 }  // namespace corvelin::prompter

@@ -185,7 +185,9 @@ ui::AnyElement PrompterView::render(ui::Window& window, ui::Context<PrompterView
 ui::AnyElement PrompterView::staged(const StageInput& in) const {
   // The script is composited over the video only in the "Capture" mode; the stage stays see-through there.
   if (model.overlay.mode != OverlayMode::capture) return build_stage(in);
-  return over_backdrop(build_stage(in), video_picture, model.overlay.videoOpacity, background);
+  const OverlayBlendMode blend = model.overlay.composited_blend();
+  return over_backdrop([in] { return build_stage(in); }, video_picture, model.overlay.videoOpacity, background,
+                       blend, in.on_wheel);
 }
 
 void PrompterView::wheel(const ui::ScrollWheelEvent& event) {
