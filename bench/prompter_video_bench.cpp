@@ -135,8 +135,9 @@ void BM_OfferToLatest(benchmark::State& state) {
   }
   corvelin::av::libav::Frame frame = corvelin::av::libav::make_frame();
   frame->format = AV_PIX_FMT_NV12;
-  frame->width = 1280;
-  frame->height = 720;
+  // A small picture: the copy is timed above, this is the way through the sender's thread and the socket.
+  frame->width = 320;
+  frame->height = 180;
   frame->color_range = AVCOL_RANGE_MPEG;
   (void)av_frame_get_buffer(frame.get(), 0);
   const auto buffer = std::make_shared<const corvelin::av::platform::PixelBuffer>(std::move(frame), 0);
