@@ -252,6 +252,29 @@ TEST(VideoSenderTest, ClearAndGenerationWrap) {
   EXPECT_EQ(frame->frame->generation, 1u);
 }
 
+// A helper that reads nothing: frame messages that find its queue full are dropped at once, and the sender stays
+// connected.
+TEST(VideoSenderTest, AFullQueueDropsFramesWithoutWaiting) {
+  VideoSender sender = VideoSender::create_idle();
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair), 0);
+  const int small = 4096;
+  ASSERT_EQ(::setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+  sender.connect_socket(FileDescriptor(pair[0]));
+  FileDescriptor helper(pair[1]);
+  sender.start_thread();
+  for (int i = 0; i < 200; ++i) {
+    sender.offer(camera(), Time{});
+    ASSERT_TRUE(eventually([&] { return !sender.inspect([](SenderState& s) { return s.pending.has_value(); }); }));
+    if (sender.stats().undelivered > 0) break;
+  }
+  ASSERT_TRUE(eventually([&] { return sender.stats().undelivered > 0; }));
+  EXPECT_TRUE(sender.is_connected());
+  const SenderStats st = sender.stats();
+  EXPECT_GT(st.sent, 0u);
+  EXPECT_EQ(st.rings, 1u);
+}
+
 TEST(VideoSenderTest, AGoneHelperDisconnectsAndANewOneGetsTheRingAgain) {
   VideoSender sender = VideoSender::create();
   Receiver helper = connected(sender);
