@@ -12,6 +12,7 @@
 #include "prompter/run/app_io.h"
 #include "prompter/run/command_line.h"
 #include "prompter/run/headless.h"
+#include "prompter/video/video.h"
 #include "prompter/view/window_mode.h"
 
 int main(int argc, char** argv) {
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
   HeadlessRun run;
   run.exit_after = line->exit_after;
   run.pid = static_cast<std::uint32_t>(::getpid());
+  run.video = video::start(true, line->options.video_log);
   run_headless(inbound, std::move(run));
+  video::finish();
   return 0;
 }

@@ -13,6 +13,8 @@
 
 #include <fmt/format.h>
 
+#include "prompter/video/video.h"
+#include "prompter/view/backdrop.h"
 #include "prompter/view/stage.h"
 #include "ui/text/text_system.h"
 #include "ui/window/frame_hook.h"
@@ -109,7 +111,7 @@ ui::AnyElement PrompterView::redraw_last() const {
   in.height = drawn_size ? drawn_size->height : 0;
   in.background = background;
   in.app_gone = app_gone;
-  return build_stage(in);
+  return staged(in);
 }
 
 ui::AnyElement PrompterView::render(ui::Window& window, ui::Context<PrompterView>& cx) {
@@ -177,7 +179,15 @@ ui::AnyElement PrompterView::render(ui::Window& window, ui::Context<PrompterView
     });
     w.refresh();
   };
-  return build_stage(in);
+  return staged(in);
+}
+
+ui::AnyElement PrompterView::staged(const StageInput& in) const {
+  // The script is composited over the video only in the "Capture" mode; the stage stays see-through there.
+  if (model.overlay.mode != OverlayMode::capture) return build_stage(in);
+  const OverlayBlendMode blend = model.overlay.composited_blend();
+  return over_backdrop([in] { return build_stage(in); }, video_picture, model.overlay.videoOpacity, background,
+                       blend, in.on_wheel);
 }
 
 void PrompterView::wheel(const ui::ScrollWheelEvent& event) {
@@ -197,6 +207,7 @@ void PrompterView::cancel_countdown(double now_s) {
 
 void PrompterView::end_program() {
   frame_log.write();
+  video::finish();
   if (effects.last_picture) effects.last_picture(*this);
   if (effects.quit) effects.quit();
 }
@@ -246,6 +257,13 @@ bool PrompterView::tick(ui::Context<PrompterView>& cx) {
     if (effects.start_watchdog) effects.start_watchdog();
     end_program();
     return false;
+  }
+
+  // The receiver's thread changes the held surface; the window picks it up here.
+  if (const video::Shown shown = video::shown(); shown.changes != video_changes) {
+    video_changes = shown.changes;
+    video_picture = shown.surface ? backdrop_picture(*shown.surface) : nullptr;
+    if (model.overlay.mode == OverlayMode::capture) cx.notify();
   }
 
   const Clock::time_point at = now();

@@ -19,6 +19,7 @@
 #include "prompter/view/text_layout.h"
 #include "prompter/window/frame_log.h"
 #include "ui/core/context.h"
+#include "ui/image/surface.h"
 #include "ui/element_tree/element.h"
 #include "ui/input/platform_input.h"
 #include "ui/style/colour.h"
@@ -31,6 +32,7 @@ class TextSystem;
 namespace corvelin::prompter {
 
 class PrompterView;
+struct StageInput;
 
 // The window the view lives in, as the platform knows it.
 struct NativeWindow {
@@ -94,6 +96,9 @@ class PrompterView {
   bool revealed = false;
   bool hello_sent = false;
   std::optional<bool> transparent_applied;
+  // The video picture behind the script and the receiver's change count it was taken at.
+  ui::SharedPixelBuffer video_picture;
+  std::uint64_t video_changes = 0;
   ViewEffects effects;
   // Where time comes from; tests move it by hand.
   std::function<Clock::time_point()> now = [] { return Clock::now(); };
@@ -111,6 +116,7 @@ class PrompterView {
  private:
   void load_kit_fonts();
   void end_program();
+  ui::AnyElement staged(const StageInput& in) const;
 };
 
 // Reads CORVELIN_PROMPTER_STALL: the stall period in seconds, or none when it is unset or no number.

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/files/atomic_write.h"
+#include "prompter/video/video.h"
 #include "prompter/view/prompter_view.h"
 #include "prompter/window/placement_text.h"
 #include "ui/core/app.h"
@@ -89,8 +90,9 @@ int run_window_mode(Options options, InboundReceiver inbound) {
         std::_Exit(0);
       }).detach();
     };
+    std::optional<std::string> video_service = video::start(false, options.video_log);
     view = a.new_entity<PrompterView>([&](ui::Context<PrompterView>&) {
-      return PrompterView(options, std::move(inbound), NativeWindow{}, std::nullopt, effects);
+      return PrompterView(options, std::move(inbound), NativeWindow{}, std::move(video_service), effects);
     });
 
     auto opened = ui::open_window(a, window_options, *view);

@@ -17,8 +17,13 @@
 
 #include <png.h>
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
 #include "core/host_clock.h"
 #include "media/io/ffmpeg/child_process.h"
+#include "record/prompter/video_sender.h"
 
 namespace corvelin::prompter {
 namespace {
@@ -680,6 +685,81 @@ TEST(PrompterWindowMode, ShowsTheScriptReportsAndEndsCleanly) {
   }
   EXPECT_GT(text_inside, 500);
   EXPECT_EQ(text_outside, 0);
+}
+
+// The application's video sender connected to the helper through the name in its hello: the picture shows
+// behind the script at the overlay's opacity, and each shown frame is a row of the video log.
+TEST(PrompterWindowMode, ShowsTheVideoBehindTheScript) {
+  ScratchFolder folder;
+  const fs::path picture = folder.path / "frame.png";
+  const fs::path video_log = folder.path / "video.csv";
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ::setenv("CORVELIN_PROMPTER_FRAME_PNG", picture.c_str(), 1);
+  auto watched = started(helper_options({"--frame", "0,0,320,180", "--video-log", video_log.string()}, 1));
+  ::unsetenv("CORVELIN_PROMPTER_FRAME_PNG");
+  ASSERT_TRUE(watched);
+  ASSERT_TRUE(watched->wait_count<LinkEvent::Up>(1));
+  const auto up = watched->all<LinkEvent::Up>().front();
+  ASSERT_TRUE(up.video.has_value()) << "the hello names the video channel";
+
+  VideoSender sender = VideoSender::create();
+  // Only the helper this link started is taken.
+  EXPECT_FALSE(sender.connect(*up.video, static_cast<pid_t>(up.pid) + 1));
+  const auto connected = sender.connect(*up.video, static_cast<pid_t>(up.pid));
+  ASSERT_TRUE(connected) << connected.error();
+
+  OverlaySettings overlay;
+  overlay.mode = OverlayMode::capture;
+  overlay.layout = OverlayLayout::overlay;
+  overlay.videoOpacity = 0.5;
+  watched->link().send(ToPrompter{ToPrompter::Colours{PrompterColours{"000000", "ffffff", "00ff00", std::nullopt, {}}}});
+  watched->link().send(ToPrompter{ToPrompter::Overlay{overlay}});
+  watched->link().send(script_of({"word"}));
+  watched->link().send(ToPrompter{ToPrompter::Show{}});
+
+  // A BGRA camera picture of blue 0x20, green 0x80, red 0xC0, the window's shape.
+  av::libav::Frame frame = av::libav::make_frame();
+  frame->format = AV_PIX_FMT_BGRA;
+  frame->width = 64;
+  frame->height = 36;
+  ASSERT_GE(av_frame_get_buffer(frame.get(), 0), 0);
+  for (int y = 0; y < 36; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      std::uint8_t* p = frame->data[0] + y * frame->linesize[0] + 4 * x;
+      p[0] = 0x20;
+      p[1] = 0x80;
+      p[2] = 0xC0;
+      p[3] = 0xFF;
+    }
+  }
+  const auto buffer = std::make_shared<const av::platform::PixelBuffer>(std::move(frame), 0);
+  sender.offer(buffer, Time{705600000});
+  ASSERT_TRUE(wait_until([&] { return sender.stats().sent >= 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a few ticks of the window
+  sender.offer(buffer, Time{2 * 705600000LL});
+  ASSERT_TRUE(wait_until([&] { return sender.stats().sent >= 2; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  watched->link().send(kQuit);
+  ASSERT_TRUE(watched->wait_count<LinkEvent::Down>(1));
+  EXPECT_EQ(watched->all<LinkEvent::Down>().front().status, "exited with 0");
+  watched->link().stop();
+
+  const Picture shot = read_picture(picture);
+  ASSERT_EQ(shot.width, 320u);
+  // Half the picture over the black background, at the left edge away from the script, the cue and the fades.
+  const std::uint8_t* corner = shot.at(3, 60);
+  EXPECT_NEAR(corner[0], 0x60, 2);
+  EXPECT_NEAR(corner[1], 0x40, 2);
+  EXPECT_NEAR(corner[2], 0x10, 2);
+
+  std::ifstream log(video_log);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(log, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "seq,stamp,sent,received,set");
+  EXPECT_EQ(lines[1].substr(0, 11), "1,1.000000,");
+  EXPECT_EQ(lines[2].substr(0, 11), "2,2.000000,");
 }
 
 // Closing its input ends the helper with its window within about a second.
