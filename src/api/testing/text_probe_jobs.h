@@ -21,6 +21,9 @@ class TextProbeJobs final : public seams::MediaJobs {
   void remove_observer(std::uint64_t) override {}
   void request(AnalysisKind, const MediaItem&, Qos) override {}
   void request_needed(const Project&) override {}
+  std::optional<MediaAnalysisResultState> scheduled_state(AnalysisKind, const MediaItem&) override {
+    return std::nullopt;
+  }
   void cancel_all() override {}
   Result<MediaItem, MediaError> probe(const std::filesystem::path& file, const project_folder::ProjectFolder& folder,
                                       std::string id, MediaRole role) override {

@@ -44,8 +44,8 @@ std::string read_to_end(int s) {
 
 // A slow stand-in operation, registered under an operation no module of the library takes.
 std::atomic<int> slow_milliseconds{0};
-const operation_catalogue::Registrar slow_module(ServiceOperation::keyframes, [](EngineService&, std::string_view,
-                                                                                 const CallContext&) {
+const operation_catalogue::Registrar slow_module(ServiceOperation::swapAlternate, [](EngineService&, std::string_view,
+                                                                                     const CallContext&) {
   std::this_thread::sleep_for(std::chrono::milliseconds(slow_milliseconds.load()));
   return Result<std::string, ServiceError>("{}");
 });
@@ -192,7 +192,7 @@ TEST_F(HttpServerTest, StoppingLetsAnswersFinishWithinTheWait) {
     }
     slow_milliseconds = c.operation_ms;
     std::string reply;
-    std::thread caller([&] { reply = exchange("POST", "/v1/keyframes", "{}"); });
+    std::thread caller([&] { reply = exchange("POST", "/v1/swapAlternate", "{}"); });
     for (int i = 0; i < 200 && !server_->is_answering(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(server_->is_answering());
     const auto started = std::chrono::steady_clock::now();
