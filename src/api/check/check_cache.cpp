@@ -201,7 +201,7 @@ std::optional<std::vector<FrameStats>> CheckCache::load(const std::string& key) 
   if (!bytes) return std::nullopt;
   auto frames = decode(*bytes);
   if (!frames) return std::nullopt;
-  keep_date(path, Date::now());
+  file_copier::keep_date(path, Date::now());
   return frames;
 }
 

@@ -105,9 +105,9 @@ std::string last_path_component(std::string_view path) {
 
 Result<CheckResult, ServiceError> FullCheckJob::run() const {
   const Clock::time_point started = Clock::now();
-  RecordedFrameTimes frame_times;
+  quality_check::RecordedFrameTimes frame_times;
   for (const MediaItem& item : screen_media) {
-    if (auto times = FrameTimes::read_item(item, folder)) frame_times.emplace(item.id, std::move(*times));
+    if (auto times = av::frame_times::FrameTimes::read_item(item, folder)) frame_times.emplace(item.id, std::move(*times));
   }
 
   std::optional<std::vector<FrameStats>> picture;

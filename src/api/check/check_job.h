@@ -56,7 +56,7 @@ struct FullCheckJob {
   std::vector<TimeRange> screen_ranges;
   std::vector<TimeRange> ranges;
   std::vector<MediaItem> screen_media;  // whose stored frame times are read
-  project_folder::ProjectFolder folder;
+  project_folder::ProjectFolder folder = project_folder::ProjectFolder::create({});
   std::filesystem::path cache_folder;
   QualityCheckSpeech speech;
   std::vector<std::string> warnings;
@@ -74,7 +74,7 @@ struct CutCheckJob {
   Project project;
   std::vector<Track> speech_tracks;
   std::vector<TimeRange> ranges;
-  project_folder::ProjectFolder folder;
+  project_folder::ProjectFolder folder = project_folder::ProjectFolder::create({});
   std::optional<std::string> note;
   std::shared_ptr<seams::MediaJobs> jobs;
   std::int64_t revision = 0;

@@ -106,12 +106,18 @@ TEST(CutAudit, JudgesCutsFromTheSpeechAroundThem) {
     EXPECT_EQ(audit.clipped, c.clipped) << c.what;
     if (!c.clipped) continue;
     EXPECT_EQ(audit.reach.has_value(), c.reach.has_value()) << c.what;
-    if (audit.reach && c.reach) EXPECT_NEAR(*audit.reach, *c.reach, 1e-9) << c.what;
+    if (audit.reach && c.reach) {
+      EXPECT_NEAR(*audit.reach, *c.reach, 1e-9) << c.what;
+    }
     EXPECT_EQ(audit.gap.has_value(), c.gap.has_value()) << c.what;
-    if (audit.gap && c.gap) EXPECT_NEAR(*audit.gap, *c.gap, 1e-9) << c.what;
+    if (audit.gap && c.gap) {
+      EXPECT_NEAR(*audit.gap, *c.gap, 1e-9) << c.what;
+    }
     EXPECT_EQ(audit.high_only, c.high_only) << c.what;
     EXPECT_EQ(audit.fix.has_value(), c.to.has_value()) << c.what;
-    if (audit.fix && c.to) EXPECT_NEAR(audit.fix->to, *c.to, 1e-9) << c.what;
+    if (audit.fix && c.to) {
+      EXPECT_NEAR(audit.fix->to, *c.to, 1e-9) << c.what;
+    }
   }
 }
 
