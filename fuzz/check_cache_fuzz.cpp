@@ -15,9 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto check = [](std::span<const std::uint8_t> layout) {
     if (auto frames = corvelin::CheckCache::decode(layout)) {
       const auto encoded = corvelin::CheckCache::encode(*frames);
-      // A stored column count of 0 reads as 1, so only the lengths and frame count must agree then.
+      // A stored column count of 0 reads as 1, so the sizes agree but not always the bytes; the doubles may be
+      // NaNs, so the second round is compared as bytes.
       if (encoded.size() != layout.size()) std::abort();
-      if (corvelin::CheckCache::decode(encoded) != frames) std::abort();
+      const auto again = corvelin::CheckCache::decode(encoded);
+      if (!again || corvelin::CheckCache::encode(*again) != encoded) std::abort();
     }
   };
   check(bytes);
