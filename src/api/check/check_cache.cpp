@@ -31,25 +31,25 @@ constexpr std::uint64_t kRecordFixedBytes = 52;
 // Room the compressor gets beyond the encoded bytes.
 constexpr std::size_t kCompressSlack = 4096;
 
-void put_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+void put_le32(std::vector<std::uint8_t>& out, std::uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
-void put_u64(std::vector<std::uint8_t>& out, std::uint64_t value) {
+void put_le64(std::vector<std::uint8_t>& out, std::uint64_t value) {
   for (int shift = 0; shift < 64; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
-void put_bytes(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& bytes) {
-  put_u32(out, static_cast<std::uint32_t>(bytes.size()));
+void put_byte_string(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& bytes) {
+  put_le32(out, static_cast<std::uint32_t>(bytes.size()));
   out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
-std::uint64_t get(std::span<const std::uint8_t> bytes, std::uint64_t at, int size) {
+std::uint64_t read_le(std::span<const std::uint8_t> bytes, std::uint64_t at, int size) {
   std::uint64_t value = 0;
   for (int i = 0; i < size; ++i) value |= std::uint64_t{bytes[static_cast<std::size_t>(at) + static_cast<std::size_t>(i)]} << (8 * i);
   return value;
 }
 
 // The whole of a regular file (links followed); none for anything else or a failed read.
-std::optional<std::vector<std::uint8_t>> read_regular_file(const std::filesystem::path& path) {
+std::optional<std::vector<std::uint8_t>> read_cache_file(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::optional<std::vector<std::uint8_t>> result;
@@ -74,7 +74,7 @@ std::optional<std::vector<std::uint8_t>> read_regular_file(const std::filesystem
   return result;
 }
 
-Time longest_transition(const Project& project) {
+Time key_pad(const Project& project) {
   Time longest{Time::per_second};
   for (const Track& track : project.videoTracks) {
     for (const Transition& transition : track.transitions) longest = std::max(longest, transition.duration);
@@ -86,15 +86,15 @@ Time longest_transition(const Project& project) {
 
 std::vector<std::uint8_t> CheckCache::encode(const std::vector<FrameStats>& frames) {
   std::vector<std::uint8_t> out;
-  put_u32(out, static_cast<std::uint32_t>(frames.size()));
+  put_le32(out, static_cast<std::uint32_t>(frames.size()));
   for (const FrameStats& frame : frames) {
-    put_u64(out, static_cast<std::uint64_t>(frame.time.flicks));
+    put_le64(out, static_cast<std::uint64_t>(frame.time.flicks));
     for (const double value : {frame.mean_luma, frame.peak_luma, frame.green_share, frame.white_share}) {
-      put_u64(out, std::bit_cast<std::uint64_t>(value));
+      put_le64(out, std::bit_cast<std::uint64_t>(value));
     }
-    put_u32(out, frame.columns);
-    put_bytes(out, frame.luma);
-    put_bytes(out, frame.scanlines);
+    put_le32(out, frame.columns);
+    put_byte_string(out, frame.luma);
+    put_byte_string(out, frame.scanlines);
   }
   return out;
 }
@@ -102,7 +102,7 @@ std::vector<std::uint8_t> CheckCache::encode(const std::vector<FrameStats>& fram
 std::optional<std::vector<FrameStats>> CheckCache::decode(std::span<const std::uint8_t> bytes) {
   const std::uint64_t size = bytes.size();
   if (size < 4) return std::nullopt;
-  const std::uint64_t count = get(bytes, 0, 4);
+  const std::uint64_t count = read_le(bytes, 0, 4);
   if (count > size) return std::nullopt;
   if (count == 0) {
     if (size != 4) return std::nullopt;
@@ -114,7 +114,7 @@ std::optional<std::vector<FrameStats>> CheckCache::decode(std::span<const std::u
   std::uint64_t at = 4;
   const auto take_bytes = [&](std::vector<std::uint8_t>& into) {
     if (size - at < 4) return false;
-    const std::uint64_t length = get(bytes, at, 4);
+    const std::uint64_t length = read_le(bytes, at, 4);
     at += 4;
     if (size - at < length) return false;
     into.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
@@ -124,12 +124,12 @@ std::optional<std::vector<FrameStats>> CheckCache::decode(std::span<const std::u
   for (std::uint64_t i = 0; i < count; ++i) {
     if (size - at < 44) return std::nullopt;
     FrameStats frame;
-    frame.time = Time{static_cast<std::int64_t>(get(bytes, at, 8))};
-    frame.mean_luma = std::bit_cast<double>(get(bytes, at + 8, 8));
-    frame.peak_luma = std::bit_cast<double>(get(bytes, at + 16, 8));
-    frame.green_share = std::bit_cast<double>(get(bytes, at + 24, 8));
-    frame.white_share = std::bit_cast<double>(get(bytes, at + 32, 8));
-    frame.columns = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(get(bytes, at + 40, 4)));
+    frame.time = Time{static_cast<std::int64_t>(read_le(bytes, at, 8))};
+    frame.mean_luma = std::bit_cast<double>(read_le(bytes, at + 8, 8));
+    frame.peak_luma = std::bit_cast<double>(read_le(bytes, at + 16, 8));
+    frame.green_share = std::bit_cast<double>(read_le(bytes, at + 24, 8));
+    frame.white_share = std::bit_cast<double>(read_le(bytes, at + 32, 8));
+    frame.columns = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(read_le(bytes, at + 40, 4)));
     at += 44;
     if (!take_bytes(frame.luma) || !take_bytes(frame.scanlines)) return std::nullopt;
     frames.push_back(std::move(frame));
@@ -140,7 +140,7 @@ std::optional<std::vector<FrameStats>> CheckCache::decode(std::span<const std::u
 
 std::string CheckCache::key(const TimeRange& piece, const Project& project, seams::AnalysisSource& analysis,
                             std::int64_t width, bool scanlines) const {
-  const Time pad = longest_transition(project);
+  const Time pad = key_pad(project);
   const Time window_start = piece.start - pad;
   const Time window_end = piece.end() + pad;
 
@@ -195,7 +195,7 @@ std::string CheckCache::key(const TimeRange& piece, const Project& project, seam
 
 std::optional<std::vector<FrameStats>> CheckCache::load(const std::string& key) const {
   const std::filesystem::path path = file(key);
-  const auto stored = read_regular_file(path);
+  const auto stored = read_cache_file(path);
   if (!stored) return std::nullopt;
   const auto bytes = lzfse::decompress(*stored);
   if (!bytes) return std::nullopt;

@@ -22,14 +22,14 @@ namespace {
 using test_timeline::sec;
 using test_timeline::span;
 
-constexpr std::int64_t kFrame = Time::per_second / 30;
+constexpr std::int64_t kCacheFrame = Time::per_second / 30;
 
-FrameStats frame_at(std::int64_t flicks, std::uint8_t shade = 7) {
+FrameStats stats_at(std::int64_t flicks, std::uint8_t shade = 7) {
   return FrameStats::create(Time{flicks}, {shade, 2, 3}, 3, {9}, 0.25, 0.5, 0.0, 0.125);
 }
 
 // Every frame of 30 frames a second in the ranges, counting the calls and the ranges asked for.
-struct CountingRender {
+struct CountingCheckRender {
   int calls = 0;
   std::vector<std::vector<TimeRange>> asked;
   CheckRender callback() {
@@ -38,8 +38,8 @@ struct CountingRender {
       asked.push_back(ranges);
       std::vector<FrameStats> frames;
       for (const TimeRange& range : ranges) {
-        for (std::int64_t t = (range.start.flicks + kFrame - 1) / kFrame * kFrame; t < range.end().flicks; t += kFrame) {
-          frames.push_back(frame_at(t));
+        for (std::int64_t t = (range.start.flicks + kCacheFrame - 1) / kCacheFrame * kCacheFrame; t < range.end().flicks; t += kCacheFrame) {
+          frames.push_back(stats_at(t));
         }
       }
       return frames;
@@ -47,7 +47,7 @@ struct CountingRender {
   }
 };
 
-class ReadyAnalysis : public seams::EmptyAnalysisSource {
+class ReadyFlagsAnalysis : public seams::EmptyAnalysisSource {
  public:
   std::map<AnalysisKind, bool> ready;
   bool is_ready(AnalysisKind kind, const MediaItem&) override { return ready[kind]; }
@@ -80,11 +80,11 @@ class CheckCacheTest : public testing::Test {
 
   std::filesystem::path folder_;
   CheckCache cache_;
-  ReadyAnalysis analysis_;
+  ReadyFlagsAnalysis analysis_;
 };
 
 TEST(CheckCacheLayout, EncodesAndDecodesTheStatsLayout) {
-  const std::vector<FrameStats> frames = {frame_at(-5), frame_at(Time::per_second, 200)};
+  const std::vector<FrameStats> frames = {stats_at(-5), stats_at(Time::per_second, 200)};
   const std::vector<std::uint8_t> bytes = CheckCache::encode(frames);
   ASSERT_EQ(bytes.size(), 4u + 2 * (52 + 3 + 1));
   EXPECT_EQ(CheckCache::decode(bytes), frames);
@@ -99,7 +99,7 @@ TEST(CheckCacheLayout, EncodesAndDecodesTheStatsLayout) {
 }
 
 TEST(CheckCacheLayout, DecodesOnlyExactLayouts) {
-  const std::vector<std::uint8_t> good = CheckCache::encode({frame_at(1), frame_at(2)});
+  const std::vector<std::uint8_t> good = CheckCache::encode({stats_at(1), stats_at(2)});
   const auto with = [&](std::size_t at, std::vector<std::uint8_t> patch) {
     std::vector<std::uint8_t> b = good;
     std::copy(patch.begin(), patch.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
@@ -133,7 +133,7 @@ TEST(CheckCacheLayout, DecodesOnlyExactLayouts) {
 }
 
 TEST_F(CheckCacheTest, ScansOnlyWhatIsMissingAndReadsPiecesBack) {
-  CountingRender render;
+  CountingCheckRender render;
   const Project p = project();
   auto first = cache_.scan(p, analysis_, {span(12, 23)}, 384, false, render.callback());
   ASSERT_TRUE(first);
@@ -156,17 +156,17 @@ TEST_F(CheckCacheTest, ScansOnlyWhatIsMissingAndReadsPiecesBack) {
 }
 
 TEST_F(CheckCacheTest, PiecesFollowTheTenSecondGrid) {
-  CountingRender render;
+  CountingCheckRender render;
   const Project p = project();
   ASSERT_TRUE(cache_.scan(p, analysis_, {span(0, 10)}, 384, false, render.callback()));
   EXPECT_EQ(files(), 1u);
-  ASSERT_TRUE(cache_.scan(p, analysis_, {TimeRange{Time{}, sec(10) + Time{kFrame}}}, 384, false, render.callback()));
+  ASSERT_TRUE(cache_.scan(p, analysis_, {TimeRange{Time{}, sec(10) + Time{kCacheFrame}}}, 384, false, render.callback()));
   EXPECT_EQ(files(), 2u);
-  EXPECT_EQ(render.asked.back(), (std::vector<TimeRange>{TimeRange{sec(10), Time{kFrame}}}));
+  EXPECT_EQ(render.asked.back(), (std::vector<TimeRange>{TimeRange{sec(10), Time{kCacheFrame}}}));
 }
 
 TEST_F(CheckCacheTest, DamagedFilesAreRenderedAgainAndRewritten) {
-  CountingRender render;
+  CountingCheckRender render;
   const Project p = project();
   ASSERT_TRUE(cache_.scan(p, analysis_, {span(0, 10)}, 384, false, render.callback()));
   const std::filesystem::path file = cache_.file(cache_.key(span(0, 10), p, analysis_, 384, false));
@@ -315,7 +315,7 @@ TEST_F(CheckCacheTest, EvictionRemovesTheLeastRecentlyUsedBeyondTheBudget) {
 TEST_F(CheckCacheTest, AReadRefreshesTheFileTime) {
   const Project p = project();
   const std::string key = cache_.key(span(0, 10), p, analysis_, 384, false);
-  cache_.save({frame_at(0)}, key);
+  cache_.save({stats_at(0)}, key);
   const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(5);
   std::filesystem::last_write_time(cache_.file(key), old);
   ASSERT_TRUE(cache_.load(key));

@@ -20,20 +20,20 @@
 namespace corvelin {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using CheckClock = std::chrono::steady_clock;
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
+double check_seconds_since(CheckClock::time_point start) {
+  return std::chrono::duration<double>(CheckClock::now() - start).count();
 }
 
 // The first `count` characters of the text.
-std::string leading_characters(std::string_view text, std::size_t count) {
+std::string first_characters(std::string_view text, std::size_t count) {
   std::size_t at = 0;
   for (std::size_t taken = 0; at < text.size() && taken < count; ++taken) utf8::decode_next(text, at);
   return utf8::lossy(text.substr(0, at));
 }
 
-CheckRender render_pass(const std::shared_ptr<seams::RenderBackend>& backend, const seams::RenderContext& context,
+CheckRender pass_render(const std::shared_ptr<seams::RenderBackend>& backend, const seams::RenderContext& context,
                         std::int64_t width, bool scanlines) {
   return [&backend, &context, width, scanlines](const std::vector<TimeRange>& ranges) {
     return backend->scan(context, ranges, width, scanlines);
@@ -85,7 +85,7 @@ std::string check_name(const Clip& clip, const Project& project) {
     return item ? last_path_component(item->path) : media->mediaID;
   }
   if (const TextContent* text = clip.content.as_text()) {
-    return fmt::format("title \"{}\"", leading_characters(text->text, 30));
+    return fmt::format("title \"{}\"", first_characters(text->text, 30));
   }
   if (const GraphicContent* graphic = clip.content.as_graphic()) {
     return graphic->template_name == "sectionCard" ? "section card" : "graphic " + graphic->template_name;
@@ -104,7 +104,7 @@ std::string last_path_component(std::string_view path) {
 }  // namespace check
 
 Result<CheckResult, ServiceError> FullCheckJob::run() const {
-  const Clock::time_point started = Clock::now();
+  const CheckClock::time_point started = CheckClock::now();
   quality_check::RecordedFrameTimes frame_times;
   for (const MediaItem& item : screen_media) {
     if (auto times = av::frame_times::FrameTimes::read_item(item, folder)) frame_times.emplace(item.id, std::move(*times));
@@ -116,11 +116,11 @@ Result<CheckResult, ServiceError> FullCheckJob::run() const {
     const CheckCache cache{cache_folder};
     if (screen_context) {
       auto scanned = cache.scan(screen_context->project, *analysis, screen_ranges, width, true,
-                                render_pass(render, *screen_context, width, true));
+                                pass_render(render, *screen_context, width, true));
       if (!scanned) return unexpected(std::move(scanned.error()));
       screen = std::move(*scanned);
     }
-    auto scanned = cache.scan(project, *analysis, ranges, width, false, render_pass(render, context, width, false));
+    auto scanned = cache.scan(project, *analysis, ranges, width, false, pass_render(render, context, width, false));
     if (!scanned) return unexpected(std::move(scanned.error()));
     picture = std::move(*scanned);
   }
@@ -138,12 +138,12 @@ Result<CheckResult, ServiceError> FullCheckJob::run() const {
   result.warnings = warnings;
   result.note = note;
   result.frames = picture ? static_cast<std::int64_t>(picture->size()) : 0;
-  result.seconds = seconds_since(started);
+  result.seconds = check_seconds_since(started);
   return result;
 }
 
 Result<CheckResult, ServiceError> CutCheckJob::run() const {
-  const Clock::time_point started = Clock::now();
+  const CheckClock::time_point started = CheckClock::now();
   CutCheckResult found;
   if (!ranges.empty()) {
     std::vector<const Track*> tracks;
@@ -160,7 +160,7 @@ Result<CheckResult, ServiceError> CutCheckJob::run() const {
   result.warnings = std::move(found.warnings);
   result.commands = std::move(found.commands);
   result.note = note;
-  result.seconds = seconds_since(started);
+  result.seconds = check_seconds_since(started);
   return result;
 }
 

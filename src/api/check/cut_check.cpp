@@ -14,7 +14,7 @@
 namespace corvelin {
 namespace {
 
-constexpr float kSilence = -120;
+constexpr float kSilentLevel = -120;
 constexpr double kFrameSeconds = 0.01;
 // Cuts and pauses further apart than this are not worth a trim.
 constexpr double kReach = 0.300000001;
@@ -23,41 +23,41 @@ constexpr int kPauseFrames = 8;
 constexpr int kRunFrames = 30;
 constexpr int kLoudFrames = 5;
 
-Time one_frame(const Project& project) { return project.settings.frameRate.frame_duration(); }
+Time frame_of(const Project& project) { return project.settings.frameRate.frame_duration(); }
 
 // The media stretch the clip plays: speed × duration on the 48 kHz grid, nothing for a freeze frame.
-Time source_length(const Clip& clip) {
+Time played_source_length(const Clip& clip) {
   if (clip.freezeFrame) return Time{};
   return Time{static_cast<std::int64_t>(std::round(clip.speed * clip.duration.seconds() * 48'000)) * 14'700};
 }
 
-bool speech_clip(const Clip& clip, const MediaItem* media) {
+bool is_speech_clip(const Clip& clip, const MediaItem* media) {
   return clip.enabled && !(clip.audio && clip.audio->muted) && !clip.freezeFrame && clip.content.as_media() &&
          media != nullptr && media->hasAudio && media->role != MediaRole::music && media->role != MediaRole::sfx;
 }
 
-bool in_ranges(Time t, const std::vector<TimeRange>& ranges) {
+bool cut_in_ranges(Time t, const std::vector<TimeRange>& ranges) {
   return std::any_of(ranges.begin(), ranges.end(),
                      [&](const TimeRange& r) { return r.start <= t && t <= r.end(); });
 }
 
-std::int64_t distance(Time a, Time b) { return a.flicks > b.flicks ? a.flicks - b.flicks : b.flicks - a.flicks; }
+std::int64_t flicks_apart(Time a, Time b) { return a.flicks > b.flicks ? a.flicks - b.flicks : b.flicks - a.flicks; }
 
 // Whether `next` continues `clip`'s media straight on: the same file at the same speed from where it left off.
-bool through_edit(const Clip& clip, const Clip& next, std::int64_t half_frame) {
+bool continues_straight_on(const Clip& clip, const Clip& next, std::int64_t half_frame) {
   return clip.content.as_media()->mediaID == next.content.as_media()->mediaID && clip.speed == next.speed &&
-         distance(next.sourceStart, clip.sourceStart + source_length(clip)) <= half_frame;
+         flicks_apart(next.sourceStart, clip.sourceStart + played_source_length(clip)) <= half_frame;
 }
 
 // The frames of one window with their quiet and pause flags.
-struct Frames {
+struct CutWindow {
   const SpeechEnergy& energy;
   const SpeechLevels& levels;
   int n = 0;
   std::vector<bool> quiet;
   std::vector<bool> pause;
 
-  Frames(const SpeechEnergy& e, const SpeechLevels& l) : energy(e), levels(l), n(static_cast<int>(e.levels.size())) {
+  CutWindow(const SpeechEnergy& e, const SpeechLevels& l) : energy(e), levels(l), n(static_cast<int>(e.levels.size())) {
     quiet.resize(static_cast<std::size_t>(n));
     pause.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) quiet[at(i)] = level(i) < levels.quiet_level && high(i) < levels.quiet_high;
@@ -76,8 +76,8 @@ struct Frames {
   }
   static std::size_t at(int i) { return static_cast<std::size_t>(i); }
   bool inside(int i) const { return i >= 0 && i < n; }
-  float level(int i) const { return inside(i) ? energy.levels[at(i)] : kSilence; }
-  float high(int i) const { return inside(i) && at(i) < energy.high_levels.size() ? energy.high_levels[at(i)] : kSilence; }
+  float level(int i) const { return inside(i) ? energy.levels[at(i)] : kSilentLevel; }
+  float high(int i) const { return inside(i) && at(i) < energy.high_levels.size() ? energy.high_levels[at(i)] : kSilentLevel; }
   bool is_pause(int i) const { return pause[at(i)]; }
   bool is_quiet(int i) const { return quiet[at(i)]; }
   double time(int i) const { return energy.start + kFrameSeconds * i; }
@@ -95,7 +95,7 @@ struct Frames {
   }
   // The loudest of ten frames from `from` by `step`, frames outside skipped.
   float loudest(int from, int step) const {
-    float top = kSilence;
+    float top = kSilentLevel;
     bool any = false;
     for (int j = 0, i = from; j < 10; ++j, i += step) {
       if (!inside(i)) continue;
@@ -104,7 +104,7 @@ struct Frames {
     }
     return top;
   }
-  // Where a walk from `from` by `step` over speech stops, and that frame edge's distance from `t`.
+  // Where a walk from `from` by `step` over speech stops, and that frame edge's flicks_apart from `t`.
   std::pair<int, double> walk(int from, int step, double t) const {
     int r = from;
     while (inside(r) && !is_pause(r)) r += step;
@@ -116,7 +116,7 @@ struct Frames {
 }  // namespace
 
 std::pair<float, float> SpeechLevels::spread(std::vector<float> levels) {
-  if (levels.empty()) return {kSilence, kSilence};
+  if (levels.empty()) return {kSilentLevel, kSilentLevel};
   std::sort(levels.begin(), levels.end());
   const std::size_t n = levels.size();
   return {levels[n / 10], levels[std::min(n * 9 / 10, n - 1)]};
@@ -128,7 +128,7 @@ SpeechLevels SpeechLevels::of(std::span<const SpeechEnergy> energies) {
   for (const SpeechEnergy& energy : energies) {
     whole.insert(whole.end(), energy.levels.begin(), energy.levels.end());
     for (std::size_t i = 0; i < energy.levels.size(); ++i) {
-      high.push_back(i < energy.high_levels.size() ? energy.high_levels[i] : kSilence);
+      high.push_back(i < energy.high_levels.size() ? energy.high_levels[i] : kSilentLevel);
     }
   }
   const auto [p10, p90] = spread(std::move(whole));
@@ -143,7 +143,7 @@ SpeechLevels SpeechLevels::of(std::span<const SpeechEnergy> energies) {
 }
 
 CutAudit CutAudit::judge(const SpeechEnergy& energy, const SpeechLevels& levels, bool at_start, double time) {
-  const Frames f(energy, levels);
+  const CutWindow f(energy, levels);
   const double x = (time - energy.start) / kFrameSeconds;
   const int a = static_cast<int>(std::ceil(x - 1e-6));
   const int b = static_cast<int>(std::floor(x + 1e-6));
@@ -164,7 +164,7 @@ CutAudit CutAudit::judge(const SpeechEnergy& energy, const SpeechLevels& levels,
   const bool in_dip = dip <= std::min(f.loudest(kept, inward), f.loudest(removed, outward)) - 12;
   if (in_dip) {
     if (at_start) return audit;
-    float hiss = kSilence;
+    float hiss = kSilentLevel;
     for (int i = removed; i <= removed + 2; ++i) {
       if (f.inside(i)) hiss = std::max(hiss, f.high(i));
     }
@@ -219,7 +219,7 @@ CutAudit CutAudit::judge(const SpeechEnergy& energy, const SpeechLevels& levels,
 namespace cut_check {
 
 Time source_cut(const CutCheckEdge& edge) {
-  return edge.edge == ClipEdge::start ? edge.clip.sourceStart : edge.clip.sourceStart + source_length(edge.clip);
+  return edge.edge == ClipEdge::start ? edge.clip.sourceStart : edge.clip.sourceStart + played_source_length(edge.clip);
 }
 
 Time timeline_cut(const CutCheckEdge& edge) {
@@ -230,27 +230,27 @@ std::vector<CutCheckEdge> edges(const Project& project, std::span<const Track* c
                                 const std::vector<TimeRange>& ranges) {
   std::vector<CutCheckEdge> out;
   if (ranges.empty()) return out;
-  const std::int64_t half_frame = one_frame(project).flicks / 2;
+  const std::int64_t half_frame = frame_of(project).flicks / 2;
   for (const Track* track : speech_tracks) {
     std::vector<std::pair<const Clip*, const MediaItem*>> kept;
     for (const Clip& clip : track->clips) {
       const MediaContent* content = clip.content.as_media();
       const MediaItem* media = content ? project.media_item(content->mediaID) : nullptr;
-      if (speech_clip(clip, media)) kept.emplace_back(&clip, media);
+      if (is_speech_clip(clip, media)) kept.emplace_back(&clip, media);
     }
     std::stable_sort(kept.begin(), kept.end(), [](const auto& x, const auto& y) { return x.first->start < y.first->start; });
     for (std::size_t i = 0; i < kept.size(); ++i) {
       const Clip& clip = *kept[i].first;
-      const Clip* before = i > 0 && distance(end_of(*kept[i - 1].first), clip.start) <= half_frame ? kept[i - 1].first
+      const Clip* before = i > 0 && flicks_apart(end_of(*kept[i - 1].first), clip.start) <= half_frame ? kept[i - 1].first
                                                                                                     : nullptr;
       const Clip* after =
-          i + 1 < kept.size() && distance(kept[i + 1].first->start, end_of(clip)) <= half_frame ? kept[i + 1].first
+          i + 1 < kept.size() && flicks_apart(kept[i + 1].first->start, end_of(clip)) <= half_frame ? kept[i + 1].first
                                                                                                  : nullptr;
-      if (!(before && through_edit(*before, clip, half_frame)) && in_ranges(clip.start, ranges)) {
+      if (!(before && continues_straight_on(*before, clip, half_frame)) && cut_in_ranges(clip.start, ranges)) {
         out.push_back(CutCheckEdge{*kept[i].second, clip, before ? std::optional(before->id) : std::nullopt,
                                    ClipEdge::start});
       }
-      if (!(after && through_edit(clip, *after, half_frame)) && in_ranges(end_of(clip), ranges)) {
+      if (!(after && continues_straight_on(clip, *after, half_frame)) && cut_in_ranges(end_of(clip), ranges)) {
         out.push_back(
             CutCheckEdge{*kept[i].second, clip, after ? std::optional(after->id) : std::nullopt, ClipEdge::end});
       }
@@ -261,7 +261,7 @@ std::vector<CutCheckEdge> edges(const Project& project, std::span<const Track* c
 
 std::optional<Time> shift(const CutCheckEdge& edge, const CutAudit& audit, const Project& project) {
   if (!audit.fix) return std::nullopt;
-  const Time frame = one_frame(project);
+  const Time frame = frame_of(project);
   const Clip& clip = edge.clip;
   if (frame.flicks <= 0 || !(clip.speed > 0)) return std::nullopt;
   const double speed = clip.speed;

@@ -19,27 +19,27 @@ namespace {
 
 using test_timeline::sec;
 
-constexpr int kWindow = 400;  // 4 s of 10 ms frames from 0
-constexpr float kSpeech = -20;
+constexpr int kCutWindow = 400;  // 4 s of 10 ms frames from 0
+constexpr float kSpeechLevel = -20;
 constexpr float kSpeechHigh = -30;
-constexpr float kQuiet = -80;
+constexpr float kQuietLevel = -80;
 
 // Speech all through, with stretches set quieter or louder.
-struct Envelope {
+struct SoundShape {
   SpeechEnergy energy;
-  explicit Envelope(int frames = kWindow, double start = 0) {
-    energy.levels.assign(static_cast<std::size_t>(frames), kSpeech);
+  explicit SoundShape(int frames = kCutWindow, double start = 0) {
+    energy.levels.assign(static_cast<std::size_t>(frames), kSpeechLevel);
     energy.high_levels.assign(static_cast<std::size_t>(frames), kSpeechHigh);
     energy.start = start;
   }
-  Envelope& set(int from, int to, float level, float high) {
+  SoundShape& set(int from, int to, float level, float high) {
     for (int i = from; i <= to; ++i) {
       energy.levels[static_cast<std::size_t>(i)] = level;
       energy.high_levels[static_cast<std::size_t>(i)] = high;
     }
     return *this;
   }
-  Envelope& quiet(int from, int to) { return set(from, to, kQuiet, kQuiet); }
+  SoundShape& quiet(int from, int to) { return set(from, to, kQuietLevel, kQuietLevel); }
 };
 
 const SpeechLevels kLevels{-50, -60, -30, -40, -35};
@@ -67,7 +67,7 @@ TEST(CutAudit, JudgesCutsFromTheSpeechAroundThem) {
   const SpeechLevels close_levels{-40, -60, -38, -40, -35};
   const struct {
     const char* what;
-    Envelope envelope;
+    SoundShape envelope;
     SpeechLevels levels;
     bool at_start;
     double time;
@@ -77,29 +77,29 @@ TEST(CutAudit, JudgesCutsFromTheSpeechAroundThem) {
     bool high_only;
     std::optional<double> to;
   } cases[] = {
-      {"running speech, no pause near", Envelope(), kLevels, true, 2.0, true, {}, {}, false, {}},
-      {"a cut in a pause", Envelope().quiet(190, 215), kLevels, true, 2.0, false, {}, {}, false, {}},
-      {"pause before: the voice starts 0.10 s before", Envelope().quiet(180, 189), kLevels, true, 2.0, true, 0.10, {},
+      {"running speech, no pause near", SoundShape(), kLevels, true, 2.0, true, {}, {}, false, {}},
+      {"a cut in a pause", SoundShape().quiet(190, 215), kLevels, true, 2.0, false, {}, {}, false, {}},
+      {"pause before: the voice starts 0.10 s before", SoundShape().quiet(180, 189), kLevels, true, 2.0, true, 0.10, {},
        false, 1.86},
-      {"four loud frames removed are too few", Envelope().quiet(0, 195), kLevels, true, 2.0, false, {}, {}, false, {}},
-      {"five loud frames removed clip", Envelope().quiet(0, 194), kLevels, true, 2.0, true, 0.05, {}, false, 1.91},
-      {"equal pauses: the edge goes outward", Envelope().quiet(180, 189).quiet(210, 219), kLevels, true, 2.0, true,
+      {"four loud frames removed are too few", SoundShape().quiet(0, 195), kLevels, true, 2.0, false, {}, {}, false, {}},
+      {"five loud frames removed clip", SoundShape().quiet(0, 194), kLevels, true, 2.0, true, 0.05, {}, false, 1.91},
+      {"equal pauses: the edge goes outward", SoundShape().quiet(180, 189).quiet(210, 219), kLevels, true, 2.0, true,
        0.10, {}, false, 1.86},
-      {"the nearer pause inward", Envelope().quiet(180, 189).quiet(205, 214), kLevels, true, 2.0, true, 0.10, {}, false,
+      {"the nearer pause inward", SoundShape().quiet(180, 189).quiet(205, 214), kLevels, true, 2.0, true, 0.10, {}, false,
        2.09},
-      {"a 50 ms pause: 25 ms inside", Envelope(100).quiet(0, 4), kLevels, true, 0.2, true, 0.15, {}, false, 0.025},
-      {"a start edge in a dip", Envelope().set(198, 201, -45, -50).set(202, 229, -32, -30), kLevels, true, 2.0, false,
+      {"a 50 ms pause: 25 ms inside", SoundShape(100).quiet(0, 4), kLevels, true, 0.2, true, 0.15, {}, false, 0.025},
+      {"a start edge in a dip", SoundShape().set(198, 201, -45, -50).set(202, 229, -32, -30), kLevels, true, 2.0, false,
        {}, {}, false, {}},
-      {"an end edge in a dip without a hiss", Envelope().set(198, 201, -45, -50).set(202, 229, -32, -30), kLevels,
+      {"an end edge in a dip without a hiss", SoundShape().set(198, 201, -45, -50).set(202, 229, -32, -30), kLevels,
        false, 2.0, false, {}, {}, false, {}},
       {"an end edge in a dip with a hiss after it",
-       Envelope().set(198, 201, -45, -50).set(202, 229, -32, -30).set(201, 201, -45, -20), kLevels, false, 2.0, true,
+       SoundShape().set(198, 201, -45, -50).set(202, 229, -32, -30).set(201, 201, -45, -20), kLevels, false, 2.0, true,
        {}, {}, true, {}},
-      {"a short quiet gap inside a word", Envelope().set(0, 399, -35, -30).set(199, 201, -41, -70), close_levels, true,
+      {"a short quiet gap inside a word", SoundShape().set(0, 399, -35, -30).set(199, 201, -41, -70), close_levels, true,
        2.0, true, {}, 0.03, false, {}},
-      {"a cut inside a frame judges it on both sides", Envelope().quiet(180, 189), kLevels, true, 2.005, true, 0.105,
+      {"a cut inside a frame judges it on both sides", SoundShape().quiet(180, 189), kLevels, true, 2.005, true, 0.105,
        {}, false, 1.86},
-      {"a cut outside the window", Envelope(), kLevels, true, 4.5, false, {}, {}, false, {}},
+      {"a cut outside the window", SoundShape(), kLevels, true, 4.5, false, {}, {}, false, {}},
   };
   for (const auto& c : cases) {
     const CutAudit audit = CutAudit::judge(c.envelope.energy, c.levels, c.at_start, c.time);
@@ -121,7 +121,7 @@ TEST(CutAudit, JudgesCutsFromTheSpeechAroundThem) {
   }
 }
 
-Project speech_project() {
+Project cut_speech_project() {
   using namespace test_timeline;
   Project p = timeline({audio("a1", "Voice", RippleMode::cut,
                               {at_source(media_clip("c1", 0, 5, "med_v"), 0), at_source(media_clip("c2", 5, 5, "med_v"), 5),
@@ -135,22 +135,22 @@ Project speech_project() {
   return p;
 }
 
-std::vector<const Track*> tracks_of(const Project& p) { return {&p.audioTracks[0]}; }
+std::vector<const Track*> cut_tracks_of(const Project& p) { return {&p.audioTracks[0]}; }
 
 TEST(CutCheck, EdgesSkipThroughEditsAndKeepRangeEnds) {
-  const Project p = speech_project();
-  const auto edges = cut_check::edges(p, tracks_of(p), {TimeRange{Time{}, sec(10)}});
+  const Project p = cut_speech_project();
+  const auto edges = cut_check::edges(p, cut_tracks_of(p), {TimeRange{Time{}, sec(10)}});
   std::vector<std::string> seen;
   for (const CutCheckEdge& e : edges) {
     seen.push_back(e.clip.id + (e.edge == ClipEdge::start ? " start " : " end ") + e.neighbour.value_or("-"));
   }
   // c1 -> c2 continues the file; the music clip is no speech; 10 s is the range's end and is included.
   EXPECT_EQ(seen, (std::vector<std::string>{"c1 start -", "c2 end c3", "c3 start c2"}));
-  EXPECT_TRUE(cut_check::edges(p, tracks_of(p), {}).empty());
+  EXPECT_TRUE(cut_check::edges(p, cut_tracks_of(p), {}).empty());
 }
 
 // Sound for every read from a function of the media time; files named in `unreadable` fail.
-class SoundJobs final : public seams::MediaJobs {
+class CutSoundJobs final : public seams::MediaJobs {
  public:
   std::function<SpeechEnergy(double, double)> sound;
   std::vector<std::string> unreadable;
@@ -190,18 +190,18 @@ SpeechEnergy speech_with_pauses(double from, double to) {
   for (int i = 0; i < n; ++i) {
     const double t = from + 0.01 * i + 1e-9;
     const bool quiet = t < from + 0.5 || (t >= 10.05 && t < 10.2) || (t >= 19.85 && t < 19.95);
-    e.levels.push_back(quiet ? kQuiet : kSpeech);
-    e.high_levels.push_back(quiet ? kQuiet : kSpeechHigh);
+    e.levels.push_back(quiet ? kQuietLevel : kSpeechLevel);
+    e.high_levels.push_back(quiet ? kQuietLevel : kSpeechHigh);
   }
   return e;
 }
 
 TEST(CutCheck, RunsReportsClippedWordsWithTrimsLatestFirst) {
-  const Project p = speech_project();
+  const Project p = cut_speech_project();
   const auto folder = project_folder::ProjectFolder::create("/projects/p");
-  SoundJobs jobs;
+  CutSoundJobs jobs;
   jobs.sound = speech_with_pauses;
-  const CutCheckResult result = cut_check::run(p, tracks_of(p), folder, {TimeRange{sec(5), sec(5)}}, jobs);
+  const CutCheckResult result = cut_check::run(p, cut_tracks_of(p), folder, {TimeRange{sec(5), sec(5)}}, jobs);
   EXPECT_EQ(result.cuts, 2);
   // Windows around source 10 s (c2's end) and 20 s (c3's start), four seconds each, apart.
   EXPECT_EQ(jobs.reads, (std::vector<std::pair<double, double>>{{8, 12}, {18, 22}}));
@@ -224,7 +224,7 @@ TEST(CutCheck, RunsReportsClippedWordsWithTrimsLatestFirst) {
 
   // Unreadable sound: one warning, nothing judged.
   jobs.unreadable = {"voice.wav"};
-  const CutCheckResult unread = cut_check::run(p, tracks_of(p), folder, {TimeRange{sec(5), sec(5)}}, jobs);
+  const CutCheckResult unread = cut_check::run(p, cut_tracks_of(p), folder, {TimeRange{sec(5), sec(5)}}, jobs);
   EXPECT_EQ(unread.cuts, 2);
   EXPECT_TRUE(unread.problems.empty());
   EXPECT_EQ(unread.warnings, (std::vector<std::string>{"Couldn't read the sound of voice.wav, so its cuts weren't checked."}));
@@ -236,13 +236,13 @@ TEST(CutCheck, RunsReportsClippedWordsWithTrimsLatestFirst) {
     for (float& level : e.levels) level -= 50;
     return e;
   };
-  const CutCheckResult quiet = cut_check::run(p, tracks_of(p), folder, {TimeRange{sec(5), sec(5)}}, jobs);
+  const CutCheckResult quiet = cut_check::run(p, cut_tracks_of(p), folder, {TimeRange{sec(5), sec(5)}}, jobs);
   EXPECT_TRUE(quiet.problems.empty());
   EXPECT_TRUE(quiet.warnings.empty());
 }
 
 TEST(CutCheck, ShiftsStayWithinTheClipAndItsMedia) {
-  const Project p = speech_project();
+  const Project p = cut_speech_project();
   CutCheckEdge edge{p.media[0], *p.clip("c1"), std::nullopt, ClipEdge::start};
   CutAudit audit;
   audit.clipped = true;
@@ -273,8 +273,8 @@ TEST(CutCheck, AnUnreadableRealFileWarns) {
                                     ("corvelin-cut-check-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   { std::ofstream(dir / "voice.wav") << "not a sound file"; }
-  const Project p = speech_project();
-  const CutCheckResult result = cut_check::run(p, tracks_of(p), project_folder::ProjectFolder::create(dir),
+  const Project p = cut_speech_project();
+  const CutCheckResult result = cut_check::run(p, cut_tracks_of(p), project_folder::ProjectFolder::create(dir),
                                                {TimeRange{sec(5), sec(5)}}, *seams::media_jobs());
   std::filesystem::remove_all(dir);
   EXPECT_EQ(result.warnings, (std::vector<std::string>{"Couldn't read the sound of voice.wav, so its cuts weren't checked."}));

@@ -26,31 +26,31 @@ namespace {
 
 constexpr std::string_view kNothingWaiting = "Nothing is waiting for review, so there was nothing to check.";
 constexpr Time kChangePad{Time::per_second / 2};
-constexpr std::int64_t kMinWidth = 64;
-constexpr std::int64_t kMaxWidth = 1920;
+constexpr std::int64_t kMinCheckWidth = 64;
+constexpr std::int64_t kMaxCheckWidth = 1920;
 
-ServiceError bad_request(std::string message) {
+ServiceError check_refusal(std::string message) {
   return ServiceError::create(ServiceErrorCode::badRequest, std::move(message));
 }
 
-Result<bool, DecodeError> flag(const Obj& o, std::string_view key) {
+Result<bool, DecodeError> read_flag(const Obj& o, std::string_view key) {
   const auto value = TRY(o.opt<bool>(key));
   return value.value_or(false);
 }
 
-bool overlaps_any(Time start, Time end, const std::vector<TimeRange>& ranges) {
+bool overlaps_a_range(Time start, Time end, const std::vector<TimeRange>& ranges) {
   return std::any_of(ranges.begin(), ranges.end(),
                      [&](const TimeRange& r) { return start < r.end() && r.start < end; });
 }
 
 // The screen recordings with a picture that a visible, enabled clip plays within the screen ranges.
-std::vector<MediaItem> screen_media(const Project& project, const std::vector<TimeRange>& screen_ranges) {
+std::vector<MediaItem> screen_media_playing(const Project& project, const std::vector<TimeRange>& screen_ranges) {
   std::set<std::string, std::less<>> playing;
   for (const Track& track : project.videoTracks) {
     if (track.hidden) continue;
     for (const Clip& clip : track.clips) {
       const MediaContent* media = clip.content.as_media();
-      if (clip.enabled && media && overlaps_any(clip.start, end_of(clip), screen_ranges)) playing.insert(media->mediaID);
+      if (clip.enabled && media && overlaps_a_range(clip.start, end_of(clip), screen_ranges)) playing.insert(media->mediaID);
     }
   }
   std::vector<MediaItem> items;
@@ -67,9 +67,9 @@ Result<CheckRequest, DecodeError> JsonCodec<CheckRequest>::read(const Json& j) {
   CheckRequest request;
   request.from = TRY(time_text::decode_time(o, "from"));
   request.to = TRY(time_text::decode_time(o, "to"));
-  request.changed = TRY(flag(o, "changed"));
-  request.quick = TRY(flag(o, "quick"));
-  request.cuts = TRY(flag(o, "cuts"));
+  request.changed = TRY(read_flag(o, "changed"));
+  request.quick = TRY(read_flag(o, "quick"));
+  request.cuts = TRY(read_flag(o, "cuts"));
   request.width = TRY(o.opt<std::int64_t>("width"));
   return request;
 }
@@ -129,7 +129,7 @@ Result<CheckJob, ServiceError> prepare_check(EngineService& service, const Check
   std::optional<std::string> note;
   if (request.changed) {
     if (request.from || request.to) {
-      return unexpected(bad_request("Check what changed, or a stretch with from and to, not both."));
+      return unexpected(check_refusal("Check what changed, or a stretch with from and to, not both."));
     }
     const ReviewLog log = service.session()->review()->log();
     for (const TimeRange& region : changed_regions(log, project)) {
@@ -141,9 +141,9 @@ Result<CheckJob, ServiceError> prepare_check(EngineService& service, const Check
   } else {
     const Time start = request.from.value_or(Time{});
     const Time end = std::min(request.to.value_or(duration), duration);
-    if (start < Time{}) return unexpected(bad_request("from can't be negative."));
+    if (start < Time{}) return unexpected(check_refusal("from can't be negative."));
     if (end - start <= Time{}) {
-      return unexpected(bad_request(fmt::format("Nothing to check between {} and {}: the timeline is {} long.",
+      return unexpected(check_refusal(fmt::format("Nothing to check between {} and {}: the timeline is {} long.",
                                                 display_text(start), display_text(end), display_text(duration))));
     }
     ranges.push_back(TimeRange{start, end - start});
@@ -151,14 +151,14 @@ Result<CheckJob, ServiceError> prepare_check(EngineService& service, const Check
   ranges = quality_check::merge(ranges);
 
   if (request.cuts) {
-    if (request.quick) return unexpected(bad_request("A cuts check renders nothing already, so it doesn't take quick."));
+    if (request.quick) return unexpected(check_refusal("A cuts check renders nothing already, so it doesn't take quick."));
     CutCheckJob job{project, {}, ranges, folder, note, service.session()->jobs(), snapshot.revision};
     for (const Track* track : transcript_tools::speech_tracks(project)) job.speech_tracks.push_back(*track);
     return CheckJob{std::move(job)};
   }
 
   const std::int64_t width = request.width.value_or(kDefaultWidth);
-  if (width < kMinWidth || width > kMaxWidth) return unexpected(bad_request("width is 64 to 1920 pixels."));
+  if (width < kMinCheckWidth || width > kMaxCheckWidth) return unexpected(check_refusal("width is 64 to 1920 pixels."));
   auto context = image_ops::render_context(service, project, std::nullopt);
   if (!context) return unexpected(std::move(context.error()));
 
@@ -192,7 +192,7 @@ Result<CheckJob, ServiceError> prepare_check(EngineService& service, const Check
         seams::RenderContext screen = job.context;
         screen.project = std::move(*reduced);
         job.screen_context = std::move(screen);
-        job.screen_media = screen_media(project, job.screen_ranges);
+        job.screen_media = screen_media_playing(project, job.screen_ranges);
       }
     }
   }

@@ -18,7 +18,7 @@ using test_timeline::sec;
 using testing_support::json_at;
 
 // Every frame at 30 a second of what it is asked for, mid-grey; counts the calls.
-class CountingScan final : public seams::UnavailableRenderBackend {
+class CountingCheckScan final : public seams::UnavailableRenderBackend {
  public:
   std::atomic<int> calls = 0;
   Result<std::vector<FrameStats>, ServiceError> scan(const seams::RenderContext&, const std::vector<TimeRange>& ranges,
@@ -50,7 +50,7 @@ class CheckOpsTest : public EngineFixture {
   }
   std::filesystem::path cache_folder() { return session_->folder().cache_folder() / "check"; }
 
-  std::shared_ptr<CountingScan> render_ = std::make_shared<CountingScan>();
+  std::shared_ptr<CountingCheckScan> render_ = std::make_shared<CountingCheckScan>();
 };
 
 TEST_F(CheckOpsTest, RefusesBadRequestsInOrder) {
