@@ -152,7 +152,7 @@ TEST_F(CheckCacheTest, ScansOnlyWhatIsMissingAndReadsPiecesBack) {
   EXPECT_EQ(render.calls, 2);
   EXPECT_EQ(files(), 4u);
   ASSERT_TRUE(cache_.scan(p, analysis_, {span(0, 40)}, 384, false, render.callback()));
-  EXPECT_EQ(render.asked.back(), (std::vector<TimeRange>{span(0, 12), span(35, 5)}));
+  EXPECT_EQ(render.asked.back(), (std::vector<TimeRange>{span(0, 20), span(30, 10)}));
 }
 
 TEST_F(CheckCacheTest, PiecesFollowTheTenSecondGrid) {
@@ -256,8 +256,8 @@ TEST_F(CheckCacheTest, KeysFollowWhatThePieceShows) {
       {"a marker added", [](Project& p) { p.markers.push_back(marker("m1", 2)); }, false},
       {"the project settings", [](Project& p) { p.settings.frameRate = FrameRate{25, 1}; }, true},
       {"a track switch", [](Project& p) { p.videoTracks[0].hidden = true; }, true},
-      {"a far transition lengthening the pad",
-       [](Project& p) { p.videoTracks[0].transitions.push_back(transition("t1", "b", "c", 2)); }, true},
+      {"a far transition widening the window onto another clip",
+       [](Project& p) { p.videoTracks[0].transitions.push_back(transition("t1", "b", "c", 6)); }, true},
       {"a far transition within the pad", [](Project& p) {
          p.videoTracks[0].transitions.push_back(transition("t1", "b", "c", 0.5));
        }, false},

@@ -186,8 +186,11 @@ CutAudit CutAudit::judge(const SpeechEnergy& energy, const SpeechLevels& levels,
     audit.gap = (hi - lo + 1) * kFrameSeconds;
   }
 
+  // Distances are whole frames apart, so two that differ only by rounding count as equal, and equal ones go
+  // outward.
+  constexpr double same = 1e-9;
   std::optional<std::pair<int, int>> chosen;  // stopping frame, direction
-  if (out_distance <= kReach && (in_distance > kReach || out_distance <= in_distance)) {
+  if (out_distance <= kReach && (in_distance > kReach || out_distance <= in_distance + same)) {
     chosen = std::pair{out_stop, outward};
   } else if (in_distance <= kReach) {
     chosen = std::pair{in_stop, inward};

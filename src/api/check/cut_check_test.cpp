@@ -85,6 +85,8 @@ TEST(CutAudit, JudgesCutsFromTheSpeechAroundThem) {
       {"five loud frames removed clip", SoundShape().quiet(0, 194), kLevels, true, 2.0, true, 0.05, {}, false, 1.91},
       {"equal pauses: the edge goes outward", SoundShape().quiet(180, 189).quiet(210, 219), kLevels, true, 2.0, true,
        0.10, {}, false, 1.86},
+      {"equal pauses at an end edge: outward too, despite rounding",
+       SoundShape().quiet(180, 189).quiet(210, 219), kLevels, false, 2.0, true, 0.10, {}, false, 2.14},
       {"the nearer pause inward", SoundShape().quiet(180, 189).quiet(205, 214), kLevels, true, 2.0, true, 0.10, {}, false,
        2.09},
       {"a 50 ms pause: 25 ms inside", SoundShape(100).quiet(0, 4), kLevels, true, 0.2, true, 0.15, {}, false, 0.025},
