@@ -161,12 +161,18 @@ TEST(CheckAssembly, FixesComeLatestFirstAndNamesFollowTheClips) {
   Project p = timeline({video("v1", "Picture", RippleMode::cut,
                               {media_clip("m", 0, 1), named(media_clip("n", 1, 1), "Intro"),
                                text_clip("t", 2, 1, "A title that runs on for well over thirty characters"),
-                               clip_of("s", 3, 1), media_clip("x", 4, 1, "med_gone")})});
+                               clip_of("s", 3, 1), media_clip("x", 4, 1, "med_gone"),
+                               clip_of("card", 5, 1, ClipContent::graphic(GraphicContent{"sectionCard", {}, {}, {}})),
+                               clip_of("g", 6, 1, ClipContent::graphic(GraphicContent{"lowerThird", {}, {}, {}})),
+                               clip_of("adj", 7, 1, ClipContent::adjustment())})});
   p.media[0].path = "/media/takes/first take.mov";
   const auto names = check::clip_names({problem_at(0, std::nullopt, {"t", "m", "n"}),
-                                        problem_at(1, std::nullopt, {"s", "m", "x", "deleted"})},
+                                        problem_at(1, std::nullopt, {"s", "m", "x", "deleted", "card", "g", "adj"})},
                                        p);
-  EXPECT_EQ(names, (std::map<std::string, std::string>{{"m", "first take.mov"},
+  EXPECT_EQ(names, (std::map<std::string, std::string>{{"adj", "adjustment layer"},
+                                                       {"card", "section card"},
+                                                       {"g", "graphic lowerThird"},
+                                                       {"m", "first take.mov"},
                                                        {"n", "Intro"},
                                                        {"s", "solid"},
                                                        {"t", "title \"A title that runs on for well \""},
