@@ -20,6 +20,7 @@
 #include "media/io/facts/media_error.h"
 #include "media/io/probe/media_scanner.h"
 #include "media/io/probe/scanner_probe.h"
+#include "media/speech/speech_energy.h"
 
 namespace corvelin {
 struct Project;
@@ -50,6 +51,10 @@ class MediaJobs {
   virtual Result<media_scanner::ScanReport, ServiceError> scan_report(const project_folder::ProjectFolder& folder,
                                                                       const Project& project) = 0;
   virtual bool is_decodable(const std::filesystem::path& file) = 0;
+  // The levels every 10 ms of the file's sound from `from` to `to` seconds. Reading needs no jobs, so every
+  // jobs object answers through the one reader unless it says otherwise.
+  virtual Result<SpeechEnergy, MediaError> speech_energy_read(const std::filesystem::path& file, double from,
+                                                              double to);
 };
 
 // A fresh jobs object bound to no analysis: no jobs, requests ignored, scanning not available.
