@@ -107,6 +107,7 @@ bool Editor::follow_twin(ui::Context<Editor>& cx) {
     open->snapshot = snapshot.project;
     open->transcript_check_at.reset();  // the next poll checks the transcripts at once
     open->timeline.set_project(std::move(snapshot.project), snapshot.revision, now_of(cx));
+    if (open->snapshot) open->transcript.read(*open->snapshot);
     changed = true;
   }
   // The review marks are read against the project, so a new revision lays them again even when the log
