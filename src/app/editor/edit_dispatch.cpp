@@ -12,6 +12,7 @@
 #include "app/editor/menus/set_menus.h"
 #include "app/editor/open_project.h"
 #include "app/timeline/timeline.h"
+#include "app/transcript/pane.h"
 #include "core/commands/edit_batch.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/review/review_log.h"
@@ -64,6 +65,20 @@ void Editor::apply_creating(EditBatch batch, ui::Context<Editor>& cx) {
   const std::optional<CommitResult> committed = commit(*this, *open, std::move(batch), cx);
   if (committed) {
     if (OpenProject* still = state.open_project()) still->timeline.select_created(committed->created_ids);
+  }
+  cx.notify();
+}
+
+void Editor::cut_words(ui::Context<Editor>& cx) {
+  OpenProject* open = state.open_project();
+  if (!open || !open->host || !open->snapshot) return;
+  transcript::CutOutcome outcome = open->transcript.cut(*open->snapshot, open->timeline.revision);
+  if (auto* message = std::get_if<std::string>(&outcome)) {
+    open->timeline.say(std::move(*message), now_of(cx));
+  } else if (auto* batch = std::get_if<EditBatch>(&outcome)) {
+    if (commit(*this, *open, std::move(*batch), cx)) {
+      if (OpenProject* still = state.open_project()) still->transcript.clear_selection();
+    }
   }
   cx.notify();
 }
