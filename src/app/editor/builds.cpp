@@ -67,12 +67,14 @@ ui::Task<void> transcript_check(ui::WeakEntity<Editor> weak, ui::App& app, std::
                                 std::shared_ptr<const Project> project,
                                 std::shared_ptr<const transcript::TranscriptAnalysis> analysis,
                                 transcript::Delivered delivered) {
-  std::optional<transcript::Check> result = co_await app.background().spawn(
-      [project = std::move(project), analysis = std::move(analysis),
-       delivered = std::move(delivered)]() -> std::optional<transcript::Check> {
-        if (!project || !analysis) return std::nullopt;
-        return transcript::check(*project, *analysis, delivered);
-      });
+  // The work is named before it is awaited: a lambda with non-trivial captures made inside the await
+  // expression is destroyed twice by GCC 12.
+  auto work = [project, analysis, delivered]() -> std::optional<transcript::Check> {
+    if (!project || !analysis) return std::nullopt;
+    return transcript::check(*project, *analysis, delivered);
+  };
+  auto job = app.background().spawn(std::move(work));
+  std::optional<transcript::Check> result = co_await std::move(job);
   (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) {
     OpenProject* open = same_opening(e, opening);
     if (!open) return;
