@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 
 #include "api/codecs/time_text.h"
 #include "api/ops/transcript/transcript_tools.h"
@@ -142,14 +143,15 @@ std::vector<TimeRange> word_cuts(const Project& project, const Words& words, con
     Time to = next < said.size() ? said[next].start : kEndOfMedia;
     to = std::max(to, from);
 
-    std::vector<std::string_view> handled;
+    std::unordered_set<std::string_view> handled;
     const std::string* previous_clip = nullptr;
     for (std::size_t p = run.first; p <= run.last; ++p) {
       const std::string& clip_id = text_of(words.words[p].clip);
       if (previous_clip != nullptr && *previous_clip == clip_id) continue;
       previous_clip = &clip_id;
       const std::optional<Found> at = find_speech_clip(tracks, clip_id);
-      if (!at) continue;
+      // Every clip of a chain joins its neighbours both ways, so a handled clip's chain was handled whole.
+      if (!at || handled.contains(clip_id)) continue;
       const std::vector<Clip>& clips = at->track->clips;
       std::size_t begin = at->index;
       while (begin > 0 && joins(clips[begin - 1], clips[begin], clips[begin - 1])) --begin;
@@ -157,8 +159,7 @@ std::vector<TimeRange> word_cuts(const Project& project, const Words& words, con
       while (end + 1 < clips.size() && joins(clips[end], clips[end + 1], clips[end + 1])) ++end;
       for (std::size_t i = begin; i <= end; ++i) {
         const Clip& c = clips[i];
-        if (std::find(handled.begin(), handled.end(), c.id) != handled.end()) continue;
-        handled.push_back(c.id);
+        if (!handled.insert(c.id).second) continue;
         cutter.cut_through(c, from, to);
       }
     }
