@@ -69,40 +69,51 @@ Words Words::read(const Project& project, const Transcripts& transcripts) {
         continue;
       }
       for (const Clip* clip : clips) transcribed.push_back(TimeRange{clip->start, clip->duration});
-      const Transcript& transcript = *found->second;
+      const std::shared_ptr<const Transcript>& shared = found->second;
+      const Transcript& transcript = *shared;
       const SharedText media = share(*media_id);
       std::unordered_map<std::string_view, SharedText> clip_ids;
       for (const Clip* clip : clips) clip_ids.emplace(clip->id, share(clip->id));
+      const SharedText* last_clip = nullptr;  // placements come clip by clip, mostly
       for (const PlacedWord& placed : transcript_tools::placements(transcript, clips)) {
         if (placed.word >= transcript.words.size()) continue;
-        const auto clip = clip_ids.find(placed.clip);
-        if (clip == clip_ids.end()) continue;
+        if (last_clip == nullptr || **last_clip != placed.clip) {
+          const auto clip = clip_ids.find(placed.clip);
+          if (clip == clip_ids.end()) continue;
+          last_clip = &clip->second;
+        }
         const TranscriptWord& said = transcript.words[placed.word];
         Word word;
-        word.text = share(said.text);
-        word.clip = clip->second;
+        // The texts stay in the shared transcript: each word points into it and keeps it alive.
+        word.text = SharedText(shared, &said.text);
+        word.clip = *last_clip;
         word.media = media;
         word.start = placed.start;
         word.end = placed.end;
-        if (said.heard) word.heard = share(*said.heard);
+        if (said.heard) word.heard = SharedText(shared, &*said.heard);
         word.index = static_cast<std::uint32_t>(std::min<std::size_t>(placed.word, UINT32_MAX));
         out.words.push_back(std::move(word));
       }
     }
   }
 
-  std::stable_sort(out.words.begin(), out.words.end(), [](const Word& a, const Word& b) {
+  // One speech track's placements come sorted already; moving shared strings around costs more than looking.
+  const auto by_time = [](const Word& a, const Word& b) {
     return a.start != b.start ? a.start < b.start : a.end < b.end;
-  });
+  };
+  if (!std::is_sorted(out.words.begin(), out.words.end(), by_time))
+    std::stable_sort(out.words.begin(), out.words.end(), by_time);
 
   // The same speech heard through two overlapping clips is kept once; different overlapping words stay.
-  std::vector<Word> kept;
-  kept.reserve(out.words.size());
-  for (Word& word : out.words) {
-    if (!kept.empty() && word.start < kept.back().end && text_of(word.text) == text_of(kept.back().text)) continue;
-    kept.push_back(std::move(word));
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < out.words.size(); ++i) {
+    Word& word = out.words[i];
+    if (kept > 0 && word.start < out.words[kept - 1].end && text_of(word.text) == text_of(out.words[kept - 1].text))
+      continue;
+    if (kept != i) out.words[kept] = std::move(word);
+    ++kept;
   }
-  out.words = std::move(kept);
+  out.words.resize(kept, Word{});
 
   std::unordered_map<std::string_view, SharedText> names;
   for (std::size_t p = 0; p < out.words.size(); ++p) {
