@@ -3,16 +3,19 @@
 // it comes back to another opening or to none. The viewer's player, the captions operation and the
 // transcript check are not part of the application yet: a playback build makes nothing and finishes at
 // once (the first one still starts a waiting driver script), captions answer with the engine's
-// not-built sentence, and a transcript check finds nothing new.
+// not-built sentence, and a transcript check finds nothing new until the host hands out its analysis.
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "api/errors/service_error.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
+#include "app/transcript/status.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/editing/edit_error.h"
 #include "ui/core/app.h"
@@ -58,10 +61,27 @@ ui::Task<void> captions(ui::WeakEntity<Editor> weak, ui::App& app, std::uint64_t
   });
 }
 
-ui::Task<void> transcript_check(ui::WeakEntity<Editor> weak, ui::App& app, std::uint64_t opening) {
-  co_await app.background().spawn([] {});
-  (void)weak.update([&](Editor& e, ui::Context<Editor>&) {
-    if (OpenProject* open = same_opening(e, opening)) open->checking_transcripts = false;
+// Checks the snapshot's transcripts off the UI thread; the pane takes the result only while the same
+// opening is open, and reads the project again when new transcripts came.
+ui::Task<void> transcript_check(ui::WeakEntity<Editor> weak, ui::App& app, std::uint64_t opening,
+                                std::shared_ptr<const Project> project,
+                                std::shared_ptr<const transcript::TranscriptAnalysis> analysis,
+                                transcript::Delivered delivered) {
+  // The work is named before it is awaited: a lambda with non-trivial captures made inside the await
+  // expression is destroyed twice by GCC 12.
+  auto work = [project, analysis, delivered]() -> std::optional<transcript::Check> {
+    if (!project || !analysis) return std::nullopt;
+    return transcript::check(*project, *analysis, delivered);
+  };
+  auto job = app.background().spawn(std::move(work));
+  std::optional<transcript::Check> result = co_await std::move(job);
+  (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) {
+    OpenProject* open = same_opening(e, opening);
+    if (!open) return;
+    open->checking_transcripts = false;
+    if (!result) return;
+    if (open->transcript.take_check(std::move(*result)) && open->snapshot) open->transcript.read(*open->snapshot);
+    cx.notify();
   });
 }
 
@@ -99,8 +119,10 @@ void Editor::check_transcripts(ui::Context<Editor>& cx) {
   if (open->transcript_check_at && now < *open->transcript_check_at + kSettledCheck) return;
   open->transcript_check_at = now;
   open->checking_transcripts = true;
-  cx.spawn([opening = open->opening](ui::WeakEntity<Editor> weak, ui::App& app) {
-      return transcript_check(std::move(weak), app, opening);
+  cx.spawn([opening = open->opening, project = open->snapshot, analysis = open->transcript_analysis,
+            delivered = open->transcript.delivered](ui::WeakEntity<Editor> weak, ui::App& app) mutable {
+      return transcript_check(std::move(weak), app, opening, std::move(project), std::move(analysis),
+                              std::move(delivered));
     }).detach();
 }
 

@@ -280,8 +280,9 @@ std::string render_and_review(const Editor& e) {
 }
 
 std::string transcript(const Editor& e) {
-  return fmt::format("transcript row false tab Media/All - captions 0 model - card false editing {}",
-                     e.word_edit ? "-" : "");
+  const OpenProject* open = e.state.open_project();
+  return fmt::format("transcript row false tab Media/All {} captions 0 model - card false editing {}",
+                     open ? open->transcript.describe() : std::string("-"), e.word_edit ? "-" : "");
 }
 
 std::string inspector_and_canvas(const Editor&) { return "mode Edit inspector not read - sources []"; }

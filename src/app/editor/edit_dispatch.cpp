@@ -12,6 +12,7 @@
 #include "app/editor/menus/set_menus.h"
 #include "app/editor/open_project.h"
 #include "app/timeline/timeline.h"
+#include "app/transcript/pane.h"
 #include "core/commands/edit_batch.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/review/review_log.h"
@@ -68,6 +69,20 @@ void Editor::apply_creating(EditBatch batch, ui::Context<Editor>& cx) {
   cx.notify();
 }
 
+void Editor::cut_words(ui::Context<Editor>& cx) {
+  OpenProject* open = state.open_project();
+  if (!open || !open->host || !open->snapshot) return;
+  transcript::CutOutcome outcome = open->transcript.cut(*open->snapshot, open->timeline.revision);
+  if (auto* message = std::get_if<std::string>(&outcome)) {
+    open->timeline.say(std::move(*message), now_of(cx));
+  } else if (auto* batch = std::get_if<EditBatch>(&outcome)) {
+    if (commit(*this, *open, std::move(*batch), cx)) {
+      if (OpenProject* still = state.open_project()) still->transcript.clear_selection();
+    }
+  }
+  cx.notify();
+}
+
 void Editor::undo(ui::Context<Editor>& cx) {
   OpenProject* open = state.open_project();
   if (!open || !open->host) return;
@@ -107,6 +122,7 @@ bool Editor::follow_twin(ui::Context<Editor>& cx) {
     open->snapshot = snapshot.project;
     open->transcript_check_at.reset();  // the next poll checks the transcripts at once
     open->timeline.set_project(std::move(snapshot.project), snapshot.revision, now_of(cx));
+    if (open->snapshot) open->transcript.read(*open->snapshot);
     changed = true;
   }
   // The review marks are read against the project, so a new revision lays them again even when the log

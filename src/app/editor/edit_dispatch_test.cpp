@@ -15,6 +15,7 @@
 #include "app/editor/testing/opened_editor.h"
 #include "app/timeline/edits.h"
 #include "app/timeline/timeline_msg.h"
+#include "api/ops/transcript/transcript_tools.h"
 #include "core/review/review_log.h"
 
 namespace corvelin::app::editor {
@@ -164,6 +165,48 @@ TEST(EditDispatch, TheTimelineFollowsEachChangeWithItsReviewMarks) {
   // Undoing the agent's edit from the window takes its mark away again.
   h.act([](Editor& e, ui::Context<Editor>& cx) { e.undo(cx); });
   EXPECT_NE(describe().find(" review 0 notice \"\" | Camera[cut]x2 0.00..2.00 | "), std::string::npos) << describe();
+}
+
+TEST(EditDispatch, CuttingWordsCommitsAndThenDropsTheSelection) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  OpenProject& open = opened.open();
+  // The recording's sound, placed on the speech track.
+  const auto speech = transcript_tools::speech_tracks(*open.snapshot);
+  ASSERT_FALSE(speech.empty());
+  MediaItem voice = MediaItem::with_id("med_voice1", "voice.wav", MediaKind::audio, MediaRole::other);
+  voice.hasAudio = true;
+  voice.duration = Time::from_seconds(5);
+  const std::string media_id = voice.id;
+  Clip placed = Clip::create(ClipContent::media(media_id), Time::from_seconds(0), Time::from_seconds(1));
+  h.act([&](Editor& e, ui::Context<Editor>& cx) {
+    e.apply_edit(EditBatch::create("Place", {AddMediaArgs{.item = voice},
+                                             InsertClipArgs{.trackID = speech[0]->id, .clip = placed}}),
+                 cx);
+  });
+  const Clip* clip = open.snapshot->clip(placed.id);
+  ASSERT_NE(clip, nullptr) << notice_of(open).value_or("");
+  // Two words a little into the recording's clip.
+  Transcript said;
+  const Time at = clip->sourceStart;
+  said.words = {TranscriptWord{"hello", at + Time::from_seconds(0.2), at + Time::from_seconds(0.4), {}, {}},
+                TranscriptWord{"there", at + Time::from_seconds(0.5), at + Time::from_seconds(0.7), {}, {}}};
+  transcript::Check check;
+  check.transcripts.push_back(transcript::Delivery{media_id, std::make_shared<const Transcript>(said), true});
+  ASSERT_TRUE(open.transcript.take_check(std::move(check)));
+  open.transcript.read(*open.snapshot);
+  ASSERT_EQ(open.transcript.words->words.size(), 2u);
+
+  const std::int64_t revision = open.timeline.revision;
+  h.act([](Editor& e, ui::Context<Editor>& cx) { e.cut_words(cx); });  // nothing selected
+  EXPECT_EQ(open.timeline.revision, revision);
+
+  open.transcript.select(0, 0, *open.snapshot);
+  h.act([](Editor& e, ui::Context<Editor>& cx) { e.cut_words(cx); });
+  EXPECT_EQ(open.timeline.revision, revision + 1);
+  EXPECT_EQ(open.undo_name, "Cut Passage");
+  EXPECT_EQ(open.transcript.selection, std::nullopt);
+  EXPECT_EQ(open.transcript.words->words.size(), 1u);  // read again after the commit
 }
 
 }  // namespace

@@ -183,6 +183,9 @@ class Editor {
   // Every edit of the open project goes through these (edit_dispatch.cpp).
   void apply_edit(EditBatch batch, ui::Context<Editor>& cx);
   void apply_creating(EditBatch batch, ui::Context<Editor>& cx);
+  // Cuts the transcript's selected words; the selection goes once the cut is committed and stays when the
+  // engine refuses it or the pane says why it can't be cut.
+  void cut_words(ui::Context<Editor>& cx);
   void undo(ui::Context<Editor>& cx);
   void redo(ui::Context<Editor>& cx);
   void perform(timeline::TimelineMsg msg, ui::Context<Editor>& cx);

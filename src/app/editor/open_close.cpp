@@ -174,6 +174,7 @@ void Editor::opened(const fs::path& package, Result<OpenOutcome, std::string> ou
       project->snapshot = snapshot.project;
       // The timeline reads the opened snapshot now; its review marks come with the first follow_twin below.
       project->timeline = timeline::Timeline(snapshot.project, snapshot.revision);
+      if (snapshot.project) project->transcript.read(*snapshot.project);
       project->host = std::move(host);
       state.value = State::Open{std::move(project)};
       follow_twin(cx);

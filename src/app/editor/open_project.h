@@ -2,7 +2,7 @@
 // Everything of one open project in the editor. Opening a project builds it and fills it; it goes with
 // the project when the project closes. Members are declared last released first: the engine host goes
 // after the snapshot and the timeline, so nothing of the project outlives the session it came from.
-// The transcript pane, inspector and player are not part of the application yet.
+// The inspector and player are not part of the application yet.
 
 #include <chrono>
 #include <cstdint>
@@ -12,6 +12,8 @@
 
 #include "app/host/engine_host.h"
 #include "app/timeline/timeline.h"
+#include "app/transcript/pane.h"
+#include "app/transcript/status.h"
 
 namespace corvelin {
 struct Project;
@@ -37,6 +39,10 @@ struct OpenProject {
   std::optional<std::string> redo_name;
 
   timeline::Timeline timeline;
+  transcript::TranscriptPane transcript;
+  // What the transcript check asks about the media; none until the host hands out its analysis, and then
+  // the check finds nothing new.
+  std::shared_ptr<const transcript::TranscriptAnalysis> transcript_analysis;
   std::shared_ptr<const Project> snapshot;
   std::unique_ptr<EngineHost> host;
 };
