@@ -15,13 +15,13 @@ namespace {
 using net::ScriptedHttpServer;
 using testing_support::ScratchFolder;
 
-struct Service {
+struct ClientService {
   ScratchFolder folder{"auphonic-client"};
   online::Held privacy{[](std::string_view) {}};
   std::function<void(const ScriptedHttpServer::Request&, ScriptedHttpServer::Connection&)> answer;
   ScriptedHttpServer server{[this](const auto& request, auto& connection) { answer(request, connection); }};
 
-  Service() { privacy.follow_file(folder / "privacy.json"); }
+  ClientService() { privacy.follow_file(folder / "privacy.json"); }
   AuphonicClient client() {
     return AuphonicClient::with(server.url("/api"), " the-key \n", URLSessionTransport::create(), &privacy);
   }
@@ -58,7 +58,7 @@ TEST(AuphonicClient, AnswersBecomeSentences) {
       {200, R"({"data":[1]})", "Auphonic's answer had no data in it."},
   };
   for (const Case& c : cases) {
-    Service s;
+    ClientService s;
     s.answer = [&](const auto&, auto& connection) { connection.reply(c.status, c.body); };
     auto account = s.client().account();
     ASSERT_FALSE(account) << c.body;
@@ -67,7 +67,7 @@ TEST(AuphonicClient, AnswersBecomeSentences) {
 }
 
 TEST(AuphonicClient, AccountAndTheKeyCheckSentence) {
-  Service s;
+  ClientService s;
   std::string body = R"({"data":{"username":"ada","onetime_credits":1.5,"recurring_credits":"x","is_paying_user":true}})";
   s.answer = [&](const auto&, auto& connection) { connection.reply(200, body); };
   auto account = s.client().account().value();
@@ -82,7 +82,7 @@ TEST(AuphonicClient, AccountAndTheKeyCheckSentence) {
 }
 
 TEST(AuphonicClient, StatusAndDetailsReadTheirNumbersAndFiles) {
-  Service s;
+  ClientService s;
   std::string body;
   s.answer = [&](const auto&, auto& connection) { connection.reply(200, body); };
   for (const char* missing : {R"({"data":{}})", R"({"data":{"status":"3"}})"}) {
@@ -103,7 +103,7 @@ TEST(AuphonicClient, StatusAndDetailsReadTheirNumbersAndFiles) {
 }
 
 TEST(AuphonicClient, UploadsStreamAMultipartFormWithAFreshBoundary) {
-  Service s;
+  ClientService s;
   s.answer = [&](const auto&, auto& connection) { connection.reply(200, R"({"data":{}})"); };
   auto file = s.folder / "upload.wav";
   std::ofstream(file, std::ios::binary) << "RIFF-bytes";
@@ -127,7 +127,7 @@ TEST(AuphonicClient, UploadsStreamAMultipartFormWithAFreshBoundary) {
 }
 
 TEST(AuphonicClient, DownloadsComeOnlyFromTheServiceAndFailuresLeaveNothing) {
-  Service s;
+  ClientService s;
   std::atomic<int> status{200};
   s.answer = [&](const auto&, auto& connection) { connection.reply(status, R"({"error_message":"nope"})"); };
   AuphonicClient client = s.client();
@@ -154,7 +154,7 @@ TEST(AuphonicClient, DownloadsComeOnlyFromTheServiceAndFailuresLeaveNothing) {
 }
 
 TEST(AuphonicClient, WithThePrivacySwitchOffNothingIsSent) {
-  Service s;
+  ClientService s;
   s.answer = [&](const auto&, auto& connection) { connection.reply(200, R"({"data":{}})"); };
   ASSERT_TRUE(s.privacy.set(online::Online::auphonic, false));
   AuphonicClient client = s.client();

@@ -18,7 +18,7 @@ namespace {
 using net::ScriptedHttpServer;
 using testing_support::ScratchFolder;
 
-std::string query_of(std::string_view address) {
+std::string query_part_of(std::string_view address) {
   auto at = address.find('?');
   auto hash = address.find('#');
   return std::string(address.substr(at + 1, hash == address.npos ? address.npos : hash - at - 1));
@@ -48,7 +48,7 @@ TEST(QueryItems, AppendingTable) {
   for (const Case& c : cases) {
     EXPECT_EQ(appending_query_items(c.address, c.items), c.expected) << c.address;
   }
-  EXPECT_EQ(query_of(appending_query_items("https://a.test/?lang=en", {{"q", "red car"}})), "lang=en&q=red%20car");
+  EXPECT_EQ(query_part_of(appending_query_items("https://a.test/?lang=en", {{"q", "red car"}})), "lang=en&q=red%20car");
 }
 
 TEST(QueryItems, EncodingAndDecodingTable) {

@@ -20,7 +20,7 @@ using net::ScriptedHttpServer;
 using testing_support::ScratchFolder;
 
 // A clock the test moves; sleeping moves it too, so no test waits for real.
-struct TestTime {
+struct ProviderTestTime {
   std::shared_ptr<double> now = std::make_shared<double>(1000);
   std::shared_ptr<std::vector<double>> slept = std::make_shared<std::vector<double>>();
 
@@ -35,13 +35,13 @@ struct TestTime {
   }
 };
 
-struct Fixture {
+struct ProviderFixture {
   ScratchFolder folder{"provider-http"};
-  TestTime time;
+  ProviderTestTime time;
   online::Held privacy{[](std::string_view) {}};
   std::shared_ptr<HTTPTransport> transport = URLSessionTransport::create();
 
-  Fixture() { privacy.follow_file(folder / "privacy.json"); }
+  ProviderFixture() { privacy.follow_file(folder / "privacy.json"); }
 
   ProviderHTTP make(ProviderRules rules, std::string service = "pixabay") {
     ProviderEnvironment environment;
@@ -52,16 +52,16 @@ struct Fixture {
   }
 };
 
-ProviderRules cached_for(double seconds) {
+ProviderRules provider_cached_for(double seconds) {
   ProviderRules rules;
   rules.cache_lifetime = seconds;
   return rules;
 }
 
 TEST(ProviderHTTP, FreshCacheAnswersWhilePrivacyIsOffAndStaleDoesNot) {
-  Fixture f;
+  ProviderFixture f;
   ScriptedHttpServer server([](const auto&, auto& connection) { connection.reply(200, "answer"); });
-  ProviderHTTP http = f.make(cached_for(60));
+  ProviderHTTP http = f.make(provider_cached_for(60));
   ASSERT_EQ(http.get(server.url("/search?q=x"), {}, std::nullopt, true).value(), "answer");
   ASSERT_TRUE(f.privacy.set(online::Online::asset_search, false));
 
@@ -75,7 +75,7 @@ TEST(ProviderHTTP, FreshCacheAnswersWhilePrivacyIsOffAndStaleDoesNot) {
   EXPECT_EQ(server.requests().size(), 1u);
 
   // fal has a switch of its own.
-  ProviderHTTP fal = f.make(cached_for(60), "fal");
+  ProviderHTTP fal = f.make(provider_cached_for(60), "fal");
   EXPECT_TRUE(fal.get(server.url("/model"), {}, std::nullopt, false));
   ASSERT_TRUE(f.privacy.set(online::Online::fal, false));
   EXPECT_EQ(fal.get(server.url("/model"), {}, std::nullopt, false).error(),
@@ -83,9 +83,9 @@ TEST(ProviderHTTP, FreshCacheAnswersWhilePrivacyIsOffAndStaleDoesNot) {
 }
 
 TEST(ProviderHTTP, CacheKeysNeverHoldTheUsersKey) {
-  Fixture f;
+  ProviderFixture f;
   ScriptedHttpServer server([](const auto&, auto& connection) { connection.reply(200, "[]"); });
-  ProviderHTTP http = f.make(cached_for(60));
+  ProviderHTTP http = f.make(provider_cached_for(60));
   ASSERT_TRUE(http.get(server.url("/api?key=SECRET123&q=cat"), {}, std::nullopt, true));
   // The same search under another key is the same entry: the key is not part of it.
   EXPECT_TRUE(std::filesystem::exists(http.cache().file(server.url("/api?key=[redacted]&q=cat"))));
@@ -97,7 +97,7 @@ TEST(ProviderHTTP, CacheKeysNeverHoldTheUsersKey) {
 }
 
 TEST(ProviderHTTP, RateLimiterWaitsUpToFiveSecondsAndRefusesLonger) {
-  Fixture f;
+  ProviderFixture f;
   ScriptedHttpServer server([](const auto&, auto& connection) { connection.reply(200, "ok"); });
   ProviderRules rules;
   rules.requests_per_window = 3;
@@ -122,7 +122,7 @@ TEST(ProviderHTTP, RateLimiterWaitsUpToFiveSecondsAndRefusesLonger) {
 }
 
 TEST(ProviderHTTP, RetryAfterBlocksEveryRequestOfTheProvider) {
-  Fixture f;
+  ProviderFixture f;
   std::atomic<int> mode{0};
   ScriptedHttpServer server([&](const auto&, auto& connection) {
     if (mode == 0) connection.reply(429, "", "Retry-After: 120\r\n");
@@ -160,7 +160,7 @@ TEST(ProviderHTTP, RetryAfterThatIsNoWaitTable) {
       {"Retry-After: 1e12\r\n", 1e12, true},
   };
   for (const Case& c : cases) {
-    Fixture f;
+    ProviderFixture f;
     ScriptedHttpServer server([&](const auto&, auto& connection) { connection.reply(429, "", c.headers); });
     ProviderHTTP http = f.make({});
     EXPECT_EQ(http.get(server.url("/"), {}, std::nullopt, false).error(),
@@ -185,7 +185,7 @@ TEST(ProviderHTTP, QuotaHeadersBlockTheRateLimiter) {
       {"X-RateLimit-Remaining: 0x0\r\nX-RateLimit-Reset: 30\r\n", std::nullopt},
   };
   for (const Case& c : cases) {
-    Fixture f;
+    ProviderFixture f;
     ScriptedHttpServer server([&](const auto&, auto& connection) { connection.reply(200, "ok", c.headers); });
     ProviderRules rules;
     rules.requests_per_window = 100;
@@ -195,7 +195,7 @@ TEST(ProviderHTTP, QuotaHeadersBlockTheRateLimiter) {
     EXPECT_EQ(blocked ? std::optional(blocked->seconds) : std::nullopt, c.blocked_until) << c.headers;
   }
   // Without a rate limiter the headers change nothing.
-  Fixture f;
+  ProviderFixture f;
   ScriptedHttpServer server([&](const auto&, auto& connection) {
     connection.reply(200, "ok", "X-RateLimit-Remaining: 0\r\nX-RateLimit-Reset: 30\r\n");
   });
@@ -226,7 +226,7 @@ TEST(ProviderHTTP, ErrorBodiesBecomeReadableErrors) {
       {404, "no such page: /api?key=abc123&q=x", AssetError::http("pixabay", 404, "no such page: /api?key=[redacted]&q=x")},
   };
   for (const Case& c : cases) {
-    Fixture f;
+    ProviderFixture f;
     ScriptedHttpServer server([&](const auto&, auto& connection) { connection.reply(c.status, c.body); });
     ProviderHTTP http = f.make({});
     EXPECT_EQ(http.get(server.url("/"), {}, std::nullopt, false).error(), c.expected) << c.body;
@@ -264,7 +264,7 @@ TEST(ProviderHTTP, MessagesAreCutTo400CharactersBeforeRedaction) {
 }
 
 TEST(ProviderHTTP, DownloadLandsThroughAStagingFile) {
-  Fixture f;
+  ProviderFixture f;
   std::atomic<int> status{200};
   ScriptedHttpServer server([&](const auto&, auto& connection) { connection.reply(status, "the whole body"); });
   ProviderHTTP http = f.make({});
@@ -291,40 +291,40 @@ TEST(ProviderHTTP, DownloadLandsThroughAStagingFile) {
   EXPECT_EQ(read_whole_file(destination).value(), "the whole body");
 }
 
-struct Page {
+struct SearchPage {
   std::int64_t total = 0;
 };
 
 }  // namespace
 
 template <>
-struct JsonCodec<Page> {
-  static Result<Page, DecodeError> read(const Json& json) {
+struct JsonCodec<SearchPage> {
+  static Result<SearchPage, DecodeError> read(const Json& json) {
     const Object* object = json.as_object();
     if (!object) return unexpected(DecodeError::create("expected an object"));
     auto total = TRY(JsonCodec<std::int64_t>::read(object->find("total") ? *object->find("total") : Json()).transform_error(
         [](DecodeError e) { return std::move(e).at("total"); }));
-    return Page{total};
+    return SearchPage{total};
   }
 };
 
 namespace {
 
 TEST(ProviderHTTP, AnAnswerThatDoesNotDecodeLeavesTheCache) {
-  Fixture f;
+  ProviderFixture f;
   std::atomic<int> calls{0};
   ScriptedHttpServer server([&](const auto&, auto& connection) {
     connection.reply(200, calls++ == 0 ? "<html>not json</html>" : R"({"total":7})");
   });
-  ProviderHTTP http = f.make(cached_for(600));
-  auto bad = http.get_json<Page>(server.url("/q"), {}, std::nullopt);
+  ProviderHTTP http = f.make(provider_cached_for(600));
+  auto bad = http.get_json<SearchPage>(server.url("/q"), {}, std::nullopt);
   ASSERT_FALSE(bad);
   ASSERT_TRUE(std::holds_alternative<AssetError::Http>(bad.error().value));
   EXPECT_EQ(std::get<AssetError::Http>(bad.error().value).status, 200);
   EXPECT_TRUE(std::get<AssetError::Http>(bad.error().value).body.starts_with("unexpected response: "));
   EXPECT_FALSE(std::filesystem::exists(http.cache().file(server.url("/q"))));
-  EXPECT_EQ(http.get_json<Page>(server.url("/q"), {}, std::nullopt).value().total, 7);
-  EXPECT_EQ(http.get_json<Page>(server.url("/q"), {}, std::nullopt).value().total, 7);
+  EXPECT_EQ(http.get_json<SearchPage>(server.url("/q"), {}, std::nullopt).value().total, 7);
+  EXPECT_EQ(http.get_json<SearchPage>(server.url("/q"), {}, std::nullopt).value().total, 7);
   EXPECT_EQ(server.requests().size(), 2u);
 }
 

@@ -18,7 +18,7 @@ constexpr const char* kPlainAscii =
     "That can't be an API key: it has line breaks, control characters or letters outside plain ASCII.";
 
 // A key store in memory that counts its calls and can be told to lose what it is given.
-struct FakeBackend : KeyStoreBackend {
+struct FakeKeyBackend : KeyStoreBackend {
   std::map<std::string, std::string, std::less<>> items;
   int look_ups = 0;
   bool reachable = true;
@@ -38,7 +38,7 @@ struct FakeBackend : KeyStoreBackend {
   bool delete_one(std::string_view name) override { return items.erase(std::string(name)) > 0; }
 };
 
-struct Clock {
+struct KeyClock {
   std::shared_ptr<double> now = std::make_shared<double>(0);
   DateClock clock() const {
     return [now = now] { return Date{*now}; };
@@ -64,7 +64,7 @@ TEST(KeyValidation, OnlyPrintableAsciiOfOneTo1024Bytes) {
     MemorySecretStore memory;
     EXPECT_EQ(memory.set_secret("corvelin-test-k", key).has_value(), !refusal.has_value());
     EXPECT_EQ(memory.secret("corvelin-test-k").has_value(), !refusal.has_value());
-    auto backend = std::make_shared<FakeBackend>();
+    auto backend = std::make_shared<FakeKeyBackend>();
     KeychainSecretStore keychain(backend);
     std::uint64_t before = KeychainSecretStore::writes();
     EXPECT_EQ(keychain.set_secret("corvelin-test-k", key).has_value(), !refusal.has_value());
@@ -84,14 +84,14 @@ TEST(KeyChanges, SaveTrimsAndLookAndRemoveReport) {
 }
 
 // A store that can only be read, as an offline run hands out.
-struct ReadOnlyStore final : SecretStore {
+struct ReadOnlyKeyStore final : SecretStore {
   std::optional<std::string> key;
   std::optional<std::string> secret(std::string_view) override { return key; }
   SecretWriter* as_writer() override { return nullptr; }
 };
 
 TEST(KeyChanges, AStoreWithoutAWriterOnlyLooks) {
-  ReadOnlyStore store;
+  ReadOnlyKeyStore store;
   store.key = "k";
   EXPECT_EQ(stored_key(store, "x", {KeyChange::Look{}}).value(), KeyState::Stored);
   for (const KeyChange& change : {KeyChange{KeyChange::Save{"new"}}, KeyChange{KeyChange::Remove{}}}) {
@@ -105,8 +105,8 @@ TEST(KeyChanges, AStoreWithoutAWriterOnlyLooks) {
 }
 
 TEST(KeychainSecretStore, CachesHitsTenMinutesAndMissesThirtySeconds) {
-  auto backend = std::make_shared<FakeBackend>();
-  Clock clock;
+  auto backend = std::make_shared<FakeKeyBackend>();
+  KeyClock clock;
   KeychainSecretStore store(backend, clock.clock());
   EXPECT_EQ(store.secret("corvelin-test-m"), std::nullopt);
   backend->items["corvelin-test-m"] = "added elsewhere";
@@ -125,7 +125,7 @@ TEST(KeychainSecretStore, CachesHitsTenMinutesAndMissesThirtySeconds) {
 }
 
 TEST(KeychainSecretStore, AChangeThroughAnotherStoreEmptiesEveryCache) {
-  auto backend = std::make_shared<FakeBackend>();
+  auto backend = std::make_shared<FakeKeyBackend>();
   KeychainSecretStore reader(backend);
   KeychainSecretStore writer(backend);
   ASSERT_TRUE(writer.set_secret("corvelin-test-w", "first"));
@@ -137,7 +137,7 @@ TEST(KeychainSecretStore, AChangeThroughAnotherStoreEmptiesEveryCache) {
 }
 
 TEST(KeychainSecretStore, FailuresAreSentencesNamingTheKeyStore) {
-  auto backend = std::make_shared<FakeBackend>();
+  auto backend = std::make_shared<FakeKeyBackend>();
   KeychainSecretStore store(backend);
   backend->reachable = false;
   EXPECT_EQ(store.set_secret("corvelin-test-f", "key").error().message, "The key store couldn't be reached.");
@@ -147,7 +147,7 @@ TEST(KeychainSecretStore, FailuresAreSentencesNamingTheKeyStore) {
   EXPECT_TRUE(backend->items.empty()) << "what was stored wrongly is deleted";
 
   // A delete that leaves a readable key behind.
-  struct Stubborn final : FakeBackend {
+  struct Stubborn final : FakeKeyBackend {
     bool delete_one(std::string_view) override { return false; }
   };
   auto stubborn = std::make_shared<Stubborn>();
@@ -158,7 +158,7 @@ TEST(KeychainSecretStore, FailuresAreSentencesNamingTheKeyStore) {
 
 TEST(KeychainSecretStore, TestsTouchOnlyTestNames) {
   ASSERT_TRUE(suite_names::is_test_process()) << "run under CTest or with CORVELIN_TESTING set";
-  auto backend = std::make_shared<FakeBackend>();
+  auto backend = std::make_shared<FakeKeyBackend>();
   backend->items["nimbrello-auphonic"] = "a real user's key";
   KeychainSecretStore store(backend);
   EXPECT_EQ(store.secret("nimbrello-auphonic"), std::nullopt);
@@ -180,7 +180,7 @@ TEST(SecretMovingFrom, MovesWhenTheCopyReadsBackElseLeavesTheOlder) {
   EXPECT_EQ(secret_moving_from(store, "corvelin-test-new", "corvelin-test-old"), "k1");
   EXPECT_EQ(secret_moving_from(store, "corvelin-test-none", "corvelin-test-nothing"), std::nullopt);
 
-  auto backend = std::make_shared<FakeBackend>();
+  auto backend = std::make_shared<FakeKeyBackend>();
   backend->items["corvelin-test-old"] = "k2";
   backend->keeps = false;
   KeychainSecretStore keychain(backend);
@@ -193,7 +193,7 @@ TEST(HeldSecrets, KeysReadOrStoredAreScrubbedFromTexts) {
   MemorySecretStore store;
   ASSERT_TRUE(store.set_secret("corvelin-test-h", "sk-live-ABCDEF"));
   EXPECT_EQ(scrub_held_secrets("sent sk-live-ABCDEF twice: sk-live-ABCDEF."), "sent [redacted] twice: [redacted].");
-  auto backend = std::make_shared<FakeBackend>();
+  auto backend = std::make_shared<FakeKeyBackend>();
   backend->items["corvelin-test-h2"] = "read-from-store-XYZ";
   KeychainSecretStore keychain(backend);
   ASSERT_TRUE(keychain.secret("corvelin-test-h2"));

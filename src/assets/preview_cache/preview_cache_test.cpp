@@ -18,20 +18,20 @@ namespace {
 using net::ScriptedHttpServer;
 using testing_support::ScratchFolder;
 
-void set_age(const std::filesystem::path& path, int seconds_ago) {
+void set_preview_age(const std::filesystem::path& path, int seconds_ago) {
   std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(seconds_ago));
 }
 
-std::set<std::string> names_in(const std::filesystem::path& folder) {
+std::set<std::string> preview_names_in(const std::filesystem::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
   return names;
 }
 
-struct Fixture {
+struct PreviewFixture {
   ScratchFolder folder{"preview-cache"};
   online::Held privacy{[](std::string_view) {}};
-  Fixture() { privacy.follow_file(folder / "privacy.json"); }
+  PreviewFixture() { privacy.follow_file(folder / "privacy.json"); }
 };
 
 TEST(PreviewCache, FileNamesTakeTheAddressesExtensionOrBin) {
@@ -53,13 +53,13 @@ TEST(PreviewCache, HostsNameTheServiceInErrors) {
 }
 
 TEST(PreviewCache, FetchesOnceAndASecondFetchOnlyMarksTheFileUsed) {
-  Fixture f;
+  PreviewFixture f;
   ScriptedHttpServer server([](const auto&, auto& connection) { connection.reply(200, "picture bytes"); });
   PreviewCache cache(f.folder / "previews", URLSessionTransport::create(), 1'000'000, &f.privacy);
   auto first = cache.fetch(server.url("/p/cat.png"));
   ASSERT_TRUE(first);
   EXPECT_EQ(read_whole_file(*first).value(), "picture bytes");
-  set_age(*first, 3600);
+  set_preview_age(*first, 3600);
   auto before = std::filesystem::last_write_time(*first);
 
   // Used again while the switch is off: served from disk, nothing asked or sent.
@@ -77,13 +77,13 @@ TEST(PreviewCache, FetchesOnceAndASecondFetchOnlyMarksTheFileUsed) {
 }
 
 TEST(PreviewCache, FailedDownloadsLeaveNoFile) {
-  Fixture f;
+  PreviewFixture f;
   ScriptedHttpServer server([](const auto&, auto& connection) { connection.reply(404, "gone"); });
   PreviewCache cache(f.folder / "previews", URLSessionTransport::create(), 1'000'000, &f.privacy);
   auto answer = cache.fetch(server.url("/missing.png"));
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), AssetError::http("127.0.0.1", 404, "preview download failed"));
-  EXPECT_TRUE(names_in(f.folder / "previews").empty());
+  EXPECT_TRUE(preview_names_in(f.folder / "previews").empty());
 }
 
 TEST(PreviewCache, TrimDeletesTheLeastRecentlyUsedAndNeverTheNewOne) {
@@ -105,11 +105,11 @@ TEST(PreviewCache, TrimDeletesTheLeastRecentlyUsedAndNeverTheNewOne) {
     int age = 1000;
     for (const auto& [name, size] : c.older) {
       std::ofstream(folder / name) << std::string(size, 'x');
-      set_age(folder / name, age--);
+      set_preview_age(folder / name, age--);
     }
     std::ofstream(folder / "new.png") << std::string(c.new_size, 'n');
     cache.trim_keeping(folder / "new.png");
-    EXPECT_EQ(names_in(folder.path()), c.left) << c.new_size;
+    EXPECT_EQ(preview_names_in(folder.path()), c.left) << c.new_size;
   }
 }
 
