@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "assets/http/provider_http.h"
+#include "assets/keys/held_secrets.h"
 #include "core/files/read_whole_file.h"
 #include "core/json/obj.h"
 #include "core/json/parse.h"
@@ -112,7 +113,9 @@ AuphonicClient AuphonicClient::create(std::string_view key) {
 AuphonicClient AuphonicClient::with(std::string_view base, std::string_view key,
                                     std::shared_ptr<HTTPTransport> transport, online::Held* privacy) {
   while (base.ends_with('/')) base.remove_suffix(1);
-  return AuphonicClient(std::string(base), std::string(trim_whitespace_and_newlines(key)), std::move(transport),
+  std::string_view trimmed = trim_whitespace_and_newlines(key);
+  hold_secret(trimmed);  // so no failure text can echo it
+  return AuphonicClient(std::string(base), std::string(trimmed), std::move(transport),
                         privacy ? privacy : &online::held());
 }
 

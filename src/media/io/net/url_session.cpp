@@ -307,28 +307,6 @@ struct FileSink {
   }
 };
 
-// Reads the upload's range from disk a chunk at a time, as curl asks for it.
-struct RangeSource {
-  int fd = -1;
-  std::uint64_t offset = 0;
-  std::uint64_t remaining = 0;
-
-  static std::size_t read(char* buffer, std::size_t size, std::size_t count, void* self) {
-    auto& source = *static_cast<RangeSource*>(self);
-    std::size_t want = std::min<std::uint64_t>({size * count, kUploadChunk, source.remaining});
-    if (want == 0) return 0;
-    ssize_t n;
-    do {
-      n = ::pread(source.fd, buffer, want, static_cast<off_t>(source.offset));
-    } while (n < 0 && errno == EINTR);
-    // A file that shrank under us or cannot be read ends the transfer as a failure, never a short body.
-    if (n <= 0) return CURL_READFUNC_ABORT;
-    source.offset += static_cast<std::uint64_t>(n);
-    source.remaining -= static_cast<std::uint64_t>(n);
-    return static_cast<std::size_t>(n);
-  }
-};
-
 // Reads a body of several pieces in order: memory pieces copied, file ranges read from disk as curl asks.
 struct PiecesSource {
   struct Open {
@@ -460,39 +438,7 @@ Result<DownloadAnswer, MediaError> URLSession::download(const URLRequest& reques
 
 Result<DataAnswer, MediaError> URLSession::upload(const URLRequest& request, const FileRange& range,
                                                   DownloadWatch& watch) const {
-  auto refused = [&](int why) { return failed(fmt::format("{}: {}", range.path.string(), system_reason(why))); };
-  FileDescriptor fd(::open(range.path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return unexpected(refused(errno));
-  struct stat facts {};
-  if (::fstat(fd.get(), &facts) != 0) return unexpected(refused(errno));
-  auto size = static_cast<std::uint64_t>(facts.st_size);
-  if (range.offset > size || range.length > size - range.offset) {
-    return unexpected(failed(fmt::format("{}: {} bytes from {} run past its end ({} bytes)", range.path.string(),
-                                         range.length, range.offset, size)));
-  }
-
-  Transfer transfer;
-  URLRequest bodiless = request;
-  bodiless.http_body.reset();
-  // Curl sends the length it is given; a caller's own Content-Length would repeat or contradict it, and a
-  // 100-continue round trip only slows the upload down.
-  std::erase_if(bodiless.headers,
-                [](const auto& field) { return equals_ignoring_ascii_case(field.first, "Content-Length"); });
-  TRY(transfer.prepare(*state_, bodiless));
-  transfer.omit_header("Expect:");
-  RangeSource source{.fd = fd.get(), .offset = range.offset, .remaining = range.length};
-  CURL* easy = transfer.easy();
-  curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(range.length));
-  curl_easy_setopt(easy, CURLOPT_READFUNCTION, &RangeSource::read);
-  curl_easy_setopt(easy, CURLOPT_READDATA, &source);
-  if (request.http_method != "PUT") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.http_method.c_str());
-  MemorySink sink;
-  sink.attach(easy);
-  if (!transfer.run(watch, true)) return unexpected(DownloadWatch::cancelled_error());
-  if (transfer.result() != CURLE_OK) return unexpected(failed(transfer.failure_text()));
-  auto response = TRY(transfer.response(request));
-  return DataAnswer{std::move(sink.body), std::move(response)};
+  return upload(request, std::vector<BodyPiece>{range}, watch);
 }
 
 Result<DataAnswer, MediaError> URLSession::upload(const URLRequest& request, const std::vector<BodyPiece>& pieces,
@@ -525,6 +471,8 @@ Result<DataAnswer, MediaError> URLSession::upload(const URLRequest& request, con
   Transfer transfer;
   URLRequest bodiless = request;
   bodiless.http_body.reset();
+  // Curl sends the length it is given; a caller's own Content-Length would repeat or contradict it, and a
+  // 100-continue round trip only slows the upload down.
   std::erase_if(bodiless.headers,
                 [](const auto& field) { return equals_ignoring_ascii_case(field.first, "Content-Length"); });
   TRY(transfer.prepare(*state_, bodiless));
