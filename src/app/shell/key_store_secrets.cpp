@@ -3,12 +3,10 @@
 #include <fmt/format.h>
 
 #include "app/shell/model/log.h"
-#include "ui/platform/secret_service.h"
+#include "core/secrets/secret_service.h"
 
 namespace corvelin::app {
 namespace {
-
-namespace secret_service = ui::secret_service;
 
 constexpr std::string_view kService = "nimbrello";
 constexpr std::string_view kUnreachable = "The key store couldn't be reached.";
@@ -23,7 +21,7 @@ secret_service::Attributes attributes(std::string_view name) {
   return {{"service", std::string(kService)}, {"account", std::string(name)}};
 }
 
-std::string text_of(const ui::SecretBytes& bytes) {
+std::string text_of(const SecretBytes& bytes) {
   return std::string(reinterpret_cast<const char*>(bytes.bytes().data()), bytes.size());
 }
 
@@ -43,7 +41,7 @@ Result<void, secret_service::Failure> remove_all(std::string_view name) {
 
 Result<void, secret_service::Failure> store(std::string_view name, std::string_view text) {
   return secret_service::create(schema(), attributes(name), fmt::format("Nimbrello: {}", name),
-                                ui::SecretBytes(text));
+                                SecretBytes(text));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "ui/platform/credential_store.h"
 
-#include "ui/platform/secret_service.h"
+#include "core/secrets/secret_service.h"
 
 namespace corvelin::ui {
 

@@ -11,7 +11,7 @@
 
 #include "core/result.h"
 #include "ui/platform/key_store_error.h"
-#include "ui/platform/secret_bytes.h"
+#include "core/secrets/secret_bytes.h"
 
 namespace corvelin::ui {
 

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "ui/platform/secret_service.h"
+#include "core/secrets/secret_service.h"
 
 namespace corvelin::ui {
 namespace {

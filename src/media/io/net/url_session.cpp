@@ -258,10 +258,30 @@ void set_method(CURL* easy, const std::string& method, bool has_body) {
   }
 }
 
-std::size_t append_body(char* data, std::size_t size, std::size_t count, void* body) {
-  static_cast<std::string*>(body)->append(data, size * count);
-  return size * count;
-}
+// Gathers the body in memory, up to an optional limit on its decoded length.
+struct MemorySink {
+  std::string body;
+  std::optional<std::uint64_t> limit;
+  bool too_large = false;
+
+  static std::size_t write(char* data, std::size_t size, std::size_t count, void* self) {
+    auto& sink = *static_cast<MemorySink*>(self);
+    std::size_t length = size * count;
+    if (sink.limit && length > *sink.limit - sink.body.size()) {
+      sink.too_large = true;
+      return CURL_WRITEFUNC_ERROR;
+    }
+    sink.body.append(data, length);
+    return length;
+  }
+
+  void attach(CURL* easy) {
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &MemorySink::write);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    if (limit) curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*limit));
+  }
+  bool exceeded(CURLcode result) const { return too_large || result == CURLE_FILESIZE_EXCEEDED; }
+};
 
 // Writes the body straight into the download's file.
 struct FileSink {
@@ -287,25 +307,47 @@ struct FileSink {
   }
 };
 
-// Reads the upload's range from disk a chunk at a time, as curl asks for it.
-struct RangeSource {
-  int fd = -1;
-  std::uint64_t offset = 0;
-  std::uint64_t remaining = 0;
+// Reads a body of several pieces in order: memory pieces copied, file ranges read from disk as curl asks.
+struct PiecesSource {
+  struct Open {
+    std::string_view bytes;  // a memory piece
+    int fd = -1;             // or a file range
+    std::uint64_t offset = 0;
+    std::uint64_t remaining = 0;
+  };
+  std::vector<Open> pieces;
+  std::size_t at = 0;
 
   static std::size_t read(char* buffer, std::size_t size, std::size_t count, void* self) {
-    auto& source = *static_cast<RangeSource*>(self);
-    std::size_t want = std::min<std::uint64_t>({size * count, kUploadChunk, source.remaining});
-    if (want == 0) return 0;
-    ssize_t n;
-    do {
-      n = ::pread(source.fd, buffer, want, static_cast<off_t>(source.offset));
-    } while (n < 0 && errno == EINTR);
-    // A file that shrank under us or cannot be read ends the transfer as a failure, never a short body.
-    if (n <= 0) return CURL_READFUNC_ABORT;
-    source.offset += static_cast<std::uint64_t>(n);
-    source.remaining -= static_cast<std::uint64_t>(n);
-    return static_cast<std::size_t>(n);
+    auto& source = *static_cast<PiecesSource*>(self);
+    std::size_t room = size * count;
+    while (source.at < source.pieces.size()) {
+      Open& piece = source.pieces[source.at];
+      if (piece.fd < 0) {
+        if (piece.bytes.empty()) {
+          ++source.at;
+          continue;
+        }
+        std::size_t take = std::min(room, piece.bytes.size());
+        std::memcpy(buffer, piece.bytes.data(), take);
+        piece.bytes.remove_prefix(take);
+        return take;
+      }
+      if (piece.remaining == 0) {
+        ++source.at;
+        continue;
+      }
+      std::size_t want = std::min<std::uint64_t>({room, kUploadChunk, piece.remaining});
+      ssize_t n;
+      do {
+        n = ::pread(piece.fd, buffer, want, static_cast<off_t>(piece.offset));
+      } while (n < 0 && errno == EINTR);
+      if (n <= 0) return CURL_READFUNC_ABORT;
+      piece.offset += static_cast<std::uint64_t>(n);
+      piece.remaining -= static_cast<std::uint64_t>(n);
+      return static_cast<std::size_t>(n);
+    }
+    return 0;
   }
 };
 
@@ -333,21 +375,23 @@ URLSession& URLSession::shared() {
   return *session;
 }
 
-Result<DataAnswer, MediaError> URLSession::data(const URLRequest& request, DownloadWatch& watch) const {
+Result<DataAnswer, MediaError> URLSession::data(const URLRequest& request, DownloadWatch& watch,
+                                                std::optional<std::uint64_t> byte_limit) const {
   Transfer transfer;
   TRY(transfer.prepare(*state_, request));
-  std::string body;
   if (request.http_body) {
     curl_easy_setopt(transfer.easy(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.http_body->size()));
     curl_easy_setopt(transfer.easy(), CURLOPT_POSTFIELDS, request.http_body->data());
   }
   set_method(transfer.easy(), request.http_method, request.http_body.has_value());
-  curl_easy_setopt(transfer.easy(), CURLOPT_WRITEFUNCTION, &append_body);
-  curl_easy_setopt(transfer.easy(), CURLOPT_WRITEDATA, &body);
+  MemorySink sink;
+  sink.limit = byte_limit;
+  sink.attach(transfer.easy());
   if (!transfer.run(watch, false)) return unexpected(DownloadWatch::cancelled_error());
+  if (sink.exceeded(transfer.result())) return unexpected(failed("The download is larger than expected."));
   if (transfer.result() != CURLE_OK) return unexpected(failed(transfer.failure_text()));
   auto response = TRY(transfer.response(request));
-  return DataAnswer{std::move(body), std::move(response)};
+  return DataAnswer{std::move(sink.body), std::move(response)};
 }
 
 Result<DownloadAnswer, MediaError> URLSession::download(const URLRequest& request, DownloadWatch& watch,
@@ -394,15 +438,34 @@ Result<DownloadAnswer, MediaError> URLSession::download(const URLRequest& reques
 
 Result<DataAnswer, MediaError> URLSession::upload(const URLRequest& request, const FileRange& range,
                                                   DownloadWatch& watch) const {
-  auto refused = [&](int why) { return failed(fmt::format("{}: {}", range.path.string(), system_reason(why))); };
-  FileDescriptor fd(::open(range.path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return unexpected(refused(errno));
-  struct stat facts {};
-  if (::fstat(fd.get(), &facts) != 0) return unexpected(refused(errno));
-  auto size = static_cast<std::uint64_t>(facts.st_size);
-  if (range.offset > size || range.length > size - range.offset) {
-    return unexpected(failed(fmt::format("{}: {} bytes from {} run past its end ({} bytes)", range.path.string(),
-                                         range.length, range.offset, size)));
+  return upload(request, std::vector<BodyPiece>{range}, watch);
+}
+
+Result<DataAnswer, MediaError> URLSession::upload(const URLRequest& request, const std::vector<BodyPiece>& pieces,
+                                                  DownloadWatch& watch, std::optional<std::uint64_t> byte_limit) const {
+  std::vector<FileDescriptor> files;
+  PiecesSource source;
+  std::uint64_t total = 0;
+  for (const BodyPiece& piece : pieces) {
+    if (const auto* bytes = std::get_if<std::string>(&piece)) {
+      source.pieces.push_back({.bytes = *bytes, .fd = -1, .offset = 0, .remaining = 0});
+      total += bytes->size();
+      continue;
+    }
+    const FileRange& range = std::get<FileRange>(piece);
+    auto refused = [&](int why) { return failed(fmt::format("{}: {}", range.path.string(), system_reason(why))); };
+    FileDescriptor fd(::open(range.path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return unexpected(refused(errno));
+    struct stat facts {};
+    if (::fstat(fd.get(), &facts) != 0) return unexpected(refused(errno));
+    auto size = static_cast<std::uint64_t>(facts.st_size);
+    if (range.offset > size || range.length > size - range.offset) {
+      return unexpected(failed(fmt::format("{}: {} bytes from {} run past its end ({} bytes)", range.path.string(),
+                                           range.length, range.offset, size)));
+    }
+    source.pieces.push_back({.bytes = {}, .fd = fd.get(), .offset = range.offset, .remaining = range.length});
+    files.push_back(std::move(fd));
+    total += range.length;
   }
 
   Transfer transfer;
@@ -414,20 +477,20 @@ Result<DataAnswer, MediaError> URLSession::upload(const URLRequest& request, con
                 [](const auto& field) { return equals_ignoring_ascii_case(field.first, "Content-Length"); });
   TRY(transfer.prepare(*state_, bodiless));
   transfer.omit_header("Expect:");
-  RangeSource source{.fd = fd.get(), .offset = range.offset, .remaining = range.length};
-  std::string body;
   CURL* easy = transfer.easy();
   curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(range.length));
-  curl_easy_setopt(easy, CURLOPT_READFUNCTION, &RangeSource::read);
+  curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(total));
+  curl_easy_setopt(easy, CURLOPT_READFUNCTION, &PiecesSource::read);
   curl_easy_setopt(easy, CURLOPT_READDATA, &source);
   if (request.http_method != "PUT") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.http_method.c_str());
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &append_body);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+  MemorySink sink;
+  sink.limit = byte_limit;
+  sink.attach(easy);
   if (!transfer.run(watch, true)) return unexpected(DownloadWatch::cancelled_error());
+  if (sink.exceeded(transfer.result())) return unexpected(failed("The download is larger than expected."));
   if (transfer.result() != CURLE_OK) return unexpected(failed(transfer.failure_text()));
   auto response = TRY(transfer.response(request));
-  return DataAnswer{std::move(body), std::move(response)};
+  return DataAnswer{std::move(sink.body), std::move(response)};
 }
 
 }  // namespace corvelin::net

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "core/result.h"
 #include "media/io/facts/media_error.h"
@@ -60,6 +62,9 @@ struct FileRange {
   std::uint64_t length = 0;
 };
 
+// One part of a streamed body: bytes in memory or a range of a file.
+using BodyPiece = std::variant<std::string, FileRange>;
+
 struct DataAnswer {
   std::string body;
   HTTPURLResponse response;
@@ -78,8 +83,10 @@ class URLSession {
   // The process-wide session; in a check run one kept apart from everything else.
   static URLSession& shared();
 
-  // Sends the request; the answer's body and head. Progress counts bytes received.
-  Result<DataAnswer, MediaError> data(const URLRequest& request, DownloadWatch& watch) const;
+  // Sends the request; the answer's body and head. Progress counts bytes received. With a byte limit, a longer
+  // (decoded) body stops the transfer and fails.
+  Result<DataAnswer, MediaError> data(const URLRequest& request, DownloadWatch& watch,
+                                      std::optional<std::uint64_t> byte_limit = std::nullopt) const;
   // Downloads the body into a new file ("sv-engine-rvm-{unique suffix}", mode 0600) in the temporary folder.
   // With a byte limit, a longer body stops the transfer and fails; a failed download leaves no file.
   Result<DownloadAnswer, MediaError> download(const URLRequest& request, DownloadWatch& watch,
@@ -87,6 +94,11 @@ class URLSession {
   // Sends the request with the range's bytes as its body, read from disk a chunk at a time (the request's own
   // body is ignored). Progress counts bytes sent.
   Result<DataAnswer, MediaError> upload(const URLRequest& request, const FileRange& range, DownloadWatch& watch) const;
+  // The same with a body of several pieces sent one after another; files are read a chunk at a time. With a
+  // byte limit, a longer answer body fails.
+  Result<DataAnswer, MediaError> upload(const URLRequest& request, const std::vector<BodyPiece>& pieces,
+                                        DownloadWatch& watch,
+                                        std::optional<std::uint64_t> byte_limit = std::nullopt) const;
 
   struct State;
 

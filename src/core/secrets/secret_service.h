@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "core/result.h"
-#include "ui/platform/secret_bytes.h"
+#include "core/secrets/secret_bytes.h"
 
-namespace corvelin::ui::secret_service {
+namespace corvelin::secret_service {
 
 struct Failure {
   // The user dismissed the prompt, or the collection stayed locked.
@@ -33,6 +33,21 @@ using Attributes = std::map<std::string, std::string, std::less<>>;
 struct Schema {
   std::string name;
   std::vector<std::string> attributes;
+};
+
+// Bounds the calls this thread makes while it lives: a call still waiting for the key store when the time
+// is up is cancelled and fails. An inner deadline stands in for an outer one until it ends.
+class Deadline {
+ public:
+  explicit Deadline(double seconds);
+  ~Deadline();
+  Deadline(const Deadline&) = delete;
+  Deadline& operator=(const Deadline&) = delete;
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
 };
 
 // D-Bus carries attribute values as text: valid UTF-8 without NUL.
@@ -68,4 +83,4 @@ Result<std::vector<Item>, Failure> search(const Schema& schema, const Attributes
 Result<void, Failure> create(const Schema& schema, const Attributes& attributes, std::string_view label,
                              const SecretBytes& secret);
 
-}  // namespace corvelin::ui::secret_service
+}  // namespace corvelin::secret_service

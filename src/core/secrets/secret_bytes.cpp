@@ -1,10 +1,10 @@
-#include "ui/platform/secret_bytes.h"
+#include "core/secrets/secret_bytes.h"
 
 #include <string.h>
 
 #include <utility>
 
-namespace corvelin::ui {
+namespace corvelin {
 
 SecretBytes::SecretBytes(std::string_view bytes) : bytes_(bytes.begin(), bytes.end()) {}
 
@@ -29,4 +29,4 @@ void SecretBytes::wipe() noexcept {
   if (!bytes_.empty()) explicit_bzero(bytes_.data(), bytes_.size());
 }
 
-}  // namespace corvelin::ui
+}  // namespace corvelin

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace corvelin::ui {
+namespace corvelin {
 
 class SecretBytes {
  public:
@@ -33,4 +33,4 @@ class SecretBytes {
   std::vector<std::uint8_t> bytes_;
 };
 
-}  // namespace corvelin::ui
+}  // namespace corvelin

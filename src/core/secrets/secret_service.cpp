@@ -1,13 +1,22 @@
-#include "ui/platform/secret_service.h"
+#include "core/secrets/secret_service.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <iterator>
+#include <mutex>
+#include <thread>
 
 #include <fmt/format.h>
 #include <libsecret/secret.h>
 
-namespace corvelin::ui::secret_service {
+namespace corvelin::secret_service {
 namespace {
+
+// The cancellable of the innermost deadline of this thread, if any.
+thread_local GCancellable* t_cancellable = nullptr;
+
+GCancellable* current_cancellable() { return t_cancellable; }
 
 struct ObjectRelease {
   void operator()(gpointer object) const { g_object_unref(object); }
@@ -109,12 +118,45 @@ Value value_of(const SecretBytes& secret) {
 
 Result<Owned<SecretService>, Failure> connect() {
   ErrorSlot error;
-  Owned<SecretService> service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, error.out()));
+  Owned<SecretService> service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, current_cancellable(), error.out()));
   if (!service) return unexpected(error.failure(false));
   return service;
 }
 
 }  // namespace
+
+struct Deadline::State {
+  GCancellable* cancellable = g_cancellable_new();
+  GCancellable* outer = nullptr;
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  std::thread timer;
+};
+
+Deadline::Deadline(double seconds) : state_(std::make_unique<State>()) {
+  State* state = state_.get();
+  state->outer = t_cancellable;
+  t_cancellable = state->cancellable;
+  auto limit = std::chrono::duration<double>(seconds > 0 ? seconds : 0);
+  state->timer = std::thread([state, limit] {
+    std::unique_lock lock(state->mutex);
+    if (!state->ended.wait_for(lock, limit, [state] { return state->done; })) {
+      g_cancellable_cancel(state->cancellable);
+    }
+  });
+}
+
+Deadline::~Deadline() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->done = true;
+  }
+  state_->ended.notify_all();
+  state_->timer.join();
+  t_cancellable = state_->outer;
+  g_object_unref(state_->cancellable);
+}
 
 struct Item::Handle {
   Owned<SecretItem> item;
@@ -148,7 +190,7 @@ bool Item::locked() const { return secret_item_get_locked(handle_->item.get()); 
 Result<std::optional<SecretBytes>, Failure> Item::secret() {
   if (locked()) return unexpected(Failure{true, "the item is locked"});
   ErrorSlot error;
-  if (!secret_item_load_secret_sync(handle_->item.get(), nullptr, error.out())) {
+  if (!secret_item_load_secret_sync(handle_->item.get(), current_cancellable(), error.out())) {
     return unexpected(error.failure(false));
   }
   Value value(secret_item_get_secret(handle_->item.get()));
@@ -163,12 +205,12 @@ Result<void, Failure> Item::update(const Schema& schema, const Attributes& attri
   if (auto refused = refusal(schema, attributes)) return unexpected(std::move(*refused));
   if (locked()) return unexpected(Failure{true, "the item is locked"});
   ErrorSlot error;
-  if (!secret_item_set_secret_sync(handle_->item.get(), value_of(secret).get(), nullptr, error.out())) {
+  if (!secret_item_set_secret_sync(handle_->item.get(), value_of(secret).get(), current_cancellable(), error.out())) {
     return unexpected(error.failure(false));
   }
   SchemaView view(schema);
   Table table = table_of(attributes);
-  if (!secret_item_set_attributes_sync(handle_->item.get(), view.get(), table.get(), nullptr, error.out())) {
+  if (!secret_item_set_attributes_sync(handle_->item.get(), view.get(), table.get(), current_cancellable(), error.out())) {
     return unexpected(error.failure(false));
   }
   return {};
@@ -177,7 +219,7 @@ Result<void, Failure> Item::update(const Schema& schema, const Attributes& attri
 Result<void, Failure> Item::remove() {
   if (locked()) return unexpected(Failure{true, "the item is locked"});
   ErrorSlot error;
-  if (!secret_item_delete_sync(handle_->item.get(), nullptr, error.out())) return unexpected(error.failure(true));
+  if (!secret_item_delete_sync(handle_->item.get(), current_cancellable(), error.out())) return unexpected(error.failure(true));
   return {};
 }
 
@@ -189,7 +231,7 @@ Result<std::vector<Item>, Failure> search(const Schema& schema, const Attributes
   Table table = table_of(query);
   ErrorSlot error;
   auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK);
-  GList* found = secret_service_search_sync(service->get(), view.get(), table.get(), flags, nullptr, error.out());
+  GList* found = secret_service_search_sync(service->get(), view.get(), table.get(), flags, current_cancellable(), error.out());
   std::vector<Item> items;
   for (GList* at = found; at; at = at->next) {
     auto handle = std::make_unique<Item::Handle>();
@@ -212,10 +254,10 @@ Result<void, Failure> create(const Schema& schema, const Attributes& attributes,
   std::string label_text(label);
   ErrorSlot error;
   if (!secret_service_store_sync(service->get(), view.get(), table.get(), SECRET_COLLECTION_DEFAULT,
-                                 label_text.c_str(), value_of(secret).get(), nullptr, error.out())) {
+                                 label_text.c_str(), value_of(secret).get(), current_cancellable(), error.out())) {
     return unexpected(error.failure(true));
   }
   return {};
 }
 
-}  // namespace corvelin::ui::secret_service
+}  // namespace corvelin::secret_service
