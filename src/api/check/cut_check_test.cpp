@@ -164,6 +164,9 @@ class CutSoundJobs final : public seams::MediaJobs {
   void request(AnalysisKind, const MediaItem&, Qos) override {}
   void request_needed(const Project&) override {}
   void cancel_all() override {}
+  std::optional<MediaAnalysisResultState> scheduled_state(AnalysisKind, const MediaItem&) override {
+    return std::nullopt;
+  }
   Result<MediaItem, MediaError> probe(const std::filesystem::path& file, const project_folder::ProjectFolder& folder,
                                       std::string id, MediaRole role) override {
     return seams::media_jobs()->probe(file, folder, std::move(id), role);
