@@ -24,7 +24,7 @@
 namespace corvelin {
 namespace {
 
-ServiceError bad(std::string message) { return ServiceError::create(ServiceErrorCode::badRequest, std::move(message)); }
+ServiceError clip_refusal(std::string message) { return ServiceError::create(ServiceErrorCode::badRequest, std::move(message)); }
 
 Result<render::ExportPreset, ServiceError> clip_preset(const std::optional<std::string>& name) {
   std::optional<render::ExportPreset> named = TRY(export_ops::preset_named(name));
@@ -35,12 +35,12 @@ std::filesystem::path in_review_folder(EngineService& service, const std::string
   return service.session()->folder().review_folder() / project_folder::path_of_text(name);
 }
 
-bool sound_file_name(const std::filesystem::path& path) {
+bool names_sound_file(const std::filesystem::path& path) {
   const std::string extension = to_lower(project_folder::path_text(path.extension()));
   return extension == ".m4a" || extension == ".wav";
 }
 
-Result<Time, DecodeError> required_time(const Obj& o, std::string_view key) {
+Result<Time, DecodeError> required_clip_time(const Obj& o, std::string_view key) {
   const std::optional<Time> time = TRY(time_text::decode_time(o, key));
   if (!time) return unexpected(service_types::missing_key(key));
   return *time;
@@ -56,8 +56,8 @@ Result<ClipRequest, DecodeError> JsonCodec<ClipRequest>::read(const Json& j) {
     request.start = TRY(time_text::decode_time(o, "start")).value_or(Time{});
     request.end = TRY(time_text::decode_time(o, "end")).value_or(Time{});
   } else {
-    request.start = TRY(required_time(o, "start"));
-    request.end = TRY(required_time(o, "end"));
+    request.start = TRY(required_clip_time(o, "start"));
+    request.end = TRY(required_clip_time(o, "end"));
   }
   request.preset = TRY(o.opt<std::string>("preset"));
   request.tracks = TRY(service_types::decode_list(o));
@@ -71,10 +71,10 @@ namespace clip_ops {
 Result<RenderJob, ServiceError> prepare_clip(EngineService& service, const ClipRequest& request) {
   if (request.review) return prepare_review_clip(service, request);
   if (!(request.start < request.end)) {
-    return unexpected(bad(fmt::format("The clip's end ({}) must be after its start ({}).",
+    return unexpected(clip_refusal(fmt::format("The clip's end ({}) must be after its start ({}).",
                                       display_text(request.end), display_text(request.start))));
   }
-  if (request.start < Time{}) return unexpected(bad("The clip can't start before 0."));
+  if (request.start < Time{}) return unexpected(clip_refusal("The clip can't start before 0."));
   render::ExportPreset preset = TRY(clip_preset(request.preset));
   preset.range = TimeRange{request.start, request.end - request.start};
   Project copy = *service.coordinator()->snapshot().project;
@@ -98,8 +98,8 @@ Result<RenderJob, ServiceError> prepare_clip(EngineService& service, const ClipR
   std::filesystem::path output;
   if (request.output) {
     output = image_ops::output_path(service, *request.output);
-    if (request.audioOnly && !sound_file_name(output)) {
-      return unexpected(bad(fmt::format("Sound alone goes in a .m4a or .wav file, not {}.",
+    if (request.audioOnly && !names_sound_file(output)) {
+      return unexpected(clip_refusal(fmt::format("Sound alone goes in a .m4a or .wav file, not {}.",
                                         project_folder::path_text(output.filename()))));
     }
   } else {
@@ -114,7 +114,7 @@ Result<RenderJob, ServiceError> prepare_clip(EngineService& service, const ClipR
 
 Result<RenderJob, ServiceError> prepare_review_clip(EngineService& service, const ClipRequest& request) {
   if (request.tracks || request.audioOnly) {
-    return unexpected(bad(
+    return unexpected(clip_refusal(
         "A review clip plays the whole mix; render a stretch with start and end for some tracks or the sound "
         "alone."));
   }

@@ -19,7 +19,7 @@ class ClipOps : public EngineFixture {
   static Project clip_project() {
     Project project = timeline({video("v1", "Screen", RippleMode::cut, {media_clip("s1", 0, 90)}),
                                 audio("a1", "Voice", RippleMode::cut, {media_clip("k1", 0, 90)}),
-                                audio("a2", "Music", RippleMode::none, {media_clip("m1", 0, 90)})});
+                                audio("a2", "Music", RippleMode::off, {media_clip("m1", 0, 90)})});
     project.media[0].duration = sec(90);
     return project;
   }

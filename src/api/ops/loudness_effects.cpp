@@ -1,6 +1,7 @@
 #include "api/ops/loudness_effects.h"
 
 #include <algorithm>
+#include <map>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -20,7 +21,7 @@
 namespace corvelin {
 namespace {
 
-const std::vector<TransitionInfo>& transitions() {
+const std::vector<TransitionInfo>& transition_table() {
   static const std::vector<TransitionInfo> table = {
       {"dissolve", 0.5}, {"fadeToBlack", 1.1}, {"fadeFromBlack", 1.1}, {"push", 0.7},
       {"slide", 0.7},    {"cutSlide", 0.57},   {"wipe", 0.6},          {"zoom", 0.5},
@@ -28,14 +29,14 @@ const std::vector<TransitionInfo>& transitions() {
   return table;
 }
 
-const std::vector<LayoutInfo>& layouts() {
+const std::vector<LayoutInfo>& layout_table() {
   static const std::vector<LayoutInfo> table = {
       {"Full", "full"}, {"PiP right", "pipRight"}, {"PiP left", "pipLeft"}, {"Split", "split"}, {"Fill", "fill"},
   };
   return table;
 }
 
-const std::vector<std::string>& animatable() {
+const std::vector<std::string>& animatable_paths() {
   static const std::vector<std::string> paths = {
       "video.transform.position",         "video.transform.scale",  "video.transform.rotation",
       "video.opacity",                    "video.crop.left",        "video.crop.top",
@@ -122,9 +123,9 @@ Result<EffectsResult, ServiceError> EffectsResult::catalog(const std::optional<s
           fmt::format("No effect called \"{}\". Known effects: {}.", *type, fmt::join(types, ", "))));
     }
   }
-  result.animatable = animatable();
-  result.transitions = transitions();
-  result.layouts = layouts();
+  result.animatable = animatable_paths();
+  result.transitions = transition_table();
+  result.layouts = layout_table();
   for (const TitlePreset& preset : title_presets::all()) result.titlePresets.push_back(info_of(preset));
   for (const ScenePreset& preset : packs::scenes()) result.scenePresets.push_back(info_of(preset));
   return result;

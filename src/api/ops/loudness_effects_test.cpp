@@ -87,7 +87,7 @@ class LoudnessMediaTest : public EngineFixture {
                                 audio("a1", "Mic", RippleMode::cut,
                                       {sounding(media_clip("c1", 0, 5, "med_voice"), levelled),
                                        sounding(media_clip("c2", 5, 5, "med_quiet"), levelled), keyed}),
-                                audio("a2", "Music", RippleMode::none, {media_clip("c4", 0, 5, "med_voice")})});
+                                audio("a2", "Music", RippleMode::off, {media_clip("c4", 0, 5, "med_voice")})});
     project.audioTracks[1].muted = true;
     for (const char* id : {"med_voice", "med_quiet", "med_silent"}) {
       project.media.push_back(

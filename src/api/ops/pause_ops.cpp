@@ -6,6 +6,7 @@
 #include <fmt/ranges.h>
 
 #include "api/codecs/time_text.h"
+#include "api/ops/read_ops.h"
 #include "api/seams/analysis_source.h"
 #include "api/service/engine_service.h"
 #include "api/service/operation_catalogue.h"
@@ -23,19 +24,15 @@ constexpr Time kMidKeep{56'448'000};        // 0.08 s
 constexpr Time kKindMinimum{352'800'000};   // 0.5 s
 constexpr Time kSingleKeep{105'840'000};    // 0.15 s
 
-ServiceError bad(std::string message) { return ServiceError::create(ServiceErrorCode::badRequest, std::move(message)); }
+ServiceError rule_refusal(std::string message) { return ServiceError::create(ServiceErrorCode::badRequest, std::move(message)); }
 
-Result<std::optional<Time>, DecodeError> decode_seconds_time(const Obj& o, std::string_view key) {
+Result<std::optional<Time>, DecodeError> decode_rule_seconds(const Obj& o, std::string_view key) {
   const std::optional<double> seconds = TRY(time_text::decode_seconds(o, key));
   if (!seconds) return std::optional<Time>();
   return time_text::from_seconds(*seconds);
 }
 
-TranscriptLookup lookup_of(EngineService& service) {
-  return [analysis = service.analysis()](const MediaItem& item) { return analysis->transcript(item); };
-}
-
-std::string counted(std::size_t n, std::string_view word) {
+std::string count_phrase(std::size_t n, std::string_view word) {
   return fmt::format("{} {}{}", n, word, n == 1 ? "" : "s");
 }
 
@@ -71,9 +68,9 @@ Result<TightenRequest, DecodeError> JsonCodec<TightenRequest>::read(const Json& 
   request.min = TRY(time_text::decode_time(o, "min"));
   request.keep = TRY(time_text::decode_time(o, "keep"));
   request.sentence = TRY(time_text::decode_time(o, "sentence"));
-  request.comma = TRY(decode_seconds_time(o, "comma"));
-  request.mid = TRY(decode_seconds_time(o, "mid"));
-  request.midMin = TRY(decode_seconds_time(o, "midMin"));
+  request.comma = TRY(decode_rule_seconds(o, "comma"));
+  request.mid = TRY(decode_rule_seconds(o, "mid"));
+  request.midMin = TRY(decode_rule_seconds(o, "midMin"));
   request.house = TRY(o.get_or<bool>("house", false));
   request.protect = TRY(time_text::decode_times(o, "protect")).value_or(std::vector<Time>{});
   request.widen = TRY(o.get_or<bool>("widen", false));
@@ -120,9 +117,9 @@ namespace pause_ops {
 
 Result<PausesResult, ServiceError> pauses(EngineService& service, Time min, std::optional<Time> from,
                                           std::optional<Time> to) {
-  if (min <= Time{}) return unexpected(bad("`min` must be more than 0 seconds."));
+  if (min <= Time{}) return unexpected(rule_refusal("`min` must be more than 0 seconds."));
   const ProjectSnapshot snapshot = service.coordinator()->snapshot();
-  const SpeechMap map = transcript_tools::speech_map_transcripts(*snapshot.project, lookup_of(service));
+  const SpeechMap map = transcript_tools::speech_map_transcripts(*snapshot.project, read_ops::transcripts_of(service));
   PausesResult result;
   result.revision = snapshot.revision;
   result.minimum = min;
@@ -136,7 +133,7 @@ Result<PauseRules, ServiceError> pause_rules(const TightenRequest& request) {
   PauseRules rules;
   if (request.per_kind()) {
     if (request.keep) {
-      return unexpected(bad(
+      return unexpected(rule_refusal(
           "`keep` is one keep for every pause. With `sentence`, `comma`, `mid` or `house`, give each kind its own "
           "instead."));
     }
@@ -150,25 +147,25 @@ Result<PauseRules, ServiceError> pause_rules(const TightenRequest& request) {
                  {request.mid, kMidKeep, rules.mid, "mid"}};
     for (const auto& kind : kinds) {
       if (kind.given && *kind.given < Time{}) {
-        return unexpected(bad(fmt::format("`{}` can't be less than 0 seconds.", kind.key)));
+        return unexpected(rule_refusal(fmt::format("`{}` can't be less than 0 seconds.", kind.key)));
       }
       if (kind.given || request.house) kind.rule = kind.given.value_or(kind.fallback);
     }
     rules.minimum = request.min.value_or(kKindMinimum);
-    if (rules.minimum <= Time{}) return unexpected(bad("`min` must be more than 0 seconds."));
+    if (rules.minimum <= Time{}) return unexpected(rule_refusal("`min` must be more than 0 seconds."));
     rules.mid_minimum = request.midMin.value_or(kKindMinimum);
-    if (rules.mid_minimum <= Time{}) return unexpected(bad("`midMin` must be more than 0 seconds."));
+    if (rules.mid_minimum <= Time{}) return unexpected(rule_refusal("`midMin` must be more than 0 seconds."));
     return rules;
   }
   if (request.midMin) {
     return unexpected(
-        bad("`midMin` is for comma and mid-sentence pauses; give `mid` or `comma` (or `house`) with it."));
+        rule_refusal("`midMin` is for comma and mid-sentence pauses; give `mid` or `comma` (or `house`) with it."));
   }
   rules.minimum = request.min.value_or(kDefaultMinimum);
   const Time keep = request.keep.value_or(kSingleKeep);
-  if (rules.minimum <= Time{}) return unexpected(bad("`min` must be more than 0 seconds."));
+  if (rules.minimum <= Time{}) return unexpected(rule_refusal("`min` must be more than 0 seconds."));
   if (!(keep < rules.minimum)) {
-    return unexpected(bad(fmt::format("`keep` ({}) must be shorter than `min` ({}).", time_text::duration(keep),
+    return unexpected(rule_refusal(fmt::format("`keep` ({}) must be shorter than `min` ({}).", time_text::duration(keep),
                                       time_text::duration(rules.minimum))));
   }
   rules.sentence = rules.comma = rules.mid = keep;
@@ -182,16 +179,16 @@ std::string tighten_label(const TightenResult& result) {
   if (result.sentence || result.comma || result.mid) {
     std::vector<std::string> parts;
     if (cuts > 0) {
-      parts.push_back("Tighten " + counted(cuts, "pause"));
-      if (joins > 0) parts.push_back("widen " + counted(joins, "join"));
+      parts.push_back("Tighten " + count_phrase(cuts, "pause"));
+      if (joins > 0) parts.push_back("widen " + count_phrase(joins, "join"));
     } else if (joins > 0) {
-      parts.push_back("Widen " + counted(joins, "join"));
+      parts.push_back("Widen " + count_phrase(joins, "join"));
     }
     return fmt::format("{}: {}", fmt::join(parts, ", "), result.keeps_text());
   }
   std::string label =
-      fmt::format("Tighten {} to {}", counted(cuts, "pause"), time_text::duration(result.keep));
-  if (joins > 0) label += ", widen " + counted(joins, "join");
+      fmt::format("Tighten {} to {}", count_phrase(cuts, "pause"), time_text::duration(result.keep));
+  if (joins > 0) label += ", widen " + count_phrase(joins, "join");
   return label;
 }
 
@@ -202,7 +199,7 @@ Result<TightenResult, ServiceError> tighten(EngineService& service, const Tighte
   const Project& project = *snapshot.project;
   TRY(apply_ops::check_expected(service, request.expectedRevision, snapshot.revision));
 
-  const TranscriptLookup lookup = lookup_of(service);
+  const TranscriptLookup lookup = read_ops::transcripts_of(service);
   const SpeechMap map = transcript_tools::speech_map_transcripts(project, lookup);
   const std::vector<Pause> found =
       transcript_tools::pauses(map, std::min(rules.minimum, rules.mid_minimum), request.from, request.to);

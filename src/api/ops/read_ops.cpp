@@ -27,19 +27,15 @@ constexpr std::string_view kRangeNote =
     "Clips, layout regions and markers overlapping the range, the media they play, and no production block "
     "(script, takes and cues read it).";
 
-ServiceError failure(ServiceErrorCode code, std::string message) {
+ServiceError read_failure(ServiceErrorCode code, std::string message) {
   return ServiceError::create(code, std::move(message));
 }
 
-bool overlaps(Time start, Time end, std::optional<Time> from, std::optional<Time> to) {
+bool word_overlaps(Time start, Time end, std::optional<Time> from, std::optional<Time> to) {
   return (!from || end > *from) && (!to || start < *to);
 }
 
-TranscriptLookup lookup_of(EngineService& service) {
-  return [analysis = service.analysis()](const MediaItem& item) { return analysis->transcript(item); };
-}
-
-WordTiming timing_of(const SpokenWord& word) {
+WordTiming timing_of_spoken(const SpokenWord& word) {
   return WordTiming{word.text, word.start, word.end, word.clip, word.confidence, word.heard};
 }
 
@@ -101,9 +97,13 @@ Json JsonCodec<PhraseSearchResult>::write(const PhraseSearchResult& result) {
 
 namespace read_ops {
 
+TranscriptLookup transcripts_of(EngineService& service) {
+  return [analysis = service.analysis()](const MediaItem& item) { return analysis->transcript(item); };
+}
+
 Result<TimelineResult, ServiceError> timeline(EngineService& service, const TimelineRequest& request) {
   if (request.from && request.to && !(*request.from < *request.to)) {
-    return unexpected(failure(ServiceErrorCode::badRequest,
+    return unexpected(read_failure(ServiceErrorCode::badRequest,
                               fmt::format("`to` ({}) must be after `from` ({}).", display_text(*request.to),
                                           display_text(*request.from))));
   }
@@ -125,7 +125,7 @@ Result<TimelineResult, ServiceError> timeline(EngineService& service, const Time
   timeline_dump::DumpOptions options;
   options.from = request.from;
   options.to = request.to;
-  if (request.words) options.transcript_of = lookup_of(service);
+  if (request.words) options.transcript_of = read_ops::transcripts_of(service);
   options.width = 100;
   options.tokens = &tokens;
   options.matte_ready = [analysis = service.analysis()](const MediaItem& item) {
@@ -140,23 +140,23 @@ Result<TranscriptResult, ServiceError> transcript(EngineService& service, const 
   const Project& project = *snapshot.project;
   TranscriptResult result;
   result.revision = snapshot.revision;
-  const auto in_range = [&](Time start, Time end) { return overlaps(start, end, request.from, request.to); };
+  const auto in_range = [&](Time start, Time end) { return word_overlaps(start, end, request.from, request.to); };
   const auto unavailable = [&](const MediaItem& item) {
-    return failure(ServiceErrorCode::unavailable, status_media::no_transcript_yet(service, item, project));
+    return read_failure(ServiceErrorCode::unavailable, status_media::no_transcript_yet(service, item, project));
   };
 
   if (!request.id) {
-    const SpeechMap map = transcript_tools::speech_map_transcripts(project, lookup_of(service));
+    const SpeechMap map = transcript_tools::speech_map_transcripts(project, read_ops::transcripts_of(service));
     result.scope = "timeline";
     result.timelineTimes = true;
     for (const SpokenWord& word : map.words) {
-      if (in_range(word.start, word.end)) result.words.push_back(timing_of(word));
+      if (in_range(word.start, word.end)) result.words.push_back(timing_of_spoken(word));
     }
     result.missing = map.untranscribed_media;
     return result;
   }
   const std::string& id = *request.id;
-  const ServiceError not_found = failure(ServiceErrorCode::notFound, fmt::format("No media or clip with ID {}.", id));
+  const ServiceError not_found = read_failure(ServiceErrorCode::notFound, fmt::format("No media or clip with ID {}.", id));
 
   if (const MediaItem* item = project.media_item(id)) {
     const std::optional<Transcript> words = service.analysis()->transcript(*item);
@@ -176,11 +176,11 @@ Result<TranscriptResult, ServiceError> transcript(EngineService& service, const 
   const MediaItem* item = content ? project.media_item(content->mediaID) : nullptr;
   if (!item) {
     return unexpected(
-        failure(ServiceErrorCode::invalid, fmt::format("Clip {} isn't a media clip, so it has no transcript.", id)));
+        read_failure(ServiceErrorCode::invalid, fmt::format("Clip {} isn't a media clip, so it has no transcript.", id)));
   }
   if (!item->hasAudio) {
     return unexpected(
-        failure(ServiceErrorCode::invalid, fmt::format("Clip {} plays {}, which has no sound.", id, item->path)));
+        read_failure(ServiceErrorCode::invalid, fmt::format("Clip {} plays {}, which has no sound.", id, item->path)));
   }
   const std::optional<Transcript> words = service.analysis()->transcript(*item);
   if (!words) return unexpected(unavailable(*item));
@@ -197,17 +197,17 @@ Result<TranscriptResult, ServiceError> transcript(EngineService& service, const 
   result.id = id;
   result.timelineTimes = true;
   for (const SpokenWord& word : transcript_tools::words_on(*words, *clip, *track)) {
-    if (in_range(word.start, word.end)) result.words.push_back(timing_of(word));
+    if (in_range(word.start, word.end)) result.words.push_back(timing_of_spoken(word));
   }
   return result;
 }
 
 Result<PhraseSearchResult, ServiceError> search(EngineService& service, const SearchRequest& request) {
   if (transcript_tools::tokens(request.phrase).empty()) {
-    return unexpected(failure(ServiceErrorCode::badRequest, "Search for at least one word."));
+    return unexpected(read_failure(ServiceErrorCode::badRequest, "Search for at least one word."));
   }
   const ProjectSnapshot snapshot = service.coordinator()->snapshot();
-  SearchResult found = transcript_tools::search(request.phrase, *snapshot.project, lookup_of(service));
+  SearchResult found = transcript_tools::search(request.phrase, *snapshot.project, read_ops::transcripts_of(service));
   if (request.limit && *request.limit >= 0) {
     const auto limit = static_cast<std::uint64_t>(*request.limit);
     if (found.hits.size() > limit) found.hits.resize(limit);

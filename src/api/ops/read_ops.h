@@ -13,6 +13,7 @@
 
 #include "api/errors/service_error.h"
 #include "api/ops/transcript/transcript_records.h"
+#include "api/ops/transcript/transcript_tools.h"
 #include "core/json/enum_words.h"
 #include "core/json/json_codec.h"
 #include "core/model/project.h"
@@ -103,6 +104,9 @@ struct JsonCodec<PhraseSearchResult> {
 };
 
 namespace read_ops {
+
+// Each media item's transcript from the service's analysis source, none while it has none yet.
+TranscriptLookup transcripts_of(EngineService& service);
 
 Result<TimelineResult, ServiceError> timeline(EngineService& service, const TimelineRequest& request);
 // Words overlapping the range, both ends strict: a word ending at `from` or starting at `to` is left out.
