@@ -20,6 +20,8 @@ class ClipOps : public EngineFixture {
     Project project = timeline({video("v1", "Screen", RippleMode::cut, {media_clip("s1", 0, 90)}),
                                 audio("a1", "Voice", RippleMode::cut, {media_clip("k1", 0, 90)}),
                                 audio("a2", "Music", RippleMode::off, {media_clip("m1", 0, 90)})});
+    project.media[0].hasVideo = true;
+    project.media[0].hasAudio = true;
     project.media[0].duration = sec(90);
     return project;
   }
@@ -40,8 +42,8 @@ TEST_F(ClipOps, RangeChecksComeInTheirOrderBeforeAnythingIsWritten) {
     std::string_view body;
     std::string_view error;
   } cases[] = {
-      {R"({"end":5})", "start: no value for key \"start\""},
-      {R"({"start":1})", "end: no value for key \"end\""},
+      {R"({"end":5})", "badRequest: missing \"start\""},
+      {R"({"start":1})", "badRequest: missing \"end\""},
       {R"({"start":10,"end":10})", "badRequest: The clip's end (00:10.000) must be after its start (00:10.000)."},
       {R"({"start":-1,"end":-2})", "badRequest: The clip's end (-00:02.000) must be after its start (-00:01.000)."},
       {R"({"start":-1,"end":5})", "badRequest: The clip can't start before 0."},

@@ -93,7 +93,7 @@ class LoudnessMediaTest : public EngineFixture {
       project.media.push_back(
           MediaItem::with_id(id, std::string("/media/") + id + ".wav", MediaKind::audio, MediaRole::camera));
     }
-    project.media.back().hasAudio = false;
+    for (MediaItem& item : project.media) item.hasAudio = item.id != "med_a" && item.id != "med_silent";
     return project;
   }
   void SetUp() override {

@@ -5,6 +5,7 @@
 #include "api/testing/json_at.h"
 #include "api/testing/spoken_project.h"
 #include "core/json/parse.h"
+#include "core/json/writer.h"
 
 namespace corvelin {
 namespace {
@@ -140,7 +141,7 @@ TEST_F(PauseOps, ALockedTakeTrackStopsAnApplyThatWouldCut) {
       "Track \"Mic\" is locked, so tightening would put the take out of sync. Unlock it first.";
   EXPECT_EQ(reply(ServiceOperation::tighten, R"({"apply":true})"), "locked: " + message);
   const Json dry = answer(ServiceOperation::tighten, "{}");
-  EXPECT_EQ(json_at(dry, "warnings.0"), "\"" + message + "\"");
+  EXPECT_EQ(json_at(dry, "warnings.0"), to_compact(Json(message)));
   // Nothing to cut: no guard, no dry run, nothing applied.
   const std::int64_t before = revision();
   const Json nothing = answer(ServiceOperation::tighten, R"({"apply":true,"min":5,"keep":1})");

@@ -30,6 +30,7 @@ class SpokenProjectFixture : public EngineFixture {
     using namespace test_timeline;
     Project project = timeline({video("v1", "Screen", RippleMode::cut, {media_clip("s1", 0, 10), text_clip("t1", 10, 2)}),
                                 audio("a1", "Mic", RippleMode::cut, {media_clip("k1", 0, 10, "med_voice")})});
+    project.media[0].hasVideo = true;
     project.media[0].duration = sec(60);
     for (const char* id : {"med_voice", "med_spare"}) {
       MediaItem item = MediaItem::with_id(id, std::string("/media/") + id + ".wav", MediaKind::audio, MediaRole::camera);
