@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "api/codecs/service_json.h"
 #include "api/testing/json_at.h"
 #include "api/testing/spoken_project.h"
 #include "core/json/parse.h"
