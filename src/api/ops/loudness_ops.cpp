@@ -7,6 +7,7 @@
 
 #include "api/codecs/time_text.h"
 #include "api/ops/image_ops.h"
+#include "api/ops/loudness_effects.h"
 #include "api/ops/readouts/readout_order.h"
 #include "api/seams/render_backend.h"
 #include "api/service/engine_service.h"
@@ -78,7 +79,7 @@ Json JsonCodec<ClipLevel>::write(const ClipLevel& level) {
                         .put("clipID", level.clipID)
                         .put("mediaID", level.mediaID)
                         .put("track", level.track)
-                        .put("gain", level.gain)
+                        .put("gainDB", level.gain)
                         .put_opt("normalizeTo", level.normalizeTo)
                         .put_opt("normalizeGainDB", level.normalizeGainDB)
                         .put("speech", level.speech)
@@ -220,22 +221,8 @@ LoudnessPeaks peaks(const seams::MixLoudness& curve, double over) {
   return out;
 }
 
-Result<LoudnessResult, ServiceError> base_report(EngineService& service, const std::optional<std::string>& media_id) {
-  const ProjectSnapshot snapshot = service.coordinator()->snapshot();
-  const Project& project = *snapshot.project;
-  if (media_id && std::none_of(project.media.begin(), project.media.end(),
-                               [&](const MediaItem& item) { return item.id == *media_id; })) {
-    return unexpected(ServiceError::create(ServiceErrorCode::notFound, fmt::format("No media with ID {}.", *media_id)));
-  }
-  LoudnessResult result;
-  result.target = project.settings.loudnessTarget;
-  result.truePeakCeiling = project.settings.truePeakCeiling;
-  result.speechLoudness = project.settings.speechLoudness;
-  return result;
-}
-
 Result<LoudnessResult, ServiceError> loudness(EngineService& service, const LoudnessRequest& request) {
-  LoudnessResult result = TRY(base_report(service, request.mediaID));
+  LoudnessResult result = TRY(loudness_effects::loudness_media_id(service, request.mediaID));
   const bool named = request.tracks && !request.tracks->empty();
   const bool gains = flag_or(request.gains, false);
   if (!request.from && !request.to && !request.step && !request.over && !named && !gains) return result;

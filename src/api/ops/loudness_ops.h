@@ -120,9 +120,6 @@ namespace loudness_ops {
 // The base report, then in range mode the measured curve and what the request adds to it.
 Result<LoudnessResult, ServiceError> loudness(EngineService& service, const LoudnessRequest& request);
 
-// The base report alone: the project's targets; "notFound" for a media id the project lacks.
-Result<LoudnessResult, ServiceError> base_report(EngineService& service, const std::optional<std::string>& media_id);
-
 // The curve's step on the 48 kHz grid: a given step rounded to tenths of a second (at least 0.1 s, at most
 // 100000 rows over `length`), or the first of a ladder of steps giving at most 60 points.
 Result<Time, ServiceError> loudness_step(std::optional<Time> given, Time length);

@@ -176,7 +176,11 @@ TEST_F(LoudnessOpsTest, BaseReportAndItsRefusals) {
   const std::string base = reply(ServiceOperation::loudness, "{}");
   EXPECT_NE(base.find(R"("target":-14)"), std::string::npos) << base;
   EXPECT_EQ(base.find("curve"), std::string::npos) << base;
-  EXPECT_EQ(reply(ServiceOperation::loudness, R"({"mediaID":"med_a"})"), base);
+  // The base report measures media with sound only; a named item is measured with or without.
+  EXPECT_NE(base.find(R"("media":[])"), std::string::npos) << base;
+  const std::string named = reply(ServiceOperation::loudness, R"({"mediaID":"med_a"})");
+  EXPECT_NE(named.find(R"("media":[{"mediaID":"med_a","path":"/media/a.mov","state":"none"}])"), std::string::npos)
+      << named;
   EXPECT_EQ(reply(ServiceOperation::loudness, R"({"mediaID":"nope"})"), "notFound: No media with ID nope.");
   const struct {
     std::string_view body;
