@@ -63,8 +63,7 @@ Result<void, MediaError> IsolatedVoiceJob::run(const fs::path& source, VoiceMode
     case VoiceModel::wpeDeepFilterNet3:
       TRY(dereverb::DeReverbJob::run(source, folder, context, range, method == VoiceModel::wpeDeepFilterNet3));
       return {};
-    case VoiceModel::deepFilterNet3:
-      break;
+    case VoiceModel::deepFilterNet3: break;
   }
   TRY(deep_filter::DeepFilterJob::run(source, folder, context, range));
   return {};
@@ -91,7 +90,8 @@ Result<std::uint64_t, MediaError> IsolatedVoiceJob::render(const fs::path& sourc
 
   // The unit pulls from the feed inside its render calls, on this thread; the job looks at the feed only
   // between those calls, so a plain shared handle is enough.
-  const auto feed = std::make_shared<PlanarFeed>(PlanarFeed::of(std::move(reader), range ? range->start.seconds() : 0.0));
+  const auto feed =
+      std::make_shared<PlanarFeed>(PlanarFeed::of(std::move(reader), range ? range->start.seconds() : 0.0));
   av::audio::IsolationSource input = [feed](std::span<const std::span<float>> outputs, std::size_t frames) {
     // A unit handing over a buffer shorter than it asks for gets only what fits.
     std::size_t fits = frames;

@@ -63,8 +63,9 @@ struct IsolatedVoiceJob {
                                                   std::optional<TimeRange> range, const Seams& seams = {});
 
   // The opener a render uses without one: the noise-suppressor switch is read when it is called.
-  static Result<std::unique_ptr<av::audio::VoiceIsolationUnit>, MediaError> open_unit(
-      std::size_t channels, bool high_quality, av::audio::IsolationSource input);
+  static Result<std::unique_ptr<av::audio::VoiceIsolationUnit>, MediaError> open_unit(std::size_t channels,
+                                                                                      bool high_quality,
+                                                                                      av::audio::IsolationSource input);
 };
 
 }  // namespace corvelin

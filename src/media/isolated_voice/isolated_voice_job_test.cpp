@@ -14,10 +14,10 @@
 
 #include "media/deep_filter/testing/test_model.h"
 #include "media/io/testing/scratch_folder_test_support.h"
+#include "media/isolated_voice/platform_isolation.h"
 #include "media/jobs/testing/recording_job_context.h"
 #include "media/onnx/testing/loaded_runtime.h"
 #include "media/sound/isolation/framed_isolation.h"
-#include "media/isolated_voice/platform_isolation.h"
 #include "media/sound/testing/sound_file_test_support.h"
 
 namespace corvelin {
@@ -62,7 +62,9 @@ struct UnitScript {
 class ScriptedUnit final : public VoiceIsolationUnit {
  public:
   ScriptedUnit(std::size_t channels, IsolationSource input, UnitScript script, std::shared_ptr<UnitLog> log)
-      : input_(std::move(input)), script_(std::move(script)), log_(std::move(log)),
+      : input_(std::move(input)),
+        script_(std::move(script)),
+        log_(std::move(log)),
         lines_(channels, std::deque<float>(script_.delay, 0.0f)) {}
 
   std::uint32_t reported_latency() const override { return script_.reported; }
@@ -91,8 +93,8 @@ class ScriptedUnit final : public VoiceIsolationUnit {
 };
 
 IsolatedVoiceJob::UnitOpener scripted(UnitScript script, std::shared_ptr<UnitLog> log) {
-  return [script, log](std::size_t channels, bool high_quality, IsolationSource input)
-             -> Result<std::unique_ptr<VoiceIsolationUnit>, MediaError> {
+  return [script, log](std::size_t channels, bool high_quality,
+                       IsolationSource input) -> Result<std::unique_ptr<VoiceIsolationUnit>, MediaError> {
     log->channels = channels;
     log->high_quality = high_quality;
     ++log->opened;
@@ -120,30 +122,29 @@ class Stream final : public av::audio::AudioStream {
 // with `fail_after`, a decoding failure follows that many chunks.
 SoundBackend scripted_sound(std::uint32_t channels, double duration, std::size_t frames,
                             std::optional<std::size_t> fail_after = std::nullopt) {
-  return SoundBackend{
-      [=](const fs::path&) -> Result<av::audio::SoundFileFacts, av::audio::AudioError> {
-        return av::audio::SoundFileFacts{kRate, channels, duration};
-      },
-      [=](const fs::path&, const av::audio::ReadRequest& request)
-          -> Result<std::unique_ptr<av::audio::AudioStream>, av::audio::AudioError> {
-        const std::size_t count = request.channels.value_or(channels);
-        const double start = request.range ? request.range->start.seconds() : 0.0;
-        std::deque<av::audio::StreamItem> items;
-        for (std::size_t at = 0; at < frames; at += 1000) {
-          if (fail_after && items.size() == *fail_after) {
-            items.emplace_back(std::string("broken"));
-            break;
-          }
-          const std::size_t n = std::min<std::size_t>(1000, frames - at);
-          av::audio::AudioChunk chunk;
-          for (std::size_t f = 0; f < n; ++f)
-            for (std::size_t c = 0; c < count; ++c) chunk.samples.push_back(sample(at + f, c));
-          chunk.frames = n;
-          chunk.time = {std::llround((start + static_cast<double>(at) / kRate) * 1e6), 1'000'000, true};
-          items.emplace_back(std::move(chunk));
-        }
-        return std::unique_ptr<av::audio::AudioStream>(std::make_unique<Stream>(std::move(items)));
-      }};
+  return SoundBackend{[=](const fs::path&) -> Result<av::audio::SoundFileFacts, av::audio::AudioError> {
+                        return av::audio::SoundFileFacts{kRate, channels, duration};
+                      },
+                      [=](const fs::path&, const av::audio::ReadRequest& request)
+                          -> Result<std::unique_ptr<av::audio::AudioStream>, av::audio::AudioError> {
+                        const std::size_t count = request.channels.value_or(channels);
+                        const double start = request.range ? request.range->start.seconds() : 0.0;
+                        std::deque<av::audio::StreamItem> items;
+                        for (std::size_t at = 0; at < frames; at += 1000) {
+                          if (fail_after && items.size() == *fail_after) {
+                            items.emplace_back(std::string("broken"));
+                            break;
+                          }
+                          const std::size_t n = std::min<std::size_t>(1000, frames - at);
+                          av::audio::AudioChunk chunk;
+                          for (std::size_t f = 0; f < n; ++f)
+                            for (std::size_t c = 0; c < count; ++c) chunk.samples.push_back(sample(at + f, c));
+                          chunk.frames = n;
+                          chunk.time = {std::llround((start + static_cast<double>(at) / kRate) * 1e6), 1'000'000, true};
+                          items.emplace_back(std::move(chunk));
+                        }
+                        return std::unique_ptr<av::audio::AudioStream>(std::make_unique<Stream>(std::move(items)));
+                      }};
 }
 
 class IsolatedVoiceJobTest : public ::testing::Test {
@@ -177,15 +178,16 @@ TEST_F(IsolatedVoiceJobTest, WritesTheSourceFrameForFrameWithTheDelayTrimmed) {
       {2, 10'000, 0, 3665, VoiceModel::voice},
       {2, 10'000, 0, 6360, VoiceModel::highQualityVoice},
       {5, 3 * 4096, 500, 500, VoiceModel::highQualityVoice},  // read as two channels
-      {1, 100, 0, 3665, VoiceModel::voice},                     // shorter than the delay
-      {1, 70'000, 9000, 9000, VoiceModel::voice},               // a delay over two blocks
+      {1, 100, 0, 3665, VoiceModel::voice},                   // shorter than the delay
+      {1, 70'000, 9000, 9000, VoiceModel::voice},             // a delay over two blocks
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.source_channels << " channels, " << c.frames << " frames, delay " << c.delay);
+    SCOPED_TRACE(::testing::Message() << c.source_channels << " channels, " << c.frames << " frames, delay "
+                                      << c.delay);
     auto log = std::make_shared<UnitLog>();
-    const IsolatedVoiceJob::Seams seams{scripted({c.reported, c.delay, {}}, log),
-                                        scripted_sound(c.source_channels, static_cast<double>(c.frames) / kRate,
-                                                       c.frames)};
+    const IsolatedVoiceJob::Seams seams{
+        scripted({c.reported, c.delay, {}}, log),
+        scripted_sound(c.source_channels, static_cast<double>(c.frames) / kRate, c.frames)};
     const auto written = IsolatedVoiceJob::render("source.wav", c.method, voice(), context_, std::nullopt, seams);
     ASSERT_TRUE(written) << written.error().text();
     EXPECT_EQ(*written, c.frames);
@@ -216,19 +218,16 @@ TEST_F(IsolatedVoiceJobTest, PadsAShortfallOfLessThanASecond) {
     std::size_t expected;
   };
   const Case cases[] = {
-      {10'000 + 24'000, 34'000},
-      {10'000 + 47'999, 57'999},
-      {10'000 + 48'000, 10'000},
-      {10'000 + 60'000, 10'000},
-      {9'000, 10'000},
-      {std::numeric_limits<double>::quiet_NaN(), 10'000},
+      {10'000 + 24'000, 34'000}, {10'000 + 47'999, 57'999}, {10'000 + 48'000, 10'000},
+      {10'000 + 60'000, 10'000}, {9'000, 10'000},           {std::numeric_limits<double>::quiet_NaN(), 10'000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.duration_frames);
     auto log = std::make_shared<UnitLog>();
     const IsolatedVoiceJob::Seams seams{scripted({960, 960, {}}, log),
                                         scripted_sound(1, c.duration_frames / kRate, 10'000)};
-    const auto written = IsolatedVoiceJob::render("source.wav", VoiceModel::voice, voice(), context_, std::nullopt, seams);
+    const auto written =
+        IsolatedVoiceJob::render("source.wav", VoiceModel::voice, voice(), context_, std::nullopt, seams);
     ASSERT_TRUE(written) << written.error().text();
     EXPECT_EQ(*written, c.expected);
     const testing_support::StoredSound sound = read_sound_file(voice());
@@ -270,7 +269,8 @@ TEST_F(IsolatedVoiceJobTest, StallsAndFailuresOfTheUnit) {
          return std::nullopt;
        },
        std::nullopt, 2000},
-      {"1001 empty blocks", [](int) -> std::optional<Result<RenderStep, MediaError>> { return RenderStep::rendered(0); },
+      {"1001 empty blocks",
+       [](int) -> std::optional<Result<RenderStep, MediaError>> { return RenderStep::rendered(0); },
        MediaError::failed("Voice isolation stalled"), 1000},
       {"failed", at_call(2, RenderStep{RenderStep::Errored{}}),
        MediaError::failed("Voice isolation failed while rendering"), 0},
@@ -285,7 +285,8 @@ TEST_F(IsolatedVoiceJobTest, StallsAndFailuresOfTheUnit) {
     RecordingJobContext context;
     auto log = std::make_shared<UnitLog>();
     const IsolatedVoiceJob::Seams seams{scripted({100, 100, c.answer}, log), scripted_sound(1, 20'000 / kRate, 20'000)};
-    const auto written = IsolatedVoiceJob::render("source.wav", VoiceModel::voice, voice(), context, std::nullopt, seams);
+    const auto written =
+        IsolatedVoiceJob::render("source.wav", VoiceModel::voice, voice(), context, std::nullopt, seams);
     EXPECT_EQ(context.checks, c.checks);
     if (!c.error) {
       ASSERT_TRUE(written) << written.error().text();
@@ -309,8 +310,10 @@ TEST_F(IsolatedVoiceJobTest, CancelsBetweenStallsAndEvery32Blocks) {
   {
     RecordingJobContext cancelling(3);
     auto log = std::make_shared<UnitLog>();
-    const IsolatedVoiceJob::Seams seams{scripted({0, 3665, stalling}, log), scripted_sound(1, kFrames / kRate, kFrames)};
-    const auto written = IsolatedVoiceJob::render("source.wav", VoiceModel::voice, voice(), cancelling, std::nullopt, seams);
+    const IsolatedVoiceJob::Seams seams{scripted({0, 3665, stalling}, log),
+                                        scripted_sound(1, kFrames / kRate, kFrames)};
+    const auto written =
+        IsolatedVoiceJob::render("source.wav", VoiceModel::voice, voice(), cancelling, std::nullopt, seams);
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error(), cancellation_error());
     EXPECT_EQ(log->asked.size(), 3u);
@@ -319,7 +322,8 @@ TEST_F(IsolatedVoiceJobTest, CancelsBetweenStallsAndEvery32Blocks) {
     RecordingJobContext cancelling(1);
     auto log = std::make_shared<UnitLog>();
     const IsolatedVoiceJob::Seams seams{scripted({0, 3665, {}}, log), scripted_sound(1, kFrames / kRate, kFrames)};
-    const auto written = IsolatedVoiceJob::render("source.wav", VoiceModel::voice, voice(), cancelling, std::nullopt, seams);
+    const auto written =
+        IsolatedVoiceJob::render("source.wav", VoiceModel::voice, voice(), cancelling, std::nullopt, seams);
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error(), cancellation_error());
     EXPECT_EQ(log->asked.size(), 32u);
@@ -341,7 +345,8 @@ TEST_F(IsolatedVoiceJobTest, CancelsBetweenStallsAndEvery32Blocks) {
 TEST_F(IsolatedVoiceJobTest, ReturnsADecodingFailureAfterTheRenderThatMetIt) {
   auto log = std::make_shared<UnitLog>();
   const IsolatedVoiceJob::Seams seams{scripted({100, 100, {}}, log), scripted_sound(1, 20'000 / kRate, 20'000, 6)};
-  const auto written = IsolatedVoiceJob::render("source.wav", VoiceModel::voice, voice(), context_, std::nullopt, seams);
+  const auto written =
+      IsolatedVoiceJob::render("source.wav", VoiceModel::voice, voice(), context_, std::nullopt, seams);
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), MediaError::failed("Audio decoding failed: broken"));
   // The first block took 4096 of the 6000 frames before the failure; the second met it.
@@ -357,14 +362,15 @@ TEST_F(IsolatedVoiceJobTest, OpeningFailuresAreReturned) {
         return unexpected(refused);
       },
       scripted_sound(2, 1, 48'000)};
-  const auto without_unit = IsolatedVoiceJob::render("source.wav", VoiceModel::voice, voice(), context_, std::nullopt, no_unit);
+  const auto without_unit =
+      IsolatedVoiceJob::render("source.wav", VoiceModel::voice, voice(), context_, std::nullopt, no_unit);
   ASSERT_FALSE(without_unit);
   EXPECT_EQ(without_unit.error(), refused);
 
   auto log = std::make_shared<UnitLog>();
   const IsolatedVoiceJob::Seams unit_only{scripted({}, log), std::nullopt};
-  const auto missing =
-      IsolatedVoiceJob::render(scratch_.path() / "missing.wav", VoiceModel::voice, voice(), context_, std::nullopt, unit_only);
+  const auto missing = IsolatedVoiceJob::render(scratch_.path() / "missing.wav", VoiceModel::voice, voice(), context_,
+                                                std::nullopt, unit_only);
   EXPECT_FALSE(missing);
   EXPECT_EQ(log->opened, 0);
 }
@@ -420,7 +426,8 @@ TEST_F(IsolatedVoiceModelTest, TheSwitchChoosesTheSuppressor) {
     av::audio::RNNOISE.store(on, std::memory_order_release);
     auto unit = IsolatedVoiceJob::open_unit(1, false, [](std::span<const std::span<float>>, std::size_t) {});
     ASSERT_TRUE(unit) << unit.error().text();
-    EXPECT_EQ((*unit)->reported_latency(), on ? 2 * av::audio::rnnoise::kFrame : av::audio::platform::kIsolationLatency);
+    EXPECT_EQ((*unit)->reported_latency(),
+              on ? 2 * av::audio::rnnoise::kFrame : av::audio::platform::kIsolationLatency);
 
     const auto written = IsolatedVoiceJob::render("source.wav", VoiceModel::highQualityVoice, voice(), context_,
                                                   std::nullopt, {{}, scripted_sound(2, 30'000 / kRate, 30'000)});
