@@ -18,6 +18,7 @@
 #include "media/jobs/testing/recording_job_context.h"
 #include "media/onnx/testing/loaded_runtime.h"
 #include "media/sound/isolation/framed_isolation.h"
+#include "media/sound/testing/scripted_sound_stream.h"
 #include "media/sound/testing/sound_file_test_support.h"
 
 namespace corvelin {
@@ -29,6 +30,7 @@ using av::audio::RenderStep;
 using av::audio::SoundBackend;
 using av::audio::VoiceIsolationUnit;
 using corvelin::testing::RecordingJobContext;
+using corvelin::testing::ScriptedSoundStream;
 using testing_support::read_sound_file;
 using testing_support::ScratchFolder;
 
@@ -102,49 +104,35 @@ IsolatedVoiceJob::UnitOpener scripted(UnitScript script, std::shared_ptr<UnitLog
   };
 }
 
-class Stream final : public av::audio::AudioStream {
- public:
-  explicit Stream(std::deque<av::audio::StreamItem> items) : items_(std::move(items)) {}
-  av::audio::StreamItem next() override {
-    if (items_.empty()) return av::audio::EndOfStream{};
-    av::audio::StreamItem item = std::move(items_.front());
-    items_.pop_front();
-    return item;
-  }
-  void cancel() override { items_.clear(); }
-
- private:
-  std::deque<av::audio::StreamItem> items_;
-};
-
 // A source of `channels` channels at 48 kHz that promises `duration` seconds and delivers `frames` frames of
 // sample() in 1000-frame chunks at the requested channel count, stamped from the requested range's start;
 // with `fail_after`, a decoding failure follows that many chunks.
 SoundBackend scripted_sound(std::uint32_t channels, double duration, std::size_t frames,
                             std::optional<std::size_t> fail_after = std::nullopt) {
-  return SoundBackend{[=](const fs::path&) -> Result<av::audio::SoundFileFacts, av::audio::AudioError> {
-                        return av::audio::SoundFileFacts{kRate, channels, duration};
-                      },
-                      [=](const fs::path&, const av::audio::ReadRequest& request)
-                          -> Result<std::unique_ptr<av::audio::AudioStream>, av::audio::AudioError> {
-                        const std::size_t count = request.channels.value_or(channels);
-                        const double start = request.range ? request.range->start.seconds() : 0.0;
-                        std::deque<av::audio::StreamItem> items;
-                        for (std::size_t at = 0; at < frames; at += 1000) {
-                          if (fail_after && items.size() == *fail_after) {
-                            items.emplace_back(std::string("broken"));
-                            break;
-                          }
-                          const std::size_t n = std::min<std::size_t>(1000, frames - at);
-                          av::audio::AudioChunk chunk;
-                          for (std::size_t f = 0; f < n; ++f)
-                            for (std::size_t c = 0; c < count; ++c) chunk.samples.push_back(sample(at + f, c));
-                          chunk.frames = n;
-                          chunk.time = {std::llround((start + static_cast<double>(at) / kRate) * 1e6), 1'000'000, true};
-                          items.emplace_back(std::move(chunk));
-                        }
-                        return std::unique_ptr<av::audio::AudioStream>(std::make_unique<Stream>(std::move(items)));
-                      }};
+  return SoundBackend{
+      [=](const fs::path&) -> Result<av::audio::SoundFileFacts, av::audio::AudioError> {
+        return av::audio::SoundFileFacts{kRate, channels, duration};
+      },
+      [=](const fs::path&, const av::audio::ReadRequest& request)
+          -> Result<std::unique_ptr<av::audio::AudioStream>, av::audio::AudioError> {
+        const std::size_t count = request.channels.value_or(channels);
+        const double start = request.range ? request.range->start.seconds() : 0.0;
+        std::deque<av::audio::StreamItem> items;
+        for (std::size_t at = 0; at < frames; at += 1000) {
+          if (fail_after && items.size() == *fail_after) {
+            items.emplace_back(std::string("broken"));
+            break;
+          }
+          const std::size_t n = std::min<std::size_t>(1000, frames - at);
+          av::audio::AudioChunk chunk;
+          for (std::size_t f = 0; f < n; ++f)
+            for (std::size_t c = 0; c < count; ++c) chunk.samples.push_back(sample(at + f, c));
+          chunk.frames = n;
+          chunk.time = {std::llround((start + static_cast<double>(at) / kRate) * 1e6), 1'000'000, true};
+          items.emplace_back(std::move(chunk));
+        }
+        return std::unique_ptr<av::audio::AudioStream>(std::make_unique<ScriptedSoundStream>(std::move(items)));
+      }};
 }
 
 class IsolatedVoiceJobTest : public ::testing::Test {
