@@ -13,16 +13,19 @@ TEST(AnalysisJobs, KindsWithoutAJobInThisBuildSaySoWithoutTouchingTheSource) {
   const MediaItem item = MediaItem::with_id("med_1", "camera.mov", MediaKind::video, MediaRole::camera);
   const struct {
     AnalysisKind kind;
-    const char* message;
+    MediaError error;
   } cases[] = {
-      {AnalysisKind::proxy, "Making proxies isn't in this build yet (T4b)."},
-      {AnalysisKind::converted, "Converting video this computer can't decode isn't in this build yet (T7)."},
+      {AnalysisKind::proxy, MediaError::failed("Making proxies isn't in this build yet (T4b).")},
+      {AnalysisKind::converted,
+       MediaError::failed("Converting video this computer can't decode isn't in this build yet (T7).")},
       // Without the model there is no segmentation to fall back on here, and no fallback is recorded.
       {AnalysisKind::matte,
-       "Cutout mattes need the matte model on this computer (the matte model isn't downloaded). To get it, run "
-       "`nimbrello models download matte`, or use Download on a camera take's matte in Nimbrello. Nothing "
-       "downloads it by itself."},
-      {AnalysisKind::isolatedVoice, "Isolating the voice isn't in this build yet."},
+       MediaError::failed(
+           "Cutout mattes need the matte model on this computer (the matte model isn't downloaded). To get it, run "
+           "`nimbrello models download matte`, or use Download on a camera take's matte in Nimbrello. Nothing "
+           "downloads it by itself.")},
+      // The isolated voice reaches its job, whose reader can't open a missing file.
+      {AnalysisKind::isolatedVoice, MediaError::not_applicable("missing.mov has no audio")},
   };
   // The standard store's refusal, but never a model someone installed on this computer.
   RVMModelStore no_model = RVMModelStore::standard();
@@ -34,7 +37,7 @@ TEST(AnalysisJobs, KindsWithoutAJobInThisBuildSaySoWithoutTouchingTheSource) {
         AnalysisJobs::run(c.kind, scratch.path() / "missing.mov", item, AnalysisSettings{}, scratch.path(), context,
                           std::nullopt, ParakeetModels::create(scratch.path() / "models"), no_model);
     ASSERT_FALSE(ran);
-    EXPECT_EQ(ran.error(), MediaError::failed(c.message));
+    EXPECT_EQ(ran.error(), c.error) << ran.error().text();
     EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
   }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "media/sound/decode/audio_reader.h"
+#include "media/sound/testing/scripted_sound_stream.h"
 
 namespace corvelin::testing {
 
@@ -18,25 +19,9 @@ inline av::audio::AudioChunk sound_block(std::vector<float> samples, std::size_t
                                          bool timed = true) {
   const std::uint64_t frames = samples.size() / channels;
   // Microsecond time stamps, as a decoder's time base might give them.
-  return av::audio::AudioChunk{std::move(samples),
-                               av::audio::MediaTime{std::llround(seconds * 1e6), 1'000'000, timed},
+  return av::audio::AudioChunk{std::move(samples), av::audio::MediaTime{std::llround(seconds * 1e6), 1'000'000, timed},
                                frames};
 }
-
-class ScriptedSoundStream final : public av::audio::AudioStream {
- public:
-  explicit ScriptedSoundStream(std::deque<av::audio::StreamItem> items) : items_(std::move(items)) {}
-  av::audio::StreamItem next() override {
-    if (items_.empty()) return av::audio::EndOfStream{};
-    av::audio::StreamItem item = std::move(items_.front());
-    items_.pop_front();
-    return item;
-  }
-  void cancel() override { items_.clear(); }
-
- private:
-  std::deque<av::audio::StreamItem> items_;
-};
 
 // A reader at `rate` with `channels` that promises `duration` seconds and delivers `blocks`.
 inline av::audio::AudioReader scripted_reader(double rate, std::uint32_t channels, double duration,
@@ -46,12 +31,12 @@ inline av::audio::AudioReader scripted_reader(double rate, std::uint32_t channel
       [=](const std::filesystem::path&) -> Result<av::audio::SoundFileFacts, av::audio::AudioError> {
         return av::audio::SoundFileFacts{rate, channels, duration};
       },
-      [items](const std::filesystem::path&, const av::audio::ReadRequest&)
-          -> Result<std::unique_ptr<av::audio::AudioStream>, av::audio::AudioError> {
+      [items](const std::filesystem::path&,
+              const av::audio::ReadRequest&) -> Result<std::unique_ptr<av::audio::AudioStream>, av::audio::AudioError> {
         return std::unique_ptr<av::audio::AudioStream>(std::make_unique<ScriptedSoundStream>(items));
       }};
-  return std::move(av::audio::AudioReader::open_with(backend, "/scripted.wav", std::nullopt, std::nullopt,
-                                                     std::nullopt))
+  return std::move(
+             av::audio::AudioReader::open_with(backend, "/scripted.wav", std::nullopt, std::nullopt, std::nullopt))
       .value();
 }
 
