@@ -163,8 +163,10 @@ TEST(Listeners, AddZoomPutsOneAtThePlayheadAndAutoZoomSaysThePanelsLine) {
   EXPECT_EQ(open.undo_name, "Add Zoom");
   EXPECT_EQ(testing::notice_of(open), "There's already a zoom there. Select it to change it.");
 
+  // Opening plans at the recorded clicks; this project has no screen take, so the plan says why it adds nothing.
   EXPECT_EQ(perform<actions::AutoZoom>(h),
-            "corvelin-app: auto-zoom open level 1.75 sensitivity medium preset 1.75 plan none\n");
+            "corvelin-app: auto-zoom open level 1.75 sensitivity medium preset 1.75 plan \"There's no screen take on "
+            "the timeline, so there are no clicks to zoom on.\" zooms [] skipped 0 clicks 0 nolog 0\n");
   EXPECT_EQ(perform<actions::AutoZoom>(h),
             "corvelin-app: auto-zoom closed level 1.75 sensitivity medium preset 1.75 plan none\n");
 }
