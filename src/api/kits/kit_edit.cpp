@@ -94,7 +94,7 @@ const std::vector<std::string>& easing_names() {
   return names;
 }
 
-std::string quoted(std::string_view text) {
+std::string quoted_form(std::string_view text) {
   std::string out = "\"";
   for (const char c : text) {
     switch (c) {
@@ -118,7 +118,7 @@ std::string quoted(std::string_view text) {
 Result<ParamValue, ServiceError> check_token(std::string_view name, const ParamValue& value) {
   if (!is_token_name(name)) {
     return unexpected(bad(fmt::format("{} isn't a token name: two or more dotted parts, like brand.accent.",
-                                      quoted(name))));
+                                      quoted_form(name))));
   }
   if (is_graphics_name(name)) {
     auto checked = check_graphics(name, value);

@@ -98,7 +98,7 @@ Result<ParamValue, ServiceError> check_token(std::string_view name, const ParamV
 
 // The text between double quotes, quote marks and backslashes escaped, \n \r \t written so and any other
 // control character as \u{hex}.
-std::string quoted(std::string_view text);
+std::string quoted_form(std::string_view text);
 
 // "easeInOut", "easeOut", "easeIn", "linear".
 const std::vector<std::string>& easing_names();

@@ -44,9 +44,9 @@ double round4(double value) { return std::round(value * 10000) / 10000; }
 std::vector<Json> own_presets() { return own_export_presets(); }
 
 std::string preset_name(const Json& preset) {
-  if (preset.is_object()) {
-    if (const Json* name = preset.find("name"); name && name->is_string()) return *name->as_string();
-    if (const Json* id = preset.find("id"); id && id->is_string()) return *id->as_string();
+  if (const auto* object = preset.as_object()) {
+    if (const Json* name = object->find("name"); name && name->is_string()) return *name->as_string();
+    if (const Json* id = object->find("id"); id && id->is_string()) return *id->as_string();
   }
   return "(unnamed)";
 }
