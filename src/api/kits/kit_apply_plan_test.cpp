@@ -209,7 +209,7 @@ TEST(KitApplyPlan, CaptionsRestyledToTheKitStyle) {
     std::vector<Clip> clips;
     for (int i = 0; i < count; ++i) {
       const std::string n = std::to_string(i);
-      clips.push_back(caption_clip("c" + n, i * 2, 2, "w" + n, timed({{"w" + n, i * 2.0, i * 2.0 + 1}})));
+      clips.push_back(caption_clip("c" + n, i * 2, 2, "word", timed({{"word", i * 2.0, i * 2.0 + 1}})));
     }
     return timeline({video("cap", "Captions", RippleMode::follow, std::move(clips))});
   };
