@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "api/kits/kit_change_lines.h"
+#include "api/kits/kit_description.h"
 #include "core/kit/kit_tokens.h"
 
 namespace corvelin::kits {
