@@ -11,7 +11,7 @@
 #include "api/kits/kit_pin.h"
 #include "api/kits/kit_sounds.h"
 #include "api/kits/kits.h"
-#include "api/ops/timeline/caption_style.h"
+#include "api/captions/caption_style.h"
 #include "core/dispatch/apply_on_copy.h"
 #include "core/json/json_value.h"
 #include "core/json/number_text.h"
