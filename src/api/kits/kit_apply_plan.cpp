@@ -4,13 +4,17 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <span>
 
 #include "api/kits/kit_description.h"
 #include "api/kits/kit_draft_from_project.h"
 #include "api/kits/kit_pin.h"
 #include "api/kits/kit_sounds.h"
 #include "api/kits/kits.h"
+#include "api/captions/caption_style.h"
+#include "core/dispatch/apply_on_copy.h"
 #include "core/json/json_value.h"
+#include "core/json/number_text.h"
 #include "core/kit/graphics_tokens.h"
 #include "core/kit/kit_tokens.h"
 #include "core/params/voice_chain_words.h"
@@ -43,6 +47,22 @@ std::string layout_words(const LayoutChoice& choice) {
   if (choice.preset) return *choice.preset;
   if (choice.arrangement) return "(an arrangement)";
   return "the scene's";
+}
+
+// The project with each command run on it in turn; a command the project refuses is passed over.
+Project with_commands_applied(const Project& project, const std::vector<EditCommand>& commands) {
+  Project out = project;
+  for (const EditCommand& command : commands) {
+    auto applied = apply_on_copy(out, std::span<const EditCommand>(&command, 1), EditContext::defaults());
+    if (applied) out = std::move(applied->project);
+  }
+  return out;
+}
+
+std::string captions_line(const KitCaptionStyle& style, std::size_t restyled) {
+  return fmt::format("captions: {}, size {}, position {} ({} caption{} restyled)", style.preset,
+                     message_number_text(style.fontScale), message_number_text(style.verticalPosition), restyled,
+                     restyled == 1 ? "" : "s");
 }
 
 std::optional<VoiceChain> normal(const std::optional<VoiceChain>& chain) {
@@ -161,13 +181,24 @@ KitApplyPlan apply_plan(const Project& project, const KitVersion& version, const
     for (EditCommand& command : more) plan.commands.push_back(std::move(command));
   };
 
+  std::vector<EditCommand> look_commands;
   if (settings.look) {
     KitLook look = *settings.look;
     look.canvas = pinned_canvas(look.canvas, pinned_path);
-    append(placed_look_commands(project, look, plan.changes));
+    look_commands = placed_look_commands(project, look, plan.changes);
   }
-  // Captions are restyled by the caption tools, which this build doesn't carry yet; the caption font below
-  // follows the kit's tokens all the same.
+  if (settings.captions) {
+    // The restyle is worked out on the project as the look leaves it (a new aspect moves caption sizes).
+    const Project looked = with_commands_applied(project, look_commands);
+    std::vector<EditCommand> restyle = caption_style::commands(looked, *settings.captions);
+    append(std::move(look_commands));
+    if (!restyle.empty()) {
+      plan.changes.push_back(captions_line(*settings.captions, caption_style::caption_clips(looked).size()));
+      append(std::move(restyle));
+    }
+  } else {
+    append(std::move(look_commands));
+  }
   append(caption_font_commands(project, version.tokens, plan.changes));
 
   if (settings.voiceChain) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/dispatch/apply_on_copy.h"
 #include "core/json/obj_out.h"
 #include "core/kit/graphics_tokens.h"
 #include "core/model/testing/test_timeline.h"
@@ -201,6 +202,51 @@ TEST(KitApplyPlan, CaptionFontTagsFollowTheToken) {
   ASSERT_EQ(tags.size(), 1u);
   EXPECT_EQ(*tags[0].as_string(), "keep");
   EXPECT_EQ(changes, std::vector<std::string>{"caption font: the preset's own again on 1 captions"});
+}
+
+TEST(KitApplyPlan, CaptionsRestyledToTheKitStyle) {
+  auto captioned = [](int count) {
+    std::vector<Clip> clips;
+    for (int i = 0; i < count; ++i) {
+      const std::string n = std::to_string(i);
+      clips.push_back(caption_clip("c" + n, i * 2, 2, "word", timed({{"word", i * 2.0, i * 2.0 + 1}})));
+    }
+    return timeline({video("cap", "Captions", RippleMode::follow, std::move(clips))});
+  };
+  KitSettings styled;
+  styled.captions = KitCaptionStyle{.preset = "caption-bold", .fontScale = 1.5, .verticalPosition = 0.8};
+  struct Case {
+    int clips;
+    std::string line;
+  };
+  for (const Case& c : {Case{1, "captions: caption-bold, size 1.5, position 0.8 (1 caption restyled)"},
+                        Case{3, "captions: caption-bold, size 1.5, position 0.8 (3 captions restyled)"}}) {
+    const KitApplyPlan plan = apply_plan(captioned(c.clips), version_with(styled), "");
+    ASSERT_FALSE(plan.changes.empty()) << c.clips;
+    EXPECT_EQ(plan.changes.front(), c.line);
+    // One updateClip per caption, then the project's caption metadata, then the kit link.
+    std::vector<std::string> expected(static_cast<std::size_t>(c.clips), "updateClip");
+    expected.insert(expected.end(), {"updateProject", "updateProject"});
+    EXPECT_EQ(kinds(plan.commands), expected) << c.clips;
+  }
+
+  // A whole-number scale is written with ".0"; the restyle follows the look's commands.
+  KitSettings whole = styled;
+  whole.captions->fontScale = 1;
+  whole.look = KitLook{};
+  whole.look->aspect = CanvasAspect::ratio9x16;
+  const KitApplyPlan looked = apply_plan(captioned(2), version_with(whole), "");
+  ASSERT_GE(looked.changes.size(), 2u);
+  EXPECT_EQ(looked.changes[1], "captions: caption-bold, size 1.0, position 0.8 (2 captions restyled)");
+  EXPECT_EQ(kind_of(looked.commands.front()), "setCanvas");
+
+  // Once the project carries the style, a second plan restyles nothing.
+  Project restyled = captioned(2);
+  const KitApplyPlan first = apply_plan(restyled, version_with(styled), "");
+  auto applied = apply_on_copy(restyled, first.commands, EditContext::defaults());
+  ASSERT_TRUE(applied);
+  const KitApplyPlan second = apply_plan(applied->project, version_with(styled), "");
+  for (const std::string& line : second.changes) EXPECT_FALSE(line.starts_with("captions:")) << line;
 }
 
 TEST(KitApplyPlan, GraphicsOverridesForOneProject) {

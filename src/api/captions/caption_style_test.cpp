@@ -1,4 +1,4 @@
-#include "api/ops/timeline/caption_style.h"
+#include "api/captions/caption_style.h"
 
 #include <string>
 #include <vector>
