@@ -63,7 +63,9 @@ const operation_catalogue::Registrar slow_apply(ServiceOperation::archive, [](En
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   return answer;
 });
+using test_lock_holder::ChildLockHolder;
 using test_lock_holder::hold_in_child;
+using test_lock_holder::hold_in_child_told;
 using Seconds = std::chrono::duration<double>;
 
 // A loopback listener that takes each connection, reads its head and hangs up: every call is interrupted.
@@ -150,16 +152,17 @@ TEST_F(ProjectClientTest, RunsInProcessWhenNobodyHoldsTheProject) {
 }
 
 TEST_F(ProjectClientTest, RunsOverTheHoldersApiAndFollowsItsEvents) {
-  // The holder's server serves another project of this process; a child holds this one and advertises it.
+  // The holder's server serves another project of this process; a child holds this one and advertises it. The
+  // child is forked before the session and server start their threads.
+  auto told = hold_in_child_told(file_, SessionOwner::app);
   const fs::path served = dir_ / "served.vantle";
   ASSERT_TRUE(ProjectFile::save(starting_project(), 1, served).has_value());
   auto session = ProjectSession::open_with(served, SessionOwner::app, seams::media_jobs());
   ASSERT_TRUE(session.has_value());
   auto host = EngineAPIHost::start(*session, 0);
   ASSERT_TRUE(host.has_value());
-  auto holder = hold_in_child(file_, SessionOwner::app,
-                              std::pair<std::int64_t, std::string>{(*host)->port(), (*host)->server().token()});
-  ASSERT_TRUE(holder.holding);
+  ASSERT_TRUE(told.tell((*host)->port(), (*host)->server().token()));
+  ChildLockHolder& holder = told.holder;
 
   std::mutex mutex;
   std::vector<std::string> authors;
