@@ -5,6 +5,7 @@
 namespace corvelin::prompter_video {
 namespace {
 
+// The little-endian number of `width` bytes (at most 8) at `offset`.
 std::uint64_t at(std::span<const std::uint8_t> b, std::size_t offset, std::size_t width) {
   std::uint64_t v = 0;
   for (std::size_t i = 0; i < width; ++i) v |= std::uint64_t{b[offset + i]} << (8 * i);
@@ -15,7 +16,7 @@ TEST(VideoMessagesTest, BytesSitAtTheirOffsets) {
   const auto ring = encode_ring(0xA1B2C3D4, 3);
   EXPECT_EQ(at(ring, 0, 4), 0x80000013u);
   EXPECT_EQ(at(ring, 4, 4), 84u);
-  EXPECT_EQ(at(ring, 8, 12), 0u);  // the three port fields
+  for (std::size_t port = 8; port < 20; port += 4) EXPECT_EQ(at(ring, port, 4), 0u) << port;  // the three ports
   EXPECT_EQ(at(ring, 20, 4), kRingMessageId);
   EXPECT_EQ(at(ring, 24, 4), 3u);
   for (std::size_t k = 0; k < 3; ++k) {
