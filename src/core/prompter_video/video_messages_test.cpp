@@ -23,7 +23,7 @@ TEST(VideoMessagesTest, BytesSitAtTheirOffsets) {
     EXPECT_EQ(ring[38 + 12 * k], 17);
     EXPECT_EQ(ring[39 + 12 * k], 0);
   }
-  EXPECT_EQ(at(ring, 64, 12), 0u);  // slot 3 unused
+  for (std::size_t slot = 64; slot < 76; slot += 4) EXPECT_EQ(at(ring, slot, 4), 0u) << slot;  // slot 3 unused
   EXPECT_EQ(at(ring, 76, 4), 0xA1B2C3D4u);
   EXPECT_EQ(at(ring, 80, 4), 3u);
   EXPECT_EQ(at(encode_ring(5, 9), 24, 4), 4u);  // never more than four surfaces
