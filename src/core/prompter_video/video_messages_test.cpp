@@ -41,7 +41,7 @@ TEST(VideoMessagesTest, BytesSitAtTheirOffsets) {
   const auto clear = encode_clear(1);
   EXPECT_EQ(at(clear, 20, 4), kClearMessageId);
   EXPECT_EQ(at(clear, 24, 4), 1u);
-  EXPECT_EQ(at(clear, 28, 28), 0u);
+  for (std::size_t field = 28; field < 56; field += 4) EXPECT_EQ(at(clear, field, 4), 0u) << field;
 }
 
 TEST(VideoMessagesTest, ReadsBackAndRefusesOtherSizes) {
