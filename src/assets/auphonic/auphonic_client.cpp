@@ -9,6 +9,7 @@
 
 #include "assets/http/provider_http.h"
 #include "assets/keys/held_secrets.h"
+#include "core/files/atomic_write.h"
 #include "core/files/read_whole_file.h"
 #include "core/json/obj.h"
 #include "core/json/parse.h"
@@ -292,8 +293,8 @@ Result<void, AuphonicError> AuphonicClient::download(std::string_view url,
   fetch.timeout_interval = kTransferSeconds;
   TRY(allowed());
   if (!transport_) return unexpected(AuphonicError::network("offline"));
-  std::filesystem::path staging = destination;
-  staging.replace_extension("partial");
+  StreamedWrite out(destination);
+  const std::filesystem::path& staging = out.temporary();
   auto answer = transport_->download(fetch, staging, std::nullopt);
   if (!answer) return unexpected(AuphonicError::network(transport_error(answer.error())));
   std::int64_t status = answer->status_code;
@@ -306,11 +307,9 @@ Result<void, AuphonicError> AuphonicClient::download(std::string_view url,
     auto text = parsed ? error_text(*parsed) : std::nullopt;
     return unexpected(AuphonicError::refused(text ? *text : fmt::format("the download failed (HTTP {})", status)));
   }
-  std::filesystem::rename(staging, destination, error);
-  if (error) {
-    std::error_code ignored;
-    std::filesystem::remove(staging, ignored);
-    return unexpected(AuphonicError::failed(fmt::format("Couldn't keep Auphonic's result: {}", error.message())));
+  if (auto committed = out.commit(); !committed) {
+    return unexpected(
+        AuphonicError::failed(fmt::format("Couldn't keep Auphonic's result: {}", committed.error().message())));
   }
   return {};
 }

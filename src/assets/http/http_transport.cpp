@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "assets/provider/provider_files.h"
+#include "core/files/atomic_write.h"
 #include "core/files/suite_names.h"
 #include "core/json/utf8.h"
 #include "core/text/ascii_text.h"
@@ -35,28 +36,28 @@ std::string curl_part(CURLU* parsed, CURLUPart part) {
   return copy;
 }
 
-// Moves the finished temporary file into place: a rename, else (across volumes) a copy.
-Result<void, TransportError> put_in_place(const std::filesystem::path& temporary,
+// Publishes the session's finished file at `destination` in one step, through core's streamed write: moved (or,
+// across volumes, copied) into the write's temporary, then committed.
+Result<void, TransportError> put_in_place(const std::filesystem::path& downloaded,
                                           const std::filesystem::path& destination) {
   std::error_code error;
+  const auto fail = [&](const std::error_code& why) -> Result<void, TransportError> {
+    std::error_code ignored;
+    std::filesystem::remove(downloaded, ignored);
+    return unexpected(TransportError::network(why.message()));
+  };
   if (destination.has_parent_path()) {
     std::filesystem::create_directories(destination.parent_path(), error);
-    if (error) {
-      std::filesystem::remove(temporary, error);
-      return unexpected(TransportError::network(error.message()));
-    }
+    if (error) return fail(error);
   }
-  std::filesystem::remove(destination, error);
-  std::filesystem::rename(temporary, destination, error);
-  if (!error) return {};
-  std::filesystem::copy_file(temporary, destination, std::filesystem::copy_options::overwrite_existing, error);
+  StreamedWrite out(destination);
+  std::filesystem::rename(downloaded, out.temporary(), error);
   if (error) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    return unexpected(TransportError::network(error.message()));
+    std::filesystem::copy_file(downloaded, out.temporary(), std::filesystem::copy_options::overwrite_existing, error);
+    if (error) return fail(error);
+    std::filesystem::remove(downloaded, error);
   }
-  std::filesystem::remove(temporary, error);
-  if (error) return unexpected(TransportError::network(error.message()));
+  if (auto committed = out.commit(); !committed) return fail(committed.error());
   return {};
 }
 

@@ -9,6 +9,7 @@
 
 #include "assets/keys/held_secrets.h"
 #include "assets/text/characters.h"
+#include "core/files/atomic_write.h"
 #include "core/files/read_whole_file.h"
 #include "core/json/utf8.h"
 #include "core/text/ascii_text.h"
@@ -196,7 +197,9 @@ Result<void, AssetError> ProviderHTTP::download(std::string_view address, const 
   net::URLRequest request = net::URLRequest::make(std::string(address));
   for (const auto& [name, value] : headers) request.set_value(value, name);
   TRY(privacy(address));
-  std::filesystem::path staging = staged_beside(destination);
+  // The download is published through core's streamed write: an error page never lands on the destination.
+  StreamedWrite out(destination);
+  const std::filesystem::path& staging = out.temporary();
   auto drop_staging = [&] {
     std::error_code ignored;
     std::filesystem::remove(staging, ignored);
@@ -223,12 +226,9 @@ Result<void, AssetError> ProviderHTTP::download(std::string_view address, const 
     drop_staging();
     return unexpected(failure(answer->status_code, body, *answer));
   }
-  std::error_code error;
-  std::filesystem::rename(staging, destination, error);
-  if (error) {
-    drop_staging();
-    return unexpected(
-        AssetError::network(service_, redact(fmt::format("couldn't put the download in place: {}", error.message()))));
+  if (auto committed = out.commit(); !committed) {
+    return unexpected(AssetError::network(
+        service_, redact(fmt::format("couldn't put the download in place: {}", committed.error().message()))));
   }
   return {};
 }

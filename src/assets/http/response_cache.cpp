@@ -1,13 +1,12 @@
 #include "assets/http/response_cache.h"
 
-#include <unistd.h>
 
 #include <fmt/format.h>
 
 #include "assets/keys/held_secrets.h"
+#include "core/files/atomic_write.h"
 #include "core/files/modification_date.h"
 #include "core/files/read_whole_file.h"
-#include "core/files/write_whole_file.h"
 #include "core/hash/sha256.h"
 
 namespace corvelin {
@@ -30,17 +29,8 @@ Result<void, std::error_code> ResponseCache::put(std::string_view key, std::stri
   std::filesystem::create_directories(folder_, error);
   if (error) return unexpected(error);
   auto path = file(key);
-  auto temporary = folder_ / fmt::format("{}.{}.tmp", sha256_hex(key), ::getpid());
   // A body that echoes a key the process holds is never written down with it.
-  std::string scrubbed = scrub_held_secrets(bytes);
-  auto fail = [&](std::error_code why) -> Result<void, std::error_code> {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    return unexpected(why);
-  };
-  if (auto written = write_whole_file(temporary, scrubbed); !written) return fail(written.error());
-  std::filesystem::rename(temporary, path, error);
-  if (error) return fail(error);
+  TRY(write_atomically(scrub_held_secrets(bytes), path));
   TRY(fingerprint::set_modification_date(path, clock_()));
   return {};
 }

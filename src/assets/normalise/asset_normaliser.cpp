@@ -15,6 +15,7 @@
 #include "assets/normalise/animated_image.h"
 #include "assets/normalise/audio_normaliser.h"
 #include "assets/provider/provider_files.h"
+#include "core/files/atomic_write.h"
 #include "core/json/containers.h"
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
@@ -213,16 +214,13 @@ Result<NormalisedAsset, AssetError> AssetNormaliser::transcoded(const fs::path& 
 
 Result<NormalisedAsset, AssetError> AssetNormaliser::animated(const AnimatedImage& image, AssetFormat format,
                                                               const fs::path& destination) const {
-  // Written under a temporary name, so a crash never leaves half a movie under the final one.
-  const fs::path partial = destination / fmt::format(".normalised-{}.mov", new_uuid());
-  auto facts = image.write_hevc_with_alpha(partial, settings_.movies);
-  if (!facts) return unexpected(std::move(facts.error()));
+  // Written through core's streamed write, so a crash never leaves half a movie under the final name.
   const fs::path movie = destination / kMovie;
-  std::error_code error;
-  fs::rename(partial, movie, error);
-  if (error) {
-    fs::remove(partial, error);
-    return unexpected(AssetError::normalise(fmt::format("can't write {}: {}", kMovie, error.message())));
+  StreamedWrite out(movie);
+  auto facts = image.write_hevc_with_alpha(out.temporary(), settings_.movies);
+  if (!facts) return unexpected(std::move(facts.error()));
+  if (auto committed = out.commit(); !committed) {
+    return unexpected(AssetError::normalise(fmt::format("can't write {}: {}", kMovie, committed.error().message())));
   }
   return video(movie, format, *facts, std::string(kMovie), destination);
 }

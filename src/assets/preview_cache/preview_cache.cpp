@@ -12,6 +12,7 @@
 #include "assets/http/http_transport.h"
 #include "assets/http/provider_http.h"
 #include "assets/provider/provider_files.h"
+#include "core/files/atomic_write.h"
 #include "core/hash/sha256.h"
 
 namespace corvelin {
@@ -69,7 +70,8 @@ Result<std::filesystem::path, AssetError> PreviewCache::fetch(std::string_view a
   }
   std::filesystem::create_directories(folder_, error);
   if (error) return unexpected(AssetError::invalid(error.message()));
-  std::filesystem::path staging = staged_beside(path);
+  StreamedWrite out(path);
+  const std::filesystem::path& staging = out.temporary();
   auto drop_staging = [&] {
     std::error_code ignored;
     std::filesystem::remove(staging, ignored);
@@ -88,11 +90,7 @@ Result<std::filesystem::path, AssetError> PreviewCache::fetch(std::string_view a
     drop_staging();
     return unexpected(AssetError::http(host, answer->status_code, "preview download failed"));
   }
-  std::filesystem::rename(staging, path, error);
-  if (error) {
-    drop_staging();
-    return unexpected(AssetError::invalid(error.message()));
-  }
+  if (auto committed = out.commit(); !committed) return unexpected(AssetError::invalid(committed.error().message()));
   touch(path);
   trim_keeping(path);
   return path;
