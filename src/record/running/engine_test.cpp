@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -245,11 +246,19 @@ TEST(Engine, ACameraLedTakeThatLosesTheCameraGoesOnAsAScreenSitting) {
   const auto end = take.wait_for_end(30);
   ASSERT_TRUE(end);
   EXPECT_EQ(end->ending, TakeEnding::stopped);
-  ASSERT_EQ(end->segments.size(), 2u);
-  EXPECT_NE(end->segments[0].recording, end->segments[1].recording) << "a sitting of its own";
-  EXPECT_EQ(end->segments[1].why, SegmentWhy::new_sitting);
-  ASSERT_FALSE(end->warnings.empty());
-  EXPECT_EQ(end->warnings[0], "The camera has gone, so the recording goes on without it.");
+  // The two sources fall silent together but are found dead one at a time: when the microphone goes first, the
+  // camera's sitting rolls once more before the camera's death starts the screen's own sitting.
+  ASSERT_GE(end->segments.size(), 2u);
+  ASSERT_LE(end->segments.size(), 3u);
+  const auto& last = end->segments.back();
+  EXPECT_EQ(last.why, SegmentWhy::new_sitting);
+  for (std::size_t i = 0; i + 1 < end->segments.size(); ++i) {
+    EXPECT_EQ(end->segments[i].recording, end->segments.front().recording);
+    EXPECT_NE(end->segments[i].recording, last.recording) << "a sitting of its own";
+  }
+  EXPECT_NE(std::find(end->warnings.begin(), end->warnings.end(),
+                      "The camera has gone, so the recording goes on without it."),
+            end->warnings.end());
 }
 
 TEST(Engine, AWriterFailingThreeTimesWithinAMinuteIsGivenUp) {
