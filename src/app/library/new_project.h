@@ -1,0 +1,72 @@
+#pragma once
+// The New project sheet: an empty project in the library before any take, with a title and optionally a
+// brand kit (and whether the kit's voice chain goes on the Mic track). The sheet's state and its texts
+// here; `create` makes the package, its engine twin and applies the kit as the engine's kitApply does.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+
+namespace corvelin {
+class KitLibrary;
+}
+
+namespace corvelin::app::library {
+
+// One kit of the library as the sheet offers it.
+struct KitRow {
+  std::string id;
+  std::string name;
+  std::int64_t version = 0;   // the current (newest) version
+  std::size_t projects = 0;   // projects recorded as using the kit
+
+  // "{name} v{version}"
+  std::string label() const;
+
+  friend bool operator==(const KitRow&, const KitRow&) = default;
+};
+
+// The library's kits in ID order; a kit whose folder can't be read is left out.
+std::vector<KitRow> kit_rows(const KitLibrary& library);
+
+struct NewProjectSheet {
+  std::string title;
+  std::vector<KitRow> kits;
+  std::vector<std::string> voice_kits;  // ids of the offered kits whose current version has a voice chain
+  std::optional<std::string> kit;       // none: the defaults
+  std::optional<std::string> error;
+  std::optional<std::filesystem::path> made;  // the package made last; kept when the sheet opens again
+  bool open = false;
+  bool voice = true;
+
+  // Resets the sheet and offers the library's kits (none without a library).
+  void open_on(const KitLibrary* library);
+  // One sentence about what the new project gets.
+  std::string summary() const;
+  // The sheet's state for the driver's dump.
+  std::string describe() const;
+
+ private:
+  const KitRow* chosen() const;
+  bool offers_voice() const;
+};
+
+// The kit to apply to the new project.
+struct NewProjectKit {
+  const KitLibrary* library = nullptr;
+  std::string id;
+};
+
+// Makes the package in the library folder (its twin built beside it under a hidden name and moved in
+// whole), then applies the kit when one is given; a failure removes what was made and gives the failing
+// step's sentence. The new package's path.
+Result<std::filesystem::path, std::string> create(const std::filesystem::path& library_folder,
+                                                  std::string_view title, const std::optional<NewProjectKit>& kit,
+                                                  bool voice, std::string_view app_label);
+
+}  // namespace corvelin::app::library
