@@ -21,6 +21,7 @@
 #include "app/shell/key_store_secrets.h"
 #include "app/shell/model/command_line.h"
 #include "app/shell/model/log.h"
+#include "app/shell/model/menu_bar_model.h"
 #include "app/shell/model/open_route.h"
 #include "app/shell/theme.h"
 #include "core/files/app_support.h"
@@ -123,7 +124,8 @@ int run(int argc, char** argv) {
   }
 
   auto opened = ui::on_open_urls(*app, [](const std::vector<std::string>& urls) { open_route::push(urls); });
-  auto reopened = ui::on_reopen(*app, [app = app.get()] { editor::show_main_window(*app); });
+  // The window task shows the window on its next tick, as it does after a press of the status item.
+  auto reopened = ui::on_reopen(*app, [] { menu_bar::reopen(); });
   KeyStoreSecrets secrets;
   ui::Subscription closed;
   return app->run([&](ui::App& running) { launched(running, launch, secrets, closed); });

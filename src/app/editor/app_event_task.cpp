@@ -1,7 +1,203 @@
 #include "app/editor/app_event_task.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app/editor/editor.h"
+#include "app/library/package_name.h"
+#include "app/shell/menu_bar/status_item.h"
+#include "app/shell/model/log.h"
+#include "app/shell/model/open_route.h"
+#include "core/files/project_folder.h"
+#include "core/files/suite_names.h"
+#include "ui/core/app.h"
+#include "ui/desktop/app_events.h"
+#include "ui/desktop/window_calls.h"
+#include "ui/widgets/drag_drop.h"
+
 namespace corvelin::app::editor {
 
-void start_app_event_task(ui::Context<Editor>&) {}
+namespace {
+
+bool take_running(const Editor& e) { return e.record.phase.value_or(0) > 0; }
+
+bool drag_in_progress(const Editor& e) {
+  ui::Window* window = e.window.get();
+  return window && ui::has_active_drag(*window);
+}
+
+// 1 and 2. A pane width is saved once its drag has ended, rounded half away from zero.
+void save_pane_widths(Editor& e) {
+  if (e.library.width_dragged && !drag_in_progress(e)) {
+    e.library.width_dragged = false;
+    if (e.library.width) {
+      e.settings.libraryWidth = std::round(*e.library.width);
+      e.save_settings();
+    }
+  }
+  if (e.agent.width_dragged && !drag_in_progress(e)) {
+    e.agent.width_dragged = false;
+    const double width = e.agent.width;
+    e.settings.agentWidth = std::isfinite(width) ? std::round(std::clamp(width, 300.0, 560.0)) : 340.0;
+    e.save_settings();
+  }
+}
+
+// The window in front, as a reopen or a room row asks: activating the application unless it stays behind.
+void bring_window_forward(Editor& e) {
+  if (ui::Window* window = e.window.get()) ui::show_window(*window, !e.stay_behind);
+  e.hidden_by_close = false;
+}
+
+// 4. The status item follows its setting; a failed install is tried again on the next tick.
+void follow_status_item(Editor& e) {
+  if (!e.settings.menuBarItem.value_or(true)) {
+    if (e.status_item) {
+      e.status_item.reset();
+      log::diagnostic("menu-bar item taken down (Settings)");
+    }
+    return;
+  }
+  if (!e.status_item) {
+    e.status_item = menu_bar::install_status_item();
+    log::diagnostic(fmt::format("menu-bar item {}", e.status_item ? "shown" : "couldn't be made"));
+  }
+  if (e.status_item) e.status_item->show(menu_bar::status_menu(e.menu_bar_model()));
+}
+
+// 8. One press of a row of the status item.
+void perform(Editor& e, menu_bar::Action action, ui::Context<Editor>& cx) {
+  log::diagnostic(fmt::format("menu bar: {}", menu_bar::key(action)));
+  switch (action) {
+    case menu_bar::Action::recording_room:
+      e.room = Room::recording;
+      bring_window_forward(e);
+      cx.notify();
+      break;
+    case menu_bar::Action::editing_room:
+      if (e.room != Room::editing && !take_running(e)) {
+        (void)e.scripts.flush();
+        e.room = Room::editing;
+      }
+      bring_window_forward(e);
+      cx.notify();
+      break;
+    case menu_bar::Action::quit:
+      cx.app().quit();
+      break;
+    // The recording room's take, the take panel, the teleprompter's play and the updater have no row in
+    // the menu this application builds, so their presses never arrive.
+    case menu_bar::Action::record:
+    case menu_bar::Action::take_panel:
+    case menu_bar::Action::prompter:
+    case menu_bar::Action::updates:
+      break;
+  }
+}
+
+// 9 and 10. The main window's capture visibility asked for as the settings say; its number and whether it is on
+// screen noted for the keep-out request.
+void follow_main_window(Editor& e) {
+  ui::Window* window = e.window.get();
+  if (!window) return;
+  const bool visible = environment_value("CORVELIN_RECORD_OWN_WINDOWS").has_value() ||
+                       e.settings.showInScreenshots.value_or(false) || e.launch.on_top;
+  const ui::SharingType wanted = visible ? ui::SharingType::read_only : ui::SharingType::none;
+  if (ui::requested_sharing_type(*window) != wanted) (void)ui::set_sharing_type(*window, wanted);
+}
+
+KeepOutRequest keep_out_request(const Editor& e) {
+  KeepOutRequest request;
+  if (const ui::Window* window = e.window.get(); window && ui::is_on_screen(*window)) {
+    if (const auto number = ui::window_number(*window); number && *number >= 1) request.own_windows.insert(*number);
+  }
+  return request;
+}
+
+}  // namespace
+
+menu_bar::Model Editor::menu_bar_model() const {
+  menu_bar::Inputs in;
+  switch (record.phase.value_or(0)) {
+    case 0: in.record = menu_bar::RecordPhase::ready; break;
+    case 1: in.record = menu_bar::RecordPhase::counting_down; break;
+    case 3: in.record = menu_bar::RecordPhase::recording; break;
+    default: in.record = menu_bar::RecordPhase::unavailable; break;
+  }
+  // No recorder clock, teleprompter script, take panel or updater is part of this application yet.
+  return menu_bar::Model::make(in);
+}
+
+void open_route_tick(Editor& e, ui::Context<Editor>& cx) {
+  for (const open_route::Batch& batch : open_route::take()) {
+    std::string listed;
+    for (const auto& link : batch)
+      listed += fmt::format("{}\"{}\"", listed.empty() ? "" : ", ", open_route::redacted(link));
+    log::diagnostic(fmt::format("asked to open [{}]", listed));
+    open_route::Plan plan = open_route::plan(batch);
+    std::vector<std::string> messages = std::move(plan.messages);
+    // No account session exists in this application, so a sign-in return can't be finished.
+    for (std::size_t i = 0; i < plan.sign_in_codes.size(); ++i)
+      messages.emplace_back("The account isn't ready yet. Try the link again in a moment.");
+    if (plan.package) {
+      const std::filesystem::path package = *plan.package;
+      if (!take_running(e)) {
+        log::diagnostic(fmt::format("opening {} from the system", project_folder::path_string(package)));
+        e.open_package(package, cx);
+        if (e.notice && std::holds_alternative<State::Start>(e.state.value)) messages.push_back(*e.notice);
+      } else {
+        messages.push_back(fmt::format("{} wasn't opened: a take is running. Open it again once it's done.",
+                                       library::package_name(package.native())));
+      }
+    }
+    if (!messages.empty()) {
+      std::string note;
+      for (const auto& message : messages) {
+        log::diagnostic(message);
+        note += (note.empty() ? "" : " ") + message;
+      }
+      e.route_note = std::move(note);
+    }
+    cx.notify();
+  }
+}
+
+void capture_out_tick(Editor& e) {
+  const bool own_windows_shown = environment_value("CORVELIN_RECORD_OWN_WINDOWS").has_value() || e.launch.on_top;
+  KeepOutRequest request = keep_out_request(e);
+  if (e.settled_keep_out == request || own_windows_shown) return;
+  e.settled_keep_out = std::move(request);
+}
+
+void app_event_tick(Editor& e, ui::Context<Editor>& cx) {
+  save_pane_widths(e);   // 1, 2
+  open_route_tick(e, cx);  // 3
+  follow_status_item(e);   // 4
+  e.window_visible = e.window.get() && ui::is_on_screen(*e.window.get());  // 5
+  if (menu_bar::take_reopened()) {                                          // 6
+    log::diagnostic("the Dock icon: the window shows");
+    bring_window_forward(e);
+    if (!e.stay_behind) ui::activate(cx.app());
+    cx.notify();
+  }
+  for (const menu_bar::Action action : menu_bar::take()) perform(e, action, cx);  // 8
+  follow_main_window(e);                                                           // 9, 10
+  capture_out_tick(e);                                                             // 12
+  if (e.scripts.flush()) cx.notify();                                              // 14
+}
+
+void start_app_event_task(ui::Context<Editor>& cx) {
+  cx.spawn([](ui::WeakEntity<Editor> editor, ui::App& app) -> ui::Task<void> {
+      for (;;) {
+        co_await app.background().timer(ui::Delay::from_milliseconds(kAppEventPeriod.count()));
+        auto ticked = editor.update([](Editor& e, ui::Context<Editor>& cx) { app_event_tick(e, cx); });
+        if (!ticked) co_return;
+      }
+    }).detach();
+}
 
 }  // namespace corvelin::app::editor

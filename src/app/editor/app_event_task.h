@@ -1,8 +1,15 @@
 #pragma once
-// The application-event task: every 250 ms it handles what the desktop and the other windows asked of the
-// application (pane widths saved after drags, links and files opened, the status item, the launcher's
-// reopen, visibility to screen capture, the floating take panel, the script library's flush and poll).
-// It is not part of the application yet: starting it starts nothing.
+// The application-event task: every 250 ms it handles what the desktop asked of the application and what
+// must go back to it: pane widths saved once a drag has ended, links and files to open, the menu-bar status
+// item and its presses, a reopen of the running application, the main window's visibility to screen
+// capture and its number, and the request that keeps the application's own windows out of its recordings.
+// It holds only a weak handle and ends quietly once the editor or its window is gone.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <utility>
 
 namespace corvelin::ui {
 template <class T>
@@ -13,6 +20,27 @@ namespace corvelin::app::editor {
 
 class Editor;
 
+inline constexpr std::chrono::milliseconds kAppEventPeriod{250};
+
+// What the application asks the capture to leave out of a screen recording. X11 and Wayland can't keep a
+// window out of other programs' captures; this goes to the application's own capture only.
+struct KeepOutRequest {
+  std::set<std::uint32_t> own_windows;          // the main window's number while it is on screen
+  std::optional<std::uint32_t> prompter_helper;  // the teleprompter helper's process id
+  std::optional<std::pair<bool, std::uint32_t>> annotation_overlay;  // show-in-recording, window number
+
+  friend bool operator==(const KeepOutRequest&, const KeepOutRequest&) = default;
+};
+
 void start_app_event_task(ui::Context<Editor>& cx);
+
+// One tick; only the task and the tests call it.
+void app_event_tick(Editor& editor, ui::Context<Editor>& cx);
+// The queued links and files: each batch planned, its package opened unless a take runs, its messages
+// printed and shown in the route note.
+void open_route_tick(Editor& editor, ui::Context<Editor>& cx);
+// The keep-out request settled when it changed. No capture of the application's own is live here, so it is
+// never sent and nothing claims it holds.
+void capture_out_tick(Editor& editor);
 
 }  // namespace corvelin::app::editor

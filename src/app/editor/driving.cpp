@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "app/drive/runner.h"
-#include "app/shell/model/menu_bar_action.h"
+#include "app/shell/model/menu_bar_model.h"
 #include "core/online/privacy_switches.h"
 #include "ui/core/app.h"
 #include "ui/platform/status_item.h"
@@ -39,8 +39,7 @@ class Hooks final : public drive::Driven {
     const auto action = menu_bar::from_key(key);
     if (!action) return unexpected(fmt::format("no row called {}", key));
     if (!editor_.status_item) return unexpected(std::string("the menu-bar item is off"));
-    // The item's rows are tagged with their actions.
-    if (!editor_.status_item->press(static_cast<int>(*action))) {
+    if (!editor_.status_item->press(menu_bar::tag(*action))) {
       return unexpected(fmt::format("{} isn't in the menu or can't be pressed", key));
     }
     return {};

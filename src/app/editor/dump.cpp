@@ -80,8 +80,8 @@ std::string updater(const Editor& e) {
 std::string menu_bar(const Editor& e) {
   const ui::Window* window = e.window.get();
   const std::string native = e.status_item ? e.status_item->read_back() : std::string("none");
-  return fmt::format("menubar - native [{}] window visible {} hidden-by-close {} waiting-record {}", native,
-                     flag(window && ui::is_on_screen(*window)), flag(e.hidden_by_close), flag(e.waiting_record));
+  return fmt::format("menubar {} native [{}] window visible {} hidden-by-close {} waiting-record {}",
+                     e.menu_bar_model().describe(), native, flag(window && ui::is_on_screen(*window)), flag(e.hidden_by_close), flag(e.waiting_record));
 }
 
 // 3. The take panel and the windows' capture sharing, which X11 and Wayland cannot read back ("-").

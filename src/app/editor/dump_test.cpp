@@ -54,7 +54,9 @@ TEST(EditorDump, TheStartViewIsOneLineOfItsTwentyTwoAreas) {
   expect_in_order(dump,
                   {
                       "updater ready ",
-                      " || menubar - native [none] window visible false hidden-by-close false",
+                      " || menubar [recording-room=\"Recording Room\" editing-room=\"Editing Room\" record=\"Record\" "
+                      "prompter*=\"Play Devovoru\" quit=\"Quit Nimbrello\"] title \"\" native [none] window visible "
+                      "false hidden-by-close false",
                       " || panel - shown false",
                       " || main number None sharing - keeps-out true kept []",
                       " || agent-access port - grants 0",

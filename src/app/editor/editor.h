@@ -32,6 +32,7 @@
 #include "app/controllers/controllers_ui.h"
 #include "app/create/create_ui.h"
 #include "app/drive/named_marks.h"
+#include "app/editor/app_event_task.h"
 #include "app/editor/frame_clock.h"
 #include "app/editor/mode.h"
 #include "app/editor/throttle.h"
@@ -51,6 +52,7 @@
 #include "app/settings_view/settings_ui.h"
 #include "app/shell/model/command_line.h"
 #include "app/shell/model/first_run.h"
+#include "app/shell/model/menu_bar_model.h"
 #include "app/shell/model/top_bar.h"
 #include "app/timeline/timeline_msg.h"
 #include "app/timeline/timeline_parts.h"
@@ -205,6 +207,8 @@ class Editor {
   // The whole state as one line, for driver scripts to print and wait on. It changes nothing but the frame
   // pacing, which it reads and starts again.
   std::string dump();
+  // The status item's menu from the editor's state (app_event_task.cpp).
+  menu_bar::Model menu_bar_model() const;
 
   // Plain members whose start values matter, and the state the poll keeps.
   Room room = Room::editing;
@@ -264,6 +268,7 @@ class Editor {
   agent_access::AgentAccessUi agent_access;
   record::TakePanelUi take_panel;
   std::unique_ptr<ui::StatusItem> status_item;
+  std::optional<KeepOutRequest> settled_keep_out;
   std::optional<std::string> route_note;
   library_view::ManageUi manage;
   std::optional<std::string> notice;

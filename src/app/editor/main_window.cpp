@@ -43,11 +43,4 @@ Result<void, std::string> open_main_window(ui::App& app, Launch launch, Surround
   return {};
 }
 
-void show_main_window(ui::App& app) {
-  ui::Window* window = app.global<MainWindow>().handle.get();
-  if (!window) return;
-  window->show();
-  ui::activate(app);
-}
-
 }  // namespace corvelin::app::editor

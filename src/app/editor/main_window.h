@@ -17,8 +17,4 @@ namespace corvelin::app::editor {
 // Opens the window and builds the editor in it. Fails only where no window can be opened.
 Result<void, std::string> open_main_window(ui::App& app, Launch launch, Surroundings surroundings);
 
-// Shows the window again and brings the application forward, as the desktop's reopen asks; nothing once
-// it has closed.
-void show_main_window(ui::App& app);
-
 }  // namespace corvelin::app::editor

@@ -51,10 +51,12 @@ TEST(EditorPoll, RunsEveryFiftyMillisecondsUntilTheEditorIsReleased) {
   h.advance(50ms);
   EXPECT_EQ(opened_on(h), "second");
 
-  EXPECT_EQ(h.test_app().dispatcher->delayed_count(), 1u);  // the poll task's next wait
+  EXPECT_EQ(h.test_app().dispatcher->delayed_count(), 2u);  // the poll task's and the 250 ms task's next waits
   h.release();
   h.advance(50ms);
-  EXPECT_EQ(h.test_app().dispatcher->delayed_count(), 0u);  // it woke, found no editor, and ended
+  EXPECT_EQ(h.test_app().dispatcher->delayed_count(), 1u);  // the poll woke, found no editor, and ended
+  h.advance(200ms);
+  EXPECT_EQ(h.test_app().dispatcher->delayed_count(), 0u);  // and so did the other
 }
 
 TEST(EditorPoll, OnlyTheNewestProposalCountsAndWaitsWhileThePanelIsBusy) {

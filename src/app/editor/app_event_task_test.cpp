@@ -1,0 +1,136 @@
+#include "app/editor/app_event_task.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "app/editor/close_button.h"
+#include "app/editor/testing/headless_editor.h"
+#include "app/shell/model/menu_bar_model.h"
+#include "app/shell/model/open_route.h"
+#include "ui/platform/status_item.h"
+
+namespace corvelin::app::editor {
+namespace {
+
+using testing::HeadlessEditor;
+
+// One tick of the task, with what it printed.
+std::string tick(HeadlessEditor& h) {
+  ::testing::internal::CaptureStderr();
+  h.act([](Editor& e, ui::Context<Editor>& cx) { app_event_tick(e, cx); });
+  return ::testing::internal::GetCapturedStderr();
+}
+
+struct AppEvents : ::testing::Test {
+  HeadlessEditor h;
+  void SetUp() override {
+    h.home().set("CORVELIN_FAKE_STATUS_ITEM", "1");
+    h.start();
+    (void)open_route::take();
+    (void)menu_bar::take();
+    (void)menu_bar::take_reopened();
+  }
+};
+
+TEST_F(AppEvents, PaneWidthsAreSavedOnceTheDragHasEnded) {
+  const struct {
+    double agent;
+    double saved;
+  } widths[] = {{250, 300}, {600, 560}, {333.5, 334}, {std::numeric_limits<double>::infinity(), 340}};
+  for (const auto& w : widths) {
+    h.with([&](Editor& e) {
+      e.agent.width = static_cast<float>(w.agent);
+      e.agent.width_dragged = true;
+      e.library.width = 412.5;
+      e.library.width_dragged = true;
+      return 0;
+    });
+    tick(h);
+    EXPECT_EQ(h.with([](Editor& e) { return e.settings.agentWidth; }), w.saved) << w.agent;
+    EXPECT_EQ(h.with([](Editor& e) { return e.settings.libraryWidth; }), 413.0);
+    EXPECT_FALSE(h.with([](Editor& e) { return e.agent.width_dragged || e.library.width_dragged; }));
+  }
+  h.with([](Editor& e) {
+    e.agent.width = 480;  // moved, but no drag ended
+    return 0;
+  });
+  tick(h);
+  EXPECT_EQ(h.with([](Editor& e) { return e.settings.agentWidth; }), 340.0);
+}
+
+TEST_F(AppEvents, RouteBatchesOpenOnePackageAndSayWhyNotTheOthers) {
+  const std::string talk = (h.home().root() / "Talk.scrivala").string();
+  const std::string demo = (h.home().root() / "Demo.scrivala").string();
+  open_route::push({"https://example.com/?key=secret"});
+  std::string printed = tick(h);
+  EXPECT_NE(printed.find("corvelin-app: asked to open [\"https://example.com/?key=<hidden>\"]"), std::string::npos)
+      << printed;
+  EXPECT_EQ(printed.find("secret"), std::string::npos) << "a key never reaches the log";
+  EXPECT_EQ(h.with([](Editor& e) { return e.route_note; }), std::nullopt) << "nothing to say, nothing shown";
+
+  open_route::push({talk, demo});
+  printed = tick(h);
+  EXPECT_NE(printed.find("corvelin-app: opening " + talk + " from the system"), std::string::npos) << printed;
+  const auto note = h.with([](Editor& e) { return e.route_note; });
+  ASSERT_TRUE(note);
+  EXPECT_NE(note->find("Demo"), std::string::npos) << *note;
+
+  h.with([](Editor& e) {
+    e.record.phase = 3;
+    return 0;
+  });
+  open_route::push({demo});
+  printed = tick(h);
+  EXPECT_EQ(printed.find("opening"), std::string::npos);
+  EXPECT_EQ(h.with([](Editor& e) { return e.route_note; }),
+            "Demo wasn't opened: a take is running. Open it again once it's done.");
+}
+
+TEST_F(AppEvents, TheStatusItemFollowsItsSettingAndItsPressesAreCarriedOut) {
+  std::string printed = tick(h);
+  EXPECT_NE(printed.find("corvelin-app: menu-bar item shown"), std::string::npos) << printed;
+  EXPECT_EQ(h.with([](Editor& e) { return e.status_item->read_back(); }),
+            "Recording Room|Editing Room|-|Record|Play Devovoru*|-|Quit Nimbrello");
+
+  h.with([](Editor& e) {
+    e.room = Room::recording;
+    return e.status_item->press(menu_bar::tag(menu_bar::Action::editing_room));
+  });
+  printed = tick(h);
+  EXPECT_NE(printed.find("corvelin-app: menu bar: editing-room"), std::string::npos) << printed;
+  EXPECT_EQ(h.with([](Editor& e) { return e.room; }), Room::editing);
+
+  h.with([](Editor& e) {
+    e.settings.menuBarItem = false;
+    return 0;
+  });
+  EXPECT_NE(tick(h).find("menu-bar item taken down (Settings)"), std::string::npos);
+  EXPECT_EQ(tick(h).find("taken down"), std::string::npos) << "said once";
+  EXPECT_FALSE(h.with([](Editor& e) { return e.status_item != nullptr; }));
+}
+
+TEST_F(AppEvents, AReopenAfterTheCloseButtonShowsTheWindowAgain) {
+  EXPECT_FALSE(close_button_pressed(h.weak(), [] {}));
+  ASSERT_TRUE(h.with([](Editor& e) { return e.hidden_by_close; }));
+  menu_bar::reopen();
+  EXPECT_NE(tick(h).find("the Dock icon: the window shows"), std::string::npos);
+  EXPECT_FALSE(h.with([](Editor& e) { return e.hidden_by_close; }));
+}
+
+TEST_F(AppEvents, TheKeepOutRequestSettlesButIsNeverSentWhileOwnWindowsAreRecorded) {
+  tick(h);
+  EXPECT_EQ(h.with([](Editor& e) { return e.settled_keep_out; }), KeepOutRequest{}) << "no window: nothing kept out";
+  h.with([](Editor& e) {
+    e.settled_keep_out.reset();
+    return 0;
+  });
+  h.home().set("CORVELIN_RECORD_OWN_WINDOWS", "1");
+  tick(h);
+  EXPECT_EQ(h.with([](Editor& e) { return e.settled_keep_out; }), std::nullopt);
+}
+
+}  // namespace
+}  // namespace corvelin::app::editor
