@@ -74,6 +74,8 @@ class E2eFolder {
     environment["CORVELIN_REDUCE_MOTION"] = "1";
     environment["CORVELIN_APP_SUPPORT"] = (root_ / "support").string();
     environment["CORVELIN_TRASH"] = (root_ / "trash").string();
+    // Headless desktops have no status area; the stand-in item lets scripts press its rows.
+    environment["CORVELIN_FAKE_STATUS_ITEM"] = "1";
     // The private bus and its keyring, and the display Xvfb gave, come from the harness's own environment.
     for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "XAUTHORITY"}) {
       if (const char* value = std::getenv(name)) environment[name] = value;
