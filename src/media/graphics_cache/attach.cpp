@@ -35,7 +35,7 @@ bool cache_switched_off() {
   return value != nullptr && std::string_view(value) == "0";
 }
 
-bool tracing() { return std::getenv("CORVELIN_GRAPHIC_TRACE") != nullptr; }
+bool attach_traced() { return std::getenv("CORVELIN_GRAPHIC_TRACE") != nullptr; }
 
 // A size in whole pixels, halves away from zero, within what an entry can hold.
 std::uint32_t whole(double v) {
@@ -184,7 +184,7 @@ void attach(RenderScene& scene, const graphics::GraphicRenderers& renderers) {
   const std::filesystem::path root = scene.folder->cache_folder() / "graphic";
   if (GraphicStore::housekeeping()) GraphicStore::migrate_once(root);
   const std::string codec = std::string(codec_word(graphics_cache::codec()));
-  const bool trace = tracing();
+  const bool trace = attach_traced();
 
   std::vector<std::pair<std::string, Entries>> kept;
   for (const auto& [id, clip] : scene.clips) {

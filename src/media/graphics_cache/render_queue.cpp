@@ -22,7 +22,7 @@ using std::chrono::steady_clock;
 
 thread_local int t_queue_locks = 0;
 
-bool tracing() { return std::getenv("CORVELIN_GRAPHIC_TRACE") != nullptr; }
+bool queue_traced() { return std::getenv("CORVELIN_GRAPHIC_TRACE") != nullptr; }
 
 void say(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
@@ -58,7 +58,7 @@ std::int64_t distance(const SceneClip& clip, std::int64_t playhead) {
   return saturated(s - p);
 }
 
-Qos qos_of(std::uint8_t level) {
+Qos qos_class(std::uint8_t level) {
   return level >= 2 ? Qos::user_initiated : level == 1 ? Qos::utility : Qos::background;
 }
 
@@ -250,14 +250,14 @@ void GraphicRenderQueue::make(const Choice& choice) {
   const unsigned threads = threads_for(priority);
   const std::uint8_t qos =
       priority == GraphicPriority::export_ ? 2 : choice.distance <= kNearFlicks ? 1 : 0;
-  apply_qos(qos_of(qos));
+  apply_qos(qos_class(qos));
   graphics::set_job_qos(qos);
-  const bool trace = tracing();
+  const bool trace = queue_traced();
   if (trace) {
     say(fmt::format("graphics cache: making {} ({} {}x{}, {}, {:.1f} s from the playhead, {}, {} threads)",
                     job.clip.clip.id, job.graphic.renderer ? job.graphic.renderer->name() : std::string_view("none"),
                     job.graphic.width, job.graphic.height, word_of(priority),
-                    static_cast<double>(choice.distance) / static_cast<double>(Time::per_second), word_of(qos_of(qos)),
+                    static_cast<double>(choice.distance) / static_cast<double>(Time::per_second), word_of(qos_class(qos)),
                     threads));
   }
 
