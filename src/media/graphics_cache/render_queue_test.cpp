@@ -279,8 +279,12 @@ TEST_F(Queue, StopCancelsRenderAheadButNotAnExport) {
   submit({job_of("bg", 0, kSec)}, GraphicPriority::background);
   submit({job_of("ex", 0, kSec)}, GraphicPriority::export_);
   ASSERT_TRUE(store->until([](HeldStore& s) { return s.made("bg") && s.made("ex"); }));
-  ASSERT_TRUE(until_state<State::Rendering>("bg"));
-  ASSERT_TRUE(until_state<State::Rendering>("ex"));
+  const auto three_done = [&](const std::string& key) {
+    const State now = state(key);
+    const auto* rendering = std::get_if<State::Rendering>(&now.value);
+    return rendering != nullptr && rendering->done == 3;
+  };
+  ASSERT_TRUE(eventually([&] { return three_done("bg") && three_done("ex"); }));
   queue->stop({"bg", "ex"});
   ASSERT_TRUE(store->until([](HeldStore& s) { return !s.cancelled_.empty(); }));
   EXPECT_EQ(store->cancelled_, std::vector<std::string>{"bg"});
