@@ -315,15 +315,14 @@ void GraphicRenderQueue::make(const Choice& choice) {
     say(fmt::format("graphics cache: {} {} after {:.2f} s", job.clip.clip.id, made ? std::string("made") : made.error(),
                     std::chrono::duration<double>(clock_() - began).count()));
   }
+  const bool failed = !made && made.error() != "cancelled";
+  if (failed) say(fmt::format("corvelin: the graphics cache couldn't make {}: {}", job.clip.clip.id, made.error()));
   {
     Lock lock(mutex_);
     rendering_.erase(key);
     progress_.erase(key);
     stopping_.erase(key);
-    if (!made && made.error() != "cancelled") {
-      say(fmt::format("corvelin: the graphics cache couldn't make {}: {}", job.clip.clip.id, made.error()));
-      failed_[key] = made.error();
-    }
+    if (failed) failed_[key] = made.error();
   }
   changed_.notify_all();
   GraphicStore::bump_generation();
