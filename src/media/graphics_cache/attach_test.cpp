@@ -8,7 +8,9 @@
 
 #include "core/files/project_folder.h"
 #include "core/hash/sha256.h"
+#include "core/look/project_look.h"
 #include "core/model/clip.h"
+#include "core/model/testing/test_timeline.h"
 #include "media/graphics_cache/graphic_store.h"
 #include "media/graphics_cache/missing_jobs.h"
 #include "media/graphics_cache/shown.h"
@@ -344,6 +346,47 @@ TEST_F(Attach, AReadyAlternateStandsInForMissingMainEntries) {
   ASSERT_TRUE(clip("c").graphic);
   EXPECT_EQ(clip("c").graphic->renderer, fake);
   EXPECT_TRUE(clip("c").graphic->has_panels());
+}
+
+TEST_F(Attach, AGraphicOnTheVisualPaneTakesTheVisualBox) {
+  // A look whose track "Visuals" feeds the visual pane, shown alone from 1 s to 2 s.
+  Project project = test_timeline::timeline({test_timeline::video(
+      "Visuals", "Visuals", RippleMode::cut, {test_timeline::media_clip("visuals-clip", 0, 10)})});
+  project.look = ProjectLook{};
+  project.look->camera = LayoutBubble{};
+  project.look->canvas = CanvasStyle{};
+  project.look->canvas->padding = 0.1;
+  LayoutRegion region;
+  region.arrangement = LayoutArrangement{};
+  region.arrangement->base = LayoutSource::visual;
+  project.lookTracks.push_back(test_timeline::layout_track(
+      "l", RippleMode::cut,
+      {test_timeline::with_id(Clip::create(ClipContent::layout(region), Time{kSecondFlicks}, Time{kSecondFlicks}),
+                              "v")}));
+  scene.look_scene = LookScene::make(project, std::nullopt);
+  ASSERT_TRUE(scene.look_scene);
+  const std::optional<Rect> box = LookScene::visual_box(*scene.look_scene, Time{kSecondFlicks * 3 / 2}, 1920, 1080);
+  ASSERT_TRUE(box);
+  const std::pair<std::uint32_t, std::uint32_t> visual{static_cast<std::uint32_t>(std::round(std::abs(box->width))),
+                                                       static_cast<std::uint32_t>(std::round(std::abs(box->height)))};
+  ASSERT_NE(visual, (std::pair<std::uint32_t, std::uint32_t>{1920, 1080}));
+
+  add(graphic_clip("in the visual span", kSecondFlicks, kSecondFlicks));
+  add(graphic_clip("after it", 3 * kSecondFlicks, kSecondFlicks));
+  SceneClip other_track = graphic_clip("on another track", kSecondFlicks, kSecondFlicks);
+  other_track.track_index = 4;
+  add(other_track);
+  SceneClip keyed = graphic_clip("keyed", kSecondFlicks, kSecondFlicks);
+  keyed.key = SceneKey{"in the visual span", Rect{0, 0, 300, 200}};
+  add(keyed);
+  attach(scene, registry());
+  const auto size = [&](const std::string& id) {
+    return std::pair<std::uint32_t, std::uint32_t>{clip(id).graphic->width, clip(id).graphic->height};
+  };
+  EXPECT_EQ(size("in the visual span"), visual);
+  EXPECT_EQ(size("after it"), (std::pair<std::uint32_t, std::uint32_t>{1920, 1080}));
+  EXPECT_EQ(size("on another track"), (std::pair<std::uint32_t, std::uint32_t>{1920, 1080}));
+  EXPECT_EQ(size("keyed"), (std::pair<std::uint32_t, std::uint32_t>{300, 200}));
 }
 
 TEST_F(Attach, ManyClipsAttachInOnePass) {

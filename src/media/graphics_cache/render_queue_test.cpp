@@ -197,6 +197,7 @@ TEST_F(Queue, OneMakeForTwoRequestsCallsBothBack) {
   std::vector<std::string> called;
   const auto note = [&](std::string who) {
     return [&, who](const GraphicJob& job) {
+      EXPECT_FALSE(GraphicRenderQueue::locked_here());
       const std::lock_guard guard(m);
       called.push_back(who + " " + job.graphic.key);
     };
