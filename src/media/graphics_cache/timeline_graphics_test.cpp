@@ -159,6 +159,14 @@ TEST_F(TimelineGraphics, RenderAheadFillsTheCacheAndTheViewerDrawsFromIt) {
   const std::vector<std::uint8_t> direct = pixels(playback::draw(
       *composition, Rect{0, 0, composition->size.first, composition->size.second}, t, direct_sources, {}, nullptr));
   EXPECT_LE(largest_difference(cached, direct), 24);
+
+  // Reading on, the title's stream is opened before its clip starts and let go once the clip is over.
+  render::StreamSources sources(*composition, Time{}, composition->duration, std::nullopt);
+  const std::string name = render::StreamSources::graphic_name(*title, *title->graphic);
+  sources.open_ahead(Time::from_seconds(0.2), render::StreamSources::kWindow);
+  EXPECT_TRUE(sources.has_graphic(name, title->graphic->key));
+  sources.open_ahead(end_of(title->clip), render::StreamSources::kWindow);
+  EXPECT_FALSE(sources.has_graphic(name, title->graphic->key));
 }
 
 // A renderer that makes whole movies: a flat colour from the clip's "shade" property.
@@ -251,6 +259,28 @@ TEST_F(TimelineGraphics, AnEditedGraphicShowsItsLastPictureUntilItsNewEntryIsMad
   render::StreamSources sources(*after, t, after->duration, std::nullopt);
   EXPECT_NEAR(red_of(first_picture([&] { return sources.graphic(*after->scene->clip("card"), new_graphic, t); })),
               200, 4);
+}
+
+TEST_F(TimelineGraphics, AFrameGrabMakesAWholeMovieGraphicFirst) {
+  const auto base = build(card_and_title());
+  ASSERT_TRUE(base);
+  const Time t{3 * base->scene->frame_duration.flicks};
+  // A card drawn frame by frame is drawn directly: the grab asks nothing of the cache.
+  const SceneClip& card = *base->scene->clip("card");
+  render::CompositionSources grab(*base, av::platform::AvDecoder::shared(), t);
+  EXPECT_FALSE(grab.graphic(card, *card.graphic, t));
+  EXPECT_EQ(GraphicRenderQueue::shared().entry_states({*card.graphic}).front(), State{State::Idle{}});
+
+  const auto composition = painted(base, 120);
+  const SceneClip& clip = *composition->scene->clip("card");
+  ASSERT_FALSE(GraphicStore::is_ready(clip.graphic->folder));
+  render::CompositionSources sources(*composition, av::platform::AvDecoder::shared(), t);
+  const std::optional<image::Image> picture = sources.graphic(clip, *clip.graphic, t);
+  ASSERT_TRUE(picture);
+  EXPECT_TRUE(GraphicStore::is_ready(clip.graphic->folder));
+  auto bitmap = idle_trim::shared_context().render_rgba8(*picture, Rect{0, 0, 1, 1});
+  ASSERT_TRUE(bitmap && bitmap->bytes.size() >= 4);
+  EXPECT_NEAR(bitmap->bytes[0], 120, 4);
 }
 
 TEST_F(TimelineGraphics, AnExportFrameWaitsForItsMissingEntry) {
