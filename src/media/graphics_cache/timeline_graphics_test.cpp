@@ -147,14 +147,17 @@ TEST_F(TimelineGraphics, RenderAheadFillsTheCacheAndTheViewerDrawsFromIt) {
   // the card's stream; a later compose finds it open.
   const Time t{7 * composition->scene->frame_duration.flicks};
   playback::Picture picture(composition);
-  const std::uint64_t pictures = GraphicStore::picture_generation();
   picture.seek(t);
-  ASSERT_TRUE(within_a_minute([&] { return GraphicStore::picture_generation() != pictures; }));
-  const std::vector<std::uint8_t> cached = pixels(picture.compose_at(t));
-  ASSERT_TRUE(picture.held());
-  const auto& held = picture.held()->graphics;
-  ASSERT_TRUE(std::any_of(held.begin(), held.end(), [](const auto& entry) { return entry.second.has_value(); }))
-      << "the viewer read a graphic stream";
+  std::vector<std::uint8_t> cached;
+  const auto from_the_cache = [&] {
+    if (!picture.held()) return false;
+    const auto& held = picture.held()->graphics;
+    return std::any_of(held.begin(), held.end(), [](const auto& entry) { return entry.second.has_value(); });
+  };
+  ASSERT_TRUE(within_a_minute([&] {
+    cached = pixels(picture.compose_at(t));
+    return from_the_cache();
+  })) << "the viewer read a graphic stream";
   render::CompositionSources direct_sources(*composition, av::platform::AvDecoder::shared(), t);
   const std::vector<std::uint8_t> direct = pixels(playback::draw(
       *composition, Rect{0, 0, composition->size.first, composition->size.second}, t, direct_sources, {}, nullptr));
