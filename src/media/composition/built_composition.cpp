@@ -1,5 +1,14 @@
 #include "media/composition/built_composition.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "media/graphics_cache/graphic_store.h"
+#include "media/graphics_cache/render_queue.h"
+#include "media/render/renderers/graphic_renderer.h"
+
 namespace corvelin::render {
 
 const std::vector<StackNode>& BuiltComposition::layers_at(Time time) const {
@@ -35,8 +44,29 @@ std::optional<image::Image> CompositionSources::frame(std::size_t lane) const {
   return std::nullopt;
 }
 
-std::optional<image::Image> CompositionSources::graphic(const SceneClip&, const graphics::SceneGraphic&, Time) const {
-  return std::nullopt;
+std::optional<image::Image> CompositionSources::graphic(const SceneClip& clip, const graphics::SceneGraphic& graphic,
+                                                        Time time) const {
+  const bool renders_file = graphic.renderer && graphic.renderer->renders_file();
+  const std::optional<std::int64_t> index = graphic.shown_index((time - clip.clip.start).flicks);
+  if (std::getenv("CORVELIN_GRAPHIC_TRACE") != nullptr) {
+    std::fprintf(stderr, "%s\n",
+                 fmt::format("graphics cache: a frame grab asks for {} ({}, renders a file {}, frame {}, ready {})",
+                             clip.clip.id, graphic.renderer ? graphic.renderer->name() : std::string_view("none"),
+                             renders_file, index ? fmt::format("Some({})", *index) : std::string("None"),
+                             graphics_cache::GraphicStore::is_ready(graphic.folder))
+                     .c_str());
+  }
+  if (!renders_file || !index || !composition_.scene) return std::nullopt;
+  if (!graphics_cache::GraphicStore::is_ready(graphic.folder) &&
+      !graphics_cache::make_for_export(clip, graphic, *composition_.scene, kGraphicWait))
+    return std::nullopt;
+  graphics_cache::GraphicStore::mark_used(graphic.folder);
+  Result<av::LoadedSource, MediaError> loaded = decoder_.load(graphic.folder / "frames.mov");
+  if (!loaded || !loaded->video) return std::nullopt;
+  const std::int64_t fd = graphic.frame_duration;
+  std::optional<DecodedFrame> picture = decoder_.frame(*loaded->video, Time{*index * fd + fd / 2});
+  if (!picture) return std::nullopt;
+  return image::Image::decoded(std::move(*picture));
 }
 
 }  // namespace corvelin::render

@@ -2,6 +2,7 @@
 // An assembled composition: the stacks of layers in time order, the opened pictures and mattes on their lanes,
 // the warnings, the sound and the shared scene. Read-only once shared; any number of threads compose from it.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -65,7 +66,10 @@ class CompositionSources final : public FrameSources {
   std::optional<image::Image> frame(std::size_t lane) const override;
   bool is_streaming(std::size_t) const override { return true; }
   bool failed(std::size_t) const override { return false; }
-  // No graphic is rendered to a cached file yet, so there is no cached frame to give.
+  // How long a frame waits for a graphic's entry to be made: an export frame never goes without one it can make.
+  static constexpr std::chrono::seconds kGraphicWait{900};
+
+  // The frame of a graphic its renderer makes as a whole movie, from the cache; a missing entry is made first.
   std::optional<image::Image> graphic(const SceneClip& clip, const graphics::SceneGraphic& graphic,
                                       Time time) const override;
 

@@ -17,6 +17,7 @@
 #include "media/plan/planner.h"
 #include "media/plan/planner_stages.h"
 #include "media/render/decode/av_decoder.h"
+#include "media/graphics_cache/attach.h"
 #include "media/render/graphics/kit_style.h"
 #include "media/render/scene/look_scene.h"
 #include "media/render/scene/scene_clips.h"
@@ -225,6 +226,7 @@ std::optional<BuiltComposition> CompositionAssembler::build() const {
   scene->pointers = ScenePointers::build(working, folder);
   if (std::optional<kit_style::KitStyle> style = kit_style::KitStyle::for_project(working, folder.folder()))
     scene->kit_style = std::make_shared<const kit_style::KitStyle>(std::move(*style));
+  graphics_cache::attach(*scene);
 
   return BuiltComposition{plan.instructions,
                           std::move(lanes),

@@ -13,10 +13,15 @@
 #include "core/text/path_parts.h"
 #include "core/thread_name.h"
 #include "media/composition/built_composition.h"
+#include "media/graphics_cache/graphic_store.h"
+#include "media/graphics_cache/render_queue.h"
+#include "media/graphics_cache/shown.h"
 #include "media/io/decode/decoder.h"
 #include "media/render/compose/frame_composer.h"
 #include "media/render/decode/av_decoder.h"
 #include "media/render/decode/still_images.h"
+#include "media/render/graphics/graphic_readiness.h"
+#include "media/render/renderers/graphic_renderer.h"
 
 namespace corvelin::render {
 
@@ -197,6 +202,27 @@ void StreamSources::open_ahead(Time now, Time window) {
     start_thread("ZevedoVurudi still ahead",
                  [stills = stills_, path = std::filesystem::path(*clip.still)] { (void)stills->image(path); });
   }
+
+  // Streams of graphics whose clip is gone or over.
+  for (auto it = graphics_.begin(); it != graphics_.end();) {
+    const std::string_view name = it->first;
+    const SceneClip* clip = scene->clip(name.substr(0, name.find('#')));
+    if (clip == nullptr || now >= end_of(clip->clip)) {
+      it = graphics_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+
+  for (const auto& [id, clip] : scene->clips) {
+    if (!starts_ahead(clip.clip.start)) continue;
+    for (const graphics::SceneGraphic* graphic : clip.all_graphics()) {
+      const std::string name = graphic_name(clip, *graphic);
+      if (has_graphic(name, graphic->key) || !graphics_cache::GraphicStore::is_ready(graphic->folder)) continue;
+      if (std::optional<StreamHandoff> handoff = open_graphic(*graphic, 0))
+        add_graphic(name, graphic->key, std::move(*handoff), 0);
+    }
+  }
 }
 
 StreamHandoff::Received StreamSources::take_stream(const PlacedSegment& segment, const SceneClip& clip,
@@ -263,7 +289,123 @@ std::optional<image::Image> StreamSources::frame(std::size_t lane) const {
   return image::Image::decoded(std::move(*single));
 }
 
-std::optional<image::Image> StreamSources::graphic(const SceneClip&, const graphics::SceneGraphic&, Time) const {
+std::string StreamSources::graphic_name(const SceneClip& clip, const graphics::SceneGraphic& graphic) {
+  if (graphic.layer) return fmt::format("{}#{}", clip.clip.id, graphic.layer->first);
+  return clip.clip.id;
+}
+
+std::optional<StreamHandoff> StreamSources::open_graphic(const graphics::SceneGraphic& graphic,
+                                                         std::int64_t first) const {
+  auto state = std::make_shared<StreamHandoff::State>();
+  const bool started = start_thread("ZevedoVurudi graphic ahead", [decoder = decoder_, graphic, first,
+                                                                   sender = HandoffSender(state)]() mutable {
+    graphics_cache::GraphicStore::mark_used(graphic.folder);
+    Result<av::LoadedSource, MediaError> loaded = decoder->load(graphic.folder / "frames.mov");
+    if (!loaded || !loaded->video) return;
+    const std::int64_t gd = graphic.frame_duration;
+    const Time start{saturating_mul(first, gd)};
+    const Time length{saturating_mul(std::max<std::int64_t>(graphic.frames - first, 0), gd)};
+    Result<av::FrameStream, MediaError> stream = decoder->stream(*loaded->video, start, length, {kLookAhead, {}});
+    if (!stream) return;
+    Result<std::optional<image::Image>, MediaError> picture = stream->image_at(start + Time{gd / 2});
+    if (!picture || !*picture) return;
+    sender.send(std::move(stream).value());
+    graphics::readiness::bump_picture_generation();
+    graphics_cache::GraphicStore::bump_generation();
+  });
+  if (!started) return std::nullopt;
+  return StreamHandoff(std::move(state));
+}
+
+bool StreamSources::has_graphic(const std::string& name, const std::string& entry) const {
+  const auto found = graphics_.find(name);
+  return found != graphics_.end() && found->second.entry == entry;
+}
+
+void StreamSources::add_graphic(const std::string& name, std::string entry, StreamHandoff handoff,
+                                std::int64_t first) {
+  graphics_.insert_or_assign(name, GraphicStream{GraphicOpening{std::move(handoff), first}, std::move(entry)});
+}
+
+std::optional<image::Image> StreamSources::graphic(const SceneClip& clip, const graphics::SceneGraphic& graphic,
+                                                   Time now) const {
+  const std::optional<std::int64_t> shown = graphic.shown_index((now - clip.clip.start).flicks);
+  if (!shown) return std::nullopt;
+  const std::int64_t i = *shown;
+  const std::int64_t gd = graphic.frame_duration;
+  const auto at_frame = [&](std::int64_t k) { return Time{saturating_add(saturating_mul(k, gd), gd / 2)}; };
+  const std::string name = graphic_name(clip, graphic);
+  const bool whole_movie = graphic.renderer && graphic.renderer->renders_file();
+
+  auto found = graphics_.find(name);
+  const bool same = found != graphics_.end() && found->second.entry == graphic.key;
+  if (same && std::holds_alternative<GraphicFailed>(found->second.state)) return std::nullopt;
+  if (!same && !graphics_cache::GraphicStore::is_ready(graphic.folder)) {
+    if (!wait_) {
+      if (std::optional<graphics::SceneGraphic> placeholder = graphics_cache::stand_in(name, graphic))
+        return this->graphic(clip, *placeholder, now);
+      return std::nullopt;
+    }
+    std::chrono::nanoseconds limit = *wait_;
+    if (whole_movie) limit = std::max<std::chrono::nanoseconds>(limit, kWholeMovieWait);
+    if (!graphics_cache::GraphicRenderQueue::shared().wait_for(graphic, limit)) {
+      graphics_.insert_or_assign(name, GraphicStream{GraphicFailed{}, graphic.key});
+      return std::nullopt;
+    }
+    found = graphics_.find(name);
+  }
+
+  const auto serves = [&](const GraphicStream& stream) {
+    if (stream.entry != graphic.key) return false;
+    if (const auto* opening = std::get_if<GraphicOpening>(&stream.state)) return i >= opening->first;
+    if (const auto* open = std::get_if<GraphicOpen>(&stream.state)) return i >= open->frame;
+    return false;
+  };
+  if (found == graphics_.end() || !serves(found->second)) {
+    std::optional<StreamHandoff> handoff = open_graphic(graphic, i);
+    if (!handoff) return std::nullopt;
+    if (!wait_ && found != graphics_.end()) {
+      if (auto* open = std::get_if<GraphicOpen>(&found->second.state); open && found->second.entry != graphic.key)
+        held_.insert_or_assign(name, std::move(open->stream));
+    }
+    found = graphics_.insert_or_assign(name, GraphicStream{GraphicOpening{std::move(*handoff), i}, graphic.key}).first;
+  }
+
+  GraphicStream& entry = found->second;
+  if (auto* opening = std::get_if<GraphicOpening>(&entry.state)) {
+    StreamHandoff::Received received = opening->handoff.receive(wait_ ? *wait_ : std::chrono::nanoseconds{0});
+    if (!wait_ && received.timed_out) {
+      const auto held = held_.find(name);
+      if (held == held_.end()) return std::nullopt;
+      Result<std::optional<image::Image>, MediaError> picture = held->second.image_at(at_frame(i));
+      if (picture && *picture) return std::move(*picture);
+      return std::nullopt;
+    }
+    if (!received.stream) {
+      entry.state = GraphicFailed{};
+      return std::nullopt;
+    }
+    if (!wait_ && i - opening->first > static_cast<std::int64_t>(kLookAhead)) {
+      // Too far behind to decode forward: start again at the frame wanted.
+      std::optional<StreamHandoff> again = open_graphic(graphic, i);
+      if (!again) {
+        entry.state = GraphicFailed{};
+        return std::nullopt;
+      }
+      entry.state = GraphicOpening{std::move(*again), i};
+      return std::nullopt;
+    }
+    received.stream->set_timeout(wait_);
+    graphics_cache::remember_shown(name, graphic);
+    held_.erase(name);
+    entry.state = GraphicOpen{std::move(*received.stream), i};
+  }
+  auto* open = std::get_if<GraphicOpen>(&entry.state);
+  if (open == nullptr) return std::nullopt;
+  open->frame = i;
+  Result<std::optional<image::Image>, MediaError> picture = open->stream.image_at(at_frame(i));
+  if (picture && *picture) return std::move(*picture);
+  entry.state = GraphicFailed{};
   return std::nullopt;
 }
 

@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "core/time/time.h"
 #include "media/render/compose/frame_sources.h"
@@ -130,11 +131,39 @@ class StreamSources final : public FrameSources {
   std::optional<image::Image> frame(std::size_t lane) const override;
   bool is_streaming(std::size_t) const override { return true; }
   bool failed(std::size_t) const override { return failure_.has_value(); }
-  // No graphic is rendered to a cached movie yet, so there is no graphic stream to read.
+  // A graphic's frame from its cached movie. Without a wait limit a graphic whose new entry isn't made yet shows
+  // its last rendering; with one, the frame waits for the entry (at least 900 s for whole-movie renderers).
   std::optional<image::Image> graphic(const SceneClip& clip, const graphics::SceneGraphic& graphic,
                                       Time time) const override;
 
+  // The name a graphic's stream goes by: the clip id, or "{clip id}#{layer id}" for one layer of a graphic clip.
+  static std::string graphic_name(const SceneClip& clip, const graphics::SceneGraphic& graphic);
+  // Starts streaming a graphic's cached movie from frame `first` on a thread of its own; none when the thread
+  // can't be started. Its first picture is decoded before the stream is handed over.
+  std::optional<StreamHandoff> open_graphic(const graphics::SceneGraphic& graphic, std::int64_t first) const;
+  // Whether the named graphic's stream, open or being opened, reads the entry `entry`.
+  bool has_graphic(const std::string& name, const std::string& entry) const;
+  // Hands a graphic stream being opened at frame `first` to the sources (the viewer's seek).
+  void add_graphic(const std::string& name, std::string entry, StreamHandoff handoff, std::int64_t first);
+
+  // How long an export frame waits at least for a graphic made as a whole movie.
+  static constexpr std::chrono::seconds kWholeMovieWait{900};
+
  private:
+  struct GraphicOpening {
+    StreamHandoff handoff;
+    std::int64_t first = 0;
+  };
+  struct GraphicOpen {
+    av::FrameStream stream;
+    std::int64_t frame = 0;
+  };
+  struct GraphicFailed {};
+  struct GraphicStream {
+    std::variant<GraphicOpening, GraphicOpen, GraphicFailed> state;
+    std::string entry;  // the cache entry whose movie it reads
+  };
+
   struct OpenStream {
     StreamKey key;
     av::FrameStream stream;
@@ -159,6 +188,8 @@ class StreamSources final : public FrameSources {
   mutable std::map<std::size_t, PendingStream> pending_;
   mutable std::optional<std::string> failure_;
   std::set<std::string> stills_started_;
+  mutable std::map<std::string, GraphicStream> graphics_;
+  mutable std::map<std::string, av::FrameStream> held_;
 };
 
 }  // namespace corvelin::render

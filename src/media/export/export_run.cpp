@@ -18,6 +18,7 @@
 #include "media/composition/mix_meter.h"
 #include "media/composition/platform_converted.h"
 #include "media/composition/render_rules.h"
+#include "media/graphics_cache/render_queue.h"
 #include "media/export/export_pipeline.h"
 #include "media/export/export_sound.h"
 #include "media/export/video_encoder.h"
@@ -136,6 +137,10 @@ Result<ExportResult, ExportError> ExportPipeline::run() {
 
   const TimeRange range = export_range(composition.duration);
   if (range.duration.flicks <= 0) return unexpected(failed("the export range is empty"));
+  // The range's graphics are made while the sound is measured; the frames wait for those still missing.
+  graphics_cache::ExportGraphics graphics;
+  if (!audio_only() && composition.scene)
+    graphics = graphics_cache::ExportGraphics::start(*composition.scene, range.start, range.duration);
 
   // Loudness and gain.
   double gain = 0;

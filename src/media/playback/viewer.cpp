@@ -9,10 +9,12 @@
 #include "core/model/project.h"
 #include "media/composition/built_composition.h"
 #include "media/composition/render_context.h"
+#include "media/graphics_cache/graphic_store.h"
 #include "media/image/context.h"
 #include "media/image/readback.h"
 #include "media/render/decode/idle_trim.h"
 #include "media/render/geometry/layer_math.h"
+#include "media/render/renderers/graphic_renderer.h"
 #include "media/render/scene/render_scene.h"
 
 namespace corvelin::playback {
@@ -213,6 +215,19 @@ void Picture::open_for_frame(render::StreamSources& streams, Time t) const {
       // The compose waits for it through the sources when it first asks for the lane.
       if (std::optional<render::StreamHandoff> handoff = streams.open_on_thread(segment, range.start, range.duration))
         streams.add_pending(lane, std::move(key), std::move(*handoff));
+    }
+  }
+  if (!composition_->scene) return;
+  for (const auto& [id, clip] : composition_->scene->clips) {
+    for (const graphics::SceneGraphic* graphic : clip.all_graphics()) {
+      const bool renders_file = graphic->renderer && graphic->renderer->renders_file();
+      const std::optional<std::int64_t> index = graphic_seek_index(
+          t - clip.clip.start, Time{graphic->frame_duration}, graphic->frames, Time{graphic->phase}, renders_file);
+      if (!index || !graphics_cache::GraphicStore::is_ready(graphic->folder)) continue;
+      const std::string name = render::StreamSources::graphic_name(clip, *graphic);
+      if (streams.has_graphic(name, graphic->key)) continue;
+      if (std::optional<render::StreamHandoff> handoff = streams.open_graphic(*graphic, *index))
+        streams.add_graphic(name, graphic->key, std::move(*handoff), *index);
     }
   }
 }
