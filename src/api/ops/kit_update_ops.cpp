@@ -140,7 +140,13 @@ Result<Base, ServiceError> choose_base(const KitRef& link, const KitLibrary& lib
 
 Result<KitUpdateResult, ServiceError> kit_update(EngineService& service, const KitUpdateRequest& request,
                                                  const CallContext& caller) {
+  // The snapshot first, on its own: the coordinator stays locked while its holder lives.
   const ProjectSnapshot snapshot = service.coordinator()->snapshot();
+  return kit_update_from(service, snapshot, request, caller);
+}
+
+Result<KitUpdateResult, ServiceError> kit_update_from(EngineService& service, const ProjectSnapshot& snapshot,
+                                                      const KitUpdateRequest& request, const CallContext& caller) {
   const Project& project = *snapshot.project;
   TRY(apply_ops::check_expected(service, request.expectedRevision, snapshot.revision));
 

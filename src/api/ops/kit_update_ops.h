@@ -19,6 +19,7 @@
 namespace corvelin {
 
 class EngineService;
+struct ProjectSnapshot;
 
 struct KitUpdateRequest {
   std::optional<std::int64_t> version;  // absent: the library's newest
@@ -70,6 +71,10 @@ namespace kit_update_ops {
 
 Result<KitUpdateResult, ServiceError> kit_update(EngineService& service, const KitUpdateRequest& request,
                                                  const CallContext& caller);
+// The update worked out from a snapshot taken before: its batch expects the snapshot's revision, so a change
+// made since then refuses the batch.
+Result<KitUpdateResult, ServiceError> kit_update_from(EngineService& service, const ProjectSnapshot& snapshot,
+                                                      const KitUpdateRequest& request, const CallContext& caller);
 
 }  // namespace kit_update_ops
 }  // namespace corvelin
