@@ -151,11 +151,19 @@ TEST_F(KitUpdateTest, AnAppliedUpdateIsBackedUpAndUndone) {
   EXPECT_EQ(padding(), 0.08);
   EXPECT_TRUE(fs::exists(pin(4) / "kit.json"));
 
-  // The same update again the same day takes the backup's next name.
+  // The same update again the same day takes the backup's next name; a uses list that can't be written is
+  // a note before the undo note, and the update still stands.
+  fs::remove(library().kit_folder(kit_) / "uses.json");
+  fs::create_directories(library().kit_folder(kit_) / "uses.json");
   const KitUpdateResult again = run(R"("apply":true)");
-  ASSERT_TRUE(again.backup);
+  ASSERT_TRUE(again.backup && again.applied);
   EXPECT_EQ(fs::path(*again.backup).filename().string(),
             backup.stem().string() + " 2" + backup.extension().string());
+  ASSERT_EQ(again.notes.size(), 2u);
+  EXPECT_TRUE(again.notes[0].starts_with("The library's list of projects on this kit wasn't updated: "))
+      << again.notes[0];
+  EXPECT_EQ(again.notes[1], applied.notes[0]);
+  EXPECT_EQ(KitRef::of(project().metadata)->version, 4);
 }
 
 TEST_F(KitUpdateTest, TheBaseIsTheCopyWhoseSettingsWereApplied) {
