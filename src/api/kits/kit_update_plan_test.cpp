@@ -71,14 +71,9 @@ ProjectLook project_look(const CanvasStyle& canvas) {
   return look;
 }
 
-std::string kind_of(const EditCommand& command) {
-  return std::visit([](const auto& args) { return std::string(std::decay_t<decltype(args)>::command_name); },
-                    command.value);
-}
-
 std::vector<std::string> kinds(const std::vector<EditCommand>& commands) {
   std::vector<std::string> out;
-  for (const EditCommand& c : commands) out.push_back(kind_of(c));
+  for (const EditCommand& c : commands) out.emplace_back(c.name());
   return out;
 }
 
