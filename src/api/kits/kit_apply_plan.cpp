@@ -26,14 +26,6 @@ namespace {
 
 constexpr std::string_view kCaptionFontTag = "kit:font={type.captions}";
 
-EditCommand metadata_patch(std::string_view key, JSONValue value) {
-  JSONObject metadata;
-  metadata.set(std::string(key), std::move(value));
-  JSONObject patch;
-  patch.set("metadata", JSONValue(std::move(metadata)));
-  return EditCommand(UpdateProjectArgs{.patch = JSONValue(std::move(patch))});
-}
-
 bool same_placement(const ScreenPlacement& a, const ScreenPlacement& b) {
   return a.center.x == b.center.x && a.center.y == b.center.y && a.scale == b.scale;
 }
@@ -49,16 +41,6 @@ std::string layout_words(const LayoutChoice& choice) {
   return "the scene's";
 }
 
-// The project with each command run on it in turn; a command the project refuses is passed over.
-Project with_commands_applied(const Project& project, const std::vector<EditCommand>& commands) {
-  Project out = project;
-  for (const EditCommand& command : commands) {
-    auto applied = apply_on_copy(out, std::span<const EditCommand>(&command, 1), EditContext::defaults());
-    if (applied) out = std::move(applied->project);
-  }
-  return out;
-}
-
 std::string captions_line(const KitCaptionStyle& style, std::size_t restyled) {
   return fmt::format("captions: {}, size {}, position {} ({} caption{} restyled)", style.preset,
                      message_number_text(style.fontScale), message_number_text(style.verticalPosition), restyled,
@@ -71,6 +53,23 @@ std::optional<VoiceChain> normal(const std::optional<VoiceChain>& chain) {
 }
 
 }  // namespace
+
+EditCommand metadata_patch(std::string_view key, JSONValue value) {
+  JSONObject metadata;
+  metadata.set(std::string(key), std::move(value));
+  JSONObject patch;
+  patch.set("metadata", JSONValue(std::move(metadata)));
+  return EditCommand(UpdateProjectArgs{.patch = JSONValue(std::move(patch))});
+}
+
+Project with_commands_applied(const Project& project, const std::vector<EditCommand>& commands) {
+  Project out = project;
+  for (const EditCommand& command : commands) {
+    auto applied = apply_on_copy(out, std::span<const EditCommand>(&command, 1), EditContext::defaults());
+    if (applied) out = std::move(applied->project);
+  }
+  return out;
+}
 
 std::vector<std::string> caption_clips(const Project& project) {
   std::vector<std::string> ids;

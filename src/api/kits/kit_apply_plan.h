@@ -13,6 +13,7 @@
 #include "api/errors/service_error.h"
 #include "api/kits/kit_version.h"
 #include "core/commands/edit_command.h"
+#include "core/json/json_value.h"
 #include "core/kit/kit.h"
 #include "core/model/project.h"
 #include "core/params/param_value.h"
@@ -50,6 +51,12 @@ struct GraphicsOverridePlan {
 // Sets (a value) or clears (none) one graphics token for this project only, over its kit.
 Result<GraphicsOverridePlan, ServiceError> graphics_override_plan(const Project& project, std::string_view name,
                                                                   const std::optional<ParamValue>& value);
+
+// updateProject with the merge patch {"metadata": {key: value}}; a null value removes the key.
+EditCommand metadata_patch(std::string_view key, JSONValue value);
+
+// The project with each command run on it in turn; a command the project refuses is passed over.
+Project with_commands_applied(const Project& project, const std::vector<EditCommand>& commands);
 
 // The IDs of the caption clips (text clips with timed words), in track and clip order.
 std::vector<std::string> caption_clips(const Project& project);
