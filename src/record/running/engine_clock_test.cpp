@@ -23,10 +23,12 @@ constexpr Time kFrame{23'520'000};  // 1/30 s
 constexpr Time frames(std::int64_t n) { return Time{kFrame.flicks * n}; }
 constexpr Time seconds(double s) { return Time{static_cast<std::int64_t>(s * Time::per_second)}; }
 
-// A picture source that delivers only what the test hands it; every picture is a key frame.
+// A picture source that delivers only what the test hands it; every picture is a key frame. A camera's pictures
+// come steadily, a screen's when it changes.
 class FedPicture final : public PictureSource {
  public:
-  PictureTiming timing() override { return PictureTiming::changes; }
+  explicit FedPicture(PictureTiming timing) : timing_(timing) {}
+  PictureTiming timing() override { return timing_; }
   Result<void, std::string> start(PictureSink sink) override {
     const std::lock_guard lock(mutex_);
     sink_ = std::move(sink);
@@ -45,6 +47,7 @@ class FedPicture final : public PictureSource {
   }
 
  private:
+  PictureTiming timing_;
   std::mutex mutex_;
   PictureSink sink_;
 };
@@ -296,9 +299,9 @@ TEST(EngineOnATakeClock, TheStartGateTakesTheRightFirstSample) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ClockStudio studio;
-    if (c.camera) studio.camera = std::make_shared<FedPicture>();
+    if (c.camera) studio.camera = std::make_shared<FedPicture>(PictureTiming::steady);
     if (c.mic) studio.mic = std::make_shared<FedSound>();
-    if (c.screen) studio.screen = std::make_shared<FedPicture>();
+    if (c.screen) studio.screen = std::make_shared<FedPicture>(PictureTiming::changes);
     if (c.system) studio.system = std::make_shared<FedSound>(true);
     ASSERT_TRUE(studio.start());
     const auto on = [&](const std::optional<int>& from, std::int64_t at) { return from && *from >= 0 && at >= *from; };
@@ -454,7 +457,7 @@ TEST(EngineOnATakeClock, WriterRestartsAreCountedOverAMinuteOfTakeTime) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ClockStudio studio;
-    studio.screen = std::make_shared<FedPicture>();
+    studio.screen = std::make_shared<FedPicture>(PictureTiming::changes);
     ASSERT_TRUE(studio.start(format::RecordingSessionShape::screenOnly));
     ASSERT_TRUE(studio.step_until(is<take_event::Rolling>, seconds(2)));
     studio.stride = 6;  // a picture every 0.2 s carries the take through minutes quickly
@@ -501,7 +504,7 @@ TEST(EngineOnATakeClock, AReturningCameraIsTakenBackOnItsTimings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ClockStudio studio;
-    studio.camera = std::make_shared<FedPicture>();
+    studio.camera = std::make_shared<FedPicture>(PictureTiming::steady);
     studio.mic = std::make_shared<FedSound>();
     ASSERT_TRUE(studio.start());
     ASSERT_TRUE(studio.step_until(is<take_event::Rolling>, seconds(1)));
