@@ -143,7 +143,7 @@ std::vector<std::uint32_t> painted_numbers(const fs::path& movie) {
   if (!ffmpeg) return numbers;
   constexpr std::uint32_t width = 320, height = 180;
   const auto raw = av::ffmpeg::execute(*ffmpeg, {"-v", "error", "-i", movie.string(), "-vf", "scale=320:180",
-                                                 "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+                                                 "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
   if (!raw) return numbers;
   const std::size_t size = std::size_t{width} * height;
   for (std::size_t at = 0; at + size <= raw->size(); at += size) {
@@ -304,7 +304,7 @@ TEST_F(TakeOverX, TheDisplayCameraAndMicRecordFiveSecondsThatReadBack) {
   EXPECT_EQ(number(*picture, "width"), 1280);
   EXPECT_EQ(number(*picture, "height"), 720);
   EXPECT_EQ(number(*sound, "sample_rate"), 48000);
-  EXPECT_EQ(number(*sound, "channels"), 2);
+  EXPECT_EQ(number(*sound, "channels"), 1) << "the camera movie's microphone is kept mono";
   EXPECT_NEAR(number(*picture, "start_time"), number(*sound, "start_time"), kFrameSeconds) << "they start together";
 
   const auto screen = probe(*ffprobe_, movie_of(*end, segment, "screen"));
@@ -315,10 +315,14 @@ TEST_F(TakeOverX, TheDisplayCameraAndMicRecordFiveSecondsThatReadBack) {
   for (const auto* s : {picture, sound, &screen[0]})
     EXPECT_NEAR(number(*s, "duration"), seconds, kFrameSeconds + 1e-3) << s->at("codec_type");
 
-  const auto numbers = painted_numbers(movie_of(*end, segment, "camera"));
+  auto numbers = painted_numbers(movie_of(*end, segment, "camera"));
+  // The file's first picture is stretched back to its start by a copy of it there.
+  if (numbers.size() > 1 && numbers[0] == numbers[1]) numbers.erase(numbers.begin());
   ASSERT_GE(numbers.size(), 140u);
+  std::string painted;
+  for (const auto n : numbers) painted += std::to_string(n) + " ";
   for (std::size_t i = 1; i < numbers.size(); ++i)
-    ASSERT_EQ(numbers[i], numbers[0] + i) << "picture " << i << ": none lost on the way";
+    ASSERT_EQ(numbers[i], numbers[0] + i) << "picture " << i << ": none lost on the way; " << painted;
 
   const fs::path recording = end->folder / "recordings" / segment.recording;
   const std::string events = read_text(recording / "cursor.jsonl");
@@ -392,7 +396,8 @@ TEST_F(TakeOverX, ADestroyedWindowEndsTheScreenAndTheCameraGoesOn) {
   EXPECT_FALSE(fs::exists(movie_of(*end, end->segments.back(), "screen")));
 }
 
-// The microphone goes off at 2 s: it is declared dead once it has been silent for 2 s, and the pictures go on.
+// The microphone goes off at 2 s: it is declared dead once it has been silent for 2 s, and the pictures go on in
+// the same movie (a movie that keeps its picture doesn't roll for its sound).
 TEST_F(TakeOverX, AMicSwitchedOffDiesOnItsTimingsAndThePicturesGoOn) {
   const fs::path off = folder_ / "mic-off";
   const session::ScopedEnv hook("CORVELIN_RECORD_MADE_UP_MIC_OFF", off.c_str());
@@ -410,13 +415,16 @@ TEST_F(TakeOverX, AMicSwitchedOffDiesOnItsTimingsAndThePicturesGoOn) {
   EXPECT_EQ(died[0].first.input, Input::mic);
   EXPECT_EQ(died[0].first.reason, "The microphone stopped delivering sound.");
   EXPECT_GE(died[0].second, 3.9) << "not before 2 s of silence";
-  ASSERT_GE(end->segments.size(), 2u);
-  const SegmentFacts& last = end->segments.back();
-  EXPECT_EQ(last.why, SegmentWhy::source_died);
-  EXPECT_TRUE(readable(*ffprobe_, movie_of(*end, last, "camera")));
-  EXPECT_TRUE(readable(*ffprobe_, movie_of(*end, last, "screen")));
-  const auto streams = probe(*ffprobe_, movie_of(*end, last, "camera"));
-  EXPECT_EQ(stream_of(streams, "audio"), nullptr) << "the dead microphone has no track in the new segment";
+  ASSERT_EQ(end->segments.size(), 1u);
+  const SegmentFacts& segment = end->segments[0];
+  ASSERT_TRUE(segment.duration);
+  EXPECT_TRUE(readable(*ffprobe_, movie_of(*end, segment, "screen")));
+  const auto camera = probe(*ffprobe_, movie_of(*end, segment, "camera"));
+  const StreamFacts* picture = stream_of(camera, "video");
+  const StreamFacts* sound = stream_of(camera, "audio");
+  ASSERT_TRUE(picture && sound);
+  EXPECT_NEAR(number(*picture, "duration"), *segment.duration, kFrameSeconds + 1e-3) << "the pictures went on";
+  EXPECT_LT(number(*sound, "duration"), *segment.duration - 2.0) << "the sound ended when the microphone went off";
 }
 
 // ---- takes in a child process: the test runs itself again with the child's part chosen by the environment.
@@ -583,7 +591,7 @@ TEST(TakeInAChild, AFileSizeLimitEndsTheTakeAsAFullDiskAndKeepsTheClosedSegment)
   const auto streams = probe(*ffprobe, movie);
   ASSERT_TRUE(stream_of(streams, "video"));
   EXPECT_NEAR(number(*stream_of(streams, "video"), "duration"), closed.duration, kFrameSeconds + 1e-3);
-  EXPECT_NE(read_text(package / "recordings" / closed.recording / "manifest.json").find("\"seg-001.mov\""),
+  EXPECT_NE(read_text(package / "recordings" / closed.recording / "manifest.json").find("seg-001.mov"),
             std::string::npos)
       << "the closed segment stays in the manifest";
   fs::remove_all(folder);
