@@ -221,10 +221,6 @@ struct ClockStudio {
     }
     return std::nullopt;
   }
-  bool saw_stage(std::string_view label) {
-    const std::lock_guard lock(stages_mutex);
-    return std::find(stages.begin(), stages.end(), label) != stages.end();
-  }
   bool wait_for_stage(std::string_view label, std::size_t after) {
     const auto end = std::chrono::steady_clock::now() + 5s;
     while (std::chrono::steady_clock::now() < end) {

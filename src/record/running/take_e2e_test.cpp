@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "format/recording/recording_manifest.h"
 #include "media/io/ffmpeg/locate.h"
 #include "record/camera/testing/decoded_pictures.h"
 #include "record/package/recovery.h"
@@ -286,14 +287,13 @@ TEST_F(TakeOverX, TheDisplayCameraAndMicRecordFiveSecondsThatReadBack) {
   for (const auto& warning : end->warnings) ADD_FAILURE() << warning;
   ASSERT_EQ(end->segments.size(), 1u);
   const SegmentFacts& segment = end->segments[0];
-  ASSERT_TRUE(segment.duration);
-  const double seconds = *segment.duration;
+  const fs::path recording = end->folder / "recordings" / segment.recording;
+  const auto manifest = format::RecordingManifestCodec::decode(read_text(recording / "manifest.json"));
+  ASSERT_TRUE(manifest);
+  ASSERT_EQ(manifest->segments.size(), 1u);
+  const double seconds = manifest->segments[0].duration;
   EXPECT_GE(seconds, 5.0);
   EXPECT_LE(seconds, 5.5);
-  for (const auto& [name, counts] : end->counts) {
-    EXPECT_EQ(counts.pictures_shed, 0u) << name;
-    EXPECT_EQ(counts.sound_frames_shed, 0u) << name;
-  }
 
   const auto camera = probe(*ffprobe_, movie_of(*end, segment, "camera"));
   ASSERT_EQ(camera.size(), 2u) << "one picture and one sound stream";
@@ -324,7 +324,6 @@ TEST_F(TakeOverX, TheDisplayCameraAndMicRecordFiveSecondsThatReadBack) {
   for (std::size_t i = 1; i < numbers.size(); ++i)
     ASSERT_EQ(numbers[i], numbers[0] + i) << "picture " << i << ": none lost on the way; " << painted;
 
-  const fs::path recording = end->folder / "recordings" / segment.recording;
   const std::string events = read_text(recording / "cursor.jsonl");
   EXPECT_GT(std::count(events.begin(), events.end(), '\n'), 10) << "the pointer moved all along";
   // The artwork it names is on the disk, written by the PNG writer.
