@@ -45,6 +45,11 @@ class FedPicture final : public PictureSource {
     const std::lock_guard lock(mutex_);
     if (sink_) sink_->push_picture(test_picture(at, kFrame, true));
   }
+  // The source's end notice, as a closed window gives it.
+  void end(std::string reason) {
+    const std::lock_guard lock(mutex_);
+    if (sink_) sink_->push_item(queue_item::Ended{std::move(reason), true});
+  }
 
  private:
   PictureTiming timing_;
@@ -531,6 +536,71 @@ TEST(EngineOnATakeClock, AReturningCameraIsTakenBackOnItsTimings) {
     ASSERT_TRUE(end);
     EXPECT_EQ(studio.opened(), (std::vector{SegmentWhy::start, SegmentWhy::source_died, SegmentWhy::source_back}));
   }
+}
+
+// A screen movie is never kept as sound alone: its system sound, delivering again, waits for the screen's picture
+// and comes back with it.
+TEST(EngineOnATakeClock, TheScreensSoundComesBackOnlyWithItsPicture) {
+  ClockStudio studio;
+  studio.camera = std::make_shared<FedPicture>(PictureTiming::steady);
+  studio.mic = std::make_shared<FedSound>();
+  studio.screen = std::make_shared<FedPicture>(PictureTiming::changes);
+  studio.system = std::make_shared<FedSound>(true);
+  ASSERT_TRUE(studio.start());
+  ASSERT_TRUE(studio.step_until(is<take_event::Rolling>, seconds(1)));
+  studio.run_to(seconds(1));
+  studio.screen_on = false;
+  studio.screen->end("The window was closed.");
+  ASSERT_TRUE(studio.step_until([](const TakeEvent& e) { return opened_for(e, SegmentWhy::source_died); },
+                                seconds(1)));
+  std::vector<Input> died;
+  for (const auto& d : studio.all<take_event::InputDied>()) died.push_back(d.input);
+  EXPECT_EQ(died, (std::vector{Input::screen_picture, Input::system_sound})) << "the sound ends with the picture";
+  // The system sound goes on delivering all the while; the picture is back from 4 s.
+  studio.run_to(seconds(4) - kFrame);
+  EXPECT_TRUE(studio.all<take_event::InputBackIn>().empty()) << "no sound without its picture";
+  studio.screen_on = true;
+  ASSERT_TRUE(studio.step_until([](const TakeEvent& e) { return opened_for(e, SegmentWhy::source_back); },
+                                seconds(2)));
+  const auto back = studio.all<take_event::InputBackIn>();
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0].input, Input::screen_picture);
+  EXPECT_EQ(back[1].input, Input::system_sound) << "taken back in the same pass as its picture";
+  ASSERT_TRUE(studio.stop());
+}
+
+// The camera movie's microphone comes back whatever the camera does, here with no camera at all: the movie,
+// retired when its only input died, has a file again in the segment that follows.
+TEST(EngineOnATakeClock, TheCamerasMicrophoneComesBackWithoutAPicture) {
+  ClockStudio studio;
+  studio.mic = std::make_shared<FedSound>();
+  studio.screen = std::make_shared<FedPicture>(PictureTiming::changes);
+  ASSERT_TRUE(studio.start(format::RecordingSessionShape::screenOnly));
+  ASSERT_TRUE(studio.step_until(is<take_event::Rolling>, seconds(1)));
+  studio.run_to(seconds(1));
+  studio.mic_on = false;
+  const auto died = studio.step_until(is<take_event::InputDied>, seconds(3));
+  ASSERT_TRUE(died);
+  EXPECT_EQ(std::get<take_event::InputDied>(studio.events[*died]).reason, "The microphone stopped delivering sound.");
+  ASSERT_TRUE(studio.step_until([](const TakeEvent& e) { return opened_for(e, SegmentWhy::source_died); },
+                                seconds(1)));
+  studio.run_to(seconds(4) - kFrame);
+  studio.mic_on = true;
+  const auto back = studio.step_until(is<take_event::InputBackIn>, seconds(2));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(std::get<take_event::InputBackIn>(studio.events[*back]).input, Input::mic);
+  EXPECT_GE(studio.seen_at[*back], seconds(5));
+  ASSERT_TRUE(studio.step_until([](const TakeEvent& e) { return opened_for(e, SegmentWhy::source_back); },
+                                seconds(1)));
+  const auto end = studio.stop();
+  ASSERT_TRUE(end);
+  ASSERT_EQ(end->segments.size(), 3u);
+  int camera_files = 0;
+  {
+    const std::lock_guard lock(studio.writers.mutex);
+    for (const auto& [path, writer] : studio.writers.made) camera_files += path.parent_path().filename() == "camera";
+  }
+  EXPECT_EQ(camera_files, 2) << "the first segment and the one after the return";
 }
 
 }  // namespace
