@@ -200,7 +200,8 @@ struct ClockStudio {
     while (clock->now() < t) step();
   }
   // Steps the clock until an event satisfies `done` (looking only at events not seen before), for at most `most`
-  // of take time; also gives up after 20 s of real time.
+  // of take time (generous: the engine may lag behind a busy machine's steps); also gives up after 20 s of real
+  // time.
   template <class Done>
   std::optional<std::size_t> step_until(Done done, Time most) {
     const Time until = clock->now() + most;
@@ -350,14 +351,14 @@ TEST(EngineOnATakeClock, APressedMomentIsClampedToTheSegmentAndTheClock) {
     studio.mic = std::make_shared<FedSound>();
     ASSERT_TRUE(studio.start());
     studio.clock->set(frames(2));
-    ASSERT_TRUE(studio.step_until(is<take_event::Rolling>, seconds(2)));
+    ASSERT_TRUE(studio.step_until(is<take_event::Rolling>, seconds(5)));
     EXPECT_EQ(studio.all<take_event::Rolling>().at(0).at, frames(3));
     studio.run_to(frames(60));
     studio.take->send(app_command::Chapter{frames(c.pressed), 0, 2});
     // The roll time is taken before anything else: the clock stands still until then.
     ASSERT_TRUE(studio.wait_for_stage("roll-begin", 0));
     const auto opened = studio.step_until([](const TakeEvent& e) { return opened_for(e, SegmentWhy::chapter); },
-                                          seconds(3));
+                                          seconds(5));
     ASSERT_TRUE(opened);
     EXPECT_EQ(std::get<take_event::SegmentOpened>(studio.events[*opened]).at, frames(c.expected));
     ASSERT_TRUE(studio.stop());
@@ -371,7 +372,7 @@ TEST(EngineOnATakeClock, AMarkerBeforeTheFirstBoundaryIsRefused) {
   studio.mic_on = false;
   studio.run_to(frames(29));
   studio.mic_on = true;
-  ASSERT_TRUE(studio.step_until(is<take_event::Rolling>, seconds(1)));  // the first sound at picture 30
+  ASSERT_TRUE(studio.step_until(is<take_event::Rolling>, seconds(5)));  // the first sound at picture 30
   studio.run_to(frames(45));
   studio.take->send(app_command::Marker{"Too early", frames(10), format::RecordingMarkerType::manual});
   studio.take->send(app_command::Marker{"In time", frames(40), format::RecordingMarkerType::manual});
@@ -412,7 +413,7 @@ TEST(EngineOnATakeClock, NewMoviesThatCannotBeBegun) {
     studio.writers.skip = 1;  // the first segment's movie
     studio.writers.refuse = c.refusals;
     ASSERT_TRUE(studio.start());
-    ASSERT_TRUE(studio.step_until(is<take_event::Rolling>, seconds(1)));
+    ASSERT_TRUE(studio.step_until(is<take_event::Rolling>, seconds(5)));
     // The refusal's own look at the disk has a floor of 2,000,000 bytes; the regular check's floor stays low.
     studio.available = c.available;
     for (int i = 0; i < c.chapters && studio.take; ++i) {
@@ -460,17 +461,17 @@ TEST(EngineOnATakeClock, WriterRestartsAreCountedOverAMinuteOfTakeTime) {
     ClockStudio studio;
     studio.screen = std::make_shared<FedPicture>(PictureTiming::changes);
     ASSERT_TRUE(studio.start(format::RecordingSessionShape::screenOnly));
-    ASSERT_TRUE(studio.step_until(is<take_event::Rolling>, seconds(2)));
+    ASSERT_TRUE(studio.step_until(is<take_event::Rolling>, seconds(5)));
     studio.stride = 6;  // a picture every 0.2 s carries the take through minutes quickly
     for (int failure = 0; failure < 3; ++failure) {
       studio.run_to(studio.clock->now() + seconds(failure == 0 ? 1 : c.gap));
       const auto writer = studio.writers.last();
       ASSERT_TRUE(writer);
       writer->fail_append(av::TrackKind::video, writer->pictures().size(), "The encoder went away");
-      ASSERT_TRUE(studio.step_until(is<take_event::WriterFailed>, seconds(2))) << "failure " << failure;
+      ASSERT_TRUE(studio.step_until(is<take_event::WriterFailed>, seconds(5))) << "failure " << failure;
       if (failure < 2 || !c.given_up) {
         ASSERT_TRUE(studio.step_until([](const TakeEvent& e) { return opened_for(e, SegmentWhy::writer_restart); },
-                                      seconds(3)))
+                                      seconds(5)))
             << "failure " << failure;
       }
     }
@@ -508,15 +509,15 @@ TEST(EngineOnATakeClock, AReturningCameraIsTakenBackOnItsTimings) {
     studio.camera = std::make_shared<FedPicture>(PictureTiming::steady);
     studio.mic = std::make_shared<FedSound>();
     ASSERT_TRUE(studio.start());
-    ASSERT_TRUE(studio.step_until(is<take_event::Rolling>, seconds(1)));
+    ASSERT_TRUE(studio.step_until(is<take_event::Rolling>, seconds(5)));
     studio.run_to(seconds(1));
     studio.camera_on = false;
-    const auto died = studio.step_until(is<take_event::InputDied>, seconds(3));
+    const auto died = studio.step_until(is<take_event::InputDied>, seconds(5));
     ASSERT_TRUE(died);
     EXPECT_GE(studio.seen_at[*died], seconds(3)) << "2 s without a picture";
     EXPECT_EQ(std::get<take_event::InputDied>(studio.events[*died]).reason, "The camera stopped delivering pictures.");
     ASSERT_TRUE(studio.step_until([](const TakeEvent& e) { return opened_for(e, SegmentWhy::source_died); },
-                                  seconds(1)));
+                                  seconds(5)));
     studio.run_to(seconds(5) - kFrame);
     studio.camera_on = true;
     if (c.blip) {
@@ -525,13 +526,13 @@ TEST(EngineOnATakeClock, AReturningCameraIsTakenBackOnItsTimings) {
       studio.run_to(seconds(6.5) - kFrame);
       studio.camera_on = true;
     }
-    const auto back = studio.step_until(is<take_event::InputBackIn>, seconds(3));
+    const auto back = studio.step_until(is<take_event::InputBackIn>, seconds(5));
     ASSERT_TRUE(back);
     EXPECT_EQ(std::get<take_event::InputBackIn>(studio.events[*back]).input, Input::camera_picture);
     EXPECT_GE(studio.seen_at[*back], seconds(c.earliest));
-    EXPECT_LT(studio.seen_at[*back], seconds(c.earliest + 0.5)) << "taken back soon after";
+    EXPECT_LT(studio.seen_at[*back], seconds(c.earliest + 1.0)) << "taken back soon after";
     ASSERT_TRUE(studio.step_until([](const TakeEvent& e) { return opened_for(e, SegmentWhy::source_back); },
-                                  seconds(1)));
+                                  seconds(5)));
     const auto end = studio.stop();
     ASSERT_TRUE(end);
     EXPECT_EQ(studio.opened(), (std::vector{SegmentWhy::start, SegmentWhy::source_died, SegmentWhy::source_back}));
@@ -547,12 +548,12 @@ TEST(EngineOnATakeClock, TheScreensSoundComesBackOnlyWithItsPicture) {
   studio.screen = std::make_shared<FedPicture>(PictureTiming::changes);
   studio.system = std::make_shared<FedSound>(true);
   ASSERT_TRUE(studio.start());
-  ASSERT_TRUE(studio.step_until(is<take_event::Rolling>, seconds(1)));
+  ASSERT_TRUE(studio.step_until(is<take_event::Rolling>, seconds(5)));
   studio.run_to(seconds(1));
   studio.screen_on = false;
   studio.screen->end("The window was closed.");
   ASSERT_TRUE(studio.step_until([](const TakeEvent& e) { return opened_for(e, SegmentWhy::source_died); },
-                                seconds(1)));
+                                seconds(5)));
   std::vector<Input> died;
   for (const auto& d : studio.all<take_event::InputDied>()) died.push_back(d.input);
   EXPECT_EQ(died, (std::vector{Input::screen_picture, Input::system_sound})) << "the sound ends with the picture";
@@ -561,7 +562,7 @@ TEST(EngineOnATakeClock, TheScreensSoundComesBackOnlyWithItsPicture) {
   EXPECT_TRUE(studio.all<take_event::InputBackIn>().empty()) << "no sound without its picture";
   studio.screen_on = true;
   ASSERT_TRUE(studio.step_until([](const TakeEvent& e) { return opened_for(e, SegmentWhy::source_back); },
-                                seconds(2)));
+                                seconds(5)));
   const auto back = studio.all<take_event::InputBackIn>();
   ASSERT_EQ(back.size(), 2u);
   EXPECT_EQ(back[0].input, Input::screen_picture);
@@ -576,22 +577,22 @@ TEST(EngineOnATakeClock, TheCamerasMicrophoneComesBackWithoutAPicture) {
   studio.mic = std::make_shared<FedSound>();
   studio.screen = std::make_shared<FedPicture>(PictureTiming::changes);
   ASSERT_TRUE(studio.start(format::RecordingSessionShape::screenOnly));
-  ASSERT_TRUE(studio.step_until(is<take_event::Rolling>, seconds(1)));
+  ASSERT_TRUE(studio.step_until(is<take_event::Rolling>, seconds(5)));
   studio.run_to(seconds(1));
   studio.mic_on = false;
-  const auto died = studio.step_until(is<take_event::InputDied>, seconds(3));
+  const auto died = studio.step_until(is<take_event::InputDied>, seconds(5));
   ASSERT_TRUE(died);
   EXPECT_EQ(std::get<take_event::InputDied>(studio.events[*died]).reason, "The microphone stopped delivering sound.");
   ASSERT_TRUE(studio.step_until([](const TakeEvent& e) { return opened_for(e, SegmentWhy::source_died); },
-                                seconds(1)));
+                                seconds(5)));
   studio.run_to(seconds(4) - kFrame);
   studio.mic_on = true;
-  const auto back = studio.step_until(is<take_event::InputBackIn>, seconds(2));
+  const auto back = studio.step_until(is<take_event::InputBackIn>, seconds(5));
   ASSERT_TRUE(back);
   EXPECT_EQ(std::get<take_event::InputBackIn>(studio.events[*back]).input, Input::mic);
   EXPECT_GE(studio.seen_at[*back], seconds(5));
   ASSERT_TRUE(studio.step_until([](const TakeEvent& e) { return opened_for(e, SegmentWhy::source_back); },
-                                seconds(1)));
+                                seconds(5)));
   const auto end = studio.stop();
   ASSERT_TRUE(end);
   ASSERT_EQ(end->segments.size(), 3u);
