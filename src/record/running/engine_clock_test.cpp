@@ -604,5 +604,48 @@ TEST(EngineOnATakeClock, TheCamerasMicrophoneComesBackWithoutAPicture) {
   EXPECT_EQ(camera_files, 2) << "the first segment and the one after the return";
 }
 
+// Verbs in any order and number, some of them at once: the take answers each, never hangs, and ends with every
+// segment it opened given a boundary and the segments of the one sitting closed in order.
+TEST(EngineOnATakeClock, VerbsInAnyOrderEndInATakeEnd) {
+  for (const std::uint32_t seed : {1u, 7u, 42u}) {
+    SCOPED_TRACE(seed);
+    ClockStudio studio;
+    studio.camera = std::make_shared<FedPicture>(PictureTiming::steady);
+    studio.mic = std::make_shared<FedSound>();
+    studio.screen = std::make_shared<FedPicture>(PictureTiming::changes);
+    ASSERT_TRUE(studio.start());
+    std::uint32_t state = seed;
+    const auto next = [&state](std::uint32_t n) {
+      state = state * 1'103'515'245u + 12'345u;
+      return (state >> 16) % n;
+    };
+    for (int i = 0; i < 40; ++i) {
+      switch (next(6)) {
+        case 0: studio.take->pause(); break;
+        case 1: studio.take->resume(); break;
+        case 2: studio.take->chapter(static_cast<std::int64_t>(next(3))); break;
+        case 3: studio.take->retake(); break;
+        case 4: studio.take->marker("Mark", format::RecordingMarkerType::manual); break;
+        default: break;
+      }
+      const int steps = static_cast<int>(next(8));
+      for (int k = 0; k < steps; ++k) studio.step();
+    }
+    const auto end = studio.stop();
+    ASSERT_TRUE(end) << "the take ended";
+    EXPECT_EQ(end->ending, TakeEnding::stopped);
+    ASSERT_FALSE(studio.events.empty());
+    EXPECT_TRUE(is<take_event::Ended>(studio.events.back()));
+    ASSERT_FALSE(end->segments.empty());
+    for (std::size_t i = 0; i < end->segments.size(); ++i) {
+      EXPECT_TRUE(end->segments[i].boundary) << "segment " << i;
+      EXPECT_EQ(end->segments[i].index, i + 1) << "one sitting, numbered in order";
+      if (i > 0 && end->segments[i].boundary && end->segments[i - 1].boundary) {
+        EXPECT_GE(*end->segments[i].boundary, *end->segments[i - 1].boundary);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvelin::record::engine_on_a_clock
