@@ -245,9 +245,17 @@ TEST(Engine, ACameraLedTakeThatLosesTheCameraGoesOnAsAScreenSitting) {
   const auto end = take.wait_for_end(30);
   ASSERT_TRUE(end);
   EXPECT_EQ(end->ending, TakeEnding::stopped);
-  ASSERT_EQ(end->segments.size(), 2u);
-  EXPECT_NE(end->segments[0].recording, end->segments[1].recording) << "a sitting of its own";
-  EXPECT_EQ(end->segments[1].why, SegmentWhy::new_sitting);
+  // The camera's picture and its microphone die in one pass or one after the other, with a roll for the first
+  // death in between; either way the last segment begins a sitting of its own.
+  ASSERT_GE(end->segments.size(), 2u);
+  ASSERT_LE(end->segments.size(), 3u);
+  const SegmentFacts& last = end->segments.back();
+  EXPECT_NE(end->segments[0].recording, last.recording) << "a sitting of its own";
+  EXPECT_EQ(last.why, SegmentWhy::new_sitting);
+  if (end->segments.size() == 3) {
+    EXPECT_EQ(end->segments[1].why, SegmentWhy::source_died);
+    EXPECT_EQ(end->segments[1].recording, end->segments[0].recording);
+  }
   ASSERT_FALSE(end->warnings.empty());
   EXPECT_EQ(end->warnings[0], "The camera has gone, so the recording goes on without it.");
 }
