@@ -6,7 +6,10 @@ extern "C" {
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -31,6 +34,12 @@ struct Painter {
   std::shared_ptr<PaintClock> clock;
   std::shared_ptr<std::atomic<bool>> stop;
   CameraDeliver deliver;
+  std::optional<std::string> lost_file;
+
+  bool lost() const {
+    std::error_code ignored;
+    return lost_file && std::filesystem::exists(*lost_file, ignored);
+  }
 
   void run() const {
     name_this_thread("corvelin-record made-up camera");
@@ -45,6 +54,10 @@ struct Painter {
         const double remaining = due - clock->now();
         if (remaining <= 0) break;
         clock->sleep(std::min(remaining, 0.02));
+      }
+      if (lost()) {
+        deliver.gone("The camera was disconnected.");
+        return;
       }
       av::libav::Frame frame = pool ? pool->frame() : nullptr;
       if (!frame) continue;
@@ -102,7 +115,10 @@ MadeUpCameraFeed::~MadeUpCameraFeed() { stop(); }
 
 Result<void, std::string> MadeUpCameraFeed::start(CameraDeliver deliver) {
   stop_->store(false);
-  const Painter painter{rate_, width_, height_, clock_, stop_, std::move(deliver)};
+  std::optional<std::string> lost_file;
+  if (const char* path = std::getenv("CORVELIN_RECORD_MADE_UP_CAMERA_LOST"); path != nullptr && *path != '\0')
+    lost_file = path;
+  const Painter painter{rate_, width_, height_, clock_, stop_, std::move(deliver), std::move(lost_file)};
   std::thread thread;
   try {
     thread = std::thread([painter] {

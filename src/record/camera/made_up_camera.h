@@ -41,7 +41,9 @@ class MadeUpCameraFeed final : public CameraFeed {
   ~MadeUpCameraFeed() override;
 
   // Paints picture after picture into `deliver` until `stop`, picture n due at the start plus n / fps seconds
-  // (fps at least 1). The failure is the system's text when the thread can't start.
+  // (fps at least 1). Once a file exists at the path CORVELIN_RECORD_MADE_UP_CAMERA_LOST names (read here), the
+  // feed reports the camera gone, as an unplugged one does, and paints no more. The failure is the system's text
+  // when the thread can't start.
   Result<void, std::string> start(CameraDeliver deliver) override;
   void stop() override;
 

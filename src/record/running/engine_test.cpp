@@ -246,15 +246,16 @@ TEST(Engine, ACameraLedTakeThatLosesTheCameraGoesOnAsAScreenSitting) {
   const auto end = take.wait_for_end(30);
   ASSERT_TRUE(end);
   EXPECT_EQ(end->ending, TakeEnding::stopped);
-  // The two sources fall silent together but are found dead one at a time: when the microphone goes first, the
-  // camera's sitting rolls once more before the camera's death starts the screen's own sitting.
+  // The camera's picture and its microphone die in one pass or one after the other, with a roll for the first
+  // death in between; either way the last segment begins a sitting of its own.
   ASSERT_GE(end->segments.size(), 2u);
   ASSERT_LE(end->segments.size(), 3u);
-  const auto& last = end->segments.back();
+  const SegmentFacts& last = end->segments.back();
+  EXPECT_NE(end->segments[0].recording, last.recording) << "a sitting of its own";
   EXPECT_EQ(last.why, SegmentWhy::new_sitting);
-  for (std::size_t i = 0; i + 1 < end->segments.size(); ++i) {
-    EXPECT_EQ(end->segments[i].recording, end->segments.front().recording);
-    EXPECT_NE(end->segments[i].recording, last.recording) << "a sitting of its own";
+  if (end->segments.size() == 3) {
+    EXPECT_EQ(end->segments[1].why, SegmentWhy::source_died);
+    EXPECT_EQ(end->segments[1].recording, end->segments[0].recording);
   }
   EXPECT_NE(std::find(end->warnings.begin(), end->warnings.end(),
                       "The camera has gone, so the recording goes on without it."),

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <string>
+#include <system_error>
 
 namespace corvelin::record {
 
@@ -12,6 +13,11 @@ bool says_disk_full(std::string_view text) {
   }
   for (const std::string_view words : {"no space", "not enough disk", "disk full", "not enough space"}) {
     if (lower.find(words) != std::string::npos) return true;
+  }
+  // Writers pass a system failure on as its text only: the system's words for a full quota or a file over the
+  // size limit mean a full disk too.
+  for (const int code : {EDQUOT, EFBIG}) {
+    if (text.find(std::generic_category().message(code)) != std::string_view::npos) return true;
   }
   return false;
 }

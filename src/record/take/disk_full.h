@@ -8,7 +8,7 @@
 namespace corvelin::record {
 
 // The text, in lower case, says "no space", "not enough disk", "disk full" or "not enough space" (which also
-// covers the system's "No space left on device").
+// covers the system's "No space left on device"), or it holds the system's own text for EDQUOT or EFBIG.
 bool says_disk_full(std::string_view text);
 
 // ENOSPC, EDQUOT or EFBIG.

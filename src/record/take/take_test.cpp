@@ -111,6 +111,10 @@ TEST(DiskFull, ErrorsAndWordsThatMeanAFullDisk) {
       {"The movie writer failed: NOT ENOUGH SPACE on the volume", true},
       {"DISK FULL", true},
       {"Not enough disk to go on", true},
+      // How a writer passes on EFBIG (a file size limit) and EDQUOT.
+      {"The movie couldn't be written: File too large", true},
+      {"Disk quota exceeded", true},
+      {"Permission denied", false},
       {"The movie writer stuck.", false},
       {"", false},
   };
