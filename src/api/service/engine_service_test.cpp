@@ -37,7 +37,7 @@ namespace fs = std::filesystem;
 
 // Registered as a module of this test binary would be, under an operation no module of the library takes.
 const operation_catalogue::Registrar probe_module(
-    ServiceOperation::templateRename, operation_catalogue::typed<service_requests::HistoryRequest>(
+    ServiceOperation::bakeLook, operation_catalogue::typed<service_requests::HistoryRequest>(
                                    [](EngineService&, service_requests::HistoryRequest request,
                                       const CallContext& caller) -> Result<ProbeResult, ServiceError> {
                                      if (request.limit == 0)
@@ -100,20 +100,20 @@ TEST_F(EngineServiceTest, DispatchesThroughTheCatalogue) {
     noted.push_back(std::string(operation) + " " + std::string(author));
   });
   const CallContext bot = CallContext::create("bot");
-  EXPECT_EQ(service_->handle(ServiceOperation::templateRename, R"({"limit":3})", bot).value_or(""),
+  EXPECT_EQ(service_->handle(ServiceOperation::bakeLook, R"({"limit":3})", bot).value_or(""),
             R"({"author":"agent:bot","level":3})");
-  EXPECT_EQ(service_->handle(ServiceOperation::templateRename, "", bot).value_or(""),
+  EXPECT_EQ(service_->handle(ServiceOperation::bakeLook, "", bot).value_or(""),
             R"({"author":"agent:bot","level":"-inf"})");
-  const auto bad = service_->handle(ServiceOperation::templateRename, "{", bot);
+  const auto bad = service_->handle(ServiceOperation::bakeLook, "{", bot);
   ASSERT_FALSE(bad.has_value());
   EXPECT_EQ(bad.error().code, "badRequest");
-  EXPECT_EQ(service_->handle(ServiceOperation::templateRename, R"({"limit":0})", bot).error().message, "No limit.");
+  EXPECT_EQ(service_->handle(ServiceOperation::bakeLook, R"({"limit":0})", bot).error().message, "No limit.");
   const auto unwired = service_->handle(ServiceOperation::pageCapture, "{}", CallContext::create("user"));
   ASSERT_FALSE(unwired.has_value());
   EXPECT_EQ(unwired.error().code, "notImplemented");
   EXPECT_EQ(unwired.error().message, "`pageCapture` isn't wired into this build's service yet.");
-  EXPECT_EQ(noted, (std::vector<std::string>{"templateRename agent:bot", "templateRename agent:bot", "templateRename agent:bot",
-                                             "templateRename agent:bot", "pageCapture user"}));
+  EXPECT_EQ(noted, (std::vector<std::string>{"bakeLook agent:bot", "bakeLook agent:bot", "bakeLook agent:bot",
+                                             "bakeLook agent:bot", "pageCapture user"}));
 }
 
 TEST_F(EngineServiceTest, PublishesChangesAndJobs) {
@@ -151,7 +151,7 @@ TEST_F(EngineServiceTest, ShutdownDetachesAndEndsSubscriptions) {
   EXPECT_FALSE(source_->observer_);
   rename("Q");
   EXPECT_TRUE(service_->events().recent_changes().empty());
-  EXPECT_TRUE(service_->handle(ServiceOperation::templateRename, "", CallContext::create("user")).has_value());
+  EXPECT_TRUE(service_->handle(ServiceOperation::bakeLook, "", CallContext::create("user")).has_value());
   service_->shutdown();  // again: nothing left to detach
 
   // A fresh service on the same session, dropped without shutdown: it detaches too.

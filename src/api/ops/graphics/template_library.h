@@ -40,6 +40,17 @@ struct TemplateLibrary {
   KitLibrary kits() const;
   // The My templates that load, by display name ignoring case, then folder name.
   std::vector<const GraphicTemplate*> list() const;
+
+  // The writers (template_writer.cpp). Whether a built-in template or a My template other than the folder
+  // `except` already has the name, trimmed and ignoring case.
+  bool name_taken(std::string_view name, const std::optional<std::string>& except) const;
+  // Publishes a new My template by renaming a complete hidden folder into place; its slug.
+  Result<std::string, ServiceError> write(const GraphicTemplate& saved,
+                                          const std::optional<std::filesystem::path>& poster) const;
+  // Gives a My template a new display name, made free; the folder and its ID stay. The name given.
+  Result<std::string, ServiceError> rename(std::string_view slug, std::string_view name) const;
+  // Moves a My template's folder to the Trash; where it went. (Not `delete`, a keyword.)
+  Result<std::filesystem::path, ServiceError> remove(std::string_view slug) const;
 };
 
 // Which folder a text means: a My template's slug, or a kit (ID or name, for the caller to resolve) and a slug.

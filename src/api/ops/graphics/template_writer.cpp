@@ -1,0 +1,170 @@
+#include "api/ops/graphics/template_writer.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "api/kits/kit_edit_files.h"
+#include "api/kits/kits.h"
+#include "api/ops/graphics/template_cache.h"
+#include "api/ops/graphics/template_library.h"
+#include "core/files/write_whole_file.h"
+#include "core/graphic_templates/pack_templates.h"
+#include "core/graphic_templates/template_save.h"
+#include "core/json/writer.h"
+#include "core/text/unicode_text.h"
+
+namespace corvelin {
+
+namespace fs = std::filesystem;
+using graphic_templates::GraphicTemplate;
+
+namespace {
+
+// Names compare as the lookup compares them: trimmed, ignoring case.
+std::string name_key(std::string_view name) { return to_lower(trim_whitespace_and_newlines(name)); }
+
+ServiceError io_failure(const std::error_code& error) { return ServiceError::from(error); }
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+bool exists_at_all(const fs::path& path) {
+  std::error_code ignored;
+  return fs::exists(fs::symlink_status(path, ignored));
+}
+
+void remove_quietly(const fs::path& path) {
+  std::error_code ignored;
+  fs::remove_all(path, ignored);
+}
+
+}  // namespace
+
+namespace templates {
+
+std::string free_slug(const fs::path& folder, std::string_view name) {
+  const std::string slug = graphic_templates::slug(name);
+  if (!exists_at_all(folder / slug)) return slug;
+  for (int n = 2;; ++n) {
+    std::string candidate = fmt::format("{}-{}", slug, n);
+    if (!exists_at_all(folder / candidate)) return candidate;
+  }
+}
+
+Result<void, ServiceError> write_files(const fs::path& folder, const GraphicTemplate& saved,
+                                       const std::optional<fs::path>& poster) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return unexpected(io_failure(error));
+  GraphicTemplate copy = saved;
+  copy.poster.image = poster ? std::optional<std::string>("poster.png") : std::nullopt;
+  if (auto written = write_whole_file(folder / "graphic.json", to_pretty(copy.file_json())); !written)
+    return unexpected(io_failure(written.error()));
+  if (auto written = write_whole_file(folder / "composition.html", copy.composition); !written)
+    return unexpected(io_failure(written.error()));
+  if (poster) {
+    fs::copy_file(*poster, folder / "poster.png", error);
+    if (error) return unexpected(io_failure(error));
+  }
+  return {};
+}
+
+Result<void, std::string> draw_poster(const GraphicTemplate&, const KitStyle*, const fs::path&) {
+  // The headless-browser renderer that draws compositions is not part of this build yet.
+  return unexpected(std::string(
+      "this process has no built-in renderer (the app draws posters); the Library draws it when it's shown"));
+}
+
+Result<ScratchFolder, ServiceError> ScratchFolder::make() {
+  std::error_code error;
+  const fs::path temporary = fs::temp_directory_path(error);
+  std::string pattern = ((error ? fs::path("/tmp") : temporary) / "nimbrello-template-XXXXXX").native();
+  if (::mkdtemp(pattern.data()) == nullptr) return unexpected(io_failure(last_error()));
+  return ScratchFolder(fs::path(pattern));
+}
+
+ScratchFolder::~ScratchFolder() {
+  if (!path_.empty()) remove_quietly(path_);
+}
+
+}  // namespace templates
+
+bool TemplateLibrary::name_taken(std::string_view name, const std::optional<std::string>& except) const {
+  const std::string wanted = name_key(name);
+  for (const GraphicTemplate& built_in : packs::graphics())
+    if (name_key(built_in.name) == wanted) return true;
+  for (const std::string& slug : templates::template_slugs(root)) {
+    if (except && slug == *except) continue;
+    auto loaded = templates::load(root / slug, "my", slug);
+    if (loaded && name_key((*loaded)->name) == wanted) return true;
+  }
+  return false;
+}
+
+Result<std::string, ServiceError> TemplateLibrary::write(const GraphicTemplate& saved,
+                                                         const std::optional<fs::path>& poster) const {
+  std::error_code error;
+  fs::create_directories(root, error);
+  if (error) return unexpected(io_failure(error));
+  const std::string slug = templates::free_slug(root, saved.name);
+  const std::string random = TRY(kits::random_hex(4));
+  const fs::path hidden = root / fmt::format(".{}-{}", slug, random);
+  const fs::path target = root / slug;
+  auto written = templates::write_files(hidden, saved, poster);
+  // Never over a folder another writer published under the same slug meanwhile (a plain rename would
+  // replace an empty one).
+  if (written && ::renameat2(AT_FDCWD, hidden.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0)
+    written = unexpected(io_failure(last_error()));
+  if (!written) {
+    remove_quietly(hidden);
+    return unexpected(std::move(written).error());
+  }
+  templates::forget(target);
+  return slug;
+}
+
+Result<std::string, ServiceError> TemplateLibrary::rename(std::string_view slug, std::string_view name) const {
+  if (!templates::is_plain_part(slug))
+    return unexpected(kits::not_found(fmt::format("There's no template my/{}.", slug)));
+  const fs::path folder = root / std::string(slug);
+  const GraphicTemplate* current = TRY(templates::load(folder, "my", slug));
+  auto checked = graphic_templates::check_name(name);
+  if (!checked) return unexpected(kits::bad(std::move(checked).error()));
+  const std::optional<std::string> self(slug);
+  const std::string given = graphic_templates::free_name(
+      *checked, [&](std::string_view candidate) { return name_taken(candidate, self); });
+  GraphicTemplate renamed = *current;
+  renamed.name = given;
+  const fs::path settings = folder / "graphic.json";
+  const fs::path temporary = folder / fmt::format("graphic.json.{}", ::getpid());
+  if (auto written = write_whole_file(temporary, to_pretty(renamed.file_json())); !written)
+    return unexpected(io_failure(written.error()));
+  if (::rename(temporary.c_str(), settings.c_str()) != 0) {
+    const auto failure = last_error();
+    // A temporary file left beside graphic.json would be read by nobody and stay forever.
+    ::unlink(temporary.c_str());
+    return unexpected(io_failure(failure));
+  }
+  templates::forget(folder);
+  return given;
+}
+
+Result<fs::path, ServiceError> TemplateLibrary::remove(std::string_view slug) const {
+  const fs::path folder = root / std::string(slug);
+  std::error_code error;
+  if (!templates::is_plain_part(slug) || !fs::is_regular_file(folder / "graphic.json", error))
+    return unexpected(kits::not_found(fmt::format("There's no template my/{}.", slug)));
+  fs::path trashed = TRY(kits::move_to_trash(folder));
+  templates::forget(folder);
+  return trashed;
+}
+
+}  // namespace corvelin
