@@ -17,8 +17,10 @@ namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
-double smoothstep(double x) {
-  const double c = std::clamp(x, 0.0, 1.0);
+// The curves of the phase run in f32, as the phase comes: t = 0.3 and 0.7 then land exactly on the ends
+// of the ease.
+float smoothstep(float x) {
+  const float c = std::clamp(x, 0.0f, 1.0f);
   return c * c * (3 - 2 * c);
 }
 
@@ -173,9 +175,10 @@ void draw(PreviewKind kind, drawing::Rect bounds, drawing::Drawing& d, float pha
       !std::isfinite(bounds.w) || !std::isfinite(bounds.h)) {
     return;
   }
-  const double t = std::isfinite(phase) ? phase : 0.0;
-  const double b = 0.5 - 0.5 * std::cos(kTwoPi * t);
-  const double e = smoothstep((t - 0.3) / 0.4);
+  const float tf = std::isfinite(phase) ? phase : 0.0f;
+  const double t = tf;
+  const double b = 0.5f - 0.5f * std::cos(2 * std::numbers::pi_v<float> * tf);
+  const double e = smoothstep((tf - 0.3f) / 0.4f);
   const double W = bounds.w;
   const double H = bounds.h;
   const double m = std::min(W, H);
@@ -208,7 +211,7 @@ void draw(PreviewKind kind, drawing::Rect bounds, drawing::Drawing& d, float pha
       f.screen((1 - e) * W, 1, 1);
       break;
     case PreviewKind::CutSlide: {
-      const double s = smoothstep((t - 0.42) / 0.16);
+      const double s = smoothstep((tf - 0.42f) / 0.16f);
       camera();
       f.screen(0.4 * (1 - s) * W, 1, s);
       if (s > 0.05 && s < 0.95) {
@@ -284,10 +287,10 @@ void draw(PreviewKind kind, drawing::Rect bounds, drawing::Drawing& d, float pha
       f.quad(0.43 * W, 0.18 * H, 0.16 * W, 0.3 * H, 0.08 * W, 0x2A1810, 1);
       f.quad(0.31 * W, 0.5 * H, 0.4 * W, 0.6 * H, 0.16 * W, 0x22130B, 1);
       break;
-    case PreviewKind::CameraPush: f.camera(0, 1 + 0.3 * smoothstep(t), 1, 1); break;
+    case PreviewKind::CameraPush: f.camera(0, 1 + 0.3 * smoothstep(tf), 1, 1); break;
     case PreviewKind::Drift: f.camera(0.04 * W * std::sin(kTwoPi * t), 1.12, 1, 1); break;
     case PreviewKind::Whip: {
-      const double w = smoothstep((t - 0.4) / 0.12);
+      const double w = smoothstep((tf - 0.4f) / 0.12f);
       f.camera(-0.15 * W * w, 1.15, 1, 1);
       if (w > 0.05 && w < 0.95) {
         for (int i = 0; i < 5; ++i) f.quad(0, (0.12 + 0.18 * i) * H, W, 0.05 * H, 0, 0xD9773F, 0.15);
