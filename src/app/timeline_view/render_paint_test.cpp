@@ -7,6 +7,7 @@
 #include "app/drawing/recorder.h"
 #include "app/timeline_view/lane_colours.h"
 #include "app/timeline_view/paint.h"
+#include "app/timeline_view/primitives.h"
 #include "app/timeline_view/testing/paint_fixture.h"
 
 namespace corvelin::app::timeline_view {
