@@ -66,3 +66,28 @@ TEST(PainterDrawing, CallsWithNumbersThatAreNotFiniteAreSkipped) {
 
 }  // namespace
 }  // namespace corvelin::app::drawing
+
+#include "app/drawing/testing/golden_canvas.h"
+
+namespace corvelin::app::drawing {
+namespace {
+
+class PainterDrawingText : public testing::GoldenCanvas {};
+
+TEST_F(PainterDrawingText, MonoLabelsUseTheMonospacedFaceAndOthersTheTextFamily) {
+  ui::Bitmap bitmap(64, 32);
+  ui::Painter painter(bitmap.target(), 1);
+  PainterDrawing d(painter, nullptr, kArea, std::string(fonts::kInterfaceFamily), std::string(fonts::kMonospaceFamily));
+  const auto width = [&](const char* text, bool mono) {
+    return label(d, std::string(text), hex(0xFFFFFF), mono, 12).width;
+  };
+  EXPECT_DOUBLE_EQ(width("iiii", true), width("mmmm", true));
+  EXPECT_LT(width("iiii", false), width("mmmm", false));
+  const Line line = label(d, std::string("0:00"), hex(0xFFFFFF), true, 9.5f);
+  EXPECT_TRUE(line.ok);
+  EXPECT_FALSE(label(d, std::shared_ptr<const std::string>(), hex(0xFFFFFF), false, 12).ok);
+  EXPECT_FALSE(label(d, std::string("x"), hex(0xFFFFFF), false, std::numeric_limits<float>::quiet_NaN()).ok);
+}
+
+}  // namespace
+}  // namespace corvelin::app::drawing

@@ -250,3 +250,43 @@ TEST(TimelinePaint, EmptiesTheActionBoxesAndSkipsRowsOutOfView) {
 
 }  // namespace
 }  // namespace corvelin::app::timeline_view
+
+namespace corvelin::app::timeline_view {
+namespace {
+
+TEST(TimelinePaint, BadInputDrawsWithoutLeavingClipsOrCrashing) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    Rect canvas;
+    double zoom;
+    double playhead;
+  };
+  for (const Case& c : {Case{"negative canvas", {0, 0, -100, -20}, 10, 5}, Case{"empty canvas", {0, 0, 0, 0}, 10, 5},
+                        Case{"zoom not a number", kCanvas, nan, nan}, Case{"huge zoom", kCanvas, 1e300, 1e308}}) {
+    // Blocks out of order and overlapping, a marker at no time, a ghost on a lane that is not there.
+    timeline::Block backwards = block("late", 50, 10, "Late");
+    timeline::Block overlap = block("early", 5, 60, "Early");
+    timeline::Block empty = block("empty", 20, -3, "Empty");
+    PaintInputs in = inputs({lane("v", TrackKind::video, timeline::LaneRole::broll, {backwards, overlap, empty}),
+                             lane("a", TrackKind::audio, timeline::LaneRole::voice, {empty, backwards})},
+                            c.zoom);
+    in.viewport.zoom = c.zoom;
+    in.playhead = c.playhead;
+    in.show_playhead = true;
+    in.snap = nan;
+    in.focus_range = std::pair{nan, 3.0};
+    in.ghost = CreateGhost{7, nan, 4};
+    in.rows.push_back(timeline::Row{std::nullopt, 99, 0, 40});
+    auto lanes = std::make_shared<timeline::Lanes>(*in.lanes);
+    lanes->markers.push_back({nullptr, nan, MarkerKind::todo});
+    lanes->markers.push_back({std::make_shared<const std::string>("ok"), 1e300, MarkerKind::marker});
+    in.lanes = lanes;
+    Recorder r;
+    paint(r, c.canvas, in);
+    EXPECT_EQ(r.clip_depth(), 0) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace corvelin::app::timeline_view
