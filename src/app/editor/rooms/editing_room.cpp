@@ -13,6 +13,7 @@
 #include "app/editor/rooms/room_check.h"
 #include "app/editor/rooms/side_shells.h"
 #include "app/editor/rooms/side_widths.h"
+#include "app/editor/rooms/timeline_surface.h"
 #include "app/editor/rooms/view_parts.h"
 #include "app/editor/widgets/named_mark.h"
 #include "app/host/engine_host.h"
@@ -95,7 +96,7 @@ ui::AnyElement Editor::editing_room(ui::Window& window, ui::Context<Editor>& cx)
           .panel(ui::resizable_panel().child(
               ui::AnyElement(ui::div().relative().size_full().child(std::move(upper_row)))))
           .panel(ui::resizable_panel().initial_size(340).min_size(120).max_size(640).child(
-              marked_panel(stand_in("timeline-panel", "Timeline", *this), "room-timeline", *this))));
+              marked_panel(timeline_surface(*this), "room-timeline", *this))));
 
   ui::Div centre = ui::div()
                        .flex()

@@ -1,0 +1,73 @@
+#pragma once
+// For tests: pictures of what a paint function draws through the real painter, in the application's
+// own fonts and icons, compared with goldens kept beside the code (rewrite them with
+// CORVELIN_UPDATE_GOLDENS=1 after checking the new pictures).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/drawing/painter_drawing.h"
+#include "app/editor/testing/qt_application.h"
+#include "app/shell/assets.h"
+#include "app/shell/fonts.h"
+#include "ui/elements/canvas.h"
+#include "ui/image/asset_source.h"
+#include "ui/image/svg_icon.h"
+#include "ui/testing/golden.h"
+#include "ui/text/text_system.h"
+#include "ui/window/render_image.h"
+
+namespace corvelin::app::drawing::testing {
+
+class GoldenCanvas : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    editor::testing::ensure_qt_application();
+    const std::vector<ui::FontFile> faces = fonts::files();
+    if (faces.empty()) {
+      if (std::getenv("CI")) FAIL() << "built without the font packages (scripts/setup.sh fetches them)";
+      GTEST_SKIP() << "built without the font packages, which scripts/setup.sh fetches: the goldens use them";
+    }
+    ASSERT_TRUE(ui::TextSystem::shared().add_fonts(faces));
+    ui::set_asset_source(std::make_shared<Assets>());
+  }
+  void TearDown() override {
+    ui::set_asset_source(nullptr);
+    ui::clear_icon_cache();
+  }
+
+  // The paint function over the whole picture at scale 1.
+  static ui::Bitmap picture(float width, float height, const std::function<void(Drawing&, Rect)>& paint) {
+    return ui::render_to_image(
+        [&] {
+          return ui::AnyElement(
+              ui::canvas([&](const ui::Bounds& bounds, ui::PaintContext& cx) {
+                const Rect rect{bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height};
+                PainterDrawing d(cx.painter(), cx.window(), rect, std::string(fonts::kInterfaceFamily),
+                                 std::string(fonts::kMonospaceFamily));
+                paint(d, rect);
+              }).size_full());
+        },
+        {width, height}, 1);
+  }
+
+  // Compares with the golden named `name` in the folder `folder` under src/app.
+  static void expect_golden(const ui::Bitmap& bitmap, const std::string& folder, const std::string& name) {
+    const std::string goldens = std::filesystem::path(CORVELIN_TESTDATA)
+                                    .parent_path()
+                                    .append("src/app")
+                                    .append(folder)
+                                    .append("goldens")
+                                    .string();
+    const ui::testing::GoldenCheck check = ui::testing::check_golden(bitmap, goldens, name);
+    EXPECT_TRUE(check.matched) << name << ": " << check.message;
+  }
+};
+
+}  // namespace corvelin::app::drawing::testing
