@@ -263,6 +263,40 @@ TEST(PlacementUse, AProjectFolderThatCantTakeTheFileIsAnErrorWithNoUsage) {
   EXPECT_TRUE(library->catalog()->usage_for_project("prj_2")->empty());
 }
 
+TEST(PlacementUse, ASharedFontIsReferencedWhereItLies) {
+  const fs::path dejavu = "/usr/share/fonts/truetype/dejavu";
+  LibraryRoot scratch("placement-shared-font");
+  const fs::path fonts = scratch.folder() / "Shared" / "Fonts";
+  fs::create_directories(fonts);
+  fs::copy_file(dejavu / "DejaVuSans.ttf", fonts / "Sans.ttf");
+  auto provider = std::make_shared<FakeProvider>("shared", std::set<AssetKind>{AssetKind::font});
+  provider->fetcher = [&](const Asset& asset, const fs::path& folder) -> Result<FetchedOriginal, AssetError> {
+    FetchedOriginal original = FetchedOriginal::create(asset, fonts / "Sans.ttf");
+    fs::copy_file(dejavu / "DejaVuSans-Bold.ttf", folder / "Sans-Bold.ttf", fs::copy_options::overwrite_existing);
+    original.extra_files = {folder / "Sans-Bold.ttf", folder / "missing.ttf"};
+    return original;
+  };
+  auto library = scratch.open({provider});
+  ASSERT_TRUE(library);
+  ASSERT_TRUE(library->catalog()->upsert(remote_asset("shared", "Fonts/Sans.ttf", AssetKind::font, "Sans")));
+  const ProjectFolder project = ProjectFolder::create(scratch.folder() / "Talk");
+
+  auto placed = library->use_("shared:Fonts/Sans.ttf", project, "prj_3");
+  ASSERT_TRUE(placed) << placed.error().to_string();
+  EXPECT_TRUE(placed->shared);
+  EXPECT_FALSE(placed->media);
+  EXPECT_FALSE(placed->track);
+  EXPECT_EQ(placed->asset.remote.at("extraFiles"), "Sans-Bold.ttf");
+  EXPECT_EQ(placed->files, (std::vector<std::string>{standardized_path(fonts / "Sans.ttf"),
+                                                     standardized_path(library->folder_for(placed->asset) /
+                                                                       "Sans-Bold.ttf")}));
+  EXPECT_FALSE(fs::exists(project.folder() / "assets"));
+  auto usage = library->catalog()->usage_for_project("prj_3");
+  ASSERT_TRUE(usage);
+  ASSERT_EQ(usage->size(), 1u);
+  EXPECT_EQ(usage->front().media_id, std::nullopt);
+}
+
 TEST(ProjectCreditsText, CreditsThenThanks) {
   const auto entry = [](std::string line, bool needs) {
     ProjectCreditsEntry made;
