@@ -21,6 +21,7 @@
 #include "assets/asset_error.h"
 #include "assets/asset_licence.h"
 #include "assets/asset_settings.h"
+#include "assets/import_folders/scan_queue.h"
 #include "assets/library/fetch_queue.h"
 #include "assets/library_folders/library_folders.h"
 #include "assets/normalise/asset_normaliser.h"
@@ -35,7 +36,6 @@ class AssetCatalog;
 class PreviewCache;
 struct AssetQuery;
 struct AssetPlacement;
-struct ImportScanReport;
 
 // What the opener may supply; every absent field takes its default.
 struct AssetLibraryOptions {
