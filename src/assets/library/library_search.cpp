@@ -11,15 +11,32 @@
 namespace corvelin {
 namespace library_search {
 
-std::vector<Asset> merged(AssetCatalog& catalog, std::vector<Asset> found) {
+std::vector<Asset> usable(std::vector<Asset> found) {
   std::erase_if(found, [](const Asset& asset) { return !Asset::parse_id(asset.id).has_value(); });
   if (found.size() > kMostResults) found.resize(kMostResults);
+  return found;
+}
+
+std::vector<Asset> merged(AssetCatalog& catalog, std::vector<Asset> found) {
+  found = usable(std::move(found));
   auto stored = catalog.merge_remote(found);
-  if (!stored) return found;
+  if (!stored || stored->size() != found.size()) return found;
   return std::move(stored).value();
 }
 
-ProviderResults worker(const AssetProvider& provider, const ProviderQuery& query, AssetCatalog& catalog) {
+void merge_all(AssetCatalog& catalog, std::vector<ProviderResults>& results) {
+  std::vector<Asset> all;
+  for (const ProviderResults& entry : results) all.insert(all.end(), entry.assets.begin(), entry.assets.end());
+  if (all.empty()) return;
+  auto stored = catalog.merge_remote(all);
+  if (!stored || stored->size() != all.size()) return;
+  auto next = stored->begin();
+  for (ProviderResults& entry : results) {
+    for (Asset& asset : entry.assets) asset = std::move(*next++);
+  }
+}
+
+ProviderResults worker(const AssetProvider& provider, const ProviderQuery& query) {
   ProviderResults results{provider.id(), {}, std::nullopt};
   const ProviderStatus status = provider.status();
   if (provider_blocked(status)) {
@@ -31,7 +48,7 @@ ProviderResults worker(const AssetProvider& provider, const ProviderQuery& query
     results.error = found.error().to_string();
     return results;
   }
-  results.assets = merged(catalog, std::move(found).value());
+  results.assets = usable(std::move(found).value());
   return results;
 }
 
@@ -73,12 +90,11 @@ std::vector<ProviderResults> AssetLibrary::search_providers(const ProviderQuery&
   std::vector<std::optional<ProviderResults>> answers(chosen.size());
   std::vector<std::thread> threads;
   threads.reserve(chosen.size());
-  AssetCatalog& catalog = *catalog_;
   for (std::size_t i = 0; i < chosen.size(); ++i) {
     try {
       threads.emplace_back([&, i] {
         try {
-          answers[i] = library_search::worker(*chosen[i], query, catalog);
+          answers[i] = library_search::worker(*chosen[i], query);
         } catch (...) {
           answers[i].reset();
         }
@@ -98,6 +114,7 @@ std::vector<ProviderResults> AssetLibrary::search_providers(const ProviderQuery&
       results.push_back(ProviderResults{chosen[i]->id(), {}, "the search stopped unexpectedly"});
     }
   }
+  library_search::merge_all(*catalog_, results);
   return results;
 }
 

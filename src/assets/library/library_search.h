@@ -19,12 +19,19 @@ namespace library_search {
 // At most this many records of one provider's answer are taken; a provider that sends more is cut short.
 inline constexpr std::size_t kMostResults = 1000;
 
+// The records a provider's answer contributes: those whose id parses into a provider and an id, at most
+// kMostResults of them.
+std::vector<Asset> usable(std::vector<Asset> found);
 // The provider's records as the catalogue now holds them, or the records themselves when the merge fails.
-// Records whose id doesn't parse into a provider and an id are dropped first.
 std::vector<Asset> merged(AssetCatalog& catalog, std::vector<Asset> found);
 
-// One provider's entry: its reason when blocked, else its merged results or the error's text.
-ProviderResults worker(const AssetProvider& provider, const ProviderQuery& query, AssetCatalog& catalog);
+// One provider's entry: its reason when blocked, else its usable results (not yet merged) or the error's text.
+ProviderResults worker(const AssetProvider& provider, const ProviderQuery& query);
+
+// Every entry's results merged into the catalogue in one write (a commit each would queue the threads behind
+// one another on the disk), each entry then holding its records as stored; when the write fails every entry
+// keeps its provider's own records.
+void merge_all(AssetCatalog& catalog, std::vector<ProviderResults>& results);
 
 }  // namespace library_search
 }  // namespace corvelin
