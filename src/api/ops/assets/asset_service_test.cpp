@@ -4,6 +4,7 @@
 
 #include "api/ops/assets/offline_transport.h"
 #include "assets/library/asset_library.h"
+#include "assets/providers/built_in_sounds_provider.h"
 #include "assets/library/testing/library_test_support.h"
 #include "core/ids/ids.h"
 
@@ -206,6 +207,13 @@ TEST(AssetServiceLibrary, OfflineOnlyForExactlyOneAndUnknownIdsSayWhatToDo) {
                                    "\"...\" --online), then use the ID the search gives."));
     EXPECT_FALSE(AssetService::look_up_fontsource(**library, "fontsource:"));
     EXPECT_FALSE(AssetService::look_up_fontsource(**library, "fontsource:tilt-warp"));
+
+    // A built-in sound the library hasn't catalogued yet is catalogued and fetched.
+    ASSERT_TRUE(BuiltInSoundsProvider::folder()) << "the build copies the built-in sounds beside its programs";
+    auto whoosh = AssetService::fetched(**library, "builtin:card-whoosh-in");
+    ASSERT_TRUE(whoosh) << whoosh.error().message;
+    EXPECT_EQ(whoosh->state, AssetState::normalised);
+    EXPECT_EQ(whoosh->kind, AssetKind::sfx);
   }
 }
 
