@@ -108,7 +108,8 @@ struct ProviderRules {
 };
 
 struct ProviderStatus {
-  enum class Kind { Ready, NeedsKey, Unavailable, KeyRejected };
+  // Stub: a source this build doesn't have yet; like NeedsKey and Unavailable it can't be searched or fetched.
+  enum class Kind { Ready, NeedsKey, Unavailable, KeyRejected, Stub };
   Kind kind = Kind::Ready;
   std::optional<std::string> message;  // a whole sentence; always present but for Ready
 

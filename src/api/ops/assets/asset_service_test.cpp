@@ -1,0 +1,221 @@
+#include "api/ops/assets/asset_service.h"
+
+#include <gtest/gtest.h>
+
+#include "api/ops/assets/offline_transport.h"
+#include "assets/library/asset_library.h"
+#include "assets/providers/built_in_sounds_provider.h"
+#include "assets/library/testing/library_test_support.h"
+#include "core/ids/ids.h"
+
+namespace corvelin {
+namespace {
+
+using testing_assets::LibraryRoot;
+using testing_assets::remote_asset;
+
+AssetPlacement placement_of(AssetKind kind, std::optional<double> duration, std::string path = "assets/video/a.mov") {
+  AssetPlacement placed;
+  placed.asset = remote_asset("p", "1", kind, "Sunset");
+  placed.asset.duration = duration;
+  placed.media = MediaItem::with_id("med_sunset00", std::move(path),
+                                    kind == AssetKind::image ? MediaKind::image : MediaKind::video, MediaRole::broll);
+  placed.media->hasVideo = true;
+  return placed;
+}
+
+const Track* track_named(const Project& project, std::string_view name) {
+  for (const Track& track : project.videoTracks)
+    if (track.name == name) return &track;
+  return nullptr;
+}
+
+Project with_clip_on(Project project, std::string_view track_name, Time start, Time duration) {
+  for (Track& track : project.videoTracks) {
+    if (track.name == track_name) {
+      track.clips.push_back(Clip::create(ClipContent::media("med_other000"), start, duration));
+      return project;
+    }
+  }
+  Track added;
+  added.id = ids::make("trk");
+  added.name = std::string(track_name);
+  added.clips.push_back(Clip::create(ClipContent::media("med_other000"), start, duration));
+  project.videoTracks.push_back(added);
+  return project;
+}
+
+TEST(AssetServicePlacing, LengthsFollowTheClipAndTheRequest) {
+  const Project project = Project::standard("Talk");
+  const Time second{Time::per_second};
+  struct Case {
+    const char* label;
+    AssetKind kind;
+    std::optional<double> duration;
+    std::optional<Time> asked;
+    std::int64_t expected_seconds;
+  };
+  const std::vector<Case> cases = {
+      {"3 s clip asked 10 s", AssetKind::video, 3, Time{10 * Time::per_second}, 3},
+      {"3 s clip asked 2 s", AssetKind::video, 3, Time{2 * Time::per_second}, 2},
+      {"picture, nothing asked", AssetKind::image, std::nullopt, std::nullopt, 5},
+      {"clip without a duration", AssetKind::video, std::nullopt, Time{7 * Time::per_second}, 7},
+      {"clip of duration 0", AssetKind::video, 0, std::nullopt, 5},
+      {"clip of a huge duration", AssetKind::video, 1e300, Time{4 * Time::per_second}, 4},
+  };
+  for (const Case& c : cases) {
+    auto placed = AssetService::place_commands(placement_of(c.kind, c.duration), true, second, c.asked, std::nullopt,
+                                               project);
+    ASSERT_TRUE(placed) << c.label << ": " << placed.error().message;
+    EXPECT_EQ(placed->length, (Time{c.expected_seconds * Time::per_second})) << c.label;
+  }
+  auto zero = AssetService::place_commands(placement_of(AssetKind::image, std::nullopt), true, second, Time{0},
+                                           std::nullopt, project);
+  ASSERT_FALSE(zero);
+  EXPECT_EQ(zero.error(), ServiceError::create(ServiceErrorCode::badRequest, "Give it a length above zero."));
+  auto sound = AssetService::place_commands(placement_of(AssetKind::music, 3), true, second, std::nullopt,
+                                            std::nullopt, project);
+  ASSERT_FALSE(sound);
+  EXPECT_EQ(sound.error().message, "Sunset is a music; only images and clips are placed as a background or B-roll.");
+}
+
+TEST(AssetServicePlacing, BrollTakesAFreeTrackOrAddsOneAbove) {
+  const Time at{Time::per_second};
+  const Time length{2 * Time::per_second};
+  Project project = Project::standard("Talk");
+  const Track* broll = track_named(project, "B-roll");
+  ASSERT_NE(broll, nullptr);
+
+  // The first B-roll track clear: no track named.
+  auto clear = AssetService::place_commands(placement_of(AssetKind::video, std::nullopt), true, at, length,
+                                            std::nullopt, project);
+  ASSERT_TRUE(clear);
+  ASSERT_EQ(clear->commands.size(), 2u);
+  EXPECT_EQ(clear->commands[0].name(), "addMedia");
+  const auto& place = std::get<PlaceMediaArgs>(clear->commands[1].value);
+  EXPECT_EQ(place.videoTrackID, std::nullopt);
+  EXPECT_EQ(place.duration, length);
+  EXPECT_EQ(clear->placed_as, "B-roll");
+
+  // Something in the way: a new B-roll track just above the first.
+  project = with_clip_on(project, "B-roll", Time{0}, Time{Time::per_second + 1});
+  std::size_t position = 0;
+  while (project.videoTracks[position].name != "B-roll") ++position;
+  auto above = AssetService::place_commands(placement_of(AssetKind::video, std::nullopt), true, at, length,
+                                            std::nullopt, project);
+  ASSERT_TRUE(above);
+  ASSERT_EQ(above->commands.size(), 3u);
+  const auto& added = std::get<AddTrackArgs>(above->commands[1].value);
+  EXPECT_EQ(added.name, "B-roll");
+  EXPECT_EQ(added.index, static_cast<std::int64_t>(position) + 1);
+  EXPECT_EQ(std::get<PlaceMediaArgs>(above->commands[2].value).videoTrackID, added.id);
+
+  // Overwriting never names a track.
+  auto over = AssetService::place_commands(placement_of(AssetKind::video, std::nullopt), true, at, length,
+                                           InsertMode::overwrite, project);
+  ASSERT_TRUE(over);
+  EXPECT_EQ(std::get<PlaceMediaArgs>(over->commands.back().value).videoTrackID, std::nullopt);
+}
+
+TEST(AssetServicePlacing, ABackgroundSkipsLockedTracksAndReusesTheFile) {
+  Project project = Project::standard("Talk");
+  project = with_clip_on(project, "Background", Time{0}, Time{Time::per_second});
+  project.videoTracks[project.videoTracks.size() - 1].locked = true;
+  MediaItem existing = MediaItem::with_id("med_existing", "assets/video/a.mov", MediaKind::video, MediaRole::broll);
+  project.media.push_back(existing);
+
+  auto placed = AssetService::place_commands(placement_of(AssetKind::video, 3), false, Time{0}, std::nullopt,
+                                             std::nullopt, project);
+  ASSERT_TRUE(placed) << placed.error().message;
+  EXPECT_EQ(placed->media_id, "med_existing");
+  ASSERT_EQ(placed->commands.size(), 2u);  // no addMedia: the file is there under another ID
+  const auto& added = std::get<AddTrackArgs>(placed->commands[0].value);
+  EXPECT_EQ(added.name, "Background");
+  EXPECT_EQ(added.index, 0);
+  EXPECT_EQ(added.rippleMode, RippleMode::follow);
+  const auto& inserted = std::get<InsertClipArgs>(placed->commands[1].value);
+  EXPECT_EQ(inserted.trackID, added.id);
+  EXPECT_EQ(inserted.mode, InsertMode::place);
+  EXPECT_EQ(inserted.clip.name, "Sunset");
+  EXPECT_EQ(inserted.clip.content, ClipContent::media("med_existing"));
+  EXPECT_EQ(inserted.clip.duration, (Time{3 * Time::per_second}));
+  EXPECT_EQ(placed->clip_id, inserted.clip.id);
+  EXPECT_EQ(placed->placed_as, "Background");
+}
+
+TEST(AssetServicePlacing, AGroupOfTakesBecomesOneClipWithAlternates) {
+  const Project project = Project::standard("Talk");
+  std::vector<AssetPlacement> takes;
+  for (const char* name : {"take-one", "take-two", "take-three"}) {
+    AssetPlacement take = placement_of(AssetKind::video, 4, std::string("assets/video/") + name + ".mov");
+    take.media->id = std::string("med_") + name;
+    takes.push_back(take);
+  }
+  const std::vector<std::string> ids = {"med_take-one", "med_take-two", "med_take-three"};
+
+  auto background = AssetService::place_group_commands(takes, false, Time{0}, std::nullopt, std::nullopt, project);
+  ASSERT_TRUE(background) << background.error().message;
+  EXPECT_EQ(background->media_ids, ids);
+  EXPECT_EQ(background->media_id, "med_take-one");
+  std::vector<std::string_view> names;
+  for (const EditCommand& command : background->commands) names.push_back(command.name());
+  EXPECT_EQ(names, (std::vector<std::string_view>{"addMedia", "addMedia", "addMedia", "addTrack", "insertClip"}));
+  const auto& inserted = std::get<InsertClipArgs>(background->commands.back().value);
+  EXPECT_EQ(inserted.clip.alternates, ids);
+  EXPECT_EQ(inserted.clip.name, "take-one");
+  EXPECT_EQ(background->clip_id, inserted.clip.id);
+
+  // As B-roll the placing command becomes the clips it made, the first take's picture holding the alternates.
+  auto broll = AssetService::place_group_commands(takes, true, Time{0}, std::nullopt, std::nullopt, project);
+  ASSERT_TRUE(broll) << broll.error().message;
+  ASSERT_TRUE(broll->clip_id);
+  EXPECT_EQ(broll->placed_as, "B-roll");
+  bool found = false;
+  for (const EditCommand& command : broll->commands) {
+    EXPECT_NE(command.name(), "placeMedia");
+    if (const auto* clip = std::get_if<InsertClipArgs>(&command.value); clip && clip->clip.id == *broll->clip_id) {
+      found = true;
+      EXPECT_EQ(clip->clip.alternates, ids);
+    }
+  }
+  EXPECT_TRUE(found);
+  // Applied, the plan leaves one clip on the B-roll track.
+  auto after = asset_service::project_after(project, broll->commands);
+  ASSERT_TRUE(after) << after.error().message;
+
+  auto none = AssetService::place_group_commands({}, true, Time{0}, std::nullopt, std::nullopt, project);
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().message, "No takes to place.");
+}
+
+TEST(AssetServiceLibrary, OfflineOnlyForExactlyOneAndUnknownIdsSayWhatToDo) {
+  LibraryRoot scratch("asset-service");
+  for (const auto& [value, offline] : std::vector<std::pair<std::string, bool>>{{"1", true}, {"true", false}}) {
+    auto library = AssetService::standard_library(
+        {{"SV_ENGINE_ASSETS_ROOT", (scratch.folder() / ("root-" + value)).string()},
+         {"SV_ENGINE_ASSETS_OFFLINE", value},
+         {"SV_ENGINE_LIBRARY", (scratch.folder() / "shared").string()}});
+    ASSERT_TRUE(library) << library.error().message;
+    EXPECT_EQ(dynamic_cast<OfflineTransport*>((*library)->environment().transport.get()) != nullptr, offline) << value;
+    EXPECT_EQ((*library)->shared_library(), scratch.folder() / "shared");
+    if (!offline) continue;
+    auto missing = AssetService::fetched(**library, "pixabay:404");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(),
+              ServiceError::create(ServiceErrorCode::notFound,
+                                   "No asset pixabay:404 in the library. Search for it first (nimbrello assets search "
+                                   "\"...\" --online), then use the ID the search gives."));
+    EXPECT_FALSE(AssetService::look_up_fontsource(**library, "fontsource:"));
+    EXPECT_FALSE(AssetService::look_up_fontsource(**library, "fontsource:tilt-warp"));
+
+    // A built-in sound the library hasn't catalogued yet is catalogued and fetched.
+    ASSERT_TRUE(BuiltInSoundsProvider::folder()) << "the build copies the built-in sounds beside its programs";
+    auto whoosh = AssetService::fetched(**library, "builtin:card-whoosh-in");
+    ASSERT_TRUE(whoosh) << whoosh.error().message;
+    EXPECT_EQ(whoosh->state, AssetState::normalised);
+    EXPECT_EQ(whoosh->kind, AssetKind::sfx);
+  }
+}
+
+}  // namespace
+}  // namespace corvelin

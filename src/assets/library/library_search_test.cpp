@@ -1,0 +1,141 @@
+#include "assets/library/library_search.h"
+
+#include <gtest/gtest.h>
+
+#include "assets/catalog/asset_catalog.h"
+#include "assets/library/testing/library_test_support.h"
+
+namespace corvelin {
+namespace {
+
+using testing_assets::FakeProvider;
+using testing_assets::LibraryRoot;
+using testing_assets::remote_asset;
+using Kind = ProviderStatus::Kind;
+
+std::shared_ptr<FakeProvider> fake(std::string id, std::set<AssetKind> kinds, ProviderStatus status = {}) {
+  auto provider = std::make_shared<FakeProvider>(id, std::move(kinds));
+  provider->status_ = std::move(status);
+  provider->results = {remote_asset(id, "1", *provider->kinds_.begin(), id + " one")};
+  return provider;
+}
+
+struct Chosen {
+  std::string provider;
+  std::optional<std::string> error;
+  friend bool operator==(const Chosen&, const Chosen&) = default;
+};
+
+void PrintTo(const Chosen& chosen, std::ostream* out) {
+  *out << chosen.provider << ": " << chosen.error.value_or("(no error)");
+}
+
+TEST(LibrarySearch, ProvidersAreChosenByListKindsAndStatus) {
+  LibraryRoot scratch("search-choice");
+  auto generator = fake("gen", {AssetKind::image});
+  generator->capabilities_ = {false, true};
+  auto library = scratch.open({
+      fake("pics", {AssetKind::image}),
+      fake("keyed", {AssetKind::image}, {Kind::NeedsKey, std::nullopt}),
+      fake("told", {AssetKind::image}, {Kind::Unavailable, "Switched off in settings."}),
+      fake("fonts", {AssetKind::font}),
+      fake("limited", {AssetKind::font, AssetKind::image}, {Kind::KeyRejected, "Key rejected."}),
+      generator,
+  });
+  ASSERT_TRUE(library);
+
+  struct Case {
+    const char* label;
+    std::set<AssetKind> kinds;
+    std::optional<std::vector<std::string>> ids;
+    std::vector<Chosen> expected;
+  };
+  const std::vector<Case> cases = {
+      {"no list: every unblocked searching provider", {}, std::nullopt,
+       {{"pics", std::nullopt}, {"fonts", std::nullopt}, {"limited", std::nullopt}}},
+      {"a list keeps blocked providers with their reason", {}, std::vector<std::string>{"told", "keyed"},
+       {{"keyed", "needsKey"}, {"told", "Switched off in settings."}}},
+      {"fonts only, even when the list names others", {AssetKind::font},
+       std::vector<std::string>{"pics", "fonts", "keyed"}, {{"fonts", std::nullopt}}},
+      {"unknown ids give no entry", {}, std::vector<std::string>{"nobody", "pics"}, {{"pics", std::nullopt}}},
+      {"a provider that doesn't search is never chosen", {}, std::vector<std::string>{"gen"}, {}},
+      {"an empty list chooses none", {}, std::vector<std::string>{}, {}},
+  };
+  for (const Case& c : cases) {
+    ProviderQuery query = ProviderQuery::create("one");
+    query.kinds = c.kinds;
+    std::vector<Chosen> got;
+    for (const ProviderResults& results : library->search_providers(query, c.ids)) {
+      got.push_back({results.provider, results.error});
+      EXPECT_EQ(results.assets.size(), results.error ? 0u : 1u) << c.label;
+    }
+    EXPECT_EQ(got, c.expected) << c.label;
+  }
+  EXPECT_EQ(generator->searches, 0);
+}
+
+TEST(LibrarySearch, OneProviderFailingLeavesTheOthersAndMergesIntoTheCatalogue) {
+  LibraryRoot scratch("search-failures");
+  auto broken = fake("broken", {AssetKind::sfx});
+  broken->throws = true;
+  auto refusing = fake("refusing", {AssetKind::sfx});
+  refusing->search_error = AssetError::http("Refusing", 503, "busy");
+  auto good = fake("good", {AssetKind::sfx});
+  // A record whose id names no provider is dropped before the merge.
+  Asset stray = remote_asset("good", "2", AssetKind::sfx, "stray");
+  stray.id = "no-colon";
+  good->results.push_back(stray);
+  auto library = scratch.open({broken, refusing, good});
+  ASSERT_TRUE(library);
+
+  const auto results = library->search_providers(ProviderQuery::create(""));
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results[0], (ProviderResults{"broken", {}, "the search stopped unexpectedly"}));
+  EXPECT_EQ(results[1].error, "Refusing returned HTTP 503: busy");
+  EXPECT_FALSE(results[2].error);
+  ASSERT_EQ(results[2].assets.size(), 1u);
+  EXPECT_EQ(results[2].assets[0].id, "good:1");
+  auto stored = library->asset("good:1");
+  ASSERT_TRUE(stored && *stored);
+  EXPECT_EQ((*stored)->name, "good one");
+  EXPECT_FALSE(*library->asset("no-colon"));
+}
+
+TEST(LibrarySearch, OneProviderByIdReportsItsErrors) {
+  LibraryRoot scratch("search-one");
+  auto library = scratch.open({
+      fake("keyed", {AssetKind::image}, {Kind::NeedsKey, std::nullopt}),
+      fake("limited", {AssetKind::image}, {Kind::KeyRejected, "Key rejected."}),
+  });
+  ASSERT_TRUE(library);
+  const ProviderQuery query = ProviderQuery::create("one");
+
+  auto missing = library->search_provider("Limited", query);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().to_string(), "Not found: provider Limited");
+
+  auto blocked = library->search_provider("keyed", query);
+  ASSERT_FALSE(blocked);
+  EXPECT_EQ(blocked.error(), AssetError::unavailable("Fake keyed", "needsKey"));
+
+  auto limited = library->search_provider("limited", query);
+  ASSERT_TRUE(limited) << limited.error().to_string();
+  ASSERT_EQ(limited->size(), 1u);
+  EXPECT_EQ((*limited)[0].id, "limited:1");
+}
+
+TEST(LibrarySearch, TheDefaultStandInsAreBlockedAndSkipped) {
+  LibraryRoot scratch("search-stand-ins");
+  AssetLibraryOptions options;
+  options.previews = scratch.folder() / "previews";
+  auto library = AssetLibrary::create(scratch.root(), std::move(options));
+  ASSERT_TRUE(library);
+  auto refused = (*library)->search_provider("pixabay", ProviderQuery::create("cat"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().to_string(), "Pixabay is unavailable: stub");
+  for (const ProviderResults& results : (*library)->search_providers(ProviderQuery::create("")))
+    EXPECT_EQ(results.provider, "builtin") << "only the built-in sounds are searchable here";
+}
+
+}  // namespace
+}  // namespace corvelin
