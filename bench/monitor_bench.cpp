@@ -41,7 +41,8 @@ std::vector<float> voice(std::size_t samples) {
   for (std::size_t i = 0; i < samples; ++i) {
     const double t = static_cast<double>(i) / kMonitorRate;
     phase += 2 * std::numbers::pi * (150 + 25 * std::sin(2.5 * t)) / kMonitorRate;
-    sound[i] = static_cast<float>(0.05 * (0.6 + 0.4 * std::sin(0.9 * t)) * (std::sin(phase) + 0.3 * std::sin(2 * phase)));
+    sound[i] =
+        static_cast<float>(0.05 * (0.6 + 0.4 * std::sin(0.9 * t)) * (std::sin(phase) + 0.3 * std::sin(2 * phase)));
   }
   return sound;
 }
@@ -77,7 +78,8 @@ void monitor_loop(benchmark::State& state) {
       if (chunk_due <= block_due) {
         now = chunk_due;
         const auto first = sound.begin() + static_cast<std::ptrdiff_t>(next_chunk * kChunk);
-        loop.feed(Chunk{std::vector<float>(first, first + kChunk), chunk_due - static_cast<double>(kChunk) / kMonitorRate});
+        loop.feed(
+            Chunk{std::vector<float>(first, first + kChunk), chunk_due - static_cast<double>(kChunk) / kMonitorRate});
         ++next_chunk;
       } else {
         now = block_due;

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view frame(reinterpret_cast<const char*>(data) + 1, size - 1);
   AnnotationSnapshotStore store;
   bool changed = false;
-  if (auto snapshot = AnnotationSnapshotMessage::decode(frame)) changed |= store.apply_snapshot(snapshot->data, snapshot->session_id);
+  if (auto snapshot = AnnotationSnapshotMessage::decode(frame))
+    changed |= store.apply_snapshot(snapshot->data, snapshot->session_id);
   if (auto delta = AnnotationDeltaMessage::decode(frame)) {
     changed |= store.apply_delta(delta->data, delta->session_id);
     // A second application is stale and changes nothing.

@@ -238,8 +238,8 @@ Result<AnnotationSnapshot, DecodeError> JsonCodec<AnnotationSnapshot>::read(cons
   AnnotationSnapshot s;
   s.revision = TRY(obj.req<std::uint64_t>("revision"));
   s.source_aspect_ratio = TRY(obj.req<double>("sourceAspectRatio"));
-  s.strokes = TRY(record::feedback::capped_list<AnnotationStroke>(obj, "strokes",
-                                                                        record::feedback::kMaxAnnotationStrokes));
+  s.strokes =
+      TRY(record::feedback::capped_list<AnnotationStroke>(obj, "strokes", record::feedback::kMaxAnnotationStrokes));
   TRY(record::feedback::within_point_budget(s.strokes, "strokes"));
   return s;
 }
@@ -255,8 +255,8 @@ Result<AnnotationDelta, DecodeError> JsonCodec<AnnotationDelta>::read(const Json
   AnnotationDelta d;
   d.revision = TRY(obj.req<std::uint64_t>("revision"));
   d.source_aspect_ratio = TRY(obj.req<double>("sourceAspectRatio"));
-  d.upserted_strokes = TRY(record::feedback::capped_list<AnnotationStroke>(
-                                     obj, "upsertedStrokes", record::feedback::kMaxAnnotationStrokes));
+  d.upserted_strokes = TRY(
+      record::feedback::capped_list<AnnotationStroke>(obj, "upsertedStrokes", record::feedback::kMaxAnnotationStrokes));
   TRY(record::feedback::within_point_budget(d.upserted_strokes, "upsertedStrokes"));
   d.removed_stroke_ids = TRY(record::feedback::capped_ids(obj, "removedStrokeIDs"));
   d.stroke_order = TRY(record::feedback::capped_ids(obj, "strokeOrder"));

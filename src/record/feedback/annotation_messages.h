@@ -158,8 +158,8 @@ template <>
 struct EnumWords<record::feedback::AnnotationToolKind> {
   static constexpr std::string_view type_name = "AnnotationToolKind";
   static constexpr std::array words = {
-      EnumWord{record::feedback::AnnotationToolKind::pen, "pen"},
-      EnumWord{record::feedback::AnnotationToolKind::highlighter, "highlighter"},
+      EnumWord<record::feedback::AnnotationToolKind>{record::feedback::AnnotationToolKind::pen, "pen"},
+      EnumWord<record::feedback::AnnotationToolKind>{record::feedback::AnnotationToolKind::highlighter, "highlighter"},
   };
 };
 
@@ -167,10 +167,12 @@ template <>
 struct EnumWords<record::feedback::AnnotationSessionState> {
   static constexpr std::string_view type_name = "AnnotationSessionState";
   static constexpr std::array words = {
-      EnumWord{record::feedback::AnnotationSessionState::ready, "ready"},
-      EnumWord{record::feedback::AnnotationSessionState::permission_required, "permission_required"},
-      EnumWord{record::feedback::AnnotationSessionState::preview_unavailable, "preview_unavailable"},
-      EnumWord{record::feedback::AnnotationSessionState::stopped, "stopped"},
+      EnumWord<record::feedback::AnnotationSessionState>{record::feedback::AnnotationSessionState::ready, "ready"},
+      EnumWord<record::feedback::AnnotationSessionState>{record::feedback::AnnotationSessionState::permission_required,
+                                                         "permission_required"},
+      EnumWord<record::feedback::AnnotationSessionState>{record::feedback::AnnotationSessionState::preview_unavailable,
+                                                         "preview_unavailable"},
+      EnumWord<record::feedback::AnnotationSessionState>{record::feedback::AnnotationSessionState::stopped, "stopped"},
   };
 };
 

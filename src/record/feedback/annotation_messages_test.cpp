@@ -20,8 +20,8 @@ std::string point(double x, double y) {
 }
 
 std::string stroke(const std::string& id, const std::string& extra = "", const std::string& tool = "pen") {
-  return fmt::format(R"({{"id":"{}","tool":"{}","colorHex":"#FF3B30","normalizedWidth":0.01,"points":[{},{}]{}}})",
-                     id, tool, point(0.1, 0.2), point(0.3, 0.4), extra);
+  return fmt::format(R"({{"id":"{}","tool":"{}","colorHex":"#FF3B30","normalizedWidth":0.01,"points":[{},{}]{}}})", id,
+                     tool, point(0.1, 0.2), point(0.3, 0.4), extra);
 }
 
 std::string snapshot_frame(const std::string& session, std::uint64_t revision, const std::string& strokes) {
@@ -65,23 +65,28 @@ TEST(AnnotationMessages, FramesDecodeOrGiveNoMessage) {
        R"({"type":"annotation_snapshot","sessionID":")" + std::string(kSession) +
            R"(","data":{"revision":-1,"sourceAspectRatio":1,"strokes":[]}})",
        false},
-      {"no type", R"({"sessionID":")" + std::string(kSession) + R"(","data":{"revision":1,"sourceAspectRatio":1,"strokes":[]}})",
+      {"no type",
+       R"({"sessionID":")" + std::string(kSession) + R"(","data":{"revision":1,"sourceAspectRatio":1,"strokes":[]}})",
        false},
       {"not JSON", "{\"type\":", false},
       {"not an object", "[1,2,3]", false},
       {"a point without pressure",
-       snapshot_frame(kSession, 1, R"({"id":"a","tool":"pen","colorHex":"","normalizedWidth":1,"points":[{"x":0,"y":0,"timeOffset":0}]})"),
+       snapshot_frame(
+           kSession, 1,
+           R"({"id":"a","tool":"pen","colorHex":"","normalizedWidth":1,"points":[{"x":0,"y":0,"timeOffset":0}]})"),
        false},
       {"a stroke over the point cap",
        snapshot_frame(kSession, 1,
                       R"({"id":"a","tool":"pen","colorHex":"","normalizedWidth":1,"points":[)" + big_points + "]}"),
        false},
       {"an id over the text cap", snapshot_frame(kSession, 1, stroke(std::string(kMaxAnnotationText + 1, 'x'))), false},
-      {"huge coordinates", snapshot_frame(kSession, 1, R"({"id":"a","tool":"pen","colorHex":"","normalizedWidth":1e300,"points":[{"x":1e308,"y":-1e308,"pressure":1e308,"timeOffset":0}]})"),
+      {"huge coordinates",
+       snapshot_frame(
+           kSession, 1,
+           R"({"id":"a","tool":"pen","colorHex":"","normalizedWidth":1e300,"points":[{"x":1e308,"y":-1e308,"pressure":1e308,"timeOffset":0}]})"),
        true},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(AnnotationSnapshotMessage::decode(c.frame).has_value(), c.decodes) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(AnnotationSnapshotMessage::decode(c.frame).has_value(), c.decodes) << c.what;
 }
 
 TEST(AnnotationMessages, SnapshotFieldsAndOptionalKeysRoundTrip) {
@@ -133,10 +138,10 @@ TEST(AnnotationMessages, InvalidSessionNamesTheText) {
 }
 
 TEST(AnnotationMessages, StatusMessage) {
-  EXPECT_EQ(to_compact(AnnotationSessionStatus::create(AnnotationSessionState::permission_required, "Allow it.",
-                                                       std::nullopt)
-                           .message_json()),
-            R"({"data":{"message":"Allow it.","state":"permission_required"},"type":"annotation_status"})");
+  EXPECT_EQ(
+      to_compact(AnnotationSessionStatus::create(AnnotationSessionState::permission_required, "Allow it.", std::nullopt)
+                     .message_json()),
+      R"({"data":{"message":"Allow it.","state":"permission_required"},"type":"annotation_status"})");
   EXPECT_EQ(to_compact(AnnotationSessionStatus::create(AnnotationSessionState::ready, "Go", "DP-1").message_json()),
             R"({"data":{"message":"Go","state":"ready","targetDisplayName":"DP-1"},"type":"annotation_status"})");
 }
@@ -201,8 +206,14 @@ TEST(AnnotationGeometry, ColoursFromHex) {
     std::optional<Rgb> colour;
   };
   const Case cases[] = {
-      {"#FF3B30", red}, {"FF3B30#", red}, {"##ff3b30##", red}, {"#FFF", std::nullopt},
-      {"#FF3B30FF", std::nullopt}, {"GG0000", std::nullopt}, {"", std::nullopt}, {"+FFFFF", Rgb{15.0 / 255, 1, 1}},
+      {"#FF3B30", red},
+      {"FF3B30#", red},
+      {"##ff3b30##", red},
+      {"#FFF", std::nullopt},
+      {"#FF3B30FF", std::nullopt},
+      {"GG0000", std::nullopt},
+      {"", std::nullopt},
+      {"+FFFFF", Rgb{15.0 / 255, 1, 1}},
       {"FF 3B3", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(components_from_hex(c.text), c.colour) << c.text;

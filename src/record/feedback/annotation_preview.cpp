@@ -169,10 +169,9 @@ void AnnotationPreviewService::stop() {
 
 bool ScreenCapturePreview::permitted() { return screen::XConnection::open(display_).has_value(); }
 
-Result<std::unique_ptr<PreviewRun>, PreviewError> ScreenCapturePreview::start(std::uint32_t display,
-                                                                              const std::vector<std::uint32_t>& excluded,
-                                                                              OnEncodedPreview on_picture,
-                                                                              OnPreviewFailure on_failure) {
+Result<std::unique_ptr<PreviewRun>, PreviewError> ScreenCapturePreview::start(
+    std::uint32_t display, const std::vector<std::uint32_t>& excluded, OnEncodedPreview on_picture,
+    OnPreviewFailure on_failure) {
   auto x = screen::XConnection::open(display_);
   if (!x) return unexpected(PreviewError::capture(x.error()));
   auto content = screen::Content::all(**x);
@@ -197,9 +196,9 @@ Result<std::unique_ptr<PreviewRun>, PreviewError> ScreenCapturePreview::start(st
   settings.height = size.height;
   settings.frame_interval = {1, 12};
   settings.shows_cursor = true;
-  auto stream = screen::Stream::create(display_, screen::display_excluding(*found, kept_out), settings,
-                                       std::make_unique<PreviewOutput>(size, std::move(on_picture),
-                                                                       std::move(on_failure)));
+  auto stream =
+      screen::Stream::create(display_, screen::display_excluding(*found, kept_out), settings,
+                             std::make_unique<PreviewOutput>(size, std::move(on_picture), std::move(on_failure)));
   if (!stream) return unexpected(PreviewError::capture("no queue for the capture"));
   if (auto started = stream->call(true); !started) return unexpected(PreviewError::capture(started.error()));
   return std::unique_ptr<PreviewRun>(std::make_unique<RunningPreview>(std::move(stream)));

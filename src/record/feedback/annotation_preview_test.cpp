@@ -122,8 +122,8 @@ TEST(AnnotationPreview, ScalingAveragesAreas) {
   // 4 × 2: black, white, red, blue columns.
   std::vector<std::uint8_t> pixels;
   for (int row = 0; row < 2; ++row)
-    for (const std::array<std::uint8_t, 4> p : {std::array<std::uint8_t, 4>{0, 0, 0, 0}, {255, 255, 255, 0},
-                                                {0, 0, 255, 0}, {255, 0, 0, 0}})
+    for (const std::array<std::uint8_t, 4> p :
+         {std::array<std::uint8_t, 4>{0, 0, 0, 0}, {255, 255, 255, 0}, {0, 0, 255, 0}, {255, 0, 0, 0}})
       pixels.insert(pixels.end(), p.begin(), p.end());
   const auto half = scale_bgra(pixels.data(), 4, 2, 16, 2, 1);
   EXPECT_EQ(half, (std::vector<std::uint8_t>{128, 128, 128, 255, 128, 0, 128, 255}));

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <compare>
 #include <cmath>
+#include <compare>
 #include <numbers>
 
 #include "core/overloaded.h"
@@ -17,17 +17,19 @@ constexpr double kHighlighterAlpha = 0.32;
 // A device may send any finite number; what reaches the geometry is kept where doubles stay exact enough.
 constexpr double kFarthestCoordinate = 1e6;
 
-double tame_coordinate(double v) { return std::isfinite(v) ? std::clamp(v, -kFarthestCoordinate, kFarthestCoordinate) : 0.0; }
+double tame_coordinate(double v) {
+  return std::isfinite(v) ? std::clamp(v, -kFarthestCoordinate, kFarthestCoordinate) : 0.0;
+}
 
 Point2 map_to_view(const AnnotationPoint& p, const RectD& r) {
   return {tame_coordinate(r.x + p.x * r.width), tame_coordinate(r.y + p.y * r.height)};
 }
 
 StrokeCacheKey cache_key_of(const AnnotationStroke& stroke, const Fit& fit) {
-  return StrokeCacheKey{stroke.color_hex, stroke.gradient_to_color_hex, stroke.points.size(), stroke.normalized_width,
-                        fit.rect.width, fit.rect.height};
+  return StrokeCacheKey{stroke.color_hex,     stroke.gradient_to_color_hex,
+                        stroke.points.size(), stroke.normalized_width,
+                        fit.rect.width,       fit.rect.height};
 }
-
 
 }  // namespace
 
@@ -257,7 +259,8 @@ std::vector<PathCommand> stroke_outline(const std::vector<PathElement>& path, do
                    [&](const QuadTo& c) {
                      if (!started) at = to_pixels(c.x, c.y, scale);
                      started = true;
-                     const PathPoint from = at, control = to_pixels(c.cx, c.cy, scale), end = to_pixels(c.x, c.y, scale);
+                     const PathPoint from = at, control = to_pixels(c.cx, c.cy, scale),
+                                     end = to_pixels(c.x, c.y, scale);
                      const double reach = std::hypot(control.x - from.x, control.y - from.y) +
                                           std::hypot(end.x - control.x, end.y - control.y);
                      const int pieces = std::clamp(static_cast<int>(reach / 3) + 1, 1, 32);
@@ -289,7 +292,7 @@ std::vector<PathCommand> dot_outline(const RectD& r, double scale) {
 }
 
 void blend_coverage(const std::vector<PathCommand>& commands, const InkColour& colour, std::uint8_t* pixels,
-           std::uint32_t width, std::uint32_t height, std::size_t stride) {
+                    std::uint32_t width, std::uint32_t height, std::size_t stride) {
   const double alpha = std::clamp(colour.alpha, 0.0, 1.0);
   if (commands.empty() || alpha <= 0) return;
   const text::PathCoverage coverage = text::rasterise_path_within(commands, width, height);
@@ -324,8 +327,8 @@ void draw_ink(std::span<const InkOp> ops, std::uint8_t* pixels, std::uint32_t wi
                    },
                    [&](const StrokePath& stroke) {
                      if (!stroke.path) return;
-                     blend_coverage(stroke_outline(*stroke.path, stroke.width, scale), stroke.colour, pixels, width, height,
-                           bytes_per_row);
+                     blend_coverage(stroke_outline(*stroke.path, stroke.width, scale), stroke.colour, pixels, width,
+                                    height, bytes_per_row);
                    },
                },
                op);

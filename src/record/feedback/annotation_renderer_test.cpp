@@ -59,7 +59,7 @@ TEST(AnnotationRenderer, SegmentShapes) {
 
 TEST(AnnotationRenderer, PressureWidthsAndGradientStepsSortSegments) {
   AnnotationStroke s = stroke_of("p", {{0, 0}, {0.5, 0}, {1, 0}}, 0.1);
-  s.points[1].pressure = 1;    // 1.35 w
+  s.points[1].pressure = 1;     // 1.35 w
   s.points[2].pressure = 0.01;  // about 0.45 w
   s.gradient_to_color_hex = "FFFFFF";
   const BuiltStroke built = build_stroke(s, {0, 0, 100, 100}, 100);
@@ -96,9 +96,8 @@ TEST(AnnotationRenderer, ExpiringStrokesFade) {
     std::optional<double> opacity;
   };
   const Case cases[] = {
-      {5, 0, 1.0},       {5, 4.3, 1.0},         {5, 4.65, 0.5},        {5, 5, std::nullopt},
-      {5, 7, std::nullopt}, {1, 0.5, 1.0},      {1, 0.75, 0.5},        {0, 0, std::nullopt},
-      {-1, 0, std::nullopt}, {5, -3, 1.0},
+      {5, 0, 1.0},   {5, 4.3, 1.0},  {5, 4.65, 0.5},       {5, 5, std::nullopt},  {5, 7, std::nullopt},
+      {1, 0.5, 1.0}, {1, 0.75, 0.5}, {0, 0, std::nullopt}, {-1, 0, std::nullopt}, {5, -3, 1.0},
   };
   for (const Case& c : cases) {
     const auto opacity = expiry_opacity(c.life, c.age);

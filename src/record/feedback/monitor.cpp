@@ -9,6 +9,7 @@
 
 #include "core/host_clock.h"
 #include "core/json/utf8.h"
+#include "core/params/debug_text.h"
 #include "core/text/unicode_text.h"
 #include "media/live_voice/live_voice_chain.h"
 #include "media/playback/audio_output.h"
@@ -26,26 +27,6 @@ std::optional<std::string> monitor_env_text(const char* name) {
 }
 
 bool env_present(const char* name) { return std::getenv(name) != nullptr; }
-
-std::string quoted_report_text(const std::optional<std::string>& text) {
-  std::string out = "\"";
-  for (const char c : text.value_or("")) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(static_cast<unsigned char>(c)));
-        else
-          out += c;
-    }
-  }
-  return out + "\"";
-}
 
 class LiveChainProcessor final : public MonitorProcessor {
  public:
@@ -133,7 +114,7 @@ std::string MonitorReport::describe() const {
       "output {} mode {} before {} delay {} design {:.1f}ms chain-hop {} denoise {} underruns {} drops {} skips {} "
       "fell-back {} frames {} error {}",
       output, mode_word(mode), before ? "true" : "false", delay_text, design_ms, hop_text, denoise, underruns, drops,
-      skips, quoted_report_text(fell_back), frames, quoted_report_text(error));
+      skips, debug_quoted(fell_back.value_or("")), frames, debug_quoted(error.value_or("")));
 }
 
 ChainFactory voice_chain_factory() {
@@ -183,10 +164,10 @@ Result<Monitor, std::string> Monitor::start(MonitorOutput output, MonitorPlan pl
   }
 
   try {
-    monitor.thread_.emplace([shared, queue = monitor.sender_, factory = std::move(factory),
-                             clock = std::move(devices.clock)]() mutable {
-      run_chain(shared, queue, std::move(factory), std::move(clock));
-    });
+    monitor.thread_.emplace(
+        [shared, queue = monitor.sender_, factory = std::move(factory), clock = std::move(devices.clock)]() mutable {
+          run_chain(shared, queue, std::move(factory), std::move(clock));
+        });
   } catch (const std::system_error& e) {
     monitor.halt();
     return unexpected(std::string(e.what()));

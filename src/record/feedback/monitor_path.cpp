@@ -152,8 +152,7 @@ void Ring::write(std::span<const float> samples, std::optional<double> stamp, st
 
 void Ring::switch_route() {
   const std::size_t n = std::min<std::size_t>(samples_.size(), kFade);
-  for (std::size_t i = 0; i < n; ++i)
-    samples_[i] *= 1.0f - static_cast<float>(i + 1) / static_cast<float>(n);
+  for (std::size_t i = 0; i < n; ++i) samples_[i] *= 1.0f - static_cast<float>(i + 1) / static_cast<float>(n);
   samples_.resize(n);
   written_ = read_ + n;
   while (!stamps_.empty() && stamps_.back().first >= written_) stamps_.pop_back();
@@ -167,8 +166,8 @@ struct MonitorLoop::Build {
   std::uint64_t generation = 0;
 };
 
-MonitorLoop::MonitorLoop(std::shared_ptr<MonitorShared> shared, std::shared_ptr<ChunkQueue> queue,
-                         ChainFactory factory, MonitorClock clock)
+MonitorLoop::MonitorLoop(std::shared_ptr<MonitorShared> shared, std::shared_ptr<ChunkQueue> queue, ChainFactory factory,
+                         MonitorClock clock)
     : shared_(std::move(shared)), queue_(std::move(queue)), factory_(std::move(factory)), clock_(std::move(clock)) {
   if (!clock_) clock_ = host_seconds;
 }

@@ -144,11 +144,11 @@ class GatedProcessor final : public MonitorProcessor {
 TEST(Monitor, TapsMixToMonoAndDropWhatAFullQueueCannotHold) {
   Environment clean;
   auto gate = std::make_shared<Gate>();
-  auto monitor = Monitor::start(MonitorOutput{monitor_output::SinkCount{}},
-                                MonitorPlan::through(chain_of(VoiceStepKind::eq), false),
-                                [gate](const VoiceChain&, bool) -> Result<std::unique_ptr<MonitorProcessor>, std::string> {
-                                  return std::make_unique<GatedProcessor>(gate);
-                                });
+  auto monitor = Monitor::start(
+      MonitorOutput{monitor_output::SinkCount{}}, MonitorPlan::through(chain_of(VoiceStepKind::eq), false),
+      [gate](const VoiceChain&, bool) -> Result<std::unique_ptr<MonitorProcessor>, std::string> {
+        return std::make_unique<GatedProcessor>(gate);
+      });
   ASSERT_TRUE(monitor) << monitor.error();
   ASSERT_TRUE(eventually([&] { return monitor->report().mode == MonitorMode::chain; }));
   const auto tap = monitor->tap();
@@ -191,8 +191,7 @@ TEST(Monitor, PlansRaiseTheGenerationOnlyWhenTheyChange) {
   monitor->set_plan(plan);
   monitor->set_plan(plan);
   EXPECT_EQ(monitor->generation(), 2u);
-  ASSERT_TRUE(eventually([&] { return monitor->report().mode == MonitorMode::chain; }))
-      << monitor->report().describe();
+  ASSERT_TRUE(eventually([&] { return monitor->report().mode == MonitorMode::chain; })) << monitor->report().describe();
   monitor->set_before(true);
   EXPECT_TRUE(monitor->report().before);
   monitor->halt();

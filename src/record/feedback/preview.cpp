@@ -63,9 +63,9 @@ namespace {
 constexpr std::uint32_t kShownLimit = 16'384;
 
 void add_preview_nanos(std::atomic<std::uint64_t>& total, std::atomic<std::uint64_t>& largest,
-               std::chrono::steady_clock::duration spent) {
-  const auto nanos = static_cast<std::uint64_t>(std::max<std::int64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count(), 0));
+                       std::chrono::steady_clock::duration spent) {
+  const auto nanos = static_cast<std::uint64_t>(
+      std::max<std::int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count(), 0));
   total.fetch_add(nanos, std::memory_order_relaxed);
   std::uint64_t seen = largest.load(std::memory_order_relaxed);
   while (nanos > seen && !largest.compare_exchange_weak(seen, nanos, std::memory_order_relaxed)) {
@@ -109,7 +109,8 @@ void convert_bgra(const PreviewJob& job, std::uint8_t* out) {
       for (std::uint32_t x = block.start; x < block.end; ++x)
         for (int c = 0; c < 3; ++c) sum[c] += std::uint64_t{a[x * 4 + c]} + b[x * 4 + c];
       const std::uint64_t n = 2 * std::uint64_t{block.end - block.start};
-      for (int c = 0; c < 3; ++c) o[i * 4 + c] = static_cast<std::uint8_t>(std::min<std::uint32_t>(block_average(sum[c], n), 255));
+      for (int c = 0; c < 3; ++c)
+        o[i * 4 + c] = static_cast<std::uint8_t>(std::min<std::uint32_t>(block_average(sum[c], n), 255));
       o[i * 4 + 3] = 255;
     }
   }
@@ -186,8 +187,8 @@ void run_preview_worker(const std::shared_ptr<Preview::Shared>& shared) {
     std::optional<PreviewFrame> replaced;
     {
       std::lock_guard lock(shared->latest_mutex);
-      replaced = std::exchange(shared->latest, PreviewFrame{std::move(pixels), job->time, sequence, job->width,
-                                                            job->height});
+      replaced =
+          std::exchange(shared->latest, PreviewFrame{std::move(pixels), job->time, sequence, job->width, job->height});
     }
     if (replaced) shared->give_back(std::move(replaced->pixels));
     add_preview_nanos(shared->convert_nanos, shared->convert_max_nanos, std::chrono::steady_clock::now() - began);
@@ -197,7 +198,7 @@ void run_preview_worker(const std::shared_ptr<Preview::Shared>& shared) {
 
 // Appends `count` bytes of row `row`, or fails when they reach past the plane.
 bool copy_row(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> plane, std::size_t stride,
-                std::uint32_t row, std::size_t count, std::size_t padded) {
+              std::uint32_t row, std::size_t count, std::size_t padded) {
   const std::size_t start = std::size_t{row} * stride;
   if (start > plane.size() || plane.size() - start < count) return false;
   out.insert(out.end(), plane.begin() + static_cast<std::ptrdiff_t>(start),
@@ -207,7 +208,7 @@ bool copy_row(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> plan
 }
 
 bool copy_rows(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> plane, std::size_t stride,
-                 const RowChoice& rows, std::size_t count, std::size_t padded) {
+               const RowChoice& rows, std::size_t count, std::size_t padded) {
   if (!copy_row(out, plane, stride, rows.first, count, padded)) return false;
   return !rows.two || copy_row(out, plane, stride, rows.second, count, padded);
 }
@@ -254,9 +255,7 @@ Preview::Preview(std::uint32_t max_width, double rate) : shared_(std::make_share
 
 Preview::~Preview() {
   shared_->stopping.store(true, std::memory_order_release);
-  {
-    std::lock_guard lock(shared_->job_mutex);
-  }
+  { std::lock_guard lock(shared_->job_mutex); }
   shared_->wake.notify_all();
   std::lock_guard lock(worker_mutex_);
   if (worker_ && worker_->joinable()) worker_->join();
@@ -276,17 +275,8 @@ bool Preview::due(Time source_time) {
 void Preview::offer_bgra(std::uint32_t width, std::uint32_t height, Time source_time,
                          std::span<const std::uint8_t> pixels, std::size_t bytes_per_row) {
   const auto began = std::chrono::steady_clock::now();
-  const PreviewSize size = preview_size(width, height, shared_->shown_width.load(std::memory_order_relaxed),
-                                        shared_->shown_height.load(std::memory_order_relaxed),
-                                        shared_->cover.load(std::memory_order_relaxed), shared_->max_width);
-  PreviewJob job;
-  job.kind = PreviewJob::Kind::bgra;
-  job.source_width = width;
-  job.source_height = height;
-  job.width = size.width;
-  job.height = size.height;
-  job.time = source_time;
-  job.rows = shared_->buffer();
+  PreviewJob job = job_for(false, width, height, source_time);
+  const PreviewSize size{job.width, job.height};
   const std::size_t row_bytes = std::size_t{width} * 4;
   if (size.width != 0 && bytes_per_row < row_bytes) return shared_->give_back(std::move(job.rows));
   for (std::uint32_t y = 0; y < size.height; ++y) {
@@ -302,17 +292,8 @@ void Preview::offer_nv12(std::uint32_t width, std::uint32_t height, Time source_
                          std::span<const std::uint8_t> luma, std::size_t luma_bytes_per_row,
                          std::span<const std::uint8_t> chroma, std::size_t chroma_bytes_per_row) {
   const auto began = std::chrono::steady_clock::now();
-  const PreviewSize size = preview_size(width, height, shared_->shown_width.load(std::memory_order_relaxed),
-                                        shared_->shown_height.load(std::memory_order_relaxed),
-                                        shared_->cover.load(std::memory_order_relaxed), shared_->max_width);
-  PreviewJob job;
-  job.kind = PreviewJob::Kind::nv12;
-  job.source_width = width;
-  job.source_height = height;
-  job.width = size.width;
-  job.height = size.height;
-  job.time = source_time;
-  job.rows = shared_->buffer();
+  PreviewJob job = job_for(true, width, height, source_time);
+  const PreviewSize size{job.width, job.height};
   const std::size_t stored = 2 * (std::size_t{width} - width / 2);
   const std::uint32_t chroma_height = height - height / 2;
   if (size.width != 0 && (luma_bytes_per_row < width || chroma_bytes_per_row < stored))
@@ -327,6 +308,21 @@ void Preview::offer_nv12(std::uint32_t width, std::uint32_t height, Time source_
       return shared_->give_back(std::move(job.rows));
   }
   post(std::move(job), began);
+}
+
+PreviewJob Preview::job_for(bool nv12, std::uint32_t width, std::uint32_t height, Time source_time) {
+  const PreviewSize size = preview_size(width, height, shared_->shown_width.load(std::memory_order_relaxed),
+                                        shared_->shown_height.load(std::memory_order_relaxed),
+                                        shared_->cover.load(std::memory_order_relaxed), shared_->max_width);
+  PreviewJob job;
+  job.kind = nv12 ? PreviewJob::Kind::nv12 : PreviewJob::Kind::bgra;
+  job.source_width = width;
+  job.source_height = height;
+  job.width = size.width;
+  job.height = size.height;
+  job.time = source_time;
+  job.rows = shared_->buffer();
+  return job;
 }
 
 void Preview::post(PreviewJob job, std::chrono::steady_clock::time_point began) {

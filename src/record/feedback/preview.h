@@ -95,6 +95,8 @@ class Preview {
   bool worker_started() const;
 
  private:
+  // A job of the offered size and kind, holding a buffer from the pool.
+  PreviewJob job_for(bool nv12, std::uint32_t width, std::uint32_t height, Time source_time);
   void post(PreviewJob job, std::chrono::steady_clock::time_point began);
 
   std::shared_ptr<Shared> shared_;

@@ -39,14 +39,10 @@ TEST(Preview, OutputSizes) {
     PreviewSize size;
   };
   const Case cases[] = {
-      {1920, 1080, 0, 0, false, 1920, {640, 360}},
-      {1920, 1080, 300, 300, true, 1920, {534, 300}},
-      {1920, 1080, 300, 300, false, 1920, {300, 168}},
-      {1920, 1080, 4000, 4000, true, 1920, {1920, 1080}},
-      {1920, 1080, 0, 0, false, 320, {320, 180}},
-      {1, 1, 0, 0, false, 1920, {2, 2}},
-      {3, 1000, 0, 0, false, 1920, {2, 1000}},
-      {0, 1080, 300, 300, false, 1920, {0, 0}},
+      {1920, 1080, 0, 0, false, 1920, {640, 360}},     {1920, 1080, 300, 300, true, 1920, {534, 300}},
+      {1920, 1080, 300, 300, false, 1920, {300, 168}}, {1920, 1080, 4000, 4000, true, 1920, {1920, 1080}},
+      {1920, 1080, 0, 0, false, 320, {320, 180}},      {1, 1, 0, 0, false, 1920, {2, 2}},
+      {3, 1000, 0, 0, false, 1920, {2, 1000}},         {0, 1080, 300, 300, false, 1920, {0, 0}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(preview_size(c.w, c.h, c.shown_w, c.shown_h, c.cover, c.max_width), c.size)
@@ -99,8 +95,8 @@ TEST(Preview, FlatGreyNv12IsGrey130) {
 TEST(Preview, BgraAveragesBlocksAndOneSourcePixelFillsTwoByTwo) {
   Preview preview(1920, 30);
   // 4 × 2 source, left half black, right half white, shown at 2 × 2 (it cannot shrink below 2).
-  const std::vector<std::uint8_t> pixels = {0, 0,   0,   255, 0, 0,   0,   255, 255, 255, 255, 255, 255, 255, 255, 255,
-                                            0, 0,   0,   255, 0, 0,   0,   255, 255, 255, 255, 255, 255, 255, 255, 255};
+  const std::vector<std::uint8_t> pixels = {0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                            0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255, 255};
   preview.show_in(false, 2, 1);
   preview.offer_bgra(4, 2, seconds(0), pixels, 16);
   auto frame = wait_for_picture(preview);

@@ -47,9 +47,10 @@ bool try_realtime_kit() {
   }
   sd_bus_set_method_call_timeout(bus, 2'000'000);
   sd_bus_error error = SD_BUS_ERROR_NULL;
-  const int called = sd_bus_call_method(bus, "org.freedesktop.RealtimeKit1", "/org/freedesktop/RealtimeKit1",
-                                        "org.freedesktop.RealtimeKit1", "MakeThreadRealtime", &error, nullptr, "tu",
-                                        static_cast<std::uint64_t>(gettid()), static_cast<std::uint32_t>(kRealtimePriority));
+  const int called =
+      sd_bus_call_method(bus, "org.freedesktop.RealtimeKit1", "/org/freedesktop/RealtimeKit1",
+                         "org.freedesktop.RealtimeKit1", "MakeThreadRealtime", &error, nullptr, "tu",
+                         static_cast<std::uint64_t>(gettid()), static_cast<std::uint32_t>(kRealtimePriority));
   if (called < 0 && (sd_bus_error_has_name(&error, SD_BUS_ERROR_SERVICE_UNKNOWN) ||
                      sd_bus_error_has_name(&error, SD_BUS_ERROR_NAME_HAS_NO_OWNER)))
     realtime_kit_missing.store(true, std::memory_order_relaxed);

@@ -1,11 +1,11 @@
 #include "record/feedback/x11_overlay_panel.h"
 
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <xcb/shape.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 
 #include <algorithm>
 #include <chrono>
@@ -114,13 +114,12 @@ struct X11OverlayPanel::State {
     xcb_create_colormap(c, XCB_COLORMAP_ALLOC_NONE, colormap, x->root(), *visual);
     window = xcb_generate_id(c);
     const std::uint32_t values[] = {0, 0, 1, XCB_EVENT_MASK_EXPOSURE, colormap};
-    xcb_create_window(c, 32, window, x->root(), static_cast<std::int16_t>(frame.x), static_cast<std::int16_t>(frame.y),
-                      static_cast<std::uint16_t>(std::max(frame.width, 1.0)),
-                      static_cast<std::uint16_t>(std::max(frame.height, 1.0)), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      *visual,
-                      XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK |
-                          XCB_CW_COLORMAP,
-                      values);
+    xcb_create_window(
+        c, 32, window, x->root(), static_cast<std::int16_t>(frame.x), static_cast<std::int16_t>(frame.y),
+        static_cast<std::uint16_t>(std::max(frame.width, 1.0)), static_cast<std::uint16_t>(std::max(frame.height, 1.0)),
+        0, XCB_WINDOW_CLASS_INPUT_OUTPUT, *visual,
+        XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP,
+        values);
     set_atom_property("_NET_WM_STATE", "_NET_WM_STATE_ABOVE");
     set_atom_property("_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NOTIFICATION");
     // No input region at all: the pointer falls through to the windows beneath.

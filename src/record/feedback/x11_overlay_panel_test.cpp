@@ -51,11 +51,13 @@ std::optional<screen::KeptSample> capture(const std::string& display, const scre
   auto stream = screen::Stream::create(display, screen::display_excluding(target, kept_out), settings,
                                        std::make_unique<screen::LoggingOutput>(log));
   if (!stream->call(true)) return std::nullopt;
-  const bool got = log->wait([](screen::CaptureLog& l) {
-    for (const auto& s : l.samples)
-      if (s.kind == screen::FrameKind::complete) return true;
-    return false;
-  }, 5s);
+  const bool got = log->wait(
+      [](screen::CaptureLog& l) {
+        for (const auto& s : l.samples)
+          if (s.kind == screen::FrameKind::complete) return true;
+        return false;
+      },
+      5s);
   (void)stream->call(false);
   if (!got) return std::nullopt;
   return log->last_picture();
@@ -111,8 +113,8 @@ TEST_F(X11Overlay, StrokesAreOnTheDisplayAndClicksGoThrough) {
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
   const xcb_window_t beneath = xcb_generate_id(c);
   const std::uint32_t values[] = {0x0000FF, XCB_EVENT_MASK_BUTTON_PRESS};
-  xcb_create_window(c, XCB_COPY_FROM_PARENT, beneath, screen->root, 0, 0, 1920, 1080, 0,
-                    XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, beneath, screen->root, 0, 0, 1920, 1080, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
   xcb_map_window(c, beneath);
   std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 
@@ -188,10 +190,13 @@ TEST_F(X11Overlay, ThePreviewOfTheDisplayLeavesThePanelOut) {
   AnnotationPreviewService service(std::make_shared<ScreenCapturePreview>(display()));
   std::mutex mutex;
   std::vector<AnnotationPreviewFrame> frames;
-  auto started = service.start(display_id, {shown->window}, [&](AnnotationPreviewFrame frame) {
-    std::lock_guard lock(mutex);
-    frames.push_back(std::move(frame));
-  }, [](std::string) {});
+  auto started = service.start(
+      display_id, {shown->window},
+      [&](AnnotationPreviewFrame frame) {
+        std::lock_guard lock(mutex);
+        frames.push_back(std::move(frame));
+      },
+      [](std::string) {});
   ASSERT_TRUE(started) << started.error().message;
   ASSERT_TRUE(comes_true([&] {
     std::lock_guard lock(mutex);
@@ -209,10 +214,11 @@ TEST_F(X11Overlay, ThePreviewOfTheDisplayLeavesThePanelOut) {
   EXPECT_EQ(decoded->height, 720u);
   // Along the stroke, away from the pointer (drawn in at the middle of the screen).
   for (const std::uint32_t x : {200u, 400u, 900u, 1000u})
-    EXPECT_TRUE(bluish(decoded->at(x, 360))) << "the panel is left out at " << x << ": " << std::hex
-                                              << decoded->at(x, 360);
+    EXPECT_TRUE(bluish(decoded->at(x, 360)))
+        << "the panel is left out at " << x << ": " << std::hex << decoded->at(x, 360);
 
-  auto missing = service.start(0xDEAD, {}, [](AnnotationPreviewFrame) {}, [](std::string) {});
+  auto missing = service.start(
+      0xDEAD, {}, [](AnnotationPreviewFrame) {}, [](std::string) {});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message, "The selected display is no longer available.");
 }
