@@ -90,6 +90,17 @@ TEST(Preview, FlatGreyNv12IsGrey130) {
         << "pixel " << i / 4;
   EXPECT_EQ(preview.stats().source_width, 64u);
   EXPECT_EQ(preview.stats().taken, 1u);
+
+  // Odd sides: three chroma columns and two chroma rows for a 5 × 3 picture, rows padded to 6 bytes.
+  const std::vector<std::uint8_t> odd_luma(6 * 3, 128), odd_chroma(6 * 2, 128);
+  preview.offer_nv12(5, 3, seconds(2), odd_luma, 6, odd_chroma, 6);
+  const auto odd = wait_for_picture(preview);
+  ASSERT_TRUE(odd);
+  EXPECT_EQ(odd->width, 4u);
+  EXPECT_EQ(odd->height, 2u);
+  EXPECT_EQ(odd->pixels, (std::vector<std::uint8_t>{130, 130, 130, 255, 130, 130, 130, 255, 130, 130, 130, 255,
+                                                    130, 130, 130, 255, 130, 130, 130, 255, 130, 130, 130, 255,
+                                                    130, 130, 130, 255, 130, 130, 130, 255}));
 }
 
 TEST(Preview, BgraAveragesBlocksAndOneSourcePixelFillsTwoByTwo) {
