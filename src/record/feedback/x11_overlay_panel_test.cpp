@@ -162,15 +162,15 @@ TEST_F(X11Overlay, HideThenShowKeepsTheWindowAndAnUnknownDisplayFallsBack) {
 TEST_F(X11Overlay, TheFadeTimerRunsOnlyWhileAStrokeFades) {
   X11OverlayPanel panel(display());
   ASSERT_TRUE(panel.show(std::nullopt));
-  panel.update(red_line(0.6));
+  panel.update(red_line(1.0));
   EXPECT_FALSE(panel.fade_timer_running()) << "not fading yet";
-  std::this_thread::sleep_for(350ms);
-  panel.update(red_line(0.6));
+  std::this_thread::sleep_for(650ms);  // into the last 0.5 s of its second
+  panel.update(red_line(1.0));
   EXPECT_TRUE(panel.fade_timer_running());
   const std::uint64_t redraws = panel.redraws();
   EXPECT_TRUE(comes_true([&] { return !panel.fade_timer_running(); }, 2s));
   EXPECT_GT(panel.redraws(), redraws + 3) << "redrawn at 60 Hz while fading";
-  panel.update(red_line(0.6));
+  panel.update(red_line(1.0));
   panel.hide();
   EXPECT_FALSE(panel.fade_timer_running());
 }
