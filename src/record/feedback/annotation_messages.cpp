@@ -159,7 +159,7 @@ std::optional<Rgb> components_from_hex(std::string_view text) {
   return Rgb{((value >> 16) & 0xff) / 255.0, ((value >> 8) & 0xff) / 255.0, (value & 0xff) / 255.0};
 }
 
-std::vector<double> arc_length_parameters(const std::vector<Point2>& points) {
+std::vector<double> arc_length_parameters(const std::vector<Point>& points) {
   std::vector<double> out;
   if (points.empty()) return out;
   out.reserve(points.size());
@@ -173,9 +173,9 @@ std::vector<double> arc_length_parameters(const std::vector<Point2>& points) {
   return out;
 }
 
-std::vector<Point2> smoothed_midpoints(const std::vector<Point2>& points) {
+std::vector<Point> smoothed_midpoints(const std::vector<Point>& points) {
   if (points.size() <= 2) return points;
-  std::vector<Point2> out;
+  std::vector<Point> out;
   out.reserve(points.size());
   out.push_back(points.front());
   for (std::size_t i = 1; i + 1 < points.size(); ++i)

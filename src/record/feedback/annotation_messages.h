@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/geometry/point.h"
 #include "core/json/enum_words.h"
 #include "core/json/json.h"
 #include "core/json/obj.h"
@@ -136,19 +137,13 @@ struct Rgb {
   friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
-struct Point2 {
-  double x = 0;
-  double y = 0;
-  friend bool operator==(const Point2&, const Point2&) = default;
-};
-
 // Six hexadecimal digits after every leading and trailing "#" is dropped (a leading "+" is read too); none
 // otherwise.
 std::optional<Rgb> components_from_hex(std::string_view text);
 // One value per point: the arc length from the first point over the whole length (all 0 for a length of 0).
-std::vector<double> arc_length_parameters(const std::vector<Point2>& points);
+std::vector<double> arc_length_parameters(const std::vector<Point>& points);
 // The first point, the midpoints of (p1, p2) ... (p(n-2), p(n-1)), the last point; two or fewer unchanged.
-std::vector<Point2> smoothed_midpoints(const std::vector<Point2>& points);
+std::vector<Point> smoothed_midpoints(const std::vector<Point>& points);
 
 }  // namespace corvelin::record::feedback
 

@@ -224,10 +224,9 @@ TEST(AnnotationGeometry, ArcLengthsAndMidpoints) {
   EXPECT_EQ(arc_length_parameters({{2, 2}, {2, 2}}), (std::vector<double>{0, 0}));
   EXPECT_EQ(arc_length_parameters({{1, 1}}), std::vector<double>{0});
   EXPECT_TRUE(arc_length_parameters({}).empty());
-  EXPECT_EQ(smoothed_midpoints({{0, 0}, {2, 0}, {4, 0}}), (std::vector<Point2>{{0, 0}, {3, 0}, {4, 0}}));
-  EXPECT_EQ(smoothed_midpoints({{0, 0}, {2, 0}, {4, 0}, {4, 4}}),
-            (std::vector<Point2>{{0, 0}, {3, 0}, {4, 2}, {4, 4}}));
-  EXPECT_EQ(smoothed_midpoints({{0, 0}, {2, 0}}), (std::vector<Point2>{{0, 0}, {2, 0}}));
+  EXPECT_EQ(smoothed_midpoints({{0, 0}, {2, 0}, {4, 0}}), (std::vector<Point>{{0, 0}, {3, 0}, {4, 0}}));
+  EXPECT_EQ(smoothed_midpoints({{0, 0}, {2, 0}, {4, 0}, {4, 4}}), (std::vector<Point>{{0, 0}, {3, 0}, {4, 2}, {4, 4}}));
+  EXPECT_EQ(smoothed_midpoints({{0, 0}, {2, 0}}), (std::vector<Point>{{0, 0}, {2, 0}}));
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ double tame_coordinate(double v) {
   return std::isfinite(v) ? std::clamp(v, -kFarthestCoordinate, kFarthestCoordinate) : 0.0;
 }
 
-Point2 map_to_view(const AnnotationPoint& p, const RectD& r) {
+Point map_to_view(const AnnotationPoint& p, const RectD& r) {
   return {tame_coordinate(r.x + p.x * r.width), tame_coordinate(r.y + p.y * r.height)};
 }
 
@@ -52,14 +52,14 @@ BuiltStroke build_stroke(const AnnotationStroke& stroke, const RectD& fitted, do
   const double raw_width = tame_coordinate(stroke.normalized_width * scale);
   const double w = raw_width <= 1 ? 1 : raw_width;
   if (stroke.points.empty()) return built;
-  std::vector<Point2> p;
+  std::vector<Point> p;
   p.reserve(stroke.points.size());
   for (const AnnotationPoint& point : stroke.points) p.push_back(map_to_view(point, fitted));
   if (p.size() == 1) {
     built.dot = RectD{p[0].x - w / 2, p[0].y - w / 2, w, w};
     return built;
   }
-  const std::vector<Point2> s = smoothed_midpoints(p);
+  const std::vector<Point> s = smoothed_midpoints(p);
   std::optional<std::vector<double>> lengths;
   if (stroke.gradient_to_color_hex) lengths = arc_length_parameters(p);
   const double q = std::max(0.12 * w, 0.35);
@@ -73,7 +73,7 @@ BuiltStroke build_stroke(const AnnotationStroke& stroke, const RectD& fitted, do
   std::vector<Group> groups;
   std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> index;
   for (std::size_t j = 1; j < n; ++j) {
-    const Point2 start = j == 1 ? p[0] : s[j - 1];
+    const Point start = j == 1 ? p[0] : s[j - 1];
     const double pressure = stroke.points[j].pressure;
     const double segment_width = pressure > 0 ? w * (0.45 + (1.35 - 0.45) * std::min(pressure, 1.0)) : w;
     double quantised = q * std::round(segment_width / q);

@@ -7,12 +7,12 @@
 namespace corvelin::record::feedback {
 namespace {
 
-AnnotationStroke stroke_of(const std::string& id, std::vector<Point2> points, double width = 0.01) {
+AnnotationStroke stroke_of(const std::string& id, std::vector<Point> points, double width = 0.01) {
   AnnotationStroke s;
   s.id = id;
   s.color_hex = "#0000FF";
   s.normalized_width = width;
-  for (const Point2& p : points) s.points.push_back({p.x, p.y, 0, 0});
+  for (const Point& p : points) s.points.push_back({p.x, p.y, 0, 0});
   return s;
 }
 

@@ -98,9 +98,9 @@ TEST(Preview, FlatGreyNv12IsGrey130) {
   ASSERT_TRUE(odd);
   EXPECT_EQ(odd->width, 4u);
   EXPECT_EQ(odd->height, 2u);
-  EXPECT_EQ(odd->pixels, (std::vector<std::uint8_t>{130, 130, 130, 255, 130, 130, 130, 255, 130, 130, 130, 255,
-                                                    130, 130, 130, 255, 130, 130, 130, 255, 130, 130, 130, 255,
-                                                    130, 130, 130, 255, 130, 130, 130, 255}));
+  EXPECT_EQ(odd->pixels, (std::vector<std::uint8_t>{130, 130, 130, 255, 130, 130, 130, 255, 130, 130, 130,
+                                                    255, 130, 130, 130, 255, 130, 130, 130, 255, 130, 130,
+                                                    130, 255, 130, 130, 130, 255, 130, 130, 130, 255}));
 }
 
 TEST(Preview, BgraAveragesBlocksAndOneSourcePixelFillsTwoByTwo) {
