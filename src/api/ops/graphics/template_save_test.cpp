@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -222,6 +223,43 @@ TEST_F(TemplateSaveTest, AKitSaveWritesTheNextVersionAndKitChangesWriteMore) {
   const GraphicTemplate* older = templates::find_in(fmt::format("kit/{}/card", kit), library_.string());
   ASSERT_NE(older, nullptr) << "still found in the version before";
   EXPECT_EQ(older->name, "card (2) (2)");
+}
+
+TEST_F(TemplateSaveTest, TwoSavesIntoOneKitAtOnceAndARefusedWriteLeaveNothingBehind) {
+  const std::string kit = kit_the_project();
+  const KitLibrary kits = templates().kits();
+  std::string answers[2];
+  {
+    std::thread one([&] { answers[0] = save(R"("name":"One","destination":"kit")"); });
+    std::thread two([&] { answers[1] = save(R"("name":"Two","destination":"kit")"); });
+    one.join();
+    two.join();
+  }
+  const int won = static_cast<int>(answers[0].starts_with("{")) + static_cast<int>(answers[1].starts_with("{"));
+  EXPECT_GE(won, 1) << answers[0] << "\n" << answers[1];
+  EXPECT_EQ(kits.versions(kit).size(), static_cast<std::size_t>(1 + won)) << "a refused save adds no version";
+  for (const auto& name : entries_of(kits.root())) EXPECT_FALSE(name.starts_with(".template-")) << name;
+
+  // A kit whose next version can't be written: the save is refused and nothing is staged or added.
+  const auto before = kits.versions(kit);
+  std::ofstream(kits.version_folder(kit, before.back() + 1)) << "a file where the next version goes";
+  const std::string refused = save(R"("name":"Three","destination":"kit")");
+  EXPECT_FALSE(refused.starts_with("{")) << refused;
+  EXPECT_TRUE(fs::is_regular_file(kits.version_folder(kit, before.back() + 1)));
+  EXPECT_FALSE(fs::exists(kits.version_folder(kit, before.back() + 2))) << "no version added past it";
+  for (const auto& name : entries_of(kits.root())) EXPECT_FALSE(name.starts_with(".template-")) << name;
+}
+
+TEST_F(TemplateSaveTest, TheListShowsTheNewestLibraryVersionElseThePinnedOne) {
+  const std::string kit = kit_the_project();
+  ASSERT_TRUE(save(R"("name":"Card","destination":"kit")").starts_with("{"));
+  const Json listed = answer(ServiceOperation::templateList, "{}");
+  EXPECT_EQ(json_at(listed, "kitVersion"), "2") << "the library's newest, not the pinned v1";
+  EXPECT_EQ(json_at(listed, "kitName"), R"("Acme")");
+  fs::remove_all(templates().kits().kit_folder(kit));
+  const Json pinned = answer(ServiceOperation::templateList, "{}");
+  EXPECT_EQ(json_at(pinned, "kitVersion"), "1") << "the kit gone from the library: the pinned copy";
+  EXPECT_EQ(json_at(pinned, "kitTemplates.0"), "<none>");
 }
 
 TEST_F(TemplateSaveTest, OverTheApplicationsServer) {
