@@ -14,7 +14,7 @@
 #include "api/kits/kit_library.h"
 #include "api/ops/kit_apply_ops.h"
 #include "api/session/file_copier.h"
-#include "app/timeline/quoted.h"
+#include "core/params/debug_text.h"
 #include "core/files/project_folder.h"
 #include "core/files/twin_layout.h"
 #include "core/json/utf8.h"
@@ -121,8 +121,8 @@ std::string NewProjectSheet::describe() const {
   for (const auto& row : kits) names += (names.empty() ? "" : ", ") + row.name;
   const KitRow* row = chosen();
   return fmt::format("new-project open title {} kit {} voice {} offers-voice {} kits [{}] error {}",
-                     timeline::quoted(title), row ? row->label() : "none", voice, offers_voice(), names,
-                     timeline::quoted(error.value_or("")));
+                     debug_quoted(title), row ? row->label() : "none", voice, offers_voice(), names,
+                     debug_quoted(error.value_or("")));
 }
 
 Result<fs::path, std::string> create(const fs::path& library_folder, std::string_view title,
