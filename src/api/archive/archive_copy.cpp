@@ -170,9 +170,7 @@ Result<void, ServiceError> Placer::place(Job& job) {
       if (stopped()) return unexpected(archive_cancelled());
       continue;
     }
-    std::error_code error;
-    fs::create_directories(destination.parent_path(), error);
-    if (error) return unexpected(ServiceError::from(error));
+    TRY(make_folders(destination.parent_path()));
     const fs::path temporary = file_copier::temporary_url(destination);
 
     bool leftover_taken = false;
@@ -270,12 +268,33 @@ Result<void, ServiceError> Placer::move_staged() {
   return {};
 }
 
+Result<void, ServiceError> Placer::make_folders(const fs::path& folder) {
+  std::vector<fs::path> missing;
+  for (fs::path at = folder; !at.empty() && !exists_unfollowed(at); at = at.parent_path()) {
+    missing.push_back(at);
+    if (at == at.parent_path()) break;
+  }
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return unexpected(ServiceError::from(error));
+  folders_.insert(folders_.end(), missing.begin(), missing.end());
+  return {};
+}
+
 void Placer::discard() {
   for (const fs::path& temporary : temporaries_) remove_quietly(temporary);
   temporaries_.clear();
   for (const fs::path& placed : moved_) remove_quietly(placed);
   moved_.clear();
   for (Job& job : plan_.outside_jobs) job.staged.reset();
+  // Deepest first (a folder's path is longer than its parent's); a folder that holds anything else stays.
+  std::sort(folders_.begin(), folders_.end(),
+            [](const fs::path& a, const fs::path& b) { return a.native().size() > b.native().size(); });
+  for (const fs::path& folder : folders_) {
+    std::error_code ignored;
+    fs::remove(folder, ignored);
+  }
+  folders_.clear();
 }
 
 }  // namespace corvelin::archive_copy

@@ -73,8 +73,8 @@ class Placer {
   Result<void, ServiceError> place_all();
   // A consolidating run's hidden copies onto their names, after every one was made and checked.
   Result<void, ServiceError> move_staged();
-  // After a failure: removes the hidden copies this run made and, in a consolidating run, the copies it
-  // moved into place, so the project folder's visible files are as they were.
+  // After a failure: removes the hidden copies this run made, in a consolidating run the copies it moved
+  // into place, and the folders it made for them that are empty again, so the project folder is as it was.
   void discard();
 
   Meter& meter() { return meter_; }
@@ -84,6 +84,8 @@ class Placer {
   void finish(Job& job, std::string final, ArchivedFileOutcome outcome, std::optional<std::string> sha256,
               std::int64_t start_units);
   bool stopped() const;
+  // create_directories, remembering the folders it made for discard.
+  Result<void, ServiceError> make_folders(const std::filesystem::path& folder);
 
   Plan& plan_;
   CancelFlag stop_;
@@ -93,6 +95,7 @@ class Placer {
   std::map<std::string, std::optional<std::string>> taken_;  // folded name to the hash placed there
   std::vector<std::filesystem::path> temporaries_;           // hidden copies this run made
   std::vector<std::filesystem::path> moved_;                 // consolidated copies moved into place
+  std::vector<std::filesystem::path> folders_;               // folders made for copies, deepest first
 };
 
 }  // namespace corvelin::archive_copy
