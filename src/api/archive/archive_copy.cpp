@@ -269,6 +269,8 @@ Result<void, ServiceError> Placer::move_staged() {
 }
 
 Result<void, ServiceError> Placer::make_folders(const fs::path& folder) {
+  // Most files of a run land in folders already seen: one look at the disk a folder.
+  if (!ready_folders_.insert(folder).second) return {};
   std::vector<fs::path> missing;
   for (fs::path at = folder; !at.empty() && !exists_unfollowed(at); at = at.parent_path()) {
     missing.push_back(at);
@@ -276,7 +278,10 @@ Result<void, ServiceError> Placer::make_folders(const fs::path& folder) {
   }
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error) return unexpected(ServiceError::from(error));
+  if (error) {
+    ready_folders_.erase(folder);
+    return unexpected(ServiceError::from(error));
+  }
   folders_.insert(folders_.end(), missing.begin(), missing.end());
   return {};
 }
@@ -295,6 +300,7 @@ void Placer::discard() {
     fs::remove(folder, ignored);
   }
   folders_.clear();
+  ready_folders_.clear();
 }
 
 }  // namespace corvelin::archive_copy

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,6 +97,7 @@ class Placer {
   std::vector<std::filesystem::path> temporaries_;           // hidden copies this run made
   std::vector<std::filesystem::path> moved_;                 // consolidated copies moved into place
   std::vector<std::filesystem::path> folders_;               // folders made for copies, deepest first
+  std::set<std::filesystem::path> ready_folders_;            // folders known to exist
 };
 
 }  // namespace corvelin::archive_copy
