@@ -105,19 +105,22 @@ void run_shell(benchmark::State& state, const std::string& command) {
   if (std::system(command.c_str()) != 0) state.SkipWithError(("failed: " + command.substr(0, 80)).c_str());
 }
 
+// `cp --reflink=auto` of every source into `target`, timed; the emptying of `target` before it is not.
+void copy_with_cp(benchmark::State& state, const Fixture& f, const fs::path& target) {
+  state.PauseTiming();
+  fs::remove_all(target);
+  fs::create_directories(target / "small");
+  state.ResumeTiming();
+  run_shell(state, fmt::format("cp --reflink=auto '{}' '{}' && cp --reflink=auto -r '{}' '{}'",
+                               (f.sources / "big.mov").string(), target.string(), (f.sources / "small").string(),
+                               target.string()));
+}
+
 // `cp --reflink=auto` of every file into a fresh folder on the same volume.
 void BM_CpReflink(benchmark::State& state) {
   const Fixture& f = fixture();
   const fs::path target = f.dir / "cp";
-  for (auto _ : state) {
-    state.PauseTiming();
-    fs::remove_all(target);
-    fs::create_directories(target / "small");
-    state.ResumeTiming();
-    run_shell(state, fmt::format("cp --reflink=auto '{}' '{}' && cp --reflink=auto -r '{}' '{}'",
-                                 (f.sources / "big.mov").string(), target.string(), (f.sources / "small").string(),
-                                 target.string()));
-  }
+  for (auto _ : state) copy_with_cp(state, f, target);
   fs::remove_all(target);
 }
 
@@ -155,13 +158,7 @@ void BM_CpReflinkAndSha256sum(benchmark::State& state) {
   std::string copies;
   for (const fs::path& file : f.files) copies += fmt::format(" '{}'", (target / fs::relative(file, f.sources)).string());
   for (auto _ : state) {
-    state.PauseTiming();
-    fs::remove_all(target);
-    fs::create_directories(target / "small");
-    state.ResumeTiming();
-    run_shell(state, fmt::format("cp --reflink=auto '{}' '{}' && cp --reflink=auto -r '{}' '{}'",
-                                 (f.sources / "big.mov").string(), target.string(), (f.sources / "small").string(),
-                                 target.string()));
+    copy_with_cp(state, f, target);
     run_shell(state, "sha256sum" + f.source_list() + " > /dev/null");
     if (state.range(0) == 0) run_shell(state, "sha256sum" + copies + " > /dev/null");
   }

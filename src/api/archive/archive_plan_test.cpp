@@ -77,6 +77,7 @@ TEST(ArchivePathsTest, InsideAndPlainRelative) {
 TEST(ArchivePlacesTest, TakeBasesAndMediaPlaces) {
   const std::vector<std::pair<std::string, std::optional<std::string>>> bases = {
       {"Take 3-camera.mov", "Take 3"}, {"Take 3-CAMERA.mov", "Take 3"}, {"Take 3-Screen.mp4", "Take 3"},
+      {"İstanbul-camera.mov", "İstanbul"},
       {"-camera.mov", std::nullopt},   {"Take 3.mov", std::nullopt},    {"camera.mov", std::nullopt},
   };
   for (const auto& [name, base] : bases) EXPECT_EQ(ProjectArchiver::take_base(name), base) << name;

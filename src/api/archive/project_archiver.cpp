@@ -21,7 +21,7 @@
 #include "core/coordinator/project_coordinator.h"
 #include "core/json/utf8.h"
 #include "core/text/path_parts.h"
-#include "core/text/unicode_text.h"
+#include "core/text/ascii_text.h"
 #include "media/io/probe/media_scanner.h"
 
 namespace corvelin {
@@ -283,9 +283,10 @@ std::string ProjectArchiver::media_destination(const fs::path& path) {
 
 std::optional<std::string> ProjectArchiver::take_base(std::string_view file_name) {
   const std::string stem = media_scanner::deleting_path_extension(file_name);
-  const std::string lowered = to_lower(stem);
+  // The suffixes are ASCII, and no other character lower-cases to one of their letters: comparing the
+  // tail alone keeps a name whose other letters change length when lower-cased.
   for (std::string_view suffix : {std::string_view("-camera"), std::string_view("-screen")}) {
-    if (lowered.ends_with(suffix) && stem.size() > suffix.size() && stem.size() == lowered.size())
+    if (stem.size() > suffix.size() && ascii_lowered(std::string_view(stem).substr(stem.size() - suffix.size())) == suffix)
       return stem.substr(0, stem.size() - suffix.size());
   }
   return std::nullopt;

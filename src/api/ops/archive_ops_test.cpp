@@ -8,12 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "api/archive/testing/archive_files.h"
-#include "api/host/api_host.h"
 #include "api/service/call_context.h"
-#include "api/session/session_lock.h"
 #include "api/testing/engine_fixture.h"
 #include "api/testing/json_at.h"
-#include "api/transport/http_client.h"
+#include "api/testing/loopback_engine.h"
 #include "core/hash/sha256.h"
 #include "core/json/parse.h"
 #include "core/model/testing/test_timeline.h"
@@ -129,36 +127,16 @@ class ArchiveOverHttpTest : public ArchiveOpsTest {
     auto opened = ProjectSession::open_with(file_, SessionOwner::app, seams::media_jobs());
     ASSERT_TRUE(opened.has_value());
     session_ = *opened;
-    auto started = EngineAPIHost::start(session_, 0);
-    ASSERT_TRUE(started.has_value()) << started.error().message;
-    host_ = std::move(*started);
-    const auto lock = read_lock(file_);
-    ASSERT_TRUE(lock && lock->port && lock->token);
-    port_ = static_cast<std::uint16_t>(*lock->port);
-    token_ = *lock->token;
+    engine_ = std::make_unique<testing_support::LoopbackEngine>(session_, file_);
+    ASSERT_TRUE(engine_->started());
   }
   void TearDown() override {
-    if (host_) host_->stop(0.5);
-    host_.reset();
+    engine_.reset();
     ArchiveOpsTest::TearDown();
   }
-  Json post(std::string_view operation, std::string_view body) {
-    auto answer = http::EngineHTTPClient(port_, token_, "bot").post(operation, body, 60);
-    EXPECT_TRUE(answer.has_value()) << operation << ": " << answer.error().message;
-    if (!answer) return Json();
-    auto parsed = parse(*answer);
-    EXPECT_TRUE(parsed.has_value()) << *answer;
-    return parsed ? *parsed : Json();
-  }
-  std::vector<std::string> live_paths() {
-    std::vector<std::string> out;
-    for (const MediaItem& m : session_->coordinator()->snapshot().project->media) out.push_back(m.path);
-    return out;
-  }
+  Json post(std::string_view operation, std::string_view body) { return engine_->post(operation, body); }
 
-  std::unique_ptr<EngineAPIHost> host_;
-  std::uint16_t port_ = 0;
-  std::string token_;
+  std::unique_ptr<testing_support::LoopbackEngine> engine_;
 };
 
 TEST_F(ArchiveOverHttpTest, ArchiveOpenTheCopyThenConsolidateAndUndo) {
@@ -181,16 +159,16 @@ TEST_F(ArchiveOverHttpTest, ArchiveOpenTheCopyThenConsolidateAndUndo) {
     EXPECT_FALSE(m.path.starts_with("/")) << m.path;
     EXPECT_EQ(sha256_hex(read_file(archive / m.path)), sha256_hex(read_file(sources[i]))) << m.path;
   }
-  EXPECT_EQ(live_paths()[0], sources[0]);  // an archive run never edits the project
+  EXPECT_EQ(media_paths()[0], sources[0]);  // an archive run never edits the project
 
   const Json consolidated = post("archive", "{}");
   EXPECT_EQ(json_at(consolidated, "mode"), R"("consolidate")");
   EXPECT_EQ(json_at(consolidated, "collected.0.outcome"), R"("copied")");
-  EXPECT_EQ(live_paths(), (std::vector<std::string>{"media/Clips/intro.mov", "media/Clips/outro.mov", "media/own.mov"}));
+  EXPECT_EQ(media_paths(), (std::vector<std::string>{"media/Clips/intro.mov", "media/Clips/outro.mov", "media/own.mov"}));
   EXPECT_EQ(sha256_hex(read_file(folder_ / "media" / "Clips" / "intro.mov")), sha256_hex(read_file(sources[0])));
 
   post("undo", "{}");
-  EXPECT_EQ(live_paths(), (std::vector<std::string>{sources[0], sources[1], "media/own.mov"}));
+  EXPECT_EQ(media_paths(), (std::vector<std::string>{sources[0], sources[1], "media/own.mov"}));
   // Undo changes the project, never the files: the copies and the sources both stay.
   EXPECT_TRUE(fs::exists(folder_ / "media" / "Clips" / "intro.mov"));
   EXPECT_TRUE(fs::exists(outside_ / "Clips" / "intro.mov"));
