@@ -1,6 +1,7 @@
 #include "api/archive/archive_walk.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -137,11 +138,37 @@ TEST_F(ArchiveWalkTest, WithCacheTheRebuildableCacheTravelsFlagged) {
 }
 
 TEST_F(ArchiveWalkTest, AnUnreadableFolderBecomesAWarning) {
-  if (::geteuid() == 0) GTEST_SKIP() << "running as root: every folder can be listed";
   write_file(project_ / "locked" / "x.mov", "x");
   fs::permissions(project_ / "locked", fs::perms::none);
-  archive_walk::walk_folder(false, plan_);
-  EXPECT_EQ(plan_.warnings, (std::vector<std::string>{"Couldn't read locked, so it isn't in the archive: Permission denied"}));
+  if (::geteuid() != 0) {
+    archive_walk::walk_folder(false, plan_);
+    EXPECT_EQ(plan_.warnings,
+              (std::vector<std::string>{"Couldn't read locked, so it isn't in the archive: Permission denied"}));
+    return;
+  }
+  // The superuser lists every folder: walk as nobody in a child process.
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    std::string report;
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+      report = "no other user";
+    } else {
+      archive_walk::walk_folder(false, plan_);
+      for (const std::string& warning : plan_.warnings) report += warning + "\n";
+    }
+    (void)!::write(pipe_fds[1], report.data(), report.size());
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  std::string report;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipe_fds[0]);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(report, "Couldn't read locked, so it isn't in the archive: Permission denied\n");
 }
 
 TEST(ArchiveWalkTests, ScratchCacheAndEmptyFolderTests) {
