@@ -156,7 +156,8 @@ void BM_CpReflinkAndSha256sum(benchmark::State& state) {
   const Fixture& f = fixture();
   const fs::path target = f.dir / "cp-sum";
   std::string copies;
-  for (const fs::path& file : f.files) copies += fmt::format(" '{}'", (target / fs::relative(file, f.sources)).string());
+  for (const fs::path& file : f.files)
+    copies += fmt::format(" '{}'", (target / fs::relative(file, f.sources)).string());
   for (auto _ : state) {
     copy_with_cp(state, f, target);
     run_shell(state, "sha256sum" + f.source_list() + " > /dev/null");
@@ -182,9 +183,8 @@ void BM_ArchiveRun(benchmark::State& state) {
     ArchiveOptions options;
     options.destination = destination;
     options.fonts = std::make_shared<NoFonts>();
-    ProjectArchiver archiver(options, *session, ArchiveControl(), [](const EditBatch&) {
-      return Result<std::int64_t, ServiceError>(0);
-    });
+    ProjectArchiver archiver(options, *session, ArchiveControl(),
+                             [](const EditBatch&) { return Result<std::int64_t, ServiceError>(0); });
     state.ResumeTiming();
     auto result = archiver.run();
     if (!result) {

@@ -86,9 +86,9 @@ Result<fs::path, ServiceError> archive_folder(const fs::path& destination,
     if (resolved && *resolved == real_project_folder) continue;
     if (is_archive(candidate, project_id) || archive_walk::is_empty_folder(candidate)) return candidate;
   }
-  return unexpected(ServiceError::create(
-      ServiceErrorCode::invalid,
-      fmt::format("Couldn't find a free name for the archive in {}.", path_string(destination))));
+  return unexpected(
+      ServiceError::create(ServiceErrorCode::invalid,
+                           fmt::format("Couldn't find a free name for the archive in {}.", path_string(destination))));
 }
 
 bool is_archive(const fs::path& folder, std::string_view project_id) {
@@ -138,8 +138,9 @@ Result<void, ServiceError> check_space(const Plan& plan, const disk::AvailableBy
     for (const Job& job : jobs) {
       struct stat source {};
       if (::stat(job.source.c_str(), &source) != 0 || source.st_dev != st.st_dev)
-        needed = job.bytes > std::numeric_limits<std::int64_t>::max() - needed ? std::numeric_limits<std::int64_t>::max()
-                                                                               : needed + job.bytes;
+        needed = job.bytes > std::numeric_limits<std::int64_t>::max() - needed
+                     ? std::numeric_limits<std::int64_t>::max()
+                     : needed + job.bytes;
     }
   };
   count(plan.folder_jobs);

@@ -60,8 +60,8 @@ TEST_F(ArchiveChecksTest, DestinationMustBeAFolderOutsideTheProject) {
     std::string code;
     std::string message;
   };
-  const std::string inside = "The archive can't go inside the project's own folder. Pick a folder outside " +
-                             project_.string() + ".";
+  const std::string inside =
+      "The archive can't go inside the project's own folder. Pick a folder outside " + project_.string() + ".";
   const std::vector<Case> cases = {
       {dir_ / "nowhere", "notFound",
        "There's no folder at " + (dir_ / "nowhere").string() +
@@ -130,7 +130,8 @@ TEST_F(ArchiveChecksTest, AnArchivedCopyOpenInAnotherProcessRefusesTheRun) {
   auto refused = archive_checks::check_open_copies(target, entries);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().code, "locked");
-  EXPECT_EQ(refused.error().message, "The archive's copy of Other.vantle is open in the app. Close it there and archive again.");
+  EXPECT_EQ(refused.error().message,
+            "The archive's copy of Other.vantle is open in the app. Close it there and archive again.");
   holder.release();
   EXPECT_TRUE(archive_checks::check_open_copies(target, entries).has_value());
 }
@@ -139,8 +140,10 @@ TEST_F(ArchiveChecksTest, SpaceCountsOnlySourcesOnAnotherVolume) {
   write_file(dir_ / "same.mov", std::string(10, 'x'));
   Plan plan;
   plan.target_folder = dir_ / "dest" / "Demo" / "not yet";
-  plan.outside_jobs.push_back(Job::create(ArchivedKind::media, dir_ / "same.mov", "", "media/same.mov", 900'000, false, Date{}));
-  plan.outside_jobs.push_back(Job::create(ArchivedKind::media, dir_ / "gone.mov", "", "media/gone.mov", 5'000, false, Date{}));
+  plan.outside_jobs.push_back(
+      Job::create(ArchivedKind::media, dir_ / "same.mov", "", "media/same.mov", 900'000, false, Date{}));
+  plan.outside_jobs.push_back(
+      Job::create(ArchivedKind::media, dir_ / "gone.mov", "", "media/gone.mov", 5'000, false, Date{}));
 
   fs::path measured;
   std::optional<std::uint64_t> free = 1'500;

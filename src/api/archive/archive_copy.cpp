@@ -19,8 +19,7 @@ using project_folder::path_string;
 namespace {
 
 ServiceError copier_failure(const CopyError& error) {
-  return error.cancelled ? archive_cancelled()
-                         : ServiceError::create(ServiceErrorCode::internalError, error.message);
+  return error.cancelled ? archive_cancelled() : ServiceError::create(ServiceErrorCode::internalError, error.message);
 }
 
 void remove_quietly(const fs::path& path) {
@@ -47,8 +46,7 @@ void Meter::send(bool force) {
   if (!observer_) return;
   const double fraction = static_cast<double>(done_units_) / static_cast<double>(total_units_);
   const auto now = std::chrono::steady_clock::now();
-  if (!force && last_time_ && fraction - last_fraction_ < 0.005 &&
-      now - *last_time_ < std::chrono::milliseconds(250))
+  if (!force && last_time_ && fraction - last_fraction_ < 0.005 && now - *last_time_ < std::chrono::milliseconds(250))
     return;
   last_fraction_ = fraction;
   last_time_ = now;
@@ -138,9 +136,8 @@ Result<void, ServiceError> Placer::place(Job& job) {
   std::optional<std::string> sha;
   if (!job.cache) {
     meter_.say(fmt::format("Reading {}", display));
-    auto hashed = file_copier::sha256(job.source, stop_, [&](std::uint64_t d) {
-      meter_.follow(u + static_cast<std::int64_t>(d));
-    });
+    auto hashed = file_copier::sha256(job.source, stop_,
+                                      [&](std::uint64_t d) { meter_.follow(u + static_cast<std::int64_t>(d)); });
     if (!hashed) return unexpected(copier_failure(hashed.error()));
     sha = std::move(*hashed);
   }
@@ -189,9 +186,8 @@ Result<void, ServiceError> Placer::place(Job& job) {
     if (!leftover_taken) {
       meter_.say(fmt::format("Copying {}", display));
       const std::int64_t base = u + (sha ? b : 0);
-      auto copied = file_copier::copy(job.source, temporary, clone_files_, stop_, [&](std::uint64_t d) {
-        meter_.follow(base + static_cast<std::int64_t>(d));
-      });
+      auto copied = file_copier::copy(job.source, temporary, clone_files_, stop_,
+                                      [&](std::uint64_t d) { meter_.follow(base + static_cast<std::int64_t>(d)); });
       if (!copied) return unexpected(copier_failure(copied.error()));
       if (hooks_.after_copy) hooks_.after_copy(temporary);
       const std::optional<FileFacts> facts = file_copier::file_info(temporary);
@@ -206,9 +202,8 @@ Result<void, ServiceError> Placer::place(Job& job) {
       // A clone shares the source's blocks: reading it back would read the source again.
       if (*copied && sha) {
         meter_.say(fmt::format("Checking {}", display));
-        auto hashed = file_copier::sha256(temporary, stop_, [&](std::uint64_t d) {
-          meter_.follow(u + 2 * b + static_cast<std::int64_t>(d));
-        });
+        auto hashed = file_copier::sha256(
+            temporary, stop_, [&](std::uint64_t d) { meter_.follow(u + 2 * b + static_cast<std::int64_t>(d)); });
         if (!hashed) return unexpected(copier_failure(hashed.error()));
         if (*hashed != *sha) {
           remove_quietly(temporary);

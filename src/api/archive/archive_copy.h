@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "api/archive/archive_plan.h"
-#include "api/session/file_copier.h"
 #include "api/errors/service_error.h"
+#include "api/session/file_copier.h"
 #include "core/result.h"
 
 namespace corvelin::archive_copy {

@@ -37,9 +37,9 @@ TEST_F(ArchivePlanTest, ClaimsNamesCaseBlindAndByWhatTheTargetHolds) {
   const std::vector<std::tuple<std::string, std::string, std::int64_t, std::string>> cases = {
       {"media/a.mov", "/x/a.mov", 5, "media/a.mov"},
       {"media/a.mov", "/y/a.mov", 5, "media/a 2.mov"},
-      {"media/a.mov", "/x/a.mov", 5, "media/a.mov"},  // the same source asking again
+      {"media/a.mov", "/x/a.mov", 5, "media/a.mov"},    // the same source asking again
       {"Media/A.mov", "/z/A.mov", 5, "Media/A 3.mov"},  // folded like the two before it
-      {"media/b.mov", "/x/b.mov", 3, "media/b.mov"},  // a regular file of the same size is there
+      {"media/b.mov", "/x/b.mov", 3, "media/b.mov"},    // a regular file of the same size is there
       {"media/b.mov", "/y/b.mov", 3, "media/b 2.mov"},
       {"MEDIA/B.MOV", "/z/B.MOV", 4, "MEDIA/B 3.MOV"},
       {"media/c.mov", "/x/c.mov", 3, "media/c 2.mov"},  // a folder is there
@@ -64,7 +64,8 @@ TEST(ArchivePathsTest, InsideAndPlainRelative) {
   EXPECT_TRUE(is_inside("/a", "/"));
 
   for (const char* yes : {"a.mov", "media/a.mov", "a b/c.d"}) EXPECT_TRUE(is_plain_relative(yes)) << yes;
-  for (const char* no : {"", "/a", "~/a", "a//b", "a/./b", "../a", "a/..", "a/"}) EXPECT_FALSE(is_plain_relative(no)) << no;
+  for (const char* no : {"", "/a", "~/a", "a//b", "a/./b", "../a", "a/..", "a/"})
+    EXPECT_FALSE(is_plain_relative(no)) << no;
 
   EXPECT_EQ(archive_plan::parent_text("media/a.mov"), "media");
   EXPECT_EQ(archive_plan::parent_text("/a.mov"), "/");
@@ -76,9 +77,9 @@ TEST(ArchivePathsTest, InsideAndPlainRelative) {
 
 TEST(ArchivePlacesTest, TakeBasesAndMediaPlaces) {
   const std::vector<std::pair<std::string, std::optional<std::string>>> bases = {
-      {"Take 3-camera.mov", "Take 3"}, {"Take 3-CAMERA.mov", "Take 3"}, {"Take 3-Screen.mp4", "Take 3"},
-      {"İstanbul-camera.mov", "İstanbul"},
-      {"-camera.mov", std::nullopt},   {"Take 3.mov", std::nullopt},    {"camera.mov", std::nullopt},
+      {"Take 3-camera.mov", "Take 3"},     {"Take 3-CAMERA.mov", "Take 3"}, {"Take 3-Screen.mp4", "Take 3"},
+      {"İstanbul-camera.mov", "İstanbul"}, {"-camera.mov", std::nullopt},   {"Take 3.mov", std::nullopt},
+      {"camera.mov", std::nullopt},
   };
   for (const auto& [name, base] : bases) EXPECT_EQ(ProjectArchiver::take_base(name), base) << name;
 

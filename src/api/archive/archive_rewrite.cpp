@@ -61,8 +61,9 @@ std::vector<ProjectEntry> other_projects(const project_folder::ProjectFolder& fo
     if (error) break;
     paths.push_back(it->path());
   }
-  std::stable_sort(paths.begin(), paths.end(),
-                   [](const fs::path& a, const fs::path& b) { return path_text(a.filename()) < path_text(b.filename()); });
+  std::stable_sort(paths.begin(), paths.end(), [](const fs::path& a, const fs::path& b) {
+    return path_text(a.filename()) < path_text(b.filename());
+  });
   const std::string open_name = path_text(open_file.filename());
   std::vector<ProjectEntry> entries;
   for (const fs::path& path : paths) {

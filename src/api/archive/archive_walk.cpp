@@ -68,8 +68,8 @@ std::set<std::string> session_files(const Plan& plan) {
 
 void add_folder_job(Plan& plan, const fs::path& source, const fs::path& at, const std::string& relative,
                     const FileFacts& facts) {
-  Job job = Job::create(ArchivedKind::folder, source, path_string(at), relative,
-                        static_cast<std::int64_t>(facts.size), is_cache(relative), facts.modified);
+  Job job = Job::create(ArchivedKind::folder, source, path_string(at), relative, static_cast<std::int64_t>(facts.size),
+                        is_cache(relative), facts.modified);
   job.final = plan.claim(relative, path_string(source), job.bytes);
   plan.folder_jobs.push_back(std::move(job));
   plan.walked_names.insert(archive_plan::folded(relative));
@@ -117,10 +117,9 @@ void walk_folder(bool with_cache, Plan& plan) {
         if (facts && archive_plan::is_inside(*target, plan.real_project_folder)) {
           add_folder_job(plan, *target, at, relative, *facts);
         } else if (facts) {
-          plan.left_out.push_back({relative,
-                                   fmt::format("a link to a file outside the project folder ({})",
-                                               byte_text::home(*target)),
-                                   1, static_cast<std::int64_t>(facts->size)});
+          plan.left_out.push_back(
+              {relative, fmt::format("a link to a file outside the project folder ({})", byte_text::home(*target)), 1,
+               static_cast<std::int64_t>(facts->size)});
           plan.link_targets[relative] = *target;
         } else {
           plan.left_out.push_back(

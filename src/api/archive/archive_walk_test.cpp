@@ -91,10 +91,9 @@ TEST_F(ArchiveWalkTest, FilesTravelAndSessionFilesCachesPackagesAndLinksStay) {
   archive_walk::walk_folder(false, plan_);
   std::vector<std::string> travelled;
   for (const auto& [path, job] : jobs_by_path()) travelled.push_back(path);
-  EXPECT_EQ(travelled, (std::vector<std::string>{".vantle/Demo.history.jsonl",
-                                                 ".vantle/backups/Demo 2025-01-02 03.04.05.vantle",
-                                                 ".vantle/cache/waveform/w1.bin", "a.mov", "link in.mov", "media/b.mov",
-                                                 "media/c.mov"}));
+  EXPECT_EQ(travelled, (std::vector<std::string>{
+                           ".vantle/Demo.history.jsonl", ".vantle/backups/Demo 2025-01-02 03.04.05.vantle",
+                           ".vantle/cache/waveform/w1.bin", "a.mov", "link in.mov", "media/b.mov", "media/c.mov"}));
   const auto jobs = jobs_by_path();
   EXPECT_TRUE(jobs.at(".vantle/cache/waveform/w1.bin")->cache);
   EXPECT_FALSE(jobs.at("a.mov")->cache);
@@ -165,7 +164,8 @@ TEST_F(ArchiveWalkTest, AnUnreadableFolderBecomesAWarning) {
   ::close(pipe_fds[1]);
   std::string report;
   char buffer[512];
-  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+    report.append(buffer, static_cast<std::size_t>(n));
   ::close(pipe_fds[0]);
   ::waitpid(child, nullptr, 0);
   EXPECT_EQ(report, "Couldn't read locked, so it isn't in the archive: Permission denied\n");
@@ -207,7 +207,8 @@ TEST(ArchiveWalkTests, FolderPartsLargestFirst) {
   for (const auto& [path, bytes] : std::vector<std::pair<std::string, std::int64_t>>{
            {"a.mov", 10}, {"media/b.mov", 20}, {"media/c.mov", 5}, {"b.mov", 10}})
     jobs.push_back(Job::create(ArchivedKind::folder, path, path, path, bytes, false, Date{}));
-  EXPECT_EQ(archive_walk::parts(jobs), (std::vector<FolderPart>{{"media/", 2, 25}, {"a.mov", 1, 10}, {"b.mov", 1, 10}}));
+  EXPECT_EQ(archive_walk::parts(jobs),
+            (std::vector<FolderPart>{{"media/", 2, 25}, {"a.mov", 1, 10}, {"b.mov", 1, 10}}));
 }
 
 }  // namespace

@@ -20,8 +20,8 @@
 #include "assets/shared_library.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/json/utf8.h"
-#include "core/text/path_parts.h"
 #include "core/text/ascii_text.h"
+#include "core/text/path_parts.h"
 #include "media/io/probe/media_scanner.h"
 
 namespace corvelin {
@@ -82,9 +82,9 @@ Result<ArchiveResult, ServiceError> ProjectArchiver::run() {
   const project_folder::ProjectFolder folder = project_folder::ProjectFolder::from_project_file(project_file);
   const std::optional<std::string> real_folder = real_path(folder.folder());
   if (!real_folder) {
-    return unexpected(ServiceError::create(
-        ServiceErrorCode::notFound,
-        fmt::format("The project's folder isn't at {} any more.", path_string(folder.folder()))));
+    return unexpected(
+        ServiceError::create(ServiceErrorCode::notFound,
+                             fmt::format("The project's folder isn't at {} any more.", path_string(folder.folder()))));
   }
   if (!options_.dry_run) {
     if (auto saved = session_->save(); !saved) {
@@ -208,8 +208,8 @@ Result<ArchiveResult, ServiceError> ProjectArchiver::execute(Plan plan) {
   if (plan.archive_mode) {
     others = TRY(archive_rewrite::save_copies(plan, rewrites));
   } else {
-    revision = TRY(archive_rewrite::rewrite_open_project({session_, applier_, options_.label, options_.author}, plan,
-                                                         rewrites));
+    revision = TRY(
+        archive_rewrite::rewrite_open_project({session_, applier_, options_.label, options_.author}, plan, rewrites));
     others = archive_rewrite::rewrite_other_projects(options_.author, rewrites, plan.entries);
   }
   archive_rewrite::remove_leftover_copies(plan);
@@ -286,7 +286,8 @@ std::optional<std::string> ProjectArchiver::take_base(std::string_view file_name
   // The suffixes are ASCII, and no other character lower-cases to one of their letters: comparing the
   // tail alone keeps a name whose other letters change length when lower-cased.
   for (std::string_view suffix : {std::string_view("-camera"), std::string_view("-screen")}) {
-    if (stem.size() > suffix.size() && ascii_lowered(std::string_view(stem).substr(stem.size() - suffix.size())) == suffix)
+    if (stem.size() > suffix.size() &&
+        ascii_lowered(std::string_view(stem).substr(stem.size() - suffix.size())) == suffix)
       return stem.substr(0, stem.size() - suffix.size());
   }
   return std::nullopt;
@@ -318,12 +319,8 @@ void ProjectArchiver::add_references(Plan& plan) const {
     const fs::path standardized = project_folder::standardized(plan.project_folder.url_for_path(path));
     const Place place = place_of(path, plan.project_folder, plan.real_project_folder);
     switch (place.kind) {
-      case Place::missing:
-        plan.missing.push_back({path, use.kind, use.users, use.clips});
-        break;
-      case Place::outside:
-        add_outside(plan, path, standardized, place.resolved, use.kind, use.users);
-        break;
+      case Place::missing: plan.missing.push_back({path, use.kind, use.users, use.clips}); break;
+      case Place::outside: add_outside(plan, path, standardized, place.resolved, use.kind, use.users); break;
       case Place::inside:
         if (plan.archive_mode && !plan.walked_names.count(folded(place.relative))) {
           // Behind a link, or in a folder the walk leaves out: it comes in from outside after all.
@@ -365,9 +362,10 @@ void ProjectArchiver::add_outside(Plan& plan, const std::string& stored, const f
   if (!resolved_sidecar || plan.sources.count(*resolved_sidecar)) return;
   const std::optional<FileFacts> sidecar_facts = file_copier::file_info(*resolved_sidecar);
   if (!sidecar_facts) return;
-  Job side = Job::create(ArchivedKind::sidecar, *resolved_sidecar, *resolved_sidecar,
-                         archive_plan::appending(archive_plan::parent_text(media_planned), path_text(sidecar.filename())),
-                         static_cast<std::int64_t>(sidecar_facts->size), false, sidecar_facts->modified);
+  Job side =
+      Job::create(ArchivedKind::sidecar, *resolved_sidecar, *resolved_sidecar,
+                  archive_plan::appending(archive_plan::parent_text(media_planned), path_text(sidecar.filename())),
+                  static_cast<std::int64_t>(sidecar_facts->size), false, sidecar_facts->modified);
   side.final = plan.claim(side.planned, *resolved_sidecar, side.bytes);
   side.used_by = users;
   plan.outside_jobs.push_back(std::move(side));
@@ -404,7 +402,8 @@ void ProjectArchiver::add_fonts(Plan& plan) const {
         if (!facts) continue;
         files.push_back(*resolved);
         if (const auto known = plan.sources.find(*resolved); known != plan.sources.end()) {
-          plan.outside_jobs[known->second].used_by = merged(std::move(plan.outside_jobs[known->second].used_by), {family});
+          plan.outside_jobs[known->second].used_by =
+              merged(std::move(plan.outside_jobs[known->second].used_by), {family});
           continue;
         }
         Job job = Job::create(ArchivedKind::font, *resolved, *resolved,
@@ -421,7 +420,8 @@ void ProjectArchiver::add_fonts(Plan& plan) const {
       continue;
     }
     plan.fonts.push_back({family, ArchivedFontStatus::missing, {}});
-    std::vector<std::string> first(users.begin(), users.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(users.size(), 5)));
+    std::vector<std::string> first(users.begin(),
+                                   users.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(users.size(), 5)));
     plan.missing.push_back({family, ArchivedKind::font, std::move(first), static_cast<std::int64_t>(users.size())});
   }
 }

@@ -174,7 +174,8 @@ TEST_F(ProjectArchiverTest, PlansEveryFileTheProjectsOfTheFolderUse) {
     std::get<TextContent>(clip.content.value).style.font = "Nope Sans";
     texts.push_back(std::move(clip));
   }
-  project.videoTracks.push_back(video_track("trk_v", {media_clip("c1", 0, 2, "med_a"), media_clip("c2", 2, 2, "med_a")}));
+  project.videoTracks.push_back(
+      video_track("trk_v", {media_clip("c1", 0, 2, "med_a"), media_clip("c2", 2, 2, "med_a")}));
   project.videoTracks.push_back(test_timeline::video("trk_t", "Titles", RippleMode::cut, std::move(texts)));
   // Another project beside it uses the first file under a relative path.
   Project other = base_project();
@@ -226,8 +227,8 @@ TEST_F(ProjectArchiverTest, PlansEveryFileTheProjectsOfTheFolderUse) {
 
   ASSERT_EQ(result->missing.size(), 2u);
   EXPECT_EQ(result->missing[0], (MissingFile{(outside_ / "none.mov").string(), ArchivedKind::media, {"med_m"}, 0}));
-  EXPECT_EQ(result->missing[1], (MissingFile{"Nope Sans", ArchivedKind::font,
-                                             {"txt_0", "txt_1", "txt_2", "txt_3", "txt_4"}, 6}));
+  EXPECT_EQ(result->missing[1],
+            (MissingFile{"Nope Sans", ArchivedKind::font, {"txt_0", "txt_1", "txt_2", "txt_3", "txt_4"}, 6}));
   EXPECT_EQ(result->fonts, (std::vector<ArchivedFont>{{"Nope Sans", ArchivedFontStatus::missing, {}}}));
   // The absolute path inside the folder is made relative; the plain one stays.
   EXPECT_EQ(result->madeRelative, 1);
@@ -278,7 +279,8 @@ TEST_F(ProjectArchiverTest, ArchivesIntoAFolderOfItsOwnAndPointsTheCopiesThere) 
   ASSERT_TRUE(copy.has_value()) << copy.error();
   EXPECT_EQ(copy->first.media[0].path, "media/Clips/intro.mov");
   EXPECT_EQ(copy->first.media[1].path, "media/rel.mov");
-  EXPECT_EQ(*copy->first.videoTracks[0].clips[0].video->effects[0].params.at("path").as_string(), "assets/lut/Cool.cube");
+  EXPECT_EQ(*copy->first.videoTracks[0].clips[0].video->effects[0].params.at("path").as_string(),
+            "assets/lut/Cool.cube");
   EXPECT_TRUE(copy->first.videoTracks[0].locked);
   EXPECT_EQ(ProjectFile::load(archive / "Other.vantle")->first.media[0].path, "media/Clips/intro.mov");
   EXPECT_EQ(read_file(file_), project_bytes);
@@ -362,7 +364,7 @@ TEST_F(PlacerTest, OneNameHoldsOneContent) {
   job("2", "media/a.mov", "first");   // same content at the same name
   job("3", "media/a.mov", "second");  // other content
   job("4", "media/a.mov", "third");
-  job("5", "media/kept.mov", "same");  // already in the target
+  job("5", "media/kept.mov", "same");   // already in the target
   job("6", "media/other.mov", "mine");  // the target holds something else there
   ASSERT_TRUE(place().has_value());
   EXPECT_EQ(outcomes(), (std::vector<std::pair<std::string, O>>{{"media/a.mov", O::copied},
@@ -499,8 +501,8 @@ TEST_F(ProjectArchiverTest, ConsolidatesAndPointsThisAndTheOtherProjectsAtTheCop
   EXPECT_EQ(last_label_, "Bring 2 files into the project folder");
   EXPECT_EQ(result->revision, revision());
   EXPECT_GT(revision(), before);
-  EXPECT_EQ(result->otherProjects, (std::vector<OtherProjectFile>{{"B.vantle", 1, std::nullopt},
-                                                                  {"a.vantle", 1, std::nullopt}}));
+  EXPECT_EQ(result->otherProjects,
+            (std::vector<OtherProjectFile>{{"B.vantle", 1, std::nullopt}, {"a.vantle", 1, std::nullopt}}));
   const Project now = live();
   EXPECT_EQ(now.media[0].path, "media/Clips/intro.mov");
   EXPECT_EQ(*now.videoTracks[0].clips[0].video->effects[0].params.at("path").as_string(), "assets/lut/Warm.cube");
@@ -508,7 +510,8 @@ TEST_F(ProjectArchiverTest, ConsolidatesAndPointsThisAndTheOtherProjectsAtTheCop
   EXPECT_EQ(read_file(folder_ / "media" / "Clips" / "intro.mov"), "intro");
   EXPECT_TRUE(fs::exists(outside_ / "Clips" / "intro.mov"));  // sources stay
   EXPECT_EQ(ProjectFile::load(folder_ / "a.vantle")->first.media[0].path, "media/Clips/intro.mov");
-  EXPECT_EQ(ProjectFile::load(folder_ / ".Old.vantle")->first.media[0].path, (outside_ / "Clips" / "intro.mov").string());
+  EXPECT_EQ(ProjectFile::load(folder_ / ".Old.vantle")->first.media[0].path,
+            (outside_ / "Clips" / "intro.mov").string());
   // Leftover hidden copies go from the folders that received a copy.
   EXPECT_FALSE(fs::exists(folder_ / "media" / "Clips" / ".A.mov.vantle-copy"));
   EXPECT_FALSE(fs::exists(folder_ / "media" / "Clips" / ".vantle-copy"));
@@ -642,7 +645,8 @@ TEST_F(ProjectArchiverTest, RefusalsComeBeforeAnythingIsCopied) {
 TEST_F(ProjectArchiverTest, NoRoomOnTheVolumeRefusesTheRunBeforeAnyCopy) {
   // Sources on the target's own volume need no room there: the file must lie on another one.
   const fs::path other_volume = "/dev/shm";
-  struct stat shm {}, here {};
+  struct stat shm {
+  }, here{};
   if (::stat(other_volume.c_str(), &shm) != 0 || ::stat(dir_.c_str(), &here) != 0 || shm.st_dev == here.st_dev)
     GTEST_SKIP() << "no second volume at /dev/shm";
   const fs::path source = other_volume / ("corvelin-archive-" + std::to_string(::getpid()) + ".mov");
@@ -682,13 +686,18 @@ std::string consolidate_in_child(const fs::path& project_file, const std::functi
         options.fonts = std::make_shared<NoFonts>();
         ArchiverSeams seams;
         seams.available = [](const fs::path&) { return std::optional<std::uint64_t>(); };
-        ProjectArchiver archiver(options, *session, ArchiveControl(), [](const EditBatch&) {
-          return Result<std::int64_t, ServiceError>(unexpected(ServiceError::create(ServiceErrorCode::invalid, "no")));
-        }, {}, seams);
+        ProjectArchiver archiver(
+            options, *session, ArchiveControl(),
+            [](const EditBatch&) {
+              return Result<std::int64_t, ServiceError>(
+                  unexpected(ServiceError::create(ServiceErrorCode::invalid, "no")));
+            },
+            {}, seams);
         auto result = archiver.run();
         (void)(*session)->close();
         const bool same = visible_tree(project_file.parent_path()) == before && read_file(project_file) == file_before;
-        report = result ? "archived" : result.error().code + (same ? " unchanged: " : " CHANGED: ") + result.error().message;
+        report =
+            result ? "archived" : result.error().code + (same ? " unchanged: " : " CHANGED: ") + result.error().message;
       }
     }
     (void)!::write(pipe_fds[1], report.data(), report.size());
@@ -697,7 +706,8 @@ std::string consolidate_in_child(const fs::path& project_file, const std::functi
   ::close(pipe_fds[1]);
   std::string answer;
   char buffer[512];
-  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+    answer.append(buffer, static_cast<std::size_t>(n));
   ::close(pipe_fds[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -729,8 +739,7 @@ TEST_F(ProjectArchiverTest, AFullVolumeMidCopyLeavesTheProjectAsItWas) {
   fs::create_directories(small_volume);
   const fs::path outside = outside_;
   const std::string report = consolidate_in_child(small_volume / "Demo" / "Demo.vantle", [&]() -> std::string {
-    if (::unshare(::geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0)
-      return "skip: no mount namespace";
+    if (::unshare(::geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0) return "skip: no mount namespace";
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return "skip: mounts not private";
     if (::mount("none", small_volume.c_str(), "tmpfs", 0, "size=1m") != 0) return "skip: no tmpfs";
     Project project = Project::create("Demo");

@@ -57,8 +57,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const operation_catalogue::Registrar slow_apply(ServiceOperation::proposeGeneration, [](EngineService& service,
-                                                                              std::string_view body,
-                                                                              const CallContext& caller) {
+                                                                                        std::string_view body,
+                                                                                        const CallContext& caller) {
   auto answer = operation_catalogue::find(ServiceOperation::apply)->operator()(service, body, caller);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   return answer;

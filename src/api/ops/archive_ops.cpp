@@ -15,9 +15,10 @@ Result<ArchiveResult, ServiceError> archive(EngineService& service, const Archiv
                                             const CallContext& caller, const ArchiveOpOptions& op) {
   const project_folder::ProjectFolder& folder = service.session()->folder();
   if (folder.is_twin()) {
-    return unexpected(ServiceError::create(
-        ServiceErrorCode::invalid, "A Scrivala project's twin isn't archived on its own: it moves with its .scrivala "
-                                   "package, which the app copies and archives."));
+    return unexpected(
+        ServiceError::create(ServiceErrorCode::invalid,
+                             "A Scrivala project's twin isn't archived on its own: it moves with its .scrivala "
+                             "package, which the app copies and archives."));
   }
   ArchiveOptions options;
   if (request.to) options.destination = project_folder::standardized(folder.url_for_user_path(*request.to));
@@ -32,7 +33,8 @@ Result<ArchiveResult, ServiceError> archive(EngineService& service, const Archiv
 
   ArchiveControl control;
   if (op.control) op.control(control);
-  EditApplier applier = [&service, author = caller.author](const EditBatch& batch) -> Result<std::int64_t, ServiceError> {
+  EditApplier applier = [&service,
+                         author = caller.author](const EditBatch& batch) -> Result<std::int64_t, ServiceError> {
     auto applied = apply_ops::apply(service, ApplyRequest::from_batch(batch, false), author);
     if (!applied) return unexpected(std::move(applied.error()));
     return applied->revision;
@@ -46,10 +48,10 @@ namespace {
 
 const operation_catalogue::Registrar archive_operation(
     ServiceOperation::archive,
-    operation_catalogue::typed<ArchiveRequest>(
-        [](EngineService& service, const ArchiveRequest& request, const CallContext& caller) {
-          return archive(service, request, caller);
-        }));
+    operation_catalogue::typed<ArchiveRequest>([](EngineService& service, const ArchiveRequest& request,
+                                                  const CallContext& caller) {
+      return archive(service, request, caller);
+    }));
 
 }  // namespace
 }  // namespace corvelin::archive_ops

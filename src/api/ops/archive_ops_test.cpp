@@ -38,17 +38,17 @@ class ArchiveOpsTest : public EngineFixture {
     write_file(folder_ / "media" / "own.mov", "own");
     Project project = Project::create("Demo");
     project.id = "prj_demo";
-    for (const auto& [id, path] : std::vector<std::pair<std::string, std::string>>{
-             {"med_a", (outside_ / "Clips" / "intro.mov").string()},
-             {"med_b", (outside_ / "Clips" / "outro.mov").string()},
-             {"med_c", "media/own.mov"}}) {
+    for (const auto& [id, path] :
+         std::vector<std::pair<std::string, std::string>>{{"med_a", (outside_ / "Clips" / "intro.mov").string()},
+                                                          {"med_b", (outside_ / "Clips" / "outro.mov").string()},
+                                                          {"med_c", "media/own.mov"}}) {
       MediaItem m = MediaItem::with_id(id, path, MediaKind::video, MediaRole::camera);
       m.hasVideo = true;
       m.duration = test_timeline::sec(60);
       project.media.push_back(std::move(m));
     }
-    project.videoTracks.push_back(test_timeline::video("trk_v", "Screen", RippleMode::cut,
-                                                       {test_timeline::media_clip("c1", 0, 2, "med_a")}));
+    project.videoTracks.push_back(
+        test_timeline::video("trk_v", "Screen", RippleMode::cut, {test_timeline::media_clip("c1", 0, 2, "med_a")}));
     file_ = folder_ / "Demo.vantle";
     ASSERT_TRUE(ProjectFile::save(project, 1, file_).has_value());
     reopen();
@@ -100,7 +100,8 @@ TEST_F(ArchiveOpsTest, AnEmptyRequestConsolidatesAsTheCaller) {
   EXPECT_EQ(json_at(*parsed, "dryRun"), "false");
   EXPECT_EQ(json_at(*parsed, "folder"), "\"" + folder_.string() + "\"");
   EXPECT_EQ(json_at(*parsed, "revision"), std::to_string(revision()));
-  EXPECT_EQ(media_paths(), (std::vector<std::string>{"media/Clips/intro.mov", "media/Clips/outro.mov", "media/own.mov"}));
+  EXPECT_EQ(media_paths(),
+            (std::vector<std::string>{"media/Clips/intro.mov", "media/Clips/outro.mov", "media/own.mov"}));
   const auto steps = service_->coordinator()->history(1);
   ASSERT_EQ(steps.size(), 1u);
   EXPECT_EQ(steps[0], (Step{"Bring 2 files into the project folder", "agent:bot"}));
@@ -164,7 +165,8 @@ TEST_F(ArchiveOverHttpTest, ArchiveOpenTheCopyThenConsolidateAndUndo) {
   const Json consolidated = post("archive", "{}");
   EXPECT_EQ(json_at(consolidated, "mode"), R"("consolidate")");
   EXPECT_EQ(json_at(consolidated, "collected.0.outcome"), R"("copied")");
-  EXPECT_EQ(media_paths(), (std::vector<std::string>{"media/Clips/intro.mov", "media/Clips/outro.mov", "media/own.mov"}));
+  EXPECT_EQ(media_paths(),
+            (std::vector<std::string>{"media/Clips/intro.mov", "media/Clips/outro.mov", "media/own.mov"}));
   EXPECT_EQ(sha256_hex(read_file(folder_ / "media" / "Clips" / "intro.mov")), sha256_hex(read_file(sources[0])));
 
   post("undo", "{}");
