@@ -1,7 +1,6 @@
 #include "api/archive/archive_walk.h"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -146,28 +145,13 @@ TEST_F(ArchiveWalkTest, AnUnreadableFolderBecomesAWarning) {
     return;
   }
   // The superuser lists every folder: walk as nobody in a child process.
-  int pipe_fds[2];
-  ASSERT_EQ(::pipe(pipe_fds), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipe_fds[0]);
-    std::string report;
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
-      report = "no other user";
-    } else {
-      archive_walk::walk_folder(false, plan_);
-      for (const std::string& warning : plan_.warnings) report += warning + "\n";
-    }
-    (void)!::write(pipe_fds[1], report.data(), report.size());
-    ::_exit(0);
-  }
-  ::close(pipe_fds[1]);
-  std::string report;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
-    report.append(buffer, static_cast<std::size_t>(n));
-  ::close(pipe_fds[0]);
-  ::waitpid(child, nullptr, 0);
+  const std::string report = archive_testing::in_child([&] {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) return std::string("no other user");
+    archive_walk::walk_folder(false, plan_);
+    std::string warnings;
+    for (const std::string& warning : plan_.warnings) warnings += warning + "\n";
+    return warnings;
+  });
   EXPECT_EQ(report, "Couldn't read locked, so it isn't in the archive: Permission denied\n");
 }
 

@@ -669,49 +669,27 @@ TEST_F(ProjectArchiverTest, NoRoomOnTheVolumeRefusesTheRunBeforeAnyCopy) {
 // Runs a consolidating archive of a project in a fresh session in a child process, after `prepare`; answers
 // what the child wrote back ("ok", "skip: ...", or the refusal and whether the folder was left as it was).
 std::string consolidate_in_child(const fs::path& project_file, const std::function<std::string()>& prepare) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipe_fds[0]);
-    std::string report = prepare();
-    if (report.empty()) {
-      const auto before = visible_tree(project_file.parent_path());
-      const std::string file_before = read_file(project_file);
-      auto session = ProjectSession::open_with(project_file, SessionOwner::cli, seams::media_jobs());
-      if (!session) {
-        report = "no session: " + session.error().message;
-      } else {
-        ArchiveOptions options;
-        options.fonts = std::make_shared<NoFonts>();
-        ArchiverSeams seams;
-        seams.available = [](const fs::path&) { return std::optional<std::uint64_t>(); };
-        ProjectArchiver archiver(
-            options, *session, ArchiveControl(),
-            [](const EditBatch&) {
-              return Result<std::int64_t, ServiceError>(
-                  unexpected(ServiceError::create(ServiceErrorCode::invalid, "no")));
-            },
-            {}, seams);
-        auto result = archiver.run();
-        (void)(*session)->close();
-        const bool same = visible_tree(project_file.parent_path()) == before && read_file(project_file) == file_before;
-        report =
-            result ? "archived" : result.error().code + (same ? " unchanged: " : " CHANGED: ") + result.error().message;
-      }
-    }
-    (void)!::write(pipe_fds[1], report.data(), report.size());
-    ::_exit(0);
-  }
-  ::close(pipe_fds[1]);
-  std::string answer;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
-    answer.append(buffer, static_cast<std::size_t>(n));
-  ::close(pipe_fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return answer;
+  return archive_testing::in_child([&]() -> std::string {
+    if (std::string refused = prepare(); !refused.empty()) return refused;
+    const auto before = visible_tree(project_file.parent_path());
+    const std::string file_before = read_file(project_file);
+    auto session = ProjectSession::open_with(project_file, SessionOwner::cli, seams::media_jobs());
+    if (!session) return "no session: " + session.error().message;
+    ArchiveOptions options;
+    options.fonts = std::make_shared<NoFonts>();
+    ArchiverSeams seams;
+    seams.available = [](const fs::path&) { return std::optional<std::uint64_t>(); };
+    ProjectArchiver archiver(
+        options, *session, ArchiveControl(),
+        [](const EditBatch&) {
+          return Result<std::int64_t, ServiceError>(unexpected(ServiceError::create(ServiceErrorCode::invalid, "no")));
+        },
+        {}, seams);
+    auto result = archiver.run();
+    (void)(*session)->close();
+    const bool same = visible_tree(project_file.parent_path()) == before && read_file(project_file) == file_before;
+    return result ? "archived" : result.error().code + (same ? " unchanged: " : " CHANGED: ") + result.error().message;
+  });
 }
 
 TEST_F(ProjectArchiverTest, AFileSizeLimitMidCopyLeavesTheProjectAsItWas) {
