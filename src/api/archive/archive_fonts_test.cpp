@@ -63,8 +63,8 @@ class ArchiveFontsTest : public testing::Test {
 };
 
 TEST_F(ArchiveFontsTest, SystemNamesInAnyCase) {
-  for (const char* name : {"SF Pro Display", "sf pro", "SYSTEM-UI", "-Apple-System", "", "San Francisco", "Sans-Serif",
-                           "monospace"})
+  for (const char* name :
+       {"SF Pro Display", "sf pro", "SYSTEM-UI", "-Apple-System", "", "San Francisco", "Sans-Serif", "monospace"})
     EXPECT_TRUE(archive_fonts::is_system_name(name)) << name;
   for (const char* name : {"SF Pro Rounded", "Anton", "Tilt Warp"}) EXPECT_FALSE(archive_fonts::is_system_name(name));
 }
@@ -82,7 +82,8 @@ TEST_F(ArchiveFontsTest, FamiliesOfTextClipsByPresetAndStyle) {
   };
   Project project = Project::standard("Fonts");
   project.videoTracks[4].clips = {text_clip("t1", "CAPTION", std::nullopt, 0), text_clip("t2", "nope", std::nullopt, 1),
-                                  text_clip("t3", std::nullopt, "Anton", 2), text_clip("t4", "caption", std::nullopt, 3)};
+                                  text_clip("t3", std::nullopt, "Anton", 2),
+                                  text_clip("t4", "caption", std::nullopt, 3)};
   project.videoTracks[0].clips = {text_clip("t0", std::nullopt, "Anton", 0)};
   const auto families = archive_fonts::families(project);
   EXPECT_EQ(families, (std::map<std::string, std::vector<std::string>>{
@@ -93,8 +94,8 @@ TEST_F(ArchiveFontsTest, FamiliesOfTextClipsByPresetAndStyle) {
 TEST_F(ArchiveFontsTest, FolderSearchesMatchFamilyOrPostScriptName) {
   font("lib/Brand-Bold.OTF", "Brand-Bold|Brand");
   font("lib/a/brand.ttf", "Brand-Regular|Brand");
-  font("lib/broken.ttf", "");                  // named like a font, unreadable as one
-  font("lib/notes.txt", "Brand-Bold|Brand");   // not a font file by its name
+  font("lib/broken.ttf", "");                 // named like a font, unreadable as one
+  font("lib/notes.txt", "Brand-Bold|Brand");  // not a font file by its name
   font("lib/.hidden/brand.ttf", "Brand-Regular|Brand");
   font("lib/Tool.app/brand.ttf", "Brand-Regular|Brand");
   font("lib/Kit.PKG/brand.ttf", "Brand-Regular|Brand");
@@ -120,7 +121,7 @@ TEST_F(ArchiveFontsTest, LocatesInstalledThenLibraryThenAssets) {
   InstalledFonts fonts(dir_ / "assets", dir_ / "Library", backend, {dir_ / "builtin"});
   using L = FontLookup;
   EXPECT_EQ(fonts.locate("SF Pro Display"), L{L::System{}});
-  EXPECT_EQ(backend->lookups, 0);  // a system name never reaches the backend
+  EXPECT_EQ(backend->lookups, 0);                    // a system name never reaches the backend
   EXPECT_EQ(fonts.locate("Anton"), L{L::System{}});  // one of its files is the program's own
   EXPECT_EQ(fonts.locate("Inter"), L{L::Files{{(dir_ / "usr/share/fonts/Inter.ttf").string()}}});
   EXPECT_EQ(fonts.locate("brand"), L{L::Files{{(dir_ / "Library/Fonts/Brand.otf").string()}}});

@@ -44,10 +44,8 @@ TEST(ByteText, HomeWrittenAsTilde) {
     std::string text;
   };
   const std::vector<Case> cases = {
-      {"/Users/h1", "/Users/h1/Movies/a.mov", "~/Movies/a.mov"},
-      {"/Users/h1", "/Users/h1", "/Users/h1"},
-      {"/Users/h1", "/Users/h12/a.mov", "/Users/h12/a.mov"},
-      {"", "/a.mov", "/a.mov"},
+      {"/Users/h1", "/Users/h1/Movies/a.mov", "~/Movies/a.mov"}, {"/Users/h1", "/Users/h1", "/Users/h1"},
+      {"/Users/h1", "/Users/h12/a.mov", "/Users/h12/a.mov"},     {"", "/a.mov", "/a.mov"},
       {std::nullopt, "/Users/h1/a.mov", "/Users/h1/a.mov"},
   };
   for (const Case& c : cases) {
@@ -81,8 +79,8 @@ TEST(ArchiveWire, RequestDefaultsAndResultKeys) {
   // A dry run: no manifest, no revision, the optional keys of the records left out.
   ArchiveResult dry;
   dry.dryRun = true;
-  dry.collected.push_back({"media/a.mov", ArchivedKind::media, "/in/a.mov", 3, std::nullopt,
-                           ArchivedFileOutcome::planned, {"clip c1"}});
+  dry.collected.push_back(
+      {"media/a.mov", ArchivedKind::media, "/in/a.mov", 3, std::nullopt, ArchivedFileOutcome::planned, {"clip c1"}});
   dry.otherProjects.push_back({"Other.vantle", 0, std::nullopt});
   const std::string text = to_compact(JsonCodec<ArchiveResult>::write(dry));
   EXPECT_EQ(text.find("manifest"), std::string::npos);

@@ -34,7 +34,7 @@ struct AddAudioTrack {
 // The same, under an operation no module of the library takes, answering a moment after its edit: the
 // edit's event reaches the stream while the call still runs.
 struct AddAudioTrackSlowly : AddAudioTrack {
-  static constexpr ServiceOperation operation = ServiceOperation::archive;
+  static constexpr ServiceOperation operation = ServiceOperation::proposeGeneration;
 };
 
 template <>
@@ -56,9 +56,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const operation_catalogue::Registrar slow_apply(ServiceOperation::archive, [](EngineService& service,
-                                                                              std::string_view body,
-                                                                              const CallContext& caller) {
+const operation_catalogue::Registrar slow_apply(ServiceOperation::proposeGeneration, [](EngineService& service,
+                                                                                        std::string_view body,
+                                                                                        const CallContext& caller) {
   auto answer = operation_catalogue::find(ServiceOperation::apply)->operator()(service, body, caller);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   return answer;
