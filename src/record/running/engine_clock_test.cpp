@@ -201,7 +201,8 @@ struct ClockStudio {
   }
   // Steps the clock until an event satisfies `done` (looking only at events not seen before), for at most `most`
   // of take time (generous: the engine may lag behind a busy machine's steps); also gives up after 20 s of real
-  // time.
+  // time. When the take time is used up, the engine still gets a few seconds of real time, the clock standing
+  // still, to catch up with what it was fed.
   template <class Done>
   std::optional<std::size_t> step_until(Done done, Time most) {
     const Time until = clock->now() + most;
@@ -212,7 +213,7 @@ struct ClockStudio {
       for (; looked < events.size(); ++looked)
         if (done(events[looked])) return looked;
     }
-    return std::nullopt;
+    return wait_until(done, 3s);
   }
   // Waits in real time, the take clock standing still, until an event satisfies `done`.
   template <class Done>
