@@ -10,6 +10,7 @@
 #include "core/model/project.h"
 #include "media/analysis/engine_settings.h"
 #include "media/analysis/media_analysis.h"
+#include "media/io/probe/camera_takes.h"
 #include "media/io/probe/live_photos.h"
 #include "media/io/probe/take_pairing.h"
 
