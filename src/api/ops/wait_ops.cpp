@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "api/errors/copy_error.h"
+#include "api/errors/decoding_error_text.h"
 #include "api/ops/render_jobs.h"
 #include "api/ops/resolve_media.h"
 #include "api/seams/analysis_source.h"
@@ -41,7 +42,14 @@ Result<WaitRequest, DecodeError> JsonCodec<WaitRequest>::read(const Json& j) {
   const Obj o = TRY(Obj::of(j));
   WaitRequest request;
   request.media = TRY(o.opt<std::vector<std::string>>("media"));
-  request.what = TRY(o.opt<WaitTarget>("what"));
+  // The reader's own sentence reaches the caller as it is, without the usual rewording of word lists.
+  if (auto what = o.opt<WaitTarget>("what")) {
+    request.what = *what;
+  } else if (const Json* raw = o.raw("what"); raw && raw->as_string()) {
+    return unexpected(decoding_error_text::passthrough(ServiceError::create(ServiceErrorCode::badRequest, what.error().message)));
+  } else {
+    return unexpected(std::move(what.error()));
+  }
   request.timeout = TRY(o.opt<double>("timeout"));
   return request;
 }

@@ -8,9 +8,7 @@
 #include <fmt/ranges.h>
 
 #include "core/json/json_value.h"
-#include "core/json/number_text.h"
 #include "core/model/project.h"
-#include "core/params/debug_text.h"
 #include "core/editing/edit_operations.h"
 #include "media/analysis/analysis_needs.h"
 
@@ -280,32 +278,6 @@ std::string plays(const std::optional<VoiceChain>& track_chain, const Clip& clip
   if (!track_chain)
     return clip.audio && clip.audio->voiceIsolation > 0 ? "before (Apple's clean-up, kept until changed)" : "none";
   return "track";
-}
-
-std::string describe(const std::optional<VoiceChain>& chain) {
-  if (!chain) return "none";
-  const VoiceChain normal = chain->normalized();
-  if (normal.steps.empty()) return "empty (plays as recorded)";
-  std::vector<std::string> parts;
-  for (const VoiceStep& step : normal.steps) {
-    std::string text = step.type == VoiceStepKind::eq
-                           ? fmt::format("eq {} {}", step.text("preset"), step.describe_strength())
-                           : fmt::format("{} {}", word_of(step.type), step.describe_strength());
-    if (step.type == VoiceStepKind::loudness)
-      if (auto target = step.params.find("target"); target != step.params.end() && target->second.as_number())
-        text += fmt::format(" to {} LUFS", shortest_double_text(*target->second.as_number()));
-    std::vector<std::string> others;
-    for (const auto& [name, value] : step.params) {
-      if (name == "preset" && (step.type == VoiceStepKind::auphonic || step.type == VoiceStepKind::eq)) continue;
-      if (name == "target" && step.type == VoiceStepKind::loudness) continue;
-      others.push_back(fmt::format("{} {}", name,
-                                   value.as_number() ? shortest_double_text(*value.as_number()) : debug_text(value)));
-    }
-    if (!others.empty()) text += fmt::format(" ({})", fmt::join(others, ", "));
-    if (!step.enabled) text += " (off)";
-    parts.push_back(std::move(text));
-  }
-  return fmt::format("{}", fmt::join(parts, ", "));
 }
 
 bool sends_to_auphonic(const std::optional<VoiceChain>& before, const std::optional<VoiceChain>& after) {

@@ -1,8 +1,8 @@
 #pragma once
 // Voice chain changes planned on a project value: the tracks or clips concerned, what each plays now and will
 // hold afterwards, the edit commands that make the change, notes for the person or agent and an undo label.
-// Beside planning: a chain patched with named step changes, a change named for the undo history, and a chain
-// described in one line of words. Nothing here changes a project.
+// Beside planning: a chain patched with named step changes and a change named for the undo history. Nothing here
+// changes a project.
 
 #include <map>
 #include <optional>
@@ -14,6 +14,7 @@
 #include "core/commands/edit_command.h"
 #include "core/params/param_value.h"
 #include "core/params/voice_chain.h"
+#include "core/params/voice_chain_words.h"  // describe, which the plans' readers show chains with
 #include "core/params/voice_strength.h"
 #include "core/result.h"
 
@@ -82,7 +83,6 @@ Result<std::optional<VoiceChain>, ServiceError> patched(const std::optional<Voic
 std::string label(const std::vector<ChangePair>& changes, bool clear);
 // "own", "track", "none" or "before (Apple's clean-up, kept until changed)".
 std::string plays(const std::optional<VoiceChain>& track_chain, const Clip& clip);
-std::string describe(const std::optional<VoiceChain>& chain);
 // Whether the change newly sends voice to the outside clean-up, or sends it under another preset.
 bool sends_to_auphonic(const std::optional<VoiceChain>& before, const std::optional<VoiceChain>& after);
 
