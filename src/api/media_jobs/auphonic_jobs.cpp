@@ -5,8 +5,6 @@
 #include <set>
 #include <thread>
 
-
-
 #include <fmt/format.h>
 
 #include "assets/auphonic/auphonic_client.h"
@@ -156,21 +154,22 @@ void ensure(const std::shared_ptr<MediaAnalysis>& analysis, const Project& proje
     AuphonicRun run{folder_of(folder), std::move(*made), folder.url(*item), item->id, item->path, {}, {}, {},
                     target.preset};
     std::weak_ptr<JobScheduler> scheduler = analysis->scheduler();
-    analysis->scheduler()->submit(
-        job_id(target), item->id, AnalysisKind::isolatedVoice, Qos::utility,
-        [run = std::move(run)](JobContext& context) mutable -> Result<void, MediaError> {
-          run.report = [&context](const AuphonicJob& job) {
-            context.progress_message(phase_fraction(job.phase), "Auphonic: " + auphonic::describe(job));
-          };
-          run.sleep = [](double seconds) {
-            if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-          };
-          run.cancelled = [&context] { return !context.check_cancellation(); };
-          auto done = run_job(run);
-          if (done) return {};
-          if (!context.check_cancellation()) return unexpected(cancellation_error());
-          return unexpected(MediaError::failed(done.error().message()));
-        });
+    analysis->scheduler()->submit(job_id(target), item->id, AnalysisKind::isolatedVoice, Qos::utility,
+                                  [run = std::move(run)](JobContext& context) mutable -> Result<void, MediaError> {
+                                    run.report = [&context](const AuphonicJob& job) {
+                                      context.progress_message(phase_fraction(job.phase),
+                                                               "Auphonic: " + auphonic::describe(job));
+                                    };
+                                    run.sleep = [](double seconds) {
+                                      if (seconds > 0)
+                                        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+                                    };
+                                    run.cancelled = [&context] { return !context.check_cancellation(); };
+                                    auto done = run_job(run);
+                                    if (done) return {};
+                                    if (!context.check_cancellation()) return unexpected(cancellation_error());
+                                    return unexpected(MediaError::failed(done.error().message()));
+                                  });
   }
 }
 

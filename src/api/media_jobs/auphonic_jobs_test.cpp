@@ -67,10 +67,12 @@ class AuphonicJobsTest : public testing::Test {
     folder_ = project_folder::ProjectFolder::from_project_file(dir_ / "p.vantle");
     // The Mic track sends med_v with the studio voice; a clip of its own asks for the aligned preset; the muted
     // track's clip still counts; a file without sound does not.
-    Track mic = audio("a1", "Mic", RippleMode::cut,
-                      {media_clip("m1", 0, 4, "med_v"), own_chain(media_clip("m2", 4, 4, "med_v"), auphonic_chain("aligned"))});
+    Track mic =
+        audio("a1", "Mic", RippleMode::cut,
+              {media_clip("m1", 0, 4, "med_v"), own_chain(media_clip("m2", 4, 4, "med_v"), auphonic_chain("aligned"))});
     mic.voiceChain = auphonic_chain("studioVoice");
-    Track muted = audio("a2", "Old", RippleMode::follow, {media_clip("m3", 0, 4, "med_w"), media_clip("m4", 4, 4, "med_q")});
+    Track muted =
+        audio("a2", "Old", RippleMode::follow, {media_clip("m3", 0, 4, "med_w"), media_clip("m4", 4, 4, "med_q")});
     muted.muted = true;
     muted.voiceChain = auphonic_chain("without-studio-voice");
     project_ = timeline({mic, muted});
@@ -181,8 +183,8 @@ TEST_F(AuphonicJobsTest, EnsureStartsOnlyWhatMayRunUnderItsJobID) {
   EXPECT_TRUE(started().empty());  // no key
 
   // med_w's file is not there, but its job may still start; the aligned med_v job has ended already.
-  AuphonicJob done = AuphonicJob::create("med_v", "voice.wav", AuphonicPreset::Aligned,
-                                         auphonic::source_stamp(dir_ / "voice.wav"));
+  AuphonicJob done =
+      AuphonicJob::create("med_v", "voice.wav", AuphonicPreset::Aligned, auphonic::source_stamp(dir_ / "voice.wav"));
   done.phase = AuphonicPhase::Done;
   ASSERT_TRUE(jobs_folder().save(done));
   set_key_store(std::make_shared<Keys>("key"));

@@ -109,8 +109,8 @@ void AvMediaJobs::finish_scan(media_scanner::ScanReport& report, const std::vect
     if (!file.previous) new_ids.insert(file.item.id);
     from_camera.emplace(file.item.id, file.from_camera);
   }
-  report.live_photos = static_cast<std::int64_t>(av::live_photos::pair(
-      media, folder, [&](const MediaItem& movie) { return new_ids.contains(movie.id); }));
+  report.live_photos = static_cast<std::int64_t>(
+      av::live_photos::pair(media, folder, [&](const MediaItem& movie) { return new_ids.contains(movie.id); }));
   av::live_photos::forget_missing_motion_clips(media, folder);
 
   CameraTakeNotes notes = find_camera_takes(media, new_ids, folder);

@@ -68,7 +68,8 @@ TEST_F(AvMediaJobsTest, UnboundJobsDoNothingAndBindingReachesTheAnalysis) {
   bound->remove_observer(token);
   EXPECT_EQ(bound->jobs(), analysis->jobs());
   for (AnalysisKind kind : {AnalysisKind::transcript, AnalysisKind::matte, AnalysisKind::proxy})
-    EXPECT_FALSE(bound->scheduled_state(kind, MediaItem::with_id("med_x", "x.wav", MediaKind::audio, MediaRole::other)));
+    EXPECT_FALSE(
+        bound->scheduled_state(kind, MediaItem::with_id("med_x", "x.wav", MediaKind::audio, MediaRole::other)));
 
   // The process's seam is such an unbound one, which every session binds to its own analysis.
   EXPECT_TRUE(dynamic_cast<AvMediaJobs*>(seams::media_jobs().get()));
@@ -93,10 +94,8 @@ TEST_F(AvMediaJobsTest, NewCameraVideosStartWithTheDefaultPictureDelay) {
   corrected.pictureDelayCorrected = sec(0.05);
   MediaItem sound = MediaItem::with_id("med_sound", "sound.wav", MediaKind::audio, MediaRole::camera);
   sound.hasAudio = true;
-  const std::vector<ProbedFile> files = {probed(camera("med_webcam"), true),
-                                         probed(camera("med_timecode"), true, true),
-                                         probed(camera("med_existing"), false),
-                                         probed(sound, true),
+  const std::vector<ProbedFile> files = {probed(camera("med_webcam"), true), probed(camera("med_timecode"), true, true),
+                                         probed(camera("med_existing"), false), probed(sound, true),
                                          probed(corrected, true)};
   const auto delays_with = [&](std::optional<double> setting) {
     std::error_code ignored;
@@ -137,13 +136,13 @@ TEST_F(AvMediaJobsTest, ScanSetsFoundFilesAgainstTheProjectsItems) {
   renamed.transcribe = true;  // something the person set
   MediaItem photo = MediaItem::with_id("med_p", "photo.jpg", MediaKind::image, MediaRole::image);
   photo.livePhotoVideo = "photo.mov";
-  project.media = {MediaItem::with_id("med_k", "kept.wav", MediaKind::audio, MediaRole::music),
-                   MediaItem::with_id("med_b", "broken.wav", MediaKind::audio, MediaRole::music),
-                   MediaItem::with_id("med_o", (dir_ / "elsewhere" / "outside.wav").string(), MediaKind::audio,
-                                      MediaRole::music),
-                   MediaItem::with_id("med_g", "gone.wav", MediaKind::audio, MediaRole::music),
-                   renamed,
-                   photo};
+  project.media = {
+      MediaItem::with_id("med_k", "kept.wav", MediaKind::audio, MediaRole::music),
+      MediaItem::with_id("med_b", "broken.wav", MediaKind::audio, MediaRole::music),
+      MediaItem::with_id("med_o", (dir_ / "elsewhere" / "outside.wav").string(), MediaKind::audio, MediaRole::music),
+      MediaItem::with_id("med_g", "gone.wav", MediaKind::audio, MediaRole::music),
+      renamed,
+      photo};
 
   AvMediaJobs jobs;
   const media_scanner::ScanReport report = *jobs.scan_report(folder_, project);
@@ -166,7 +165,7 @@ TEST_F(AvMediaJobsTest, ScanSetsFoundFilesAgainstTheProjectsItems) {
   EXPECT_EQ(report.skipped[0].path, "broken.wav");
   EXPECT_FALSE(report.skipped[0].reason.empty());
   EXPECT_TRUE(by_path.contains((dir_ / "elsewhere" / "outside.wav").string()));  // outside, but still there
-  EXPECT_FALSE(by_path.contains("photo.mov"));  // a Live Photo's motion clip
+  EXPECT_FALSE(by_path.contains("photo.mov"));                                   // a Live Photo's motion clip
   std::vector<std::string> missing;
   for (const MediaItem& item : report.missing) missing.push_back(item.id);
   EXPECT_EQ(missing, (std::vector<std::string>{"med_g", "med_p"}));

@@ -173,8 +173,9 @@ Result<SyncResult, ServiceError> sync(EngineService& service, const SyncRequest&
       EngineSettings settings;
       settings.camera_picture_delay = t;
       if (auto saved = settings.save(EngineSettings::url()); !saved)
-        return unexpected(ServiceError::create(ServiceErrorCode::unavailable,
-                                               fmt::format("Couldn't save the engine's settings: {}", saved.error().message)));
+        return unexpected(
+            ServiceError::create(ServiceErrorCode::unavailable,
+                                 fmt::format("Couldn't save the engine's settings: {}", saved.error().message)));
       default_seconds = t;
     }
   } else if (request.media || request.makeDefault == true) {
@@ -262,15 +263,15 @@ Result<SyncResult, ServiceError> sync_by_sound(EngineService& service, const Syn
   offsets[reference.id] = x;
   for (const MediaItem& item : p0.media)
     if (item.takeID == take && !offsets.contains(item.id)) offsets[item.id] = item.takeOffset.value_or(Time{});
-  for (std::size_t i = 0; i < files.size(); ++i)
-    offsets[files[i].id] = x - seconds_time(matches[i].offset);
+  for (std::size_t i = 0; i < files.size(); ++i) offsets[files[i].id] = x - seconds_time(matches[i].offset);
   Time smallest = offsets.begin()->second;
   for (const auto& [id, offset] : offsets) smallest = std::min(smallest, offset);
   const Time shift = smallest < Time{} ? Time{} - smallest : Time{};
 
   std::set<std::string> becomes_member;
   for (const MediaItem& file : files)
-    if (!file.hasVideo && (file.role == MediaRole::music || file.role == MediaRole::sfx)) becomes_member.insert(file.id);
+    if (!file.hasVideo && (file.role == MediaRole::music || file.role == MediaRole::sfx))
+      becomes_member.insert(file.id);
 
   ApplyRequest batch;
   for (const MediaItem& item : p0.media) {
@@ -299,7 +300,8 @@ Result<SyncResult, ServiceError> sync_by_sound(EngineService& service, const Syn
     const MediaItem& file = files[i];
     if (matches[i].drift && std::abs(*matches[i].drift) > h)
       notes[file.id].push_back(
-          "It drifts more than half a frame over the overlap, so it's in step at the middle and slips towards the ends.");
+          "It drifts more than half a frame over the overlap, so it's in step at the middle and slips towards the "
+          "ends.");
     if (!place) continue;
     if (!on_timeline.contains(file.id)) {
       batch.commands.emplace_back(PlaceSyncedArgs{file.id, std::nullopt});

@@ -130,7 +130,8 @@ TEST_F(SyncTest, RefusalsNameTheProblemAndChangeNothing) {
       {R"({"files":["med_mic","cam.mov"],"to":"med_cam"})", "badRequest: cam.mov can't be lined up with itself."},
       {R"({"files":["med_mic","med_img"]})", "badRequest: still.png has no sound to line up by."},
       {R"({"files":["med_gone"]})", "notFound: gone.wav is missing. nimbrello relink finds moved files."},
-      {R"({"files":["med_noise"]})", "invalid: Couldn't read the sound of noise.wav: Can't read the audio of noise.wav"},
+      {R"({"files":["med_noise"]})",
+       "invalid: Couldn't read the sound of noise.wav: Can't read the audio of noise.wav"},
       {R"({"files":["med_mic","med_cam2"],"to":"med_cam","expectedRevision":0})", "staleRevision:"},
       {R"({"delay":1.001})",
        "badRequest: 1.001 s is more than a second. Webcams run about 0.04 to 0.15 s behind their mic; the delay is in "
@@ -176,7 +177,8 @@ TEST_F(SyncTest, BySoundMovesTheWholeTakeSoNothingStartsBeforeIt) {
     const char* id;
     double offset;
     MediaRole role;
-  } expected[] = {{"med_cam", 2.0, MediaRole::camera}, {"med_mic", 2.5, MediaRole::other}, {"med_b", 0.0, MediaRole::music}};
+  } expected[] = {
+      {"med_cam", 2.0, MediaRole::camera}, {"med_mic", 2.5, MediaRole::other}, {"med_b", 0.0, MediaRole::music}};
   for (const auto& e : expected) {
     EXPECT_EQ(item(e.id).takeID, take) << e.id;
     EXPECT_EQ(item(e.id).takeOffset, sec(e.offset)) << e.id;
@@ -213,9 +215,10 @@ TEST_F(SyncTest, DriftOverHalfAFrameAndFilesAlreadyPlacedGetNotes) {
   reopen_scripted(placed);
   const SyncResult result = sync(R"({"files":["med_mic","med_fx"],"place":false})");
   EXPECT_TRUE((*result.matches)[0].notes.empty());  // exactly half a frame
-  EXPECT_EQ((*result.matches)[1].notes,
-            (std::vector<std::string>{"It drifts more than half a frame over the overlap, so it's in step at the middle "
-                                      "and slips towards the ends."}));
+  EXPECT_EQ(
+      (*result.matches)[1].notes,
+      (std::vector<std::string>{"It drifts more than half a frame over the overlap, so it's in step at the middle "
+                                "and slips towards the ends."}));
 
   const SyncResult placing = sync(R"({"files":["med_mic"]})");
   EXPECT_FALSE(placing.applied);  // in the take already and on the timeline: nothing to do

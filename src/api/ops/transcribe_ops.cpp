@@ -14,8 +14,8 @@
 #include "core/json/containers.h"
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
-#include "core/model/project.h"
 #include "core/json/utf8.h"
+#include "core/model/project.h"
 #include "core/text/path_parts.h"
 
 namespace corvelin {
@@ -62,8 +62,8 @@ Result<TranscribeResult, ServiceError> transcribe(EngineService& service, const 
   const std::vector<MediaItem> resolved = TRY(resolve_media(service, request.media, *copy));
   for (const MediaItem& item : resolved)
     if (!item.hasAudio)
-      return unexpected(
-          refusal(ServiceErrorCode::invalid, fmt::format("{} has no sound, so there's nothing to transcribe.", item.path)));
+      return unexpected(refusal(ServiceErrorCode::invalid,
+                                fmt::format("{} has no sound, so there's nothing to transcribe.", item.path)));
 
   seams::AnalysisSource& analysis = *service.analysis();
   std::set<std::string> transcribed_anyway;

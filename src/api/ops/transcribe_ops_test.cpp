@@ -73,8 +73,8 @@ TEST_F(TranscribeTest, MarksOnlyWhatTheEngineWouldNotTranscribeAnyway) {
     std::optional<std::string> label;
     std::optional<std::string> expected;  // none: no edit
   } cases[] = {
-      {{"med_a"}, std::nullopt, std::nullopt},           // a camera take the engine transcribes anyway
-      {{"med_c"}, std::nullopt, std::nullopt},           // already asked for
+      {{"med_a"}, std::nullopt, std::nullopt},  // a camera take the engine transcribes anyway
+      {{"med_c"}, std::nullopt, std::nullopt},  // already asked for
       {{"voice.wav"}, std::nullopt, "Transcribe voice.wav"},
       {{"med_a", "med_b"}, "Words please", "Words please"},
   };

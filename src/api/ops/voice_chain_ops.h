@@ -105,8 +105,9 @@ namespace voice_chain_ops {
 Result<VoiceChainResult, ServiceError> voice_chain(EngineService& service, const VoiceChainRequest& request,
                                                    const CallContext& caller);
 // The media files whose clips will run a step of the kind under the targets' chains, each once, in order.
-std::vector<std::string> chained_media(const Project& project, const std::vector<voice_chain::VoiceChainTarget>& targets,
-                                       bool changing, VoiceStepKind kind);
+std::vector<std::string> chained_media(const Project& project,
+                                       const std::vector<voice_chain::VoiceChainTarget>& targets, bool changing,
+                                       VoiceStepKind kind);
 // The sentence of the consent refusal and note.
 std::string consent_message();
 

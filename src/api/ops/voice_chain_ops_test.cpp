@@ -27,9 +27,9 @@ class VoiceChainOpsTest : public EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
-    Project p = timeline({audio("a1", "Mic", RippleMode::cut,
-                                {media_clip("m1", 0, 4, "med_v"), media_clip("m2", 4, 4, "med_w"),
-                                 media_clip("m3", 8, 4, "med_v")})});
+    Project p = timeline(
+        {audio("a1", "Mic", RippleMode::cut,
+               {media_clip("m1", 0, 4, "med_v"), media_clip("m2", 4, 4, "med_w"), media_clip("m3", 8, 4, "med_v")})});
     const auto voice = [](std::string id, std::string path, double seconds) {
       MediaItem item = MediaItem::with_id(std::move(id), std::move(path), MediaKind::audio, MediaRole::other);
       item.hasAudio = true;
@@ -81,8 +81,8 @@ TEST_F(VoiceChainOpsTest, ADryRunShowsTheChangeAndTheVoiceFilesItNeeds) {
   EXPECT_EQ(at(dry, "files.1.auto"), R"x("gentle (full strength keeps -3.2 dB of the voice)")x");
   EXPECT_EQ(at(dry, "files.2"), "<none>");
 
-  const std::string applied =
-      reply(ServiceOperation::voiceChain, R"({"track":"Mic","steps":{"denoise":true},"apply":true,"author":"agent:me"})");
+  const std::string applied = reply(ServiceOperation::voiceChain,
+                                    R"({"track":"Mic","steps":{"denoise":true},"apply":true,"author":"agent:me"})");
   EXPECT_EQ(at(applied, "applied.label"), R"("Turn On Denoise")");
   EXPECT_EQ(at(applied, "applied.author"), R"("agent:me")");
   EXPECT_EQ(revision(), before + 1);

@@ -46,7 +46,8 @@ Result<WaitRequest, DecodeError> JsonCodec<WaitRequest>::read(const Json& j) {
   if (auto what = o.opt<WaitTarget>("what")) {
     request.what = *what;
   } else if (const Json* raw = o.raw("what"); raw && raw->as_string()) {
-    return unexpected(decoding_error_text::passthrough(ServiceError::create(ServiceErrorCode::badRequest, what.error().message)));
+    return unexpected(
+        decoding_error_text::passthrough(ServiceError::create(ServiceErrorCode::badRequest, what.error().message)));
   } else {
     return unexpected(std::move(what.error()));
   }
@@ -139,9 +140,10 @@ class JobsLoop {
       for (const MediaItem& item : snapshot.project->media) paths.emplace(item.id, item.path);
     }
     std::vector<JobStatus> jobs = service_.analysis()->jobs();
-    if (!filter_.empty())
-      std::erase_if(jobs, [&](const JobStatus& job) { return !filter_.contains(job.mediaID); });
-    const auto active = [](const JobStatus& job) { return job.state == JobState::queued || job.state == JobState::running; };
+    if (!filter_.empty()) std::erase_if(jobs, [&](const JobStatus& job) { return !filter_.contains(job.mediaID); });
+    const auto active = [](const JobStatus& job) {
+      return job.state == JobState::queued || job.state == JobState::running;
+    };
     for (const JobStatus& job : jobs)
       if (active(job) && std::find(seen_.begin(), seen_.end(), job.id) == seen_.end()) seen_.push_back(job.id);
     std::map<std::string, const JobStatus*> by_id;
@@ -239,11 +241,13 @@ std::optional<AnalysisKind> kind_of(WaitTarget target) {
 std::string nothing_makes(AnalysisKind kind, const MediaItem& item) {
   switch (kind) {
     case AnalysisKind::proxy:
-      return fmt::format("{} gets no proxy: they're made for large video on the timeline, and it isn't one.", item.path);
+      return fmt::format("{} gets no proxy: they're made for large video on the timeline, and it isn't one.",
+                         item.path);
     case AnalysisKind::transcript:
       if (!item.hasAudio) return fmt::format("{} has no sound, so it has no transcript.", item.path);
       return fmt::format(
-          "Nothing makes a transcript of {}: the engine makes them for camera takes, what's on a speech track and files "
+          "Nothing makes a transcript of {}: the engine makes them for camera takes, what's on a speech track and "
+          "files "
           "someone asked for. `nimbrello transcribe {}` asks for one and waits for it.",
           item.path, item.id);
     case AnalysisKind::matte:
@@ -273,7 +277,8 @@ WaitItem wait_item(seams::AnalysisSource& analysis, const AnalysisNeedsNeed& nee
     out.progress = running->progress;
   } else if (state.is<S::Ready>()) {
     out.state = "ready";
-    if (need.kind == AnalysisKind::matte && analysis.matte_built_in(item)) out.message = "made with the Mac's own cutout";
+    if (need.kind == AnalysisKind::matte && analysis.matte_built_in(item))
+      out.message = "made with the system's own cutout";
     if (need.kind == AnalysisKind::transcript)
       if (std::optional<Transcript> transcript = analysis.transcript(item))
         out.words = static_cast<std::int64_t>(transcript->words.size());
@@ -310,7 +315,8 @@ Result<WaitResult, ServiceError> wait(EngineService& service, const WaitRequest&
       start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
 
   const std::shared_ptr<const Project> project = service.coordinator()->snapshot().project;
-  const std::vector<MediaItem> resolved = TRY(resolve_media(service, request.media.value_or(std::vector<std::string>{}), *project));
+  const std::vector<MediaItem> resolved =
+      TRY(resolve_media(service, request.media.value_or(std::vector<std::string>{}), *project));
   seams::AnalysisSource& analysis = *service.analysis();
   analysis.request_needed(*project);
 
@@ -339,7 +345,8 @@ Result<WaitResult, ServiceError> wait(EngineService& service, const WaitRequest&
   for (;;) {
     if (service.cancelled()) return unexpected(cancelled_error());
     if (gone && gone())
-      return unexpected(ServiceError::create(ServiceErrorCode::unavailable, "The caller went away, so the wait stopped."));
+      return unexpected(
+          ServiceError::create(ServiceErrorCode::unavailable, "The caller went away, so the wait stopped."));
     Lists lists = pass();
     result.finished = std::move(lists.finished);
     result.pending = std::move(lists.pending);

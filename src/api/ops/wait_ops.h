@@ -33,9 +33,12 @@ template <>
 struct EnumWords<WaitTarget> {
   static constexpr std::string_view type_name = "WaitTarget";
   static constexpr std::array words = {
-      EnumWord<WaitTarget>{WaitTarget::transcript, "transcript"}, EnumWord<WaitTarget>{WaitTarget::matte, "matte"},
-      EnumWord<WaitTarget>{WaitTarget::proxy, "proxy"},           EnumWord<WaitTarget>{WaitTarget::voice, "voice"},
-      EnumWord<WaitTarget>{WaitTarget::jobs, "jobs"},             EnumWord<WaitTarget>{WaitTarget::export_, "export"},
+      EnumWord<WaitTarget>{WaitTarget::transcript, "transcript"},
+      EnumWord<WaitTarget>{WaitTarget::matte, "matte"},
+      EnumWord<WaitTarget>{WaitTarget::proxy, "proxy"},
+      EnumWord<WaitTarget>{WaitTarget::voice, "voice"},
+      EnumWord<WaitTarget>{WaitTarget::jobs, "jobs"},
+      EnumWord<WaitTarget>{WaitTarget::export_, "export"},
   };
 };
 

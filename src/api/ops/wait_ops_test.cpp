@@ -41,8 +41,7 @@ class WaitTest : public EngineFixture {
   }
   static std::string names(const std::vector<WaitItem>& items) {
     std::string out;
-    for (const WaitItem& item : items)
-      out += (out.empty() ? "" : " ") + item.path + ":" + item.state;
+    for (const WaitItem& item : items) out += (out.empty() ? "" : " ") + item.path + ":" + item.state;
     return out;
   }
 

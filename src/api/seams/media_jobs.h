@@ -15,12 +15,12 @@
 #include "core/model/media_item.h"
 #include "core/result.h"
 #include "media/analysis/analysis_result_state.h"
-#include "media/jobs/job_scheduler.h"
-#include "media/jobs/thread_class.h"
 #include "media/analysis_model/analysis_types.h"
 #include "media/io/facts/media_error.h"
 #include "media/io/probe/media_scanner.h"
 #include "media/io/probe/scanner_probe.h"
+#include "media/jobs/job_scheduler.h"
+#include "media/jobs/thread_class.h"
 #include "media/speech/speech_energy.h"
 
 namespace corvelin {

@@ -24,9 +24,7 @@ class ScriptedAnalysis final : public seams::EmptyAnalysisSource {
   }
   bool is_ready(AnalysisKind kind, const MediaItem& item) override { return ready.contains({kind, item.id}); }
   std::vector<JobStatus> jobs() override { return job_list; }
-  void request(AnalysisKind kind, const MediaItem& item, Qos qos) override {
-    requested.emplace_back(kind, item, qos);
-  }
+  void request(AnalysisKind kind, const MediaItem& item, Qos qos) override { requested.emplace_back(kind, item, qos); }
   void request_needed(const Project&) override { ++needed_requests; }
   std::vector<AnalysisNeedsNeed> needs(const Project&) override { return need_list; }
   bool matte_model_missing() override { return model_missing; }

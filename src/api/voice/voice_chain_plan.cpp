@@ -7,9 +7,9 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "core/editing/edit_operations.h"
 #include "core/json/json_value.h"
 #include "core/model/project.h"
-#include "core/editing/edit_operations.h"
 #include "media/analysis/analysis_needs.h"
 
 namespace corvelin::voice_chain {
@@ -70,13 +70,18 @@ Result<void, ServiceError> plan_clips(const Project& project, const PlanRequest&
     const Track* track = project.track_containing_clip(id);
     if (!track) return unexpected(refusal(ServiceErrorCode::notFound, fmt::format("No clip {}.", id)));
     if (track->kind != TrackKind::audio)
-      return unexpected(bad(fmt::format("{} is on {}, not an audio track: a voice chain is a sound clip's.", id,
-                                        track->name)));
+      return unexpected(
+          bad(fmt::format("{} is on {}, not an audio track: a voice chain is a sound clip's.", id, track->name)));
     const Clip& clip = *project.clip(id);
-    VoiceChainTarget target{"clip", id, clip.name ? *clip.name : track->name, plays(track->voiceChain, clip),
-                            has_own_chain(clip) ? clip.audio->voiceChain : std::nullopt, std::nullopt};
+    VoiceChainTarget target{"clip",
+                            id,
+                            clip.name ? *clip.name : track->name,
+                            plays(track->voiceChain, clip),
+                            has_own_chain(clip) ? clip.audio->voiceChain : std::nullopt,
+                            std::nullopt};
     if (changing) {
-      if (track->locked) return unexpected(refusal(ServiceErrorCode::locked, fmt::format("{} is locked.", track->name)));
+      if (track->locked)
+        return unexpected(refusal(ServiceErrorCode::locked, fmt::format("{} is locked.", track->name)));
       const std::optional<VoiceChain> base = target.chain ? target.chain : track->voiceChain;
       std::optional<VoiceChain> next = TRY(patched(base, changes, !keep));
       if (target.chain != next) {
@@ -103,8 +108,10 @@ Result<void, ServiceError> plan_tracks(const Project& project, const PlanRequest
       // The resolver's own sentence, without the "Invalid edit" heading of edit refusals.
       const std::string message = std::visit(
           [](const auto& failure) -> std::string {
-            if constexpr (requires { failure.message; }) return failure.message;
-            else return {};
+            if constexpr (requires { failure.message; })
+              return failure.message;
+            else
+              return {};
           },
           id.error().value);
       return unexpected(bad(message.empty() ? id.error().to_string() : message));
@@ -124,19 +131,23 @@ Result<void, ServiceError> plan_tracks(const Project& project, const PlanRequest
     std::size_t apple = 0;
     for (const Clip& clip : track->clips) {
       if (!clip.audio) continue;
-      if (clip.audio->voiceChain) ++own;
-      else if (clip.audio->voiceIsolation > 0) ++apple;
+      if (clip.audio->voiceChain)
+        ++own;
+      else if (clip.audio->voiceIsolation > 0)
+        ++apple;
     }
-    VoiceChainTarget target{"track", track->id, track->name,
-                            fmt::format("{} clips, {} with a chain of their own", track->clips.size(), own),
-                            track->voiceChain, std::nullopt};
+    VoiceChainTarget target{
+        "track",           track->id,
+        track->name,       fmt::format("{} clips, {} with a chain of their own", track->clips.size(), own),
+        track->voiceChain, std::nullopt};
     if (apple > 0)
       out.notes.push_back(fmt::format(
           "{} clip{} on {} keep{} Apple's clean-up from before (voiceIsolation) and also play{} through the track's "
           "chain.",
           apple, plural(apple, "", "s"), track->name, plural(apple, "s", ""), plural(apple, "s", "")));
     if (changing) {
-      if (track->locked) return unexpected(refusal(ServiceErrorCode::locked, fmt::format("{} is locked.", track->name)));
+      if (track->locked)
+        return unexpected(refusal(ServiceErrorCode::locked, fmt::format("{} is locked.", track->name)));
       std::optional<VoiceChain> next = TRY(patched(track->voiceChain, changes, !keep));
       if (next != track->voiceChain) {
         JSONObject patch;
@@ -182,7 +193,8 @@ Result<std::optional<VoiceChain>, ServiceError> patched(const std::optional<Voic
       for (VoiceStepKind k : kKinds) names.push_back(word_of(k));
       return unexpected(bad(fmt::format("\"{}\" isn't a step; the steps are {}", name, fmt::join(names, ", "))));
     }
-    auto step = std::find_if(chain.steps.begin(), chain.steps.end(), [&](const VoiceStep& s) { return s.type == *kind; });
+    auto step =
+        std::find_if(chain.steps.begin(), chain.steps.end(), [&](const VoiceStep& s) { return s.type == *kind; });
     if (step == chain.steps.end()) {
       VoiceStep made;
       made.type = *kind;
@@ -191,8 +203,10 @@ Result<std::optional<VoiceChain>, ServiceError> patched(const std::optional<Voic
       chain.steps.push_back(std::move(made));
       step = chain.steps.end() - 1;
     }
-    if (change.enabled) step->enabled = *change.enabled;
-    else if (change.strength || !change.params.empty()) step->enabled = true;
+    if (change.enabled)
+      step->enabled = *change.enabled;
+    else if (change.strength || !change.params.empty())
+      step->enabled = true;
     if (change.strength) step->strength = *change.strength;
     for (const auto& [param, value] : change.params) step->params.insert_or_assign(param, value);
   }
@@ -211,16 +225,22 @@ Result<VoiceChainPlan, ServiceError> plan(const Project& project, const PlanRequ
   std::optional<std::string> preset;
   if (request.preset) {
     const std::string& p = *request.preset;
-    if (p == "studioVoice" || p == "studio-voice" || p == "studio_voice") preset = "studioVoice";
-    else if (p == "aligned" || p == "without-studio-voice") preset = "aligned";
-    else return unexpected(bad(fmt::format("\"{}\" isn't an Auphonic preset: studioVoice or aligned.", p)));
+    if (p == "studioVoice" || p == "studio-voice" || p == "studio_voice")
+      preset = "studioVoice";
+    else if (p == "aligned" || p == "without-studio-voice")
+      preset = "aligned";
+    else
+      return unexpected(bad(fmt::format("\"{}\" isn't an Auphonic preset: studioVoice or aligned.", p)));
   }
   std::optional<bool> provider_on;
   if (request.provider) {
     const std::string& p = *request.provider;
-    if (p == "auphonic") provider_on = true;
-    else if (p == "none" || p == "off" || p == "nimbrello") provider_on = false;
-    else return unexpected(bad(fmt::format("\"{}\" isn't a provider: auphonic or none.", p)));
+    if (p == "auphonic")
+      provider_on = true;
+    else if (p == "none" || p == "off" || p == "nimbrello")
+      provider_on = false;
+    else
+      return unexpected(bad(fmt::format("\"{}\" isn't a provider: auphonic or none.", p)));
   }
   if (request.provider || preset) {
     StepPatch& auphonic = changes["auphonic"];
@@ -233,8 +253,10 @@ Result<VoiceChainPlan, ServiceError> plan(const Project& project, const PlanRequ
   const bool changing = request.changing();
 
   VoiceChainPlan out;
-  if (clips_named) TRY(plan_clips(project, request, changes, keep, changing, out));
-  else TRY(plan_tracks(project, request, changes, keep, changing, out));
+  if (clips_named)
+    TRY(plan_clips(project, request, changes, keep, changing, out));
+  else
+    TRY(plan_tracks(project, request, changes, keep, changing, out));
 
   if (changing && out.commands.empty()) out.notes.push_back("Nothing to change: the chains are already like that.");
   for (const VoiceChainTarget& target : out.targets) {

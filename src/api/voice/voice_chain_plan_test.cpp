@@ -31,11 +31,11 @@ Clip with_audio(Clip clip, std::optional<VoiceChain> own, double isolation = 0) 
 
 // Mic (speech, cut) holds "m1" following the track and "m2" with a chain of its own; Music holds "s1".
 Project voice_project() {
-  Project p = timeline({video("v1", "Screen", RippleMode::cut, {media_clip("c1", 0, 4)}),
-                        audio("a1", "Mic", RippleMode::cut,
-                              {media_clip("m1", 0, 4), with_audio(media_clip("m2", 4, 4),
-                                                                    chain({step(VoiceStepKind::deEss)}))}),
-                        audio("a2", "Music", RippleMode::follow, {media_clip("s1", 0, 4)})});
+  Project p = timeline(
+      {video("v1", "Screen", RippleMode::cut, {media_clip("c1", 0, 4)}),
+       audio("a1", "Mic", RippleMode::cut,
+             {media_clip("m1", 0, 4), with_audio(media_clip("m2", 4, 4), chain({step(VoiceStepKind::deEss)}))}),
+       audio("a2", "Music", RippleMode::follow, {media_clip("s1", 0, 4)})});
   p.audioTracks.at(0).voiceChain = chain({step(VoiceStepKind::denoise, true, VoiceStrength::automatic())});
   return p;
 }
@@ -64,11 +64,18 @@ TEST(VoiceChainPlan, RefusalsNameWhatIsWrong) {
        "badRequest: c1 is on Screen, not an audio track: a voice chain is a sound clip's."},
       {with([](PlanRequest& r) { r.track = "Gone"; }), "notFound: No track Gone."},
       {with([](PlanRequest& r) { r.track = "v1"; }), "badRequest: Screen isn't an audio track."},
-      {with([](PlanRequest& r) { r.steps = StepChanges{{"Denoise", {}}}; }),
+      {with([](PlanRequest& r) {
+         r.steps = StepChanges{{"Denoise", {}}};
+       }),
        "badRequest: \"Denoise\" isn't a step; the steps are auphonic, deReverb, denoise, deEss, leveler, eq, loudness"},
-      {with([](PlanRequest& r) { r.steps = StepChanges{{"de-reverb", {}}}; }),
-       "badRequest: \"de-reverb\" isn't a step; the steps are auphonic, deReverb, denoise, deEss, leveler, eq, loudness"},
-      {with([](PlanRequest& r) { r.steps = StepChanges{{"eq", {std::nullopt, VoiceStrength::automatic(), {}}}}; }),
+      {with([](PlanRequest& r) {
+         r.steps = StepChanges{{"de-reverb", {}}};
+       }),
+       "badRequest: \"de-reverb\" isn't a step; the steps are auphonic, deReverb, denoise, deEss, leveler, eq, "
+       "loudness"},
+      {with([](PlanRequest& r) {
+         r.steps = StepChanges{{"eq", {std::nullopt, VoiceStrength::automatic(), {}}}};
+       }),
        "invalid: EQ takes an amount from 0 to 1, not auto"},
   };
   for (const auto& c : cases) EXPECT_EQ(refusal(plan(p, c.request)), c.expected);
@@ -97,9 +104,10 @@ TEST(VoiceChainPlan, ListingShowsTracksAndTheClipsThatPlaySomethingElse) {
   EXPECT_FALSE(listed.targets[0].after);
   EXPECT_TRUE(listed.commands.empty());
   EXPECT_FALSE(listed.label);
-  EXPECT_EQ(listed.notes, (std::vector<std::string>{
-                              "1 clip on Mic keeps Apple's clean-up from before (voiceIsolation) and also plays through "
-                              "the track's chain."}));
+  EXPECT_EQ(listed.notes,
+            (std::vector<std::string>{
+                "1 clip on Mic keeps Apple's clean-up from before (voiceIsolation) and also plays through "
+                "the track's chain."}));
 
   // Without a track chain the older clean-up is what plays.
   p.audioTracks.at(0).voiceChain.reset();
@@ -118,10 +126,10 @@ TEST(VoiceChainPlan, PatchesLabelsAndCommands) {
 
   // An empty change adds the step with its starting strength; params alone turn a step back on.
   {
-    const auto patching = patched(chain({step(VoiceStepKind::leveler, false, VoiceStrength::amount(0.2))}),
-                                  StepChanges{{"deEss", {}}, {"leveler", {std::nullopt, std::nullopt,
-                                                                          {{"target", ParamValue::number(-20)}}}}},
-                                  false);
+    const auto patching = patched(
+        chain({step(VoiceStepKind::leveler, false, VoiceStrength::amount(0.2))}),
+        StepChanges{{"deEss", {}}, {"leveler", {std::nullopt, std::nullopt, {{"target", ParamValue::number(-20)}}}}},
+        false);
     ASSERT_TRUE(patching) << patching.error().message;
     const std::optional<VoiceChain>& made = *patching;
     ASSERT_TRUE(made);
@@ -146,8 +154,9 @@ TEST(VoiceChainPlan, PatchesLabelsAndCommands) {
   own_off.clips = {"m2"};
   const VoiceChainPlan removed = planned(own_off);
   ASSERT_EQ(removed.commands.size(), 1u);
-  EXPECT_EQ(removed.commands[0],
-            EditCommand(UpdateClipArgs{"m2", *JSONValue::from_json(*corvelin::parse(R"({"audio":{"voiceChain":null}})"))}));
+  EXPECT_EQ(
+      removed.commands[0],
+      EditCommand(UpdateClipArgs{"m2", *JSONValue::from_json(*corvelin::parse(R"({"audio":{"voiceChain":null}})"))}));
   EXPECT_FALSE(removed.targets[0].after);
 
   // A named clip that follows its track starts from the track's chain.
@@ -167,8 +176,8 @@ TEST(VoiceChainPlan, PatchesLabelsAndCommands) {
   clear.track = "Mic";
   clear.clear = true;
   const VoiceChainPlan cleared = planned(clear);
-  EXPECT_EQ(cleared.commands, (std::vector<EditCommand>{EditCommand(
-                                  UpdateTrackArgs{"a1", *JSONValue::from_json(*corvelin::parse(R"({"voiceChain":null})"))})}));
+  EXPECT_EQ(cleared.commands, (std::vector<EditCommand>{EditCommand(UpdateTrackArgs{
+                                  "a1", *JSONValue::from_json(*corvelin::parse(R"({"voiceChain":null})"))})}));
   EXPECT_EQ(*cleared.label, "Remove Voice Chain");
   clear.label = "Plain voice";
   EXPECT_EQ(*planned(clear).label, "Plain voice");
@@ -186,9 +195,10 @@ TEST(VoiceChainPlan, PatchesLabelsAndCommands) {
   EXPECT_EQ(auphonic->params.at("preset"), ParamValue::string("studioVoice"));
   EXPECT_EQ(auphonic->strength, VoiceStrength::amount(1.0));
   EXPECT_EQ(*on.label, "Turn On Auphonic");
-  EXPECT_EQ(on.notes.back(),
-            "Auphonic is on, so the chain's own de-reverb and denoise are bypassed for those clips (they come back when "
-            "it's off).");
+  EXPECT_EQ(
+      on.notes.back(),
+      "Auphonic is on, so the chain's own de-reverb and denoise are bypassed for those clips (they come back when "
+      "it's off).");
   EXPECT_TRUE(sends_to_auphonic(on.targets[0].chain, on.targets[0].after));
   EXPECT_FALSE(sends_to_auphonic(on.targets[0].after, on.targets[0].after));
   VoiceChain aligned = *on.targets[0].after;
