@@ -277,10 +277,8 @@ void EngineHTTPServer::Shared::respond(http::HTTPConnection& connection, const h
                                  405);
   CallContext caller{author, nullptr};
   // A long wait ends when its client has hung up: the peer's half-close shows without reading the socket.
-  caller.hung_up = std::make_shared<const std::function<bool()>>([socket = connection.descriptor()] {
-    pollfd peer{socket, POLLRDHUP, 0};
-    return ::poll(&peer, 1, 0) > 0 && (peer.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
-  });
+  caller.hung_up = std::make_shared<const std::function<bool()>>(
+      [socket = connection.descriptor()] { return http::peer_hung_up(socket); });
   auto answer = service->handle(*operation, request.body, caller);
   if (!answer) return connection.send_error(answer.error());
   connection.send(200, http::json_content_type, *answer);
