@@ -15,9 +15,11 @@
 
 #include <fmt/format.h>
 
+#include "api/media_jobs/auphonic_jobs.h"
 #include "app/editor/main_window.h"
 #include "app/editor/window/install.h"
 #include "app/shell/assets.h"
+#include "app/shell/engine_key_source.h"
 #include "app/shell/key_store_secrets.h"
 #include "app/shell/model/command_line.h"
 #include "app/shell/model/log.h"
@@ -127,8 +129,11 @@ int run(int argc, char** argv) {
   // The window task shows the window on its next tick, as it does after a press of the status item.
   auto reopened = ui::on_reopen(*app, [] { menu_bar::reopen(); });
   KeyStoreSecrets secrets;
+  auphonic_jobs::set_key_store(std::make_shared<EngineKeySource>(secrets));
   ui::Subscription closed;
-  return app->run([&](ui::App& running) { launched(running, launch, secrets, closed); });
+  const int status = app->run([&](ui::App& running) { launched(running, launch, secrets, closed); });
+  auphonic_jobs::set_key_store(nullptr);  // the store goes with this frame
+  return status;
 }
 
 }  // namespace

@@ -183,7 +183,7 @@ Result<ApplyResult, ServiceError> apply(EngineService& service, const ApplyReque
   EditBatch batch;
   batch.label = request.label ? *request.label : command_text::label(request.commands);
   // An agent may not pass its batch off as the person's or the system's.
-  batch.author = request.author ? CallContext{std::string(default_author)}.author_field(*request.author)
+  batch.author = request.author ? CallContext{std::string(default_author), nullptr}.author_field(*request.author)
                                 : std::string(default_author);
   batch.commands = request.commands;
   batch.expectedRevision = request.expectedRevision;

@@ -66,7 +66,8 @@ class LookingBackOverHttp : public EngineFixture {
     p.media.push_back(item);
     open(true, p);
     close();
-    auto opened = ProjectSession::open_with(file_, SessionOwner::app, seams::media_jobs());
+    // Jobs that scan nothing, so no media refresh of the host's start joins the edits looked back on.
+    auto opened = ProjectSession::open_with(file_, SessionOwner::app, seams::unbound_media_jobs());
     ASSERT_TRUE(opened.has_value());
     session_ = *opened;
     auto started = EngineAPIHost::start(session_, 0);

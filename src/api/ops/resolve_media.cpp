@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -13,9 +14,15 @@
 namespace corvelin {
 namespace {
 
-// Where a path text leads on disk: standardised, links resolved, as far as the file exists.
-std::filesystem::path real_place(const project_folder::ProjectFolder& folder, const std::string& text) {
-  return resolving_symlinks(folder.url_for_path(text));
+// One media file's place: as written (absolute, standardised) and with its links resolved.
+struct Place {
+  std::filesystem::path standard;
+  std::filesystem::path real;
+};
+
+Place place_of(const project_folder::ProjectFolder& folder, const std::string& text) {
+  const std::filesystem::path absolute = folder.url_for_path(text);
+  return {project_folder::standardized(absolute), resolving_symlinks(absolute)};
 }
 
 }  // namespace
@@ -25,8 +32,9 @@ Result<std::vector<MediaItem>, ServiceError> resolve_media(EngineService& servic
                                                            const Project& project) {
   const project_folder::ProjectFolder& folder = service.session()->folder();
   // The media files' places, looked up on disk only once a reference needs them.
-  std::optional<std::vector<std::filesystem::path>> places;
+  std::optional<std::vector<Place>> places;
   std::vector<MediaItem> items;
+  std::set<std::string> taken;
   for (const std::string& reference : references) {
     const MediaItem* item = project.media_item(reference);
     if (!item) {
@@ -36,11 +44,14 @@ Result<std::vector<MediaItem>, ServiceError> resolve_media(EngineService& servic
     if (!item && !reference.empty()) {
       if (!places) {
         places.emplace();
-        for (const MediaItem& media : project.media) places->push_back(real_place(folder, media.path));
+        for (const MediaItem& media : project.media) places->push_back(place_of(folder, media.path));
       }
-      const std::filesystem::path wanted = real_place(folder, reference);
-      for (std::size_t i = 0; i < places->size() && !item; ++i)
-        if ((*places)[i] == wanted) item = &project.media[i];
+      const Place wanted = place_of(folder, reference);
+      for (std::size_t i = 0; i < places->size() && !item; ++i) {
+        const Place& at = (*places)[i];
+        if (project.media[i].path == reference || at.standard == wanted.standard || at.real == wanted.real)
+          item = &project.media[i];
+      }
     }
     if (!item) {
       return unexpected(ServiceError::create(
@@ -49,7 +60,8 @@ Result<std::vector<MediaItem>, ServiceError> resolve_media(EngineService& servic
                       "new files in the folder.",
                       reference)));
     }
-    items.push_back(*item);
+    // Naming one file twice (its ID and its path, say) gives it once.
+    if (taken.insert(item->id).second) items.push_back(*item);
   }
   return items;
 }

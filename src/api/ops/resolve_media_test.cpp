@@ -39,6 +39,7 @@ TEST_F(ResolveMediaTest, ByIDClipOrAnySpellingOfThePath) {
   EXPECT_EQ(resolved({(dir_ / "clips" / "a.mov").string()}), "med_a");
   EXPECT_EQ(resolved({"link.mov"}), "med_a");
   EXPECT_EQ(resolved({"elsewhere/b.wav", "med_a"}), "med_b med_a");
+  EXPECT_EQ(resolved({"med_a", "clips/a.mov", "a"}), "med_a");
   EXPECT_EQ(resolved({}), "");
   EXPECT_EQ(resolved({"med_a", "t"}),
             "notFound: No media with ID or path t. `nimbrello media` lists them, and `nimbrello media --refresh` adds "

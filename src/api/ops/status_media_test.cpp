@@ -348,7 +348,14 @@ TEST_F(StatusMedia, MediaListsItemsWithClipsFilesAndAnalysis) {
 }
 
 TEST_F(StatusMedia, ARefreshTakesInNewFilesFirst) {
-  // The refresh's own failure is the answer: the fixture's jobs can't scan.
+  // The refresh's own failure is the answer, here from jobs that can't scan.
+  close();
+  {
+    auto unable = ProjectSession::open_with(file_, SessionOwner::cli, seams::unbound_media_jobs());
+    ASSERT_TRUE(unable.has_value());
+    session_ = *unable;
+    service_ = EngineService::create(session_, true, analysis_, backend_);
+  }
   EXPECT_EQ(reply(ServiceOperation::media, R"({"refresh":true})"),
             "notImplemented: Scanning media isn't available in this build.");
 

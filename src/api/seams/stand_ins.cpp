@@ -11,7 +11,7 @@ Unexpected<ServiceError> not_built() {
 
 }  // namespace
 
-std::shared_ptr<MediaJobs> media_jobs() { return std::make_shared<UnboundMediaJobs>(); }
+std::shared_ptr<MediaJobs> unbound_media_jobs() { return std::make_shared<UnboundMediaJobs>(); }
 
 Result<MediaItem, MediaError> UnboundMediaJobs::probe(const std::filesystem::path& file,
                                                       const project_folder::ProjectFolder& folder, std::string id,

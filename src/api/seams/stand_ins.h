@@ -82,4 +82,7 @@ class UnboundMediaJobs final : public MediaJobs {
   bool is_decodable(const std::filesystem::path& file) override;
 };
 
+// What media_jobs gives while no maker is installed.
+std::shared_ptr<MediaJobs> unbound_media_jobs();
+
 }  // namespace corvelin::seams

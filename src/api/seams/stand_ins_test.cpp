@@ -30,8 +30,8 @@ TEST(StandIns, AnalysisSourceHasNothingCached) {
 }
 
 TEST(StandIns, UnboundJobsReportNothingAndIgnoreRequests) {
-  const std::shared_ptr<MediaJobs> jobs = media_jobs();
-  EXPECT_NE(jobs, media_jobs());  // a fresh object on every call
+  const std::shared_ptr<MediaJobs> jobs = unbound_media_jobs();
+  EXPECT_NE(jobs, unbound_media_jobs());  // a fresh object on every call
   bool called = false;
   EXPECT_EQ(jobs->observe([&](const std::vector<JobStatus>&) { called = true; }), 0u);
   jobs->request(AnalysisKind::transcript, MediaItem::with_id("med_a", "a.mov", MediaKind::video, MediaRole::screen),

@@ -5,7 +5,7 @@
 
 namespace corvelin {
 
-CallContext CallContext::create(std::string_view name) { return CallContext{edit_author::agent(name)}; }
+CallContext CallContext::create(std::string_view name) { return CallContext{edit_author::agent(name), nullptr}; }
 
 std::string CallContext::author_field(std::string_view name) const {
   if (author.starts_with(edit_author::agent_prefix)) {

@@ -93,6 +93,7 @@ void EngineService::detach() {
 }
 
 void EngineService::shutdown() {
+  cancel();
   detach();
   events_.finish_all();
 }

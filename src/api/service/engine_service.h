@@ -82,11 +82,14 @@ class EngineService {
   // Held by the editing operations for their whole call.
   std::mutex& edit_lock() { return edit_lock_; }
   bool cancelled() const { return cancelled_.load(std::memory_order_acquire); }
+  // Long-running operations (a wait) stop at their next pass with "unavailable".
+  void cancel() { cancelled_.store(true, std::memory_order_release); }
 
   // The next reload is announced with this kind, label and author instead of as a reload.
   void set_pending_change(PendingChange change);
 
-  // Detaches (as destruction does) and ends every event subscription; the service stays usable.
+  // Detaches (as destruction does), ends every event subscription and cancels long-running operations; the
+  // service stays usable for the others.
   void shutdown();
 
   // Defined in api/service/service_state.h. Shared, so a render job can record its export after the call

@@ -451,7 +451,7 @@ TEST_F(ProjectSessionTest, RefreshCommitsFoundMediaAsOneBackgroundEdit) {
 }
 
 TEST_F(ProjectSessionTest, RefreshPassesOnAFailedScan) {
-  auto session = open(seams::media_jobs());
+  auto session = open(seams::unbound_media_jobs());  // jobs that cannot scan
   ASSERT_TRUE(session);
   auto refreshed = session->refresh_media();
   ASSERT_FALSE(refreshed.has_value());

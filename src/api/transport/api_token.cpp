@@ -40,7 +40,7 @@ bool bearer_matches(std::string_view authorization, std::string_view token) {
 
 std::string caller_author(std::string_view header) {
   // The same rule as a request's own "author" field from an agent.
-  return CallContext{std::string(edit_author::agent_prefix)}.author_field(header);
+  return CallContext{std::string(edit_author::agent_prefix), nullptr}.author_field(header);
 }
 
 }  // namespace corvelin::api_token

@@ -1,5 +1,6 @@
 #include "api/transport/http_connection.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -13,6 +14,11 @@
 #include "core/json/json_value.h"
 
 namespace corvelin::http {
+
+bool peer_hung_up(int socket) {
+  pollfd peer{socket, POLLRDHUP, 0};
+  return ::poll(&peer, 1, 0) > 0 && (peer.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
 
 std::string_view reason_phrase(std::uint16_t status) {
   switch (status) {

@@ -125,5 +125,18 @@ TEST(HttpConnection, TheGateRefusesBeforeTheBodyArrives) {
   EXPECT_EQ(gate_calls, 2);
 }
 
+TEST(PeerHungUp, OnlyOnceThePeerHasClosedItsSide) {
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  EXPECT_FALSE(peer_hung_up(ends[0]));
+  ASSERT_EQ(::send(ends[1], "x", 1, MSG_NOSIGNAL), 1);
+  EXPECT_FALSE(peer_hung_up(ends[0]));  // something to read is no hang-up
+  ::shutdown(ends[1], SHUT_WR);
+  EXPECT_TRUE(peer_hung_up(ends[0]));
+  ::close(ends[1]);
+  EXPECT_TRUE(peer_hung_up(ends[0]));
+  ::close(ends[0]);
+}
+
 }  // namespace
 }  // namespace corvelin::http

@@ -275,7 +275,11 @@ void EngineHTTPServer::Shared::respond(http::HTTPConnection& connection, const h
   if (!(method == "POST" || (method == "GET" && request.body.empty())))
     return connection.send_error(error(ServiceErrorCode::badRequest, "Use POST /v1/" + name + " with a JSON body."),
                                  405);
-  auto answer = service->handle(*operation, request.body, CallContext{author});
+  CallContext caller{author, nullptr};
+  // A long wait ends when its client has hung up: the peer's half-close shows without reading the socket.
+  caller.hung_up = std::make_shared<const std::function<bool()>>(
+      [socket = connection.descriptor()] { return http::peer_hung_up(socket); });
+  auto answer = service->handle(*operation, request.body, caller);
   if (!answer) return connection.send_error(answer.error());
   connection.send(200, http::json_content_type, *answer);
 }

@@ -76,6 +76,10 @@ Result<OpenOutcome, std::string> EngineHost::open(const fs::path& package_path, 
   if (!opened) return failed_open(project_file, opened.error().message);
   std::shared_ptr<ProjectSession> session = std::move(*opened);
 
+  // Recordings made since come in before the API host starts its media watch, so the folder scan that watch
+  // begins finds them in the project instead of racing their intake.
+  auto brought = take_in(package, *session, probe);
+
   // The matte-model store and the asset library's font installer are not part of this build yet: the
   // engine service takes its defaults.
   auto started = EngineAPIHost::start(session, options.port);
@@ -116,7 +120,6 @@ Result<OpenOutcome, std::string> EngineHost::open(const fs::path& package_path, 
         });
   }
 
-  auto brought = take_in(package, *session, probe);
   if (!brought) {
     log::warn(kTarget, fmt::format("A recording couldn't come into {}'s engine project: {}",
                                    utf8::lossy(package.filename().string()), brought.error()));

@@ -161,6 +161,10 @@ class MediaAnalysis final : public render::RenderAssets {
   void set_rvm_store(RVMModelStore store);
   ParakeetModels parakeet_models() const;
 
+  const project_folder::ProjectFolder& folder() const { return folder_; }
+  // For jobs the facade does not make itself (the outside voice clean-up), so they share its limits.
+  const std::shared_ptr<JobScheduler>& scheduler() const { return jobs_; }
+
   // The scheduler's.
   std::vector<JobStatus> jobs() const;
   std::uint64_t observe(JobObserver observer);
