@@ -16,6 +16,7 @@
 #include "api/kits/kits.h"
 #include "api/ops/graphics/template_cache.h"
 #include "api/ops/graphics/template_library.h"
+#include "core/files/atomic_write.h"
 #include "core/files/write_whole_file.h"
 #include "core/graphic_templates/pack_templates.h"
 #include "core/graphic_templates/template_save.h"
@@ -143,16 +144,9 @@ Result<std::string, ServiceError> TemplateLibrary::rename(std::string_view slug,
       *checked, [&](std::string_view candidate) { return name_taken(candidate, self); });
   GraphicTemplate renamed = *current;
   renamed.name = given;
-  const fs::path settings = folder / "graphic.json";
-  const fs::path temporary = folder / fmt::format("graphic.json.{}", ::getpid());
-  if (auto written = write_whole_file(temporary, to_pretty(renamed.file_json())); !written)
+  // Replaced whole, so a reader sees the old settings or the new ones; a failed write leaves no temporary.
+  if (auto written = write_atomically(to_pretty(renamed.file_json()), folder / "graphic.json"); !written)
     return unexpected(io_failure(written.error()));
-  if (::rename(temporary.c_str(), settings.c_str()) != 0) {
-    const auto failure = last_error();
-    // A temporary file left beside graphic.json would be read by nobody and stay forever.
-    ::unlink(temporary.c_str());
-    return unexpected(io_failure(failure));
-  }
   templates::forget(folder);
   return given;
 }
