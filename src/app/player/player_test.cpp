@@ -26,8 +26,8 @@ using playback::testing_support::frames;
 render::StreamSources::Seams fake_seams() { return {std::make_shared<CountingDecoder>(), nullptr}; }
 
 // A player on a fake device whose sound output has opened.
-struct Rig {
-  explicit Rig(std::int64_t length)
+struct PlayerRig {
+  explicit PlayerRig(std::int64_t length)
       : device(std::make_shared<FakeDevice>()),
         player(Player::make(*playback::testing_support::composition(length), 7,
                             std::make_unique<playback::ViewerAudio>(false, device), fake_seams())) {
@@ -76,7 +76,7 @@ TEST(PlayerRebuilt, KeepsPositionRateStateAndViewAcrossTheNewComposition) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Rig rig(30);
+    PlayerRig rig(30);
     rig.player.transport().seek(frames(c.from));
     rig.player.transport().set_source_view("cam");
     if (c.rate != 0) {
@@ -101,7 +101,7 @@ TEST(PlayerRebuilt, KeepsPositionRateStateAndViewAcrossTheNewComposition) {
 }
 
 TEST(PlayerRebuilt, PlayingForwardTakesItsPositionFromTheSoundClock) {
-  Rig rig(60);
+  PlayerRig rig(60);
   rig.player.transport().seek(frames(3));
   rig.player.transport().play();
   const playback::Stamp stamp = rig.heard(50);
@@ -120,7 +120,7 @@ TEST(PlayerRebuilt, PlayingForwardTakesItsPositionFromTheSoundClock) {
 }
 
 TEST(PlayerRebuilt, PlayingForwardAtTheOldEndStaysPausedOnTheLastFrame) {
-  Rig rig(10);
+  PlayerRig rig(10);
   rig.player.transport().seek(frames(9));
   rig.player.transport().play();
   const playback::Stamp stamp = rig.heard(50);
