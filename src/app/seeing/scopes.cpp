@@ -20,18 +20,75 @@ float gain(std::size_t pixels, std::uint32_t scope_width, std::uint32_t scope_he
   return static_cast<float>((32'400.0 / static_cast<double>(std::max<std::size_t>(pixels, 1))) * (cells / per));
 }
 
-double channel(std::uint8_t byte) { return static_cast<double>(byte) / 255.0; }
+// byte / 255 for every byte, looked up: the scopes read three of them per pixel.
+const std::array<double, 256>& channels() {
+  static const std::array<double, 256> table = [] {
+    std::array<double, 256> t{};
+    for (std::size_t b = 0; b < t.size(); ++b) t[b] = static_cast<double>(b) / 255.0;
+    return t;
+  }();
+  return table;
+}
+
+double channel(std::uint8_t byte) { return channels()[byte]; }
+
+// The scope column (scale × c) / columns of pixel column c = 0, 1, … in turn, wrapping to 0 after the last
+// column, without a division per pixel.
+class Columns {
+ public:
+  Columns(std::uint64_t scale, std::uint64_t columns) : scale_(scale), columns_(columns) {}
+  std::uint32_t x() const { return x_; }
+  void next() {
+    if (++column_ == columns_) {
+      column_ = 0;
+      rest_ = 0;
+      x_ = 0;
+      return;
+    }
+    rest_ += scale_;
+    if (rest_ < columns_) return;
+    if (scale_ <= columns_) {  // at most one step: no division
+      rest_ -= columns_;
+      ++x_;
+      return;
+    }
+    const std::uint64_t whole = rest_ / columns_;
+    x_ += static_cast<std::uint32_t>(whole);
+    rest_ -= whole * columns_;
+  }
+
+ private:
+  std::uint64_t scale_;
+  std::uint64_t columns_;
+  std::uint64_t column_ = 0;
+  std::uint64_t rest_ = 0;
+  std::uint32_t x_ = 0;
+};
 
 // The row of a level 0..1, bright at the top.
 std::uint32_t level_row(double value, std::uint32_t scope_height) {
-  const double row = std::floor((1.0 - std::min(value, 1.0)) * static_cast<double>(scope_height - 1));
-  return static_cast<std::uint32_t>(row);
+  // Never negative, so the cast floors (and costs no call).
+  return static_cast<std::uint32_t>((1.0 - std::min(value, 1.0)) * static_cast<double>(scope_height - 1));
 }
 
 void add(std::array<float, 3>& cell, float r, float g, float b) {
   cell[0] += r;
   cell[1] += g;
   cell[2] += b;
+}
+
+inline std::pair<std::uint32_t, std::uint32_t> place_of(std::uint32_t scope_width, std::uint32_t scope_height, double red,
+                                                        double green, double blue) {
+  const double cb = -0.1146 * red - 0.3854 * green + 0.5 * blue;
+  const double cr = 0.5 * red - 0.4542 * green - 0.0458 * blue;
+  const double w = scope_width;
+  const double h = scope_height;
+  const auto place = [](double v, std::uint32_t size) -> std::uint32_t {
+    if (!(v >= 1.0)) return 0;  // below the first cell's end, or NaN
+    const double top = size > 0 ? static_cast<double>(size - 1) : 0.0;
+    return static_cast<std::uint32_t>(std::min(v, top));  // positive: the cast floors
+  };
+  return {place(0.5 * w + cb * w * 1.6, scope_width), place(0.5 * h - cr * h * 1.6, scope_height)};
 }
 
 }  // namespace
@@ -51,30 +108,24 @@ ScopeImage Piling::plot() && {
   image.width = width;
   image.height = height;
   image.pixels.resize(cells.size() * 4);
-  std::size_t at = 0;
+  std::uint8_t* out = image.pixels.data();
+  const float* sums = cells.data()->data();
   const auto byte = [](float c) {
-    return static_cast<std::uint8_t>(std::min(static_cast<int>(std::clamp(c, 0.0f, 1.0f) * 255.0f), 255));
+    // Clamped into 0..1 first, so the cast truncates within 0..255.
+    return static_cast<std::uint8_t>(static_cast<int>(std::min(std::max(c, 0.0f), 1.0f) * 255.0f));
   };
-  for (const std::array<float, 3>& cell : cells) {
-    image.pixels[at++] = byte(cell[2]);
-    image.pixels[at++] = byte(cell[1]);
-    image.pixels[at++] = byte(cell[0]);
-    image.pixels[at++] = 255;
+  for (std::size_t i = 0; i < cells.size(); ++i, out += 4, sums += 3) {
+    out[0] = byte(sums[2]);
+    out[1] = byte(sums[1]);
+    out[2] = byte(sums[0]);
+    out[3] = 255;
   }
   return image;
 }
 
 std::pair<std::uint32_t, std::uint32_t> vector_place(std::uint32_t scope_width, std::uint32_t scope_height,
                                                      double red, double green, double blue) {
-  const double cb = -0.1146 * red - 0.3854 * green + 0.5 * blue;
-  const double cr = 0.5 * red - 0.4542 * green - 0.0458 * blue;
-  const double w = scope_width;
-  const double h = scope_height;
-  const auto place = [](double v, std::uint32_t size) {
-    const double top = size > 0 ? static_cast<double>(size - 1) : 0.0;
-    return static_cast<std::uint32_t>(std::clamp(std::floor(v), 0.0, top));
-  };
-  return {place(0.5 * w + cb * w * 1.6, scope_width), place(0.5 * h - cr * h * 1.6, scope_height)};
+  return place_of(scope_width, scope_height, red, green, blue);
 }
 
 namespace scopes {
@@ -87,14 +138,11 @@ ScopeImage waveform(std::span<const std::uint8_t> picture, std::uint32_t width, 
     const float g = gain(n, scope_width, scope_height, 50'400.0);
     const float r_add = 0.09f * g;
     const float g_add = 0.11f * g;
-    const std::uint64_t columns = std::max<std::uint32_t>(width, 1);
-    std::uint64_t column = 0;
-    for (std::size_t i = 0; i < n; ++i) {
+    Columns columns(scope_width, std::max<std::uint32_t>(width, 1));
+    for (std::size_t i = 0; i < n; ++i, columns.next()) {
       const std::uint8_t* p = &picture[i * 4];
       const double y = kRedWeight * channel(p[0]) + kGreenWeight * channel(p[1]) + kBlueWeight * channel(p[2]);
-      const auto x = static_cast<std::uint32_t>(std::uint64_t{scope_width} * column / columns);
-      add(piling.at(x, level_row(y, scope_height)), r_add, g_add, r_add);
-      if (++column == columns) column = 0;
+      add(piling.at(columns.x(), level_row(y, scope_height)), r_add, g_add, r_add);
     }
   }
   piling.levels();
@@ -111,15 +159,15 @@ ScopeImage parade(std::span<const std::uint8_t> picture, std::uint32_t width, st
     const float o = 0.16f * g + 0.02f * g;
     const std::uint32_t third = scope_width / 3;
     const std::uint64_t inner = third >= 2 ? third - 2 : 0;
-    const std::uint64_t columns = std::max<std::uint32_t>(width, 1);
-    std::uint64_t column = 0;
-    for (std::size_t i = 0; i < n; ++i) {
+    std::array<std::uint32_t, 256> rows{};
+    for (std::size_t b = 0; b < rows.size(); ++b) rows[b] = level_row(channel(static_cast<std::uint8_t>(b)), scope_height);
+    Columns columns(inner, std::max<std::uint32_t>(width, 1));
+    for (std::size_t i = 0; i < n; ++i, columns.next()) {
       const std::uint8_t* p = &picture[i * 4];
-      const auto x = static_cast<std::uint32_t>(column * inner / columns);
-      add(piling.at(x, level_row(channel(p[0]), scope_height)), o, m, m);
-      add(piling.at(third + x, level_row(channel(p[1]), scope_height)), m, o, m);
-      add(piling.at(2 * third + x, level_row(channel(p[2]), scope_height)), m, m, o);
-      if (++column == columns) column = 0;
+      const std::uint32_t x = columns.x();
+      add(piling.at(x, rows[p[0]]), o, m, m);
+      add(piling.at(third + x, rows[p[1]]), m, o, m);
+      add(piling.at(2 * third + x, rows[p[2]]), m, m, o);
     }
   }
   piling.levels();
@@ -136,7 +184,7 @@ ScopeImage vectorscope(std::span<const std::uint8_t> picture, std::uint32_t scop
       const double r = channel(p[0]);
       const double gr = channel(p[1]);
       const double b = channel(p[2]);
-      const auto [x, y] = vector_place(scope_width, scope_height, r, gr, b);
+      const auto [x, y] = place_of(scope_width, scope_height, r, gr, b);
       // A grey base tinted by the pixel's own colour.
       add(piling.at(x, y), static_cast<float>(0.06 + 0.05 * r) * g, static_cast<float>(0.06 + 0.05 * gr) * g,
           static_cast<float>(0.06 + 0.05 * b) * g);
@@ -147,7 +195,9 @@ ScopeImage vectorscope(std::span<const std::uint8_t> picture, std::uint32_t scop
     const double radius = 0.42 * w;
     for (std::uint32_t j = 0; j < scope_height; ++j)
       for (std::uint32_t i = 0; i < scope_width; ++i) {
-        const double d = std::abs(std::hypot(i + 0.5 - w / 2, j + 0.5 - h / 2) - radius);
+        const double dx = i + 0.5 - w / 2;
+        const double dy = j + 0.5 - h / 2;
+        const double d = std::abs(std::sqrt(dx * dx + dy * dy) - radius);
         if (d >= 1) continue;
         const auto a = static_cast<float>(0.14 * (1 - d));
         for (float& c : piling.at(i, j)) c = std::min(c, 1.0f) * (1 - a) + a;
