@@ -1,8 +1,17 @@
 #include "assets/providers/fal/fal_provider.h"
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "assets/keys/stored_key.h"
+#include "assets/provider/provider_files.h"
+#include "core/json/obj_out.h"
 #include "assets/providers/fal/fal_takes.h"
 #include "core/json/writer.h"
 #include "core/text/unicode_text.h"
@@ -86,7 +95,11 @@ std::shared_ptr<FalProvider> FalProvider::create(const ProviderEnvironment& envi
 
 std::shared_ptr<FalProvider> FalProvider::with_timing(const ProviderEnvironment& environment, double poll_interval,
                                                       double picture_limit, double clip_limit) {
-  return create(environment, FalTiming{poll_interval, picture_limit, clip_limit});
+  FalTiming timing;
+  timing.poll_interval = poll_interval;
+  timing.image_limit = picture_limit;
+  timing.video_limit = clip_limit;
+  return create(environment, std::move(timing));
 }
 
 FalProvider::FalProvider(const ProviderEnvironment& environment, FalTiming timing, FalAddresses addresses,
@@ -304,5 +317,380 @@ std::vector<TakeProgress> FalProvider::generation_progress() const {
 }
 
 void FalProvider::cancel_generation() const { cancel_requested_.store(true); }
+
+}  // namespace corvelin
+
+namespace corvelin {
+namespace {
+
+std::int64_t nearest_whole(double value) { return static_cast<std::int64_t>(std::round(value)); }
+
+bool answered_ok(std::int64_t status) { return status >= 200 && status <= 299; }
+
+const std::string* fal_string_member(const Json& json, std::string_view key) {
+  const Object* object = json.as_object();
+  const Json* member = object ? object->find(key) : nullptr;
+  return member ? member->as_string() : nullptr;
+}
+
+// A finite whole number without a fraction, anything else in its shortest decimal text.
+std::string requested_seconds_text(double value) {
+  if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 9e15) {
+    return fmt::format("{}", static_cast<std::int64_t>(value));
+  }
+  return fmt::format("{}", value);
+}
+
+std::string take_title(std::string_view prompt) {
+  std::vector<std::string_view> words;
+  std::size_t at = 0;
+  std::size_t count = 0;
+  while (at < prompt.size()) {
+    while (at < prompt.size() && std::isspace(static_cast<unsigned char>(prompt[at]))) ++at;
+    const std::size_t start = at;
+    while (at < prompt.size() && !std::isspace(static_cast<unsigned char>(prompt[at]))) ++at;
+    if (at > start) {
+      ++count;
+      if (words.size() < 6) words.push_back(prompt.substr(start, at - start));
+    }
+  }
+  if (words.empty()) return "Generated";
+  return fmt::format("{}{}", fmt::join(words, " "), count > 6 ? "\u2026" : "");
+}
+
+std::string app_path(std::string_view model) {
+  const auto first = model.find('/');
+  if (first == std::string_view::npos) return std::string(model);
+  const auto second = model.find('/', first + 1);
+  return std::string(model.substr(0, second));
+}
+
+std::string take_extension(const Json& description, std::string_view address, AssetKind kind) {
+  if (const std::string* type = fal_string_member(description, "content_type")) {
+    if (*type == "image/jpeg") return "jpg";
+    if (*type == "image/webp") return "webp";
+    if (*type == "image/png") return "png";
+    if (*type == "video/mp4") return "mp4";
+  }
+  return ProviderFiles::ext(address, kind == AssetKind::video ? "mp4" : "jpg");
+}
+
+}  // namespace
+
+Json FalProvider::input(const GenerationRequest& request, std::int64_t index) {
+  ObjOut body;
+  body.put("prompt", request.prompt);
+  const auto model = FalModel::known(request.model.value_or(""));
+  const std::string shape = request.aspect_ratio.value_or("16:9");
+  if (request.kind == AssetKind::image) {
+    body.put_json("image_size", Json::from(ObjOut()
+                                               .put("width", request.width.value_or(1920))
+                                               .put("height", request.height.value_or(1080))));
+    if (model && model->family == FalFamily::FluxDev) body.put("num_images", std::int64_t{1});
+    if (!model) body.put("aspect_ratio", shape);
+  } else {
+    const double d = request.duration.value_or(5);
+    if (!model) {
+      body.put("duration", d);
+    } else if (model->family == FalFamily::Kling) {
+      body.put("duration", nearest_whole(d));
+    } else if (model->family == FalFamily::Veo) {
+      body.put("duration", fmt::format("{}s", nearest_whole(d)));
+    } else if (model->family == FalFamily::Wan) {
+      body.put("num_frames", nearest_whole(d * 16));
+    }
+    body.put("aspect_ratio", shape);
+  }
+  body.put_opt("negative_prompt", request.negative_prompt);
+  if (request.seed) body.put("seed", *request.seed + index);
+  return Json::from(std::move(body));
+}
+
+void FalProvider::set_stage(std::int64_t take, TakeStage stage, std::optional<std::int64_t> position) const {
+  std::lock_guard lock(progress_lock_);
+  for (TakeProgress& p : progress_) {
+    if (p.take != take) continue;
+    p.stage = stage;
+    p.position = stage == TakeStage::Queued ? position : std::nullopt;
+  }
+}
+
+AssetError FalProvider::take_error(const FalTrouble& trouble, std::int64_t take, std::int64_t takes,
+                                   std::string_view key) const {
+  const std::string label = fmt::format("Take {} of {}", take, takes);
+  return std::visit(
+      [&](const auto& t) -> AssetError {
+        using T = std::decay_t<decltype(t)>;
+        if constexpr (std::is_same_v<T, FalTrouble::BadKey>) {
+          return bad_key(key);
+        } else if constexpr (std::is_same_v<T, FalTrouble::NoCredit>) {
+          return fal_no_credit(t.detail, addresses_.billing_page());
+        } else if constexpr (std::is_same_v<T, FalTrouble::ContentFilter>) {
+          return AssetError::invalid(fmt::format(
+              "{}: fal's content filter refused the prompt ({}). Change the prompt and ask for a new quote.", label,
+              t.detail));
+        } else if constexpr (std::is_same_v<T, FalTrouble::TimedOut>) {
+          return AssetError::invalid(fmt::format("{} timed out on fal{}.", label,
+                                                 t.detail.empty() ? std::string() : fmt::format(" ({})", t.detail)));
+        } else if constexpr (std::is_same_v<T, FalTrouble::Cancelled>) {
+          return AssetError::invalid(fmt::format("{} was cancelled.", label));
+        } else {
+          return t.error;
+        }
+      },
+      trouble.value);
+}
+
+Result<FetchedOriginal, AssetError> FalProvider::read_take(const Result<net::DataAnswer, AssetError>& answer,
+                                                           const GenerationRequest& request,
+                                                           const FalPending& pending, std::int64_t takes,
+                                                           const std::string& group,
+                                                           const std::filesystem::path& staging,
+                                                           std::string_view key) const {
+  if (!answer) return unexpected(answer.error());
+  const std::int64_t status = answer->response.status_code;
+  if (!answered_ok(status)) {
+    return unexpected(
+        take_error(fal_trouble(status, answer->body, answer->response.headers, key), pending.take, takes, key));
+  }
+  auto json = parse_bytes(answer->body);
+  if (!json) return unexpected(AssetError::http("fal", status, "unexpected result: " + json.error().to_string()));
+  const Object* object = json->as_object();
+  const Json* description = nullptr;
+  if (object) {
+    if (const Json* images = object->find("images"); images && images->as_array() && !images->as_array()->empty()) {
+      description = &images->as_array()->front();
+    } else if (const Json* video = object->find("video")) {
+      description = video;
+    } else if (const Json* image = object->find("image")) {
+      description = image;
+    }
+  }
+  if (!description) return unexpected(AssetError::http("fal", status, "fal's result had no image or video in it"));
+  const std::string* url = fal_string_member(*description, "url");
+  if (!url || url->find("://") == std::string::npos) {
+    if (url && url->rfind("data:", 0) == 0) {
+      return unexpected(AssetError::unsupported("fal sent the file inline; Nimbrello asks for addresses"));
+    }
+    return unexpected(AssetError::http("fal", status, "fal's result had no file address"));
+  }
+  if (const Json* flags = object->find("has_nsfw_concepts"); flags && flags->as_array() && !flags->as_array()->empty()) {
+    const bool* first = flags->as_array()->front().as_bool();
+    if (first && *first) {
+      return unexpected(take_error({FalTrouble::ContentFilter{"its safety checker blanked the picture"}},
+                                   pending.take, takes, key));
+    }
+  }
+  std::optional<std::int64_t> seed = pending.seed;
+  if (auto sent = number_of(*json, "seed"); sent && std::isfinite(*sent) && std::fabs(*sent) < 9e18) {
+    seed = static_cast<std::int64_t>(*sent);
+  }
+  set_stage(pending.take, TakeStage::Downloading);
+
+  const std::filesystem::path folder = staging / fmt::format("take-{}", pending.take);
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return unexpected(AssetError::invalid(ec.message()));
+  const std::filesystem::path file = ProviderFiles::original(folder, take_extension(*description, *url, request.kind));
+  std::optional<std::uint64_t> limit = std::uint64_t{2} << 30;
+  if (auto size = number_of(*description, "file_size"); size && *size > 0 && *size < 1e15) {
+    limit = static_cast<std::uint64_t>(*size);
+  }
+  TRY(http_->download(*url, file, {}, limit));
+
+  const auto known = FalModel::known(*request.model);
+  const std::string model_name = known ? std::string(known->name) : *request.model;
+  Asset asset;
+  asset.provider = std::string(kId);
+  asset.provider_id = fmt::format("{}-{}", group, pending.take);
+  asset.id = Asset::make_id(asset.provider, asset.provider_id);
+  asset.kind = request.kind;
+  asset.name = fmt::format("{} ({})", take_title(request.prompt), pending.take);
+  asset.summary = request.prompt;
+  asset.tags = {"generated", model_name};
+  asset.licence_class = LicenceClass::aiGenerated;
+  asset.page_url = addresses_.website + "models/" + *request.model;
+  const auto w = number_of(*description, "width");
+  const auto h = number_of(*description, "height");
+  asset.width = w && std::fabs(*w) < 1e9 ? std::optional<std::int64_t>(nearest_whole(*w)) : request.width;
+  asset.height = h && std::fabs(*h) < 1e9 ? std::optional<std::int64_t>(nearest_whole(*h)) : request.height;
+  if (request.kind == AssetKind::video) asset.duration = request.duration;
+  asset.remote["prompt"] = request.prompt;
+  asset.remote["model"] = *request.model;
+  asset.remote["modelName"] = model_name;
+  asset.remote["group"] = group;
+  asset.remote["take"] = std::to_string(pending.take);
+  asset.remote["requestID"] = pending.request_id;
+  if (seed) asset.remote["seed"] = std::to_string(*seed);
+  if (request.negative_prompt) asset.remote["negativePrompt"] = *request.negative_prompt;
+  if (request.aspect_ratio) asset.remote["aspectRatio"] = *request.aspect_ratio;
+  if (request.duration) asset.remote["requestedSeconds"] = requested_seconds_text(*request.duration);
+  set_stage(pending.take, TakeStage::Done);
+  return FetchedOriginal::create(std::move(asset), file);
+}
+
+Result<GeneratedTakes, AssetError> FalProvider::generate(const GenerationRequest& asked,
+                                                         const std::filesystem::path& staging) const {
+  const GenerationRequest request = TRY(fal_normalised(asked));
+  const std::string key = TRY(require_key());
+  const std::int64_t takes = request.variations;
+  cancel_requested_.store(false);
+  {
+    std::lock_guard lock(progress_lock_);
+    progress_.clear();
+    for (std::int64_t n = 1; n <= takes; ++n) progress_.push_back(TakeProgress{std::nullopt, n, TakeStage::Sending});
+  }
+  std::string group;
+  for (char c : new_uuid()) {
+    if (c == '-') continue;
+    group += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (group.size() == 10) break;
+  }
+  group = "gen-" + group;
+
+  std::vector<std::pair<std::int64_t, FetchedOriginal>> done;
+  std::vector<AssetError> failures;
+  std::vector<FalPending> pending;
+  const auto fail = [&](std::int64_t take, AssetError error) {
+    set_stage(take, TakeStage::Failed);
+    failures.push_back(std::move(error));
+  };
+
+  for (std::int64_t n = 1; n <= takes; ++n) {
+    if (cancel_requested_.load()) {
+      set_stage(n, TakeStage::Cancelled);
+      failures.push_back(AssetError::invalid(fmt::format(
+          "Take {} of {} was cancelled before it was sent; nothing was spent on it.", n, takes)));
+      continue;
+    }
+    auto answer = call("POST", addresses_.queue + *request.model, input(request, n - 1), key);
+    if (!answer) {
+      fail(n, answer.error());
+      continue;
+    }
+    const std::int64_t status = answer->response.status_code;
+    if (!answered_ok(status)) {
+      fail(n, take_error(fal_trouble(status, answer->body, answer->response.headers, key), n, takes, key));
+      continue;
+    }
+    key_works(key);
+    auto json = parse_bytes(answer->body);
+    if (!json) {
+      fail(n, AssetError::http("fal", status, "unexpected answer to a submission: " + json.error().to_string()));
+      continue;
+    }
+    const std::string* id = fal_string_member(*json, "request_id");
+    if (!id) {
+      fail(n, AssetError::http("fal", status, "fal's answer had no request_id"));
+      continue;
+    }
+    FalPending p;
+    p.take = n;
+    if (request.seed) p.seed = *request.seed + (n - 1);
+    p.request_id = *id;
+    p.response_url = fmt::format("{}{}/requests/{}", addresses_.queue, app_path(*request.model), *id);
+    p.status_url = p.response_url + "/status";
+    p.cancel_url = p.response_url + "/cancel";
+    const auto own = [&](std::string_view name, std::string& into) {
+      if (const std::string* given = fal_string_member(*json, name); given && address_is_under(*given, addresses_.queue)) {
+        into = *given;
+      }
+    };
+    own("status_url", p.status_url);
+    own("response_url", p.response_url);
+    own("cancel_url", p.cancel_url);
+    pending.push_back(std::move(p));
+  }
+
+  const auto steady = timing_.steady ? timing_.steady : [] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  };
+  const double limit = request.kind == AssetKind::video ? timing_.video_limit : timing_.image_limit;
+  const double deadline = steady() + limit;
+
+  while (!pending.empty()) {
+    std::vector<FalPending> still;
+    for (FalPending& p : pending) {
+      auto answer = call("GET", p.status_url, std::nullopt, key);
+      if (!answer) {
+        still.push_back(std::move(p));
+        continue;
+      }
+      const std::int64_t status = answer->response.status_code;
+      if (!answered_ok(status)) {
+        fail(p.take, take_error(fal_trouble(status, answer->body, answer->response.headers, key), p.take, takes, key));
+        continue;
+      }
+      auto json = parse_bytes(answer->body);
+      const std::string* state = json ? fal_string_member(*json, "status") : nullptr;
+      if (state && *state == "COMPLETED") {
+        if (const std::string* error = fal_string_member(*json, "error")) {
+          const std::string* type = fal_string_member(*json, "error_type");
+          const std::string t = type ? *type : std::string();
+          const std::string detail = fal_redacted(*error, key);
+          FalTrouble trouble;
+          if (t == "generation_timeout" || t == "request_timeout" || t == "startup_timeout") {
+            trouble = {FalTrouble::TimedOut{detail}};
+          } else if (t == "content_policy_violation") {
+            trouble = {FalTrouble::ContentFilter{detail}};
+          } else if (t == "client_cancelled") {
+            trouble = {FalTrouble::Cancelled{}};
+          } else {
+            trouble = {FalTrouble::Other{AssetError::http(
+                "fal", 200, t.empty() ? detail : fmt::format("{} ({})", detail, fal_redacted(t, key)))}};
+          }
+          fail(p.take, take_error(trouble, p.take, takes, key));
+          continue;
+        }
+        auto result = read_take(call("GET", p.response_url, std::nullopt, key), request, p, takes, group, staging, key);
+        if (result) {
+          done.emplace_back(p.take, std::move(result).value());
+        } else {
+          fail(p.take, result.error());
+        }
+      } else if (state && *state == "IN_PROGRESS") {
+        set_stage(p.take, TakeStage::Making);
+        still.push_back(std::move(p));
+      } else {
+        std::optional<std::int64_t> position;
+        if (json) {
+          if (auto at = number_of(*json, "queue_position"); at && std::isfinite(*at) && std::fabs(*at) < 9e18) {
+            position = static_cast<std::int64_t>(*at);
+          }
+        }
+        set_stage(p.take, TakeStage::Queued, position);
+        still.push_back(std::move(p));
+      }
+    }
+    pending = std::move(still);
+    if (pending.empty()) break;
+    const bool cancelled = cancel_requested_.load();
+    if (cancelled || steady() >= deadline) {
+      for (const FalPending& p : pending) {
+        auto answer = call("PUT", p.cancel_url, std::nullopt, key);
+        const char* note = answer && answer->response.status_code == 200 ? "it hadn't started, so it isn't billed"
+                                                                         : "if it had started, fal may still bill it";
+        set_stage(p.take, TakeStage::Cancelled);
+        failures.push_back(AssetError::invalid(
+            cancelled ? fmt::format("Take {} of {} was cancelled ({}).", p.take, takes, note)
+                      : fmt::format("Take {} of {} timed out after {} minutes and was cancelled ({}).", p.take, takes,
+                                    static_cast<std::int64_t>(limit / 60), note)));
+      }
+      break;
+    }
+    if (timing_.sleep) {
+      timing_.sleep(timing_.poll_interval);
+    } else {
+      std::this_thread::sleep_for(std::chrono::duration<double>(timing_.poll_interval));
+    }
+  }
+
+  std::stable_sort(done.begin(), done.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (done.empty() && !failures.empty()) return unexpected(failures.front());
+  GeneratedTakes result;
+  for (auto& [take, original] : done) result.takes.push_back(std::move(original));
+  for (const AssetError& failure : failures) result.failures.push_back(failure.to_string());
+  return result;
+}
 
 }  // namespace corvelin

@@ -4,6 +4,7 @@
 // queue and platform addresses.
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include "assets/http/provider_http.h"
 #include "assets/provider/asset_provider.h"
 #include "assets/providers/fal/fal_models.h"
+#include "assets/providers/fal/fal_takes.h"
 
 namespace corvelin {
 
@@ -36,6 +38,18 @@ struct FalTiming {
   double poll_interval = 2;
   double image_limit = 300;
   double video_limit = 1200;
+  SleepFor sleep;                  // a real sleep when empty
+  std::function<double()> steady;  // seconds on a monotonic clock; the system's when empty
+};
+
+// One submitted take still in flight.
+struct FalPending {
+  std::int64_t take = 1;
+  std::optional<std::int64_t> seed;
+  std::string request_id;
+  std::string status_url;
+  std::string response_url;
+  std::string cancel_url;
 };
 
 // Whether the address lies under the base: same scheme, host and port, and a path beginning with the base's
@@ -72,6 +86,8 @@ class FalProvider final : public AssetProvider {
   bool charges() const override { return true; }
   GenerationRequest normalise_generation(const GenerationRequest& request) const override;
   Result<GenerationQuote, AssetError> quote(const GenerationRequest& request) const override;
+  Result<GeneratedTakes, AssetError> generate(const GenerationRequest& request,
+                                              const std::filesystem::path& staging) const override;
   std::vector<TakeProgress> generation_progress() const override;
   void cancel_generation() const override;
   ProviderInfo info() const override { return ProviderInfo::of(*this); }
@@ -86,6 +102,9 @@ class FalProvider final : public AssetProvider {
   Result<net::DataAnswer, AssetError> call(std::string_view method, std::string_view address,
                                            const std::optional<Json>& body, std::string_view key) const;
 
+  // The JSON body of one take (index from 0) of a normalised request.
+  static Json input(const GenerationRequest& request, std::int64_t index);
+
   const FalAddresses& addresses() const { return addresses_; }
   const FalTiming& timing() const { return timing_; }
 
@@ -97,6 +116,16 @@ class FalProvider final : public AssetProvider {
   // The price of the model, or why it stays unknown; a refused key or used-up balance fails the whole quote.
   Result<std::variant<FalPrice, std::string>, AssetError> price_of(const std::string& model, const std::string& key,
                                                                    Date now) const;
+
+  void set_stage(std::int64_t take, TakeStage stage, std::optional<std::int64_t> position = std::nullopt) const;
+  AssetError take_error(const FalTrouble& trouble, std::int64_t take, std::int64_t takes,
+                        std::string_view key) const;
+  // A completed take's result: downloaded into its own folder under `staging` and described as an asset.
+  Result<FetchedOriginal, AssetError> read_take(const Result<net::DataAnswer, AssetError>& answer,
+                                                const GenerationRequest& request, const FalPending& pending,
+                                                std::int64_t takes, const std::string& group,
+                                                const std::filesystem::path& staging,
+                                                std::string_view key) const;
 
   ProviderRules rules_;
   mutable std::unique_ptr<ProviderHTTP> http_;

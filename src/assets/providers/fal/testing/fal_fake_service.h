@@ -77,7 +77,7 @@ struct FalFixture {
   online::Held privacy{[](std::string_view) {}};
   std::shared_ptr<FalProvider> provider;
 
-  explicit FalFixture(std::optional<std::string> key = "fal-test-key-0123456789abcdef") {
+  explicit FalFixture(std::optional<std::string> key = "fal-test-key-0123456789abcdef", double poll_interval = 2) {
     privacy.follow_file(folder.path() / "privacy.json");
     if (key) (void)secrets->set_secret(FalProvider::kKeyItem, *key);
     ProviderEnvironment environment;
@@ -86,7 +86,11 @@ struct FalFixture {
     environment.transport = URLSessionTransport::create();
     environment.secrets = secrets;
     environment.clock = [now = now] { return Date{*now}; };
-    provider = FalProvider::create(environment, FalTiming{}, fal.addresses(),
+    FalTiming timing;
+    timing.poll_interval = poll_interval;
+    timing.sleep = [now = now](double s) { *now += s; };
+    timing.steady = [now = now] { return *now; };
+    provider = FalProvider::create(environment, std::move(timing), fal.addresses(),
                                    ProviderPacing{&privacy, [now = now](double s) { *now += s; }});
   }
 };
