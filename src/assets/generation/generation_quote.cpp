@@ -32,17 +32,22 @@ std::string_view noun(AssetKind kind) {
   }
 }
 
-}  // namespace
-
-std::string GenerationQuote::new_id() {
+// The first digits of a new UUID without its hyphens, lower-cased.
+std::string uuid_digits(std::size_t count) {
   std::string hex;
   for (char c : new_uuid()) {
     if (c == '-') continue;
     hex += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (hex.size() == 8) break;
+    if (hex.size() == count) break;
   }
-  return "quote-" + hex;
+  return hex;
 }
+
+}  // namespace
+
+std::string GenerationQuote::new_id() { return "quote-" + uuid_digits(8); }
+
+std::string new_generation_group_id() { return "gen-" + uuid_digits(10); }
 
 std::string GenerationQuote::fingerprint_of(const GenerationRequest& request) {
   return sha256_hex(to_compact(JsonCodec<GenerationRequest>::write(request))).substr(0, 24);

@@ -52,6 +52,9 @@ struct GenerationQuote {
   friend bool operator==(const GenerationQuote&, const GenerationQuote&) = default;
 };
 
+// "gen-" and 10 lower-case hexadecimal digits: names the takes of one generation together.
+std::string new_generation_group_id();
+
 // "$", "€", "£", or the code and a space for any other currency.
 std::string symbol(std::string_view currency);
 // Rounded up to the cent (what is shown is never less than what is charged), negatives as 0.00.

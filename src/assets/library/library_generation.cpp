@@ -1,7 +1,6 @@
 // The library's side of generation: choosing the provider, keeping quotes, spending one before a paid
 // generation, and filing each take as a catalogued asset in its own folder.
 
-#include <cctype>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -13,16 +12,6 @@
 namespace corvelin {
 namespace fs = std::filesystem;
 namespace {
-
-std::string new_group_id() {
-  std::string group;
-  for (char c : new_uuid()) {
-    if (c == '-') continue;
-    group += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (group.size() == 10) break;
-  }
-  return "gen-" + group;
-}
 
 void remove_quietly(const fs::path& folder) {
   std::error_code ignored;
@@ -128,7 +117,7 @@ Result<GenerationResult, AssetError> AssetLibrary::generate_confirmed(
       break;
     }
   }
-  if (group.empty()) group = new_group_id();
+  if (group.empty()) group = new_generation_group_id();
 
   GenerationResult result;
   result.notes = made->failures;

@@ -540,13 +540,7 @@ Result<GeneratedTakes, AssetError> FalProvider::generate(const GenerationRequest
     progress_.clear();
     for (std::int64_t n = 1; n <= takes; ++n) progress_.push_back(TakeProgress{std::nullopt, n, TakeStage::Sending});
   }
-  std::string group;
-  for (char c : new_uuid()) {
-    if (c == '-') continue;
-    group += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (group.size() == 10) break;
-  }
-  group = "gen-" + group;
+  const std::string group = new_generation_group_id();
 
   std::vector<std::pair<std::int64_t, FetchedOriginal>> done;
   std::vector<AssetError> failures;
