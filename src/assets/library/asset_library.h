@@ -21,6 +21,7 @@
 #include "assets/asset_error.h"
 #include "assets/asset_licence.h"
 #include "assets/asset_settings.h"
+#include "assets/generation/quote_book.h"
 #include "assets/import_folders/scan_queue.h"
 #include "assets/library/fetch_queue.h"
 #include "assets/library_folders/library_folders.h"
@@ -56,6 +57,13 @@ struct ProviderResults {
   std::optional<std::string> error;  // present when the provider couldn't be searched
 
   friend bool operator==(const ProviderResults&, const ProviderResults&) = default;
+};
+
+// What a generation made: one asset per take in the provider's order, and the provider's notes followed by one
+// for each take that couldn't be normalised.
+struct GenerationResult {
+  std::vector<Asset> assets;
+  std::vector<std::string> notes;
 };
 
 // Whether a provider in this status is searched and fetched: not for NeedsKey, Unavailable and Stub.
@@ -129,6 +137,22 @@ class AssetLibrary {
   // For a file three levels down in the root's "shared" folder, the provider id its meta.json records.
   static std::optional<std::string> shared_original(const std::filesystem::path& file,
                                                     const std::filesystem::path& root);
+
+  // The provider that serves a generation request: the named one, else the first generating one of its kind.
+  Result<std::shared_ptr<AssetProvider>, AssetError> generator(const GenerationRequest& request,
+                                                               const std::optional<std::string>& provider_id) const;
+  // A charging provider's price for the request, kept in the quote book until it is spent.
+  Result<GenerationQuote, AssetError> quote(const GenerationRequest& request,
+                                            const std::optional<std::string>& provider_id) const;
+  // Only for providers that don't charge.
+  Result<GenerationResult, AssetError> generate(const GenerationRequest& request,
+                                                const std::optional<std::string>& provider_id) const;
+  // A charging provider needs the person's confirmation of a kept quote for this very request; the quote is
+  // spent before anything is made. Each take becomes a catalogued asset in its own folder.
+  Result<GenerationResult, AssetError> generate_confirmed(const GenerationRequest& request,
+                                                          const std::optional<std::string>& provider_id,
+                                                          const std::optional<QuoteConfirmation>& confirmation) const;
+  QuoteBook quote_book() const;
 
   // The asset's folder and the address of one of its files.
   std::filesystem::path folder_for(const Asset& asset) const;
