@@ -32,6 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (signature.size() != 16) std::abort();
   auto again = JsonCodec<FolderLicence>::read(JsonCodec<FolderLicence>::write(*licence));
-  if (!again || *again != *licence || FolderLicence::signature(again) != signature) std::abort();
+  if (!again || *again != *licence || FolderLicence::signature(*again) != signature) std::abort();
   return 0;
 }
