@@ -24,6 +24,7 @@
 #include "assets/generation/quote_book.h"
 #include "assets/import_folders/scan_queue.h"
 #include "assets/library/fetch_queue.h"
+#include "assets/library/project_credits.h"
 #include "assets/library_folders/library_folders.h"
 #include "assets/normalise/asset_normaliser.h"
 #include "assets/provider/asset_provider.h"
@@ -37,6 +38,7 @@ class AssetCatalog;
 class PreviewCache;
 struct AssetQuery;
 struct AssetPlacement;
+struct Project;
 
 // What the opener may supply; every absent field takes its default.
 struct AssetLibraryOptions {
@@ -157,6 +159,14 @@ class AssetLibrary {
   // The asset's folder and the address of one of its files.
   std::filesystem::path folder_for(const Asset& asset) const;
   std::optional<std::filesystem::path> url(const Asset& asset, AssetFileKind kind) const;
+
+  // The credits of every library asset the project uses (usage rows, with the folder also checked for files
+  // still present, and "asset:" clip tags), or of the given ids in order.
+  Result<ProjectCredits, AssetError> credits(const Project& project,
+                                             const project_folder::ProjectFolder* folder = nullptr) const;
+  Result<ProjectCredits, AssetError> credits_for_assets(const std::vector<std::string>& ids) const;
+  // The names quoted for a sentence: "a", "b" and "c".
+  static std::string list(const std::vector<std::string>& names);
 
   // Places the asset into the project: fetched, copied into the project's folder (or referenced in the shared
   // library), its media item made and its use recorded.
