@@ -8,57 +8,21 @@
 #include <gtest/gtest.h>
 
 #include "assets/keys/memory_secret_store.h"
-#include "core/files/read_whole_file.h"
 #include "media/io/testing/scratch_folder_test_support.h"
-#include "media/io/testing/scripted_http_server.h"
+#include "assets/providers/testing/loopback_service.h"
 
 namespace corvelin {
 namespace {
 
-using net::ScriptedHttpServer;
+using testing_support::LoopbackService;
 using testing_support::ScratchFolder;
-
-std::string fixture(std::string_view name) {
-  return read_whole_file(std::filesystem::path(CORVELIN_TESTDATA) / "assets/providers" / name).value();
-}
-
-// A loopback service answering by path (the query is ignored); unknown paths get 404.
-struct FakeService {
-  struct Answer {
-    int status = 200;
-    std::string body;
-  };
-  std::shared_ptr<std::mutex> mutex = std::make_shared<std::mutex>();
-  std::shared_ptr<std::map<std::string, Answer>> answers = std::make_shared<std::map<std::string, Answer>>();
-  ScriptedHttpServer server{[mutex = mutex, answers = answers](const auto& request, auto& connection) {
-    std::string path = request.target.substr(0, request.target.find('?'));
-    std::lock_guard lock(*mutex);
-    auto found = answers->find(path);
-    if (found == answers->end()) return void(connection.reply(404, "no such path"));
-    connection.reply(found->second.status, found->second.body);
-  }};
-
-  void answer(std::string path, int status, std::string body) {
-    std::lock_guard lock(*mutex);
-    (*answers)[std::move(path)] = {status, std::move(body)};
-  }
-  std::vector<std::string> targets() const {
-    std::vector<std::string> out;
-    for (const auto& r : server.requests()) out.push_back(r.target);
-    return out;
-  }
-  std::string base() const {
-    std::string url = server.url("");
-    return url;
-  }
-};
 
 struct PixabayFixture {
   ScratchFolder folder{"pixabay"};
   std::shared_ptr<double> now = std::make_shared<double>(1'000'000);
   online::Held privacy{[](std::string_view) {}};
   std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
-  FakeService service;
+  LoopbackService service;
   std::shared_ptr<PixabayProvider> provider;
 
   PixabayFixture() {
@@ -73,10 +37,10 @@ struct PixabayFixture {
                                        {&privacy, [now = now](double s) { *now += s; }});
     EXPECT_TRUE(secrets->set_secret("pixabay", "SECRETKEY1"));
   }
-  std::string url(std::string_view path) const { return service.server.url(path); }
+  std::string url(std::string_view path) const { return service.url(path); }
 };
 
-ProviderQuery query(std::string text, std::set<AssetKind> kinds = {}) {
+ProviderQuery pixabay_query(std::string text, std::set<AssetKind> kinds = {}) {
   ProviderQuery q = ProviderQuery::create(std::move(text));
   q.kinds = std::move(kinds);
   return q;
@@ -84,12 +48,12 @@ ProviderQuery query(std::string text, std::set<AssetKind> kinds = {}) {
 
 TEST(PixabayProvider, SendsNothingWithoutAWantedKindOrTextAndNeedsAKey) {
   PixabayFixture f;
-  EXPECT_EQ(f.provider->search(query("cat", {AssetKind::music})).value(), std::vector<Asset>{});
-  EXPECT_EQ(f.provider->search(query(" \t\u00A0\u3000 ")).value(), std::vector<Asset>{});
+  EXPECT_EQ(f.provider->search(pixabay_query("cat", {AssetKind::music})).value(), std::vector<Asset>{});
+  EXPECT_EQ(f.provider->search(pixabay_query(" \t\u00A0\u3000 ")).value(), std::vector<Asset>{});
   EXPECT_TRUE(f.service.targets().empty());
 
   ASSERT_TRUE(f.secrets->remove_secret("pixabay"));
-  EXPECT_EQ(f.provider->search(query("cat")).error(), AssetError::unavailable("Pixabay", "add a Pixabay key"));
+  EXPECT_EQ(f.provider->search(pixabay_query("cat")).error(), AssetError::unavailable("Pixabay", "add a Pixabay key"));
   EXPECT_EQ(f.provider->status(), (ProviderStatus{ProviderStatus::Kind::NeedsKey,
                                                   "Add a Pixabay key to search its stock images and videos."}));
   EXPECT_EQ(f.provider->look_up("image-42", false), std::nullopt);
@@ -108,7 +72,7 @@ TEST(PixabayProvider, QueryItemsAreOrderedClampedAndCachedWithoutTheKey) {
   for (const Case& c : cases) {
     PixabayFixture f;
     f.service.answer("/api/", 200, R"({"hits": []})");
-    ProviderQuery q = query("cat", {AssetKind::image});
+    ProviderQuery q = pixabay_query("cat", {AssetKind::image});
     q.page = c.page;
     q.per_page = c.per_page;
     ASSERT_TRUE(f.provider->search(q));
@@ -126,7 +90,7 @@ TEST(PixabayProvider, QueryItemsAreOrderedClampedAndCachedWithoutTheKey) {
   f.service.answer("/api/videos/", 200, R"({"hits": []})");
   std::string long_text;
   for (int i = 0; i < 150; ++i) long_text += "\u00E9";
-  ASSERT_TRUE(f.provider->search(query(long_text, {AssetKind::video})));
+  ASSERT_TRUE(f.provider->search(pixabay_query(long_text, {AssetKind::video})));
   std::string encoded;
   for (int i = 0; i < 100; ++i) encoded += "%C3%A9";
   ASSERT_EQ(f.service.targets().size(), 1u);
@@ -135,9 +99,9 @@ TEST(PixabayProvider, QueryItemsAreOrderedClampedAndCachedWithoutTheKey) {
 
 TEST(PixabayProvider, HitsBecomeInterleavedAssetsWithTheirLinksAndCredits) {
   PixabayFixture f;
-  f.service.answer("/api/", 200, fixture("pixabay_images.json"));
-  f.service.answer("/api/videos/", 200, fixture("pixabay_videos.json"));
-  auto found = f.provider->search(query("beach"));
+  f.service.answer("/api/", 200, testing_support::provider_answer("pixabay_images.json"));
+  f.service.answer("/api/videos/", 200, testing_support::provider_answer("pixabay_videos.json"));
+  auto found = f.provider->search(pixabay_query("beach"));
   ASSERT_TRUE(found) << found.error().to_string();
   // Hit 104 has no file and is left out; three images and one video interleave image, video, image, image.
   std::vector<std::string> ids;
@@ -187,28 +151,28 @@ TEST(PixabayProvider, HitsBecomeInterleavedAssetsWithTheirLinksAndCredits) {
 TEST(PixabayProvider, FailuresEndTheSearchAndARefusedKeyShowsUntilASuccess) {
   {
     PixabayFixture f;
-    f.service.answer("/api/", 200, fixture("pixabay_images.json"));
+    f.service.answer("/api/", 200, testing_support::provider_answer("pixabay_images.json"));
     f.service.answer("/api/videos/", 500, "video search broke for SECRETKEY1");
-    auto failed = f.provider->search(query("beach"));
+    auto failed = f.provider->search(pixabay_query("beach"));
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), AssetError::http("pixabay", 500, "video search broke for [redacted]"));
   }
   {
     PixabayFixture f;
     f.service.answer("/api/", 500, "no");
-    EXPECT_FALSE(f.provider->search(query("beach")));
+    EXPECT_FALSE(f.provider->search(pixabay_query("beach")));
     EXPECT_EQ(f.service.targets().size(), 1u);  // the video search is never sent
   }
   {
     PixabayFixture f;
     f.service.answer("/api/", 400, "[ERROR 400] \"page\" is out of valid range.");
-    EXPECT_EQ(f.provider->search(query("beach", {AssetKind::image})).value(), std::vector<Asset>{});
+    EXPECT_EQ(f.provider->search(pixabay_query("beach", {AssetKind::image})).value(), std::vector<Asset>{});
   }
   const std::pair<int, std::string> refusals[] = {{401, ""}, {400, "[ERROR 400] Invalid or missing API key"}};
   for (const auto& [status, body] : refusals) {
     PixabayFixture f;
     f.service.answer("/api/", status, body);
-    auto refused = f.provider->search(query("beach", {AssetKind::image}));
+    auto refused = f.provider->search(pixabay_query("beach", {AssetKind::image}));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(),
               AssetError::refused("Pixabay", "the API key isn't valid. Check it and save it again.")) << status;
@@ -221,7 +185,7 @@ TEST(PixabayProvider, FailuresEndTheSearchAndARefusedKeyShowsUntilASuccess) {
     ASSERT_TRUE(f.secrets->set_secret("pixabay", "SECRETKEY1"));
     EXPECT_EQ(f.provider->status(), rejected);
     f.service.answer("/api/", 200, R"({"hits": []})");
-    ASSERT_TRUE(f.provider->search(query("sea", {AssetKind::image})));
+    ASSERT_TRUE(f.provider->search(pixabay_query("sea", {AssetKind::image})));
     EXPECT_EQ(f.provider->status().kind, ProviderStatus::Kind::Ready);
   }
 }
@@ -283,7 +247,7 @@ TEST(PixabayProvider, FetchRefreshesOldOrDeadLinks) {
   // A dead link whose fresh look-up gives the same link: the search answer that gave it leaves the cache.
   f.service.answer("/files/new.jpg", 403, "");
   f.service.answer("/api/", 200, R"({"hits": [{"id": 8}]})");
-  ASSERT_TRUE(f.provider->search(query("seven", {AssetKind::image})));
+  ASSERT_TRUE(f.provider->search(pixabay_query("seven", {AssetKind::image})));
   const std::string search_key = f.url("/api/?q=seven&safesearch=true&page=1&per_page=30");
   ASSERT_TRUE(std::filesystem::exists(f.provider->http().cache().file(search_key)));
   f.service.answer("/api/", 200,
