@@ -6,28 +6,17 @@
 #include <fmt/format.h>
 
 #include "assets/providers/testing/loopback_service.h"
-#include "media/io/testing/scratch_folder_test_support.h"
 
 namespace corvelin {
 namespace {
 
-using testing_support::LoopbackService;
-using testing_support::ScratchFolder;
+using testing_support::ProviderBench;
 
-struct FontsourceFixture {
-  ScratchFolder folder{"fontsource"};
-  online::Held privacy{[](std::string_view) {}};
-  LoopbackService service;
-  std::shared_ptr<FontsourceProvider> provider;
+struct FontsourceFixture : ProviderBench {
+  std::shared_ptr<FontsourceProvider> provider =
+      FontsourceProvider::create(environment(), FontsourceAddresses::at(service.base()), pacing());
 
-  FontsourceFixture() {
-    privacy.follow_file(folder / "privacy.json");
-    ProviderEnvironment environment;
-    environment.cache_folder = folder / "cache";
-    environment.transport = URLSessionTransport::create();
-    provider =
-        FontsourceProvider::create(environment, FontsourceAddresses::at(service.base()), {&privacy, [](double) {}});
-  }
+  FontsourceFixture() : ProviderBench("fontsource") {}
   // The detail fixture with its addresses on this service.
   std::string detail() const {
     std::string text = testing_support::provider_answer("fontsource_detail.json");

@@ -5,27 +5,17 @@
 #include <gtest/gtest.h>
 
 #include "assets/providers/testing/loopback_service.h"
-#include "media/io/testing/scratch_folder_test_support.h"
 
 namespace corvelin {
 namespace {
 
-using testing_support::LoopbackService;
-using testing_support::ScratchFolder;
+using testing_support::ProviderBench;
 
-struct NotoFixture {
-  ScratchFolder folder{"noto"};
-  online::Held privacy{[](std::string_view) {}};
-  LoopbackService service;
+struct NotoFixture : ProviderBench {
   NotoEmojiAddresses addresses = NotoEmojiAddresses::at(service.base());
-  std::shared_ptr<NotoEmojiProvider> provider;
+  std::shared_ptr<NotoEmojiProvider> provider = NotoEmojiProvider::create(environment(), addresses, pacing());
 
-  NotoFixture() {
-    privacy.follow_file(folder / "privacy.json");
-    ProviderEnvironment environment;
-    environment.cache_folder = folder / "cache";
-    environment.transport = URLSessionTransport::create();
-    provider = NotoEmojiProvider::create(environment, addresses, {&privacy, [](double) {}});
+  NotoFixture() : ProviderBench("noto") {
     service.answer("/noto-emoji-animation/data/api.json", 200, testing_support::provider_answer("noto_index.json"));
   }
 };

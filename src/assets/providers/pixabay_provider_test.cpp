@@ -8,32 +8,23 @@
 #include <gtest/gtest.h>
 
 #include "assets/keys/memory_secret_store.h"
-#include "media/io/testing/scratch_folder_test_support.h"
 #include "assets/providers/testing/loopback_service.h"
 
 namespace corvelin {
 namespace {
 
-using testing_support::LoopbackService;
-using testing_support::ScratchFolder;
+using testing_support::ProviderBench;
 
-struct PixabayFixture {
-  ScratchFolder folder{"pixabay"};
+struct PixabayFixture : ProviderBench {
   std::shared_ptr<double> now = std::make_shared<double>(1'000'000);
-  online::Held privacy{[](std::string_view) {}};
   std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
-  LoopbackService service;
   std::shared_ptr<PixabayProvider> provider;
 
-  PixabayFixture() {
-    privacy.follow_file(folder / "privacy.json");
-    ProviderEnvironment environment;
-    environment.cache_folder = folder / "cache";
-    environment.providers_folder = folder / "providers";
-    environment.transport = URLSessionTransport::create();
-    environment.secrets = secrets;
-    environment.clock = [now = now] { return Date{*now}; };
-    provider = PixabayProvider::create(environment, PixabayAddresses::at(service.base()),
+  PixabayFixture() : ProviderBench("pixabay") {
+    ProviderEnvironment with_key = environment();
+    with_key.secrets = secrets;
+    with_key.clock = [now = now] { return Date{*now}; };
+    provider = PixabayProvider::create(with_key, PixabayAddresses::at(service.base()),
                                        {&privacy, [now = now](double s) { *now += s; }});
     EXPECT_TRUE(secrets->set_secret("pixabay", "SECRETKEY1"));
   }

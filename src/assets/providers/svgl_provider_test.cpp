@@ -5,27 +5,17 @@
 #include <gtest/gtest.h>
 
 #include "assets/providers/testing/loopback_service.h"
-#include "media/io/testing/scratch_folder_test_support.h"
 
 namespace corvelin {
 namespace {
 
-using testing_support::LoopbackService;
-using testing_support::ScratchFolder;
+using testing_support::ProviderBench;
 
-struct SVGLFixture {
-  ScratchFolder folder{"svgl"};
-  online::Held privacy{[](std::string_view) {}};
-  LoopbackService service;
-  std::shared_ptr<SVGLProvider> provider;
+struct SVGLFixture : ProviderBench {
+  std::shared_ptr<SVGLProvider> provider =
+      SVGLProvider::create(environment(), SVGLAddresses::at(service.base()), pacing());
 
-  SVGLFixture() {
-    privacy.follow_file(folder / "privacy.json");
-    ProviderEnvironment environment;
-    environment.cache_folder = folder / "cache";
-    environment.transport = URLSessionTransport::create();
-    provider = SVGLProvider::create(environment, SVGLAddresses::at(service.base()), {&privacy, [](double) {}});
-  }
+  SVGLFixture() : ProviderBench("svgl") {}
 };
 
 std::vector<std::string> names_of(const std::vector<Asset>& assets) {

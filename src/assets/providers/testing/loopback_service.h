@@ -10,7 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "assets/http/provider_http.h"
 #include "core/files/read_whole_file.h"
+#include "core/online/privacy_switches.h"
+#include "media/io/testing/scratch_folder_test_support.h"
 #include "media/io/testing/scripted_http_server.h"
 
 namespace corvelin::testing_support {
@@ -50,6 +53,27 @@ struct LoopbackService {
   // "http://127.0.0.1:{port}", no trailing "/".
   std::string base() const { return server.url(""); }
   std::string url(std::string_view path) const { return server.url(path); }
+};
+
+// A scratch folder, privacy switches of its own (all on) and a loopback service: what a provider under test is
+// made with.
+struct ProviderBench {
+  ScratchFolder folder;
+  online::Held privacy{[](std::string_view) {}};
+  LoopbackService service;
+
+  explicit ProviderBench(const std::string& name) : folder(name) { privacy.follow_file(folder / "privacy.json"); }
+
+  // Answers cached in the scratch folder, sent through a real transport (which reaches only loopback here).
+  ProviderEnvironment environment() const {
+    ProviderEnvironment environment;
+    environment.cache_folder = folder / "cache";
+    environment.providers_folder = folder / "providers";
+    environment.transport = URLSessionTransport::create();
+    return environment;
+  }
+  // These switches, and waits that return at once.
+  ProviderPacing pacing() { return {&privacy, [](double) {}}; }
 };
 
 }  // namespace corvelin::testing_support
