@@ -132,6 +132,9 @@ class AssetLibrary {
   Result<void, AssetError> register_asset(const Asset& asset, const AssetProvider& provider) const;
   // A built-in sound, catalogued first when the catalogue doesn't know it yet.
   Result<Asset, AssetError> built_in_asset(const std::string& id) const;
+  // Merges the starter content, its icons in the settings' icon colour now, into the catalogue; the merge's
+  // answer.
+  Result<std::vector<Asset>, AssetError> install_starter_content() const;
   // Scans the shared library folder when the provider "shared" and its folder exist; none otherwise.
   Result<std::optional<ImportScanReport>, AssetError> rescan_shared_library() const;
   // Fetches again the pinned shared assets among the report's changed ones; the ids that fetched.
