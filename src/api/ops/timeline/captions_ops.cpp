@@ -6,6 +6,7 @@
 #include <fmt/ranges.h>
 
 #include "api/codecs/time_text.h"
+#include "api/ops/assets/engine_fonts.h"
 #include "api/ops/timeline/caption_planning.h"
 #include "api/seams/analysis_source.h"
 #include "api/service/call_context.h"
@@ -47,6 +48,12 @@ Result<CaptionsRequest, DecodeError> JsonCodec<CaptionsRequest>::read(const Json
 }
 
 Json JsonCodec<CaptionsResult>::write(const CaptionsResult& r) {
+  std::optional<Json> installed;
+  if (r.installedFonts) {
+    std::vector<Json> fonts;
+    for (const InstalledFont& font : *r.installedFonts) fonts.push_back(font.to_json());
+    installed = Json(std::move(fonts));
+  }
   return Json::from(ObjOut()
                         .put("revision", r.revision)
                         .put("track", r.track)
@@ -55,7 +62,8 @@ Json JsonCodec<CaptionsResult>::write(const CaptionsResult& r) {
                         .put("commands", r.commands)
                         .put_opt("applied", r.applied)
                         .put("warnings", r.warnings)
-                        .put("missing", r.missing));
+                        .put("missing", r.missing)
+                        .put_opt("installedFonts", installed));
 }
 
 namespace captions_ops {
@@ -159,8 +167,9 @@ Result<CaptionsResult, ServiceError> captions(EngineService& service, const Capt
 
 Result<CaptionsResult, ServiceError> run(EngineService& service, const CaptionsRequest& request,
                                          const CallContext& caller) {
-  // The fonts a caption preset needs are not checked or installed yet: the result is the plan's.
-  return captions(service, request, caller);
+  CaptionsResult result = TRY(captions(service, request, caller));
+  engine_fonts::caption_fonts(service, result, request.apply);
+  return result;
 }
 
 }  // namespace captions_ops

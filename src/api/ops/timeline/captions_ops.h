@@ -10,6 +10,7 @@
 
 #include "api/errors/service_error.h"
 #include "api/ops/apply_ops.h"
+#include "api/ops/assets/preset_fonts.h"
 #include "core/json/json_codec.h"
 #include "core/result.h"
 #include "core/time/time.h"
@@ -47,6 +48,7 @@ struct CaptionsResult {
   std::optional<ApplyResult> applied;
   std::vector<std::string> warnings;
   std::vector<std::string> missing;
+  std::optional<std::vector<InstalledFont>> installedFonts;  // only when applying installed the preset's font
 };
 
 template <>
