@@ -8,10 +8,9 @@
 #include "api/host/api_host.h"
 #include "api/ops/assets/asset_service.h"
 #include "api/ops/assets/font_installer.h"
-#include "api/seams/render_backend.h"
-#include "api/seams/rendered_export.h"
 #include "api/session/session_lock.h"
 #include "api/testing/engine_fixture.h"
+#include "api/testing/forwarding_backend.h"
 #include "api/testing/json_at.h"
 #include "api/transport/http_client.h"
 #include "assets/catalog/asset_catalog.h"
@@ -30,42 +29,8 @@ using testing_support::json_at;
 
 // The media side's renderer, except that the caption preset's font counts as missing until the project's own
 // fonts folder has given it a file: this machine may have it built in, and the test is about installing it.
-class CaptionFontBackend final : public seams::RenderBackend {
+class CaptionFontBackend final : public ForwardingBackend {
  public:
-  Result<seams::RenderedFrame, ServiceError> frame(const seams::RenderContext& context, Time time,
-                                                   std::optional<std::pair<double, double>> max_size) override {
-    return real_->frame(context, time, max_size);
-  }
-  Result<seams::RenderedExport, ServiceError> export_controlled(const seams::RenderContext& context,
-                                                                const render::ExportPreset& preset,
-                                                                const fs::path& output, bool engine_export,
-                                                                seams::ExportProgress progress,
-                                                                std::optional<render::ExportControl> control) override {
-    return real_->export_controlled(context, preset, output, engine_export, std::move(progress), std::move(control));
-  }
-  Result<std::vector<FrameStats>, ServiceError> scan(const seams::RenderContext& context,
-                                                     const std::vector<TimeRange>& ranges, std::int64_t width,
-                                                     bool bands) override {
-    return real_->scan(context, ranges, width, bands);
-  }
-  Result<seams::MixLoudness, ServiceError> loudness(const seams::RenderContext& context, Time start, Time end,
-                                                    Time step) override {
-    return real_->loudness(context, start, end, step);
-  }
-  Result<std::vector<seams::GainFollow>, ServiceError> check_gains(const seams::RenderContext& context, Time start,
-                                                                   Time end,
-                                                                   const std::vector<std::string>& tracks) override {
-    return real_->check_gains(context, start, end, tracks);
-  }
-  Result<std::vector<std::uint8_t>, ServiceError> compose_contact_sheet(const std::vector<seams::SheetFrame>& frames,
-                                                                        int columns, int cell_width,
-                                                                        int cell_height) override {
-    return real_->compose_contact_sheet(frames, columns, cell_width, cell_height);
-  }
-  seams::BakedLookRender bake_look(const Project& project, const std::optional<TimeRange>& range,
-                                   const fs::path& folder, const std::string& plate_path) override {
-    return real_->bake_look(project, range, folder, plate_path);
-  }
   std::vector<fs::path> register_project_fonts(const fs::path& folder) override {
     std::vector<fs::path> added = real_->register_project_fonts(folder);
     std::error_code error;
@@ -89,13 +54,8 @@ class CaptionFontBackend final : public seams::RenderBackend {
     std::lock_guard guard(mutex_);
     return has_caption_font_;
   }
-  std::vector<fs::path> installed_font_files(const std::string& family) override {
-    return real_->installed_font_files(family);
-  }
-  std::vector<seams::FontFace> font_faces(const fs::path& file) override { return real_->font_faces(file); }
 
  private:
-  std::shared_ptr<seams::RenderBackend> real_ = seams::render_backend();
   std::mutex mutex_;
   bool has_caption_font_ = false;
 };
