@@ -1,7 +1,7 @@
 #pragma once
 // The preset fonts around the engine's operations: a render, an export or a check first installs the fonts its
 // project's title presets ask for and this computer doesn't have, and tells of the installs that failed after
-// its own warnings; captions check the fonts of their preset once they are planned.
+// its own warnings.
 
 #include <functional>
 #include <string>
@@ -14,7 +14,6 @@
 namespace corvelin {
 
 class EngineService;
-struct CaptionsResult;
 
 namespace engine_fonts {
 
@@ -36,11 +35,6 @@ std::function<Result<Value, ServiceError>()> with_preset_fonts(EngineService& se
     return result;
   };
 }
-
-// After captions are planned (nothing when none were): applying installs the preset's font and lists it in
-// `installedFonts`; a font still missing gets the missing-font warning, which tells a caller not applying that
-// applying would try the install when there is an installer. Never fails.
-void caption_fonts(EngineService& service, CaptionsResult& result, bool apply);
 
 }  // namespace engine_fonts
 }  // namespace corvelin

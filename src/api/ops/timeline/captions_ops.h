@@ -64,6 +64,10 @@ namespace captions_ops {
 
 Result<CaptionsResult, ServiceError> captions(EngineService& service, const CaptionsRequest& request,
                                               const CallContext& caller);
+// After captions are planned (nothing when none were): applying installs the preset's font and lists it in
+// `installedFonts`; a font still missing gets the missing-font warning, which tells a caller not applying that
+// applying would try the install when there is an installer. Never fails.
+void caption_fonts(EngineService& service, CaptionsResult& result, bool apply);
 // What the editor and the dispatcher run: `captions`, then the check of the fonts the preset needs.
 Result<CaptionsResult, ServiceError> run(EngineService& service, const CaptionsRequest& request,
                                          const CallContext& caller);

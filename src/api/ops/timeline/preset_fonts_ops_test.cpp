@@ -240,7 +240,7 @@ TEST_F(EngineFonts, CaptionFontsInstallOnlyWhenApplyingAndOtherwiseSayWhatApplyi
     backend_->available.clear();
 
     CaptionsResult result = planned_captions();
-    engine_fonts::caption_fonts(*service_, result, c.apply);
+    captions_ops::caption_fonts(*service_, result, c.apply);
     EXPECT_EQ(result.warnings, c.warnings);
     EXPECT_EQ(installer_->asked.size(), c.apply && c.installer ? 1u : 0u);
     ASSERT_EQ(result.installedFonts.has_value(), c.installed);
@@ -254,7 +254,7 @@ TEST_F(EngineFonts, CaptionFontsInstallOnlyWhenApplyingAndOtherwiseSayWhatApplyi
   // No caption clips: nothing checked, nothing said.
   CaptionsResult empty = planned_captions();
   empty.captions.clear();
-  engine_fonts::caption_fonts(*service_, empty, true);
+  captions_ops::caption_fonts(*service_, empty, true);
   EXPECT_EQ(empty.warnings, std::vector<std::string>{"Own warning."});
   EXPECT_EQ(JsonCodec<CaptionsResult>::write(empty).as_object()->find("installedFonts"), nullptr);
 }
