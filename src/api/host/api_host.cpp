@@ -4,6 +4,7 @@
 #include <csignal>
 #include <thread>
 
+#include "api/ops/assets/font_installer.h"
 #include "api/session/session_lock.h"
 #include "api/transport/http_client.h"
 #include "media/graphics_cache/install_renderers.h"
@@ -19,6 +20,7 @@ Result<std::unique_ptr<EngineAPIHost>, ServiceError> EngineAPIHost::start(
   std::unique_ptr<EngineAPIHost> host(new EngineAPIHost());
   host->session_ = std::move(session);
   host->service_ = EngineService::create(host->session_, false, std::move(analysis), std::move(render));
+  host->service_->set_font_installer(LibraryFontInstaller::shared());
   auto server = EngineHTTPServer::create(host->service_);
   if (!server) {
     host->service_->shutdown();

@@ -1,5 +1,6 @@
 #include "api/host/headless_pool.h"
 
+#include "api/ops/assets/font_installer.h"
 #include "api/seams/stand_ins.h"
 
 namespace corvelin {
@@ -22,6 +23,7 @@ Result<std::shared_ptr<EngineService>, ServiceError> HeadlessPool::acquire(
       ProjectSession::open_with(project_file, SessionOwner::cli, jobs ? std::move(jobs) : seams::media_jobs());
   if (!session) return unexpected(std::move(session.error()));
   auto service = EngineService::create(*session, true, std::move(analysis), std::move(render));
+  service->set_font_installer(LibraryFontInstaller::shared());
   entries_.emplace(project_file, Entry{*session, service, 1});
   return service;
 }

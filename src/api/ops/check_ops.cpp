@@ -7,6 +7,7 @@
 #include <fmt/ranges.h>
 
 #include "api/codecs/time_text.h"
+#include "api/ops/assets/engine_fonts.h"
 #include "api/ops/image_ops.h"
 #include "api/ops/transcript/transcript_tools.h"
 #include "api/seams/analysis_source.h"
@@ -202,8 +203,8 @@ Result<CheckJob, ServiceError> prepare_check(EngineService& service, const Check
 Result<CheckResult, ServiceError> check(EngineService& service, const CheckRequest& request) {
   auto job = prepare_check(service, request);
   if (!job) return unexpected(std::move(job.error()));
-  // The preset fonts a project uses are not installed here yet: the job runs as it is.
-  return job->run();
+  return engine_fonts::with_preset_fonts<CheckResult>(
+      service, [job = std::move(*job)]() -> Result<CheckResult, ServiceError> { return job.run(); })();
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <fmt/ranges.h>
 
 #include "api/codecs/time_text.h"
+#include "api/ops/assets/engine_fonts.h"
 #include "api/ops/export_ops.h"
 #include "api/ops/image_ops.h"
 #include "api/ops/loudness_ops.h"
@@ -153,8 +154,8 @@ const operation_catalogue::Registrar clip_operation(
     ServiceOperation::clip,
     operation_catalogue::typed<ClipRequest>([](EngineService& service, const ClipRequest& request,
                                                const CallContext&) -> Result<ExportOutcome, ServiceError> {
-      const RenderJob job = TRY(clip_ops::prepare_clip(service, request));
-      return job();
+      RenderJob job = TRY(clip_ops::prepare_clip(service, request));
+      return engine_fonts::with_preset_fonts<ExportOutcome>(service, std::move(job))();
     }));
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "api/codecs/time_text.h"
+#include "api/ops/assets/engine_fonts.h"
 #include "api/ops/image_ops.h"
 #include "api/service/engine_service.h"
 #include "api/service/operation_catalogue.h"
@@ -121,9 +122,9 @@ Result<RenderJob, ServiceError> prepare_export_preset(EngineService& service, co
                                                       std::optional<render::ExportControl> control) {
   render::ExportPlan plan = TRY(export_plan(service, preset, preset.output_format, master));
   Project rendered = preset.rendered_project(*live(service).project);
-  // Fonts of built-in presets are installed around the job once the graphics service offers its wrapper.
-  return render_jobs::prepare_render(service, plan, output, std::move(rendered), std::nullopt, engine_export,
-                                     std::move(progress), std::move(control));
+  RenderJob job = TRY(render_jobs::prepare_render(service, plan, output, std::move(rendered), std::nullopt,
+                                                  engine_export, std::move(progress), std::move(control)));
+  return engine_fonts::with_preset_fonts<ExportOutcome>(service, std::move(job));
 }
 
 std::filesystem::path unique_url(const std::filesystem::path& path) {
@@ -148,8 +149,8 @@ const operation_catalogue::Registrar export_operation(
     ServiceOperation::export_,
     operation_catalogue::typed<ExportRequest>([](EngineService& service, const ExportRequest& request,
                                                  const CallContext&) -> Result<ExportOutcome, ServiceError> {
-      const RenderJob job = TRY(prepare_export(service, request));
-      return job();
+      RenderJob job = TRY(prepare_export(service, request));
+      return engine_fonts::with_preset_fonts<ExportOutcome>(service, std::move(job))();
     }));
 
 }  // namespace

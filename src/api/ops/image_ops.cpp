@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "api/codecs/time_text.h"
+#include "api/ops/assets/engine_fonts.h"
 #include "api/seams/render_backend.h"
 #include "api/service/basic_requests.h"
 #include "api/service/engine_service.h"
@@ -263,14 +264,14 @@ Result<ImageResult, ServiceError> screenshot(EngineService& service, const std::
 
 namespace {
 
-// A render job prepared and run at once, on the calling thread. Fonts of built-in presets are installed first
-// once the graphics service offers its wrapper; until then the job runs as it is.
+// A render job prepared and run at once, on the calling thread, the fonts its title presets ask for installed
+// first.
 template <class Request, class Prepare>
 OperationHandler render_now(Prepare prepare) {
   return operation_catalogue::typed<Request>([prepare](EngineService& service, const Request& request,
                                                        const CallContext&) -> Result<ImageResult, ServiceError> {
-    const ImageJob job = TRY(prepare(service, request));
-    return job();
+    ImageJob job = TRY(prepare(service, request));
+    return engine_fonts::with_preset_fonts<ImageResult>(service, std::move(job))();
   });
 }
 

@@ -120,6 +120,16 @@ std::shared_ptr<const EngineService::ScreenCapturer> EngineService::screen_captu
   return screen_capturer_;
 }
 
+void EngineService::set_font_installer(std::shared_ptr<FontInstalling> installer) {
+  std::lock_guard guard(hooks_mutex_);
+  font_installer_ = std::move(installer);
+}
+
+std::shared_ptr<FontInstalling> EngineService::font_installer() {
+  std::lock_guard guard(hooks_mutex_);
+  return font_installer_;
+}
+
 Result<ImageResult, ServiceError> EngineService::deliver(std::string_view png,
                                                          const std::optional<std::filesystem::path>& output,
                                                          std::optional<Time> time) {

@@ -26,6 +26,8 @@
 
 namespace corvelin {
 
+class FontInstalling;
+
 namespace seams {
 class AnalysisSource;
 class RenderBackend;
@@ -63,6 +65,9 @@ class EngineService {
   // Passing an empty function empties the hook.
   void set_screen_capturer(ScreenCapturer capturer);
   std::shared_ptr<const ScreenCapturer> screen_capturer();
+  // What installs the fonts title presets ask for; none means nothing is installed (captions still warn).
+  void set_font_installer(std::shared_ptr<FontInstalling> installer);
+  std::shared_ptr<FontInstalling> font_installer();
 
   // The image written to `output` (missing folders made first) or carried inline as Base64. Uses nothing of a
   // service, so a render job can deliver after the call that prepared it.
@@ -108,6 +113,7 @@ class EngineService {
   std::mutex hooks_mutex_;
   std::shared_ptr<const CallObserver> call_observer_;
   std::shared_ptr<const ScreenCapturer> screen_capturer_;
+  std::shared_ptr<FontInstalling> font_installer_;
   std::mutex edit_lock_;
   std::shared_ptr<State> state_;
   bool headless_ = false;

@@ -26,7 +26,7 @@ bool touchable(std::string_view name) {
   return !suite_names::is_test_process() || name.starts_with(KeychainSecretStore::kTestPrefix);
 }
 
-SecretError test_refusal(std::string_view name) {
+SecretError keychain_test_refusal(std::string_view name) {
   return SecretError{fmt::format("A test tried to change the key stored under {}. Tests use names starting {}.", name,
                                  KeychainSecretStore::kTestPrefix)};
 }
@@ -121,7 +121,7 @@ Result<void, SecretError> KeychainSecretStore::deleted(std::string_view name) {
 }
 
 Result<void, SecretError> KeychainSecretStore::set_secret(std::string_view name, std::string_view key) {
-  if (!touchable(name)) return unexpected(test_refusal(name));
+  if (!touchable(name)) return unexpected(keychain_test_refusal(name));
   TRY(refusing_an_unstorable_key(key));
   hold_secret(key);
   auto answer = [&]() -> Result<void, SecretError> {
@@ -138,7 +138,7 @@ Result<void, SecretError> KeychainSecretStore::set_secret(std::string_view name,
 }
 
 Result<void, SecretError> KeychainSecretStore::remove_secret(std::string_view name) {
-  if (!touchable(name)) return unexpected(test_refusal(name));
+  if (!touchable(name)) return unexpected(keychain_test_refusal(name));
   auto answer = deleted(name);
   g_writes.fetch_add(1);
   return answer;

@@ -21,8 +21,10 @@
 #include "assets/asset_error.h"
 #include "assets/asset_licence.h"
 #include "assets/asset_settings.h"
+#include "assets/generation/quote_book.h"
 #include "assets/import_folders/scan_queue.h"
 #include "assets/library/fetch_queue.h"
+#include "assets/library/project_credits.h"
 #include "assets/library_folders/library_folders.h"
 #include "assets/normalise/asset_normaliser.h"
 #include "assets/provider/asset_provider.h"
@@ -36,6 +38,7 @@ class AssetCatalog;
 class PreviewCache;
 struct AssetQuery;
 struct AssetPlacement;
+struct Project;
 
 // What the opener may supply; every absent field takes its default.
 struct AssetLibraryOptions {
@@ -56,6 +59,13 @@ struct ProviderResults {
   std::optional<std::string> error;  // present when the provider couldn't be searched
 
   friend bool operator==(const ProviderResults&, const ProviderResults&) = default;
+};
+
+// What a generation made: one asset per take in the provider's order, and the provider's notes followed by one
+// for each take that couldn't be normalised.
+struct GenerationResult {
+  std::vector<Asset> assets;
+  std::vector<std::string> notes;
 };
 
 // Whether a provider in this status is searched and fetched: not for NeedsKey, Unavailable and Stub.
@@ -122,6 +132,9 @@ class AssetLibrary {
   Result<void, AssetError> register_asset(const Asset& asset, const AssetProvider& provider) const;
   // A built-in sound, catalogued first when the catalogue doesn't know it yet.
   Result<Asset, AssetError> built_in_asset(const std::string& id) const;
+  // Merges the starter content, its icons in the settings' icon colour now, into the catalogue; the merge's
+  // answer.
+  Result<std::vector<Asset>, AssetError> install_starter_content() const;
   // Scans the shared library folder when the provider "shared" and its folder exist; none otherwise.
   Result<std::optional<ImportScanReport>, AssetError> rescan_shared_library() const;
   // Fetches again the pinned shared assets among the report's changed ones; the ids that fetched.
@@ -130,9 +143,33 @@ class AssetLibrary {
   static std::optional<std::string> shared_original(const std::filesystem::path& file,
                                                     const std::filesystem::path& root);
 
+  // The provider that serves a generation request: the named one, else the first generating one of its kind.
+  Result<std::shared_ptr<AssetProvider>, AssetError> generator(const GenerationRequest& request,
+                                                               const std::optional<std::string>& provider_id) const;
+  // A charging provider's price for the request, kept in the quote book until it is spent.
+  Result<GenerationQuote, AssetError> quote(const GenerationRequest& request,
+                                            const std::optional<std::string>& provider_id) const;
+  // Only for providers that don't charge.
+  Result<GenerationResult, AssetError> generate(const GenerationRequest& request,
+                                                const std::optional<std::string>& provider_id) const;
+  // A charging provider needs the person's confirmation of a kept quote for this very request; the quote is
+  // spent before anything is made. Each take becomes a catalogued asset in its own folder.
+  Result<GenerationResult, AssetError> generate_confirmed(const GenerationRequest& request,
+                                                          const std::optional<std::string>& provider_id,
+                                                          const std::optional<QuoteConfirmation>& confirmation) const;
+  QuoteBook quote_book() const;
+
   // The asset's folder and the address of one of its files.
   std::filesystem::path folder_for(const Asset& asset) const;
   std::optional<std::filesystem::path> url(const Asset& asset, AssetFileKind kind) const;
+
+  // The credits of every library asset the project uses (usage rows, with the folder also checked for files
+  // still present, and "asset:" clip tags), or of the given ids in order.
+  Result<ProjectCredits, AssetError> credits(const Project& project,
+                                             const project_folder::ProjectFolder* folder = nullptr) const;
+  Result<ProjectCredits, AssetError> credits_for_assets(const std::vector<std::string>& ids) const;
+  // The names quoted for a sentence: "a", "b" and "c".
+  static std::string list(const std::vector<std::string>& names);
 
   // Places the asset into the project: fetched, copied into the project's folder (or referenced in the shared
   // library), its media item made and its use recorded.

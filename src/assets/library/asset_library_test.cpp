@@ -33,14 +33,14 @@ TEST(AssetLibraryOpening, MakesOnlyTheRootAndTheCatalogue) {
   EXPECT_EQ(made, std::set<std::string>{"catalog.sqlite"});
   EXPECT_FALSE(fs::exists(scratch.folder() / "previews"));
 
-  // The nine default providers, in their fixed order, the not-yet-built ones blocked.
+  // The nine default providers, in their fixed order; the emoji index is one of the built services.
   EXPECT_EQ(ids_of((*library)->providers()),
             (std::vector<std::string>{"shared", "import", "builtin", "noto", "iconify", "svgl", "fontsource", "pixabay",
                                       "fal"}));
   const auto noto = (*library)->provider("noto");
   ASSERT_TRUE(noto);
-  EXPECT_EQ(noto->status(), (ProviderStatus{ProviderStatus::Kind::Stub, std::nullopt}));
-  EXPECT_EQ(provider_status_reason(noto->status()), "stub");
+  EXPECT_EQ(noto->status(), (ProviderStatus{ProviderStatus::Kind::Ready, std::nullopt}));
+  EXPECT_EQ(provider_status_reason(noto->status()), "ready");
 }
 
 TEST(AssetLibraryOpening, SettingsGivenWinOverTheFile) {

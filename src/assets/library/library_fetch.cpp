@@ -372,17 +372,17 @@ Result<std::optional<ImportScanReport>, AssetError> AssetLibrary::rescan_shared_
   if (!fs::is_directory(library->library(), error)) return std::optional<ImportScanReport>();
   auto report = library->scan_library();
   if (!report) return unexpected(std::move(report).error());
-  library_folders::delete_folders(root_, *catalog_, report->removed);
+  library_folders::delete_folders(root_, *catalog_, report->removed_ids);
   (void)refresh_changed_shared_files(*report);
   return std::optional<ImportScanReport>(std::move(report).value());
 }
 
 std::vector<std::string> AssetLibrary::refresh_changed_shared_files(const ImportScanReport& report) const {
   std::vector<std::string> fetched;
-  if (report.changed.empty()) return fetched;
+  if (report.updated_ids.empty()) return fetched;
   auto pinned = catalog_->pinned_ids();
   if (!pinned) return fetched;
-  for (const std::string& id : report.changed) {
+  for (const std::string& id : report.updated_ids) {
     if (!pinned->contains(id) || !id.starts_with("shared:")) continue;
     if (fetch(id)) fetched.push_back(id);
   }

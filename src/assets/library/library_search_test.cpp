@@ -124,16 +124,22 @@ TEST(LibrarySearch, OneProviderByIdReportsItsErrors) {
   EXPECT_EQ((*limited)[0].id, "limited:1");
 }
 
-TEST(LibrarySearch, TheDefaultStandInsAreBlockedAndSkipped) {
+TEST(LibrarySearch, TheDefaultBlockedProvidersAreSkipped) {
   LibraryRoot scratch("search-stand-ins");
   AssetLibraryOptions options;
   options.previews = scratch.folder() / "previews";
   auto library = AssetLibrary::create(scratch.root(), std::move(options));
   ASSERT_TRUE(library);
+  // Without a saved key the stock service is blocked, and says why.
   auto refused = (*library)->search_provider("pixabay", ProviderQuery::create("cat"));
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().to_string(), "Pixabay is unavailable: stub");
-  for (const ProviderResults& results : (*library)->search_providers(ProviderQuery::create("")))
+  EXPECT_EQ(refused.error().to_string(),
+            "Pixabay is unavailable: Add a Pixabay key to search its stock images and videos.");
+  // Of the sources of sounds, pictures and videos only the built-in sounds are neither keyless nor stand-ins;
+  // the kinds keep the icon, logo, font and emoji services (which would go online) out of this search.
+  ProviderQuery query = ProviderQuery::create("");
+  query.kinds = {AssetKind::sfx, AssetKind::image, AssetKind::video};
+  for (const ProviderResults& results : (*library)->search_providers(query))
     EXPECT_EQ(results.provider, "builtin") << "only the built-in sounds are searchable here";
 }
 

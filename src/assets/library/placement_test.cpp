@@ -304,8 +304,13 @@ TEST(ProjectCreditsText, CreditsThenThanks) {
     made.needs_credit = needs;
     return made;
   };
-  const ProjectCredits mixed{{entry("Photo by A", true), entry("Icons by B", false), entry("Music by C", true)}};
-  const ProjectCredits thanks_only{{entry("Icons by B", false), entry("Font by D", false)}};
+  const auto of = [](std::vector<ProjectCreditsEntry> entries) {
+    ProjectCredits credits;
+    credits.entries = std::move(entries);
+    return credits;
+  };
+  const ProjectCredits mixed = of({entry("Photo by A", true), entry("Icons by B", false), entry("Music by C", true)});
+  const ProjectCredits thanks_only = of({entry("Icons by B", false), entry("Font by D", false)});
   struct Case {
     const ProjectCredits* credits;
     bool thanks;

@@ -97,12 +97,6 @@ bool AssetProvider::charges() const { return false; }
 
 GenerationRequest AssetProvider::normalise_generation(const GenerationRequest& request) const { return request; }
 
-Result<GenerationQuote, AssetError> AssetProvider::quote(const GenerationRequest&) const {
-  return unexpected(AssetError::unsupported(fmt::format("{} doesn't price its generations", display_name())));
-}
-
-std::vector<TakeProgress> AssetProvider::generation_progress() const { return {}; }
-
 void AssetProvider::cancel_generation() const {}
 
 const ImportFolderProvider* AssetProvider::as_import_folder() const { return nullptr; }

@@ -26,14 +26,9 @@ class SecretStore;
 class ImportFolderProvider;
 class SharedLibraryProvider;
 
-// A generation's price, held here until the quote book gives it its fields.
-struct GenerationQuote {
-  friend bool operator==(const GenerationQuote&, const GenerationQuote&) = default;
-};
-// The progress of one take of a running generation, held here until the quote book gives it its fields.
-struct TakeProgress {
-  friend bool operator==(const TakeProgress&, const TakeProgress&) = default;
-};
+// A generation's price and one take's progress (assets/generation/generation_quote.h).
+struct GenerationQuote;
+struct TakeProgress;
 
 // One search request to one provider.
 struct ProviderQuery {

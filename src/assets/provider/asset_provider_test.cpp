@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/generation/generation_quote.h"
 #include "core/json/parse.h"
 #include "core/json/writer.h"
 

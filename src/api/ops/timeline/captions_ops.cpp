@@ -6,8 +6,10 @@
 #include <fmt/ranges.h>
 
 #include "api/codecs/time_text.h"
+#include "api/ops/assets/font_installer.h"
 #include "api/ops/timeline/caption_planning.h"
 #include "api/seams/analysis_source.h"
+#include "api/seams/render_backend.h"
 #include "api/service/call_context.h"
 #include "api/service/engine_service.h"
 #include "api/service/operation_catalogue.h"
@@ -47,6 +49,12 @@ Result<CaptionsRequest, DecodeError> JsonCodec<CaptionsRequest>::read(const Json
 }
 
 Json JsonCodec<CaptionsResult>::write(const CaptionsResult& r) {
+  std::optional<Json> installed;
+  if (r.installedFonts) {
+    std::vector<Json> fonts;
+    for (const InstalledFont& font : *r.installedFonts) fonts.push_back(font.to_json());
+    installed = Json(std::move(fonts));
+  }
   return Json::from(ObjOut()
                         .put("revision", r.revision)
                         .put("track", r.track)
@@ -55,7 +63,8 @@ Json JsonCodec<CaptionsResult>::write(const CaptionsResult& r) {
                         .put("commands", r.commands)
                         .put_opt("applied", r.applied)
                         .put("warnings", r.warnings)
-                        .put("missing", r.missing));
+                        .put("missing", r.missing)
+                        .put_opt("installedFonts", installed));
 }
 
 namespace captions_ops {
@@ -157,10 +166,35 @@ Result<CaptionsResult, ServiceError> captions(EngineService& service, const Capt
   return result;
 }
 
+void caption_fonts(EngineService& service, CaptionsResult& result, bool apply) {
+  if (result.captions.empty()) return;
+  const std::shared_ptr<seams::RenderBackend> render = service.render();
+  if (!render) return;
+  const std::string project_id = service.coordinator()->snapshot().project->id;
+  const std::shared_ptr<FontInstalling> installer = service.font_installer();
+  const std::filesystem::path folder = service.session()->folder().folder();
+  if (apply) {
+    PresetFontsOutcome outcome = PresetFonts::install_preset_id(result.preset, project_id, folder,
+                                                                service.session()->file_url(), installer.get(),
+                                                                *render);
+    if (!outcome.installed.empty()) result.installedFonts = std::move(outcome.installed);
+    result.warnings.insert(result.warnings.end(), std::make_move_iterator(outcome.notes.begin()),
+                           std::make_move_iterator(outcome.notes.end()));
+  } else {
+    (void)render->register_project_fonts(folder);
+  }
+  const std::optional<render::MissingFont> missing = PresetFonts::missing_font(result.preset, *render);
+  if (!missing) return;
+  std::string warning = render::missing_font::warning_count(*missing, result.captions.size());
+  if (!apply && installer) warning += " (applying the captions tries that for you)";
+  result.warnings.push_back(std::move(warning));
+}
+
 Result<CaptionsResult, ServiceError> run(EngineService& service, const CaptionsRequest& request,
                                          const CallContext& caller) {
-  // The fonts a caption preset needs are not checked or installed yet: the result is the plan's.
-  return captions(service, request, caller);
+  CaptionsResult result = TRY(captions(service, request, caller));
+  caption_fonts(service, result, request.apply);
+  return result;
 }
 
 }  // namespace captions_ops

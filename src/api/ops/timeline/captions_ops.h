@@ -10,6 +10,7 @@
 
 #include "api/errors/service_error.h"
 #include "api/ops/apply_ops.h"
+#include "api/ops/assets/preset_fonts.h"
 #include "core/json/json_codec.h"
 #include "core/result.h"
 #include "core/time/time.h"
@@ -47,6 +48,7 @@ struct CaptionsResult {
   std::optional<ApplyResult> applied;
   std::vector<std::string> warnings;
   std::vector<std::string> missing;
+  std::optional<std::vector<InstalledFont>> installedFonts;  // only when applying installed the preset's font
 };
 
 template <>
@@ -62,6 +64,10 @@ namespace captions_ops {
 
 Result<CaptionsResult, ServiceError> captions(EngineService& service, const CaptionsRequest& request,
                                               const CallContext& caller);
+// After captions are planned (nothing when none were): applying installs the preset's font and lists it in
+// `installedFonts`; a font still missing gets the missing-font warning, which tells a caller not applying that
+// applying would try the install when there is an installer. Never fails.
+void caption_fonts(EngineService& service, CaptionsResult& result, bool apply);
 // What the editor and the dispatcher run: `captions`, then the check of the fonts the preset needs.
 Result<CaptionsResult, ServiceError> run(EngineService& service, const CaptionsRequest& request,
                                          const CallContext& caller);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "api/host/api_host.h"
+#include "api/ops/assets/font_installer.h"
+#include "api/seams/stand_ins.h"
 #include "api/session/session_lock.h"
 #include "api/testing/engine_fixture.h"
 #include "api/testing/json_at.h"
@@ -160,6 +162,55 @@ TEST_F(TimelineToolsTest, CaptionsWithoutSpeechAndBesideAnAudioTrackOfThatName) 
   EXPECT_EQ(json_at(silent, "warnings"),
             R"(["No transcript yet for /media/voice.wav, so nothing said there is captioned."])");
   EXPECT_EQ(revision(), before);
+}
+
+// Lacks the caption preset's font until the installer below has put it in.
+class NoCaptionFont final : public seams::UnavailableRenderBackend {
+ public:
+  bool installed = false;
+  std::vector<std::filesystem::path> register_project_fonts(const std::filesystem::path&) override { return {}; }
+  std::vector<render::MissingFont> missing_fonts(const Project&) override { return {}; }
+  bool is_font_available(const std::string&) override { return installed; }
+};
+
+class CaptionFontInstaller final : public FontInstalling {
+ public:
+  explicit CaptionFontInstaller(NoCaptionFont& backend) : backend_(backend) {}
+  int calls = 0;
+  Result<std::vector<std::string>, ServiceError> install(const std::string&, const std::filesystem::path&,
+                                                         const std::string&,
+                                                         const std::optional<std::filesystem::path>&) override {
+    ++calls;
+    backend_.installed = true;
+    return std::vector<std::string>{"assets/fonts/TiltWarp.ttf"};
+  }
+
+ private:
+  NoCaptionFont& backend_;
+};
+
+TEST_F(TimelineToolsTest, CaptionsWarnOfTheirPresetsMissingFontAndApplyingInstallsIt) {
+  auto backend = std::make_shared<NoCaptionFont>();
+  auto installer = std::make_shared<CaptionFontInstaller>(*backend);
+  service_->shutdown();
+  service_ = EngineService::create(session_, true, source_, backend);
+  service_->set_font_installer(installer);
+
+  const Json plan = answer(ServiceOperation::captions, R"({"to":9})");
+  const std::string warnings = json_at(plan, "warnings");
+  EXPECT_NE(warnings.find("Tilt Warp, the caption preset's font, isn't installed, so 2 text clips are drawn in"),
+            std::string::npos) << warnings;
+  EXPECT_NE(warnings.find("nimbrello assets use fontsource:tilt-warp (applying the captions tries that for you)"),
+            std::string::npos) << warnings;
+  EXPECT_EQ(json_at(plan, "installedFonts"), "<none>");
+  EXPECT_EQ(installer->calls, 0);
+
+  const Json applied = answer(ServiceOperation::captions, R"({"to":9,"apply":true})");
+  EXPECT_EQ(installer->calls, 1);
+  EXPECT_EQ(json_at(applied, "installedFonts"),
+            R"([{"assetID":"fontsource:tilt-warp","files":["assets/fonts/TiltWarp.ttf"],"name":"Tilt Warp",)"
+            R"("presetID":"caption"}])");
+  EXPECT_EQ(json_at(applied, "warnings"), "[]");
 }
 
 TEST_F(TimelineToolsTest, AutoZoomPreviewsAndApplies) {
