@@ -170,7 +170,14 @@ TEST_F(AuphonicJobsTest, SavedJobsCountOnlyForTheFileTheyWereMadeFrom) {
 }
 
 TEST_F(AuphonicJobsTest, EnsureStartsOnlyWhatMayRunUnderItsJobID) {
-  const std::shared_ptr<MediaAnalysis> analysis = MediaAnalysis::create(folder_);
+  // The cache's sweep runs here rather than on a thread of its own, so it is over before the folder goes.
+  MediaAnalysisSeams seams;
+  seams.start_thread = [](std::function<void()> work) -> Result<void, std::string> {
+    work();
+    return {};
+  };
+  const std::shared_ptr<MediaAnalysis> analysis =
+      MediaAnalysis::with_settings(folder_, AnalysisSettings{}, AnalysisCache::kStandardLimit, seams);
   const auto started = [&] {
     std::set<std::string> ids;  // a job that already ended may be started again under its id
     for (const JobStatus& status : analysis->jobs()) ids.insert(status.id);
@@ -193,6 +200,16 @@ TEST_F(AuphonicJobsTest, EnsureStartsOnlyWhatMayRunUnderItsJobID) {
   EXPECT_EQ(started(), (std::set<std::string>{"auphonic:med_v:studioVoice", "auphonic:med_w:aligned"}));
   for (const JobStatus& status : analysis->jobs()) EXPECT_EQ(status.kind, AnalysisKind::isolatedVoice);
   analysis->cancel_all();
+  // The jobs run on threads nobody joins: the test waits for them to end before its folder and key store go.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto ended = [&] {
+    for (const JobStatus& status : analysis->jobs())
+      if (status.state == JobState::queued || status.state == JobState::running) return false;
+    return true;
+  };
+  while (!ended() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(ended());
 }
 
 }  // namespace

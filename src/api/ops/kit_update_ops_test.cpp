@@ -151,14 +151,19 @@ TEST_F(KitUpdateTest, AnAppliedUpdateIsBackedUpAndUndone) {
   EXPECT_EQ(padding(), 0.08);
   EXPECT_TRUE(fs::exists(pin(4) / "kit.json"));
 
-  // The same update again the same day takes the backup's next name; a uses list that can't be written is
+  // The same update again keeps the first backup; a uses list that can't be written is
   // a note before the undo note, and the update still stands.
   fs::remove(library().kit_folder(kit_) / "uses.json");
   fs::create_directories(library().kit_folder(kit_) / "uses.json");
   const KitUpdateResult again = run(R"("apply":true)");
   ASSERT_TRUE(again.backup && again.applied);
-  EXPECT_EQ(fs::path(*again.backup).filename().string(),
-            backup.stem().string() + " 2" + backup.extension().string());
+  // Within the same second the stamp repeats and the name takes " 2"; a second later the stamp is new.
+  const std::string second = fs::path(*again.backup).filename().string();
+  if (second.starts_with(backup.stem().string()))
+    EXPECT_EQ(second, backup.stem().string() + " 2" + backup.extension().string());
+  else
+    EXPECT_TRUE(second.ends_with(" before kit v4.vantle")) << second;
+  EXPECT_TRUE(fs::exists(backup)) << "the first backup stays";
   ASSERT_EQ(again.notes.size(), 2u);
   EXPECT_TRUE(again.notes[0].starts_with("The library's list of projects on this kit wasn't updated: "))
       << again.notes[0];
