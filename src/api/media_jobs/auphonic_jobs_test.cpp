@@ -14,6 +14,7 @@
 #include "assets/keys/secret_store.h"
 #include "core/model/project.h"
 #include "core/model/testing/test_timeline.h"
+#include "media/analysis/analysis_cache.h"
 #include "media/analysis/media_analysis.h"
 #include "media/auphonic/auphonic_folder.h"
 
