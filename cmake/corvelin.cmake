@@ -115,6 +115,10 @@ if(CORVELIN_SANITIZE)
   list(APPEND CORVELIN_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan-suppressions.txt")
 endif()
 
+# Tests that record live sources against the wall clock and check that no picture was lost: sharing the
+# processors with other tests' encoders makes them miss pictures, so each runs with nothing else beside it.
+set(CORVELIN_SERIAL_TESTS "^(TakeOverX|TakeEndToEnd)\\.|^Engine\\.ACameraLedTake")
+
 # corvelin_library(<name> [FOLDERS <folders...>] [DEPS <targets...>] [TEST_DEPS <targets...>])
 #
 # Makes the static library corvelin_<name> (alias corvelin::<name>). Without FOLDERS it holds the folder
@@ -233,6 +237,11 @@ function(corvelin_library name)
     file(WRITE ${environment_file}
       "if(corvelin_${name}_tests_TESTS)\n"
       "  set_tests_properties(\${corvelin_${name}_tests_TESTS} PROPERTIES ENVIRONMENT [==[${CORVELIN_TEST_ENVIRONMENT}]==])\n"
+      "  foreach(test IN LISTS corvelin_${name}_tests_TESTS)\n"
+      "    if(test MATCHES [==[${CORVELIN_SERIAL_TESTS}]==])\n"
+      "      set_tests_properties(\"\${test}\" PROPERTIES RUN_SERIAL TRUE)\n"
+      "    endif()\n"
+      "  endforeach()\n"
       "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
   endif()
