@@ -233,7 +233,11 @@ class MapLibrary final : public seams::AssetLibrary {
   }
 
   static Asset font(const std::string& name) { return remote_asset("fontsource", name, AssetKind::font, name); }
-  void know(const std::string& id) { known_.emplace(id, remote_asset("p", id, AssetKind::sfx, id)); }
+  void know(const std::string& id) {
+    Asset known = remote_asset("p", "x", AssetKind::sfx, id);
+    known.id = id;
+    known_.emplace(id, known);
+  }
 
   std::map<std::string, ServiceError> failures;
   mutable std::vector<std::pair<ProviderQuery, std::vector<std::string>>> searches;
