@@ -190,7 +190,9 @@ TEST(FalGeneration, ATakeFalAsksToWaitForStaysPendingForAsLongAsFalSaid) {
     EXPECT_EQ(made.has_value(), c.made) << c.label << ": " << (made ? "" : made.error().to_string());
     EXPECT_DOUBLE_EQ(*f.now - start, c.waited) << c.label;
     EXPECT_EQ(f.fal.requests_to(response_path(1) + "/cancel").size(), c.made ? 0u : 1u) << c.label;
-    if (made) EXPECT_EQ(made->takes.size(), 1u) << c.label;
+    if (made) {
+      EXPECT_EQ(made->takes.size(), 1u) << c.label;
+    }
   }
 }
 
