@@ -1,6 +1,7 @@
 #include "api/service/engine_service.h"
 
 #include "api/seams/analysis_source.h"
+#include "api/seams/asset_library.h"
 #include "api/seams/media_jobs.h"
 #include "api/seams/render_backend.h"
 #include "api/seams/stand_ins.h"
@@ -128,6 +129,24 @@ void EngineService::set_font_installer(std::shared_ptr<FontInstalling> installer
 std::shared_ptr<FontInstalling> EngineService::font_installer() {
   std::lock_guard guard(hooks_mutex_);
   return font_installer_;
+}
+
+void EngineService::set_sound_library(std::shared_ptr<seams::AssetLibrary> library) {
+  std::lock_guard guard(hooks_mutex_);
+  sound_library_ = std::move(library);
+}
+
+std::shared_ptr<seams::AssetLibrary> EngineService::card_sound_library() {
+  {
+    std::lock_guard guard(hooks_mutex_);
+    if (sound_library_) return sound_library_;
+  }
+  // Opened without the hooks mutex held; a library another caller installed meanwhile wins over this one.
+  auto opened = seams::open_standard_asset_library();
+  if (!opened) return nullptr;
+  std::lock_guard guard(hooks_mutex_);
+  if (!sound_library_) sound_library_ = std::move(opened).value();
+  return sound_library_;
 }
 
 Result<ImageResult, ServiceError> EngineService::deliver(std::string_view png,

@@ -30,6 +30,7 @@ class FontInstalling;
 
 namespace seams {
 class AnalysisSource;
+class AssetLibrary;
 class RenderBackend;
 }  // namespace seams
 
@@ -68,6 +69,11 @@ class EngineService {
   // What installs the fonts title presets ask for; none means nothing is installed (captions still warn).
   void set_font_installer(std::shared_ptr<FontInstalling> installer);
   std::shared_ptr<FontInstalling> font_installer();
+  // The library the section cards take their sounds from; none empties the hook.
+  void set_sound_library(std::shared_ptr<seams::AssetLibrary> library);
+  // The installed sound library, else the standard one opened from the process environment and kept; none when
+  // it can't be opened (tried again on the next call).
+  std::shared_ptr<seams::AssetLibrary> card_sound_library();
 
   // The image written to `output` (missing folders made first) or carried inline as Base64. Uses nothing of a
   // service, so a render job can deliver after the call that prepared it.
@@ -114,6 +120,7 @@ class EngineService {
   std::shared_ptr<const CallObserver> call_observer_;
   std::shared_ptr<const ScreenCapturer> screen_capturer_;
   std::shared_ptr<FontInstalling> font_installer_;
+  std::shared_ptr<seams::AssetLibrary> sound_library_;
   std::mutex edit_lock_;
   std::shared_ptr<State> state_;
   bool headless_ = false;

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "api/seams/asset_library.h"
 #include "api/seams/stand_ins.h"
 #include "api/service/base64.h"
 #include "api/service/basic_requests.h"
 #include "api/service/operation_catalogue.h"
+#include "assets/library/asset_library.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/json/obj_out.h"
 #include "core/model/project.h"
@@ -184,6 +186,59 @@ TEST_F(EngineServiceTest, DeliversImages) {
   EXPECT_EQ((*service_->screen_capturer())().value_or(""), "png");
   service_->set_screen_capturer({});
   EXPECT_FALSE(service_->screen_capturer());
+}
+
+// A library that answers nothing: only who holds which one matters here.
+class SilentLibrary final : public seams::AssetLibrary {
+ public:
+  Result<std::optional<Asset>, ServiceError> asset(const std::string&) const override { return std::nullopt; }
+  Result<Asset, ServiceError> built_in_asset(const std::string&) const override { return unexpected(none()); }
+  std::optional<fs::path> playable_url(const Asset&) const override { return std::nullopt; }
+  Result<AssetPlacement, ServiceError> use_(const std::string&, const project_folder::ProjectFolder&,
+                                            const std::string&, const std::optional<std::string>&) const override {
+    return unexpected(none());
+  }
+  std::vector<ProviderResults> search_providers(const ProviderQuery&,
+                                                const std::vector<std::string>&) const override {
+    return {};
+  }
+  Result<Asset, ServiceError> fetch(const std::string&) const override { return unexpected(none()); }
+  Result<std::optional<ImportScanReport>, ServiceError> rescan_shared_library() const override {
+    return std::nullopt;
+  }
+
+ private:
+  static ServiceError none() { return ServiceError::create(ServiceErrorCode::notFound, "Nothing here."); }
+};
+
+TEST_F(EngineServiceTest, TheCardSoundLibraryIsOpenedOnceAndTriedAgainAfterAFailure) {
+  int opened = 0;
+  bool fails = true;
+  const auto opener = [&]() -> Result<std::shared_ptr<seams::AssetLibrary>, ServiceError> {
+    ++opened;
+    if (fails) return unexpected(ServiceError::create(ServiceErrorCode::invalid, "The catalogue is damaged."));
+    return std::shared_ptr<seams::AssetLibrary>(std::make_shared<SilentLibrary>());
+  };
+  seams::AssetLibraryOpener previous = seams::set_standard_asset_library_opener(opener);
+
+  EXPECT_EQ(service_->card_sound_library(), nullptr);
+  EXPECT_EQ(service_->card_sound_library(), nullptr);
+  EXPECT_EQ(opened, 2);  // a failure is not kept
+  fails = false;
+  const std::shared_ptr<seams::AssetLibrary> first = service_->card_sound_library();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(service_->card_sound_library(), first);
+  EXPECT_EQ(opened, 3);
+
+  // One given replaces it; emptying the hook opens the standard one again.
+  const auto given = std::make_shared<SilentLibrary>();
+  service_->set_sound_library(given);
+  EXPECT_EQ(service_->card_sound_library(), given);
+  service_->set_sound_library(nullptr);
+  EXPECT_NE(service_->card_sound_library(), nullptr);
+  EXPECT_EQ(opened, 4);
+
+  seams::set_standard_asset_library_opener(std::move(previous));
 }
 
 TEST(Base64, Encodes) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
@@ -199,6 +201,66 @@ TEST_F(QuoteBookTest, SaveSweepsEntriesOlderThanADay) {
   EXPECT_TRUE(std::filesystem::exists(recent));
   EXPECT_TRUE(std::filesystem::exists(future));
   EXPECT_TRUE(book.quote(fresh.id));
+}
+
+// The book keeps nothing in memory, so processes share it through the folder alone: spenders race for one
+// quote while another process saves and sweeps; exactly one spender wins, the sweep takes only the day-old
+// entries, and the winner's marker is there for every process to see.
+TEST_F(QuoteBookTest, ProcessesShareOneBookThroughItsFolder) {
+  const GenerationQuote old_quote = saved(0.5);
+  ASSERT_TRUE(book.spend(confirm(old_quote, 0.5), "fal", request, in_a_minute()));
+  const auto old_file = *book.file(old_quote.id);
+  const auto old_marker = std::filesystem::path(old_file).replace_extension("spent");
+  const auto day_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(25);
+  std::filesystem::last_write_time(old_file, day_ago);
+  std::filesystem::last_write_time(old_marker, day_ago);
+
+  for (int round = 0; round < 5; ++round) {
+    const GenerationQuote raced = saved(0.5);
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    constexpr int kSpenders = 3;
+    std::vector<pid_t> children;
+    for (int n = 0; n <= kSpenders; ++n) {
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        ::close(start[1]);
+        char go = 0;
+        if (::read(start[0], &go, 1) != 1) ::_exit(3);
+        if (n < kSpenders) ::_exit(book.spend(confirm(raced, 0.5), "fal", request, in_a_minute()) ? 0 : 1);
+        // The saver: each save sweeps the folder.
+        for (int saves = 0; saves < 5; ++saves) {
+          GenerationQuote other = raced;
+          other.id = GenerationQuote::new_id();
+          if (!book.save(other)) ::_exit(2);
+        }
+        ::_exit(0);
+      }
+      children.push_back(child);
+    }
+    ::close(start[0]);
+    const std::string go(children.size(), 'g');
+    ASSERT_EQ(::write(start[1], go.data(), go.size()), static_cast<ssize_t>(go.size()));
+    ::close(start[1]);
+    int wins = 0;
+    for (std::size_t n = 0; n < children.size(); ++n) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(children[n], &status, 0), children[n]);
+      ASSERT_TRUE(WIFEXITED(status));
+      if (n < kSpenders) {
+        EXPECT_LE(WEXITSTATUS(status), 1) << "round " << round;
+        wins += WEXITSTATUS(status) == 0 ? 1 : 0;
+      } else {
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "round " << round << ": a save failed";
+      }
+    }
+    EXPECT_EQ(wins, 1) << "round " << round;
+    EXPECT_TRUE(book.is_spent(raced.id)) << "round " << round;
+    EXPECT_TRUE(book.quote(raced.id)) << "round " << round;
+  }
+  EXPECT_FALSE(std::filesystem::exists(old_file));
+  EXPECT_FALSE(std::filesystem::exists(old_marker));
 }
 
 TEST_F(QuoteBookTest, SaveFailsWhenTheFolderCantBeMade) {

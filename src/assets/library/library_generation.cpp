@@ -7,6 +7,7 @@
 
 #include "assets/catalog/asset_catalog.h"
 #include "assets/library/asset_library.h"
+#include "assets/library/take_file_move.h"
 #include "assets/provider/provider_files.h"
 
 namespace corvelin {
@@ -16,20 +17,6 @@ namespace {
 void remove_quietly(const fs::path& folder) {
   std::error_code ignored;
   fs::remove_all(folder, ignored);
-}
-
-// Into place by renaming; a staging folder on another volume is copied across and its file removed.
-Result<void, AssetError> move_file(const fs::path& from, const fs::path& to) {
-  std::error_code ec;
-  fs::remove(to, ec);
-  ec.clear();
-  fs::rename(from, to, ec);
-  if (!ec) return {};
-  ec.clear();
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  if (ec) return unexpected(AssetError::invalid(ec.message()));
-  fs::remove(from, ec);
-  return {};
 }
 
 }  // namespace
@@ -138,7 +125,7 @@ Result<GenerationResult, AssetError> AssetLibrary::generate_confirmed(
     std::string ext = take.file.extension().string();
     if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
     const fs::path original = folder / fmt::format("original.{}", ext);
-    if (auto moved = move_file(take.file, original); !moved) {
+    if (auto moved = move_take_file(take.file, original); !moved) {
       remove_quietly(staging);
       return unexpected(std::move(moved).error());
     }

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "assets/catalog/asset_catalog.h"
 #include "assets/library/asset_library.h"
+#include "assets/library/take_file_move.h"
 #include "assets/library/testing/library_test_support.h"
+#include "assets/normalise/testing/sound_fixture_test_support.h"
 
 namespace corvelin {
 namespace {
@@ -15,7 +19,11 @@ using testing_assets::LibraryRoot;
 // Makes one take per variation as a file in the staging folder; may charge and quote like a paid service.
 class GeneratingProvider : public FakeProvider {
  public:
-  explicit GeneratingProvider(std::string id, bool paid) : FakeProvider(std::move(id), {AssetKind::video}), paid_(paid) {
+  // Writes take n's file into its folder and gives its path.
+  using TakeMaker = std::function<std::filesystem::path(std::int64_t n, const std::filesystem::path& folder)>;
+
+  explicit GeneratingProvider(std::string id, bool paid, AssetKind kind = AssetKind::video)
+      : FakeProvider(std::move(id), {kind}), paid_(paid) {
     capabilities_ = ProviderCapabilities{false, true};
   }
 
@@ -42,12 +50,16 @@ class GeneratingProvider : public FakeProvider {
     for (std::int64_t n = 1; n <= request.variations; ++n) {
       const auto folder = staging / fmt::format("take-{}", n);
       std::filesystem::create_directories(folder);
-      const auto file = folder / "original.mp4";
-      std::ofstream(file, std::ios::binary) << "not really a movie " << n;
+      std::filesystem::path file = folder / "original.mp4";
+      if (make_take) {
+        file = make_take(n, folder);
+      } else {
+        std::ofstream(file, std::ios::binary) << "not really a movie " << n;
+      }
       Asset asset;
       asset.provider = id();
       asset.provider_id = fmt::format("g-{}", n);
-      asset.kind = AssetKind::video;
+      asset.kind = *kinds_.begin();
       asset.name = fmt::format("Take {}", n);
       made.takes.push_back(FetchedOriginal::create(asset, file));
     }
@@ -55,7 +67,14 @@ class GeneratingProvider : public FakeProvider {
     return made;
   }
 
+  Result<AssetLicence, AssetError> licence(const Asset& asset) const override {
+    if (refused_licence && asset.provider_id == *refused_licence) return unexpected(AssetError::invalid("no licence"));
+    return licence_;
+  }
+
   mutable std::atomic<int> generations{0};
+  TakeMaker make_take;
+  std::optional<std::string> refused_licence;  // the provider id whose licence can't be read
 
  private:
   bool paid_;
@@ -137,6 +156,101 @@ TEST(LibraryGeneration, ATakeReplacesAnOldOriginalInItsFolder) {
   ASSERT_TRUE(made) << made.error().to_string();
   std::ifstream in(folder / "original.mp4", std::ios::binary);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "not really a movie 1");
+}
+
+TEST(LibraryGeneration, ATakeThatCantBeFiledEndsTheGenerationAndKeepsTheTakesBefore) {
+  const struct {
+    const char* label;
+    std::function<void(GeneratingProvider&, const AssetLibrary&)> arrange;
+    AssetError error;
+  } cases[] = {
+      {"its folder can't be made",
+       [](GeneratingProvider&, const AssetLibrary& library) {
+         Asset second;
+         second.provider = "free";
+         second.provider_id = "g-2";
+         const auto folder = library.folder_for(second);
+         std::filesystem::create_directories(folder.parent_path());
+         std::ofstream(folder) << "a file where the folder goes";
+       },
+       AssetError::invalid(std::make_error_code(std::errc::not_a_directory).message())},
+      {"its file is gone",
+       [](GeneratingProvider& provider, const AssetLibrary&) {
+         provider.make_take = [](std::int64_t n, const std::filesystem::path& folder) {
+           const auto file = folder / "original.mp4";
+           if (n == 1) std::ofstream(file, std::ios::binary) << "take one";
+           return file;
+         };
+       },
+       AssetError::invalid(std::make_error_code(std::errc::no_such_file_or_directory).message())},
+      {"its licence can't be read",
+       [](GeneratingProvider& provider, const AssetLibrary&) { provider.refused_licence = "g-2"; },
+       AssetError::invalid("no licence")},
+  };
+  for (const auto& c : cases) {
+    LibraryRoot root("library-generation-filing");
+    auto free = std::make_shared<GeneratingProvider>("free", false);
+    auto library = root.open({free});
+    ASSERT_TRUE(library);
+    c.arrange(*free, *library);
+
+    auto made = library->generate(clips(3), std::nullopt);
+    ASSERT_FALSE(made) << c.label;
+    EXPECT_EQ(made.error(), c.error) << c.label << ": " << made.error().to_string();
+    // The take before stays filed; nothing after the failing one is; the staging folder is gone.
+    auto first = library->asset("free:g-1");
+    ASSERT_TRUE(first && *first) << c.label;
+    EXPECT_TRUE(std::filesystem::exists(library->folder_for(**first) / "original.mp4")) << c.label;
+    EXPECT_FALSE(library->asset("free:g-3").value()) << c.label;
+    EXPECT_TRUE(!std::filesystem::exists(root.root() / "staging") || std::filesystem::is_empty(root.root() / "staging"))
+        << c.label;
+  }
+}
+
+TEST(LibraryGeneration, ASecondTakeThatWontNormaliseIsKeptWithANote) {
+  LibraryRoot root("library-generation-normalise");
+  auto free = std::make_shared<GeneratingProvider>("free", false, AssetKind::sfx);
+  free->make_take = [](std::int64_t n, const std::filesystem::path& folder) {
+    const auto file = folder / "original.wav";
+    if (n == 1) return testing_assets::pcm16_wav(file, 1, 48000, 4800, 0.5f);
+    std::ofstream(file, std::ios::binary) << "RIFF but nothing a sound is made of";
+    return file;
+  };
+  auto library = root.open({free});
+  ASSERT_TRUE(library);
+  GenerationRequest request = GenerationRequest::create(AssetKind::sfx, "a door creaks");
+  request.variations = 2;
+
+  auto made = library->generate(request, std::nullopt);
+  ASSERT_TRUE(made) << made.error().to_string();
+  ASSERT_EQ(made->assets.size(), 2u);
+  EXPECT_EQ(made->assets[0].state, AssetState::normalised);
+  EXPECT_EQ(made->assets[1].id, "free:g-2");
+  EXPECT_NE(made->assets[1].state, AssetState::normalised);
+  ASSERT_EQ(made->notes.size(), 2u);
+  EXPECT_EQ(made->notes[0], "Take 9 of 9 was cancelled.");
+  EXPECT_EQ(made->notes[1].rfind("Take 2 is saved as free:g-2 but couldn't be normalised: ", 0), 0u) << made->notes[1];
+  EXPECT_TRUE(std::filesystem::exists(library->folder_for(made->assets[1]) / "original.wav"));
+}
+
+TEST(LibraryGeneration, ATakeOnAnotherVolumeIsCopiedAcross) {
+  testing_support::ScratchFolder folder("take-file-move");
+  const auto across = [](const std::filesystem::path&, const std::filesystem::path&) {
+    return std::make_error_code(std::errc::cross_device_link);
+  };
+  const auto staged = folder / "staged.mp4";
+  const auto placed = folder / "original.mp4";
+  std::ofstream(staged, std::ios::binary) << "the new take";
+  std::ofstream(placed, std::ios::binary) << "an old take";
+  ASSERT_TRUE(move_take_file(staged, placed, across));
+  std::ifstream in(placed, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "the new take");
+  EXPECT_FALSE(std::filesystem::exists(staged));
+
+  // Neither renamed nor copied: the system's text, and nothing is removed that was not replaced.
+  auto lost = move_take_file(folder / "gone.mp4", placed, across);
+  ASSERT_FALSE(lost);
+  EXPECT_EQ(lost.error(), AssetError::invalid(std::make_error_code(std::errc::no_such_file_or_directory).message()));
 }
 
 }  // namespace

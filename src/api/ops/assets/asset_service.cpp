@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <set>
 
+#include <unistd.h>
+
 #include <fmt/format.h>
 
 #include "api/ops/assets/offline_transport.h"
+#include "api/ops/assets/opened_asset_library.h"
 #include "assets/catalog/catalog_search.h"
 #include "assets/keys/keychain_secret_store.h"
 #include "assets/keys/memory_secret_store.h"
@@ -18,6 +21,8 @@
 #include "core/editing/edit_context.h"
 #include "core/ids/ids.h"
 #include "core/numeric/saturating.h"
+
+extern char** environ;
 
 namespace corvelin {
 namespace fs = std::filesystem;
@@ -31,7 +36,7 @@ ServiceError bad_request(std::string message) {
   return ServiceError::create(ServiceErrorCode::badRequest, std::move(message));
 }
 
-bool known(const AssetLibrary& library, const std::string& id) {
+bool known(const seams::AssetLibrary& library, const std::string& id) {
   auto found = library.asset(id);
   return found && found->has_value();
 }
@@ -52,6 +57,13 @@ bool in_the_way(const Track& track, Time at, Time length) {
   }
   return false;
 }
+
+// The engine opens its standard library from the environment of the moment it first needs one.
+const bool opener_installed = [] {
+  seams::set_standard_asset_library_opener(
+      [] { return AssetService::standard_library_seam(asset_service::process_environment()); });
+  return true;
+}();
 
 }  // namespace
 
@@ -77,7 +89,14 @@ Result<std::shared_ptr<AssetLibrary>, ServiceError> AssetService::standard_libra
   return std::move(opened).value();
 }
 
-bool AssetService::look_up_fontsource(const AssetLibrary& library, const std::string& id) {
+Result<std::shared_ptr<seams::AssetLibrary>, ServiceError> AssetService::standard_library_seam(
+    const std::map<std::string, std::string>& environment) {
+  auto opened = standard_library(environment);
+  if (!opened) return unexpected(std::move(opened).error());
+  return std::shared_ptr<seams::AssetLibrary>(std::make_shared<OpenedAssetLibrary>(std::move(opened).value()));
+}
+
+bool AssetService::look_up_fontsource(const seams::AssetLibrary& library, const std::string& id) {
   constexpr std::string_view prefix = "fontsource:";
   if (id.size() <= prefix.size() || !id.starts_with(prefix)) return false;
   std::string family = id.substr(prefix.size());
@@ -89,7 +108,7 @@ bool AssetService::look_up_fontsource(const AssetLibrary& library, const std::st
   return known(library, id);
 }
 
-Result<Asset, ServiceError> AssetService::fetched(const AssetLibrary& library, const std::string& id) {
+Result<Asset, ServiceError> AssetService::fetched(const seams::AssetLibrary& library, const std::string& id) {
   // The font search runs at most once: a second miss is the answer.
   for (bool searched = false;; searched = true) {
     if (id.starts_with("shared:") && !known(library, id)) (void)library.rescan_shared_library();
@@ -100,14 +119,11 @@ Result<Asset, ServiceError> AssetService::fetched(const AssetLibrary& library, c
         return unexpected(ServiceError::create(
             ServiceErrorCode::unavailable, status.message.value_or(fmt::format("{} isn't beside this build.", id))));
       }
-      auto built_in = library.built_in_asset(id);
-      if (!built_in) return unexpected(ServiceError::from(std::move(built_in).error()));
-      return std::move(built_in).value();
+      return library.built_in_asset(id);
     }
     auto fetched = library.fetch(id);
     if (fetched) return std::move(fetched).value();
-    if (fetched.error().kind() != AssetError::Kind::NotFound || was_known)
-      return unexpected(ServiceError::from(std::move(fetched).error()));
+    if (fetched.error().known_code() != ServiceErrorCode::notFound || was_known) return fetched;
     if (searched || !look_up_fontsource(library, id))
       return unexpected(ServiceError::create(
           ServiceErrorCode::notFound,
@@ -231,6 +247,17 @@ Result<PlacedAsset, ServiceError> AssetService::place_commands(const AssetPlacem
 }
 
 namespace asset_service {
+
+std::map<std::string, std::string> process_environment() {
+  std::map<std::string, std::string> environment;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos) continue;
+    environment.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
+  }
+  return environment;
+}
 
 Result<ProjectAfter, ServiceError> project_after(const Project& project, const std::vector<EditCommand>& commands) {
   ProjectAfter after{project, {}, {}};

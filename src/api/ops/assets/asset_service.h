@@ -22,6 +22,10 @@ namespace corvelin {
 
 class AssetLibrary;
 
+namespace seams {
+class AssetLibrary;
+}
+
 // What placing one asset, or a group of takes, plans.
 struct PlacedAsset {
   std::vector<EditCommand> commands;
@@ -50,10 +54,13 @@ struct AssetService {
   // memory, when SV_ENGINE_ASSETS_OFFLINE is exactly "1".
   static Result<std::shared_ptr<AssetLibrary>, ServiceError> standard_library(
       const std::map<std::string, std::string>& environment);
-  static Result<Asset, ServiceError> fetched(const AssetLibrary& library, const std::string& id);
+  // The same, through the engine's seam, as the card sounds and the preset fonts reach it.
+  static Result<std::shared_ptr<seams::AssetLibrary>, ServiceError> standard_library_seam(
+      const std::map<std::string, std::string>& environment);
+  static Result<Asset, ServiceError> fetched(const seams::AssetLibrary& library, const std::string& id);
   // For "fontsource:{family with dashes}": searches the font provider for the family; whether the library knows
   // the ID afterwards.
-  static bool look_up_fontsource(const AssetLibrary& library, const std::string& id);
+  static bool look_up_fontsource(const seams::AssetLibrary& library, const std::string& id);
   // The media commands of the placement and the media ID it plays as (none without a media item). A project
   // already holding the file under another ID keeps that ID.
   static std::pair<std::vector<EditCommand>, std::optional<std::string>> commands(AssetPlacement placement, bool place,
@@ -71,6 +78,9 @@ struct AssetService {
 };
 
 namespace asset_service {
+
+// The process's environment as name to value, read now.
+std::map<std::string, std::string> process_environment();
 
 // A clip the commands placed or changed, as the project after them holds it.
 struct TouchedClip {

@@ -1,8 +1,14 @@
 #include "api/ops/assets/asset_service.h"
 
+#include <map>
+#include <mutex>
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "api/ops/assets/offline_transport.h"
+#include "api/ops/assets/opened_asset_library.h"
+#include "api/seams/asset_library.h"
 #include "assets/library/asset_library.h"
 #include "assets/providers/built_in_sounds_provider.h"
 #include "assets/library/testing/library_test_support.h"
@@ -188,6 +194,114 @@ TEST(AssetServicePlacing, AGroupOfTakesBecomesOneClipWithAlternates) {
   EXPECT_EQ(none.error().message, "No takes to place.");
 }
 
+// A library behind the engine's seam whose catalogue is a map: a rescan or a font search can make an asset known,
+// and each operation is counted.
+class MapLibrary final : public seams::AssetLibrary {
+ public:
+  Result<std::optional<Asset>, ServiceError> asset(const std::string& id) const override {
+    std::lock_guard lock(mutex_);
+    if (auto found = known_.find(id); found != known_.end()) return std::optional<Asset>(found->second);
+    return std::optional<Asset>();
+  }
+  Result<Asset, ServiceError> built_in_asset(const std::string& id) const override {
+    return remote_asset("builtin", id.substr(id.find(':') + 1), AssetKind::sfx, "Built in");
+  }
+  std::optional<std::filesystem::path> playable_url(const Asset&) const override { return std::nullopt; }
+  Result<AssetPlacement, ServiceError> use_(const std::string&, const project_folder::ProjectFolder&,
+                                            const std::string&, const std::optional<std::string>&) const override {
+    return unexpected(ServiceError::create(ServiceErrorCode::notImplemented, "not used"));
+  }
+  std::vector<ProviderResults> search_providers(const ProviderQuery& query,
+                                                const std::vector<std::string>& ids) const override {
+    std::lock_guard lock(mutex_);
+    searches.push_back({query, ids});
+    if (query.text == "tilt warp") known_.emplace("fontsource:tilt-warp", font("tilt-warp"));
+    return {};
+  }
+  Result<Asset, ServiceError> fetch(const std::string& id) const override {
+    std::lock_guard lock(mutex_);
+    ++fetches;
+    if (auto failure = failures.find(id); failure != failures.end()) return unexpected(failure->second);
+    if (auto found = known_.find(id); found != known_.end()) return found->second;
+    return unexpected(ServiceError::create(ServiceErrorCode::notFound, "the library's own not-found"));
+  }
+  Result<std::optional<ImportScanReport>, ServiceError> rescan_shared_library() const override {
+    std::lock_guard lock(mutex_);
+    ++rescans;
+    known_.emplace("shared:new", remote_asset("shared", "new", AssetKind::sfx, "New"));
+    return std::optional<ImportScanReport>();
+  }
+
+  static Asset font(const std::string& name) { return remote_asset("fontsource", name, AssetKind::font, name); }
+  void know(const std::string& id) {
+    Asset known = remote_asset("p", "x", AssetKind::sfx, id);
+    known.id = id;
+    known_.emplace(id, known);
+  }
+
+  std::map<std::string, ServiceError> failures;
+  mutable std::vector<std::pair<ProviderQuery, std::vector<std::string>>> searches;
+  mutable int fetches = 0;
+  mutable int rescans = 0;
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::map<std::string, Asset> known_;
+};
+
+TEST(AssetServiceLibrary, FetchingFallsBackToTheSharedRescanAndTheFontSearchOnce) {
+  const std::string not_found =
+      "No asset {} in the library. Search for it first (nimbrello assets search \"...\" --online), then use the ID "
+      "the search gives.";
+  const ServiceError unavailable = ServiceError::create(ServiceErrorCode::unavailable, "Pixabay is resting.");
+  struct Case {
+    const char* id;
+    std::optional<std::string> fetched;  // the asset's ID, else the failure's message
+    std::optional<ServiceError> failure;
+    int rescans;
+    std::size_t searches;
+  };
+  const std::vector<Case> cases = {
+      {"shared:new", "shared:new", std::nullopt, 1, 0},
+      {"shared:known", "shared:known", std::nullopt, 0, 0},
+      {"shared:", std::nullopt, ServiceError::create(ServiceErrorCode::notFound, fmt::format(fmt::runtime(not_found), "shared:")), 1, 0},
+      {"fontsource:tilt-warp", "fontsource:tilt-warp", std::nullopt, 0, 1},
+      {"fontsource:no-such-face", std::nullopt,
+       ServiceError::create(ServiceErrorCode::notFound, fmt::format(fmt::runtime(not_found), "fontsource:no-such-face")), 0, 1},
+      {"fontsource:", std::nullopt,
+       ServiceError::create(ServiceErrorCode::notFound, fmt::format(fmt::runtime(not_found), "fontsource:")), 0, 0},
+      // Known but gone from its provider: the library's own answer, no search.
+      {"fontsource:known", std::nullopt,
+       ServiceError::create(ServiceErrorCode::notFound, "the library's own not-found"), 0, 0},
+      {"pixabay:busy", std::nullopt, unavailable, 0, 0},
+  };
+  for (const Case& c : cases) {
+    MapLibrary library;
+    library.know("shared:known");
+    library.know("fontsource:known");
+    library.failures.emplace("fontsource:known",
+                             ServiceError::create(ServiceErrorCode::notFound, "the library's own not-found"));
+    library.failures.emplace("pixabay:busy", unavailable);
+    auto fetched = AssetService::fetched(library, c.id);
+    if (c.fetched) {
+      ASSERT_TRUE(fetched) << c.id << ": " << fetched.error().message;
+      EXPECT_EQ(fetched->id, *c.fetched) << c.id;
+    } else {
+      ASSERT_FALSE(fetched) << c.id;
+      EXPECT_EQ(fetched.error(), *c.failure) << c.id;
+    }
+    EXPECT_EQ(library.rescans, c.rescans) << c.id;
+    ASSERT_EQ(library.searches.size(), c.searches) << c.id;
+    if (c.searches == 0) continue;
+    // The family with spaces, fonts only, one page of 50, the font provider alone.
+    const auto& [query, ids] = library.searches.front();
+    EXPECT_EQ(query.text, std::string(c.id).substr(11) == "tilt-warp" ? "tilt warp" : "no such face") << c.id;
+    EXPECT_EQ(query.kinds, std::set<AssetKind>{AssetKind::font});
+    EXPECT_EQ(query.per_page, 50);
+    EXPECT_EQ(ids, std::vector<std::string>{"fontsource"});
+  }
+}
+
 TEST(AssetServiceLibrary, OfflineOnlyForExactlyOneAndUnknownIdsSayWhatToDo) {
   LibraryRoot scratch("asset-service");
   for (const auto& [value, offline] : std::vector<std::pair<std::string, bool>>{{"1", true}, {"true", false}}) {
@@ -199,18 +313,19 @@ TEST(AssetServiceLibrary, OfflineOnlyForExactlyOneAndUnknownIdsSayWhatToDo) {
     EXPECT_EQ(dynamic_cast<OfflineTransport*>((*library)->environment().transport.get()) != nullptr, offline) << value;
     EXPECT_EQ((*library)->shared_library(), scratch.folder() / "shared");
     if (!offline) continue;
-    auto missing = AssetService::fetched(**library, "pixabay:404");
+    const OpenedAssetLibrary seam(*library);
+    auto missing = AssetService::fetched(seam, "pixabay:404");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(),
               ServiceError::create(ServiceErrorCode::notFound,
                                    "No asset pixabay:404 in the library. Search for it first (nimbrello assets search "
                                    "\"...\" --online), then use the ID the search gives."));
-    EXPECT_FALSE(AssetService::look_up_fontsource(**library, "fontsource:"));
-    EXPECT_FALSE(AssetService::look_up_fontsource(**library, "fontsource:tilt-warp"));
+    EXPECT_FALSE(AssetService::look_up_fontsource(seam, "fontsource:"));
+    EXPECT_FALSE(AssetService::look_up_fontsource(seam, "fontsource:tilt-warp"));
 
     // A built-in sound the library hasn't catalogued yet is catalogued and fetched.
     ASSERT_TRUE(BuiltInSoundsProvider::folder()) << "the build copies the built-in sounds beside its programs";
-    auto whoosh = AssetService::fetched(**library, "builtin:card-whoosh-in");
+    auto whoosh = AssetService::fetched(seam, "builtin:card-whoosh-in");
     ASSERT_TRUE(whoosh) << whoosh.error().message;
     EXPECT_EQ(whoosh->state, AssetState::normalised);
     EXPECT_EQ(whoosh->kind, AssetKind::sfx);

@@ -15,7 +15,9 @@
 
 namespace corvelin {
 
+namespace seams {
 class AssetLibrary;
+}
 
 class FontInstalling {
  public:
@@ -34,6 +36,8 @@ class LibraryFontInstaller final : public FontInstalling {
   static std::shared_ptr<FontInstalling> shared();
 
   explicit LibraryFontInstaller(std::map<std::string, std::string> environment);
+  // Installs from this library instead of opening one.
+  explicit LibraryFontInstaller(std::shared_ptr<seams::AssetLibrary> library);
 
   // Opens the standard library on first use (a failure is kept for no one), fetches the asset and uses it in the
   // project.
@@ -45,7 +49,7 @@ class LibraryFontInstaller final : public FontInstalling {
  private:
   std::map<std::string, std::string> environment_;
   std::mutex mutex_;
-  std::shared_ptr<AssetLibrary> library_;
+  std::shared_ptr<seams::AssetLibrary> library_;
 };
 
 }  // namespace corvelin

@@ -1,13 +1,17 @@
 // The preset fonts and the keyframes read-out over the engine's HTTP API with the real renderer and a real asset
 // library in a scratch folder: a frame of a project whose caption preset's font is missing installs it from the
-// library when the library holds it, and tells why not when an offline library doesn't.
+// library when the library holds it or finds it on a loopback font service by its family, and tells why not when
+// an offline library doesn't.
 #include <mutex>
+
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
 #include "api/host/api_host.h"
 #include "api/ops/assets/asset_service.h"
 #include "api/ops/assets/font_installer.h"
+#include "api/ops/assets/opened_asset_library.h"
 #include "api/session/session_lock.h"
 #include "api/testing/engine_fixture.h"
 #include "api/testing/forwarding_backend.h"
@@ -15,6 +19,9 @@
 #include "api/transport/http_client.h"
 #include "assets/catalog/asset_catalog.h"
 #include "assets/library/asset_library.h"
+#include "assets/providers/fontsource_provider.h"
+#include "assets/providers/testing/loopback_service.h"
+#include "core/files/read_whole_file.h"
 #include "core/json/parse.h"
 #include "core/json/writer.h"
 #include "core/model/testing/test_timeline.h"
@@ -146,6 +153,38 @@ TEST_F(PresetFontsOverHttp, AFrameInstallsTheCaptionFontTheLibraryHolds) {
   EXPECT_TRUE(backend_->is_font_available("Tilt Warp"));
   // Installed once: the next frame finds it and installs nothing more.
   EXPECT_EQ(json_at(post("frame", R"({"time":2})"), "warnings"), "[]");
+}
+
+TEST_F(PresetFontsOverHttp, AFrameFindsTheCaptionFontOnTheFontServiceByItsFamily) {
+  // The font service on loopback lists the family and serves one face; the library has never heard of it.
+  testing_support::ProviderBench bench("preset-fonts-online");
+  const std::string base = bench.service.base();
+  bench.service.answer("/v1/fonts", 200,
+                       R"([{"id": "tilt-warp", "family": "Tilt Warp", "subsets": ["latin"], "weights": [400],)"
+                       R"( "styles": ["normal"], "license": "OFL-1.1", "type": "google"}])");
+  bench.service.answer("/v1/fonts/tilt-warp", 200,
+                       fmt::format(R"({{"id": "tilt-warp", "family": "Tilt Warp", "license": "OFL-1.1", "variants": )"
+                                   R"({{"400": {{"normal": {{"latin": {{"url": {{"ttf": "{}/files/tilt-warp.ttf"}}}}}}}}}}}})",
+                                   base));
+  bench.service.answer("/files/tilt-warp.ttf", 200,
+                       read_whole_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf").value());
+  AssetLibraryOptions options;
+  options.transport = URLSessionTransport::create();
+  auto library = AssetLibrary::create(dir_ / "online-library", std::move(options));
+  ASSERT_TRUE(library.has_value()) << library.error().to_string();
+  (*library)->register_provider(
+      FontsourceProvider::create((*library)->environment(), FontsourceAddresses::at(base), bench.pacing()));
+  host_->service()->set_font_installer(
+      std::make_shared<LibraryFontInstaller>(std::make_shared<OpenedAssetLibrary>(*library)));
+
+  const Json frame = post("frame", R"({"time":1})");
+  EXPECT_EQ(json_at(frame, "warnings"), "[]") << to_compact(frame);
+  EXPECT_TRUE(backend_->is_font_available("Tilt Warp"));
+  const std::vector<std::string> asked = bench.service.targets();
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "/files/tilt-warp.ttf"), asked.end());
+  auto known = (*library)->asset("fontsource:tilt-warp");
+  ASSERT_TRUE(known && known->has_value());
+  EXPECT_EQ((*known)->kind, AssetKind::font);
 }
 
 TEST_F(PresetFontsOverHttp, AnOfflineLibraryWithoutTheFontLeavesANoteAndStillDrawsTheFrame) {

@@ -153,6 +153,73 @@ TEST(FalGeneration, CancellingDuringTheSecondSubmissionStopsTheRest) {
   EXPECT_EQ(f.fal.requests_to(response_path(2) + "/cancel").size(), 1u);
 }
 
+TEST(FalGeneration, ATakeFalAsksToWaitForStaysPendingForAsLongAsFalSaid) {
+  const Answer completed{200, R"({"status":"COMPLETED"})", ""};
+  const auto slow_down = [](std::string after) {
+    return Answer{429, R"({"detail":"Too many requests"})", after.empty() ? "" : "Retry-After: " + after + "\r\n"};
+  };
+  const struct {
+    const char* label;
+    std::vector<Answer> statuses;
+    std::vector<Answer> results;  // after the result itself
+    double waited;
+    bool made;
+  } cases[] = {
+      {"a status read told to wait 12 s", {slow_down("12"), completed}, {}, 12, true},
+      {"a wait that isn't a number", {slow_down("soon"), completed}, {}, 2, true},
+      {"a negative wait", {slow_down("-5"), completed}, {}, 2, true},
+      {"no wait given", {slow_down(""), completed}, {}, 2, true},
+      {"the result read told to wait 7 s", {completed}, {slow_down("7")}, 7, true},
+      // Never longer than the deadline: then the take is cancelled as any late one is.
+      {"a wait beyond the deadline", {slow_down("1e9")}, {}, 300, false},
+  };
+  for (const auto& c : cases) {
+    FalFixture f;
+    f.fal.script("/queue/fal-ai/flux/dev", Answer{200, submitted(1), ""});
+    f.fal.script(status_path(1), c.statuses);
+    std::vector<Answer> results = c.results;
+    results.push_back(Answer{
+        200, fmt::format(R"({{"images":[{{"url":"{}","content_type":"image/png"}}]}})", f.fal.url("/files/one.png")),
+        ""});
+    f.fal.script(response_path(1), results);
+    f.fal.script("/files/one.png", Answer{200, kPicture, ""});
+    f.fal.script(response_path(1) + "/cancel", Answer{200, "{}", ""});
+    const double start = *f.now;
+
+    auto made = f.provider->generate(pictures(1), f.folder.path() / "staging");
+    EXPECT_EQ(made.has_value(), c.made) << c.label << ": " << (made ? "" : made.error().to_string());
+    EXPECT_DOUBLE_EQ(*f.now - start, c.waited) << c.label;
+    EXPECT_EQ(f.fal.requests_to(response_path(1) + "/cancel").size(), c.made ? 0u : 1u) << c.label;
+    if (made) {
+      EXPECT_EQ(made->takes.size(), 1u) << c.label;
+    }
+  }
+}
+
+TEST(FalGeneration, ADownloadThatIsntWhatFalSaidFailsTheTake) {
+  FalFixture f;
+  f.fal.script("/queue/fal-ai/flux/dev", std::vector<Answer>{{200, submitted(1), ""}, {200, submitted(2), ""}});
+  f.fal.script(status_path(1), Answer{200, R"({"status":"COMPLETED"})", ""});
+  f.fal.script(status_path(2), Answer{200, R"({"status":"COMPLETED"})", ""});
+  const auto result = [&](std::string file) {
+    return Answer{200,
+                  fmt::format(R"({{"images":[{{"url":"{}","content_type":"image/png"}}]}})", f.fal.url("/files/" + file)),
+                  ""};
+  };
+  f.fal.script(response_path(1), result("empty.png"));
+  f.fal.script(response_path(2), result("page.png"));
+  f.fal.script("/files/empty.png", Answer{200, "", ""});
+  f.fal.script("/files/page.png", Answer{200, "<html>Not here</html>", ""});
+
+  auto made = f.provider->generate(pictures(2), f.folder.path() / "staging");
+  ASSERT_FALSE(made);
+  EXPECT_EQ(made.error(), AssetError::http("fal", 200, "unexpected result: the downloaded file is empty"));
+  const auto progress = f.provider->generation_progress();
+  ASSERT_EQ(progress.size(), 2u);
+  EXPECT_EQ(progress[0].stage, TakeStage::Failed);
+  EXPECT_EQ(progress[1].stage, TakeStage::Failed);
+}
+
 TEST(FalGeneration, NoKeyMeansNothingIsSent) {
   FalFixture f(std::nullopt);
   auto made = f.provider->generate(pictures(1), f.folder.path() / "staging");

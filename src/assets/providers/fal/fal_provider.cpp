@@ -497,6 +497,11 @@ Result<FetchedOriginal, AssetError> FalProvider::read_take(const Result<net::Dat
     limit = static_cast<std::uint64_t>(*size);
   }
   TRY(http_->download(*url, file, {}, limit));
+  std::optional<std::string_view> content_type;
+  if (const std::string* type = fal_string_member(*description, "content_type")) content_type = *type;
+  if (auto problem = fal_result_problem(file, content_type, request.kind)) {
+    return unexpected(AssetError::http("fal", status, "unexpected result: " + *problem));
+  }
 
   const auto known = FalModel::known(*request.model);
   const std::string model_name = known ? std::string(known->name) : *request.model;
@@ -604,9 +609,17 @@ Result<GeneratedTakes, AssetError> FalProvider::generate(const GenerationRequest
 
   while (!pending.empty()) {
     std::vector<FalPending> still;
+    // A take fal asks us to ask about less often is still being made (and paid for): it stays pending, and the
+    // next round waits as long as fal said, within the deadline.
+    double wait = timing_.poll_interval;
+    const auto slowed_down = [&](const Result<net::DataAnswer, AssetError>& answer) {
+      if (!answer || answer->response.status_code != 429) return false;
+      wait = std::max(wait, fal_retry_after(answer->response.headers).value_or(timing_.poll_interval));
+      return true;
+    };
     for (FalPending& p : pending) {
       auto answer = call("GET", p.status_url, std::nullopt, key);
-      if (!answer) {
+      if (!answer || slowed_down(answer)) {
         still.push_back(std::move(p));
         continue;
       }
@@ -636,7 +649,12 @@ Result<GeneratedTakes, AssetError> FalProvider::generate(const GenerationRequest
           fail(p.take, take_error(trouble, p.take, takes, key));
           continue;
         }
-        auto result = read_take(call("GET", p.response_url, std::nullopt, key), request, p, takes, group, staging, key);
+        auto response = call("GET", p.response_url, std::nullopt, key);
+        if (slowed_down(response)) {
+          still.push_back(std::move(p));
+          continue;
+        }
+        auto result = read_take(response, request, p, takes, group, staging, key);
         if (result) {
           done.emplace_back(p.take, std::move(result).value());
         } else {
@@ -672,10 +690,11 @@ Result<GeneratedTakes, AssetError> FalProvider::generate(const GenerationRequest
       }
       break;
     }
+    wait = std::min(wait, std::max(0.0, deadline - steady()));
     if (timing_.sleep) {
-      timing_.sleep(timing_.poll_interval);
+      timing_.sleep(wait);
     } else {
-      std::this_thread::sleep_for(std::chrono::duration<double>(timing_.poll_interval));
+      std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     }
   }
 

@@ -1,14 +1,17 @@
 #include "assets/providers/fal/fal_takes.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <fstream>
 #include <span>
 #include <vector>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "assets/files/format_sniffer.h"
 #include "assets/http/provider_http.h"
 #include "core/json/parse.h"
 #include "core/text/unicode_text.h"
@@ -102,19 +105,44 @@ FalTrouble fal_trouble(std::int64_t status, std::string_view body, const net::He
     return {FalTrouble::TimedOut{message}};
   }
   if (error_type == "client_cancelled") return {FalTrouble::Cancelled{}};
-  if (status == 429) {
-    double wait = 30;
-    if (auto header = net::header_value(headers, "Retry-After")) {
-      double seconds = 0;
-      const char* end = header->data() + header->size();
-      const auto [stop, ec] = std::from_chars(header->data(), end, seconds);
-      if (!header->empty() && ec == std::errc() && stop == end && std::isfinite(seconds) && seconds >= 0) {
-        wait = seconds;
-      }
-    }
-    return {FalTrouble::Other{AssetError::rate_limited("fal", wait)}};
-  }
+  if (status == 429) return {FalTrouble::Other{AssetError::rate_limited("fal", fal_retry_after(headers).value_or(30))}};
   return {FalTrouble::Other{AssetError::http("fal", status, message)}};
+}
+
+std::optional<double> fal_retry_after(const net::HeaderFields& headers) {
+  const auto header = net::header_value(headers, "Retry-After");
+  if (!header || header->empty()) return std::nullopt;
+  double seconds = 0;
+  const char* end = header->data() + header->size();
+  const auto [stop, ec] = std::from_chars(header->data(), end, seconds);
+  if (ec != std::errc() || stop != end || !std::isfinite(seconds) || seconds < 0) return std::nullopt;
+  return seconds;
+}
+
+std::optional<std::string> fal_result_problem(const std::filesystem::path& file,
+                                              std::optional<std::string_view> content_type, AssetKind kind) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  if (ec) return fmt::format("the downloaded file can't be read ({})", ec.message());
+  if (size == 0) return std::string("the downloaded file is empty");
+  bool picture = kind == AssetKind::image;
+  if (content_type && content_type->starts_with("image/")) picture = true;
+  if (content_type && content_type->starts_with("video/")) picture = false;
+  std::string head(FormatSniffer::kHeadBytes, '\0');
+  {
+    std::ifstream in(file, std::ios::binary);
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  }
+  // The name fal gave the file says nothing here: only its bytes count.
+  const AssetFormat format = FormatSniffer::format_head(head, "");
+  using F = AssetFormat;
+  constexpr std::array kPictures = {F::png, F::jpeg, F::webp, F::gif, F::heic, F::tiff};
+  constexpr std::array kClips = {F::mp4, F::mov, F::webm, F::gif};
+  const auto in_list = [format](const auto& list) { return std::find(list.begin(), list.end(), format) != list.end(); };
+  if (picture ? in_list(kPictures) : in_list(kClips)) return std::nullopt;
+  return fmt::format("the downloaded file isn't a {} (it reads as {})", picture ? "picture" : "clip",
+                     word_of(format));
 }
 
 AssetError fal_no_credit(std::string_view detail, std::string_view billing_page) {

@@ -1,6 +1,10 @@
 #include "assets/providers/fal/fal_takes.h"
 
+#include <fstream>
+
 #include <gtest/gtest.h>
+
+#include "media/io/testing/scratch_folder_test_support.h"
 
 namespace corvelin {
 namespace {
@@ -57,6 +61,43 @@ TEST(FalTrouble, TheKeyNeverShowsInATroublesText) {
   EXPECT_EQ(text.find(kTroubleKey), std::string::npos) << text;
   EXPECT_NE(text.find("[redacted]"), std::string::npos) << text;
   EXPECT_EQ(trouble_reading(fal_trouble(500, std::string(kTroubleKey), {}, kTroubleKey)).find(kTroubleKey), std::string::npos);
+}
+
+TEST(FalResult, ADownloadedFileMustHoldWhatItsContentTypeSays) {
+  testing_support::ScratchFolder folder("fal-result");
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(32, 'p');
+  const std::string jpeg = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(32, 'j');
+  const std::string mp4 = std::string("\0\0\0\x18" "ftypisom", 12) + std::string(32, 'm');
+  const std::string gif = "GIF89a" + std::string(32, 'g');
+  const std::string page = "<html><body>Access denied</body></html>";
+  const struct {
+    const char* label;
+    std::string bytes;
+    std::optional<std::string_view> type;
+    AssetKind kind;
+    std::optional<std::string> problem;
+  } cases[] = {
+      {"empty", "", "image/png", AssetKind::image, "the downloaded file is empty"},
+      {"png as png", png, "image/png", AssetKind::image, std::nullopt},
+      {"jpeg without a type", jpeg, std::nullopt, AssetKind::image, std::nullopt},
+      {"jpeg of an odd type", jpeg, "application/octet-stream", AssetKind::image, std::nullopt},
+      {"mp4 as mp4", mp4, "video/mp4", AssetKind::video, std::nullopt},
+      {"gif for a clip", gif, std::nullopt, AssetKind::video, std::nullopt},
+      {"picture said to be a clip", png, "video/mp4", AssetKind::image,
+       "the downloaded file isn't a clip (it reads as png)"},
+      {"clip said to be a picture", mp4, "image/jpeg", AssetKind::video,
+       "the downloaded file isn't a picture (it reads as mp4)"},
+      {"an error page", page, "image/jpeg", AssetKind::image, "the downloaded file isn't a picture (it reads as unknown)"},
+      {"an error page for a clip", page, std::nullopt, AssetKind::video,
+       "the downloaded file isn't a clip (it reads as unknown)"},
+  };
+  for (const auto& c : cases) {
+    // Named as a result would be, so the name can't vouch for the bytes.
+    const std::filesystem::path file = folder / (std::string(c.label) + ".mp4");
+    std::ofstream(file, std::ios::binary) << c.bytes;
+    EXPECT_EQ(fal_result_problem(file, c.type, c.kind), c.problem) << c.label;
+  }
+  EXPECT_NE(fal_result_problem(folder / "missing.png", "image/png", AssetKind::image), std::nullopt);
 }
 
 TEST(FalTrouble, UsedUpBalanceText) {
