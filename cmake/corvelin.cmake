@@ -117,7 +117,8 @@ endif()
 
 # Tests that record live sources against the wall clock and check that no picture was lost: sharing the
 # processors with other tests' encoders makes them miss pictures, so each runs with nothing else beside it.
-set(CORVELIN_SERIAL_TESTS "^(TakeOverX|TakeEndToEnd)\\.|^Engine\\.ACameraLedTake")
+set(CORVELIN_SERIAL_TESTS
+    "^(TakeOverX|TakeEndToEnd)\\.|^Engine\\.ACameraLedTake|^EngineOnATakeClock\\.AReturningCamera")
 
 # corvelin_library(<name> [FOLDERS <folders...>] [DEPS <targets...>] [TEST_DEPS <targets...>])
 #
