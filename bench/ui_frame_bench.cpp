@@ -67,7 +67,6 @@ void BM_FrameStages(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameStages)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly();
 
-
 void BM_WindowFrame(benchmark::State& state) {
   BenchWindow w;
   for (auto _ : state) (void)w.window->draw_now();

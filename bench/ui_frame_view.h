@@ -152,7 +152,6 @@ struct WithIcons {
   }
 };
 
-
 // The view of the window: rebuilt every frame, as views are.
 struct Root {
   Theme theme = Theme::dark();

@@ -9,10 +9,12 @@ namespace corvelin::ui {
 namespace {
 
 TEST(WindowPicture, DrawsTheWindowAtTheScaleAsked) {
-  TestWindow w([](Window&) {
-    return AnyElement(div().size_full().relative().child(div().absolute().left(10).top(0).w(10).h(10).bg(rgb(0xFF0000))));
-  },
-               {40, 20});
+  TestWindow w(
+      [](Window&) {
+        return AnyElement(
+            div().size_full().relative().child(div().absolute().left(10).top(0).w(10).h(10).bg(rgb(0xFF0000))));
+      },
+      {40, 20});
   for (const float scale : {1.0f, 2.0f}) {
     const Bitmap picture = testing::window_picture(*w, scale);
     ASSERT_EQ(picture.width, static_cast<int>(40 * scale));

@@ -18,7 +18,7 @@ struct ChatSignature {
 // Whether the list scrolls to its end this frame: the conversation changed since `before`, and the list is
 // within 30 px of its end (`offset` as the scroll handle reports it, negative downwards) or a scroll to the
 // end was asked for.
-bool follow_chat(const ChatSignature& now, const std::optional<ChatSignature>& before, float offset,
-                 float max_offset, bool end_requested);
+bool follow_chat(const ChatSignature& now, const std::optional<ChatSignature>& before, float offset, float max_offset,
+                 bool end_requested);
 
 }  // namespace corvelin::app::editor

@@ -9,12 +9,12 @@
 namespace corvelin::app::editor {
 namespace {
 
-using record::session::Devices;
+using corvelin::record::session::Devices;
 
 Devices system_devices() {
-  record::session::Listing listing;
-  listing.display_names = record::session::platform::display_names();
-  return record::session::platform::devices(listing);
+  corvelin::record::session::Listing listing;
+  listing.display_names = corvelin::record::session::platform::display_names();
+  return corvelin::record::session::platform::devices(listing);
 }
 
 ui::Task<void> list_devices(ui::WeakEntity<Editor> weak, ui::App& app, std::function<Devices()> lister) {

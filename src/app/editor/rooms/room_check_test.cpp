@@ -139,8 +139,8 @@ TEST(SideWidths, ShellsSlideEasedOutOrJumpUnderReducedMotion) {
       {milliseconds(0), false, true, 0, 1, true},
       {milliseconds(160), false, true, 276 * half, 1, true},
       {milliseconds(320), false, true, 276, 1, false},
-      {milliseconds(60), true, true, 276, 0.5f, true},    // reduced: the width jumps, the panel fades in
-      {milliseconds(60), true, false, 276, 1, true},      // folding under reduced motion does not fade
+      {milliseconds(60), true, true, 276, 0.5f, true},  // reduced: the width jumps, the panel fades in
+      {milliseconds(60), true, false, 276, 1, true},    // folding under reduced motion does not fade
       {milliseconds(120), true, true, 276, 1, false},
   };
   for (const Case& c : cases) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/editor/editor.h"
@@ -45,7 +46,8 @@ void mask(ui::Bitmap& picture, const Mask& m, float scale) {
   const int right = std::min(picture.width, static_cast<int>((m.x + m.width) * scale));
   const int bottom = std::min(picture.height, static_cast<int>((m.y + m.height) * scale));
   for (int y = std::max(top, 0); y < bottom; ++y) {
-    for (int x = std::max(left, 0); x < right; ++x) picture.pixels[static_cast<std::size_t>(y * picture.width + x)] = 0xFF000000u;
+    for (int x = std::max(left, 0); x < right; ++x)
+      picture.pixels[static_cast<std::size_t>(y * picture.width + x)] = 0xFF000000u;
   }
 }
 
@@ -86,17 +88,14 @@ class RoomsGolden : public ::testing::Test {
   }
 };
 
-// Three days old: the age words stay the same from run to run.
-void age_three_days(const std::filesystem::path& path) {
-  std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(72 + 6));
-}
-
 TEST_F(RoomsGolden, TheStartViewWithTwoLibraryProjectsAndOneRecent) {
   HeadlessEditor h;
   const std::filesystem::path root = h.home().root();
-  for (const char* name : {"Launch Talk.scrivala", "Quarterly Review.scrivala"}) {
+  // Both three days old, so their age words stay the same from run to run; the newer one lists first.
+  const auto three_days = std::filesystem::file_time_type::clock::now() - std::chrono::hours(72 + 6);
+  for (const auto& [name, older] : {std::pair{"Quarterly Review.scrivala", 0}, std::pair{"Launch Talk.scrivala", 1}}) {
     std::filesystem::create_directories(root / "library" / name);
-    age_three_days(root / "library" / name);
+    std::filesystem::last_write_time(root / "library" / name, three_days - std::chrono::hours(older));
   }
   h.start();
   // The heading shows the library folder as given: a path relative to the scratch home reads the same in

@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "app/editor/actions/actions.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/rooms/project_menu.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
-#include "ui/core/host_clock.h"
 #include "ui/window/window.h"
 
 namespace corvelin::app::editor {
@@ -207,11 +207,8 @@ TEST_F(RoomsView, TheAgentShellSlidesInAndGoesOnceHidden) {
   auto window = window_on(h);
   EXPECT_FALSE(mark(h, "agent-panel"));
   const auto toggle = [&] {
-    h.with([](Editor& e) {
-      e.agent.animation_from = e.agent.open ? 340 : 0;
-      e.agent.open = !e.agent.open;
-      e.agent.animation_start = ui::host_now();
-    });
+    (void)window->dispatch_action(actions::ToggleAgent{});
+    h.act([](Editor&, ui::Context<Editor>&) {});
   };
   toggle();
   h.advance(std::chrono::milliseconds(160));
@@ -241,7 +238,7 @@ TEST_F(RoomsView, TheRailKeepsSevenFocusHandlesAndAClickFocusesItsButton) {
   click(*window, h, "rail-0", ui::MouseButton::left);
   EXPECT_TRUE(first.is_focused(*window));
   EXPECT_TRUE(h.with([](Editor& e) { return e.library.folded && !e.library.folded_by_check; }));
-  EXPECT_TRUE(h.with([](Editor& e) { return e.library.rail_focus[0] == first; }));  // made once, kept
+  EXPECT_TRUE(h.with([&first](Editor& e) { return e.library.rail_focus[0] == first; }));  // made once, kept
 }
 
 TEST_F(RoomsView, TheRecordingRoomListsItsDevicesOnce) {
@@ -252,7 +249,7 @@ TEST_F(RoomsView, TheRecordingRoomListsItsDevicesOnce) {
     e.room = Room::recording;
     e.rec_room.lister = [lists] {
       ++*lists;
-      record::session::Devices devices;
+      corvelin::record::session::Devices devices;
       devices.cameras.push_back({"cam-1", "Desk camera", true});
       return devices;
     };

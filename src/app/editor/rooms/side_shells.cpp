@@ -22,14 +22,14 @@ namespace corvelin::app::editor {
 namespace {
 
 // The rail's seven entries in its order, with their icons.
-constexpr const char* kRailIcons[] = {"icons/media.svg",   "icons/script.svg",  "icons/text.svg",  "icons/effects.svg",
-                                      "icons/graphics.svg", "icons/audio.svg", "icons/brands.svg"};
+constexpr const char* kRailIcons[] = {"icons/media.svg",    "icons/script.svg", "icons/text.svg",  "icons/effects.svg",
+                                      "icons/graphics.svg", "icons/audio.svg",  "icons/brands.svg"};
 constexpr std::size_t kRailEntries = std::size(kRailIcons);
 
-std::optional<std::chrono::nanoseconds> elapsed_since(
-    const std::optional<std::chrono::steady_clock::time_point>& start) {
+std::optional<std::chrono::nanoseconds> elapsed_since(const std::optional<std::chrono::steady_clock::time_point>& start,
+                                                      std::chrono::steady_clock::time_point now) {
   if (!start) return std::nullopt;
-  return ui::host_now() - *start;
+  return now - *start;
 }
 
 // A shell with the edge handle (or, while its width slides, a plain border) on the side facing the centre.
@@ -69,8 +69,8 @@ ui::AnyElement library_rail(Editor& e, ui::Context<Editor>& cx) {
   for (std::size_t n = 0; n < kRailEntries; ++n) {
     const std::string id = fmt::format("rail-{}", n);
     ui::Div button = controls::rail_button(id, kRailIcons[n], highlighted == n, std::nullopt);
-    button.relative().track_focus(focus[n]).on_click(on_editor<ui::ClickEvent>(
-        cx.weak_entity(), [n](Editor& ed, ui::Window& w, ui::Context<Editor>& c) {
+    button.relative().track_focus(focus[n]).on_click(
+        on_editor<ui::ClickEvent>(cx.weak_entity(), [n](Editor& ed, ui::Window& w, ui::Context<Editor>& c) {
           if (n < ed.library.rail_focus.size()) ed.library.rail_focus[n].focus(w);
           // A click on the rail is the user's own fold or unfold: the room check never undoes it.
           ed.library.fold_from = ed.library.folded ? 0 : library_width(ed.library.width);
@@ -102,7 +102,7 @@ ui::AnyElement library_rail(Editor& e, ui::Context<Editor>& cx) {
 std::optional<ui::AnyElement> library_shell(Editor& e, ui::Window& window, ui::Context<Editor>& cx) {
   const float width = library_width(e.library.width);
   const ShellSlide slide = shell_slide(e.library.fold_from, e.library.folded ? 0 : width,
-                                       elapsed_since(e.library.fold_start), motion::reduce_motion(), !e.library.folded);
+                                       elapsed_since(e.library.fold_start, ui::host_now()), motion::reduce_motion(), !e.library.folded);
   if (slide.running) {
     window.request_animation_frame();
   } else {
@@ -119,8 +119,14 @@ std::optional<ui::AnyElement> library_shell(Editor& e, ui::Window& window, ui::C
                       .bg(ui::rgb(0x111111));
   shell.child(named_mark("library-panel", e.marks));
   // The panel keeps its full width while the shell narrows and clips it.
-  shell.child(ui::div().absolute().top(0).left(0).w(width).h_full().opacity(slide.opacity).child(
-      stand_in("library-stand-in", "Library", e)));
+  shell.child(ui::div()
+                  .absolute()
+                  .top(0)
+                  .left(0)
+                  .w(width)
+                  .h_full()
+                  .opacity(slide.opacity)
+                  .child(stand_in("library-stand-in", "Library", e)));
   shell.with_input(ui::on_drag_move<LibraryEdge>(
       [editor = cx.weak_entity()](const ui::DragMoveEvent<LibraryEdge>& event, ui::Window&) {
         (void)editor.update([&](Editor& ed, ui::Context<Editor>& c) {
@@ -136,8 +142,8 @@ std::optional<ui::AnyElement> library_shell(Editor& e, ui::Window& window, ui::C
     return ui::AnyElement(std::move(shell));
   }
   return with_edge(std::move(shell),
-                   controls::flush_handle(ui::resize_handle("library-edge", ui::Axis::horizontal)
-                                              .with_input(ui::on_drag(LibraryEdge{}))),
+                   controls::flush_handle(
+                       ui::resize_handle("library-edge", ui::Axis::horizontal).with_input(ui::on_drag(LibraryEdge{}))),
                    true);
 }
 
@@ -146,8 +152,11 @@ std::optional<ui::AnyElement> agent_shell(Editor& e, ui::Window& window, ui::Con
   const float room = agent_room(window.size().width, library_term, inspector);
   const float width = agent_width(e.agent.width, room);
   const bool reduced = motion::reduce_motion();
-  const std::optional<std::chrono::nanoseconds> elapsed = elapsed_since(e.agent.animation_start);
-  const ShellSlide slide = shell_slide(e.agent.animation_from, e.agent.open ? width : 0, elapsed, reduced, e.agent.open);
+  // On the clock the actions that show and hide the panel start its animation by.
+  const std::optional<std::chrono::nanoseconds> elapsed =
+      elapsed_since(e.agent.animation_start, cx.app().dispatcher().now());
+  const ShellSlide slide =
+      shell_slide(e.agent.animation_from, e.agent.open ? width : 0, elapsed, reduced, e.agent.open);
   // The entrance runs with the width's animation of a show, from the same start.
   const Entrance entrance = agent_entrance(e.agent.open ? elapsed : std::nullopt, reduced);
   if (slide.running) {
@@ -167,8 +176,13 @@ std::optional<ui::AnyElement> agent_shell(Editor& e, ui::Window& window, ui::Con
                       .overflow_hidden()
                       .bg(ui::rgb(0x111111));
   // The panel keeps its width while the shell slides, and comes in from the window's edge.
-  ui::Div inner = ui::div().absolute().top(0).w(width).h_full().opacity(slide.opacity * entrance.opacity).child(
-      stand_in("agent-stand-in", "Agent", e));
+  ui::Div inner = ui::div()
+                      .absolute()
+                      .top(0)
+                      .w(width)
+                      .h_full()
+                      .opacity(slide.opacity * entrance.opacity)
+                      .child(stand_in("agent-stand-in", "Agent", e));
   if (left) {
     inner.left(-entrance.slide);
   } else {
