@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/elements/styled_element.h"
 #include "ui/style/colour.h"
 #include "ui/testing/test_window.h"
 

@@ -149,6 +149,8 @@ TEST(SideWidths, ShellsSlideEasedOutOrJumpUnderReducedMotion) {
     EXPECT_FLOAT_EQ(slide.opacity, c.opacity);
     EXPECT_EQ(slide.running, c.running);
   }
+  // A start that is not a number (a shown panel's width from a settings file) never reaches the layout.
+  EXPECT_FLOAT_EQ(shell_slide(kNaN, 340, milliseconds(100), false, true).width, 340);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "app/editor/rooms/side_shells.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -101,8 +103,9 @@ ui::AnyElement library_rail(Editor& e, ui::Context<Editor>& cx) {
 
 std::optional<ui::AnyElement> library_shell(Editor& e, ui::Window& window, ui::Context<Editor>& cx) {
   const float width = library_width(e.library.width);
-  const ShellSlide slide = shell_slide(e.library.fold_from, e.library.folded ? 0 : width,
-                                       elapsed_since(e.library.fold_start, ui::host_now()), motion::reduce_motion(), !e.library.folded);
+  const ShellSlide slide =
+      shell_slide(e.library.fold_from, e.library.folded ? 0 : width,
+                  elapsed_since(e.library.fold_start, ui::host_now()), motion::reduce_motion(), !e.library.folded);
   if (slide.running) {
     window.request_animation_frame();
   } else {
@@ -155,8 +158,10 @@ std::optional<ui::AnyElement> agent_shell(Editor& e, ui::Window& window, ui::Con
   // On the clock the actions that show and hide the panel start its animation by.
   const std::optional<std::chrono::nanoseconds> elapsed =
       elapsed_since(e.agent.animation_start, cx.app().dispatcher().now());
-  const ShellSlide slide =
-      shell_slide(e.agent.animation_from, e.agent.open ? width : 0, elapsed, reduced, e.agent.open);
+  // The toggle starts the slide from the width it found, which a settings file may have made anything.
+  const float from =
+      std::isfinite(e.agent.animation_from) ? std::clamp(e.agent.animation_from, 0.0f, 560.0f) : e.agent.animation_from;
+  const ShellSlide slide = shell_slide(from, e.agent.open ? width : 0, elapsed, reduced, e.agent.open);
   // The entrance runs with the width's animation of a show, from the same start.
   const Entrance entrance = agent_entrance(e.agent.open ? elapsed : std::nullopt, reduced);
   if (slide.running) {

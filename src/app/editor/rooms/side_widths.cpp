@@ -72,6 +72,8 @@ ShellSlide shell_slide(float from, float target, std::optional<std::chrono::nano
   if (!elapsed) return slide;
   const float t = progress(*elapsed, reduced);
   slide.running = t < 1;
+  // A start taken from a width a settings file held may be anything: the slide then starts at its target.
+  if (!std::isfinite(from)) from = target;
   if (!reduced) {
     slide.width = from + (target - from) * motion::ease_out_cubic(t);
   } else if (opening) {
