@@ -5,23 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdlib>
+#include <cstddef>
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/drawing/testing/golden_canvas.h"
 #include "app/editor/editor.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/editor/testing/qt_application.h"
-#include "app/shell/assets.h"
-#include "app/shell/fonts.h"
 #include "ui/testing/golden.h"
 #include "ui/testing/window_picture.h"
-#include "ui/text/text_system.h"
 #include "ui/window/window.h"
 
 namespace corvelin::app::editor {
@@ -51,20 +47,9 @@ void mask(ui::Bitmap& picture, const Mask& m, float scale) {
   }
 }
 
-class RoomsGolden : public ::testing::Test {
+// The application's fonts and icons, as the other goldens have them.
+class RoomsGolden : public drawing::testing::GoldenCanvas {
  protected:
-  void SetUp() override {
-    testing::ensure_qt_application();
-    const std::vector<ui::FontFile> faces = fonts::files();
-    if (faces.empty()) {
-      if (std::getenv("CI")) FAIL() << "built without the font packages (scripts/setup.sh fetches them)";
-      GTEST_SKIP() << "built without the font packages, which scripts/setup.sh fetches: the goldens use them";
-    }
-    ASSERT_TRUE(ui::TextSystem::shared().add_fonts(faces));
-    ui::set_asset_source(std::make_shared<Assets>());
-  }
-  void TearDown() override { ui::set_asset_source(nullptr); }
-
   // The editor's window drawn until it settles (the room check reads the bounds of the frame before, and
   // the library's slide ends), then pictured at both scales.
   static void expect_goldens(HeadlessEditor& h, const std::string& name, const std::vector<Mask>& masks = {}) {

@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "app/editor/actions/actions.h"
 #include "app/editor/editor.h"
@@ -127,6 +129,61 @@ TEST_F(RoomsView, TheBarFollowsTheEditorsState) {
   click(*window, h, "home", ui::MouseButton::left);
   EXPECT_FALSE(h.with([](Editor& e) { return e.state.is_open(); }));
   EXPECT_TRUE(mark(h, "start-new-project"));
+}
+
+// What the bar shows and whether home takes a click, per editor state: home is off on the start view and
+// while a take runs, and the drawn groups are the ones the model lists.
+TEST_F(RoomsView, TheBarsItemsAndHomeByEditorState) {
+  struct Case {
+    const char* name;
+    bool open;
+    Room room;
+    std::uint8_t phase;
+    bool opening;
+    const char* items;
+    bool home_leaves;  // a click on home changes the room or closes the project
+  };
+  const Case cases[] = {
+      {"start view", false, Room::editing, 0, false, "Project,Rooms,Export", false},
+      {"no project, Recording room", false, Room::recording, 0, false, "Project,Rooms,Levels,TakePanel,Destination",
+       true},
+      {"opening", false, Room::editing, 0, true, "Project,Rooms,Export", true},
+      {"open, Editing room", true, Room::editing, 0, false, "Project,Rooms,Modes,History,Agent,Export", true},
+      {"open, Recording room", true, Room::recording, 0, false, "Project,Rooms,Levels,TakePanel,Destination", true},
+      {"open, a take rolling", true, Room::recording, 3, false, "Project,Rooms,Levels,TakePanel,Destination", false},
+  };
+  for (const Case& c : cases) {
+    std::optional<OpenedEditor> opened;
+    std::optional<HeadlessEditor> bare;
+    if (c.open) {
+      opened.emplace();
+    } else {
+      bare.emplace();
+      bare->start();
+    }
+    HeadlessEditor& h = c.open ? opened->h() : *bare;
+    h.with([&](Editor& e) {
+      e.room = c.room;
+      e.record.phase = c.phase;
+      if (c.opening) e.state.value = State::Opening{"/nowhere/Demo.scrivala"};
+    });
+    auto window = window_on(h);
+    std::string items;
+    for (const top_bar::Item item : h.with([](Editor& e) { return e.bar().items; })) {
+      if (!items.empty()) items += ',';
+      items += top_bar::name(item);
+    }
+    EXPECT_EQ(items, c.items) << c.name;
+    // The drawn bar agrees with the model.
+    EXPECT_EQ(mark(h, "mode-Edit").has_value(), items.find("Modes") != std::string::npos) << c.name;
+    EXPECT_EQ(mark(h, "rec-dest").has_value(), items.find("Destination") != std::string::npos) << c.name;
+    EXPECT_EQ(mark(h, "export-open").has_value(), items.find("Export") != std::string::npos) << c.name;
+    const auto where = [&] { return h.with([](Editor& e) { return std::pair{e.room, e.state.value.index()}; }); };
+    const auto before = where();
+    click(*window, h, "home", ui::MouseButton::left);
+    EXPECT_EQ(where() != before, c.home_leaves) << c.name;
+    if (c.opening) h.with([](Editor& e) { e.state.value = State::Start{}; });
+  }
 }
 
 TEST_F(RoomsView, ANarrowWindowFoldsTheLibraryAndTheViewerKeepsItsMinimum) {
