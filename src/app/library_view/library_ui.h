@@ -5,6 +5,9 @@
 #include <chrono>
 #include <optional>
 #include <string_view>
+#include <vector>
+
+#include "ui/window/focus.h"
 
 namespace corvelin::app::library_view {
 
@@ -30,6 +33,9 @@ struct LibraryUi {
   // The shell's fold animation: when it started (none: none runs) and the width it started from.
   std::optional<std::chrono::steady_clock::time_point> fold_start;
   float fold_from = 0;
+  // One focus handle per rail entry, made by the first frame that draws the rail and kept for the
+  // editor's life: the rail's keys move the keyboard among them.
+  std::vector<ui::FocusHandle> rail_focus;
 
   static LibraryUi create(bool folded, RailTab tab, std::optional<double> width);
 };

@@ -5,9 +5,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "record/session/devices.h"
 
 namespace corvelin {
 class KitLibrary;
@@ -50,7 +53,12 @@ struct RecRoomUi {
   std::uint64_t slide_frames = 0;
   std::uint64_t late_slide_frames = 0;
   double worst_slide_ms = 0;
-  bool listed = false;  // the devices were listed once from the room's frame
+  // The room's device listing: started by its first frame on a background task, `listed` once one finished.
+  bool listed = false;
+  bool listing = false;
+  std::optional<corvelin::record::session::Devices> devices;
+  // How the devices are listed; empty: the system's displays, windows, cameras and microphones.
+  std::function<corvelin::record::session::Devices()> lister;
 };
 
 struct TakePanelUi {

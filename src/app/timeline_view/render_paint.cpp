@@ -15,7 +15,7 @@ using drawing::hex;
 using drawing::Rect;
 using timeline::RenderPhase;
 
-constexpr drawing::Colour kWhite = hex(0xFFFFFF);
+constexpr drawing::Colour kPaintWhite = hex(0xFFFFFF);
 
 Rect moved(const timeline::SweepRect& r, drawing::Pt o) { return Rect{o.x + r.x, o.y + r.y, r.w, r.h}; }
 
@@ -33,7 +33,7 @@ void paint_chip(drawing::Drawing& d, drawing::Pt o, Rect b, std::string_view cli
   const drawing::Colour text_colour = drawing::with_alpha(look.text, look.text.a * a);
   drawing::Line action;
   if (chip.action) {
-    action = drawing::label(d, std::string(timeline::chip_label(*chip.action)), drawing::with_alpha(kWhite, a), false,
+    action = drawing::label(d, std::string(timeline::chip_label(*chip.action)), drawing::with_alpha(kPaintWhite, a), false,
                             10.5f);
   }
   const double action_width = action.ok ? action.width : 0;
@@ -67,7 +67,7 @@ void paint_chip(drawing::Drawing& d, drawing::Pt o, Rect b, std::string_view cli
     const Ring ring{static_cast<float>(o.x), static_cast<float>(o.y), cursor + 6, centre_y, 5};
     ring(d, hex(0xFFFFFF, 0.15f * a), 2 * std::numbers::pi);
     const double fraction = std::isnan(state.fraction) ? 0.0 : std::clamp(state.fraction, 0.0, 1.0);
-    if (fraction > 0) ring(d, drawing::with_alpha(kWhite, a), fraction * 2 * std::numbers::pi);
+    if (fraction > 0) ring(d, drawing::with_alpha(kPaintWhite, a), fraction * 2 * std::numbers::pi);
     cursor += 17;
   }
   if (text.ok && text.width > 0) {
@@ -116,11 +116,11 @@ void paint_render_state(drawing::Drawing& d, drawing::Pt o, Rect b, drawing::Col
     };
     d.quad(drawing::box({x - 9, o.y + b.y, 18, b.h}, faded(lane_colour, 0.16 * p)));
     d.quad(drawing::box({x - 4, o.y + b.y, 8, b.h}, faded(lane_colour, 0.32 * p)));
-    d.quad(drawing::box({x - 1, o.y + b.y, 2, b.h}, faded(kWhite, 0.9 * p)));
+    d.quad(drawing::box({x - 1, o.y + b.y, 2, b.h}, faded(kPaintWhite, 0.9 * p)));
   }
   for (const auto& [track, fill] : g.bars) {
     d.quad(drawing::box(moved(track, o), hex(0xFFFFFF, 0.15f)));
-    if (fill.w > 0) d.quad(drawing::box(moved(fill, o), kWhite));
+    if (fill.w > 0) d.quad(drawing::box(moved(fill, o), kPaintWhite));
   }
   if (state.flash) {
     const double t = std::clamp(static_cast<double>(*state.flash), 0.0, 1.0);

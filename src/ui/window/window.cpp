@@ -137,6 +137,15 @@ Window::~Window() {
 
 QWidget& QtWindowAccess::host(const Window& window) { return *window.host_; }
 
+Bitmap QtWindowAccess::picture(Window& window, float scale) {
+  if (window.drawing_ || window.input_->dispatching() || !(scale > 0) || !std::isfinite(scale)) return {};
+  Bitmap image(device_pixels(window.host_->width(), scale), device_pixels(window.host_->height(), scale));
+  if (image.width == 0 || image.height == 0) return {};
+  window.draw_into(image.target(), scale, false);
+  window.report_presented_frames();
+  return image;
+}
+
 void Window::show() {
   host_->show();
   // The display's refresh paces animations; Qt may not know it (then 60 Hz).

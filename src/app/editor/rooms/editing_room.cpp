@@ -72,12 +72,12 @@ ui::AnyElement Editor::editing_room(ui::Window& window, ui::Context<Editor>& cx)
   // over and over. A resized window is checked at once.
   const bool sliding = library.fold_start && library.seen_window_width == window_width;
   if (!sliding && apply_room_check(library, check) != RoomFold::none) cx.notify();
-  std::optional<ui::AnyElement> library_side = library_shell(*this, window);
+  std::optional<ui::AnyElement> library_side = library_shell(*this, window, cx);
   const bool create_slot = create_panel.proposal.has_value() && mode != Mode::colour;
   ui::Div inspector_slot = create_slot ? stand_in("create-panel", "Create", *this)
                                        : stand_in("inspector-panel", "Inspector", *this);
   std::optional<ui::AnyElement> agent_side =
-      agent_shell(*this, window_width, inspector.value_or(kInspectorStart));
+      agent_shell(*this, window, cx, inspector.value_or(kInspectorStart));
 
   ui::ResizableGroup columns =
       controls::flush_group(

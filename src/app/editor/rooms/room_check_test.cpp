@@ -95,6 +95,34 @@ TEST(SideWidths, AgentWidthStaysWithinItsLimitsAndTheRoom) {
   EXPECT_TRUE(std::isfinite(library_width(std::numeric_limits<double>::infinity())));
 }
 
+TEST(SideWidths, EdgeDragsKeepTheirLimits) {
+  // The library's edge: the shell's left edge at 56, so the pointer's distance from it, within 180..460.
+  EXPECT_EQ(library_dragged(56 + 300, 56), 300);
+  EXPECT_EQ(library_dragged(60, 56), 180);
+  EXPECT_EQ(library_dragged(5000, 56), 460);
+  EXPECT_EQ(library_dragged(kNaN, 56), std::nullopt);
+  // The agent's inner edge: the right edge of a panel on the left, the left edge of one on the right.
+  EXPECT_EQ(agent_dragged(456, 56, 396, true, 560), 400);
+  EXPECT_EQ(agent_dragged(940, 940, 1340, false, 560), 400);
+  EXPECT_EQ(agent_dragged(100, 940, 1340, false, 420), 420);   // never wider than the room
+  EXPECT_EQ(agent_dragged(1300, 940, 1340, false, 200), 300);  // a room under 300: 300 wins
+  EXPECT_EQ(agent_dragged(kNaN, 940, 1340, false, 560), std::nullopt);
+}
+
+TEST(SideWidths, TheAgentPanelComesInFromTheWindowsEdge) {
+  using std::chrono::milliseconds;
+  EXPECT_FLOAT_EQ(agent_entrance(std::nullopt, false).slide, 0);
+  EXPECT_FLOAT_EQ(agent_entrance(std::nullopt, false).opacity, 1);
+  EXPECT_FLOAT_EQ(agent_entrance(milliseconds(0), false).slide, 32);
+  EXPECT_FLOAT_EQ(agent_entrance(milliseconds(0), false).opacity, 0);
+  EXPECT_FLOAT_EQ(agent_entrance(milliseconds(160), false).slide, 32 * 0.125f);
+  EXPECT_FLOAT_EQ(agent_entrance(milliseconds(160), false).opacity, 1 - 0.125f);
+  EXPECT_FLOAT_EQ(agent_entrance(milliseconds(400), false).slide, 0);
+  // Under reduced motion it only fades, linearly, over 0.12 s.
+  EXPECT_FLOAT_EQ(agent_entrance(milliseconds(60), true).slide, 0);
+  EXPECT_FLOAT_EQ(agent_entrance(milliseconds(60), true).opacity, 0.5f);
+}
+
 TEST(SideWidths, ShellsSlideEasedOutOrJumpUnderReducedMotion) {
   using std::chrono::milliseconds;
   struct Case {
@@ -111,8 +139,8 @@ TEST(SideWidths, ShellsSlideEasedOutOrJumpUnderReducedMotion) {
       {milliseconds(0), false, true, 0, 1, true},
       {milliseconds(160), false, true, 276 * half, 1, true},
       {milliseconds(320), false, true, 276, 1, false},
-      {milliseconds(60), true, true, 276, 0.5f, true},    // reduced: the width jumps, the panel fades in
-      {milliseconds(60), true, false, 276, 1, true},      // folding under reduced motion does not fade
+      {milliseconds(60), true, true, 276, 0.5f, true},  // reduced: the width jumps, the panel fades in
+      {milliseconds(60), true, false, 276, 1, true},    // folding under reduced motion does not fade
       {milliseconds(120), true, true, 276, 1, false},
   };
   for (const Case& c : cases) {
@@ -121,6 +149,8 @@ TEST(SideWidths, ShellsSlideEasedOutOrJumpUnderReducedMotion) {
     EXPECT_FLOAT_EQ(slide.opacity, c.opacity);
     EXPECT_EQ(slide.running, c.running);
   }
+  // A start that is not a number (a shown panel's width from a settings file) never reaches the layout.
+  EXPECT_FLOAT_EQ(shell_slide(kNaN, 340, milliseconds(100), false, true).width, 340);
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
+#include "app/editor/actions/actions.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/rooms/project_menu.h"
@@ -52,6 +55,17 @@ class RoomsView : public ::testing::Test {
     (void)window.dispatch(ui::MouseMoveEvent{centre, std::nullopt, {}});
     (void)window.dispatch(ui::MouseDownEvent{centre, button, 1, {}});
     (void)window.dispatch(ui::MouseUpEvent{centre, button, 1, {}});
+    h.act([](Editor&, ui::Context<Editor>&) {});
+    (void)window.draw_now();
+  }
+
+  // Presses at `from`, moves past the drag threshold to `to` and releases there.
+  static void drag(ui::Window& window, HeadlessEditor& h, ui::Point from, ui::Point to) {
+    (void)window.dispatch(ui::MouseMoveEvent{from, std::nullopt, {}});
+    (void)window.dispatch(ui::MouseDownEvent{from, ui::MouseButton::left, 1, {}});
+    (void)window.dispatch(ui::MouseMoveEvent{{from.x + 5, from.y}, ui::MouseButton::left, {}});
+    (void)window.dispatch(ui::MouseMoveEvent{to, ui::MouseButton::left, {}});
+    (void)window.dispatch(ui::MouseUpEvent{to, ui::MouseButton::left, 1, {}});
     h.act([](Editor&, ui::Context<Editor>&) {});
     (void)window.draw_now();
   }
@@ -117,6 +131,61 @@ TEST_F(RoomsView, TheBarFollowsTheEditorsState) {
   EXPECT_TRUE(mark(h, "start-new-project"));
 }
 
+// What the bar shows and whether home takes a click, per editor state: home is off on the start view and
+// while a take runs, and the drawn groups are the ones the model lists.
+TEST_F(RoomsView, TheBarsItemsAndHomeByEditorState) {
+  struct Case {
+    const char* name;
+    bool open;
+    Room room;
+    std::uint8_t phase;
+    bool opening;
+    const char* items;
+    bool home_leaves;  // a click on home changes the room or closes the project
+  };
+  const Case cases[] = {
+      {"start view", false, Room::editing, 0, false, "Project,Rooms,Export", false},
+      {"no project, Recording room", false, Room::recording, 0, false, "Project,Rooms,Levels,TakePanel,Destination",
+       true},
+      {"opening", false, Room::editing, 0, true, "Project,Rooms,Export", true},
+      {"open, Editing room", true, Room::editing, 0, false, "Project,Rooms,Modes,History,Agent,Export", true},
+      {"open, Recording room", true, Room::recording, 0, false, "Project,Rooms,Levels,TakePanel,Destination", true},
+      {"open, a take rolling", true, Room::recording, 3, false, "Project,Rooms,Levels,TakePanel,Destination", false},
+  };
+  for (const Case& c : cases) {
+    std::optional<OpenedEditor> opened;
+    std::optional<HeadlessEditor> bare;
+    if (c.open) {
+      opened.emplace();
+    } else {
+      bare.emplace();
+      bare->start();
+    }
+    HeadlessEditor& h = c.open ? opened->h() : *bare;
+    h.with([&](Editor& e) {
+      e.room = c.room;
+      e.record.phase = c.phase;
+      if (c.opening) e.state.value = State::Opening{"/nowhere/Demo.scrivala"};
+    });
+    auto window = window_on(h);
+    std::string items;
+    for (const top_bar::Item item : h.with([](Editor& e) { return e.bar().items; })) {
+      if (!items.empty()) items += ',';
+      items += top_bar::name(item);
+    }
+    EXPECT_EQ(items, c.items) << c.name;
+    // The drawn bar agrees with the model.
+    EXPECT_EQ(mark(h, "mode-Edit").has_value(), items.find("Modes") != std::string::npos) << c.name;
+    EXPECT_EQ(mark(h, "rec-dest").has_value(), items.find("Destination") != std::string::npos) << c.name;
+    EXPECT_EQ(mark(h, "export-open").has_value(), items.find("Export") != std::string::npos) << c.name;
+    const auto where = [&] { return h.with([](Editor& e) { return std::pair{e.room, e.state.value.index()}; }); };
+    const auto before = where();
+    click(*window, h, "home", ui::MouseButton::left);
+    EXPECT_EQ(where() != before, c.home_leaves) << c.name;
+    if (c.opening) h.with([](Editor& e) { e.state.value = State::Start{}; });
+  }
+}
+
 TEST_F(RoomsView, ANarrowWindowFoldsTheLibraryAndTheViewerKeepsItsMinimum) {
   OpenedEditor opened;
   HeadlessEditor& h = opened.h();
@@ -150,6 +219,106 @@ TEST_F(RoomsView, TinyAndHugeWindowsLayOut) {
     (void)::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(mark(h, "home"));
   }
+}
+
+TEST_F(RoomsView, TheSideEdgesResizeWithinTheirLimits) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  auto window = window_on(h);
+  // The library's edge lies on the shell's right side, past the 56 px rail.
+  const ui::Bounds shell = *mark(h, "library-panel");
+  const ui::Point edge{shell.origin.x + shell.size.width, 400};
+  drag(*window, h, edge, {56 + 400, 400});
+  EXPECT_EQ(h.with([](Editor& e) { return e.library.width; }), 400.0);
+  EXPECT_TRUE(h.with([](Editor& e) { return e.library.width_dragged; }));
+  EXPECT_FLOAT_EQ(mark(h, "library-panel")->size.width, 400);
+  drag(*window, h, {56 + 400, 400}, {1300, 400});
+  EXPECT_EQ(h.with([](Editor& e) { return e.library.width; }), 460.0);
+
+  // The agent panel on either side: the row reads rail, agent, centre or rail, centre, agent, and its edge
+  // faces the centre, and a drag never makes it wider than the room beside the library, viewer and inspector.
+  for (const agent::Side side : {agent::Side::right, agent::Side::left}) {
+    h.with([&](Editor& e) {
+      e.agent.open = true;
+      e.agent.side = side;
+      e.agent.width = 340;
+      e.library.width = 276;
+    });
+    (void)window->draw_now();
+    (void)window->draw_now();
+    const ui::Bounds agent = *mark(h, "agent-panel");
+    const ui::Bounds viewer = *mark(h, "room-viewer");
+    const bool left = side == agent::Side::left;
+    EXPECT_EQ(agent.origin.x < viewer.origin.x, left);
+    EXPECT_FLOAT_EQ(agent.size.width, 340);  // 1340 - 56 - 276 - 320 - 300 = 388 of room
+    const ui::Point inner{left ? agent.origin.x + agent.size.width : agent.origin.x - 1, 400};
+    drag(*window, h, inner, {left ? inner.x + 200 : inner.x - 200, 400});
+    EXPECT_FLOAT_EQ(h.with([](Editor& e) { return e.agent.width; }), 388) << (left ? "left" : "right");
+    EXPECT_TRUE(h.with([](Editor& e) { return e.agent.width_dragged; }));
+  }
+}
+
+TEST_F(RoomsView, TheAgentShellSlidesInAndGoesOnceHidden) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  auto window = window_on(h);
+  EXPECT_FALSE(mark(h, "agent-panel"));
+  const auto toggle = [&] {
+    (void)window->dispatch_action(actions::ToggleAgent{});
+    h.act([](Editor&, ui::Context<Editor>&) {});
+  };
+  toggle();
+  h.advance(std::chrono::milliseconds(160));
+  (void)window->draw_now();
+  const float half = mark(h, "agent-panel")->size.width;
+  EXPECT_GT(half, 0);
+  EXPECT_LT(half, 340);
+  h.advance(std::chrono::milliseconds(200));
+  (void)window->draw_now();
+  EXPECT_FLOAT_EQ(mark(h, "agent-panel")->size.width, 340);
+  EXPECT_FALSE(h.with([](Editor& e) { return e.agent.animation_start.has_value(); }));
+
+  toggle();
+  h.advance(std::chrono::milliseconds(400));
+  h.with([](Editor& e) { e.marks->clear(); });
+  (void)window->draw_now();
+  (void)window->draw_now();
+  EXPECT_FALSE(mark(h, "agent-panel"));
+}
+
+TEST_F(RoomsView, TheRailKeepsSevenFocusHandlesAndAClickFocusesItsButton) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  auto window = window_on(h);
+  ASSERT_EQ(h.with([](Editor& e) { return e.library.rail_focus.size(); }), 7u);
+  const ui::FocusHandle first = h.with([](Editor& e) { return e.library.rail_focus[0]; });
+  click(*window, h, "rail-0", ui::MouseButton::left);
+  EXPECT_TRUE(first.is_focused(*window));
+  EXPECT_TRUE(h.with([](Editor& e) { return e.library.folded && !e.library.folded_by_check; }));
+  EXPECT_TRUE(h.with([&first](Editor& e) { return e.library.rail_focus[0] == first; }));  // made once, kept
+}
+
+TEST_F(RoomsView, TheRecordingRoomListsItsDevicesOnce) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  auto lists = std::make_shared<int>(0);
+  h.with([&](Editor& e) {
+    e.room = Room::recording;
+    e.rec_room.lister = [lists] {
+      ++*lists;
+      corvelin::record::session::Devices devices;
+      devices.cameras.push_back({"cam-1", "Desk camera", true});
+      return devices;
+    };
+  });
+  auto window = window_on(h);
+  for (int i = 0; i < 3; ++i) {
+    (void)window->draw_now();
+    h.act([](Editor&, ui::Context<Editor>&) {});
+  }
+  EXPECT_EQ(*lists, 1);
+  EXPECT_TRUE(h.with([](Editor& e) { return e.rec_room.listed && !e.rec_room.listing; }));
+  EXPECT_EQ(h.with([](Editor& e) { return e.rec_room.devices->cameras.at(0).name; }), "Desk camera");
 }
 
 TEST(ProjectMenu, MovesBetweenRows) {

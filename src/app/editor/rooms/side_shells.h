@@ -1,7 +1,8 @@
 #pragma once
 // The Editing room's sides: the library rail down the left edge, the clipping shell that holds the library
-// panel, and the one that holds the agent panel on the side the user chose. The panels inside are muted
-// stand-ins until their own views are part of the application.
+// panel, and the one that holds the agent panel on the side the user chose. The shells slide their widths
+// when a panel folds or shows, and carry the edge handles that resize the panels. The panels inside are
+// muted stand-ins until their own views are part of the application.
 
 #include <optional>
 
@@ -10,12 +11,17 @@
 
 namespace corvelin::app::editor {
 
+// What the edge handles' drags carry.
+struct LibraryEdge {};
+struct AgentEdge {};
+
 ui::AnyElement library_rail(Editor& e, ui::Context<Editor>& cx);
 
-// None while the library is folded and its fold animation has ended.
-std::optional<ui::AnyElement> library_shell(Editor& e, ui::Window& window);
+// The shell and its edge handle; none while the library is folded and its fold animation has ended.
+std::optional<ui::AnyElement> library_shell(Editor& e, ui::Window& window, ui::Context<Editor>& cx);
 
-// None while the agent panel is hidden. `inspector` is the inspector column's last recorded width.
-std::optional<ui::AnyElement> agent_shell(Editor& e, float window_width, float inspector);
+// The shell and its edge handle, on the side facing the centre; none while the agent panel is hidden and its
+// width animation has ended. `inspector` is the inspector column's last recorded width.
+std::optional<ui::AnyElement> agent_shell(Editor& e, ui::Window& window, ui::Context<Editor>& cx, float inspector);
 
 }  // namespace corvelin::app::editor

@@ -30,14 +30,50 @@ float agent_room(float window_width, float library_term, float inspector) {
 
 float agent_width(float chosen, float room) { return std::min(agent_clamp(chosen), agent_clamp(room)); }
 
+std::optional<float> library_dragged(float pointer, float left) {
+  const float width = pointer - left;
+  if (!std::isfinite(width)) return std::nullopt;
+  return std::clamp(width, 180.0f, 460.0f);
+}
+
+std::optional<float> agent_dragged(float pointer, float left, float right, bool on_left, float room) {
+  const float width = on_left ? pointer - left : right - pointer;
+  if (!std::isfinite(width)) return std::nullopt;
+  return std::min(agent_clamp(width), agent_clamp(room));
+}
+
+namespace {
+
+float progress(std::chrono::nanoseconds elapsed, bool reduced) {
+  const double duration = reduced ? 0.12 : 0.32;
+  return static_cast<float>(std::clamp(std::chrono::duration<double>(elapsed).count() / duration, 0.0, 1.0));
+}
+
+}  // namespace
+
+Entrance agent_entrance(std::optional<std::chrono::nanoseconds> elapsed, bool reduced) {
+  if (!elapsed) return {};
+  const float u = progress(*elapsed, reduced);
+  if (reduced) return {0, u};
+  const float eased = motion::ease_out_cubic(u);
+  return {32 * (1 - eased), eased};
+}
+
+RailMarker rail_marker(std::optional<std::size_t> highlighted) {
+  // The rail's 40 px buttons start 10 below its top, 4 apart; the 20 px marker sits at a button's middle.
+  if (!highlighted) return {};
+  return {10 + static_cast<float>(*highlighted) * 44 + 10, 1};
+}
+
 ShellSlide shell_slide(float from, float target, std::optional<std::chrono::nanoseconds> elapsed, bool reduced,
                        bool opening) {
   ShellSlide slide;
   slide.width = target;
   if (!elapsed) return slide;
-  const double duration = reduced ? 0.12 : 0.32;
-  const float t = static_cast<float>(std::clamp(std::chrono::duration<double>(*elapsed).count() / duration, 0.0, 1.0));
+  const float t = progress(*elapsed, reduced);
   slide.running = t < 1;
+  // A start taken from a width a settings file held may be anything: the slide then starts at its target.
+  if (!std::isfinite(from)) from = target;
   if (!reduced) {
     slide.width = from + (target - from) * motion::ease_out_cubic(t);
   } else if (opening) {

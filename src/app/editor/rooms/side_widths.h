@@ -4,6 +4,7 @@
 // room the window leaves them. Every result is a finite number, so layout never sees a NaN width.
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 
 namespace corvelin::app::editor {
@@ -24,6 +25,30 @@ float agent_room(float window_width, float library_term, float inspector);
 
 // The agent panel's width: the clamped choice, but never wider than the room.
 float agent_width(float chosen, float room);
+
+// The library width a drag of its edge to `pointer` gives a shell whose left edge is at `left`: 180..460;
+// none for a pointer that is not a number.
+std::optional<float> library_dragged(float pointer, float left);
+
+// The agent width a drag of its inner edge to `pointer` gives a shell spanning `left`..`right` on that side:
+// 300..560 and no more than the room; none for a pointer that is not a number.
+std::optional<float> agent_dragged(float pointer, float left, float right, bool on_left, float room);
+
+// The agent panel coming in: it slides 32 px from the window's edge to its place while it fades in (under
+// reduced motion it only fades), `elapsed` into the animation.
+struct Entrance {
+  float slide = 0;
+  float opacity = 1;
+};
+Entrance agent_entrance(std::optional<std::chrono::nanoseconds> elapsed, bool reduced);
+
+// The rail's selection marker beside the highlighted entry (none while the library is folded): its top offset
+// within the rail and its opacity.
+struct RailMarker {
+  float top = 0;
+  float opacity = 0;
+};
+RailMarker rail_marker(std::optional<std::size_t> highlighted);
 
 // A side shell sliding from `from` to `target` `elapsed` into its animation (0.32 s eased out, or under
 // reduced motion a jump with only the opacity following, over 0.12 s).

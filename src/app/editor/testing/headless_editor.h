@@ -1,7 +1,7 @@
 #pragma once
 // For tests: the editor made on a test application, with no window, in a scratch home of its own (HOME
 // and the XDG folders point into it, the variables the editor reads are cleared), its settings' token in
-// memory and its ids and dates fixed. The test moves the toolkit's clock.
+// memory, its ids and dates fixed and no devices of the machine listed. The test moves the toolkit's clock.
 
 #include <filesystem>
 #include <memory>
@@ -47,6 +47,10 @@ class HeadlessEditor {
   void start(Launch launch = {}) {
     editor_.emplace(t_.app->new_entity<Editor>(
         [&](ui::Context<Editor>& cx) { return Editor::create(std::move(launch), {}, cx, surroundings()); }));
+    // The Recording room lists no devices of the machine the tests run on.
+    (void)editor_->update([](Editor& e, ui::Context<Editor>&) {
+      e.rec_room.lister = [] { return corvelin::record::session::Devices{}; };
+    });
     t_.dispatcher->run_until_parked();
   }
 

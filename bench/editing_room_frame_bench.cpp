@@ -1,0 +1,133 @@
+// One frame of the main window with a project open in the Editing room (the top bar, the library rail and
+// shell, the rows and columns groups with the panels as they stand, the status bar) at 1340 x 860, scale 1:
+// the editor's render, layout, prepaint and paint into the window's own image. Goal: a median at most 1.5x
+// that of BM_WindowFrame, the toolkit's 2,000-element window drawn the same way in this run, and under
+// 8 ms. BM_EditingRoomRowsDrag drags the handle between the upper panels and the timeline and counts the
+// frames a move costs ("frames_per_move"; goal 1).
+//
+// The editor draws in the application's fonts when they were fetched (scripts/setup.sh), the yardstick in
+// DejaVu Sans, as the toolkit's benchmarks do.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "app/editor/editor.h"
+#include "app/editor/testing/headless_editor.h"
+#include "app/host/testing/host_package.h"
+#include "app/shell/assets.h"
+#include "app/shell/fonts.h"
+#include "ui/image/svg_icon.h"
+#include "ui/testing/test_fonts.h"
+#include "ui/text/text_system.h"
+#include "ui/window/frame_hook.h"
+#include "ui/window/window.h"
+#include "ui_frame_view.h"
+
+namespace {
+
+using namespace corvelin;
+using app::editor::Editor;
+
+constexpr ui::Size<float> kRoomWindow{1340, 860};
+
+// The editor with the package open and its window drawn until the room has settled.
+struct RoomWindow {
+  RoomWindow() {
+    package.record({1});
+    ui::set_asset_source(std::make_shared<app::Assets>());
+    ui::clear_icon_cache();
+    h.start();
+    // Opening prints its steps; they go nowhere here.
+    quiet = std::freopen("/dev/null", "w", stderr);
+    h.act([&](Editor& e, ui::Context<Editor>& cx) { e.open_package(package.path(), cx); });
+    ui::WindowOptions options;
+    options.title = "main";
+    options.size = kRoomWindow;
+    window = std::make_unique<ui::Window>(*h.test_app().app, options, *h.weak().upgrade());
+    for (int i = 0; i < 3; ++i) {
+      (void)window->draw_now();
+      h.advance(std::chrono::milliseconds(400));
+    }
+  }
+  ~RoomWindow() {
+    window.reset();
+    ui::set_asset_source(nullptr);
+    ui::clear_icon_cache();
+  }
+
+  bool open() {
+    return h.with([](Editor& e) { return e.state.is_open() && e.room == app::editor::Room::editing; });
+  }
+  std::optional<ui::Bounds> mark(const char* name) {
+    return h.with([&](Editor& e) -> std::optional<ui::Bounds> {
+      const auto found = e.marks->find(name);
+      if (found == e.marks->end()) return std::nullopt;
+      return found->second;
+    });
+  }
+
+  app::testing::HostPackage package{"Talk.scrivala"};
+  app::editor::testing::HeadlessEditor h;
+  std::FILE* quiet = nullptr;
+  std::unique_ptr<ui::Window> window;
+};
+
+void BM_WindowFrame(benchmark::State& state) {
+  bench::ui_frame::BenchWindow w;
+  for (auto _ : state) (void)w.window->draw_now();
+}
+BENCHMARK(BM_WindowFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly();
+
+void BM_EditingRoomFrame(benchmark::State& state) {
+  RoomWindow w;
+  if (!w.open()) return state.SkipWithError("the editor did not open the package");
+  for (auto _ : state) (void)w.window->draw_now();
+}
+BENCHMARK(BM_EditingRoomFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly();
+
+void BM_EditingRoomRowsDrag(benchmark::State& state) {
+  RoomWindow w;
+  if (!w.open()) return state.SkipWithError("the editor did not open the package");
+  const std::optional<ui::Bounds> timeline = w.mark("room-timeline");
+  if (!timeline) return state.SkipWithError("the timeline was not laid out");
+  // The rows handle lies just above the timeline panel.
+  const ui::Point grip{timeline->origin.x + timeline->size.width / 2, timeline->origin.y - 0.5f};
+  (void)w.window->dispatch(ui::MouseMoveEvent{grip, std::nullopt, {}});
+  (void)w.window->dispatch(ui::MouseDownEvent{grip, ui::MouseButton::left, 1, {}});
+  (void)w.window->dispatch(ui::MouseMoveEvent{{grip.x, grip.y - 6}, ui::MouseButton::left, {}});
+  w.h.advance(std::chrono::milliseconds(100));
+  const std::uint64_t before = ui::frames_drawn();
+  std::int64_t moves = 0;
+  for (auto _ : state) {
+    const float y = grip.y - (moves++ % 2 == 0 ? 20.0f : 10.0f);
+    (void)w.window->dispatch(ui::MouseMoveEvent{{grip.x, y}, ui::MouseButton::left, {}});
+    // Lets the window draw whatever frame the move asked for, as the application's loop would.
+    w.h.advance(std::chrono::milliseconds(100));
+  }
+  (void)w.window->dispatch(ui::MouseUpEvent{{grip.x, grip.y - 10}, ui::MouseButton::left, 1, {}});
+  state.counters["frames_per_move"] =
+      moves > 0 ? static_cast<double>(ui::frames_drawn() - before) / static_cast<double>(moves) : 0;
+}
+BENCHMARK(BM_EditingRoomRowsDrag)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The editor's own faces join the toolkit's test fonts, when the build has them.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication qt(argc, argv);
+  if (!ui::testing::register_test_fonts()) return 1;
+  if (const auto faces = app::fonts::files(); !faces.empty() && !ui::TextSystem::shared().add_fonts(faces)) return 1;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

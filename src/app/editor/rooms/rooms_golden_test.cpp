@@ -1,0 +1,112 @@
+// The main window's three faces at 1340 × 860, scales 1 and 2, in the application's own fonts, compared
+// with the goldens under src/app/editor/goldens (rewrite them with CORVELIN_UPDATE_GOLDENS=1 after looking
+// at the new pictures): the start view with two library projects and one recent, the Editing room with a
+// project open and the Recording room at essentials.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/drawing/testing/golden_canvas.h"
+#include "app/editor/editor.h"
+#include "app/editor/testing/opened_editor.h"
+#include "ui/testing/golden.h"
+#include "ui/testing/window_picture.h"
+#include "ui/window/window.h"
+
+namespace corvelin::app::editor {
+namespace {
+
+using testing::HeadlessEditor;
+using testing::OpenedEditor;
+
+constexpr ui::Size<float> kWindow{1340, 860};
+
+std::string goldens_folder() {
+  return std::filesystem::path(CORVELIN_TESTDATA).parent_path().append("src/app/editor/goldens").string();
+}
+
+// A logical rectangle painted black in the picture: text that differs from run to run by design.
+struct Mask {
+  float x, y, width, height;
+};
+
+void mask(ui::Bitmap& picture, const Mask& m, float scale) {
+  const int left = static_cast<int>(m.x * scale), top = static_cast<int>(m.y * scale);
+  const int right = std::min(picture.width, static_cast<int>((m.x + m.width) * scale));
+  const int bottom = std::min(picture.height, static_cast<int>((m.y + m.height) * scale));
+  for (int y = std::max(top, 0); y < bottom; ++y) {
+    for (int x = std::max(left, 0); x < right; ++x)
+      picture.pixels[static_cast<std::size_t>(y * picture.width + x)] = 0xFF000000u;
+  }
+}
+
+// The application's fonts and icons, as the other goldens have them.
+class RoomsGolden : public drawing::testing::GoldenCanvas {
+ protected:
+  // The editor's window drawn until it settles (the room check reads the bounds of the frame before, and
+  // the library's slide ends), then pictured at both scales.
+  static void expect_goldens(HeadlessEditor& h, const std::string& name, const std::vector<Mask>& masks = {}) {
+    ui::WindowOptions options;
+    options.title = "main";
+    options.size = kWindow;
+    ui::Window window(*h.test_app().app, options, *h.weak().upgrade());
+    for (int i = 0; i < 3; ++i) {
+      (void)window.draw_now();
+      h.act([](Editor&, ui::Context<Editor>&) {});
+      h.advance(std::chrono::milliseconds(400));
+    }
+    for (const float scale : {1.0f, 2.0f}) {
+      ui::Bitmap picture = ui::testing::window_picture(window, scale);
+      ASSERT_EQ(picture.width, static_cast<int>(kWindow.width * scale));
+      for (const Mask& m : masks) mask(picture, m, scale);
+      const std::string file = name + "_x" + std::to_string(static_cast<int>(scale));
+      const ui::testing::GoldenCheck check = ui::testing::check_golden(picture, goldens_folder(), file);
+      EXPECT_TRUE(check.matched) << file << ": " << check.message;
+    }
+  }
+};
+
+TEST_F(RoomsGolden, TheStartViewWithTwoLibraryProjectsAndOneRecent) {
+  HeadlessEditor h;
+  const std::filesystem::path root = h.home().root();
+  // Both three days old, so their age words stay the same from run to run; the newer one lists first.
+  const auto three_days = std::filesystem::file_time_type::clock::now() - std::chrono::hours(72 + 6);
+  for (const auto& [name, older] : {std::pair{"Quarterly Review.scrivala", 0}, std::pair{"Launch Talk.scrivala", 1}}) {
+    std::filesystem::create_directories(root / "library" / name);
+    std::filesystem::last_write_time(root / "library" / name, three_days - std::chrono::hours(older));
+  }
+  h.start();
+  // The heading shows the library folder as given: a path relative to the scratch home reads the same in
+  // every run, where the home's own name does not.
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(root);
+  h.with([&](Editor& e) {
+    e.library_override = "library";
+    e.settings.recents = {root / "library" / "Launch Talk.scrivala"};
+    e.refresh_library();
+  });
+  expect_goldens(h, "start_view");
+  std::filesystem::current_path(before);
+}
+
+TEST_F(RoomsGolden, TheEditingRoomWithAProjectOpen) {
+  OpenedEditor opened;
+  // The status bar's port is the engine service's, new every run: the line is masked beside the rail.
+  expect_goldens(opened.h(), "editing_room", {Mask{56, kWindow.height - 24, kWindow.width - 56, 24}});
+}
+
+TEST_F(RoomsGolden, TheRecordingRoomAtEssentials) {
+  OpenedEditor opened;
+  opened.h().with([](Editor& e) { e.room = Room::recording; });
+  expect_goldens(opened.h(), "recording_room");
+}
+
+}  // namespace
+}  // namespace corvelin::app::editor
