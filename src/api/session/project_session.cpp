@@ -198,7 +198,18 @@ Result<std::shared_ptr<ProjectSession>, ServiceError> ProjectSession::open_waiti
 
 ProjectSession::~ProjectSession() {
   stop_timers();
+  end_media_refresh(state_.media_refresh);
   lock_.release();
+}
+
+void ProjectSession::end_media_refresh(std::thread& refresh) {
+  if (!refresh.joinable()) return;
+  // The scan holds the session while it runs, so the last hold may drop on the scan's own thread.
+  if (refresh.get_id() == std::this_thread::get_id()) {
+    refresh.detach();
+  } else {
+    refresh.join();
+  }
 }
 
 void ProjectSession::stop_timers() {
@@ -312,9 +323,11 @@ void ProjectSession::start_watching() {
     std::fprintf(stderr, "corvelin-api: %s\n", thread_refused("watch timer", error).message.c_str());
   }
   try {
-    std::thread([weak] {
+    std::thread refresh([weak] {
       if (const auto session = weak.lock()) (void)session->refresh_media();
-    }).detach();
+    });
+    std::lock_guard guard(state_mutex_);
+    state_.media_refresh = std::move(refresh);
   } catch (const std::system_error& error) {
     std::fprintf(stderr, "corvelin-api: %s\n", thread_refused("media refresh", error).message.c_str());
   }
@@ -323,13 +336,16 @@ void ProjectSession::start_watching() {
 void ProjectSession::stop_watching() {
   std::optional<std::uint64_t> observer;
   std::shared_ptr<session::TimerSignal> signal;
+  std::thread refresh;
   {
     std::lock_guard guard(state_mutex_);
     state_.watching = false;
     observer = std::exchange(state_.watch_observer, std::nullopt);
     signal = state_.watch;
+    refresh = std::move(state_.media_refresh);
   }
   if (signal) signal->stop();
+  end_media_refresh(refresh);
   if (observer) {
     std::lock_guard guard(coordinator_mutex_);
     coordinator_->remove_observer(*observer);

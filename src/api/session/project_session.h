@@ -25,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/errors/service_error.h"
@@ -175,6 +176,8 @@ class ProjectSession : public std::enable_shared_from_this<ProjectSession> {
     bool watching = false;
     // Made afresh by each start_watching, so a thread of an earlier watch never serves a later one.
     std::shared_ptr<session::TimerSignal> watch;
+    // The scan a watch starts with; stopping the watch waits for it, so no scan outlives a closed session.
+    std::thread media_refresh;
   };
 
   ProjectSession() = default;
@@ -185,6 +188,8 @@ class ProjectSession : public std::enable_shared_from_this<ProjectSession> {
   double retry_after() const;
   std::shared_ptr<const Project> project_copy();
   void stop_timers();
+  // Waits for the watch's first scan unless this is its thread.
+  static void end_media_refresh(std::thread& refresh);
 
   FolderAnchor anchor_ = FolderAnchor::create({});
   std::string project_file_name_;
