@@ -398,16 +398,28 @@ WebSession::WebSession(WebSession&& other) noexcept : id_(std::exchange(other.id
 
 WebSession::~WebSession() {
   if (id_ == 0) return;
-  post([id = id_](OnWebThread on) {
+  auto done = std::make_shared<detail::Channel<bool>>();
+  post([id = id_, done](OnWebThread on) {
     auto& all = pages(on);
     auto found = all.find(id);
-    if (found == all.end()) return;
-    Page page = std::move(found->second);
-    all.erase(found);
-    page.browser.reset();
-    std::error_code ignored;
-    fs::remove_all(page.profile, ignored);
+    if (found != all.end()) {
+      Page page = std::move(found->second);
+      all.erase(found);
+      page.browser.reset();
+      std::error_code ignored;
+      fs::remove_all(page.profile, ignored);
+    }
+    {
+      const std::lock_guard hold(done->lock);
+      done->value = true;
+    }
+    done->changed.notify_all();
   });
+  // A worker waits for the browser to end and its profile to go, so that it may delete the folder it gave
+  // right away; the main and web threads never wait.
+  if (on_web_thread() || on_process_main_thread()) return;
+  std::unique_lock hold(done->lock);
+  done->changed.wait_for(hold, std::chrono::seconds(kDropSeconds), [&] { return done->value.has_value(); });
 }
 
 template <class T>

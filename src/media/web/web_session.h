@@ -2,7 +2,8 @@
 // A handle, usable from any thread but the main and web threads, to one off-screen web page that has loaded
 // a prepared composition: evaluate scripts in it, seek its animations and snapshot it over transparency at a
 // chosen pixel width. The page, its browser and its profile live on the web thread under the session's id;
-// the handle owns only the id, and dropping it closes the page and ends its browser. A session does not
+// the handle owns only the id, and dropping it closes the page, ends its browser and removes its profile
+// (waiting for that, at most a few seconds, unless dropped on the main or web thread). A session does not
 // serialise its own callers: two threads drawing frames of one session hold a lock of their own.
 
 #include <cstdint>
@@ -47,6 +48,7 @@ std::string file_url(const std::filesystem::path& path);
 class WebSession {
  public:
   static constexpr int kLoadSeconds = 30;
+  static constexpr int kDropSeconds = 5;
 
   // Opens a page on the prepared composition, its browser's profile made under `folder` ("webkit-rules"), with
   // the variables (a compact JSON object; anything else counts as no variables) and the snapshot width in

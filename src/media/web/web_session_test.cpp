@@ -150,6 +150,13 @@ TEST(WebSession, FramesSeekEveryAnimationAndDrawOverTransparency) {
   });
 }
 
+TEST(WebBridge, TheEngineVersionIsTheBrowsersProductAskedOnce) {
+  CORVELIN_REQUIRE_BROWSER();
+  const std::string version = engine_version();
+  EXPECT_TRUE(version.starts_with("Chrome/")) << version;
+  EXPECT_EQ(engine_version(), version);
+}
+
 TEST(WebSession, DroppingEndsItsBrowserAndLeavesNothing) {
   CORVELIN_REQUIRE_BROWSER();
   Scratch scratch;
@@ -163,7 +170,8 @@ TEST(WebSession, DroppingEndsItsBrowserAndLeavesNothing) {
     WebSession moved = std::move(*session);
     EXPECT_EQ(session->evaluate("a test", "1").error(), "its web view is gone");  // the handle moved away
     { WebSession gone = std::move(moved); }
-    EXPECT_TRUE(testing_support::no_process_mentions(profile));
+    EXPECT_FALSE(testing_support::process_mentions(profile));  // a worker's drop waits for the end
+    EXPECT_FALSE(std::filesystem::exists(profile));
     return 0;
   });
 }
