@@ -2,13 +2,11 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <iterator>
 #include <system_error>
-
-#include <fmt/format.h>
+#include <thread>
 
 #include "media/web/browser.h"
 
@@ -16,24 +14,10 @@ namespace corvelin::web::testing_support {
 
 namespace fs = std::filesystem;
 
-namespace {
-std::atomic<int> g_scratch{0};
-}
-
-Scratch::Scratch()
-    : path_(fs::temp_directory_path() / fmt::format("corvelin-web-test-{}-{}", ::getpid(), g_scratch.fetch_add(1))) {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-  fs::create_directories(path_ / "composition");
-}
-
-Scratch::~Scratch() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
+Scratch::Scratch() : folder_("web") { fs::create_directories(path() / "composition"); }
 
 Prepared Scratch::page(std::string_view html, double width, double height) const {
-  const fs::path index = path_ / "composition" / "index.html";
+  const fs::path index = path() / "composition" / "index.html";
   std::ofstream(index, std::ios::binary) << html;
   return Prepared{index, {}, width, height};
 }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "media/io/testing/scratch_folder_test_support.h"
 #include "media/web/prepared.h"
 
 namespace corvelin::web::testing_support {
@@ -24,19 +25,16 @@ auto off_main(F call) {
   return std::move(*out);
 }
 
-// A fresh folder under the temporary folder, removed with the object.
+// A fresh folder under the temporary folder, removed with the object, with a "composition" folder in it.
 class Scratch {
  public:
   Scratch();
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  ~Scratch();
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return folder_.path(); }
   // Writes the page as "composition/index.html" and describes it with the given size.
   Prepared page(std::string_view html, double width = 400, double height = 200) const;
 
  private:
-  std::filesystem::path path_;
+  corvelin::testing_support::ScratchFolder folder_;
 };
 
 // None when a confined browser runs here; else why not. Under CI its absence is a failure of the caller.
