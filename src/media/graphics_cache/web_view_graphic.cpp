@@ -123,20 +123,26 @@ std::uint64_t count_of(double value) {
 
 Result<std::vector<std::uint8_t>, std::string> frame_bytes(const web::WebSession& session, std::mutex& lock, double t,
                                                            bool mask, std::uint32_t width, std::uint32_t height) {
-  std::optional<web::Pixels> masked;
+  std::optional<web::Snapshot> masked;
   std::unique_lock hold(lock);
-  auto picture = session.frame_as(t, false);
+  auto picture = session.snapshot_as(t, false);
   if (!picture) return unexpected(picture.error());
   if (mask) {
     // Both pictures of a frame come from one seek position: no other worker seeks in between.
-    auto second = session.frame_as(t, true);
+    auto second = session.snapshot_as(t, true);
     if (!second) return unexpected(second.error());
     masked = std::move(*second);
   }
   hold.unlock();
-  auto placed_picture = placed(picture->rgba, picture->width, picture->height, width, height);
+  // Decoding and placing run outside the lock, beside the other worker's next snapshot.
+  const auto placed_snapshot = [&](const web::Snapshot& snapshot) -> Result<std::vector<std::uint8_t>, std::string> {
+    auto pixels = web::pixels_of(snapshot);
+    if (!pixels) return unexpected(pixels.error());
+    return placed(pixels->rgba, pixels->width, pixels->height, width, height);
+  };
+  auto placed_picture = placed_snapshot(*picture);
   if (!placed_picture || !masked) return placed_picture;
-  auto placed_mask = placed(masked->rgba, masked->width, masked->height, width, height);
+  auto placed_mask = placed_snapshot(*masked);
   if (!placed_mask) return unexpected(placed_mask.error());
   placed_picture->insert(placed_picture->end(), placed_mask->begin(), placed_mask->end());
   return placed_picture;

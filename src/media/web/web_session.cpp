@@ -52,7 +52,8 @@ Browser* browser_of(OnWebThread on, std::uint64_t id) {
 void command(Browser& browser, std::string_view method, Json params, bool to_page,
              std::function<void(OnWebThread, Result<Json, std::string>)> then) {
   browser.send(method, params, to_page, [then = std::move(then)](Result<Json, std::string> answer) {
-    post([then, answer = std::move(answer)](OnWebThread on) { then(on, answer); });
+    // A screenshot's answer is megabytes: it is moved, never copied, on its way.
+    post([then, answer = std::move(answer)](OnWebThread on) mutable { then(on, std::move(answer)); });
   });
 }
 
@@ -448,6 +449,12 @@ Result<std::optional<std::string>, std::string> WebSession::evaluate_text(std::s
 }
 
 Result<Pixels, std::string> WebSession::frame_as(double seconds, bool mask) const {
+  auto snapshot = snapshot_as(seconds, mask);
+  if (!snapshot) return unexpected(snapshot.error());
+  return pixels_of(*snapshot);
+}
+
+Result<Snapshot, std::string> WebSession::snapshot_as(double seconds, bool mask) const {
   constexpr std::string_view label = "seeking and drawing a frame";
   auto snapshot = on_main<Snapshot>(
       label, [id = id_, script = seek_call(seconds, mask)](OnWebThread on, Once<Result<Snapshot, std::string>> once) {
@@ -483,9 +490,7 @@ Result<Pixels, std::string> WebSession::frame_as(double seconds, bool mask) cons
                           });
                 });
       });
-  snapshot = ended_on_silence(std::move(snapshot), label);
-  if (!snapshot) return unexpected(snapshot.error());
-  return pixels_of(*snapshot);
+  return ended_on_silence(std::move(snapshot), label);
 }
 
 Result<std::vector<std::string>, std::string> WebSession::refused() const {

@@ -70,6 +70,9 @@ class WebSession {
                                                                 std::string_view script) const;
   // Seeks every animation to the time, with the glass-mask class set or not, and snapshots the page.
   Result<Pixels, std::string> frame_as(double seconds, bool mask) const;
+  // The same snapshot before it is decoded, so that a caller drawing frames on several threads decodes one
+  // while the page draws the next.
+  Result<Snapshot, std::string> snapshot_as(double seconds, bool mask) const;
   // The addresses the page asked for and was refused, each once, in order.
   Result<std::vector<std::string>, std::string> refused() const;
   // The process id of the session's browser (its bubblewrap), or none: for tests.
