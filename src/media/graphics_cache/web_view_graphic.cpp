@@ -281,20 +281,28 @@ Result<StillPicture, std::string> still_linted(std::string_view composition, std
   return picture;
 }
 
+namespace {
+
+Result<void, std::string> still_written(std::string_view composition, std::string_view variables,
+                                        const kit_style::KitStyle* kit, std::uint32_t width, std::uint32_t height,
+                                        double seconds, const fs::path& scratch, const fs::path& png, bool lint) {
+  auto picture = still_linted(composition, variables, kit, width, height, seconds, scratch, lint);
+  if (!picture) return unexpected(picture.error());
+  return write_png(picture->rgba, picture->width, picture->height, png);
+}
+
+}  // namespace
+
 Result<void, std::string> still_png(std::string_view composition, std::string_view variables,
                                     const kit_style::KitStyle* kit, std::uint32_t width, std::uint32_t height,
                                     double seconds, const fs::path& scratch, const fs::path& png) {
-  auto picture = still_linted(composition, variables, kit, width, height, seconds, scratch, true);
-  if (!picture) return unexpected(picture.error());
-  return write_png(picture->rgba, picture->width, picture->height, png);
+  return still_written(composition, variables, kit, width, height, seconds, scratch, png, true);
 }
 
 Result<void, std::string> poster_png(std::string_view composition, std::string_view variables,
                                      const kit_style::KitStyle* kit, std::uint32_t width, std::uint32_t height,
                                      double seconds, const fs::path& scratch, const fs::path& png) {
-  auto picture = still_linted(composition, variables, kit, width, height, seconds, scratch, false);
-  if (!picture) return unexpected(picture.error());
-  return write_png(picture->rgba, picture->width, picture->height, png);
+  return still_written(composition, variables, kit, width, height, seconds, scratch, png, false);
 }
 
 Result<MeasuredFields, std::string> field_boxes(std::string_view composition, std::string_view variables,

@@ -297,10 +297,12 @@ Result<WebSession, std::string> WebSession::open(const Prepared& prepared, const
   WebSession session(g_next_id.fetch_add(1));
   const std::uint64_t id = session.id_;
 
-  // Only the page's own folder is shown to the browser; a page at the top of the file system gets none.
-  const fs::path index = fs::weakly_canonical(fs::absolute(prepared.index, error), error);
-  const fs::path shown = index.parent_path();
-  if (error || shown.empty() || shown == shown.root_path())
+  // Only the page's own folder is shown to the browser; a page at the top of the file system gets none. The
+  // folder is resolved, the file is not: a page that is a link to elsewhere stays outside what is shown.
+  const fs::path given = fs::absolute(prepared.index, error);
+  const fs::path shown = fs::weakly_canonical(given.parent_path(), error);
+  const fs::path index = shown / given.filename();
+  if (error || shown.empty() || shown == shown.root_path() || given.filename().empty())
     return unexpected(std::string("the composition must sit in a folder of its own"));
   const fs::path profile = fs::weakly_canonical(fs::absolute(rules, error), error) / fmt::format("profile-{}", id);
 
