@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <string>
@@ -220,8 +221,9 @@ TEST(WebSession, AKilledBrowserACrashedPageAndAHangingScriptEndTheirSessionOnly)
 TEST(WebSession, APageThatNeverLoadsFailsAfterThirtySeconds) {
   CORVELIN_REQUIRE_BROWSER();
   Scratch scratch;
-  // The page leaves itself for about:blank, which is never the composition's file.
-  const Prepared page = scratch.page("<html><body><script>location.replace('about:blank');</script></body></html>");
+  // The page's picture is a named pipe nobody writes, so the page never finishes loading.
+  ASSERT_EQ(::mkfifo((scratch.path() / "composition" / "never.png").c_str(), 0600), 0);
+  const Prepared page = scratch.page("<html><body><img src=\"never.png\"></body></html>");
   const auto began = std::chrono::steady_clock::now();
   const auto opened = off_main([&] { return WebSession::open(page, scratch.path(), "{}", 16); });
   EXPECT_EQ(opened.error(), "the web view didn't load the composition within 30 s");
