@@ -1,24 +1,26 @@
-// Loads a template of the built-in pack, put together with the pack's base style and runtime script, in
-// the system's headless Chromium (when it is installed) and checks what the runtime derives: units and
-// safe insets of a portrait canvas, readable colours from kit properties, and the timing of lanes in a
-// short clip. The page is a local file; nothing is fetched.
+// Loads a template of the built-in pack, put together with the pack's base style and runtime script, in a
+// web view session (the confined headless browser) and checks what the runtime derives: units and safe
+// insets of a portrait canvas, readable colours from kit properties, and the timing of lanes in a short
+// clip. The page is a local file; nothing is fetched. Without a browser the test skips, and fails under CI.
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
 #include "core/json/parse.h"
 #include "core/json/writer.h"
 #include "core/kit/packs.h"
+#include "media/web/browser.h"
+#include "media/web/web_session.h"
 
 namespace corvelin {
 namespace {
@@ -50,7 +52,7 @@ std::string attribute_escaped(std::string_view text) {
 // The template's page as the graphics module builds it: base style and runtime at their markers and
 // the declared fields on the html element; then the page's own settings for this test.
 std::string page(const Pack& pack, std::string_view id, std::string_view html_style, std::string_view values,
-                 std::string_view canvas, std::string_view probe) {
+                 std::string_view canvas) {
   const PackTemplateSource* entry = nullptr;
   for (const PackTemplateSource& t : pack.template_sources)
     if (t.id == id) entry = &t;
@@ -71,39 +73,31 @@ std::string page(const Pack& pack, std::string_view id, std::string_view html_st
       replaced(std::move(text), "<!-- nimbrello:runtime -->",
                fmt::format("<script>window.__hfVariables = {};</script>\n<script data-nimbrello-runtime>\n{}</script>",
                            values, pack.runtime_script));
-  text = replaced(std::move(text), R"(data-duration="3.5" data-width="1920" data-height="1080")", canvas);
-  return replaced(std::move(text), "</body>", fmt::format("<script>{}</script>\n</body>", probe));
+  return replaced(std::move(text), R"(data-duration="3.5" data-width="1920" data-height="1080")", canvas);
 }
 
-std::string chromium() {
-  for (const char* path : {"/usr/bin/chromium", "/usr/bin/chromium-browser"})
-    if (::access(path, X_OK) == 0) return path;
-  return {};
-}
-
-// The probe's JSON, written into the page as the text of <pre id="probe">.
-std::optional<Json> run(const std::string& browser, const std::string& html) {
+// The probe's JSON, as the page's session evaluates it once the page has loaded; the variables are also
+// given to the session, as a render gives them.
+std::optional<Json> run(const std::string& html, std::string_view values, double width, double height,
+                        std::string_view probe) {
   const fs::path dir = fs::temp_directory_path() / ("corvelin-pack-page-" + std::to_string(::getpid()));
   fs::remove_all(dir);
-  fs::create_directories(dir);
-  const fs::path file = dir / "page.html";
+  fs::create_directories(dir / "composition");
+  const fs::path file = dir / "composition" / "page.html";
   std::ofstream(file) << html;
-  const std::string command = fmt::format(
-      "timeout 180 '{}' --headless --disable-gpu --no-sandbox --no-first-run --disable-background-networking "
-      "--disable-component-update --user-data-dir='{}' --dump-dom 'file://{}' 2>/dev/null",
-      browser, (dir / "profile").native(), file.native());
-  std::string dom;
-  if (FILE* out = ::popen(command.c_str(), "r")) {
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), out)) dom.append(buffer.data(), n);
-    ::pclose(out);
-  }
+  std::optional<std::string> answer;
+  std::thread worker([&] {  // web views refuse the process's main thread
+    auto session = web::WebSession::open(web::Prepared{file, {}, width, height}, dir, values, 16);
+    EXPECT_TRUE(session.has_value()) << session.error();
+    if (!session) return;
+    auto text = session->evaluate_text("running the probe", probe);
+    EXPECT_TRUE(text.has_value()) << text.error();
+    if (text) answer = *text;
+  });
+  worker.join();
   fs::remove_all(dir);
-  const std::size_t start = dom.find("<pre id=\"probe\">");
-  const std::size_t end = dom.find("</pre>", start);
-  if (start == std::string::npos || end == std::string::npos) return std::nullopt;
-  const std::size_t body = start + std::string_view("<pre id=\"probe\">").size();
-  auto json = parse(std::string_view(dom).substr(body, end - body));
+  if (!answer) return std::nullopt;
+  auto json = parse(*answer);
   if (!json) return std::nullopt;
   return *json;
 }
@@ -126,26 +120,25 @@ constexpr std::string_view kProbe = R"(
       });
     });
   });
-  var pre = document.createElement("pre");
-  pre.id = "probe";
-  pre.textContent = JSON.stringify(out);
-  document.body.appendChild(pre);
-})();
+  return JSON.stringify(out);
+})()
 )";
 
 TEST(PackRuntime, PortraitCanvasColoursAndLanesInAWebView) {
-  const std::string browser = chromium();
-  if (browser.empty()) GTEST_SKIP() << "no headless Chromium on this system";
+  if (auto missing = web::browser_missing()) {
+    if (std::getenv("CI") != nullptr) FAIL() << *missing;
+    GTEST_SKIP() << *missing;
+  }
   const Pack& pack = packs::built_in().at(0);
 
   // A portrait canvas, a one-second clip, a dark kit text colour, a three-digit accent, an eight-digit
   // background, a kit speed that is no positive number, and a clip that chooses to fade in.
+  constexpr std::string_view values = R"({"motion.speed": 0, "motion.in": "fade"})";
   const std::string html = page(pack, "chapter-card",
                                 "--brand-text: #333333; --brand-accent: #0a0; --brand-background: #20202080; "
                                 "--motion-speed: -2",
-                                R"({"motion.speed": 0, "motion.in": "fade"})",
-                                R"(data-duration="1" data-width="1080" data-height="1920")", kProbe);
-  const std::optional<Json> probe = run(browser, html);
+                                values, R"(data-duration="1" data-width="1080" data-height="1920")");
+  const std::optional<Json> probe = run(html, values, 1080, 1920, kProbe);
   ASSERT_TRUE(probe.has_value()) << "the page did not report back";
   const Json expected = parse(R"({
     "props": {"--nb-u": "1px", "--nb-safe-x": "108px", "--nb-safe-y": "192px", "--nb-room": "16px",

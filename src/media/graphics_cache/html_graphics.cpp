@@ -6,15 +6,6 @@ namespace {
 const char* const kNotYet = "HTML graphics can't be rendered in this build";
 }
 
-graphics::DrawnFrame WebKitGraphic::draw(const graphics::GraphicJob&, std::int64_t) const {
-  return unexpected(std::string("built-in templates are rendered in the web view, not drawn"));
-}
-
-Result<void, std::string> WebKitGraphic::render_file(const graphics::GraphicJob&, const std::filesystem::path&,
-                                                     const graphics::Cancelled&, const graphics::Progress&) const {
-  return unexpected(std::string(kNotYet));
-}
-
 graphics::DrawnFrame HyperFramesGraphic::draw(const graphics::GraphicJob&, std::int64_t) const {
   return unexpected(std::string("HyperFrames visuals are rendered by the CLI, not drawn"));
 }

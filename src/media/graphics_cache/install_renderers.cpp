@@ -5,6 +5,7 @@
 #include "media/graphics_cache/html_graphics.h"
 #include "media/graphics_cache/moving_text_graphic.h"
 #include "media/graphics_cache/section_card_graphic.h"
+#include "media/graphics_cache/web_view_graphic.h"
 #include "media/render/renderers/graphic_renderers.h"
 
 namespace corvelin::graphics_cache {

@@ -43,8 +43,10 @@ Result<ChildProcess, std::string> ChildProcess::spawn(const std::filesystem::pat
   std::call_once(ignore_sigpipe, [] { ::signal(SIGPIPE, SIG_IGN); });
 
   Pipe input, output, error;
+  const bool piped_error = streams.error && !streams.quiet;
   for (Pipe* pipe : {&input, &output, &error}) {
-    if ((pipe == &input && !streams.input) || (pipe == &error && !streams.error)) continue;
+    if ((pipe == &input && !streams.input) || (pipe == &error && !piped_error) || (pipe == &output && streams.quiet))
+      continue;
     if (const int failure = make_pipe(*pipe); failure != 0) return unexpected(std::string(std::strerror(failure)));
   }
   SpawnActions spawn_actions;
@@ -53,8 +55,28 @@ Result<ChildProcess, std::string> ChildProcess::spawn(const std::filesystem::pat
     posix_spawn_file_actions_adddup2(actions, input.read.get(), STDIN_FILENO);
   else
     posix_spawn_file_actions_addopen(actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(actions, output.write.get(), STDOUT_FILENO);
-  if (streams.error) posix_spawn_file_actions_adddup2(actions, error.write.get(), STDERR_FILENO);
+  if (streams.quiet) {
+    posix_spawn_file_actions_addopen(actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(actions, output.write.get(), STDOUT_FILENO);
+    if (piped_error) posix_spawn_file_actions_adddup2(actions, error.write.get(), STDERR_FILENO);
+  }
+  // Copies above every number the child is given first, so that no dup2 overwrites a descriptor another one
+  // still has to be taken from; the copies are close-on-exec and go with this function.
+  std::vector<FileDescriptor> handed;
+  for (const InheritedDescriptor& d : streams.inherited) {
+    const int copy = ::fcntl(d.ours, F_DUPFD_CLOEXEC, 64);
+    if (copy < 0) return unexpected(std::string(std::strerror(errno)));
+    handed.emplace_back(copy);
+    posix_spawn_file_actions_adddup2(actions, copy, d.theirs);
+  }
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (streams.own_group) {
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+  }
 
   std::vector<char*> argv;
   std::string name = program.string();
@@ -64,26 +86,36 @@ Result<ChildProcess, std::string> ChildProcess::spawn(const std::filesystem::pat
   argv.push_back(nullptr);
 
   pid_t pid = -1;
-  if (const int failure = ::posix_spawn(&pid, program.c_str(), actions, nullptr, argv.data(), environ); failure != 0)
-    return unexpected(std::string(std::strerror(failure)));
-  return ChildProcess(pid, std::move(input.write), std::move(output.read), std::move(error.read));
+  const int failure = ::posix_spawn(&pid, program.c_str(), actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  if (failure != 0) return unexpected(std::string(std::strerror(failure)));
+  return ChildProcess(pid, std::move(input.write), std::move(output.read), std::move(error.read), streams.own_group);
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
       input_(std::move(other.input_)),
       output_(std::move(other.output_)),
-      error_(std::move(other.error_)) {}
+      error_(std::move(other.error_)),
+      group_(other.group_) {}
 
 ChildProcess::~ChildProcess() {
   if (input_.get() >= 0) input_.close();
   if (pid_ < 0) return;
-  kill();
+  kill_group();
   (void)wait();
 }
 
 void ChildProcess::kill() const {
   if (pid_ > 0) ::kill(pid_, SIGKILL);
+}
+
+void ChildProcess::kill_group() const {
+  if (pid_ <= 0) return;
+  if (group_)
+    ::killpg(pid_, SIGKILL);
+  else
+    ::kill(pid_, SIGKILL);
 }
 
 ExitStatus ExitStatus::from_wait_status(int status) {

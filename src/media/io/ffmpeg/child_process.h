@@ -26,10 +26,20 @@ struct ExitStatus {
   friend bool operator==(const ExitStatus&, const ExitStatus&) = default;
 };
 
-// Which of the child's standard streams are piped to us.
+// A descriptor of ours that the child gets under another number (3 and up).
+struct InheritedDescriptor {
+  int ours = -1;
+  int theirs = -1;
+};
+
+// Which of the child's standard streams are piped to us, and what else it gets.
 struct ChildStreams {
   bool input = true;  // else /dev/null
   bool error = true;  // else inherited from this process
+  bool quiet = false;  // standard output and error go to /dev/null, not to us; `error` is then ignored
+  std::vector<InheritedDescriptor> inherited = {};
+  // The child leads a process group of its own, so that it and whatever it starts can be killed together.
+  bool own_group = false;
 };
 
 class ChildProcess {
@@ -53,6 +63,8 @@ class ChildProcess {
 
   // SIGKILL, unless already reaped; the child is not waited for.
   void kill() const;
+  // SIGKILL to the child's whole process group (the child alone when it leads none), unless already reaped.
+  void kill_group() const;
   // Waits for the child and reaps it; the failure is the system's error text.
   Result<ExitStatus, std::string> wait();
   // The same, giving the status as waitpid gives it.
@@ -61,13 +73,14 @@ class ChildProcess {
   Result<std::optional<int>, std::string> try_wait_status();
 
  private:
-  ChildProcess(pid_t pid, FileDescriptor input, FileDescriptor output, FileDescriptor error)
-      : pid_(pid), input_(std::move(input)), output_(std::move(output)), error_(std::move(error)) {}
+  ChildProcess(pid_t pid, FileDescriptor input, FileDescriptor output, FileDescriptor error, bool group)
+      : pid_(pid), input_(std::move(input)), output_(std::move(output)), error_(std::move(error)), group_(group) {}
 
   pid_t pid_ = -1;  // -1 once reaped
   FileDescriptor input_;
   FileDescriptor output_;
   FileDescriptor error_;
+  bool group_ = false;  // leads its own process group
 };
 
 // Reads the descriptor to its end (or its first read error); what was read.

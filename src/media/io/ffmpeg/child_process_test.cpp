@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace corvelin::av {
@@ -47,6 +52,35 @@ TEST(ChildProcessWait, AKillLeavesTheChildToBeWaitedFor) {
   ASSERT_TRUE(status.has_value()) << status.error();
   EXPECT_TRUE(WIFSIGNALED(*status));
   EXPECT_EQ(WTERMSIG(*status), 9);
+}
+
+// The child gets our pipe as its descriptor 3 and starts a grandchild in its own process group; killing the
+// group ends both, which the pipe shows: it ends only when every holder of its writing end has gone.
+TEST(ChildProcessGroup, HandsOnADescriptorAndKillsTheWholeGroup) {
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  FileDescriptor read_end(ends[0]);
+  FileDescriptor write_end(ends[1]);
+  ChildStreams streams;
+  streams.input = false;
+  streams.quiet = true;
+  streams.own_group = true;
+  streams.inherited = {{write_end.get(), 3}};
+  auto child = ChildProcess::spawn("/bin/sh", {"-c", "echo started >&3; sleep 60 & exec sleep 60"}, streams);
+  ASSERT_TRUE(child.has_value()) << child.error();
+  write_end = FileDescriptor(-1);
+  EXPECT_LT(child->output().get(), 0);  // quiet: nothing piped
+  char first[8] = {};
+  ASSERT_EQ(::read(read_end.get(), first, 7), 7);
+  EXPECT_EQ(std::string(first, 7), "started");
+  EXPECT_EQ(::getpgid(child->pid()), child->pid());
+
+  child->kill_group();
+  auto status = child->wait_status();
+  ASSERT_TRUE(status.has_value()) << status.error();
+  EXPECT_TRUE(WIFSIGNALED(*status));
+  std::string rest = read_to_end(read_end.get());  // returns only once the grandchild has gone as well
+  EXPECT_EQ(rest, "\n");
 }
 
 }  // namespace
