@@ -29,6 +29,7 @@
 #include "core/files/app_support.h"
 #include "core/online/privacy_switches.h"
 #include "media/graphics_cache/install_renderers.h"
+#include "media/web/web_bridge.h"
 #include "ui/core/app.h"
 #include "ui/core/log.h"
 #include "ui/desktop/app_events.h"
@@ -67,6 +68,8 @@ void note_what_waits_for_the_editor(const Launch& launch) {
 void launched(ui::App& app, const Launch& launch, SecretStore& secrets, ui::Subscription& closed) {
   // The toolkit reads the displays and sets up its components when asked, so nothing is refreshed here.
   theme::install(app);
+  // The application is a process whose web views are served (tests and tools without one say so themselves).
+  web::set_main_thread_serves(true);
   graphics_cache::install_renderers();
   note_what_waits_for_the_editor(launch);
   editor::install_or_exit(app);
