@@ -115,10 +115,10 @@ if(CORVELIN_SANITIZE)
   list(APPEND CORVELIN_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan-suppressions.txt")
 endif()
 
-# Tests that record live sources against the wall clock and check that no picture was lost: sharing the
-# processors with other tests' encoders makes them miss pictures, so each runs with nothing else beside it.
+# Tests that record live sources, or run a take's engine, against the wall clock: sharing the processors with
+# other tests' encoders makes them miss pictures and timings, so each runs with nothing else beside it.
 set(CORVELIN_SERIAL_TESTS
-    "^(TakeOverX|TakeEndToEnd)\\.|^Engine\\.ACameraLedTake|^EngineOnATakeClock\\.AReturningCamera")
+    "^(TakeOverX|TakeEndToEnd|EngineOnATakeClock)\\.|^Engine\\.ACameraLedTake")
 
 # corvelin_library(<name> [FOLDERS <folders...>] [DEPS <targets...>] [TEST_DEPS <targets...>])
 #

@@ -4,8 +4,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -59,7 +62,13 @@ class EngineFixture : public testing::Test {
   }
   void TearDown() override {
     close();
-    std::filesystem::remove_all(dir_);
+    // A library's or download's worker may still be renaming its last file away as the test ends.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      std::error_code failed;
+      std::filesystem::remove_all(dir_, failed);
+      if (!failed) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
 
   Result<std::string, ServiceError> call(ServiceOperation operation, std::string_view body,
