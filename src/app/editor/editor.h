@@ -36,6 +36,7 @@
 #include "app/editor/frame_clock.h"
 #include "app/editor/mode.h"
 #include "app/editor/throttle.h"
+#include "app/editor/viewer/viewer_ui.h"
 #include "app/export/export_ui.h"
 #include "app/graphics_renderer/graphics_renderer.h"
 #include "app/inspector/field_edit.h"
@@ -85,6 +86,10 @@ class SecretStore;
 
 namespace corvelin::app {
 struct OpenOutcome;
+}
+
+namespace corvelin::app::player {
+class Screen;
 }
 
 namespace corvelin::app::editor {
@@ -160,6 +165,14 @@ class Editor {
   ui::AnyElement start_view(ui::Window& window, ui::Context<Editor>& cx);
   ui::AnyElement editing_room(ui::Window& window, ui::Context<Editor>& cx);
   ui::AnyElement recording_room(ui::Window& window, ui::Context<Editor>& cx);
+
+  // The viewer (viewer/): the open project's picture on its stage with the rows around it, and the
+  // transport row under it; built every frame, and the frame's playback bookkeeping with them.
+  ui::AnyElement viewer_panel(ui::Window& window, ui::Context<Editor>& cx);
+  ui::AnyElement transport_bar(ui::Window& window, ui::Context<Editor>& cx);
+  // The transport row's steps: 5 s back or forward, play or pause; nothing without a player.
+  void skip(bool forward, ui::Context<Editor>& cx);
+  void play_pause(ui::Context<Editor>& cx);
 
   // Drains what background work reported, moves the state on and asks for one redraw when something
   // visible changed. Only from the poll task, on the main thread.
@@ -243,6 +256,9 @@ class Editor {
 
   // The members, last released first.
   std::shared_ptr<drive::NamedMarks> marks = std::make_shared<drive::NamedMarks>();
+  ViewerUi viewer;
+  // Presents the player's frames; made with the first picture, kept across projects.
+  std::unique_ptr<player::Screen> player_screen;
   FrameClock frame_clock;
   create::PageCaptureUi page_capture;
   library_view::TemplatesUi templates;

@@ -83,7 +83,7 @@ ui::AnyElement Editor::editing_room(ui::Window& window, ui::Context<Editor>& cx)
       controls::flush_group(
           ui::resizable_group("editor-columns-tu2", ui::Axis::horizontal)
               .panel(ui::resizable_panel().min_size(kViewerMinimum).child(
-                  marked_panel(stand_in("viewer-panel", "Viewer", *this), "room-viewer", *this)))
+                  marked_panel(ui::div().relative().size_full().child(viewer_panel(window, cx)), "room-viewer", *this)))
               .panel(ui::resizable_panel().initial_size(300).min_size(220).max_size(520).child(
                   marked_panel(std::move(inspector_slot), "room-inspector", *this))));
 
