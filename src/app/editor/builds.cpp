@@ -17,6 +17,7 @@
 
 #include "api/errors/service_error.h"
 #include "app/player/player.h"
+#include "app/player/screen.h"
 #include "core/files/project_folder.h"
 #include "media/playback/sound.h"
 #include "media/render/scene/live_overrides.h"

@@ -6,7 +6,7 @@ namespace corvelin::app::editor {
 namespace {
 
 // Also false for NaN.
-bool positive(double v) { return v > 0; }
+bool is_positive(double v) { return v > 0; }
 
 }  // namespace
 
@@ -14,12 +14,12 @@ PicturePlace place_picture(const std::optional<ui::Bounds>& stage, double pictur
   if (!stage) return {};
   const double room_width = static_cast<double>(stage->size.width) - 2 * kStageMargin;
   const double room_height = static_cast<double>(stage->size.height) - 2 * kStageMargin;
-  if (!positive(room_width) || !positive(room_height) || !positive(picture_width) || !positive(picture_height))
+  if (!is_positive(room_width) || !is_positive(room_height) || !is_positive(picture_width) || !is_positive(picture_height))
     return {};
   const double scale = std::min(room_width / picture_width, room_height / picture_height);
   const double width = picture_width * scale;
   const double height = picture_height * scale;
-  if (!positive(width) || !positive(height)) return {};
+  if (!is_positive(width) || !is_positive(height)) return {};
   return {false,
           {(room_width - width) * 0.5 + kStageMargin, (room_height - height) * 0.5 + kStageMargin, width, height}};
 }
@@ -29,7 +29,7 @@ Rect fit_picture(const ui::Bounds& stage, double picture_width, double picture_h
   const double room_height = static_cast<double>(stage.size.height) - 2 * kStageMargin;
   Rect rect{static_cast<double>(stage.origin.x) + kStageMargin, static_cast<double>(stage.origin.y) + kStageMargin, 0,
             0};
-  if (!positive(room_width) || !positive(room_height) || !positive(picture_width) || !positive(picture_height))
+  if (!is_positive(room_width) || !is_positive(room_height) || !is_positive(picture_width) || !is_positive(picture_height))
     return rect;
   const double scale = std::min(room_width / picture_width, room_height / picture_height);
   rect.width = picture_width * scale;

@@ -25,10 +25,10 @@ namespace {
 
 using controls::ControlKind;
 
-constexpr ControlKind kBarIcon = ControlKind::ghost;
+constexpr ControlKind kTransportFace = ControlKind::ghost;
 
 ui::Div square_button(const Editor& e, std::string id, std::string icon, std::string tooltip) {
-  ui::Div square = controls::face(controls::icon_square(id, std::move(icon), kBarIcon, std::nullopt), kBarIcon);
+  ui::Div square = controls::face(controls::icon_square(id, std::move(icon), kTransportFace, std::nullopt), kTransportFace);
   square = controls::tip(std::move(square), std::move(tooltip));
   return marked(std::move(square.relative()), id, e);
 }

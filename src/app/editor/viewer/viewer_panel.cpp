@@ -19,6 +19,7 @@ extern "C" {
 #include "app/editor/open_project.h"
 #include "app/editor/rooms/view_parts.h"
 #include "app/editor/viewer/colour_layer.h"
+#include "app/editor/viewer/colour_view.h"
 #include "app/editor/viewer/placement.h"
 #include "app/editor/viewer/playback_steps.h"
 #include "app/editor/viewer/stage_mark.h"
@@ -52,25 +53,25 @@ player::Screen& screen_of(Editor& e) {
   return *e.player_screen;
 }
 
-std::optional<ui::Bounds> bounds_of(const Editor& e, const char* name) {
+std::optional<ui::Bounds> stage_bounds(const Editor& e, const char* name) {
   const auto found = e.marks->find(name);
   if (found == e.marks->end()) return std::nullopt;
   return found->second;
 }
 
 // The size of the frame on show, or the program's while none is.
-std::pair<double, double> picture_size(const player::Player& player) {
+std::pair<double, double> shown_size(const player::Player& player) {
   const std::optional<playback::Shown>& shown = player.transport().picture().shown();
   if (shown && shown->frame) return {shown->frame->width(), shown->frame->height()};
   return player.composition()->size;
 }
 
-ui::Div message(std::string text) {
+ui::Div stage_line(std::string text) {
   return ui::div().text_size(12).text_colour(ui::rgb(0x8A8A8A)).min_w(0).child(ui::text(std::move(text)).truncate());
 }
 
 // Steps 5 to 8 of a build with a player: the picture element, or none when nothing could be drawn yet.
-std::optional<ui::AnyElement> present(Editor& e, OpenProject& open, ui::Window& window,
+std::optional<ui::AnyElement> present_picture(Editor& e, OpenProject& open, ui::Window& window,
                                       const std::optional<ui::Bounds>& stage) {
   player::Player& player = *open.player;
   playback::Transport& transport = player.transport();
@@ -99,7 +100,7 @@ std::optional<ui::AnyElement> present(Editor& e, OpenProject& open, ui::Window& 
   player.playhead()->store(now.flicks);
 
   if (!frame) return std::nullopt;
-  const auto [width, height] = picture_size(player);
+  const auto [width, height] = shown_size(player);
   const PicturePlace place = place_picture(stage, width, height);
   ui::Surface picture = ui::surface(std::move(frame)).id("viewer-picture").absolute();
   if (place.inset) {
@@ -143,8 +144,8 @@ ui::AnyElement Editor::viewer_panel(ui::Window& window, ui::Context<Editor>& cx)
   if (canvas_mode && open->player) stage.child(stage_mark("canvas-stage", marks));
 
   if (!open->player) {
-    stage.child(message(stage_message(open->build_error)));
-  } else if (std::optional<ui::AnyElement> picture = present(*this, *open, window, bounds_of(*this, "viewer-stage"))) {
+    stage.child(stage_line(stage_message(open->build_error)));
+  } else if (std::optional<ui::AnyElement> picture = present_picture(*this, *open, window, stage_bounds(*this, "viewer-stage"))) {
     stage.child(std::move(*picture));
   }
   if (colour) {
