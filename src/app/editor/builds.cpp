@@ -51,6 +51,11 @@ void take_composition(Editor& editor, OpenProject& open, render::BuiltCompositio
   }
   if (editor.player_screen) editor.player_screen->start_over();
   open.refresh_picture = true;
+  // A released drag's preview stays until the picture of the revision it committed is built.
+  if (open.clear_preview_at && revision >= *open.clear_preview_at) {
+    if (open.live) open.live->set({});
+    open.clear_preview_at.reset();
+  }
 }
 
 void build_finished(Editor& editor, std::uint64_t opening, std::int64_t built_revision,

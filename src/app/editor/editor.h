@@ -72,6 +72,7 @@ struct EditBatch;
 }
 
 namespace corvelin::ui {
+struct MouseMoveEvent;
 class Image;
 class PathPrompt;
 class StatusItem;
@@ -173,6 +174,11 @@ class Editor {
   // The transport row's steps: 5 s back or forward, play or pause; nothing without a player.
   void skip(bool forward, ui::Context<Editor>& cx);
   void play_pause(ui::Context<Editor>& cx);
+  // Pressing, dragging and releasing things on the picture in the Edit and Graphics modes
+  // (canvas_view/canvas_handlers.cpp); window pixels.
+  void canvas_press(double x, double y, ui::Context<Editor>& cx);
+  void canvas_mouse_move(const ui::MouseMoveEvent& event, ui::Context<Editor>& cx);
+  void canvas_release(ui::Context<Editor>& cx);
 
   // Drains what background work reported, moves the state on and asks for one redraw when something
   // visible changed. Only from the poll task, on the main thread.

@@ -220,6 +220,7 @@ bool Editor::close_project() {
   field_edit.reset();
   screen = {};
   viewer.countdown = 0;
+  canvas.reset();
   viewer.split_dragging = false;
   viewer.scopes.last.reset();
   viewer.scopes.waiting.reset();

@@ -18,6 +18,7 @@ extern "C" {
 
 #include "app/editor/open_project.h"
 #include "app/editor/rooms/view_parts.h"
+#include "app/editor/viewer/canvas_layer.h"
 #include "app/editor/viewer/colour_layer.h"
 #include "app/editor/viewer/colour_view.h"
 #include "app/editor/viewer/placement.h"
@@ -150,6 +151,9 @@ ui::AnyElement Editor::viewer_panel(ui::Window& window, ui::Context<Editor>& cx)
   }
   if (colour) {
     if (std::optional<ui::AnyElement> layer = colour_picture_layer(*this, cx)) stage.child(std::move(*layer));
+  }
+  if (canvas_mode) {
+    if (std::optional<ui::AnyElement> layer = canvas_layer(*this, cx)) stage.child(std::move(*layer));
   }
 
   ui::Div column = ui::div().id("viewer-panel").flex().flex_col().size_full().min_w(0).min_h(0).bg(ui::rgb(0x070707));
