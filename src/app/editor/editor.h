@@ -57,6 +57,7 @@
 #include "app/shell/model/top_bar.h"
 #include "app/timeline/timeline_msg.h"
 #include "app/timeline/timeline_parts.h"
+#include "app/transcript/model_download.h"
 #include "app/updater_view/updates_ui.h"
 #include "core/result.h"
 #include "core/time/date.h"
@@ -174,6 +175,8 @@ class Editor {
   // The transport row's steps: 5 s back or forward, play or pause; nothing without a player.
   void skip(bool forward, ui::Context<Editor>& cx);
   void play_pause(ui::Context<Editor>& cx);
+  // The speech-model card (viewer/model_card_view.cpp); none while it is not shown.
+  std::optional<ui::AnyElement> model_card(ui::Context<Editor>& cx);
   // Pressing, dragging and releasing things on the picture in the Edit and Graphics modes
   // (canvas_view/canvas_handlers.cpp); window pixels.
   void canvas_press(double x, double y, ui::Context<Editor>& cx);
@@ -279,7 +282,7 @@ class Editor {
   timeline::AutoZoomPanel auto_zoom;
   graphics_renderer::GraphicsRenderer graphics_renderer;
   render_view::BackgroundUi background;
-  timeline::ModelPrompt model_prompt;
+  transcript::model_download::ModelPrompt model_prompt;
   Launch launch;
   agent::ReviewUi review;
   render_view::RenderUi render_queue;

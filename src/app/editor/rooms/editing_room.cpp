@@ -76,6 +76,12 @@ ui::AnyElement Editor::editing_room(ui::Window& window, ui::Context<Editor>& cx)
   const bool create_slot = create_panel.proposal.has_value() && mode != Mode::colour;
   ui::Div inspector_slot = create_slot ? stand_in("create-panel", "Create", *this)
                                        : stand_in("inspector-panel", "Inspector", *this);
+  // The speech-model card sits at the inspector's top.
+  if (!create_slot) {
+    if (std::optional<ui::AnyElement> card = model_card(cx)) {
+      inspector_slot = ui::div().flex().flex_col().size_full().child(std::move(*card)).child(std::move(inspector_slot));
+    }
+  }
   std::optional<ui::AnyElement> agent_side =
       agent_shell(*this, window_width, inspector.value_or(kInspectorStart));
 
