@@ -31,4 +31,14 @@ std::string before_label(std::string_view title, bool frame_ready, const std::op
   return fmt::format("Before isn't available: {}", *error);
 }
 
+std::optional<BeforeOverlay> before_overlay(const BeforeAsk& ask) {
+  if (!ask.open || !ask.before_chosen || !ask.selected) return std::nullopt;
+  for (const BeforeAsk::Change& change : ask.changes) {
+    if (change.id != *ask.selected) continue;
+    const bool ready = ask.frame_for == change.id;
+    return BeforeOverlay{before_label(change.title, ready, ask.error), ready};
+  }
+  return std::nullopt;
+}
+
 }  // namespace corvelin::app::editor

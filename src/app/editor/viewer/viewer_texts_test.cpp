@@ -46,5 +46,28 @@ TEST(BeforeLabel, FrameThenRenderingThenError) {
             "Before isn't available: The media is offline.");
 }
 
+TEST(BeforeOverlay, OnlyForTheSelectedChangeInTheList) {
+  BeforeAsk ask;
+  ask.open = true;
+  ask.before_chosen = true;
+  ask.selected = "ch_2";
+  ask.changes = {{"ch_1", "Tighter cut"}, {"ch_2", "Brighter"}};
+  EXPECT_EQ(before_overlay(ask), (BeforeOverlay{"Before: rendering the frame…", false}));
+  ask.frame_for = "ch_1";  // rendered for another change: still rendering
+  EXPECT_EQ(before_overlay(ask), (BeforeOverlay{"Before: rendering the frame…", false}));
+  ask.frame_for = "ch_2";
+  EXPECT_EQ(before_overlay(ask), (BeforeOverlay{"Before: Brighter", true}));
+
+  BeforeAsk missing = ask;
+  missing.selected = "ch_9";  // not in the list
+  EXPECT_FALSE(before_overlay(missing));
+  BeforeAsk after = ask;
+  after.before_chosen = false;
+  EXPECT_FALSE(before_overlay(after));
+  BeforeAsk unselected = ask;
+  unselected.selected.reset();
+  EXPECT_FALSE(before_overlay(unselected));
+}
+
 }  // namespace
 }  // namespace corvelin::app::editor
