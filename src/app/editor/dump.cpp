@@ -19,7 +19,6 @@
 
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
-#include "app/editor/viewer/colour_view.h"
 #include "media/image/backend/backend.h"
 #include "app/library/configured.h"
 #include "app/library/package_name.h"

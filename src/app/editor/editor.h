@@ -36,7 +36,7 @@
 #include "app/editor/frame_clock.h"
 #include "app/editor/mode.h"
 #include "app/editor/throttle.h"
-#include "app/editor/viewer/viewer_ui.h"
+#include "app/canvas/viewer_ui.h"
 #include "app/export/export_ui.h"
 #include "app/graphics_renderer/graphics_renderer.h"
 #include "app/inspector/field_edit.h"
@@ -123,6 +123,8 @@ struct Surroundings {
   format::UuidMaker make_id = format::Uuid::new_v4;
   // Where the open dialog and the library-folder picker ask; none: the desktop's dialogs.
   std::shared_ptr<ui::PathPrompt> path_prompt;
+  // Whether the viewer plays through the sound device; without it (headless tests) its clock still runs.
+  bool viewer_sound = true;
 
   // The process's own: app_support::folder, the running executable and the system clock.
   static Surroundings of_process(SecretStore& secrets);
@@ -178,7 +180,7 @@ class Editor {
   // The speech-model card (viewer/model_card_view.cpp); none while it is not shown.
   std::optional<ui::AnyElement> model_card(ui::Context<Editor>& cx);
   // Pressing, dragging and releasing things on the picture in the Edit and Graphics modes
-  // (canvas_view/canvas_handlers.cpp); window pixels.
+  // (viewer/canvas_handlers.cpp); window pixels.
   void canvas_press(double x, double y, ui::Context<Editor>& cx);
   void canvas_mouse_move(const ui::MouseMoveEvent& event, ui::Context<Editor>& cx);
   void canvas_release(ui::Context<Editor>& cx);

@@ -16,8 +16,6 @@ SplitLabels split_labels(double picture_width, double split) {
   return {picture_width * at >= 56, picture_width * (1 - at) >= 56};
 }
 
-bool scopes_shown(const std::optional<bool>& setting) { return setting.value_or(true); }
-
 ScopesOffer offer_frame(ScopesUi& scopes, const playback::FrameTexture& frame) {
   if (scopes.last && *scopes.last == frame) return ScopesOffer::same;
   if (!scopes.busy->load()) {

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "app/editor/viewer/viewer_ui.h"
+#include "app/canvas/viewer_ui.h"
 
 namespace corvelin::app::editor {
 
@@ -19,9 +19,6 @@ struct SplitLabels {
   friend bool operator==(const SplitLabels&, const SplitLabels&) = default;
 };
 SplitLabels split_labels(double picture_width, double split);
-
-// Absent or true: shown.
-bool scopes_shown(const std::optional<bool>& setting);
 
 // What a presented frame does to the scopes: nothing when it is the frame measured last; with no
 // computation running it becomes the last frame and one starts; while one runs it waits, replacing an

@@ -40,6 +40,9 @@ struct ScopesUi {
   std::uint64_t computed = 0;  // computations finished
 };
 
+// The scopes row shows while the setting is absent or true.
+inline bool scopes_shown(const std::optional<bool>& setting) { return setting.value_or(true); }
+
 struct ViewerUi {
   double split = 0.5;  // the before/after line, a share of the picture's width
   bool split_dragging = false;
