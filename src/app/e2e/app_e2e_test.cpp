@@ -11,6 +11,8 @@
 //   # e2e: line <text>           some line of standard error contains the text
 //   # e2e: open <name>           the program opens a package "<name>.scrivala" of one finished recording,
 //                                made for the run (--open); the driver starts once it has opened
+//   # e2e: golden <name>         the script's picture "<name>.png", shrunk eight times each way (so the kept
+//                                goldens stay small), matches goldens/<name>.png within 3 levels a channel
 // and the script's own line "drive: e2e touch <name>" has the harness create that file in the run's folder,
 // which an `until <name>` step waits for: a handshake for work the harness does mid-script. The line
 // "drive: e2e edit <label>" has the harness add an audio track under the label to the opened package
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +38,8 @@
 #include "app/shell/testing/app_process.h"
 #include "core/files/read_whole_file.h"
 #include "core/text/text_lines.h"
+#include "ui/paint/bitmap.h"
+#include "ui/testing/golden.h"
 
 namespace corvelin::app {
 namespace {
@@ -43,7 +48,30 @@ namespace fs = std::filesystem;
 
 const fs::path kProgram = CORVELIN_APP_PROGRAM;
 const fs::path kScripts = fs::path(CORVELIN_TESTDATA).parent_path() / "src/app/e2e/scripts";
+const fs::path kGoldens = fs::path(CORVELIN_TESTDATA).parent_path() / "src/app/e2e/goldens";
 constexpr int kHardLimitSeconds = 60;
+
+// Each channel of each `factor` × `factor` block averaged into one pixel (a partial block at the edges too).
+ui::Bitmap shrunk(const ui::Bitmap& picture, int factor) {
+  ui::Bitmap out((picture.width + factor - 1) / factor, (picture.height + factor - 1) / factor);
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) {
+      std::uint64_t sums[4] = {0, 0, 0, 0};
+      std::uint64_t count = 0;
+      for (int yy = y * factor; yy < std::min(picture.height, (y + 1) * factor); ++yy) {
+        for (int xx = x * factor; xx < std::min(picture.width, (x + 1) * factor); ++xx) {
+          const std::uint32_t p = picture.at(xx, yy);
+          for (int c = 0; c < 4; ++c) sums[c] += (p >> (8 * c)) & 0xFF;
+          ++count;
+        }
+      }
+      std::uint32_t pixel = 0;
+      for (int c = 0; c < 4; ++c) pixel |= static_cast<std::uint32_t>((sums[c] + count / 2) / count) << (8 * c);
+      out.pixels[static_cast<std::size_t>(y) * out.width + x] = pixel;
+    }
+  }
+  return out;
+}
 
 // The platform the CTest entry chose; none outside those entries.
 const char* e2e_platform() { return std::getenv("CORVELIN_E2E_PLATFORM"); }
@@ -136,6 +164,7 @@ struct Asked {
   double quit_after = 5;
   std::vector<std::string> lines;
   std::optional<std::string> open;
+  std::vector<std::string> goldens;
 };
 
 Asked asked_by(const std::string& script) {
@@ -147,6 +176,7 @@ Asked asked_by(const std::string& script) {
     if (line.starts_with("quit-after ")) asked.quit_after = std::stod(std::string(line.substr(11)));
     if (line.starts_with("line ")) asked.lines.emplace_back(line.substr(5));
     if (line.starts_with("open ")) asked.open = std::string(line.substr(5));
+    if (line.starts_with("golden ")) asked.goldens.emplace_back(line.substr(7));
   }
   return asked;
 }
@@ -202,6 +232,12 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
   }
   // `until` takes the file away once it has seen it.
   for (const std::string& name : run.touched) EXPECT_FALSE(fs::exists(folder.root() / name)) << name;
+  for (const std::string& name : asked.goldens) {
+    const std::optional<ui::Bitmap> shot = ui::testing::load_png((folder.root() / (name + ".png")).string());
+    ASSERT_TRUE(shot) << "the script saved no picture " << name;
+    const ui::testing::GoldenCheck check = ui::testing::check_golden(shrunk(*shot, 8), kGoldens.string(), name, 3);
+    EXPECT_TRUE(check.matched) << check.message;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, AppEndToEnd, ::testing::ValuesIn(script_names()),

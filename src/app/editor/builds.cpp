@@ -1,18 +1,27 @@
 // The background builds of the open project: the playable composition, captions and the transcript
 // check. Each runs at most once at a time per opening, carries the opening's number and is dropped when
-// it comes back to another opening or to none. The viewer's player, the captions operation and the
-// transcript check are not part of the application yet: a playback build makes nothing and finishes at
-// once (the first one still starts a waiting driver script), captions answer with the engine's
-// not-built sentence, and a transcript check finds nothing new until the host hands out its analysis.
+// it comes back to another opening or to none. A playback build turns the snapshot into a composition on
+// the background executor; back on the main thread the first one makes the player and later ones rebuild
+// it in place, and a failed one keeps the player there is and shows its sentence in the viewer. The
+// captions operation is not part of the application yet (it answers with the engine's not-built
+// sentence), and a transcript check finds nothing new until the host hands out its analysis.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "api/errors/service_error.h"
+#include "app/player/player.h"
+#include "app/player/screen.h"
+#include "core/files/project_folder.h"
+#include "media/playback/audio_output.h"
+#include "media/playback/sound.h"
+#include "media/render/scene/live_overrides.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/transcript/status.h"
@@ -31,11 +40,38 @@ OpenProject* same_opening(Editor& editor, std::uint64_t opening) {
   return open && open->opening == opening ? open : nullptr;
 }
 
-void build_finished(Editor& editor, std::uint64_t opening, std::int64_t built_revision, ui::Context<Editor>& cx) {
+// Puts the built composition in the player: a new one for the first build, the old one rebuilt in place
+// after that, so position, rate, play state and source view carry on.
+void take_composition(Editor& editor, OpenProject& open, render::BuiltComposition composition,
+                      std::int64_t revision) {
+  const auto number = static_cast<std::uint64_t>(std::max<std::int64_t>(revision, 0));
+  if (open.player) {
+    open.player = player::Player::rebuilt(std::move(*open.player), std::move(composition), number);
+  } else {
+    auto audio = editor.surroundings.viewer_sound ? std::make_unique<playback::ViewerAudio>(false)
+                                                  : std::make_unique<playback::ViewerAudio>(true, playback::null_device());
+    open.player = player::Player::make(std::move(composition), number, std::move(audio));
+  }
+  if (editor.player_screen) editor.player_screen->start_over();
+  open.refresh_picture = true;
+  // A released drag's preview stays until the picture of the revision it committed is built.
+  if (open.clear_preview_at && revision >= *open.clear_preview_at) {
+    if (open.live) open.live->set({});
+    open.clear_preview_at.reset();
+  }
+}
+
+void build_finished(Editor& editor, std::uint64_t opening, std::int64_t built_revision,
+                    Result<render::BuiltComposition, std::string> built, ui::Context<Editor>& cx) {
   OpenProject* open = same_opening(editor, opening);
   if (!open) return;
   open->building = false;
-  open->build_error.reset();
+  if (built) {
+    open->build_error.reset();
+    take_composition(editor, *open, std::move(*built), built_revision);
+  } else {
+    open->build_error = std::move(built.error());
+  }
   // The script from the command line runs once per process, after the first build.
   auto script = std::exchange(editor.launch.drive, std::nullopt);
   if (open->build_again || (open->host && open->host->snapshot().revision != built_revision)) editor.start_build(cx);
@@ -43,9 +79,19 @@ void build_finished(Editor& editor, std::uint64_t opening, std::int64_t built_re
   cx.notify();
 }
 
-ui::Task<void> build(ui::WeakEntity<Editor> weak, ui::App& app, std::uint64_t opening, std::int64_t revision) {
-  const std::int64_t built = co_await app.background().spawn([revision] { return revision; });
-  (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) { build_finished(e, opening, built, cx); });
+ui::Task<void> build(ui::WeakEntity<Editor> weak, ui::App& app, std::uint64_t opening, std::int64_t revision,
+                     std::shared_ptr<const Project> project, std::filesystem::path twin,
+                     std::shared_ptr<LiveVideoOverrides> overrides) {
+  // Named before it is awaited (see transcript_check).
+  auto work = [project, twin, overrides]() -> Result<render::BuiltComposition, std::string> {
+    if (!project) return unexpected(std::string("The project isn't there."));
+    return player::build(*project, project_folder::ProjectFolder::from_project_file(twin), nullptr, overrides);
+  };
+  auto job = app.background().spawn(std::move(work));
+  Result<render::BuiltComposition, std::string> built = co_await std::move(job);
+  (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) {
+    build_finished(e, opening, revision, std::move(built), cx);
+  });
 }
 
 ui::Task<void> captions(ui::WeakEntity<Editor> weak, ui::App& app, std::uint64_t opening) {
@@ -96,9 +142,11 @@ void Editor::start_build(ui::Context<Editor>& cx) {
   }
   open->building = true;
   open->build_again = false;
-  const std::int64_t revision = open->host->snapshot().revision;
-  cx.spawn([opening = open->opening, revision](ui::WeakEntity<Editor> weak, ui::App& app) {
-      return build(std::move(weak), app, opening, revision);
+  ProjectSnapshot snapshot = open->host->snapshot();
+  if (!open->live) open->live = std::make_shared<LiveVideoOverrides>();
+  cx.spawn([opening = open->opening, revision = snapshot.revision, project = std::move(snapshot.project),
+            twin = open->host->twin_url(), live = open->live](ui::WeakEntity<Editor> weak, ui::App& app) mutable {
+      return build(std::move(weak), app, opening, revision, std::move(project), std::move(twin), std::move(live));
     }).detach();
 }
 

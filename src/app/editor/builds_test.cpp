@@ -10,6 +10,7 @@
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
+#include "core/model/project.h"
 
 namespace corvelin::app::editor {
 namespace {
@@ -82,6 +83,45 @@ TEST(EditorBuilds, CaptionsAnswerThatTheyArentBuiltYet) {
   EXPECT_FALSE(opened.open().captioning);
   EXPECT_EQ(notice_of(opened.open()),
             "Captions isn't built yet, so this doesn't work in this version of the engine.");
+}
+
+// The open's build made the player; building again rebuilds it in place where the picture was, and a build
+// that fails keeps that player and says why.
+TEST(EditorBuilds, TheFirstBuildMakesThePlayerLaterOnesRebuildItAndAFailureKeepsIt) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  OpenProject& open = opened.open();
+  ASSERT_TRUE(open.player) << open.build_error.value_or("");
+  EXPECT_FALSE(open.build_error);
+  const Time second{Time::per_second};
+  open.player->transport().seek(second);
+  const playback::Transport* before = &open.player->transport();
+
+  h.act([](Editor& e, ui::Context<Editor>& cx) { e.start_build(cx); });
+  ASSERT_TRUE(open.player);
+  EXPECT_NE(&open.player->transport(), before);
+  EXPECT_EQ(open.player->transport().position(), second);
+  EXPECT_TRUE(open.refresh_picture);  // the viewer composes the new frame on its next build
+
+  ASSERT_TRUE(open.snapshot && !open.snapshot->videoTracks.empty());
+  std::vector<std::string> clips;
+  for (const Track& track : open.snapshot->videoTracks)
+    for (const Clip& clip : track.clips) clips.push_back(clip.id);
+  for (const Track& track : open.snapshot->audioTracks)
+    for (const Clip& clip : track.clips) clips.push_back(clip.id);
+  std::string ids;
+  for (const std::string& id : clips) ids += (ids.empty() ? "\"" : ",\"") + id + "\"";
+  const EditBatch empty = testing::batch_of(
+      R"({"label":"Remove","author":"user","commands":[{"removeClips":{"clipIDs":[)" + ids + "]}}]}");
+  const std::uint64_t revision = open.player->revision();
+  h.act([&](Editor& e, ui::Context<Editor>& cx) {
+    e.apply_edit(empty, cx);
+    e.start_build(cx);
+  });
+  ASSERT_TRUE(open.build_error);
+  EXPECT_FALSE(open.build_error->empty());
+  ASSERT_TRUE(open.player);
+  EXPECT_EQ(open.player->revision(), revision);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "app/drive/runner.h"
+#include "app/player/screen.h"
 #include "app/shell/model/menu_bar_model.h"
 #include "core/online/privacy_switches.h"
 #include "ui/core/app.h"
@@ -30,9 +31,14 @@ class Hooks final : public drive::Driven {
     return drive::locate(at, layout);
   }
 
-  // The viewer is not in the window yet: there is never a picture on its screen.
+  // The picture the viewer's screen drew last, once a project is open and its picture built.
   Result<void, std::string> save_picture(const std::filesystem::path& path) override {
-    return drive::save_picture(std::nullopt, path);
+    std::optional<drive::Picture> picture;
+    if (editor_.state.is_open() && editor_.player_screen) {
+      if (std::optional<player::Screen::Picture> drawn = editor_.player_screen->read_picture())
+        picture = drive::Picture{drawn->width, drawn->height, std::move(drawn->rgba)};
+    }
+    return drive::save_picture(picture, path);
   }
 
   Result<void, std::string> press_menu_bar(std::string_view key) override {

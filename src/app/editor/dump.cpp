@@ -19,6 +19,7 @@
 
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
+#include "media/image/backend/backend.h"
 #include "app/library/configured.h"
 #include "app/library/package_name.h"
 #include "app/scripts/vault_folder.h"
@@ -285,11 +286,30 @@ std::string transcript(const Editor& e) {
                      open ? open->transcript.describe() : std::string("-"), e.word_edit ? "-" : "");
 }
 
-std::string inspector_and_canvas(const Editor&) { return "mode Edit inspector not read - sources []"; }
+std::string inspector_and_canvas(const Editor& e) {
+  return fmt::format("mode Edit inspector not read {} sources []", e.canvas.describe());
+}
 
+// 27. The picture the viewer built and what the Colour mode shows of it.
 std::string colour(const Editor& e) {
-  return fmt::format("colour view {} line - at - picture - frame  scopes {} none",
-                     e.colour_program ? "program" : "source", e.settings.colourScopes.value_or(false) ? "on" : "off");
+  const Rect& picture = e.viewer.colour_picture;
+  std::string frame;
+  if (const OpenProject* open = e.state.open_project(); open && open->player) {
+    const std::optional<playback::Shown>& shown = open->player->transport().picture().shown();
+    if (shown && shown->frame) {
+      frame = fmt::format("{:.6f} {}×{} on show {}", shown->time.seconds(), shown->frame->width(),
+                          shown->frame->height(), shown->view_key.value_or("-"));
+    }
+  }
+  std::string scopes = "none";
+  if (const ScopeImages* images = e.viewer.scopes.images.get()) {
+    scopes = fmt::format("drawn {} luma {:.4f} rgb {:.4f} {:.4f} {:.4f} print {:016x}", e.viewer.scopes.computed,
+                         images->luma, images->red, images->green, images->blue, images->fingerprint);
+  }
+  return fmt::format("colour view {} line {:.3f}{} at {:.1f} picture {:.1f},{:.1f} {:.1f}×{:.1f} frame {} scopes {} {}",
+                     e.colour_program ? "program" : "source", e.viewer.split, e.viewer.split_dragging ? " dragged" : "",
+                     picture.x + e.viewer.split * picture.width, picture.x, picture.y, picture.width, picture.height,
+                     frame, scopes_shown(e.settings.colourScopes) ? "on" : "off", scopes);
 }
 
 std::string cloud_and_export(const Editor& e) {

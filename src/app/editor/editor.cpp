@@ -10,6 +10,7 @@
 
 #include "app/editor/open_project.h"
 #include "app/editor/start_up.h"
+#include "app/player/screen.h"
 #include "app/library/configured.h"
 #include "app/shell/model/log.h"
 #include "app/shell/model/product_name.h"

@@ -36,6 +36,7 @@
 #include "app/editor/frame_clock.h"
 #include "app/editor/mode.h"
 #include "app/editor/throttle.h"
+#include "app/canvas/viewer_ui.h"
 #include "app/export/export_ui.h"
 #include "app/graphics_renderer/graphics_renderer.h"
 #include "app/inspector/field_edit.h"
@@ -56,6 +57,7 @@
 #include "app/shell/model/top_bar.h"
 #include "app/timeline/timeline_msg.h"
 #include "app/timeline/timeline_parts.h"
+#include "app/transcript/model_download.h"
 #include "app/updater_view/updates_ui.h"
 #include "core/result.h"
 #include "core/time/date.h"
@@ -71,6 +73,7 @@ struct EditBatch;
 }
 
 namespace corvelin::ui {
+struct MouseMoveEvent;
 class Image;
 class PathPrompt;
 class StatusItem;
@@ -85,6 +88,10 @@ class SecretStore;
 
 namespace corvelin::app {
 struct OpenOutcome;
+}
+
+namespace corvelin::app::player {
+class Screen;
 }
 
 namespace corvelin::app::editor {
@@ -116,6 +123,8 @@ struct Surroundings {
   format::UuidMaker make_id = format::Uuid::new_v4;
   // Where the open dialog and the library-folder picker ask; none: the desktop's dialogs.
   std::shared_ptr<ui::PathPrompt> path_prompt;
+  // Whether the viewer plays through the sound device; without it (headless tests) its clock still runs.
+  bool viewer_sound = true;
 
   // The process's own: app_support::folder, the running executable and the system clock.
   static Surroundings of_process(SecretStore& secrets);
@@ -160,6 +169,21 @@ class Editor {
   ui::AnyElement start_view(ui::Window& window, ui::Context<Editor>& cx);
   ui::AnyElement editing_room(ui::Window& window, ui::Context<Editor>& cx);
   ui::AnyElement recording_room(ui::Window& window, ui::Context<Editor>& cx);
+
+  // The viewer (viewer/): the open project's picture on its stage with the rows around it, and the
+  // transport row under it; built every frame, and the frame's playback bookkeeping with them.
+  ui::AnyElement viewer_panel(ui::Window& window, ui::Context<Editor>& cx);
+  ui::AnyElement transport_bar(ui::Window& window, ui::Context<Editor>& cx);
+  // The transport row's steps: 5 s back or forward, play or pause; nothing without a player.
+  void skip(bool forward, ui::Context<Editor>& cx);
+  void play_pause(ui::Context<Editor>& cx);
+  // The speech-model card (viewer/model_card_view.cpp); none while it is not shown.
+  std::optional<ui::AnyElement> model_card(ui::Context<Editor>& cx);
+  // Pressing, dragging and releasing things on the picture in the Edit and Graphics modes
+  // (viewer/canvas_handlers.cpp); window pixels.
+  void canvas_press(double x, double y, ui::Context<Editor>& cx);
+  void canvas_mouse_move(const ui::MouseMoveEvent& event, ui::Context<Editor>& cx);
+  void canvas_release(ui::Context<Editor>& cx);
 
   // Drains what background work reported, moves the state on and asks for one redraw when something
   // visible changed. Only from the poll task, on the main thread.
@@ -243,6 +267,9 @@ class Editor {
 
   // The members, last released first.
   std::shared_ptr<drive::NamedMarks> marks = std::make_shared<drive::NamedMarks>();
+  ViewerUi viewer;
+  // Presents the player's frames; made with the first picture, kept across projects.
+  std::unique_ptr<player::Screen> player_screen;
   FrameClock frame_clock;
   create::PageCaptureUi page_capture;
   library_view::TemplatesUi templates;
@@ -257,7 +284,7 @@ class Editor {
   timeline::AutoZoomPanel auto_zoom;
   graphics_renderer::GraphicsRenderer graphics_renderer;
   render_view::BackgroundUi background;
-  timeline::ModelPrompt model_prompt;
+  transcript::model_download::ModelPrompt model_prompt;
   Launch launch;
   agent::ReviewUi review;
   render_view::RenderUi render_queue;

@@ -15,6 +15,8 @@
 #include "app/editor/menus/set_menus.h"
 #include "app/editor/open_project.h"
 #include "app/library/package_name.h"
+#include "app/player/screen.h"
+#include "core/model/project.h"
 #include "app/shell/model/log.h"
 #include "app/shell/model/product_name.h"
 #include "core/coordinator/project_coordinator.h"
@@ -200,6 +202,15 @@ bool Editor::close_project() {
   state.value = State::Start{};
   if (open && was_open.project) {
     OpenProject& project = *was_open.project;
+    if (project.player && player_screen) {
+      // How the pictures kept up with the sound while it was open, and how evenly they came.
+      const FrameRate rate = project.snapshot ? project.snapshot->settings.frameRate : FrameRate{};
+      const double frame_seconds = rate.positive() ? rate.frame_duration().seconds() : 1.0 / 30;
+      if (auto summary = player_screen->av_summary(frame_seconds)) log::diagnostic(*summary);
+      if (auto summary = player_screen->frame_summary(frame_seconds)) log::diagnostic(*summary);
+    }
+    project.player.reset();
+    if (player_screen) player_screen->start_over();
     if (project.host) project.host->close();
     log::diagnostic(fmt::format("closed {}", project.package_name));
     was_open.project.reset();
@@ -208,6 +219,12 @@ bool Editor::close_project() {
   word_edit.reset();
   field_edit.reset();
   screen = {};
+  viewer.countdown = 0;
+  canvas.reset();
+  viewer.split_dragging = false;
+  viewer.scopes.last.reset();
+  viewer.scopes.waiting.reset();
+  viewer.scopes.images.reset();
   return open;
 }
 

@@ -2,7 +2,7 @@
 // Everything of one open project in the editor. Opening a project builds it and fills it; it goes with
 // the project when the project closes. Members are declared last released first: the engine host goes
 // after the snapshot and the timeline, so nothing of the project outlives the session it came from.
-// The inspector and player are not part of the application yet.
+// The inspector is not part of the application yet.
 
 #include <chrono>
 #include <cstdint>
@@ -10,12 +10,16 @@
 #include <optional>
 #include <string>
 
+#include "core/time/time.h"
+
 #include "app/host/engine_host.h"
+#include "app/player/player.h"
 #include "app/timeline/timeline.h"
 #include "app/transcript/pane.h"
 #include "app/transcript/status.h"
 
 namespace corvelin {
+class LiveVideoOverrides;
 struct Project;
 }
 
@@ -33,6 +37,17 @@ struct OpenProject {
   bool checking_transcripts = false;
   std::optional<std::chrono::steady_clock::time_point> transcript_check_at;
   std::optional<std::string> build_error;
+
+  // The viewer's playable form of the project, none until the first build came back; the live preview
+  // store its compositions read; and what the viewer carries out on its next frame.
+  std::optional<player::Player> player;
+  std::shared_ptr<LiveVideoOverrides> live;
+  bool refresh_picture = false;  // compose the shown frame again (a new build)
+  bool redraw_picture = false;   // draw the shown frame again from its pictures (a live preview moved)
+  // The time of the picture on show, written by the viewer on every frame; other views read it.
+  std::shared_ptr<Time> playhead_cell = std::make_shared<Time>();
+  // The revision whose picture clears the live preview once it shows; none while nothing waits.
+  std::optional<std::int64_t> clear_preview_at;
 
   // The next undo and redo steps' names as the menus last had them.
   std::optional<std::string> undo_name;

@@ -22,15 +22,18 @@ constexpr std::chrono::milliseconds kWorkListPeriod{500};
 // 1. The speech-model prompt: a line for how a download ended, and a redraw on every poll while one runs
 // and on the poll that ends it.
 void poll_speech_model(Editor& editor, Redraw& redraw) {
-  const bool was_downloading = editor.model_prompt.downloading;
-  switch (editor.model_prompt.poll()) {
-    case timeline::DownloadOutcome::installed:
-      log::diagnostic("the speech model is installed");
-      if (OpenProject* open = editor.state.open_project()) speech_model_installed(*open);
-      break;
-    case timeline::DownloadOutcome::cancelled: log::diagnostic("the speech model's download was cancelled"); break;
-    case timeline::DownloadOutcome::failed: log::diagnostic("the speech model's download failed"); break;
-    case timeline::DownloadOutcome::nothing_new: break;
+  using transcript::model_download::Finished;
+  const bool was_downloading =
+      std::holds_alternative<transcript::model_download::ModelPrompt::Downloading>(editor.model_prompt.stage);
+  if (const std::optional<Finished> finished = editor.model_prompt.poll()) {
+    switch (*finished) {
+      case Finished::Installed:
+        log::diagnostic("the speech model is installed");
+        if (OpenProject* open = editor.state.open_project()) speech_model_installed(*open);
+        break;
+      case Finished::Cancelled: log::diagnostic("the speech model's download was cancelled"); break;
+      case Finished::Failed: log::diagnostic("the speech model's download failed"); break;
+    }
   }
   if (was_downloading) redraw.ask();
 }

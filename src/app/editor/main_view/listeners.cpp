@@ -196,6 +196,12 @@ void on<AutoZoom>(Editor& e, ui::Window*, Cx& cx) {
   redraw(cx);
 }
 
+// The play button's step too.
+template <>
+void on<PlayPause>(Editor& e, ui::Window*, Cx& cx) {
+  e.play_pause(cx);
+}
+
 template <>
 void on<Undo>(Editor& e, ui::Window*, Cx& cx) {
   e.undo(cx);

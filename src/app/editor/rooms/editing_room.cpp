@@ -76,6 +76,12 @@ ui::AnyElement Editor::editing_room(ui::Window& window, ui::Context<Editor>& cx)
   const bool create_slot = create_panel.proposal.has_value() && mode != Mode::colour;
   ui::Div inspector_slot = create_slot ? stand_in("create-panel", "Create", *this)
                                        : stand_in("inspector-panel", "Inspector", *this);
+  // The speech-model card sits at the inspector's top.
+  if (!create_slot) {
+    if (std::optional<ui::AnyElement> card = model_card(cx)) {
+      inspector_slot = ui::div().flex().flex_col().size_full().child(std::move(*card)).child(std::move(inspector_slot));
+    }
+  }
   std::optional<ui::AnyElement> agent_side =
       agent_shell(*this, window, cx, inspector.value_or(kInspectorStart));
 
@@ -83,7 +89,7 @@ ui::AnyElement Editor::editing_room(ui::Window& window, ui::Context<Editor>& cx)
       controls::flush_group(
           ui::resizable_group("editor-columns-tu2", ui::Axis::horizontal)
               .panel(ui::resizable_panel().min_size(kViewerMinimum).child(
-                  marked_panel(stand_in("viewer-panel", "Viewer", *this), "room-viewer", *this)))
+                  marked_panel(ui::div().relative().size_full().child(viewer_panel(window, cx)), "room-viewer", *this)))
               .panel(ui::resizable_panel().initial_size(300).min_size(220).max_size(520).child(
                   marked_panel(std::move(inspector_slot), "room-inspector", *this))));
 

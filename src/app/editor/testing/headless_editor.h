@@ -40,6 +40,7 @@ class HeadlessEditor {
     s.make_id = [] { return *format::Uuid::parse("0A1B2C3D-0000-4000-8000-00000000000A"); };
     s.clock = [] { return Date{800'000'000}; };
     s.path_prompt = prompt_;
+    s.viewer_sound = false;
     return s;
   }
 

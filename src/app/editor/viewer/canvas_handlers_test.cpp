@@ -1,0 +1,156 @@
+// The canvas's press, move and release on an opened project whose one recording fills the picture.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "app/editor/editor.h"
+#include "app/editor/open_project.h"
+#include "app/editor/testing/opened_editor.h"
+#include "core/coordinator/project_coordinator.h"
+#include "core/model/project.h"
+#include "media/render/scene/live_overrides.h"
+#include "ui/input/platform_input.h"
+
+namespace corvelin::app::editor {
+namespace {
+
+using testing::HeadlessEditor;
+using testing::OpenedEditor;
+
+// The picture laid out at (100, 50), 960 × 540.
+const Rect kStage{100, 50, 960, 540};
+
+ui::MouseMoveEvent move_to(double x, double y, bool control = false, bool held = true) {
+  ui::MouseMoveEvent event;
+  event.position = {static_cast<float>(x), static_cast<float>(y)};
+  if (held) event.pressed_button = ui::MouseButton::left;
+  event.modifiers.control = control;
+  return event;
+}
+
+struct Canvas {
+  Canvas() {
+    h.act([](Editor& e, ui::Context<Editor>&) { e.canvas.stage = kStage; });
+  }
+  void press(double x, double y) {
+    h.act([&](Editor& e, ui::Context<Editor>& cx) { e.canvas_press(x, y, cx); });
+  }
+  void move(const ui::MouseMoveEvent& event) {
+    h.act([&](Editor& e, ui::Context<Editor>& cx) { e.canvas_mouse_move(event, cx); });
+  }
+  void release() {
+    h.act([](Editor& e, ui::Context<Editor>& cx) { e.canvas_release(cx); });
+  }
+  std::string undo() { return opened.open().undo_name.value_or(""); }
+  std::int64_t revision() { return opened.open().host->snapshot().revision; }
+
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+};
+
+TEST(CanvasGesture, ADragCommitsOneChangePositionAndThePreviewWaitsForItsPicture) {
+  Canvas c;
+  ASSERT_TRUE(c.opened.open().player);
+  c.press(580, 320);  // the middle of the picture
+  const auto drag = c.h.with([](Editor& e) { return e.canvas.drag; });
+  ASSERT_TRUE(drag);
+  EXPECT_EQ(c.opened.open().timeline.selection.count(drag->clip_id), 1u);
+  c.move(move_to(676, 320, true));  // 96 px right: a tenth of the picture, snapping off
+  EXPECT_EQ(c.h.with([](Editor& e) { return e.canvas.describe(); }),
+            "canvas drag " + drag->clip_id + " moved to 0.6000,0.5000 guides --");
+  const auto live = c.opened.open().live->video(drag->clip_id);
+  ASSERT_TRUE(live);
+  EXPECT_DOUBLE_EQ(live->transform.position.x, 0.6);
+  EXPECT_TRUE(c.opened.open().redraw_picture);
+
+  const std::int64_t before = c.revision();
+  c.release();
+  EXPECT_EQ(c.undo(), "Change Position");
+  EXPECT_EQ(c.revision(), before + 1);
+  EXPECT_FALSE(c.h.with([](Editor& e) { return e.canvas.drag.has_value(); }));
+  const Clip* clip = c.opened.open().host->snapshot().project->clip(drag->clip_id);
+  ASSERT_TRUE(clip && clip->video);
+  EXPECT_DOUBLE_EQ(clip->video->transform.position.x, 0.6);
+}
+
+TEST(CanvasGesture, ReleasesThatCommitNothing) {
+  struct Case {
+    const char* name;
+    double dx;
+    bool back;  // returns to where it started before the release
+  };
+  const Case cases[] = {
+      {"1.9 px is still a press", 1.9, false},
+      {"a drag that ends where it started", 96, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Canvas c;
+    const std::int64_t before = c.revision();
+    c.press(580, 320);
+    c.move(move_to(580 + k.dx, 320, true));
+    if (k.back) c.move(move_to(580, 320, true));
+    c.release();
+    EXPECT_EQ(c.revision(), before);
+    EXPECT_EQ(c.undo(), "");
+    EXPECT_FALSE(c.opened.open().timeline.notice);
+    EXPECT_FALSE(c.opened.open().live->video(c.opened.open().snapshot->videoTracks.begin()->clips.front().id));
+  }
+}
+
+TEST(CanvasGesture, AMoveWithTheButtonUpEndsTheDragAsARelease) {
+  Canvas c;
+  c.press(580, 320);
+  c.move(move_to(676, 320, true));
+  c.move(move_to(700, 320, false, false));  // let go outside every listener
+  EXPECT_EQ(c.undo(), "Change Position");
+}
+
+TEST(CanvasGesture, PressesThatFindNothingOrCannotStart) {
+  Canvas c;
+  c.press(50, 20);  // outside the picture: the selection goes
+  EXPECT_FALSE(c.h.with([](Editor& e) { return e.canvas.drag.has_value(); }));
+  EXPECT_TRUE(c.opened.open().timeline.selection.empty());
+  // No stage yet, or one of no size: ignored.
+  c.h.act([](Editor& e, ui::Context<Editor>& cx) {
+    e.canvas.stage.reset();
+    e.canvas_press(580, 320, cx);
+    EXPECT_FALSE(e.canvas.drag);
+    e.canvas.stage = Rect{100, 50, 0, 540};
+    e.canvas_press(580, 320, cx);
+    EXPECT_FALSE(e.canvas.drag);
+  });
+}
+
+TEST(CanvasGesture, TheProjectClosingMidDragEndsItQuietly) {
+  Canvas c;
+  c.press(580, 320);
+  c.move(move_to(676, 320, true));
+  c.h.act([](Editor& e, ui::Context<Editor>& cx) {
+    e.close_project();
+    e.canvas_mouse_move(move_to(700, 320), cx);
+    e.canvas_release(cx);
+    EXPECT_FALSE(e.canvas.drag);
+    EXPECT_EQ(e.canvas.describe(), "canvas idle");
+  });
+}
+
+TEST(CanvasGesture, AClipDeletedMidDragIsRefusedOnRelease) {
+  Canvas c;
+  c.press(580, 320);
+  c.move(move_to(676, 320, true));
+  const std::string id = c.h.with([](Editor& e) { return e.canvas.drag->clip_id; });
+  const EditBatch remove = testing::batch_of(
+      R"({"label":"Remove","author":"agent","commands":[{"removeClips":{"clipIDs":[")" + id + R"("]}}]})");
+  c.h.act([&](Editor& e, ui::Context<Editor>& cx) { e.apply_edit(remove, cx); });
+  const std::int64_t before = c.revision();
+  c.release();
+  EXPECT_EQ(c.revision(), before);
+  EXPECT_EQ(testing::notice_of(c.opened.open()), "That clip isn't in the project any more.");
+  EXPECT_FALSE(c.opened.open().live->video(id));
+}
+
+}  // namespace
+}  // namespace corvelin::app::editor
