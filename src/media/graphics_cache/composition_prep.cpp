@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -129,12 +128,18 @@ Result<std::vector<std::uint8_t>, std::string> placed(std::span<const std::uint8
 }
 
 graphics::Progress onward(graphics::Progress progress) {
-  auto highest = std::make_shared<std::atomic<std::int64_t>>(-1);
+  // The count is checked and passed on under one lock: a thread that raised the count and was then overtaken
+  // would otherwise pass its lower count after the higher one.
+  struct Highest {
+    std::mutex lock;
+    std::int64_t done = -1;
+  };
+  auto highest = std::make_shared<Highest>();
   return [progress = std::move(progress), highest](std::int64_t done, std::int64_t total) {
-    std::int64_t previous = highest->load();
-    while (done > previous && !highest->compare_exchange_weak(previous, done)) {
-    }
-    if (done > previous && progress) progress(done, total);
+    const std::lock_guard hold(highest->lock);
+    if (done <= highest->done) return;
+    highest->done = done;
+    if (progress) progress(done, total);
   };
 }
 
