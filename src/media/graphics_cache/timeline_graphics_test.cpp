@@ -17,11 +17,11 @@
 #include "media/graphics_cache/install_renderers.h"
 #include "media/graphics_cache/painted_renderer_test_support.h"
 #include "media/graphics_cache/render_queue.h"
+#include "media/image/context.h"
+#include "media/image/readback.h"
 #include "media/io/testing/scratch_folder_test_support.h"
 #include "media/playback/frame_output.h"
 #include "media/playback/viewer.h"
-#include "media/image/context.h"
-#include "media/image/readback.h"
 #include "media/render/decode/av_decoder.h"
 #include "media/render/decode/idle_trim.h"
 #include "media/text/testing/test_font_config.h"
@@ -51,14 +51,11 @@ Project card_and_title() {
   title.text = "Moving";
   title.animationIn = "fade";
   title.animationDuration = Time::from_seconds(0.25);
-  Project project = test_timeline::timeline(
-      {test_timeline::video("v1", "Video", RippleMode::follow,
-                            {test_timeline::with_id(Clip::create(ClipContent::graphic(card), Time{},
-                                                                 Time::from_seconds(0.5)),
-                                                    "card"),
-                             test_timeline::with_id(Clip::create(ClipContent::text(title), Time::from_seconds(0.5),
-                                                                 Time::from_seconds(0.5)),
-                                                    "title")})});
+  Project project = test_timeline::timeline({test_timeline::video(
+      "v1", "Video", RippleMode::follow,
+      {test_timeline::with_id(Clip::create(ClipContent::graphic(card), Time{}, Time::from_seconds(0.5)), "card"),
+       test_timeline::with_id(Clip::create(ClipContent::text(title), Time::from_seconds(0.5), Time::from_seconds(0.5)),
+                              "title")})});
   project.media.clear();
   project.settings.width = 320;
   project.settings.height = 180;
@@ -180,7 +177,9 @@ class FileRenderer final : public graphics::GraphicRenderer {
     if (clip.clip.content.as_graphic() == nullptr) return std::nullopt;
     return graphics::GraphicStage::source;
   }
-  std::string key_text(const SceneClip& saved, const RenderScene&) const override { return fmt::format("{}", shade(saved)); }
+  std::string key_text(const SceneClip& saved, const RenderScene&) const override {
+    return fmt::format("{}", shade(saved));
+  }
   graphics::DrawnFrame draw(const graphics::GraphicJob&, std::int64_t) const override {
     return std::optional<text::Bitmap>{};
   }
@@ -253,15 +252,15 @@ TEST_F(TimelineGraphics, AnEditedGraphicShowsItsLastPictureUntilItsNewEntryIsMad
   }
   {
     render::StreamSources sources(*after, t, after->duration, std::nullopt);
-    EXPECT_NEAR(red_of(first_picture([&] { return sources.graphic(*after->scene->clip("card"), new_graphic, t); })),
-                40, 4)
+    EXPECT_NEAR(red_of(first_picture([&] { return sources.graphic(*after->scene->clip("card"), new_graphic, t); })), 40,
+                4)
         << "the stand-in";
     const SceneClip& edited = *after->scene->clip("card");
     ASSERT_TRUE(GraphicStore::make(graphics::GraphicJob::for_graphic(edited, new_graphic, *after->scene), 2, {}, {}));
   }
   render::StreamSources sources(*after, t, after->duration, std::nullopt);
-  EXPECT_NEAR(red_of(first_picture([&] { return sources.graphic(*after->scene->clip("card"), new_graphic, t); })),
-              200, 4);
+  EXPECT_NEAR(red_of(first_picture([&] { return sources.graphic(*after->scene->clip("card"), new_graphic, t); })), 200,
+              4);
 }
 
 TEST_F(TimelineGraphics, AFrameGrabMakesAWholeMovieGraphicFirst) {
@@ -298,6 +297,10 @@ TEST_F(TimelineGraphics, AnExportFrameWaitsForItsMissingEntry) {
   EXPECT_TRUE(sources.graphic(card, *card.graphic, t));
   EXPECT_TRUE(GraphicStore::is_ready(card.graphic->folder));
   EXPECT_FALSE(sources.failure());
+  // The export asked for the title too: its making ends before the test's folder goes, or the shared queue's
+  // worker would still be writing into it as the process ends.
+  EXPECT_TRUE(
+      GraphicRenderQueue::shared().wait_for(*composition->scene->clip("title")->graphic, std::chrono::seconds(60)));
 }
 
 }  // namespace
