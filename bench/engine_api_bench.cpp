@@ -9,7 +9,7 @@
 //   reports their medians and ratios on one line per project size;
 // - a batch of 300 cuts on the one-hour, 9,000-word production of script_production.h through
 //   `POST /v1/apply`: under 300 ms (each iteration's batch is undone, untimed, before the next);
-// - health round trips from 8 concurrent clients, as requests per second.
+// - health round trips from 8 concurrent clients, as requests per second, and each client's p99 (under 2 ms).
 // The client is a plain socket: one request per connection, the reply read until the server closes.
 
 #include <benchmark/benchmark.h>
@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,9 @@ struct Served {
 
 // The generated project of that many clips, served; made once per size.
 Served& served(int clips = 2000) {
+  static std::mutex mutex;
   static std::map<int, std::unique_ptr<Served>> made;
+  std::lock_guard lock(mutex);  // the concurrent clients' threads ask at once
   std::unique_ptr<Served>& slot = made[clips];
   if (!slot) slot = std::make_unique<Served>(std::to_string(clips), bench::generated_project(clips));
   return *slot;
@@ -284,11 +287,18 @@ BENCHMARK(BM_CutBatchOverHttp)->UseManualTime()->Unit(benchmark::kMillisecond)->
 void BM_HealthConcurrentClients(benchmark::State& state) {
   if (!served().host) return state.SkipWithError("the API could not be served");
   const std::uint16_t port = served().host->port();
+  std::vector<double> micros;
   for (auto _ : state) {
+    const auto started = std::chrono::steady_clock::now();
     if (!is_ok(round_trip(port, health_request))) return state.SkipWithError("health was not answered");
+    micros.push_back(micros_since(started));
   }
   state.counters["requests_per_second"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  // Each client's own p99, averaged over the clients (goal: under 2 ms).
+  std::sort(micros.begin(), micros.end());
+  const double p99 = micros.empty() ? 0 : micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+  state.counters["p99_us"] = benchmark::Counter(p99, benchmark::Counter::kAvgThreads);
 }
 BENCHMARK(BM_HealthConcurrentClients)->Threads(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
