@@ -36,6 +36,7 @@
 #include "core/json/parse.h"
 #include "core/project_store/project_file.h"
 #include "core/project_store/project_journal.h"
+#include "core/review/review_recorder.h"
 #include "project_fixture.h"
 #include "script_production.h"
 
@@ -210,6 +211,14 @@ void BM_ApplyAgainstCommit(benchmark::State& state) {
     c->observe([&](const ChangeEvent& event) { seen = event.revision; });
   const EditBatch batches[2] = {mute_batch(false), mute_batch(true)};
   EngineService& service = *s.host->service();
+  if (state.range(1) != 0) {
+    // An agent's earlier cut left an entry in the review log, which every later step then keeps up to date.
+    const Project& project = *service.coordinator()->snapshot().project;
+    const std::string cut = R"({"commands":[{"rippleDeleteRange":{"range":{"start":)" +
+                            std::to_string(project.duration().seconds() / 2) + R"(,"duration":0.5}}}]})";
+    if (!apply_ops::apply(service, read_request(cut), "agent:bench")) return state.SkipWithError("the cut failed");
+    if (service.session()->review()->log().entries.empty()) return state.SkipWithError("the cut left no entry");
+  }
   const ApplyRequest requests[2] = {read_request(mute_body(false)), read_request(mute_body(true))};
   const std::uint16_t port = s.host->port();
   const std::string token = s.host->server().token();
@@ -245,7 +254,15 @@ void BM_ApplyAgainstCommit(benchmark::State& state) {
   state.counters["in_process_x_nojournal"] = m_bare > 0 ? m_in / m_bare : 0;
   state.counters["http_x_in_process"] = m_in > 0 ? m_http / m_in : 0;
 }
-BENCHMARK(BM_ApplyAgainstCommit)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMicrosecond)->Iterations(200);
+// The second argument 1: with an agent's entry in the review log (last, as the entry stays).
+BENCHMARK(BM_ApplyAgainstCommit)
+    ->Args({500, 0})
+    ->Args({2000, 0})
+    ->Args({8000, 0})
+    ->Args({2000, 1})
+    ->Args({8000, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(200);
 
 // 300 cuts of a word's length (0.3 s), one every 12 s from the end back, so each lands where the earlier
 // ones left it, as one batch over HTTP.
