@@ -1,8 +1,15 @@
-// The engine's loopback API against the same work in process, on the generated 2,000-clip project:
+// The engine's loopback API against the same work in process, on the generated projects of 500, 2,000 and
+// 8,000 clips:
 // - `GET /v1/health` round trips on a fresh connection each: p99 under 2 ms;
-// - one cheap command (a track's mute flipped) through `POST /v1/apply`: at most 1.25x the same batch
-//   through the engine's apply in process (the coordinator's apply dominates);
-// - health round trips from 8 concurrent clients, as requests per second.
+// - one cheap command (a track's mute flipped) through the engine's apply in process: at most 3x the bare
+//   coordinator commit of the same batch on the same project (coordinator_apply_bench's commit, with a journal
+//   as the session's coordinator has one), and growing no faster than that commit from 500 to 8,000 clips;
+// - the same through `POST /v1/apply`: at most 1.25x in process;
+// - `BM_ApplyAgainstCommit` times the three in turn in one loop, so a loaded machine slows them alike, and
+//   reports their medians and ratios on one line per project size;
+// - a batch of 300 cuts on the one-hour, 9,000-word production of script_production.h through
+//   `POST /v1/apply`: under 300 ms (each iteration's batch is undone, untimed, before the next);
+// - health round trips from 8 concurrent clients, as requests per second, and each client's p99 (under 2 ms).
 // The client is a plain socket: one request per connection, the reply read until the server closes.
 
 #include <benchmark/benchmark.h>
@@ -13,34 +20,43 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "api/host/api_host.h"
 #include "api/ops/apply_ops.h"
 #include "api/seams/stand_ins.h"
 #include "api/session/project_session.h"
+#include "core/coordinator/project_coordinator.h"
 #include "core/json/parse.h"
 #include "core/project_store/project_file.h"
+#include "core/project_store/project_journal.h"
+#include "core/review/review_recorder.h"
 #include "project_fixture.h"
+#include "script_production.h"
 
 namespace {
 
 using namespace corvelin;
 namespace fs = std::filesystem;
 
-// The generated project saved in a folder of its own, held by a session serving its API on a port the
-// system picks; taken down when the run ends.
+// A project saved in a folder of its own, held by a session serving its API on a port the system picks;
+// taken down when the run ends.
 struct Served {
-  fs::path folder = fs::temp_directory_path() / ("corvelin-engine-api-bench-" + std::to_string(::getpid()));
+  fs::path folder;
   std::shared_ptr<ProjectSession> session;
   std::unique_ptr<EngineAPIHost> host;
 
-  Served() {
+  Served(const std::string& name, const Project& project)
+      : folder(fs::temp_directory_path() / ("corvelin-engine-api-bench-" + name + "-" + std::to_string(::getpid()))) {
     fs::create_directories(folder);
     const fs::path file = folder / "bench.vantle";
-    if (!ProjectFile::save(bench::generated_project(2000), 1, file)) return;
+    if (!ProjectFile::save(project, 1, file)) return;
     auto opened = ProjectSession::open_with(file, SessionOwner::cli, seams::media_jobs());
     if (!opened) return;
     session = *opened;
@@ -55,9 +71,14 @@ struct Served {
   }
 };
 
-Served& served() {
-  static Served s;
-  return s;
+// The generated project of that many clips, served; made once per size.
+Served& served(int clips = 2000) {
+  static std::mutex mutex;
+  static std::map<int, std::unique_ptr<Served>> made;
+  std::lock_guard lock(mutex);  // the concurrent clients' threads ask at once
+  std::unique_ptr<Served>& slot = made[clips];
+  if (!slot) slot = std::make_unique<Served>(std::to_string(clips), bench::generated_project(clips));
+  return *slot;
 }
 
 // One request on a fresh connection; the whole reply, or empty when the exchange failed.
@@ -87,6 +108,34 @@ std::string mute_body(bool muted) {
          (muted ? "true" : "false") + "}}}]}";
 }
 
+std::string apply_request(const std::string& token, const std::string& body) {
+  return "POST /v1/apply HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
+         "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+ApplyRequest read_request(const std::string& body) {
+  auto parsed = parse_bytes(body);
+  if (!parsed) return {};
+  auto request = JsonCodec<ApplyRequest>::read(*parsed);
+  return request ? std::move(*request) : ApplyRequest{};
+}
+
+EditBatch mute_batch(bool muted) {
+  JSONObject patch;
+  patch.set("muted", JSONValue(muted));
+  return EditBatch::create("Mute", {EditCommand{UpdateTrackArgs{"Camera", JSONValue(std::move(patch))}}});
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+double micros_since(std::chrono::steady_clock::time_point started) {
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started).count();
+}
+
 void BM_HealthRoundTrip(benchmark::State& state) {
   if (!served().host) return state.SkipWithError("the API could not be served");
   const std::uint16_t port = served().host->port();
@@ -104,49 +153,169 @@ void BM_HealthRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_HealthRoundTrip)->Unit(benchmark::kMicrosecond)->Iterations(5000);
 
 void BM_ApplyOverHttp(benchmark::State& state) {
-  if (!served().host) return state.SkipWithError("the API could not be served");
-  const std::uint16_t port = served().host->port();
-  const std::string token = served().host->server().token();
-  std::string requests[2];
-  for (const bool muted : {false, true}) {
-    const std::string body = mute_body(muted);
-    requests[muted] = "POST /v1/apply HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
-                      "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-                      "\r\n\r\n" + body;
-  }
+  Served& s = served(static_cast<int>(state.range(0)));
+  if (!s.host) return state.SkipWithError("the API could not be served");
+  const std::uint16_t port = s.host->port();
+  const std::string token = s.host->server().token();
+  const std::string requests[2] = {apply_request(token, mute_body(false)), apply_request(token, mute_body(true))};
   bool flip = false;
   for (auto _ : state) {
     if (!is_ok(round_trip(port, requests[flip]))) return state.SkipWithError("apply was refused");
     flip = !flip;
   }
+  state.counters["clips"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_ApplyOverHttp)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ApplyOverHttp)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_ApplyInProcess(benchmark::State& state) {
-  if (!served().host) return state.SkipWithError("the API could not be served");
-  EngineService& service = *served().host->service();
-  std::vector<ApplyRequest> requests;
-  for (const bool muted : {false, true}) {
-    auto request = JsonCodec<ApplyRequest>::read(*parse_bytes(mute_body(muted)));
-    if (!request) return state.SkipWithError("the batch could not be read");
-    requests.push_back(std::move(*request));
-  }
+  Served& s = served(static_cast<int>(state.range(0)));
+  if (!s.host) return state.SkipWithError("the API could not be served");
+  EngineService& service = *s.host->service();
+  const ApplyRequest requests[2] = {read_request(mute_body(false)), read_request(mute_body(true))};
   bool flip = false;
   for (auto _ : state) {
     if (!apply_ops::apply(service, requests[flip], "agent:bench")) return state.SkipWithError("apply failed");
     flip = !flip;
   }
+  state.counters["clips"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_ApplyInProcess)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ApplyInProcess)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// One iteration: the bare coordinator commit of the mute flip (with a journal of its own, and without one),
+// then the same flip through the engine in process, then over HTTP. The counters are the medians in
+// microseconds and the ratios: in process to the commit with a journal (goal <= 3) and to the commit without
+// one, over HTTP to in process (goal <= 1.25).
+void BM_ApplyAgainstCommit(benchmark::State& state) {
+  const int clips = static_cast<int>(state.range(0));
+  Served& s = served(clips);
+  if (!s.host) return state.SkipWithError("the API could not be served");
+  const fs::path journal_file = s.folder / "bare.journal.jsonl";
+  fs::remove(journal_file);
+  ProjectCoordinator journalled(*s.host->service()->coordinator()->snapshot().project, 0,
+                                ProjectJournal::create(journal_file));
+  ProjectCoordinator bare(*s.host->service()->coordinator()->snapshot().project, 0, std::nullopt);
+  std::int64_t seen = 0;
+  for (ProjectCoordinator* c : {&journalled, &bare})
+    c->observe([&](const ChangeEvent& event) { seen = event.revision; });
+  const EditBatch batches[2] = {mute_batch(false), mute_batch(true)};
+  EngineService& service = *s.host->service();
+  if (state.range(1) != 0) {
+    // An agent's earlier cut left an entry in the review log, which every later step then keeps up to date.
+    const Project& project = *service.coordinator()->snapshot().project;
+    const std::string cut = R"({"commands":[{"rippleDeleteRange":{"range":{"start":)" +
+                            std::to_string(project.duration().seconds() / 2) + R"(,"duration":0.5}}}]})";
+    if (!apply_ops::apply(service, read_request(cut), "agent:bench")) return state.SkipWithError("the cut failed");
+    if (service.session()->review()->log().entries.empty()) return state.SkipWithError("the cut left no entry");
+  }
+  const ApplyRequest requests[2] = {read_request(mute_body(false)), read_request(mute_body(true))};
+  const std::uint16_t port = s.host->port();
+  const std::string token = s.host->server().token();
+  const std::string http[2] = {apply_request(token, mute_body(false)), apply_request(token, mute_body(true))};
+
+  std::vector<double> commit, commit_bare, in_process, over_http;
+  // The engine's project is muted in process and unmuted over HTTP, so every call changes it.
+  bool flip = true;
+  for (auto _ : state) {
+    auto started = std::chrono::steady_clock::now();
+    if (!journalled.apply(batches[flip])) return state.SkipWithError("the commit failed");
+    commit.push_back(micros_since(started));
+    started = std::chrono::steady_clock::now();
+    if (!bare.apply(batches[flip])) return state.SkipWithError("the commit failed");
+    commit_bare.push_back(micros_since(started));
+    started = std::chrono::steady_clock::now();
+    if (!apply_ops::apply(service, requests[1], "agent:bench")) return state.SkipWithError("apply failed");
+    in_process.push_back(micros_since(started));
+    started = std::chrono::steady_clock::now();
+    if (!is_ok(round_trip(port, http[0]))) return state.SkipWithError("apply was refused");
+    over_http.push_back(micros_since(started));
+    flip = !flip;
+  }
+  benchmark::DoNotOptimize(seen);
+  const double m_commit = median(commit), m_bare = median(commit_bare), m_in = median(in_process),
+               m_http = median(over_http);
+  state.counters["clips"] = clips;
+  state.counters["commit_us"] = m_commit;
+  state.counters["commit_nojournal_us"] = m_bare;
+  state.counters["in_process_us"] = m_in;
+  state.counters["http_us"] = m_http;
+  state.counters["in_process_x_commit"] = m_commit > 0 ? m_in / m_commit : 0;
+  state.counters["in_process_x_nojournal"] = m_bare > 0 ? m_in / m_bare : 0;
+  state.counters["http_x_in_process"] = m_in > 0 ? m_http / m_in : 0;
+}
+// The second argument 1: with an agent's entry in the review log (last, as the entry stays).
+BENCHMARK(BM_ApplyAgainstCommit)
+    ->Args({500, 0})
+    ->Args({2000, 0})
+    ->Args({8000, 0})
+    ->Args({2000, 1})
+    ->Args({8000, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(200);
+
+// 300 cuts of a word's length (0.3 s), one every 12 s from the end back, so each lands where the earlier
+// ones left it, as one batch over HTTP.
+struct CutBatch {
+  std::unique_ptr<Served> served;
+  std::string request;
+
+  CutBatch() {
+    const bench::Fixture production = bench::script_production();
+    served = std::make_unique<Served>("cuts", production.project);
+    if (!served->host) return;
+    std::string body = R"({"commands":[)";
+    for (int k = 299; k >= 0; --k) {
+      body += fmt::format(R"({{"rippleDeleteRange":{{"range":{{"start":{},"duration":0.3}}}}}})", 12.0 * k + 1.0);
+      if (k > 0) body += ',';
+    }
+    body += R"(],"label":"Cut words"})";
+    request = apply_request(served->host->server().token(), body);
+  }
+};
+
+void BM_CutBatchOverHttp(benchmark::State& state) {
+  static CutBatch batch;
+  if (!batch.served->host) return state.SkipWithError("the API could not be served");
+  const std::uint16_t port = batch.served->host->port();
+  std::vector<double> millis;
+  for (auto _ : state) {
+    const auto started = std::chrono::steady_clock::now();
+    if (!is_ok(round_trip(port, batch.request))) return state.SkipWithError("the cuts were refused");
+    const double took = micros_since(started) / 1000.0;
+    millis.push_back(took);
+    state.SetIterationTime(took / 1000.0);
+    if (!batch.served->host->service()->coordinator()->undo()) return state.SkipWithError("the cuts were not undone");
+  }
+  state.counters["median_ms"] = median(millis);
+}
+BENCHMARK(BM_CutBatchOverHttp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 void BM_HealthConcurrentClients(benchmark::State& state) {
   if (!served().host) return state.SkipWithError("the API could not be served");
   const std::uint16_t port = served().host->port();
+  std::vector<double> micros;
   for (auto _ : state) {
+    const auto started = std::chrono::steady_clock::now();
     if (!is_ok(round_trip(port, health_request))) return state.SkipWithError("health was not answered");
+    micros.push_back(micros_since(started));
   }
   state.counters["requests_per_second"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  // Each client's own p99, averaged over the clients (goal: under 2 ms).
+  std::sort(micros.begin(), micros.end());
+  const double p99 = micros.empty() ? 0 : micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+  state.counters["p99_us"] = benchmark::Counter(p99, benchmark::Counter::kAvgThreads);
 }
 BENCHMARK(BM_HealthConcurrentClients)->Threads(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

@@ -19,6 +19,7 @@
 #include "core/coordinator/project_coordinator.h"
 #include "core/dispatch/apply_on_copy.h"
 #include "core/editing/edit_context.h"
+#include "core/history/unchanged_timeline.h"
 #include "core/json/containers.h"
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
@@ -218,7 +219,10 @@ Result<ApplyResult, ServiceError> apply(EngineService& service, const ApplyReque
   result.author = std::move(commit.author);
   result.createdIDs = std::move(commit.created_ids);
   result.warnings = std::move(commit.warnings);
-  if (advanced) result.diff = ClipDiff::between(*before.project, *after);
+  // A committed revision holds each clip id once (validation refuses a second), so a step that left every
+  // track's clips as they were added, removed and changed none: no index of every clip for a switch flipped.
+  if (advanced && !clips_and_transitions_unchanged(*before.project, *after))
+    result.diff = ClipDiff::between(*before.project, *after);
   result.duration = after->duration();
   result.repeated = !advanced;
 

@@ -6,6 +6,7 @@
 
 #include "core/history/clip_changes.h"
 #include "core/history/track_labels.h"
+#include "core/history/unchanged_timeline.h"
 #include "core/json/obj.h"
 #include "core/json/obj_out.h"
 
@@ -56,6 +57,9 @@ TimelineClips placed_except(const Project& project, const std::vector<const Trac
 }  // namespace
 
 std::pair<TimelineClips, TimelineClips> TimelineClips::differing(const Project& before, const Project& after) {
+  // The same clips on the same tracks in both revisions, repeated ids included: whole, the two collections
+  // would be equal, so no change is lost by leaving both empty, and no clip id of the project is looked at.
+  if (clips_and_transitions_unchanged(before, after)) return {};
   const std::vector<const Track*> tracks_before = before.video_and_audio_tracks();
   const std::vector<const Track*> tracks_after = after.video_and_audio_tracks();
   if (!clip_ids_unique(tracks_before) || !clip_ids_unique(tracks_after)) {

@@ -40,7 +40,8 @@ class TimelineClips {
   // The clips of both revisions less those of every track that holds equal clips in both (same track id,
   // equal clip lists): clip_changes::between finds in them the changes it finds in the whole revisions,
   // without copying the clips an edit left alone. When a clip id occurs twice in a revision, where a later
-  // clip replaces an earlier one, both revisions are taken whole.
+  // clip replaces an earlier one, both revisions are taken whole, unless every track holds the same clips in
+  // both (then both collections are empty).
   static std::pair<TimelineClips, TimelineClips> differing(const Project& before, const Project& after);
 
   // Null when there is no clip with that id; the pointer is valid until the next set().

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "core/history/unchanged_timeline.h"
 #include "core/model/project.h"
 #include "core/review/review_clip_time.h"
 #include "core/review/review_correspondence.h"
@@ -162,6 +163,11 @@ Clip text_neutral_signature(const Clip& clip) {
 }
 
 ReviewChanges between(const Project& old_project, const Project& new_project) {
+  // Every clip and transition where it was, and no media look changed under them: nothing to review. Spares a
+  // step that only flipped a switch or added a marker the indexes of every clip of both revisions.
+  const std::set<std::string, std::less<>> new_looks = media_with_new_looks(old_project, new_project);
+  if (new_looks.empty() && clips_and_transitions_unchanged(old_project, new_project)) return {};
+
   const ReviewDiffCorrespondence c = ReviewDiffCorrespondence::create(old_project, new_project);
   static const std::vector<const Clip*> no_pieces;
   const auto pieces_of = [&](std::string_view id) -> const std::vector<const Clip*>& {
@@ -189,7 +195,6 @@ ReviewChanges between(const Project& old_project, const Project& new_project) {
     }
   }
 
-  const std::set<std::string, std::less<>> new_looks = media_with_new_looks(old_project, new_project);
   if (!new_looks.empty()) {
     for (const auto& [id, placed] : c.new_index) {
       if (!c.old_index.contains(id) && !c.recreated.contains(id)) continue;

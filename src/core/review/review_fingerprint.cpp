@@ -50,8 +50,12 @@ std::string of_text(std::string_view canonical) {
 }  // namespace review_fingerprint
 
 ReviewFingerprintObjects ReviewFingerprintObjects::create(const Project& project) {
+  return create(project, clips_and_transitions(project));
+}
+
+ReviewFingerprintObjects ReviewFingerprintObjects::create(const Project& project, ClipsAndTransitions objects) {
   ReviewFingerprintObjects tables;
-  tables.objects = clips_and_transitions(project);
+  tables.objects = std::move(objects);
   for (const MediaItem& item : project.media) {
     if (!item.look.empty()) tables.looks.insert_or_assign(item.id, &item.look);
   }

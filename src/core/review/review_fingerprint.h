@@ -38,6 +38,9 @@ struct ReviewFingerprintObjects {
   std::map<std::string_view, const std::vector<Effect>*> looks;
 
   static ReviewFingerprintObjects create(const Project& project);
+  // With `objects` in place of every clip and transition of the project: for a caller that only asks for
+  // the ids it gathered them for.
+  static ReviewFingerprintObjects create(const Project& project, ClipsAndTransitions objects);
 
   // The fingerprint of the clip with this id, else of the transition with it; none when there is no
   // such object or its JSON holds a non-finite number. A look that holds one is left out of a clip's text.

@@ -4,8 +4,10 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
+#include "core/history/unchanged_timeline.h"
 #include "core/model/project.h"
 #include "core/review/review_correspondence.h"
 #include "core/review/review_diff.h"
@@ -35,11 +37,55 @@ bool watched_span(ReviewSpan span, const std::vector<TimeRange>& ranges, Time to
                      [&](const TimeRange& range) { return range.start <= window.start && range.end() >= window.end; });
 }
 
+using Wanted = std::unordered_set<std::string_view>;
+
+// clips_and_transitions(project) cut down to the ids in `wanted`: the same answer for each of them, without
+// a map of every clip of the project.
+ClipsAndTransitions objects_named(const Project& project, const Wanted& wanted) {
+  ClipsAndTransitions objects;
+  if (wanted.empty()) return objects;
+  for (const Track* track : project.video_and_audio_tracks()) {
+    for (const Clip& clip : track->clips)
+      if (wanted.contains(clip.id)) objects.clips.insert_or_assign(clip.id, &clip);
+    for (const Transition& transition : track->transitions)
+      if (wanted.contains(transition.id)) objects.transitions.insert_or_assign(transition.id, &transition);
+  }
+  return objects;
+}
+
+// Every id prune looks up: the entries' clips, transitions, what their removals took away and the ids
+// whose earlier fingerprints they keep.
+Wanted pruned_ids(const ReviewLog& log) {
+  Wanted ids;
+  for (const ReviewEntry& entry : log.entries) {
+    for (const std::vector<std::string>* list : {&entry.added, &entry.changed, &entry.transitions})
+      ids.insert(list->begin(), list->end());
+    for (const ReviewRemoval& removal : entry.removals) ids.insert(removal.from.begin(), removal.from.end());
+    for (const auto& [id, fingerprint] : entry.before) ids.insert(id);
+  }
+  return ids;
+}
+
+// Whether every clip of `after` has its id in `before`; a step that left every clip where it was needs no
+// look at the ids.
+bool no_new_clips(const Project& before, const Project& after) {
+  if (clips_and_transitions_unchanged(before, after)) return true;
+  Wanted ids;
+  for (const Track* track : before.video_and_audio_tracks())
+    for (const Clip& clip : track->clips) ids.insert(clip.id);
+  for (const Track* track : after.video_and_audio_tracks())
+    for (const Clip& clip : track->clips)
+      if (!ids.contains(clip.id)) return false;
+  return true;
+}
+
 }  // namespace
 
 bool prune(ReviewLog& log, const Project& project, bool reverted) {
   if (log.entries.empty()) return false;
-  const ReviewFingerprintObjects fingerprints = ReviewFingerprintObjects::create(project);
+  // Only the objects the entries name are looked up, so only they are gathered.
+  const ReviewFingerprintObjects fingerprints =
+      ReviewFingerprintObjects::create(project, objects_named(project, pruned_ids(log)));
   const ClipsAndTransitions& objects = fingerprints.objects;
 
   bool touched = false;
@@ -86,23 +132,33 @@ bool prune(ReviewLog& log, const Project& project, bool reverted) {
 
 bool follow(ReviewLog& log, const Project& before, const Project& after, bool reverted) {
   if (log.entries.empty()) return false;
+  std::set<std::string, std::less<>> referenced;
+  for (const ReviewEntry& entry : log.entries)
+    for (std::string& id : entry.clip_ids()) referenced.insert(std::move(id));
+
+  // Whether anything needs following is decided on the clips the log names alone; the maps of every clip
+  // are made only when it does.
+  bool anchors_kept = true;
+  bool quiet = true;
+  {
+    Wanted named(referenced.begin(), referenced.end());
+    for (const ReviewEntry& entry : log.entries)
+      for (const ReviewRemoval& removal : entry.removals)
+        if (removal.anchorClipID) named.insert(*removal.anchorClipID);
+    const ClipsAndTransitions after_named = objects_named(after, named);
+    for (const ReviewEntry& entry : log.entries)
+      for (const ReviewRemoval& removal : entry.removals)
+        if (removal.anchorClipID && after_named.clip(*removal.anchorClipID) == nullptr) anchors_kept = false;
+    quiet = std::all_of(referenced.begin(), referenced.end(),
+                        [&](std::string_view id) { return after_named.clip(id) != nullptr; });
+    if (quiet && !reverted) quiet = no_new_clips(before, after);
+  }
+  if (quiet && anchors_kept) return false;
+
   const ClipsAndTransitions after_objects = clips_and_transitions(after);
   const ClipsAndTransitions before_objects = clips_and_transitions(before);
   const auto in_after = [&](std::string_view id) { return after_objects.clip(id) != nullptr; };
   const auto in_before = [&](std::string_view id) { return before_objects.clip(id) != nullptr; };
-
-  std::set<std::string, std::less<>> referenced;
-  for (const ReviewEntry& entry : log.entries)
-    for (std::string& id : entry.clip_ids()) referenced.insert(std::move(id));
-  bool anchors_kept = true;
-  for (const ReviewEntry& entry : log.entries)
-    for (const ReviewRemoval& removal : entry.removals)
-      if (removal.anchorClipID && !in_after(*removal.anchorClipID)) anchors_kept = false;
-  bool quiet = std::all_of(referenced.begin(), referenced.end(), in_after);
-  if (quiet && !reverted)
-    quiet = std::all_of(after_objects.clips.begin(), after_objects.clips.end(),
-                        [&](const auto& clip) { return in_before(clip.first); });
-  if (quiet && anchors_kept) return false;
 
   const ReviewDiffCorrespondence c = ReviewDiffCorrespondence::create(before, after);
   bool touched = false;
