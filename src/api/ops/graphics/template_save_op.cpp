@@ -27,6 +27,7 @@
 #include "core/model/project.h"
 #include "core/text/unicode_text.h"
 #include "core/time/date.h"
+#include "media/render/graphics/kit_style.h"
 
 namespace corvelin {
 
@@ -272,7 +273,8 @@ Result<TemplateSaveResult, ServiceError> template_save(EngineService& service, c
   // The poster is drawn into a private folder of its own, removed when the save is done.
   const ScratchFolder scratch = TRY(ScratchFolder::make());
   std::optional<fs::path> poster = scratch.path() / "poster.png";
-  if (auto drawn = draw_poster(saved, nullptr, *poster); !drawn) {
+  const std::optional<kit_style::KitStyle> style = kit_style::KitStyle::for_project(project, folder.folder());
+  if (auto drawn = draw_poster(saved, style ? &*style : nullptr, *poster); !drawn) {
     result.notes.push_back(fmt::format("No poster saved: {}.", drawn.error()));
     poster.reset();
   }

@@ -24,6 +24,7 @@
 #include "core/graphic_templates/pack_templates.h"
 #include "core/json/parse.h"
 #include "core/model/project.h"
+#include "media/web/web_bridge.h"
 
 namespace corvelin {
 namespace {
@@ -153,6 +154,24 @@ TEST_F(TemplateSaveTest, Refusals) {
   for (const auto& c : cases) EXPECT_EQ(save(c.rest).rfind(c.starts, 0), 0u) << save(c.rest);
   EXPECT_EQ(reply(ServiceOperation::templateSave, R"({"clip":"clip_none"})"), "notFound: There's no clip clip_none.");
   EXPECT_FALSE(fs::exists(library_ / "templates"));
+}
+
+// In a process that serves web views the composition's poster is drawn by the headless browser, 480 wide. The
+// save runs off the main thread, as the engine's connections do: the web view refuses calls from the main one.
+TEST_F(TemplateSaveTest, WithTheWebRendererTheSavedTemplateKeepsItsPoster) {
+  web::set_main_thread_serves(true);
+  Json saved;
+  std::thread([&] {
+    saved = answer(ServiceOperation::templateSave, fmt::format(R"({{"clip":"{}","name":"Framed"}})", clip_));
+  }).join();
+  web::set_main_thread_serves(false);
+  EXPECT_EQ(json_at(saved, "poster"), "true") << to_compact(saved);
+  std::ifstream png(library_ / "templates" / "framed" / "poster.png", std::ios::binary);
+  std::string head(24, '\0');
+  png.read(head.data(), static_cast<std::streamsize>(head.size()));
+  ASSERT_EQ(head.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(head[i])); };
+  EXPECT_EQ(byte(16) << 24 | byte(17) << 16 | byte(18) << 8 | byte(19), 480u) << "the poster's width";
 }
 
 TEST_F(TemplateSaveTest, SavingToMineTwiceGivesFreeNamesAndNoPosterWithoutARenderer) {

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <random>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -19,9 +20,12 @@
 #include "core/files/atomic_write.h"
 #include "core/files/write_whole_file.h"
 #include "core/graphic_templates/pack_templates.h"
+#include "core/composition/composition_variables.h"
 #include "core/graphic_templates/template_save.h"
+#include "core/model/graphic_content.h"
 #include "core/json/writer.h"
 #include "core/text/unicode_text.h"
+#include "media/graphics_cache/web_view_graphic.h"
 
 namespace corvelin {
 
@@ -78,10 +82,22 @@ Result<void, ServiceError> write_files(const fs::path& folder, const GraphicTemp
   return {};
 }
 
-Result<void, std::string> draw_poster(const GraphicTemplate&, const KitStyle*, const fs::path&) {
-  // The headless-browser renderer that draws compositions is not part of this build yet.
-  return unexpected(std::string(
-      "this process has no built-in renderer (the app draws posters); the Library draws it when it's shown"));
+Result<void, std::string> draw_poster(const GraphicTemplate& saved, const kit_style::KitStyle* style,
+                                      const fs::path& output) {
+  if (!graphics_cache::available()) {
+    return unexpected(std::string(
+        "this process has no built-in renderer (the app draws posters); the Library draws it when it's shown"));
+  }
+  GraphicContent graphic;
+  graphic.template_name = "hyperframes";
+  graphic.props = saved.props;
+  const std::string variables = to_compact(composition::variables_json(graphic));
+  std::random_device random;
+  std::error_code error;
+  const fs::path temporary = fs::temp_directory_path(error);
+  const fs::path scratch = (error ? fs::path("/tmp") : temporary) /
+                           fmt::format("nimbrello-template-poster-{}-{:08x}", ::getpid(), std::uint32_t{random()});
+  return graphics_cache::poster_png(saved.composition, variables, style, 480, 270, saved.poster.at, scratch, output);
 }
 
 Result<ScratchFolder, ServiceError> ScratchFolder::make() {

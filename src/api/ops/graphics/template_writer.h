@@ -14,7 +14,9 @@
 
 namespace corvelin {
 
+namespace kit_style {
 struct KitStyle;
+}  // namespace kit_style
 
 namespace templates {
 
@@ -27,7 +29,7 @@ Result<void, ServiceError> write_files(const std::filesystem::path& folder, cons
                                        const std::optional<std::filesystem::path>& poster);
 
 // Draws the template's 480 by 270 poster into `output`; the reason when it can't.
-Result<void, std::string> draw_poster(const graphic_templates::GraphicTemplate& saved, const KitStyle* style,
+Result<void, std::string> draw_poster(const graphic_templates::GraphicTemplate& saved, const kit_style::KitStyle* style,
                                       const std::filesystem::path& output);
 
 // A fresh private folder under the system's temporary folder (mode 0700), for a poster and the renderer's
