@@ -59,11 +59,6 @@ log::Level level_of(ui::LogLevel level) {
 // running application nor takes the application's name on the session bus.
 bool is_check_run(const Launch& launch) { return launch.drive || launch.quit_after; }
 
-// An option the editor cannot act on yet, said once so that a check run does not pass unnoticed.
-void note_what_waits_for_the_editor(const Launch& launch) {
-  if (launch.play) log::warn(kTarget, "--play: playback starts once the viewer is part of the build");
-}
-
 // The run callback: once, on the main thread, when the loop runs.
 void launched(ui::App& app, const Launch& launch, SecretStore& secrets, ui::Subscription& closed) {
   // The toolkit reads the displays and sets up its components when asked, so nothing is refreshed here.
@@ -71,7 +66,6 @@ void launched(ui::App& app, const Launch& launch, SecretStore& secrets, ui::Subs
   // The application is a process whose web views are served (tests and tools without one say so themselves).
   web::set_main_thread_serves(true);
   graphics_cache::install_renderers();
-  note_what_waits_for_the_editor(launch);
   editor::install_or_exit(app);
   if (auto opened = editor::open_main_window(app, launch, editor::Surroundings::of_process(secrets)); !opened) {
     log::diagnostic(fmt::format("open the Nimbrello window: {}", opened.error()));
