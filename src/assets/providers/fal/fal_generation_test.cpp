@@ -126,6 +126,19 @@ TEST(FalGeneration, TimedOutTakesAreCancelled) {
   EXPECT_EQ(cancels[0].method, "PUT");
 }
 
+TEST(FalGeneration, ATakeWhoseStatusFalWontGiveIsCancelledAndFails) {
+  FalFixture f;
+  f.fal.script("/queue/fal-ai/flux/dev", Answer{200, submitted(1), ""});
+  f.fal.script(status_path(1), Answer{500, R"({"detail":"broken"})", ""});
+  f.fal.script(response_path(1) + "/cancel", Answer{200, "{}", ""});
+  auto made = f.provider->generate(pictures(1), f.folder.path() / "staging");
+  ASSERT_FALSE(made);
+  const auto cancels = f.fal.requests_to(response_path(1) + "/cancel");
+  ASSERT_EQ(cancels.size(), 1u) << made.error().to_string();
+  EXPECT_EQ(cancels[0].method, "PUT");
+  EXPECT_EQ(f.provider->generation_progress().at(0).stage, TakeStage::Failed);
+}
+
 TEST(FalGeneration, CancellingDuringTheSecondSubmissionStopsTheRest) {
   FalFixture f;
   std::vector<Answer> submissions;

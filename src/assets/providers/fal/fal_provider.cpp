@@ -625,6 +625,9 @@ Result<GeneratedTakes, AssetError> FalProvider::generate(const GenerationRequest
       }
       const std::int64_t status = answer->response.status_code;
       if (!answered_ok(status)) {
+        // A status fal won't give says nothing of the take itself: it is cancelled, so it doesn't go on being
+        // made on the person's account.
+        (void)call("PUT", p.cancel_url, std::nullopt, key);
         fail(p.take, take_error(fal_trouble(status, answer->body, answer->response.headers, key), p.take, takes, key));
         continue;
       }
