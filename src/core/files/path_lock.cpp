@@ -11,9 +11,10 @@ namespace {
 // Entries live only while someone holds or waits for them.
 class PathLocks {
  public:
+  // Never destroyed: threads nobody joins (analysis jobs) may still write files while the process exits.
   static PathLocks& shared() {
-    static PathLocks locks;
-    return locks;
+    static PathLocks* const locks = new PathLocks;
+    return *locks;
   }
 
   void acquire(const std::string& key) {

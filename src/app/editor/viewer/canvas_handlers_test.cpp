@@ -90,13 +90,15 @@ TEST(CanvasGesture, ReleasesThatCommitNothing) {
     Canvas c;
     const std::int64_t before = c.revision();
     c.press(580, 320);
+    const auto drag = c.h.with([](Editor& e) { return e.canvas.drag; });
+    ASSERT_TRUE(drag);
     c.move(move_to(580 + k.dx, 320, true));
     if (k.back) c.move(move_to(580, 320, true));
     c.release();
     EXPECT_EQ(c.revision(), before);
     EXPECT_EQ(c.undo(), "");
     EXPECT_FALSE(c.opened.open().timeline.notice);
-    EXPECT_FALSE(c.opened.open().live->video(c.opened.open().snapshot->videoTracks.begin()->clips.front().id));
+    EXPECT_FALSE(c.opened.open().live->video(drag->clip_id)) << "no preview is left behind";
   }
 }
 
