@@ -9,6 +9,7 @@
 #include "assets/library/take_file_move.h"
 #include "assets/library/testing/library_test_support.h"
 #include "assets/normalise/testing/sound_fixture_test_support.h"
+#include "core/files/atomic_write.h"
 
 namespace corvelin {
 namespace {
@@ -251,6 +252,9 @@ TEST(LibraryGeneration, ATakeOnAnotherVolumeIsCopiedAcross) {
   auto lost = move_take_file(folder / "gone.mp4", placed, across);
   ASSERT_FALSE(lost);
   EXPECT_EQ(lost.error(), AssetError::invalid(std::make_error_code(std::errc::no_such_file_or_directory).message()));
+  std::ifstream kept(placed, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "the new take") << "the take in place stays";
+  EXPECT_FALSE(std::filesystem::exists(atomic_temporary_path(placed)));
 }
 
 }  // namespace

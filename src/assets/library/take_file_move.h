@@ -17,7 +17,8 @@ using FileRename = std::function<std::error_code(const std::filesystem::path& fr
 // std::filesystem::rename's failure, if any.
 std::error_code rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Whatever `to` held is replaced. A failed copy is Invalid with the system's text; `from` is then left as it was.
+// Whatever `to` held is replaced whole. A failed copy is Invalid with the system's text; `from` and `to` are then
+// left as they were.
 Result<void, AssetError> move_take_file(const std::filesystem::path& from, const std::filesystem::path& to,
                                         const FileRename& rename = rename_file);
 
