@@ -4,62 +4,31 @@
 // that of BM_WindowFrame, the toolkit's 2,000-element window drawn the same way in this run, and under
 // 8 ms. BM_EditingRoomRowsDrag drags the handle between the upper panels and the timeline and counts the
 // frames a move costs ("frames_per_move"; goal 1).
-//
-// The editor draws in the application's fonts when they were fetched (scripts/setup.sh), the yardstick in
-// DejaVu Sans, as the toolkit's benchmarks do.
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
+#include <cstdint>
 #include <optional>
 
 #include "app/editor/editor.h"
-#include "app/editor/testing/headless_editor.h"
-#include "app/host/testing/host_package.h"
-#include "app/shell/assets.h"
-#include "app/shell/fonts.h"
-#include "ui/image/svg_icon.h"
-#include "ui/testing/test_fonts.h"
-#include "ui/text/text_system.h"
+#include "editor_window.h"
 #include "ui/window/frame_hook.h"
 #include "ui/window/window.h"
-#include "ui_frame_view.h"
 
 namespace {
 
 using namespace corvelin;
 using app::editor::Editor;
 
-constexpr ui::Size<float> kRoomWindow{1340, 860};
+using ::bench::editor_window::BM_WindowFrame;
 
 // The editor with the package open and its window drawn until the room has settled.
-struct RoomWindow {
+struct RoomWindow : ::bench::editor_window::EditorWindow {
   RoomWindow() {
-    package.record({1});
-    ui::set_asset_source(std::make_shared<app::Assets>());
-    ui::clear_icon_cache();
-    h.start();
-    // Opening prints its steps; they go nowhere here.
-    quiet = std::freopen("/dev/null", "w", stderr);
-    h.act([&](Editor& e, ui::Context<Editor>& cx) { e.open_package(package.path(), cx); });
-    ui::WindowOptions options;
-    options.title = "main";
-    options.size = kRoomWindow;
-    window = std::make_unique<ui::Window>(*h.test_app().app, options, *h.weak().upgrade());
-    for (int i = 0; i < 3; ++i) {
-      (void)window->draw_now();
-      h.advance(std::chrono::milliseconds(400));
-    }
-  }
-  ~RoomWindow() {
-    window.reset();
-    ui::set_asset_source(nullptr);
-    ui::clear_icon_cache();
+    open_package();
+    show();
+    settle();
   }
 
   bool open() {
@@ -72,17 +41,8 @@ struct RoomWindow {
       return found->second;
     });
   }
-
-  app::testing::HostPackage package{"Talk.scrivala"};
-  app::editor::testing::HeadlessEditor h;
-  std::FILE* quiet = nullptr;
-  std::unique_ptr<ui::Window> window;
 };
 
-void BM_WindowFrame(benchmark::State& state) {
-  bench::ui_frame::BenchWindow w;
-  for (auto _ : state) (void)w.window->draw_now();
-}
 BENCHMARK(BM_WindowFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly();
 
 void BM_EditingRoomFrame(benchmark::State& state) {
@@ -119,15 +79,4 @@ BENCHMARK(BM_EditingRoomRowsDrag)->Unit(benchmark::kMillisecond)->Repetitions(3)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // The editor's own faces join the toolkit's test fonts, when the build has them.
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication qt(argc, argv);
-  if (!ui::testing::register_test_fonts()) return 1;
-  if (const auto faces = app::fonts::files(); !faces.empty() && !ui::TextSystem::shared().add_fonts(faces)) return 1;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return ::bench::editor_window::run_editor_benchmarks(argc, argv); }

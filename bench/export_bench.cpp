@@ -26,6 +26,7 @@
 #include "media/io/ffmpeg/locate.h"
 
 #include "benchmark_main.h"
+#include "process_cpu.h"
 
 namespace {
 
@@ -116,6 +117,7 @@ void BM_Export(benchmark::State& state) {
   if (folder().empty()) return state.SkipWithError("no ffmpeg to make the sources");
   const fs::path out = folder() / "export.mp4";
   double frames = 0;
+  const double cpu_before = ::bench::cpu_seconds(RUSAGE_SELF);
   for (auto _ : state) {
     auto pipeline = std::make_shared<render::ExportPipeline>(context(), out, ExportPreset::delivery(), nullptr, false);
     const auto result = pipeline->run();
@@ -123,6 +125,9 @@ void BM_Export(benchmark::State& state) {
     frames += seconds() * 30.0;
   }
   state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+  // The whole process's CPU (every thread: decoders, composer, encoder) a frame, which a shared machine
+  // disturbs less than the frame rate.
+  state.counters["cpu_ms_per_frame"] = 1000 * (::bench::cpu_seconds(RUSAGE_SELF) - cpu_before) / frames;
 }
 
 void BM_RawEncoder(benchmark::State& state) {

@@ -4,6 +4,9 @@
 // the dry run of "captions" against the yardstick of apply_ops::dry_run of its own batch (about 3,000 inserted
 // clips) in the same run; goal at most 2x.
 //
+// Section cards ("cards" with insert, 40 section markers) and the 9:16 short in place, both as dry runs on the
+// same one-hour production, each against apply_ops::dry_run of its own batch in the same run; goal at most 2x.
+//
 // Auto zoom on a one-hour screen take whose pointer log holds 3,600,000 events (1 kHz) and 2,000 clicks, played
 // through 300 clips: the preview against the yardstick of the pointer log reader reading that log alone; goal at
 // most 1.5x. The preview's log comes from the process's pointer log cache after its first read, as it does in the
@@ -22,6 +25,8 @@
 
 #include "api/ops/apply_ops.h"
 #include "api/ops/timeline/captions_ops.h"
+#include "api/ops/timeline/cards_ops.h"
+#include "api/ops/timeline/short_ops.h"
 #include "api/service/engine_service.h"
 #include "api/session/project_session.h"
 #include "core/commands/edit_batch.h"
@@ -185,5 +190,76 @@ void BM_AutoZoomPreview(benchmark::State& state) {
 BENCHMARK(BM_AutoZoomPreview)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The production with 40 section markers spread over its hour.
+struct Sectioned {
+  bench::Fixture production = [] {
+    bench::Fixture f = bench::script_production();
+    for (int i = 0; i < 40; ++i) {
+      Marker m;
+      m.id = "mk_section" + std::to_string(i);
+      m.time = Time::from_seconds(45.0 + i * 89.0);
+      m.kind = MarkerKind::section;
+      m.name = "Section " + std::to_string(i + 1);
+      f.project.markers.push_back(m);
+    }
+    return f;
+  }();
+  Served served{"cards", production.project, std::make_shared<bench::BenchSource>(production.transcripts)};
+  EditBatch cards;
+  EditBatch short_layout;
+
+  Sectioned() {
+    if (!served.service) return;
+    const CallContext caller = CallContext::create("bench");
+    CardsRequest request;
+    request.insert = true;
+    request.sounds = false;
+    if (auto plan = cards_ops::cards(*served.service, request, caller))
+      cards = EditBatch::create("Cards", std::move(plan->commands));
+    if (auto plan = short_ops::short_(*served.service, {}, caller))
+      short_layout = EditBatch::create("Short", std::move(plan->commands));
+  }
+};
+
+Sectioned& sectioned() {
+  static Sectioned s;
+  return s;
+}
+
+void dry_run_of(benchmark::State& state, const EditBatch& batch) {
+  Sectioned& s = sectioned();
+  if (batch.commands.empty()) return state.SkipWithError("nothing was planned");
+  for (auto _ : state) {
+    auto result = apply_ops::dry_run(*s.served.service, batch);
+    if (!result) return state.SkipWithError(result.error().message.c_str());
+    benchmark::DoNotOptimize(result);
+  }
+}
+
+void operation_dry_run(benchmark::State& state, ServiceOperation operation, std::string_view body) {
+  Sectioned& s = sectioned();
+  if (!s.served.service) return state.SkipWithError("the project could not be served");
+  const CallContext caller = CallContext::create("bench");
+  for (auto _ : state) {
+    auto reply = s.served.service->handle(operation, body, caller);
+    if (!reply) return state.SkipWithError(reply.error().message.c_str());
+    benchmark::DoNotOptimize(reply);
+  }
+}
+
+void BM_DryRunOfTheCards(benchmark::State& state) { dry_run_of(state, sectioned().cards); }
+BENCHMARK(BM_DryRunOfTheCards)->Unit(benchmark::kMillisecond);
+
+void BM_CardsInsertDryRun(benchmark::State& state) {
+  operation_dry_run(state, ServiceOperation::cards, R"({"insert":true,"sounds":false})");
+}
+BENCHMARK(BM_CardsInsertDryRun)->Unit(benchmark::kMillisecond);
+
+void BM_DryRunOfTheShort(benchmark::State& state) { dry_run_of(state, sectioned().short_layout); }
+BENCHMARK(BM_DryRunOfTheShort)->Unit(benchmark::kMillisecond);
+
+void BM_ShortInPlaceDryRun(benchmark::State& state) { operation_dry_run(state, ServiceOperation::short_, "{}"); }
+BENCHMARK(BM_ShortInPlaceDryRun)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

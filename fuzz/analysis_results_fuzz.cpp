@@ -17,6 +17,7 @@
 #include "media/analysis/matte/matte_fallback.h"
 #include "media/analysis_model/analysis_results.h"
 #include "media/analysis_model/analysis_types.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -40,12 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     decode<ThumbnailStrip>(*json);
     decode<MatteFallback>(*json);
   }
-  static const std::filesystem::path folder = [] {
-    std::filesystem::path made =
-        std::filesystem::temp_directory_path() / ("analysis-results-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(made);
-    return made;
-  }();
+  const std::filesystem::path& folder = scratch_folder("analysis-results-fuzz");
   const std::filesystem::path file = folder / MatteFallback::file_name;
   std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(size));
   (void)EngineSettings::load(file);

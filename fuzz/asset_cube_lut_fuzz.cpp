@@ -11,11 +11,11 @@
 #include <string>
 
 #include "assets/files/cube_lut.h"
+#include "scratch_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace corvelin;
-  static const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("corvelin-cube-fuzz-" + std::to_string(::getpid()) + ".cube");
+  static const std::filesystem::path path = scratch_folder("corvelin-cube-fuzz") / "look.cube";
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -16,6 +16,7 @@
 #include "core/json/writer.h"
 #include "media/auphonic/auphonic_folder.h"
 #include "media/auphonic/auphonic_texts.h"
+#include "scratch_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace corvelin;
@@ -34,12 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (auto report = from_json<AlignReport>(*json)) (void)describe(*report);
   }
-  static const std::filesystem::path folder = [] {
-    std::filesystem::path made =
-        std::filesystem::temp_directory_path() / ("auphonic-records-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(made);
-    return made;
-  }();
+  const std::filesystem::path& folder = scratch_folder("auphonic-records-fuzz");
   const AuphonicFolder auphonic{folder};
   const std::filesystem::path place = auphonic.job_folder(bytes, AuphonicPreset::Aligned);
   if (place.parent_path() != folder) std::abort();  // no media id leaves the folder

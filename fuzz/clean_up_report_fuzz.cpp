@@ -18,6 +18,7 @@
 #include "core/json/writer.h"
 #include "media/deep_filter/denoise_report.h"
 #include "media/dereverb/dereverb_report.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -56,12 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     round_trip<DenoiseReport>(*json);
     round_trip<DereverbReport>(*json);
   }
-  static const std::filesystem::path folder = [] {
-    std::filesystem::path made =
-        std::filesystem::temp_directory_path() / ("clean-up-report-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(made);
-    return made;
-  }();
+  const std::filesystem::path& folder = scratch_folder("clean-up-report-fuzz");
   for (const char* name : {"denoise.json", "dereverb.json"})
     std::ofstream(folder / name, std::ios::binary | std::ios::trunc)
         .write(bytes.data(), static_cast<std::streamsize>(size));

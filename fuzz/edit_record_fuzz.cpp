@@ -16,6 +16,7 @@
 
 #include "api/codecs/service_json.h"
 #include "api/ops/headless_history.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -31,10 +32,7 @@ std::optional<std::string> written_again(const corvelin::HeadlessHistory& record
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace corvelin;
-  static const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("corvelin-edit-record-fuzz-" + std::to_string(::getpid()));
-  std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);
+  const std::filesystem::path& folder = scratch_folder("corvelin-edit-record-fuzz");
   const HeadlessHistory record(folder / "p.undo.json");
   {
     std::ofstream out(record.path(), std::ios::binary | std::ios::trunc);

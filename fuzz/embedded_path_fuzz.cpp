@@ -11,13 +11,13 @@
 #include <unistd.h>
 
 #include "format/package/package_layout.h"
+#include "scratch_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using corvelin::format::PrompterProjectLayout;
   namespace fs = std::filesystem;
   static const fs::path root = [] {
-    const fs::path made =
-        fs::temp_directory_path() / ("corvelin-embedded-path-fuzz-" + std::to_string(::getpid())) / "Talk.scrivala";
+    const fs::path made = scratch_folder("corvelin-embedded-path-fuzz") / "Talk.scrivala";
     std::error_code ignored;
     fs::create_directories(made / "camera", ignored);
     fs::create_symlink("/etc", made / "out", ignored);

@@ -11,15 +11,11 @@
 #include <string>
 
 #include "assets/import_folders/folder_licence.h"
+#include "scratch_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace corvelin;
-  static const std::filesystem::path folder = [] {
-    const std::filesystem::path made =
-        std::filesystem::temp_directory_path() / ("corvelin-folder-licence-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(made);
-    return made;
-  }();
+  const std::filesystem::path& folder = scratch_folder("corvelin-folder-licence-fuzz");
   {
     std::ofstream out(folder / FolderLicence::kFileName, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

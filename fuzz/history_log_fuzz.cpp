@@ -15,6 +15,7 @@
 #include "core/history/history_record.h"
 #include "core/json/parse.h"
 #include "core/json/writer.h"
+#include "scratch_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace corvelin;
@@ -27,8 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!reread || !(*reread == *record)) std::abort();
     }
   }
-  static const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("corvelin-history-fuzz-" + std::to_string(::getpid()) + ".jsonl");
+  static const std::filesystem::path path = scratch_folder("corvelin-history-fuzz") / "history.jsonl";
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

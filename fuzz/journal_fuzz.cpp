@@ -14,11 +14,11 @@
 
 #include "core/model/project.h"
 #include "core/project_store/project_journal.h"
+#include "scratch_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace corvelin;
-  static const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("corvelin-journal-fuzz-" + std::to_string(::getpid()) + ".jsonl");
+  static const std::filesystem::path path = scratch_folder("corvelin-journal-fuzz") / "journal.jsonl";
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

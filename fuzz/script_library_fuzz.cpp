@@ -12,11 +12,11 @@
 
 #include "format/script/local_script_storage.h"
 #include "format/values/uuid.h"
+#include "scratch_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace corvelin::format;
-  static const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("corvelin-script-library-fuzz-" + std::to_string(::getpid()));
+  const std::filesystem::path& folder = scratch_folder("corvelin-script-library-fuzz");
   static const Uuid id = *Uuid::parse("0a1b2c3d-4e5f-4a7b-8c9d-0e1f2a3b4c5d");
   const LocalScriptStorage storage{folder};
   storage.ensure_directory();

@@ -13,13 +13,12 @@
 #include <string>
 
 #include "assets/files/platform/svg_rasteriser.h"
+#include "scratch_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace corvelin;
-  static const std::filesystem::path folder = std::filesystem::temp_directory_path();
-  static const std::string id = std::to_string(::getpid());
-  static const std::filesystem::path svg = folder / ("corvelin-svg-fuzz-" + id + ".svg");
-  static const std::filesystem::path png = folder / ("corvelin-svg-fuzz-" + id + ".png");
+  static const std::filesystem::path svg = scratch_folder("corvelin-svg-fuzz") / "drawing.svg";
+  static const std::filesystem::path png = scratch_folder("corvelin-svg-fuzz") / "drawing.png";
   {
     std::ofstream out(svg, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

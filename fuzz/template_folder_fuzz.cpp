@@ -13,11 +13,12 @@
 
 #include "api/ops/graphics/template_cache.h"
 #include "api/ops/graphics/template_library.h"
+#include "scratch_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace corvelin;
   namespace fs = std::filesystem;
-  static const fs::path folder = fs::temp_directory_path() / ("corvelin-template-fuzz-" + std::to_string(::getpid())) / "t";
+  static const fs::path folder = scratch_folder("corvelin-template-fuzz") / "t";
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const std::size_t line = bytes.find('\n');
   if (line == std::string_view::npos) return 0;

@@ -18,14 +18,14 @@
 #include "core/files/project_folder.h"
 #include "core/json/parse.h"
 #include "core/model/project.h"
+#include "scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const fs::path& scratch() {
-  static const fs::path folder = fs::temp_directory_path() / ("corvelin-visual-fuzz-" + std::to_string(::getpid()));
-  return folder;
+  return scratch_folder("corvelin-visual-fuzz");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "media/analysis/waveform_job.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -24,12 +25,7 @@ void write_file(const std::filesystem::path& path, std::string_view bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::filesystem::path folder = [] {
-    const std::filesystem::path made =
-        std::filesystem::temp_directory_path() / ("waveform-read-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(made);
-    return made;
-  }();
+  const std::filesystem::path& folder = scratch_folder("waveform-read-fuzz");
   if (size < 2) return 0;
   const std::size_t header_size = std::min<std::size_t>(size - 2, data[0] | (std::size_t{data[1]} << 8));
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 2, size - 2);

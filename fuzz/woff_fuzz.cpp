@@ -14,6 +14,7 @@
 #include "media/text/fonts/font.h"
 #include "media/text/fonts/font_files.h"
 #include "woff/woff.h"
+#include "scratch_folder.h"
 
 using namespace corvelin::text;
 
@@ -23,8 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto shared = std::make_shared<const std::vector<std::uint8_t>>(*sfnt);
   if (const auto font = Font::from_data(shared, std::nullopt, {}, 12)) (void)font->metrics();
   // The file readers take paths: the converted font goes through one temporary file, read afresh each time.
-  static const auto path =
-      std::filesystem::temp_directory_path() / ("corvelin-woff-fuzz-" + std::to_string(::getpid()) + ".ttf");
+  static const auto path = scratch_folder("corvelin-woff-fuzz") / "font.ttf";
   std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(sfnt->data()), std::streamsize(sfnt->size()));
   forget_font_file(path);

@@ -39,6 +39,10 @@ ff -f lavfi -i "$(frame_index 12 30),setpts=PTS+gte(N\\,6)/TB" $bitexact -fps_mo
 # Ten seconds at two frames a second, for thumbnail strips.
 ff -f lavfi -i "$(frame_index 20 2)" $bitexact -c:v libx264 -preset ultrafast -g 4 -bf 0 -pix_fmt yuv420p \
   "$out/strip_10s.mp4"
+# Two seconds of that strip with a silent sound track beside it: a recording with sound to transcribe, whose
+# silence leaves a transcript's words where the transcript puts them.
+ff -f lavfi -i "$(frame_index 4 2)" -f lavfi -i "anullsrc=channel_layout=mono:sample_rate=48000:duration=2" \
+  $bitexact -c:v libx264 -preset ultrafast -g 4 -bf 0 -pix_fmt yuv420p -c:a aac -b:a 32k "$out/strip_sound_2s.mp4"
 ff -f lavfi -i "$(tone 48000 0.1)" $bitexact -ac 2 -c:a aac -b:a 64k "$out/sound_aac.m4a"
 ff -f lavfi -i "$(tone 48000 0.05)" $bitexact -c:a pcm_s16le "$out/sound_s16.mov"
 ff -f lavfi -i "$(tone 44100 0.05)" $bitexact -ac 2 -c:a pcm_s24le "$out/sound_s24.mov"

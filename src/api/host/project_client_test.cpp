@@ -18,6 +18,7 @@
 #include "api/service/operation_catalogue.h"
 #include "api/testing/child_lock_holder.h"
 #include "api/testing/engine_fixture.h"
+#include "api/testing/installed_handler.h"
 #include "core/json/obj_out.h"
 #include "core/json/parse.h"
 
@@ -31,8 +32,8 @@ struct AddAudioTrack {
   bool changes_project() const { return !dry_run; }
 };
 
-// The same, under an operation no module of the library takes, answering a moment after its edit: the
-// edit's event reaches the stream while the call still runs.
+// The same, answering a moment after its edit: the edit's event reaches the stream while the call still runs.
+// It borrows another operation's name for as long as the test installs `slow_apply` over it.
 struct AddAudioTrackSlowly : AddAudioTrack {
   static constexpr ServiceOperation operation = ServiceOperation::proposeGeneration;
 };
@@ -56,13 +57,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const operation_catalogue::Registrar slow_apply(ServiceOperation::proposeGeneration, [](EngineService& service,
-                                                                                        std::string_view body,
-                                                                                        const CallContext& caller) {
-  auto answer = operation_catalogue::find(ServiceOperation::apply)->operator()(service, body, caller);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  return answer;
-});
+// The slow stand-in takes its operation's place only while a test needs it, so it neither depends on nor hides
+// the module that owns the operation.
+// Applies, then takes 200 ms more to answer.
+OperationHandler slow_apply() {
+  return [](EngineService& service, std::string_view body, const CallContext& caller) {
+    auto answer = operation_catalogue::find(ServiceOperation::apply)->operator()(service, body, caller);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return answer;
+  };
+}
+
 using test_lock_holder::ChildLockHolder;
 using test_lock_holder::hold_in_child;
 using test_lock_holder::hold_in_child_told;
@@ -154,6 +159,7 @@ TEST_F(ProjectClientTest, RunsInProcessWhenNobodyHoldsTheProject) {
 TEST_F(ProjectClientTest, RunsOverTheHoldersApiAndFollowsItsEvents) {
   // The holder's server serves another project of this process; a child holds this one and advertises it. The
   // child is forked before the session and server start their threads.
+  const testing_handlers::InstalledHandler slow(AddAudioTrackSlowly::operation, slow_apply());
   auto told = hold_in_child_told(file_, SessionOwner::app);
   const fs::path served = dir_ / "served.vantle";
   ASSERT_TRUE(ProjectFile::save(starting_project(), 1, served).has_value());

@@ -8,6 +8,7 @@
 #include "api/service/base64.h"
 #include "api/service/operation_catalogue.h"
 #include "api/service/service_state.h"
+#include "core/page_capture/page_shot.h"
 #include "api/session/session_providers.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/files/atomic_write.h"
@@ -119,6 +120,28 @@ void EngineService::set_screen_capturer(ScreenCapturer capturer) {
 std::shared_ptr<const EngineService::ScreenCapturer> EngineService::screen_capturer() {
   std::lock_guard guard(hooks_mutex_);
   return screen_capturer_;
+}
+
+void EngineService::set_page_capturer(PageCapturer capturer) {
+  auto replacement = capturer ? std::make_shared<const PageCapturer>(std::move(capturer)) : nullptr;
+  std::lock_guard guard(hooks_mutex_);
+  page_capturer_ = std::move(replacement);
+}
+
+std::shared_ptr<const EngineService::PageCapturer> EngineService::page_capturer() {
+  std::lock_guard guard(hooks_mutex_);
+  return page_capturer_;
+}
+
+void EngineService::set_on_proposal(ProposalHook hook) {
+  auto replacement = hook ? std::make_shared<const ProposalHook>(std::move(hook)) : nullptr;
+  std::lock_guard guard(hooks_mutex_);
+  on_proposal_ = std::move(replacement);
+}
+
+std::shared_ptr<const EngineService::ProposalHook> EngineService::on_proposal() {
+  std::lock_guard guard(hooks_mutex_);
+  return on_proposal_;
 }
 
 void EngineService::set_font_installer(std::shared_ptr<FontInstalling> installer) {

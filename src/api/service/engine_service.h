@@ -27,6 +27,12 @@
 namespace corvelin {
 
 class FontInstalling;
+struct GenerationProposal;
+
+namespace page_capture {
+struct PageAsk;
+struct PageShot;
+}  // namespace page_capture
 
 namespace seams {
 class AnalysisSource;
@@ -46,6 +52,13 @@ class EngineService {
   using CallObserver = std::function<void(std::string_view operation, std::string_view author)>;
   // The application's window as PNG bytes; nothing in the engine installs one.
   using ScreenCapturer = std::function<Result<std::string, ServiceError>()>;
+  // A web page captured by the application's headless browser into the request's path; the error is a
+  // sentence for the caller. Nothing in the engine installs one.
+  using PageCapturer =
+      std::function<Result<page_capture::PageShot, std::string>(const page_capture::PageAsk& ask)>;
+  // Opens the application's Create panel with a proposal for a generated picture or clip. Nothing in the
+  // engine installs one.
+  using ProposalHook = std::function<void(const GenerationProposal& proposal)>;
 
   // Replaces the coordinator's loudness and spoken-words providers with ones over this service's analysis
   // seam and starts publishing changes and job reports. Missing seams get the process's defaults.
@@ -66,6 +79,10 @@ class EngineService {
   // Passing an empty function empties the hook.
   void set_screen_capturer(ScreenCapturer capturer);
   std::shared_ptr<const ScreenCapturer> screen_capturer();
+  void set_page_capturer(PageCapturer capturer);
+  std::shared_ptr<const PageCapturer> page_capturer();
+  void set_on_proposal(ProposalHook hook);
+  std::shared_ptr<const ProposalHook> on_proposal();
   // What installs the fonts title presets ask for; none means nothing is installed (captions still warn).
   void set_font_installer(std::shared_ptr<FontInstalling> installer);
   std::shared_ptr<FontInstalling> font_installer();
@@ -119,6 +136,8 @@ class EngineService {
   std::mutex hooks_mutex_;
   std::shared_ptr<const CallObserver> call_observer_;
   std::shared_ptr<const ScreenCapturer> screen_capturer_;
+  std::shared_ptr<const PageCapturer> page_capturer_;
+  std::shared_ptr<const ProposalHook> on_proposal_;
   std::shared_ptr<FontInstalling> font_installer_;
   std::shared_ptr<seams::AssetLibrary> sound_library_;
   std::mutex edit_lock_;

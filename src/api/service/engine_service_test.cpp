@@ -9,6 +9,7 @@
 
 #include "api/seams/asset_library.h"
 #include "api/seams/stand_ins.h"
+#include "api/testing/installed_handler.h"
 #include "api/service/base64.h"
 #include "api/service/basic_requests.h"
 #include "api/service/operation_catalogue.h"
@@ -37,17 +38,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Registered as a module of this test binary would be, under an operation no module of the library takes.
-const operation_catalogue::Registrar probe_module(
-    ServiceOperation::bakeLook, operation_catalogue::typed<service_requests::HistoryRequest>(
-                                   [](EngineService&, service_requests::HistoryRequest request,
-                                      const CallContext& caller) -> Result<ProbeResult, ServiceError> {
-                                     if (request.limit == 0)
-                                       return unexpected(ServiceError::create(ServiceErrorCode::invalid, "No limit."));
-                                     return ProbeResult{request.limit ? static_cast<double>(*request.limit)
-                                                                      : -std::numeric_limits<double>::infinity(),
-                                                        caller.author};
-                                   }));
+// A module's handler as the catalogue runs it, installed over an operation for the test that uses it.
+OperationHandler probe_module() {
+  return operation_catalogue::typed<service_requests::HistoryRequest>(
+      [](EngineService&, service_requests::HistoryRequest request,
+         const CallContext& caller) -> Result<ProbeResult, ServiceError> {
+        if (request.limit == 0) return unexpected(ServiceError::create(ServiceErrorCode::invalid, "No limit."));
+        return ProbeResult{request.limit ? static_cast<double>(*request.limit)
+                                         : -std::numeric_limits<double>::infinity(),
+                           caller.author};
+      });
+}
 
 class JobsSource final : public seams::EmptyAnalysisSource {
  public:
@@ -97,25 +98,33 @@ class EngineServiceTest : public testing::Test {
 };
 
 TEST_F(EngineServiceTest, DispatchesThroughTheCatalogue) {
+  const testing_handlers::InstalledHandler probe(ServiceOperation::short_, probe_module());
+  const testing_handlers::InstalledHandler unwired_cards(ServiceOperation::cards, nullptr);
   std::vector<std::string> noted;
   service_->set_call_observer([&](std::string_view operation, std::string_view author) {
     noted.push_back(std::string(operation) + " " + std::string(author));
   });
   const CallContext bot = CallContext::create("bot");
-  EXPECT_EQ(service_->handle(ServiceOperation::bakeLook, R"({"limit":3})", bot).value_or(""),
+  EXPECT_EQ(service_->handle(ServiceOperation::short_, R"({"limit":3})", bot).value_or(""),
             R"({"author":"agent:bot","level":3})");
-  EXPECT_EQ(service_->handle(ServiceOperation::bakeLook, "", bot).value_or(""),
+  EXPECT_EQ(service_->handle(ServiceOperation::short_, "", bot).value_or(""),
             R"({"author":"agent:bot","level":"-inf"})");
-  const auto bad = service_->handle(ServiceOperation::bakeLook, "{", bot);
+  const auto bad = service_->handle(ServiceOperation::short_, "{", bot);
   ASSERT_FALSE(bad.has_value());
   EXPECT_EQ(bad.error().code, "badRequest");
-  EXPECT_EQ(service_->handle(ServiceOperation::bakeLook, R"({"limit":0})", bot).error().message, "No limit.");
-  const auto unwired = service_->handle(ServiceOperation::pageCapture, "{}", CallContext::create("user"));
+  EXPECT_EQ(service_->handle(ServiceOperation::short_, R"({"limit":0})", bot).error().message, "No limit.");
+  const auto unwired = service_->handle(ServiceOperation::cards, "{}", CallContext::create("user"));
   ASSERT_FALSE(unwired.has_value());
   EXPECT_EQ(unwired.error().code, "notImplemented");
-  EXPECT_EQ(unwired.error().message, "`pageCapture` isn't wired into this build's service yet.");
-  EXPECT_EQ(noted, (std::vector<std::string>{"bakeLook agent:bot", "bakeLook agent:bot", "bakeLook agent:bot",
-                                             "bakeLook agent:bot", "pageCapture user"}));
+  EXPECT_EQ(unwired.error().message, "`cards` isn't wired into this build's service yet.");
+  EXPECT_EQ(noted, (std::vector<std::string>{"short agent:bot", "short agent:bot", "short agent:bot",
+                                             "short agent:bot", "cards user"}));
+}
+
+TEST(OperationCatalogue, EveryOperationHasAHandler) {
+  for (const auto& word : EnumWords<ServiceOperation>::words) {
+    EXPECT_NE(operation_catalogue::find(word.value), nullptr) << word.word;
+  }
 }
 
 TEST_F(EngineServiceTest, PublishesChangesAndJobs) {
@@ -147,13 +156,14 @@ TEST_F(EngineServiceTest, PublishesChangesAndJobs) {
 }
 
 TEST_F(EngineServiceTest, ShutdownDetachesAndEndsSubscriptions) {
+  const testing_handlers::InstalledHandler probe(ServiceOperation::short_, probe_module());
   auto subscription = service_->events().subscribe();
   service_->shutdown();
   EXPECT_TRUE(subscription.receive_now().closed);
   EXPECT_FALSE(source_->observer_);
   rename("Q");
   EXPECT_TRUE(service_->events().recent_changes().empty());
-  EXPECT_TRUE(service_->handle(ServiceOperation::bakeLook, "", CallContext::create("user")).has_value());
+  EXPECT_TRUE(service_->handle(ServiceOperation::short_, "", CallContext::create("user")).has_value());
   service_->shutdown();  // again: nothing left to detach
 
   // A fresh service on the same session, dropped without shutdown: it detaches too.

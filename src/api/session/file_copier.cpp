@@ -17,6 +17,7 @@
 
 #include "api/session/lock_sys.h"
 #include "core/files/project_folder.h"
+#include "core/files/set_aside.h"
 #include "core/hash/sha256.h"
 #include "core/json/utf8.h"
 
@@ -164,22 +165,11 @@ Result<bool, CopyError> copy(const std::filesystem::path& source, const std::fil
 
 Result<bool, std::string> move_into_place(const std::filesystem::path& temporary,
                                           const std::filesystem::path& destination) {
-  const char* from = c_path(temporary);
-  const char* to = c_path(destination);
-  int error = 0;
-  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
-  error = errno;
-  if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
-    // Filesystems without the flag: a hard link refuses an existing name just the same.
-    if (::link(from, to) == 0) {
-      ::unlink(from);
-      return true;
-    }
-    error = errno;
-  }
-  if (error == EEXIST) return false;
+  auto moved = rename_without_replacing(c_path(temporary), c_path(destination));
+  if (moved) return true;
+  if (moved.error() == std::errc::file_exists) return false;
   return unexpected(fmt::format("Couldn't move {} into place at {}: {}.", file_name(temporary),
-                                project_folder::path_text(destination), errno_text(error)));
+                                project_folder::path_text(destination), io_text(moved.error())));
 }
 
 Result<std::string, CopyError> sha256(const std::filesystem::path& path, const CancelFlag& cancel,

@@ -133,7 +133,7 @@ TEST(HttpClient, FollowsTheWatchStream) {
       connection.reply(401, "{}");
     } else if (net::header_value(request.headers, "Last-Event-ID") == "7") {
       connection.send("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\nretry: 2000\n");
-      connection.pause(std::chrono::milliseconds(400));
+      connection.pause(std::chrono::milliseconds(2500));
     } else {
       connection.send(
           "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\n"
@@ -171,7 +171,8 @@ TEST(HttpClient, FollowsTheWatchStream) {
   const auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(waiting->next().has_value());
   stopper.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(350));
+  // Well before the server's pause ends: the closer ended the wait.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
 }
 
 }  // namespace

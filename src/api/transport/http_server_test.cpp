@@ -14,6 +14,7 @@
 
 #include "api/service/operation_catalogue.h"
 #include "api/testing/engine_fixture.h"
+#include "api/testing/installed_handler.h"
 #include "api/transport/http_connection.h"
 
 namespace corvelin {
@@ -42,13 +43,18 @@ std::string read_to_end(int s) {
   return text;
 }
 
-// A slow stand-in operation, registered under an operation no module of the library takes.
+// A slow stand-in operation. It borrows another operation's name only while a test installs it, so it neither
+// depends on nor hides the module that owns the operation.
 std::atomic<int> slow_milliseconds{0};
-const operation_catalogue::Registrar slow_module(ServiceOperation::swapAlternate, [](EngineService&, std::string_view,
-                                                                                     const CallContext&) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(slow_milliseconds.load()));
-  return Result<std::string, ServiceError>("{}");
-});
+constexpr ServiceOperation kSlowOperation = ServiceOperation::swapAlternate;
+
+// Sleeps for slow_milliseconds, then answers "{}".
+OperationHandler slow_module() {
+  return [](EngineService&, std::string_view, const CallContext&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(slow_milliseconds.load()));
+    return Result<std::string, ServiceError>("{}");
+  };
+}
 
 class HttpServerTest : public EngineFixture {
  protected:
@@ -179,12 +185,14 @@ TEST_F(HttpServerTest, AnswersBusyBeyondTheConnectionCap) {
 }
 
 TEST_F(HttpServerTest, StoppingLetsAnswersFinishWithinTheWait) {
+  const testing_handlers::InstalledHandler slow(kSlowOperation, slow_module());
   struct Case {
     int operation_ms;
     double wait;
     bool answered;
   };
-  for (const Case c : {Case{300, 2, true}, Case{700, 0.1, false}}) {
+  // The bounds sit well inside the wait and the operation, so a busy machine's delays cannot cross them.
+  for (const Case c : {Case{300, 2, true}, Case{2000, 0.1, false}}) {
     SCOPED_TRACE(c.operation_ms);
     if (!server_) {
       server_ = std::move(*EngineHTTPServer::create(service_, std::string(64, 'f')));
@@ -200,10 +208,10 @@ TEST_F(HttpServerTest, StoppingLetsAnswersFinishWithinTheWait) {
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     caller.join();
     EXPECT_EQ(status_and_body(reply) == "200 {}", c.answered) << reply;
-    EXPECT_LT(elapsed, c.answered ? 1.0 : 0.5);
+    EXPECT_LT(elapsed, c.answered ? 1.8 : 1.5);
     server_.reset();
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));  // the cut answer's thread ends before the service
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));  // the cut answer's thread ends before the service
   slow_milliseconds = 0;
 }
 

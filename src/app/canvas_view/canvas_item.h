@@ -31,15 +31,20 @@ struct CanvasItem {
   friend bool operator==(const CanvasItem&, const CanvasItem&) = default;
 };
 
-// The clip's name, else what it is ("Video", "Graphic", "Title").
-std::string name_of(const Clip& clip);
+// What the selection's chip calls the clip: "Title", "Section card", "Graphic", "Solid", else the name
+// of its track ("Picture" when no track holds it).
+std::string name_of(const Project& project, const Clip& clip);
+
+// Why the clip's picture cannot be dragged: its track is locked, or its place is animated (two or more
+// position keyframes; one does not fix it). None when it can.
+std::optional<std::string> fixed_reason(const Project& project, const Clip& clip);
 
 // Whether the clip is one the canvas places: a video, graphic or title clip, switched on, on a track that
 // is not hidden, under `time`.
 bool on_canvas(const Project& project, const Clip& clip, Time time);
 
 // Topmost first: the tracks from the last to the first. A clip the composition does not place at the time
-// (it draws nothing there) is left out.
+// (it draws nothing there) is left out, and so are the clips of the tracks a look lays out as panes.
 std::vector<CanvasItem> items(const Project& project, const render::BuiltComposition& composition, Time time);
 
 }  // namespace corvelin::app::canvas_view

@@ -7,7 +7,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "core/time/time.h"
 
 namespace corvelin::app::create {
 
@@ -26,8 +29,18 @@ struct Proposals {
 
 enum class CreateState { idle, quoting, quoted, generating, finished, failed };
 
+// The panel opened in its B-roll mode over transcript words: the prompt and the stretch of the timeline.
+struct BrollAsk {
+  std::string prompt;
+  Time start;
+  Time length;
+
+  friend bool operator==(const BrollAsk&, const BrollAsk&) = default;
+};
+
 struct CreateUi {
   CreateState state = CreateState::idle;
+  std::optional<BrollAsk> broll;  // what the panel was last opened on for B-roll
   bool placing = false;                        // takes that a generation brought back are being placed
   std::optional<GenerationProposal> proposal;  // the one the panel is open on
   std::shared_ptr<Proposals> proposals = std::make_shared<Proposals>();
@@ -38,6 +51,17 @@ bool busy(const CreateUi& create);
 // Opens the panel on the proposal.
 void open_for_proposal(CreateUi& create, GenerationProposal proposal);
 
-struct PageCaptureUi {};
+// A prompt of at most 400 characters: a longer text is cut back at its last space within them, or after
+// the 400th character when it has none there.
+std::string clipped(std::string_view text);
+
+// A page capture waiting: on the consent card until the person allows page loading, then on its sheet.
+struct PageSheet {
+  bool asking_consent = true;
+};
+
+struct PageCaptureUi {
+  std::optional<PageSheet> sheet;
+};
 
 }  // namespace corvelin::app::create

@@ -5,24 +5,46 @@
 //
 // Each run gets one temporary folder holding its home, XDG folders, support folder, trash and a library of
 // two projects ("Demo" and "Talk"), and is started there. A script passes when the program printed
-// "drive: done" and exited 0 (from --quit-after) with no line saying a step failed. Comment lines of a script
-// tell the harness more:
-//   # e2e: quit-after 5          seconds before the program quits (5 unless told)
+// "drive: done" and exited 0 (quit by the script or by --quit-after) with no line saying a step failed.
+// Comment lines of a script tell the harness more:
+//   # e2e: quit-after 5          seconds before the program quits (5 unless told); the scripts end with
+//                                "expect native [Recording Room|" (the menu-bar item is up after the first
+//                                tick of the program's event task) and "menubar quit", which ends the run
+//                                sooner, so for them this is only a ceiling
 //   # e2e: line <text>           some line of standard error contains the text
 //   # e2e: open <name>           the program opens a package "<name>.scrivala" of one finished recording,
 //                                made for the run (--open); the driver starts once it has opened
+//   # e2e: transcript <words>    that recording has sound and these words were heard in it, kept in the
+//                                package as the earlier product keeps its transcript, so the open puts them
+//                                in the project's analysis cache, where the engine finds them (with open)
 //   # e2e: golden <name>         the script's picture "<name>.png", shrunk eight times each way (so the kept
 //                                goldens stay small), matches goldens/<name>.png within 3 levels a channel
+//   # e2e: fresh-settings        the run starts without a settings file, as a first start does; other runs
+//                                start with the first-run sheet already seen, so it covers nothing
+//   # e2e: movie <generator>     (with open) that recording is a movie the ffmpeg program makes for the run
+//                                from its picture generator of that name (testsrc2): 1920×1080 at 30 fps,
+//                                6 s of H.264 with a keyframe every 30 frames, BT.709 levels and tags
+//   # e2e: movie-frame <name> <seconds> [<x>,<y>,<w>,<h>]
+//                                the script's picture "<name>.png" shows that movie's frame at that time:
+//                                against ffmpeg's own decode of it (the BT.709 matrix, scaled to the
+//                                picture's size) the channels differ by at most 3 levels on average, the
+//                                rectangle (in the picture's pixels: where a title covers it) left out
+//   # e2e: rendered <name> <seconds>
+//                                (with open) the script's picture "<name>.png" is the frame renderer's image
+//                                of the package's project as the run left it, at that time, within 3 levels a
+//                                channel at every pixel: the viewer draws what an export would
 // and the script's own line "drive: e2e touch <name>" has the harness create that file in the run's folder,
 // which an `until <name>` step waits for: a handshake for work the harness does mid-script. The line
 // "drive: e2e edit <label>" has the harness add an audio track under the label to the opened package
 // through the engine API, as an agent would (the port and token from the project's lock file), and then
-// create the file "edited".
+// create the file "edited"; "drive: e2e title <text>" likewise adds a track "Titles" with a title of that
+// text over the first 2 s, in the middle of the picture.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,12 +54,18 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "api/session/session_lock.h"
 #include "api/transport/http_client.h"
 #include "app/host/testing/host_package.h"
 #include "app/shell/testing/app_process.h"
 #include "core/files/read_whole_file.h"
 #include "core/text/text_lines.h"
+#include "core/text/unicode_text.h"
+#include "core/project_store/project_file.h"
+#include "media/composition/frame_renderer.h"
+#include "media/io/ffmpeg/locate.h"
 #include "ui/paint/bitmap.h"
 #include "ui/testing/golden.h"
 
@@ -49,7 +77,9 @@ namespace fs = std::filesystem;
 const fs::path kProgram = CORVELIN_APP_PROGRAM;
 const fs::path kScripts = fs::path(CORVELIN_TESTDATA).parent_path() / "src/app/e2e/scripts";
 const fs::path kGoldens = fs::path(CORVELIN_TESTDATA).parent_path() / "src/app/e2e/goldens";
-constexpr int kHardLimitSeconds = 60;
+// Past every script's quit-after, so a slow machine (a small one, under the sanitizers) gets to say what it
+// never saw rather than being cut off.
+constexpr int kHardLimitSeconds = 180;
 
 // Each channel of each `factor` × `factor` block averaged into one pixel (a partial block at the edges too).
 ui::Bitmap shrunk(const ui::Bitmap& picture, int factor) {
@@ -73,6 +103,198 @@ ui::Bitmap shrunk(const ui::Bitmap& picture, int factor) {
   return out;
 }
 
+// The movies `# e2e: movie` makes: long enough that a skip of 5 s forward lands inside.
+constexpr double kMovieSeconds = 6;
+// The most the channels of a picture may differ on average from ffmpeg's decode of the movie's frame.
+constexpr double kMovieTolerance = 3;
+constexpr int kRenderTolerance = 3;  // a channel, at every pixel
+
+Result<av::ffmpeg::FFmpeg, std::string> located_ffmpeg() {
+  auto found = av::ffmpeg::FFmpeg::locate_here();
+  if (!found) return unexpected(std::string("the ffmpeg program is not installed (Debian package ffmpeg)"));
+  return *found;
+}
+
+// The movie of ffmpeg's picture generator `generator` in `folder`: the size and rate of the recordings, a
+// keyframe a second, converted to video levels with the BT.709 matrix and tagged as such.
+Result<fs::path, std::string> make_movie(const fs::path& folder, const std::string& generator) {
+  auto ffmpeg = located_ffmpeg();
+  if (!ffmpeg) return unexpected(ffmpeg.error());
+  const fs::path movie = folder / (generator + ".mp4");
+  const std::string source = fmt::format("{}=size=1920x1080:rate=30:duration={}", generator, kMovieSeconds);
+  std::vector<std::string> arguments = {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                        source};
+  for (const char* more : {"-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p", "-c:v", "libx264",
+                           "-preset", "ultrafast", "-g", "30", "-colorspace", "bt709", "-color_primaries", "bt709",
+                           "-color_trc", "bt709", "-color_range", "tv"}) {
+    arguments.emplace_back(more);
+  }
+  arguments.push_back(movie.string());
+  auto made = av::ffmpeg::run(*ffmpeg, arguments);
+  if (!made) return unexpected(fmt::format("ffmpeg made no movie: {}", made.error().text()));
+  return movie;
+}
+
+// The movie's frame at `seconds` as ffmpeg decodes it to RGB with the BT.709 matrix, scaled to the size given.
+Result<ui::Bitmap, std::string> decoded_frame(const fs::path& movie, double seconds, int width, int height) {
+  auto ffmpeg = located_ffmpeg();
+  if (!ffmpeg) return unexpected(ffmpeg.error());
+  const fs::path raw = movie.parent_path() / fmt::format("frame-{:.3f}.rgb", seconds);
+  auto decoded = av::ffmpeg::run(
+      *ffmpeg, {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-ss", fmt::format("{:.6f}", seconds), "-i",
+                movie.string(), "-frames:v", "1", "-vf",
+                fmt::format("scale={}:{}:in_color_matrix=bt709:in_range=tv:flags=bicubic+accurate_rnd+full_chroma_int",
+                            width, height),
+                "-f", "rawvideo", "-pix_fmt", "rgb24", raw.string()});
+  if (!decoded) return unexpected(fmt::format("ffmpeg decoded no frame at {} s: {}", seconds, decoded.error().text()));
+  const auto bytes = read_whole_file(raw);
+  const std::size_t wanted = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
+  if (!bytes || bytes->size() != wanted) {
+    return unexpected(
+        fmt::format("ffmpeg's frame at {} s is {} bytes, not {}", seconds, bytes ? bytes->size() : 0, wanted));
+  }
+  ui::Bitmap frame(width, height);
+  for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
+    const auto channel = [&](std::size_t c) { return static_cast<std::uint8_t>((*bytes)[i * 3 + c]); };
+    frame.pixels[i] = 0xFF000000u | std::uint32_t{channel(0)} << 16 | std::uint32_t{channel(1)} << 8 | channel(2);
+  }
+  return frame;
+}
+
+struct Area {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool holds(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+};
+
+// A picture the script asks to show the movie's frame at a time.
+struct MovieFrame {
+  std::string picture;
+  double seconds = 0;
+  Area left_out;  // none unless told
+};
+
+// A picture the script asks to show the project as the frame renderer draws it at a time.
+struct RenderedFrame {
+  std::string picture;
+  double seconds = 0;
+};
+
+// "<name> <seconds> [<x>,<y>,<w>,<h>]", or none.
+std::optional<MovieFrame> movie_frame_asked(std::string_view text) {
+  const std::vector<std::string_view> words = split_at_whitespace(text);
+  if (words.size() < 2 || words.size() > 3) return std::nullopt;
+  MovieFrame asked;
+  asked.picture = std::string(words[0]);
+  char* end = nullptr;
+  const std::string seconds(words[1]);
+  asked.seconds = std::strtod(seconds.c_str(), &end);
+  if (end != seconds.c_str() + seconds.size() || !(asked.seconds >= 0)) return std::nullopt;
+  if (words.size() == 3) {
+    Area& a = asked.left_out;
+    char extra = 0;
+    if (std::sscanf(std::string(words[2]).c_str(), "%d,%d,%d,%d%c", &a.x, &a.y, &a.width, &a.height, &extra) != 4 ||
+        a.width <= 0 || a.height <= 0) {
+      return std::nullopt;
+    }
+  }
+  return asked;
+}
+
+// How far `shown` is from `decoded` outside the area: each channel's mean absolute difference over the pixels
+// counted, and which share of them is off by more than 16 levels in some channel.
+struct Difference {
+  double channels[3] = {0, 0, 0};  // red, green, blue
+  double far_share = 0;
+  double mean() const { return (channels[0] + channels[1] + channels[2]) / 3; }
+};
+
+Difference difference_outside(const ui::Bitmap& shown, const ui::Bitmap& decoded, const Area& left_out) {
+  std::uint64_t sums[3] = {0, 0, 0};
+  std::uint64_t counted = 0;
+  std::uint64_t far = 0;
+  for (int y = 0; y < shown.height; ++y) {
+    for (int x = 0; x < shown.width; ++x) {
+      if (left_out.holds(x, y)) continue;
+      const std::uint32_t a = shown.at(x, y);
+      const std::uint32_t b = decoded.at(x, y);
+      int worst = 0;
+      for (int c = 0; c < 3; ++c) {
+        const int shift = 16 - 8 * c;
+        const int d = std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+        sums[c] += static_cast<std::uint64_t>(d);
+        worst = std::max(worst, d);
+      }
+      ++counted;
+      if (worst > 16) ++far;
+    }
+  }
+  Difference difference;
+  if (counted == 0) return difference;
+  for (int c = 0; c < 3; ++c) difference.channels[c] = static_cast<double>(sums[c]) / static_cast<double>(counted);
+  difference.far_share = static_cast<double>(far) / static_cast<double>(counted);
+  return difference;
+}
+
+// Empty when the script's picture shows the movie's frame; otherwise how far off it is. Both pictures go to
+// golden-failures/ then, to be looked at.
+std::string compare_with_movie(const fs::path& folder, const fs::path& movie, const MovieFrame& asked) {
+  const std::optional<ui::Bitmap> shown = ui::testing::load_png((folder / (asked.picture + ".png")).string());
+  if (!shown) return fmt::format("the script saved no picture {}", asked.picture);
+  auto decoded = decoded_frame(movie, asked.seconds, shown->width, shown->height);
+  if (!decoded) return decoded.error();
+  const Difference off = difference_outside(*shown, *decoded, asked.left_out);
+  if (off.mean() <= kMovieTolerance) return {};
+  const fs::path failures = fs::current_path() / "golden-failures";
+  std::error_code ignored;
+  fs::create_directories(failures, ignored);
+  const std::string stem = (failures / asked.picture).string();
+  (void)ui::testing::save_png(*shown, stem + ".shown.png");
+  (void)ui::testing::save_png(*decoded, stem + ".ffmpeg.png");
+  const Area& a = asked.left_out;
+  const std::string where =
+      a.width > 0 ? fmt::format("outside {},{} {}×{}", a.x, a.y, a.width, a.height) : std::string("over it all");
+  return fmt::format(
+      "{}.png is {:.2f} levels on average from ffmpeg's decode of the movie at {} s (at most {}): red {:.2f}, "
+      "green {:.2f}, blue {:.2f}; {:.1f}% of the pixels more than 16 levels off; {}; both pictures are at "
+      "{}.shown.png and {}.ffmpeg.png",
+      asked.picture, off.mean(), asked.seconds, kMovieTolerance, off.channels[0], off.channels[1], off.channels[2],
+      100 * off.far_share, where, stem, stem);
+}
+
+// Empty when the picture is the renderer's image of the project in `twin` at the time; else how it is not.
+std::string compare_with_render(const fs::path& folder, const fs::path& twin, const RenderedFrame& asked) {
+  const std::optional<ui::Bitmap> shown = ui::testing::load_png((folder / (asked.picture + ".png")).string());
+  if (!shown) return fmt::format("the script saved no picture {}", asked.picture);
+  auto loaded = ProjectFile::load(twin);
+  if (!loaded) return fmt::format("the run left no project to render: {}", loaded.error());
+  const render::FrameRenderer renderer(render::RenderContext::create(
+      std::move(loaded->first), project_folder::ProjectFolder::from_project_file(twin), nullptr, false, std::nullopt));
+  const auto image = renderer.image(Time::from_seconds(asked.seconds),
+                                    render::PixelSize{double(shown->width), double(shown->height)});
+  if (!image) return fmt::format("the renderer drew no frame at {} s: {}", asked.seconds, image.error().text());
+  if (image->width != std::uint32_t(shown->width) || image->height != std::uint32_t(shown->height)) {
+    return fmt::format("the renderer's frame is {}×{}, the picture {}×{}", image->width, image->height, shown->width,
+                       shown->height);
+  }
+  ui::Bitmap rendered(shown->width, shown->height);
+  for (std::size_t i = 0; i < rendered.pixels.size(); ++i) {
+    const auto channel = [&](std::size_t c) { return std::uint32_t{image->pixels[i * 4 + c]}; };
+    rendered.pixels[i] = channel(3) << 24 | channel(0) << 16 | channel(1) << 8 | channel(2);
+  }
+  if (ui::testing::similar(*shown, rendered, kRenderTolerance)) return {};
+  const fs::path failures = fs::current_path() / "golden-failures";
+  std::error_code ignored;
+  fs::create_directories(failures, ignored);
+  const std::string stem = (failures / asked.picture).string();
+  (void)ui::testing::save_png(*shown, stem + ".shown.png");
+  (void)ui::testing::save_png(rendered, stem + ".rendered.png");
+  const Difference off = difference_outside(*shown, rendered, Area{});
+  return fmt::format(
+      "{}.png is not the renderer's frame at {} s within {} levels: {:.2f} levels on average, {:.1f}% of the "
+      "pixels more than 16 off; both pictures are at {}.shown.png and {}.rendered.png",
+      asked.picture, asked.seconds, kRenderTolerance, off.mean(), 100 * off.far_share, stem, stem);
+}
+
 // The platform the CTest entry chose; none outside those entries.
 const char* e2e_platform() { return std::getenv("CORVELIN_E2E_PLATFORM"); }
 
@@ -85,9 +307,10 @@ struct E2eRun {
 // One run of the program on the script, in a fresh folder of its own.
 class E2eFolder {
  public:
-  E2eFolder() {
+  explicit E2eFolder(bool fresh_settings) {
     root_ = home_.root();
     fs::create_directories(root_ / "support");
+    if (!fresh_settings) std::ofstream(root_ / "support" / "settings.json") << R"({"firstRunShown":true})" << "\n";
     fs::create_directories(root_ / "trash");
     for (const char* project : {"Demo.scrivala", "Talk.scrivala"}) fs::create_directories(root_ / "library" / project);
   }
@@ -116,6 +339,7 @@ class E2eFolder {
     E2eRun run;
     const std::string touch = "drive: e2e touch ";
     const std::string edit = "drive: e2e edit ";
+    const std::string title = "drive: e2e title ";
     std::vector<std::string> arguments = {"--drive", script.string(), "--quit-after", std::to_string(quit_after),
                                           "--library", (root_ / "library").string()};
     if (package) {
@@ -131,8 +355,11 @@ class E2eFolder {
             run.touched.push_back(name);
             std::ofstream(root_ / name) << "go\n";
           }
-          if (package && line.starts_with(edit)) {
-            edit_as_agent(*package, line.substr(edit.size()), run);
+          std::optional<std::string> body;
+          if (line.starts_with(edit)) body = audio_track_edit(line.substr(edit.size()));
+          if (line.starts_with(title)) body = title_edit(line.substr(title.size()));
+          if (package && body) {
+            edit_as_agent(*package, *body, run);
             run.touched.emplace_back("edited");
             std::ofstream(root_ / "edited") << "go\n";
           }
@@ -141,16 +368,24 @@ class E2eFolder {
     return run;
   }
 
+  static std::string audio_track_edit(std::string_view label) {
+    return R"({"label":")" + std::string(label) + R"(","commands":[{"addTrack":{"kind":"audio"}}]})";
+  }
+
+  static std::string title_edit(std::string_view text) {
+    return R"({"label":"Add title","commands":[{"addTrack":{"kind":"video","name":"Titles","id":"trk_titles"}},)"
+           R"({"insertClip":{"trackID":"trk_titles","clip":{"id":"clip_title","content":{"text":{"text":")" +
+           std::string(text) + R"("}},"start":0,"duration":2}}}]})";
+  }
+
   // Reported among the run's lines, where a failed step would be.
-  static void edit_as_agent(const testing::HostPackage& package, std::string_view label, E2eRun& run) {
+  static void edit_as_agent(const testing::HostPackage& package, const std::string& body, E2eRun& run) {
     const std::optional<SessionLock> lock = read_lock(package.twin());
     if (!lock || !lock->port || !lock->token) {
       run.lines.emplace_back("drive: never saw the lock's port and token");
       return;
     }
     const http::EngineHTTPClient agent(static_cast<std::uint16_t>(*lock->port), *lock->token, "bot");
-    const std::string body =
-        R"({"label":")" + std::string(label) + R"(","commands":[{"addTrack":{"kind":"audio"}}]})";
     if (!agent.post("apply", body, 10)) run.lines.emplace_back("drive: never saw the edit land");
   }
 
@@ -164,7 +399,13 @@ struct Asked {
   double quit_after = 5;
   std::vector<std::string> lines;
   std::optional<std::string> open;
+  std::vector<std::string> transcript;
   std::vector<std::string> goldens;
+  bool fresh_settings = false;
+  std::optional<std::string> movie;  // ffmpeg's generator
+  std::vector<MovieFrame> movie_frames;
+  std::vector<RenderedFrame> rendered;
+  std::vector<std::string> unreadable;  // comment lines asking for something unclear
 };
 
 Asked asked_by(const std::string& script) {
@@ -176,7 +417,29 @@ Asked asked_by(const std::string& script) {
     if (line.starts_with("quit-after ")) asked.quit_after = std::stod(std::string(line.substr(11)));
     if (line.starts_with("line ")) asked.lines.emplace_back(line.substr(5));
     if (line.starts_with("open ")) asked.open = std::string(line.substr(5));
+    if (line.starts_with("transcript "))
+      for (std::string_view word : split_at_whitespace(line.substr(11))) asked.transcript.emplace_back(word);
     if (line.starts_with("golden ")) asked.goldens.emplace_back(line.substr(7));
+    if (line == "fresh-settings") asked.fresh_settings = true;
+    if (line.starts_with("movie ")) asked.movie = std::string(line.substr(6));
+    if (line.starts_with("rendered ")) {
+      const std::vector<std::string_view> words = split_at_whitespace(line.substr(9));
+      char* end = nullptr;
+      const std::string seconds = words.size() == 2 ? std::string(words[1]) : std::string();
+      const double at = std::strtod(seconds.c_str(), &end);
+      if (!seconds.empty() && end == seconds.c_str() + seconds.size() && at >= 0) {
+        asked.rendered.push_back(RenderedFrame{std::string(words[0]), at});
+      } else {
+        asked.unreadable.emplace_back(line);
+      }
+    }
+    if (line.starts_with("movie-frame ")) {
+      if (auto frame = movie_frame_asked(line.substr(12))) {
+        asked.movie_frames.push_back(std::move(*frame));
+      } else {
+        asked.unreadable.emplace_back(line);
+      }
+    }
   }
   return asked;
 }
@@ -212,17 +475,33 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
   const auto text = read_whole_file(script);
   ASSERT_TRUE(text.has_value()) << script;
   const Asked asked = asked_by(*text);
-  const E2eFolder folder;
+  for (const std::string& line : asked.unreadable) ADD_FAILURE() << "unclear: # e2e: " << line;
+  ASSERT_TRUE(!asked.movie || asked.open) << "a movie without a package to open";
+  ASSERT_TRUE(asked.movie_frames.empty() || asked.movie) << "movie-frame without a movie";
+  ASSERT_TRUE(asked.rendered.empty() || asked.open) << "rendered without a package to open";
+  const E2eFolder folder(asked.fresh_settings);
+  testing::Footage footage;
+  if (asked.movie) {
+    auto movie = make_movie(folder.root(), *asked.movie);
+    ASSERT_TRUE(movie) << movie.error();
+    footage = {*movie, kMovieSeconds};
+  }
   std::optional<testing::HostPackage> package;
   if (asked.open) {
     package.emplace(*asked.open + ".scrivala");
-    package->record({1});
+    package->record({1}, true, footage);
+    if (!asked.transcript.empty()) package->say(1, asked.transcript);
   }
   const E2eRun run = folder.play(script, asked.quit_after, package ? &*package : nullptr);
   const std::string& all = run.finished.error;
 
   EXPECT_EQ(run.finished.status, 0) << all;
-  EXPECT_NE(std::find(run.lines.begin(), run.lines.end(), "drive: done"), run.lines.end()) << all;
+  // The step it stopped at comes first: a log cut short keeps its head.
+  const auto last_step = std::find_if(run.lines.rbegin(), run.lines.rend(),
+                                      [](const std::string& line) { return line.starts_with("drive: "); });
+  EXPECT_NE(std::find(run.lines.begin(), run.lines.end(), "drive: done"), run.lines.end())
+      << "the last step reported: " << (last_step == run.lines.rend() ? std::string("none") : *last_step) << "\n"
+      << all;
   for (const std::string& line : run.lines) EXPECT_FALSE(says_a_step_failed(line)) << line;
   for (const std::string& wanted : asked.lines) {
     EXPECT_TRUE(std::any_of(run.lines.begin(), run.lines.end(),
@@ -238,6 +517,14 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
     const ui::testing::GoldenCheck check = ui::testing::check_golden(shrunk(*shot, 8), kGoldens.string(), name, 3);
     EXPECT_TRUE(check.matched) << check.message;
   }
+  for (const MovieFrame& frame : asked.movie_frames) {
+    const std::string off = compare_with_movie(folder.root(), footage.movie, frame);
+    EXPECT_TRUE(off.empty()) << off;
+  }
+  for (const RenderedFrame& frame : asked.rendered) {
+    const std::string off = compare_with_render(folder.root(), package->twin(), frame);
+    EXPECT_TRUE(off.empty()) << off;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, AppEndToEnd, ::testing::ValuesIn(script_names()),
@@ -245,7 +532,7 @@ INSTANTIATE_TEST_SUITE_P(Scripts, AppEndToEnd, ::testing::ValuesIn(script_names(
 
 TEST(AppEndToEndRefusal, AnUnparsableScriptRunsNothing) {
   if (!e2e_platform()) GTEST_SKIP() << "run by the CTest entries AppEndToEnd.Offscreen and AppEndToEnd.Xvfb";
-  const E2eFolder folder;
+  const E2eFolder folder(false);
   const fs::path script = folder.root() / "broken.drive";
   std::ofstream(script) << "echo first\n\n# a comment\nwait soon\necho last\n";
   const E2eRun run = folder.play(script, 2);

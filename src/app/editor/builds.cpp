@@ -4,7 +4,7 @@
 // the background executor; back on the main thread the first one makes the player and later ones rebuild
 // it in place, and a failed one keeps the player there is and shows its sentence in the viewer. The
 // captions operation is not part of the application yet (it answers with the engine's not-built
-// sentence), and a transcript check finds nothing new until the host hands out its analysis.
+// sentence), and a transcript check asks the engine session's media analysis.
 
 #include <algorithm>
 #include <chrono>

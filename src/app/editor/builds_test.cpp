@@ -1,5 +1,6 @@
 // The background builds' pattern on an open project: calls during a build collapse into one more build,
-// and a result that comes back to another opening changes nothing of it.
+// and a result that comes back to another opening changes nothing of it; the transcript check reads the
+// engine session's analysis.
 
 #include <memory>
 #include <set>
@@ -9,6 +10,8 @@
 
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
+#include "app/editor/poll.h"
+#include "app/host/testing/host_package.h"
 #include "app/editor/testing/opened_editor.h"
 #include "core/model/project.h"
 
@@ -49,11 +52,14 @@ TEST(EditorBuilds, AResultForAnotherOpeningIsDropped) {
   auto started = h.weak().update([&](Editor& e, ui::Context<Editor>& cx) {
     e.start_build(cx);
     e.add_captions(cx);
+    e.state.open_project()->transcript_check_at.reset();
+    e.check_transcripts(cx);
     first = std::move(std::get<State::Open>(e.state.value).project);
     auto other = std::make_unique<OpenProject>();
     other->opening = 7;
     other->building = true;
     other->captioning = true;
+    other->checking_transcripts = true;
     e.state.value = State::Open{std::move(other)};
   });
   ASSERT_TRUE(started);
@@ -63,13 +69,45 @@ TEST(EditorBuilds, AResultForAnotherOpeningIsDropped) {
     EXPECT_TRUE(other.building);
     EXPECT_FALSE(other.build_again);
     EXPECT_TRUE(other.captioning);
+    EXPECT_TRUE(other.checking_transcripts);
+    EXPECT_FALSE(other.transcript.check.has_value());
     EXPECT_FALSE(other.timeline.notice.has_value());
     e.state.value = State::Open{std::move(first)};
     return 0;
   });
-  // Their own opening took neither result: both were dropped.
+  // Their own opening took none of the results: all were dropped.
   EXPECT_TRUE(opened.open().building);
   EXPECT_TRUE(opened.open().captioning);
+  EXPECT_TRUE(opened.open().checking_transcripts);
+}
+
+// The transcript check asks the engine session's own analysis. A transcript the open kept in the analysis
+// cache reaches the pane as words at their timeline times, and the note goes; without sound to transcribe
+// the note settles on why there are no words.
+TEST(EditorBuilds, TheTranscriptCheckReadsTheSessionsAnalysis) {
+  app::testing::HostPackage package;
+  package.record({1}).say(1, {"hello", "there", "world"});
+  HeadlessEditor h;
+  h.start();
+  const std::string log = testing::open_in(h, package.path());
+  OpenProject* open = h.with([](Editor& e) { return e.state.open_project(); });
+  ASSERT_NE(open, nullptr) << log;
+  ASSERT_NE(open->transcript_analysis, nullptr);
+  h.advance(kPollPeriod);
+  ASSERT_TRUE(open->transcript.check.has_value());
+  ASSERT_EQ(open->transcript.words->words.size(), 3u);
+  std::vector<std::string> said;
+  for (const transcript::Word& word : open->transcript.words->words) said.push_back(transcript::text_of(word.text));
+  EXPECT_EQ(said, (std::vector<std::string>{"hello", "there", "world"}));
+  EXPECT_EQ(open->transcript.words->words[1].start, Time::from_seconds(0.7));
+  EXPECT_EQ(transcript::Note::of(open->transcript.check, *open->transcript.words, std::nullopt),
+            transcript::Note{transcript::Note::Quiet{}});
+
+  OpenedEditor silent;
+  silent.h().advance(kPollPeriod);
+  ASSERT_TRUE(silent.open().transcript.check.has_value());
+  EXPECT_EQ(transcript::Note::of(silent.open().transcript.check, *silent.open().transcript.words, std::nullopt).text(),
+            "Nothing on a speech track, so no words to show.");
 }
 
 TEST(EditorBuilds, CaptionsAnswerThatTheyArentBuiltYet) {

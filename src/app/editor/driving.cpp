@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "app/drive/runner.h"
+#include "app/editor/open_project.h"
 #include "app/player/screen.h"
 #include "app/shell/model/menu_bar_model.h"
 #include "core/online/privacy_switches.h"
@@ -17,17 +18,48 @@
 namespace corvelin::app::editor {
 namespace {
 
+// The Script tab's words as they were last laid out, while a project is open.
+std::optional<drive::TranscriptView> transcript_of(const Editor& editor) {
+  const OpenProject* open = editor.state.open_project();
+  if (!open) return std::nullopt;
+  const transcript::TranscriptPane& pane = open->transcript;
+  drive::TranscriptView view;
+  const ui::Bounds& bounds = *editor.script_cells.bounds;
+  view.origin = drive::Spot{bounds.origin.x, bounds.origin.y};
+  for (const transcript::ReadingLine& line : pane.layout->lines) view.rows.push_back({line.y, line.first, line.last});
+  view.word_x.assign(pane.layout->xs.begin(), pane.layout->xs.end());
+  for (const float width : *pane.widths) view.word_width.emplace_back(width);
+  view.word_count = pane.words->words.size();
+  view.scroll = pane.scroll.offset;
+  return view;
+}
+
 class Hooks final : public drive::Driven {
  public:
   explicit Hooks(Editor& editor) : editor_(editor) {}
 
   std::string dump() override { return editor_.dump(); }
 
-  // The timeline and the transcript are not in the window yet, so only window points and named elements
-  // are ever found.
+  // The timeline as its panel last laid it out, and the Script tab's words.
   std::optional<drive::Spot> locate(const drive::At& at) override {
     drive::Layout layout;
     layout.marks = editor_.marks.get();
+    layout.transcript = transcript_of(editor_);
+    if (const OpenProject* open = editor_.state.open_project()) {
+      const ui::Bounds& surface = *editor_.timeline_panel_state.surface;
+      const timeline::Timeline& t = open->timeline;
+      layout.timeline = drive::TimelineView{
+          .origin = {surface.origin.x, surface.origin.y},
+          .duration = t.viewport.duration,
+          .visible_width = t.viewport.width,
+          .zoom = t.viewport.zoom,
+          .scroll = t.viewport.from,
+          .point_on = [&t](std::string_view track, double seconds) -> std::optional<drive::Spot> {
+            const std::optional<timeline::Point> point = t.point_on(track, seconds);
+            if (!point) return std::nullopt;
+            return drive::Spot{point->x, point->y};
+          }};
+    }
     return drive::locate(at, layout);
   }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
@@ -202,8 +203,11 @@ std::string recording_room(const Editor& e) {
   const OpenProject* open = e.state.open_project();
   const std::string dest = open && open->host ? fmt::format("Into({})", debug_quoted(open->host->package().string()))
                                               : std::string("NewProject");
-  const std::string recovery =
-      e.record.recovery ? "offer finish=false confirming=false queued=0 busy=None" : std::string("-");
+  std::string recovery = "-";
+  if (const auto& r = e.record.recovery; r && !r->offers.empty()) {
+    recovery = fmt::format("offer finish={} confirming={} queued={} busy={}", flag(r->offers.front().recoverable()),
+                           flag(r->confirming), r->offers.front().later, r->busy ? debug_quoted(*r->busy) : "None");
+  }
   return fmt::format(
       "room {} phase {} awake {} choice - dest {} elapsed - listed false windows 0 perms - lines [] events 0 last "
       "\"\" error \"\" preview screen - drawn 0 camera - drawn 0 meter - disk - encoder - warnings [] record "
@@ -275,19 +279,21 @@ std::string undo_redo(const Editor& e) {
 }
 
 std::string render_and_review(const Editor& e) {
-  return fmt::format("- | renderers none | hovered none | insp-tab - | {}",
-                     e.review.open ? "reviewbar open - of - rev - \"\" at - before false frame none undo \"\""
+  return fmt::format("- | renderers none | hovered {} | insp-tab - | {}",
+                     e.timeline_panel_state.hovered_clip.value_or("none"), e.review.open ? "reviewbar open - of - rev - \"\" at - before false frame none undo \"\""
                                    : "reviewbar closed changes 0");
 }
 
 std::string transcript(const Editor& e) {
   const OpenProject* open = e.state.open_project();
-  return fmt::format("transcript row false tab Media/All {} captions 0 model - card false editing {}",
+  return fmt::format("transcript row {} tab Media/All {} captions 0 model - card false editing {}",
+                     open && open->timeline.viewport.rows_top > timeline::ruler_height,
                      open ? open->transcript.describe() : std::string("-"), e.word_edit ? "-" : "");
 }
 
 std::string inspector_and_canvas(const Editor& e) {
-  return fmt::format("mode Edit inspector not read {} sources []", e.canvas.describe());
+  return fmt::format("mode Edit inspector not read {} sources [{}]{}", e.canvas.describe(),
+                     fmt::join(e.canvas_describe(), " "), e.graphics_dump());
 }
 
 // 27. The picture the viewer built and what the Colour mode shows of it.

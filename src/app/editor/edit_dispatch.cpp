@@ -69,10 +69,11 @@ void Editor::apply_creating(EditBatch batch, ui::Context<Editor>& cx) {
   cx.notify();
 }
 
-void Editor::cut_words(ui::Context<Editor>& cx) {
+bool Editor::cut_words(ui::Context<Editor>& cx) {
   OpenProject* open = state.open_project();
-  if (!open || !open->host || !open->snapshot) return;
+  if (!open || !open->host || !open->snapshot) return false;
   transcript::CutOutcome outcome = open->transcript.cut(*open->snapshot, open->timeline.revision);
+  if (std::holds_alternative<std::monostate>(outcome)) return false;
   if (auto* message = std::get_if<std::string>(&outcome)) {
     open->timeline.say(std::move(*message), now_of(cx));
   } else if (auto* batch = std::get_if<EditBatch>(&outcome)) {
@@ -81,6 +82,7 @@ void Editor::cut_words(ui::Context<Editor>& cx) {
     }
   }
   cx.notify();
+  return true;
 }
 
 void Editor::undo(ui::Context<Editor>& cx) {
@@ -107,7 +109,10 @@ void Editor::perform(timeline::TimelineMsg msg, ui::Context<Editor>& cx) {
   } else if (auto* create = std::get_if<timeline::msg::Create>(&msg)) {
     apply_creating(std::move(create->batch), cx);
   }
-  // Scrubbing moves the player's playhead, and there is no player yet; None changes nothing here.
+  // Scrubbing moves the player's playhead; None changes nothing here.
+  if (const auto* scrub = std::get_if<timeline::msg::Scrub>(&msg)) {
+    if (OpenProject* open = state.open_project(); open && open->player) open->player->transport().seek(scrub->at);
+  }
 }
 
 bool Editor::follow_twin(ui::Context<Editor>& cx) {

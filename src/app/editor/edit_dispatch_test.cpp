@@ -12,10 +12,12 @@
 #include "app/editor/open_project.h"
 #include "app/editor/poll.h"
 #include "app/host/testing/agent_client.h"
+#include "app/host/testing/host_package.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/timeline/edits.h"
 #include "app/timeline/timeline_msg.h"
 #include "api/ops/transcript/transcript_tools.h"
+#include "core/editing/edit_error.h"
 #include "core/review/review_log.h"
 
 namespace corvelin::app::editor {
@@ -207,6 +209,40 @@ TEST(EditDispatch, CuttingWordsCommitsAndThenDropsTheSelection) {
   EXPECT_EQ(open.undo_name, "Cut Passage");
   EXPECT_EQ(open.transcript.selection, std::nullopt);
   EXPECT_EQ(open.transcript.words->words.size(), 1u);  // read again after the commit
+}
+
+// An agent's edit lands between the reading of the words and their cut: the engine refuses the cut as made
+// against an older revision, the timeline says so and the words stay selected; once the poll has followed the
+// edit, the same selection cuts and goes.
+TEST(EditDispatch, AWordCutRefusedAfterAnAgentsEditKeepsTheSelection) {
+  app::testing::HostPackage package;
+  package.record({1}).say(1, {"one", "two", "three", "four"});
+  HeadlessEditor h;
+  h.start();
+  const std::string log = testing::open_in(h, package.path());
+  OpenProject* open = h.with([](Editor& e) { return e.state.open_project(); });
+  ASSERT_NE(open, nullptr) << log;
+  h.advance(kPollPeriod);
+  ASSERT_EQ(open->transcript.words->words.size(), 4u);
+  const std::pair<std::size_t, std::size_t> selected{1, 2};
+  open->transcript.select(selected.first, selected.second, *open->snapshot);
+  const std::int64_t seen = open->timeline.revision;
+
+  ASSERT_TRUE(app::testing::agent_client(package.twin()).post("apply", app::testing::add_track_body("Agent"), 10));
+  h.act([](Editor& e, ui::Context<Editor>& cx) { e.cut_words(cx); });
+  EXPECT_EQ(message_of(*open), timeline::reason(EditError::changed(seen, seen + 1).to_string()));
+  EXPECT_EQ(open->transcript.selection, selected);
+  EXPECT_EQ(open->host->snapshot().revision, seen + 1);
+
+  h.advance(kPollPeriod);
+  ASSERT_EQ(open->timeline.revision, seen + 1);
+  EXPECT_EQ(open->transcript.selection, selected);  // carried across the read by its words' keys
+  h.act([](Editor& e, ui::Context<Editor>& cx) { e.cut_words(cx); });
+  EXPECT_EQ(open->timeline.revision, seen + 2);
+  EXPECT_EQ(open->undo_name, "Cut Passage");
+  EXPECT_EQ(open->transcript.selection, std::nullopt);
+  ASSERT_EQ(open->transcript.words->words.size(), 2u);
+  EXPECT_EQ(transcript::text_of(open->transcript.words->words[1].text), "four");
 }
 
 }  // namespace

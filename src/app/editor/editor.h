@@ -35,7 +35,9 @@
 #include "app/editor/app_event_task.h"
 #include "app/editor/frame_clock.h"
 #include "app/editor/mode.h"
+#include "app/editor/timeline_panel_state.h"
 #include "app/editor/throttle.h"
+#include "app/editor/word_edit.h"
 #include "app/canvas/viewer_ui.h"
 #include "app/export/export_ui.h"
 #include "app/graphics_renderer/graphics_renderer.h"
@@ -64,6 +66,7 @@
 #include "format/values/uuid.h"
 #include "ui/core/subscription.h"
 #include "ui/element_tree/element.h"
+#include "ui/elements/scroll.h"
 #include "ui/style/geometry.h"
 #include "ui/window/focus.h"
 #include "ui/window/window_list.h"
@@ -74,6 +77,8 @@ struct EditBatch;
 
 namespace corvelin::ui {
 struct MouseMoveEvent;
+struct MouseDownEvent;
+struct ScrollWheelEvent;
 class Image;
 class PathPrompt;
 class StatusItem;
@@ -174,6 +179,9 @@ class Editor {
   // transport row under it; built every frame, and the frame's playback bookkeeping with them.
   ui::AnyElement viewer_panel(ui::Window& window, ui::Context<Editor>& cx);
   ui::AnyElement transport_bar(ui::Window& window, ui::Context<Editor>& cx);
+  // The timeline panel under them (timeline/timeline_panel.h): toolbar, track headers and the painted lanes,
+  // after the frame's bookkeeping; an empty element with no project open.
+  ui::AnyElement timeline_panel(ui::Window& window, ui::Context<Editor>& cx);
   // The transport row's steps: 5 s back or forward, play or pause; nothing without a player.
   void skip(bool forward, ui::Context<Editor>& cx);
   void play_pause(ui::Context<Editor>& cx);
@@ -184,6 +192,15 @@ class Editor {
   void canvas_press(double x, double y, ui::Context<Editor>& cx);
   void canvas_mouse_move(const ui::MouseMoveEvent& event, ui::Context<Editor>& cx);
   void canvas_release(ui::Context<Editor>& cx);
+  // The layout pane at the picture's time fed by the timeline's current clip, when there is one.
+  std::optional<canvas_view::SourceItem> canvas_source_selected() const;
+  // "Camera@0.000,0.000,1.000,1.000:fixed": each pane at the picture's time, for the driver's dump.
+  std::vector<std::string> canvas_describe() const;
+
+  // The lanes' picture strips and sound peaks, looked for on each poll tick, and the thumbnails the
+  // timeline drew, out of the image cache when a project closes (timeline/lane_media_loading.h).
+  void load_lane_media(ui::Context<Editor>& cx);
+  void release_thumbnails();
 
   // Drains what background work reported, moves the state on and asks for one redraw when something
   // visible changed. Only from the poll task, on the main thread.
@@ -210,17 +227,55 @@ class Editor {
   void apply_edit(EditBatch batch, ui::Context<Editor>& cx);
   void apply_creating(EditBatch batch, ui::Context<Editor>& cx);
   // Cuts the transcript's selected words; the selection goes once the cut is committed and stays when the
-  // engine refuses it or the pane says why it can't be cut.
-  void cut_words(ui::Context<Editor>& cx);
+  // engine refuses it or the pane says why it can't be cut. False when nothing was selected, so Delete
+  // falls back to the timeline's selection.
+  bool cut_words(ui::Context<Editor>& cx);
   void undo(ui::Context<Editor>& cx);
   void redo(ui::Context<Editor>& cx);
   void perform(timeline::TimelineMsg msg, ui::Context<Editor>& cx);
   // Brings the views in line with the project; true when it replaced the snapshot or the review marks.
   bool follow_twin(ui::Context<Editor>& cx);
 
+  // The Script tab and the transcript word field (script_tab.cpp, word_edit.cpp, page_consent_word_field.cpp).
+  // `window` may be none (headless): the field then takes no keyboard focus.
+  ui::AnyElement script_tab(ui::Window& window, ui::Context<Editor>& cx);
+  void reading_press(const ui::MouseDownEvent& event, ui::Window* window, ui::Context<Editor>& cx);
+  void reading_scroll(const ui::ScrollWheelEvent& event, ui::Context<Editor>& cx);
+  // Opens the word field over a word of the pane's words: from the words view, or a timeline lane's word.
+  void start_transcript_word_edit(std::size_t index, WordKind kind, ui::Window* window, ui::Context<Editor>& cx);
+  // Opens the field over a caption's word (the inspector's words card).
+  void start_word_edit(std::string clip, const std::string& text, std::size_t token, ui::Window* window,
+                       ui::Context<Editor>& cx);
+  // Ends the open word edit, fixing the word as one "Fix Word" step when `commit`; nothing without one.
+  void finish_word_edit(bool commit, ui::Window* window, ui::Context<Editor>& cx);
+  std::optional<FieldPlace> word_field_place() const;
+  std::optional<ui::AnyElement> transcript_word_field(ui::Window& window, ui::Context<Editor>& cx);
+  // The card asking once before a web page loads for a page capture; "Allow" as its button does it.
+  std::optional<ui::AnyElement> page_consent_card(ui::Window& window, ui::Context<Editor>& cx);
+  void allow_page_loading();
+
+  // The Auto Zoom popover (auto_zoom_view/): opens and closes it (only with a project open), makes its
+  // cached plan current, and draws it; none while closed.
+  void toggle_auto_zoom(ui::Context<Editor>& cx);
+  void refresh_auto_zoom_plan();
+  std::optional<ui::AnyElement> auto_zoom_popover(float window_width, float window_height, ui::Context<Editor>& cx);
+
   // Switches the Editing room's mode and redraws; the same mode again changes nothing
   // (graphics_mode_view/set_mode.cpp).
   void set_mode(Mode next, ui::Context<Editor>& cx);
+  // Typing into graphics on the canvas in Graphics mode (graphics_mode_view/). The tick runs on every frame
+  // of the Editing room in the mode with a project open: it opens the box a double click waits for and
+  // starts the next measurement of field boxes (measure_boxes, one at a time). A double click on the
+  // picture (window pixels) is taken when it opens a box or waits for one; Enter, a click away or leaving
+  // the mode commits the box's words, Escape leaves them. `window` may be none (headless).
+  void graphics_tick(ui::Window* window, ui::Context<Editor>& cx);
+  void measure_boxes(const std::string& clip, const std::string& key, ui::Context<Editor>& cx);
+  bool canvas_text_double_click(double x, double y, ui::Window* window, ui::Context<Editor>& cx);
+  bool open_canvas_text_at(const std::string& clip, double u, double v, ui::Window* window, ui::Context<Editor>& cx);
+  void finish_canvas_text(bool commit, ui::Window* window, ui::Context<Editor>& cx);
+  std::optional<ui::AnyElement> graphics_overlay(ui::Window& window, ui::Context<Editor>& cx);
+  // " || graphics …" in Graphics mode with a project open, else empty.
+  std::string graphics_dump() const;
 
   // The background builds of the open project (builds.cpp).
   void start_build(ui::Context<Editor>& cx);
@@ -251,6 +306,7 @@ class Editor {
   bool driving = false;         // the scripted driver runs; never cleared
   bool activity_open = false;   // the activity feed under the top bar's activity button
   bool background_open = false; // the background-work list under its chip
+  ui::ScrollHandle activity_scroll;  // the activity feed's list keeps its place across frames
   bool rec_dest_menu_open = false;
   std::uint64_t rec_menus_opened = 0;  // each Recording-room dropdown that opens gets a new number
   bool next_take_new_project = false;  // the next take goes into a new project
@@ -266,6 +322,7 @@ class Editor {
   std::vector<ui::Subscription> quit_hooks;
 
   // The members, last released first.
+  TimelinePanelState timeline_panel_state;
   std::shared_ptr<drive::NamedMarks> marks = std::make_shared<drive::NamedMarks>();
   ViewerUi viewer;
   // Presents the player's frames; made with the first picture, kept across projects.
@@ -276,7 +333,8 @@ class Editor {
   canvas::GraphicsUi graphics;
   canvas::CanvasUi canvas;
   std::optional<inspector::FieldEdit> field_edit;
-  std::optional<timeline::WordEdit> word_edit;
+  std::optional<WordEdit> word_edit;
+  ScriptCells script_cells;
   library_view::NewProjectUi new_project;
   kit_editor::BrandsUi brands;
   std::optional<kit_editor::KitUpdatePanel> kit_update;
@@ -327,6 +385,8 @@ class Editor {
 
  private:
   Editor();
+  void open_word_field(const std::string& text, std::size_t index, WordKind kind, std::string clip, ui::Window* window,
+                       ui::Context<Editor>& cx);
 };
 
 }  // namespace corvelin::app::editor

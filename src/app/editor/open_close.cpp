@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -14,8 +15,10 @@
 #include "app/editor/editor.h"
 #include "app/editor/menus/set_menus.h"
 #include "app/editor/open_project.h"
+#include "app/editor/widgets/widgets.h"
 #include "app/library/package_name.h"
 #include "app/player/screen.h"
+#include "app/transcript/status.h"
 #include "core/model/project.h"
 #include "app/shell/model/log.h"
 #include "app/shell/model/product_name.h"
@@ -48,6 +51,21 @@ bool is_folder(const fs::path& path) {
 }
 
 std::size_t interrupted_count(const fs::path& package) { return ::corvelin::record::interrupted_sittings(package).size(); }
+
+// One offer per sitting, in the order found; each knows how many follow it.
+std::vector<record::RecoveryOffer> recovery_offers(const std::vector<::corvelin::record::InterruptedSitting>& sittings) {
+  std::vector<record::RecoveryOffer> offers;
+  for (std::size_t i = 0; i < sittings.size(); ++i) {
+    const auto& sitting = sittings[i];
+    offers.push_back({.name = sitting.title.empty() ? sitting.folder.filename().string() : sitting.title,
+                      .folder = sitting.folder,
+                      .parts = sitting.closed_segments,
+                      .duration = sitting.unfinished_seconds,
+                      .later = sittings.size() - 1 - i,
+                      .started = sitting.started_at});
+  }
+  return offers;
+}
 
 void title_for_opening(Editor& editor, const fs::path& package) {
   if (ui::Window* window = editor.window.get()) {
@@ -114,10 +132,14 @@ void Editor::open_package(const fs::path& package, ui::Context<Editor>& cx) {
     return;
   }
   if (!record.recovery) {
-    if (const std::size_t interrupted = interrupted_count(package); interrupted > 0) {
+    if (const auto sittings = ::corvelin::record::interrupted_sittings(package); !sittings.empty()) {
       log::diagnostic(fmt::format("{} has {} interrupted recording(s): offered",
-                                  library::package_name(package.string()), interrupted));
-      record.recovery = record::RecoveryOffer{};
+                                  library::package_name(package.string()), sittings.size()));
+      record.recovery = record::RecoveryUi{.package = package,
+                                           .offers = recovery_offers(sittings),
+                                           .error = std::nullopt,
+                                           .busy = std::nullopt,
+                                           .confirming = false};
       cx.notify();
       return;
     }
@@ -178,6 +200,12 @@ void Editor::opened(const fs::path& package, Result<OpenOutcome, std::string> ou
       project->timeline = timeline::Timeline(snapshot.project, snapshot.revision);
       if (snapshot.project) project->transcript.read(*snapshot.project);
       project->host = std::move(host);
+      // The transcript check and the lanes read the engine session's own analysis, so they see what the
+      // session's jobs make.
+      if (std::shared_ptr<MediaAnalysis> analysis = project->host->media_analysis()) {
+        project->media_reads = timeline::reads_of(analysis);
+        project->transcript_analysis = transcript::analysis_of(std::move(analysis));
+      }
       state.value = State::Open{std::move(project)};
       follow_twin(cx);
       start_build(cx);
@@ -209,15 +237,24 @@ bool Editor::close_project() {
       if (auto summary = player_screen->av_summary(frame_seconds)) log::diagnostic(*summary);
       if (auto summary = player_screen->frame_summary(frame_seconds)) log::diagnostic(*summary);
     }
+    for (auto& [name, times] : {std::pair{"timeline frames painted", timeline_panel_state.paint_times},
+                                std::pair{"transcript row frames painted", timeline_panel_state.transcript_row_times}}) {
+      if (auto summary = paint_summary(name, *times)) log::diagnostic(*summary);
+      times->clear();
+    }
+    release_thumbnails();
     project.player.reset();
     if (player_screen) player_screen->start_over();
     if (project.host) project.host->close();
+    if (auto summary = paint_summary("Script tab frames painted", *script_cells.paint_ms)) log::diagnostic(*summary);
+    script_cells.paint_ms->clear();
     log::diagnostic(fmt::format("closed {}", project.package_name));
     was_open.project.reset();
   }
   // The project-bound interface state goes with any project, or with none.
   word_edit.reset();
   field_edit.reset();
+  graphics.project_closed();
   screen = {};
   viewer.countdown = 0;
   canvas.reset();

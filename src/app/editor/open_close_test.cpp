@@ -181,11 +181,12 @@ TEST(OpenClose, ResultsForAPathNoLongerAwaitedChangeNothing) {
 TEST(OpenClose, ClosingOnTheStartViewAnswersFalseAndStillResetsTheProjectsState) {
   HeadlessEditor h;
   h.start();
-  h.with([](Editor& e) {
-    e.word_edit.emplace();
+  h.act([](Editor& e, ui::Context<Editor>& cx) {
+    e.word_edit.emplace(WordEdit{
+        cx.app().new_entity<ui::TextInput>([](ui::Context<ui::TextInput>&) { return ui::TextInput("word"); }), {}, 0,
+        WordKind::reading, {}});
     EXPECT_FALSE(e.close_project());
     EXPECT_FALSE(e.word_edit.has_value());
-    return 0;
   });
 }
 

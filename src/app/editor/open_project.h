@@ -14,6 +14,8 @@
 
 #include "app/host/engine_host.h"
 #include "app/player/player.h"
+#include "app/timeline/lane_media.h"
+#include "app/timeline/review_bar.h"
 #include "app/timeline/timeline.h"
 #include "app/transcript/pane.h"
 #include "app/transcript/status.h"
@@ -23,7 +25,17 @@ class LiveVideoOverrides;
 struct Project;
 }
 
+namespace corvelin::ui {
+class PixelBuffer;
+}
+
 namespace corvelin::app::editor {
+
+// The frame as the project looked before a change, and the change (told by its revision) it shows.
+struct BeforeFrame {
+  std::shared_ptr<const ui::PixelBuffer> picture;
+  std::int64_t change = 0;
+};
 
 struct OpenProject {
   std::uint64_t opening = 0;  // the opening's number: results of an earlier opening are told by it
@@ -53,10 +65,24 @@ struct OpenProject {
   std::optional<std::string> undo_name;
   std::optional<std::string> redo_name;
 
+  // The project's status message and when it goes (a kit update's outcome).
+  std::optional<timeline::Notice> status;
+  // What the lanes draw of their media: replaced whole, never changed in place; at most one load in flight,
+  // checked at most every 2 s (editor/timeline/lane_media_loading.h). The reads are the engine session's
+  // analysis cache; none when the host hands out no analysis, and then the lanes show no strips.
+  std::shared_ptr<const timeline::LaneMedia> lane_media = std::make_shared<const timeline::LaneMedia>();
+  bool media_loading = false;
+  std::optional<std::chrono::steady_clock::time_point> media_checked;
+  std::shared_ptr<const timeline::MediaReads> media_reads;
+
   timeline::Timeline timeline;
+  // The review bar's session, and what the viewer covers the picture with while it is on Before.
+  timeline::ReviewSession review;
+  std::optional<BeforeFrame> before_frame;
+  std::optional<std::string> before_error;
   transcript::TranscriptPane transcript;
-  // What the transcript check asks about the media; none until the host hands out its analysis, and then
-  // the check finds nothing new.
+  // What the transcript check asks about the media: the engine session's analysis, set when the project
+  // opens; none when the host has none to hand out, and then no check comes back.
   std::shared_ptr<const transcript::TranscriptAnalysis> transcript_analysis;
   std::shared_ptr<const Project> snapshot;
   std::unique_ptr<EngineHost> host;

@@ -37,6 +37,8 @@ OpenProjectPoll poll_open_project(Editor& editor, ui::Context<Editor>& cx, std::
   if (editor.follow_twin(cx)) polled.asked_redraw = true;
   // 31. The transcripts.
   editor.check_transcripts(cx);
+  // The lanes' picture strips and sound peaks.
+  editor.load_lane_media(cx);
   return polled;
 }
 

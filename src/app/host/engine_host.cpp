@@ -9,6 +9,7 @@
 #include "api/events/event_hub.h"
 #include "api/host/api_host.h"
 #include "api/ops/history_ops.h"
+#include "api/seams/media_analysis_source.h"
 #include "api/seams/stand_ins.h"
 #include "api/service/engine_service.h"
 #include "api/session/project_session.h"
@@ -95,6 +96,8 @@ Result<OpenOutcome, std::string> EngineHost::open(const fs::path& package_path, 
   host->pending_legacy_edit_ = std::move(pending);
   host->session_ = session;
   host->api_ = std::move(*started);
+  // Web pages are captured in this process's headless browser, behind the egress gate.
+  host->api_->service()->set_page_capturer(web::page_capturer(host->options_.page_capture));
   host->changes_ = std::make_unique<http::EventSubscription>(host->api_->service()->events().subscribe());
 
   host->review_changed_ = std::make_shared<std::atomic<bool>>(true);
@@ -178,6 +181,11 @@ ProjectSnapshot EngineHost::snapshot() { return session().coordinator()->snapsho
 NextSteps EngineHost::next_steps() { return session().coordinator()->next_steps(); }
 
 std::shared_ptr<EngineService> EngineHost::service() { return api().service(); }
+
+std::shared_ptr<MediaAnalysis> EngineHost::media_analysis() {
+  const auto source = std::dynamic_pointer_cast<seams::MediaAnalysisSource>(session().analysis());
+  return source ? source->analysis() : nullptr;
+}
 
 ReviewLog EngineHost::review_log() { return session().review()->log(); }
 

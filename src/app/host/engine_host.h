@@ -32,10 +32,12 @@
 #include "core/result.h"
 #include "core/time/date.h"
 #include "core/time/time_range.h"
+#include "media/web_capture/page_capture.h"
 
 namespace corvelin {
 class EngineAPIHost;
 class EngineService;
+class MediaAnalysis;
 class ProjectSession;
 struct CommitResult;
 struct EditBatch;
@@ -56,6 +58,8 @@ struct HostOptions {
   double wait_seconds = 10.0;       // how long another holder of the project may take to let go
   std::uint16_t port = 0;           // the API's port; 0 lets the system choose an unused one
   DateClock clock = Date::clock();  // times of the activity log, the marker's dates, backup names
+  // How the engine's page captures run: the open network only, unless a test lets its loopback site in.
+  web::CaptureOptions page_capture;
 };
 
 // One change landed on the project, as `take_changes` reports it.
@@ -116,6 +120,9 @@ class EngineHost {
   NextSteps next_steps();
   // The project's engine service, for engine operations and the editor's hooks on it.
   std::shared_ptr<EngineService> service();
+  // The media analysis the engine's session reads its results and states from; any thread may ask it, and
+  // it outlives the host. None when the session reads another analysis source.
+  std::shared_ptr<MediaAnalysis> media_analysis();
   ReviewLog review_log();
   void mark_reviewed();
   void mark_watched(const std::vector<TimeRange>& ranges, const Project& project);

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <variant>
+
+#include "api/ops/kit_update_ops.h"
 
 namespace corvelin {
 class KitLibrary;
@@ -25,9 +29,12 @@ struct KitChange {
 // Watches the kit library for a newer version of the open project's kit (none without a project).
 std::optional<KitChange> follow(KitWatch& watch, bool project_open);
 
+// The kit update popover under the project chip: open while `shown`; what the last preview gave, an error
+// message or the engine's answer.
 struct KitUpdatePanel {
   bool shown = false;
   bool has_result = false;
+  std::optional<std::variant<std::string, KitUpdateResult>> outcome;
 };
 
 struct BrandsUi {

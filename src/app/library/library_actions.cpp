@@ -1,7 +1,5 @@
 #include "app/library/library_actions.h"
 
-#include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +16,7 @@
 #include "api/session/session_lock.h"
 #include "app/library/listing.h"
 #include "app/library/package_name.h"
+#include "core/files/atomic_write.h"
 #include "core/files/project_folder.h"
 #include "core/files/read_whole_file.h"
 #include "core/files/twin_layout.h"
@@ -263,11 +262,10 @@ Result<fs::path, std::string> rename_project(const fs::path& package, std::strin
     return unexpected(std::move(written).error());
   }
   if (!moves) return target;
-  if (::renameat2(AT_FDCWD, package.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-    const int error = errno;
+  if (auto moved = publish_without_replacing(package, target); !moved) {
     before.restore(package);
-    if (error == EEXIST) return unexpected(already_called(title));
-    return unexpected(fmt::format("Couldn't rename it: {}", io_text({error, std::system_category()})));
+    if (already_exists(moved.error())) return unexpected(already_called(title));
+    return unexpected(fmt::format("Couldn't rename it: {}", io_text(moved.error())));
   }
   return target;
 }

@@ -1,7 +1,5 @@
 #include "app/library/new_project.h"
 
-#include <fcntl.h>
-#include <stdio.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include "api/ops/kit_apply_ops.h"
 #include "api/session/file_copier.h"
 #include "core/params/debug_text.h"
+#include "core/files/atomic_write.h"
 #include "core/files/project_folder.h"
 #include "core/files/twin_layout.h"
 #include "core/json/utf8.h"
@@ -139,12 +138,11 @@ Result<fs::path, std::string> create(const fs::path& library_folder, std::string
     return unexpected(std::move(made).error());
   }
   const fs::path package = library_folder / made->filename();
-  if (::renameat2(AT_FDCWD, made->c_str(), AT_FDCWD, package.c_str(), RENAME_NOREPLACE) != 0) {
-    const int failure = errno;
+  if (auto published = publish_without_replacing(*made, package); !published) {
     remove_quietly(staging);
-    if (failure == EEXIST)
+    if (already_exists(published.error()))
       return unexpected(fmt::format("A recording already exists at {}.", project_folder::path_text(package)));
-    return unexpected(errno_sentence(failure));
+    return unexpected(errno_sentence(published.error().value()));
   }
   remove_quietly(staging);
   // The kit goes on at the package's own place: the kit records which projects use it by their paths.

@@ -5,7 +5,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
+
+#include "core/time/date.h"
 
 namespace corvelin::app {
 struct Settings;
@@ -29,13 +34,57 @@ struct TakeActivity {
   void end();
 };
 
-struct RecoveryOffer {};
+// One thing a take told the person: a title and a detail, and whether the take went on after it.
+struct Notice {
+  std::string title;
+  std::string detail;
+  bool went_on = false;
+
+  // The title and the detail joined by two spaces (the title alone without a detail).
+  std::string line() const;
+
+  friend bool operator==(const Notice&, const Notice&) = default;
+};
+
+// The notices the last take (or a recovery) left, shown above the Editing room until dismissed.
+struct TakeNotices {
+  std::string heading;  // empty: "THE LAST TAKE"
+  std::vector<Notice> notices;
+};
+
+// One interrupted recording offered by the recovery sheet.
+struct RecoveryOffer {
+  std::string name;
+  std::filesystem::path folder;
+  std::uint64_t parts = 0;          // finished parts
+  std::optional<double> duration;   // seconds of the unfinished part, when known
+  std::uint64_t later = 0;          // offers after this one
+  Date started;
+
+  // Something can be finished into a recording.
+  bool recoverable() const { return parts != 0 || duration.has_value(); }
+  // The sheet's body for the offer, and the question asked before it goes to the Trash.
+  std::string detail() const;
+  std::string discard_confirmation() const;
+
+  friend bool operator==(const RecoveryOffer&, const RecoveryOffer&) = default;
+};
+
+// Interrupted recordings of a package waiting for a decision; the first offer is the one on screen.
+struct RecoveryUi {
+  std::filesystem::path package;
+  std::vector<RecoveryOffer> offers;
+  std::optional<std::string> error;
+  std::optional<std::string> busy;  // "Finishing…" while a finish runs
+  bool confirming = false;
+};
 
 struct RecordUi {
   RoomChoice choice;
   std::optional<Recorder> recorder;
   std::optional<TakeActivity> keep_awake;
-  std::optional<RecoveryOffer> recovery;
+  std::optional<RecoveryUi> recovery;
+  TakeNotices take_notices;
   std::optional<std::uint8_t> phase;  // 0 idle ... 5 landing; none counts as idle
 };
 

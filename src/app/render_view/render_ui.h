@@ -1,9 +1,43 @@
 #pragma once
-// The render-queue chip and the background matte card: their start values.
+// The render-queue chip, popover and card, and the background matte card: their state. The timeline panel
+// fills the rows and the timeline's origin as it lays out; the main view draws the popover and the card.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/timeline/render_state.h"
+#include "ui/style/geometry.h"
 
 namespace corvelin::app::render_view {
 
-struct RenderUi {};
+// Where a graphic is, as the queue and the card show it.
+enum class RowState : std::uint8_t { ready = 0, queued = 1, rendering = 2, rendered = 3, failed = 4, stopped = 5 };
+
+// One graphic of the render queue.
+struct RenderRow {
+  std::string key;  // the clip id
+  std::string title;
+  std::string detail;
+  std::string note;
+  std::vector<timeline::RenderAction> actions;  // the card's buttons, in order
+  double progress = 0;                          // 0 to 1 while rendering
+  RowState state = RowState::ready;
+  std::uint32_t colour = 0x8B6FD6;  // the swatch, 24-bit RGB
+  double start = 0;                 // the clip's start in seconds
+
+  friend bool operator==(const RenderRow&, const RenderRow&) = default;
+};
+
+struct RenderUi {
+  std::vector<RenderRow> rows;
+  bool queue_open = false;          // the popover under the render button
+  std::optional<std::string> card;  // the clip whose card shows
+  bool card_hovered = false;
+  // The timeline surface's top-left corner in the window, as last laid out; none before.
+  std::optional<ui::Point> timeline_origin;
+};
 
 struct BackgroundUi {
   bool popover_open = false;  // the background-work popover

@@ -35,6 +35,7 @@ std::string_view sensitivity_word(ZoomSensitivity sensitivity) {
 
 void AutoZoomPanel::toggle(std::optional<double> saved_level, const std::optional<std::string>& saved_sensitivity) {
   plan.reset();
+  key.reset();
   if (open) {
     open = false;
     return;

@@ -44,8 +44,18 @@ struct ZoomPlan {
   friend bool operator==(const ZoomPlan&, const ZoomPlan&) = default;
 };
 
+// What a cached plan was made for: the project's revision, the level and the sensitivity.
+struct ZoomPlanKey {
+  std::int64_t revision = 0;
+  double level = 0;
+  ZoomSensitivity sensitivity = ZoomSensitivity::medium;
+
+  friend bool operator==(const ZoomPlanKey&, const ZoomPlanKey&) = default;
+};
+
 struct AutoZoomPanel {
   std::optional<ZoomPlan> plan;
+  std::optional<ZoomPlanKey> key;  // of `plan`
   double level = 1.75;
   ZoomSensitivity sensitivity = ZoomSensitivity::medium;
   bool open = false;

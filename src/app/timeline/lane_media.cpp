@@ -21,17 +21,17 @@ bool safe_name(const std::string& name) {
 
 class FacadeReads final : public MediaReads {
  public:
-  explicit FacadeReads(const MediaAnalysis& analysis) : analysis_(analysis) {}
+  explicit FacadeReads(std::shared_ptr<const MediaAnalysis> analysis) : analysis_(std::move(analysis)) {}
   MediaAnalysisResultState state(AnalysisKind kind, const MediaItem& item) const override {
-    return analysis_.state(kind, item);
+    return analysis_->state(kind, item);
   }
-  std::optional<WaveformPeaks> waveform(const MediaItem& item) const override { return analysis_.waveform(item); }
+  std::optional<WaveformPeaks> waveform(const MediaItem& item) const override { return analysis_->waveform(item); }
   std::optional<AnalysisThumbnails> thumbnails(const MediaItem& item) const override {
-    return analysis_.thumbnails(item);
+    return analysis_->thumbnails(item);
   }
 
  private:
-  const MediaAnalysis& analysis_;
+  std::shared_ptr<const MediaAnalysis> analysis_;
 };
 
 }  // namespace
@@ -129,7 +129,12 @@ LoadedMedia load_media(const std::vector<MediaRequest>& requests, const MediaRea
 
 LoadedMedia load_media(const std::vector<MediaRequest>& requests, std::shared_ptr<const MediaAnalysis> analysis) {
   if (!analysis) return {};
-  return load_media(requests, FacadeReads(*analysis));
+  return load_media(requests, FacadeReads(std::move(analysis)));
+}
+
+std::shared_ptr<const MediaReads> reads_of(std::shared_ptr<const MediaAnalysis> analysis) {
+  if (!analysis) return nullptr;
+  return std::make_shared<const FacadeReads>(std::move(analysis));
 }
 
 }  // namespace corvelin::app::timeline

@@ -77,5 +77,7 @@ class MediaReads {
 // Reads only the analysis cache; safe on a background task.
 LoadedMedia load_media(const std::vector<MediaRequest>& requests, const MediaReads& reads);
 LoadedMedia load_media(const std::vector<MediaRequest>& requests, std::shared_ptr<const MediaAnalysis> analysis);
+// The analysis's cache as lane media reads; none without an analysis.
+std::shared_ptr<const MediaReads> reads_of(std::shared_ptr<const MediaAnalysis> analysis);
 
 }  // namespace corvelin::app::timeline

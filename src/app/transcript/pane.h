@@ -61,6 +61,7 @@ class TranscriptPane {
   LaneWords lane;
   ReadingScroll scroll;
   std::optional<std::size_t> current;  // the word under the playhead
+  bool current_inside = false;         // and it plays inside the edit
   std::deque<float> read_ms;           // how long each read took
   std::optional<Check> check;          // the last check, without its transcripts
   std::optional<Summary> summary;

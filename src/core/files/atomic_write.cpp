@@ -17,6 +17,7 @@
 
 #include "core/files/file_descriptor.h"
 #include "core/files/path_lock.h"
+#include "core/files/set_aside.h"
 #include "core/files/sync_to_disk.h"
 #include "core/json/number_text.h"
 #include "core/json/utf8.h"
@@ -101,8 +102,13 @@ std::optional<std::string_view> temporary_pid_text(std::string_view name) {
   return rest;
 }
 
+// Which leftovers a sweep removes: files and links always; folders only where a folder is known to be a
+// temporary (a publish of a folder), never in a general sweep, where a folder of that name is nobody's.
+enum class Leftovers { files, files_and_folders };
+
 template <class Accept>
-void remove_gone_temporaries(std::filesystem::path folder, const Accept& pid_text_of) {
+void remove_gone_temporaries(std::filesystem::path folder, const Accept& pid_text_of,
+                             Leftovers leftovers = Leftovers::files) {
   if (folder.empty()) folder = ".";
   std::error_code error;
   std::filesystem::directory_iterator it(folder, error);
@@ -113,23 +119,35 @@ void remove_gone_temporaries(std::filesystem::path folder, const Accept& pid_tex
     const std::optional<std::string_view> digits = pid_text_of(std::string_view(entry));
     if (!digits || !written_by_a_gone_process(*digits)) continue;
     struct stat info {};
-    // Files and links only: a folder of that name is nobody's temporary file.
-    if (::lstat(it->path().c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
+    if (::lstat(it->path().c_str(), &info) != 0) continue;
+    if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) {
       ::unlink(it->path().c_str());
+    } else if (S_ISDIR(info.st_mode) && leftovers == Leftovers::files_and_folders) {
+      std::error_code ignored;
+      std::filesystem::remove_all(it->path(), ignored);
+    }
   }
+}
+
+// The sweep of remove_stale_temporaries: the entries named like `temporary` with another process's id.
+void remove_stale_like(const std::filesystem::path& temporary, Leftovers leftovers) {
+  const std::string name = temporary.filename().native();
+  const std::size_t dash = name.rfind('-');
+  if (dash == std::string::npos) return;
+  const std::string prefix = name.substr(0, dash + 1);
+  remove_gone_temporaries(
+      temporary.parent_path(),
+      [&](std::string_view entry) -> std::optional<std::string_view> {
+        if (!entry.starts_with(prefix)) return std::nullopt;
+        return entry.substr(prefix.size());
+      },
+      leftovers);
 }
 
 }  // namespace
 
 void remove_stale_temporaries(const std::filesystem::path& temporary) {
-  const std::string name = temporary.filename().native();
-  const std::size_t dash = name.rfind('-');
-  if (dash == std::string::npos) return;
-  const std::string prefix = name.substr(0, dash + 1);
-  remove_gone_temporaries(temporary.parent_path(), [&](std::string_view entry) -> std::optional<std::string_view> {
-    if (!entry.starts_with(prefix)) return std::nullopt;
-    return entry.substr(prefix.size());
-  });
+  remove_stale_like(temporary, Leftovers::files);
 }
 
 void remove_stale_temporaries_in(const std::filesystem::path& folder) {
@@ -174,6 +192,98 @@ Result<void, std::error_code> StreamedWrite::commit() {
   sync_to_disk(temporary_.parent_path());  // so the rename itself survives a crash
   return {};
 }
+
+namespace {
+
+// Whatever stands at `path` (a file, a link, a folder and all it holds) removed, failures ignored.
+void remove_entry(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+// Flushes a regular file's bytes, reporting a failure; a folder or anything else is flushed best-effort.
+Result<void, std::error_code> flush_entry(const std::filesystem::path& path) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK));
+  if (fd.get() < 0) return unexpected(last_os_error());
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return unexpected(last_os_error());
+  while (::fsync(fd.get()) != 0) {
+    if (errno == EINTR) continue;
+    // Some file systems cannot flush a folder; its entries still reach the disk with the folder above.
+    if (!S_ISREG(info.st_mode)) break;
+    return unexpected(last_os_error());
+  }
+  return {};
+}
+
+// A folder's files and folders flushed before the folder itself, links not followed.
+Result<void, std::error_code> flush_tree(const std::filesystem::path& root) {
+  std::error_code error;
+  if (std::filesystem::symlink_status(root, error).type() == std::filesystem::file_type::directory) {
+    std::filesystem::recursive_directory_iterator it(root, error);
+    if (error) return unexpected(error);
+    for (const std::filesystem::recursive_directory_iterator end; it != end; it.increment(error)) {
+      if (error) return unexpected(error);
+      const std::filesystem::file_type type = it->symlink_status(error).type();
+      if (error) return unexpected(error);
+      if (type == std::filesystem::file_type::regular || type == std::filesystem::file_type::directory)
+        TRY(flush_entry(it->path()));
+    }
+    if (error) return unexpected(error);
+  }
+  return flush_entry(root);
+}
+
+}  // namespace
+
+NoReplacePublish::NoReplacePublish(std::filesystem::path target)
+    : target_(std::move(target)), temporary_(atomic_temporary_path(target_)), turn_(target_) {
+  remove_stale_like(temporary_, Leftovers::files_and_folders);
+  // Ours alone while the turn lasts: whatever an earlier publish of this process left there goes.
+  if (!has_nul_byte(temporary_)) remove_entry(temporary_);
+}
+
+NoReplacePublish::~NoReplacePublish() {
+  if (!published_ && !has_nul_byte(temporary_)) remove_entry(temporary_);
+}
+
+Result<void, std::error_code> NoReplacePublish::publish() {
+  if (has_nul_byte(target_) || has_nul_byte(temporary_))
+    return unexpected(std::make_error_code(std::errc::invalid_argument));
+  auto fail = [&](std::error_code error) -> Result<void, std::error_code> {
+    remove_entry(temporary_);
+    return unexpected(error);
+  };
+  if (auto flushed = flush_tree(temporary_); !flushed) return fail(flushed.error());
+  if (auto moved = rename_without_replacing(temporary_, target_); !moved) return fail(moved.error());
+  published_ = true;
+  sync_to_disk(temporary_.parent_path());  // so the rename itself survives a crash
+  return {};
+}
+
+Result<void, std::error_code> publish_new_file(std::string_view bytes, const std::filesystem::path& target,
+                                               mode_t mode) {
+  if (has_nul_byte(target)) return unexpected(std::make_error_code(std::errc::invalid_argument));
+  NoReplacePublish publish(target);
+  {
+    FileDescriptor fd(
+        ::open(publish.temporary().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (fd.get() < 0) return unexpected(last_os_error());
+    TRY(write_all(fd.get(), bytes));
+  }
+  return publish.publish();
+}
+
+Result<void, std::error_code> publish_without_replacing(const std::filesystem::path& from,
+                                                        const std::filesystem::path& target) {
+  if (has_nul_byte(from) || has_nul_byte(target)) return unexpected(std::make_error_code(std::errc::invalid_argument));
+  TRY(flush_entry(from));
+  TRY(rename_without_replacing(from, target));
+  sync_to_disk(target.parent_path());
+  return {};
+}
+
+bool already_exists(const std::error_code& error) { return error == std::errc::file_exists; }
 
 namespace {
 

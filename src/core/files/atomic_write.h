@@ -39,6 +39,49 @@ Result<void, std::error_code> write_atomically(std::string_view bytes, const std
 Result<void, std::error_code> write_atomically_with_mode(std::string_view bytes, const std::filesystem::path& target,
                                                          const std::filesystem::path& temporary, mode_t mode);
 
+// Publishing something new at `target` that must never replace what stands there: of two writers racing
+// for one name, one wins and the other is told the name is taken. The caller makes the file or the folder
+// at `temporary()` (atomic_temporary_path of the target); `publish` flushes it to disk (a folder with
+// everything in it), moves it to the target without replacing anything and flushes the folder around it.
+// A publish dropped unpublished removes the temporary, folder and all; a kill leaves one that
+// remove_stale_temporaries recognises, and the next publish of the target sweeps (folders too). Publishes
+// of one target in one process take turns for their whole life, so the caller must not write the target
+// itself meanwhile. The caller makes sure the folder exists.
+class NoReplacePublish {
+ public:
+  explicit NoReplacePublish(std::filesystem::path target);
+  NoReplacePublish(const NoReplacePublish&) = delete;
+  NoReplacePublish& operator=(const NoReplacePublish&) = delete;
+  ~NoReplacePublish();
+
+  const std::filesystem::path& target() const { return target_; }
+  const std::filesystem::path& temporary() const { return temporary_; }
+
+  // Fails with std::errc::file_exists (see already_exists) when something stands at the target, which is
+  // then untouched, or with the error of the flush or the move; the temporary is removed on any failure.
+  Result<void, std::error_code> publish();
+
+ private:
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  PathLock turn_;
+  bool published_ = false;
+};
+
+// The bytes as a new file at `target`, through a NoReplacePublish: write_atomically for a name that must
+// not be taken over.
+Result<void, std::error_code> publish_new_file(std::string_view bytes, const std::filesystem::path& target,
+                                               mode_t mode = kDefaultFileMode);
+
+// Moves `from` (a file or folder on the target's file system) to `target` without replacing anything there,
+// then flushes `from` itself (not what a folder holds) and the folder around the target so the new name
+// survives a crash. Fails like NoReplacePublish::publish, leaving `from` where it was.
+Result<void, std::error_code> publish_without_replacing(const std::filesystem::path& from,
+                                                        const std::filesystem::path& target);
+
+// Whether a publish failed because something already stands at its target.
+bool already_exists(const std::error_code& error);
+
 // Removes the temporary files named like `temporary` (".{name}.tmp-{pid}") that processes no longer
 // running left behind in its folder, when a kill came between their creation and their rename.
 // Failures are ignored.

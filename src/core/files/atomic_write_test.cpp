@@ -159,6 +159,137 @@ TEST_F(AtomicWrite, TheSweepRemovesOnlyTemporariesOfEndedProcesses) {
   EXPECT_EQ(left, expected);
 }
 
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(AtomicWrite, NoReplacePublishWritesANewFileAndNeverTakesOverAName) {
+  const fs::path target = dir_ / "copy.vantle";
+  ASSERT_TRUE(publish_new_file("the copy", target, kPrivateFileMode));
+  EXPECT_EQ(read(target), "the copy");
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(names_in(dir_), std::vector<std::string>{"copy.vantle"});
+
+  // Whatever stands at the name stays as it was, a folder (which a plain rename replaces when empty) and a
+  // link to nowhere included, and no temporary is left.
+  struct Taken {
+    std::string name;
+    void (*make)(const fs::path&);
+  } taken[] = {
+      {"copy.vantle", [](const fs::path&) {}},
+      {"empty", [](const fs::path& p) { fs::create_directory(p); }},
+      {"dangling", [](const fs::path& p) { fs::create_symlink("nowhere", p); }},
+  };
+  for (const Taken& t : taken) {
+    t.make(dir_ / t.name);
+    const std::vector<std::string> before = names_in(dir_);
+    const auto refused = publish_new_file("another copy", dir_ / t.name);
+    ASSERT_FALSE(refused) << t.name;
+    EXPECT_TRUE(already_exists(refused.error())) << t.name << ": " << refused.error().message();
+    EXPECT_EQ(names_in(dir_), before) << t.name;
+  }
+  EXPECT_EQ(read(target), "the copy");
+  EXPECT_TRUE(fs::is_empty(dir_ / "empty"));
+  EXPECT_EQ(fs::read_symlink(dir_ / "dangling"), "nowhere");
+  EXPECT_FALSE(publish_new_file("x", dir_ / "missing" / "file"));
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
+}
+
+TEST_F(AtomicWrite, NoReplacePublishOfAFolderPublishesOnlyWhenAsked) {
+  const fs::path target = dir_ / "quote";
+  const auto fill = [](const NoReplacePublish& publish, const std::string& text) {
+    fs::create_directories(publish.temporary() / "inner");
+    std::ofstream(publish.temporary() / "graphic.json") << text;
+    std::ofstream(publish.temporary() / "inner" / "poster.png") << "png";
+  };
+  {
+    NoReplacePublish dropped(target);
+    EXPECT_EQ(dropped.temporary(), atomic_temporary_path(target));
+    fill(dropped, "dropped");
+  }
+  EXPECT_TRUE(fs::is_empty(dir_)) << "a publish dropped unpublished leaves nothing";
+  {
+    NoReplacePublish publish(target);
+    fill(publish, "first");
+    ASSERT_TRUE(publish.publish());
+  }
+  {
+    NoReplacePublish second(target);
+    fill(second, "second");
+    const auto refused = second.publish();
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(already_exists(refused.error()));
+    EXPECT_FALSE(fs::exists(second.temporary())) << "removed at once, not only when dropped";
+  }
+  EXPECT_EQ(read(target / "graphic.json"), "first");
+  EXPECT_EQ(read(target / "inner" / "poster.png"), "png");
+  EXPECT_EQ(names_in(dir_), std::vector<std::string>{"quote"});
+
+  NoReplacePublish nothing_made(dir_ / "never");
+  EXPECT_EQ(nothing_made.publish().error(), std::errc::no_such_file_or_directory);
+}
+
+// A kill between making the temporary and publishing it leaves a temporary named for the target: the sweep
+// knows it, and the next publish of the target clears a folder one too. A living process's one stays.
+TEST_F(AtomicWrite, TemporariesOfAKilledPublishAreSwept) {
+  const std::string ended = std::to_string(ended_process());
+  const fs::path file_target = dir_ / "short.vantle";
+  const fs::path stale_file = dir_ / (".short.vantle.tmp-" + ended);
+  std::ofstream(stale_file) << "half a project";
+  remove_stale_temporaries(atomic_temporary_path(file_target));
+  EXPECT_FALSE(fs::exists(stale_file));
+
+  const fs::path folder_target = dir_ / "quote";
+  const fs::path stale_folder = dir_ / (".quote.tmp-" + ended);
+  const fs::path living = dir_ / ".quote.tmp-1";  // the init process: running, and not ours to touch
+  fs::create_directories(stale_folder / "inner");
+  std::ofstream(stale_folder / "inner" / "graphic.json") << "{";
+  fs::create_directory(living);
+  remove_stale_temporaries(atomic_temporary_path(folder_target));
+  EXPECT_TRUE(fs::exists(stale_folder)) << "the general sweep leaves folders";
+  ASSERT_TRUE(publish_new_file("{}", folder_target));
+  EXPECT_EQ(names_in(dir_), (std::vector<std::string>{".quote.tmp-1", "quote"}));
+}
+
+TEST_F(AtomicWrite, OfRacingPublishesOfOneNameExactlyOneWins) {
+  const fs::path target = dir_ / "race.vantle";
+  constexpr int kThreads = 8;
+  std::vector<int> outcome(kThreads, -1);  // 1 published, 0 refused as taken, -1 failed otherwise
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      const fs::path through = t % 2 ? target : dir_ / "." / "race.vantle";
+      const auto published = publish_new_file(std::string(32 * 1024, static_cast<char>('a' + t)), through);
+      outcome[static_cast<std::size_t>(t)] = published ? 1 : already_exists(published.error()) ? 0 : -1;
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(std::count(outcome.begin(), outcome.end(), 1), 1);
+  EXPECT_EQ(std::count(outcome.begin(), outcome.end(), 0), kThreads - 1);
+  EXPECT_EQ(read(target).size(), 32u * 1024u);
+  EXPECT_EQ(names_in(dir_), std::vector<std::string>{"race.vantle"});
+}
+
+TEST_F(AtomicWrite, PublishingWithoutReplacingMovesOnlyToAFreeName) {
+  fs::create_directories(dir_ / "made" / "inside");
+  std::ofstream(dir_ / "made" / "inside" / "file") << "made";
+  fs::create_directory(dir_ / "taken");
+  const auto refused = publish_without_replacing(dir_ / "made", dir_ / "taken");
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(already_exists(refused.error()));
+  EXPECT_EQ(read(dir_ / "made" / "inside" / "file"), "made") << "left where it was";
+  ASSERT_TRUE(publish_without_replacing(dir_ / "made", dir_ / "free"));
+  EXPECT_EQ(read(dir_ / "free" / "inside" / "file"), "made");
+  EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"free", "taken"}));
+  EXPECT_FALSE(already_exists(publish_without_replacing(dir_ / "gone", dir_ / "other").error()));
+}
+
 TEST_F(AtomicWrite, StaleTemporaryLinkIsNeverWrittenThrough) {
   const fs::path target = dir_ / "project.json";
   const fs::path outside = dir_ / "outside.txt";

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -23,6 +24,14 @@ Result<void, std::error_code> rename_without_replacing(const fs::path& from, con
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return unexpected(last_error());
   struct stat st {};
+  // A file system without the flag: a hard link refuses a taken name just the same, and in one step.
+  if (::lstat(from.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+    if (::link(from.c_str(), to.c_str()) == 0) {
+      ::unlink(from.c_str());
+      return {};
+    }
+    if (errno == EEXIST) return unexpected(std::make_error_code(std::errc::file_exists));
+  }
   if (::lstat(to.c_str(), &st) == 0) return unexpected(std::make_error_code(std::errc::file_exists));
   if (::rename(from.c_str(), to.c_str()) != 0) return unexpected(last_error());
   return {};

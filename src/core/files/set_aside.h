@@ -9,8 +9,9 @@
 
 namespace corvelin {
 
-// Renames `from` to `to` without ever replacing what stands at `to` (which fails with file_exists). A
-// file system that cannot promise that gets a plain rename, the target having been checked just before.
+// Renames `from` to `to` without ever replacing what stands at `to` (which fails with file_exists). On a
+// file system that cannot promise that, a file is hard-linked to the new name and unlinked from the old;
+// a folder (or a file where links fail) gets a plain rename, the target having been checked just before.
 Result<void, std::error_code> rename_without_replacing(const std::filesystem::path& from,
                                                        const std::filesystem::path& to);
 

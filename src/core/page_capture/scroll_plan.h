@@ -52,6 +52,8 @@ struct ScrollPace {
   std::optional<double> speed{};   // CSS pixels a second, when no time is given
   std::optional<double> hold{};    // seconds held on the quote
   std::optional<double> length{};  // seconds of the whole movie
+
+  friend bool operator==(const ScrollPace&, const ScrollPace&) = default;
 };
 
 struct ScrollTiming {

@@ -152,6 +152,7 @@ Result<ReadBackTotals, RenderError> read_back(const Plan& plan, Channel& channel
     if (std::optional<DecodedFrame> first = held.take(); first && h < m) pictures.encode(*first, h, m - h);
     pictures.encode(*picture, m, plan.frame_duration);
     totals.encode += seconds_since(encoding);
+    gpu.reuse(std::move(*picture));
   }
   return totals;
 }
@@ -307,6 +308,7 @@ class ContextGpu final : public frame_feed::Gpu {
     if (!picture) return unexpected(std::move(picture.error().text));
     return std::move(*picture);
   }
+  void reuse(DecodedFrame frame) override { context_.reuse_420v(std::move(frame)); }
 
  private:
   image::Context& context_;

@@ -46,6 +46,8 @@ class Gpu {
   virtual Result<std::unique_ptr<PendingPicture>, std::string> submit(const image::Image& image) = 0;
   // Draws the image again at once, with the engine's own retry.
   virtual Result<DecodedFrame, std::string> redraw(const image::Image& image) = 0;
+  // A picture the encoder is done with, whose planes later pictures may be read back into.
+  virtual void reuse(DecodedFrame) {}
 };
 
 // Where finished pictures go: the video encoder.

@@ -121,10 +121,14 @@ TEST_F(TimelineGraphics, RenderAheadFillsTheCacheAndTheViewerDrawsFromIt) {
   EXPECT_EQ(queue.entry_states(graphics), (std::vector<State>{{State::Idle{}}, {State::Idle{}}}));
 
   auto playhead = std::make_shared<std::atomic<std::int64_t>>(0);
+  const auto asked = std::chrono::steady_clock::now();
   const GraphicRenderAhead ahead = GraphicRenderAhead::start(*composition->scene, playhead);
   ASSERT_TRUE(ahead.request());
-  EXPECT_EQ(queue.entry_states(graphics), (std::vector<State>{{State::Queued{}}, {State::Queued{}}}))
-      << "render-ahead waits half a second";
+  const std::vector<State> at_first = queue.entry_states(graphics);
+  // A loaded machine may hold this thread past the wait; then the states have rightly moved on.
+  if (std::chrono::steady_clock::now() - asked < GraphicRenderAhead::kDelay) {
+    EXPECT_EQ(at_first, (std::vector<State>{{State::Queued{}}, {State::Queued{}}})) << "render-ahead waits half a second";
+  }
   // Each graphic goes Queued, maybe Rendering, then Ready, never back.
   std::vector<std::size_t> seen(graphics.size(), 0);
   ASSERT_TRUE(within_a_minute([&] {

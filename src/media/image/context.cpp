@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "media/image/cpu/cpu_backend.h"
+#include "media/io/frames/decoded_frame.h"
 
 namespace corvelin::image {
 namespace {

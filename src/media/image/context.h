@@ -157,6 +157,10 @@ class Context {
   Pending420v submit_420v(const Image& image, const Rect& extent);
   Result<DecodedFrame, RenderError> finish_420v(Pending420v pending);
   Result<DecodedFrame, RenderError> try_render_420v(const Image& image, const Rect& extent);
+  // A finished 4:2:0 frame its taker is done with: a later frame of its size is read back into its planes, so
+  // that a steady run of frames neither allocates nor zero-fills them. Frames of other layouts or sizes are
+  // let go.
+  void reuse_420v(DecodedFrame frame);
 
  private:
   DrawnFrame draw_into(Tex output, const Image& image, const Rect& extent, TextureFormat format, bool canary,
@@ -212,6 +216,7 @@ class Context {
   };
   std::mutex spares_mutex_;
   std::vector<Spare420> spares_;
+  std::vector<DecodedFrame> spare_planes_;  // guarded by spares_mutex_
 };
 
 }  // namespace corvelin::image

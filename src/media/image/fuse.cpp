@@ -3,6 +3,7 @@
 
 #include "media/image/backend/fused_program.h"
 #include "media/image/frame.h"
+#include "media/image/opaque_cover.h"
 
 namespace corvelin::image {
 namespace {
@@ -142,6 +143,7 @@ Expr Frame::fuse(const Image& image, const Rect& r) {
 
 Expr Frame::fuse_node(const Image& image, const Rect& d) {
   if (const auto* over = image.as<Node::Over>()) {
+    if (opaque_within(over->top, d)) return fuse(over->top, d);
     std::vector<Expr> children;
     children.push_back(fuse(over->top, d));
     children.push_back(fuse(over->bottom, d));

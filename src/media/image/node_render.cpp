@@ -1,4 +1,5 @@
 #include "media/image/frame.h"
+#include "media/image/opaque_cover.h"
 
 namespace corvelin::image {
 
@@ -14,6 +15,7 @@ Tex Frame::render_node(const Image& image, const Rect& d) {
   }
   if (const auto* over = image.as<Node::Over>()) {
     if (context_.fuse()) return fused(fuse_node(image, d));
+    if (opaque_within(over->top, d)) return pass(d, op_number(Op::read), {view(over->top, d)});
     return pass(d, op_number(Op::source_over), {view(over->top, d), view(over->bottom, d)});
   }
   if (const auto* intermediate = image.as<Node::Intermediate>()) {

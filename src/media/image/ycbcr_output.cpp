@@ -39,15 +39,28 @@ Result<DecodedFrame, RenderError> Context::finish_420v(Pending420v pending) {
   if (pending.planes == nullptr || !pending.canary) stop_program("readback buffers");
   const std::uint32_t w = pending.width;
   const std::uint32_t h = pending.height;
-  std::vector<std::uint8_t> luma;
-  std::vector<std::uint8_t> chroma;
+  const std::size_t luma_bytes = std::size_t{w} * h;
+  const std::size_t chroma_row = 2 * (std::size_t{w} - w / 2);
+  const std::size_t chroma_bytes = chroma_row * (std::size_t{h} - h / 2);
+  DecodedFrame frame;
+  {
+    const std::lock_guard lock(spares_mutex_);
+    if (!spare_planes_.empty() && spare_planes_.back().width == w && spare_planes_.back().height == h) {
+      frame = std::move(spare_planes_.back());
+      spare_planes_.pop_back();
+    }
+  }
+  frame.planes.resize(2);
+  std::vector<std::uint8_t>& luma = frame.planes[0].data;
+  std::vector<std::uint8_t>& chroma = frame.planes[1].data;
   // Planes that could not be made fail the check below; their size may be more than memory holds.
   if (pending.planes->valid()) {
-    const std::size_t luma_bytes = std::size_t{w} * h;
-    luma.resize(texture_bytes(w, h, TextureFormat::ycbcr420));
-    backend_->read(*pending.planes, luma);
-    chroma.assign(luma.begin() + static_cast<std::ptrdiff_t>(luma_bytes), luma.end());
     luma.resize(luma_bytes);
+    chroma.resize(chroma_bytes);
+    backend_->read_planes(*pending.planes, luma, chroma);
+  } else {
+    luma.clear();
+    chroma.clear();
   }
   pending.canary->lower(pending.canary->size() - 1);
 
@@ -65,14 +78,26 @@ Result<DecodedFrame, RenderError> Context::finish_420v(Pending420v pending) {
     spares_.push_back({w, h, std::move(pending.planes)});
   }
 
-  DecodedFrame frame;
-  const std::size_t chroma_row = 2 * (std::size_t{w} - w / 2);
-  frame.planes = {Plane{std::move(luma), w}, Plane{std::move(chroma), chroma_row}};
+  frame.planes[0].bytes_per_row = w;
+  frame.planes[1].bytes_per_row = chroma_row;
+  frame.time = 0;
   frame.width = w;
   frame.height = h;
   frame.layout = PixelLayout::video_range_420;
   frame.matrix = 0;
+  frame.primaries = kUnknownColourTag;
+  frame.transfer = kUnknownColourTag;
   return frame;
+}
+
+void Context::reuse_420v(DecodedFrame frame) {
+  // A few frames cover those between finishing and encoding; the rest are let go.
+  constexpr std::size_t kKept = 4;
+  if (frame.layout != PixelLayout::video_range_420 || frame.planes.size() != 2) return;
+  const std::lock_guard lock(spares_mutex_);
+  std::erase_if(spare_planes_,
+                [&](const DecodedFrame& f) { return f.width != frame.width || f.height != frame.height; });
+  if (spare_planes_.size() < kKept) spare_planes_.push_back(std::move(frame));
 }
 
 Result<DecodedFrame, RenderError> Context::try_render_420v(const Image& image, const Rect& extent) {

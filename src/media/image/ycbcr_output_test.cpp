@@ -1,5 +1,6 @@
 #include "media/image/ycbcr_output.h"
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -76,6 +77,39 @@ TEST(Ycbcr420Output, OutputsAreReusedBySize) {
   const auto white = context->finish_420v(std::move(second));
   ASSERT_TRUE(white.has_value());
   EXPECT_EQ(white->planes[0].data[0], 235);
+}
+
+TEST(Ycbcr420Output, PlanesGivenBackAreReadIntoAgain) {
+  // The processor copies each plane out itself; the test backend reads the whole and has it split.
+  const std::shared_ptr<Context> contexts[] = {test_context(), test_context(std::make_unique<TestBackend>())};
+  const Image picture = opaque(1, 0, 0).cropped({2, 0, 3, 5}).composited_over(opaque(0.2, 0.6, 1));
+  for (const auto& context : contexts) {
+    for (const auto& [w, h] : {std::pair{7.0, 5.0}, std::pair{8.0, 6.0}}) {
+      SCOPED_TRACE(w);
+      const auto fresh = context->try_render_420v(picture, {0, 0, w, h});
+      ASSERT_TRUE(fresh.has_value());
+      // Given back scribbled over and retimed, as an encoder leaves it: the next frame of its size is read
+      // into the same planes and equals a fresh one in every byte and tag.
+      DecodedFrame used = *fresh;
+      for (Plane& plane : used.planes) std::fill(plane.data.begin(), plane.data.end(), std::uint8_t{7});
+      used.time = 3;
+      used.primaries = used.transfer = 1;
+      const std::uint8_t* luma = used.planes[0].data.data();
+      const std::uint8_t* chroma = used.planes[1].data.data();
+      context->reuse_420v(std::move(used));
+      const auto again = context->try_render_420v(picture, {0, 0, w, h});
+      ASSERT_TRUE(again.has_value());
+      EXPECT_EQ(*again, *fresh);
+      EXPECT_EQ(again->planes[0].data.data(), luma);
+      EXPECT_EQ(again->planes[1].data.data(), chroma);
+      // Planes of another size are not read into.
+      DecodedFrame other = *context->try_render_420v(picture, {0, 0, w + 2, h});
+      context->reuse_420v(std::move(other));
+      const auto unshared = context->try_render_420v(picture, {0, 0, w, h});
+      ASSERT_TRUE(unshared.has_value());
+      EXPECT_EQ(*unshared, *fresh);
+    }
+  }
 }
 
 TEST(Ycbcr420Output, AFrameThatFailsTwiceGivesItsTexts) {

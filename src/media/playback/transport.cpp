@@ -97,6 +97,9 @@ Transport::Frame Transport::frame_for(double display_time) {
   const std::uint64_t generation = audio_->generation();
   if (auto target = std::exchange(pending_scrub_, std::nullopt)) {
     position_ = *target;
+    // A drag forward stays within what the running streams read ahead: composing from them shows the same
+    // frame without decoding again from the keyframe. Anything else is a jump.
+    if (picture_->follows(*target)) return {picture_->compose_at(*target), generation, false};
     return {picture_->seek(*target), generation, false};
   }
   if (playing_) {

@@ -153,6 +153,24 @@ TEST(Transport, StampsOfAnEarlierGenerationAreIgnored) {
   EXPECT_EQ(resumed.shown.time, frames(13));
 }
 
+TEST(Transport, ADragForwardComposesFromTheRunningStreamsAndAJumpSeeks) {
+  Rig rig(200);
+  rig.transport.seek(frames(10));
+  const struct {
+    const char* name;
+    std::int64_t to;  // frame, at 30 fps
+    bool seeks;
+  } steps[] = {{"a step forward", 16, false},   {"the same frame again", 16, false},
+               {"2 s ahead, still read ahead", 76, false}, {"a step back", 70, true},
+               {"more than 2 s ahead", 140, true}};
+  for (const auto& s : steps) {
+    const std::uint64_t seeks = rig.transport.picture().seeks();
+    rig.transport.scrub(frames(s.to));
+    EXPECT_EQ(rig.transport.frame_for(1).shown.time, frames(s.to)) << s.name;
+    EXPECT_EQ(rig.transport.picture().seeks(), seeks + (s.seeks ? 1 : 0)) << s.name;
+  }
+}
+
 TEST(Transport, ScrubsSilentlyAndShowsTheTargetOnTheNextFrame) {
   Rig rig;
   rig.transport.play();

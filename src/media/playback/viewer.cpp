@@ -154,9 +154,13 @@ const Shown& Picture::show(Time t) {
   return *shown_;
 }
 
-const Shown& Picture::compose_at(Time t) {
+bool Picture::follows(Time t) const {
   const Time since = t - stream_origin_;
-  if (!streams_ || since < Time{} || since > kReach) {
+  return streams_ != nullptr && since >= Time{} && since <= kReach;
+}
+
+const Shown& Picture::compose_at(Time t) {
+  if (!follows(t)) {
     if (streams_) {
       streams_.reset();
       ++stream_restarts_;
@@ -176,6 +180,7 @@ const Shown& Picture::compose_at(Time t) {
 }
 
 const Shown& Picture::seek(Time t) {
+  ++seeks_;
   t = frame_time(t);
   const Clock::time_point start = Clock::now();
   std::unique_ptr<render::StreamSources> streams = new_streams(t);

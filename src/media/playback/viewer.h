@@ -138,6 +138,8 @@ class Picture {
   const Shown& compose_at(Time t);
   // A jump: new streams, opening only what the frame at t needs before it is composed.
   const Shown& seek(Time t);
+  // Whether `compose_at(t)` would keep the running streams: t lies at most `kReach` after their origin.
+  bool follows(Time t) const;
   // The shown frame drawn again from the held pictures; decodes nothing. Null before anything was shown.
   const Shown* redraw();
 
@@ -152,6 +154,7 @@ class Picture {
   bool has_streams() const { return streams_ != nullptr; }
   std::uint64_t composed() const { return composed_; }
   std::uint64_t stream_restarts() const { return stream_restarts_; }
+  std::uint64_t seeks() const { return seeks_; }
   // The preparing and drawing seconds of the last frame composed.
   double prepare_seconds() const { return prepare_seconds_; }
   double draw_seconds() const { return draw_seconds_; }
@@ -174,6 +177,7 @@ class Picture {
   Time frame_duration_;
   std::uint64_t composed_ = 0;
   std::uint64_t stream_restarts_ = 0;
+  std::uint64_t seeks_ = 0;
   double prepare_seconds_ = 0;
   double draw_seconds_ = 0;
 };

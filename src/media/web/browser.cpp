@@ -15,6 +15,8 @@
 #include <mutex>
 #include <utility>
 
+#include "media/web/web_relay.h"
+
 namespace corvelin::web {
 
 namespace fs = std::filesystem;
@@ -63,6 +65,49 @@ bool allowed_address(std::string_view url) {
   if (colon == std::string_view::npos) return false;
   const std::string scheme = ascii_lower(url.substr(0, colon));
   return scheme == "data" || scheme == "blob" || scheme == "about" || scheme == "file";
+}
+
+bool page_address_allowed(std::string_view url) {
+  const std::size_t colon = url.find(':');
+  if (colon == std::string_view::npos) return false;
+  const std::string scheme = ascii_lower(url.substr(0, colon));
+  return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "data" ||
+         scheme == "blob" || scheme == "about";
+}
+
+std::vector<std::string> page_arguments(const fs::path& work, const fs::path& profile, const fs::path& relay,
+                                        const fs::path& socket) {
+  std::vector<std::string> a = {"--unshare-all", "--die-with-parent", "--new-session", "--clearenv",
+                                "--setenv", "PATH", "/usr/bin", "--setenv", "LANG", "C.UTF-8",
+                                "--setenv", "HOME", profile.string(), "--setenv", "TMPDIR", "/tmp",
+                                "--setenv", "XDG_CONFIG_HOME", (profile / "config").string(),
+                                "--setenv", "XDG_CACHE_HOME", (profile / "cache").string(),
+                                "--ro-bind", "/usr", "/usr",
+                                "--symlink", "usr/lib", "/lib", "--symlink", "usr/lib64", "/lib64",
+                                "--symlink", "usr/bin", "/bin", "--symlink", "usr/sbin", "/sbin",
+                                "--ro-bind-try", "/etc/fonts", "/etc/fonts",
+                                "--ro-bind-try", "/var/cache/fontconfig", "/var/cache/fontconfig",
+                                "--ro-bind-try", "/etc/ld.so.cache", "/etc/ld.so.cache",
+                                "--proc", "/proc", "--dev", "/dev", "--tmpfs", "/tmp",
+                                "--bind", work.string(), work.string(),
+                                "--ro-bind", relay.string(), relay.string(),
+                                "--chdir", "/", "--",
+                                relay.string(), std::to_string(kRelayPort), socket.string(), "--",
+                                std::string(kBrowserProgram)};
+  for (const char* flag : {"--headless=new", "--no-sandbox", "--disable-gpu", "--remote-debugging-pipe"})
+    a.emplace_back(flag);
+  a.push_back("--user-data-dir=" + profile.string());
+  for (const char* flag : {"--no-first-run", "--disable-background-networking", "--disable-component-update",
+                           "--disable-sync", "--disable-extensions", "--mute-audio", "--hide-scrollbars",
+                           "--force-color-profile=srgb", "--autoplay-policy=user-gesture-required",
+                           "--block-new-web-contents", "--disable-quic", "--dns-prefetch-disable",
+                           "--force-webrtc-ip-handling-policy=disable_non_proxied_udp"})
+    a.emplace_back(flag);
+  a.push_back(fmt::format("--proxy-server=http://127.0.0.1:{}", kRelayPort));
+  // Without this the browser would reach loopback addresses directly, past the proxy.
+  a.emplace_back("--proxy-bypass-list=<-loopback>");
+  a.emplace_back("about:blank");
+  return a;
 }
 
 std::vector<std::string> confined_arguments(const fs::path& profile, const fs::path& folder) {
@@ -116,6 +161,11 @@ std::optional<std::string> browser_missing() {
 }
 
 Result<std::unique_ptr<Browser>, std::string> Browser::launch(const fs::path& profile, const fs::path& folder) {
+  return start(confined_arguments(profile, folder), allowed_address);
+}
+
+Result<std::unique_ptr<Browser>, std::string> Browser::start(const std::vector<std::string>& arguments,
+                                                             AddressRule rule) {
   if (auto missing = browser_missing()) return unexpected(*missing);
   auto commands = pipe_pair();  // we write, the browser reads as 3
   if (!commands) return unexpected(commands.error());
@@ -126,7 +176,7 @@ Result<std::unique_ptr<Browser>, std::string> Browser::launch(const fs::path& pr
   streams.quiet = true;
   streams.own_group = true;
   streams.inherited = {{commands->first.get(), 3}, {replies->second.get(), 4}};
-  auto child = av::ChildProcess::spawn(std::string(kBubblewrap), confined_arguments(profile, folder), streams);
+  auto child = av::ChildProcess::spawn(std::string(kBubblewrap), arguments, streams);
   if (!child) return unexpected(fmt::format("the browser didn't start ({})", child.error()));
   // Our copies of the child's ends go now, so that the reader sees the end of the pipe when the browser goes.
   commands->first = FileDescriptor(-1);
@@ -134,11 +184,12 @@ Result<std::unique_ptr<Browser>, std::string> Browser::launch(const fs::path& pr
   const int flags = ::fcntl(commands->second.get(), F_GETFL);
   if (flags >= 0) ::fcntl(commands->second.get(), F_SETFL, flags | O_NONBLOCK);
   return std::unique_ptr<Browser>(
-      new Browser(std::move(*child), std::move(commands->second), std::move(replies->first)));
+      new Browser(std::move(*child), std::move(commands->second), std::move(replies->first), rule));
 }
 
-Browser::Browser(av::ChildProcess child, FileDescriptor commands, FileDescriptor replies)
-    : child_(std::move(child)), pid_(child_.pid()), commands_(std::move(commands)), replies_(std::move(replies)) {
+Browser::Browser(av::ChildProcess child, FileDescriptor commands, FileDescriptor replies, AddressRule rule)
+    : child_(std::move(child)), pid_(child_.pid()), commands_(std::move(commands)), replies_(std::move(replies)),
+      rule_(rule) {
   reader_ = std::thread([this] { read_loop(); });
 }
 
@@ -163,11 +214,34 @@ std::vector<std::string> Browser::refused() const {
   return refused_;
 }
 
+std::string Browser::top_document() const {
+  const std::lock_guard lock(state_lock_);
+  return top_document_;
+}
+
+std::optional<std::string> Browser::top_refused() const {
+  const std::lock_guard lock(state_lock_);
+  return top_refused_;
+}
+
 void Browser::kill(const std::string& how) {
   const std::lock_guard lock(state_lock_);
   if (!how_killed_) how_killed_ = how;
   // Until the reader has seen the process end (it is then a zombie, not yet reaped) the group id is ours.
   if (!exited_) ::killpg(pid_, SIGKILL);
+}
+
+void Browser::pipe_failed(int failure) {
+  const std::lock_guard lock(state_lock_);
+  if (exited_) return;
+  // Not reaped while the lock is held (the reader marks it first), so the pid is still ours to ask about. A pipe
+  // nobody reads any more is most often a browser that has already ended: then how it ended, which the reader
+  // reports, is the cause, not the pipe.
+  siginfo_t info{};
+  const bool ended = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                     info.si_pid == pid_;
+  if (!ended && !how_killed_) how_killed_ = fmt::format("its command pipe failed: {}", std::strerror(failure));
+  ::killpg(pid_, SIGKILL);
 }
 
 void Browser::write(const std::string& text) {
@@ -188,7 +262,7 @@ void Browser::write(const std::string& text) {
       kill("it stopped reading its commands");
       return;
     }
-    kill(fmt::format("its command pipe failed: {}", std::strerror(errno)));
+    pipe_failed(errno);
     return;
   }
 }
@@ -211,15 +285,25 @@ void Browser::handle(const Event& event) {
     std::string url;
     if (const Json* request = event.params.is_object() ? event.params.as_object()->find("request") : nullptr)
       if (const std::string* u = string_at(*request, "url")) url = *u;
+    const std::string* type = string_at(event.params, "resourceType");
+    const std::string* frame = string_at(event.params, "frameId");
+    // The page's own document (the main frame's id is its target's).
+    bool top = false;
+    {
+      const std::lock_guard lock(state_lock_);
+      top = type && *type == "Document" && frame && *frame == target_;
+      if (top) top_document_ = url;
+    }
     Object params;
     params.set("requestId", Json(*request_id));
-    if (allowed_address(url)) {
+    if (rule_(url)) {
       write(command_text(next_id_.fetch_add(1), "Fetch.continueRequest", Json(std::move(params)), event.session));
       return;
     }
     {
       const std::lock_guard lock(state_lock_);
       if (std::find(refused_.begin(), refused_.end(), url) == refused_.end()) refused_.push_back(url);
+      if (top && !top_refused_) top_refused_ = url;
     }
     params.set("errorReason", Json("BlockedByClient"));
     write(command_text(next_id_.fetch_add(1), "Fetch.failRequest", Json(std::move(params)), event.session));

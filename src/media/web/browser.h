@@ -52,11 +52,27 @@ std::vector<std::string> confined_arguments(const std::filesystem::path& profile
 // Whether a page may load the address: data:, blob:, about: and file: only, in any letter case.
 bool allowed_address(std::string_view url);
 
+// Whether a captured web page may load the address: http, https, ws, wss, data, blob and about, in any
+// letter case; never file: nor any other scheme. Where http and https may go is the egress gate's to say.
+bool page_address_allowed(std::string_view url);
+
+// The arguments of bubblewrap for a web page's browser: no network but its own loopback, where the relay
+// (bound in from `relay`) listens as the browser's proxy and carries connections to the gate's socket. The
+// work folder (holding the profile and the socket) is the only writable place shown.
+std::vector<std::string> page_arguments(const std::filesystem::path& work, const std::filesystem::path& profile,
+                                        const std::filesystem::path& relay, const std::filesystem::path& socket);
+
+// Decides, on the reader thread, whether a page's request may go on.
+using AddressRule = bool (*)(std::string_view url);
+
 class Browser {
  public:
   // Starts the browser with the profile folder (made fresh by the caller) and the composition folder.
   static Result<std::unique_ptr<Browser>, std::string> launch(const std::filesystem::path& profile,
                                                               const std::filesystem::path& folder);
+  // Starts bubblewrap with the arguments (the browser at their end), the page's requests judged by the rule.
+  static Result<std::unique_ptr<Browser>, std::string> start(const std::vector<std::string>& arguments,
+                                                             AddressRule rule);
   Browser(const Browser&) = delete;
   Browser& operator=(const Browser&) = delete;
   // Kills the process group and reaps it.
@@ -74,14 +90,20 @@ class Browser {
   std::optional<std::string> ended() const;
   // The addresses the page asked for and was refused, each once, in order.
   std::vector<std::string> refused() const;
+  // The first refused address the page's own document was led to (a top-level load or redirect), if any.
+  std::optional<std::string> top_refused() const;
+  // The last address the page's own document asked for, let through or not.
+  std::string top_document() const;
   pid_t pid() const { return pid_; }
 
  private:
-  Browser(av::ChildProcess child, FileDescriptor commands, FileDescriptor replies);
+  Browser(av::ChildProcess child, FileDescriptor commands, FileDescriptor replies, AddressRule rule);
   void read_loop();
   void handle(const Event& event);
   void finish(const std::string& how);
   void write(const std::string& text);
+  // Ends the browser after a write to it failed with `failure` (an errno).
+  void pipe_failed(int failure);
 
   av::ChildProcess child_;
   pid_t pid_;
@@ -97,6 +119,9 @@ class Browser {
   std::optional<std::string> how_killed_;
   bool exited_ = false;  // the process has ended (reaped or about to be)
   std::vector<std::string> refused_;
+  std::optional<std::string> top_refused_;
+  std::string top_document_;
+  AddressRule rule_;
   std::thread reader_;
 };
 

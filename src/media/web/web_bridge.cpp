@@ -80,8 +80,8 @@ bool on_web_thread() { return web_thread().id.load() == std::this_thread::get_id
 
 bool on_process_main_thread() { return static_cast<pid_t>(::syscall(SYS_gettid)) == ::getpid(); }
 
-std::string no_answer_text(std::string_view label) {
-  return fmt::format("the web view didn't answer within {} s ({})", kAnswerSeconds, label);
+std::string no_answer_text(std::string_view label, std::chrono::milliseconds limit) {
+  return fmt::format("the web view didn't answer within {:g} s ({})", static_cast<double>(limit.count()) / 1000, label);
 }
 
 std::string_view main_thread_text() { return "the built-in graphics renderer can't render on the main thread"; }

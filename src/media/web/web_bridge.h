@@ -92,16 +92,20 @@ class Once {
   std::shared_ptr<detail::Sender<T>> sender_;
 };
 
-// "the web view didn't answer within 20 s ({label})"
-std::string no_answer_text(std::string_view label);
+inline constexpr std::chrono::milliseconds kAnswerLimit{kAnswerSeconds * 1000};
+
+// "the web view didn't answer within 20 s ({label})", the limit in seconds
+std::string no_answer_text(std::string_view label, std::chrono::milliseconds limit = kAnswerLimit);
 // "the built-in graphics renderer can't render on the main thread"
 std::string_view main_thread_text();
 
 // Runs the work on the web thread with its reply slot and waits for the reply. The reply is returned
-// unchanged; no reply within the limit, or a slot dropped unanswered, gives the no-answer text.
+// unchanged; no reply within the limit (20 s unless a test shortens it), or a slot dropped unanswered, gives
+// the no-answer text.
 template <class T>
 Result<T, std::string> on_main(std::string_view label,
-                               std::function<void(OnWebThread, Once<Result<T, std::string>>)> work) {
+                               std::function<void(OnWebThread, Once<Result<T, std::string>>)> work,
+                               std::chrono::milliseconds limit = kAnswerLimit) {
   if (on_web_thread() || on_process_main_thread()) return unexpected(std::string(main_thread_text()));
   using Reply = Result<T, std::string>;
   auto channel = std::make_shared<detail::Channel<Reply>>();
@@ -110,10 +114,10 @@ Result<T, std::string> on_main(std::string_view label,
     work(proof, std::move(slot));
   });
   std::unique_lock lock(channel->lock);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kAnswerSeconds);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   if (!channel->changed.wait_until(lock, deadline, [&] { return channel->value.has_value() || channel->closed; }))
-    return unexpected(no_answer_text(label));
-  if (!channel->value) return unexpected(no_answer_text(label));
+    return unexpected(no_answer_text(label, limit));
+  if (!channel->value) return unexpected(no_answer_text(label, limit));
   return std::move(*channel->value);
 }
 

@@ -19,6 +19,7 @@
 
 #include "core/json/parse.h"
 #include "core/json/writer.h"
+#include "media/web/testing/loopback_site.h"
 #include "media/web/testing/web_test_support.h"
 #include "media/web/web_session.h"
 
@@ -29,45 +30,7 @@ namespace fs = std::filesystem;
 using testing_support::off_main;
 using testing_support::Scratch;
 
-// Counts the connections made to a loopback port until it goes.
-class LoopbackListener {
- public:
-  LoopbackListener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd_, 16) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-      return;
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] {
-      while (!stop_.load()) {
-        pollfd wait{fd_, POLLIN, 0};
-        if (::poll(&wait, 1, 50) <= 0) continue;
-        const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) continue;
-        connections_.fetch_add(1);
-        ::close(client);
-      }
-    });
-  }
-  ~LoopbackListener() {
-    stop_.store(true);
-    if (thread_.joinable()) thread_.join();
-    ::close(fd_);
-  }
-  int port() const { return port_; }
-  int connections() const { return connections_.load(); }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> connections_{0};
-  std::thread thread_;
-};
+using LoopbackListener = testing_support::ConnectionCounter;
 
 // Each probe settles one entry of window.__report; the page is done when all have.
 constexpr std::string_view kHostilePage = R"(<!doctype html>

@@ -17,6 +17,7 @@
 #include "core/json/writer.h"
 #include "media/web/base64_decode.h"
 #include "media/web/browser.h"
+#include "media/web/devtools_calls.h"
 #include "media/web/web_bridge.h"
 
 namespace corvelin::web {
@@ -27,7 +28,6 @@ namespace {
 
 // The largest snapshot decoded: far beyond any graphic, well short of what a hostile PNG could ask for.
 constexpr std::uint64_t kLargestSnapshotPixels = std::uint64_t{1} << 27;
-constexpr std::string_view kEndedPrefix = "the web view's browser ended";
 
 std::atomic<std::uint64_t> g_next_id{1};
 
@@ -48,125 +48,8 @@ Browser* browser_of(OnWebThread on, std::uint64_t id) {
   return found == all.end() ? nullptr : found->second.browser.get();
 }
 
-// Sends a command whose answer is handled back on the web thread.
-void command(Browser& browser, std::string_view method, Json params, bool to_page,
-             std::function<void(OnWebThread, Result<Json, std::string>)> then) {
-  browser.send(method, params, to_page, [then = std::move(then)](Result<Json, std::string> answer) {
-    // A screenshot's answer is megabytes: it is moved, never copied, on its way.
-    post([then, answer = std::move(answer)](OnWebThread on) mutable { then(on, std::move(answer)); });
-  });
-}
-
-// A failure of a command: the browser's end unchanged, any other in the step's words.
-std::string command_failure(const std::string& error, std::string_view words) {
-  if (error.starts_with(kEndedPrefix)) return error;
-  return fmt::format(fmt::runtime(words), error);
-}
-
-struct Step {
-  std::string method;
-  Json params;
-  bool to_page = true;
-};
-
-// Sends the steps one after another, the next when the previous answered; the first failure ends them.
-void run_steps(OnWebThread on, std::uint64_t id, std::shared_ptr<std::vector<Step>> steps, std::size_t at,
-               std::string words, Once<Result<bool, std::string>> once) {
-  if (at == steps->size()) {
-    once.send(true);
-    return;
-  }
-  Browser* browser = browser_of(on, id);
-  if (browser == nullptr) {
-    once.send(unexpected(std::string("its web view is gone")));
-    return;
-  }
-  const Step& step = (*steps)[at];
-  command(*browser, step.method, step.params, step.to_page,
-          [id, steps, at, words, once](OnWebThread next, Result<Json, std::string> answer) {
-            if (!answer) {
-              once.send(unexpected(command_failure(answer.error(), words)));
-              return;
-            }
-            if (answer->is_object())
-              if (const Json* failed = answer->as_object()->find("errorText"); failed && failed->is_string()) {
-                once.send(unexpected(command_failure(*failed->as_string(), words)));
-                return;
-              }
-            run_steps(next, id, steps, at + 1, words, once);
-          });
-}
-
-Result<bool, std::string> steps_on_main(std::string_view label, std::uint64_t id, std::vector<Step> steps,
-                                        std::string words) {
-  auto shared = std::make_shared<std::vector<Step>>(std::move(steps));
-  return on_main<bool>(label, [id, shared, words](OnWebThread on, Once<Result<bool, std::string>> once) {
-    run_steps(on, id, shared, 0, words, std::move(once));
-  });
-}
-
-Json object_of(std::initializer_list<std::pair<std::string, Json>> members) {
-  Object out;
-  for (const auto& [key, value] : members) out.set(key, value);
-  return Json(std::move(out));
-}
-
-const Json* member(const Json& json, std::string_view key) {
-  return json.is_object() ? json.as_object()->find(key) : nullptr;
-}
-
-// The first line of what the page threw.
-std::string exception_text(const Json& details) {
-  std::string text;
-  if (const Json* exception = member(details, "exception"))
-    if (const Json* description = member(*exception, "description"); description && description->is_string())
-      text = *description->as_string();
-  if (text.empty())
-    if (const Json* said = member(details, "text"); said && said->is_string()) text = *said->as_string();
-  if (const std::size_t line = text.find('\n'); line != std::string::npos) text.resize(line);
-  return text.empty() ? std::string("unknown error") : text;
-}
-
-// The remote object of an evaluation's answer, or the page's exception.
-Result<Json, std::string> evaluated(const Result<Json, std::string>& answer, std::string_view words) {
-  if (!answer) return unexpected(command_failure(answer.error(), words));
-  if (const Json* details = member(*answer, "exceptionDetails"))
-    return unexpected(fmt::format(fmt::runtime(words), exception_text(*details)));
-  const Json* result = member(*answer, "result");
-  return result != nullptr ? *result : Json(Object());
-}
-
-std::optional<double> number_of(const Json& remote) {
-  const Json* type = member(remote, "type");
-  if (type == nullptr || !type->is_string()) return std::nullopt;
-  if (*type->as_string() == "boolean") {
-    const Json* value = member(remote, "value");
-    return value && value->as_bool() ? std::optional<double>(*value->as_bool() ? 1.0 : 0.0) : std::nullopt;
-  }
-  if (*type->as_string() != "number") return std::nullopt;
-  if (const Json* value = member(remote, "value"); value && value->is_num()) return value->as_num()->as_f64();
-  if (const Json* odd = member(remote, "unserializableValue"); odd && odd->is_string()) {
-    const std::string& text = *odd->as_string();
-    if (text == "NaN") return std::nan("");
-    if (text == "Infinity") return HUGE_VAL;
-    if (text == "-Infinity") return -HUGE_VAL;
-    if (text == "-0") return -0.0;
-  }
-  return std::nullopt;
-}
-
-Result<Json, std::string> evaluate_on_main(std::string_view label, std::uint64_t id, std::string script) {
-  return on_main<Json>(label, [id, script = std::move(script)](OnWebThread on, Once<Result<Json, std::string>> once) {
-    Browser* browser = browser_of(on, id);
-    if (browser == nullptr) {
-      once.send(unexpected(std::string("its web view is gone")));
-      return;
-    }
-    command(*browser, "Runtime.evaluate", object_of({{"expression", Json(script)}, {"returnByValue", Json(true)}}),
-            true, [once](OnWebThread, Result<Json, std::string> answer) {
-              once.send(evaluated(answer, "its script failed ({})"));
-            });
-  });
+BrowserLookup lookup(std::uint64_t id) {
+  return [id](OnWebThread on) { return browser_of(on, id); };
 }
 
 void kill_page(std::uint64_t id, std::string how) {
@@ -322,36 +205,8 @@ Result<WebSession, std::string> WebSession::open(const Prepared& prepared, const
       once.send(unexpected(launched.error()));
       return;
     }
-    Browser& browser = **launched;
     pages(on)[id] = Page{std::move(*launched), profile};
-    command(browser, "Target.setDiscoverTargets", object_of({{"discover", Json(true)}}), false,
-            [](OnWebThread, Result<Json, std::string>) {});
-    command(browser, "Target.createTarget", object_of({{"url", Json("about:blank")}}), false,
-            [id, once](OnWebThread next, Result<Json, std::string> made) {
-              const Json* target = made ? member(*made, "targetId") : nullptr;
-              if (target == nullptr || !target->is_string()) {
-                once.send(unexpected(command_failure(made ? "no page" : made.error(), "the web view didn't open ({})")));
-                return;
-              }
-              Browser* browser = browser_of(next, id);
-              if (browser == nullptr) {
-                once.send(unexpected(std::string("its web view is gone")));
-                return;
-              }
-              const std::string target_id = *target->as_string();
-              command(*browser, "Target.attachToTarget",
-                      object_of({{"targetId", Json(target_id)}, {"flatten", Json(true)}}), false,
-                      [id, once, target_id](OnWebThread last, Result<Json, std::string> attached) {
-                        const Json* page = attached ? member(*attached, "sessionId") : nullptr;
-                        if (page == nullptr || !page->is_string()) {
-                          once.send(unexpected(command_failure(attached ? "no page session" : attached.error(),
-                                                               "the web view didn't open ({})")));
-                          return;
-                        }
-                        if (Browser* browser = browser_of(last, id)) browser->set_page(target_id, *page->as_string());
-                        once.send(true);
-                      });
-            });
+    attach_new_page(on, lookup(id), std::move(once));
   });
   if (!started) return unexpected(started.error());
 
@@ -359,7 +214,7 @@ Result<WebSession, std::string> WebSession::open(const Prepared& prepared, const
   rules_steps.push_back({"Fetch.enable", object_of({{"patterns", Json(Array{object_of({{"urlPattern", Json("*")}})})}})});
   rules_steps.push_back({"Page.enable", Json(Object())});
   rules_steps.push_back({"Inspector.enable", Json(Object())});
-  if (auto compiled = steps_on_main("compiling its content rules", id, std::move(rules_steps),
+  if (auto compiled = steps_on_main("compiling its content rules", lookup(id), std::move(rules_steps),
                                     "its content rules didn't compile ({})");
       !compiled)
     return unexpected(session.ended_on_silence(std::move(compiled), "compiling its content rules").error());
@@ -379,7 +234,7 @@ Result<WebSession, std::string> WebSession::open(const Prepared& prepared, const
   view_steps.push_back({"Page.addScriptToEvaluateOnNewDocument",
                         object_of({{"source", Json(variables_script(variables))}})});
   view_steps.push_back({"Page.navigate", object_of({{"url", Json(file_url(index))}})});
-  if (auto opened = steps_on_main("opening the web view", id, std::move(view_steps), "the web view didn't open ({})");
+  if (auto opened = steps_on_main("opening the web view", lookup(id), std::move(view_steps), "the web view didn't open ({})");
       !opened)
     return unexpected(session.ended_on_silence(std::move(opened), "opening the web view").error());
 
@@ -434,14 +289,14 @@ Result<T, std::string> WebSession::ended_on_silence(Result<T, std::string> outco
 
 Result<std::optional<double>, std::string> WebSession::evaluate(std::string_view label,
                                                                 std::string_view script) const {
-  auto remote = ended_on_silence(evaluate_on_main(label, id_, std::string(script)), label);
+  auto remote = ended_on_silence(evaluate_on_main(label, lookup(id_), std::string(script), "its script failed ({})"), label);
   if (!remote) return unexpected(remote.error());
   return number_of(*remote);
 }
 
 Result<std::optional<std::string>, std::string> WebSession::evaluate_text(std::string_view label,
                                                                           std::string_view script) const {
-  auto remote = ended_on_silence(evaluate_on_main(label, id_, std::string(script)), label);
+  auto remote = ended_on_silence(evaluate_on_main(label, lookup(id_), std::string(script), "its script failed ({})"), label);
   if (!remote) return unexpected(remote.error());
   const Json* type = member(*remote, "type");
   const Json* value = member(*remote, "value");
@@ -518,7 +373,7 @@ std::optional<int> WebSession::browser_pid() const {
 }
 
 void WebSession::crash_page_for_testing() const {
-  (void)steps_on_main("crashing its page", id_, {Step{"Page.crash", Json(Object())}}, "{}");
+  (void)steps_on_main("crashing its page", lookup(id_), {Step{"Page.crash", Json(Object())}}, "{}");
 }
 
 }  // namespace corvelin::web

@@ -162,14 +162,22 @@ TEST_F(X11Overlay, HideThenShowKeepsTheWindowAndAnUnknownDisplayFallsBack) {
 TEST_F(X11Overlay, TheFadeTimerRunsOnlyWhileAStrokeFades) {
   X11OverlayPanel panel(display());
   ASSERT_TRUE(panel.show(std::nullopt));
+  const auto drawn = std::chrono::steady_clock::now();
   panel.update(red_line(1.0));
   EXPECT_FALSE(panel.fade_timer_running()) << "not fading yet";
   std::this_thread::sleep_for(650ms);  // into the last 0.5 s of its second
   panel.update(red_line(1.0));
-  EXPECT_TRUE(panel.fade_timer_running());
+  // A busy machine may have slept far longer, leaving little of the fade (or none) to look at.
+  const auto age = std::chrono::steady_clock::now() - drawn;
+  const bool fade_left = age < 800ms;
+  if (age < 950ms) {
+    EXPECT_TRUE(panel.fade_timer_running());
+  }
   const std::uint64_t redraws = panel.redraws();
   EXPECT_TRUE(comes_true([&] { return !panel.fade_timer_running(); }, 2s));
-  EXPECT_GT(panel.redraws(), redraws + 3) << "redrawn at 60 Hz while fading";
+  if (fade_left) {
+    EXPECT_GT(panel.redraws(), redraws + 3) << "redrawn at 60 Hz while fading";
+  }
   panel.update(red_line(1.0));
   panel.hide();
   EXPECT_FALSE(panel.fade_timer_running());

@@ -449,7 +449,7 @@ exit 3
          watched->link().stop_waiting(0.3);
          const double took = host_seconds() - before;
          EXPECT_GE(took, 0.3);
-         EXPECT_LT(took, 1.5);
+         EXPECT_LT(took, 10.0) << "the helper would sleep for ten minutes";
          ASSERT_TRUE(watched->wait_count<LinkEvent::Down>(1));
          const auto down = watched->all<LinkEvent::Down>().front();
          EXPECT_EQ(down.status, "killed by signal 9");

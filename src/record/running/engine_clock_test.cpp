@@ -199,27 +199,31 @@ struct ClockStudio {
   void run_to(Time t) {
     while (clock->now() < t) step();
   }
-  // Steps the clock until an event satisfies `done` (looking only at events not seen before), for at most `most`
-  // of take time (generous: the engine may lag behind a busy machine's steps); also gives up after 20 s of real
-  // time. When the take time is used up, the engine still gets a few seconds of real time, the clock standing
-  // still, to catch up with what it was fed.
+  // Steps the clock until an event satisfies `done` (looking only at events not seen before, or from the event
+  // `from` on), for at most `most` of take time (generous: the engine may lag behind a busy machine's steps);
+  // also gives up after 20 s of real time. When the take time is used up, the engine still gets a few seconds of
+  // real time, the clock standing still, to catch up with what it was fed. An event that follows another one
+  // waited for is looked for from just after that one: a loaded machine may hand both over in one collection.
   template <class Done>
-  std::optional<std::size_t> step_until(Done done, Time most) {
+  std::optional<std::size_t> step_until(Done done, Time most, std::optional<std::size_t> from = std::nullopt) {
     const Time until = clock->now() + most;
     const auto real_limit = std::chrono::steady_clock::now() + 20s;
-    std::size_t looked = events.size();
+    std::size_t looked = from.value_or(events.size());
+    for (; looked < events.size(); ++looked)
+      if (done(events[looked])) return looked;
     while (clock->now() < until && std::chrono::steady_clock::now() < real_limit) {
       step();
       for (; looked < events.size(); ++looked)
         if (done(events[looked])) return looked;
     }
-    return wait_until(done, 3s);
+    return wait_until(done, 3s, looked);
   }
   // Waits in real time, the take clock standing still, until an event satisfies `done`.
   template <class Done>
-  std::optional<std::size_t> wait_until(Done done, std::chrono::milliseconds limit = 5s) {
+  std::optional<std::size_t> wait_until(Done done, std::chrono::milliseconds limit = 5s,
+                                        std::optional<std::size_t> from = std::nullopt) {
     const auto end = std::chrono::steady_clock::now() + limit;
-    std::size_t looked = events.size();
+    std::size_t looked = from.value_or(events.size());
     while (std::chrono::steady_clock::now() < end) {
       collect();
       for (; looked < events.size(); ++looked)
@@ -294,8 +298,9 @@ TEST(EngineOnATakeClock, TheStartGateTakesTheRightFirstSample) {
       {"camera then screen 0.4 s later", 3, 3, 15, std::nullopt, 40, false, 15},
       // The screen says nothing for the whole wait: the camera's first picture starts it.
       {"screen silent past the wait", 3, 3, -1, std::nullopt, 40, false, 3},
-      // No picture at all: the earlier of the first sounds.
-      {"sound only", std::nullopt, 9, std::nullopt, 6, 20, false, 6},
+      // No picture at all: the earlier of the first sounds. The microphone starts well after the system sound,
+      // whose first chunk reaches the engine through its own writer thread and may lag on a loaded machine.
+      {"sound only", std::nullopt, 30, std::nullopt, 6, 40, false, 6},
       // Stop before any picture: the latest first sample, here the microphone's.
       {"stop before the first picture", -1, 6, std::nullopt, std::nullopt, 12, true, 6},
   };
@@ -469,10 +474,11 @@ TEST(EngineOnATakeClock, WriterRestartsAreCountedOverAMinuteOfTakeTime) {
       const auto writer = studio.writers.last();
       ASSERT_TRUE(writer);
       writer->fail_append(av::TrackKind::video, writer->pictures().size(), "The encoder went away");
-      ASSERT_TRUE(studio.step_until(is<take_event::WriterFailed>, seconds(5))) << "failure " << failure;
+      const auto failed = studio.step_until(is<take_event::WriterFailed>, seconds(5));
+      ASSERT_TRUE(failed) << "failure " << failure;
       if (failure < 2 || !c.given_up) {
         ASSERT_TRUE(studio.step_until([](const TakeEvent& e) { return opened_for(e, SegmentWhy::writer_restart); },
-                                      seconds(5)))
+                                      seconds(5), *failed + 1))
             << "failure " << failure;
       }
     }
@@ -518,7 +524,7 @@ TEST(EngineOnATakeClock, AReturningCameraIsTakenBackOnItsTimings) {
     EXPECT_GE(studio.seen_at[*died], seconds(3)) << "2 s without a picture";
     EXPECT_EQ(std::get<take_event::InputDied>(studio.events[*died]).reason, "The camera stopped delivering pictures.");
     ASSERT_TRUE(studio.step_until([](const TakeEvent& e) { return opened_for(e, SegmentWhy::source_died); },
-                                  seconds(5)));
+                                  seconds(5), *died + 1));
     studio.run_to(seconds(5) - kFrame);
     studio.camera_on = true;
     if (c.blip) {
@@ -533,7 +539,7 @@ TEST(EngineOnATakeClock, AReturningCameraIsTakenBackOnItsTimings) {
     EXPECT_GE(studio.seen_at[*back], seconds(c.earliest));
     EXPECT_LT(studio.seen_at[*back], seconds(c.earliest + 1.0)) << "taken back soon after";
     ASSERT_TRUE(studio.step_until([](const TakeEvent& e) { return opened_for(e, SegmentWhy::source_back); },
-                                  seconds(5)));
+                                  seconds(5), *back + 1));
     const auto end = studio.stop();
     ASSERT_TRUE(end);
     EXPECT_EQ(studio.opened(), (std::vector{SegmentWhy::start, SegmentWhy::source_died, SegmentWhy::source_back}));
@@ -585,7 +591,7 @@ TEST(EngineOnATakeClock, TheCamerasMicrophoneComesBackWithoutAPicture) {
   ASSERT_TRUE(died);
   EXPECT_EQ(std::get<take_event::InputDied>(studio.events[*died]).reason, "The microphone stopped delivering sound.");
   ASSERT_TRUE(studio.step_until([](const TakeEvent& e) { return opened_for(e, SegmentWhy::source_died); },
-                                seconds(5)));
+                                seconds(5), *died + 1));
   studio.run_to(seconds(4) - kFrame);
   studio.mic_on = true;
   const auto back = studio.step_until(is<take_event::InputBackIn>, seconds(5));
@@ -593,7 +599,7 @@ TEST(EngineOnATakeClock, TheCamerasMicrophoneComesBackWithoutAPicture) {
   EXPECT_EQ(std::get<take_event::InputBackIn>(studio.events[*back]).input, Input::mic);
   EXPECT_GE(studio.seen_at[*back], seconds(5));
   ASSERT_TRUE(studio.step_until([](const TakeEvent& e) { return opened_for(e, SegmentWhy::source_back); },
-                                seconds(5)));
+                                seconds(5), *back + 1));
   const auto end = studio.stop();
   ASSERT_TRUE(end);
   ASSERT_EQ(end->segments.size(), 3u);

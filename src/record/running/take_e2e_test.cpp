@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <map>
 #include <thread>
@@ -596,6 +597,20 @@ TEST(TakeInAChild, AFileSizeLimitEndsTheTakeAsAFullDiskAndKeepsTheClosedSegment)
   fs::remove_all(folder);
 }
 
+// Whether the first camera movie under `folder` has closed its second fragment: its first ends with the movie's
+// index, each later one with a fragment box.
+bool second_fragment_closed(const fs::path& folder) {
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error)) {
+    if (it->path().filename() != "seg-001.mov" || it->path().parent_path().filename() != "camera") continue;
+    std::ifstream in(it->path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes.find("moof") != std::string::npos;
+  }
+  return false;
+}
+
 TEST(TakeInAChild, AKilledTakeIsRecoveredWithAllButItsLastFragment) {
   if (in_child()) return child_take(std::getenv(kChildFolder), std::getenv(kChildMode));
   const auto ffprobe = test_ffprobe();
@@ -607,6 +622,9 @@ TEST(TakeInAChild, AKilledTakeIsRecoveredWithAllButItsLastFragment) {
   ASSERT_GT(child.pid, 0);
   ASSERT_TRUE(child.line("rolling", 30s)) << child.seen;
   std::this_thread::sleep_for(4500ms);
+  // By now two fragments are on disk, unless a busy machine holds the writer back: then it is given the time.
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  while (!second_fragment_closed(folder) && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(50ms);
   ::kill(child.pid, SIGKILL);
   const int status = child.reap();
   ASSERT_TRUE(WIFSIGNALED(status));

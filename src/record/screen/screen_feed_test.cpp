@@ -177,6 +177,9 @@ TEST_F(ScreenCaptureFeeds, KeepingWindowsOutChangesTheRunningFilterOnlyWhenTheLi
   EXPECT_EQ((*feed)->refilter(screen_target::Window{a}, std::nullopt).error(),
             "A capture can only change what it keeps out, not what it records.");
   EXPECT_EQ((*feed)->target(), ScreenTarget(screen_target::Display{display_id, {a, b}})) << "nothing changed";
+  // The capture delivers all the while; a busy machine may take a while over its first picture.
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (take.pictures() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
   (*feed)->stop();
   EXPECT_TRUE(take.ends().empty()) << "stopping is no loss";
   EXPECT_GT(take.pictures(), 0u);

@@ -250,7 +250,11 @@ TEST_F(LiveHub, ATakeBorrowingTheLiveCameraGetsConsecutivePictures) {
 
   auto queue = std::make_shared<MovieQueue>(clock, 1000, 1000);
   ASSERT_TRUE(camera->source->start(queue));
-  ASSERT_TRUE(soon([&] { return queue->counts().pictures_offered >= 12; }));
+  // Pictures a busy machine's encoder could not take are shed, not queued: twelve queued ones are waited for.
+  ASSERT_TRUE(soon([&] {
+    const auto counts = queue->counts();
+    return counts.pictures_offered - counts.pictures_shed >= 12;
+  }));
   camera->source->stop();
   EXPECT_FALSE(live->camera()->feed->gone()) << "the preview keeps the feed";
 
@@ -266,8 +270,12 @@ TEST_F(LiveHub, ATakeBorrowingTheLiveCameraGetsConsecutivePictures) {
   for (const auto& picture : pictures) samples.push_back(&picture.sample);
   const auto decoded = camera::decode_luma(samples);
   ASSERT_EQ(decoded.size(), pictures.size());
-  const std::uint32_t first = camera::painted_number(decoded[0]);
-  for (std::size_t i = 0; i < decoded.size(); ++i) EXPECT_EQ(camera::painted_number(decoded[i]), first + i);
+  // Each picture follows the one before, or says how many were shed in between.
+  std::uint64_t expected = camera::painted_number(decoded[0]);
+  for (std::size_t i = 0; i < decoded.size(); ++i) {
+    if (i > 0) expected += 1 + pictures[i].shed_before;
+    EXPECT_EQ(camera::painted_number(decoded[i]), expected) << i;
+  }
 }
 
 }  // namespace

@@ -127,6 +127,17 @@ std::string renderer_sentence() {
 
 }  // namespace
 
+GraphicContent template_graphic(const GraphicTemplate& t, std::map<std::string, ParamValue> props,
+                                const std::string& stored_path, const composition::CompositionInfo& parsed) {
+  GraphicContent graphic;
+  graphic.template_name = std::string(composition::kVisualTemplate);
+  graphic.props = std::move(props);
+  graphic.propsJSON = composition::VisualSource{stored_path, parsed.variables}.props_json_for_template(
+      t.renderer == composition::RendererChoice::webkit, t.full_id());
+  graphic.layers = parsed.layers;
+  return graphic;
+}
+
 std::string known_templates() {
   std::string out;
   for (const GraphicTemplate& t : packs::graphics()) {
@@ -247,13 +258,8 @@ Result<VisualResult, ServiceError> add_graphic(EngineService& service, const Add
 
   const std::string clip_id = ids::make("clip");
   const visuals::Stored stored = TRY(visuals::store(service.session()->folder(), clip_id, text));
-  GraphicContent graphic;
-  graphic.template_name = std::string(composition::kVisualTemplate);
-  graphic.props = std::move(values);
-  graphic.propsJSON = composition::VisualSource{stored.relative_path, parsed->variables}.props_json_for_template(
-      t.renderer == composition::RendererChoice::webkit, t.full_id());
-  graphic.layers = parsed->layers;
-  Clip clip = Clip::create(ClipContent::graphic(std::move(graphic)), start, length);
+  Clip clip = Clip::create(ClipContent::graphic(template_graphic(t, std::move(values), stored.relative_path, *parsed)),
+                           start, length);
   clip.id = clip_id;
   clip.name = t.name;
   clip.depth = t.depth;

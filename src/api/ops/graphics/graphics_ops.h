@@ -4,6 +4,7 @@
 // in process when a template is dropped on the timeline.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "core/graphic_templates/graphic_template.h"
 #include "core/json/json.h"
 #include "core/json/json_codec.h"
+#include "core/model/graphic_content.h"
 #include "core/result.h"
 
 namespace corvelin {
@@ -83,7 +85,16 @@ struct JsonCodec<AddGraphicRequest> {
   static Result<AddGraphicRequest, DecodeError> read(const Json& j);
 };
 
+namespace composition {
+struct CompositionInfo;
+}
+
 namespace graphics {
+
+// The content of a clip drawn from a template's composition, stored at `stored_path`: the visual renderer, the
+// given props, the source naming the template, and the composition's layers.
+GraphicContent template_graphic(const graphic_templates::GraphicTemplate& t, std::map<std::string, ParamValue> props,
+                                const std::string& stored_path, const composition::CompositionInfo& parsed);
 
 // A built-in or saved template, or "notFound" listing the built-in IDs.
 Result<const graphic_templates::GraphicTemplate*, ServiceError> template_named(std::string_view id);

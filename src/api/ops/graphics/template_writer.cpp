@@ -1,7 +1,5 @@
 #include "api/ops/graphics/template_writer.h"
 
-#include <fcntl.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -132,18 +130,12 @@ Result<std::string, ServiceError> TemplateLibrary::write(const GraphicTemplate& 
   fs::create_directories(root, error);
   if (error) return unexpected(io_failure(error));
   const std::string slug = templates::free_slug(root, saved.name);
-  const std::string random = TRY(kits::random_hex(4));
-  const fs::path hidden = root / fmt::format(".{}-{}", slug, random);
   const fs::path target = root / slug;
-  auto written = templates::write_files(hidden, saved, poster);
   // Never over a folder another writer published under the same slug meanwhile (a plain rename would
   // replace an empty one).
-  if (written && ::renameat2(AT_FDCWD, hidden.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0)
-    written = unexpected(io_failure(last_error()));
-  if (!written) {
-    remove_quietly(hidden);
-    return unexpected(std::move(written).error());
-  }
+  NoReplacePublish publish(target);
+  TRY(templates::write_files(publish.temporary(), saved, poster));
+  if (auto published = publish.publish(); !published) return unexpected(io_failure(published.error()));
   templates::forget(target);
   return slug;
 }

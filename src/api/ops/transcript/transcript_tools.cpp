@@ -1,6 +1,7 @@
 #include "api/ops/transcript/transcript_tools.h"
 
 #include <algorithm>
+#include <numeric>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -226,9 +227,21 @@ SpeechMap speech_map_transcripts(const Project& project, const TranscriptLookup&
       }
     }
   }
-  std::stable_sort(map.words.begin(), map.words.end(), [](const SpokenWord& a, const SpokenWord& b) {
+  const auto earlier = [](const SpokenWord& a, const SpokenWord& b) {
     return a.start != b.start ? a.start < b.start : a.end < b.end;
-  });
+  };
+  // The words are sorted by position and moved once: moving every word (four texts) through the sort's
+  // buffer cost more than everything else here.
+  if (!std::is_sorted(map.words.begin(), map.words.end(), earlier)) {
+    std::vector<std::size_t> order(map.words.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return earlier(map.words[a], map.words[b]); });
+    std::vector<SpokenWord> sorted;
+    sorted.reserve(order.size());
+    for (const std::size_t i : order) sorted.push_back(std::move(map.words[i]));
+    map.words = std::move(sorted);
+  }
   map.transcribed = TimeRange::union_of(transcribed);
   map.untranscribed = TimeRange::union_of(untranscribed);
   map.untranscribed_media.assign(missing.begin(), missing.end());

@@ -20,6 +20,7 @@ KeyContextInput key_context_input(const Editor& e) {
   in.settings_open = e.settings_ui.open;
   in.recording_room = e.room == Room::recording;
   in.word_field = e.word_edit.has_value();
+  in.canvas_text = e.graphics.text.has_value();
   in.inspector_field = e.field_edit.has_value();
   in.new_project = e.new_project.open;
   return in;

@@ -12,8 +12,8 @@
 #include "app/editor/editor.h"
 #include "app/editor/menus/set_menus.h"
 #include "app/editor/open_project.h"
+#include "app/editor/overlays/recovery_first_run.h"
 #include "app/host/engine_host.h"
-#include "core/files/project_folder.h"
 #include "app/shell/model/log.h"
 #include "app/shell/model/motion.h"
 #include "app/shell/model/product_name.h"
@@ -162,7 +162,17 @@ template <>
 void on<DeleteSelection>(Editor& e, ui::Window*, Cx& cx) {
   OpenProject* open = e.state.open_project();
   if (!open) return;
+  // Selected transcript words go first; without any, the timeline's selection.
+  if (e.cut_words(cx)) return;
   e.perform(open->timeline.delete_selection(now_of(cx)), cx);
+  redraw(cx);
+}
+
+template <>
+void on<SplitAtPlayhead>(Editor& e, ui::Window*, Cx& cx) {
+  OpenProject* open = e.state.open_project();
+  if (!open) return;
+  e.perform(open->timeline.split_at_playhead(*open->playhead_cell, now_of(cx)), cx);
   redraw(cx);
 }
 
@@ -184,15 +194,7 @@ void on<AddLayout>(Editor& e, ui::Window*, Cx& cx) {
 
 template <>
 void on<AutoZoom>(Editor& e, ui::Window*, Cx& cx) {
-  OpenProject* open = e.state.open_project();
-  if (!open) return;
-  e.auto_zoom.toggle(e.settings.autoZoomLevel, e.settings.autoZoomSensitivity);
-  if (e.auto_zoom.open && open->snapshot && open->host) {
-    const auto folder = project_folder::ProjectFolder::from_project_file(open->host->twin_url());
-    e.auto_zoom.plan = timeline::zoom_plan(
-        corvelin::auto_zoom::plan_project(*open->snapshot, folder, timeline::zoom_settings(e.auto_zoom)));
-  }
-  log::diagnostic(e.auto_zoom.describe());
+  e.toggle_auto_zoom(cx);
   redraw(cx);
 }
 
@@ -272,6 +274,7 @@ void key_up(Editor& e, const ui::KeyUpEvent& event, Cx& cx) {
 
 // Escape closes the sheet on top that answers it, and goes no further.
 void key_down(Editor& e, const ui::KeyDownEvent& event, ui::Window& window, Cx& cx) {
+  if (first_run_key(e, event, window, cx)) return;
   const bool bare_escape = event.keystroke.key == "escape" && event.keystroke.modifiers.none();
   if (e.new_project.open && bare_escape) {
     window.stop_propagation();

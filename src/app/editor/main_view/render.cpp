@@ -2,8 +2,8 @@
 // clock and the retired images, then the content the room and the project state choose, on a root that
 // carries the keyboard focus, the one key context and every listener of the editor's actions.
 //
-// The top bar, the start view and the two rooms are their own views (rooms/); the notices, overlays and
-// sheets join them as they become part of the application.
+// The top bar, the start view and the two rooms are their own views (rooms/); the strips under the top bar,
+// the popovers and the sheets over everything are the overlays' (overlays/).
 
 #include <memory>
 #include <string>
@@ -16,6 +16,7 @@
 #include "app/editor/editor.h"
 #include "app/editor/main_view/key_context.h"
 #include "app/editor/main_view/listeners.h"
+#include "app/editor/overlays/overlays.h"
 #include "app/editor/widgets/named_mark.h"
 #include "app/library/package_name.h"
 #include "app/shell/model/product_name.h"
@@ -77,7 +78,9 @@ ui::AnyElement Editor::render(ui::Window& window, ui::Context<Editor>& cx) {
                }).absolute());
   }
   root.child(top_bar(window, cx));
+  append_strips(root, *this, cx);
   root.child(content(*this, window, cx));
+  main_view_layers(root, *this, window, cx);
   return ui::AnyElement(std::move(root));
 }
 

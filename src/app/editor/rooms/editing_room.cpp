@@ -13,7 +13,6 @@
 #include "app/editor/rooms/room_check.h"
 #include "app/editor/rooms/side_shells.h"
 #include "app/editor/rooms/side_widths.h"
-#include "app/editor/rooms/timeline_surface.h"
 #include "app/editor/rooms/view_parts.h"
 #include "app/editor/widgets/named_mark.h"
 #include "app/host/engine_host.h"
@@ -62,6 +61,8 @@ ui::Div status_bar(Editor& e) {
 }  // namespace
 
 ui::AnyElement Editor::editing_room(ui::Window& window, ui::Context<Editor>& cx) {
+  // Before the viewer: a double click waiting for its field boxes opens its box on this frame.
+  if (mode == Mode::graphics) graphics_tick(&window, cx);
   const float window_width = window.size().width;
   const std::optional<float> inspector = recorded_width(*this, "room-inspector");
   ui::AnyElement rail = library_rail(*this, cx);
@@ -101,8 +102,8 @@ ui::AnyElement Editor::editing_room(ui::Window& window, ui::Context<Editor>& cx)
       ui::resizable_group("editor-rows", ui::Axis::vertical)
           .panel(ui::resizable_panel().child(
               ui::AnyElement(ui::div().relative().size_full().child(std::move(upper_row)))))
-          .panel(ui::resizable_panel().initial_size(340).min_size(120).max_size(640).child(
-              marked_panel(timeline_surface(*this), "room-timeline", *this))));
+          .panel(ui::resizable_panel().initial_size(340).min_size(120).max_size(640).child(marked_panel(
+              ui::div().relative().size_full().child(timeline_panel(window, cx)), "room-timeline", *this))));
 
   ui::Div centre = ui::div()
                        .flex()

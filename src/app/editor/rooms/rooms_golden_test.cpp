@@ -53,6 +53,8 @@ class RoomsGolden : public drawing::testing::GoldenCanvas {
   // The editor's window drawn until it settles (the room check reads the bounds of the frame before, and
   // the library's slide ends), then pictured at both scales.
   static void expect_goldens(HeadlessEditor& h, const std::string& name, const std::vector<Mask>& masks = {}) {
+    // The rooms as a later start shows them: fresh settings would put the first-run sheet over them.
+    h.with([](Editor& e) { e.show_first_run = false; });
     ui::WindowOptions options;
     options.title = "main";
     options.size = kWindow;

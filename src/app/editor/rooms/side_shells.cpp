@@ -101,6 +101,16 @@ ui::AnyElement library_rail(Editor& e, ui::Context<Editor>& cx) {
   return ui::AnyElement(std::move(rail));
 }
 
+namespace {
+
+// Until the Library panel is part of the application, it shows the Script tab of the open project.
+ui::AnyElement library_content(Editor& e, ui::Window& window, ui::Context<Editor>& cx) {
+  if (!e.state.is_open()) return ui::AnyElement(stand_in("library-stand-in", "Library", e));
+  return ui::AnyElement(marked(ui::div().size_full().child(e.script_tab(window, cx)), "library-stand-in", e));
+}
+
+}  // namespace
+
 std::optional<ui::AnyElement> library_shell(Editor& e, ui::Window& window, ui::Context<Editor>& cx) {
   const float width = library_width(e.library.width);
   const ShellSlide slide =
@@ -129,7 +139,7 @@ std::optional<ui::AnyElement> library_shell(Editor& e, ui::Window& window, ui::C
                   .w(width)
                   .h_full()
                   .opacity(slide.opacity)
-                  .child(stand_in("library-stand-in", "Library", e)));
+                  .child(library_content(e, window, cx)));
   shell.with_input(ui::on_drag_move<LibraryEdge>(
       [editor = cx.weak_entity()](const ui::DragMoveEvent<LibraryEdge>& event, ui::Window&) {
         (void)editor.update([&](Editor& ed, ui::Context<Editor>& c) {

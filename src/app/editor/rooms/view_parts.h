@@ -1,5 +1,5 @@
 #pragma once
-// What the main window's views share: click handlers that reach the editor through its weak handle, the
+// What the main window's views share (beside on_editor.h's listeners): the
 // test for a running take, and the muted stand-in of a panel whose own view is not part of the
 // application yet.
 
@@ -8,20 +8,12 @@
 #include <utility>
 
 #include "app/editor/editor.h"
+#include "app/editor/on_editor.h"
 #include "ui/core/context.h"
 #include "ui/elements/styled_element.h"
 #include "ui/window/window.h"
 
 namespace corvelin::app::editor {
-
-// A click listener that runs `f(editor, window, cx)` inside an update of the editor; nothing once the
-// editor is gone.
-template <class E, class F>
-std::function<void(const E&, ui::Window&)> on_editor(ui::WeakEntity<Editor> editor, F f) {
-  return [editor = std::move(editor), f = std::move(f)](const E&, ui::Window& window) {
-    (void)editor.update([&](Editor& e, ui::Context<Editor>& cx) { f(e, window, cx); });
-  };
-}
 
 // Counting down, starting or rolling: the room may not change and home does nothing.
 bool take_running(const Editor& e);

@@ -3,16 +3,20 @@
 // release commits one step, so one drag is one undo step. While a driver script runs, only the events it
 // dispatches itself count.
 //
-// The layout's source panes (the screen, camera and visual regions) are not on the canvas yet, so a press
-// finds clips only.
+// The layout's panes (the screen, camera and visual) are found after the clips drawn over them; a press
+// on a corner of the selected pane resizes it.
 
 #include <map>
+
+#include <fmt/format.h>
 #include <string>
 #include <utility>
 
 #include "app/canvas_view/canvas_item.h"
 #include "app/canvas_view/drag.h"
 #include "app/canvas_view/move_edit.h"
+#include "app/canvas_view/source_drag.h"
+#include "app/canvas_view/source_item.h"
 #include "app/drive/guards.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
@@ -45,7 +49,65 @@ void settle_preview(Editor& e, std::int64_t revision_before) {
   }
 }
 
+bool inside(const Rect& r, double u, double v) { return u >= r.x && u <= r.x + r.width && v >= r.y && v <= r.y + r.height; }
+
+// The selected pane's corner under the press, when the timeline's current clip is a movable pane.
+std::optional<std::pair<std::size_t, canvas_view::Corner>> corner_pressed(const OpenProject& open,
+                                                                           const std::vector<canvas_view::SourceItem>& panes,
+                                                                           const Rect& stage, Point at) {
+  const timeline::Timeline& timeline = open.timeline;
+  if (!timeline.primary || !timeline.selection.contains(*timeline.primary)) return std::nullopt;
+  for (std::size_t i = 0; i < panes.size(); ++i) {
+    if (panes[i].clip != *timeline.primary || !panes[i].place) continue;
+    if (const auto corner = canvas_view::corner_at(canvas_view::on_stage(panes[i].rect, stage), at)) {
+      return std::make_pair(i, *corner);
+    }
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// What a pane snaps to: the panes of other clips, then every picture.
+std::vector<Rect> pane_neighbours(const std::vector<canvas_view::SourceItem>& panes, std::size_t index,
+                                  const std::vector<canvas_view::CanvasItem>& items, const Rect& stage) {
+  std::vector<Rect> others;
+  for (const canvas_view::SourceItem& pane : panes) {
+    if (pane.clip != panes[index].clip) others.push_back(canvas_view::on_stage(pane.rect, stage));
+  }
+  for (const canvas_view::CanvasItem& item : items) others.push_back(canvas_view::on_stage(item.hit, stage));
+  return others;
+}
+
 }  // namespace
+
+std::optional<canvas_view::SourceItem> Editor::canvas_source_selected() const {
+  const OpenProject* open = state.open_project();
+  if (!open || !open->player || !open->snapshot || !open->timeline.primary) return std::nullopt;
+  const Time at = player::Player::current_time(open->player->transport());
+  for (canvas_view::SourceItem& pane : canvas_view::source_items(*open->snapshot, *open->player->composition(), at)) {
+    if (pane.clip == *open->timeline.primary) return std::move(pane);
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> Editor::canvas_describe() const {
+  std::vector<std::string> out;
+  const OpenProject* open = state.open_project();
+  if (!open || !open->player || !open->snapshot) return out;
+  const Time at = player::Player::current_time(open->player->transport());
+  for (const canvas_view::SourceItem& pane : canvas_view::source_items(*open->snapshot, *open->player->composition(), at)) {
+    const char* kind = "fixed";
+    if (pane.place) {
+      const auto& value = pane.place->value;
+      kind = std::holds_alternative<canvas_view::SourcePlace::Region>(value)    ? "region"
+             : std::holds_alternative<canvas_view::SourcePlace::Default>(value) ? "default"
+                                                                                 : "scene";
+    }
+    out.push_back(fmt::format("{}@{:.3f},{:.3f},{:.3f},{:.3f}:{}", pane.name, pane.rect.x, pane.rect.y, pane.rect.width,
+                              pane.rect.height, kind));
+  }
+  return out;
+}
 
 void Editor::canvas_press(double x, double y, ui::Context<Editor>& cx) {
   OpenProject* open = state.open_project();
@@ -53,20 +115,44 @@ void Editor::canvas_press(double x, double y, ui::Context<Editor>& cx) {
   const Rect stage = *canvas.stage;
   if (!(stage.width > 0) || !(stage.height > 0)) return;
   const Time at = player::Player::current_time(open->player->transport());
-  const std::vector<canvas_view::CanvasItem> found = canvas_view::items(*open->snapshot, *open->player->composition(), at);
+  const render::BuiltComposition& composition = *open->player->composition();
+  const std::vector<canvas_view::CanvasItem> found = canvas_view::items(*open->snapshot, composition, at);
+  const std::vector<canvas_view::SourceItem> panes = canvas_view::source_items(*open->snapshot, composition, at);
+  canvas.source_drag.reset();
+  canvas.light.reset();
   canvas.told = false;
+  const Point press{x, y};
+
+  const auto start_pane = [&](std::size_t index, std::optional<canvas_view::Corner> corner) {
+    canvas.source_drag = canvas_view::start_source_drag(panes[index], corner, pane_neighbours(panes, index, found, stage),
+                                                        stage, press);
+    canvas.light = open->snapshot;
+    canvas.drag.reset();
+  };
+  if (const auto corner = corner_pressed(*open, panes, stage, press)) {
+    start_pane(corner->first, corner->second);
+    cx.notify();
+    return;
+  }
 
   const double u = (x - stage.x) / stage.width, v = (y - stage.y) / stage.height;
   canvas.drag.reset();
   for (std::size_t i = 0; i < found.size(); ++i) {
-    const Rect& hit = found[i].hit;
-    if (u >= hit.x && u <= hit.x + hit.width && v >= hit.y && v <= hit.y + hit.height) {
+    if (inside(found[i].hit, u, v)) {
       open->timeline.select_from_canvas(found[i].clip_id);
-      canvas.drag = canvas_view::start_drag(found, i, stage, Point{x, y});
+      canvas.drag = canvas_view::start_drag(found, i, stage, press);
       break;
     }
   }
-  if (!canvas.drag) open->timeline.clear_selection();
+  if (!canvas.drag) {
+    for (std::size_t i = 0; i < panes.size(); ++i) {
+      if (!inside(panes[i].rect, u, v)) continue;
+      open->timeline.select_from_canvas(panes[i].clip);
+      start_pane(i, std::nullopt);
+      break;
+    }
+  }
+  if (!canvas.drag && !canvas.source_drag) open->timeline.clear_selection();
   cx.notify();
 }
 
@@ -77,7 +163,27 @@ void Editor::canvas_mouse_move(const ui::MouseMoveEvent& event, ui::Context<Edit
     return;
   }
   OpenProject* open = state.open_project();
-  if (!canvas.drag || !open) return;
+  if (!open) return;
+  if (canvas.source_drag) {
+    canvas_view::SourceDrag& drag = *canvas.source_drag;
+    const bool changed = canvas_view::pointer(drag, event.modifiers.secondary(), event.position.x, event.position.y);
+    if (drag.moved && !canvas.told) {
+      const std::optional<std::string> note = drag.start_place ? drag.hint : std::optional(drag.start_place.error());
+      if (note) {
+        canvas.told = true;
+        open->timeline.say(*note, now_of(cx));
+      }
+    }
+    if (changed && canvas.light && open->live) {
+      if (std::optional<Project> preview = canvas_view::previewed(drag, *canvas.light)) {
+        open->live->set_look_scene(*preview, open->player ? open->player->composition()->scene->format : std::nullopt);
+        open->redraw_picture = true;
+      }
+    }
+    cx.notify();
+    return;
+  }
+  if (!canvas.drag) return;
   canvas_view::Drag& drag = *canvas.drag;
   const bool changed = canvas_view::pointer(drag, event.modifiers.secondary(), event.position.x, event.position.y);
   if (drag.moved && drag.fixed && !canvas.told) {
@@ -95,7 +201,24 @@ void Editor::canvas_mouse_move(const ui::MouseMoveEvent& event, ui::Context<Edit
 }
 
 void Editor::canvas_release(ui::Context<Editor>& cx) {
-  if (refused(*this) || !canvas.drag) return;
+  if (refused(*this)) return;
+  if (canvas.source_drag) {
+    const canvas_view::SourceDrag drag = std::move(*canvas.source_drag);
+    canvas.source_drag.reset();
+    canvas.light.reset();
+    OpenProject* open = state.open_project();
+    if (!open || !open->host) return;
+    const std::int64_t before = open->host->snapshot().revision;
+    if (auto made = canvas_view::step(drag); made && drag.moved && drag.start_place) {
+      EditBatch batch = EditBatch::create(std::move(made->first), std::move(made->second));
+      apply_edit(std::move(batch), cx);
+      if (!state.open_project()) return;  // closed meanwhile
+    }
+    settle_preview(*this, before);
+    cx.notify();
+    return;
+  }
+  if (!canvas.drag) return;
   const canvas_view::Drag drag = std::move(*canvas.drag);
   canvas.drag.reset();
   OpenProject* open = state.open_project();

@@ -1,4 +1,5 @@
-// The canvas's press, move and release on an opened project whose one recording fills the picture.
+// The canvas's press, move and release on an opened project whose one recording fills the picture as the
+// layout's camera pane, with a title over it.
 
 #include <gtest/gtest.h>
 
@@ -30,9 +31,21 @@ ui::MouseMoveEvent move_to(double x, double y, bool control = false, bool held =
   return event;
 }
 
+// A title in the middle of the picture over the recording's first 2 s.
+constexpr std::string_view kAddTitle =
+    R"({"label":"Add title","author":"user","commands":[{"addTrack":{"kind":"video","name":"Titles","id":"trk_titles"}},)"
+    R"({"insertClip":{"trackID":"trk_titles","clip":{"id":"clip_title","content":{"text":{"text":"Moving"}},)"
+    R"("start":0,"duration":2}}}]})";
+
 struct Canvas {
-  Canvas() {
-    h.act([](Editor& e, ui::Context<Editor>&) { e.canvas.stage = kStage; });
+  explicit Canvas(bool title = true) {
+    h.act([&](Editor& e, ui::Context<Editor>& cx) {
+      if (title) {
+        e.apply_edit(testing::batch_of(kAddTitle), cx);
+        e.start_build(cx);  // the picture with the title
+      }
+      e.canvas.stage = kStage;
+    });
   }
   void press(double x, double y) {
     h.act([&](Editor& e, ui::Context<Editor>& cx) { e.canvas_press(x, y, cx); });
@@ -96,7 +109,7 @@ TEST(CanvasGesture, ReleasesThatCommitNothing) {
     if (k.back) c.move(move_to(580, 320, true));
     c.release();
     EXPECT_EQ(c.revision(), before);
-    EXPECT_EQ(c.undo(), "");
+    EXPECT_EQ(c.undo(), "Add title");  // the fixture's own step is still the last
     EXPECT_FALSE(c.opened.open().timeline.notice);
     EXPECT_FALSE(c.opened.open().live->video(drag->clip_id)) << "no preview is left behind";
   }
@@ -152,6 +165,69 @@ TEST(CanvasGesture, AClipDeletedMidDragIsRefusedOnRelease) {
   EXPECT_EQ(c.revision(), before);
   EXPECT_EQ(testing::notice_of(c.opened.open()), "That clip isn't in the project any more.");
   EXPECT_FALSE(c.opened.open().live->video(id));
+}
+
+TEST(CanvasGesture, TheRecordingFillingThePictureIsAPaneThatSaysWhyItCannotMove) {
+  Canvas c(false);
+  ASSERT_TRUE(c.opened.open().player);
+  const std::int64_t before = c.revision();
+  c.press(580, 320);
+  const auto drag = c.h.with([](Editor& e) { return e.canvas.source_drag; });
+  ASSERT_TRUE(drag);
+  EXPECT_FALSE(c.h.with([](Editor& e) { return e.canvas.drag.has_value(); }));
+  EXPECT_EQ(c.opened.open().timeline.selection.count(drag->clip_id), 1u);
+  EXPECT_EQ(drag->source, LayoutSource::camera);
+  c.move(move_to(676, 320, true));
+  const std::string refusal = "The camera fills the picture, so there's nothing to move. Pick a layout to place it.";
+  EXPECT_EQ(c.h.with([](Editor& e) { return e.canvas.describe(); }),
+            "canvas source " + drag->clip_id + " Camera move moved to - guides -- fixed \"" + refusal + "\"");
+  EXPECT_EQ(testing::notice_of(c.opened.open()), refusal);
+  c.release();
+  EXPECT_EQ(c.revision(), before);
+  EXPECT_FALSE(c.h.with([](Editor& e) { return e.canvas.source_drag.has_value(); }));
+  // Selected, the pane is found again for its box, but a fixed one gets no handles.
+  const auto selected = c.h.with([](Editor& e) { return e.canvas_source_selected(); });
+  ASSERT_TRUE(selected);
+  EXPECT_FALSE(selected->place);
+}
+
+TEST(CanvasGesture, TheDefaultLayoutsCameraBubbleMovesAndResizesAsOneStepEach) {
+  Canvas c(false);
+  c.h.act([](Editor& e, ui::Context<Editor>& cx) {
+    e.apply_edit(testing::batch_of(
+                     R"({"label":"Bubble","author":"user","commands":[{"setDefaultLayout":{"arrangement":{"overlay":)"
+                     R"({"source":"camera","bubble":{"center":{"x":0.5,"y":0.5},"relativeHeight":0.5}}}}}]})"),
+                 cx);
+    e.start_build(cx);
+  });
+  const std::vector<std::string> panes = c.h.with([](Editor& e) { return e.canvas_describe(); });
+  ASSERT_EQ(panes.size(), 1u);
+  EXPECT_TRUE(panes[0].starts_with("Camera@") && panes[0].ends_with(":default")) << panes[0];
+
+  c.press(580, 320);  // the middle of the bubble
+  c.move(move_to(676, 320, true));
+  EXPECT_EQ(testing::notice_of(c.opened.open()), "Moves the camera in the default layout, wherever no layout change is.");
+  EXPECT_TRUE(c.opened.open().live->look_scene()) << "the picture follows the drag";
+  c.release();
+  EXPECT_EQ(c.undo(), "Move Camera");
+  const auto moved = c.opened.open().host->snapshot().project->look;
+  ASSERT_TRUE(moved && moved->defaultLayout && moved->defaultLayout->arrangement);
+  EXPECT_NEAR(moved->defaultLayout->arrangement->overlay->bubble.center.x, 0.6, 1e-9);
+
+  // The press selected the pane: its corner now resizes it.
+  c.h.act([](Editor& e, ui::Context<Editor>& cx) { e.start_build(cx); });
+  const auto selected = c.h.with([](Editor& e) { return e.canvas_source_selected(); });
+  ASSERT_TRUE(selected && selected->place);
+  const Rect box = canvas_view::on_stage(selected->rect, kStage);
+  c.press(box.x + box.width - 3, box.y + box.height - 3);
+  const auto drag = c.h.with([](Editor& e) { return e.canvas.source_drag; });
+  ASSERT_TRUE(drag && drag->corner);
+  EXPECT_EQ(*drag->corner, canvas_view::Corner::bottom_right);
+  c.move(move_to(box.x + box.width + 40, box.y + box.height, true));
+  c.release();
+  EXPECT_EQ(c.undo(), "Resize Camera");
+  const auto resized = c.opened.open().host->snapshot().project->look;
+  EXPECT_GT(resized->defaultLayout->arrangement->overlay->bubble.relativeHeight, 0.5);
 }
 
 }  // namespace

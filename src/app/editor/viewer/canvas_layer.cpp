@@ -11,6 +11,7 @@
 #include "app/canvas_view/drag.h"
 #include "app/canvas_view/guides.h"
 #include "app/editor/open_project.h"
+#include "app/editor/viewer/corner_handles.h"
 #include "app/editor/viewer/placement.h"
 #include "app/editor/widgets/named_mark.h"
 #include "core/model/project.h"
@@ -31,13 +32,18 @@ struct Box {
   std::string id;
   std::string label;
   Rect rect;
+  bool pane = false;  // a layout pane's: it gets corner handles
 };
 
-// The box of the current clip when it is also selected and drawn under the playhead.
-std::optional<Box> selected_box(const OpenProject& open, const Rect& picture) {
+// The box of the current clip when it is also selected and drawn under the playhead: its layout pane's
+// when it feeds one, else its picture's.
+std::optional<Box> selected_box(const Editor& e, const OpenProject& open, const Rect& picture) {
   const timeline::Timeline& timeline = open.timeline;
   if (!timeline.primary || !timeline.selection.contains(*timeline.primary) || !open.snapshot || !open.player)
     return std::nullopt;
+  if (const std::optional<canvas_view::SourceItem> pane = e.canvas_source_selected()) {
+    return Box{pane->clip, pane->name, canvas_view::on_stage(pane->rect, picture), pane->place.has_value()};
+  }
   const Clip* clip = open.snapshot->clip(*timeline.primary);
   const Time at = player::Player::current_time(open.player->transport());
   if (!clip || !canvas_view::on_canvas(*open.snapshot, *clip, at)) return std::nullopt;
@@ -46,7 +52,7 @@ std::optional<Box> selected_box(const OpenProject& open, const Rect& picture) {
   const auto [width, height] = composition.size;
   const std::optional<Rect> placed = FrameComposer::for_frames(composition.scene, false).placed(clip->id, at);
   if (!placed || !(width > 0) || !(height > 0)) return std::nullopt;
-  return Box{clip->id, canvas_view::name_of(*clip),
+  return Box{clip->id, canvas_view::name_of(*open.snapshot, *clip),
              {picture.x + picture.width * (placed->x / width), picture.y + picture.height * (placed->y / height),
               picture.width * (placed->width / width), picture.height * (placed->height / height)}};
 }
@@ -56,9 +62,14 @@ std::optional<Box> box_of(const Editor& e, const OpenProject& open, const Rect& 
     const canvas_view::Drag& drag = *e.canvas.drag;
     const Clip* clip = open.snapshot ? open.snapshot->clip(drag.clip_id) : nullptr;
     // A clip deleted mid-drag keeps its box with an empty name.
-    return Box{drag.clip_id, clip ? canvas_view::name_of(*clip) : std::string(), canvas_view::live_rect(drag)};
+    return Box{drag.clip_id, clip ? canvas_view::name_of(*open.snapshot, *clip) : std::string(), canvas_view::live_rect(drag)};
   }
-  return selected_box(open, picture);
+  if (e.canvas.source_drag) {
+    const canvas_view::SourceDrag& drag = *e.canvas.source_drag;
+    if (drag.moved && drag.start_place) return Box{drag.clip_id, canvas_view::source_name(drag.source), drag.rect, true};
+    if (!drag.start_place) return std::nullopt;  // a fixed pane shows no box while it is held
+  }
+  return selected_box(e, open, picture);
 }
 
 ui::Div chip(std::string text, float height, float padding, float radius) {
@@ -203,8 +214,15 @@ std::optional<ui::AnyElement> canvas_layer(Editor& e, ui::Context<Editor>& cx) {
                        .top(px(picture.y - y0))
                        .w(px(picture.width))
                        .h(px(picture.height));
-  target.on_mouse_down(ui::MouseButton::left, [weak](const ui::MouseDownEvent& event, ui::Window&) {
-    (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) { ed.canvas_press(event.position.x, event.position.y, c); });
+  target.on_mouse_down(ui::MouseButton::left, [weak](const ui::MouseDownEvent& event, ui::Window& w) {
+    (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) {
+      // A double click in Graphics mode may type into a graphic instead of pressing it.
+      if (event.click_count >= 2 && ed.canvas_text_double_click(event.position.x, event.position.y, &w, c)) {
+        w.stop_propagation();
+        return;
+      }
+      ed.canvas_press(event.position.x, event.position.y, c);
+    });
   });
   target.on_mouse_up(ui::MouseButton::left, [weak](const ui::MouseUpEvent&, ui::Window&) {
     (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) { ed.canvas_release(c); });
@@ -212,13 +230,28 @@ std::optional<ui::AnyElement> canvas_layer(Editor& e, ui::Context<Editor>& cx) {
   target.child(named_mark("canvas-picture", e.marks));
   layer.child(std::move(target));
 
-  if (std::optional<Box> box = box_of(e, *open, picture)) add_box(layer, e, *box, picture, stage, *open->snapshot);
-  if (e.canvas.drag && e.canvas.drag->moved && !e.canvas.drag->fixed) {
-    const double scale = picture.width > 0 ? static_cast<double>(open->snapshot->settings.width) / picture.width : 1;
-    for (ui::Div& guide : canvas_view::guides(Point{x0, y0}, picture, e.canvas.drag->snap, scale))
-      layer.child(std::move(guide));
+  if (std::optional<Box> box = box_of(e, *open, picture)) {
+    add_box(layer, e, *box, picture, stage, *open->snapshot);
+    if (box->pane) {
+      for (ui::Div& handle : corner_handles(Point{x0, y0}, box->rect, e.marks)) {
+        handle.on_mouse_down(ui::MouseButton::left, [weak](const ui::MouseDownEvent& event, ui::Window&) {
+          (void)weak.update(
+              [&](Editor& ed, ui::Context<Editor>& c) { ed.canvas_press(event.position.x, event.position.y, c); });
+        });
+        layer.child(std::move(handle));
+      }
+    }
   }
-  if (e.canvas.drag) layer.child(drag_listeners(weak));
+  const double scale = picture.width > 0 ? static_cast<double>(open->snapshot->settings.width) / picture.width : 1;
+  const canvas_view::Snap* snapped = nullptr;
+  if (e.canvas.drag && e.canvas.drag->moved && !e.canvas.drag->fixed) snapped = &e.canvas.drag->snap;
+  if (e.canvas.source_drag && e.canvas.source_drag->moved && e.canvas.source_drag->start_place) {
+    snapped = &e.canvas.source_drag->snap;
+  }
+  if (snapped) {
+    for (ui::Div& guide : canvas_view::guides(Point{x0, y0}, picture, *snapped, scale)) layer.child(std::move(guide));
+  }
+  if (e.canvas.drag || e.canvas.source_drag) layer.child(drag_listeners(weak));
   if (e.mode == Mode::graphics && e.viewer.title_safe) add_safe_area(layer, e, picture, stage, *open->snapshot);
   return ui::AnyElement(std::move(layer));
 }

@@ -18,6 +18,7 @@ extern "C" {
 
 #include "app/editor/open_project.h"
 #include "app/editor/rooms/view_parts.h"
+#include "app/editor/viewer/before_layer.h"
 #include "app/editor/viewer/canvas_layer.h"
 #include "app/editor/viewer/colour_layer.h"
 #include "app/editor/viewer/colour_view.h"
@@ -155,6 +156,7 @@ ui::AnyElement Editor::viewer_panel(ui::Window& window, ui::Context<Editor>& cx)
   if (canvas_mode) {
     if (std::optional<ui::AnyElement> layer = canvas_layer(*this, cx)) stage.child(std::move(*layer));
   }
+  if (std::optional<ui::AnyElement> before = before_layer(*this, *open)) stage.child(std::move(*before));
 
   ui::Div column = ui::div().id("viewer-panel").flex().flex_col().size_full().min_w(0).min_h(0).bg(ui::rgb(0x070707));
   if (colour) column.child(colour_bar(*this, cx));

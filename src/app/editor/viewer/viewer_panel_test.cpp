@@ -13,6 +13,9 @@
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
+#include "ui/image/surface.h"
+#include "ui/paint/bitmap.h"
+#include "ui/testing/window_picture.h"
 #include "ui/window/window.h"
 
 namespace corvelin::app::editor {
@@ -118,6 +121,68 @@ TEST_F(ViewerPanel, TheColourModeLaysItsLayerAndTogglesTheScopes) {
   EXPECT_EQ(h().with([](Editor& e) { return e.settings.colourScopes; }), std::optional<bool>(false));
   click("colour-scopes-toggle");
   EXPECT_EQ(h().with([](Editor& e) { return e.settings.colourScopes; }), std::optional<bool>(true));
+}
+
+// A flat frame of one BGRA colour.
+std::shared_ptr<const ui::PixelBuffer> flat_frame(std::uint32_t bgra) {
+  auto bytes = std::make_shared<std::vector<std::uint32_t>>(16 * 16, bgra);
+  const ui::PixelPlane plane{reinterpret_cast<const std::uint8_t*>(bytes->data()), 16 * 4};
+  return std::make_shared<const ui::PixelBuffer>(ui::kPixelFormatBgra, 16, 16, std::vector<ui::PixelPlane>{plane},
+                                                 std::move(bytes));
+}
+
+TEST_F(ViewerPanel, TheBeforeFrameCoversThePictureOnlyForTheSelectedChange) {
+  ASSERT_TRUE(open().player);
+  timeline::review_bar::Change first, second;
+  first.label = "Brighter";
+  first.revision = 3;
+  second.label = "Cut the pause";
+  second.revision = 4;
+  struct Case {
+    const char* what;
+    bool open, before;
+    std::optional<std::int64_t> selected;
+    std::optional<std::int64_t> frame_for;
+    bool overlay, frame_shown;
+  };
+  const Case cases[] = {
+      {"the frame of the selected change", true, true, 4, 4, true, true},
+      {"a frame of another change: still rendering", true, true, 4, 3, true, false},
+      {"no frame yet", true, true, 3, std::nullopt, true, false},
+      {"the selected change is not in the list", true, true, 9, 9, false, false},
+      {"the bar shows After", true, false, 4, 4, false, false},
+      {"the bar is closed", false, true, 4, 4, false, false},
+  };
+  h().with([](Editor& e) { e.show_first_run = false; });  // its backdrop would dim the picture
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    h().with([](Editor& e) { e.marks->erase("viewer-before"); });  // marks keep their last layout
+    open().review.open = c.open;
+    open().review.showing_before = c.before;
+    open().review.selected = c.selected;
+    open().review.changes = {first, second};
+    open().before_frame.reset();
+    if (c.frame_for) open().before_frame = BeforeFrame{flat_frame(0xFF00FF00), *c.frame_for};  // green
+    draw();
+    draw();
+    const std::optional<ui::Bounds> before = mark("viewer-before");
+    ASSERT_EQ(before.has_value(), c.overlay);
+    if (!before) continue;
+    const std::optional<ui::Bounds> stage = mark("viewer-stage");
+    ASSERT_TRUE(stage);
+    // It takes the whole area the picture may take.
+    EXPECT_NEAR(before->origin.x, stage->origin.x + 14, 0.5);
+    EXPECT_NEAR(before->size.width, stage->size.width - 28, 0.5);
+    EXPECT_NEAR(before->size.height, stage->size.height - 28, 0.5);
+    const ui::Bitmap picture = ui::testing::window_picture(*window_, 1);
+    const std::uint32_t centre = picture.at(static_cast<int>(before->origin.x + before->size.width / 2),
+                                            static_cast<int>(before->origin.y + before->size.height / 2));
+    EXPECT_EQ((centre & 0xFFFFFF) == 0x00FF00, c.frame_shown) << std::hex << centre;
+    // The chip's violet at nine-tenths over whatever is under it, 12 in from the overlay's corner.
+    const std::uint32_t chip = picture.at(static_cast<int>(before->origin.x + 16), static_cast<int>(before->origin.y + 24));
+    EXPECT_NEAR(static_cast<int>(chip & 0xFF), 0x32, 3) << std::hex << chip;
+    EXPECT_NEAR(static_cast<int>((chip >> 16) & 0xFF), 0x20, 3) << std::hex << chip;
+  }
 }
 
 }  // namespace

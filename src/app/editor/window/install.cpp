@@ -12,6 +12,7 @@
 #include "ui/core/app.h"
 #include "ui/core/subscription.h"
 #include "ui/input/keymap.h"
+#include "ui/text_input/input_keys.h"
 #include "ui/window/app_actions.h"
 
 namespace corvelin::app::editor {
@@ -26,9 +27,12 @@ struct QuitHandler {
 
 Result<void, std::string> install(ui::App& app, std::span<const shortcuts::Shortcut> table) {
   if (auto registered = actions::register_all(); !registered) return unexpected(registered.error());
+  if (auto registered = ui::register_text_input_actions(); !registered) return unexpected(registered.error());
   auto bindings = shortcuts::key_bindings(table);
   if (!bindings) return unexpected(std::move(bindings).error());
   ui::bind_keys(app, std::move(*bindings));
+  // The fields' own editing keys; the shortcut table's bindings stand aside while a field has focus.
+  ui::bind_keys(app, ui::text_input_bindings());
   app.global<QuitHandler>().subscription =
       ui::on_app_action<actions::Quit>(app, [&app](const actions::Quit&, ui::Window&) { app.quit(); });
   set_menus(std::nullopt, std::nullopt, app);

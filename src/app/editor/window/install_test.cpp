@@ -14,6 +14,7 @@
 #include "ui/elements/styled_element.h"
 #include "ui/input/keymap.h"
 #include "ui/input/keystroke.h"
+#include "ui/text_input/input_keys.h"
 #include "ui/testing/test_window.h"
 
 namespace corvelin::app::editor {
@@ -37,17 +38,26 @@ TEST_F(Install, BindsTheTableButTheGalleryRowByContext) {
   ui::TestWindow window([](ui::Window&) { return ui::AnyElement(ui::div()); });
   ASSERT_TRUE(install(window.app()));
   const auto bindings = ui::keymap(window.app()).bindings();
-  ASSERT_EQ(bindings.size(), 55u);
+  // The text fields' own editing keys come with the table's 55.
+  const std::size_t field_keys = ui::text_input_bindings().size();
+  ASSERT_EQ(bindings.size(), 55u + field_keys);
   std::map<std::string, int> by_context;
   std::vector<std::string> hold_before;
+  std::size_t field_bindings = 0;
   for (const ui::KeyBinding& binding : bindings) {
-    ++by_context[context_of(binding)];
+    const std::string context = context_of(binding);
+    if (context == "TextInput" || context == "TextArea") {
+      ++field_bindings;
+      continue;
+    }
+    ++by_context[context];
     EXPECT_NE(binding.action->name(), "corvelin::ShowGallery");
     if (binding.action->name() == actions::HoldBefore::kName) hold_before.push_back(binding.predicate->text());
   }
   const std::map<std::string, int> expected = {
       {"global", 7}, {"Editor", 33}, {"RecordRoom", 7}, {"LibraryRail", 7}, {"SettingsDialog", 1}};
   EXPECT_EQ(by_context, expected);
+  EXPECT_EQ(field_bindings, field_keys);
   ASSERT_EQ(hold_before.size(), 2u);
   EXPECT_TRUE(hold_before[0].starts_with("Editor")) << hold_before[0];
   EXPECT_TRUE(hold_before[1].starts_with("RecordRoom && !RecordTyping")) << hold_before[1];

@@ -5,6 +5,8 @@
 //
 //   HostPackage package;
 //   package.record({1, 2}).edit(R"({"version":1})");
+//   package.record({1}).say(1, {"hello", "there"});
+//   package.record({1}, true, {folder / "pattern.mp4", 6});
 //   auto opened = EngineHost::open(package.path(), package.options());
 
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "app/host/engine_host.h"
+#include "core/json/writer.h"
 #include "format/sv/sv_twin.h"
 #include "format/testing/sv_test_package.h"
 
@@ -31,22 +34,53 @@ inline std::string file_bytes(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// What each segment of a recording records: a movie of the test's own instead of the strip, and how long
+// the sitting says the segment lasts.
+struct Footage {
+  std::filesystem::path movie;  // the strip when empty
+  double seconds = 2;
+};
+
 class HostPackage {
  public:
   explicit HostPackage(std::string_view name = "Talk.scrivala") : disk_(name) {}
 
-  // One sitting in "recordings/A" whose segments each record "camera-{n}.mov", 2 s long, finished unless
-  // told otherwise. Recording again replaces the sitting's manifest (and keeps the movies written).
-  HostPackage& record(const std::vector<std::int64_t>& segments, bool finished = true) {
-    static const std::string movie = file_bytes(std::filesystem::path(CORVELIN_TESTDATA) / "media/strip_10s.mp4");
+  // One sitting in "recordings/A" whose segments each record "camera-{n}.mov" (the strip, 2 s long, unless
+  // the footage says otherwise), finished unless told otherwise. Recording again replaces the sitting's
+  // manifest (and keeps the movies written).
+  HostPackage& record(const std::vector<std::int64_t>& segments, bool finished = true, const Footage& footage = {}) {
+    static const std::string strip = file_bytes(std::filesystem::path(CORVELIN_TESTDATA) / "media/strip_10s.mp4");
+    const std::string movie = footage.movie.empty() ? strip : file_bytes(footage.movie);
     format::RecordingManifest manifest = format::sitting_manifest({}, finished);
     for (std::int64_t index : segments) {
-      format::RecordingSegment segment = format::recorded_segment(index, 2);
+      format::RecordingSegment segment = format::recorded_segment(index, footage.seconds);
       segment.files["camera"] = fmt::format("camera-{}.mov", index);
       disk_.file(fmt::format("recordings/A/camera-{}.mov", index), movie);
       manifest.segments.push_back(std::move(segment));
     }
     disk_.project("Talk", {"recordings/A"}).sitting("recordings/A", manifest);
+    return *this;
+  }
+
+  // The words heard in the segment's recording, spread evenly over its 2 s after a 0.1 s lead-in, as the
+  // earlier product's package transcript: opening the package keeps them in the project's analysis cache as
+  // the recording's finished transcript. The recording's movie gets a silent sound track beside its
+  // picture, so that the analysis has sound to give words to and lines none of them up elsewhere. After
+  // `record`.
+  HostPackage& say(std::int64_t segment, const std::vector<std::string>& words) {
+    static const std::string movie =
+        file_bytes(std::filesystem::path(CORVELIN_TESTDATA) / "media/strip_sound_2s.mp4");
+    disk_.file(fmt::format("recordings/A/camera-{}.mov", segment), movie);
+    const double slot = words.empty() ? 0 : 1.8 / static_cast<double>(words.size());
+    std::string listed;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      const double start = 0.1 + slot * static_cast<double>(i);
+      if (i > 0) listed += ',';
+      listed += R"({"text":)";
+      write_string(listed, words[i]);
+      listed += fmt::format(R"(,"start":{},"end":{}}})", start, start + slot * 0.8);
+    }
+    disk_.file("transcript.json", fmt::format(R"({{"segments":[{{"segmentIndex":{},"words":[{}]}}]}})", segment, listed));
     return *this;
   }
 
@@ -63,7 +97,7 @@ class HostPackage {
 
   // The editor's options with no waiting and a clock standing still at `now`.
   static HostOptions options(Date now = kFixedNow, double wait_seconds = 0) {
-    return HostOptions{"0.1.0 (nimbrello)", wait_seconds, 0, [now] { return now; }};
+    return HostOptions{"0.1.0 (nimbrello)", wait_seconds, 0, [now] { return now; }, {}};
   }
 
  private:

@@ -1,6 +1,8 @@
 #include "media/image/backend/backend.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <utility>
 
 namespace corvelin::image {
@@ -31,6 +33,13 @@ std::uint64_t texture_bytes(std::uint32_t width, std::uint32_t height, TextureFo
   const std::uint64_t h = height;
   if (format == TextureFormat::ycbcr420) return w * h + 2 * (w - w / 2) * (h - h / 2);
   return w * h * data_texel_bytes(format);
+}
+
+void Backend::read_planes(const Texture& texture, std::span<std::uint8_t> luma, std::span<std::uint8_t> chroma) {
+  std::vector<std::uint8_t> both(luma.size() + chroma.size());
+  read(texture, both);
+  std::copy_n(both.begin(), luma.size(), luma.begin());
+  std::copy(both.begin() + static_cast<std::ptrdiff_t>(luma.size()), both.end(), chroma.begin());
 }
 
 void DeviceErrors::record(std::string text) {

@@ -146,6 +146,10 @@ class Backend {
   // The texture's rows, row 0 first, packed (data_texel_bytes × width bytes a row; a ycbcr420 texture its
   // two planes); zeros for an invalid texture. `out` must hold texture_bytes of it.
   virtual void read(const Texture& texture, std::span<std::uint8_t> out) = 0;
+  // A ycbcr420 texture's two planes as read() gives them, each into its own span: `luma` must hold its
+  // width × height bytes and `chroma` the rest. Backends that can copy each plane straight out do so; this one
+  // reads the whole and splits it.
+  virtual void read_planes(const Texture& texture, std::span<std::uint8_t> luma, std::span<std::uint8_t> chroma);
 
   // Prepared programs: a library program (the op is ignored for kinds other than op, nv12_level and
   // halve_level), a Gaussian pass along an axis with a number of taps a side, or a fused program given by

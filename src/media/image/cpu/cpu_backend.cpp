@@ -25,9 +25,14 @@ std::uint64_t now_ns() {
           .count());
 }
 
-TexelSource texels_of(const std::shared_ptr<const Texture>& texture, std::atomic<bool>* fault) {
+// A number for each draw, under which reads keep what they worked out from its inputs (see TexelSource).
+std::atomic<std::uint64_t> draw_stamps{0};
+
+TexelSource texels_of(const std::shared_ptr<const Texture>& texture, std::atomic<bool>* fault, std::uint64_t stamp) {
   const auto* cpu = dynamic_cast<const CpuTexture*>(texture.get());
-  return cpu != nullptr ? cpu->texels(fault) : TexelSource{};
+  TexelSource t = cpu != nullptr ? cpu->texels(fault) : TexelSource{};
+  t.stamp = stamp;
+  return t;
 }
 
 }  // namespace
@@ -56,6 +61,12 @@ void CpuBackend::write(Texture& texture, std::span<const std::uint8_t> data, std
 
 void CpuBackend::read(const Texture& texture, std::span<std::uint8_t> out) {
   if (const auto* cpu = dynamic_cast<const CpuTexture*>(&texture)) cpu->read_rows(out);
+}
+
+void CpuBackend::read_planes(const Texture& texture, std::span<std::uint8_t> luma, std::span<std::uint8_t> chroma) {
+  const auto* cpu = dynamic_cast<const CpuTexture*>(&texture);
+  if (cpu == nullptr || cpu->format() != TextureFormat::ycbcr420) return Backend::read_planes(texture, luma, chroma);
+  cpu->read_planes(luma, chroma);
 }
 
 std::shared_ptr<const ProgramPlan> CpuBackend::make_program(ProgramKind kind, std::uint32_t op, TextureFormat) {
@@ -94,12 +105,14 @@ bool CpuBackend::run_one(const Draw& draw) {
   std::atomic<bool> fault{false};
   std::atomic<bool>* checked = options_.checked ? &fault : nullptr;
   DrawState state;
+  // The draw's inputs stay as they are while it runs: only its target changes.
+  const std::uint64_t stamp = draw_stamps.fetch_add(1, std::memory_order_relaxed) + 1;
   for (std::size_t j = 0; j < kMaxInputs; ++j) {
-    state.samplers[j] = {draw.inputs[j].sampler, texels_of(draw.inputs[j].texture, checked)};
+    state.samplers[j] = {draw.inputs[j].sampler, texels_of(draw.inputs[j].texture, checked, stamp)};
   }
   std::copy_n(draw.params.begin(), std::min(draw.params.size(), kMaxParams), state.params.begin());
-  state.aux0 = texels_of(draw.aux0, checked);
-  state.aux1 = texels_of(draw.aux1, checked);
+  state.aux0 = texels_of(draw.aux0, checked, stamp);
+  state.aux1 = texels_of(draw.aux1, checked, stamp);
   state.origin_x = draw.origin_x;
   state.origin_y = draw.origin_y;
 

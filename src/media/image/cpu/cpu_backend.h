@@ -35,6 +35,7 @@ class CpuBackend final : public Backend {
   std::shared_ptr<Texture> make_texture(std::uint32_t width, std::uint32_t height, TextureFormat format) override;
   void write(Texture& texture, std::span<const std::uint8_t> data, std::size_t bytes_per_row) override;
   void read(const Texture& texture, std::span<std::uint8_t> out) override;
+  void read_planes(const Texture& texture, std::span<std::uint8_t> luma, std::span<std::uint8_t> chroma) override;
 
   std::shared_ptr<const ProgramPlan> make_program(ProgramKind kind, std::uint32_t op, TextureFormat target) override;
   std::shared_ptr<const ProgramPlan> make_blur(std::uint32_t axis, std::uint32_t taps) override;

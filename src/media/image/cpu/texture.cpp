@@ -1,5 +1,6 @@
 #include "media/image/cpu/texture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -145,6 +146,20 @@ void CpuTexture::read_rows(std::span<std::uint8_t> out) const {
     return;
   }
   std::memcpy(out.data(), storage_.get(), bytes);
+}
+
+void CpuTexture::read_planes(std::span<std::uint8_t> luma, std::span<std::uint8_t> chroma) const {
+  const std::size_t luma_bytes = std::size_t{width()} * height();
+  const auto bytes = static_cast<std::size_t>(texture_bytes(width(), height(), format()));
+  if (format() != TextureFormat::ycbcr420 || luma.size() < luma_bytes || chroma.size() < bytes - luma_bytes)
+    stop_program("texture plane sizes");
+  if (!valid()) {
+    std::fill_n(luma.begin(), luma_bytes, std::uint8_t{0});
+    std::fill_n(chroma.begin(), bytes - luma_bytes, std::uint8_t{0});
+    return;
+  }
+  std::memcpy(luma.data(), storage_.get(), luma_bytes);
+  std::memcpy(chroma.data(), storage_.get() + luma_bytes, bytes - luma_bytes);
 }
 
 std::uint8_t* CpuTexture::luma_row(std::uint32_t y) { return storage_.get() + std::size_t{y} * width(); }

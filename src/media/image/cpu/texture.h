@@ -32,6 +32,9 @@ class CpuTexture final : public Texture {
   // two planes and takes no writes.
   void write_rows(std::span<const std::uint8_t> data, std::size_t bytes_per_row);
   void read_rows(std::span<std::uint8_t> out) const;
+  // A ycbcr420 texture's luma plane into `luma` and its CbCr plane into `chroma`, each copied once; zeros for
+  // an invalid texture.
+  void read_planes(std::span<std::uint8_t> luma, std::span<std::uint8_t> chroma) const;
 
   // A ycbcr420 texture's plane rows, counted from the top: luma row y (width bytes) and CbCr row y
   // (2 × ceil(width / 2) bytes, y below ceil(height / 2)).

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 
 #include "core/numeric/saturating.h"
 #include "media/image/kernels/float_ops.h"
@@ -111,6 +112,10 @@ inline Split split(float u) {
 }  // namespace
 
 float unorm8(std::uint8_t byte) { return unorm8_table()[byte]; }
+
+std::array<float, 2> texel_coordinates(const Placement& at, float x, float y) {
+  return {scale_of(at.units_x).in_texels(x - at.origin_x) - 0.5f, scale_of(at.units_y).in_texels(y - at.origin_y) - 0.5f};
+}
 
 Vec4 texel(const TexelSource& t, std::int64_t x, std::int64_t y, bool clear_edge) {
   if (t.empty()) return {};
@@ -219,13 +224,172 @@ bool all_outside(const TexelSource& t, const Placement& at, const float* x, cons
   return inside == 0;
 }
 
+// Row r of the texture read across at the texels cx[i] and cx[i] + 1, weighed by fx[i] (one texel where
+// fx[i] is 0), into lane i of out: the first half of bilinear_points for a row of points.
+template <TexelStorage S>
+void across_row(const TexelSource& t, const std::int32_t* cx, const float* fx, std::int64_t r, int n, bool clear_edge,
+                Pixels& out) {
+  const std::int64_t w = t.width;
+  const std::int64_t h = t.height;
+  if (clear_edge && (r < 0 || r >= h)) return clear(out, n);
+  const std::size_t base = static_cast<std::size_t>(std::clamp<std::int64_t>(r, 0, h - 1)) * t.width;
+  std::int32_t lo = cx[0];
+  std::int32_t hi = cx[0];
+  for (int i = 1; i < n; ++i) {
+    lo = std::min(lo, cx[i]);
+    hi = std::max(hi, cx[i]);
+  }
+  if (lo >= 0 && std::int64_t{hi} + 1 < w) {
+    // Both texels of every lane lie inside the row: no edge rule to apply.
+    for (int i = 0; i < n; ++i) {
+      const std::size_t at = base + static_cast<std::size_t>(cx[i]);
+      const TexelLanes a = load_lanes<S>(t, at);
+      set_lane(out, i, fx[i] == 0 ? a : mix(a, load_lanes<S>(t, at + 1), fx[i]));
+    }
+    return;
+  }
+  const auto fetch = [&](std::int64_t tx) -> TexelLanes {
+    if (clear_edge && (tx < 0 || tx >= w)) return TexelLanes{};
+    return load_lanes<S>(t, base + static_cast<std::size_t>(std::clamp<std::int64_t>(tx, 0, w - 1)));
+  };
+  for (int i = 0; i < n; ++i) {
+    const TexelLanes a = fetch(cx[i]);
+    set_lane(out, i, fx[i] == 0 ? a : mix(a, fetch(std::int64_t{cx[i]} + 1), fx[i]));
+  }
+}
+
+// Rows weighed across, kept by each thread for the reads after them: a magnified texture's row is read for
+// two or three target rows in a row. An entry holds everything its values follow from: the texture's texels
+// (by address and stamp), the texture row, the edge rule and each lane's texel coordinate across.
+struct AcrossEntry {
+  const void* data = nullptr;
+  std::uint64_t stamp = 0;
+  std::int64_t row = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  int n = 0;
+  TexelStorage storage = TexelStorage::f32;
+  bool clear_edge = false;
+  alignas(64) float u[kLanes];
+  Pixels values;
+};
+
+// Slots come in columns of four, one for each of four rows in a row, so that the two rows one read weighs
+// never take each other's place and the rows of the reads just before are still there. Spans along a
+// target row take neighbouring columns: a span's column counts its first texel in span widths.
+constexpr std::size_t kAcrossColumns = 64;
+constexpr std::size_t kAcrossRows = 4;
+
+struct AcrossCache {
+  std::array<AcrossEntry, kAcrossColumns * kAcrossRows> entries;
+};
+
+AcrossEntry& across_slot(const TexelSource& t, const std::int32_t* cx, int n, std::int64_t r) {
+  thread_local std::unique_ptr<AcrossCache> cache;
+  if (cache == nullptr) cache = std::make_unique<AcrossCache>();
+  const std::int64_t first = std::min(cx[0], cx[n - 1]);
+  const std::int64_t width = std::max<std::int64_t>(std::int64_t{cx[0]} - cx[n - 1], std::int64_t{cx[n - 1]} - cx[0]) + 1;
+  const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(t.data));
+  const std::uint64_t column = static_cast<std::uint64_t>(first / width) + ((address >> 6) * 0x9E3779B97F4A7C15ull >> 58);
+  const auto row = static_cast<std::uint64_t>(r) % kAcrossRows;
+  return cache->entries[static_cast<std::size_t>(column % kAcrossColumns) * kAcrossRows + row];
+}
+
+// Row r read across as across_row gives it, from this thread's entries when an earlier read of the same draw
+// already weighed it, else worked out into scratch (a texture without a stamp) or into an entry.
+template <TexelStorage S>
+const Pixels& across_kept(const TexelSource& t, const float* u, const std::int32_t* cx, const float* fx,
+                          std::int64_t r, int n, bool clear_edge, Pixels& scratch) {
+  if (t.stamp == 0) {
+    across_row<S>(t, cx, fx, r, n, clear_edge, scratch);
+    return scratch;
+  }
+  AcrossEntry& e = across_slot(t, cx, n, r);
+  const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(n);
+  if (e.stamp == t.stamp && e.data == t.data && e.row == r && e.n == n && e.clear_edge == clear_edge &&
+      e.storage == S && e.width == t.width && e.height == t.height && std::memcmp(e.u, u, bytes) == 0) {
+    return e.values;
+  }
+  across_row<S>(t, cx, fx, r, n, clear_edge, e.values);
+  e.data = t.data;
+  e.stamp = t.stamp;
+  e.row = r;
+  e.width = t.width;
+  e.height = t.height;
+  e.n = n;
+  e.storage = S;
+  e.clear_edge = clear_edge;
+  std::memcpy(e.u, u, bytes);
+  return e.values;
+}
+
+// bilinear_points for points that share one y, as a row of the target gives them: the fractions across are
+// worked out once a lane, the one down once for the span, and each of the two texture rows is read across
+// before the rows are weighed together. The same f32 operations in the same order as bilinear_points, so
+// the same bits: where fy is 0 only the lower row is read, and where fx is 0 only texel cx of each.
+template <TexelStorage S>
+void bilinear_row(const TexelSource& t, const Placement& at, const float* x, float y, int n, bool clear_edge,
+                  Pixels& out) {
+  const Scale sx = scale_of(at.units_x);
+  const Scale sy = scale_of(at.units_y);
+  const Split py = split(sy.in_texels(y - at.origin_y) - 0.5f);
+  alignas(64) float u[kLanes];
+  if (sx.reciprocal != 0) {
+    for (int i = 0; i < n; ++i) u[i] = (x[i] - at.origin_x) * sx.reciprocal - 0.5f;
+  } else {
+    for (int i = 0; i < n; ++i) u[i] = (x[i] - at.origin_x) / sx.units - 0.5f;
+  }
+  int far = 0;
+  for (int i = 0; i < n; ++i) far |= std::fabs(u[i]) < 4194304.0f ? 0 : 1;
+  alignas(64) std::int32_t cx[kLanes];
+  alignas(64) float fx[kLanes];
+  if (far == 0) {
+    // split() without its far branch, so that the loop runs on whole registers.
+    for (int i = 0; i < n; ++i) {
+      const auto whole = static_cast<std::int32_t>(u[i]);
+      const std::int32_t below = whole - static_cast<std::int32_t>(static_cast<float>(whole) > u[i]);
+      const float f = u[i] - static_cast<float>(below);
+      cx[i] = below;
+      fx[i] = ((f * 256.0f + 8388608.0f) - 8388608.0f) / 256.0f;
+    }
+  } else {
+    for (int i = 0; i < n; ++i) {
+      const Split px = split(u[i]);
+      cx[i] = static_cast<std::int32_t>(px.index);
+      fx[i] = px.fraction;
+    }
+  }
+  const Pixels& low = across_kept<S>(t, u, cx, fx, py.index, n, clear_edge, out);
+  if (py.fraction == 0) {
+    if (&low != &out) {
+      for (int ch = 0; ch < 4; ++ch) std::memcpy(out.c[ch], low.c[ch], sizeof(float) * static_cast<std::size_t>(n));
+    }
+    return;
+  }
+  Pixels scratch;
+  const Pixels& high = across_kept<S>(t, u, cx, fx, py.index + 1, n, clear_edge, scratch);
+  const float fy = py.fraction;
+  const float keep = 1 - fy;
+  for (int ch = 0; ch < 4; ++ch) {
+    for (int i = 0; i < n; ++i) out.c[ch][i] = low.c[ch][i] * keep + high.c[ch][i] * fy;
+  }
+}
+
+// Whether every point has the same y, a finite one.
+bool one_row(const float* y, int n) {
+  int differ = 0;
+  for (int i = 1; i < n; ++i) differ |= y[i] == y[0] ? 0 : 1;
+  return differ == 0 && std::isfinite(y[0]);
+}
+
 // texel() for a texture of storage S read without checks, the storage chosen once for the whole span.
 template <TexelStorage S>
 void bilinear_as(const TexelSource& t, const Placement& at, const float* x, const float* y, int n, bool clear_edge,
-                 Pixels& out) {
+                 Pixels& out, bool rows) {
   // Layers placed on part of the picture are read across all of it; where a span misses the texture, a clear
   // edge makes every read transparent.
   if (clear_edge && all_outside(t, at, x, y, n)) return clear(out, n);
+  if (rows && one_row(y, n)) return bilinear_row<S>(t, at, x, y[0], n, clear_edge, out);
   const std::int64_t w = t.width;
   const std::int64_t h = t.height;
   bilinear_points(at, x, y, n, out, [&](std::int64_t tx, std::int64_t ty) -> TexelLanes {
@@ -236,23 +400,33 @@ void bilinear_as(const TexelSource& t, const Placement& at, const float* x, cons
   });
 }
 
-}  // namespace
-
-void tex_read(const TexelSource& t, const Placement& at, const float* x, const float* y, int n, bool clear_edge,
-              Pixels& out) {
+void read_texture(const TexelSource& t, const Placement& at, const float* x, const float* y, int n, bool clear_edge,
+                  Pixels& out, bool rows) {
   if (t.empty()) return clear(out, n);
   if (t.fault != nullptr) {
     return bilinear_points(at, x, y, n, out,
                            [&](std::int64_t tx, std::int64_t ty) { return lanes_of(texel(t, tx, ty, clear_edge)); });
   }
   switch (t.storage) {
-    case TexelStorage::f32: return bilinear_as<TexelStorage::f32>(t, at, x, y, n, clear_edge, out);
-    case TexelStorage::f16: return bilinear_as<TexelStorage::f16>(t, at, x, y, n, clear_edge, out);
-    case TexelStorage::rgba8: return bilinear_as<TexelStorage::rgba8>(t, at, x, y, n, clear_edge, out);
-    case TexelStorage::bgra8: return bilinear_as<TexelStorage::bgra8>(t, at, x, y, n, clear_edge, out);
-    case TexelStorage::r8: return bilinear_as<TexelStorage::r8>(t, at, x, y, n, clear_edge, out);
-    case TexelStorage::rg8: return bilinear_as<TexelStorage::rg8>(t, at, x, y, n, clear_edge, out);
+    case TexelStorage::f32: return bilinear_as<TexelStorage::f32>(t, at, x, y, n, clear_edge, out, rows);
+    case TexelStorage::f16: return bilinear_as<TexelStorage::f16>(t, at, x, y, n, clear_edge, out, rows);
+    case TexelStorage::rgba8: return bilinear_as<TexelStorage::rgba8>(t, at, x, y, n, clear_edge, out, rows);
+    case TexelStorage::bgra8: return bilinear_as<TexelStorage::bgra8>(t, at, x, y, n, clear_edge, out, rows);
+    case TexelStorage::r8: return bilinear_as<TexelStorage::r8>(t, at, x, y, n, clear_edge, out, rows);
+    case TexelStorage::rg8: return bilinear_as<TexelStorage::rg8>(t, at, x, y, n, clear_edge, out, rows);
   }
+}
+
+}  // namespace
+
+void tex_read(const TexelSource& t, const Placement& at, const float* x, const float* y, int n, bool clear_edge,
+              Pixels& out) {
+  read_texture(t, at, x, y, n, clear_edge, out, true);
+}
+
+void tex_read_pointwise(const TexelSource& t, const Placement& at, const float* x, const float* y, int n,
+                        bool clear_edge, Pixels& out) {
+  read_texture(t, at, x, y, n, clear_edge, out, false);
 }
 
 }  // namespace corvelin::image

@@ -30,6 +30,10 @@ struct TexelSource {
   // Checked reads (a debugging switch): every load verifies its index and raises this flag instead of
   // loading when the index is outside the texture.
   std::atomic<bool>* fault = nullptr;
+  // Nonzero when the texels stay as they are for as long as any view carrying this number is read (a
+  // backend gives each draw a number of its own): reads may then keep the texture rows they weighed across
+  // and use them again for later rows of the draw. 0 keeps nothing.
+  std::uint64_t stamp = 0;
 
   bool empty() const { return data == nullptr || width == 0 || height == 0; }
 };
@@ -50,9 +54,17 @@ Vec4 texel(const TexelSource& t, std::int64_t x, std::int64_t y, bool clear_edge
 // Texels x0 … x0 + n − 1 of row y into out, with the edge rule.
 void texel_row(const TexelSource& t, std::int64_t x0, std::int64_t y, int n, bool clear_edge, Pixels& out);
 
-// The texture read bilinearly at each point (tex_read).
+// The texture read bilinearly at each point (tex_read). Points that share one y, as a row of a target
+// gives them, are read a texture row at a time, to the same bits.
 void tex_read(const TexelSource& t, const Placement& at, const float* x, const float* y, int n, bool clear_edge,
               Pixels& out);
+// tex_read with every point read on its own, whatever its y: what the row-at-a-time read must equal.
+void tex_read_pointwise(const TexelSource& t, const Placement& at, const float* x, const float* y, int n,
+                        bool clear_edge, Pixels& out);
+
+// Where a bilinear read puts a point in texel coordinates (u, v), worked out as every read does: it weighs
+// the texels at floor(u) and floor(u) + 1 across and at floor(v) and floor(v) + 1 down.
+std::array<float, 2> texel_coordinates(const Placement& at, float x, float y);
 
 // A byte as an 8-bit normalised texel value, byte / 255 rounded to f32.
 float unorm8(std::uint8_t byte);

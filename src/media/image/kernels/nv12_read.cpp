@@ -102,51 +102,75 @@ void nv12_row(const Nv12Planes& planes, std::uint32_t x0, std::uint32_t y, int n
   const auto* chroma_data = static_cast<const std::uint8_t*>(chroma.data);
   const std::uint8_t* upper = chroma_data + clamped(cy.first, chroma.height) * chroma.width * 2;
   const std::uint8_t* lower = chroma_data + clamped(cy.first + 1, chroma.height) * chroma.width * 2;
-  // Y′ of each lane, and the unorm8 values of the four chroma texels of each lane as upper left, upper right,
-  // lower left, lower right; looked up rather than divided.
+  // Y′ of each lane and the chroma of the span's columns, upper and lower row. The bytes are gathered first
+  // (each chroma column once, held inside the plane); the chroma bytes are turned to floats in a loop that
+  // vectorises, through the very f32 division of unorm8_table.
   const auto [kr, kb, full, height] = planes.conversion;
-  const std::array<float, 256>& luma_value = luma_values()[full > 0.5f ? 1 : 0];
-  const std::array<float, 256>& unorm = unorm8_table();
-  alignas(64) float yp[kLanes];
-  alignas(64) float fx[kLanes];
-  alignas(64) float cb[4][kLanes];
-  alignas(64) float cr[4][kLanes];
-  for (int i = 0; i < n; ++i) {
-    const std::int64_t x = std::int64_t{x0} + i;
-    // chroma_at(x) for a texel column x, exact in f32 below 2^22: x / 2 − 0.25.
-    const std::int64_t first = (x - 1) >> 1;
-    fx[i] = (x & 1) != 0 ? 0.25f : 0.75f;
-    const std::int64_t left = 2 * clamped(first, chroma.width);
-    const std::int64_t right = 2 * clamped(first + 1, chroma.width);
-    yp[i] = luma_value[luma_row[clamped(x, luma.width)]];
-    cb[0][i] = unorm[upper[left]];
-    cb[1][i] = unorm[upper[right]];
-    cb[2][i] = unorm[lower[left]];
-    cb[3][i] = unorm[lower[right]];
-    cr[0][i] = unorm[upper[left + 1]];
-    cr[1][i] = unorm[upper[right + 1]];
-    cr[2][i] = unorm[lower[left + 1]];
-    cr[3][i] = unorm[lower[right + 1]];
+  alignas(64) std::uint8_t luma_bytes[kLanes] = {};
+  if (std::int64_t{x0} + n <= std::int64_t{luma.width}) {
+    std::copy_n(luma_row + x0, n, luma_bytes);
+  } else {
+    for (int i = 0; i < n; ++i) luma_bytes[i] = luma_row[clamped(std::int64_t{x0} + i, luma.width)];
   }
-  // The conversion runs over every lane, a fixed count the compiler vectorises; lanes past n see zeros and are
-  // not copied out.
-  for (int i = n; i < kLanes; ++i) {
-    yp[i] = fx[i] = 0;
-    for (int k = 0; k < 4; ++k) cb[k][i] = cr[k][i] = 0;
+  // chroma_at(x) for a texel column x, exact in f32 below 2^22: x / 2 − 0.25, so lane i reads columns
+  // (x − 1) >> 1 and the one after, at 0.75 for even x and 0.25 for odd; counted from the span's first
+  // column that is (i + odd_start) >> 1 with odd_start 1 when x0 is even.
+  constexpr int kColumns = kLanes / 2 + 2;
+  const std::int64_t first_column = (std::int64_t{x0} - 1) >> 1;
+  const int columns = static_cast<int>(((std::int64_t{x0} + n - 2) >> 1) + 2 - first_column);
+  alignas(64) std::uint8_t column_bytes[4][kColumns] = {};  // Cb upper, Cb lower, Cr upper, Cr lower
+  for (int j = 0; j < columns; ++j) {
+    const std::int64_t at = 2 * clamped(first_column + j, chroma.width);
+    column_bytes[0][j] = upper[at];
+    column_bytes[1][j] = lower[at];
+    column_bytes[2][j] = upper[at + 1];
+    column_bytes[3][j] = lower[at + 1];
   }
+  alignas(64) float column[4][kColumns];
+  for (int k = 0; k < 4; ++k) {
+    for (int j = 0; j < kColumns; ++j) column[k][j] = static_cast<float>(column_bytes[k][j]) / 255.0f;
+  }
+  // Lanes of even x read columns j − 1 and j at 0.75 and lanes of odd x columns j and j + 1 at 0.25: both are
+  // worked out for every column, as nv12_at does them (across, then down, then scaled), and dealt to the lanes.
   const float fy = cy.fraction;
-  const auto between = [&](const float(&c)[4][kLanes], int i) {
-    const float low = mix(c[0][i], c[1][i], fx[i]);
-    const float high = mix(c[2][i], c[3][i], fx[i]);
-    return 255.0f * mix(low, high, fy);
-  };
   const float chroma_scale = full > 0.5f ? 254.0f : 224.0f;
+  alignas(64) float at_even[2][kColumns] = {};  // Pb, Pr of an even-x lane reading columns j, j + 1
+  alignas(64) float at_odd[2][kColumns] = {};   // the same for an odd-x lane
+  for (int c = 0; c < 2; ++c) {
+    const float* upper_values = column[2 * c];
+    const float* lower_values = column[2 * c + 1];
+    for (int j = 0; j + 1 < kColumns; ++j) {
+      const float even = 255.0f * mix(mix(upper_values[j], upper_values[j + 1], 0.75f),
+                                      mix(lower_values[j], lower_values[j + 1], 0.75f), fy);
+      const float odd = 255.0f * mix(mix(upper_values[j], upper_values[j + 1], 0.25f),
+                                     mix(lower_values[j], lower_values[j + 1], 0.25f), fy);
+      at_even[c][j] = (even - 128) / chroma_scale;
+      at_odd[c][j] = (odd - 128) / chroma_scale;
+    }
+  }
+  // Lane i reads from column (i + odd_start) >> 1: with x0 even, lanes 2m and 2m + 1 take the even value of
+  // column m and the odd one of column m + 1; with x0 odd, the odd and the even value of column m.
+  const bool even_start = (x0 & 1) == 0;
+  const float(&first)[2][kColumns] = even_start ? at_even : at_odd;
+  const float(&second)[2][kColumns] = even_start ? at_odd : at_even;
+  const int step = even_start ? 1 : 0;
+  alignas(64) float yp[kLanes];
+  alignas(64) float pb[kLanes];
+  alignas(64) float pr[kLanes];
+  // Looked up: cheaper than two divisions a lane.
+  const std::array<float, 256>& luma_value = luma_values()[full > 0.5f ? 1 : 0];
+  for (int i = 0; i < kLanes; ++i) yp[i] = luma_value[luma_bytes[i]];
+  for (int m = 0; m < kLanes / 2; ++m) {
+    pb[2 * m] = first[0][m];
+    pb[2 * m + 1] = second[0][m + step];
+    pr[2 * m] = first[1][m];
+    pr[2 * m + 1] = second[1][m + step];
+  }
+  // The conversion runs over every lane, a fixed count the compiler vectorises; lanes past n are not copied out.
   Pixels rgb;
   for (int i = 0; i < kLanes; ++i) {
-    const float pb = (between(cb, i) - 128) / chroma_scale;
-    const float pr = (between(cr, i) - 128) / chroma_scale;
-    const float r = yp[i] + 2 * (1 - kr) * pr;
-    const float b = yp[i] + 2 * (1 - kb) * pb;
+    const float r = yp[i] + 2 * (1 - kr) * pr[i];
+    const float b = yp[i] + 2 * (1 - kb) * pb[i];
     rgb.c[0][i] = r;
     rgb.c[1][i] = (yp[i] - kr * r - kb * b) / (1 - kr - kb);
     rgb.c[2][i] = b;

@@ -24,6 +24,46 @@ void multiply_coverage(const SamplerStep& s, const float* x, const float* y, int
 // Whole coordinates that f32 holds exactly, with room for a row's offsets.
 bool exact_whole(float v) { return std::fabs(v) < 2097152.0f && std::floor(v) == v; }
 
+// Whether a step of the description can weigh a point by less than 1 (a crop or a clip).
+bool weighs(const SamplerDesc& d) {
+  const int steps = std::min<int>(d.step_count, kMaxSteps);
+  for (int k = 0; k < steps; ++k) {
+    const StepKind kind = d.steps[static_cast<std::size_t>(k)].kind;
+    if (kind == StepKind::crop || kind == StepKind::clip) return true;
+  }
+  return false;
+}
+
+// Whether a texture read with a clear edge along one target row reads only texels outside the texture, told
+// from the row's first and last points. When every step that moves the point keeps its y the same along the
+// row (b = 0; c × y is one value for every lane), each lane's point goes through the same f32 operations,
+// each monotonic in x, so the lanes' texel coordinates across run from the first lane's to the last's and
+// down they are one value: if both ends lie past the same side, or the row lies above or below, so does
+// every lane, and the read gives nothing. Clamps move points elsewhere and are not looked at; crops and clips
+// only weigh what is read, and nothing weighed stays nothing. False whenever it cannot tell.
+bool row_misses_texture(const Sampler& s, const Points& row, int n) {
+  const SamplerDesc& d = s.desc;
+  if (d.kind != SamplerKind::texture || !d.clear_edge || n < 2) return false;
+  Points ends;
+  ends.x[0] = row.x[0];
+  ends.y[0] = row.y[0];
+  ends.x[1] = row.x[n - 1];
+  ends.y[1] = row.y[n - 1];
+  const int steps = std::min<int>(d.step_count, kMaxSteps);
+  for (int k = 0; k < steps; ++k) {
+    const SamplerStep& step = d.steps[static_cast<std::size_t>(k)];
+    if (step.kind == StepKind::clamp) return false;
+    if (step.kind == StepKind::clip || step.identity_map()) continue;
+    if (step.b != 0) return false;
+    map_points(step, ends.x, ends.y, 2, ends.x, ends.y);
+  }
+  const auto [first_x, row_y] = texel_coordinates(d.placement, ends.x[0], ends.y[0]);
+  const float last_x = texel_coordinates(d.placement, ends.x[1], ends.y[1])[0];
+  const auto w = static_cast<float>(s.texels.width);
+  const auto h = static_cast<float>(s.texels.height);
+  return row_y < -1 || row_y >= h || (first_x < -1 && last_x < -1) || (first_x >= w && last_x >= w);
+}
+
 }  // namespace
 
 float coverage(float px, float py, float x, float y, float w, float h) {
@@ -94,9 +134,15 @@ void sample(const Sampler& s, const Points& p, int n, Pixels& out) {
   } else {
     tex_read(s.texels, d.placement, q.x, q.y, n, d.clear_edge, out);
   }
-  // Coverage only ever shrinks, so a point whose coverage reached zero at any step ends at zero here.
+  // Maps alone leave every coverage at 1, which would keep every value as it is.
+  if (!weighs(d)) return;
+  // Coverage only ever shrinks, so a point whose coverage reached zero at any step ends at zero here. The
+  // product is taken for every lane and then chosen, so that the loop runs on whole registers.
   for (int ch = 0; ch < 4; ++ch) {
-    for (int i = 0; i < n; ++i) out.c[ch][i] = cov[i] > 0 ? out.c[ch][i] * cov[i] : 0.0f;
+    for (int i = 0; i < n; ++i) {
+      const float weighed = out.c[ch][i] * cov[i];
+      out.c[ch][i] = cov[i] > 0 ? weighed : 0.0f;
+    }
   }
 }
 
@@ -115,6 +161,8 @@ void sample_row(const Sampler& s, float origin_x, float origin_y, std::uint32_t 
   }
   Points p;
   row_points(origin_x, origin_y, x0, y, n, p);
+  // A layer placed on part of the picture is read across all of it: the rows that miss it go at once.
+  if (row_misses_texture(s, p, n)) return clear(out, n);
   sample(s, p, n, out);
 }
 

@@ -231,6 +231,153 @@ TEST(Sampler, SpansAroundTheTextureReadByTheRule) {
   }
 }
 
+// Texels where skipping a zero weight matters: −0 (which 0 × w + −0 would turn into +0), infinities and NaN
+// (which a zero weight would spread), beside ordinary values.
+std::vector<float> awkward_texels(std::size_t count, std::mt19937& rng) {
+  const float odd[] = {-0.0f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                       std::nanf("")};
+  std::vector<float> v(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    v[i] = i % 11 == 3 ? odd[(i / 11) % 4] : std::uniform_real_distribution<float>(-2, 2)(rng);
+  }
+  return v;
+}
+
+bool same_bits(const Pixels& a, const Pixels& b, int n) {
+  for (int ch = 0; ch < 4; ++ch) {
+    if (std::memcmp(a.c[ch], b.c[ch], sizeof(float) * static_cast<std::size_t>(n)) != 0) return false;
+  }
+  return true;
+}
+
+// Rows of points read a texture row at a time give the bits of reading each point on its own: textures one
+// texel wide, odd and even, magnified by 1.5 and 3, shrunk, mirrored and by powers of two, rows starting
+// inside, across either side and far away, on texel centres (zero fractions) and between them.
+TEST(Sampler, RowReadsEqualPointReads) {
+  std::mt19937 rng(23);
+  struct Size {
+    std::uint32_t width, height;
+  };
+  for (const Size size : {Size{1, 1}, Size{7, 5}, Size{40, 3}, Size{128, 72}}) {
+    const std::vector<float> f32 = awkward_texels(std::size_t{size.width} * size.height * 4, rng);
+    std::vector<std::uint16_t> f16(f32.size());
+    std::vector<std::uint8_t> bytes(f32.size());
+    for (std::size_t i = 0; i < f32.size(); ++i) {
+      f16[i] = half_bits(f32[i]);
+      bytes[i] = static_cast<std::uint8_t>(rng());
+    }
+    const TexelSource sources[] = {{f32.data(), size.width, size.height, TexelStorage::f32, nullptr},
+                                   {f16.data(), size.width, size.height, TexelStorage::f16, nullptr},
+                                   {bytes.data(), size.width, size.height, TexelStorage::bgra8, nullptr},
+                                   {bytes.data(), size.width, size.height, TexelStorage::rg8, nullptr}};
+    const Placement placements[] = {{0, 0, 1, 1},     {0, 0, 1.5f, 1.5f},   {-2.25f, 1.5f, 3, 3},
+                                    {0.5f, 0, 0.6667f, 0.75f}, {5, 4, -1.5f, -1}, {-8, 0, 2, 4}};
+    const float starts[] = {0.5f, 0.25f, -20.5f, 3.75f, -1e6f};
+    for (const TexelSource& source : sources) {
+      for (const Placement& at : placements) {
+        for (const bool clear_edge : {true, false}) {
+          for (const float start : starts) {
+            for (int row = -2; row < static_cast<int>(size.height) * 3 + 2; ++row) {
+              for (const int n : {kLanes, 3}) {
+                Points p;
+                row_points(start, at.origin_y, 0, static_cast<std::uint32_t>(row + 2), n, p);
+                for (int i = 0; i < n; ++i) p.y[i] -= 2;
+                Pixels by_row, by_point;
+                tex_read(source, at, p.x, p.y, n, clear_edge, by_row);
+                tex_read_pointwise(source, at, p.x, p.y, n, clear_edge, by_point);
+                ASSERT_TRUE(same_bits(by_row, by_point, n))
+                    << size.width << "x" << size.height << " storage " << static_cast<int>(source.storage)
+                    << " placed " << at.origin_x << ", " << at.origin_y << ", " << at.units_x << ", " << at.units_y
+                    << " from " << start << " row " << row << " clear edge " << clear_edge;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// A row that misses a clear-edged texture is told from its ends, through maps, shears, mirrors, crops and
+// clips; each row reads what its points read one by one: above, below, left, right, across, and jumping
+// over a texture narrower than the step between lanes.
+TEST(Sampler, RowsPastATextureReadLikeTheirPoints) {
+  std::mt19937 rng(31);
+  const std::vector<float> values = awkward_texels(6 * 4 * 4, rng);
+  const TexelSource source{values.data(), 6, 4, TexelStorage::f32, nullptr};
+  const std::vector<std::vector<SamplerStep>> chains = {
+      {step(StepKind::map, {}, {1, 0, 0, 1, -30, -2})},
+      {step(StepKind::map, {}, {0.6667f, 0, 0, 0.6667f, 0, 0})},
+      {step(StepKind::map, {}, {-1, 0, 0.5f, 1, 40, -3})},             // mirrored and sheared
+      {step(StepKind::map, {}, {0.05f, 0, 0, 1, -1, -1})},             // the lanes step over the texture
+      {step(StepKind::crop, {-5, -5, 20, 20}, {1, 0, 0, 1, -25, 0}), step(StepKind::clip, {0, 0, 8, 8})},
+      {step(StepKind::map, {}, {1, 0.01f, 0, 1, -30, 0})},             // y changes along the row
+      {step(StepKind::clamp, {0, 0, 6, 4}), step(StepKind::map, {}, {1, 0, 0, 1, -2, 0})}};
+  for (const auto& chain : chains) {
+    for (const bool clear_edge : {true, false}) {
+      Sampler s{{SamplerKind::texture, clear_edge, 0, {}, {}, {0, 0, 1, 1}}, source};
+      for (const SamplerStep& st : chain) s.desc.steps[s.desc.step_count++] = st;
+      for (const float origin_x : {-40.0f, 0.0f, 50.25f}) {
+        for (std::uint32_t y = 0; y < 12; ++y) {
+          for (const std::uint32_t x0 : {0u, 64u}) {
+            Pixels row, points_read;
+            sample_row(s, origin_x, -4, x0, y, kLanes, row);
+            Points p;
+            row_points(origin_x, -4, x0, y, kLanes, p);
+            sample(s, p, kLanes, points_read);
+            ASSERT_TRUE(same_bits(row, points_read, kLanes))
+                << "chain " << (&chain - chains.data()) << " origin " << origin_x << " row " << y << " from " << x0;
+          }
+        }
+      }
+    }
+  }
+}
+
+// A stamped texture's rows weighed across are kept for later reads of the same draw and used only where they
+// are what a fresh read gives: magnified, shrunk and mirrored reads of many rows and spans equal point reads,
+// reads under another placement or of another texture in the same draw take nothing of each other's, and new
+// texels at the same address under a new stamp are read afresh.
+TEST(Sampler, KeptRowsServeOnlyTheirOwnDraw) {
+  std::mt19937 rng(41);
+  std::vector<float> first = awkward_texels(50 * 30 * 4, rng);
+  std::vector<float> second = awkward_texels(first.size(), rng);
+  std::vector<float> texels = first;
+  const Placement placements[] = {{0, 0, 1.5f, 1.5f}, {3, -2, 0.75f, 1.25f}, {90, 50, -1.5f, -1.5f}};
+  const auto read_row = [&](std::uint64_t stamp, const Placement& at, bool clear_edge, std::uint32_t y) {
+    const TexelSource kept{texels.data(), 50, 30, TexelStorage::f32, nullptr, stamp};
+    const TexelSource fresh{texels.data(), 50, 30, TexelStorage::f32, nullptr, 0};
+    for (std::uint32_t x0 = 0; x0 < 80; x0 += 16) {
+      Points p;
+      row_points(-4, -3, x0, y, 16, p);
+      Pixels by_row, by_point;
+      tex_read(kept, at, p.x, p.y, 16, clear_edge, by_row);
+      tex_read_pointwise(fresh, at, p.x, p.y, 16, clear_edge, by_point);
+      if (!same_bits(by_row, by_point, 16)) return false;
+    }
+    return true;
+  };
+  const auto check = [&](std::uint64_t stamp, const char* what) {
+    for (const Placement& at : placements) {
+      for (const bool clear_edge : {true, false}) {
+        for (std::uint32_t y = 0; y < 48; ++y) {
+          ASSERT_TRUE(read_row(stamp, at, clear_edge, y))
+              << what << " placed " << at.origin_x << ", " << at.units_x << " row " << y;
+        }
+      }
+    }
+  };
+  check(7, "first draw");
+  check(7, "first draw again");
+  const float* address = texels.data();
+  texels = second;
+  ASSERT_EQ(texels.data(), address);  // new texels where the old ones were
+  // The rows read last first, while the first draw's are still kept.
+  EXPECT_TRUE(read_row(8, placements[2], false, 47));
+  EXPECT_TRUE(read_row(8, placements[2], false, 46));
+  check(8, "second draw");
+}
+
 TEST(Sampler, RowsOnTheGridReadLikeAnyPoint) {
   const TestTexture ramp = ramp_texture(80, 3);
   for (const bool clear_edge : {true, false}) {

@@ -1,10 +1,10 @@
 #include "media/web/testing/web_test_support.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 #include <thread>
 
@@ -29,19 +29,28 @@ bool process_mentions(std::string_view text) {
   for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
     const std::string name = entry.path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read with plain calls: a process that ends while it is read fails the read (ESRCH), which a stream
+    // would throw for.
+    const int fd = ::open((entry.path() / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    std::string line;
+    char block[4096];
+    ssize_t got = 0;
+    while ((got = ::read(fd, block, sizeof block)) > 0) line.append(block, static_cast<std::size_t>(got));
+    ::close(fd);
     if (line.find(text) != std::string::npos) return true;
   }
   return false;
 }
 
 bool no_process_mentions(std::string_view text) {
-  for (int i = 0; i < 200; ++i) {
-    if (!process_mentions(text)) return true;
+  // A killed browser's processes may take a while to go on a busy machine.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (process_mentions(text)) {
+    if (std::chrono::steady_clock::now() >= limit) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return false;
+  return true;
 }
 
 }  // namespace corvelin::web::testing_support

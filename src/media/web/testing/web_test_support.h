@@ -42,7 +42,7 @@ std::optional<std::string> no_browser();
 
 // Whether any process's command line names the text (a session's profile folder, say).
 bool process_mentions(std::string_view text);
-// Waits up to two seconds for no process to name the text.
+// Waits (up to ten seconds) for no process to name the text.
 bool no_process_mentions(std::string_view text);
 
 }  // namespace corvelin::web::testing_support

@@ -1,0 +1,135 @@
+// One frame of the main window in the Editing room at 1340 x 860, scale 1, with the timeline panel showing a
+// generated project of 500 clips (the fixture's stock tracks) with a 2,000-word transcript and every
+// picture and sound lane's thumbnails and peaks loaded: the editor's render, layout, prepaint and paint, fitted
+// and at 60 px/s. Goals: a median under 8 ms and at most 2x BM_WindowFrame (the toolkit's 2,000-element
+// window, drawn the same way in this run). BM_TimelinePointerMove moves the pointer over the surface where
+// nothing under it changes and counts the frames a move costs ("frames_per_move"; goal 0).
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/editor/editor.h"
+#include "app/editor/open_project.h"
+#include "app/timeline/lane_media.h"
+#include "app/transcript/words.h"
+#include "editor_window.h"
+#include "project_fixture.h"
+#include "ui/window/frame_hook.h"
+#include "ui/window/window.h"
+
+namespace {
+
+using namespace corvelin;
+using app::editor::Editor;
+using app::editor::OpenProject;
+
+using ::bench::editor_window::BM_WindowFrame;
+
+std::shared_ptr<const app::transcript::Words> words_over(double seconds, int count) {
+  auto words = std::make_shared<app::transcript::Words>();
+  static const std::vector<std::string> texts = {"so", "here", "is", "the", "timeline", "panel", "with", "words"};
+  for (int i = 0; i < count; ++i) {
+    const double at = seconds * i / count;
+    app::transcript::Word w;
+    w.text = std::make_shared<const std::string>(texts[static_cast<std::size_t>(i) % texts.size()]);
+    w.start = Time::from_seconds(at);
+    w.end = Time::from_seconds(at + seconds / count * 0.8);
+    w.index = static_cast<std::uint32_t>(i);
+    words->words.push_back(std::move(w));
+    words->starts.push_back(at);
+  }
+  words->transcribed = {TimeRange{Time{}, Time::from_seconds(seconds)}};
+  return words;
+}
+
+// Peaks and a strip of thumbnails (files that are not there: they draw as far as they can) per media item.
+std::shared_ptr<const app::timeline::LaneMedia> media_of(const Project& project) {
+  auto media = std::make_shared<app::timeline::LaneMedia>();
+  std::vector<float> peaks(4000);
+  for (std::size_t i = 0; i < peaks.size(); ++i) peaks[i] = static_cast<float>((i * 37) % 100) / 100.0f;
+  const auto wave = std::make_shared<const app::timeline::WavePeaks>(app::timeline::WavePeaks::make(peaks, 50));
+  auto strip = std::make_shared<app::timeline::Thumbnails>();
+  for (int i = 0; i < 40; ++i) {
+    strip->files.push_back(
+        std::make_shared<const std::filesystem::path>("/nonexistent/thumb-" + std::to_string(i) + ".jpg"));
+  }
+  strip->interval = 2;
+  for (const MediaItem& item : project.media) {
+    media->peaks[item.id] = wave;
+    media->thumbnails[item.id] = strip;
+  }
+  return media;
+}
+
+struct TimelineWindow : ::bench::editor_window::EditorWindow {
+  explicit TimelineWindow(std::optional<double> zoom) {
+    open_package();
+    show();
+    (void)window->draw_now();
+    h.with([&](Editor& e) {
+      OpenProject* open = e.state.open_project();
+      if (!open) return;
+      auto project = std::make_shared<const Project>(corvelin::bench::generated_project(500, 2));
+      // The same revision as the host's, so following the host keeps this project.
+      open->timeline.set_project(project, open->timeline.revision, {});
+      open->snapshot = project;
+      open->lane_media = media_of(*project);
+      open->transcript.words = words_over(open->timeline.lanes->end, 2000);
+      open->timeline.viewport.zoom = zoom;
+      opened = true;
+    });
+    settle();
+  }
+
+  ui::Bounds surface() {
+    return h.with([](Editor& e) { return *e.timeline_panel_state.surface; });
+  }
+
+  bool opened = false;
+};
+
+BENCHMARK(BM_WindowFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly();
+
+void BM_TimelineFrame(benchmark::State& state) {
+  TimelineWindow w(state.range(0) == 1 ? std::nullopt : std::optional<double>(60));
+  if (!w.opened) return state.SkipWithError("the editor did not open the package");
+  for (auto _ : state) (void)w.window->draw_now();
+}
+BENCHMARK(BM_TimelineFrame)
+    ->ArgName("fit")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly();
+
+void BM_TimelinePointerMove(benchmark::State& state) {
+  TimelineWindow w(std::nullopt);
+  if (!w.opened) return state.SkipWithError("the editor did not open the package");
+  const ui::Bounds s = w.surface();
+  // Over the empty band of the ruler's far right, where no hover, cursor or blade line changes.
+  const ui::Point at{s.right() - 2, s.origin.y + 40};
+  (void)w.window->dispatch(ui::MouseMoveEvent{at, std::nullopt, {}});
+  w.h.advance(std::chrono::milliseconds(100));
+  const std::uint64_t before = ui::frames_drawn();
+  std::int64_t moves = 0;
+  for (auto _ : state) {
+    const float x = at.x - (moves++ % 2 == 0 ? 1.0f : 0.0f);
+    (void)w.window->dispatch(ui::MouseMoveEvent{{x, at.y}, std::nullopt, {}});
+    w.h.advance(std::chrono::milliseconds(100));
+  }
+  state.counters["frames_per_move"] =
+      moves > 0 ? static_cast<double>(ui::frames_drawn() - before) / static_cast<double>(moves) : 0;
+}
+BENCHMARK(BM_TimelinePointerMove)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
+
+}  // namespace
+
+int main(int argc, char** argv) { return ::bench::editor_window::run_editor_benchmarks(argc, argv); }

@@ -1,0 +1,266 @@
+#include "app/editor/timeline/render_refresh.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <compare>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "app/controls/buttons.h"
+#include "app/controls/face.h"
+#include "app/drawing/painter_drawing.h"
+#include "app/editor/editor.h"
+#include "app/editor/open_project.h"
+#include "app/editor/overlays/render_queue_view.h"
+#include "app/editor/rooms/view_parts.h"
+#include "app/editor/widgets/named_mark.h"
+#include "app/graphics_renderer/graphics_renderer.h"
+#include "app/shell/fonts.h"
+#include "app/shell/model/motion.h"
+#include "app/timeline/render_entries.h"
+#include "app/timeline/render_tracker.h"
+#include "app/timeline_view/lane_colours.h"
+#include "app/timeline_view/primitives.h"
+#include "media/render/graphics/graphic_readiness.h"
+#include "ui/core/context.h"
+#include "ui/elements/canvas.h"
+#include "ui/elements/text_element.h"
+#include "ui/style/colour.h"
+
+namespace corvelin::app::editor {
+namespace {
+
+using render_view::RenderRow;
+using render_view::RowState;
+
+constexpr std::array kMarkWords{std::string_view("render-stop"), std::string_view("render-retry"),
+                                std::string_view("render-start"), std::string_view("renderer-download"),
+                                std::string_view("renderer-not-now")};
+constexpr std::uint32_t kLooseGraphic = 0x8B6FD6;  // the swatch of a graphic no lane holds
+
+bool is_chip_mark(std::string_view name) {
+  for (const std::string_view word : kMarkWords) {
+    if (name.size() > word.size() && name.substr(0, word.size()) == word && name[word.size()] == '-') return true;
+  }
+  return false;
+}
+
+std::uint32_t rgb_of(drawing::Colour c) {
+  const auto byte = [](float v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+  return byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
+}
+
+// Where a clip lies in the lanes: its lane and block.
+struct Placed {
+  const timeline::Lane* lane = nullptr;
+  const timeline::Block* block = nullptr;
+};
+
+std::map<std::string_view, Placed> placed_blocks(const timeline::Lanes* lanes) {
+  std::map<std::string_view, Placed> placed;
+  if (!lanes) return placed;
+  for (const timeline::Lane& lane : lanes->lanes) {
+    for (const timeline::Block& block : lane.blocks) placed.emplace(block.clip, Placed{&lane, &block});
+  }
+  return placed;
+}
+
+RenderRow row_of(const std::string& clip, const timeline::RenderState& state, const Placed* at) {
+  RenderRow row;
+  row.key = clip;
+  row.title = clip;
+  if (at) {
+    if (at->block->label && !at->block->label->empty()) row.title = *at->block->label;
+    row.colour = rgb_of(timeline_view::lane_colour(at->lane->role));
+    row.start = at->block->start.seconds();
+  } else {
+    row.colour = kLooseGraphic;
+  }
+  row.detail = state.title;
+  row.note = state.detail;
+  row.actions = state.actions;
+  row.progress = state.fraction;
+  row.state = static_cast<RowState>(state.phase);
+  return row;
+}
+
+// A 14 px ring: its track, and an arc of the overall fraction from 12 o'clock.
+ui::AnyElement progress_ring(double fraction) {
+  return ui::AnyElement(ui::canvas([](const ui::Bounds&, ui::PrepaintContext&) {},
+                                   [fraction](const ui::Bounds& b, ui::PaintContext& pcx) {
+                                     const drawing::Rect rect{b.origin.x, b.origin.y, b.size.width, b.size.height};
+                                     drawing::PainterDrawing d(pcx.painter(), pcx.window(), rect,
+                                                               std::string(fonts::kInterfaceFamily),
+                                                               std::string(fonts::kMonospaceFamily));
+                                     const timeline_view::Ring ring{0, 0, rect.x + rect.w / 2, rect.y + rect.h / 2,
+                                                                    (std::min(rect.w, rect.h) - 2) / 2};
+                                     ring(d, drawing::hex(0x262626), 2 * M_PI);
+                                     const double p = std::isfinite(fraction) ? std::min(fraction, 1.0) : 0.0;
+                                     if (p > 0) ring(d, drawing::hex(0xEDEDED), p * 2 * M_PI);
+                                   })
+                            .size(14));
+}
+
+}  // namespace
+
+std::string_view mark_word(timeline::RenderAction action) {
+  const auto i = static_cast<std::size_t>(action);
+  return i < kMarkWords.size() ? kMarkWords[i] : kMarkWords[0];
+}
+
+void mark_render_hits(drive::NamedMarks& marks, const std::vector<timeline_view::ActionBox>& hits) {
+  std::erase_if(marks, [](const auto& entry) { return is_chip_mark(entry.first); });
+  for (const timeline_view::ActionBox& hit : hits) {
+    marks[fmt::format("{}-{}", mark_word(hit.action), hit.clip)] =
+        ui::Bounds{{static_cast<float>(hit.rect.x), static_cast<float>(hit.rect.y)},
+                   {static_cast<float>(hit.rect.w), static_cast<float>(hit.rect.h)}};
+  }
+}
+
+std::optional<std::pair<std::string, timeline::AddonNeed>> renderer_need(
+    const graphics_renderer::GraphicsRenderer& renderer) {
+  // Without an add-on store there is nothing to download, so no clip is told to wait for it.
+  if (!renderer.store) return std::nullopt;
+  timeline::AddonNeed need{timeline::AddonNeed::Missing{}};
+  if (renderer.downloading) {
+    need.value = timeline::AddonNeed::Downloading{0};
+  } else if (renderer.not_now) {
+    need.value = timeline::AddonNeed::Declined{};
+  }
+  return std::pair{fmt::format("Download the graphics renderer (about {} MB)", 0), std::move(need)};
+}
+
+void sort_rows(std::vector<RenderRow>& rows) {
+  std::stable_sort(rows.begin(), rows.end(), [](const RenderRow& a, const RenderRow& b) {
+    const bool ra = a.state == RowState::rendering;
+    const bool rb = b.state == RowState::rendering;
+    if (ra != rb) return ra;
+    return std::strong_order(a.start, b.start) < 0;
+  });
+}
+
+bool render_animating(const TimelinePanelState& panel, std::chrono::steady_clock::time_point now) {
+  for (const auto& [clip, state] : *panel.render_states) {
+    if (state.phase == timeline::RenderPhase::Queued || state.phase == timeline::RenderPhase::Rendering ||
+        state.phase == timeline::RenderPhase::JustRendered) {
+      return true;
+    }
+  }
+  return panel.render_tracker->recently_made(now);
+}
+
+Refreshed refresh_states(const RefreshInputs& in, timeline::RenderTracker& tracker) {
+  const std::map<std::string_view, Placed> placed = placed_blocks(in.lanes);
+  const auto find = [&](std::string_view clip) -> const Placed* {
+    const auto at = placed.find(clip);
+    return at == placed.end() ? nullptr : &at->second;
+  };
+  std::vector<timeline::Waiting> waiting;
+  for (const auto& [clip, entry] : in.entries) {
+    if (!std::holds_alternative<timeline::GraphicEntryState::Queued>(entry.state.value)) continue;
+    if (const Placed* at = find(clip)) {
+      const double start = at->block->start.seconds();
+      waiting.push_back({clip, start, start + at->block->duration.seconds()});
+    }
+  }
+  const auto places = timeline::queue_places(std::move(waiting), in.playhead);
+
+  Refreshed out;
+  for (const auto& [clip, entry] : in.entries) {
+    const timeline::RenderTracker::Observed seen = tracker.observe(clip, entry.keys, entry.state, in.now);
+    const Placed* at = find(clip);
+    timeline::RenderInput input;
+    if (const auto place = places.find(clip); place != places.end()) input.queue_place = place->second;
+    input.fractions = entry.fractions;
+    if (in.need && entry.needs_renderer &&
+        !std::holds_alternative<timeline::GraphicEntryState::Ready>(entry.state.value)) {
+      input.addon = in.need;
+    }
+    input.since_made = seen.since_made;
+    input.took = seen.took;
+    input.changed = seen.changed;
+    input.state = entry.state;
+    input.width = at ? in.pps * at->block->duration.seconds() : 0;
+    input.frames = static_cast<std::int64_t>(std::min<std::uint64_t>(entry.frames, INT64_MAX));
+    input.live = entry.live;
+    input.reduce_motion = in.reduce_motion;
+    std::optional<timeline::RenderState> state = timeline::render_state(input);
+    if (!state) continue;
+    out.rows.push_back(row_of(clip, *state, at));
+    out.keys[clip] = entry.keys;
+    out.states.emplace(clip, std::move(*state));
+  }
+  tracker.keep_only([&](std::string_view clip) { return in.entries.contains(clip); });
+  sort_rows(out.rows);
+  return out;
+}
+
+void render_refresh(Editor& e, std::chrono::steady_clock::time_point now) {
+  TimelinePanelState& panel = e.timeline_panel_state;
+  panel.render_generation = graphics::readiness::picture_generation();
+  const OpenProject* open = e.state.open_project();
+  std::map<std::string, timeline::ClipEntries, std::less<>> entries;
+  if (open && open->player && open->player->composition() && open->player->composition()->scene &&
+      panel.render_queue) {
+    entries = timeline::clip_entries(*open->player->composition()->scene, *panel.render_queue);
+  }
+  const std::optional<std::pair<std::string, timeline::AddonNeed>> need = renderer_need(e.graphics_renderer);
+  const RefreshInputs in{entries,
+                         open ? open->timeline.lanes.get() : nullptr,
+                         open ? open->timeline.playhead : 0,
+                         open ? open->timeline.viewport.pps() : 0,
+                         need,
+                         motion::reduce_motion(),
+                         now};
+  Refreshed refreshed = refresh_states(in, *panel.render_tracker);
+  e.render_queue.rows = std::move(refreshed.rows);
+  panel.render_keys = std::move(refreshed.keys);
+  panel.render_states = std::make_shared<const RenderStates>(std::move(refreshed.states));
+  if (e.render_queue.card && !panel.render_states->contains(*e.render_queue.card)) {
+    e.render_queue.card.reset();
+    e.render_queue.card_hovered = false;
+  }
+  mark_render_hits(*e.marks, *panel.render_hits);
+}
+
+std::optional<ui::AnyElement> render_button(Editor& e, ui::Context<Editor>& cx) {
+  TimelinePanelState& panel = e.timeline_panel_state;
+  const std::optional<timeline::Overall> overall = timeline::Overall::of(*panel.render_states);
+  if (!overall) return std::nullopt;
+  ui::AnyElement indicator = [&]() -> ui::AnyElement {
+    if (overall->rendering > 0) return progress_ring(overall->fraction);
+    if (overall->failed > 0) return ui::AnyElement(ui::div().size(8).rounded(4).bg(ui::rgb(0xF87171)));
+    if (overall->not_rendered > 0) {
+      return ui::AnyElement(ui::div().size(8).rounded(4).border(1).border_colour(ui::rgb(0xA1A1A1)));
+    }
+    return ui::AnyElement(controls::icon("icons/check.svg", ui::rgb(0x2FD17A)).size(14));
+  }();
+  ui::Div button = ui::div()
+                       .id("render-button")
+                       .relative()
+                       .flex()
+                       .flex_row()
+                       .items_center()
+                       .gap(6)
+                       .h(28)
+                       .padding_x(10)
+                       .rounded(8)
+                       .text_size(11.5f)
+                       .child(std::move(indicator))
+                       .child(ui::text(overall->text()));
+  button = controls::face(std::move(button),
+                          e.render_queue.queue_open ? controls::ControlKind::flat : controls::ControlKind::selected);
+  button = controls::tip(std::move(button), "The render queue: graphics drawn ahead for smooth playback");
+  button.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
+    toggle_render_queue(ed, c);
+  }));
+  button.child(named_mark("render-button", e.marks));
+  return ui::AnyElement(std::move(button));
+}
+
+}  // namespace corvelin::app::editor

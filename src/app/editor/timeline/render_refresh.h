@@ -1,0 +1,79 @@
+#pragma once
+// The render queue as the timeline shows it. On every build of the panel the graphics of the playing
+// composition are read from the render queue, clip by clip; each graphic clip gets its render state (the
+// chip on the clip), a row of the render card and the cache keys its actions work on; the card's clip is
+// dropped once it has no state, and the chips' buttons drawn in the last paint are entered in the
+// named-mark registry ("render-stop-{clip}" and so on) for the scripted driver. Then the toolbar's
+// render-queue button is made when there is something to show.
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/drive/named_marks.h"
+#include "app/editor/timeline_panel_state.h"
+#include "app/render_view/render_ui.h"
+#include "app/timeline/lanes.h"
+#include "app/timeline/render_entries.h"
+#include "app/timeline/render_input.h"
+#include "app/timeline/render_tracker.h"
+#include "app/timeline/render_state.h"
+#include "ui/element_tree/element.h"
+
+namespace corvelin::ui {
+template <class T>
+class Context;
+}
+
+namespace corvelin::app::graphics_renderer {
+struct GraphicsRenderer;
+}
+
+namespace corvelin::app::editor {
+
+class Editor;
+
+// The mark word of each action: "render-stop", "render-retry", "render-start", "renderer-download",
+// "renderer-not-now".
+std::string_view mark_word(timeline::RenderAction action);
+
+// Drops every chip mark and enters the hits of the last paint under "{word}-{clip}".
+void mark_render_hits(drive::NamedMarks& marks, const std::vector<timeline_view::ActionBox>& hits);
+
+// Why the graphics renderer add-on is missing, with its question; none when nothing can be downloaded.
+std::optional<std::pair<std::string, timeline::AddonNeed>> renderer_need(
+    const graphics_renderer::GraphicsRenderer& renderer);
+
+// Rendering rows first, then by start; equal ones keep their order.
+void sort_rows(std::vector<render_view::RenderRow>& rows);
+
+// Whether the chips still move at `now`: something waits, renders or was just made.
+bool render_animating(const TimelinePanelState& panel, std::chrono::steady_clock::time_point now);
+
+// One refresh from the entries of the graphic clips: their states, the card's rows in order and each
+// state's cache keys; the tracker remembers the renders it saw and forgets clips no longer listed.
+struct RefreshInputs {
+  const std::map<std::string, timeline::ClipEntries, std::less<>>& entries;
+  const timeline::Lanes* lanes = nullptr;  // where the clips lie, when known
+  double playhead = 0;                     // seconds
+  double pps = 0;                          // the view's zoom
+  std::optional<std::pair<std::string, timeline::AddonNeed>> need;
+  bool reduce_motion = false;
+  std::chrono::steady_clock::time_point now;
+};
+struct Refreshed {
+  RenderStates states;
+  std::vector<render_view::RenderRow> rows;
+  std::map<std::string, std::vector<std::string>, std::less<>> keys;
+};
+Refreshed refresh_states(const RefreshInputs& in, timeline::RenderTracker& tracker);
+
+void render_refresh(Editor& e, std::chrono::steady_clock::time_point now);
+// The toolbar's button; none when there is nothing to show.
+std::optional<ui::AnyElement> render_button(Editor& e, ui::Context<Editor>& cx);
+
+}  // namespace corvelin::app::editor

@@ -1,0 +1,153 @@
+// The render queue on the timeline: the chips' marks for the driver, what the button tells, the chips'
+// edges under a press, and a refresh with no graphics.
+
+#include "app/editor/timeline/render_refresh.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/editor/editor.h"
+#include "app/editor/open_project.h"
+#include "app/editor/testing/opened_editor.h"
+#include "app/editor/timeline/timeline_input.h"
+#include "app/graphics_renderer/graphics_renderer.h"
+#include "app/timeline/lanes.h"
+
+namespace corvelin::app::editor {
+namespace {
+
+using testing::OpenedEditor;
+
+TEST(RenderMarks, ChipButtonsOfTheLastPaintReplaceTheOldOnes) {
+  drive::NamedMarks marks{
+      {"render-stop-gone", {}}, {"render-button", {}}, {"renderer-not-now-x", {}}, {"render-stopper", {}}};
+  mark_render_hits(marks, {{"c1", timeline::RenderAction::Stop, {10, 20, 30, 14}},
+                           {"c2", timeline::RenderAction::Download, {0, 0, 5, 5}}});
+  EXPECT_FALSE(marks.contains("render-stop-gone"));
+  EXPECT_FALSE(marks.contains("renderer-not-now-x"));
+  EXPECT_TRUE(marks.contains("render-button"));   // not a chip's
+  EXPECT_TRUE(marks.contains("render-stopper"));  // no dash after the word
+  EXPECT_EQ(marks.at("render-stop-c1"), (ui::Bounds{{10, 20}, {30, 14}}));
+  EXPECT_TRUE(marks.contains("renderer-download-c2"));
+}
+
+timeline::Block block_at(std::string clip, std::string label, double start, double length) {
+  timeline::Block b;
+  b.clip = std::move(clip);
+  b.label = std::make_shared<const std::string>(std::move(label));
+  b.start = Time::from_seconds(start);
+  b.duration = Time::from_seconds(length);
+  return b;
+}
+
+timeline::ClipEntries entries_of(timeline::GraphicEntryState state, bool needs_renderer = false) {
+  timeline::ClipEntries e;
+  e.keys = {"key-1", "key-2"};
+  e.fractions = {0, 0};
+  e.state = std::move(state);
+  e.frames = 30;
+  e.needs_renderer = needs_renderer;
+  e.live = !needs_renderer;
+  return e;
+}
+
+TEST(RenderRefresh, EntriesBecomeStatesRowsInOrderAndTheKeysTheActionsUse) {
+  using S = timeline::GraphicEntryState;
+  timeline::Lanes lanes;
+  timeline::Lane graphics;
+  graphics.id = "t1";
+  graphics.role = timeline::LaneRole::broll;
+  graphics.blocks = {block_at("near", "Title", 4, 2), block_at("far", "", 20, 2), block_at("busy", "Card", 30, 2),
+                     block_at("idle", "Idle", 40, 2)};
+  lanes.lanes = {graphics};
+  const std::map<std::string, timeline::ClipEntries, std::less<>> entries = {
+      {"far", entries_of(S{S::Queued{}})},
+      {"near", entries_of(S{S::Queued{}}, true)},
+      {"busy", entries_of(S{S::Rendering{10, 30, std::chrono::seconds(1)}})},
+      {"idle", entries_of(S{S::Idle{}})},
+      {"loose", entries_of(S{S::Failed{"boom"}})}};
+  timeline::RenderTracker tracker;
+  tracker.observe("forgotten", {"k"}, S{S::Queued{}}, {});
+  const std::pair<std::string, timeline::AddonNeed> need{"Download the graphics renderer (about 0 MB)",
+                                                         timeline::AddonNeed{timeline::AddonNeed::Declined{}}};
+  // 100 px/s: every clip is 200 px wide.
+  const Refreshed r = refresh_states({entries, &lanes, 5.0, 100, need, false, std::chrono::steady_clock::now()},
+                                     tracker);
+
+  ASSERT_EQ(r.states.size(), 4u);  // the idle clip has none
+  EXPECT_FALSE(r.states.contains("idle"));
+  // Only the clip that needs the renderer waits for it; the other queued one is second in line.
+  EXPECT_EQ(r.states.at("near").word, "needs renderer");
+  EXPECT_EQ(r.states.at("far").chip->text, "Queued · 2nd");
+  EXPECT_EQ(r.states.at("busy").chip->text, "33%");
+  EXPECT_EQ(r.keys.at("far"), (std::vector<std::string>{"key-1", "key-2"}));
+  EXPECT_FALSE(r.keys.contains("idle"));
+  EXPECT_EQ(tracker.size(), 5u);  // the entries', not the clip no longer listed
+
+  std::vector<std::string> order;
+  for (const render_view::RenderRow& row : r.rows) order.push_back(row.key);
+  EXPECT_EQ(order, (std::vector<std::string>{"busy", "loose", "near", "far"}));
+  const render_view::RenderRow& busy = r.rows[0];
+  EXPECT_EQ(busy.title, "Card");
+  EXPECT_EQ(busy.state, render_view::RowState::rendering);
+  EXPECT_EQ(busy.colour, 0x2F8F9Au);
+  EXPECT_DOUBLE_EQ(busy.start, 30);
+  EXPECT_DOUBLE_EQ(busy.progress, 10.0 / 30);
+  EXPECT_EQ(busy.detail, r.states.at("busy").title);
+  EXPECT_EQ(busy.actions, std::vector<timeline::RenderAction>{timeline::RenderAction::Stop});
+  const render_view::RenderRow& loose = r.rows[1];  // in no lane
+  EXPECT_EQ(loose.title, "loose");
+  EXPECT_EQ(loose.colour, 0x8B6FD6u);
+  EXPECT_EQ(loose.start, 0);
+  EXPECT_EQ(r.rows[3].title, "far");  // an empty label gives the clip id
+}
+
+TEST(RenderRefresh, TheRendererIsOfferedOnlyWhereItCanBeDownloaded) {
+  EXPECT_FALSE(renderer_need(graphics_renderer::GraphicsRenderer{}));
+}
+
+TEST(RenderRefresh, WithoutGraphicsNothingShowsAndChipMarksGo) {
+  OpenedEditor opened;
+  opened.h().act([](Editor& e, ui::Context<Editor>& cx) {
+    (*e.marks)["render-retry-old"] = {};
+    e.render_queue.card = "old";
+    e.render_queue.rows = {render_view::RenderRow{}};
+    render_refresh(e, std::chrono::steady_clock::now());
+    EXPECT_TRUE(e.timeline_panel_state.render_states->empty());
+    EXPECT_TRUE(e.render_queue.rows.empty());
+    EXPECT_FALSE(e.marks->contains("render-retry-old"));
+    EXPECT_FALSE(e.render_queue.card);
+    EXPECT_FALSE(render_button(e, cx));
+  });
+}
+
+TEST(RenderChips, APressOnTheRightOrBottomEdgeMisses) {
+  OpenedEditor opened;
+  struct Case {
+    float x, y;
+    bool hits;
+  };
+  // The chip's button covers 100..140 by 10..24 over the ruler, where a miss starts a scrub.
+  const std::vector<Case> cases = {{100, 10, true}, {139.9f, 23.9f, true}, {140, 15, false}, {120, 24, false}};
+  for (const Case& c : cases) {
+    opened.h().act([&](Editor& e, ui::Context<Editor>& cx) {
+      OpenProject& open = *e.state.open_project();
+      *e.timeline_panel_state.surface = ui::Bounds{{0, 0}, {1000, 300}};
+      *e.timeline_panel_state.render_hits = {{"clip", timeline::RenderAction::Retry, {100, 10, 40, 14}}};
+      open.timeline.gesture.reset();
+      timeline_press(e, ui::MouseDownEvent{{c.x, c.y}, ui::MouseButton::left, 1, {}}, nullptr, cx);
+      EXPECT_EQ(!open.timeline.gesture.has_value(), c.hits) << c.x << "," << c.y;
+      open.timeline.gesture.reset();
+    });
+  }
+}
+
+}  // namespace
+}  // namespace corvelin::app::editor

@@ -1,0 +1,130 @@
+// The timeline panel as the Editing room draws it, cut out of the main window at 1340 x 340 and both scales:
+// a recording of twelve 2 s clips fitted, and zoomed to 60 px/s with a clip selected and another under the
+// pointer.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/drawing/testing/golden_canvas.h"
+#include "app/editor/editor.h"
+#include "app/editor/open_project.h"
+#include "app/editor/testing/opened_editor.h"
+#include "app/host/testing/host_package.h"
+#include "ui/paint/bitmap.h"
+#include "ui/testing/golden.h"
+#include "ui/testing/window_picture.h"
+#include "ui/window/window.h"
+
+namespace corvelin::app::editor {
+namespace {
+
+using testing::HeadlessEditor;
+
+// The rail takes 56 px, so this window leaves the panel 1340 wide; it starts 340 high.
+constexpr ui::Size<float> kWindow{1396, 860};
+
+std::string goldens_folder() {
+  return std::filesystem::path(CORVELIN_TESTDATA).parent_path().append("src/app/editor/timeline/goldens").string();
+}
+
+ui::Bitmap cut(const ui::Bitmap& picture, const ui::Bounds& b, float scale) {
+  const int left = static_cast<int>(b.origin.x * scale), top = static_cast<int>(b.origin.y * scale);
+  ui::Bitmap out(static_cast<int>(b.size.width * scale), static_cast<int>(b.size.height * scale));
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) {
+      const int sx = std::min(left + x, picture.width - 1), sy = std::min(top + y, picture.height - 1);
+      out.pixels[static_cast<std::size_t>(y * out.width + x)] = picture.at(sx, sy);
+    }
+  }
+  return out;
+}
+
+class TimelinePanelGolden : public drawing::testing::GoldenCanvas {
+ protected:
+  void SetUp() override {
+    GoldenCanvas::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    package_.record({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    h_.start();
+    h_.with([](Editor& e) { e.show_first_run = false; });
+    const std::string log = testing::open_in(h_, package_.path());
+    ASSERT_TRUE(h_.with([](Editor& e) { return e.state.is_open(); })) << log;
+    ui::WindowOptions options;
+    options.title = "main";
+    options.size = kWindow;
+    window_.emplace(*h_.test_app().app, options, *h_.weak().upgrade());
+    settle();
+  }
+
+  void settle() {
+    for (int i = 0; i < 3; ++i) {
+      (void)window_->draw_now();
+      h_.act([](Editor&, ui::Context<Editor>&) {});
+      h_.advance(std::chrono::milliseconds(400));
+    }
+  }
+
+  void expect_goldens(const std::string& name) {
+    const std::optional<ui::Bounds> panel = h_.with([](Editor& e) -> std::optional<ui::Bounds> {
+      const auto found = e.marks->find("timeline-panel");
+      if (found == e.marks->end()) return std::nullopt;
+      return found->second;
+    });
+    ASSERT_TRUE(panel);
+    ASSERT_EQ(panel->size.width, 1340);
+    ASSERT_EQ(panel->size.height, 340);
+    for (const float scale : {1.0f, 2.0f}) {
+      const ui::Bitmap picture = cut(ui::testing::window_picture(*window_, scale), *panel, scale);
+      const std::string file = name + "_x" + std::to_string(static_cast<int>(scale));
+      const ui::testing::GoldenCheck check = ui::testing::check_golden(picture, goldens_folder(), file);
+      EXPECT_TRUE(check.matched) << file << ": " << check.message;
+    }
+  }
+
+  app::testing::HostPackage package_{"Talk.scrivala"};
+  HeadlessEditor h_;
+  std::optional<ui::Window> window_;
+};
+
+TEST_F(TimelinePanelGolden, TwelveClipsFitted) { expect_goldens("timeline_panel_fitted"); }
+
+TEST_F(TimelinePanelGolden, ZoomedWithASelectionAndAHoveredClip) {
+  h_.with([](Editor& e) {
+    timeline::Timeline& t = e.state.open_project()->timeline;
+    t.viewport.zoom = 60;
+    t.viewport.from = 3;
+  });
+  settle();
+  const ui::Bounds surface = h_.with([](Editor& e) { return *e.timeline_panel_state.surface; });
+  const auto at = [&](double seconds) {
+    return h_.with([&](Editor& e) {
+      timeline::Timeline& t = e.state.open_project()->timeline;
+      // The camera's row, scrolled into view.
+      for (std::size_t i = 0; i < t.lanes->lanes.size(); ++i) {
+        if (t.lanes->lanes[i].name != "Camera") continue;
+        if (const timeline::Row* row = t.rows.row_of_lane(i)) t.viewport.scroll = std::min(row->y, t.max_scroll());
+      }
+      const std::optional<timeline::Point> p = t.point_on("Camera", seconds);
+      return ui::Point{surface.origin.x + static_cast<float>(p ? p->x : 0),
+                       surface.origin.y + static_cast<float>(p ? p->y : 0)};
+    });
+  };
+  settle();
+  const ui::Point pressed = at(5);
+  (void)window_->dispatch(ui::MouseMoveEvent{pressed, std::nullopt, {}});
+  (void)window_->dispatch(ui::MouseDownEvent{pressed, ui::MouseButton::left, 1, {}});
+  (void)window_->dispatch(ui::MouseUpEvent{pressed, ui::MouseButton::left, 1, {}});
+  settle();
+  (void)window_->dispatch(ui::MouseMoveEvent{at(9), std::nullopt, {}});
+  settle();
+  ASSERT_EQ(h_.with([](Editor& e) { return e.state.open_project()->timeline.selection.size(); }), 1u);
+  expect_goldens("timeline_panel_zoomed");
+}
+
+}  // namespace
+}  // namespace corvelin::app::editor

@@ -1,0 +1,20 @@
+#pragma once
+// The value an inspector row sends with its field: a number, a text (typed words, a choice key, a colour
+// written as text, a name) or a flag.
+
+#include <string>
+#include <variant>
+
+namespace corvelin::app::inspector {
+
+struct FieldInput {
+  std::variant<double, std::string, bool> value;
+
+  static FieldInput number(double v) { return FieldInput{v}; }
+  static FieldInput text(std::string v) { return FieldInput{std::move(v)}; }
+  static FieldInput flag(bool v) { return FieldInput{v}; }
+
+  friend bool operator==(const FieldInput&, const FieldInput&) = default;
+};
+
+}  // namespace corvelin::app::inspector
