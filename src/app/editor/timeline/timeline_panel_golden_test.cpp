@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "app/drawing/testing/golden_canvas.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/host/testing/host_package.h"
+#include "ui/image/image_cache.h"
 #include "ui/paint/bitmap.h"
 #include "ui/testing/golden.h"
 #include "ui/testing/window_picture.h"
@@ -69,6 +71,29 @@ class TimelinePanelGolden : public drawing::testing::GoldenCanvas {
     }
   }
 
+  // The camera's strips come from the engine's analysis and the image cache's decoding, both on threads of
+  // their own that the stepped clock does not hurry: frames are drawn until every strip the panel shows is
+  // decoded, for at most a minute of real time.
+  void settle_strips() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    bool ready = false;
+    while (!ready && std::chrono::steady_clock::now() < deadline) {
+      settle();
+      ready = h_.with([](Editor& e) {
+        const OpenProject* open = e.state.open_project();
+        if (!open || open->media_loading || !open->timeline.lanes || !open->snapshot) return false;
+        if (!open->lane_media->missing(*open->timeline.lanes, *open->snapshot).empty()) return false;
+        for (const std::string& path : *e.timeline_panel_state.thumbnails) {
+          const std::optional<ui::ImageEntry> entry = ui::ImageCache::shared().find(path);
+          if (!entry || entry->state == ui::ImageState::loading) return false;
+        }
+        return true;
+      });
+      if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    settle();
+  }
+
   void expect_goldens(const std::string& name) {
     const std::optional<ui::Bounds> panel = h_.with([](Editor& e) -> std::optional<ui::Bounds> {
       const auto found = e.marks->find("timeline-panel");
@@ -121,7 +146,7 @@ TEST_F(TimelinePanelGolden, ZoomedWithASelectionAndAHoveredClip) {
   (void)window_->dispatch(ui::MouseUpEvent{pressed, ui::MouseButton::left, 1, {}});
   settle();
   (void)window_->dispatch(ui::MouseMoveEvent{at(9), std::nullopt, {}});
-  settle();
+  settle_strips();
   ASSERT_EQ(h_.with([](Editor& e) { return e.state.open_project()->timeline.selection.size(); }), 1u);
   expect_goldens("timeline_panel_zoomed");
 }

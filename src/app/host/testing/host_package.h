@@ -55,7 +55,10 @@ class HostPackage {
     for (std::int64_t index : segments) {
       format::RecordingSegment segment = format::recorded_segment(index, footage.seconds);
       segment.files["camera"] = fmt::format("camera-{}.mov", index);
-      disk_.file(fmt::format("recordings/A/camera-{}.mov", index), movie);
+      // A movie already there is left alone: rewriting it would give it a new modification time, which
+      // the media watch rightly takes for a changed file.
+      const std::string name = fmt::format("recordings/A/camera-{}.mov", index);
+      if (file_bytes(path() / name) != movie) disk_.file(name, movie);
       manifest.segments.push_back(std::move(segment));
     }
     disk_.project("Talk", {"recordings/A"}).sitting("recordings/A", manifest);
