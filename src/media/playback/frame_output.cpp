@@ -45,6 +45,16 @@ bool usable(const FrameTexture& frame) {
   return frame != nullptr && frame->valid() && frame->format() != image::TextureFormat::ycbcr420;
 }
 
+// One row of premultiplied RGBA as the surface shows it over opaque black: blue, green, red, opaque.
+void opaque_bgra_row(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width) {
+  for (std::uint32_t x = 0; x < width; ++x, in += kPixelBytes, out += kPixelBytes) {
+    out[0] = in[2];
+    out[1] = in[1];
+    out[2] = in[0];
+    out[3] = 255;
+  }
+}
+
 }  // namespace
 
 std::optional<SurfaceFrames> SurfaceFrames::create(std::uint32_t width, std::uint32_t height) {
@@ -67,13 +77,25 @@ av::libav::Frame SurfaceFrames::draw(const FrameTexture& frame) {
   av::libav::Frame picture = pool_->frame();
   if (!picture) return nullptr;
   image::Context& context = idle_trim::shared_context();
+  const std::size_t row = std::size_t{width_} * kPixelBytes;
+  const auto stride = static_cast<std::size_t>(picture->linesize[0]);
+
+  // A frame of the surface's own size in 8-bit RGBA needs no drawing: over opaque black a premultiplied pixel
+  // keeps its colour, so the picture is the frame's bytes turned over, red and blue swapped, made opaque. The
+  // viewer's frames are of this kind, and a bilinear draw of the whole frame cost more than composing it.
+  if (frame->width() == width_ && frame->height() == height_ && frame->format() == image::TextureFormat::rgba8) {
+    rows_.resize(row * height_);
+    context.backend().read(*frame, rows_);
+    for (std::uint32_t y = 0; y < height_; ++y)
+      opaque_bgra_row(&rows_[std::size_t{height_ - 1 - y} * row], picture->data[0] + y * stride, width_);
+    return picture;
+  }
+
   image::Draw draw = frame_draw(pipeline_, target_, frame, "viewer surface");
   draw.inputs[1].sampler.kind = image::SamplerKind::colour;
   draw.inputs[1].sampler.colour = image::Vec4{0, 0, 0, 1};
   if (!context.backend().run(std::span(&draw, 1), {})) return nullptr;
 
-  const std::size_t row = std::size_t{width_} * kPixelBytes;
-  const auto stride = static_cast<std::size_t>(picture->linesize[0]);
   if (stride == row) {
     context.backend().read(*target_, std::span(picture->data[0], row * height_));
   } else {

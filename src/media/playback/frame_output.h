@@ -50,7 +50,8 @@ class SurfaceFrames {
   std::shared_ptr<encode::PixelPool> pool_;
   image::Context::Plan pipeline_;
   std::shared_ptr<image::Texture> target_;
-  std::vector<std::uint8_t> rows_;  // the target's bytes when the pool's rows are padded
+  // A same-size frame's bytes, or the target's when the pool's rows are padded; kept between draws.
+  std::vector<std::uint8_t> rows_;
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;
 };

@@ -128,6 +128,23 @@ TEST(SurfaceFrames, DrawsOpaqueBgraTopRowFirst) {
   }
 }
 
+TEST(SurfaceFrames, ScalesAFrameOfAnotherSizeTopRowFirst) {
+  // Each surface pixel reads the middle of a 2 × 2 block of one colour: the top half's or the bottom half's.
+  constexpr Pixel kTop{200, 100, 50, 255};
+  constexpr Pixel kBottom{0, 64, 0, 128};
+  std::optional<SurfaceFrames> surfaces = SurfaceFrames::create(4, 2);
+  ASSERT_TRUE(surfaces.has_value());
+  const av::libav::Frame picture =
+      surfaces->draw(frame_of(8, 4, [&](std::uint32_t, std::uint32_t y) { return y < 2 ? kTop : kBottom; }));
+  ASSERT_TRUE(picture);
+  for (std::uint32_t y = 0; y < 2; ++y)
+    for (std::uint32_t x = 0; x < 4; ++x) {
+      const std::uint8_t* p = picture->data[0] + y * static_cast<std::size_t>(picture->linesize[0]) + x * 4;
+      const Pixel rgba = y == 0 ? kTop : kBottom;
+      EXPECT_EQ((Pixel{p[0], p[1], p[2], p[3]}), (Pixel{rgba[2], rgba[1], rgba[0], 255})) << "at " << x << "," << y;
+    }
+}
+
 TEST(SurfaceFrames, RefusesSizesItCannotHold) {
   EXPECT_FALSE(SurfaceFrames::create(0, 4).has_value());
   EXPECT_FALSE(SurfaceFrames::create(4, 0).has_value());
