@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "record/package/testing/test_plan.h"
 #include "record/running/engine.h"
@@ -36,7 +39,27 @@ class FedPicture final : public PictureSource {
   }
   void request_key_frame() override {}
   void request_key_frame_from(Time) override {}
-  void stop() override {}
+  // Hands over what it still holds, as an encoder that fell behind does when it is flushed: before each held
+  // picture it waits the gap in real time and moves the clock on by it.
+  void stop() override {
+    std::vector<Time> held;
+    {
+      const std::lock_guard lock(mutex_);
+      held.swap(held_);
+    }
+    for (const Time at : held) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(gap_.seconds()));
+      clock_->advance(gap_);
+      picture(at);
+    }
+  }
+  // Pictures at these times come out only when the source is stopped, `gap` apart on `clock`.
+  void hold_until_stop(std::vector<Time> times, std::shared_ptr<ManualTakeClock> clock, Time gap) {
+    const std::lock_guard lock(mutex_);
+    held_ = std::move(times);
+    clock_ = std::move(clock);
+    gap_ = gap;
+  }
   bool started() {
     const std::lock_guard lock(mutex_);
     return sink_ != nullptr;
@@ -55,6 +78,9 @@ class FedPicture final : public PictureSource {
   PictureTiming timing_;
   std::mutex mutex_;
   PictureSink sink_;
+  std::vector<Time> held_;
+  std::shared_ptr<ManualTakeClock> clock_;
+  Time gap_;
 };
 
 // A sound source that delivers one picture's worth of 48 kHz stereo whenever the test says.
@@ -609,6 +635,41 @@ TEST(EngineOnATakeClock, TheCamerasMicrophoneComesBackWithoutAPicture) {
     for (const auto& [path, writer] : studio.writers.made) camera_files += path.parent_path().filename() == "camera";
   }
   EXPECT_EQ(camera_files, 2) << "the first segment and the one after the return";
+}
+
+// A screen encoder that fell behind hands over its last pictures only while the take stops, each a while after
+// the one before and all of them well after the stop limit: the queue stays open while they come, so every one
+// is written and the movie ends with the last picture captured.
+TEST(EngineOnATakeClock, PicturesHandedOverWhileTheSourceStopsAreWritten) {
+  ClockStudio studio;
+  studio.screen = std::make_shared<FedPicture>(PictureTiming::changes);
+  ASSERT_TRUE(studio.start(format::RecordingSessionShape::screenOnly,
+                           [](TakeSettings& settings) { settings.source_stop_limit = 100ms; }));
+  ASSERT_TRUE(studio.step_until(is<take_event::Rolling>, seconds(5)));
+  studio.run_to(studio.clock->now() + seconds(1));
+  // The encoder has the last six captured pictures still in hand when Stop is pressed.
+  const Time last_written = studio.clock->now();
+  studio.screen_on = false;
+  std::vector<Time> held;
+  std::vector<std::int64_t> held_flicks;
+  for (int i = 0; i < 6; ++i) {
+    studio.step();
+    held.push_back(studio.clock->now());
+    held_flicks.push_back(held.back().flicks);
+  }
+  studio.screen->hold_until_stop(held, studio.clock, Time{60 * Time::per_millisecond});
+  studio.take->send(app_command::Stop{});
+  const auto end = studio.take->wait_for_end(30);
+  studio.collect();
+  studio.take.reset();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->ending, TakeEnding::stopped);
+  const auto writer = studio.writers.last();
+  ASSERT_TRUE(writer);
+  std::vector<std::int64_t> tail;
+  for (const auto& picture : writer->pictures())
+    if (picture.presentation > last_written) tail.push_back(picture.presentation.flicks);
+  EXPECT_EQ(tail, held_flicks) << "flicks of the pictures written after the last one before Stop";
 }
 
 // Verbs in any order and number, some of them at once: the take answers each, never hangs, and ends with every

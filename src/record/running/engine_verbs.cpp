@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -19,6 +20,7 @@ namespace corvelin::record {
 namespace {
 
 constexpr double kComeBackFresh = 0.5;  // seconds: a returning input's last sample must be this recent
+constexpr double kStopLook = 0.01;      // seconds between looks at what the stopping sources delivered
 
 Input picture_or_sound(const Movie& movie, bool picture) {
   return picture ? movie.picture_input() : movie.sound_input();
@@ -656,11 +658,28 @@ void Engine::stop_sources() {
     auto source = pointer_->shared_source();
     stop_on_thread([source] { source->stop(); });
   }
-  const auto limit = std::chrono::steady_clock::now() + settings_.source_stop_limit;
-  for (int got = 0; got < expected;) {
-    const double left = std::chrono::duration<double>(limit - std::chrono::steady_clock::now()).count();
-    if (left <= 0) break;
-    if (done_receive.receive_for(left).value) ++got;
+  // A source's stop returns once its encoder has handed over every picture it still held, and an encoder that
+  // fell behind may hold seconds of them: its queue stays open while they come, or they would be lost with the
+  // take's end. Only a source that delivers nothing for the stop limit is given up on, timed on the take clock
+  // that stamps the queues' arrivals; the flush limit, in real time, ends the wait whatever the sources do.
+  const auto delivered = [&] {
+    std::vector<QueueCounts> counts;
+    for (const auto& movie : movies_) counts.push_back(movie.queue->counts());
+    return counts;
+  };
+  const Time quiet = take_time_of_seconds(std::chrono::duration<double>(settings_.source_stop_limit).count());
+  const auto flush_until = std::chrono::steady_clock::now() + settings_.source_flush_limit;
+  auto seen = delivered();
+  Time quiet_until = clock_->now() + quiet;
+  for (int got = 0; got < expected && std::chrono::steady_clock::now() < flush_until;) {
+    // Looked at before the time, so a delivery just before the deadline still counts.
+    if (auto now_seen = delivered(); now_seen != seen) {
+      seen = std::move(now_seen);
+      quiet_until = clock_->now() + quiet;
+    }
+    const Time left = quiet_until - clock_->now();
+    if (left <= Time{0}) break;
+    if (done_receive.receive_for(std::min(left.seconds(), kStopLook)).value) ++got;
   }
 }
 

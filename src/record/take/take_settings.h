@@ -32,8 +32,11 @@ using TakeDestination = std::variant<take_destination::Package, take_destination
 struct TakeSettings {
   std::chrono::milliseconds stuck_after{3'000};  // a writer thread busy this long counts as stuck
   FinishLimits finish_limits;
-  std::chrono::milliseconds drain_limit{5'000};        // at stop, the wait for the writers to close their movies
-  std::chrono::milliseconds source_stop_limit{2'000};  // at stop, the wait for the sources to stop
+  std::chrono::milliseconds drain_limit{5'000};  // at stop, the wait for the writers to close their movies
+  // At stop, how long a source may deliver nothing before its stop is given up on (measured on the take clock),
+  // and the longest wait for sources that keep delivering what their encoders still held.
+  std::chrono::milliseconds source_stop_limit{2'000};
+  std::chrono::milliseconds source_flush_limit{30'000};
   // How long a closing movie may take before it is told to close at once; at stop, the wait for fresh pictures
   // after asking for key frames.
   std::chrono::milliseconds close_wait{1'500};
