@@ -218,7 +218,8 @@ TEST(Scopes, BusyPicturesGiveExactlyThePinnedResults) {
     EXPECT_EQ(s.luma, c.luma);
   }
 
-  // Other scope sizes: fewer and more scope columns than picture columns, and a vectorscope that is not square.
+  // Other scope sizes: fewer and more scope columns than picture columns, a vectorscope that is not square, parade
+  // sections of one column or none, level lines sharing a row.
   const Bytes picture = ramps(320, 180);
   const Bytes busy = noise(320 * 180, 2, 31);
   const ScopeImage sized[] = {
@@ -226,10 +227,13 @@ TEST(Scopes, BusyPicturesGiveExactlyThePinnedResults) {
       scopes::parade(picture, 320, 97, 61),   scopes::parade(busy, 320, 1000, 300),
       scopes::vectorscope(picture, 150, 90),  scopes::vectorscope(busy, 90, 150),
       scopes::vectorscope(busy, 1, 1),        scopes::parade(busy, 320, 5, 3),
+      scopes::parade(busy, 320, 2, 3),        scopes::waveform(busy, 320, 1, 1),
+      scopes::waveform(busy, 0, 480, 2),      scopes::parade(picture, 7, 480, 1),
   };
   const std::uint64_t expected[] = {0xb568badf313de961ull, 0x4e7b4c8979b10e3bull, 0xa55bfc06bab290efull,
                                     0x7db2f5f88cd7150bull, 0x5f36110ab37ba65eull, 0x8b3277b290fefd79ull,
-                                    0xee5db2b0053ed458ull, 0x7c307f52932351b5ull};
+                                    0xee5db2b0053ed458ull, 0x7c307f52932351b5ull, 0x33659dff124431e9ull,
+                                    0xdf81f9af7539bc16ull, 0x81325825b412d9a5ull, 0x04297e9ac0f422f6ull};
   for (std::size_t i = 0; i < std::size(sized); ++i) EXPECT_EQ(image_hash({&sized[i]}), expected[i]) << i;
 }
 
