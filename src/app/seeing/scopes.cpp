@@ -189,9 +189,8 @@ class Tally {
     std::vector<std::array<float, 3>> running(n_kinds, {0.0f, 0.0f, 0.0f});
     std::vector<std::array<float, 3>> sums = running;
     const auto saturated = [&] {
-      return std::all_of(running.begin(), running.end(), [](const std::array<float, 3>& s) {
-        return s[0] >= 1.0f && s[1] >= 1.0f && s[2] >= 1.0f;
-      });
+      return std::all_of(running.begin(), running.end(),
+                         [](const std::array<float, 3>& s) { return s[0] >= 1.0f && s[1] >= 1.0f && s[2] >= 1.0f; });
     };
     for (std::size_t k = 1; k <= most && !saturated(); ++k)
       for (std::size_t kind = 0; kind < n_kinds; ++kind) {
@@ -288,7 +287,8 @@ class ParadeTrace {
 
   ScopeImage plot() && {
     std::vector<std::uint8_t> kinds(width_);
-    for (std::uint32_t x = 0; x < width_; ++x) kinds[x] = static_cast<std::uint8_t>(std::min<std::size_t>(x / third_, 2));
+    for (std::uint32_t x = 0; x < width_; ++x)
+      kinds[x] = static_cast<std::uint8_t>(std::min<std::size_t>(x / third_, 2));
     return std::move(tally_).plot(amounts_, kinds, pixels_);
   }
 
@@ -303,8 +303,7 @@ class ParadeTrace {
 };
 
 // A parade too narrow to part the channels: they share column 0, so their sums mix and are added as they come.
-ScopeImage narrow_parade(std::span<const std::uint8_t> picture, std::uint32_t scope_width,
-                         std::uint32_t scope_height) {
+ScopeImage narrow_parade(std::span<const std::uint8_t> picture, std::uint32_t scope_width, std::uint32_t scope_height) {
   Piling piling(scope_width, scope_height);
   const std::size_t n = whole_pixels(picture);
   if (scope_width > 0 && scope_height > 0) {
@@ -313,7 +312,8 @@ ScopeImage narrow_parade(std::span<const std::uint8_t> picture, std::uint32_t sc
     const float o = 0.16f * g + 0.02f * g;
     const std::uint32_t third = scope_width / 3;
     std::array<std::uint32_t, 256> rows{};
-    for (std::size_t b = 0; b < rows.size(); ++b) rows[b] = level_row(channel(static_cast<std::uint8_t>(b)), scope_height);
+    for (std::size_t b = 0; b < rows.size(); ++b)
+      rows[b] = level_row(channel(static_cast<std::uint8_t>(b)), scope_height);
     for (std::size_t i = 0; i < n; ++i) {
       const std::uint8_t* p = &picture[i * 4];
       pile(piling.at(0, rows[p[0]]), o, m, m);
@@ -380,6 +380,7 @@ class VectorTrace {
   }
 
  private:
+  // chroma_place with the top cell worked out once.
   static std::uint32_t place(double v, double top) {
     if (!(v >= 1.0)) return 0;                            // below the first cell's end, or NaN
     return static_cast<std::uint32_t>(std::min(v, top));  // positive: the cast floors
