@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/hash/fnv1a.h"
 
@@ -12,6 +13,8 @@ constexpr double kRedWeight = 0.2126;
 constexpr double kGreenWeight = 0.7152;
 constexpr double kBlueWeight = 0.0722;
 
+using Levels = std::array<double, 256>;
+
 std::size_t whole_pixels(std::span<const std::uint8_t> picture) { return picture.size() / 4; }
 
 // Keeps a trace as bright whatever the sample's size: 32,400 pixels over `cells` / `per` cells is unity.
@@ -21,9 +24,9 @@ float gain(std::size_t pixels, std::uint32_t scope_width, std::uint32_t scope_he
 }
 
 // byte / 255 for every byte, looked up: the scopes read three of them per pixel.
-const std::array<double, 256>& channels() {
-  static const std::array<double, 256> table = [] {
-    std::array<double, 256> t{};
+const Levels& channels() {
+  static const Levels table = [] {
+    Levels t{};
     for (std::size_t b = 0; b < t.size(); ++b) t[b] = static_cast<double>(b) / 255.0;
     return t;
   }();
@@ -31,6 +34,30 @@ const std::array<double, 256>& channels() {
 }
 
 double channel(std::uint8_t byte) { return channels()[byte]; }
+
+// `weight` × byte / 255 for every byte: the same product the arithmetic would form, looked up.
+Levels weighted(double weight) {
+  Levels t{};
+  for (std::size_t b = 0; b < t.size(); ++b) t[b] = weight * channels()[b];
+  return t;
+}
+
+// The luma weights and the BT.709 chroma weights times every channel level.
+struct Weighted {
+  Levels luma_red = weighted(kRedWeight);
+  Levels luma_green = weighted(kGreenWeight);
+  Levels luma_blue = weighted(kBlueWeight);
+  Levels cb_red = weighted(-0.1146);
+  Levels cb_green = weighted(0.3854);
+  Levels half = weighted(0.5);  // blue's share of Cb, red's of Cr
+  Levels cr_green = weighted(0.4542);
+  Levels cr_blue = weighted(0.0458);
+};
+
+const Weighted& weights() {
+  static const Weighted table;
+  return table;
+}
 
 // The scope column (scale × c) / columns of pixel column c = 0, 1, … in turn, wrapping to 0 after the last
 // column, without a division per pixel.
@@ -65,42 +92,350 @@ class Columns {
   std::uint32_t x_ = 0;
 };
 
+// The scope column of each picture column that holds a pixel, for `pixels` in rows of `width`.
+std::vector<std::uint32_t> scope_columns(std::uint64_t scale, std::uint32_t width, std::size_t pixels) {
+  const std::uint32_t row = std::max<std::uint32_t>(width, 1);
+  std::vector<std::uint32_t> places(std::min<std::size_t>(row, pixels));
+  Columns columns(scale, row);
+  for (std::uint32_t& x : places) {
+    x = columns.x();
+    columns.next();
+  }
+  return places;
+}
+
+// Calls `visit(pixel, column)` for every whole pixel in order, rows of `width` (0 counts as 1).
+template <typename Visit>
+void each_pixel(std::span<const std::uint8_t> picture, std::uint32_t width, Visit&& visit) {
+  const std::size_t n = whole_pixels(picture);
+  const std::size_t row = std::max<std::uint32_t>(width, 1);
+  const std::uint8_t* p = picture.data();
+  for (std::size_t start = 0; start < n; start += row) {
+    const std::size_t columns = std::min(row, n - start);
+    for (std::size_t c = 0; c < columns; ++c, p += 4) visit(p, c);
+  }
+}
+
 // The row of a level 0..1, bright at the top.
 std::uint32_t level_row(double value, std::uint32_t scope_height) {
   // Never negative, so the cast floors (and costs no call).
   return static_cast<std::uint32_t>((1.0 - std::min(value, 1.0)) * static_cast<double>(scope_height - 1));
 }
 
-void add(std::array<float, 3>& cell, float r, float g, float b) {
+// How many times the faint level lines at 25 %, 50 % and 75 % pass over each row: a short scope puts more than
+// one on a row.
+std::vector<std::uint8_t> level_passes(std::uint32_t height) {
+  std::vector<std::uint8_t> passes(height);
+  for (const double share : {0.25, 0.5, 0.75}) {
+    const auto row = static_cast<std::uint32_t>(std::floor(share * static_cast<double>(height)));
+    if (row < height) ++passes[row];
+  }
+  return passes;
+}
+
+float level_blend(float c) { return std::min(c, 1.0f) * 0.92f + 0.08f; }
+
+// Clamped into 0..1 first, so the cast truncates within 0..255.
+std::uint8_t plot_byte(float c) {
+  return static_cast<std::uint8_t>(static_cast<int>(std::min(std::max(c, 0.0f), 1.0f) * 255.0f));
+}
+
+void pile(std::array<float, 3>& cell, float r, float g, float b) {
   cell[0] += r;
   cell[1] += g;
   cell[2] += b;
 }
 
-inline std::pair<std::uint32_t, std::uint32_t> place_of(std::uint32_t scope_width, std::uint32_t scope_height, double red,
-                                                        double green, double blue) {
-  const double cb = -0.1146 * red - 0.3854 * green + 0.5 * blue;
-  const double cr = 0.5 * red - 0.4542 * green - 0.0458 * blue;
+std::uint32_t chroma_place(double v, std::uint32_t size) {
+  if (!(v >= 1.0)) return 0;  // below the first cell's end, or NaN
+  const double top = size > 0 ? static_cast<double>(size - 1) : 0.0;
+  return static_cast<std::uint32_t>(std::min(v, top));  // positive: the cast floors
+}
+
+std::pair<std::uint32_t, std::uint32_t> chroma_cell(std::uint32_t scope_width, std::uint32_t scope_height, double cb,
+                                                    double cr) {
   const double w = scope_width;
   const double h = scope_height;
-  const auto place = [](double v, std::uint32_t size) -> std::uint32_t {
-    if (!(v >= 1.0)) return 0;  // below the first cell's end, or NaN
-    const double top = size > 0 ? static_cast<double>(size - 1) : 0.0;
-    return static_cast<std::uint32_t>(std::min(v, top));  // positive: the cast floors
-  };
-  return {place(0.5 * w + cb * w * 1.6, scope_width), place(0.5 * h - cr * h * 1.6, scope_height)};
+  return {chroma_place(0.5 * w + cb * w * 1.6, scope_width), chroma_place(0.5 * h - cr * h * 1.6, scope_height)};
 }
+
+// A trace whose every pixel adds one of a few fixed amounts to its cell, the one of the cell's column. A cell's
+// sum then depends only on how many pixels landed on it, so the trace counts them, and forms the sums (added one
+// by one in float, as pixel after pixel would) only for the counts it plots.
+class Tally {
+ public:
+  // The counts live in the plot's own pixels, four bytes a cell, until they are turned into its colours.
+  Tally(std::uint32_t width, std::uint32_t height) {
+    image_.width = width;
+    image_.height = height;
+    image_.pixels.resize(std::size_t{width} * height * 4);
+  }
+
+  void add(std::size_t cell) {
+    std::uint8_t* at = image_.pixels.data() + cell * 4;
+    std::uint32_t count;
+    std::memcpy(&count, at, 4);
+    ++count;
+    std::memcpy(at, &count, 4);
+  }
+
+  // `amounts[kinds[x]]` is what one pixel adds to a cell of column x; no cell holds more than `most` pixels.
+  ScopeImage plot(std::span<const std::array<float, 3>> amounts, std::span<const std::uint8_t> kinds,
+                  std::size_t most) && {
+    using Colour = std::array<std::uint8_t, 4>;
+    if (image_.pixels.empty()) return std::move(image_);
+    const std::size_t n_kinds = amounts.size();
+    // The sums of 0, 1, 2, … pixels of every kind, up to where they are all at least 1 and so plot alike.
+    std::vector<std::array<float, 3>> running(n_kinds, {0.0f, 0.0f, 0.0f});
+    std::vector<std::array<float, 3>> sums = running;
+    const auto saturated = [&] {
+      return std::all_of(running.begin(), running.end(),
+                         [](const std::array<float, 3>& s) { return s[0] >= 1.0f && s[1] >= 1.0f && s[2] >= 1.0f; });
+    };
+    for (std::size_t k = 1; k <= most && !saturated(); ++k)
+      for (std::size_t kind = 0; kind < n_kinds; ++kind) {
+        for (std::size_t c = 0; c < 3; ++c) running[kind][c] += amounts[kind][c];
+        sums.push_back(running[kind]);
+      }
+    const std::size_t last = sums.size() / n_kinds - 1;
+
+    // Their plotted colours under 0 to 3 level lines, by passes, count and kind.
+    std::vector<Colour> colours(4 * sums.size());
+    for (std::size_t passes = 0; passes < 4; ++passes)
+      for (std::size_t i = 0; i < sums.size(); ++i) {
+        std::array<float, 3> s = sums[i];
+        for (float& c : s)
+          for (std::size_t p = 0; p < passes; ++p) c = level_blend(c);
+        colours[passes * sums.size() + i] = {plot_byte(s[2]), plot_byte(s[1]), plot_byte(s[0]), 255};
+      }
+
+    const std::vector<std::uint8_t> passes = level_passes(image_.height);
+    std::uint8_t* cell = image_.pixels.data();
+    for (std::uint32_t y = 0; y < image_.height; ++y) {
+      const Colour* row = colours.data() + passes[y] * sums.size();
+      for (std::uint32_t x = 0; x < image_.width; ++x, cell += 4) {
+        std::uint32_t count;
+        std::memcpy(&count, cell, 4);
+        std::memcpy(cell, &row[std::min<std::size_t>(count, last) * n_kinds + kinds[x]], 4);
+      }
+    }
+    return std::move(image_);
+  }
+
+ private:
+  ScopeImage image_;
+};
+
+// The luma waveform: each pixel lights the cell of its column and luma.
+class WaveformTrace {
+ public:
+  // The scope is not empty.
+  WaveformTrace(std::size_t pixels, std::uint32_t width, std::uint32_t scope_width, std::uint32_t scope_height)
+      : tally_(scope_width, scope_height),
+        places_(scope_columns(scope_width, width, pixels)),
+        width_(scope_width),
+        height_(scope_height),
+        pixels_(pixels) {
+    const float g = gain(pixels, scope_width, scope_height, 50'400.0);
+    amount_ = {0.09f * g, 0.11f * g, 0.09f * g};
+  }
+
+  void add(const std::uint8_t* pixel, std::size_t column) {
+    const double y = weights_.luma_red[pixel[0]] + weights_.luma_green[pixel[1]] + weights_.luma_blue[pixel[2]];
+    tally_.add(std::size_t{level_row(y, height_)} * width_ + places_[column]);
+  }
+
+  ScopeImage plot() && {
+    const std::vector<std::uint8_t> kinds(width_, 0);
+    return std::move(tally_).plot({&amount_, 1}, kinds, pixels_);
+  }
+
+ private:
+  const Weighted& weights_ = weights();
+  Tally tally_;
+  std::vector<std::uint32_t> places_;
+  std::uint32_t width_;
+  std::uint32_t height_;
+  std::size_t pixels_;
+  std::array<float, 3> amount_{};
+};
+
+// The RGB parade: red, green and blue levels side by side, each a third of the scope less a two-column gap.
+class ParadeTrace {
+ public:
+  // The scope is at least 3 columns wide, so each channel has its own.
+  ParadeTrace(std::size_t pixels, std::uint32_t width, std::uint32_t scope_width, std::uint32_t scope_height)
+      : tally_(scope_width, scope_height),
+        third_(scope_width / 3),
+        places_(scope_columns(third_ >= 2 ? third_ - 2 : 0, width, pixels)),
+        width_(scope_width),
+        pixels_(pixels) {
+    for (std::size_t b = 0; b < rows_.size(); ++b)
+      rows_[b] = std::size_t{level_row(channel(static_cast<std::uint8_t>(b)), scope_height)} * scope_width;
+    const float g = gain(pixels, scope_width, scope_height, 50'400.0);
+    const float m = 0.02f * g;
+    const float o = 0.16f * g + 0.02f * g;
+    amounts_ = {{{o, m, m}, {m, o, m}, {m, m, o}}};
+  }
+
+  void add(const std::uint8_t* pixel, std::size_t column) {
+    const std::size_t x = places_[column];
+    tally_.add(rows_[pixel[0]] + x);
+    tally_.add(rows_[pixel[1]] + third_ + x);
+    tally_.add(rows_[pixel[2]] + 2 * third_ + x);
+  }
+
+  ScopeImage plot() && {
+    std::vector<std::uint8_t> kinds(width_);
+    for (std::uint32_t x = 0; x < width_; ++x)
+      kinds[x] = static_cast<std::uint8_t>(std::min<std::size_t>(x / third_, 2));
+    return std::move(tally_).plot(amounts_, kinds, pixels_);
+  }
+
+ private:
+  Tally tally_;
+  std::size_t third_;
+  std::vector<std::uint32_t> places_;
+  std::array<std::size_t, 256> rows_{};
+  std::uint32_t width_;
+  std::size_t pixels_;
+  std::array<std::array<float, 3>, 3> amounts_{};
+};
+
+// A parade too narrow to part the channels: they share column 0, so their sums mix and are added as they come.
+ScopeImage narrow_parade(std::span<const std::uint8_t> picture, std::uint32_t scope_width, std::uint32_t scope_height) {
+  Piling piling(scope_width, scope_height);
+  const std::size_t n = whole_pixels(picture);
+  if (scope_width > 0 && scope_height > 0) {
+    const float g = gain(n, scope_width, scope_height, 50'400.0);
+    const float m = 0.02f * g;
+    const float o = 0.16f * g + 0.02f * g;
+    const std::uint32_t third = scope_width / 3;
+    std::array<std::uint32_t, 256> rows{};
+    for (std::size_t b = 0; b < rows.size(); ++b)
+      rows[b] = level_row(channel(static_cast<std::uint8_t>(b)), scope_height);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint8_t* p = &picture[i * 4];
+      pile(piling.at(0, rows[p[0]]), o, m, m);
+      pile(piling.at(third, rows[p[1]]), m, o, m);
+      pile(piling.at(2 * third, rows[p[2]]), m, m, o);
+    }
+  }
+  piling.levels();
+  return std::move(piling).plot();
+}
+
+// The ring's cells and their blends, which depend only on the scope's size.
+struct RingCell {
+  std::size_t cell;
+  float blend;
+};
+
+std::vector<RingCell> ring_cells(std::uint32_t scope_width, std::uint32_t scope_height) {
+  std::vector<RingCell> ring;
+  const double w = scope_width;
+  const double h = scope_height;
+  const double radius = 0.42 * w;
+  for (std::uint32_t j = 0; j < scope_height; ++j)
+    for (std::uint32_t i = 0; i < scope_width; ++i) {
+      const double dx = i + 0.5 - w / 2;
+      const double dy = j + 0.5 - h / 2;
+      const double d = std::abs(std::sqrt(dx * dx + dy * dy) - radius);
+      if (d < 1) ring.push_back({std::size_t{j} * scope_width + i, static_cast<float>(0.14 * (1 - d))});
+    }
+  return ring;
+}
+
+// The vectorscope: each pixel lights the cell of its chroma, tinted by its own colour.
+class VectorTrace {
+ public:
+  // The scope is not empty.
+  VectorTrace(std::size_t pixels, std::uint32_t scope_width, std::uint32_t scope_height)
+      : piling_(scope_width, scope_height),
+        half_width_(0.5 * scope_width),
+        half_height_(0.5 * scope_height),
+        scope_width_(scope_width),
+        scope_height_(scope_height),
+        right_(scope_width - 1),
+        bottom_(scope_height - 1) {
+    const float g = gain(pixels, scope_width, scope_height, 21'000.0);
+    // A grey base tinted by the pixel's own colour.
+    for (std::size_t b = 0; b < tint_.size(); ++b) tint_[b] = static_cast<float>(0.06 + 0.05 * channels()[b]) * g;
+  }
+
+  void add(const std::uint8_t* pixel) {
+    const Weighted& w = weights_;
+    const double cb = w.cb_red[pixel[0]] - w.cb_green[pixel[1]] + w.half[pixel[2]];
+    const double cr = w.half[pixel[0]] - w.cr_green[pixel[1]] - w.cr_blue[pixel[2]];
+    const std::uint32_t x = place(half_width_ + cb * scope_width_ * 1.6, right_);
+    const std::uint32_t y = place(half_height_ - cr * scope_height_ * 1.6, bottom_);
+    pile(piling_.at(x, y), tint_[pixel[0]], tint_[pixel[1]], tint_[pixel[2]]);
+  }
+
+  ScopeImage plot() && {
+    draw_ring();
+    draw_skin_line();
+    piling_.levels();
+    return std::move(piling_).plot();
+  }
+
+ private:
+  // chroma_place with the top cell worked out once.
+  static std::uint32_t place(double v, double top) {
+    if (!(v >= 1.0)) return 0;                            // below the first cell's end, or NaN
+    return static_cast<std::uint32_t>(std::min(v, top));  // positive: the cast floors
+  }
+
+  void draw_ring() {
+    const auto blend = [&](const std::vector<RingCell>& ring) {
+      for (const RingCell& r : ring)
+        for (float& c : piling_.cells[r.cell]) c = std::min(c, 1.0f) * (1 - r.blend) + r.blend;
+    };
+    if (piling_.width == scopes::kVectorSide && piling_.height == scopes::kVectorSide) {
+      static const std::vector<RingCell> usual = ring_cells(scopes::kVectorSide, scopes::kVectorSide);
+      blend(usual);
+    } else {
+      blend(ring_cells(piling_.width, piling_.height));
+    }
+  }
+
+  // The skin-tone line, at 123° counted counter-clockwise from +Cb with +Cr up: up and to the left.
+  void draw_skin_line() {
+    const double w = piling_.width;
+    const double h = piling_.height;
+    const double radius = 0.42 * w;
+    const auto points = static_cast<std::int64_t>(std::trunc(2 * radius));
+    constexpr std::array<float, 3> kSkin = {0.5005f, 0.3465f, 0.242f};
+    for (std::int64_t i = 0; i < points; ++i) {
+      const double s = static_cast<double>(i) / 2;
+      const double x = std::trunc(w / 2 - 0.5446390350150272 * s);
+      const double y = std::trunc(h / 2 - 0.838670567945424 * s);
+      if (x < 0 || y < 0 || x >= w || y >= h) continue;
+      std::array<float, 3>& cell = piling_.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+      for (std::size_t k = 0; k < 3; ++k) cell[k] = std::min(cell[k], 1.0f) * 0.45f + kSkin[k];
+    }
+  }
+
+  const Weighted& weights_ = weights();
+  Piling piling_;
+  std::array<float, 256> tint_{};
+  double half_width_;
+  double half_height_;
+  double scope_width_;
+  double scope_height_;
+  double right_;
+  double bottom_;
+};
 
 }  // namespace
 
 void Piling::levels() {
   if (width == 0) return;
-  for (const double share : {0.25, 0.5, 0.75}) {
-    const auto row = static_cast<std::uint32_t>(std::floor(share * static_cast<double>(height)));
-    if (row >= height) continue;
-    for (std::uint32_t x = 0; x < width; ++x)
-      for (float& c : at(x, row)) c = std::min(c, 1.0f) * 0.92f + 0.08f;
-  }
+  const std::vector<std::uint8_t> passes = level_passes(height);
+  for (std::uint32_t row = 0; row < height; ++row)
+    for (std::uint8_t pass = 0; pass < passes[row]; ++pass)
+      for (std::uint32_t x = 0; x < width; ++x)
+        for (float& c : at(x, row)) c = level_blend(c);
 }
 
 ScopeImage Piling::plot() && {
@@ -110,14 +445,10 @@ ScopeImage Piling::plot() && {
   image.pixels.resize(cells.size() * 4);
   std::uint8_t* out = image.pixels.data();
   const float* sums = cells.data()->data();
-  const auto byte = [](float c) {
-    // Clamped into 0..1 first, so the cast truncates within 0..255.
-    return static_cast<std::uint8_t>(static_cast<int>(std::min(std::max(c, 0.0f), 1.0f) * 255.0f));
-  };
   for (std::size_t i = 0; i < cells.size(); ++i, out += 4, sums += 3) {
-    out[0] = byte(sums[2]);
-    out[1] = byte(sums[1]);
-    out[2] = byte(sums[0]);
+    out[0] = plot_byte(sums[2]);
+    out[1] = plot_byte(sums[1]);
+    out[2] = plot_byte(sums[0]);
     out[3] = 255;
   }
   return image;
@@ -125,123 +456,76 @@ ScopeImage Piling::plot() && {
 
 std::pair<std::uint32_t, std::uint32_t> vector_place(std::uint32_t scope_width, std::uint32_t scope_height,
                                                      double red, double green, double blue) {
-  return place_of(scope_width, scope_height, red, green, blue);
+  const double cb = -0.1146 * red - 0.3854 * green + 0.5 * blue;
+  const double cr = 0.5 * red - 0.4542 * green - 0.0458 * blue;
+  return chroma_cell(scope_width, scope_height, cb, cr);
 }
 
 namespace scopes {
 
 ScopeImage waveform(std::span<const std::uint8_t> picture, std::uint32_t width, std::uint32_t scope_width,
                     std::uint32_t scope_height) {
-  Piling piling(scope_width, scope_height);
-  const std::size_t n = whole_pixels(picture);
-  if (scope_width > 0 && scope_height > 0) {
-    const float g = gain(n, scope_width, scope_height, 50'400.0);
-    const float r_add = 0.09f * g;
-    const float g_add = 0.11f * g;
-    Columns columns(scope_width, std::max<std::uint32_t>(width, 1));
-    for (std::size_t i = 0; i < n; ++i, columns.next()) {
-      const std::uint8_t* p = &picture[i * 4];
-      const double y = kRedWeight * channel(p[0]) + kGreenWeight * channel(p[1]) + kBlueWeight * channel(p[2]);
-      add(piling.at(columns.x(), level_row(y, scope_height)), r_add, g_add, r_add);
-    }
-  }
-  piling.levels();
-  return std::move(piling).plot();
+  if (scope_width == 0 || scope_height == 0) return Tally(scope_width, scope_height).plot({}, {}, 0);
+  WaveformTrace trace(whole_pixels(picture), width, scope_width, scope_height);
+  each_pixel(picture, width, [&](const std::uint8_t* p, std::size_t column) { trace.add(p, column); });
+  return std::move(trace).plot();
 }
 
 ScopeImage parade(std::span<const std::uint8_t> picture, std::uint32_t width, std::uint32_t scope_width,
                   std::uint32_t scope_height) {
-  Piling piling(scope_width, scope_height);
-  const std::size_t n = whole_pixels(picture);
-  if (scope_width > 0 && scope_height > 0) {
-    const float g = gain(n, scope_width, scope_height, 50'400.0);
-    const float m = 0.02f * g;
-    const float o = 0.16f * g + 0.02f * g;
-    const std::uint32_t third = scope_width / 3;
-    const std::uint64_t inner = third >= 2 ? third - 2 : 0;
-    std::array<std::uint32_t, 256> rows{};
-    for (std::size_t b = 0; b < rows.size(); ++b) rows[b] = level_row(channel(static_cast<std::uint8_t>(b)), scope_height);
-    Columns columns(inner, std::max<std::uint32_t>(width, 1));
-    for (std::size_t i = 0; i < n; ++i, columns.next()) {
-      const std::uint8_t* p = &picture[i * 4];
-      const std::uint32_t x = columns.x();
-      add(piling.at(x, rows[p[0]]), o, m, m);
-      add(piling.at(third + x, rows[p[1]]), m, o, m);
-      add(piling.at(2 * third + x, rows[p[2]]), m, m, o);
-    }
-  }
-  piling.levels();
-  return std::move(piling).plot();
+  if (scope_width < 3 || scope_height == 0) return narrow_parade(picture, scope_width, scope_height);
+  ParadeTrace trace(whole_pixels(picture), width, scope_width, scope_height);
+  each_pixel(picture, width, [&](const std::uint8_t* p, std::size_t column) { trace.add(p, column); });
+  return std::move(trace).plot();
 }
 
 ScopeImage vectorscope(std::span<const std::uint8_t> picture, std::uint32_t scope_width, std::uint32_t scope_height) {
-  Piling piling(scope_width, scope_height);
-  const std::size_t n = whole_pixels(picture);
-  if (scope_width > 0 && scope_height > 0) {
-    const float g = gain(n, scope_width, scope_height, 21'000.0);
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::uint8_t* p = &picture[i * 4];
-      const double r = channel(p[0]);
-      const double gr = channel(p[1]);
-      const double b = channel(p[2]);
-      const auto [x, y] = place_of(scope_width, scope_height, r, gr, b);
-      // A grey base tinted by the pixel's own colour.
-      add(piling.at(x, y), static_cast<float>(0.06 + 0.05 * r) * g, static_cast<float>(0.06 + 0.05 * gr) * g,
-          static_cast<float>(0.06 + 0.05 * b) * g);
-    }
-
-    const double w = scope_width;
-    const double h = scope_height;
-    const double radius = 0.42 * w;
-    for (std::uint32_t j = 0; j < scope_height; ++j)
-      for (std::uint32_t i = 0; i < scope_width; ++i) {
-        const double dx = i + 0.5 - w / 2;
-        const double dy = j + 0.5 - h / 2;
-        const double d = std::abs(std::sqrt(dx * dx + dy * dy) - radius);
-        if (d >= 1) continue;
-        const auto a = static_cast<float>(0.14 * (1 - d));
-        for (float& c : piling.at(i, j)) c = std::min(c, 1.0f) * (1 - a) + a;
-      }
-
-    // The skin-tone line, at 123° counted counter-clockwise from +Cb with +Cr up: up and to the left.
-    const auto points = static_cast<std::int64_t>(std::trunc(2 * radius));
-    constexpr std::array<float, 3> kSkin = {0.5005f, 0.3465f, 0.242f};
-    for (std::int64_t i = 0; i < points; ++i) {
-      const double s = static_cast<double>(i) / 2;
-      const double x = std::trunc(w / 2 - 0.5446390350150272 * s);
-      const double y = std::trunc(h / 2 - 0.838670567945424 * s);
-      if (x < 0 || y < 0 || x >= w || y >= h) continue;
-      std::array<float, 3>& cell = piling.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
-      for (std::size_t k = 0; k < 3; ++k) cell[k] = std::min(cell[k], 1.0f) * 0.45f + kSkin[k];
-    }
+  if (scope_width == 0 || scope_height == 0) {
+    Piling empty(scope_width, scope_height);
+    empty.levels();
+    return std::move(empty).plot();
   }
-  piling.levels();
-  return std::move(piling).plot();
+  VectorTrace trace(whole_pixels(picture), scope_width, scope_height);
+  for (std::size_t i = 0; i < whole_pixels(picture); ++i) trace.add(&picture[i * 4]);
+  return std::move(trace).plot();
 }
 
 Scopes scopes(std::span<const std::uint8_t> picture, std::uint32_t width) {
-  Scopes result;
-  result.waveform = waveform(picture, width, kTraceWidth, kTraceHeight);
-  result.parade = parade(picture, width, kTraceWidth, kTraceHeight);
-  result.vectorscope = vectorscope(picture, kVectorSide, kVectorSide);
-
+  static_assert(kTraceWidth >= 3 && kTraceHeight > 0 && kVectorSide > 0);
+  // One pass over the picture feeds every scope, the means and the fingerprint: the fingerprint's chain of
+  // multiplies sets the pace, and the scopes' work fits in beside it.
   const std::size_t n = whole_pixels(picture);
+  WaveformTrace waveform(n, width, kTraceWidth, kTraceHeight);
+  ParadeTrace parade(n, width, kTraceWidth, kTraceHeight);
+  VectorTrace vectors(n, kVectorSide, kVectorSide);
+  const Levels& level = channels();
   double red = 0;
   double green = 0;
   double blue = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    red += channel(picture[i * 4]);
-    green += channel(picture[i * 4 + 1]);
-    blue += channel(picture[i * 4 + 2]);
-  }
+  Fnv1a64 hash;
+  each_pixel(picture, width, [&](const std::uint8_t* p, std::size_t column) {
+    waveform.add(p, column);
+    parade.add(p, column);
+    vectors.add(p);
+    red += level[p[0]];
+    green += level[p[1]];
+    blue += level[p[2]];
+    hash.add_byte(p[0]);
+    hash.add_byte(p[1]);
+    hash.add_byte(p[2]);
+    hash.add_byte(p[3]);
+  });
+  for (std::size_t i = n * 4; i < picture.size(); ++i) hash.add_byte(picture[i]);
+
+  Scopes result;
+  result.waveform = std::move(waveform).plot();
+  result.parade = std::move(parade).plot();
+  result.vectorscope = std::move(vectors).plot();
   const auto count = static_cast<double>(std::max<std::size_t>(n, 1));
   result.red = red / count;
   result.green = green / count;
   result.blue = blue / count;
   result.luma = kRedWeight * result.red + kGreenWeight * result.green + kBlueWeight * result.blue;
-
-  Fnv1a64 hash;
-  for (const std::uint8_t byte : picture) hash.add_byte(byte);
   result.fingerprint = hash.value();
   return result;
 }
