@@ -8,12 +8,10 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdint>
 #include <optional>
 
 #include "app/editor/editor.h"
 #include "editor_window.h"
-#include "ui/window/frame_hook.h"
 #include "ui/window/window.h"
 
 namespace {
@@ -63,17 +61,8 @@ void BM_EditingRoomRowsDrag(benchmark::State& state) {
   (void)w.window->dispatch(ui::MouseDownEvent{grip, ui::MouseButton::left, 1, {}});
   (void)w.window->dispatch(ui::MouseMoveEvent{{grip.x, grip.y - 6}, ui::MouseButton::left, {}});
   w.h.advance(std::chrono::milliseconds(100));
-  const std::uint64_t before = ui::frames_drawn();
-  std::int64_t moves = 0;
-  for (auto _ : state) {
-    const float y = grip.y - (moves++ % 2 == 0 ? 20.0f : 10.0f);
-    (void)w.window->dispatch(ui::MouseMoveEvent{{grip.x, y}, ui::MouseButton::left, {}});
-    // Lets the window draw whatever frame the move asked for, as the application's loop would.
-    w.h.advance(std::chrono::milliseconds(100));
-  }
+  w.count_frames_per_move(state, {grip.x, grip.y - 20}, {grip.x, grip.y - 10}, ui::MouseButton::left);
   (void)w.window->dispatch(ui::MouseUpEvent{{grip.x, grip.y - 10}, ui::MouseButton::left, 1, {}});
-  state.counters["frames_per_move"] =
-      moves > 0 ? static_cast<double>(ui::frames_drawn() - before) / static_cast<double>(moves) : 0;
 }
 BENCHMARK(BM_EditingRoomRowsDrag)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
 

@@ -10,10 +10,12 @@
 #include <QApplication>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/editor/editor.h"
 #include "app/editor/testing/headless_editor.h"
@@ -23,6 +25,7 @@
 #include "ui/image/svg_icon.h"
 #include "ui/testing/test_fonts.h"
 #include "ui/text/text_system.h"
+#include "ui/window/frame_hook.h"
 #include "ui/window/window.h"
 #include "ui_frame_view.h"
 
@@ -71,6 +74,21 @@ struct EditorWindow {
       (void)window->draw_now();
       h.advance(std::chrono::milliseconds(400));
     }
+  }
+
+  // Moves the pointer to `first` and `second` in turn, one move an iteration with `held` down if given, lets
+  // the window draw whatever frame each move asked for as the application's loop would, and counts the frames
+  // a move cost ("frames_per_move").
+  void count_frames_per_move(benchmark::State& state, corvelin::ui::Point first, corvelin::ui::Point second,
+                             std::optional<corvelin::ui::MouseButton> held = std::nullopt) {
+    const std::uint64_t before = corvelin::ui::frames_drawn();
+    std::int64_t moves = 0;
+    for (auto _ : state) {
+      (void)window->dispatch(corvelin::ui::MouseMoveEvent{moves++ % 2 == 0 ? first : second, held, {}});
+      h.advance(std::chrono::milliseconds(100));
+    }
+    state.counters["frames_per_move"] =
+        moves > 0 ? static_cast<double>(corvelin::ui::frames_drawn() - before) / static_cast<double>(moves) : 0;
   }
 
   corvelin::app::testing::HostPackage package{"Talk.scrivala"};

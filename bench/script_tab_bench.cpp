@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -16,7 +15,6 @@
 #include "app/editor/open_project.h"
 #include "core/commands/edit_batch.h"
 #include "editor_window.h"
-#include "ui/window/frame_hook.h"
 #include "ui/window/window.h"
 
 namespace {
@@ -103,14 +101,7 @@ void BM_ScriptTabHoverMove(benchmark::State& state) {
   const float y = static_cast<float>(view.origin.y + layout.lines[0].y - o->transcript.scroll.offset + 10);
   (void)w.window->dispatch(ui::MouseMoveEvent{{x, y}, std::nullopt, {}});
   w.h.advance(std::chrono::milliseconds(100));
-  const std::uint64_t before = ui::frames_drawn();
-  std::int64_t moves = 0;
-  for (auto _ : state) {
-    (void)w.window->dispatch(ui::MouseMoveEvent{{x + static_cast<float>(moves++ % 2), y}, std::nullopt, {}});
-    w.h.advance(std::chrono::milliseconds(100));
-  }
-  state.counters["frames_per_move"] =
-      moves > 0 ? static_cast<double>(ui::frames_drawn() - before) / static_cast<double>(moves) : 0;
+  w.count_frames_per_move(state, {x, y}, {x + 1, y});
 }
 BENCHMARK(BM_ScriptTabHoverMove)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
 

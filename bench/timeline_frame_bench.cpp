@@ -21,7 +21,6 @@
 #include "app/transcript/words.h"
 #include "editor_window.h"
 #include "project_fixture.h"
-#include "ui/window/frame_hook.h"
 #include "ui/window/window.h"
 
 namespace {
@@ -118,15 +117,7 @@ void BM_TimelinePointerMove(benchmark::State& state) {
   const ui::Point at{s.right() - 2, s.origin.y + 40};
   (void)w.window->dispatch(ui::MouseMoveEvent{at, std::nullopt, {}});
   w.h.advance(std::chrono::milliseconds(100));
-  const std::uint64_t before = ui::frames_drawn();
-  std::int64_t moves = 0;
-  for (auto _ : state) {
-    const float x = at.x - (moves++ % 2 == 0 ? 1.0f : 0.0f);
-    (void)w.window->dispatch(ui::MouseMoveEvent{{x, at.y}, std::nullopt, {}});
-    w.h.advance(std::chrono::milliseconds(100));
-  }
-  state.counters["frames_per_move"] =
-      moves > 0 ? static_cast<double>(ui::frames_drawn() - before) / static_cast<double>(moves) : 0;
+  w.count_frames_per_move(state, {at.x - 1, at.y}, at);
 }
 BENCHMARK(BM_TimelinePointerMove)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
 
