@@ -10,11 +10,10 @@
 // melt (MLT) is the open-source yardstick: the same sources and layout as an MLT document, encoded by libx264
 // (veryfast, High profile, 20 Mb/s, a key frame every 60 frames, no B-frames, as the delivery preset asks) with
 // AAC sound, its parallel rendering on (real_time=-N, N the hardware threads) and libx264's own threads left to
-// it, as the export's encoder leaves them. It cannot draw everything the
-// same way: the bubble's corners come from the qtcrop filter, its shadow is a blurred, translucent rounded
-// rectangle the size of the bubble on a track of its own, and captions and titles are drawn by qtext in its own
-// default face, without the spoken word picked out. Without melt on the PATH one line says so and those runs
-// are left out.
+// it, as the export's encoder leaves them. It cannot draw everything the same way: the bubble's corners come from
+// the qtcrop filter, its shadow is a blurred, translucent rounded rectangle the size of the bubble on a track of
+// its own (blurred over the whole frame), and captions and titles are drawn by qtext in its own default face,
+// without the spoken word picked out. Without melt on the PATH one line says so and those runs are left out.
 //
 // Every run reports frames a second ("fps"); the exports and melt also report the CPU time of a frame
 // ("cpu_ms_per_frame"), the raw encoder how fast the export of the same project was beside it ("export_ratio"),
