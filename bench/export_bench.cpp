@@ -1,21 +1,44 @@
-// One export of a generated 1080p30 project (a screen source, a camera source on the layer above it, a title; 10 s)
-// with the 1080p delivery preset, against the raw encoder: the same frames, composed and drawn to 4:2:0 in memory
-// first, handed to a session with the same settings. Goal: the export runs at 0.9x the raw encoder's frame rate or
-// better, so that the encoder is what limits it. Both report frames a second ("fps"). The sources are made once
-// by the ffmpeg command under a per-process temporary folder; CORVELIN_EXPORT_BENCH_SECONDS shortens the project.
-// The raw run keeps at most 60 distinct frames in memory and hands them round until the length is reached.
+// Exports of two generated 1080p30 projects (10 s each) with the 1080p delivery preset, each against the raw encoder
+// and against the melt program. "cameraFull": a screen source, a camera source on the layer above it, a title.
+// "pip": the screen full frame, the camera as the look's bubble in the lower right corner (rounded corners, a drop
+// shadow) and word-timed captions along the bottom.
+//
+// The raw encoder gets the same frames, composed and drawn to 4:2:0 in memory first, handed to a session with the
+// same settings; it keeps at most 60 distinct frames in memory and hands them round until the length is reached.
+// Goal: the export runs at 0.9x the raw encoder's frame rate or better, so that the encoder is what limits it.
+//
+// melt (MLT) is the open-source yardstick: the same sources and layout as an MLT document, encoded by libx264
+// (veryfast, High profile, 20 Mb/s, a key frame every 60 frames, no B-frames, as the delivery preset asks) with
+// AAC sound, its parallel rendering on (real_time=-N, N the hardware threads) and libx264's own threads left to
+// it, as the export's encoder leaves them. It cannot draw everything the same way: the bubble's corners come from
+// the qtcrop filter, its shadow is a blurred, translucent rounded rectangle the size of the bubble on a track of
+// its own (blurred over the whole frame), and captions and titles are drawn by qtext in its own default face,
+// without the spoken word picked out. Without melt on the PATH one line says so and those runs are left out.
+//
+// Every run reports frames a second ("fps"); the exports and melt also report the CPU time of a frame
+// ("cpu_ms_per_frame"), the raw encoder how fast the export of the same project was beside it ("export_ratio"),
+// and melt the export's frame rate and CPU time over its own ("export_fps_ratio", "export_cpu_ratio"), when the
+// export ran first in the same process. The sources are made once by the ffmpeg command under a per-process
+// temporary folder; CORVELIN_EXPORT_BENCH_SECONDS shortens the projects.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/geometry/rect.h"
+#include "core/look/project_look.h"
 #include "core/model/testing/test_timeline.h"
 #include "media/composition/frame_renderer.h"
 #include "media/composition/render_context.h"
@@ -24,6 +47,7 @@
 #include "media/image/context.h"
 #include "media/image/render_error.h"
 #include "media/io/ffmpeg/locate.h"
+#include "media/render/geometry/look_geometry.h"
 
 #include "benchmark_main.h"
 #include "process_cpu.h"
@@ -35,10 +59,26 @@ using namespace corvelin;
 using namespace corvelin::test_timeline;
 using render::ExportPreset;
 
+enum class Layout { camera_full, pip };
+
+constexpr double kWidth = 1920;
+constexpr double kHeight = 1080;
+constexpr double kCameraAspect = 1280.0 / 720.0;
+// The bubble's framing: a fifth of its shorter side rounds each corner, and a half-strength shadow.
+constexpr double kBubbleCorners = 0.2;
+constexpr double kBubbleShadow = 0.5;
+// Captions: one of four words every two seconds, each word half a second, centred low on the picture.
+constexpr double kCaptionLength = 2;
+constexpr double kCaptionY = 0.9;
+constexpr double kCaptionSize = 56;
+constexpr double kCaptionOutline = 4;
+
 int seconds() {
   const char* asked = std::getenv("CORVELIN_EXPORT_BENCH_SECONDS");
   return asked ? std::max(1, std::atoi(asked)) : 10;
 }
+
+int frame_count() { return seconds() * 30; }
 
 const fs::path& folder() {
   static const fs::path path = [] {
@@ -99,56 +139,125 @@ MediaItem item(std::string id, std::string file, MediaRole role, double width, d
   return m;
 }
 
-render::RenderContext context() {
+// The words of caption `index`, four of them.
+std::vector<std::string> caption_words(int index) {
+  static const std::vector<std::string> kWords = {"Here", "is",  "the",  "new",  "panel", "and",  "what", "it",
+                                                  "does", "for", "your", "next", "video", "when", "you",  "record"};
+  std::vector<std::string> words;
+  for (int i = 0; i < 4; ++i) words.push_back(kWords[static_cast<std::size_t>(index * 4 + i) % kWords.size()]);
+  return words;
+}
+
+std::vector<Clip> captions() {
+  std::vector<Clip> clips;
   const double length = seconds();
-  Project project = timeline({video("v1", "Screen", RippleMode::cut, {media_clip("s", 0, length, "screen")}),
-                              video("v2", "Camera", RippleMode::cut, {media_clip("c", 0, length, "camera")}),
-                              video("v3", "Titles", RippleMode::cut, {text_clip("t", 0, std::min(3.0, length))}),
-                              audio("a1", "Voice", RippleMode::cut, {media_clip("cs", 0, length, "camera")})});
-  project.media = {item("screen", "screen.mp4", MediaRole::screen, 1920, 1080),
+  for (int i = 0; i * kCaptionLength < length; ++i) {
+    const double start = i * kCaptionLength;
+    const double duration = std::min(kCaptionLength, length - start);
+    const std::vector<std::string> texts = caption_words(i);
+    std::vector<TimedWord> words;
+    const double each = duration / static_cast<double>(texts.size());
+    for (std::size_t w = 0; w < texts.size(); ++w) {
+      words.push_back(TimedWord{texts[w], sec(each * static_cast<double>(w)), sec(each * static_cast<double>(w + 1))});
+    }
+    std::string text;
+    for (const std::string& word : texts) text += (text.empty() ? "" : " ") + word;
+    Clip clip = caption_clip("cap" + std::to_string(i), start, duration, text, std::move(words));
+    TextStyle& style = std::get<TextContent>(clip.content.value).style;
+    style.size = kCaptionSize;
+    style.weight = 700;
+    style.color = RGBA{1, 1, 1, 1};
+    style.strokeColor = RGBA{0, 0, 0, 1};
+    style.strokeWidth = kCaptionOutline;
+    VideoProperties video;
+    video.transform.position = Point{0.5, kCaptionY};
+    clip.video = std::move(video);
+    clips.push_back(std::move(clip));
+  }
+  return clips;
+}
+
+// The picture-in-picture look: the screen over the whole canvas, the camera in the default (lower right) bubble.
+ProjectLook pip_look() {
+  CanvasStyle canvas;
+  canvas.camera.cornerRadius = kBubbleCorners;
+  canvas.camera.shadow = kBubbleShadow;
+  ProjectLook look;
+  look.canvas = canvas;
+  look.camera = LayoutBubble::defaults();
+  return look;
+}
+
+render::RenderContext context(Layout layout) {
+  const double length = seconds();
+  Track top = layout == Layout::pip
+                  ? video("v3", "Captions", RippleMode::cut, captions())
+                  : video("v3", "Titles", RippleMode::cut, {text_clip("t", 0, std::min(3.0, length))});
+  Project project =
+      timeline({video("v1", "Screen", RippleMode::cut, {media_clip("s", 0, length, "screen")}),
+                video("v2", "Camera", RippleMode::cut, {media_clip("c", 0, length, "camera")}), std::move(top),
+                audio("a1", "Voice", RippleMode::cut, {media_clip("cs", 0, length, "camera")})});
+  project.media = {item("screen", "screen.mp4", MediaRole::screen, kWidth, kHeight),
                    item("camera", "camera.mp4", MediaRole::camera, 1280, 720)};
-  project.settings.width = 1920;
-  project.settings.height = 1080;
+  project.settings.width = static_cast<std::int64_t>(kWidth);
+  project.settings.height = static_cast<std::int64_t>(kHeight);
+  if (layout == Layout::pip) project.look = pip_look();
   return render::RenderContext::create(project, project_folder::ProjectFolder::create(folder()), nullptr, false,
                                        std::nullopt);
 }
 
-void BM_Export(benchmark::State& state) {
+// What one export did, for the runs after it to compare against.
+struct Measured {
+  double fps = 0;
+  double cpu_ms_per_frame = 0;
+};
+std::map<Layout, Measured>& exports() {
+  static std::map<Layout, Measured> measured;
+  return measured;
+}
+
+void BM_Export(benchmark::State& state, Layout layout) {
   if (folder().empty()) return state.SkipWithError("no ffmpeg to make the sources");
   const fs::path out = folder() / "export.mp4";
   double frames = 0;
   const double cpu_before = ::bench::cpu_seconds(RUSAGE_SELF);
+  const auto started = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    auto pipeline = std::make_shared<render::ExportPipeline>(context(), out, ExportPreset::delivery(), nullptr, false);
+    auto pipeline =
+        std::make_shared<render::ExportPipeline>(context(layout), out, ExportPreset::delivery(), nullptr, false);
     const auto result = pipeline->run();
     if (!result) return state.SkipWithError(result.error().text().c_str());
-    frames += seconds() * 30.0;
+    frames += frame_count();
   }
-  state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
   // The whole process's CPU (every thread: decoders, composer, encoder) a frame, which a shared machine
   // disturbs less than the frame rate.
-  state.counters["cpu_ms_per_frame"] = 1000 * (::bench::cpu_seconds(RUSAGE_SELF) - cpu_before) / frames;
+  const double cpu = 1000 * (::bench::cpu_seconds(RUSAGE_SELF) - cpu_before) / frames;
+  state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+  state.counters["cpu_ms_per_frame"] = cpu;
+  exports()[layout] = Measured{frames / wall.count(), cpu};
 }
 
-void BM_RawEncoder(benchmark::State& state) {
+void BM_RawEncoder(benchmark::State& state, Layout layout) {
   if (folder().empty()) return state.SkipWithError("no ffmpeg to make the sources");
-  const render::FrameRenderer renderer(context());
+  const render::FrameRenderer renderer(context(layout));
   const ExportPreset delivery = ExportPreset::delivery();
-  const auto plan = delivery.plan(context().assembler.project.settings, std::nullopt, true);
+  const auto plan = delivery.plan(context(layout).assembler.project.settings, std::nullopt, true);
   if (!plan) return state.SkipWithError("no plan");
-  const std::size_t total = static_cast<std::size_t>(seconds()) * 30;
+  const std::size_t total = static_cast<std::size_t>(frame_count());
   std::vector<DecodedFrame> frames;
   for (std::size_t i = 0; i < std::min<std::size_t>(total, 60); ++i) {
     auto recipe = renderer.image_recipe(Time{static_cast<std::int64_t>(i) * Time::per_second / 30}, std::nullopt);
     if (!recipe) return state.SkipWithError(recipe.error().text().c_str());
-    auto frame = image::Context::shared().try_render_420v(recipe->image, Rect{0, 0, 1920, 1080});
+    auto frame = image::Context::shared().try_render_420v(recipe->image, Rect{0, 0, kWidth, kHeight});
     if (!frame) return state.SkipWithError("no 4:2:0 frame");
     frames.push_back(std::move(*frame));
   }
   double encoded = 0;
   const Time step{Time::per_second / 30};
+  const auto started = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    auto made = render::VideoEncoder::create(plan->preset.codec, plan->preset.bit_rate, 30, 1, 1920, 1080);
+    auto made = render::VideoEncoder::create(plan->preset.codec, plan->preset.bit_rate, 30, 1, kWidth, kHeight);
     if (!made) return state.SkipWithError(made.error().text().c_str());
     const std::shared_ptr<render::VideoEncoder> encoder = *made;
     std::thread drain([&] {
@@ -162,14 +271,233 @@ void BM_RawEncoder(benchmark::State& state) {
     drain.join();
     encoded += static_cast<double>(total);
   }
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
   state.counters["fps"] = benchmark::Counter(encoded, benchmark::Counter::kIsRate);
+  if (const auto found = exports().find(layout); found != exports().end() && wall.count() > 0) {
+    state.counters["export_ratio"] = found->second.fps / (encoded / wall.count());
+  }
 }
 
-BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_RawEncoder)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+// The melt program on the PATH, if any.
+const std::optional<fs::path>& melt() {
+  static const std::optional<fs::path> found = []() -> std::optional<fs::path> {
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path ? path : "";
+    while (!rest.empty()) {
+      const std::size_t colon = rest.find(':');
+      const std::string_view dir = rest.substr(0, colon);
+      rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+      if (dir.empty()) continue;
+      const fs::path candidate = fs::path(dir) / "melt";
+      if (av::ffmpeg::is_executable_file(candidate)) return candidate;
+    }
+    return std::nullopt;
+  }();
+  return found;
+}
+
+std::string number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  return text;
+}
+
+// An MLT rectangle, "x/y:wxh" in pixels.
+std::string mlt_rect(const Rect& r) {
+  return number(r.x) + "/" + number(r.y) + ":" + number(r.width) + "x" + number(r.height);
+}
+
+std::string property(const std::string& name, const std::string& value) {
+  return "<property name=\"" + name + "\">" + value + "</property>";
+}
+
+std::string filter(const std::string& service, const std::vector<std::pair<std::string, std::string>>& properties) {
+  std::string out = "<filter>" + property("mlt_service", service);
+  for (const auto& [name, value] : properties) out += property(name, value);
+  return out + "</filter>";
+}
+
+// A clear frame with white, black-edged text centred in `box`.
+std::string text_producer(const std::string& id, int frames, const std::string& text, const Rect& box, double size,
+                          int weight, double outline) {
+  return "<producer id=\"" + id + "\" in=\"0\" out=\"" + std::to_string(frames - 1) + "\">" +
+         property("mlt_service", "color") + property("resource", "#00000000") +
+         filter("qtext", {{"argument", text},
+                          {"geometry", mlt_rect(box)},
+                          {"halign", "center"},
+                          {"valign", "middle"},
+                          {"size", number(size)},
+                          {"weight", std::to_string(weight)},
+                          {"fgcolour", "#ffffffff"},
+                          {"olcolour", "#ff000000"},
+                          {"outline", number(outline)},
+                          {"bgcolour", "#00000000"}}) +
+         "</producer>";
+}
+
+// The track laid over the bottom one, its picture scaled to fit `rect` (composite is several times cheaper than
+// affine for the same placement).
+std::string composite(int track, const Rect& rect) {
+  return "<transition>" + property("mlt_service", "composite") + property("a_track", "0") +
+         property("b_track", std::to_string(track)) + property("geometry", mlt_rect(rect)) + property("distort", "0") +
+         property("fill", "1") + "</transition>";
+}
+
+// The project as an MLT document: the screen on the bottom track, the camera (and in picture-in-picture its
+// shadow under it) and the texts above, each laid over the bottom by a composite transition; the camera's sound
+// mixed with the screen's.
+std::string melt_document(Layout layout) {
+  const int frames = frame_count();
+  const std::string last = std::to_string(frames - 1);
+  const Rect canvas{0, 0, kWidth, kHeight};
+  std::string producers;
+  std::vector<std::string> playlists;
+  std::string transitions;
+  const auto media = [&](const std::string& id, const std::string& file, const std::string& filters) {
+    producers += "<producer id=\"" + id + "\" in=\"0\" out=\"" + last + "\">" +
+                 property("resource", (folder() / file).string()) + filters + "</producer>";
+  };
+  const auto track = [&](const std::string& entries) {
+    playlists.push_back("<playlist id=\"t" + std::to_string(playlists.size()) + "\">" + entries + "</playlist>");
+    return static_cast<int>(playlists.size()) - 1;
+  };
+  const auto whole = [&](const std::string& id) {
+    return "<entry producer=\"" + id + "\" in=\"0\" out=\"" + last + "\"/>";
+  };
+
+  media("screen", "screen.mp4", "");
+  track(whole("screen"));
+  int camera = 0;
+  if (layout == Layout::camera_full) {
+    media("camera", "camera.mp4", "");
+    camera = track(whole("camera"));
+    transitions += composite(camera, canvas);
+    const int title_frames = std::min(90, frames);
+    producers += text_producer("title", title_frames, "Title", canvas, 64, 800, 0);
+    std::string entries = "<entry producer=\"title\" in=\"0\" out=\"" + std::to_string(title_frames - 1) + "\"/>";
+    if (frames > title_frames) entries += "<blank length=\"" + std::to_string(frames - title_frames) + "\"/>";
+    transitions += composite(track(entries), canvas);
+  } else {
+    // Placed as the look places the bubble; the shadow's numbers are the look's for a half-strength shadow.
+    const Rect bubble =
+        LookGeometry::bubble_rect(LayoutBubble::defaults(), kWidth, kHeight, kCameraAspect, kBubbleShadow);
+    const double side = std::min(bubble.width, bubble.height);
+    const double blur = side * kBubbleShadow * 0.04;
+    const double drop = side * kBubbleShadow * 0.015;
+    const int alpha = static_cast<int>(std::lround(255 * kBubbleShadow * 0.55));
+    char shade[16];
+    std::snprintf(shade, sizeof shade, "#%02x000000", alpha);
+    // qtcrop's radius is a share of half the shorter side.
+    const std::string corners = number(2 * kBubbleCorners);
+    producers += "<producer id=\"shadow\" in=\"0\" out=\"" + last + "\">" + property("mlt_service", "color") +
+                 property("resource", shade) +
+                 filter("qtcrop", {{"rect", mlt_rect(Rect{bubble.x, bubble.y + drop, bubble.width, bubble.height})},
+                                   {"radius", corners},
+                                   {"color", "#00000000"}}) +
+                 filter("avfilter.gblur", {{"av.sigma", number(blur)}}) + "</producer>";
+    transitions += composite(track(whole("shadow")), canvas);
+    media("camera", "camera.mp4", filter("qtcrop", {{"radius", corners}, {"color", "#00000000"}}));
+    camera = track(whole("camera"));
+    transitions += composite(camera, bubble);
+    std::string entries;
+    const Rect band{0, kHeight * kCaptionY - 60, kWidth, 120};
+    for (int i = 0, at = 0; at < frames; ++i) {
+      const int length = std::min(static_cast<int>(kCaptionLength * 30), frames - at);
+      std::string text;
+      for (const std::string& word : caption_words(i)) text += (text.empty() ? "" : " ") + word;
+      const std::string id = "caption" + std::to_string(i);
+      producers += text_producer(id, length, text, band, kCaptionSize, 700, kCaptionOutline);
+      entries += "<entry producer=\"" + id + "\" in=\"0\" out=\"" + std::to_string(length - 1) + "\"/>";
+      at += length;
+    }
+    transitions += composite(track(entries), canvas);
+  }
+  transitions += "<transition>" + property("mlt_service", "mix") + property("a_track", "0") +
+                 property("b_track", std::to_string(camera)) + property("sum", "1") + property("always_active", "1") +
+                 "</transition>";
+
+  std::string document =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<mlt>"
+      "<profile width=\"1920\" height=\"1080\" frame_rate_num=\"30\" frame_rate_den=\"1\" progressive=\"1\" "
+      "sample_aspect_num=\"1\" sample_aspect_den=\"1\" display_aspect_num=\"16\" display_aspect_den=\"9\" "
+      "colorspace=\"709\"/>" +
+      producers;
+  for (const std::string& playlist : playlists) document += playlist;
+  document += "<tractor id=\"project\" in=\"0\" out=\"" + last + "\"><multitrack>";
+  for (std::size_t i = 0; i < playlists.size(); ++i) document += "<track producer=\"t" + std::to_string(i) + "\"/>";
+  return document + "</multitrack>" + transitions + "</tractor></mlt>\n";
+}
+
+void BM_Melt(benchmark::State& state, Layout layout) {
+  if (folder().empty()) return state.SkipWithError("no ffmpeg to make the sources");
+  const fs::path document = folder() / (layout == Layout::pip ? "pip.mlt" : "camera_full.mlt");
+  std::ofstream(document) << melt_document(layout);
+  const fs::path out = folder() / "melt.mp4";
+  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  const char* display = std::getenv("DISPLAY");
+  // melt's Qt filters refuse to start without DISPLAY set, though the offscreen platform never opens it.
+  const std::vector<std::string> arguments = {"QT_QPA_PLATFORM=offscreen",
+                                              std::string("DISPLAY=") + (display && *display ? display : ":0"),
+                                              melt()->string(),
+                                              "-quiet",
+                                              document.string(),
+                                              "-consumer",
+                                              "avformat:" + out.string(),
+                                              "real_time=-" + std::to_string(threads),
+                                              "threads=0",
+                                              "vcodec=libx264",
+                                              "preset=veryfast",
+                                              "vprofile=high",
+                                              "vb=20M",
+                                              "g=60",
+                                              "bf=0",
+                                              "pix_fmt=yuv420p",
+                                              "acodec=aac",
+                                              "ab=320k",
+                                              "ar=48000",
+                                              "channels=2"};
+  double frames = 0;
+  const double cpu_before = ::bench::cpu_seconds(RUSAGE_CHILDREN);
+  const auto started = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    const auto ran = av::ffmpeg::execute("/usr/bin/env", arguments);
+    if (!ran) return state.SkipWithError(ran.error().text().c_str());
+    frames += frame_count();
+  }
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
+  const double cpu = 1000 * (::bench::cpu_seconds(RUSAGE_CHILDREN) - cpu_before) / frames;
+  state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+  state.counters["cpu_ms_per_frame"] = cpu;
+  if (const auto found = exports().find(layout); found != exports().end() && wall.count() > 0 && cpu > 0) {
+    state.counters["export_fps_ratio"] = found->second.fps / (frames / wall.count());
+    state.counters["export_cpu_ratio"] = found->second.cpu_ms_per_frame / cpu;
+  }
+}
+
+void register_benchmarks() {
+  for (const auto& [name, layout] : {std::pair{"cameraFull", Layout::camera_full}, std::pair{"pip", Layout::pip}}) {
+    const std::string suffix = std::string("/") + name;
+    benchmark::RegisterBenchmark(("BM_Export" + suffix).c_str(), BM_Export, layout)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("BM_RawEncoder" + suffix).c_str(), BM_RawEncoder, layout)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->UseRealTime();
+    if (melt()) {
+      benchmark::RegisterBenchmark(("BM_Melt" + suffix).c_str(), BM_Melt, layout)
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(1)
+          ->UseRealTime();
+    }
+  }
+  if (!melt()) std::fprintf(stderr, "export_bench: no melt on the PATH, so the melt yardstick is skipped\n");
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  register_benchmarks();
   return corvelin::bench::run_benchmarks(argc, argv, [] { return folder(); });
 }

@@ -11,7 +11,9 @@
 #include <sstream>
 
 #include "core/files/project_folder.h"
+#include "core/look/project_look.h"
 #include "core/model/testing/test_timeline.h"
+#include "media/composition/frame_renderer.h"
 #include "media/composition/render_context.h"
 #include "media/export/export_pipeline.h"
 #include "media/export/testing/export_test_support.h"
@@ -221,16 +223,22 @@ class ExportEndToEnd : public ::testing::Test {
     return Json{};
   }
 
-  // Integrated loudness and true peak as ffmpeg's loudness filter measures them.
-  std::pair<double, double> ebur128(const fs::path& file) {
-    const std::string command = "'" + ffmpeg_.path.string() + "' -nostats -hide_banner -i '" + file.string() +
-                                "' -filter_complex ebur128=peak=true -f null - 2>&1";
+  // What ffmpeg prints, on standard output and error together, for the arguments (a shell command's text).
+  std::string ffmpeg_says(const std::string& arguments) {
+    const std::string command = "'" + ffmpeg_.path.string() + "' " + arguments + " 2>&1";
     std::string out;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
       char buffer[4096];
       while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
       ::pclose(pipe);
     }
+    return out;
+  }
+
+  // Integrated loudness and true peak as ffmpeg's loudness filter measures them.
+  std::pair<double, double> ebur128(const fs::path& file) {
+    const std::string out =
+        ffmpeg_says("-nostats -hide_banner -i '" + file.string() + "' -filter_complex ebur128=peak=true -f null -");
     const std::size_t summary = out.rfind("Summary:");
     std::smatch i;
     std::smatch peak;
@@ -304,6 +312,120 @@ TEST_F(ExportEndToEnd, ProResMovieAndSoundFiles) {
         << c.file << " " << text_at(sound, "codec_name");
 
     EXPECT_EQ(stream(out, "video").is_null(), c.file != "master.mov") << c.file;
+  }
+}
+
+// A picture-in-picture project: a detailed screen over the whole frame, a camera of colour bars in the look's
+// bubble (rounded, with a shadow) and two word-timed captions. The movie decodes without a complaint and every
+// checked frame is the frame renderer's picture of the project within 3 levels a channel on average (ffmpeg's
+// decode with the BT.709 matrix, as the other movie comparisons read movies), so the export draws the look and the
+// captions as the viewer does, at the right times.
+TEST_F(ExportEndToEnd, PictureInPictureMatchesTheRenderer) {
+  constexpr int kWidth = 640;
+  constexpr int kHeight = 360;
+  constexpr int kFrames = 30;
+  for (const auto& [name, picture] : {std::pair{"screen.mp4", "testsrc2"}, std::pair{"camera.mp4", "smptehdbars"}}) {
+    ASSERT_TRUE(av::ffmpeg::run(ffmpeg_, {"-y",
+                                          "-v",
+                                          "error",
+                                          "-f",
+                                          "lavfi",
+                                          "-i",
+                                          std::string(picture) + "=s=640x360:r=30:d=1",
+                                          "-f",
+                                          "lavfi",
+                                          "-i",
+                                          "sine=f=440:r=48000:d=1",
+                                          "-c:v",
+                                          "libx264",
+                                          "-g",
+                                          "10",
+                                          "-pix_fmt",
+                                          "yuv420p",
+                                          "-c:a",
+                                          "aac",
+                                          "-shortest",
+                                          (scratch_.dir / name).string()}));
+  }
+  MediaItem screen = item("screen", "screen.mp4");
+  screen.role = MediaRole::screen;
+  screen.duration = sec(1);
+  screen.width = kWidth;
+  screen.height = kHeight;
+  MediaItem camera = item("camera", "camera.mp4");
+  camera.duration = sec(1);
+  camera.width = kWidth;
+  camera.height = kHeight;
+
+  std::vector<Clip> captions;
+  for (const auto& [id, start, text, words] :
+       {std::tuple{"cap1", 0.0, "Here is the panel",
+                   timed({{"Here", 0, 0.1}, {"is", 0.1, 0.2}, {"the", 0.2, 0.3}, {"panel", 0.3, 0.5}})},
+        std::tuple{"cap2", 0.5, "and what it does",
+                   timed({{"and", 0, 0.1}, {"what", 0.1, 0.25}, {"it", 0.25, 0.35}, {"does", 0.35, 0.5}})}}) {
+    Clip c = caption_clip(id, start, 0.5, text, words);
+    TextStyle& style = std::get<TextContent>(c.content.value).style;
+    style.size = 160;
+    style.strokeColor = RGBA{0, 0, 0, 1};
+    style.strokeWidth = 8;
+    c.video = VideoProperties{};
+    c.video->transform.position = Point{0.5, 0.85};
+    captions.push_back(std::move(c));
+  }
+  Project project = timeline({video("v1", "Screen", RippleMode::cut, {media_clip("s", 0, 1, "screen")}),
+                              video("v2", "Camera", RippleMode::cut, {media_clip("c", 0, 1, "camera")}),
+                              video("v3", "Captions", RippleMode::cut, captions),
+                              audio("a1", "Voice", RippleMode::cut, {media_clip("v", 0, 1, "camera")})});
+  project.media = {screen, camera};
+  project.settings.width = kWidth;
+  project.settings.height = kHeight;
+  ProjectLook look;
+  look.canvas = CanvasStyle{};
+  look.canvas->camera.cornerRadius = 0.2;
+  look.canvas->camera.shadow = 0.5;
+  look.camera = LayoutBubble::defaults();
+  project.look = look;
+  const auto made = [&] {
+    return RenderContext::create(project, project_folder::ProjectFolder::create(scratch_.dir), nullptr, false,
+                                 std::nullopt);
+  };
+
+  ExportPreset preset = ExportPreset::delivery();
+  preset.frame_height = kHeight;
+  const fs::path out = scratch_.dir / "pip.mp4";
+  const auto result = pipeline_for(made(), out, preset)->run();
+  ASSERT_TRUE(result) << result.error().text();
+
+  EXPECT_EQ(ffmpeg_says("-v error -i '" + out.string() + "' -f null -"), "");
+  const fs::path raw = scratch_.dir / "pip.rgb";
+  EXPECT_EQ(ffmpeg_says("-v error -y -i '" + out.string() +
+                        "' -vf scale=in_color_matrix=bt709:in_range=tv:flags=bicubic+accurate_rnd+full_chroma_int "
+                        "-f rawvideo -pix_fmt rgb24 '" +
+                        raw.string() + "'"),
+            "");
+  const std::string decoded = contents(raw);
+  constexpr std::size_t kFrameBytes = std::size_t{kWidth} * kHeight * 3;
+  ASSERT_EQ(decoded.size(), kFrameBytes * kFrames);
+
+  const FrameRenderer renderer(made());
+  // The first frame, each caption's first and a later word, and the last frame.
+  for (const int frame : {0, 4, 12, 15, 20, 29}) {
+    const auto image = renderer.image(Time{frame * Time::per_second / 30}, PixelSize{kWidth, kHeight});
+    ASSERT_TRUE(image) << image.error().text();
+    ASSERT_EQ(image->width, std::uint32_t{kWidth});
+    ASSERT_EQ(image->height, std::uint32_t{kHeight});
+    double sums[3] = {0, 0, 0};
+    for (std::size_t i = 0; i < std::size_t{kWidth} * kHeight; ++i) {
+      for (std::size_t c = 0; c < 3; ++c) {
+        const auto movie =
+            static_cast<std::uint8_t>(decoded[static_cast<std::size_t>(frame) * kFrameBytes + i * 3 + c]);
+        sums[c] += std::abs(int{image->pixels[i * 4 + c]} - int{movie});
+      }
+    }
+    for (std::size_t c = 0; c < 3; ++c) {
+      EXPECT_LE(sums[c] / (kWidth * kHeight), 3.0) << "frame " << frame << ", channel "
+                                                   << "RGB"[c];
+    }
   }
 }
 
