@@ -2,8 +2,6 @@
 
 namespace corvelin::image {
 
-Vec4 r16(const Vec4& v) { return {r16(v[0]), r16(v[1]), r16(v[2]), r16(v[3])}; }
-
 std::uint16_t half_bits(float v) {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(half_store(v));
   const auto sign = static_cast<std::uint16_t>((bits >> 16) & 0x8000u);

@@ -25,7 +25,7 @@ inline float half_store(float v) {
   return std::fabs(r) > 65504.0f ? std::copysign(std::numeric_limits<float>::infinity(), r) : r;
 }
 
-Vec4 r16(const Vec4& v);
+inline Vec4 r16(const Vec4& v) { return {r16(v[0]), r16(v[1]), r16(v[2]), r16(v[3])}; }
 
 // Exact for every value half_store gives; any other value is passed through half_store first.
 std::uint16_t half_bits(float v);

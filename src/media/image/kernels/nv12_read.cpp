@@ -181,8 +181,52 @@ void nv12_row(const Nv12Planes& planes, std::uint32_t x0, std::uint32_t y, int n
 
 void nv12_level_row(const Nv12Planes& planes, std::uint32_t hx, std::uint32_t hy, std::uint32_t base_width,
                     std::uint32_t base_height, std::uint32_t x0, std::uint32_t y, int n, Pixels& out) {
-  level_row(hx, hy, base_width, base_height, x0, y, n, out,
-            [&](std::uint32_t x, std::uint32_t row) { return r16(nv12_at(planes, x, row)); });
+  const auto one_by_one = [&] {
+    level_row(hx, hy, base_width, base_height, x0, y, n, out,
+              [&](std::uint32_t x, std::uint32_t row) { return r16(nv12_at(planes, x, row)); });
+  };
+  // The boxes of a span share their base rows: each row's run of base texels is converted once, a lane
+  // count at a time through nv12_row (which gives nv12_at's very values), then every box is reduced from it
+  // in the order level_row reduces, so the level texels are the same bit for bit.
+  n = std::clamp(n, 0, kLanes);
+  std::array<LevelIndices, kLanes> boxes;
+  std::uint32_t lo = UINT32_MAX;
+  std::uint32_t hi = 0;
+  for (int i = 0; i < n; ++i) {
+    LevelIndices& box = boxes[static_cast<std::size_t>(i)];
+    box = level_indices(x0 + static_cast<std::uint32_t>(i), hx, base_width);
+    for (int c = 0; c < box.count; ++c) {
+      lo = std::min(lo, box.at[static_cast<std::size_t>(c)]);
+      hi = std::max(hi, box.at[static_cast<std::size_t>(c)]);
+    }
+  }
+  constexpr std::uint32_t kMostRun = kLanes << kMaxLevelHalvings;
+  if (n == 0 || hi - lo >= kMostRun) return one_by_one();
+  const int run = static_cast<int>(hi - lo + 1);
+  std::array<Vec4, kMostRun> converted;
+  const LevelIndices rows = level_indices(y, hy, base_height);
+  std::array<std::array<Vec4, 16>, kLanes> row_values;
+  std::array<Vec4, 16> values{};
+  for (int r = 0; r < rows.count; ++r) {
+    const std::uint32_t row = rows.at[static_cast<std::size_t>(r)];
+    for (int start = 0; start < run; start += kLanes) {
+      const int count = std::min(kLanes, run - start);
+      Pixels part;
+      nv12_row(planes, lo + static_cast<std::uint32_t>(start), row, count, part);
+      for (auto& channel : part.c) {
+        for (int k = 0; k < count; ++k) channel[k] = r16(channel[k]);
+      }
+      for (int k = 0; k < count; ++k) converted[static_cast<std::size_t>(start + k)] = lane(part, k);
+    }
+    for (int i = 0; i < n; ++i) {
+      const LevelIndices& box = boxes[static_cast<std::size_t>(i)];
+      for (int c = 0; c < box.count; ++c) {
+        values[static_cast<std::size_t>(c)] = converted[box.at[static_cast<std::size_t>(c)] - lo];
+      }
+      row_values[static_cast<std::size_t>(i)][static_cast<std::size_t>(r)] = reduce_pairs(values, box.count);
+    }
+  }
+  for (int i = 0; i < n; ++i) set_lane(out, i, reduce_pairs(row_values[static_cast<std::size_t>(i)], rows.count));
 }
 
 }  // namespace corvelin::image

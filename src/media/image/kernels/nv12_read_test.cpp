@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "media/image/kernels/half_float.h"
+#include "media/image/kernels/halving.h"
 #include "media/image/testing/kernel_test_support.h"
 
 namespace corvelin::image {
@@ -117,6 +119,37 @@ TEST(Nv12Read, LevelPassEqualsConversionThenHalvings) {
         Vec4 v = lane(row, static_cast<int>(x));
         for (float& c : v) c = half_store(c);
         EXPECT_EQ(v, chain.at(x, y)) << hx << " " << hy << " at " << x << ", " << y;
+      }
+    }
+  }
+}
+
+// The level pass reads each span's base rows in runs; every level texel must still be the one the
+// texel-by-texel reduction of converted texels gives, for spans of any start and length, inside and past
+// the picture's edge, at every halving count up to the most and beyond it.
+TEST(Nv12Read, LevelRowsEqualTheReductionOfSingleTexels) {
+  Frame f{150, 37, {}, {}};
+  for (std::uint32_t i = 0; i < 150 * 37; ++i) f.luma.push_back(static_cast<std::uint8_t>(11 + 53 * i % 233));
+  for (std::uint32_t i = 0; i < 75 * 19; ++i)
+    f.chroma.insert(f.chroma.end(), {std::uint8_t(29 * i + 5), std::uint8_t(250 - 7 * i)});
+  for (const bool full : {false, true}) {
+    const Nv12Planes p = f.planes(full);
+    for (const auto& [hx, hy] : {std::pair{1u, 1u}, std::pair{2u, 2u}, std::pair{3u, 1u}, std::pair{0u, 3u},
+                                 std::pair{4u, 4u}, std::pair{5u, 2u}}) {
+      const std::uint32_t level_width = std::max(1u, 150u >> std::min(hx, 4u));
+      for (std::uint32_t y = 0; y < std::max(1u, 37u >> std::min(hy, 4u)) + 1; ++y) {
+        for (const auto& [x0, n] : {std::pair{0u, 1}, std::pair{0u, kLanes}, std::pair{3u, 17},
+                                    std::pair{level_width - 2, 5}, std::pair{level_width + 3, 2}}) {
+          Pixels fast;
+          Pixels reference;
+          nv12_level_row(p, hx, hy, 150, 37, x0, y, n, fast);
+          level_row(hx, hy, 150, 37, x0, y, n, reference,
+                    [&](std::uint32_t x, std::uint32_t row) { return r16(nv12_at(p, x, row)); });
+          for (int i = 0; i < n; ++i) {
+            ASSERT_EQ(lane(fast, i), lane(reference, i)) << full << " " << hx << "x" << hy << " at " << x0 + i
+                                                         << ", " << y;
+          }
+        }
       }
     }
   }
