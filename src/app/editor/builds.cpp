@@ -32,8 +32,31 @@
 namespace corvelin::app::editor {
 namespace {
 
-// How often the transcripts are looked at while nothing about them is changing.
+// How often the transcripts are looked at: seldom while nothing about them is under way, often while they are
+// being looked for, made or downloaded for.
 constexpr std::chrono::seconds kSettledCheck{5};
+constexpr std::chrono::milliseconds kBusyCheck{700};
+
+// The transcript note as the pane's check leaves it, a download aside.
+transcript::Note transcript_note(const OpenProject& open) {
+  static const transcript::Words none;
+  const transcript::TranscriptPane& pane = open.transcript;
+  return transcript::Note::of(pane.check, pane.words ? *pane.words : none, std::nullopt);
+}
+
+bool settled(const transcript::Note& note) {
+  using transcript::Note;
+  return std::holds_alternative<Note::Quiet>(note.value) || std::holds_alternative<Note::NoSpeechTrack>(note.value) ||
+         std::holds_alternative<Note::NoSpeech>(note.value) || std::holds_alternative<Note::NoModel>(note.value) ||
+         std::holds_alternative<Note::Failed>(note.value);
+}
+
+// The pane's check found no speech model while some medium still has no transcript.
+bool waiting_for_model(const transcript::TranscriptPane& pane) {
+  if (!pane.check || pane.check->installed) return false;
+  return std::any_of(pane.check->states.begin(), pane.check->states.end(),
+                     [](const auto& entry) { return !entry.second.template is<MediaAnalysisResultState::Ready>(); });
+}
 
 OpenProject* same_opening(Editor& editor, std::uint64_t opening) {
   OpenProject* open = editor.state.open_project();
@@ -126,8 +149,15 @@ ui::Task<void> transcript_check(ui::WeakEntity<Editor> weak, ui::App& app, std::
     if (!open) return;
     open->checking_transcripts = false;
     if (!result) return;
-    if (open->transcript.take_check(std::move(*result)) && open->snapshot) open->transcript.read(*open->snapshot);
-    cx.notify();
+    const transcript::Note before = transcript_note(*open);
+    const bool waiting_before = waiting_for_model(open->transcript);
+    if (open->transcript.take_check(std::move(*result))) {
+      if (open->snapshot) open->transcript.read(*open->snapshot);
+      cx.notify();
+      return;
+    }
+    // A check that changed nothing the views show draws no frame: an idle window stays idle.
+    if (transcript_note(*open) != before || waiting_for_model(open->transcript) != waiting_before) cx.notify();
   });
 }
 
@@ -164,7 +194,11 @@ void Editor::check_transcripts(ui::Context<Editor>& cx) {
   OpenProject* open = state.open_project();
   if (!open || open->checking_transcripts) return;
   const Instant now = cx.app().dispatcher().now();
-  if (open->transcript_check_at && now < *open->transcript_check_at + kSettledCheck) return;
+  const bool downloading = std::holds_alternative<transcript::model_download::ModelPrompt::Downloading>(model_prompt.stage);
+  const std::chrono::nanoseconds period = settled(transcript_note(*open)) && !downloading
+                                              ? std::chrono::nanoseconds(kSettledCheck)
+                                              : std::chrono::nanoseconds(kBusyCheck);
+  if (open->transcript_check_at && now < *open->transcript_check_at + period) return;
   open->transcript_check_at = now;
   open->checking_transcripts = true;
   cx.spawn([opening = open->opening, project = open->snapshot, analysis = open->transcript_analysis,

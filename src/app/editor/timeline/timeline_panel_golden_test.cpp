@@ -14,9 +14,9 @@
 #include "app/drawing/testing/golden_canvas.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
+#include "app/editor/testing/lane_media_ready.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/host/testing/host_package.h"
-#include "ui/image/image_cache.h"
 #include "ui/paint/bitmap.h"
 #include "ui/testing/golden.h"
 #include "ui/testing/window_picture.h"
@@ -79,16 +79,7 @@ class TimelinePanelGolden : public drawing::testing::GoldenCanvas {
     bool ready = false;
     while (!ready && std::chrono::steady_clock::now() < deadline) {
       settle();
-      ready = h_.with([](Editor& e) {
-        const OpenProject* open = e.state.open_project();
-        if (!open || open->media_loading || !open->timeline.lanes || !open->snapshot) return false;
-        if (!open->lane_media->missing(*open->timeline.lanes, *open->snapshot).empty()) return false;
-        for (const std::string& path : *e.timeline_panel_state.thumbnails) {
-          const std::optional<ui::ImageEntry> entry = ui::ImageCache::shared().find(path);
-          if (!entry || entry->state == ui::ImageState::loading) return false;
-        }
-        return true;
-      });
+      ready = h_.with([](Editor& e) { return testing::lane_media_ready(e); });
       if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     settle();
