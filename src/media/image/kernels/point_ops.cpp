@@ -129,7 +129,18 @@ void color_cube(const KernelArgs& k, Pixels& out) {
   const std::int64_t n = saturating_cast<std::int32_t>(k.p[0][0]);
   const float top = static_cast<float>(n - 1);
   const float corner_limit = static_cast<float>(n - 2);
-  const auto entry = [&](std::int64_t x, std::int64_t y, std::int64_t z) { return texel(cube, x + z * n, y, true); };
+  // A float cube read without checks gives the texels the checked read gives; the lookups were most of
+  // this kernel's time. Corners outside the texture (a cube smaller than its size says) go the checked way.
+  const bool direct = cube.storage == TexelStorage::f32 && cube.fault == nullptr && !cube.empty() && n >= 2;
+  const auto* texels = static_cast<const float*>(cube.data);
+  const std::int64_t width = cube.width;
+  const std::int64_t height = cube.height;
+  bool inside = false;
+  const auto entry = [&](std::int64_t x, std::int64_t y, std::int64_t z) {
+    if (!inside) return texel(cube, x + z * n, y, true);
+    const float* p = texels + static_cast<std::size_t>(y * width + x + z * n) * 4;
+    return Vec4{p[0], p[1], p[2], p[3]};
+  };
   const auto mix4 = [](const Vec4& p, const Vec4& q, float t) {
     return Vec4{mix(p[0], q[0], t), mix(p[1], q[1], t), mix(p[2], q[2], t), mix(p[3], q[3], t)};
   };
@@ -145,6 +156,7 @@ void color_cube(const KernelArgs& k, Pixels& out) {
       at[axis] = saturating_cast<std::int32_t>(base[axis]);
     }
     const auto [x, y, z] = at;
+    inside = direct && x >= 0 && y >= 0 && z >= 0 && y + 1 < height && x + 1 + (z + 1) * n < width;
     const Vec4 c00 = mix4(entry(x, y, z), entry(x + 1, y, z), f[0]);
     const Vec4 c10 = mix4(entry(x, y + 1, z), entry(x + 1, y + 1, z), f[0]);
     const Vec4 c01 = mix4(entry(x, y, z + 1), entry(x + 1, y, z + 1), f[0]);

@@ -335,6 +335,15 @@ TEST(PointOps, ColourCubeIsTrilinearOverTheSlices) {
   }
   // Without its cube the op reads nothing.
   EXPECT_EQ(run(Op::color_cube, {{2, 0, 0, 0}})[2], (Vec4{0, 0, 0, 0}));
+
+  // The same texels read as a 3-point cube, which they are too few for: corners past the texture are
+  // transparent rather than texels of the next row or past the end. Lane 0 falls between points (0, 1, 1)
+  // and (1, 2, 2) at fractions (0.8, 0.2, 0.6), and only its corner (0, 1, 1), texel (3, 1), is stored;
+  // every corner of lane 2 lies beyond the texture.
+  const std::vector<Vec4> short_cube = run(Op::color_cube, {{3, 0, 0, 0}}, &source);
+  const float weight = 0.2f * 0.8f * 0.4f;
+  EXPECT_TRUE(near(short_cube[0], {weight * 0.5f, weight * 0.5f, weight * 0.5f, weight * 0.25f}));
+  EXPECT_EQ(short_cube[2], (Vec4{0, 0, 0, 0}));
 }
 
 TEST(PointOps, OnlyPointWiseOpsHaveKernels) {

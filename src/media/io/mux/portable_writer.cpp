@@ -4,15 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include <fmt/format.h>
 
 #include "core/files/atomic_write.h"
 #include "core/files/file_descriptor.h"
-#include "core/numeric/saturating.h"
 #include "core/text/path_parts.h"
 #include "media/io/codecs/avcodec_aac.h"
 #include "media/io/codecs/ffmpeg_aac.h"
@@ -132,6 +133,53 @@ Bytes mdat_size_field(std::uint64_t size) {
 
 // An `mdat` header whose size field is 0: the box runs to the end of the file until its size is written.
 Bytes open_mdat_header() { return {0, 0, 0, 0, 'm', 'd', 'a', 't'}; }
+
+using FloatLanes = float __attribute__((vector_size(16)));
+using IntLanes = std::int32_t __attribute__((vector_size(16)));
+
+// 24-bit PCM values of four samples: clamped to ±1, NaN as silence, scaled by 2^23 and rounded half away from
+// zero. Scaling by a power of two is exact in a float and a scaled sample is at most 2^23, so its integer part
+// and the fraction beside it are exact too: the rounding needs no library call, and four lanes go at once
+// (the sound's conversion was most of the muxer's own time).
+IntLanes pcm24_values(FloatLanes sample) {
+  const FloatLanes zero{}, low = zero - 1.0f, high = zero + 1.0f, half = zero + 0.5f;
+  FloatLanes clamped = sample == sample ? sample : zero;
+  clamped = clamped < low ? low : clamped;
+  clamped = clamped > high ? high : clamped;
+  const FloatLanes scaled = clamped * 8388608.0f;
+  const IntLanes whole = __builtin_convertvector(scaled, IntLanes);
+  const FloatLanes fraction = scaled - __builtin_convertvector(whole, FloatLanes);
+  // A true comparison is −1 in every bit.
+  const IntLanes rounded = whole - (fraction >= half) + (fraction <= -half);
+  const IntLanes top = IntLanes{} + 8388607;
+  return rounded > top ? top : rounded;
+}
+
+// Appends `samples` as 24-bit little-endian PCM.
+void put_pcm24(std::span<const float> samples, Bytes& out) {
+  const std::size_t at = out.size();
+  out.resize(at + samples.size() * 3);
+  std::uint8_t* p = out.data() + at;
+  const auto put = [&](const IntLanes& values, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k, p += 3) {
+      p[0] = static_cast<std::uint8_t>(values[k]);
+      p[1] = static_cast<std::uint8_t>(values[k] >> 8);
+      p[2] = static_cast<std::uint8_t>(values[k] >> 16);
+    }
+  };
+  const std::size_t whole = samples.size() / 4 * 4;
+  for (std::size_t i = 0; i < whole; i += 4) {
+    FloatLanes lanes;
+    std::memcpy(&lanes, samples.data() + i, sizeof lanes);
+    put(pcm24_values(lanes), 4);
+  }
+  if (whole < samples.size()) {
+    // The last few samples, in lanes padded with silence.
+    FloatLanes lanes{};
+    std::memcpy(&lanes, samples.data() + whole, (samples.size() - whole) * sizeof(float));
+    put(pcm24_values(lanes), samples.size() - whole);
+  }
+}
 
 Bytes large_mdat_header(std::uint64_t size) {
   Bytes out;
@@ -593,13 +641,7 @@ bool PortableWriter::append_audio(std::span<const float> interleaved, Time first
       TRY(s.add_audio_packets(packets));
     } else {
       Bytes pcm;
-      pcm.reserve(samples.size() * 3);
-      for (const float sample : samples) {
-        const float clamped = std::isnan(sample) ? 0.0f : std::clamp(sample, -1.0f, 1.0f);
-        const auto value =
-            std::clamp<std::int64_t>(round_half_away<std::int64_t>(clamped * 8388608.0), -8388608, 8388607);
-        for (int shift = 0; shift < 24; shift += 8) pcm.push_back(static_cast<std::uint8_t>(value >> shift));
-      }
+      put_pcm24(samples, pcm);
       if (file_type_ == MovieFileType::wave) {
         if (!s.output) return unexpected(std::string(kNoFile));
         TRY(s.output->file.append(pcm));

@@ -1,7 +1,9 @@
 #include "media/io/mux/portable_writer.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -221,6 +223,49 @@ TEST(PortableWriter, WaveFilesFoldChannelsAndCancelDeletes) {
   EXPECT_EQ(third->status(), WriterStatus::failed);
   EXPECT_TRUE(fs::exists(abandoned));
   EXPECT_FALSE(third->append_audio(stereo(10, 0, 0), Time{0}));
+}
+
+TEST(PortableWriter, PcmRoundsHalvesAwayFromZeroAndClampsEveryLane) {
+  ScratchHome scratch("writer-pcm");
+  const fs::path path = scratch.root() / "levels.wav";
+  auto writer = std::move(*PortableWriter::create(path, MovieFileType::wave));
+  ASSERT_TRUE(writer->add_audio(AudioTrackSettings{true, 0, 48000, 2}));
+  ASSERT_TRUE(writer->start_writing());
+  const float step = 1.0f / 8388608.0f;  // one 24-bit level
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  // Seven frames: more than a whole number of four-sample groups, so the last samples go through the tail.
+  const std::vector<std::pair<float, std::int32_t>> cases{
+      {0.5f * step, 1},
+      {-0.5f * step, -1},
+      {2.5f * step, 3},
+      {-2.5f * step, -3},
+      {std::nextafter(0.5f * step, 0.0f), 0},
+      {std::nextafter(1.5f * step, 0.0f), 1},
+      {1.0f, 8388607},
+      {-1.0f, -8388608},
+      {1.5f, 8388607},
+      {-inf, -8388608},
+      {nan, 0},
+      {-0.0f, 0},
+      {0.25f, 2097152},
+      {std::nextafter(1.0f, 0.0f), 8388607},
+  };
+  std::vector<float> samples;
+  for (const auto& [sample, level] : cases) samples.push_back(sample);
+  ASSERT_TRUE(writer->append_audio(samples, Time{0}));
+  ASSERT_TRUE(writer->append_audio(std::vector<float>{inf, nan}, Time{7 * 14'700}));
+  writer->finish_writing();
+  ASSERT_EQ(writer->status(), WriterStatus::completed);
+  const Bytes bytes = file_bytes(path);
+  ASSERT_EQ(bytes.size(), 4096u + 3 * (cases.size() + 2));
+  const auto level_at = [&](std::size_t i) {
+    const std::uint8_t* p = bytes.data() + 4096 + 3 * i;
+    return p[0] | p[1] << 8 | static_cast<std::int8_t>(p[2]) * 65536;
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(level_at(i), cases[i].second) << "sample " << i;
+  EXPECT_EQ(level_at(cases.size()), 8388607);
+  EXPECT_EQ(level_at(cases.size() + 1), 0);
 }
 
 TEST(PortableWriter, AFragmentedRecordingFinishedBeforeItsFirstCutIsPlain) {
