@@ -23,6 +23,7 @@
 
 #include "process_cpu.h"
 
+#include "media/io/decode/av_reader.h"
 #include "media/io/decode/video_frame_reader.h"
 #include "media/render/decode/av_decoder.h"
 #include "media/render/decode/frame_stream.h"
@@ -196,6 +197,30 @@ void BM_FrameReaderDrained(benchmark::State& state) {
   report(state, frames, cpu_per_frame);
 }
 
+// What a stream does with each decoded picture, on the first picture of the file: converted to NV12 straight into
+// the frame's own planes (Arg 0 of the second pair), or converted into a pooled picture and then copied into them
+// (Arg 1), the way streams did it.
+void BM_FrameHandOut(benchmark::State& state) {
+  if (!movies().made) return state.SkipWithError("ffmpeg could not make the movies");
+  auto reader = av::platform::AvReader::open({movies().file(state.range(0)), 0}, corvelin::PixelLayout::video_range_420,
+                                             Time{}, Time{Time::per_second}, std::nullopt);
+  if (!reader) return state.SkipWithError("the reader didn't open");
+  const auto sample = reader->next_decoded();
+  if (!sample) return state.SkipWithError("no picture");
+  const bool straight = state.range(1) == 0;
+  for (auto _ : state) {
+    std::optional<corvelin::DecodedFrame> frame;
+    if (straight) {
+      frame = reader->decoded_frame(*sample);
+    } else if (const auto converted = reader->converted(*sample)) {
+      frame = converted->buffer->decoded();
+    }
+    if (!frame) return state.SkipWithError("the picture didn't convert");
+    benchmark::DoNotOptimize(frame->planes.data());
+  }
+  state.SetLabel(std::string(label(state.range(0))) + (straight ? ", straight" : ", through a pooled picture"));
+}
+
 void BM_LoadCacheHit(benchmark::State& state) {
   if (!movies().made) return state.SkipWithError("ffmpeg could not make the movies");
   av::platform::AvDecoder decoder;
@@ -213,6 +238,7 @@ void BM_OneStat(benchmark::State& state) {
 BENCHMARK(BM_Ffmpeg)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_StreamDrained)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_FrameReaderDrained)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_FrameHandOut)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadCacheHit);
 BENCHMARK(BM_OneStat);
 
