@@ -1,22 +1,29 @@
 // Whole files decoded through the shared decoder's stream (look-ahead 6) and through the in-order frame reader,
-// against ffmpeg decoding the same file to NV12 with as many threads (`ffmpeg -threads 0 -i f -pix_fmt nv12 -f null
-// -`), on a generated 1080p H.264 movie and a 2160p HEVC one. Goal: both readers within 1.1x of ffmpeg in the same
-// run. A load that finds its file cached costs one stat.
+// against ffmpeg decoding the same file to NV12 on one thread (`ffmpeg -threads 1 -i f -pix_fmt nv12 -f null -`), on
+// a generated 1080p H.264 movie and a 2160p HEVC one. Reported for each: the CPU time per frame (this process's
+// threads, all of them; the ffmpeg child's), the median over the iterations, and for the readers its ratio to
+// ffmpeg's in the same run (the goal is at most 1.1). The wall time is the benchmark's time. A load that finds its
+// file cached costs one stat.
 //
-// Every streamed frame owns its bytes, so each is a fresh allocation of a few megabytes; on a loaded virtual machine
-// the allocator's returning and re-touching those pages dominates. With
-// GLIBC_TUNABLES=glibc.malloc.trim_threshold=4294967296:glibc.malloc.mmap_threshold=4294967296 the allocator keeps
-// its pages and the figures are the decoder's own.
+// ffmpeg's figure comes from its own benchmark, which runs first; a run that filters it out measures it before
+// the readers' iterations. The frame count it is divided by is the readers' (the same frames).
 
 #include <sys/stat.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "process_cpu.h"
+
+#include "media/io/decode/av_reader.h"
 #include "media/io/decode/video_frame_reader.h"
 #include "media/render/decode/av_decoder.h"
 #include "media/render/decode/frame_stream.h"
@@ -60,54 +67,158 @@ const Movies& movies() {
 
 const char* label(std::int64_t which) { return which == 0 ? "1080p H.264" : "2160p HEVC"; }
 
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The frames of a whole file as the frame reader gives them, counted once per source.
+std::optional<std::int64_t> frame_count(std::int64_t which) {
+  static std::array<std::optional<std::int64_t>, 2> counts;
+  std::optional<std::int64_t>& count = counts[static_cast<std::size_t>(which)];
+  if (count) return count;
+  auto reader = corvelin::video_io::VideoFrameReader::open(movies().file(which), std::nullopt, false);
+  if (!reader) return std::nullopt;
+  std::int64_t frames = 0;
+  for (;;) {
+    auto frame = (*reader)->next();
+    if (!frame) return std::nullopt;
+    if (!*frame) break;
+    ++frames;
+  }
+  return count = frames;
+}
+
+// The CPU seconds of one ffmpeg run over the whole file; nothing when it fails.
+std::optional<double> ffmpeg_cpu_seconds(std::int64_t which) {
+  const std::string command =
+      "ffmpeg -nostdin -loglevel error -threads 1 -i '" + movies().file(which).string() + "' -pix_fmt nv12 -f null -";
+  const double before = bench::cpu_seconds(RUSAGE_CHILDREN);
+  if (std::system(command.c_str()) != 0) return std::nullopt;
+  return bench::cpu_seconds(RUSAGE_CHILDREN) - before;
+}
+
+// ffmpeg's median CPU seconds per frame, as its benchmark last measured it.
+std::array<std::optional<double>, 2> ffmpeg_per_frame;
+
+std::optional<double> ffmpeg_figure(std::int64_t which) {
+  std::optional<double>& figure = ffmpeg_per_frame[static_cast<std::size_t>(which)];
+  if (figure) return figure;
+  const auto frames = frame_count(which);
+  if (!frames || *frames == 0) return std::nullopt;
+  std::vector<double> runs;
+  for (int run = 0; run < 5; ++run) {
+    const auto seconds = ffmpeg_cpu_seconds(which);
+    if (!seconds) return std::nullopt;
+    runs.push_back(*seconds / static_cast<double>(*frames));
+  }
+  return figure = median(runs);
+}
+
+void report(benchmark::State& state, std::int64_t frames, const std::vector<double>& cpu_per_frame) {
+  state.SetLabel(label(state.range(0)));
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+  const double ours = median(cpu_per_frame);
+  state.counters["cpu_ms/frame"] = ours * 1e3;
+  if (const auto theirs = ffmpeg_figure(state.range(0)); theirs && *theirs > 0) {
+    state.counters["ffmpeg_cpu_ms/frame"] = *theirs * 1e3;
+    state.counters["x_ffmpeg_cpu"] = ours / *theirs;
+  }
+}
+
+void BM_Ffmpeg(benchmark::State& state) {
+  if (!movies().made) return state.SkipWithError("ffmpeg could not make the movies");
+  const auto frames = frame_count(state.range(0));
+  if (!frames || *frames == 0) return state.SkipWithError("the frames couldn't be counted");
+  std::vector<double> cpu_per_frame;
+  for (auto _ : state) {
+    const auto seconds = ffmpeg_cpu_seconds(state.range(0));
+    if (!seconds) return state.SkipWithError("ffmpeg failed");
+    cpu_per_frame.push_back(*seconds / static_cast<double>(*frames));
+  }
+  ffmpeg_per_frame[static_cast<std::size_t>(state.range(0))] = median(cpu_per_frame);
+  state.SetLabel(label(state.range(0)));
+  state.counters["cpu_ms/frame"] = median(cpu_per_frame) * 1e3;
+}
+
 void BM_StreamDrained(benchmark::State& state) {
   if (!movies().made) return state.SkipWithError("ffmpeg could not make the movies");
+  if (!ffmpeg_figure(state.range(0))) return state.SkipWithError("ffmpeg's figure couldn't be measured");
   av::platform::AvDecoder decoder;
   auto loaded = decoder.load(movies().file(state.range(0)));
   if (!loaded || !loaded->video) return state.SkipWithError("the movie didn't load");
   const av::SourceTrack& track = *loaded->video;
   std::int64_t frames = 0;
+  std::vector<double> cpu_per_frame;
   for (auto _ : state) {
-    auto stream = decoder.stream(track, track.start, track.duration, {6, std::nullopt});
-    if (!stream) return state.SkipWithError("the stream didn't start");
-    for (;;) {
-      auto frame = stream->next_frame();
-      if (!frame) return state.SkipWithError("a frame failed");
-      if (!*frame) break;
-      benchmark::DoNotOptimize((*frame)->planes.data());
-      ++frames;
+    const double before = bench::cpu_seconds(RUSAGE_SELF);
+    std::int64_t these = 0;
+    {
+      auto stream = decoder.stream(track, track.start, track.duration, {6, std::nullopt});
+      if (!stream) return state.SkipWithError("the stream didn't start");
+      for (;;) {
+        auto frame = stream->next_frame();
+        if (!frame) return state.SkipWithError("a frame failed");
+        if (!*frame) break;
+        benchmark::DoNotOptimize((*frame)->planes.data());
+        ++these;
+      }
     }
+    if (these > 0) cpu_per_frame.push_back((bench::cpu_seconds(RUSAGE_SELF) - before) / static_cast<double>(these));
+    frames += these;
   }
-  state.SetLabel(label(state.range(0)));
-  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+  report(state, frames, cpu_per_frame);
 }
 
 void BM_FrameReaderDrained(benchmark::State& state) {
   if (!movies().made) return state.SkipWithError("ffmpeg could not make the movies");
+  if (!ffmpeg_figure(state.range(0))) return state.SkipWithError("ffmpeg's figure couldn't be measured");
   std::int64_t frames = 0;
+  std::vector<double> cpu_per_frame;
   for (auto _ : state) {
-    auto reader = corvelin::video_io::VideoFrameReader::open(movies().file(state.range(0)), std::nullopt, false);
-    if (!reader) return state.SkipWithError("the reader didn't open");
-    for (;;) {
-      auto frame = (*reader)->next();
-      if (!frame) return state.SkipWithError("a frame failed");
-      if (!*frame) break;
-      benchmark::DoNotOptimize((*frame)->buffer.get());
-      ++frames;
+    const double before = bench::cpu_seconds(RUSAGE_SELF);
+    std::int64_t these = 0;
+    {
+      auto reader = corvelin::video_io::VideoFrameReader::open(movies().file(state.range(0)), std::nullopt, false);
+      if (!reader) return state.SkipWithError("the reader didn't open");
+      for (;;) {
+        auto frame = (*reader)->next();
+        if (!frame) return state.SkipWithError("a frame failed");
+        if (!*frame) break;
+        benchmark::DoNotOptimize((*frame)->buffer.get());
+        ++these;
+      }
     }
+    if (these > 0) cpu_per_frame.push_back((bench::cpu_seconds(RUSAGE_SELF) - before) / static_cast<double>(these));
+    frames += these;
   }
-  state.SetLabel(label(state.range(0)));
-  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+  report(state, frames, cpu_per_frame);
 }
 
-void BM_Ffmpeg(benchmark::State& state) {
+// What a stream does with each decoded picture, on the first picture of the file: converted to NV12 straight into
+// the frame's own planes (Arg 0 of the second pair), or converted into a pooled picture and then copied into them
+// (Arg 1), the way streams did it.
+void BM_FrameHandOut(benchmark::State& state) {
   if (!movies().made) return state.SkipWithError("ffmpeg could not make the movies");
-  const std::string command = "ffmpeg -nostdin -loglevel error -threads 0 -i '" +
-                              movies().file(state.range(0)).string() + "' -pix_fmt nv12 -f null -";
+  auto reader = av::platform::AvReader::open({movies().file(state.range(0)), 0}, corvelin::PixelLayout::video_range_420,
+                                             Time{}, Time{Time::per_second}, std::nullopt);
+  if (!reader) return state.SkipWithError("the reader didn't open");
+  const auto sample = reader->next_decoded();
+  if (!sample) return state.SkipWithError("no picture");
+  const bool straight = state.range(1) == 0;
   for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) return state.SkipWithError("ffmpeg failed");
+    std::optional<corvelin::DecodedFrame> frame;
+    if (straight) {
+      frame = reader->decoded_frame(*sample);
+    } else if (const auto converted = reader->converted(*sample)) {
+      frame = converted->buffer->decoded();
+    }
+    if (!frame) return state.SkipWithError("the picture didn't convert");
+    benchmark::DoNotOptimize(frame->planes.data());
   }
-  state.SetLabel(label(state.range(0)));
+  state.SetLabel(std::string(label(state.range(0))) + (straight ? ", straight" : ", through a pooled picture"));
 }
 
 void BM_LoadCacheHit(benchmark::State& state) {
@@ -123,9 +234,11 @@ void BM_OneStat(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(::stat(movies().h264.c_str(), &metadata));
 }
 
+// ffmpeg first: the readers' ratios are to its figures.
+BENCHMARK(BM_Ffmpeg)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_StreamDrained)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_FrameReaderDrained)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_Ffmpeg)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_FrameHandOut)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadCacheHit);
 BENCHMARK(BM_OneStat);
 

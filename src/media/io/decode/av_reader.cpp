@@ -1,5 +1,8 @@
 #include "media/io/decode/av_reader.h"
 
+#include <array>
+#include <vector>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -157,35 +160,79 @@ std::optional<AvReader::Decoded> AvReader::next_in_window() {
   return std::nullopt;
 }
 
-std::optional<frame_recovery::Sample> AvReader::convert(const AVFrame& source, Time presentation) {
-  const int width = size_ ? static_cast<int>(size_->first) : source.width;
-  const int height = size_ ? static_cast<int>(size_->second) : source.height;
-  const AVPixelFormat target = format_of(layout_);
+PixelSize AvReader::target_size(const AVFrame& source) const {
+  if (size_) return *size_;
+  return {static_cast<std::uint32_t>(source.width), static_cast<std::uint32_t>(source.height)};
+}
+
+bool AvReader::as_asked(const AVFrame& source) const {
+  const auto [width, height] = target_size(source);
   const bool full_range = layout_ != PixelLayout::video_range_420;
   const bool source_full = source.color_range == AVCOL_RANGE_JPEG;
-  const double seconds = presentation.seconds();
+  return source.format == format_of(layout_) && source.width == static_cast<int>(width) &&
+         source.height == static_cast<int>(height) && (layout_ == PixelLayout::bgra || source_full == full_range);
+}
 
+bool AvReader::convert_into(const AVFrame& source, AVFrame& out) {
+  const bool full_range = layout_ != PixelLayout::video_range_420;
+  if (scaler_.convert(source, out, full_range) != libav::Scaler::Outcome::done) return false;
+  out.colorspace = source.colorspace;
+  out.color_primaries = source.color_primaries;
+  out.color_trc = source.color_trc;
+  out.color_range = full_range ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+  out.pts = source.pts;
+  return true;
+}
+
+std::optional<frame_recovery::Sample> AvReader::convert(const AVFrame& source, Time presentation) {
+  const double seconds = presentation.seconds();
   libav::Frame out;
-  if (source.format == target && source.width == width && source.height == height &&
-      (layout_ == PixelLayout::bgra || source_full == full_range)) {
+  if (as_asked(source)) {
     // Already as asked: shared, not copied.
     out = libav::make_frame();
     if (!out || av_frame_ref(out.get(), &source) < 0) return std::nullopt;
   } else {
     // Converted pictures take their bytes from a pool, so a steady run of them allocates nothing.
-    if (!pool_ || pool_->width() != width || pool_->height() != height)
+    const auto [width, height] = target_size(source);
+    if (!pool_ || pool_->width() != static_cast<int>(width) || pool_->height() != static_cast<int>(height))
       pool_ = encode::make_pool(width, height, layout_);
     if (!pool_) return std::nullopt;
     out = pool_->frame();
-    if (!out) return std::nullopt;
-    if (scaler_.convert(source, *out, full_range) != libav::Scaler::Outcome::done) return std::nullopt;
-    out->colorspace = source.colorspace;
-    out->color_primaries = source.color_primaries;
-    out->color_trc = source.color_trc;
-    out->color_range = full_range ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
-    out->pts = source.pts;
+    if (!out || !convert_into(source, *out)) return std::nullopt;
   }
   return frame_recovery::Sample{std::make_shared<const PixelBuffer>(std::move(out), seconds), seconds, presentation};
+}
+
+std::optional<DecodedFrame> AvReader::decoded_frame(const frame_recovery::Sample& decoded) {
+  if (!decoded.buffer) return std::nullopt;
+  const AVFrame& source = decoded.buffer->frame();
+  // The frame owns its bytes, so a picture already as asked is copied once either way.
+  if (as_asked(source)) return decoded.buffer->decoded();
+
+  // The planes are laid out as the pool's pictures are, so the frame is the one a pooled picture would copy to.
+  const auto [width, height] = target_size(source);
+  const std::optional<std::array<int, 4>> strides = encode::frame_strides(width, height, layout_);
+  libav::Frame out = libav::make_frame();
+  if (!strides || !out) return std::nullopt;
+  out->format = format_of(layout_);
+  out->width = static_cast<int>(width);
+  out->height = static_cast<int>(height);
+  const std::size_t plane_count = layout_ == PixelLayout::bgra ? 1 : 2;
+  std::vector<Plane> planes(plane_count);
+  for (std::size_t i = 0; i < plane_count; ++i) {
+    // The chroma plane of 4:2:0 has half the rows, rounded up.
+    const std::size_t rows = i == 0 ? height : (std::size_t{height} + 1) / 2;
+    Plane& plane = planes[i];
+    plane.bytes_per_row = static_cast<std::size_t>((*strides)[i]);
+    plane.data.resize(plane.bytes_per_row * rows);
+    out->data[i] = plane.data.data();
+    out->linesize[i] = (*strides)[i];
+  }
+  if (!convert_into(source, *out)) return std::nullopt;
+  std::optional<DecodedFrame> frame = unfilled_frame(*out, decoded.buffer->seconds());
+  if (!frame) return std::nullopt;
+  frame->planes = std::move(planes);
+  return frame;
 }
 
 }  // namespace corvelin::av::platform

@@ -43,6 +43,9 @@ class AvReader final : public frame_recovery::TrackReader {
   std::optional<frame_recovery::Sample> next_decoded();
   // A picture from next_decoded() in this reader's layout and size, as next() would have given it.
   std::optional<frame_recovery::Sample> converted(const frame_recovery::Sample& decoded);
+  // The same picture as converted(decoded)->buffer->decoded() gives it, converted straight into the frame's own
+  // planes: a picture that needs converting is written once, not converted into a pooled picture and copied.
+  std::optional<DecodedFrame> decoded_frame(const frame_recovery::Sample& decoded);
 
   std::optional<frame_recovery::Sample> next_sample() override { return next(); }
   void cancel() override;
@@ -60,6 +63,12 @@ class AvReader final : public frame_recovery::TrackReader {
   // The next decoded frame inside the window.
   std::optional<Decoded> next_in_window();
   std::optional<frame_recovery::Sample> convert(const AVFrame& source, Time presentation);
+  // The size pictures are given at.
+  PixelSize target_size(const AVFrame& source) const;
+  // Whether `source` is already in this reader's layout and size.
+  bool as_asked(const AVFrame& source) const;
+  // Converts `source` into `out`, whose size, format and planes are set, and tags it as convert() does.
+  bool convert_into(const AVFrame& source, AVFrame& out);
 
   libav::FormatContext format_;
   libav::CodecContext codec_;

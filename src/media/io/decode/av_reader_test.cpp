@@ -3,6 +3,7 @@
 #include "media/io/decode/frame_recovery.h"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,67 @@ TEST(AvReader, ConvertsToTheAskedLayoutAndSize) {
       EXPECT_EQ(frame.height, c.height);
       EXPECT_EQ(frame.planes.size(), c.planes);
     }
+  }
+}
+
+// The visible bytes of each row, padding left out: what a picture shows, whatever its row ends hold.
+std::vector<std::vector<std::uint8_t>> visible_rows(const DecodedFrame& frame) {
+  std::vector<std::vector<std::uint8_t>> rows;
+  const std::size_t row_bytes = frame.layout == PixelLayout::bgra ? std::size_t{frame.width} * 4 : frame.width;
+  for (std::size_t p = 0; p < frame.planes.size(); ++p) {
+    const Plane& plane = frame.planes[p];
+    const std::size_t count = p == 0 ? frame.height : (std::size_t{frame.height} + 1) / 2;
+    for (std::size_t row = 0; row < count && (row + 1) * plane.bytes_per_row <= plane.data.size(); ++row) {
+      const auto start = plane.data.begin() + static_cast<std::ptrdiff_t>(row * plane.bytes_per_row);
+      rows.emplace_back(start, start + static_cast<std::ptrdiff_t>(row_bytes));
+    }
+  }
+  return rows;
+}
+
+TEST(AvReader, FramesMadeStraightIntoTheirPlanesMatchTheConvertedPictures) {
+  struct Case {
+    const char* file;
+    PixelLayout layout;
+    std::optional<PixelSize> size;
+    int frames;  // in the first four frames' time
+  };
+  // An odd size leaves padding at the row ends; the H.264 fixture's pictures need converting to every layout.
+  for (const Case& c : {Case{"frame_index_h264.mp4", PixelLayout::video_range_420, std::nullopt, 4},
+                        Case{"frame_index_h264.mp4", PixelLayout::full_range_420, std::nullopt, 4},
+                        Case{"frame_index_h264.mp4", PixelLayout::bgra, std::nullopt, 4},
+                        Case{"frame_index_h264.mp4", PixelLayout::video_range_420, PixelSize{30, 18}, 4},
+                        Case{"frame_index_h264.mp4", PixelLayout::bgra, PixelSize{21, 9}, 4},
+                        Case{"frame_index_hevc.mp4", PixelLayout::video_range_420, std::nullopt, 4},
+                        Case{"frame_index_prores.mov", PixelLayout::video_range_420, PixelSize{40, 20}, 3}}) {
+    SCOPED_TRACE(std::string(c.file) + " layout " + std::to_string(static_cast<int>(c.layout)) + " size " +
+                 (c.size ? std::to_string(c.size->first) : "natural"));
+    auto reader = AvReader::open({kReaderMedia + c.file, 0}, c.layout, Time{}, Time{4 * kReaderFrame}, c.size);
+    ASSERT_TRUE(reader);
+    int frames = 0;
+    while (auto sample = reader->next_decoded()) {
+      const std::optional<frame_recovery::Sample> converted = reader->converted(*sample);
+      ASSERT_TRUE(converted);
+      const std::optional<DecodedFrame> copied = converted->buffer->decoded();
+      const std::optional<DecodedFrame> made = reader->decoded_frame(*sample);
+      ASSERT_TRUE(copied);
+      ASSERT_TRUE(made);
+      EXPECT_EQ(made->time, copied->time);
+      EXPECT_EQ(made->width, copied->width);
+      EXPECT_EQ(made->height, copied->height);
+      EXPECT_EQ(made->layout, copied->layout);
+      EXPECT_EQ(made->matrix, copied->matrix);
+      EXPECT_EQ(made->primaries, copied->primaries);
+      EXPECT_EQ(made->transfer, copied->transfer);
+      ASSERT_EQ(made->planes.size(), copied->planes.size());
+      for (std::size_t p = 0; p < made->planes.size(); ++p) {
+        EXPECT_EQ(made->planes[p].bytes_per_row, copied->planes[p].bytes_per_row);
+        EXPECT_EQ(made->planes[p].data.size(), copied->planes[p].data.size());
+      }
+      EXPECT_EQ(visible_rows(*made), visible_rows(*copied));
+      ++frames;
+    }
+    EXPECT_EQ(frames, c.frames);
   }
 }
 

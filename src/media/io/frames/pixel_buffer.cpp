@@ -59,13 +59,26 @@ std::uint8_t transfer_tag(AVColorTransferCharacteristic transfer) {
 
 }  // namespace
 
-std::optional<DecodedFrame> PixelBuffer::decoded() const {
-  const AVFrame& f = *frame_;
+std::optional<DecodedFrame> unfilled_frame(const AVFrame& f, double seconds) {
   const std::optional<PixelLayout> layout = layout_of(f);
   if (!layout || f.width <= 0 || f.height <= 0) return std::nullopt;
-  const std::size_t plane_count = *layout == PixelLayout::bgra ? 1 : 2;
-
   DecodedFrame out;
+  out.time = seconds;
+  out.width = static_cast<std::uint32_t>(f.width);
+  out.height = static_cast<std::uint32_t>(f.height);
+  out.layout = *layout;
+  out.matrix = matrix_tag(f.colorspace);
+  out.primaries = primaries_tag(f.color_primaries);
+  out.transfer = transfer_tag(f.color_trc);
+  return out;
+}
+
+std::optional<DecodedFrame> PixelBuffer::decoded() const {
+  const AVFrame& f = *frame_;
+  std::optional<DecodedFrame> unfilled = unfilled_frame(f, seconds_);
+  if (!unfilled) return std::nullopt;
+  DecodedFrame& out = *unfilled;
+  const std::size_t plane_count = out.layout == PixelLayout::bgra ? 1 : 2;
   out.planes.reserve(plane_count);
   for (std::size_t i = 0; i < plane_count; ++i) {
     if (f.data[i] == nullptr || f.linesize[i] <= 0) continue;
@@ -78,15 +91,7 @@ std::optional<DecodedFrame> PixelBuffer::decoded() const {
     out.planes.push_back(std::move(plane));
   }
   if (out.planes.size() != plane_count) return std::nullopt;
-
-  out.time = seconds_;
-  out.width = static_cast<std::uint32_t>(f.width);
-  out.height = static_cast<std::uint32_t>(f.height);
-  out.layout = *layout;
-  out.matrix = matrix_tag(f.colorspace);
-  out.primaries = primaries_tag(f.color_primaries);
-  out.transfer = transfer_tag(f.color_trc);
-  return out;
+  return unfilled;
 }
 
 }  // namespace corvelin::av::platform

@@ -26,6 +26,11 @@ class PixelBuffer {
   double seconds_ = 0;
 };
 
+// What PixelBuffer::decoded() gives for a picture like `frame` shown at `seconds` (its size, layout and colour
+// tags) but with no planes yet, for a picture made straight into a frame's own planes; nothing where decoded()
+// gives nothing for the picture's format or size.
+std::optional<DecodedFrame> unfilled_frame(const AVFrame& frame, double seconds);
+
 // Held by sessions, samples and callers at once; the frame goes with the last holder.
 using SharedPixelBuffer = std::shared_ptr<const PixelBuffer>;
 

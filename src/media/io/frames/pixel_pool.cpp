@@ -56,6 +56,18 @@ std::shared_ptr<PixelPool> make_pool(std::int64_t width, std::int64_t height, Pi
   return make_pool_of(width, height, format_of(layout), layout);
 }
 
+std::optional<std::array<int, 4>> frame_strides(std::int64_t width, std::int64_t height, PixelLayout layout) {
+  if (width <= 0 || height <= 0 || width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max())
+    return std::nullopt;
+  // Laid out over no bytes, as the pool's frames are over theirs.
+  std::uint8_t* data[4] = {};
+  std::array<int, 4> strides{};
+  if (av_image_fill_arrays(data, strides.data(), nullptr, format_of(layout), static_cast<int>(width),
+                           static_cast<int>(height), kAlign) <= 0)
+    return std::nullopt;
+  return strides;
+}
+
 std::shared_ptr<PixelPool> make_pool(std::int64_t width, std::int64_t height, int pixel_format) {
   if (av_pix_fmt_desc_get(static_cast<AVPixelFormat>(pixel_format)) == nullptr) return nullptr;
   return make_pool_of(width, height, pixel_format, std::nullopt);

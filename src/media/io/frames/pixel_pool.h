@@ -2,6 +2,7 @@
 // Frames of one size and layout whose bytes come from a shared pool: a frame's bytes go back to the pool when
 // its last holder lets go, so a steady run of frames allocates nothing. The pool outlives its frames.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -45,6 +46,10 @@ class PixelPool {
 
 // Nothing when the size is not positive, too large for a frame, or the pool can't be made.
 std::shared_ptr<PixelPool> make_pool(std::int64_t width, std::int64_t height, PixelLayout layout);
+
+// The bytes per row of each plane of the frames a pool of this size and layout makes; nothing where make_pool
+// makes no pool.
+std::optional<std::array<int, 4>> frame_strides(std::int64_t width, std::int64_t height, PixelLayout layout);
 
 // Frames in a libavutil pixel format (an AVPixelFormat), as a converter hands them to an encoder. Nothing as for
 // make_pool, or when libavutil doesn't know the format.

@@ -62,8 +62,7 @@ void decode(DecodeJob job) {
   // Pictures are converted only when sent: of those at or before the start only the latest is.
   std::optional<frame_recovery::Sample> held;
   const auto send = [&](const frame_recovery::Sample& sample) {
-    std::optional<frame_recovery::Sample> converted = reader->converted(sample);
-    std::optional<DecodedFrame> frame = converted ? converted->buffer->decoded() : std::nullopt;
+    std::optional<DecodedFrame> frame = reader->decoded_frame(sample);
     if (!frame) {
       job.sender.send(unexpected(MediaError::failed(
           fmt::format("{}: a frame came out in a layout the compositor doesn't take", file_name(job.path)))));
