@@ -16,7 +16,10 @@
 // without the spoken word picked out. Without melt on the PATH one line says so and those runs are left out.
 //
 // Every run reports frames a second ("fps"); the exports and melt also report the CPU time of a frame
-// ("cpu_ms_per_frame"), the raw encoder how fast the export of the same project was beside it ("export_ratio"),
+// ("cpu_ms_per_frame"), the exports and the raw encoder the process's peak resident memory during the run
+// ("peak_mb": counted from what the process held as the run began, so a peak of a run's own needs that run
+// alone, through --benchmark_filter; the raw encoder's includes its frames in memory), the raw encoder how fast
+// the export of the same project was beside it ("export_ratio"),
 // and melt the export's frame rate and CPU time over its own ("export_fps_ratio", "export_cpu_ratio"), when the
 // export ran first in the same process. The sources are made once by the ffmpeg command under a per-process
 // temporary folder; CORVELIN_EXPORT_BENCH_SECONDS shortens the projects.
@@ -50,6 +53,7 @@
 #include "media/render/geometry/look_geometry.h"
 
 #include "benchmark_main.h"
+#include "peak_rss.h"
 #include "process_cpu.h"
 
 namespace {
@@ -222,6 +226,7 @@ void BM_Export(benchmark::State& state, Layout layout) {
   double frames = 0;
   const double cpu_before = ::bench::cpu_seconds(RUSAGE_SELF);
   const auto started = std::chrono::steady_clock::now();
+  ::bench::restart_peak_rss();
   for (auto _ : state) {
     auto pipeline =
         std::make_shared<render::ExportPipeline>(context(layout), out, ExportPreset::delivery(), nullptr, false);
@@ -235,6 +240,7 @@ void BM_Export(benchmark::State& state, Layout layout) {
   const double cpu = 1000 * (::bench::cpu_seconds(RUSAGE_SELF) - cpu_before) / frames;
   state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
   state.counters["cpu_ms_per_frame"] = cpu;
+  state.counters["peak_mb"] = ::bench::peak_rss_mb();
   exports()[layout] = Measured{frames / wall.count(), cpu};
 }
 
@@ -256,6 +262,7 @@ void BM_RawEncoder(benchmark::State& state, Layout layout) {
   double encoded = 0;
   const Time step{Time::per_second / 30};
   const auto started = std::chrono::steady_clock::now();
+  ::bench::restart_peak_rss();
   for (auto _ : state) {
     auto made = render::VideoEncoder::create(plan->preset.codec, plan->preset.bit_rate, 30, 1, kWidth, kHeight);
     if (!made) return state.SkipWithError(made.error().text().c_str());
@@ -273,6 +280,7 @@ void BM_RawEncoder(benchmark::State& state, Layout layout) {
   }
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
   state.counters["fps"] = benchmark::Counter(encoded, benchmark::Counter::kIsRate);
+  state.counters["peak_mb"] = ::bench::peak_rss_mb();
   if (const auto found = exports().find(layout); found != exports().end() && wall.count() > 0) {
     state.counters["export_ratio"] = found->second.fps / (encoded / wall.count());
   }
