@@ -29,7 +29,7 @@ struct Piling {
 
   // Faint white lines at the 75 %, 50 % and 25 % levels.
   void levels();
-  ScopeImage plot() &&;
+  ScopeImage plot() const;
 
   std::uint32_t width;
   std::uint32_t height;
