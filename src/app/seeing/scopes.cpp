@@ -154,9 +154,11 @@ std::vector<std::uint8_t> level_passes(std::uint32_t height) {
 
 float level_blend(float c) { return std::min(c, 1.0f) * 0.92f + 0.08f; }
 
-// Clamped into 0..1 first, so the cast truncates within 0..255.
+// The byte of a level, 0..1 clamped: truncated first and clamped in integers, without a branch, as whether a
+// cell has saturated is no better than a guess. Sums stay far inside the cast's range.
 std::uint8_t plot_byte(float c) {
-  return static_cast<std::uint8_t>(static_cast<int>(std::min(std::max(c, 0.0f), 1.0f) * 255.0f));
+  return static_cast<std::uint8_t>(
+      std::clamp(static_cast<std::int64_t>(c * 255.0f), std::int64_t{0}, std::int64_t{255}));
 }
 
 void pile(std::array<float, 3>& cell, float r, float g, float b) {
@@ -556,12 +558,10 @@ ScopeImage Piling::plot() const {
   image.height = height;
   image.pixels.resize(cells.size() * 4);
   std::uint8_t* out = image.pixels.data();
-  const float* sums = cells.data()->data();
-  for (std::size_t i = 0; i < cells.size(); ++i, out += 4, sums += 3) {
-    out[0] = plot_byte(sums[2]);
-    out[1] = plot_byte(sums[1]);
-    out[2] = plot_byte(sums[0]);
-    out[3] = 255;
+  for (const std::array<float, 3>& sums : cells) {
+    const Colour colour = {plot_byte(sums[2]), plot_byte(sums[1]), plot_byte(sums[0]), 255};
+    std::memcpy(out, colour.data(), 4);
+    out += 4;
   }
   return image;
 }
