@@ -231,7 +231,7 @@ class Shades {
   std::vector<Colour> colours_;
 };
 
-// Pixel counts of one cell. Not character types, so that storing one tells the compiler nothing else changed.
+// Pixel counts of one cell, each its own type so that a trace is built for one of them.
 enum class NarrowCount : std::uint16_t {};  // for traces where no cell can get more pixels than it holds
 enum class WideCount : std::uint32_t {};    // saturating: past `Shades::last` every count plots alike
 
@@ -256,7 +256,7 @@ std::vector<Count>& kept_counts(std::size_t which) {
   return kept[which];
 }
 
-// The pixels on each cell of a trace, saturating.
+// The pixels on each cell of a trace.
 template <typename Count>
 class Tally {
  public:
@@ -622,8 +622,7 @@ Scopes scopes(std::span<const std::uint8_t> picture, std::uint32_t width) {
       std::max(most_on_a_cell(kTraceWidth, width, n), most_on_a_cell(parade_scale(kTraceWidth), width, n));
   return with_counts(most, [&](auto zero) {
     using Count = decltype(zero);
-    // One pass over the picture feeds every scope, the means and the fingerprint: the fingerprint's chain of
-    // multiplies sets the pace, and the scopes' work fits in beside it.
+    // One pass over the picture feeds every scope, the means and the fingerprint.
     WaveformTrace<Count> waveform(n, width, kTraceWidth, kTraceHeight);
     ParadeTrace<Count> parade(n, width, kTraceWidth, kTraceHeight);
     VectorTrace vectors(n, kVectorSide, kVectorSide);
@@ -632,8 +631,8 @@ Scopes scopes(std::span<const std::uint8_t> picture, std::uint32_t width) {
     double green = 0;
     double blue = 0;
     Fnv1a64 hash;
-    // Runs of pixels: their cells first, whose arithmetic overlaps the fingerprint's chain, then the cells lit
-    // scope by scope with every address at hand.
+    // A run of pixels at a time: their cells first, whose arithmetic hides the fingerprint's chain of
+    // multiplies, then the cells lit scope by scope with every address at hand.
     constexpr std::size_t kRun = 256;
     std::array<std::uint32_t, kRun> waveform_cells;
     std::array<std::uint32_t, kRun> vector_cells;
