@@ -1,8 +1,8 @@
 #pragma once
 // The colour view's three video scopes of a small RGBA sample of the frame under the playhead: a luma waveform,
-// an RGB parade and a vectorscope, each ready to show, plus the sample's mean levels and a fingerprint. Pure and
-// stateless; runs on the caller's background thread. Any picture size works: the trace's brightness is scaled by
-// the sample's pixel count.
+// an RGB parade and a vectorscope, each ready to show, plus the sample's mean levels and a fingerprint. Pure (each
+// thread keeps only scratch between calls); runs on the caller's background thread. Any picture size works: the trace's
+// brightness is scaled by the sample's pixel count.
 
 #include <array>
 #include <cstdint>
@@ -29,7 +29,7 @@ struct Piling {
 
   // Faint white lines at the 75 %, 50 % and 25 % levels.
   void levels();
-  ScopeImage plot() &&;
+  ScopeImage plot() const;
 
   std::uint32_t width;
   std::uint32_t height;
@@ -65,7 +65,7 @@ ScopeImage vectorscope(std::span<const std::uint8_t> picture, std::uint32_t scop
 
 // The vectorscope cell (x, y) of a colour, channels 0..1: BT.709 chroma zoomed 1.6 times, +Cr up, clamped to
 // the grid.
-std::pair<std::uint32_t, std::uint32_t> vector_place(std::uint32_t scope_width, std::uint32_t scope_height,
-                                                     double red, double green, double blue);
+std::pair<std::uint32_t, std::uint32_t> vector_place(std::uint32_t scope_width, std::uint32_t scope_height, double red,
+                                                     double green, double blue);
 
 }  // namespace corvelin::app::seeing
