@@ -2,11 +2,9 @@
 // and a result that comes back to another opening changes nothing of it; the transcript check reads the
 // engine session's analysis.
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <set>
-#include <thread>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -119,17 +117,10 @@ TEST(EditorBuilds, TheTranscriptCheckComesSeldomOnceSettledAndOftenWhileLooking)
   OpenedEditor silent;
   HeadlessEditor& h = silent.h();
   OpenProject& open = silent.open();
-  // Each check comes back from a thread of its own.
-  const auto back = [&] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (open.checking_transcripts && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      h.advance(std::chrono::milliseconds(0));
-    }
-  };
-  // The milliseconds from the last check's start to the next one's, walking the poll's ticks.
+  // The milliseconds from the last check's start to the next one's, walking the poll's ticks (the test
+  // dispatcher runs each check's background work within the tick that starts it).
   const auto next_check = [&] {
-    back();
+    EXPECT_FALSE(open.checking_transcripts);
     const std::optional<Instant> last = open.transcript_check_at;
     for (int waited = kPollPeriod.count(); waited <= 10'000; waited += kPollPeriod.count()) {
       h.advance(kPollPeriod);
@@ -138,13 +129,11 @@ TEST(EditorBuilds, TheTranscriptCheckComesSeldomOnceSettledAndOftenWhileLooking)
     return -1;
   };
   h.advance(kPollPeriod);
-  back();
   ASSERT_TRUE(open.transcript.check.has_value());
   EXPECT_EQ(next_check(), 5'000);
   EXPECT_EQ(next_check(), 5'000);
   open.transcript.check.reset();  // looking for transcripts again
   EXPECT_EQ(next_check(), 700);
-  back();
   EXPECT_EQ(next_check(), 5'000);  // the check settled the note again
 }
 
