@@ -288,19 +288,7 @@ void BM_RawEncoder(benchmark::State& state, Layout layout) {
 
 // The melt program on the PATH, if any.
 const std::optional<fs::path>& melt() {
-  static const std::optional<fs::path> found = []() -> std::optional<fs::path> {
-    const char* path = std::getenv("PATH");
-    std::string_view rest = path ? path : "";
-    while (!rest.empty()) {
-      const std::size_t colon = rest.find(':');
-      const std::string_view dir = rest.substr(0, colon);
-      rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
-      if (dir.empty()) continue;
-      const fs::path candidate = fs::path(dir) / "melt";
-      if (av::ffmpeg::is_executable_file(candidate)) return candidate;
-    }
-    return std::nullopt;
-  }();
+  static const std::optional<fs::path> found = av::ffmpeg::find_program("melt");
   return found;
 }
 

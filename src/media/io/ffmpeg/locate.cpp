@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -33,16 +34,29 @@ bool is_executable_file(const std::filesystem::path& path) {
   return S_ISREG(facts.st_mode) && (facts.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
 }
 
+std::vector<std::filesystem::path> in_each_folder(const std::string& search, const std::string& name) {
+  std::vector<std::filesystem::path> paths;
+  for (std::size_t start = 0; start <= search.size();) {
+    const std::size_t end = std::min(search.find(':', start), search.size());
+    if (end > start) paths.push_back(std::filesystem::path(search.substr(start, end - start)) / name);
+    start = end + 1;
+  }
+  return paths;
+}
+
+std::optional<std::filesystem::path> find_program(const std::string& name) {
+  const char* search = std::getenv("PATH");
+  for (std::filesystem::path& candidate : in_each_folder(search ? search : "/usr/bin:/bin", name))
+    if (is_executable_file(candidate)) return std::move(candidate);
+  return std::nullopt;
+}
+
 std::optional<FFmpeg> FFmpeg::locate(const std::map<std::string, std::string>& environment) {
   std::vector<std::filesystem::path> candidates;
   if (const std::string chosen = value_of(environment, "SV_ENGINE_FFMPEG"); !chosen.empty())
     candidates.emplace_back(chosen);
-  const std::string search = value_of(environment, "PATH");
-  for (std::size_t start = 0; start <= search.size();) {
-    const std::size_t end = std::min(search.find(':', start), search.size());
-    if (end > start) candidates.push_back(std::filesystem::path(search.substr(start, end - start)) / "ffmpeg");
-    start = end + 1;
-  }
+  for (std::filesystem::path& found : in_each_folder(value_of(environment, "PATH"), "ffmpeg"))
+    candidates.push_back(std::move(found));
   candidates.emplace_back(value_of(environment, "HOME") + "/.local/bin/ffmpeg");
   candidates.emplace_back("/opt/homebrew/bin/ffmpeg");
   candidates.emplace_back("/usr/local/bin/ffmpeg");

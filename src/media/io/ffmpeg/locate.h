@@ -30,6 +30,13 @@ struct FFmpeg {
 // A regular file (links followed) with at least one execute permission bit.
 bool is_executable_file(const std::filesystem::path& path);
 
+// `name` in each non-empty folder of a PATH-style list, in order.
+std::vector<std::filesystem::path> in_each_folder(const std::string& search, const std::string& name);
+
+// The first of `name` in this process's PATH folders (/usr/bin:/bin when PATH is unset) that is an executable
+// file.
+std::optional<std::filesystem::path> find_program(const std::string& name);
+
 // This process's environment as a sorted map.
 std::map<std::string, std::string> environment_snapshot();
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -69,6 +70,30 @@ TEST(FFmpegLocate, TakesTheFirstExecutableCandidateInOrder) {
       !is_executable_file("/.local/bin/ffmpeg")) {
     EXPECT_EQ(FFmpeg::locate({{"PATH", (root / "plain").string()}}), std::nullopt);
   }
+}
+
+// Any program is looked up over this process's PATH by the same rules: folders in order, empty entries,
+// folders of the name and files without an execute bit passed over.
+TEST(FFmpegLocate, AProgramIsTheFirstExecutableOfItsNameOnThePath) {
+  ScratchHome scratch("program-locate");
+  const auto root = scratch.root();
+  make_file(root / "plain/tool", false);
+  std::filesystem::create_directories(root / "folder/tool");
+  make_file(root / "second/tool", true);
+  make_file(root / "first/tool", true);
+  const char* before = std::getenv("PATH");
+  const std::optional<std::string> kept = before ? std::optional<std::string>(before) : std::nullopt;
+  ::setenv("PATH",
+           (":" + (root / "plain").string() + "::" + (root / "folder").string() + ":" + (root / "second").string() +
+            ":" + (root / "first").string())
+               .c_str(),
+           1);
+  const std::optional<std::filesystem::path> found = find_program("tool");
+  const std::optional<std::filesystem::path> missing = find_program("no-such-tool");
+  if (kept) ::setenv("PATH", kept->c_str(), 1);
+  else ::unsetenv("PATH");
+  EXPECT_EQ(found, root / "second/tool");
+  EXPECT_EQ(missing, std::nullopt);
 }
 
 TEST(FFmpegLocate, TheProcessWideLookupHappensOnce) {

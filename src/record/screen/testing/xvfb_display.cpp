@@ -11,25 +11,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "media/io/ffmpeg/locate.h"
+
 namespace corvelin::record::screen {
 namespace {
-
-std::optional<std::string> find_program(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream folders(path != nullptr ? path : "/usr/bin:/bin");
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    const std::string candidate = folder + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return std::nullopt;
-}
 
 void reap(pid_t pid) {
   ::kill(pid, SIGTERM);
@@ -46,7 +36,7 @@ void reap(pid_t pid) {
 
 Result<std::unique_ptr<XvfbDisplay>, std::string> XvfbDisplay::start(std::uint32_t width, std::uint32_t height,
                                                                      const std::vector<std::string>& more) {
-  const auto program = find_program("Xvfb");
+  const auto program = av::ffmpeg::find_program("Xvfb");
   if (!program) return unexpected(std::string("Xvfb is not installed (the xvfb package)"));
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return unexpected(std::string("no pipe for Xvfb"));

@@ -13,17 +13,7 @@
 namespace corvelin::record::sound {
 
 std::optional<std::filesystem::path> PrivatePulse::program(const std::string& name) {
-  const char* search = std::getenv("PATH");
-  const std::string folders = search ? search : "/usr/bin:/bin";
-  for (std::size_t start = 0; start <= folders.size();) {
-    const std::size_t end = std::min(folders.find(':', start), folders.size());
-    if (end > start) {
-      const std::filesystem::path candidate = std::filesystem::path(folders.substr(start, end - start)) / name;
-      if (av::ffmpeg::is_executable_file(candidate)) return candidate;
-    }
-    start = end + 1;
-  }
-  return std::nullopt;
+  return av::ffmpeg::find_program(name);
 }
 
 Result<std::unique_ptr<PrivatePulse>, std::string> PrivatePulse::start(ScratchHome& home) {
