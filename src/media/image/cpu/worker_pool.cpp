@@ -38,11 +38,12 @@ void WorkerPool::run(std::size_t count, const Task& task) {
     job_ = &task;
     count_ = count;
     next_.store(0, std::memory_order_relaxed);
-    busy_ = threads_.size();
     ++generation_;
   }
   wake_.notify_all();
   drain(task, count, 0);
+  // Every task has been taken; the job is done once the workers that took some have finished them. A worker
+  // the scheduler has not woken yet holds nothing up: it finds the job gone and waits for the next.
   std::unique_lock lock(mutex_);
   done_.wait(lock, [this] { return busy_ == 0; });
   job_ = nullptr;
@@ -52,11 +53,12 @@ void WorkerPool::work(unsigned worker) {
   std::uint64_t seen = 0;
   std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+    wake_.wait(lock, [&] { return stop_ || (job_ != nullptr && generation_ != seen); });
     if (stop_) return;
     seen = generation_;
     const Task* task = job_;
     const std::size_t count = count_;
+    ++busy_;
     lock.unlock();
     drain(*task, count, worker);
     lock.lock();

@@ -42,7 +42,7 @@ class WorkerPool {
   const Task* job_ = nullptr;     // guarded by mutex_
   std::size_t count_ = 0;         // guarded by mutex_
   std::uint64_t generation_ = 0;  // guarded by mutex_; raised once per job
-  std::size_t busy_ = 0;          // guarded by mutex_: threads still working on the job
+  std::size_t busy_ = 0;          // guarded by mutex_: workers that joined the job and are still in it
   bool stop_ = false;             // guarded by mutex_
   std::atomic<std::size_t> next_{0};
 };
