@@ -115,8 +115,13 @@ struct AvcodecSession::Worker {
     return av_hwframe_ctx_init(surfaces) >= 0;
   }
 
+  // At most this many pictures wait for the encoder in a session that need not keep up with capture: a caller
+  // faster than the encoder (an export's renderer) then waits for room instead of piling up pictures, about 3 MB
+  // each at 1080p, for as long as the movie lasts. A real-time caller never waits here.
+  static constexpr std::size_t kMostWaiting = 4;
+
   std::mutex mutex;
-  std::condition_variable wake, done;
+  std::condition_variable wake, done, room;
   std::deque<Job> jobs;
   std::uint64_t queued = 0, finished = 0;
   bool stopping = false;
@@ -285,6 +290,7 @@ struct AvcodecSession::Worker {
       if (stopping) return;
       Job job = std::move(jobs.front());
       jobs.pop_front();
+      room.notify_one();
       lock.unlock();
       run(std::move(job));
       lock.lock();
@@ -300,7 +306,8 @@ struct AvcodecSession::Worker {
   }
 
   void push(Job job) {
-    const std::lock_guard lock(mutex);
+    std::unique_lock lock(mutex);
+    if (!settings.real_time) room.wait(lock, [&] { return stopping || jobs.size() < kMostWaiting; });
     jobs.push_back(std::move(job));
     ++queued;
     wake.notify_one();
@@ -416,6 +423,7 @@ void AvcodecSession::invalidate() {
     worker_->jobs.clear();
     worker_->wake.notify_all();
     worker_->done.notify_all();
+    worker_->room.notify_all();
   }
   if (worker_->thread.joinable()) worker_->thread.join();
 }

@@ -56,7 +56,8 @@ class AvcodecSession final : public EncoderSession {
       std::shared_ptr<const VaapiDevice> device = nullptr);
   ~AvcodecSession() override;
 
-  // -12902 for planes shorter than their rows or a missing chroma plane, -6662 when no buffer can be had.
+  // -12902 for planes shorter than their rows or a missing chroma plane, -6662 when no buffer can be had. Unless
+  // the session runs in real time, waits while a few pictures are already waiting for the encoder.
   Result<void, EncodeStatus> encode_frame(const DecodedFrame& frame, Time presentation, Time duration) override;
   void complete_frames() override;
   void invalidate() override;

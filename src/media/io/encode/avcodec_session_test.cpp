@@ -10,8 +10,12 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -247,6 +251,56 @@ TEST(AvcodecSession, CompletesInvalidatesAndRefusesBadFrames) {
             kEncoderNotAvailableNow);
   s.complete_frames();
   EXPECT_EQ(collected->outputs.size(), 2u);
+}
+
+// An encoder that falls behind: its first picture's answer is held back, so it takes nothing more until let go.
+// A caller that need not keep up with capture then waits once a few pictures are queued, instead of queueing
+// every picture of the movie in memory; a real-time caller never waits.
+TEST(AvcodecSession, ACallerAheadOfTheEncoderWaitsUnlessInRealTime) {
+  for (const bool real_time : {false, true}) {
+    SCOPED_TRACE(real_time);
+    struct Gate {
+      std::mutex mutex;
+      std::condition_variable opened;
+      bool open = false;
+      int answers = 0;
+    };
+    auto gate = std::make_shared<Gate>();
+    auto output = std::make_shared<const std::function<void(EncoderOutput)>>([gate](EncoderOutput) {
+      std::unique_lock lock(gate->mutex);
+      gate->opened.wait(lock, [&] { return gate->open; });
+      ++gate->answers;
+    });
+    EncoderSettings settings = settings_for(VideoCodec::pro_res422);
+    settings.real_time = real_time;
+    auto session = AvcodecSession::create(settings, output, 1);
+    ASSERT_TRUE(session);
+    constexpr int kPictures = 20;
+    std::atomic<int> handed = 0;
+    std::thread caller([&] {
+      for (int i = 0; i < kPictures; ++i) {
+        ASSERT_TRUE((*session)->encode_frame(picture(64, 48, PixelLayout::video_range_420, i), frame_time(i),
+                                             frame_time(1)));
+        ++handed;
+      }
+    });
+    // One picture in the encoder and four waiting; the next call waits for room.
+    const int expected = real_time ? kPictures : 5;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (handed.load() < expected && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!real_time) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(handed.load(), expected);
+    {
+      const std::lock_guard lock(gate->mutex);
+      gate->open = true;
+    }
+    gate->opened.notify_all();
+    caller.join();
+    (*session)->complete_frames();
+    const std::lock_guard lock(gate->mutex);
+    EXPECT_EQ(gate->answers, kPictures);
+  }
 }
 
 TEST(AvcodecSession, ForcedKeyFrameSurvivesAFailedEncode) {
