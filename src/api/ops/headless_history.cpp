@@ -45,7 +45,10 @@ Json JsonCodec<HeadlessHistoryEntry>::write(const HeadlessHistoryEntry& entry) {
 
 Result<HeadlessHistory::Idempotent, DecodeError> JsonCodec<HeadlessHistory::Idempotent>::read(const Json& j) {
   const Obj o = TRY(Obj::of(j));
-  return HeadlessHistory::Idempotent{TRY(o.req<std::string>("key")), TRY(o.req<ApplyResult>("result"))};
+  HeadlessHistory::Idempotent idempotent;
+  idempotent.key = TRY(o.req<std::string>("key"));
+  idempotent.result = TRY(o.req<ApplyResult>("result"));
+  return idempotent;
 }
 
 Json JsonCodec<HeadlessHistory::Idempotent>::write(const HeadlessHistory::Idempotent& idempotent) {

@@ -51,17 +51,32 @@ Result<double, DecodeError> required_finite(const Obj& o, std::string_view key) 
 
 Result<ToPrompter, DecodeError> read_to(std::string_view kind, const Obj& o) {
   using T = ToPrompter;
-  if (kind == "script")
-    return T{T::Script{TRY(o.req<std::vector<std::string>>("chapters")), TRY(o.get_or<bool>("keepPlace", false))}};
+  // One read per statement: a failed TRY inside a braced list would leave the members read before it undestroyed.
+  if (kind == "script") {
+    T::Script script;
+    script.chapters = TRY(o.req<std::vector<std::string>>("chapters"));
+    script.keepPlace = TRY(o.get_or<bool>("keepPlace", false));
+    return T{std::move(script)};
+  }
   if (kind == "play") return T{T::Play{}};
   if (kind == "pause") return T{T::Pause{}};
   if (kind == "speed") return T{T::Speed{TRY(required_finite(o, "pointsPerSecond"))}};
   if (kind == "seek") return T{T::Seek{TRY(required_finite(o, "progress"))}};
   if (kind == "chapter") return T{T::Chapter{TRY(o.req<std::uint64_t>("index"))}};
-  if (kind == "look") return T{T::Look{TRY(o.req<PrompterLook>("look")), TRY(o.get_or<bool>("countdown", true))}};
+  if (kind == "look") {
+    T::Look look;
+    look.look = TRY(o.req<PrompterLook>("look"));
+    look.countdown = TRY(o.get_or<bool>("countdown", true));
+    return T{std::move(look)};
+  }
   if (kind == "colours") return T{T::Colours{TRY(o.opt<PrompterColours>("colours"))}};
   if (kind == "overlay") return T{T::Overlay{TRY(o.req<OverlaySettings>("overlay"))}};
-  if (kind == "place") return T{T::Place{TRY(o.req<PlaceMode>("mode")), TRY(o.req<Frame>("frame"))}};
+  if (kind == "place") {
+    T::Place place;
+    place.mode = TRY(o.req<PlaceMode>("mode"));
+    place.frame = TRY(o.req<Frame>("frame"));
+    return T{place};
+  }
   if (kind == "elapsed") return T{T::Elapsed{TRY(required_finite(o, "seconds"))}};
   if (kind == "show") return T{T::Show{}};
   if (kind == "voice") {
@@ -72,8 +87,12 @@ Result<ToPrompter, DecodeError> read_to(std::string_view kind, const Obj& o) {
     v.highlight = TRY(o.get_or<bool>("highlight", true));
     return T{v};
   }
-  if (kind == "voiceTarget")
-    return T{T::VoiceTarget{TRY(o.opt<std::int64_t>("target")), TRY(o.opt<std::int64_t>("spoken"))}};
+  if (kind == "voiceTarget") {
+    T::VoiceTarget voice_target;
+    voice_target.target = TRY(o.opt<std::int64_t>("target"));
+    voice_target.spoken = TRY(o.opt<std::int64_t>("spoken"));
+    return T{voice_target};
+  }
   if (kind == "manual") return T{T::Manual{TRY(o.opt<ManualScroll>("direction"))}};
   if (kind == "reset") return T{T::Reset{}};
   if (kind == "quit") return T{T::Quit{}};

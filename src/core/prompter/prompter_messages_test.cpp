@@ -33,6 +33,8 @@ TEST(PrompterMessages, DecodeToPrompter) {
       {R"({"kind":"script","chapters":[],"keepPlace":true})", T{T::Script{{}, true}}},
       {R"({"kind":"script","keepPlace":true})", std::nullopt},
       {R"({"kind":"script","chapters":[1]})", std::nullopt},
+      // A bad field after a good one: the chapters already read must be freed (the sanitizers' leak check).
+      {R"({"kind":"script","chapters":["A long chapter that lives on the heap"],"keepPlace":[]})", std::nullopt},
       {R"({"kind":"speed","pointsPerSecond":42.5,"extra":null})", T{T::Speed{42.5}}},
       {R"({"kind":"speed","pointsPerSecond":null})", std::nullopt},
       {R"({"kind":"seek","progress":0.25})", T{T::Seek{0.25}}},
@@ -46,6 +48,7 @@ TEST(PrompterMessages, DecodeToPrompter) {
       {R"({"kind":"look","look":{},"countdown":false})", T{T::Look{PrompterLook::defaults(), false}}},
       {R"({"kind":"look","look":{"textWidth":"wide"}})", std::nullopt},
       {R"({"kind":"look"})", std::nullopt},
+      {R"({"kind":"look","look":{},"countdown":"yes"})", std::nullopt},
       {R"({"kind":"colours"})", T{T::Colours{std::nullopt}}},
       {R"({"kind":"colours","colours":null})", T{T::Colours{std::nullopt}}},
       {R"({"kind":"colours","colours":{"background":"000000","text":"ffffff","accent":"#ff0000"}})",
