@@ -89,6 +89,18 @@ Tex Frame::blur_pass(const Rect& r, std::uint32_t axis, const View& v, const std
 }
 
 Tex Frame::render_blur(const Node::Blur& blur, const Rect& d) {
+  // A dry run learns every pass a frame may need, so it never takes a kept texture.
+  if (blur.kept == nullptr || dry_run_) return blur_passes(blur, d);
+  for (const auto& [cell, made] : kept_blurs_) {
+    if (cell == blur.kept && made.area == d) return made.texture;
+  }
+  if (std::optional<Tex> held = kept_texture(*blur.kept, context_.number(), context_.generation(), d)) return *held;
+  Tex made = blur_passes(blur, d);
+  kept_blurs_.emplace_back(blur.kept, KeptBlur{context_.number(), context_.generation(), d, made});
+  return made;
+}
+
+Tex Frame::blur_passes(const Node::Blur& blur, const Rect& d) {
   const double sigma = blur.radius;
   const std::uint32_t b = blur_reduction(sigma);
   if (b == 1) {

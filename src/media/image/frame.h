@@ -22,6 +22,7 @@
 #include "media/image/context.h"
 #include "media/image/expr.h"
 #include "media/image/image.h"
+#include "media/image/kept_blur.h"
 #include "media/image/leaf_textures.h"
 #include "media/image/pass.h"
 #include "media/image/view.h"
@@ -117,7 +118,9 @@ class Frame {
   // Puts a step in front of the view read over `asked`, first drawing the view into an intermediate when
   // the step would make it longer than a pass can read.
   View with_step(View v, const Rect& asked, const Step& step);
+  // A kept blur's texture from an earlier frame when its cell holds one for d, else blur_passes.
   Tex render_blur(const Node::Blur& blur, const Rect& d);
+  Tex blur_passes(const Node::Blur& blur, const Rect& d);
   Pass& append(PassProgram program, const Tex& target, TextureFormat format);
 
   Context& context_;
@@ -126,6 +129,7 @@ class Frame {
   std::vector<Pass> passes_;
   std::vector<Tex> keep_;      // upload and colour-cube textures
   std::vector<LeafEntry> leaves_;  // by the cell's identity, in the order the frame met them
+  std::vector<KeptBlurEntry> kept_blurs_;  // the kept blurs this frame draws, to publish once it has run
 };
 
 }  // namespace corvelin::image

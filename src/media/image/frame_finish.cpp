@@ -128,7 +128,10 @@ FinishedFrame Frame::finish(bool canary) && {
   }
   if (canary) out.canary.emplace(out.chunks.size() + 1);
   out.uploads.keep.insert(out.uploads.keep.end(), keep_.begin(), keep_.end());
-  if (!dry_run_) out.uploads.leaves = std::move(leaves_);
+  if (!dry_run_) {
+    out.uploads.leaves = std::move(leaves_);
+    out.uploads.blurs = std::move(kept_blurs_);
+  }
   passes_.clear();
   return out;
 }

@@ -10,6 +10,7 @@
 
 #include "media/image/backend/backend.h"
 #include "media/image/context.h"
+#include "media/image/kept_blur.h"
 #include "media/image/leaf_textures.h"
 #include "media/image/pass.h"
 #include "media/image/profile.h"
@@ -43,6 +44,7 @@ class Canary {
 struct Uploads {
   std::vector<Tex> keep;
   std::vector<LeafEntry> leaves;
+  std::vector<KeptBlurEntry> blurs;
 };
 
 struct FinishedFrame {

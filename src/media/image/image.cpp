@@ -173,7 +173,13 @@ Image Image::blended_over(const Image& under, BlendMode mode) const {
 Image Image::applying_gaussian_blur(double radius) const {
   if (radius <= 0 || is_empty_node()) return *this;
   const double m = blur_margin(radius);
-  return make(Node::Blur{radius, *this}, grow(extent_, m, m));
+  return make(Node::Blur{radius, *this, nullptr}, grow(extent_, m, m));
+}
+
+Image Image::applying_kept_gaussian_blur(double radius) const {
+  if (radius <= 0 || is_empty_node()) return *this;
+  const double m = blur_margin(radius);
+  return make(Node::Blur{radius, *this, std::make_shared<BlurCell>()}, grow(extent_, m, m));
 }
 
 Image Image::vantle_opacity(double x) const {

@@ -38,6 +38,7 @@ inline constexpr std::size_t kMotionBlurParamCount = kMotionBlurSamples + 1;
 struct Node;
 struct Filter;
 struct LeafTextures;  // a source's uploaded textures, made by the frame compiler
+struct BlurCell;      // a kept blur's last drawn texture (kept_blur.h)
 
 // The pixels of a source, always supplied top row first.
 struct SourcePixels {
@@ -127,6 +128,9 @@ class Image {
   Image composited_over(const Image& under) const;
   Image blended_over(const Image& under, BlendMode mode) const;
   Image applying_gaussian_blur(double radius) const;
+  // The same blur, drawn once and then read back by later frames that draw this very image over the same
+  // area (kept_blur.h): for a still shape that an image built once stands for in frame after frame.
+  Image applying_kept_gaussian_blur(double radius) const;
   // One of the named filters of filter.h.
   Image filter(const Filter& filter) const;
 
@@ -190,6 +194,7 @@ struct Node {
   struct Blur {  // Gaussian
     double radius = 0;
     Image child;
+    std::shared_ptr<BlurCell> kept;  // set when later frames may reuse the drawn result
   };
   struct Kernel {
     std::vector<Image> inputs;

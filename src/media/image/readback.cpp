@@ -83,6 +83,7 @@ DrawnFrame Context::draw_checked(const Image& image, const Rect& extent, Texture
 std::uint64_t Context::submit_frame(FinishedFrame& frame, bool profiled) {
   frame.run(*backend_, profiled ? profile_.get() : nullptr);
   publish_leaves(std::move(frame.uploads.leaves));
+  publish_kept_blurs(std::move(frame.uploads.blurs));
   frame.uploads = {};
   return submissions_.fetch_add(1) + 1;
 }

@@ -15,7 +15,7 @@ namespace {
 
 constexpr float kr709 = 0.2126f, kb709 = 0.0722f;
 
-struct Frame {
+struct TwoPlanes {
   std::uint32_t width, height;
   std::vector<std::uint8_t> luma, chroma;  // rows top first
 
@@ -27,8 +27,8 @@ struct Frame {
   }
 };
 
-Frame flat(std::uint32_t w, std::uint32_t h, std::uint8_t y, std::uint8_t cb, std::uint8_t cr) {
-  Frame f{w, h, std::vector<std::uint8_t>(std::size_t{w} * h, y), {}};
+TwoPlanes flat(std::uint32_t w, std::uint32_t h, std::uint8_t y, std::uint8_t cb, std::uint8_t cr) {
+  TwoPlanes f{w, h, std::vector<std::uint8_t>(std::size_t{w} * h, y), {}};
   for (std::uint32_t i = 0; i < ((w + 1) / 2) * ((h + 1) / 2); ++i) f.chroma.insert(f.chroma.end(), {cb, cr});
   return f;
 }
@@ -48,7 +48,7 @@ TEST(Nv12Read, GreysAndRanges) {
 
 TEST(Nv12Read, RowsTurnAndChromaIsBilinear) {
   // 4 × 2: luma rows top first 10 and 200; chroma Cb 100 then 200 across, Cr 128.
-  Frame f{4, 2, {10, 10, 10, 10, 200, 200, 200, 200}, {100, 128, 200, 128}};
+  TwoPlanes f{4, 2, {10, 10, 10, 10, 200, 200, 200, 200}, {100, 128, 200, 128}};
   const Nv12Planes p = f.planes(true);
   // Bottom row (y = 0) is the second row of the frame.
   const Vec4 bottom = nv12_at(p, 1, 0);
@@ -63,16 +63,16 @@ TEST(Nv12Read, RowsTurnAndChromaIsBilinear) {
 }
 
 TEST(Nv12Read, RowsGiveTheValuesOfSingleTexels) {
-  Frame small{9, 7, {}, {}};
+  TwoPlanes small{9, 7, {}, {}};
   for (std::uint32_t i = 0; i < 63; ++i) small.luma.push_back(static_cast<std::uint8_t>(3 + 41 * i % 250));
   for (std::uint32_t i = 0; i < 20; ++i)
     small.chroma.insert(small.chroma.end(), {std::uint8_t(17 + 13 * i), std::uint8_t(230 - 11 * i)});
   // Every byte in each plane: 1120 luma texels and 280 chroma pairs, spans of a full lane count.
-  Frame every_byte{70, 16, {}, {}};
+  TwoPlanes every_byte{70, 16, {}, {}};
   for (std::uint32_t i = 0; i < 70 * 16; ++i) every_byte.luma.push_back(static_cast<std::uint8_t>(7 * i));
   for (std::uint32_t i = 0; i < 35 * 8; ++i)
     every_byte.chroma.insert(every_byte.chroma.end(), {std::uint8_t(3 * i), std::uint8_t(5 * i + 7)});
-  for (const Frame* f : {&small, &every_byte}) {
+  for (const TwoPlanes* f : {&small, &every_byte}) {
     for (const bool full : {false, true}) {
       for (const auto& [kr, kb] : {std::pair{kr709, kb709}, std::pair{0.299f, 0.114f}}) {
         Nv12Planes p = f->planes(full);
@@ -94,7 +94,7 @@ TEST(Nv12Read, RowsGiveTheValuesOfSingleTexels) {
 }
 
 TEST(Nv12Read, LevelPassEqualsConversionThenHalvings) {
-  Frame f{7, 5, {}, {}};
+  TwoPlanes f{7, 5, {}, {}};
   for (std::uint32_t i = 0; i < 35; ++i) f.luma.push_back(static_cast<std::uint8_t>(16 + 37 * i % 200));
   for (std::uint32_t i = 0; i < 12; ++i)
     f.chroma.insert(f.chroma.end(), {std::uint8_t(60 + 11 * i), std::uint8_t(200 - 9 * i)});
@@ -128,7 +128,7 @@ TEST(Nv12Read, LevelPassEqualsConversionThenHalvings) {
 // texel-by-texel reduction of converted texels gives, for spans of any start and length, inside and past
 // the picture's edge, at every halving count up to the most and beyond it.
 TEST(Nv12Read, LevelRowsEqualTheReductionOfSingleTexels) {
-  Frame f{150, 37, {}, {}};
+  TwoPlanes f{150, 37, {}, {}};
   for (std::uint32_t i = 0; i < 150 * 37; ++i) f.luma.push_back(static_cast<std::uint8_t>(11 + 53 * i % 233));
   for (std::uint32_t i = 0; i < 75 * 19; ++i)
     f.chroma.insert(f.chroma.end(), {std::uint8_t(29 * i + 5), std::uint8_t(250 - 7 * i)});

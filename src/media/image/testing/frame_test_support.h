@@ -177,6 +177,7 @@ inline std::vector<Vec4> draw(const std::shared_ptr<Context>& shared, const Imag
     FinishedFrame done = std::move(c.frame).finish();
     for (const bool ran : done.run(context.backend(), context.profile())) EXPECT_TRUE(ran);
     publish_leaves(std::move(done.uploads.leaves));
+    publish_kept_blurs(std::move(done.uploads.blurs));
   }
   std::vector<Vec4> texels(std::size_t{out.width()} * out.height());
   context.backend().read(*out.texture(), {reinterpret_cast<std::uint8_t*>(texels.data()), texels.size() * 16});

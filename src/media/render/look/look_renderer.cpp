@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <numbers>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/files/project_folder.h"
 #include "media/image/filter.h"
@@ -20,6 +24,46 @@ using image::Image;
 constexpr double kRadians = std::numbers::pi / 180;
 
 Image transparent() { return Image::color(RGBA{0, 0, 0, 0}); }
+
+struct ShadowKey {
+  Rect box;
+  double blur = 0;
+  double offset = 0;
+  double opacity = 0;
+  Rect clip;
+  double radius = 0;
+  friend bool operator==(const ShadowKey&, const ShadowKey&) = default;
+};
+
+// The shadows drawn lately, the newest first. A pane that stays put casts the same shadow frame after frame:
+// handing back the image made for it the first time lets the engine reuse its blur (a kept blur), the
+// costliest pass of such a frame. Four cover every shadowed pane a look shows at once, in the viewer and an
+// export together.
+class RecentShadows {
+ public:
+  std::optional<Image> find(const ShadowKey& key) {
+    const std::lock_guard lock(mutex_);
+    const auto found = std::find_if(shadows_.begin(), shadows_.end(), [&](const auto& s) { return s.first == key; });
+    if (found == shadows_.end()) return std::nullopt;
+    std::rotate(shadows_.begin(), found, found + 1);
+    return shadows_.front().second;
+  }
+  void add(const ShadowKey& key, const Image& image) {
+    const std::lock_guard lock(mutex_);
+    if (shadows_.size() == kMost) shadows_.pop_back();
+    shadows_.insert(shadows_.begin(), {key, image});
+  }
+
+ private:
+  static constexpr std::size_t kMost = 4;
+  std::mutex mutex_;
+  std::vector<std::pair<ShadowKey, Image>> shadows_;
+};
+
+RecentShadows& recent_shadows() {
+  static RecentShadows shadows;
+  return shadows;
+}
 
 const ItemFraming& framing_of(const PanePlacement& placement, const CanvasStyle& canvas) {
   switch (placement.source) {
@@ -131,14 +175,18 @@ std::optional<Image> inset_border(const Rect& box, const ItemFraming& framing, d
 }
 
 Image shadow_image(const Rect& box, const Shadow& shadow, const Rect& clip, double radius) {
+  const ShadowKey key{box, shadow.blur, shadow.offset, shadow.opacity, clip, radius};
+  if (std::optional<Image> made = recent_shadows().find(key)) return *made;
   Image shape = rounded_rect(box, RGBA{0, 0, 0, shadow.opacity}, radius);
   if (shadow.blur > 0) {
     const Rect grown = image::is_finite(box) ? Rect{box.x - 4 * shadow.blur, box.y - 4 * shadow.blur,
                                                     box.width + 8 * shadow.blur, box.height + 8 * shadow.blur}
                                              : image::kNullRect;
-    shape = shape.applying_gaussian_blur(shadow.blur).cropped(grown);
+    shape = shape.applying_kept_gaussian_blur(shadow.blur).cropped(grown);
   }
-  return shape.transform(image::Affine{1, 0, 0, 1, 0, -shadow.offset}).cropped(clip);
+  Image made = shape.transform(image::Affine{1, 0, 0, 1, 0, -shadow.offset}).cropped(clip);
+  recent_shadows().add(key, made);
+  return made;
 }
 
 Image scale(const Image& image, const Rect& box) {
