@@ -10,11 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "app/seeing/recycled_bytes.h"
+
 namespace corvelin::app::seeing {
 
 // A plotted scope: blue, green, red, alpha (always 255) per cell, rows top first.
 struct ScopeImage {
-  std::vector<std::uint8_t> pixels;
+  RecycledBytes pixels;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
 };
