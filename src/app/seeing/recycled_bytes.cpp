@@ -9,6 +9,8 @@ namespace corvelin::app::seeing::recycled_bytes {
 namespace {
 
 struct Stock {
+  Stock() { blocks.reserve(kMostKept); }
+
   std::mutex mutex;
   std::vector<std::pair<std::uint8_t*, std::size_t>> blocks;  // guarded by mutex; at most kMostKept
 };
@@ -41,7 +43,6 @@ void give_back(std::uint8_t* block, std::size_t size) {
   {
     const std::lock_guard lock(s.mutex);
     if (s.blocks.size() < kMostKept) {
-      if (s.blocks.capacity() < kMostKept) s.blocks.reserve(kMostKept);
       s.blocks.emplace_back(block, size);
       return;
     }

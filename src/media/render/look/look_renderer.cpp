@@ -4,7 +4,6 @@
 #include <cmath>
 #include <mutex>
 #include <numbers>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -41,17 +40,18 @@ struct ShadowKey {
 // export together.
 class RecentShadows {
  public:
-  std::optional<Image> find(const ShadowKey& key) {
+  // The image kept for `key`, else make()'s, kept from then on.
+  template <class Make>
+  Image get(const ShadowKey& key, const Make& make) {
     const std::lock_guard lock(mutex_);
     const auto found = std::find_if(shadows_.begin(), shadows_.end(), [&](const auto& s) { return s.first == key; });
-    if (found == shadows_.end()) return std::nullopt;
-    std::rotate(shadows_.begin(), found, found + 1);
-    return shadows_.front().second;
-  }
-  void add(const ShadowKey& key, const Image& image) {
-    const std::lock_guard lock(mutex_);
+    if (found != shadows_.end()) {
+      std::rotate(shadows_.begin(), found, found + 1);
+      return shadows_.front().second;
+    }
     if (shadows_.size() == kMost) shadows_.pop_back();
-    shadows_.insert(shadows_.begin(), {key, image});
+    shadows_.insert(shadows_.begin(), {key, make()});
+    return shadows_.front().second;
   }
 
  private:
@@ -176,17 +176,16 @@ std::optional<Image> inset_border(const Rect& box, const ItemFraming& framing, d
 
 Image shadow_image(const Rect& box, const Shadow& shadow, const Rect& clip, double radius) {
   const ShadowKey key{box, shadow.blur, shadow.offset, shadow.opacity, clip, radius};
-  if (std::optional<Image> made = recent_shadows().find(key)) return *made;
-  Image shape = rounded_rect(box, RGBA{0, 0, 0, shadow.opacity}, radius);
-  if (shadow.blur > 0) {
-    const Rect grown = image::is_finite(box) ? Rect{box.x - 4 * shadow.blur, box.y - 4 * shadow.blur,
-                                                    box.width + 8 * shadow.blur, box.height + 8 * shadow.blur}
-                                             : image::kNullRect;
-    shape = shape.applying_kept_gaussian_blur(shadow.blur).cropped(grown);
-  }
-  Image made = shape.transform(image::Affine{1, 0, 0, 1, 0, -shadow.offset}).cropped(clip);
-  recent_shadows().add(key, made);
-  return made;
+  return recent_shadows().get(key, [&] {
+    Image shape = rounded_rect(box, RGBA{0, 0, 0, shadow.opacity}, radius);
+    if (shadow.blur > 0) {
+      const Rect grown = image::is_finite(box) ? Rect{box.x - 4 * shadow.blur, box.y - 4 * shadow.blur,
+                                                      box.width + 8 * shadow.blur, box.height + 8 * shadow.blur}
+                                               : image::kNullRect;
+      shape = shape.applying_kept_gaussian_blur(shadow.blur).cropped(grown);
+    }
+    return shape.transform(image::Affine{1, 0, 0, 1, 0, -shadow.offset}).cropped(clip);
+  });
 }
 
 Image scale(const Image& image, const Rect& box) {
