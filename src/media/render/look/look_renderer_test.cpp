@@ -144,6 +144,10 @@ TEST(LookRenderer, ShadowIsBlurredGrownAndMovedDown) {
   EXPECT_EQ(shadow.extent(), (Rect{4, 11, 112, 62}));
   const Image sharp = look_renderer::shadow_image(box, {0, 3, 0.5}, Rect{0, 0, 200, 200}, 0);
   EXPECT_EQ(sharp.extent(), (Rect{10, 17, 100, 50}));
+  // The same shadow again is the very image made before, so the engine can reuse its blur; any other is new.
+  EXPECT_EQ(look_renderer::shadow_image(box, {2, 3, 0.5}, image::kInfiniteRect, 0).shared_node(), shadow.shared_node());
+  EXPECT_NE(look_renderer::shadow_image(box, {2, 3, 0.6}, image::kInfiniteRect, 0).shared_node(), shadow.shared_node());
+  EXPECT_NE(look_renderer::shadow_image(box, {2, 3, 0.5}, image::kInfiniteRect, 1).shared_node(), shadow.shared_node());
   // A framing shadow of 2 draws as 1.
   LookGeometry geometry;
   geometry.width = kW;
