@@ -10,6 +10,7 @@
 #include "core/numeric/saturating.h"
 #include "media/image/kernels/float_ops.h"
 #include "media/image/kernels/half_float.h"
+#include "media/image/kernels/texel_lanes.h"
 
 namespace corvelin::image {
 
@@ -149,17 +150,6 @@ void texel_row(const TexelSource& t, std::int64_t x0, std::int64_t y, int n, boo
 }
 
 namespace {
-
-// A texel's four channels in one register, weighed together: the same f32 operations as on a Vec4, a channel
-// at a time.
-using TexelLanes = float __attribute__((vector_size(16)));
-
-TexelLanes mix(TexelLanes a, TexelLanes b, float t) {
-  const float keep = 1 - t;
-  return a * TexelLanes{keep, keep, keep, keep} + b * TexelLanes{t, t, t, t};
-}
-
-TexelLanes lanes_of(const Vec4& v) { return TexelLanes{v[0], v[1], v[2], v[3]}; }
 
 void set_lane(Pixels& p, int i, TexelLanes v) {
   for (int ch = 0; ch < 4; ++ch) p.c[ch][i] = v[ch];

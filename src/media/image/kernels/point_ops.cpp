@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "core/numeric/saturating.h"
 #include "media/image/kernels/float_ops.h"
+#include "media/image/kernels/texel_lanes.h"
 
 namespace corvelin::image {
 namespace {
@@ -137,12 +140,10 @@ void color_cube(const KernelArgs& k, Pixels& out) {
   const std::int64_t height = cube.height;
   bool inside = false;
   const auto entry = [&](std::int64_t x, std::int64_t y, std::int64_t z) {
-    if (!inside) return texel(cube, x + z * n, y, true);
-    const float* p = texels + static_cast<std::size_t>(y * width + x + z * n) * 4;
-    return Vec4{p[0], p[1], p[2], p[3]};
-  };
-  const auto mix4 = [](const Vec4& p, const Vec4& q, float t) {
-    return Vec4{mix(p[0], q[0], t), mix(p[1], q[1], t), mix(p[2], q[2], t), mix(p[3], q[3], t)};
+    if (!inside) return lanes_of(texel(cube, x + z * n, y, true));
+    TexelLanes v;
+    std::memcpy(&v, texels + static_cast<std::size_t>(y * width + x + z * n) * 4, sizeof v);
+    return v;
   };
   for (int i = 0; i < k.n; ++i) {
     const Rgb c = unpremul(*k.a, i);
@@ -157,11 +158,12 @@ void color_cube(const KernelArgs& k, Pixels& out) {
     }
     const auto [x, y, z] = at;
     inside = direct && x >= 0 && y >= 0 && z >= 0 && y + 1 < height && x + 1 + (z + 1) * n < width;
-    const Vec4 c00 = mix4(entry(x, y, z), entry(x + 1, y, z), f[0]);
-    const Vec4 c10 = mix4(entry(x, y + 1, z), entry(x + 1, y + 1, z), f[0]);
-    const Vec4 c01 = mix4(entry(x, y, z + 1), entry(x + 1, y, z + 1), f[0]);
-    const Vec4 c11 = mix4(entry(x, y + 1, z + 1), entry(x + 1, y + 1, z + 1), f[0]);
-    const Vec4 v = mix4(mix4(c00, c10, f[1]), mix4(c01, c11, f[1]), f[2]);
+    // The eight corners weighed a texel at a time, its four channels together.
+    const TexelLanes c00 = mix(entry(x, y, z), entry(x + 1, y, z), f[0]);
+    const TexelLanes c10 = mix(entry(x, y + 1, z), entry(x + 1, y + 1, z), f[0]);
+    const TexelLanes c01 = mix(entry(x, y, z + 1), entry(x + 1, y, z + 1), f[0]);
+    const TexelLanes c11 = mix(entry(x, y + 1, z + 1), entry(x + 1, y + 1, z + 1), f[0]);
+    const TexelLanes v = mix(mix(c00, c10, f[1]), mix(c01, c11, f[1]), f[2]);
     const float alpha = k.a->c[3][i];
     put(out, i, {v[0] * alpha, v[1] * alpha, v[2] * alpha}, v[3] * alpha);
   }
@@ -193,36 +195,47 @@ void scale_rgb(const KernelArgs& k, Pixels& out) {
   for (int i = 0; i < k.n; ++i) out.c[3][i] = k.a->c[3][i];
 }
 
-// 32: exposure, black level, contrast, highlights and shadows, saturation and vibrance, temperature and tint
+// 32: exposure, black level, contrast, highlights and shadows, saturation and vibrance, temperature and tint.
+// Every step is a select or plain arithmetic on one lane, so the loop vectorises; a clear pixel is worked out
+// as if opaque and then passed through untouched.
 void color_adjust(const KernelArgs& k, Pixels& out) {
+  const Pixels& a = *k.a;
   const Vec4& A = k.p[0];
   const Vec4& B = k.p[1];
   const Vec4& C = k.p[2];
+  // (max(v, 0)^2.2 × 2^A.x)^(1/2.2) is max(v, 0) × 2^(A.x / 2.2): one multiply a channel instead of two
+  // powers, which were most of this kernel's time. No exposure leaves v as it is, negative too (a floor of
+  // −∞ and a gain of exactly 1).
+  const float floor = A[0] != 0 ? 0.0f : -std::numeric_limits<float>::infinity();
+  const float exposure = std::exp2(A[0] / 2.2f);
   const float black = -0.1f * A[2];
   const float contrast = 1 + 0.5f * A[1];
+  const float highlights = 0.25f * A[3];
+  const float shadows = 0.25f * B[0];
   const Rgb warm{1 + 0.1f * B[3] + 0.05f * C[0], 1 - 0.1f * C[0], 1 - 0.1f * B[3] + 0.05f * C[0]};
+  const auto tone = [&](float v) {
+    v = max_of(v, floor) * exposure;
+    v = (v - black) / (1 - black);
+    return (v - 0.5f) * contrast + 0.5f;
+  };
   for (int i = 0; i < k.n; ++i) {
-    const float alpha = k.a->c[3][i];
-    if (alpha <= 0) {
-      pass_through(*k.a, out, i);
-      continue;
-    }
-    Rgb x{k.a->c[0][i] / alpha, k.a->c[1][i] / alpha, k.a->c[2][i] / alpha};
-    if (A[0] != 0) {
-      const float gain = std::exp2(A[0]);
-      x = each(x, [&](float v) { return std::pow(std::pow(max_of(v, 0.0f), 2.2f) * gain, 1 / 2.2f); });
-    }
-    x = each(x, [&](float v) { return (v - black) / (1 - black); });
-    x = each(x, [&](float v) { return (v - 0.5f) * contrast + 0.5f; });
+    const float alpha = a.c[3][i];
+    const bool clear = alpha <= 0;
+    const float over = clear ? 1.0f : alpha;
+    Rgb x{tone(a.c[0][i] / over), tone(a.c[1][i] / over), tone(a.c[2][i] / over)};
     float l = luma(x);
-    const float lift = 0.25f * A[3] * smoothstep(0.5f, 1, l) + 0.25f * B[0] * (1 - smoothstep(0, 0.5f, l));
-    x = each(x, [&](float v) { return v + lift; });
+    const float lift = highlights * smoothstep(0.5f, 1, l) + shadows * (1 - smoothstep(0, 0.5f, l));
+    x = {x.r + lift, x.g + lift, x.b + lift};
     l = luma(x);
     const float chroma = clamp01(max_of(max_of(x.r, x.g), x.b) - min_of(min_of(x.r, x.g), x.b));
     const float amount = (1 + B[1]) * (1 + B[2] * (1 - chroma));
-    x = each(x, [&](float v) { return mix(l, v, amount); });
-    x = {x.r * warm.r, x.g * warm.g, x.b * warm.b};
-    put_premultiplied(out, i, each(x, [](float v) { return clamp(v, 0, 1); }), alpha);
+    x = {mix(l, x.r, amount) * warm.r, mix(l, x.g, amount) * warm.g, mix(l, x.b, amount) * warm.b};
+    // Made before the select rather than in it, so that GCC blends the two instead of branching.
+    const Rgb made{clamp01(x.r) * alpha, clamp01(x.g) * alpha, clamp01(x.b) * alpha};
+    out.c[0][i] = clear ? a.c[0][i] : made.r;
+    out.c[1][i] = clear ? a.c[1][i] : made.g;
+    out.c[2][i] = clear ? a.c[2][i] : made.b;
+    out.c[3][i] = alpha;
   }
 }
 

@@ -30,6 +30,27 @@ double smoothstep(double e0, double e1, double x) {
   return t * t * (3 - 2 * t);
 }
 
+// The colour adjustment's steps as written, in double: exposure as two powers, the lower steps one by one.
+D4 adjusted(const D4& a, const D4& A, const D4& B, double tint) {
+  if (a[3] <= 0) return a;
+  D4 x = unpremul(a);
+  const auto luma = [&] { return 0.2126 * x[0] + 0.7152 * x[1] + 0.0722 * x[2]; };
+  const double black = -0.1 * A[2];
+  for (std::size_t ch = 0; ch < 3; ++ch) {
+    if (A[0] != 0) x[ch] = std::pow(std::pow(std::max(x[ch], 0.0), 2.2) * std::exp2(A[0]), 1 / 2.2);
+    x[ch] = ((x[ch] - black) / (1 - black) - 0.5) * (1 + 0.5 * A[1]) + 0.5;
+  }
+  double l = luma();
+  const double lift = 0.25 * A[3] * smoothstep(0.5, 1, l) + 0.25 * B[0] * (1 - smoothstep(0, 0.5, l));
+  for (std::size_t ch = 0; ch < 3; ++ch) x[ch] += lift;
+  l = luma();
+  const double chroma = clamp01(std::max({x[0], x[1], x[2]}) - std::min({x[0], x[1], x[2]}));
+  const double amount = (1 + B[1]) * (1 + B[2] * (1 - chroma));
+  const D4 warm{1 + 0.1 * B[3] + 0.05 * tint, 1 - 0.1 * tint, 1 - 0.1 * B[3] + 0.05 * tint, 1};
+  for (std::size_t ch = 0; ch < 3; ++ch) x[ch] = clamp01((l + (x[ch] - l) * amount) * warm[ch]);
+  return premul(x);
+}
+
 std::vector<Vec4> run(Op op, const std::vector<Vec4>& params, const TexelSource* cube = nullptr) {
   const Pixels a = span_of(kA), b = span_of(kB), c = span_of(kC);
   std::vector<Vec4> p = params;
@@ -155,6 +176,16 @@ TEST(PointOps, MatchTheirFormulas) {
          }
          return r;
        }},
+      {"colour adjust, every step",
+       Op::color_adjust,
+       {{0.7f, 0.4f, 0.3f, 0.6f}, {0.5f, -0.3f, 0.4f, 0.5f}, {0.3f, 0, 0, 0}},
+       [](const D4& a, const D4&, const D4&) { return adjusted(a, {0.7, 0.4, 0.3, 0.6}, {0.5, -0.3, 0.4, 0.5}, 0.3); }},
+      {"colour adjust without exposure",
+       Op::color_adjust,
+       {{0, -0.6f, -0.4f, -0.5f}, {-0.8f, 0.6f, -0.5f, -0.7f}, {-0.4f, 0, 0, 0}},
+       [](const D4& a, const D4&, const D4&) {
+         return adjusted(a, {0, -0.6, -0.4, -0.5}, {-0.8, 0.6, -0.5, -0.7}, -0.4);
+       }},
       {"vignette darkens",
        Op::vignette,
        {{-0.5f, 0, 0, 0}},
@@ -271,12 +302,13 @@ TEST(PointOps, BlendModesInLinearLight) {
 }
 
 TEST(PointOps, ColourAdjustSteps) {
-  const Pixels grey = span_of({{0.25f, 0.25f, 0.25f, 0.5f}, {0.1f, 0.2f, 0.3f, 0}, {0.5f, 0.2f, 0.1f, 1}});
+  const Pixels grey = span_of(
+      {{0.25f, 0.25f, 0.25f, 0.5f}, {0.1f, 0.2f, 0.3f, 0}, {0.5f, 0.2f, 0.1f, 1}, {-0.1f, 0.3f, 0.4f, 1}});
   const auto adjust = [&](const Vec4& a, const Vec4& b, const Vec4& c) {
     const std::vector<Vec4> p{a, b, c};
     Pixels out;
-    point_kernel(Op::color_adjust)(KernelArgs{&grey, &grey, &grey, p.data(), nullptr, 3}, out);
-    return lanes_of(out, 3);
+    point_kernel(Op::color_adjust)(KernelArgs{&grey, &grey, &grey, p.data(), nullptr, 4}, out);
+    return lanes_of(out, 4);
   };
   // Nothing asked: the picture comes back (clamped to [0, 1]); a clear pixel passes through untouched.
   const auto plain = adjust({}, {}, {});
@@ -290,6 +322,13 @@ TEST(PointOps, ColourAdjustSteps) {
   EXPECT_TRUE(near(adjust({}, {0, -1, 0, 0}, {})[2], {float(l), float(l), float(l), 1}));
   // Warmth raises red and lowers blue.
   EXPECT_TRUE(near(adjust({}, {0, 0, 0, 1}, {})[2], {0.55f, 0.2f, 0.09f, 1}));
+  // A channel below zero (from an unclamped grade upstream) reaches the saturation step as it is without
+  // exposure, and as zero with it.
+  for (const float exposure : {0.0f, 1.0f}) {
+    SCOPED_TRACE(exposure);
+    const D4 e = adjusted({-0.1, 0.3, 0.4, 1}, {exposure, 0, 0, 0}, {0, 0.5, 0, 0}, 0);
+    EXPECT_TRUE(near(adjust({exposure, 0, 0, 0}, {0, 0.5f, 0, 0}, {})[3], {float(e[0]), float(e[1]), float(e[2]), 1}));
+  }
 }
 
 TEST(PointOps, HueSaturationAndLuminanceShifts) {
