@@ -116,7 +116,9 @@ Result<av::ffmpeg::FFmpeg, std::string> located_ffmpeg() {
 }
 
 // The movie of ffmpeg's picture generator `generator` in `folder`: the size and rate of the recordings, a
-// keyframe a second, converted to video levels with the BT.709 matrix and tagged as such.
+// keyframe a second, converted to video levels with the BT.709 matrix and tagged as such. x264 with threads
+// makes choices that depend on how many it runs, so one encoder thread keeps the movie, and the pictures
+// compared with goldens, the same on every machine.
 Result<fs::path, std::string> make_movie(const fs::path& folder, const std::string& generator) {
   auto ffmpeg = located_ffmpeg();
   if (!ffmpeg) return unexpected(ffmpeg.error());
@@ -125,7 +127,7 @@ Result<fs::path, std::string> make_movie(const fs::path& folder, const std::stri
   std::vector<std::string> arguments = {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                                         source};
   for (const char* more : {"-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p", "-c:v", "libx264",
-                           "-preset", "ultrafast", "-g", "30", "-colorspace", "bt709", "-color_primaries", "bt709",
+                           "-preset", "ultrafast", "-threads", "1", "-g", "30", "-colorspace", "bt709", "-color_primaries", "bt709",
                            "-color_trc", "bt709", "-color_range", "tv"}) {
     arguments.emplace_back(more);
   }
