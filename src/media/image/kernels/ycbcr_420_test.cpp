@@ -2,10 +2,15 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "media/image/kernels/float_ops.h"
+#include "media/image/kernels/half_float.h"
 #include "media/image/testing/kernel_test_support.h"
 
 namespace corvelin::image {
@@ -82,6 +87,57 @@ TEST(Ycbcr420, ValuesAreTakenAsAHalfFloatTexelKeepsThem) {
   for (const auto& c : cases) {
     const std::vector<Vec4> row{Vec4{c.value, c.value, c.value, 1}};
     EXPECT_EQ(convert(row, row).upper[0], c.y) << c.value;
+  }
+}
+
+// The header's formulas one texel and one block at a time, with the value a half-float texel keeps. The
+// engine's own clamp is named in full: another test beside this one in a unity batch has a clamp of its own.
+Converted reference(const std::vector<Vec4>& upper, const std::vector<Vec4>& lower) {
+  const auto level = [](const Vec4& v, int ch) {
+    return image::clamp01(half_store(v[static_cast<std::size_t>(ch)]));
+  };
+  const auto luma = [](float r, float g, float b) { return 0.2126f * r + 0.7152f * g + 0.0722f * b; };
+  const auto byte = [](float v) { return static_cast<std::uint8_t>(std::nearbyint(v)); };
+  Converted c;
+  for (const auto* row : {&upper, &lower}) {
+    auto& out = row == &upper ? c.upper : c.lower;
+    for (const Vec4& v : *row) out.push_back(byte(16 + 219 * luma(level(v, 0), level(v, 1), level(v, 2))));
+  }
+  for (std::size_t left = 0; left < upper.size(); left += 2) {
+    const std::size_t right = left + 1 < upper.size() ? left + 1 : left;
+    float mean[3];
+    for (int ch = 0; ch < 3; ++ch) {
+      mean[ch] = (level(upper[left], ch) + level(upper[right], ch) + level(lower[left], ch) + level(lower[right], ch)) *
+                 0.25f;
+    }
+    const float l = luma(mean[0], mean[1], mean[2]);
+    c.cbcr.push_back(byte(128 + 224 * (mean[2] - l) / 1.8556f));
+    c.cbcr.push_back(byte(128 + 224 * (mean[0] - l) / 1.5748f));
+  }
+  return c;
+}
+
+TEST(Ycbcr420, SpansOfAnyLengthGiveTheFormulasBytes) {
+  // Ordinary values and every edge a half-float texel and the clamp meet: NaN, infinities, the largest half
+  // and past it, the smallest normal half and just under it, negative zero.
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<float> edges{kNaN, inf, -inf, 65504, 65520, 0x1p-14f, 0x1.fffffcp-15f, -0.0f, 1e-30f, 1, 0.999f};
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> value(-0.2f, 1.2f);
+  for (const int n : {1, 2, 7, 33, 63, 64}) {
+    SCOPED_TRACE(n);
+    std::vector<Vec4> upper(static_cast<std::size_t>(n)), lower(static_cast<std::size_t>(n));
+    std::size_t next_edge = 0;
+    for (auto* row : {&upper, &lower}) {
+      for (Vec4& v : *row) {
+        for (float& channel : v) channel = random() % 4 == 0 ? edges[next_edge++ % edges.size()] : value(random);
+      }
+    }
+    const Converted got = convert(upper, lower);
+    const Converted want = reference(upper, lower);
+    EXPECT_EQ(got.upper, want.upper);
+    EXPECT_EQ(got.lower, want.lower);
+    EXPECT_EQ(got.cbcr, want.cbcr);
   }
 }
 
