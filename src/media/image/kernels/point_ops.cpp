@@ -145,18 +145,40 @@ void color_cube(const KernelArgs& k, Pixels& out) {
     std::memcpy(&v, texels + static_cast<std::size_t>(y * width + x + z * n) * 4, sizeof v);
     return v;
   };
-  for (int i = 0; i < k.n; ++i) {
-    const Rgb c = unpremul(*k.a, i);
-    const std::array<float, 3> u{clamp(c.r, 0, 1) * top, clamp(c.g, 0, 1) * top, clamp(c.b, 0, 1) * top};
-    std::array<float, 3> base{};
-    std::array<float, 3> f{};
-    std::array<std::int64_t, 3> at{};
-    for (std::size_t axis = 0; axis < 3; ++axis) {
-      base[axis] = min_of(std::floor(u[axis]), corner_limit);
-      f[axis] = u[axis] - base[axis];
-      at[axis] = saturating_cast<std::int32_t>(base[axis]);
+  // Where each lane falls in the cube: its cell and the fractions across it, for the whole span first.
+  alignas(64) float fraction[3][kLanes];
+  alignas(64) std::int32_t cell[3][kLanes];
+  if (n >= 2 && n <= (1 << 24)) {
+    // A loop that vectorises: every u lies in [0, n − 1] (a clamp of NaN gives 0), where floor is the plain
+    // truncation and every cell fits; the same values as the general loop below.
+    const float* alphas = k.a->c[3];
+    for (int axis = 0; axis < 3; ++axis) {
+      const float* values = k.a->c[axis];
+      for (int i = 0; i < k.n; ++i) {
+        const bool clear = alphas[i] <= 0;
+        const float straight = values[i] / (clear ? 1.0f : alphas[i]);
+        const float u = clamp(clear ? 0.0f : straight, 0, 1) * top;
+        const float base = min_of(static_cast<float>(static_cast<std::int32_t>(u)), corner_limit);
+        fraction[axis][i] = u - base;
+        cell[axis][i] = static_cast<std::int32_t>(base);
+      }
     }
-    const auto [x, y, z] = at;
+  } else {
+    for (int i = 0; i < k.n; ++i) {
+      const Rgb c = unpremul(*k.a, i);
+      const std::array<float, 3> u{clamp(c.r, 0, 1) * top, clamp(c.g, 0, 1) * top, clamp(c.b, 0, 1) * top};
+      for (std::size_t axis = 0; axis < 3; ++axis) {
+        const float base = min_of(std::floor(u[axis]), corner_limit);
+        fraction[axis][i] = u[axis] - base;
+        cell[axis][i] = saturating_cast<std::int32_t>(base);
+      }
+    }
+  }
+  for (int i = 0; i < k.n; ++i) {
+    const std::int64_t x = cell[0][i];
+    const std::int64_t y = cell[1][i];
+    const std::int64_t z = cell[2][i];
+    const float f[3] = {fraction[0][i], fraction[1][i], fraction[2][i]};
     inside = direct && x >= 0 && y >= 0 && z >= 0 && y + 1 < height && x + 1 + (z + 1) * n < width;
     // The eight corners weighed a texel at a time, its four channels together.
     const TexelLanes c00 = mix(entry(x, y, z), entry(x + 1, y, z), f[0]);
