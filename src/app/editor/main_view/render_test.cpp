@@ -53,11 +53,15 @@ TEST_F(MainViewFrame, AnIdleWindowWithAProjectOpenDrawsNothing) {
   HeadlessEditor& h = opened.h();
   auto window = window_on(h);
   idle(h, std::chrono::milliseconds(500));  // whatever opening still asked for
-  // The lanes' media arrive from threads of their own, each with a frame of its own; an idle window is one
-  // they have all reached.
+  // The lanes' media and the viewer's first build arrive from threads of their own, each with a frame of its
+  // own; an idle window is one they have all reached (on a busy machine the build can come back seconds late).
+  const auto settled = [](Editor& e) {
+    const OpenProject* open = e.state.open_project();
+    return testing::lane_media_ready(e) && open->player && !open->building && !open->build_again &&
+           !open->refresh_picture;
+  };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (!h.with([](Editor& e) { return testing::lane_media_ready(e); }) &&
-         std::chrono::steady_clock::now() < deadline) {
+  while (!h.with(settled) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     idle(h, std::chrono::milliseconds(400));
   }
