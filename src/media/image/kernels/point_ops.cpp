@@ -355,27 +355,26 @@ void color_wheels(const KernelArgs& k, Pixels& out) {
   }
 }
 
-// 35: darkening (negative amounts) or lightening towards white by the mask's red
+// 35: darkening (negative amounts) or lightening towards white by the mask's red. Selects and arithmetic a
+// channel at a time, so the loops vectorise; a clear pixel is worked out as if opaque and passed through.
 void vignette(const KernelArgs& k, Pixels& out) {
   const float amount = k.p[0][0];
-  for (int i = 0; i < k.n; ++i) {
-    const float alpha = k.a->c[3][i];
-    if (alpha <= 0) {
-      pass_through(*k.a, out, i);
-      continue;
+  const bool darken = amount < 0;
+  const float* alphas = k.a->c[3];
+  alignas(64) float t[kLanes];
+  for (int i = 0; i < k.n; ++i) t[i] = smoothstep(0, 1, k.b->c[0][i]);
+  for (int ch = 0; ch < 3; ++ch) {
+    const float* values = k.a->c[ch];
+    for (int i = 0; i < k.n; ++i) {
+      const bool clear = alphas[i] <= 0;
+      const float x = values[i] / (clear ? 1.0f : alphas[i]);
+      const float darker = x * (1 + amount * t[i]);
+      const float lighter = x + (1 - x) * amount * t[i];
+      const float made = (darken ? darker : lighter) * alphas[i];
+      out.c[ch][i] = clear ? values[i] : made;
     }
-    const float t = smoothstep(0, 1, k.b->c[0][i]);
-    for (int ch = 0; ch < 3; ++ch) {
-      float x = k.a->c[ch][i] / alpha;
-      if (amount < 0) {
-        x *= 1 + amount * t;
-      } else {
-        x += (1 - x) * amount * t;
-      }
-      out.c[ch][i] = x * alpha;
-    }
-    out.c[3][i] = alpha;
   }
+  for (int i = 0; i < k.n; ++i) out.c[3][i] = alphas[i];
 }
 
 // 36: sRGB-encoded to the working encoding (linear light to the power 1/2.4)
