@@ -17,7 +17,16 @@ struct Rgb {
   float r, g, b;
 };
 
-float fract(float x) { return x - std::floor(x); }
+// std::floor as selects and a truncation, so that loops calling it vectorise; the same for every float
+// (checked over all 2^32 patterns): whole values, zeros of either sign, infinities and NaN come back as they are.
+float lane_floor(float x) {
+  const float whole = static_cast<float>(static_cast<std::int32_t>(clamp(x, -0x1p23f, 0x1p23f)));
+  const float down = whole > x ? whole - 1 : whole;
+  const bool fractional = (std::fabs(x) < 0x1p23f) & (x != 0);  // no short circuit: no branch
+  return fractional ? down : x;
+}
+
+float fract(float x) { return x - lane_floor(x); }
 float sign(float x) { return x > 0 ? 1.0f : x < 0 ? -1.0f : 0.0f; }
 float luma(const Rgb& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
 
@@ -265,69 +274,103 @@ struct Hsl {
   float h, s, l;
 };
 
+// HSL of a clamped colour; a grey (a spread under 1e-6) has no hue or saturation. Both arms of every choice
+// are worked out and one is taken: the colours of a picture make these choices at random, which branches
+// mispredict.
 Hsl rgb_to_hsl(const Rgb& c) {
   const float mx = max_of(max_of(c.r, c.g), c.b);
   const float mn = min_of(min_of(c.r, c.g), c.b);
   const float l = (mx + mn) / 2;
   const float d = mx - mn;
-  if (d < 1e-6f) return {0, 0, l};
-  const float s = l > 0.5f ? d / (2 - mx - mn) : d / (mx + mn);
-  float h = 0;
-  if (mx == c.r) {
-    h = (c.g - c.b) / d + (c.g < c.b ? 6.0f : 0.0f);
-  } else if (mx == c.g) {
-    h = (c.b - c.r) / d + 2;
-  } else {
-    h = (c.r - c.g) / d + 4;
-  }
-  return {h / 6, s, l};
+  const float s_light = d / (2 - mx - mn);
+  const float s_dark = d / (mx + mn);
+  const float h_red = (c.g - c.b) / d + (c.g < c.b ? 6.0f : 0.0f);
+  const float h_green = (c.b - c.r) / d + 2;
+  const float h_blue = (c.r - c.g) / d + 4;
+  const float h = mx == c.r ? h_red : mx == c.g ? h_green : h_blue;
+  const bool grey = d < 1e-6f;
+  return {grey ? 0.0f : h / 6, grey ? 0.0f : (l > 0.5f ? s_light : s_dark), l};
 }
 
 float hue_channel(float p, float q, float t) {
   t = fract(t);
-  if (t < 1.0f / 6) return p + (q - p) * 6 * t;
-  if (t < 0.5f) return q;
-  if (t < 2.0f / 3) return p + (q - p) * (2.0f / 3 - t) * 6;
-  return p;
+  const float rising = p + (q - p) * 6 * t;
+  const float falling = p + (q - p) * (2.0f / 3 - t) * 6;
+  return t < 1.0f / 6 ? rising : t < 0.5f ? q : t < 2.0f / 3 ? falling : p;
 }
 
 Rgb hsl_to_rgb(const Hsl& c) {
-  if (c.s < 1e-6f) return {c.l, c.l, c.l};
-  const float q = c.l < 0.5f ? c.l * (1 + c.s) : c.l + c.s - c.l * c.s;
+  const float q_dark = c.l * (1 + c.s);
+  const float q_light = c.l + c.s - c.l * c.s;
+  const float q = c.l < 0.5f ? q_dark : q_light;
   const float p = 2 * c.l - q;
-  return {hue_channel(p, q, c.h + 1.0f / 3), hue_channel(p, q, c.h), hue_channel(p, q, c.h - 1.0f / 3)};
+  const Rgb rgb{hue_channel(p, q, c.h + 1.0f / 3), hue_channel(p, q, c.h), hue_channel(p, q, c.h - 1.0f / 3)};
+  const bool grey = c.s < 1e-6f;
+  return {grey ? c.l : rgb.r, grey ? c.l : rgb.g, grey ? c.l : rgb.b};
 }
 
-// 33: hue, saturation and luminance shifts per colour range
+// 33: hue, saturation and luminance shifts per colour range. In three steps over the span: each lane's HSL
+// and where its hue lies between two range centres (a loop that vectorises), the two ranges' shifts looked
+// up lane by lane, then the shifted colour back to RGB, free of branches. A clear pixel passes through.
 void hsl(const KernelArgs& k, Pixels& out) {
   static constexpr std::array<float, 9> kCentres{0, 30, 60, 120, 180, 240, 270, 300, 360};
-  const auto value = [&](int family, int range) {
-    return k.p[2 * family + range / 4][static_cast<std::size_t>(range % 4)];
-  };
+  // The eight values of a range family are P(2f).xyzw followed by P(2f + 1).xyzw.
+  float shifts_of[3][8];
+  for (int family = 0; family < 3; ++family) {
+    for (int range = 0; range < 8; ++range) {
+      shifts_of[family][range] = k.p[2 * family + range / 4][static_cast<std::size_t>(range % 4)];
+    }
+  }
+  const float* alphas = k.a->c[3];
+  alignas(64) float hue[kLanes];
+  alignas(64) float saturation[kLanes];
+  alignas(64) float lightness[kLanes];
+  alignas(64) float along[kLanes];
+  alignas(64) float weight[kLanes];
+  alignas(64) std::int32_t ranges[kLanes];
   for (int i = 0; i < k.n; ++i) {
-    const float alpha = k.a->c[3][i];
-    if (alpha <= 0) {
-      pass_through(*k.a, out, i);
-      continue;
-    }
-    const Rgb x = each(rgb_of(*k.a, i), [&](float v) { return clamp(v / alpha, 0, 1); });
-    Hsl c = rgb_to_hsl(x);
+    const float over = alphas[i] <= 0 ? 1.0f : alphas[i];
+    const Rgb x{clamp(k.a->c[0][i] / over, 0, 1), clamp(k.a->c[1][i] / over, 0, 1), clamp(k.a->c[2][i] / over, 0, 1)};
+    const Hsl c = rgb_to_hsl(x);
     const float degrees = 360 * c.h;
-    int range = 0;
-    for (int r = 1; r <= 7; ++r) {
-      if (kCentres[static_cast<std::size_t>(r)] <= degrees) range = r;
+    // The last range from 1 to 7 whose centre is at most the hue (0 if none), and the centres around it.
+    std::int32_t range = 0;
+    float from = kCentres[0];
+    float to = kCentres[1];
+    const auto step = [&](std::size_t r) {
+      const bool past = kCentres[r] <= degrees;
+      range = past ? static_cast<std::int32_t>(r) : range;
+      from = past ? kCentres[r] : from;
+      to = past ? kCentres[r + 1] : to;
+    };
+    step(1), step(2), step(3), step(4), step(5), step(6), step(7);
+    hue[i] = c.h;
+    saturation[i] = c.s;
+    lightness[i] = c.l;
+    ranges[i] = range;
+    along[i] = clamp((degrees - from) / (to - from), 0, 1);
+    weight[i] = smoothstep(0.02f, 0.2f, c.s);
+  }
+  alignas(64) float shift[3][kLanes];
+  for (int i = 0; i < k.n; ++i) {
+    const std::int32_t range = ranges[i];
+    const std::int32_t next = (range + 1) % 8;
+    for (int family = 0; family < 3; ++family) {
+      shift[family][i] = mix(shifts_of[family][range], shifts_of[family][next], along[i]) * weight[i];
     }
-    const int next = (range + 1) % 8;
-    const float from = kCentres[static_cast<std::size_t>(range)];
-    const float t = clamp((degrees - from) / (kCentres[static_cast<std::size_t>(range) + 1] - from), 0, 1);
-    const float w = smoothstep(0.02f, 0.2f, c.s);
-    const float dh = mix(value(0, range), value(0, next), t) * w;
-    const float ds = mix(value(1, range), value(1, next), t) * w;
-    const float dl = mix(value(2, range), value(2, next), t) * w;
-    c.h = fract(c.h + dh * 30 / 360 + 1);
-    c.s = clamp(c.s * (1 + ds), 0, 1);
-    c.l = clamp(c.l + 0.2f * dl, 0, 1);
-    put_premultiplied(out, i, hsl_to_rgb(c), alpha);
+  }
+  for (int i = 0; i < k.n; ++i) {
+    const Hsl c{fract(hue[i] + shift[0][i] * 30 / 360 + 1), clamp(saturation[i] * (1 + shift[1][i]), 0, 1),
+                clamp(lightness[i] + 0.2f * shift[2][i], 0, 1)};
+    const Rgb rgb = hsl_to_rgb(c);
+    const float alpha = alphas[i];
+    const bool clear = alpha <= 0;
+    const Rgb made{rgb.r * alpha, rgb.g * alpha, rgb.b * alpha};
+    const Rgb was = rgb_of(*k.a, i);
+    out.c[0][i] = clear ? was.r : made.r;
+    out.c[1][i] = clear ? was.g : made.g;
+    out.c[2][i] = clear ? was.b : made.b;
+    out.c[3][i] = alpha;
   }
 }
 
