@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -299,16 +301,6 @@ float hue_channel(float p, float q, float t) {
   return t < 1.0f / 6 ? rising : t < 0.5f ? q : t < 2.0f / 3 ? falling : p;
 }
 
-Rgb hsl_to_rgb(const Hsl& c) {
-  const float q_dark = c.l * (1 + c.s);
-  const float q_light = c.l + c.s - c.l * c.s;
-  const float q = c.l < 0.5f ? q_dark : q_light;
-  const float p = 2 * c.l - q;
-  const Rgb rgb{hue_channel(p, q, c.h + 1.0f / 3), hue_channel(p, q, c.h), hue_channel(p, q, c.h - 1.0f / 3)};
-  const bool grey = c.s < 1e-6f;
-  return {grey ? c.l : rgb.r, grey ? c.l : rgb.g, grey ? c.l : rgb.b};
-}
-
 // 33: hue, saturation and luminance shifts per colour range. In three steps over the span: each lane's HSL
 // and where its hue lies between two range centres (a loop that vectorises), the two ranges' shifts looked
 // up lane by lane, then the shifted colour back to RGB, free of branches. A clear pixel passes through.
@@ -360,18 +352,33 @@ void hsl(const KernelArgs& k, Pixels& out) {
     }
   }
   for (int i = 0; i < k.n; ++i) {
-    const Hsl c{fract(hue[i] + shift[0][i] * 30 / 360 + 1), clamp(saturation[i] * (1 + shift[1][i]), 0, 1),
-                clamp(lightness[i] + 0.2f * shift[2][i], 0, 1)};
-    const Rgb rgb = hsl_to_rgb(c);
-    const float alpha = alphas[i];
-    const bool clear = alpha <= 0;
-    const Rgb made{rgb.r * alpha, rgb.g * alpha, rgb.b * alpha};
-    const Rgb was = rgb_of(*k.a, i);
-    out.c[0][i] = clear ? was.r : made.r;
-    out.c[1][i] = clear ? was.g : made.g;
-    out.c[2][i] = clear ? was.b : made.b;
-    out.c[3][i] = alpha;
+    hue[i] = fract(hue[i] + shift[0][i] * 30 / 360 + 1);
+    saturation[i] = clamp(saturation[i] * (1 + shift[1][i]), 0, 1);
+    lightness[i] = clamp(lightness[i] + 0.2f * shift[2][i], 0, 1);
   }
+  // Back to RGB a channel at a time (loops small enough for GCC to vectorise), then the clear pixels put
+  // back bit for bit, their values read in any case so that the choice needs no branch.
+  static constexpr std::array<float, 3> kOffsets{1.0f / 3, 0, -1.0f / 3};
+  for (int ch = 0; ch < 3; ++ch) {
+    const float offset = kOffsets[static_cast<std::size_t>(ch)];
+    for (int i = 0; i < k.n; ++i) {
+      const Hsl c{hue[i], saturation[i], lightness[i]};
+      const float q_dark = c.l * (1 + c.s);
+      const float q_light = c.l + c.s - c.l * c.s;
+      const float q = c.l < 0.5f ? q_dark : q_light;
+      const float v = hue_channel(2 * c.l - q, q, ch == 1 ? c.h : c.h + offset);
+      out.c[ch][i] = (c.s < 1e-6f ? c.l : v) * alphas[i];
+    }
+  }
+  for (int ch = 0; ch < 3; ++ch) {
+    for (int i = 0; i < k.n; ++i) {
+      const std::uint32_t keep = alphas[i] <= 0 ? ~0u : 0u;
+      const std::uint32_t was = std::bit_cast<std::uint32_t>(k.a->c[ch][i]);
+      const std::uint32_t made = std::bit_cast<std::uint32_t>(out.c[ch][i]);
+      out.c[ch][i] = std::bit_cast<float>((was & keep) | (made & ~keep));
+    }
+  }
+  for (int i = 0; i < k.n; ++i) out.c[3][i] = alphas[i];
 }
 
 // 34: lift, gain and gamma
