@@ -351,23 +351,29 @@ void hsl(const KernelArgs& k, Pixels& out) {
       shift[family][i] = mix(shifts_of[family][range], shifts_of[family][next], along[i]) * weight[i];
     }
   }
+  // The shifted colour, and the two levels its channels are weighed between (the usual conversion's q and p).
+  alignas(64) float high[kLanes];
+  alignas(64) float low[kLanes];
   for (int i = 0; i < k.n; ++i) {
     hue[i] = fract(hue[i] + shift[0][i] * 30 / 360 + 1);
-    saturation[i] = clamp(saturation[i] * (1 + shift[1][i]), 0, 1);
-    lightness[i] = clamp(lightness[i] + 0.2f * shift[2][i], 0, 1);
+    const float s = clamp(saturation[i] * (1 + shift[1][i]), 0, 1);
+    const float l = clamp(lightness[i] + 0.2f * shift[2][i], 0, 1);
+    const float q_dark = l * (1 + s);
+    const float q_light = l + s - l * s;
+    high[i] = l < 0.5f ? q_dark : q_light;
+    low[i] = 2 * l - high[i];
+    saturation[i] = s;
+    lightness[i] = l;
   }
   // Back to RGB a channel at a time (loops small enough for GCC to vectorise), then the clear pixels put
-  // back bit for bit, their values read in any case so that the choice needs no branch.
+  // back bit for bit, their values read in any case so that the choice needs no branch. Green reads the hue
+  // itself: adding 0 would turn a −0 into +0.
   static constexpr std::array<float, 3> kOffsets{1.0f / 3, 0, -1.0f / 3};
   for (int ch = 0; ch < 3; ++ch) {
     const float offset = kOffsets[static_cast<std::size_t>(ch)];
     for (int i = 0; i < k.n; ++i) {
-      const Hsl c{hue[i], saturation[i], lightness[i]};
-      const float q_dark = c.l * (1 + c.s);
-      const float q_light = c.l + c.s - c.l * c.s;
-      const float q = c.l < 0.5f ? q_dark : q_light;
-      const float v = hue_channel(2 * c.l - q, q, ch == 1 ? c.h : c.h + offset);
-      out.c[ch][i] = (c.s < 1e-6f ? c.l : v) * alphas[i];
+      const float v = hue_channel(low[i], high[i], ch == 1 ? hue[i] : hue[i] + offset);
+      out.c[ch][i] = (saturation[i] < 1e-6f ? lightness[i] : v) * alphas[i];
     }
   }
   for (int ch = 0; ch < 3; ++ch) {
