@@ -425,7 +425,8 @@ TEST_F(TakeOverX, AMicSwitchedOffDiesOnItsTimingsAndThePicturesGoOn) {
   const StreamFacts* picture = stream_of(camera, "video");
   const StreamFacts* sound = stream_of(camera, "audio");
   ASSERT_TRUE(picture && sound);
-  EXPECT_NEAR(number(*picture, "duration"), *segment.duration, kFrameSeconds + 1e-3) << "the pictures went on";
+  // Two frames, as in the display take above: the sources are stopped one by one.
+  EXPECT_NEAR(number(*picture, "duration"), *segment.duration, 2 * kFrameSeconds + 1e-3) << "the pictures went on";
   EXPECT_LT(number(*sound, "duration"), *segment.duration - 2.0) << "the sound ended when the microphone went off";
 }
 
