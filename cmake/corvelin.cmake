@@ -120,6 +120,15 @@ endif()
 set(CORVELIN_SERIAL_TESTS
     "^(TakeOverX|TakeEndToEnd|EngineOnATakeClock)\\.|^Engine\\.ACameraLedTake")
 
+# Tests that take ten seconds or more (browsers, real-time captures, long sounds under the sanitizers): CTest starts
+# them first, so a clean build folder, with no timings of an earlier run, does not end its run waiting on one of
+# them alone. The tests added by name below (the program end to end, the media fixtures, include_order) carry
+# the same COST.
+set(CORVELIN_SLOW_TESTS
+    "^(PageConfinement|ScrollCapture|WebSession|SoundSync|LoudnessMeter|PageCaptureHook|PageSessionOnSite|WpeProcess\
+|StillCapture|ExportEndToEnd|CatalogCrash|X11Capture|AnalysisEndToEndTest|WebViewGraphic)\\.\
+|^AssetNormaliserTest\\.SoundsOverTwenty|^RoomsView\\.TinyAndHuge")
+
 # corvelin_library(<name> [FOLDERS <folders...>] [DEPS <targets...>] [TEST_DEPS <targets...>])
 #
 # Makes the static library corvelin_<name> (alias corvelin::<name>). Without FOLDERS it holds the folder
@@ -241,6 +250,8 @@ function(corvelin_library name)
       "  foreach(test IN LISTS corvelin_${name}_tests_TESTS)\n"
       "    if(test MATCHES [==[${CORVELIN_SERIAL_TESTS}]==])\n"
       "      set_tests_properties(\"\${test}\" PROPERTIES RUN_SERIAL TRUE)\n"
+      "    elseif(test MATCHES [==[${CORVELIN_SLOW_TESTS}]==])\n"
+      "      set_tests_properties(\"\${test}\" PROPERTIES COST 1000)\n"
       "    endif()\n"
       "  endforeach()\n"
       "endif()\n")
@@ -359,4 +370,5 @@ function(corvelin_check_layers)
   add_test(NAME include_order
     COMMAND ${CMAKE_COMMAND} -DLAYERS=${PROJECT_BINARY_DIR}/include_order_layers.cmake
             -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/src -P ${PROJECT_SOURCE_DIR}/cmake/include_order.cmake)
+  set_tests_properties(include_order PROPERTIES COST 1000)
 endfunction()
