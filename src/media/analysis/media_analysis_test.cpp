@@ -437,7 +437,9 @@ TEST_F(MediaAnalysisTest, AConversionEntryWithoutItsCopyLeavesNothingWaiting) {
   analysis->request(AnalysisKind::converted, media, Qos::utility);
   ASSERT_TRUE(becomes(AnalysisKind::converted, media, {S::Ready{}}));
   EXPECT_EQ(analysis->submit(AnalysisKind::thumbnails, media, Qos::utility), std::nullopt);
-  EXPECT_TRUE(MediaAnalysisTestAccess::waiting(*analysis, "med_1").empty());
+  // The conversion's job may still be handing its waiting requests on as the state turns ready; the one it hands
+  // on finds no copy either and is dropped, so the list empties soon, not necessarily at once.
+  EXPECT_TRUE(eventually([&] { return MediaAnalysisTestAccess::waiting(*analysis, "med_1").empty(); }));
   EXPECT_EQ(facade_kind_runs(jobs, AnalysisKind::thumbnails), 0u);
 }
 
