@@ -10,8 +10,8 @@ if(CORVELIN_SANITIZE)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
   # Every test runs in a program of its own, started some five thousand times a run: linked at a fixed address,
   # a start is spared the loader's two million relocations of the sanitizers' records (a quarter of its time).
-  # The code stays position-independent: compiled for a fixed address it would take copies of the libraries'
-  # data, and the X11 extensions' records copied out of libxcb no longer find their monitors.
+  # The code stays position-independent: compiled for a fixed address, the programs take copies of the shared
+  # libraries' data (libxcb's extension records among them), and with those the RandR monitor tests failed.
   add_link_options(-no-pie)
   if(CORVELIN_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link)
