@@ -5,6 +5,7 @@
 
 #include "core/numeric/saturating.h"
 #include "media/image/cpu/texture.h"
+#include "media/image/kernels/vector_clones.h"
 
 namespace corvelin::image {
 namespace {
@@ -32,6 +33,7 @@ bool crops_only(const SamplerDesc& d) {
 
 // Input 0 at n target-relative texels from (px, py) along x: read texel by texel when it lies on the
 // grid, through its crops' coverage, else sampled at the texel centres like any pass.
+CORVELIN_VECTOR_CLONES
 void load_run(const Sampler& s, const DrawState& draw, std::int64_t px, std::int64_t py, int n, Pixels& out) {
   const SamplerDesc& d = s.desc;
   const float ox = draw.origin_x;
@@ -64,6 +66,7 @@ void load_run(const Sampler& s, const DrawState& draw, std::int64_t px, std::int
 }
 
 // Along x: each target row loads its source row once, with N texels either side.
+CORVELIN_VECTOR_CLONES
 void across(const DrawState& draw, const std::vector<float>& w, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
             std::uint32_t y1, CpuTexture& target) {
   const std::int64_t taps = static_cast<std::int64_t>(w.size() / 2);
@@ -94,6 +97,7 @@ void across(const DrawState& draw, const std::vector<float>& w, std::uint32_t x0
 }
 
 // Along y, over at most one span of columns: the tile's rows and N rows above and below are loaded once.
+CORVELIN_VECTOR_CLONES
 void down(const DrawState& draw, const std::vector<float>& w, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
           std::uint32_t y1, CpuTexture& target) {
   const std::int64_t taps = static_cast<std::int64_t>(w.size() / 2);

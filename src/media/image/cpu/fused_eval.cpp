@@ -8,6 +8,7 @@
 #include "media/image/kernels/generators.h"
 #include "media/image/kernels/point_ops.h"
 #include "media/image/kernels/sampler.h"
+#include "media/image/kernels/vector_clones.h"
 
 namespace corvelin::image {
 
@@ -109,6 +110,7 @@ bool misses(const Points& p, int n, const Vec4& r) {
   return right <= r[0] || left >= r[0] + r[2] || high <= r[1] || low >= r[1] + r[3];
 }
 
+CORVELIN_VECTOR_CLONES
 void fused_rows(const CpuProgram& program, const DrawState& d, std::uint32_t x0, std::uint32_t y, int n, Pixels& out) {
   const FusedCode& code = *program.fused;
   if (code.transparent) return clear(out, n);

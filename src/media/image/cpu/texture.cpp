@@ -7,6 +7,7 @@
 
 #include "core/program_stop.h"
 #include "media/image/kernels/half_float.h"
+#include "media/image/kernels/vector_clones.h"
 
 namespace corvelin::image {
 namespace {
@@ -54,6 +55,7 @@ TexelSource CpuTexture::texels(std::atomic<bool>* fault) const {
   return {storage_.get(), width(), height(), storage_kind(), fault};
 }
 
+CORVELIN_VECTOR_CLONES
 void CpuTexture::store(std::uint32_t x0, std::uint32_t y, int n, const Pixels& v) {
   if (!valid() || format() == TextureFormat::ycbcr420) return;
   const std::size_t first = std::size_t{y} * width() + x0;

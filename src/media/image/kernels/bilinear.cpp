@@ -11,6 +11,7 @@
 #include "media/image/kernels/float_ops.h"
 #include "media/image/kernels/half_float.h"
 #include "media/image/kernels/texel_lanes.h"
+#include "media/image/kernels/vector_clones.h"
 
 namespace corvelin::image {
 
@@ -129,6 +130,7 @@ Vec4 texel(const TexelSource& t, std::int64_t x, std::int64_t y, bool clear_edge
   return load(t, std::clamp<std::int64_t>(x, 0, w - 1), std::clamp<std::int64_t>(y, 0, h - 1));
 }
 
+CORVELIN_VECTOR_CLONES
 void texel_row(const TexelSource& t, std::int64_t x0, std::int64_t y, int n, bool clear_edge, Pixels& out) {
   const std::int64_t w = t.width;
   const bool row_outside = t.empty() || (clear_edge && (y < 0 || y >= static_cast<std::int64_t>(t.height)));
@@ -168,6 +170,7 @@ TexelLanes load_lanes(const TexelSource& t, std::size_t i) {
 
 // The bilinear read of each point, a texel being given by fetch(x, y).
 template <class Fetch>
+CORVELIN_VECTOR_CLONES
 void bilinear_points(const Placement& at, const float* x, const float* y, int n, Pixels& out, Fetch fetch) {
   const Scale sx = scale_of(at.units_x);
   const Scale sy = scale_of(at.units_y);
@@ -217,6 +220,7 @@ bool all_outside(const TexelSource& t, const Placement& at, const float* x, cons
 // Row r of the texture read across at the texels cx[i] and cx[i] + 1, weighed by fx[i] (one texel where
 // fx[i] is 0), into lane i of out: the first half of bilinear_points for a row of points.
 template <TexelStorage S>
+CORVELIN_VECTOR_CLONES
 void across_row(const TexelSource& t, const std::int32_t* cx, const float* fx, std::int64_t r, int n, bool clear_edge,
                 Pixels& out) {
   const std::int64_t w = t.width;
@@ -318,6 +322,7 @@ const Pixels& across_kept(const TexelSource& t, const float* u, const std::int32
 // before the rows are weighed together. The same f32 operations in the same order as bilinear_points, so
 // the same bits: where fy is 0 only the lower row is read, and where fx is 0 only texel cx of each.
 template <TexelStorage S>
+CORVELIN_VECTOR_CLONES
 void bilinear_row(const TexelSource& t, const Placement& at, const float* x, float y, int n, bool clear_edge,
                   Pixels& out) {
   const Scale sx = scale_of(at.units_x);
@@ -374,6 +379,7 @@ bool one_row(const float* y, int n) {
 
 // texel() for a texture of storage S read without checks, the storage chosen once for the whole span.
 template <TexelStorage S>
+CORVELIN_VECTOR_CLONES
 void bilinear_as(const TexelSource& t, const Placement& at, const float* x, const float* y, int n, bool clear_edge,
                  Pixels& out, bool rows) {
   // Layers placed on part of the picture are read across all of it; where a span misses the texture, a clear

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/numeric/saturating.h"
+#include "media/image/kernels/vector_clones.h"
 
 namespace corvelin::image {
 namespace {
@@ -29,6 +30,7 @@ float gauss_box(float k, float sigma) {
   return 0.5f * (erf_approx((k + 0.5f) * q) - erf_approx((k - 0.5f) * q));
 }
 
+CORVELIN_VECTOR_CLONES
 void gaussian_pass(int axis, const Sampler& input, const Vec4* params, std::size_t param_count, float origin_x,
                    float origin_y, std::uint32_t x0, std::uint32_t y, int n, Pixels& out) {
   const Vec4 head = param_count > 0 ? params[0] : Vec4{};

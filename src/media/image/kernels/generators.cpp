@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "media/image/kernels/float_ops.h"
+#include "media/image/kernels/vector_clones.h"
 
 namespace corvelin::image {
 namespace {
@@ -16,6 +17,7 @@ void mix_colours(const Vec4& c0, const Vec4& c1, const float* t, int n, Pixels& 
   }
 }
 
+CORVELIN_VECTOR_CLONES
 void rounded_rectangle(const Vec4* p, const Points& at, int n, Pixels& out) {
   const Vec4& r = p[0];
   const float half_x = r[2] / 2;
@@ -38,6 +40,7 @@ void rounded_rectangle(const Vec4* p, const Points& at, int n, Pixels& out) {
   }
 }
 
+CORVELIN_VECTOR_CLONES
 void radial_gradient(const Vec4* p, const Points& at, int n, Pixels& out) {
   const auto [cx, cy, r0, r1] = p[0];
   alignas(64) float t[kLanes];
@@ -50,6 +53,7 @@ void radial_gradient(const Vec4* p, const Points& at, int n, Pixels& out) {
   mix_colours(premultiplied(p[1]), premultiplied(p[2]), t, n, out);
 }
 
+CORVELIN_VECTOR_CLONES
 void linear_gradient(const Vec4* p, const Points& at, int n, Pixels& out) {
   const auto [x0, y0, x1, y1] = p[0];
   const float vx = x1 - x0;
@@ -60,6 +64,7 @@ void linear_gradient(const Vec4* p, const Points& at, int n, Pixels& out) {
   mix_colours(premultiplied(p[1]), premultiplied(p[2]), t, n, out);
 }
 
+CORVELIN_VECTOR_CLONES
 void ripple(const Vec4* p, const Points& at, int n, Pixels& out) {
   const auto [cx, cy, ring_alpha, unused] = p[0];
   const auto [disc_radius, disc_alpha, ring_radius, hole_radius] = p[1];
@@ -92,6 +97,7 @@ void generate(Op op, const Vec4* p, const Points& at, int n, Pixels& out) {
   }
 }
 
+CORVELIN_VECTOR_CLONES
 void map_points(const Vec4& m, const Vec4& t, Points& at, int n) {
   for (int i = 0; i < n; ++i) {
     const float x = at.x[i];

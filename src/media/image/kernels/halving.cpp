@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "media/image/kernels/half_float.h"
+#include "media/image/kernels/vector_clones.h"
 
 namespace corvelin::image {
 namespace {
@@ -44,6 +45,7 @@ Vec4 reduce_pairs(std::array<Vec4, 16>& values, int count) {
   return values[0];
 }
 
+CORVELIN_VECTOR_CLONES
 void halve_row(const TexelSource& t, bool along_y, std::uint32_t x0, std::uint32_t y, int n, Pixels& out) {
   for (int i = 0; i < n; ++i) {
     const std::int64_t x = x0 + static_cast<std::uint32_t>(i);
@@ -53,6 +55,7 @@ void halve_row(const TexelSource& t, bool along_y, std::uint32_t x0, std::uint32
   }
 }
 
+CORVELIN_VECTOR_CLONES
 void halve_level_row(const TexelSource& t, std::uint32_t hx, std::uint32_t hy, std::uint32_t base_width,
                      std::uint32_t base_height, std::uint32_t x0, std::uint32_t y, int n, Pixels& out) {
   level_row(hx, hy, base_width, base_height, x0, y, n, out,

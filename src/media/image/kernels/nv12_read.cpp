@@ -8,6 +8,7 @@
 #include "media/image/kernels/float_ops.h"
 #include "media/image/kernels/half_float.h"
 #include "media/image/kernels/halving.h"
+#include "media/image/kernels/vector_clones.h"
 
 namespace corvelin::image {
 
@@ -85,6 +86,7 @@ Vec4 nv12_at(const Nv12Planes& planes, std::int64_t x, std::int64_t y0) {
   return converted(planes.conversion, luma, cb, cr);
 }
 
+CORVELIN_VECTOR_CLONES
 void nv12_row(const Nv12Planes& planes, std::uint32_t x0, std::uint32_t y, int n, Pixels& out) {
   const TexelSource& luma = planes.luma;
   const TexelSource& chroma = planes.chroma;
@@ -179,6 +181,7 @@ void nv12_row(const Nv12Planes& planes, std::uint32_t x0, std::uint32_t y, int n
   std::fill_n(out.c[3], n, 1.0f);
 }
 
+CORVELIN_VECTOR_CLONES
 void nv12_level_row(const Nv12Planes& planes, std::uint32_t hx, std::uint32_t hy, std::uint32_t base_width,
                     std::uint32_t base_height, std::uint32_t x0, std::uint32_t y, int n, Pixels& out) {
   const auto one_by_one = [&] {

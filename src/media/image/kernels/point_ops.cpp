@@ -11,6 +11,7 @@
 #include "core/numeric/saturating.h"
 #include "media/image/kernels/float_ops.h"
 #include "media/image/kernels/texel_lanes.h"
+#include "media/image/kernels/vector_clones.h"
 
 namespace corvelin::image {
 namespace {
@@ -61,6 +62,7 @@ Rgb each(const Rgb& x, F f) {
 }
 
 // 1: a + b (1 − a.a)
+CORVELIN_VECTOR_CLONES
 void source_over(const KernelArgs& k, Pixels& out) {
   const Pixels& a = *k.a;
   const Pixels& b = *k.b;
@@ -71,6 +73,7 @@ void source_over(const KernelArgs& k, Pixels& out) {
 
 // 2 and 3: a × b.a and a × (1 − b.a)
 template <bool Inside>
+CORVELIN_VECTOR_CLONES
 void source_in_out(const KernelArgs& k, Pixels& out) {
   const Pixels& a = *k.a;
   const Pixels& b = *k.b;
@@ -81,6 +84,7 @@ void source_in_out(const KernelArgs& k, Pixels& out) {
 
 // 4 and 5: mix(b, a, mask), the mask being c's green or alpha
 template <int MaskChannel>
+CORVELIN_VECTOR_CLONES
 void blend_with_mask(const KernelArgs& k, Pixels& out) {
   const Pixels& a = *k.a;
   const Pixels& b = *k.b;
@@ -91,6 +95,7 @@ void blend_with_mask(const KernelArgs& k, Pixels& out) {
 }
 
 // 6: mix(a, b, P.x)
+CORVELIN_VECTOR_CLONES
 void dissolve(const KernelArgs& k, Pixels& out) {
   const float t = k.p[0][0];
   for (int ch = 0; ch < 4; ++ch) {
@@ -99,6 +104,7 @@ void dissolve(const KernelArgs& k, Pixels& out) {
 }
 
 // 7: a × b
+CORVELIN_VECTOR_CLONES
 void multiply(const KernelArgs& k, Pixels& out) {
   for (int ch = 0; ch < 4; ++ch) {
     for (int i = 0; i < k.n; ++i) out.c[ch][i] = k.a->c[ch][i] * k.b->c[ch][i];
@@ -106,6 +112,7 @@ void multiply(const KernelArgs& k, Pixels& out) {
 }
 
 // 8: max(a, b)
+CORVELIN_VECTOR_CLONES
 void maximum(const KernelArgs& k, Pixels& out) {
   for (int ch = 0; ch < 4; ++ch) {
     for (int i = 0; i < k.n; ++i) out.c[ch][i] = max_of(k.a->c[ch][i], k.b->c[ch][i]);
@@ -113,6 +120,7 @@ void maximum(const KernelArgs& k, Pixels& out) {
 }
 
 // 9: o = (P0·x, P1·x, P2·x, P3·x) + P4 on x = (unpremul(a), a.a); (o.rgb × o.a, o.a), unclamped
+CORVELIN_VECTOR_CLONES
 void color_matrix(const KernelArgs& k, Pixels& out) {
   const Vec4* p = k.p;
   for (int i = 0; i < k.n; ++i) {
@@ -128,6 +136,7 @@ void color_matrix(const KernelArgs& k, Pixels& out) {
 }
 
 // 10: ((1 − unpremul(a)) × a.a, a.a)
+CORVELIN_VECTOR_CLONES
 void color_invert(const KernelArgs& k, Pixels& out) {
   for (int i = 0; i < k.n; ++i) {
     const Rgb u = unpremul(*k.a, i);
@@ -137,6 +146,7 @@ void color_invert(const KernelArgs& k, Pixels& out) {
 }
 
 // 11: the colour cube at unpremul(a), trilinear; (v.rgb × a.a, v.a × a.a)
+CORVELIN_VECTOR_CLONES
 void color_cube(const KernelArgs& k, Pixels& out) {
   static const TexelSource none;
   const TexelSource& cube = k.cube != nullptr ? *k.cube : none;
@@ -203,6 +213,7 @@ void color_cube(const KernelArgs& k, Pixels& out) {
 }
 
 // 18: (a.rgb + P.x (a.rgb − b.rgb), a.a)
+CORVELIN_VECTOR_CLONES
 void sharpen(const KernelArgs& k, Pixels& out) {
   const float amount = k.p[0][0];
   for (int ch = 0; ch < 3; ++ch) {
@@ -212,6 +223,7 @@ void sharpen(const KernelArgs& k, Pixels& out) {
 }
 
 // 30: a × P.x
+CORVELIN_VECTOR_CLONES
 void opacity(const KernelArgs& k, Pixels& out) {
   const float x = k.p[0][0];
   for (int ch = 0; ch < 4; ++ch) {
@@ -220,6 +232,7 @@ void opacity(const KernelArgs& k, Pixels& out) {
 }
 
 // 31: (a.rgb × P.x, a.a)
+CORVELIN_VECTOR_CLONES
 void scale_rgb(const KernelArgs& k, Pixels& out) {
   const float x = k.p[0][0];
   for (int ch = 0; ch < 3; ++ch) {
@@ -231,6 +244,7 @@ void scale_rgb(const KernelArgs& k, Pixels& out) {
 // 32: exposure, black level, contrast, highlights and shadows, saturation and vibrance, temperature and tint.
 // Every step is a select or plain arithmetic on one lane, so the loop vectorises; a clear pixel is worked out
 // as if opaque and then passed through untouched.
+CORVELIN_VECTOR_CLONES
 void color_adjust(const KernelArgs& k, Pixels& out) {
   const Pixels& a = *k.a;
   const Vec4& A = k.p[0];
@@ -304,6 +318,7 @@ float hue_channel(float p, float q, float t) {
 // 33: hue, saturation and luminance shifts per colour range. In three steps over the span: each lane's HSL
 // and where its hue lies between two range centres (a loop that vectorises), the two ranges' shifts looked
 // up lane by lane, then the shifted colour back to RGB, free of branches. A clear pixel passes through.
+CORVELIN_VECTOR_CLONES
 void hsl(const KernelArgs& k, Pixels& out) {
   static constexpr std::array<float, 9> kCentres{0, 30, 60, 120, 180, 240, 270, 300, 360};
   // The eight values of a range family are P(2f).xyzw followed by P(2f + 1).xyzw.
@@ -388,6 +403,7 @@ void hsl(const KernelArgs& k, Pixels& out) {
 }
 
 // 34: lift, gain and gamma
+CORVELIN_VECTOR_CLONES
 void color_wheels(const KernelArgs& k, Pixels& out) {
   const Vec4& lift = k.p[0];
   const Vec4& gain = k.p[1];
@@ -413,6 +429,7 @@ void color_wheels(const KernelArgs& k, Pixels& out) {
 
 // 35: darkening (negative amounts) or lightening towards white by the mask's red. Selects and arithmetic a
 // channel at a time, so the loops vectorise; a clear pixel is worked out as if opaque and passed through.
+CORVELIN_VECTOR_CLONES
 void vignette(const KernelArgs& k, Pixels& out) {
   const float amount = k.p[0][0];
   const bool darken = amount < 0;
@@ -434,6 +451,7 @@ void vignette(const KernelArgs& k, Pixels& out) {
 }
 
 // 36: sRGB-encoded to the working encoding (linear light to the power 1/2.4)
+CORVELIN_VECTOR_CLONES
 void srgb_to_working(const KernelArgs& k, Pixels& out) {
   for (int i = 0; i < k.n; ++i) {
     const float alpha = k.a->c[3][i];
@@ -450,6 +468,7 @@ void srgb_to_working(const KernelArgs& k, Pixels& out) {
 }
 
 // 37: sRGB-encoded to straight linear light
+CORVELIN_VECTOR_CLONES
 void srgb_to_linear(const KernelArgs& k, Pixels& out) {
   for (int i = 0; i < k.n; ++i) {
     const float alpha = k.a->c[3][i];
@@ -466,6 +485,7 @@ void srgb_to_linear(const KernelArgs& k, Pixels& out) {
 }
 
 // 38: straight linear light to the working encoding
+CORVELIN_VECTOR_CLONES
 void linear_to_working(const KernelArgs& k, Pixels& out) {
   for (int i = 0; i < k.n; ++i) {
     const float alpha = clamp(k.a->c[3][i], 0, 1);
@@ -495,6 +515,7 @@ float blend_channel(int mode, float s, float d) {
 }
 
 // 40: a blended over b in linear light, the whole result composited
+CORVELIN_VECTOR_CLONES
 void blend(const KernelArgs& k, Pixels& out) {
   const int mode = saturating_cast<int>(std::nearbyint(k.p[0][0]));
   for (int i = 0; i < k.n; ++i) {

@@ -4,10 +4,12 @@
 #include <cmath>
 
 #include "media/image/kernels/float_ops.h"
+#include "media/image/kernels/vector_clones.h"
 
 namespace corvelin::image {
 namespace {
 
+CORVELIN_VECTOR_CLONES
 void map_points(const SamplerStep& s, const float* x, const float* y, int n, float* out_x, float* out_y) {
   for (int i = 0; i < n; ++i) {
     const float px = x[i];
@@ -17,6 +19,7 @@ void map_points(const SamplerStep& s, const float* x, const float* y, int n, flo
   }
 }
 
+CORVELIN_VECTOR_CLONES
 void multiply_coverage(const SamplerStep& s, const float* x, const float* y, int n, float* cov) {
   for (int i = 0; i < n; ++i) cov[i] *= coverage(x[i], y[i], s.x, s.y, s.width, s.height);
 }
@@ -81,6 +84,7 @@ bool on_texel_grid(const SamplerDesc& d, float origin_x, float origin_y) {
          exact_whole(origin_y) && exact_whole(at.origin_x) && exact_whole(at.origin_y);
 }
 
+CORVELIN_VECTOR_CLONES
 void sample(const Sampler& s, const Points& p, int n, Pixels& out) {
   const SamplerDesc& d = s.desc;
   if (d.kind == SamplerKind::clear) return clear(out, n);
@@ -146,6 +150,7 @@ void sample(const Sampler& s, const Points& p, int n, Pixels& out) {
   }
 }
 
+CORVELIN_VECTOR_CLONES
 void sample_row(const Sampler& s, float origin_x, float origin_y, std::uint32_t x0, std::uint32_t y, int n,
                 Pixels& out) {
   const SamplerDesc& d = s.desc;

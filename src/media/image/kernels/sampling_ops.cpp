@@ -5,6 +5,7 @@
 
 #include "core/numeric/saturating.h"
 #include "media/image/kernels/float_ops.h"
+#include "media/image/kernels/vector_clones.h"
 
 namespace corvelin::image {
 namespace {
@@ -16,6 +17,7 @@ struct Row {
 };
 
 // The input at the row's points moved by (dx, dy).
+CORVELIN_VECTOR_CLONES
 void sample_moved(const Row& row, float dx, float dy, Pixels& out) {
   Points moved;
   for (int i = 0; i < row.n; ++i) {
@@ -26,6 +28,7 @@ void sample_moved(const Row& row, float dx, float dy, Pixels& out) {
 }
 
 template <class F>
+CORVELIN_VECTOR_CLONES
 void sample_mapped(const Row& row, F map, Pixels& out) {
   Points moved;
   for (int i = 0; i < row.n; ++i) {
@@ -43,6 +46,7 @@ void add(const Pixels& v, int n, Pixels& acc) {
 }
 
 // 12, 13: the maximum or minimum over the disc of radius floor(P.x), the point itself included.
+CORVELIN_VECTOR_CLONES
 void morphology(const Row& row, bool maximum, const Vec4& p, Pixels& out) {
   const std::int64_t r = saturating_cast<std::int32_t>(std::floor(p[0]));
   sample(row.input, row.at, row.n, out);
@@ -61,6 +65,7 @@ void morphology(const Row& row, bool maximum, const Vec4& p, Pixels& out) {
 }
 
 // 16: the mean of 100 reads along the line to the centre, spaced by a cubic ease.
+CORVELIN_VECTOR_CLONES
 void zoom_blur(const Row& row, const Vec4& p, Pixels& out) {
   const float cx = p[0];
   const float cy = p[1];
@@ -85,6 +90,7 @@ void zoom_blur(const Row& row, const Vec4& p, Pixels& out) {
 }
 
 // 17: w0 S(p) + w1 (S(p + d) + S(p − d)) + w1² (S(p + 2d) + S(p − 2d))
+CORVELIN_VECTOR_CLONES
 void motion_blur_pass(const Row& row, const Vec4& p, Pixels& out) {
   const float dx = p[0];
   const float dy = p[1];
@@ -106,6 +112,7 @@ void motion_blur_pass(const Row& row, const Vec4& p, Pixels& out) {
 }
 
 // 19: the read at the centre of the point's cell of size P.x around the centre P.yz.
+CORVELIN_VECTOR_CLONES
 void pixellate(const Row& row, const Vec4& p, Pixels& out) {
   const float s = p[0];
   const float cx = p[1];
@@ -119,6 +126,7 @@ void pixellate(const Row& row, const Vec4& p, Pixels& out) {
 }
 
 // 39: the mean of the reads at p·(sx, sy) + (ox, oy) over the first n sample maps (two at least).
+CORVELIN_VECTOR_CLONES
 void motion_blur_samples(const Row& row, const Vec4* params, std::size_t count, Pixels& out) {
   const auto vector = [&](std::size_t k) { return k < count ? params[k] : Vec4{}; };
   const float samples = vector(24)[0];

@@ -1,4 +1,5 @@
 #include "media/image/kernels/ycbcr_420.h"
+#include "media/image/kernels/vector_clones.h"
 
 #include <bit>
 #include <cstdint>
@@ -25,12 +26,14 @@ float clamped_level(float v) {
   return cut >= 0x1p-14f ? (cut < 1.0f ? cut : 1.0f) : 0.0f;
 }
 
+CORVELIN_VECTOR_CLONES
 void clamped(const Pixels& p, int n, Rgb& out) {
   for (int ch = 0; ch < 3; ++ch) {
     for (int i = 0; i < n; ++i) out.c[ch][i] = clamped_level(p.c[ch][i]);
   }
 }
 
+CORVELIN_VECTOR_CLONES
 void luma_bytes(const Rgb& v, int n, std::uint8_t* out) {
   for (int i = 0; i < n; ++i) {
     out[i] = static_cast<std::uint8_t>(round_even(16 + 219 * luma(v.c[0][i], v.c[1][i], v.c[2][i])));
@@ -39,6 +42,7 @@ void luma_bytes(const Rgb& v, int n, std::uint8_t* out) {
 
 }  // namespace
 
+CORVELIN_VECTOR_CLONES
 void ycbcr420_rows(const Pixels& upper, const Pixels& lower, int n, std::uint8_t* luma_upper, std::uint8_t* luma_lower,
                    std::uint8_t* cbcr) {
   Rgb a;
