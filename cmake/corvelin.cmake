@@ -127,8 +127,8 @@ set(CORVELIN_SERIAL_TESTS
 
 # Tests that take ten seconds or more (browsers, real-time captures, long sounds under the sanitizers): CTest starts
 # them first, so a clean build folder, with no timings of an earlier run, does not end its run waiting on one of
-# them alone. The tests added by name below (the program end to end, the media fixtures, include_order) carry
-# the same COST.
+# them alone. The media fixtures and include_order, added by name, carry the same COST; the program's end-to-end
+# runs (CMakeLists.txt) a higher one.
 set(CORVELIN_SLOW_TESTS
     "^(PageConfinement|ScrollCapture|WebSession|SoundSync|LoudnessMeter|PageCaptureHook|PageSessionOnSite|WpeProcess\
 |StillCapture|ExportEndToEnd|CatalogCrash|X11Capture|AnalysisEndToEndTest|WebViewGraphic)\\.\

@@ -313,8 +313,8 @@ TEST_F(TakeOverX, TheDisplayCameraAndMicRecordFiveSecondsThatReadBack) {
   EXPECT_EQ(screen[0].at("codec_name"), "h264");
   EXPECT_EQ(number(screen[0], "width"), 1920);
   EXPECT_EQ(number(screen[0], "height"), 1080);
-  // Each source is stopped on its own thread, so a picture due just before the stop may reach its source after
-  // it on a loaded machine and be left out: the streams end within two frames of each other, not always one.
+  // Each source is stopped on its own thread and each movie ends with the last sample its source handed over, so
+  // the streams end within two frames of each other, not always one.
   for (const auto* s : {picture, sound, &screen[0]})
     EXPECT_NEAR(number(*s, "duration"), seconds, 2 * kFrameSeconds + 1e-3) << s->at("codec_type");
 
