@@ -1,9 +1,9 @@
 #include "media/image/kernels/ycbcr_420.h"
-#include "media/image/kernels/vector_clones.h"
 
 #include <bit>
 #include <cstdint>
 
+#include "media/image/kernels/vector_clones.h"
 
 namespace corvelin::image {
 namespace {
@@ -58,7 +58,9 @@ void ycbcr420_rows(const Pixels& upper, const Pixels& lower, int n, std::uint8_t
   for (int ch = 0; ch < 3; ++ch) {
     const float* top = a.c[ch];
     const float* under = b.c[ch];
-    for (int x = 0; x < pairs; ++x) mean[ch][x] = (top[2 * x] + top[2 * x + 1] + under[2 * x] + under[2 * x + 1]) * 0.25f;
+    for (int x = 0; x < pairs; ++x) {
+      mean[ch][x] = (top[2 * x] + top[2 * x + 1] + under[2 * x] + under[2 * x + 1]) * 0.25f;
+    }
     if (n % 2 != 0) mean[ch][pairs] = (top[n - 1] + top[n - 1] + under[n - 1] + under[n - 1]) * 0.25f;
   }
   const int blocks = pairs + n % 2;
