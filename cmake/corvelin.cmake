@@ -114,7 +114,9 @@ if(CMAKE_GENERATOR MATCHES "Ninja")
   message(STATUS "Corvelin: at most ${compile_jobs} compiles and ${link_jobs} links at once")
 endif()
 
-set(CORVELIN_TEST_ENVIRONMENT "CORVELIN_TESTING=1;TZ=UTC")
+# GIO's in-memory settings: a test reads none of the developer's desktop settings, and no settings backend
+# starts a thread that reads the environment while a test sets a variable.
+set(CORVELIN_TEST_ENVIRONMENT "CORVELIN_TESTING=1;TZ=UTC;GSETTINGS_BACKEND=memory")
 if(CORVELIN_SANITIZE)
   # Leaks inside the system libraries the UI stands on (Qt, fontconfig, GLib) are theirs, not ours.
   list(APPEND CORVELIN_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan-suppressions.txt")
