@@ -33,9 +33,6 @@ target_link_libraries(corvelin_media_onnx PRIVATE corvelin_onnxruntime_headers o
 add_dependencies(corvelin_media_onnx corvelin_onnxruntime_library)
 if(TARGET corvelin_media_onnx_testing)
   target_link_libraries(corvelin_media_onnx_testing PUBLIC onnx_proto)
-  # Tests load the build tree's copy by naming it (their executables sit beside lib/, not below it).
-  target_compile_definitions(corvelin_media_onnx_testing PUBLIC
-                             CORVELIN_ONNXRUNTIME_TEST_LIBRARY="${CORVELIN_ONNXRUNTIME_BUILD_LIBRARY}")
 endif()
 if(TARGET corvelin_media_onnx_tests)
   target_link_libraries(corvelin_media_onnx_tests PRIVATE corvelin_onnxruntime_headers)

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/testing/checkout.h"
 #include "ui/elements/scroll.h"
 #include "ui/elements/text_element.h"
 #include "ui/image/asset_source.h"
@@ -36,7 +37,7 @@
 namespace corvelin::ui {
 namespace {
 
-const std::string kGoldens = std::string(CORVELIN_TESTDATA) + "/ui/golden";
+const std::string kGoldens = checkout::testdata().string() + "/ui/golden";
 constexpr Size<float> kPanelSize{640, 400};
 
 std::string icon(const std::string& markup) {

@@ -18,6 +18,7 @@
 #include "app/controls/switches.h"
 #include "app/shell/assets.h"
 #include "app/shell/fonts.h"
+#include "core/testing/checkout.h"
 #include "ui/elements/text_element.h"
 #include "ui/testing/golden.h"
 #include "ui/text/text_system.h"
@@ -32,9 +33,7 @@ using S = ControlState;
 
 constexpr std::array kSheetStates{S::rest, S::hover, S::press, S::focus, S::disabled};
 
-std::string goldens_folder() {
-  return std::filesystem::path(CORVELIN_TESTDATA).parent_path().append("src/app/controls/goldens").string();
-}
+std::string goldens_folder() { return (checkout::source() / "src/app/controls/goldens").string(); }
 
 ui::Div row() { return ui::div().flex_row().items_center().gap(8); }
 

@@ -61,9 +61,10 @@
 #include "app/host/testing/host_package.h"
 #include "app/shell/testing/app_process.h"
 #include "core/files/read_whole_file.h"
+#include "core/project_store/project_file.h"
+#include "core/testing/checkout.h"
 #include "core/text/text_lines.h"
 #include "core/text/unicode_text.h"
-#include "core/project_store/project_file.h"
 #include "media/composition/frame_renderer.h"
 #include "media/io/ffmpeg/locate.h"
 #include "ui/paint/bitmap.h"
@@ -74,9 +75,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kProgram = CORVELIN_APP_PROGRAM;
-const fs::path kScripts = fs::path(CORVELIN_TESTDATA).parent_path() / "src/app/e2e/scripts";
-const fs::path kGoldens = fs::path(CORVELIN_TESTDATA).parent_path() / "src/app/e2e/goldens";
+const fs::path kProgram = checkout::build() / "corvelin-app";
+const fs::path kScripts = checkout::source() / "src/app/e2e/scripts";
+const fs::path kGoldens = checkout::source() / "src/app/e2e/goldens";
 // Past every script's quit-after, so a slow machine (a small one, under the sanitizers) gets to say what it
 // never saw rather than being cut off.
 constexpr int kHardLimitSeconds = 180;

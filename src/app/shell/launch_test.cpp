@@ -7,6 +7,7 @@
 
 #include "app/library/settings.h"
 #include "app/library/testing/memory_secret_store.h"
+#include "core/testing/checkout.h"
 #include "format/script/local_script_storage.h"
 
 #include "app/shell/fonts.h"
@@ -18,7 +19,7 @@ namespace {
 using testing::HeadlessHome;
 using testing::run_program;
 
-const std::filesystem::path kProgram = CORVELIN_APP_PROGRAM;
+const std::filesystem::path kProgram = checkout::build() / "corvelin-app";
 
 TEST(Launch, ABadCommandLineIsOneLineAndStatusTwoWithoutADisplay) {
   HeadlessHome home;

@@ -23,6 +23,7 @@
 #include "assets/catalog/asset_catalog.h"
 #include "assets/catalog/testing/catalog_test_support.h"
 #include "core/json/number_text.h"
+#include "core/testing/checkout.h"
 
 extern char** environ;
 
@@ -39,7 +40,7 @@ struct Helper {
 
 Helper spawn_helper(const std::vector<std::string>& args, bool reporting) {
   std::vector<char*> argv;
-  std::string program = CORVELIN_CATALOG_CRASH_HELPER;
+  std::string program = (checkout::build() / "corvelin_catalog_crash_helper").string();
   argv.push_back(program.data());
   std::vector<std::string> owned = args;
   for (std::string& arg : owned) argv.push_back(arg.data());

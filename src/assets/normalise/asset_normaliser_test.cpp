@@ -12,6 +12,7 @@
 #include "assets/normalise/testing/sound_fixture_test_support.h"
 #include "core/files/read_whole_file.h"
 #include "core/json/parse.h"
+#include "core/testing/checkout.h"
 #include "media/io/testing/scratch_folder_test_support.h"
 
 namespace corvelin {
@@ -22,7 +23,7 @@ using testing_assets::CanvasFrame;
 using testing_assets::GifFrame;
 using testing_support::ScratchFolder;
 
-const fs::path kMedia = fs::path(CORVELIN_TESTDATA) / "media";
+const fs::path kMedia = checkout::testdata() / "media";
 
 AssetNormaliser without_ffmpeg() {
   AssetNormaliserSettings settings;

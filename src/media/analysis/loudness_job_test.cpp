@@ -10,10 +10,11 @@
 
 #include "core/files/media_io.h"
 #include "core/files/read_whole_file.h"
-#include "media/jobs/job_context.h"
-#include "media/jobs/testing/recording_job_context.h"
+#include "core/testing/checkout.h"
 #include "media/analysis/testing/scripted_sound.h"
 #include "media/io/testing/scratch_folder_test_support.h"
+#include "media/jobs/job_context.h"
+#include "media/jobs/testing/recording_job_context.h"
 #include "media/sound/files/create_file.h"
 #include "media/sound/testing/test_signals.h"
 
@@ -112,7 +113,7 @@ TEST(LoudnessJob, ReportsProgressOnlyAgainstAKnownDuration) {
 TEST(LoudnessJob, MeasuresARealFile) {
   RecordingJobContext context;
   const auto loudness =
-      LoudnessJob::measure(std::string(CORVELIN_TESTDATA) + "/media/sound_s24.wav", context, std::nullopt);
+      LoudnessJob::measure(checkout::testdata().string() + "/media/sound_s24.wav", context, std::nullopt);
   ASSERT_TRUE(loudness) << loudness.error().text();
   EXPECT_EQ(loudness->integratedLUFS, kMinusInfinity);
   EXPECT_NEAR(loudness->truePeakDBTP, 20 * std::log10(0.125 * std::sqrt(0.5)), 0.2);

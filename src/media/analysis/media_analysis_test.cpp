@@ -14,6 +14,7 @@
 
 #include "core/files/media_io.h"
 #include "core/model/project.h"
+#include "core/testing/checkout.h"
 #include "media/analysis/analysis_cache.h"
 #include "media/analysis/matte/matte_fallback.h"
 #include "media/auphonic/auphonic_folder.h"
@@ -664,7 +665,7 @@ TEST_F(MediaAnalysisTest, RequestNeededTakesTheFirstItemOfARepeatedId) {
 
 TEST_F(MediaAnalysisTest, RealJobsMeasureARealFile) {
   analysis = MediaAnalysis::shared(folder);
-  fs::copy_file(fs::path(CORVELIN_TESTDATA) / "media" / "sound_s24.wav", scratch.path() / "sound.wav");
+  fs::copy_file(checkout::testdata() / "media" / "sound_s24.wav", scratch.path() / "sound.wav");
   MediaItem media = MediaItem::with_id("med_1", "sound.wav", MediaKind::audio, MediaRole::other);
   media.hasAudio = true;
   for (AnalysisKind kind : {AnalysisKind::waveform, AnalysisKind::loudness})

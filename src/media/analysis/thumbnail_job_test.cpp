@@ -6,11 +6,12 @@
 #include <string>
 
 #include "core/files/media_io.h"
-#include "media/jobs/job_context.h"
-#include "media/jobs/testing/recording_job_context.h"
+#include "core/testing/checkout.h"
 #include "media/analysis/thumbnails.h"
 #include "media/io/stills/still_decoder.h"
 #include "media/io/testing/scratch_folder_test_support.h"
+#include "media/jobs/job_context.h"
+#include "media/jobs/testing/recording_job_context.h"
 
 namespace corvelin {
 namespace {
@@ -18,7 +19,7 @@ namespace {
 using testing::RecordingJobContext;
 using testing_support::ScratchFolder;
 
-const std::string kThumbnailMedia = std::string(CORVELIN_TESTDATA) + "/media/";
+const std::string kThumbnailMedia = checkout::testdata().string() + "/media/";
 
 std::optional<ThumbnailStrip> stored_strip(const ScratchFolder& folder) {
   return media_io::CacheJSON<ThumbnailStrip>::read(folder / "strip.json");
@@ -83,7 +84,7 @@ TEST(ThumbnailJob, AFolderRemovedDuringTheStripFailsTheLastWrite) {
 TEST(ThumbnailJob, ThePictureMakersErrorsPassThrough) {
   const ScratchFolder folder("thumbnail-errors");
   RecordingJobContext context;
-  const auto sound = ThumbnailJob::run(std::string(CORVELIN_TESTDATA) + "/media/sound_s24.wav", MediaKind::audio, 64,
+  const auto sound = ThumbnailJob::run(checkout::testdata().string() + "/media/sound_s24.wav", MediaKind::audio, 64,
                                        folder.path(), context, 1.0, std::nullopt);
   ASSERT_FALSE(sound);
   EXPECT_EQ(sound.error(), MediaError::not_applicable("sound_s24.wav has no video"));

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/checkout.h"
 #include "media/io/stills/still_decoder.h"
 #include "media/io/testing/still_test_support.h"
 
@@ -17,7 +18,7 @@ namespace {
 using platform::testing::ByteVector;
 using platform::testing::ScratchFolder;
 
-const std::string kMedia = std::string(CORVELIN_TESTDATA) + "/media/";
+const std::string kMedia = checkout::testdata().string() + "/media/";
 
 Result<void, MediaError> go_on() { return {}; }
 

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "core/files/read_whole_file.h"
-#include "media/jobs/job_context.h"
-#include "media/jobs/testing/recording_job_context.h"
+#include "core/testing/checkout.h"
 #include "media/analysis/testing/scripted_sound.h"
 #include "media/io/testing/scratch_folder_test_support.h"
+#include "media/jobs/job_context.h"
+#include "media/jobs/testing/recording_job_context.h"
 
 namespace corvelin {
 namespace {
@@ -211,8 +212,8 @@ TEST(WaveformJob, WritesTheHeaderAndLittleEndianPeaks) {
 TEST(WaveformJob, RunsOverARealFile) {
   const ScratchFolder folder("waveform-run");
   RecordingJobContext context;
-  const auto ran =
-      WaveformJob::run(std::string(CORVELIN_TESTDATA) + "/media/sound_s24.wav", 100, folder.path(), context, std::nullopt);
+  const auto ran = WaveformJob::run(checkout::testdata().string() + "/media/sound_s24.wav", 100, folder.path(), context,
+                                    std::nullopt);
   ASSERT_TRUE(ran) << ran.error().text();
   const std::optional<WaveformPeaks> read = WaveformJob::read(folder.path());
   ASSERT_TRUE(read);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "media/io/testing/scratch_folder_test_support.h"
+#include "media/onnx/testing/loaded_runtime.h"
 
 namespace corvelin::onnx {
 namespace {
@@ -170,7 +171,7 @@ TEST(OnnxRuntimeDeathTest, EachProcessLoadsOnceAndKeepsTheOutcome) {
                             }),
               ::testing::ExitedWithCode(0), "as expected")
       << "a library without the runtime's entry point";
-  EXPECT_EXIT(child_loading(CORVELIN_ONNXRUNTIME_TEST_LIBRARY), ::testing::ExitedWithCode(0), "as expected")
+  EXPECT_EXIT(child_loading(build_library()), ::testing::ExitedWithCode(0), "as expected")
       << "the provisioned library, asked for by several threads at once";
 }
 

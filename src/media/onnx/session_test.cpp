@@ -35,7 +35,7 @@ class SessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     runtime_ = loaded_runtime();
-    ASSERT_TRUE(runtime_) << "ONNX Runtime did not load from " << CORVELIN_ONNXRUNTIME_TEST_LIBRARY;
+    ASSERT_TRUE(runtime_) << "ONNX Runtime did not load from " << build_library();
   }
   Session open(std::string_view bytes, SessionSettings settings = {}) {
     auto session = Session::from_bytes(runtime_, bytes, settings);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/checkout.h"
 #include "format/package/package_layout.h"
 #include "format/package/prompter_project.h"
 #include "media/io/ffmpeg/locate.h"
@@ -34,6 +35,7 @@ struct Helper {
 };
 
 Helper start_helper(const fs::path& folder) {
+  const std::string program = (checkout::build() / "record_kill_helper").string();
   int pipe_ends[2];
   if (::pipe(pipe_ends) != 0) return {};
   const pid_t pid = ::fork();
@@ -41,7 +43,7 @@ Helper start_helper(const fs::path& folder) {
     ::dup2(pipe_ends[1], STDOUT_FILENO);
     ::close(pipe_ends[0]);
     ::close(pipe_ends[1]);
-    ::execl(CORVELIN_RECORD_KILL_HELPER, CORVELIN_RECORD_KILL_HELPER, folder.c_str(), static_cast<char*>(nullptr));
+    ::execl(program.c_str(), program.c_str(), folder.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(pipe_ends[1]);

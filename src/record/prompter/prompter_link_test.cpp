@@ -22,6 +22,7 @@ extern "C" {
 }
 
 #include "core/host_clock.h"
+#include "core/testing/checkout.h"
 #include "media/io/ffmpeg/child_process.h"
 #include "record/prompter/video_sender.h"
 
@@ -30,7 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kHelper = CORVELIN_PROMPTER_PROGRAM;
+const fs::path kHelper = checkout::build() / "nimbrello-prompter";
 
 ToPrompter script_of(std::vector<std::string> chapters, bool keep = false) {
   return ToPrompter{ToPrompter::Script{std::move(chapters), keep}};

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/testing/checkout.h"
 #include "ui/element_tree/element_state.h"
 #include "ui/layout/layout_tree.h"
 #include "ui/testing/golden.h"
@@ -15,7 +16,7 @@
 namespace corvelin::ui {
 namespace {
 
-const std::string kGoldens = std::string(CORVELIN_TESTDATA) + "/ui/golden";
+const std::string kGoldens = checkout::testdata().string() + "/ui/golden";
 
 struct TextElementTest : ::testing::Test {
   void SetUp() override {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/testing/checkout.h"
 #include "ui/elements/text_element.h"
 #include "ui/image/image_cache.h"
 #include "ui/image/surface.h"
@@ -22,7 +23,7 @@
 namespace corvelin::ui {
 namespace {
 
-const std::string kGoldens = std::string(CORVELIN_TESTDATA) + "/ui/golden";
+const std::string kGoldens = checkout::testdata().string() + "/ui/golden";
 
 // 24 by 12: four vertical bands, so stretching, fitting and cutting all show.
 SharedImage bands() {

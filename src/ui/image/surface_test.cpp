@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/testing/checkout.h"
 #include "ui/core/log.h"
 #include "ui/testing/golden.h"
 #include "ui/window/render_image.h"
@@ -13,7 +14,7 @@
 namespace corvelin::ui {
 namespace {
 
-const std::string kGoldens = std::string(CORVELIN_TESTDATA) + "/ui/golden";
+const std::string kGoldens = checkout::testdata().string() + "/ui/golden";
 
 // A 4 by 4 BGRA frame of four colours whose alpha bytes say transparent.
 SharedPixelBuffer bgra_frame() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/testing/checkout.h"
 #include "ui/core/log.h"
 #include "ui/image/asset_source.h"
 #include "ui/image/image_element.h"
@@ -18,7 +19,7 @@
 namespace corvelin::ui {
 namespace {
 
-const std::string kGoldens = std::string(CORVELIN_TESTDATA) + "/ui/golden";
+const std::string kGoldens = checkout::testdata().string() + "/ui/golden";
 
 // Icons as the application builds them: 24-unit stroked outlines in black.
 std::string icon(const std::string& markup) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/testing/checkout.h"
 #include "ui/elements/canvas.h"
 #include "ui/paint/painter.h"
 #include "ui/testing/golden.h"
@@ -18,7 +19,7 @@
 namespace corvelin::ui {
 namespace {
 
-const std::string kGoldens = std::string(CORVELIN_TESTDATA) + "/ui/golden";
+const std::string kGoldens = checkout::testdata().string() + "/ui/golden";
 
 void expect_golden(const Bitmap& picture, const std::string& name) {
   const testing::GoldenCheck check = testing::check_golden(picture, kGoldens, name);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/testing/checkout.h"
 #include "ui/testing/golden.h"
 #include "ui/testing/test_fonts.h"
 #include "ui/text_input/text_field.h"
@@ -52,7 +53,7 @@ TEST(TextFieldGolden, PlaceholderSelectionAndCaret) {
         },
         {120, 28}, 1);
     const testing::GoldenCheck check =
-        testing::check_golden(picture, std::string(CORVELIN_TESTDATA) + "/ui/golden", c.name);
+        testing::check_golden(picture, checkout::testdata().string() + "/ui/golden", c.name);
     EXPECT_TRUE(check.matched) << c.name << ": " << check.message;
   }
 }

@@ -24,6 +24,7 @@
 #include "core/look/layout_presets.h"
 #include "core/model/project.h"
 #include "core/page_capture/page_shot.h"
+#include "core/testing/checkout.h"
 #include "media/io/png/png_writer.h"
 
 namespace corvelin {
@@ -73,7 +74,7 @@ class FakeCapturer {
           break;
         }
         case Writes::garbage: std::ofstream(ask.path) << "not a picture"; break;
-        case Writes::movie: fs::copy_file(fs::path(CORVELIN_TESTDATA) / "media/frame_index_prores.mov", ask.path); break;
+        case Writes::movie: fs::copy_file(checkout::testdata() / "media/frame_index_prores.mov", ask.path); break;
         case Writes::nothing: break;
       }
       if (after_writing) after_writing(ask);

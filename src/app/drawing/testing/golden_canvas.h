@@ -16,6 +16,7 @@
 #include "app/editor/testing/qt_application.h"
 #include "app/shell/assets.h"
 #include "app/shell/fonts.h"
+#include "core/testing/checkout.h"
 #include "ui/elements/canvas.h"
 #include "ui/image/asset_source.h"
 #include "ui/image/svg_icon.h"
@@ -59,12 +60,7 @@ class GoldenCanvas : public ::testing::Test {
 
   // Compares with the golden named `name` in the folder `folder` under src/app.
   static void expect_golden(const ui::Bitmap& bitmap, const std::string& folder, const std::string& name) {
-    const std::string goldens = std::filesystem::path(CORVELIN_TESTDATA)
-                                    .parent_path()
-                                    .append("src/app")
-                                    .append(folder)
-                                    .append("goldens")
-                                    .string();
+    const std::string goldens = (checkout::source() / "src/app" / folder / "goldens").string();
     const ui::testing::GoldenCheck check = ui::testing::check_golden(bitmap, goldens, name);
     EXPECT_TRUE(check.matched) << name << ": " << check.message;
   }

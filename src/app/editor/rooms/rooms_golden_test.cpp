@@ -16,6 +16,7 @@
 #include "app/drawing/testing/golden_canvas.h"
 #include "app/editor/editor.h"
 #include "app/editor/testing/opened_editor.h"
+#include "core/testing/checkout.h"
 #include "ui/testing/golden.h"
 #include "ui/testing/window_picture.h"
 #include "ui/window/window.h"
@@ -28,9 +29,7 @@ using testing::OpenedEditor;
 
 constexpr ui::Size<float> kWindow{1340, 860};
 
-std::string goldens_folder() {
-  return std::filesystem::path(CORVELIN_TESTDATA).parent_path().append("src/app/editor/goldens").string();
-}
+std::string goldens_folder() { return (checkout::source() / "src/app/editor/goldens").string(); }
 
 // A logical rectangle painted black in the picture: text that differs from run to run by design.
 struct Mask {

@@ -17,6 +17,7 @@
 #include "app/editor/testing/lane_media_ready.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/host/testing/host_package.h"
+#include "core/testing/checkout.h"
 #include "ui/paint/bitmap.h"
 #include "ui/testing/golden.h"
 #include "ui/testing/window_picture.h"
@@ -30,9 +31,7 @@ using testing::HeadlessEditor;
 // The rail takes 56 px, so this window leaves the panel 1340 wide; it starts 340 high.
 constexpr ui::Size<float> kWindow{1396, 860};
 
-std::string goldens_folder() {
-  return std::filesystem::path(CORVELIN_TESTDATA).parent_path().append("src/app/editor/timeline/goldens").string();
-}
+std::string goldens_folder() { return (checkout::source() / "src/app/editor/timeline/goldens").string(); }
 
 ui::Bitmap cut(const ui::Bitmap& picture, const ui::Bounds& b, float scale) {
   const int left = static_cast<int>(b.origin.x * scale), top = static_cast<int>(b.origin.y * scale);

@@ -16,6 +16,7 @@
 #include "app/editor/widgets/widgets.h"
 #include "app/shell/assets.h"
 #include "app/shell/fonts.h"
+#include "core/testing/checkout.h"
 #include "ui/elements/text_element.h"
 #include "ui/style/colour.h"
 #include "ui/testing/golden.h"
@@ -25,9 +26,7 @@
 namespace corvelin::app::editor {
 namespace {
 
-std::string goldens_folder() {
-  return std::filesystem::path(CORVELIN_TESTDATA).parent_path().append("src/app/editor/goldens").string();
-}
+std::string goldens_folder() { return (checkout::source() / "src/app/editor/goldens").string(); }
 
 ui::Div row() { return ui::div().flex_row().items_center().gap(8); }
 

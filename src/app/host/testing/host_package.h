@@ -21,6 +21,7 @@
 
 #include "app/host/engine_host.h"
 #include "core/json/writer.h"
+#include "core/testing/checkout.h"
 #include "format/sv/sv_twin.h"
 #include "format/testing/sv_test_package.h"
 
@@ -49,7 +50,7 @@ class HostPackage {
   // the footage says otherwise), finished unless told otherwise. Recording again replaces the sitting's
   // manifest (and keeps the movies written).
   HostPackage& record(const std::vector<std::int64_t>& segments, bool finished = true, const Footage& footage = {}) {
-    static const std::string strip = file_bytes(std::filesystem::path(CORVELIN_TESTDATA) / "media/strip_10s.mp4");
+    static const std::string strip = file_bytes(checkout::testdata() / "media/strip_10s.mp4");
     const std::string movie = footage.movie.empty() ? strip : file_bytes(footage.movie);
     format::RecordingManifest manifest = format::sitting_manifest({}, finished);
     for (std::int64_t index : segments) {
@@ -71,8 +72,7 @@ class HostPackage {
   // picture, so that the analysis has sound to give words to and lines none of them up elsewhere. After
   // `record`.
   HostPackage& say(std::int64_t segment, const std::vector<std::string>& words) {
-    static const std::string movie =
-        file_bytes(std::filesystem::path(CORVELIN_TESTDATA) / "media/strip_sound_2s.mp4");
+    static const std::string movie = file_bytes(checkout::testdata() / "media/strip_sound_2s.mp4");
     disk_.file(fmt::format("recordings/A/camera-{}.mov", segment), movie);
     const double slot = words.empty() ? 0 : 1.8 / static_cast<double>(words.size());
     std::string listed;

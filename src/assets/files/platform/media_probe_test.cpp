@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/checkout.h"
 #include "media/io/testing/box_builder.h"
 
 namespace corvelin::media_probe::platform {
@@ -15,7 +16,7 @@ using av::quicktime::testing::ByteVector;
 using av::quicktime::testing::file_bytes;
 using av::quicktime::testing::TempFile;
 
-const std::string kMedia = std::string(CORVELIN_TESTDATA) + "/media/";
+const std::string kMedia = checkout::testdata().string() + "/media/";
 
 std::size_t find(const ByteVector& bytes, std::string_view what) {
   const auto at = std::search(bytes.begin(), bytes.end(), what.begin(), what.end());

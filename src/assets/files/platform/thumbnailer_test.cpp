@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/checkout.h"
 #include "media/io/stills/still_decoder.h"
 #include "media/io/testing/box_builder.h"
 #include "media/io/testing/scratch_folder_test_support.h"
@@ -18,7 +19,7 @@ using av::quicktime::testing::file_bytes;
 using av::quicktime::testing::TempFile;
 using testing_support::ScratchFolder;
 
-const std::string kMedia = std::string(CORVELIN_TESTDATA) + "/media/";
+const std::string kMedia = checkout::testdata().string() + "/media/";
 
 TEST(PlatformThumbnailerTest, StillsKeepTheirTransparencyAndReplaceTheOtherFormat) {
   const ScratchFolder folder("platform-thumbnails");

@@ -13,13 +13,14 @@
 #include "assets/http/provider_http.h"
 #include "core/files/read_whole_file.h"
 #include "core/online/privacy_switches.h"
+#include "core/testing/checkout.h"
 #include "media/io/testing/scratch_folder_test_support.h"
 #include "media/io/testing/scripted_http_server.h"
 
 namespace corvelin::testing_support {
 
 inline std::string provider_answer(std::string_view name) {
-  return read_whole_file(std::filesystem::path(CORVELIN_TESTDATA) / "assets/providers" / name).value();
+  return read_whole_file(checkout::testdata() / "assets/providers" / name).value();
 }
 
 // Unknown paths get 404.

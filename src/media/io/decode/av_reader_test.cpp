@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/checkout.h"
+
 namespace corvelin::av::platform {
 namespace {
 
-const std::string kReaderMedia = std::string(CORVELIN_TESTDATA) + "/media/";
+const std::string kReaderMedia = checkout::testdata().string() + "/media/";
 constexpr std::int64_t kReaderFrame = Time::per_second / 30;
 
 // The fixture's frame N has luma 16 + 18 * (N mod 12), video range.

@@ -12,10 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include "core/testing/checkout.h"
+
 namespace corvelin::video_io {
 namespace {
 
-const std::string kMedia = std::string(CORVELIN_TESTDATA) + "/media/";
+const std::string kMedia = checkout::testdata().string() + "/media/";
 constexpr std::int64_t kFrame = Time::per_second / 30;  // the fixture: 12 frames at 30 per second
 
 std::vector<Time> read_times(VideoFrameReader& reader) {

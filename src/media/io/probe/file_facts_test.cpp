@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "core/testing/checkout.h"
 #include "media/io/probe/probe.h"
 #include "media/io/testing/box_builder.h"
 
@@ -49,7 +50,7 @@ TEST(FormatFacts, DepthTransferFunctionAndRangeFromTheEntry) {
 }
 
 TEST(FormatFacts, AlphaOfDeepProResAndTheSrgbSourceEncoding) {
-  const ByteVector prores = file_bytes(std::string(CORVELIN_TESTDATA) + "/media/frame_index_prores.mov");
+  const ByteVector prores = file_bytes(checkout::testdata().string() + "/media/frame_index_prores.mov");
   const auto entry = static_cast<std::size_t>(
       std::search(prores.begin(), prores.end(), std::begin("apco"), std::end("apco") - 1) - prores.begin());
   for (const auto& [format, depth, alpha] : {std::tuple{"ap4h", 32, true}, {"ap4h", 24, false}, {"apcn", 32, false}}) {

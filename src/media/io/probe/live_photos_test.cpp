@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/files/project_folder.h"
+#include "core/testing/checkout.h"
 #include "media/analysis/thumbnails.h"
 #include "media/io/testing/still_test_support.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 using platform::testing::ScratchFolder;
 
-const std::string kMedia = std::string(CORVELIN_TESTDATA) + "/media/";
+const std::string kMedia = checkout::testdata().string() + "/media/";
 
 TEST(LivePhotos, Keys) {
   EXPECT_EQ(live_photos::key("Photos/IMG_0001.HEIC"), "photos/img_0001");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/testing/checkout.h"
 #include "media/io/testing/box_builder.h"
 
 namespace corvelin::av::platform {
@@ -13,7 +14,7 @@ using quicktime::testing::ByteVector;
 using quicktime::testing::file_bytes;
 using quicktime::testing::TempFile;
 
-const std::string kProbeMedia = std::string(CORVELIN_TESTDATA) + "/media/";
+const std::string kProbeMedia = checkout::testdata().string() + "/media/";
 
 // The position of the first `text` in `bytes`.
 std::size_t find(const ByteVector& bytes, std::string_view text) {

@@ -6,13 +6,14 @@
 #include <filesystem>
 
 #include "core/files/fingerprint.h"
+#include "core/testing/checkout.h"
 
 namespace corvelin {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kMedia = std::string(CORVELIN_TESTDATA) + "/media/";
+const std::string kMedia = checkout::testdata().string() + "/media/";
 
 TEST(MediaProbeEntry, KindIsTestedBeforeExistence) {
   EXPECT_EQ(media_probe::probe("/nonexistent/take.mov").error(),

@@ -7,6 +7,7 @@
 
 #include "core/files/project_folder.h"
 #include "core/json/parse.h"
+#include "core/testing/checkout.h"
 #include "media/io/testing/still_test_support.h"
 
 namespace corvelin::av {
@@ -198,7 +199,7 @@ TEST(TakePairing, CreationDatesFromTheFiles) {
   Pairing pairing;
   std::filesystem::create_directories(pairing.folder / "recordings");
   for (const char* name : {"Take 1-camera.mov", "Take 1-screen.mov"})
-    std::filesystem::copy_file(std::string(CORVELIN_TESTDATA) + "/media/frame_index_h264.mp4",
+    std::filesystem::copy_file(checkout::testdata().string() + "/media/frame_index_h264.mp4",
                                pairing.folder / "recordings" / name);
   EXPECT_EQ(pairing.pair(),
             (std::vector<std::string>{"Take recordings/Take 1: no creation dates, so its files start together."}));

@@ -11,6 +11,7 @@
 #include <numeric>
 #include <sstream>
 
+#include "core/testing/checkout.h"
 #include "media/io/facts/four_character_code.h"
 #include "media/io/quicktime/movie.h"
 
@@ -20,7 +21,7 @@ namespace {
 // The committed files, or those the fixture script has just made (CTest's MediaFixtures tests).
 const std::string kMedia = [] {
   const char* fresh = std::getenv("CORVELIN_MEDIA_FIXTURES");
-  return fresh ? std::string(fresh) + "/" : std::string(CORVELIN_TESTDATA) + "/media/";
+  return fresh ? std::string(fresh) + "/" : checkout::testdata().string() + "/media/";
 }();
 
 std::vector<std::vector<std::string>> csv_rows(const std::string& path) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/checkout.h"
+
 namespace corvelin::av {
 namespace {
 
@@ -41,11 +43,12 @@ TEST(SyncIntervals, StretchesFromOneSyncSampleToTheNext) {
 
 TEST(SyncIntervals, ReadFromAMovieWithKeyFramesEveryFiveFrames) {
   const Time frame{Time::per_second / 30};
-  EXPECT_EQ(read_sync_intervals(CORVELIN_TESTDATA "/media/frame_index_h264.mp4"),
+  EXPECT_EQ(read_sync_intervals(checkout::testdata() / "media/frame_index_h264.mp4"),
             (std::vector<TimeRange>{{Time{0}, Time{5 * frame.flicks}},
                                     {Time{5 * frame.flicks}, Time{5 * frame.flicks}},
                                     {Time{10 * frame.flicks}, Time{2 * frame.flicks}}}));
-  EXPECT_FALSE(read_sync_intervals(CORVELIN_TESTDATA "/media/frame_index_prores.mov"));  // every frame is a key frame
+  EXPECT_FALSE(
+      read_sync_intervals(checkout::testdata() / "media/frame_index_prores.mov"));  // every frame is a key frame
 }
 
 }  // namespace

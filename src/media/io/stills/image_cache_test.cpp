@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/files/modification_date.h"
+#include "core/testing/checkout.h"
 #include "media/io/testing/still_test_support.h"
 
 namespace corvelin::av::stills {
@@ -73,7 +74,7 @@ TEST(ImageCache, KeyFollowsTheModificationTime) {
 }
 
 TEST(ImageCache, SharedCacheDecodesRealFiles) {
-  const std::string path = std::string(CORVELIN_TESTDATA) + "/media/still.jpg";
+  const std::string path = checkout::testdata().string() + "/media/still.jpg";
   const SharedStill image = ImageCache::shared().image(path);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 64u);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/checkout.h"
 #include "media/analysis/thumbnails.h"
 #include "media/io/testing/still_test_support.h"
 
@@ -22,7 +23,7 @@ using testing::ByteVector;
 using testing::png_bytes;
 using testing::PngSpec;
 
-const std::string kStillDecoderMedia = std::string(CORVELIN_TESTDATA) + "/media/";
+const std::string kStillDecoderMedia = checkout::testdata().string() + "/media/";
 
 std::optional<StillImage> decode(const ByteVector& bytes) { return decode_still_bytes(bytes); }
 

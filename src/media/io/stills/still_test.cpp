@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/testing/checkout.h"
 #include "media/io/stills/exif.h"
 #include "media/io/testing/box_builder.h"
 
@@ -19,7 +20,7 @@ using quicktime::testing::put16;
 using quicktime::testing::put32;
 using quicktime::testing::TempFile;
 
-const std::string kStillMedia = std::string(CORVELIN_TESTDATA) + "/media/";
+const std::string kStillMedia = checkout::testdata().string() + "/media/";
 
 // A big-endian TIFF block: IFD0 with the orientation and a pointer to an EXIF directory whose maker note is
 // an Apple note holding key 17.

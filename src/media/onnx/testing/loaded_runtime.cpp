@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include "core/testing/checkout.h"
 #include "media/onnx/session.h"
 #include "media/onnx/testing/graph_builder.h"
 
@@ -20,7 +21,7 @@ std::shared_ptr<const OnnxRuntime> load_and_warm_up() {
 #ifdef CORVELIN_LEAK_CHECKS
   __lsan::ScopedDisabler leak_checks_off;
 #endif
-  ::setenv(kLibraryVariable, CORVELIN_ONNXRUNTIME_TEST_LIBRARY, 1);
+  ::setenv(kLibraryVariable, build_library().c_str(), 1);
   auto runtime = onnx_runtime();
   if (!runtime) return nullptr;
   const std::vector<Dimension> shape = {fixed(1)};
@@ -38,6 +39,8 @@ std::shared_ptr<const OnnxRuntime> load_and_warm_up() {
 }
 
 }  // namespace
+
+std::filesystem::path build_library() { return checkout::build() / "lib/corvelin/libonnxruntime.so"; }
 
 std::shared_ptr<const OnnxRuntime> loaded_runtime() {
   static const std::shared_ptr<const OnnxRuntime> runtime = load_and_warm_up();

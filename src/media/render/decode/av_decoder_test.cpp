@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/testing/checkout.h"
 #include "media/io/facts/four_character_code.h"
 #include "media/io/quicktime/atoms.h"
 #include "media/io/stills/still_image.h"
@@ -19,7 +20,7 @@ namespace {
 
 using namespace quicktime::testing;
 
-const std::string kMedia = std::string(CORVELIN_TESTDATA) + "/media/";
+const std::string kMedia = checkout::testdata().string() + "/media/";
 const std::string kMovie = kMedia + "frame_index_h264.mp4";  // 12 frames at 30 per second, with B-frames
 constexpr std::int64_t kFrame = Time::per_second / 30;
 

@@ -7,6 +7,7 @@
 
 #include "core/files/modification_date.h"
 #include "core/files/project_folder.h"
+#include "core/testing/checkout.h"
 #include "media/io/testing/still_test_support.h"
 
 namespace corvelin {
@@ -141,13 +142,13 @@ TEST(StillImages, FailuresAreRetriedAndStandInsProbeOnce) {
 }
 
 TEST(StillImages, SharedCacheDecodesAndProbesRealFiles) {
-  const std::string path = std::string(CORVELIN_TESTDATA) + "/media/still.jpg";
+  const std::string path = checkout::testdata().string() + "/media/still.jpg";
   const auto stand_in = StillImages::shared().stand_in(path);
   ASSERT_TRUE(stand_in);
   const auto picture = StillImages::shared().image(path);
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->extent(), stand_in->extent());
-  EXPECT_FALSE(StillImages::shared().image(std::string(CORVELIN_TESTDATA) + "/media/no-such-still.jpg"));
+  EXPECT_FALSE(StillImages::shared().image(checkout::testdata().string() + "/media/no-such-still.jpg"));
 }
 
 }  // namespace

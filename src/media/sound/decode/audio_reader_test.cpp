@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/testing/checkout.h"
+
 namespace corvelin::av::audio {
 namespace {
 
@@ -186,7 +188,7 @@ TEST(AudioReader, CancelEndsTheReaderOnce) {
   EXPECT_EQ(calls, 0);
 }
 
-const std::string kMedia = std::string(CORVELIN_TESTDATA) + "/media/";
+const std::string kMedia = checkout::testdata().string() + "/media/";
 
 TEST(AudioReader, ReadsFilesThroughThePlatformReader) {
   auto silent = AudioReader::open(kMedia + "frame_index_h264.mp4");

@@ -12,6 +12,7 @@
 
 #include "core/files/project_folder.h"
 #include "core/files/testing/scratch_home.h"
+#include "core/testing/checkout.h"
 #include "media/sound/testing/sound_movie_test_support.h"
 
 namespace corvelin::av::audio::portable {
@@ -19,7 +20,7 @@ namespace {
 
 using namespace testing;
 
-const std::filesystem::path kMedia = std::filesystem::path(CORVELIN_TESTDATA) / "media";
+const std::filesystem::path kMedia = checkout::testdata() / "media";
 
 void write(const std::filesystem::path& path, const ByteVector& bytes) {
   std::ofstream(path, std::ios::binary)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/testing/checkout.h"
 #include "media/io/sound/pcm_container.h"
 #include "media/sound/files/create_file.h"
 #include "media/sound/testing/stream_reading_test_support.h"
@@ -33,7 +34,7 @@ ReadRequest request(std::optional<double> rate, std::optional<std::uint32_t> cha
   return result;
 }
 
-const std::string kSoundMedia = std::string(CORVELIN_TESTDATA) + "/media/";
+const std::string kSoundMedia = checkout::testdata().string() + "/media/";
 
 Read read_file(const std::string& path, const ReadRequest& request, std::uint32_t channels) {
   auto stream = platform::open(path, request);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/files/testing/scratch_home.h"
+#include "core/testing/checkout.h"
 #include "media/io/ffmpeg/locate.h"
 #include "media/sound/decode/audio_reader.h"
 #include "media/sound/decode/sound_reader.h"
@@ -23,7 +24,7 @@ using namespace testing;
 using audio::testing::Read;
 using audio::testing::read_all;
 
-const std::filesystem::path kOutputMedia = std::filesystem::path(CORVELIN_TESTDATA) / "media";
+const std::filesystem::path kOutputMedia = checkout::testdata() / "media";
 constexpr std::int64_t F = Time::per_second;
 
 void output_write(const std::filesystem::path& path, const ByteVector& bytes) {

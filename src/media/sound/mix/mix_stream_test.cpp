@@ -13,6 +13,7 @@
 
 #include "core/files/project_folder.h"
 #include "core/files/testing/scratch_home.h"
+#include "core/testing/checkout.h"
 #include "media/sound/files/create_file.h"
 #include "media/sound/stretch/stretch.h"
 
@@ -21,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr std::int64_t P = kFlicksPerFrame;  // one mix frame
-const fs::path kMedia = fs::path(CORVELIN_TESTDATA) / "media";
+const fs::path kMedia = checkout::testdata() / "media";
 
 float ramp(std::int64_t frame) { return static_cast<float>(frame % 4096) / 8192.0f + 0.125f; }
 

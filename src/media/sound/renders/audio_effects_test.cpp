@@ -7,6 +7,7 @@
 #include "core/files/modification_date.h"
 #include "core/model/clip.h"
 #include "core/params/effect_registry.h"
+#include "core/testing/checkout.h"
 #include "media/sound/testing/render_test_support.h"
 
 namespace corvelin::render::audio_effects {
@@ -162,7 +163,7 @@ TEST(AudioEffects, SourcesWithoutStagesOrSoundAreReported) {
   EXPECT_EQ(*untouched, source);
 
   const std::vector limiter{effect("limiter")};
-  auto silent = file(std::filesystem::path(CORVELIN_TESTDATA) / "media/frame_index_h264.mp4", limiter, registry(), 0);
+  auto silent = file(checkout::testdata() / "media/frame_index_h264.mp4", limiter, registry(), 0);
   ASSERT_FALSE(silent);
   EXPECT_EQ(silent.error().text(), "No sound in frame_index_h264.mp4 to process.");
 

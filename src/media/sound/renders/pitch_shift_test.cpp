@@ -4,6 +4,7 @@
 
 #include "core/model/clip.h"
 #include "core/params/effect_registry.h"
+#include "core/testing/checkout.h"
 #include "media/plan/planned_segment.h"
 #include "media/sound/testing/render_test_support.h"
 
@@ -129,8 +130,7 @@ TEST(PitchShiftRender, RendersHoldExactlyTheSegmentsStretch) {
   auto beyond = file(segment(0, 0.5, 5), clip, up, source, registry());
   ASSERT_FALSE(beyond);
   EXPECT_EQ(beyond.error().text(), "No sound in voice.wav there.");
-  auto silent = file(segment(0, 0.5, 0), clip, up,
-                     std::filesystem::path(CORVELIN_TESTDATA) / "media/frame_index_h264.mp4", registry());
+  auto silent = file(segment(0, 0.5, 0), clip, up, checkout::testdata() / "media/frame_index_h264.mp4", registry());
   ASSERT_FALSE(silent);
   EXPECT_EQ(silent.error().text(), "No sound in frame_index_h264.mp4 to shift.");
   EXPECT_FALSE(testing_support::has_temporaries(cache_folder()));

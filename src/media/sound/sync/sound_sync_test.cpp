@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/checkout.h"
 #include "media/io/testing/scratch_folder_test_support.h"
 #include "media/sound/sync/correlate.h"
 
@@ -212,7 +213,7 @@ std::string arguments_in(const testing_support::ScratchFolder& folder) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-const std::string kMedia = std::string(CORVELIN_TESTDATA) + "/media/";
+const std::string kMedia = checkout::testdata().string() + "/media/";
 
 // A WAV file of an encoding no reader here knows (format tag 0x9999): the platform can't read its sound.
 void write_unknown_wav(const std::filesystem::path& path) {

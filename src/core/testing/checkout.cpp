@@ -1,0 +1,11 @@
+#include "core/testing/checkout.h"
+
+namespace corvelin::checkout {
+
+std::filesystem::path source() { return CORVELIN_SOURCE_FOLDER; }
+
+std::filesystem::path testdata() { return source() / "testdata"; }
+
+std::filesystem::path build() { return CORVELIN_BUILD_FOLDER; }
+
+}  // namespace corvelin::checkout
