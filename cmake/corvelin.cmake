@@ -51,6 +51,10 @@ if(CORVELIN_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
         ${CORVELIN_CCACHE_PROGRAM})
   endif()
 endif()
+# The file names that __FILE__ and source locations give (GoogleTest's assertions among them) are relative to
+# the checkout: a unity batch includes its sources by absolute path, so otherwise every batch that expands one
+# would differ from a clone in another folder and miss the cache.
+add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
 
 # Unity batches: every library, test-support library and test executable compiles several of its sources per
 # translation unit, so the headers they share are parsed once per batch instead of once per source (tests measured
