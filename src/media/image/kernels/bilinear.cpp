@@ -142,8 +142,15 @@ void texel_row(const TexelSource& t, std::int64_t x0, std::int64_t y, int n, boo
     const std::int64_t row = std::clamp<std::int64_t>(y, 0, static_cast<std::int64_t>(t.height) - 1);
     const float* p = static_cast<const float*>(t.data) +
                      (static_cast<std::size_t>(row) * t.width + static_cast<std::size_t>(x0 + first)) * 4;
-    for (int ch = 0; ch < 4; ++ch) {
-      for (std::int64_t i = first; i < last; ++i) out.c[ch][i] = p[(i - first) * 4 + ch];
+    // A texel's four channels in one go: the vectoriser then reads the run once and deals the channels out,
+    // where a loop per channel would read the whole run four times.
+    for (std::int64_t i = first; i < last; ++i) {
+      const float* texel = p + (i - first) * 4;
+      const float r = texel[0], g = texel[1], b = texel[2], a = texel[3];
+      out.c[0][i] = r;
+      out.c[1][i] = g;
+      out.c[2][i] = b;
+      out.c[3][i] = a;
     }
   } else {
     for (std::int64_t i = first; i < last; ++i) set_lane(out, static_cast<int>(i), texel(t, x0 + i, y, clear_edge));

@@ -121,12 +121,25 @@ void nv12_row(const Nv12Planes& planes, std::uint32_t x0, std::uint32_t y, int n
   const std::int64_t first_column = (std::int64_t{x0} - 1) >> 1;
   const int columns = static_cast<int>(((std::int64_t{x0} + n - 2) >> 1) + 2 - first_column);
   alignas(64) std::uint8_t column_bytes[4][kColumns] = {};  // Cb upper, Cb lower, Cr upper, Cr lower
-  for (int j = 0; j < columns; ++j) {
-    const std::int64_t at = 2 * clamped(first_column + j, chroma.width);
-    column_bytes[0][j] = upper[at];
-    column_bytes[1][j] = lower[at];
-    column_bytes[2][j] = upper[at + 1];
-    column_bytes[3][j] = lower[at + 1];
+  if (first_column >= 0 && first_column + columns <= std::int64_t{chroma.width}) {
+    // Inside the plane, as all but a row's first and last spans are: the pairs are dealt out with no
+    // clamping, in a loop that vectorises.
+    const std::uint8_t* upper_pairs = upper + 2 * first_column;
+    const std::uint8_t* lower_pairs = lower + 2 * first_column;
+    for (int j = 0; j < columns; ++j) {
+      column_bytes[0][j] = upper_pairs[2 * j];
+      column_bytes[1][j] = lower_pairs[2 * j];
+      column_bytes[2][j] = upper_pairs[2 * j + 1];
+      column_bytes[3][j] = lower_pairs[2 * j + 1];
+    }
+  } else {
+    for (int j = 0; j < columns; ++j) {
+      const std::int64_t at = 2 * clamped(first_column + j, chroma.width);
+      column_bytes[0][j] = upper[at];
+      column_bytes[1][j] = lower[at];
+      column_bytes[2][j] = upper[at + 1];
+      column_bytes[3][j] = lower[at + 1];
+    }
   }
   alignas(64) float column[4][kColumns];
   for (int k = 0; k < 4; ++k) {
