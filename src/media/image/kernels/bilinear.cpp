@@ -145,8 +145,8 @@ void texel_row(const TexelSource& t, std::int64_t x0, std::int64_t y, int n, boo
     // A texel's four channels in one go: the vectoriser then reads the run once and deals the channels out,
     // where a loop per channel would read the whole run four times.
     for (std::int64_t i = first; i < last; ++i) {
-      const float* texel = p + (i - first) * 4;
-      const float r = texel[0], g = texel[1], b = texel[2], a = texel[3];
+      const float* at = p + (i - first) * 4;
+      const float r = at[0], g = at[1], b = at[2], a = at[3];
       out.c[0][i] = r;
       out.c[1][i] = g;
       out.c[2][i] = b;
