@@ -256,23 +256,19 @@ function(corvelin_library name)
       target_link_libraries(corvelin_${name}_tests PRIVATE corvelin_core_base_testing)
     endif()
     _corvelin_unity(corvelin_${name}_tests)
-    # Listed when ctest starts, not after every link.
-    gtest_discover_tests(corvelin_${name}_tests DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
-    # The discovery passes PROPERTIES on as a flattened list, so a list-valued ENVIRONMENT would keep only its
-    # first variable; the environment is set on the discovered tests by a file ctest reads after the discovery's.
-    set(environment_file ${CMAKE_CURRENT_BINARY_DIR}/corvelin_${name}_tests_environment.cmake)
-    file(WRITE ${environment_file}
-      "if(corvelin_${name}_tests_TESTS)\n"
-      "  set_tests_properties(\${corvelin_${name}_tests_TESTS} PROPERTIES ENVIRONMENT [==[${CORVELIN_TEST_ENVIRONMENT}]==])\n"
-      "  foreach(test IN LISTS corvelin_${name}_tests_TESTS)\n"
-      "    if(test MATCHES [==[${CORVELIN_SERIAL_TESTS}]==])\n"
-      "      set_tests_properties(\"\${test}\" PROPERTIES RUN_SERIAL TRUE)\n"
-      "    elseif(test MATCHES [==[${CORVELIN_SLOW_TESTS}]==])\n"
-      "      set_tests_properties(\"\${test}\" PROPERTIES COST 1000)\n"
-      "    endif()\n"
-      "  endforeach()\n"
-      "endif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
+    # Listed when ctest starts, not after every link, one entry a suite (cmake/gtest_suites.cmake).
+    set(include_file ${CMAKE_CURRENT_BINARY_DIR}/corvelin_${name}_tests_include.cmake)
+    string(CONCAT include_content
+      "set(suites_program [==[$<TARGET_FILE:corvelin_${name}_tests>]==])\n"
+      "set(suites_listing [==[${CMAKE_CURRENT_BINARY_DIR}/corvelin_${name}_tests_suites.cmake]==])\n"
+      "set(suites_include [==[${include_file}]==])\n"
+      "set(suites_folder [==[${CMAKE_CURRENT_BINARY_DIR}]==])\n"
+      "set(suites_environment [==[${CORVELIN_TEST_ENVIRONMENT}]==])\n"
+      "set(suites_serial [==[${CORVELIN_SERIAL_TESTS}]==])\n"
+      "set(suites_slow [==[${CORVELIN_SLOW_TESTS}]==])\n"
+      "include([==[${PROJECT_SOURCE_DIR}/cmake/gtest_suites.cmake]==])\n")
+    file(GENERATE OUTPUT ${include_file} CONTENT "${include_content}")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
   endif()
 endfunction()
 
