@@ -51,9 +51,10 @@ if(CORVELIN_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
         ${CORVELIN_CCACHE_PROGRAM})
   endif()
 endif()
-# The file names that __FILE__ and source locations give (GoogleTest's assertions among them) are relative to
-# the checkout: a unity batch includes its sources by absolute path, so otherwise every batch that expands one
-# would differ from a clone in another folder and miss the cache.
+# The file names that __FILE__ and source locations give (GoogleTest's assertions among them) are never absolute,
+# or every object that expands one would differ from a clone's in another folder and miss the cache: through the
+# compiler cache, which passes the include paths below the checkout's parent relative to the build folder, they
+# are relative to the build folder; without it this map makes them relative to the checkout.
 add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
 
 # Unity batches: every library, test-support library and test executable compiles several of its sources per
@@ -80,10 +81,76 @@ function(_corvelin_unity target)
   if(batch STREQUAL "off" OR batch LESS 2)
     return()
   endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+  # The batches are written once every source's properties are known (corvelin_write_unity_batches).
+  set_property(GLOBAL APPEND PROPERTY CORVELIN_UNITY_TARGETS ${target})
+  set_property(TARGET ${target} PROPERTY CORVELIN_UNITY_BATCH_SIZE ${batch})
   # A batch includes its sources, so g++ takes a source's own class with a member of an anonymous-namespace type
   # for a header's and warns that other translation units would see it differently; no other unit includes it.
   target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endfunction()
+
+# Writes the unity batches of every target _corvelin_unity marked, after the last target (CMakeLists.txt's end,
+# where every source property is set). A batch includes its sources by their path below src/, which every target
+# has on its include path, rather than CMake's own batches' absolute paths: the batch's text is then the same in
+# every clone, and the compiler cache finds a clone's objects without running the preprocessor. Like CMake's, a
+# batch takes the target's .cpp sources in order, leaving out those marked SKIP_UNITY_BUILD_INCLUSION or carrying
+# compile settings of their own; sources outside src/ (generated ones) compile on their own.
+function(corvelin_write_unity_batches)
+  get_property(targets GLOBAL PROPERTY CORVELIN_UNITY_TARGETS)
+  set(src ${PROJECT_SOURCE_DIR}/src)
+  foreach(target ${targets})
+    get_target_property(size ${target} CORVELIN_UNITY_BATCH_SIZE)
+    get_target_property(sources ${target} SOURCES)
+    set(members "")
+    foreach(source ${sources})
+      if(NOT source MATCHES "\\.cpp$")
+        continue()
+      endif()
+      cmake_path(IS_PREFIX src "${source}" NORMALIZE below_src)
+      if(NOT below_src)
+        continue()
+      endif()
+      set(alone FALSE)
+      foreach(property SKIP_UNITY_BUILD_INCLUSION HEADER_FILE_ONLY COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS
+                       INCLUDE_DIRECTORIES)
+        get_source_file_property(value "${source}" ${property})
+        if(value)
+          set(alone TRUE)
+        endif()
+      endforeach()
+      if(NOT alone)
+        list(APPEND members "${source}")
+      endif()
+    endforeach()
+    list(LENGTH members count)
+    if(count LESS 2)
+      continue()
+    endif()
+    set(batches "")
+    set(text "")
+    set(index 0)
+    set(in_batch 0)
+    foreach(source ${members})
+      file(RELATIVE_PATH path ${src} "${source}")
+      string(APPEND text "#include \"${path}\"\n")
+      math(EXPR in_batch "${in_batch} + 1")
+      if(in_batch EQUAL size)
+        set(file ${CMAKE_BINARY_DIR}/unity/${target}/batch_${index}.cpp)
+        file(GENERATE OUTPUT ${file} CONTENT "${text}")
+        list(APPEND batches ${file})
+        set(text "")
+        set(in_batch 0)
+        math(EXPR index "${index} + 1")
+      endif()
+    endforeach()
+    if(in_batch GREATER 0)
+      set(file ${CMAKE_BINARY_DIR}/unity/${target}/batch_${index}.cpp)
+      file(GENERATE OUTPUT ${file} CONTENT "${text}")
+      list(APPEND batches ${file})
+    endif()
+    set_source_files_properties(${members} PROPERTIES HEADER_FILE_ONLY ON)
+    target_sources(${target} PRIVATE ${batches})
+  endforeach()
 endfunction()
 
 # Jobs at once from the machine's cores and memory: a unity batch or a large link can take well over a gigabyte,

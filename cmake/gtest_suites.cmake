@@ -21,7 +21,8 @@ if(NOT EXISTS "${suites_listing}" OR "${suites_program}" IS_NEWER_THAN "${suites
   execute_process(COMMAND "${suites_program}" --gtest_list_tests WORKING_DIRECTORY "${suites_folder}" TIMEOUT 60
                   OUTPUT_VARIABLE listed ERROR_VARIABLE listing_errors RESULT_VARIABLE listing_result)
   if(NOT listing_result EQUAL 0)
-    message(FATAL_ERROR "Listing the tests of ${suites_program} failed (${listing_result}):\n${listed}${listing_errors}")
+    message(FATAL_ERROR
+            "Listing the tests of ${suites_program} failed (${listing_result}):\n${listed}${listing_errors}")
   endif()
   # The type and value comments of typed and parameterised tests go first: only they can hold a ";".
   string(REGEX REPLACE "  # [^\n]*" "" listed "${listed}")
@@ -42,7 +43,8 @@ if(NOT EXISTS "${suites_listing}" OR "${suites_program}" IS_NEWER_THAN "${suites
 
   # An entry is marked skipped only when every one of its tests skipped and nothing came after GoogleTest's
   # summary (no failure, no sanitizer report); a test of its own when it says it skipped.
-  set(all_skipped "\\[  PASSED  \\] 0 tests\\.\n\\[  SKIPPED \\] [0-9]+ tests?, listed below:\n(\\[  SKIPPED \\] [^\n]*\n)*$")
+  string(CONCAT all_skipped "\\[  PASSED  \\] 0 tests\\.\n"
+                           "\\[  SKIPPED \\] [0-9]+ tests?, listed below:\n(\\[  SKIPPED \\] [^\n]*\n)*$")
   set(skipped "\\[  SKIPPED \\]")
   set(common "WORKING_DIRECTORY [==[${suites_folder}]==] ENVIRONMENT [==[${suites_environment}]==]")
   set(entries "set(suites_all_skipped [==[${all_skipped}]==])\n")

@@ -4,9 +4,9 @@ static), which stop that batch compiling or, for overloads, can make a call ambi
 
     scripts/unity-clashes.py [build folder]     (default: build/default, configured)
 
-Reads the batches CMake wrote (CMakeFiles/*/Unity/unity_*_cxx.cxx). The scan is textual: overloads with other
-parameters are listed too, and a clash through a header's name is not seen. Rename the helper, or add the later
-source to CORVELIN_UNITY_ALONE in CMakeLists.txt. Exits 1 when it finds any.
+Reads the batches the configure wrote (unity/<target>/batch_*.cpp, each source named below src/). The scan is
+textual: overloads with other parameters are listed too, and a clash through a header's name is not seen. Rename
+the helper, or add the later source to CORVELIN_UNITY_ALONE in CMakeLists.txt. Exits 1 when it finds any.
 """
 
 import glob
@@ -76,14 +76,16 @@ def names(path: str) -> set:
 
 def main() -> int:
     build = sys.argv[1] if len(sys.argv) > 1 else "build/default"
-    batches = glob.glob(os.path.join(build, "CMakeFiles", "*", "Unity", "unity_*_cxx.cxx"))
+    batches = glob.glob(os.path.join(build, "unity", "*", "batch_*.cpp"))
+    src = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "src")
     if not batches:
         print(f"unity-clashes: no unity batches under {build}; configure it first", file=sys.stderr)
         return 2
     found = 0
     for batch in sorted(batches):
         first = {}
-        for source in re.findall(r'#include "([^"]+)"', open(batch).read()):
+        for included in re.findall(r'#include "([^"]+)"', open(batch).read()):
+            source = os.path.join(src, included)
             if not os.path.exists(source):
                 continue  # generated later in the build
             for name in sorted(names(source)):
