@@ -87,7 +87,7 @@ def main() -> int:
         for included in re.findall(r'#include "([^"]+)"', open(batch).read()):
             source = os.path.join(src, included)
             if not os.path.exists(source):
-                continue  # generated later in the build
+                continue  # removed since the configure wrote the batch
             for name in sorted(names(source)):
                 if name in first:
                     print(f"{os.path.relpath(source)}: {name} (also {os.path.relpath(first[name])})")
