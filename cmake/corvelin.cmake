@@ -14,7 +14,10 @@ if(CORVELIN_SANITIZE)
   # libraries' data (libxcb's extension records among them), and with those the RandR monitor tests failed.
   add_link_options(-no-pie)
   if(CORVELIN_FUZZ)
+    # The fuzz targets' coverage, in all they can link. The tests' own sources are never linked into one, so they
+    # are compiled without it: a fifth of their compile time, and none of their comparisons traced when they run.
     add_compile_options(-fsanitize=fuzzer-no-link)
+    set(CORVELIN_TEST_NO_COVERAGE -fno-sanitize=fuzzer-no-link)
   endif()
 endif()
 
@@ -306,7 +309,8 @@ function(corvelin_library name)
 
   if(CORVELIN_TESTS AND tests)
     add_executable(corvelin_${name}_tests ${tests} ${test_main})
-    target_compile_options(corvelin_${name}_tests PRIVATE ${CORVELIN_WARNINGS} ${CORVELIN_TEST_CXX_FLAGS})
+    target_compile_options(corvelin_${name}_tests PRIVATE ${CORVELIN_WARNINGS} ${CORVELIN_TEST_NO_COVERAGE}
+                           ${CORVELIN_TEST_CXX_FLAGS})
     target_link_libraries(corvelin_${name}_tests PRIVATE corvelin::${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock ${test_runner})
     if(TARGET corvelin_${name}_testing)
       target_link_libraries(corvelin_${name}_tests PRIVATE corvelin_${name}_testing)
