@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
 # Runs each fuzz target for N seconds (default 20) on a temporary copy of its seed corpus, as many at once as
 # there are cores (CORVELIN_FUZZ_JOBS overrides). Fails when any target finds a fault; its log is printed.
+#
+#   scripts/fuzz.sh [N]          N seconds for each target
+#   scripts/fuzz.sh --total S    S seconds shared among the targets, at least 5 each: a run whose cost stays the
+#                                same as targets are added (CI's)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-20}
+total=
+if [ "${1:-}" = --total ]; then
+  total=${2:?"usage: $0 [N] | --total S"}
+else
+  seconds=${1:-20}
+fi
 jobs=${CORVELIN_FUZZ_JOBS:-$(nproc)}
 [ -d build/sanitize ] || { ./scripts/setup.sh; cmake --preset sanitize; }
 cmake --build --preset sanitize
@@ -33,4 +42,10 @@ targets=()
 for target in build/sanitize/fuzz/*_fuzz; do
   [ -x "$target" ] && targets+=("$target")
 done
+[ ${#targets[@]} -gt 0 ] || { echo "fuzz: no targets in build/sanitize/fuzz" >&2; exit 1; }
+if [ -n "$total" ]; then
+  seconds=$((total / ${#targets[@]}))
+  [ "$seconds" -ge 5 ] || seconds=5
+  echo "fuzz: ${#targets[@]} targets, ${seconds}s each"
+fi
 printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$1" "$2"' _ {} "$seconds"
