@@ -13,6 +13,7 @@ if [ "${1:-}" = --total ]; then
 else
   seconds=${1:-20}
 fi
+[[ ${total:-$seconds} =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [N] | --total S (whole seconds)" >&2; exit 2; }
 jobs=${CORVELIN_FUZZ_JOBS:-$(nproc)}
 [ -d build/sanitize ] || { ./scripts/setup.sh; cmake --preset sanitize; }
 cmake --build --preset sanitize
