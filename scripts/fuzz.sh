@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs each fuzz target for N seconds (default 20) on a temporary copy of its seed corpus, as many at once as
-# there are cores (CORVELIN_FUZZ_JOBS overrides). Fails when any target finds a fault; its log is printed.
+# Builds the fuzz targets (the "fuzz" preset: clang 16, AddressSanitizer and UndefinedBehaviorSanitizer at -O0,
+# libFuzzer's coverage; nothing else of the tree) and runs each for N seconds (default 20) on a temporary copy of
+# its seed corpus, as many at once as there are cores (CORVELIN_FUZZ_JOBS overrides). Fails when any target finds a
+# fault; its log is printed.
 #
 #   scripts/fuzz.sh [N]          N seconds for each target
 #   scripts/fuzz.sh --total S    S seconds shared among the targets, at least 5 each: a run whose cost stays the
@@ -15,8 +17,8 @@ else
 fi
 [[ ${total:-$seconds} =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [N] | --total S (whole seconds)" >&2; exit 2; }
 jobs=${CORVELIN_FUZZ_JOBS:-$(nproc)}
-[ -d build/sanitize ] || { ./scripts/setup.sh; cmake --preset sanitize; }
-cmake --build --preset sanitize
+[ -d build/fuzz ] || { ./scripts/setup.sh; cmake --preset fuzz; }
+cmake --build --preset fuzz
 
 run_one() {
   local target=$1 seconds=$2 name work log summary
@@ -40,10 +42,10 @@ run_one() {
 export -f run_one
 
 targets=()
-for target in build/sanitize/fuzz/*_fuzz; do
+for target in build/fuzz/fuzz/*_fuzz; do
   [ -x "$target" ] && targets+=("$target")
 done
-[ ${#targets[@]} -gt 0 ] || { echo "fuzz: no targets in build/sanitize/fuzz" >&2; exit 1; }
+[ ${#targets[@]} -gt 0 ] || { echo "fuzz: no targets in build/fuzz/fuzz" >&2; exit 1; }
 if [ -n "$total" ]; then
   seconds=$((total / ${#targets[@]}))
   [ "$seconds" -ge 5 ] || seconds=5

@@ -37,7 +37,7 @@ TEST(StateStyles, ApplyInTheOrderFocusGroupHoverHoverActive) {
       {{.active = true}, {}, px(5), none, 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
     Style style;
     apply_state_styles(style, states, c.flags, [&](std::string_view group) {
       return std::find(c.hovered_groups.begin(), c.hovered_groups.end(), group) != c.hovered_groups.end();

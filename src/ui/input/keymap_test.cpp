@@ -58,7 +58,7 @@ TEST(Keymap, TheDeepestContextGoesFirstAndGlobalBindingsLast) {
       {"alt-cmd-q", {}, {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.keystroke) + " in " + testing::PrintToString(c.contexts));
+    SCOPED_TRACE(std::string(c.keystroke) + " in " + ::testing::PrintToString(c.contexts));
     std::vector<std::string_view> tried;
     for (const KeyBinding* binding : keymap.matching(*parse_keystroke(c.keystroke), c.contexts)) {
       tried.push_back(binding->action->name());

@@ -65,7 +65,7 @@ TEST(Keystroke, RefusesWhatIsNotAKeystroke) {
       "--", "cmd--z", "ctrl- ", "\t",    "\x01",   "\xff",   "e\xcc", long_word,
   };
   for (const std::string_view text : cases) {
-    SCOPED_TRACE(testing::PrintToString(std::string(text)));
+    SCOPED_TRACE(::testing::PrintToString(std::string(text)));
     const auto parsed = parse_keystroke(text);
     ASSERT_FALSE(parsed);
     EXPECT_FALSE(parsed.error().empty());

@@ -77,8 +77,8 @@ bool near(const Bounds& a, const Bounds& b) {
 void expect_bounds(const std::vector<Bounds>& actual, const std::vector<Bounds>& expected, const std::string& name) {
   ASSERT_EQ(actual.size(), expected.size()) << name;
   for (std::size_t i = 0; i < actual.size(); ++i) {
-    EXPECT_TRUE(near(actual[i], expected[i])) << name << ", box " << i << ": " << testing::PrintToString(actual[i])
-                                              << " instead of " << testing::PrintToString(expected[i]);
+    EXPECT_TRUE(near(actual[i], expected[i])) << name << ", box " << i << ": " << ::testing::PrintToString(actual[i])
+                                              << " instead of " << ::testing::PrintToString(expected[i]);
   }
 }
 

@@ -30,7 +30,7 @@ TEST(Animation, StepsThroughEasedProgress) {
       {0, false, 0, 1, false},   {-1, true, 3, 1, false},    {nan, true, 3, 1, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
     Animation animation(c.duration);
     animation.repeats = c.repeats;
     animation.easing = ease_out_quad;

@@ -64,7 +64,7 @@ TEST(Anchored, PutsTheCornerAtThePointAndStaysInsideTheWindow) {
       {{-500, 900}, Corner::top_right, {8, 72}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
     Bounds placed;
     TestWindow window([&](Window&) {
       return AnyElement(div().size_full().child(div().w(30).h(30).child(

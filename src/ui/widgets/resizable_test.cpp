@@ -29,7 +29,7 @@ TEST(Resizable, DraggedSizesKeepTheLimits) {
       {nan, true, 50, 200, {}},  {250, true, nan, nan, 150},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
     EXPECT_EQ(dragged_size(c.pointer, 100, 300, c.before, c.min, c.max), c.size);
   }
 }

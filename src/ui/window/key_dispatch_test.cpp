@@ -77,7 +77,7 @@ TEST(KeyDispatch, AKeystrokeTakesItsWayInOrderAndAnyStepMayEndIt) {
       {"ctrl-x", {}, {"interceptor", "root capture", "field capture", "field bubble", "root bubble"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.keystroke << " case " << (&c - cases));
+    SCOPED_TRACE(::testing::Message() << c.keystroke << " case " << (&c - cases));
     Log log;
     const Passes passes = c.passes;
     const FocusHandle field;
@@ -167,7 +167,7 @@ TEST(KeyDispatch, BindingsFollowTheFocusPathsContexts) {
       {&rail, "escape", {"focus rail"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.keystroke << " case " << (&c - cases));
+    SCOPED_TRACE(::testing::Message() << c.keystroke << " case " << (&c - cases));
     log.clear();
     window->focus(*c.focus);
     window.draw();

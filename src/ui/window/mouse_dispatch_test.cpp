@@ -29,7 +29,7 @@ TEST(MouseDispatch, CaptureInPaintOrderThenBubbleInReverse) {
       {MouseDownEvent{{20, INFINITY}}, "", {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
     Log log;
     const std::string stops = c.stops;
     const auto element = [&](std::string name) {
@@ -92,7 +92,7 @@ TEST(MouseDispatch, OccludingElementsHideWhatLiesBeneath) {
       {PinchEvent{{75, 50}, 0.1f}, {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
     log.clear();
     window.send(c.event);
     EXPECT_EQ(log, c.log);
@@ -157,7 +157,7 @@ TEST(MouseDispatch, AClickIsAPressAndAReleaseOnOneElement) {
       {{MouseUpEvent{a}}, false, {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
     log.clear();
     for (const PlatformInput& event : c.events) {
       window.send(event);
