@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/randr.h>
+#include <xcb/xcbext.h>
 #include <xcb/xtest.h>
 
 #include <chrono>
@@ -205,7 +207,16 @@ std::uint32_t XClient::add_monitor(std::string_view name, std::int16_t x, std::i
   info.y = y;
   info.width = width;
   info.height = height;
-  xcb_randr_set_monitor(x_->raw(), root(), &info);
+  // Sent by hand: libxcb-randr's xcb_randr_set_monitor leaves the length of the request's last part unset, so it
+  // is whatever the stack holds there (seen under the sanitizers: an assertion in libxcb, or a request the server
+  // drops and no monitor). A monitor without outputs is the fixed request and its 24-byte record, no padding.
+  xcb_randr_set_monitor_request_t request{};
+  request.window = root();
+  iovec parts[4] = {};
+  parts[2] = {&request, sizeof request};
+  parts[3] = {&info, sizeof info};
+  const xcb_protocol_request_t layout = {2, &xcb_randr_id, XCB_RANDR_SET_MONITOR, 1};
+  xcb_send_request(x_->raw(), 0, parts + 2, &layout);
   sync();
   return info.name;
 }
