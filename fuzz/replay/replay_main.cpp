@@ -83,7 +83,9 @@ int main(int argc, char** argv) {
   std::size_t inputs = 0;
   auto run = [&](std::string_view name, const std::vector<std::uint8_t>& bytes) {
     set_current(name);
-    (*body)(bytes.data(), bytes.size());
+    // Never a null pointer, not even for no bytes: libFuzzer's bodies are written against its promise of that.
+    static const std::uint8_t nothing = 0;
+    (*body)(bytes.empty() ? &nothing : bytes.data(), bytes.size());
     ++inputs;
   };
   run("the empty input", {});
