@@ -7,4 +7,4 @@
 using FuzzBody = int (*)(const std::uint8_t* data, std::size_t size);
 
 // The body of the target named `name` (its source's name without "_fuzz"), or null.
-const FuzzBody* corvelin_fuzz_find(const char* name);
+FuzzBody corvelin_fuzz_find(const char* name);

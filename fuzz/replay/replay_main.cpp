@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <target> [file or folder]...\n", argv[0]);
     return 2;
   }
-  const FuzzBody* body = corvelin_fuzz_find(argv[1]);
+  const FuzzBody body = corvelin_fuzz_find(argv[1]);
   if (!body) {
     std::fprintf(stderr, "fuzz-replay: no target \"%s\"\n", argv[1]);
     return 2;
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     set_current(name);
     // Never a null pointer, not even for no bytes: libFuzzer's bodies are written against its promise of that.
     static const std::uint8_t nothing = 0;
-    (*body)(bytes.empty() ? &nothing : bytes.data(), bytes.size());
+    body(bytes.empty() ? &nothing : bytes.data(), bytes.size());
     ++inputs;
   };
   run("the empty input", {});
