@@ -53,13 +53,17 @@ std::size_t count_missing(const std::set<std::string_view>& from, const std::set
 
 // What else besides the clips changed, as summary phrases in their fixed order.
 void add_project_phrases(const Project& before, const Project& after, std::vector<std::string>& phrases) {
-  const std::set<std::string_view> ids_before = media_ids(before);
-  const std::set<std::string_view> ids_after = media_ids(after);
-  const std::size_t media_added = count_missing(ids_after, ids_before);
-  const std::size_t media_removed = count_missing(ids_before, ids_after);
-  if (media_added != 0) phrases.push_back(fmt::format("{} media added", media_added));
-  if (media_removed != 0) phrases.push_back(fmt::format("{} media removed", media_removed));
-  if (ids_before == ids_after && before.media != after.media) phrases.emplace_back("media details");
+  // Equal media lists add, remove and change nothing; most steps leave them so, and sorting every id of a
+  // large project twice for each of them cost a tenth of the step.
+  if (before.media != after.media) {
+    const std::set<std::string_view> ids_before = media_ids(before);
+    const std::set<std::string_view> ids_after = media_ids(after);
+    const std::size_t media_added = count_missing(ids_after, ids_before);
+    const std::size_t media_removed = count_missing(ids_before, ids_after);
+    if (media_added != 0) phrases.push_back(fmt::format("{} media added", media_added));
+    if (media_removed != 0) phrases.push_back(fmt::format("{} media removed", media_removed));
+    if (ids_before == ids_after) phrases.emplace_back("media details");
+  }
   if (before.markers != after.markers) phrases.emplace_back("markers");
 
   const std::vector<const Track*> tracks_before = before.video_and_audio_tracks();

@@ -84,6 +84,8 @@ bool kept_clip_changed(const ReviewDiffPlaced& old_placed, const ReviewDiffPlace
 
 // The ids of media items whose look the edit changed; items new in the new revision do not count.
 std::set<std::string, std::less<>> media_with_new_looks(const Project& old_project, const Project& new_project) {
+  // The usual step leaves the media as they were: no index of them for it.
+  if (old_project.media == new_project.media) return {};
   std::map<std::string_view, const MediaItem*> old_media;
   for (const MediaItem& item : old_project.media) old_media.emplace(item.id, &item);
   std::set<std::string, std::less<>> ids;
