@@ -6,7 +6,7 @@
 //   as the session's coordinator has one), and growing no faster than that commit from 500 to 8,000 clips;
 // - the same through `POST /v1/apply`: at most 1.25x in process from a thread that sleeps between calls, as
 //   the server's threads do (the benchmark's own thread, which has just run the same commit twice on the same
-//   core, applies it 10-40% faster than a thread that wakes up for it, whatever that thread then does);
+//   core, applies it up to 40% faster than a thread that wakes up for it, whatever that thread then does);
 // - `BM_ApplyAgainstCommit` times them in turn in one loop, so a loaded machine slows them alike, and
 //   reports their medians and ratios on one line per project size;
 // - a batch of 300 cuts on the one-hour, 9,000-word production of script_production.h through
