@@ -166,6 +166,45 @@ TEST_F(HttpServerTest, RequestsWithoutTheTokenAreAnsweredFromTheHead) {
   }
 }
 
+// Whichever thread takes a connection must leave another accepting: clients that all ask at once, again and
+// again, are each answered, and a stop in the middle of them ends the server promptly.
+TEST_F(HttpServerTest, ConcurrentClientsAreAllAnsweredAndAStopAmongThemEndsPromptly) {
+  const std::string health = "GET /v1/health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  const auto ask = [&](std::uint16_t port) {
+    const int s = dial(port);
+    if (s < 0) return std::string();
+    (void)::send(s, health.data(), health.size(), MSG_NOSIGNAL);
+    std::string reply = read_to_end(s);
+    ::close(s);
+    return reply;
+  };
+  constexpr int clients = 8;
+  constexpr int rounds = 40;
+  std::atomic<int> answered{0};
+  std::vector<std::thread> threads;
+  for (int c = 0; c < clients; ++c)
+    threads.emplace_back([&] {
+      for (int r = 0; r < rounds; ++r)
+        if (status_and_body(ask(port_)).substr(0, 3) == "200") ++answered;
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(answered.load(), clients * rounds);
+
+  std::atomic<bool> asking{true};
+  threads.clear();
+  for (int c = 0; c < clients; ++c)
+    threads.emplace_back([&] {
+      while (asking.load()) (void)ask(port_);
+    });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const auto started = std::chrono::steady_clock::now();
+  server_->stop_finishing(0);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  asking = false;
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(dial(port_), -1);
+}
+
 TEST_F(HttpServerTest, AnswersBusyBeyondTheConnectionCap) {
   std::vector<int> stalled;
   for (std::size_t i = 0; i < EngineHTTPServer::max_connections; ++i) stalled.push_back(dial(port_));
