@@ -46,12 +46,14 @@ std::string read_to_end(int s) {
 // A slow stand-in operation. It borrows another operation's name only while a test installs it, so it neither
 // depends on nor hides the module that owns the operation.
 std::atomic<int> slow_milliseconds{0};
+std::atomic<int> slow_finished{0};  // calls that have returned, so a test may remove the operation after them
 constexpr ServiceOperation kSlowOperation = ServiceOperation::swapAlternate;
 
 // Sleeps for slow_milliseconds, then answers "{}".
 OperationHandler slow_module() {
   return [](EngineService&, std::string_view, const CallContext&) {
     std::this_thread::sleep_for(std::chrono::milliseconds(slow_milliseconds.load()));
+    slow_finished.fetch_add(1);
     return Result<std::string, ServiceError>("{}");
   };
 }
@@ -225,6 +227,7 @@ TEST_F(HttpServerTest, AnswersBusyBeyondTheConnectionCap) {
 
 TEST_F(HttpServerTest, StoppingLetsAnswersFinishWithinTheWait) {
   const testing_handlers::InstalledHandler slow(kSlowOperation, slow_module());
+  slow_finished = 0;
   struct Case {
     int operation_ms;
     double wait;
@@ -250,7 +253,9 @@ TEST_F(HttpServerTest, StoppingLetsAnswersFinishWithinTheWait) {
     EXPECT_LT(elapsed, c.answered ? 1.8 : 1.5);
     server_.reset();
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(2000));  // the cut answer's thread ends before the service
+  // The cut answer's operation is still running on its thread: it returns before the operation is removed.
+  for (int i = 0; i < 1000 && slow_finished.load() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(slow_finished.load(), 2);
   slow_milliseconds = 0;
 }
 
