@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,10 +11,9 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <system_error>
-#include <thread>
-#include <vector>
 
 #include "api/codecs/service_json.h"
 #include "api/schema/command_schema.h"
@@ -69,6 +69,21 @@ void cut(int descriptor) {
   ::close(descriptor);
 }
 
+// Wakes a blocking accept on our own port; failures do not matter.
+void knock(std::uint16_t port) {
+  const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (probe < 0) return;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0 && errno == EINPROGRESS) {
+    pollfd wait{probe, POLLOUT, 0};
+    (void)::poll(&wait, 1, 200);
+  }
+  ::close(probe);
+}
+
 }  // namespace
 
 struct EngineHTTPServer::Shared {
@@ -77,16 +92,6 @@ struct EngineHTTPServer::Shared {
     int duplicate = -1;
     bool answering = false;
     bool watching = false;
-  };
-
-  // One listening socket of a start. One thread at a time waits in its accept (the leader); the one that
-  // takes a connection passes the listener to an idle thread, or starts a new one, and serves the connection
-  // itself, so a request wakes one thread instead of an accept thread and then a connection thread.
-  struct Listener {
-    int socket = -1;  // closed by the stop, once no thread is accepting on it
-    bool leading = false;
-    std::size_t idle = 0;  // threads waiting to lead
-    std::condition_variable wake;
   };
 
   std::string token;
@@ -99,18 +104,21 @@ struct EngineHTTPServer::Shared {
   std::shared_ptr<const AgentPrompt> agent_prompt;
   std::atomic<bool> stopping{false};
 
-  std::mutex listeners_mutex;
-  std::condition_variable released;  // a leader let go of its listener
-  std::vector<std::shared_ptr<Listener>> listeners;
-
-  struct Admitted {
+  // Connection threads that have finished one connection wait a while for the next, so a connection
+  // costs a hand-off instead of a new thread (and that thread's first allocations in a fresh arena).
+  struct Handoff {
     std::uint64_t number = 0;
+    int socket = -1;
     std::shared_ptr<std::atomic<bool>> done;
   };
-  std::optional<Admitted> admit(int socket);
-  void run(const std::shared_ptr<Shared>& self, const std::shared_ptr<Listener>& listener);
-  bool start_thread(const std::shared_ptr<Shared>& self, const std::shared_ptr<Listener>& listener);
-  void stop_listening();
+  std::mutex idle_mutex;
+  std::condition_variable idle_wake;
+  std::deque<Handoff> handoffs;
+  std::size_t idle = 0;
+
+  void accept(const std::shared_ptr<Shared>& self, int socket);
+  void run(Handoff first);
+  void wake_idle();
   void serve(std::uint64_t number, int socket, const std::shared_ptr<std::atomic<bool>>& done);
   void respond(http::HTTPConnection& connection, const http::HTTPRequest& request, std::uint64_t number,
                std::atomic<bool>& done);
@@ -118,105 +126,59 @@ struct EngineHTTPServer::Shared {
   void finish(std::uint64_t number);
 };
 
-// Registers the connection; none when it was refused as one too many (the refusal is sent) or its
-// handle could not be duplicated.
-std::optional<EngineHTTPServer::Shared::Admitted> EngineHTTPServer::Shared::admit(int socket) {
+void EngineHTTPServer::Shared::accept(const std::shared_ptr<Shared>& self, int socket) {
   const std::uint64_t number = next_number.fetch_add(1);
   auto done = std::make_shared<std::atomic<bool>>(false);
   const int duplicate = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
   if (duplicate < 0) {
     ::close(socket);
-    return std::nullopt;
+    return;
   }
-  std::lock_guard guard(connections_mutex);
-  if (connections.size() >= max_connections) {
-    ::close(duplicate);
-    http::HTTPConnection refused(socket);
-    refused.set_send_timeout(1);
-    refused.send_error(error(ServiceErrorCode::unavailable, std::string(busy_text)));
-    return std::nullopt;
-  }
-  connections.emplace(number, Connection{done, duplicate, false, false});
-  return Admitted{number, std::move(done)};
-}
-
-bool EngineHTTPServer::Shared::start_thread(const std::shared_ptr<Shared>& self,
-                                            const std::shared_ptr<Listener>& listener) {
-  try {
-    std::thread([self, listener] { self->run(self, listener); }).detach();
-    return true;
-  } catch (const std::system_error&) {
-    return false;
-  }
-}
-
-void EngineHTTPServer::Shared::run(const std::shared_ptr<Shared>& self, const std::shared_ptr<Listener>& listener) {
-  std::unique_lock lock(listeners_mutex);
-  while (true) {
-    // A thread that finished its connection waits a while to lead again, so the next connection costs no
-    // new thread (nor that thread's first allocations in a fresh arena).
-    ++listener->idle;
-    const bool may_lead = listener->wake.wait_for(lock, idle_thread_seconds,
-                                                  [&] { return stopping.load() || !listener->leading; });
-    --listener->idle;
-    if (stopping.load() || !may_lead) return;
-    listener->leading = true;
-    const int listening = listener->socket;
-    lock.unlock();
-
-    std::optional<Admitted> admitted;
-    int socket = -1;
-    while (!stopping.load()) {
-      socket = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
-      if (stopping.load()) break;
-      if (socket >= 0) {
-        if ((admitted = admit(socket))) break;
-        socket = -1;  // refused and closed: this thread goes on leading
-      } else if (errno == EMFILE || errno == ENFILE) {
-        // Out of descriptors: give the connections a moment to end instead of spinning.
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-    }
-
-    lock.lock();
-    listener->leading = false;
-    if (stopping.load()) {
-      released.notify_all();
-      lock.unlock();
-      if (admitted) {
-        ::close(socket);
-        admitted->done->store(true);
-        finish(admitted->number);
-      } else if (socket >= 0) {
-        ::close(socket);
-      }
+  {
+    std::lock_guard guard(connections_mutex);
+    if (connections.size() >= max_connections) {
+      ::close(duplicate);
+      http::HTTPConnection refused(socket);
+      refused.set_send_timeout(1);
+      refused.send_error(error(ServiceErrorCode::unavailable, std::string(busy_text)));
       return;
     }
-    const bool someone_waits = listener->idle > 0;
-    if (someone_waits) listener->wake.notify_one();
-    lock.unlock();
-    // Without an idle thread a new one takes the listener; if none can start, this one leads again after
-    // its connection, and connections wait in the backlog until then.
-    if (!someone_waits) (void)start_thread(self, listener);
-    serve(admitted->number, socket, admitted->done);
-    lock.lock();
+    connections.emplace(number, Connection{done, duplicate, false, false});
+  }
+  {
+    // Every queued hand-off has a waiting thread of its own.
+    std::lock_guard guard(idle_mutex);
+    if (idle > handoffs.size()) {
+      handoffs.push_back(Handoff{number, socket, done});
+      idle_wake.notify_one();
+      return;
+    }
+  }
+  try {
+    std::thread([self, first = Handoff{number, socket, done}] { self->run(first); }).detach();
+  } catch (const std::system_error&) {
+    ::close(socket);
+    done->store(true);
+    finish(number);
   }
 }
 
-void EngineHTTPServer::Shared::stop_listening() {
-  std::unique_lock lock(listeners_mutex);
-  for (const std::shared_ptr<Listener>& listener : listeners) {
-    listener->wake.notify_all();
-    // Shutting the listening socket down ends a blocking accept on it (with an error) and refuses new
-    // connections; the handle stays open until its leader has let go, so no other file can take its number.
-    if (listener->socket >= 0) ::shutdown(listener->socket, SHUT_RDWR);
+void EngineHTTPServer::Shared::run(Handoff job) {
+  while (true) {
+    serve(job.number, job.socket, job.done);
+    std::unique_lock lock(idle_mutex);
+    ++idle;
+    idle_wake.wait_for(lock, idle_thread_seconds, [this] { return !handoffs.empty() || stopping.load(); });
+    --idle;
+    if (handoffs.empty()) return;
+    job = std::move(handoffs.front());
+    handoffs.pop_front();
   }
-  for (const std::shared_ptr<Listener>& listener : listeners) {
-    released.wait(lock, [&] { return !listener->leading; });
-    if (listener->socket >= 0) ::close(listener->socket);
-    listener->socket = -1;
-  }
-  listeners.clear();
+}
+
+void EngineHTTPServer::Shared::wake_idle() {
+  std::lock_guard guard(idle_mutex);
+  idle_wake.notify_all();
 }
 
 void EngineHTTPServer::Shared::serve(std::uint64_t number, int socket, const std::shared_ptr<std::atomic<bool>>& done) {
@@ -377,22 +339,29 @@ Result<std::uint16_t, ServiceError> EngineHTTPServer::start(std::uint16_t port) 
     return failed(code);
   }
   const std::uint16_t bound = ntohs(address.sin_port);
-  auto accepting = std::make_shared<Shared::Listener>();
-  accepting->socket = listener;
-  {
-    std::lock_guard guard(shared_->listeners_mutex);
-    shared_->listeners.push_back(accepting);
-  }
-  if (!shared_->start_thread(shared_, accepting)) {
-    {
-      std::lock_guard guard(shared_->listeners_mutex);
-      std::erase(shared_->listeners, accepting);
-    }
-    ::close(listener);
-    return failed(EAGAIN);
-  }
   std::lock_guard guard(mutex_);
   port_ = bound;
+  try {
+    if (accept_thread_) accept_thread_->detach();
+    accept_thread_.emplace([shared = shared_, listener] {
+      while (true) {
+        const int socket = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (shared->stopping.load()) {
+          if (socket >= 0) ::close(socket);
+          break;
+        }
+        if (socket >= 0) shared->accept(shared, socket);
+        // Out of descriptors: give the connections a moment to end instead of spinning.
+        else if (errno == EMFILE || errno == ENFILE)
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      ::close(listener);
+    });
+  } catch (const std::system_error& e) {
+    ::close(listener);
+    port_ = 0;
+    return failed(e.code().value());
+  }
   return bound;
 }
 
@@ -404,8 +373,16 @@ bool EngineHTTPServer::is_answering() const {
 }
 
 void EngineHTTPServer::stop_finishing(double seconds) {
-  shared_->stopping.store(true);
-  shared_->stop_listening();
+  if (!shared_->stopping.exchange(true)) {
+    if (const std::uint16_t bound = port(); bound != 0) knock(bound);
+    std::optional<std::thread> accepting;
+    {
+      std::lock_guard guard(mutex_);
+      accepting = std::exchange(accept_thread_, std::nullopt);
+    }
+    if (accepting && accepting->joinable()) accepting->join();
+    shared_->wake_idle();
+  }
   if (!(seconds > 0)) seconds = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (is_answering() && std::chrono::steady_clock::now() < deadline)

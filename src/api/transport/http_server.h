@@ -1,10 +1,10 @@
 #pragma once
-// The loopback HTTP/1.1 server of one open project: one thread per connection, each of which, idle, may be
-// the one accepting the next (kept a few seconds afterwards for that), a bearer token checked on the head of
-// every request, and the routes to the engine service, the edit-batch schema, the watch stream and the
+// The loopback HTTP/1.1 server of one open project: one accept thread, one thread per connection (kept
+// a few seconds afterwards to take the next connection), a bearer token checked on the head of every
+// request, and the routes to the engine service, the edit-batch schema, the watch stream and the
 // application's agent prompt. A request without the token is answered from its head alone (the health check,
-// or the refusal) and its body is never read. Connections beyond the caps are answered "busy" by the
-// accepting thread itself.
+// or the refusal) and its body is never read. Connections beyond the caps are answered "busy" by the accept
+// thread itself.
 
 #include <cstdint>
 #include <functional>
@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "api/errors/service_error.h"
 #include "core/json/json_value.h"
@@ -56,6 +57,7 @@ class EngineHTTPServer {
   std::shared_ptr<Shared> shared_;
   mutable std::mutex mutex_;
   std::uint16_t port_ = 0;
+  std::optional<std::thread> accept_thread_;
 };
 
 }  // namespace corvelin
