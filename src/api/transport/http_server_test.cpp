@@ -168,8 +168,8 @@ TEST_F(HttpServerTest, RequestsWithoutTheTokenAreAnsweredFromTheHead) {
   }
 }
 
-// Whichever thread takes a connection must leave another accepting: clients that all ask at once, again and
-// again, are each answered, and a stop in the middle of them ends the server promptly.
+// Connections handed to threads that are reused must leave none unanswered: clients that all ask at once, again
+// and again, are each answered, and a stop in the middle of them ends the server promptly.
 TEST_F(HttpServerTest, ConcurrentClientsAreAllAnsweredAndAStopAmongThemEndsPromptly) {
   const std::string health = "GET /v1/health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
   const auto ask = [&](std::uint16_t port) {
