@@ -1,12 +1,11 @@
 // Whole files decoded through the shared decoder's stream (look-ahead 6) and through the in-order frame reader,
 // against ffmpeg decoding the same file to NV12 on one thread (`ffmpeg -threads 1 -i f -pix_fmt nv12 -f null -`), on
-// a generated 1080p H.264 movie and a 2160p HEVC one. Reported for each: the CPU time per frame (this process's
-// threads, all of them; the ffmpeg child's), the median over the iterations, and for the readers its ratio to
-// ffmpeg's in the same run (the goal is at most 1.1). The wall time is the benchmark's time. A load that finds its
-// file cached costs one stat.
+// a generated 1080p H.264 movie and a 2160p HEVC one. Reported for each reader: the CPU time per frame (this
+// process's threads, all of them; the ffmpeg child's), medians over the iterations, and the median of the
+// iterations' ratios of the two (the goal is at most 1.1): every iteration runs ffmpeg once, untimed, and then the
+// reader. The wall time is the reader's alone. A load that finds its file cached costs one stat.
 //
-// ffmpeg's figure comes from its own benchmark, which runs first; a run that filters it out measures it before
-// the readers' iterations. The frame count it is divided by is the readers' (the same frames).
+// ffmpeg's time is divided by the readers' frame count (the same frames).
 
 #include <sys/stat.h>
 
@@ -100,59 +99,45 @@ std::optional<double> ffmpeg_cpu_seconds(std::int64_t which) {
   return bench::cpu_seconds(RUSAGE_CHILDREN) - before;
 }
 
-// ffmpeg's median CPU seconds per frame, as its benchmark last measured it.
-std::array<std::optional<double>, 2> ffmpeg_per_frame;
+// What each iteration of a reader measured: its CPU seconds a frame, and ffmpeg's on the same file run just before
+// it in the same iteration (untimed), so that a load that comes and goes on a shared machine weighs on both.
+struct PerFrame {
+  std::vector<double> ours, ffmpeg, ratios;
 
-std::optional<double> ffmpeg_figure(std::int64_t which) {
-  std::optional<double>& figure = ffmpeg_per_frame[static_cast<std::size_t>(which)];
-  if (figure) return figure;
-  const auto frames = frame_count(which);
-  if (!frames || *frames == 0) return std::nullopt;
-  std::vector<double> runs;
-  for (int run = 0; run < 5; ++run) {
-    const auto seconds = ffmpeg_cpu_seconds(which);
-    if (!seconds) return std::nullopt;
-    runs.push_back(*seconds / static_cast<double>(*frames));
+  // ffmpeg's run for this iteration, under paused timing; false when it failed.
+  bool run_ffmpeg(benchmark::State& state) {
+    const auto frames = frame_count(state.range(0));
+    state.PauseTiming();
+    const auto seconds = ffmpeg_cpu_seconds(state.range(0));
+    state.ResumeTiming();
+    if (!seconds || !frames || *frames == 0) return false;
+    ffmpeg.push_back(*seconds / static_cast<double>(*frames));
+    return true;
   }
-  return figure = median(runs);
-}
+  void add(double seconds_per_frame) {
+    ours.push_back(seconds_per_frame);
+    if (ffmpeg.size() == ours.size() && ffmpeg.back() > 0) ratios.push_back(seconds_per_frame / ffmpeg.back());
+  }
+};
 
-void report(benchmark::State& state, std::int64_t frames, const std::vector<double>& cpu_per_frame) {
+void report(benchmark::State& state, std::int64_t frames, const PerFrame& measured) {
   state.SetLabel(label(state.range(0)));
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
-  const double ours = median(cpu_per_frame);
-  state.counters["cpu_ms/frame"] = ours * 1e3;
-  if (const auto theirs = ffmpeg_figure(state.range(0)); theirs && *theirs > 0) {
-    state.counters["ffmpeg_cpu_ms/frame"] = *theirs * 1e3;
-    state.counters["x_ffmpeg_cpu"] = ours / *theirs;
-  }
-}
-
-void BM_Ffmpeg(benchmark::State& state) {
-  if (!movies().made) return state.SkipWithError("ffmpeg could not make the movies");
-  const auto frames = frame_count(state.range(0));
-  if (!frames || *frames == 0) return state.SkipWithError("the frames couldn't be counted");
-  std::vector<double> cpu_per_frame;
-  for (auto _ : state) {
-    const auto seconds = ffmpeg_cpu_seconds(state.range(0));
-    if (!seconds) return state.SkipWithError("ffmpeg failed");
-    cpu_per_frame.push_back(*seconds / static_cast<double>(*frames));
-  }
-  ffmpeg_per_frame[static_cast<std::size_t>(state.range(0))] = median(cpu_per_frame);
-  state.SetLabel(label(state.range(0)));
-  state.counters["cpu_ms/frame"] = median(cpu_per_frame) * 1e3;
+  state.counters["cpu_ms/frame"] = median(measured.ours) * 1e3;
+  state.counters["ffmpeg_cpu_ms/frame"] = median(measured.ffmpeg) * 1e3;
+  state.counters["x_ffmpeg_cpu"] = median(measured.ratios);
 }
 
 void BM_StreamDrained(benchmark::State& state) {
   if (!movies().made) return state.SkipWithError("ffmpeg could not make the movies");
-  if (!ffmpeg_figure(state.range(0))) return state.SkipWithError("ffmpeg's figure couldn't be measured");
   av::platform::AvDecoder decoder;
   auto loaded = decoder.load(movies().file(state.range(0)));
   if (!loaded || !loaded->video) return state.SkipWithError("the movie didn't load");
   const av::SourceTrack& track = *loaded->video;
   std::int64_t frames = 0;
-  std::vector<double> cpu_per_frame;
+  PerFrame measured;
   for (auto _ : state) {
+    if (!measured.run_ffmpeg(state)) return state.SkipWithError("ffmpeg failed");
     const double before = bench::cpu_seconds(RUSAGE_SELF);
     std::int64_t these = 0;
     {
@@ -166,18 +151,19 @@ void BM_StreamDrained(benchmark::State& state) {
         ++these;
       }
     }
-    if (these > 0) cpu_per_frame.push_back((bench::cpu_seconds(RUSAGE_SELF) - before) / static_cast<double>(these));
+    if (these == 0) return state.SkipWithError("no frames");
+    measured.add((bench::cpu_seconds(RUSAGE_SELF) - before) / static_cast<double>(these));
     frames += these;
   }
-  report(state, frames, cpu_per_frame);
+  report(state, frames, measured);
 }
 
 void BM_FrameReaderDrained(benchmark::State& state) {
   if (!movies().made) return state.SkipWithError("ffmpeg could not make the movies");
-  if (!ffmpeg_figure(state.range(0))) return state.SkipWithError("ffmpeg's figure couldn't be measured");
   std::int64_t frames = 0;
-  std::vector<double> cpu_per_frame;
+  PerFrame measured;
   for (auto _ : state) {
+    if (!measured.run_ffmpeg(state)) return state.SkipWithError("ffmpeg failed");
     const double before = bench::cpu_seconds(RUSAGE_SELF);
     std::int64_t these = 0;
     {
@@ -191,10 +177,11 @@ void BM_FrameReaderDrained(benchmark::State& state) {
         ++these;
       }
     }
-    if (these > 0) cpu_per_frame.push_back((bench::cpu_seconds(RUSAGE_SELF) - before) / static_cast<double>(these));
+    if (these == 0) return state.SkipWithError("no frames");
+    measured.add((bench::cpu_seconds(RUSAGE_SELF) - before) / static_cast<double>(these));
     frames += these;
   }
-  report(state, frames, cpu_per_frame);
+  report(state, frames, measured);
 }
 
 // What a stream does with each decoded picture, on the first picture of the file: converted to NV12 straight into
@@ -234,8 +221,6 @@ void BM_OneStat(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(::stat(movies().h264.c_str(), &metadata));
 }
 
-// ffmpeg first: the readers' ratios are to its figures.
-BENCHMARK(BM_Ffmpeg)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_StreamDrained)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_FrameReaderDrained)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_FrameHandOut)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);

@@ -1,6 +1,8 @@
 #include "media/io/decode/av_reader.h"
 
+#include <algorithm>
 #include <array>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -19,6 +21,14 @@ namespace {
 constexpr AVRational kFlicks{1, static_cast<int>(Time::per_second)};
 
 AVPixelFormat format_of(PixelLayout layout) { return layout == PixelLayout::bgra ? AV_PIX_FMT_BGRA : AV_PIX_FMT_NV12; }
+
+// Each frame thread holds a picture of its own in flight, and past a few they cost more processor time a frame
+// than they save in wall time. Streams seldom decode alone either: an export's sources, the scanner's pieces and
+// the viewer's lanes decode side by side with the renderer and the encoder.
+int frame_threads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return static_cast<int>(cores == 0 ? 4 : std::min(cores, 4u));
+}
 
 }  // namespace
 
@@ -43,7 +53,7 @@ std::unique_ptr<AvReader> AvReader::open(libav::FormatContext format, int stream
   reader->codec_ = libav::CodecContext(avcodec_alloc_context3(decoder));
   AVCodecContext* codec = reader->codec_.get();
   if (codec == nullptr || avcodec_parameters_to_context(codec, stream->codecpar) < 0) return nullptr;
-  codec->thread_count = 0;  // as many as the machine has
+  codec->thread_count = frame_threads();
   codec->thread_type = FF_THREAD_FRAME;
   codec->pkt_timebase = stream->time_base;
   if (avcodec_open2(codec, decoder, nullptr) < 0) return nullptr;
