@@ -60,9 +60,11 @@ std::uint16_t status_for(std::string_view code) {
   return 500;
 }
 
-bool HTTPConnection::write_all(std::string_view bytes) {
+bool HTTPConnection::write_all(std::string_view bytes) { return write_all(bytes, 0); }
+
+bool HTTPConnection::write_all(std::string_view bytes, int flags) {
   while (!bytes.empty()) {
-    const ssize_t sent = ::send(socket_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    const ssize_t sent = ::send(socket_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL | flags);
     if (sent < 0 && errno == EINTR) continue;
     if (sent <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(sent));
@@ -99,7 +101,9 @@ void HTTPConnection::send(std::uint16_t status, std::string_view content_type, s
       "close\r\n\r\n",
       status, reason_phrase(status), content_type, body.size());
   reply += body;
-  (void)write_all(reply);
+  // Held back until the half-close, the reply's last bytes leave in one segment with the end of the stream:
+  // a client reading to the end wakes once, not for the bytes and again for the end.
+  (void)write_all(reply, MSG_MORE);
   ::shutdown(socket_.get(), SHUT_WR);
 }
 

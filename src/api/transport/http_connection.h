@@ -53,6 +53,8 @@ class HTTPConnection {
   void send_error(const ServiceError& error, std::optional<std::uint16_t> status = std::nullopt);
 
  private:
+  bool write_all(std::string_view bytes, int flags);
+
   FileDescriptor socket_;
 };
 
