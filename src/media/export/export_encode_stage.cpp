@@ -31,8 +31,9 @@ class Release {
   ExportPipeline& pipeline_;
 };
 
-// Whether the feed has ended, for the stage to wait on.
-struct FeedDone {
+// A flag set once, with waits that end as soon as it is set: the feed's end, which the stage waits for, and the
+// watchdog's stop, which would otherwise hold the end of every export up to one of its naps.
+struct Signal {
   std::mutex mutex;
   std::condition_variable changed;
   bool done = false;
@@ -44,15 +45,19 @@ struct FeedDone {
     }
     changed.notify_all();
   }
+  // Whether the flag was set by the deadline.
+  bool wait_until(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex);
+    return changed.wait_until(lock, deadline, [&] { return done; });
+  }
 };
 
-// Stops the encoder as stalled once it has shown no progress for `limit` seconds; looks every 2 s and sees
-// `stop` within 100 ms.
-void watch(VideoEncoder& encoder, const std::atomic<bool>& stop, double limit) {
+// Stops the encoder as stalled once it has shown no progress for `limit` seconds; looks every 2 s (twenty naps of
+// 100 ms) and ends as soon as `stop` is set.
+void watch(VideoEncoder& encoder, Signal& stop, double limit) {
   while (true) {
     for (int i = 0; i < 20; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      if (stop.load()) return;
+      if (stop.wait_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(100))) return;
     }
     if (encoder.seconds_since_progress() > limit) {
       encoder.abort(true);
@@ -71,8 +76,8 @@ Result<Loudness, ExportError> ExportPipeline::encode(const std::filesystem::path
                                                      std::optional<double> ceiling_db, double progress_start) {
   const Release release(*this);
   std::atomic<bool> stop_reader = false;
-  std::atomic<bool> stop_watchdog = false;
-  FeedDone feed_done;
+  Signal stop_watchdog;
+  Signal feed_done;
 
   Result<void, RenderError> fed = unexpected(RenderError{RenderError::ExportFailed{"the frame feed failed"}});
   auto run_feed = [&] {
@@ -100,9 +105,7 @@ Result<Loudness, ExportError> ExportPipeline::encode(const std::filesystem::path
 
   auto stop_feed = [&] {
     stop_reader = true;
-    std::unique_lock lock(feed_done.mutex);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    if (!feed_done.changed.wait_until(lock, deadline, [&] { return feed_done.done; })) {
+    if (!feed_done.wait_until(std::chrono::steady_clock::now() + std::chrono::seconds(10))) {
       std::fputs("ZevedoVurudi: the export's frame reader is stuck; leaving it\n", stderr);
     }
   };
@@ -121,7 +124,7 @@ Result<Loudness, ExportError> ExportPipeline::encode(const std::filesystem::path
       own = unexpected(ExportError::of(std::move(*error)));
     }
   }
-  stop_watchdog = true;
+  stop_watchdog.set();
   feeder.join();
 
   Result<Loudness, ExportError> result = std::move(own);
