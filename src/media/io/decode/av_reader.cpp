@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -24,10 +25,13 @@ AVPixelFormat format_of(PixelLayout layout) { return layout == PixelLayout::bgra
 
 // Each frame thread holds a picture of its own in flight, and past a few they cost more processor time a frame
 // than they save in wall time. Streams seldom decode alone either: an export's sources, the scanner's pieces and
-// the viewer's lanes decode side by side with the renderer and the encoder.
-int frame_threads() {
+// the viewer's lanes decode side by side with the renderer and the encoder. Four threads decode 1080p several
+// times faster than real time; pictures larger than that take four times the work at 2160p and get eight, so that
+// a 2160p recording still plays at its rate.
+int frame_threads(int width, int height) {
+  const unsigned wanted = std::int64_t{width} * height > 1920 * 1088 ? 8 : 4;
   const unsigned cores = std::thread::hardware_concurrency();
-  return static_cast<int>(cores == 0 ? 4 : std::min(cores, 4u));
+  return static_cast<int>(cores == 0 ? wanted : std::min(cores, wanted));
 }
 
 }  // namespace
@@ -53,7 +57,7 @@ std::unique_ptr<AvReader> AvReader::open(libav::FormatContext format, int stream
   reader->codec_ = libav::CodecContext(avcodec_alloc_context3(decoder));
   AVCodecContext* codec = reader->codec_.get();
   if (codec == nullptr || avcodec_parameters_to_context(codec, stream->codecpar) < 0) return nullptr;
-  codec->thread_count = frame_threads();
+  codec->thread_count = frame_threads(codec->width, codec->height);
   codec->thread_type = FF_THREAD_FRAME;
   codec->pkt_timebase = stream->time_base;
   if (avcodec_open2(codec, decoder, nullptr) < 0) return nullptr;
