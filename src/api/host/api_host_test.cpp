@@ -22,29 +22,19 @@ namespace fs = std::filesystem;
 // when `lets_go`, drops its lock; otherwise it keeps the lock until the parent lets it end.
 test_lock_holder::ChildLockHolder serve_release_in_child(const fs::path& project, bool lets_go) {
   const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), size) != 0 || ::listen(listener, 1) != 0 ||
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    ::close(listener);
+    return {};
+  }
   test_lock_holder::ChildSteps steps;
-  steps.prepare = [&](LockHandle& handle) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    return ::bind(listener, reinterpret_cast<const sockaddr*>(&address), size) == 0 && ::listen(listener, 1) == 0 &&
-           ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) == 0 &&
-           advertise(handle, ntohs(address.sin_port), "t").has_value();
-  };
-  steps.serve = [&](LockHandle& handle) {
-    const int connection = ::accept(listener, nullptr, nullptr);
-    std::string request;
-    char buffer[1024];
-    ssize_t n = 0;
-    while (request.find("\r\n\r\n{}") == std::string::npos && (n = ::read(connection, buffer, sizeof buffer)) > 0) {
-      request.append(buffer, static_cast<std::size_t>(n));
-    }
-    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
-    (void)!::write(connection, reply.data(), reply.size());
-    ::close(connection);
-    if (lets_go) handle.release();
-  };
+  steps.api = {ntohs(address.sin_port), "t"};
+  steps.answer_on = listener;
+  if (lets_go) steps.release_after = 0;
   auto holder = test_lock_holder::hold_in_child_with(project, SessionOwner::cli, steps);
   ::close(listener);
   return holder;

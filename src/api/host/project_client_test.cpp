@@ -158,7 +158,7 @@ TEST_F(ProjectClientTest, RunsInProcessWhenNobodyHoldsTheProject) {
 
 TEST_F(ProjectClientTest, RunsOverTheHoldersApiAndFollowsItsEvents) {
   // The holder's server serves another project of this process; a child holds this one and advertises it. The
-  // child is forked before the session and server start their threads.
+  // child is started before the session and server start their threads.
   const testing_handlers::InstalledHandler slow(AddAudioTrackSlowly::operation, slow_apply());
   auto told = hold_in_child_told(file_, SessionOwner::app);
   const fs::path served = dir_ / "served.vantle";

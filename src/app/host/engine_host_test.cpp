@@ -103,10 +103,7 @@ TEST(EngineHost, ACommandLineHolderIsWaitedForUpToTheWait) {
 
   // Lets go on its own after 300 ms.
   corvelin::test_lock_holder::ChildSteps steps;
-  steps.serve = [](LockHandle& handle) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    handle.release();
-  };
+  steps.release_after = 0.3;
   auto leaving = corvelin::test_lock_holder::hold_in_child_with(package.twin(), SessionOwner::cli, steps);
   ASSERT_TRUE(leaving.holding);
   auto host = opened_host(EngineHost::open(package.path(), HostPackage::options(testing::kFixedNow, 10)));
