@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/testing/quiet_fork.h"
 #include "media/io/testing/scratch_folder_test_support.h"
 
 namespace corvelin {
@@ -222,7 +223,7 @@ TEST_F(QuoteBookTest, ProcessesShareOneBookThroughItsFolder) {
     constexpr int kSpenders = 3;
     std::vector<pid_t> children;
     for (int n = 0; n <= kSpenders; ++n) {
-      const pid_t child = ::fork();
+      const pid_t child = testing_support::fork_when_quiet();
       ASSERT_GE(child, 0);
       if (child == 0) {
         ::close(start[1]);

@@ -20,6 +20,7 @@
 #include "core/files/testing/process_limits.h"
 #include "core/model/text_styles.h"
 #include "core/project_store/project_journal.h"
+#include "core/testing/quiet_fork.h"
 
 namespace corvelin {
 namespace {
@@ -331,7 +332,7 @@ TEST_F(ProjectFileDisk, AKilledSaverNeverLeavesAnUnreadableFileOrBackup) {
   for (int i = 0; i < 200; ++i) project.metadata["key" + std::to_string(i)] = std::string(100, 'x');
   ASSERT_TRUE(ProjectFile::save(project, 0, path).has_value());
   for (int round = 0; round < 30; ++round) {
-    const pid_t child = ::fork();
+    const pid_t child = testing_support::fork_when_quiet();
     ASSERT_GE(child, 0);
     if (child == 0) {
       // A new backup every save (a second apart by the clock handed in), so kills land in backups too.

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "core/prompter_video/video_messages.h"
+#include "core/testing/quiet_fork.h"
 #include "prompter/video/video.h"
 
 namespace corvelin::prompter {
@@ -119,7 +120,7 @@ TEST(VideoReceiverTest, OnlyTheParentIsAccepted) {
   // This process is not its own parent, nor is a child it forks.
   const pid_t self = ::getpid();
   EXPECT_TRUE(pv::connect_video_socket(name, self));
-  const pid_t child = ::fork();
+  const pid_t child = testing_support::fork_when_quiet();
   if (child == 0) {
     auto socket = pv::connect_video_socket(name, self);
     ::_exit(socket ? 0 : 1);

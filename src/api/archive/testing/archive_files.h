@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/testing/quiet_fork.h"
+
 namespace corvelin::archive_testing {
 
 inline void write_file(const std::filesystem::path& path, std::string_view bytes) {
@@ -32,11 +34,12 @@ inline std::filesystem::path fresh_folder(std::string_view word) {
 }
 
 // Runs `work` in a forked child process and answers the text it returned (empty when the child could not
-// start). The child ends with _exit, so nothing of the parent's is torn down twice.
+// start). The fork waits for the other threads to be asleep (quiet_fork.h), as `work` runs ordinary code. The
+// child ends with _exit, so nothing of the parent's is torn down twice.
 inline std::string in_child(const std::function<std::string()>& work) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return {};
-  const pid_t child = ::fork();
+  const pid_t child = testing_support::fork_when_quiet();
   if (child == 0) {
     ::close(pipe_fds[0]);
     const std::string report = work();

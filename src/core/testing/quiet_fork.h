@@ -1,0 +1,50 @@
+#pragma once
+// For tests only: a fork made once every other thread of this process is asleep.
+//
+// A child forked from a process with threads may only make async-signal-safe calls until it execs. A test's
+// child that runs ordinary code (and so allocates) stops for good when another thread held the allocator's
+// lock at the fork, as a thread of an earlier test that is still ending may, now that a suite shares one
+// process. A thread asleep in a wait or a blocking call holds no such lock, so the fork waits (up to `bound`)
+// until two looks a millisecond apart find every other thread asleep. A child that can exec at once needs none
+// of this.
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <thread>
+
+namespace corvelin::testing_support {
+
+// Whether every thread of this process but the calling one is asleep (or already gone).
+inline bool other_threads_asleep() {
+  const std::string self = std::to_string(::gettid());
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    if (entry.path().filename() == self) continue;
+    std::ifstream file(entry.path() / "stat");
+    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The state follows the parenthesised name, which may itself hold parentheses.
+    const std::size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos || name_end + 2 >= stat.size()) continue;  // gone meanwhile
+    const char state = stat[name_end + 2];
+    if (state != 'S' && state != 'Z' && state != 'X') return false;
+  }
+  return !error;
+}
+
+inline pid_t fork_when_quiet(std::chrono::milliseconds bound = std::chrono::seconds(2)) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  for (int quiet = 0; quiet < 2 && std::chrono::steady_clock::now() < deadline;) {
+    quiet = other_threads_asleep() ? quiet + 1 : 0;
+    if (quiet < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return ::fork();
+}
+
+}  // namespace corvelin::testing_support
