@@ -177,11 +177,11 @@ inline bool spawn(const std::vector<std::pair<std::string, std::string>>& variab
 inline std::pair<ChildLockHolder, int> start(const std::filesystem::path& project, SessionOwner owner,
                                              const ChildSteps& steps, int tell) {
   int ready[2], done[2];
-  if (::pipe2(ready, O_CLOEXEC) != 0) return {};
+  if (::pipe2(ready, O_CLOEXEC) != 0) return {ChildLockHolder{}, -1};
   if (::pipe2(done, O_CLOEXEC) != 0) {
     ::close(ready[0]);
     ::close(ready[1]);
-    return {};
+    return {ChildLockHolder{}, -1};
   }
   std::vector<std::pair<std::string, std::string>> variables = {{kProject, project.string()},
                                                                 {kOwner, std::string(word_of(owner))}};
@@ -199,7 +199,7 @@ inline std::pair<ChildLockHolder, int> start(const std::filesystem::path& projec
   if (!started) {
     ::close(ready[0]);
     ::close(done[1]);
-    return {};
+    return {ChildLockHolder{}, -1};
   }
   return {ChildLockHolder{pid, false, done[1]}, ready[0]};
 }
