@@ -252,6 +252,11 @@ inline ToldLockHolder hold_in_child_told(const std::filesystem::path& project, S
   if (::pipe2(tell, O_CLOEXEC) != 0) return {};
   auto [holder, ready] = child::start(project, owner, {}, tell[0]);
   ::close(tell[0]);
+  if (holder.pid < 0) {
+    // Nothing reads the other end: telling would only raise SIGPIPE.
+    ::close(tell[1]);
+    return ToldLockHolder{holder, -1, ready};
+  }
   return ToldLockHolder{holder, tell[1], ready};
 }
 
