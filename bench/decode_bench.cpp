@@ -114,9 +114,10 @@ struct PerFrame {
     ffmpeg.push_back(*seconds / static_cast<double>(*frames));
     return true;
   }
+  // The reader's figure, after this iteration's ffmpeg run.
   void add(double seconds_per_frame) {
     ours.push_back(seconds_per_frame);
-    if (ffmpeg.size() == ours.size() && ffmpeg.back() > 0) ratios.push_back(seconds_per_frame / ffmpeg.back());
+    if (ffmpeg.back() > 0) ratios.push_back(seconds_per_frame / ffmpeg.back());
   }
 };
 

@@ -2,10 +2,10 @@
 // For tests only: a child process that claims a project's lock (and, when asked, advertises an API on it)
 // and holds it until released, so that tests meet a holder in another process.
 //
-// The child is this test program started again (posix_spawn, then exec) to run one hidden test, never a bare
-// fork: after a fork in a process with threads the child may only make async-signal-safe calls, and a
-// sanitizer's allocator lock held at that moment by another thread (one of an earlier test's threads ending,
-// say) would stop the child in its first allocation.
+// The child is this test program started again (posix_spawn) to run one hidden test, never a bare fork: after
+// a fork in a process with threads the child may only make async-signal-safe calls, and a sanitizer's allocator
+// lock held at that moment by another thread (one of an earlier test's threads ending, say) would stop the
+// child in its first allocation.
 
 #include <fcntl.h>
 #include <spawn.h>
