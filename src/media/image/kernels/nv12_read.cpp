@@ -108,7 +108,10 @@ void nv12_row(const Nv12Planes& planes, std::uint32_t x0, std::uint32_t y, int n
   // (each chroma column once, held inside the plane); the chroma bytes are turned to floats in a loop that
   // vectorises, through the very f32 division of unorm8_table.
   const auto [kr, kb, full, height] = planes.conversion;
-  alignas(64) std::uint8_t luma_bytes[kLanes] = {};
+  // Lanes past n are converted with the rest and never copied out; they are zeroed (rather than every array
+  // cleared up front, which cost a sixth of the conversion) so that no lane reads an unset byte.
+  alignas(64) std::uint8_t luma_bytes[kLanes];
+  std::fill(luma_bytes + std::clamp(n, 0, kLanes), luma_bytes + kLanes, std::uint8_t{0});
   if (std::int64_t{x0} + n <= std::int64_t{luma.width}) {
     std::copy_n(luma_row + x0, n, luma_bytes);
   } else {
@@ -120,7 +123,9 @@ void nv12_row(const Nv12Planes& planes, std::uint32_t x0, std::uint32_t y, int n
   constexpr int kColumns = kLanes / 2 + 2;
   const std::int64_t first_column = (std::int64_t{x0} - 1) >> 1;
   const int columns = static_cast<int>(((std::int64_t{x0} + n - 2) >> 1) + 2 - first_column);
-  alignas(64) std::uint8_t column_bytes[4][kColumns] = {};  // Cb upper, Cb lower, Cr upper, Cr lower
+  alignas(64) std::uint8_t column_bytes[4][kColumns];  // Cb upper, Cb lower, Cr upper, Cr lower
+  for (auto& bytes : column_bytes)
+    std::fill(bytes + std::clamp(columns, 0, kColumns), bytes + kColumns, std::uint8_t{0});
   if (first_column >= 0 && first_column + columns <= std::int64_t{chroma.width}) {
     // Inside the plane, as all but a row's first and last spans are: the pairs are dealt out with no
     // clamping, in a loop that vectorises.
@@ -149,8 +154,9 @@ void nv12_row(const Nv12Planes& planes, std::uint32_t x0, std::uint32_t y, int n
   // worked out for every column, as nv12_at does them (across, then down, then scaled), and dealt to the lanes.
   const float fy = cy.fraction;
   const float chroma_scale = full > 0.5f ? 254.0f : 224.0f;
-  alignas(64) float at_even[2][kColumns] = {};  // Pb, Pr of an even-x lane reading columns j, j + 1
-  alignas(64) float at_odd[2][kColumns] = {};   // the same for an odd-x lane
+  // Every column but the last is worked out, and no lane reads past kLanes / 2 + 1.
+  alignas(64) float at_even[2][kColumns];  // Pb, Pr of an even-x lane reading columns j, j + 1
+  alignas(64) float at_odd[2][kColumns];   // the same for an odd-x lane
   for (int c = 0; c < 2; ++c) {
     const float* upper_values = column[2 * c];
     const float* lower_values = column[2 * c + 1];
