@@ -25,6 +25,14 @@ endif()
 # -O0: under the sanitizers optimising test code costs far more compile time than it saves at run time).
 set(CORVELIN_TEST_CXX_FLAGS "" CACHE STRING "Extra compile flags for the *_test.cpp sources")
 
+# Flags for the libraries' own sources, after the build type's, except in the libraries CORVELIN_OPTIMISED_LIBRARIES
+# names; their test support takes the tests' flags. The sanitizer preset builds the others at -O0: optimising
+# instrumented code is most of its compile time (at -O1 a library batch took 1.7x as long), while a test run
+# spends its time in the layout, picture, sound and file code of the libraries it names, which stay optimised
+# (the layout's, too, because its deepest trees overflow the stack in frames unoptimised under the sanitizers).
+set(CORVELIN_LIBRARY_CXX_FLAGS "" CACHE STRING "Extra compile flags for library sources")
+set(CORVELIN_OPTIMISED_LIBRARIES "" CACHE STRING "Libraries (names as in corvelin_library) left out of CORVELIN_LIBRARY_CXX_FLAGS")
+
 # lld links the large test executables several times faster than the default linker; used where installed.
 option(CORVELIN_LLD "Link with lld where it is installed" ON)
 if(CORVELIN_LLD)
@@ -275,6 +283,9 @@ function(corvelin_library name)
     add_library(corvelin_${name} STATIC ${sources})
     target_include_directories(corvelin_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_compile_options(corvelin_${name} PRIVATE ${CORVELIN_WARNINGS})
+    if(NOT name IN_LIST CORVELIN_OPTIMISED_LIBRARIES)
+      target_compile_options(corvelin_${name} PRIVATE ${CORVELIN_LIBRARY_CXX_FLAGS})
+    endif()
     target_link_libraries(corvelin_${name} PUBLIC ${ARG_DEPS})
     _corvelin_unity(corvelin_${name})
   else()
@@ -294,7 +305,7 @@ function(corvelin_library name)
   # Test support links GoogleTest, which only builds with tests found (the release preset has neither).
   if(support_compiled AND CORVELIN_TESTS)
     add_library(corvelin_${name}_testing STATIC ${support})
-    target_compile_options(corvelin_${name}_testing PRIVATE ${CORVELIN_WARNINGS})
+    target_compile_options(corvelin_${name}_testing PRIVATE ${CORVELIN_WARNINGS} ${CORVELIN_TEST_CXX_FLAGS})
     target_link_libraries(corvelin_${name}_testing PUBLIC corvelin::${name} GTest::gtest GTest::gmock)
     if(TARGET corvelin_core_base_testing AND NOT name STREQUAL "core_base")
       target_link_libraries(corvelin_${name}_testing PUBLIC corvelin_core_base_testing)
