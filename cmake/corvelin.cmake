@@ -21,17 +21,19 @@ if(CORVELIN_SANITIZE)
   endif()
 endif()
 
-# Flags for the test executables' own sources only, after the build type's (the sanitizer preset builds them at
-# -O0: under the sanitizers optimising test code costs far more compile time than it saves at run time).
-set(CORVELIN_TEST_CXX_FLAGS "" CACHE STRING "Extra compile flags for the *_test.cpp sources")
+# Flags for the test executables' own sources and the libraries' test support, after the build type's (the
+# sanitizer preset builds them at -O0: under the sanitizers optimising test code costs far more compile time than
+# it saves at run time).
+set(CORVELIN_TEST_CXX_FLAGS "" CACHE STRING "Extra compile flags for the *_test.cpp sources and test support")
 
 # Flags for the libraries' own sources, after the build type's, except in the libraries CORVELIN_OPTIMISED_LIBRARIES
-# names; their test support takes the tests' flags. The sanitizer preset builds the others at -O0: optimising
-# instrumented code is most of its compile time (at -O1 a library batch took 1.7x as long), while a test run
-# spends its time in the layout, picture, sound and file code of the libraries it names, which stay optimised
-# (the layout's, too, because its deepest trees overflow the stack in frames unoptimised under the sanitizers).
+# names. The sanitizer preset builds the others at -O0: optimising instrumented code is most of its compile time
+# (at -O1 a library batch took 1.7x as long), while a test run spends its time in the layout, picture, sound and
+# file code of the libraries it names, which stay optimised (the layout's, too, because its deepest trees overflow
+# the stack in frames unoptimised under the sanitizers).
 set(CORVELIN_LIBRARY_CXX_FLAGS "" CACHE STRING "Extra compile flags for library sources")
-set(CORVELIN_OPTIMISED_LIBRARIES "" CACHE STRING "Libraries (names as in corvelin_library) left out of CORVELIN_LIBRARY_CXX_FLAGS")
+set(CORVELIN_OPTIMISED_LIBRARIES "" CACHE STRING
+    "Libraries (names as in corvelin_library) left out of CORVELIN_LIBRARY_CXX_FLAGS")
 
 # lld links the large test executables several times faster than the default linker; used where installed.
 option(CORVELIN_LLD "Link with lld where it is installed" ON)

@@ -154,7 +154,7 @@ void nv12_row(const Nv12Planes& planes, std::uint32_t x0, std::uint32_t y, int n
   // worked out for every column, as nv12_at does them (across, then down, then scaled), and dealt to the lanes.
   const float fy = cy.fraction;
   const float chroma_scale = full > 0.5f ? 254.0f : 224.0f;
-  // Every column but the last is worked out, and no lane reads past kLanes / 2 + 1.
+  // Every column but the last is worked out, and no lane reads past column kLanes / 2.
   alignas(64) float at_even[2][kColumns];  // Pb, Pr of an even-x lane reading columns j, j + 1
   alignas(64) float at_odd[2][kColumns];   // the same for an odd-x lane
   for (int c = 0; c < 2; ++c) {
