@@ -13,6 +13,7 @@
 #include "media/composition/built_composition.h"
 #include "media/composition/mix_meter.h"
 #include "media/export/export_pipeline.h"
+#include "media/export/sound_ahead.h"
 #include "media/export/video_encoder.h"
 
 namespace corvelin::render {
@@ -75,6 +76,8 @@ Result<Loudness, ExportError> ExportPipeline::encode(const std::filesystem::path
                                                      std::unique_ptr<MixOutput> sound, double gain_db,
                                                      std::optional<double> ceiling_db, double progress_start) {
   const Release release(*this);
+  // The sound starts with the pictures, not when the first encoded picture lets the movie's tracks be made.
+  const std::unique_ptr<SoundAhead> ahead = sound_ahead(std::move(sound), start, duration, ceiling_db, gain_db);
   std::atomic<bool> stop_reader = false;
   Signal stop_watchdog;
   Signal feed_done;
@@ -112,7 +115,7 @@ Result<Loudness, ExportError> ExportPipeline::encode(const std::filesystem::path
 
   Result<Loudness, ExportError> own = unexpected(ExportError::failed("the encoder produced nothing"));
   if (std::optional<av::EncodedFormat> format = encoder->wait_for_format()) {
-    own = mux(file, *encoder, *format, std::move(sound), start, duration, ceiling_db, gain_db, progress_start);
+    own = mux(file, *encoder, *format, *ahead, start, duration, progress_start);
     stop_feed();
   } else {
     stop_feed();

@@ -9,9 +9,11 @@
 #include "media/composition/mix_meter.h"
 #include "media/export/export_pipeline.h"
 #include "media/export/export_sound.h"
+#include "media/export/sound_ahead.h"
 #include "media/export/video_encoder.h"
 #include "media/io/encode/choosers.h"
 #include "media/io/mux/movie_writer.h"
+#include "media/io/mux/portable_writer.h"
 
 namespace corvelin::render {
 namespace {
@@ -41,19 +43,52 @@ bool ready_for(av::MovieWriter& writer, TrackKind kind, const ExportPipeline& pi
 }  // namespace
 
 Result<std::unique_ptr<av::MovieWriter>, std::string> ExportPipeline::make_writer(const std::filesystem::path& file,
-                                                                                  av::MovieFileType type) const {
-  return writers ? writers(file, type) : av::movie_writer(file, type);
+                                                                                  av::MovieFileType type,
+                                                                                  SoundAhead* sound) const {
+  if (writers) return writers(file, type);
+  if (sound == nullptr) return av::movie_writer(file, type);
+  // The track's encoder is the one the sound went to, made for the preset's rate, channels and bit rate.
+  auto writer = av::mux::PortableWriter::create(
+      file, type, [sound](std::uint32_t, std::uint32_t, std::uint32_t, bool) { return sound->encoder(); });
+  if (!writer) return unexpected(std::move(writer.error()));
+  return std::unique_ptr<av::MovieWriter>(std::move(*writer));
+}
+
+std::unique_ptr<SoundAhead> ExportPipeline::sound_ahead(std::unique_ptr<MixOutput> sound, Time start, Time duration,
+                                                        std::optional<double> ceiling_db, double gain_db) const {
+  const ExportPreset settings = preset();
+  const std::int64_t channels = std::max<std::int64_t>(settings.channels.value_or(2), 0);
+  MasterAudio master(std::move(sound), start,
+                     static_cast<std::uint64_t>(export_sound::frames_between(start, start + duration)), ceiling_db,
+                     gain_db);
+  // The own muxer's AAC track, made as the writer would make it; PCM and other writers take the chunks alone.
+  SoundAhead::Encoder encoder = std::unique_ptr<av::mux::AacEncoder>{};
+  const auto track_channels = static_cast<std::uint32_t>(std::clamp<std::int64_t>(channels, 0, 0xFFFF));
+  if (track_channels > 0 && !writers && !is_prores(settings.codec)) {
+    encoder = av::mux::make_aac_encoder(
+        48'000, track_channels,
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(settings.audio_bit_rate, 0xFFFFFFFF)), false);
+  }
+  return std::make_unique<SoundAhead>(std::move(master), std::move(encoder), track_channels,
+                                      [this] { return is_cancelled(); });
 }
 
 Result<Loudness, ExportError> ExportPipeline::mux(const std::filesystem::path& file, VideoEncoder& encoder,
                                                   const av::EncodedFormat& format, std::unique_ptr<MixOutput> sound,
                                                   Time start, Time duration, std::optional<double> ceiling_db,
                                                   double gain_db, double progress_start) {
+  const std::unique_ptr<SoundAhead> ahead = sound_ahead(std::move(sound), start, duration, ceiling_db, gain_db);
+  return mux(file, encoder, format, *ahead, start, duration, progress_start);
+}
+
+Result<Loudness, ExportError> ExportPipeline::mux(const std::filesystem::path& file, VideoEncoder& encoder,
+                                                  const av::EncodedFormat& format, SoundAhead& master, Time start,
+                                                  Time duration, double progress_start) {
   // The type follows the output's name, not the hidden name the file is written under.
   const std::string extension = output().extension().string();
   const av::MovieFileType type =
       av::movie_file_type_for_extension(std::string_view(extension).substr(std::min<std::size_t>(1, extension.size())));
-  auto made = make_writer(file, type);
+  auto made = make_writer(file, type, &master);
   if (!made) return unexpected(failed(std::move(made.error())));
   av::MovieWriter& writer = **made;
   writer.set_optimize_for_network_use(type != av::MovieFileType::quick_time_movie);
@@ -69,10 +104,6 @@ Result<Loudness, ExportError> ExportPipeline::mux(const std::filesystem::path& f
   }
   if (!writer.start_writing()) return unexpected(writer_failure(writer, "couldn't start writing"));
   writer.start_session(start);
-
-  MasterAudio master(std::move(sound), start,
-                     static_cast<std::uint64_t>(export_sound::frames_between(start, start + duration)), ceiling_db,
-                     gain_db);
 
   const double s = start.seconds();
   const double span = std::max(duration.seconds(), 0.001);

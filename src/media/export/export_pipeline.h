@@ -42,6 +42,7 @@ namespace corvelin::render {
 
 struct BuiltComposition;
 class MixOutput;
+class SoundAhead;
 class VideoEncoder;
 
 // Whether an export to `path` writes sound alone: its extension, in any case, is "m4a" or "wav".
@@ -162,9 +163,11 @@ class ExportPipeline {
                                     const av::EncodedFormat& format, std::unique_ptr<MixOutput> sound, Time start,
                                     Time duration, std::optional<double> ceiling_db, double gain_db,
                                     double progress_start);
-  // The movie writer for `file`, through `writers` when given.
+  // The movie writer for `file`, through `writers` when given; the own muxer encodes its AAC track with `sound`'s
+  // encoder when there is one.
   Result<std::unique_ptr<av::MovieWriter>, std::string> make_writer(const std::filesystem::path& file,
-                                                                    av::MovieFileType type) const;
+                                                                    av::MovieFileType type,
+                                                                    SoundAhead* sound = nullptr) const;
 
   // Where composing must begin so that every streamed picture source reaches `start` by decoding forward from a
   // sync sample: one frame before the earliest such sync sample, repeated while it moves (at most 8 times), never
@@ -194,6 +197,13 @@ class ExportPipeline {
                                  const std::atomic<bool>& stop) const;
 
  private:
+  // The range's mastered sound, pulled from now on, and for the own muxer's AAC track encoded as it comes.
+  std::unique_ptr<SoundAhead> sound_ahead(std::unique_ptr<MixOutput> sound, Time start, Time duration,
+                                          std::optional<double> ceiling_db, double gain_db) const;
+  Result<Loudness, ExportError> mux(const std::filesystem::path& file, VideoEncoder& encoder,
+                                    const av::EncodedFormat& format, SoundAhead& sound, Time start, Time duration,
+                                    double progress_start);
+
   // The two ways of writing the file (to the hidden `file`) and the snapshot stamped beside the finished output.
   Result<Loudness, ExportError> encode_sound(const std::filesystem::path& file, const BuiltComposition& composition,
                                              TimeRange range, double gain_db, std::optional<double> ceiling_db);

@@ -22,6 +22,7 @@
 #include "media/io/mux/disk_sync.h"
 #include "media/io/mux/fragment.h"
 #include "media/io/mux/movie_index.h"
+#include "media/io/mux/sound_channels.h"
 #include "media/io/mux/tracks.h"
 #include "media/io/quicktime/atoms.h"
 
@@ -36,7 +37,6 @@ constexpr std::size_t kChunkBytes = 1 << 20;
 constexpr std::size_t kCopyBlock = 1 << 20;
 constexpr std::int64_t kFlicksPerFrame = 14'700;  // one frame at 48 kHz
 constexpr std::uint32_t kSampleRate = 48'000;
-constexpr float kHalfRoot = 0.70710677f;
 constexpr std::string_view kNoFile = "the writer has no file";
 
 std::string system_text(const std::error_code& error) { return error.message(); }
@@ -620,10 +620,7 @@ bool PortableWriter::append_audio(std::span<const float> interleaved, Time first
   std::vector<float> converted;
   std::span<const float> samples = interleaved.first(frames * 2);
   if (channels != 2) {
-    converted.resize(frames * channels);
-    for (std::size_t f = 0; f < frames; ++f)
-      std::fill_n(converted.begin() + static_cast<std::ptrdiff_t>(f * channels), channels,
-                  (interleaved[2 * f] + interleaved[2 * f + 1]) * kHalfRoot);
+    converted = from_stereo(samples, channels);
     samples = converted;
   }
 
