@@ -118,7 +118,11 @@ bool CpuBackend::run_one(const Draw& draw) {
 
   const std::uint32_t width = target->width();
   const std::uint32_t height = target->height();
-  const std::uint32_t rows_per_task = std::clamp<std::uint32_t>(kTexelsPerTask / width, 1, height);
+  // A level program reads 2^(hx + hy) base texels for each texel it draws: its tasks count those, so that a
+  // small level still spreads over the workers.
+  const std::uint64_t task_width = std::uint64_t{width} << std::min(program->hx + program->hy, 8u);
+  const auto rows_per_task =
+      static_cast<std::uint32_t>(std::clamp<std::uint64_t>(kTexelsPerTask / task_width, 1, height));
   if (target->format() == TextureFormat::ycbcr420) {
     draw_420(*program, state, rows_per_task, *target);
   } else if (program->tile != nullptr) {

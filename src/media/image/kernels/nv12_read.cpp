@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 
 #include "core/numeric/saturating.h"
 #include "media/image/kernels/float_ops.h"
@@ -200,9 +201,103 @@ void nv12_row(const Nv12Planes& planes, std::uint32_t x0, std::uint32_t y, int n
   std::fill_n(out.c[3], n, 1.0f);
 }
 
+namespace {
+
+// Sides of the levels of an axis: level k + 1 has half the texels of level k, rounded up.
+std::array<std::uint32_t, kMaxLevelHalvings + 1> level_sides(std::uint32_t base, std::uint32_t levels) {
+  std::array<std::uint32_t, kMaxLevelHalvings + 1> sides{};
+  sides[0] = base;
+  for (std::uint32_t k = 1; k <= levels; ++k) sides[k] = sides[k - 1] - sides[k - 1] / 2;
+  return sides;
+}
+
+// r16 of the mean of a and b, as reduce_pairs takes each pair.
+inline float level_mean(float a, float b) { return r16((a + b) * 0.5f); }
+
+// A span whose boxes lie inside the base, laid out a channel at a time: every base row of the boxes is
+// converted once, its values cut by r16 and halved along x level by level (a level's last odd texel
+// pairing with itself, as level_indices repeats it), and the rows are met pairwise as they come, a
+// binary counter keeping the partial means of each depth. reduce_pairs' tree over level_indices' order,
+// the same f32 operations on the same values: the same bits.
+struct LevelSpan {
+  static constexpr int kMostBase = kLanes << kMaxLevelHalvings;
+  alignas(64) float row[4][kMostBase];
+  alignas(64) float partial[kMaxLevelHalvings][4][kLanes];
+  alignas(64) float current[4][kLanes];
+};
+
+CORVELIN_VECTOR_CLONES
+void halve_across(const Nv12Planes& planes, std::uint32_t hx, std::uint32_t base_width, std::uint32_t x0,
+                  std::uint32_t row, int n, LevelSpan& span) {
+  const std::uint32_t start = x0 << hx;
+  int count = static_cast<int>(std::min<std::uint32_t>(static_cast<std::uint32_t>(n) << hx, base_width - start));
+  for (int at = 0; at < count; at += kLanes) {
+    const int take = std::min(kLanes, count - at);
+    Pixels part;
+    nv12_row(planes, start + static_cast<std::uint32_t>(at), row, take, part);
+    for (int ch = 0; ch < 4; ++ch) {
+      for (int k = 0; k < take; ++k) span.row[ch][at + k] = r16(part.c[ch][k]);
+    }
+  }
+  for (std::uint32_t level = 0; level < hx; ++level) {
+    const int pairs = count / 2;
+    const bool odd = (count & 1) != 0;
+    for (auto& values : span.row) {
+      for (int m = 0; m < pairs; ++m) values[m] = level_mean(values[2 * m], values[2 * m + 1]);
+      if (odd) values[pairs] = level_mean(values[count - 1], values[count - 1]);
+    }
+    count = pairs + (odd ? 1 : 0);
+  }
+}
+
+CORVELIN_VECTOR_CLONES
+void meet_rows(float (&into)[4][kLanes], const float (&earlier)[4][kLanes], const float (&later)[4][kLanes], int n) {
+  for (int ch = 0; ch < 4; ++ch) {
+    for (int i = 0; i < n; ++i) into[ch][i] = level_mean(earlier[ch][i], later[ch][i]);
+  }
+}
+
+// The level texels x0 … x0 + n − 1 of row y when every box lies inside the base; false (nothing written)
+// otherwise.
+bool level_span(const Nv12Planes& planes, std::uint32_t hx, std::uint32_t hy, std::uint32_t base_width,
+                std::uint32_t base_height, std::uint32_t x0, std::uint32_t y, int n, Pixels& out) {
+  hx = std::min(hx, kMaxLevelHalvings);
+  hy = std::min(hy, kMaxLevelHalvings);
+  if (n <= 0 || n > kLanes || base_width == 0 || base_height == 0) return false;
+  if (std::uint64_t{x0} + static_cast<std::uint64_t>(n) > level_sides(base_width, hx)[hx]) return false;
+  if (y >= level_sides(base_height, hy)[hy]) return false;
+  thread_local std::unique_ptr<LevelSpan> scratch;
+  if (scratch == nullptr) scratch = std::make_unique<LevelSpan>();
+  LevelSpan& span = *scratch;
+  const LevelIndices rows = level_indices(y, hy, base_height);
+  std::uint32_t converted_row = UINT32_MAX;
+  for (int r = 0; r < rows.count; ++r) {
+    const std::uint32_t base_row = rows.at[static_cast<std::size_t>(r)];
+    // An edge row repeated in the box is the same values again.
+    if (base_row != converted_row) {
+      halve_across(planes, hx, base_width, x0, base_row, n, span);
+      converted_row = base_row;
+    }
+    for (int ch = 0; ch < 4; ++ch) std::copy_n(span.row[ch], n, span.current[ch]);
+    for (std::uint32_t depth = 0; (static_cast<std::uint32_t>(r) >> depth & 1) != 0; ++depth) {
+      meet_rows(span.current, span.partial[depth], span.current, n);
+    }
+    if (r + 1 < rows.count) {
+      std::uint32_t depth = 0;
+      while ((static_cast<std::uint32_t>(r) >> depth & 1) != 0) ++depth;
+      for (int ch = 0; ch < 4; ++ch) std::copy_n(span.current[ch], n, span.partial[depth][ch]);
+    }
+  }
+  for (int ch = 0; ch < 4; ++ch) std::copy_n(span.current[ch], n, out.c[ch]);
+  return true;
+}
+
+}  // namespace
+
 CORVELIN_VECTOR_CLONES
 void nv12_level_row(const Nv12Planes& planes, std::uint32_t hx, std::uint32_t hy, std::uint32_t base_width,
                     std::uint32_t base_height, std::uint32_t x0, std::uint32_t y, int n, Pixels& out) {
+  if (level_span(planes, hx, hy, base_width, base_height, x0, y, n, out)) return;
   const auto one_by_one = [&] {
     level_row(hx, hy, base_width, base_height, x0, y, n, out,
               [&](std::uint32_t x, std::uint32_t row) { return r16(nv12_at(planes, x, row)); });

@@ -137,9 +137,12 @@ TEST(Nv12Read, LevelRowsEqualTheReductionOfSingleTexels) {
     for (const auto& [hx, hy] : {std::pair{1u, 1u}, std::pair{2u, 2u}, std::pair{3u, 1u}, std::pair{0u, 3u},
                                  std::pair{4u, 4u}, std::pair{5u, 2u}}) {
       const std::uint32_t level_width = std::max(1u, 150u >> std::min(hx, 4u));
+      // The level's own width, rounded up: a span that ends on it pairs the odd last texels with themselves.
+      const std::uint32_t level_side = (150u + (1u << std::min(hx, 4u)) - 1) >> std::min(hx, 4u);
       for (std::uint32_t y = 0; y < std::max(1u, 37u >> std::min(hy, 4u)) + 1; ++y) {
         for (const auto& [x0, n] : {std::pair{0u, 1}, std::pair{0u, kLanes}, std::pair{3u, 17},
-                                    std::pair{level_width - 2, 5}, std::pair{level_width + 3, 2}}) {
+                                    std::pair{level_side - 9, 9}, std::pair{level_width - 2, 5},
+                                    std::pair{level_width + 3, 2}}) {
           Pixels fast;
           Pixels reference;
           nv12_level_row(p, hx, hy, 150, 37, x0, y, n, fast);
