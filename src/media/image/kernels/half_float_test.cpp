@@ -1,7 +1,10 @@
 #include "media/image/kernels/half_float.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +72,50 @@ TEST(HalfFloat, EveryPatternReads) {
   for (std::uint32_t h = 0x0400; h < 0x7C00; ++h) {
     ASSERT_EQ(half_bits(from_half_bits(static_cast<std::uint16_t>(h))), h);
     ASSERT_EQ(half_bits(from_half_bits(static_cast<std::uint16_t>(h | 0x8000))), h | 0x8000);
+  }
+}
+
+// The conversions written out case by case, as the standard describes them: the inline forms free of
+// branches must give the same bits for every half and for floats across the whole range.
+std::uint16_t stored_half(float v) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(half_store(v));
+  const auto sign = static_cast<std::uint16_t>((bits >> 16) & 0x8000u);
+  const std::uint32_t exponent = (bits >> 23) & 0xFFu;
+  const std::uint32_t mantissa = bits & 0x7FFFFFu;
+  if (exponent == 0xFF) return static_cast<std::uint16_t>(sign | 0x7C00u | (mantissa != 0 ? 0x200u : 0u));
+  if (exponent == 0) return sign;
+  return static_cast<std::uint16_t>(sign | ((exponent - 112u) << 10) | (mantissa >> 13));
+}
+
+std::uint32_t read_half(std::uint16_t h) {
+  const std::uint32_t sign = static_cast<std::uint32_t>(h & 0x8000u) << 16;
+  const std::uint32_t exponent = (h >> 10) & 0x1Fu;
+  const std::uint32_t mantissa = h & 0x3FFu;
+  if (exponent == 0x1F) return sign | 0x7F800000u | (mantissa << 13);
+  if (exponent != 0) return sign | ((exponent + 112u) << 23) | (mantissa << 13);
+  const float magnitude = std::ldexp(static_cast<float>(mantissa), -24);
+  return std::bit_cast<std::uint32_t>(sign != 0 ? -magnitude : magnitude);
+}
+
+TEST(HalfFloat, TheConversionsMatchTheirCaseByCaseForms) {
+  for (std::uint32_t h = 0; h <= 0xFFFF; ++h) {
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(from_half_bits(static_cast<std::uint16_t>(h))),
+              read_half(static_cast<std::uint16_t>(h)))
+        << std::hex << h;
+  }
+  // Every float pattern a prime stride apart, and the patterns around each boundary a half has.
+  std::vector<std::uint32_t> patterns;
+  for (std::uint64_t bits = 0; bits <= 0xFFFFFFFFull; bits += 65'521)
+    patterns.push_back(static_cast<std::uint32_t>(bits));
+  for (const float edge : {0.0f, 6.103515625e-5f, 65504.0f, 65520.0f, std::numeric_limits<float>::infinity()}) {
+    for (std::int64_t d = -3; d <= 3; ++d) {
+      const auto bits = static_cast<std::uint32_t>(std::bit_cast<std::uint32_t>(edge) + d);
+      patterns.insert(patterns.end(), {bits, bits | 0x80000000u});
+    }
+  }
+  for (const std::uint32_t bits : patterns) {
+    const float v = std::bit_cast<float>(bits);
+    ASSERT_EQ(half_bits(v), stored_half(v)) << std::hex << bits;
   }
 }
 
