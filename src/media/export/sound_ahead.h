@@ -26,6 +26,7 @@ namespace corvelin::render {
 class SoundAhead {
  public:
   struct Shared;  // the pulling's state, which the writer's side of the encoder shares
+
   // The most sound mastered ahead of the writer, in frames (30 s at 48 kHz): about 11 MB of chunks.
   static constexpr std::uint64_t kAheadFrames = 30 * 48'000;
 
@@ -34,13 +35,12 @@ class SoundAhead {
   // Starts pulling `master` at once unless `channels` is 0 (no sound track: nothing is pulled). With an
   // encoder, each chunk also goes to it as `channels` channels (the writer's own layout of stereo sound); an
   // encoder that could not be made is the writer's failure to add its track. `cancelled` is asked before every
-  // chunk.
+  // chunk. A thread that cannot start leaves no chunks and the error "couldn't start writing".
   SoundAhead(MasterAudio master, Encoder encoder, std::uint32_t channels, std::function<bool()> cancelled);
   SoundAhead(const SoundAhead&) = delete;
   SoundAhead& operator=(const SoundAhead&) = delete;
   // Stops the pulling and waits for it.
   ~SoundAhead();
-  // A thread that cannot start leaves no chunks and the error "couldn't start writing".
 
   // The next chunk for the writer, waiting for it; none once the master ended, was cancelled or stopped.
   std::optional<SoundChunk> next();
