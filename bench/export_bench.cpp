@@ -15,6 +15,9 @@
 // its own (blurred over the whole frame), and captions and titles are drawn by qtext in its own default face,
 // without the spoken word picked out. Without melt on the PATH one line says so and those runs are left out.
 //
+// The project's sound alone ("BM_SoundAlone": an .m4a export of the same mix through the same master chain and AAC
+// child) is what no export can beat; the raw encoder gives the ratio its speed would allow ("sound_alone_ratio").
+//
 // Every run reports frames a second ("fps"); the exports and melt also report the CPU time of a frame
 // ("cpu_ms_per_frame"), the exports and the raw encoder the process's peak resident memory during the run
 // ("peak_mb": counted from what the process held as the run began, so a peak of a run's own needs that run
@@ -244,6 +247,30 @@ void BM_Export(benchmark::State& state, Layout layout) {
   exports()[layout] = Measured{frames / wall.count(), cpu};
 }
 
+// The project's sound alone, exported to an .m4a: the same master chain and the same AAC child as the movie's sound
+// track. An export can end no sooner than this encoding does, whatever its pictures cost.
+std::map<Layout, double>& sounds_alone() {
+  static std::map<Layout, double> fps;
+  return fps;
+}
+
+void BM_SoundAlone(benchmark::State& state, Layout layout) {
+  if (folder().empty()) return state.SkipWithError("no ffmpeg to make the sources");
+  const fs::path out = folder() / "sound.m4a";
+  double frames = 0;
+  const auto started = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    auto pipeline =
+        std::make_shared<render::ExportPipeline>(context(layout), out, ExportPreset::delivery(), nullptr, false);
+    const auto result = pipeline->run();
+    if (!result) return state.SkipWithError(result.error().text().c_str());
+    frames += frame_count();
+  }
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
+  state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+  sounds_alone()[layout] = frames / wall.count();
+}
+
 void BM_RawEncoder(benchmark::State& state, Layout layout) {
   if (folder().empty()) return state.SkipWithError("no ffmpeg to make the sources");
   const render::FrameRenderer renderer(context(layout));
@@ -283,6 +310,10 @@ void BM_RawEncoder(benchmark::State& state, Layout layout) {
   state.counters["peak_mb"] = ::bench::peak_rss_mb();
   if (const auto found = exports().find(layout); found != exports().end() && wall.count() > 0) {
     state.counters["export_ratio"] = found->second.fps / (encoded / wall.count());
+  }
+  // The most export_ratio could be with pictures at no cost: the sound's encoding alone against the pictures'.
+  if (const auto found = sounds_alone().find(layout); found != sounds_alone().end() && wall.count() > 0) {
+    state.counters["sound_alone_ratio"] = found->second / (encoded / wall.count());
   }
 }
 
@@ -474,6 +505,10 @@ void register_benchmarks() {
   for (const auto& [name, layout] : {std::pair{"cameraFull", Layout::camera_full}, std::pair{"pip", Layout::pip}}) {
     const std::string suffix = std::string("/") + name;
     benchmark::RegisterBenchmark(("BM_Export" + suffix).c_str(), BM_Export, layout)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("BM_SoundAlone" + suffix).c_str(), BM_SoundAlone, layout)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
         ->UseRealTime();
