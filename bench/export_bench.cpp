@@ -223,20 +223,31 @@ std::map<Layout, Measured>& exports() {
   return measured;
 }
 
-void BM_Export(benchmark::State& state, Layout layout) {
-  if (folder().empty()) return state.SkipWithError("no ffmpeg to make the sources");
-  const fs::path out = folder() / "export.mp4";
+// Exports the project to `out` once per iteration with the delivery preset; the frames exported, or none after
+// marking the run skipped.
+std::optional<double> export_each_iteration(benchmark::State& state, Layout layout, const fs::path& out) {
   double frames = 0;
-  const double cpu_before = ::bench::cpu_seconds(RUSAGE_SELF);
-  const auto started = std::chrono::steady_clock::now();
-  ::bench::restart_peak_rss();
   for (auto _ : state) {
     auto pipeline =
         std::make_shared<render::ExportPipeline>(context(layout), out, ExportPreset::delivery(), nullptr, false);
     const auto result = pipeline->run();
-    if (!result) return state.SkipWithError(result.error().text().c_str());
+    if (!result) {
+      state.SkipWithError(result.error().text().c_str());
+      return std::nullopt;
+    }
     frames += frame_count();
   }
+  return frames;
+}
+
+void BM_Export(benchmark::State& state, Layout layout) {
+  if (folder().empty()) return state.SkipWithError("no ffmpeg to make the sources");
+  const double cpu_before = ::bench::cpu_seconds(RUSAGE_SELF);
+  const auto started = std::chrono::steady_clock::now();
+  ::bench::restart_peak_rss();
+  const std::optional<double> exported = export_each_iteration(state, layout, folder() / "export.mp4");
+  if (!exported) return;
+  const double frames = *exported;
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
   // The whole process's CPU (every thread: decoders, composer, encoder) a frame, which a shared machine
   // disturbs less than the frame rate.
@@ -256,19 +267,12 @@ std::map<Layout, double>& sounds_alone() {
 
 void BM_SoundAlone(benchmark::State& state, Layout layout) {
   if (folder().empty()) return state.SkipWithError("no ffmpeg to make the sources");
-  const fs::path out = folder() / "sound.m4a";
-  double frames = 0;
   const auto started = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    auto pipeline =
-        std::make_shared<render::ExportPipeline>(context(layout), out, ExportPreset::delivery(), nullptr, false);
-    const auto result = pipeline->run();
-    if (!result) return state.SkipWithError(result.error().text().c_str());
-    frames += frame_count();
-  }
+  const std::optional<double> frames = export_each_iteration(state, layout, folder() / "sound.m4a");
+  if (!frames) return;
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
-  state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-  sounds_alone()[layout] = frames / wall.count();
+  state.counters["fps"] = benchmark::Counter(*frames, benchmark::Counter::kIsRate);
+  sounds_alone()[layout] = *frames / wall.count();
 }
 
 void BM_RawEncoder(benchmark::State& state, Layout layout) {
