@@ -18,11 +18,18 @@ using testing_support::LoopbackSite;
 using testing_support::off_main;
 using testing_support::SitePage;
 
+// Only the load is cut short, for the page that never loads; each step keeps the default time to answer, since a
+// browser starting on a loaded machine can take seconds.
 PageTimes short_times() {
   PageTimes t;
   t.load = 3s;
-  t.answer = 5s;
   return t;
+}
+
+// A session that didn't open is a failure, and the caller stops rather than reach into it.
+bool opened(const Result<PageSession, std::string>& session) {
+  if (!session) ADD_FAILURE() << "the session didn't open: " << session.error();
+  return session.has_value();
 }
 
 TEST(PageState, ReadsLenientlyAndRefusesWhatIsNoObject) {
@@ -99,7 +106,7 @@ TEST_F(PageSessionOnSite, SettlesWhenQuietAndSaysWhyWhenItCannot) {
   off_main([&] {
     {
       auto session = PageSession::open(site.url("/quiet"), 800, 450, site.policy(), short_times());
-      EXPECT_TRUE(session) << session.error();
+      if (!opened(session)) return 0;
       auto settled = session->settle(10s);
       EXPECT_TRUE(settled) << settled.error();
       if (settled) {
@@ -112,6 +119,7 @@ TEST_F(PageSessionOnSite, SettlesWhenQuietAndSaysWhyWhenItCannot) {
     }
     {
       auto session = PageSession::open(site.url("/feed"), 800, 450, site.policy(), short_times());
+      if (!opened(session)) return 0;
       const auto began = std::chrono::steady_clock::now();
       auto settled = session->settle(1500ms);
       EXPECT_TRUE(settled && !settled->quiet) << "an endless feed never settles";
@@ -119,6 +127,7 @@ TEST_F(PageSessionOnSite, SettlesWhenQuietAndSaysWhyWhenItCannot) {
     }
     {
       auto session = PageSession::open(site.url("/fetching"), 800, 450, site.policy(), short_times());
+      if (!opened(session)) return 0;
       bool saw_pending = false;
       for (int i = 0; i < 40 && !saw_pending; ++i) {
         auto s = session->state();
@@ -131,6 +140,7 @@ TEST_F(PageSessionOnSite, SettlesWhenQuietAndSaysWhyWhenItCannot) {
     }
     {
       auto session = PageSession::open(site.url("/missing"), 800, 450, site.policy(), short_times());
+      if (!opened(session)) return 0;
       auto settled = session->settle(10s);
       EXPECT_FALSE(settled);
       if (!settled) {
@@ -139,6 +149,7 @@ TEST_F(PageSessionOnSite, SettlesWhenQuietAndSaysWhyWhenItCannot) {
     }
     {
       auto session = PageSession::open("about:blank", 800, 450, site.policy(), short_times());
+      if (!opened(session)) return 0;
       const auto began = std::chrono::steady_clock::now();
       auto settled = session->settle(10s);
       EXPECT_FALSE(settled);
@@ -155,7 +166,8 @@ TEST_F(PageSessionOnSite, HidesCookieBannersOnlyWhereTheyAre) {
   CORVELIN_REQUIRE_BROWSER();
   off_main([&] {
     auto session = PageSession::open(site.url("/banners"), 800, 450, site.policy(), short_times());
-    EXPECT_TRUE(session && session->settle(10s));
+    if (!opened(session)) return 0;
+    EXPECT_TRUE(session->settle(10s));
     auto hidden = session->hide_banners();
     EXPECT_EQ(hidden.value_or(-1), 3) << (hidden ? "" : hidden.error()) << "the named one, the fixed footer with a button and the link-button one";
     auto shown = [&](const char* id) {
@@ -180,7 +192,8 @@ TEST_F(PageSessionOnSite, ReadsHeadingsInPageOrder) {
   CORVELIN_REQUIRE_BROWSER();
   off_main([&] {
     auto session = PageSession::open(site.url("/headings"), 800, 450, site.policy(), short_times());
-    EXPECT_TRUE(session && session->settle(10s));
+    if (!opened(session)) return 0;
+    EXPECT_TRUE(session->settle(10s));
     auto headings = session->headings();
     EXPECT_TRUE(headings) << headings.error();
     if (headings && headings->size() == 3) {
@@ -192,7 +205,8 @@ TEST_F(PageSessionOnSite, ReadsHeadingsInPageOrder) {
       ADD_FAILURE() << "three headings expected";
     }
     auto none = PageSession::open(site.url("/plain"), 800, 450, site.policy(), short_times());
-    EXPECT_TRUE(none && none->settle(10s));
+    if (!opened(none)) return 0;
+    EXPECT_TRUE(none->settle(10s));
     EXPECT_TRUE(none->headings().value_or(std::vector<page_capture::Heading>{{"x", 0}}).empty());
     return 0;
   });
@@ -202,7 +216,8 @@ TEST_F(PageSessionOnSite, FindsQuotesAcrossNodesAndMeasuresThem) {
   CORVELIN_REQUIRE_BROWSER();
   off_main([&] {
     auto session = PageSession::open(site.url("/quotes"), 800, 450, site.policy(), short_times());
-    EXPECT_TRUE(session && session->settle(10s));
+    if (!opened(session)) return 0;
+    EXPECT_TRUE(session->settle(10s));
     auto split = session->find("quick brown fox jumps");
     EXPECT_TRUE(split && *split);
     if (split && *split) {
@@ -237,7 +252,8 @@ TEST_F(PageSessionOnSite, CountsVisiblePasswordFields) {
   CORVELIN_REQUIRE_BROWSER();
   off_main([&] {
     auto session = PageSession::open(site.url("/login"), 800, 450, site.policy(), short_times());
-    EXPECT_TRUE(session && session->settle(10s));
+    if (!opened(session)) return 0;
+    EXPECT_TRUE(session->settle(10s));
     auto signs = session->login_signs("http://asked/");
     EXPECT_TRUE(signs) << signs.error();
     if (signs) {
