@@ -10,6 +10,7 @@
 #include "core/numeric/saturating.h"
 #include "core/program_stop.h"
 #include "media/image/frame.h"
+#include "media/image/planes_in_place.h"
 
 namespace corvelin::image {
 namespace {
@@ -63,7 +64,8 @@ Draw draw_of(Context& context, const Pass& pass, bool labelled) {
   d.origin_y = static_cast<float>(pass.target.origin_y);
   d.params = pass.params;
   for (std::size_t j = 0; j < kMaxInputs; ++j) {
-    d.inputs[j] = {pass.inputs[j].sampler, texture_of(pass.inputs[j].texture)};
+    const PassInput& in = pass.inputs[j];
+    d.inputs[j] = {in.sampler, texture_of(in.texture), texture_of(in.chroma), in.conversion};
   }
   d.aux0 = texture_of(pass.aux0);
   d.aux1 = texture_of(pass.aux1);
@@ -75,6 +77,7 @@ void keep_textures(const Pass& pass, std::vector<Tex>& keep) {
   keep.push_back(pass.target);
   for (const PassInput& in : pass.inputs) {
     if (in.texture) keep.push_back(*in.texture);
+    if (in.chroma) keep.push_back(*in.chroma);
   }
   if (pass.aux0) keep.push_back(*pass.aux0);
   if (pass.aux1) keep.push_back(*pass.aux1);
@@ -96,6 +99,7 @@ std::vector<std::size_t> Canary::raised() const {
 }
 
 FinishedFrame Frame::finish(bool canary) && {
+  if (context_.backend().reads_planes()) read_planes_in_place(passes_, leaves_);
   if (present("CORVELIN_CI_TRACE")) {
     std::string trace;
     for (const Pass& p : passes_) trace += fmt::format("pass op {} {}x{}\n", p.op, p.target.width(), p.target.height());

@@ -35,8 +35,9 @@ class Trees {
     switch (pick(12)) {
       case 0: return a.composited_over(tree(depth - 1));
       case 1: return a.vantle_opacity(unit());
-      case 2: return a.filter(Filter{Filter::ColorMatrix{{0.9, 0.1, 0, 0}, {0, 0.8, 0.2, 0}, {0.1, 0, 0.7, 0},
-                                                         {0, 0, 0, 0.9}, {0.05, 0, 0.02, 0}}});
+      case 2:
+        return a.filter(Filter{Filter::ColorMatrix{
+            {0.9, 0.1, 0, 0}, {0, 0.8, 0.2, 0}, {0.1, 0, 0.7, 0}, {0, 0, 0, 0.9}, {0.05, 0, 0.02, 0}}});
       case 3: return a.filter(Filter{Filter::SourceIn{tree(depth - 1)}});
       case 4: return a.filter(Filter{Filter::Dissolve{unit(), tree(depth - 1)}});
       case 5: return a.cropped({pick(6) - 2.0 + 0.5 * pick(2), pick(5) - 2.0, 3.0 + pick(8), 2.5 + pick(6)});
@@ -157,8 +158,9 @@ TEST(FrameRun, ColourCubesBecomeSideBySideSlices) {
     }
     return Filter{Filter::ColorCube{n, std::make_shared<const std::vector<float>>(std::move(data))}};
   };
-  const Image source =
-      float_source(5, 3, [](auto x, auto y) { return Vec4{0.1f * x, 0.05f * x + 0.2f * y, 0.3f, 0.8f}; });
+  const Image source = float_source(5, 3, [](auto x, auto y) {
+    return Vec4{0.1f * x, 0.05f * x + 0.2f * y, 0.3f, 0.8f};
+  });
   {
     Compiling compiling(test_context());
     compiling.frame.view(source.filter(identity(33)), {0, 0, 5, 3});
@@ -215,6 +217,76 @@ TEST(FrameRun, PixelsThatDoNotFillTheirSourceDrawTransparent) {
   const std::vector<Vec4> texels = draw(context, decoded_source(tight), {0, 0, 8, 6});
   EXPECT_GT(texels[0][0], 0.5f);
   EXPECT_EQ(texels[0][3], 1.0f);
+}
+
+// A two-plane source that only fused passes read on its grid is read from its planes, with no conversion
+// pass and to the same bits; read any other way it is converted first. Either way a later frame of the same
+// source draws the same, so no base that was never drawn is kept.
+TEST(FrameRun, TwoPlaneSourcesReadOnTheirGridAreReadInPlace) {
+  DecodedFrame frame = nv12_frame(37, 9);
+  for (std::size_t i = 0; i < frame.planes[0].data.size(); ++i)
+    frame.planes[0].data[i] = std::uint8_t(7 + 61 * i % 241);
+  for (std::size_t i = 0; i < frame.planes[1].data.size(); ++i)
+    frame.planes[1].data[i] = std::uint8_t(250 - 37 * i % 229);
+  const Image badge = Image::generate(Filter{Filter::RoundedRectangle{2, {3, 1, 9, 5}, {0.2f, 0.1f, 0, 0.5f}}});
+  struct Case {
+    const char* name;
+    std::function<Image(const Image&)> layout;
+    bool in_place;
+  };
+  const Case cases[] = {
+      {"as it is", [](const Image& s) { return s; }, true},
+      {"under a badge", [&](const Image& s) { return badge.composited_over(s); }, true},
+      {"twice, once faded", [](const Image& s) { return s.vantle_opacity(0.5).composited_over(s); }, true},
+      // A move is a step of the read, which weighs texels.
+      {"moved by whole texels", [](const Image& s) { return s.transform(shift(3, -2)); }, false},
+      {"moved by half a texel", [](const Image& s) { return s.transform(shift(0.5, 0)); }, false},
+      {"scaled", [](const Image& s) { return s.transform(scale(1.5, 1.5)); }, false},
+      {"cropped",
+       [](const Image& s) {
+         return s.cropped(Rect{2.5, 1, 20, 6});
+       },
+       false},
+      {"as it is and blurred",
+       [](const Image& s) { return s.composited_over(s.filter(Filter{Filter::GaussianBlur{2}})); }, false},
+  };
+  const Rect r{-4, -3, 48, 15};
+  std::vector<std::pair<const Case*, HalfStorage>> runs;
+  for (const Case& c : cases) {
+    for (const HalfStorage half : {HalfStorage::f32, HalfStorage::f16}) runs.emplace_back(&c, half);
+  }
+  for (const auto& [c, half] : runs) {
+    SCOPED_TRACE(std::string(c->name) + (half == HalfStorage::f32 ? ", half floats kept as f32" : ", as f16"));
+    // What the frames draw when each conversion is a pass: the second reuses the first's converted texture.
+    std::vector<Vec4> want[2];
+    int want_draws[2] = {};
+    for (const bool planes : {false, true}) {
+      auto made = std::make_unique<TestBackend>(half);
+      TestBackend& backend = *made;
+      backend.planes = planes;
+      const auto context = test_context(std::move(made));
+      const Image source = decoded_source(frame);
+      const Image image = c->layout(source);
+      for (int again = 0; again < 2; ++again) {
+        backend.drawn = 0;
+        const std::vector<Vec4> got = draw(context, image, r);
+        if (!planes) {
+          want[again] = got;
+          want_draws[again] = backend.drawn;
+          continue;
+        }
+        EXPECT_EQ(backend.drawn, want_draws[again] - (c->in_place && again == 0 ? 1 : 0));
+        ASSERT_EQ(got.size(), want[again].size());
+        for (std::size_t t = 0; t < got.size(); ++t) {
+          ASSERT_EQ(got[t], want[again][t]) << "frame " << again << ", texel " << t;
+        }
+      }
+      const auto& cell = *source.as<Node::Source>()->textures;
+      if (planes && c->in_place) {
+        EXPECT_FALSE(cell.textures != nullptr && cell.textures->base().has_value());
+      }
+    }
+  }
 }
 
 TEST(FrameRun, PlanesCarryTheirConversion) {
@@ -280,8 +352,8 @@ TEST(FrameRun, ShrunkLayersKeepPixelCentresAndLight) {
           return Vec4{v, v, v, 1};
         });
       }
-      const Image small = source.transform(scale(static_cast<double>(s.width) / s.source_width,
-                                                 static_cast<double>(s.height) / s.source_height));
+      const Image small = source.transform(
+          scale(static_cast<double>(s.width) / s.source_width, static_cast<double>(s.height) / s.source_height));
       const auto texels = draw(context, small, {0, 0, static_cast<double>(s.width), static_cast<double>(s.height)});
       std::vector<float> green;
       for (const Vec4& texel : texels) green.push_back(texel[1]);

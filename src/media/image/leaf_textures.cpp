@@ -82,6 +82,11 @@ void LeafTextures::set_base(Tex tex) {
   base_ = std::move(tex);
 }
 
+void LeafTextures::clear_base() {
+  const std::lock_guard lock(base_mutex_);
+  base_.reset();
+}
+
 std::optional<Tex> LeafTextures::level(const Level& level) const {
   const std::lock_guard lock(levels_mutex_);
   const auto it = levels_.find(level);

@@ -41,6 +41,8 @@ struct LeafTextures {
 
   std::optional<Tex> base() const;
   void set_base(Tex tex);
+  // Forgets a base that no pass drew after all (its readers read the planes in place).
+  void clear_base();
   std::optional<Tex> level(const Level& level) const;
   void set_level(const Level& level, Tex tex);
   std::size_t level_count() const;

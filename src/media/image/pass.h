@@ -33,6 +33,10 @@ inline constexpr std::uint32_t kFusedOpValue = 1000;
 struct PassInput {
   SamplerDesc sampler;
   std::optional<Tex> texture;  // bound when the sampler reads a texture
+  // A two-plane source read in place (DrawInput::chroma): the texture is its luma plane, placed as the
+  // picture is.
+  std::optional<Tex> chroma{};
+  Vec4 conversion{};
 };
 
 struct Pass {

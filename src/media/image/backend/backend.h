@@ -86,6 +86,12 @@ class ProgramPlan {
 struct DrawInput {
   SamplerDesc sampler;
   std::shared_ptr<const Texture> texture;  // read when the sampler's kind is texture
+  // Set for a two-plane source read in place: `texture` is its luma plane (r8), this its CbCr plane (rg8),
+  // and the input reads the picture as a conversion pass would draw it into a half-float texture, with the
+  // conversion values (kr, kb, full range above 0.5, height in texels). Only a backend whose reads_planes()
+  // is true is given one.
+  std::shared_ptr<const Texture> chroma{};
+  Vec4 conversion{};
 };
 
 struct Draw {
@@ -162,6 +168,9 @@ class Backend {
   // not run (recorded in errors()). When `ticks` holds two values per draw, each draw's start and end
   // are written there in nanoseconds of a steady clock.
   virtual bool run(std::span<const Draw> draws, std::span<std::uint64_t> ticks) = 0;
+
+  // Whether draws may read a two-plane source in place (DrawInput::chroma).
+  virtual bool reads_planes() const { return false; }
 };
 
 }  // namespace corvelin::image

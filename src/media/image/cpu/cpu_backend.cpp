@@ -81,6 +81,8 @@ std::shared_ptr<const ProgramPlan> CpuBackend::make_fused(const std::string& pro
   return fused_program(program);
 }
 
+bool CpuBackend::reads_planes() const { return true; }
+
 bool CpuBackend::run(std::span<const Draw> draws, std::span<std::uint64_t> ticks) {
   const bool timed = ticks.size() >= 2 * draws.size();
   bool ok = true;
@@ -108,7 +110,14 @@ bool CpuBackend::run_one(const Draw& draw) {
   // The draw's inputs stay as they are while it runs: only its target changes.
   const std::uint64_t stamp = draw_stamps.fetch_add(1, std::memory_order_relaxed) + 1;
   for (std::size_t j = 0; j < kMaxInputs; ++j) {
-    state.samplers[j] = {draw.inputs[j].sampler, texels_of(draw.inputs[j].texture, checked, stamp)};
+    const DrawInput& in = draw.inputs[j];
+    state.samplers[j] = {in.sampler, texels_of(in.texture, checked, stamp)};
+    if (in.chroma == nullptr) continue;
+    // A source read in place: the picture the size of its luma plane, converted from both planes.
+    TexelSource& picture = state.samplers[j].texels;
+    state.planes[j] = {picture, texels_of(in.chroma, checked, stamp), in.conversion};
+    if (!picture.empty())
+      picture = {&state.planes[j], picture.width, picture.height, TexelStorage::planes420, checked, stamp};
   }
   std::copy_n(draw.params.begin(), std::min(draw.params.size(), kMaxParams), state.params.begin());
   state.aux0 = texels_of(draw.aux0, checked, stamp);

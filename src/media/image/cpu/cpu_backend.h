@@ -42,6 +42,7 @@ class CpuBackend final : public Backend {
   std::shared_ptr<const ProgramPlan> make_fused(const std::string& program, TextureFormat target) override;
 
   bool run(std::span<const Draw> draws, std::span<std::uint64_t> ticks) override;
+  bool reads_planes() const override;
 
  private:
   bool run_one(const Draw& draw);

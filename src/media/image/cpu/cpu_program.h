@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "media/image/backend/backend.h"
+#include "media/image/kernels/nv12_read.h"
 #include "media/image/kernels/op.h"
 #include "media/image/kernels/pixels.h"
 #include "media/image/kernels/sampler.h"
@@ -19,9 +20,15 @@ namespace corvelin::image {
 inline constexpr std::size_t kParamPadding = 8;
 
 // One draw as the row functions read it: its samplers with their texels, its parameters padded with
-// zero vectors to kMaxParams + kParamPadding, and its auxiliary textures.
+// zero vectors to kMaxParams + kParamPadding, and its auxiliary textures. An input read from a source's
+// planes has its sampler's texels point at its entry of `planes`, so a state is never copied.
 struct DrawState {
+  DrawState() = default;
+  DrawState(const DrawState&) = delete;
+  DrawState& operator=(const DrawState&) = delete;
+
   std::array<Sampler, kMaxInputs> samplers;
+  std::array<Nv12Planes, kMaxInputs> planes;
   std::array<Vec4, kMaxParams + kParamPadding> params{};
   TexelSource aux0;
   TexelSource aux1;

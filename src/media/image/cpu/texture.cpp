@@ -105,6 +105,7 @@ void CpuTexture::store(std::uint32_t x0, std::uint32_t y, int n, const Pixels& v
       }
       return;
     }
+    case TexelStorage::planes420: return;  // a way of reading planes, never a texture's own storage
   }
 }
 

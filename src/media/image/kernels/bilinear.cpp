@@ -10,6 +10,7 @@
 #include "core/numeric/saturating.h"
 #include "media/image/kernels/float_ops.h"
 #include "media/image/kernels/half_float.h"
+#include "media/image/kernels/nv12_read.h"
 #include "media/image/kernels/texel_lanes.h"
 #include "media/image/kernels/vector_clones.h"
 
@@ -44,6 +45,10 @@ Vec4 load_at(const TexelSource& t, std::size_t i) {
     return {u[p[2]], u[p[1]], u[p[0]], u[p[3]]};
   } else if constexpr (S == TexelStorage::r8) {
     return {u[static_cast<const std::uint8_t*>(t.data)[i]], 0, 0, 1};
+  } else if constexpr (S == TexelStorage::planes420) {
+    const Vec4 v = nv12_at(*static_cast<const Nv12Planes*>(t.data), static_cast<std::int64_t>(i % t.width),
+                           static_cast<std::int64_t>(i / t.width));
+    return {half_store(v[0]), half_store(v[1]), half_store(v[2]), half_store(v[3])};
   } else {
     const std::uint8_t* p = static_cast<const std::uint8_t*>(t.data) + i * 2;
     return {u[p[0]], u[p[1]], 0, 1};
@@ -63,6 +68,7 @@ Vec4 load(const TexelSource& t, std::int64_t x, std::int64_t y) {
     case TexelStorage::bgra8: return load_at<TexelStorage::bgra8>(t, i);
     case TexelStorage::r8: return load_at<TexelStorage::r8>(t, i);
     case TexelStorage::rg8: return load_at<TexelStorage::rg8>(t, i);
+    case TexelStorage::planes420: return load_at<TexelStorage::planes420>(t, i);
   }
   return {};
 }
@@ -116,7 +122,8 @@ inline Split split(float u) {
 float unorm8(std::uint8_t byte) { return unorm8_table()[byte]; }
 
 std::array<float, 2> texel_coordinates(const Placement& at, float x, float y) {
-  return {scale_of(at.units_x).in_texels(x - at.origin_x) - 0.5f, scale_of(at.units_y).in_texels(y - at.origin_y) - 0.5f};
+  return {scale_of(at.units_x).in_texels(x - at.origin_x) - 0.5f,
+          scale_of(at.units_y).in_texels(y - at.origin_y) - 0.5f};
 }
 
 Vec4 texel(const TexelSource& t, std::int64_t x, std::int64_t y, bool clear_edge) {
@@ -129,6 +136,33 @@ Vec4 texel(const TexelSource& t, std::int64_t x, std::int64_t y, bool clear_edge
   }
   return load(t, std::clamp<std::int64_t>(x, 0, w - 1), std::clamp<std::int64_t>(y, 0, h - 1));
 }
+
+namespace {
+
+// Lanes first … last − 1 of out from the picture's texels x, x + 1, … of row y, all inside it: the row
+// converted as its conversion pass converts it, and stored as that pass's texture would store it.
+CORVELIN_VECTOR_CLONES
+void planes_run(const TexelSource& t, std::int64_t x, std::int64_t y, int first, int last, Pixels& out) {
+  const auto& planes = *static_cast<const Nv12Planes*>(t.data);
+  const int n = last - first;
+  // Each loop reads and writes one array, or two that cannot overlap, so that it vectorises.
+  if (first == 0) {
+    nv12_row(planes, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), n, out);
+    for (auto& channel : out.c) {
+      for (int i = 0; i < n; ++i) channel[i] = half_store(channel[i]);
+    }
+    return;
+  }
+  Pixels run;
+  nv12_row(planes, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), n, run);
+  for (int ch = 0; ch < 4; ++ch) {
+    float* to = out.c[ch] + first;
+    const float* from = run.c[ch];
+    for (int i = 0; i < n; ++i) to[i] = half_store(from[i]);
+  }
+}
+
+}  // namespace
 
 CORVELIN_VECTOR_CLONES
 void texel_row(const TexelSource& t, std::int64_t x0, std::int64_t y, int n, bool clear_edge, Pixels& out) {
@@ -152,6 +186,9 @@ void texel_row(const TexelSource& t, std::int64_t x0, std::int64_t y, int n, boo
       out.c[2][i] = b;
       out.c[3][i] = a;
     }
+  } else if (first < last && t.storage == TexelStorage::planes420 && t.fault == nullptr) {
+    planes_run(t, x0 + first, std::clamp<std::int64_t>(y, 0, static_cast<std::int64_t>(t.height) - 1),
+               static_cast<int>(first), static_cast<int>(last), out);
   } else {
     for (std::int64_t i = first; i < last; ++i) set_lane(out, static_cast<int>(i), texel(t, x0 + i, y, clear_edge));
   }
@@ -177,8 +214,8 @@ TexelLanes load_lanes(const TexelSource& t, std::size_t i) {
 
 // The bilinear read of each point, a texel being given by fetch(x, y).
 template <class Fetch>
-CORVELIN_VECTOR_CLONES
-void bilinear_points(const Placement& at, const float* x, const float* y, int n, Pixels& out, Fetch fetch) {
+CORVELIN_VECTOR_CLONES void bilinear_points(const Placement& at, const float* x, const float* y, int n, Pixels& out,
+                                            Fetch fetch) {
   const Scale sx = scale_of(at.units_x);
   const Scale sy = scale_of(at.units_y);
   for (int i = 0; i < n; ++i) {
@@ -227,9 +264,8 @@ bool all_outside(const TexelSource& t, const Placement& at, const float* x, cons
 // Row r of the texture read across at the texels cx[i] and cx[i] + 1, weighed by fx[i] (one texel where
 // fx[i] is 0), into lane i of out: the first half of bilinear_points for a row of points.
 template <TexelStorage S>
-CORVELIN_VECTOR_CLONES
-void across_row(const TexelSource& t, const std::int32_t* cx, const float* fx, std::int64_t r, int n, bool clear_edge,
-                Pixels& out) {
+CORVELIN_VECTOR_CLONES void across_row(const TexelSource& t, const std::int32_t* cx, const float* fx, std::int64_t r,
+                                       int n, bool clear_edge, Pixels& out) {
   const std::int64_t w = t.width;
   const std::int64_t h = t.height;
   if (clear_edge && (r < 0 || r >= h)) return clear(out, n);
@@ -289,9 +325,11 @@ AcrossEntry& across_slot(const TexelSource& t, const std::int32_t* cx, int n, st
   thread_local std::unique_ptr<AcrossCache> cache;
   if (cache == nullptr) cache = std::make_unique<AcrossCache>();
   const std::int64_t first = std::min(cx[0], cx[n - 1]);
-  const std::int64_t width = std::max<std::int64_t>(std::int64_t{cx[0]} - cx[n - 1], std::int64_t{cx[n - 1]} - cx[0]) + 1;
+  const std::int64_t width =
+      std::max<std::int64_t>(std::int64_t{cx[0]} - cx[n - 1], std::int64_t{cx[n - 1]} - cx[0]) + 1;
   const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(t.data));
-  const std::uint64_t column = static_cast<std::uint64_t>(first / width) + ((address >> 6) * 0x9E3779B97F4A7C15ull >> 58);
+  const std::uint64_t column =
+      static_cast<std::uint64_t>(first / width) + ((address >> 6) * 0x9E3779B97F4A7C15ull >> 58);
   const auto row = static_cast<std::uint64_t>(r) % kAcrossRows;
   return cache->entries[static_cast<std::size_t>(column % kAcrossColumns) * kAcrossRows + row];
 }
@@ -299,8 +337,8 @@ AcrossEntry& across_slot(const TexelSource& t, const std::int32_t* cx, int n, st
 // Row r read across as across_row gives it, from this thread's entries when an earlier read of the same draw
 // already weighed it, else worked out into scratch (a texture without a stamp) or into an entry.
 template <TexelStorage S>
-const Pixels& across_kept(const TexelSource& t, const float* u, const std::int32_t* cx, const float* fx,
-                          std::int64_t r, int n, bool clear_edge, Pixels& scratch) {
+const Pixels& across_kept(const TexelSource& t, const float* u, const std::int32_t* cx, const float* fx, std::int64_t r,
+                          int n, bool clear_edge, Pixels& scratch) {
   if (t.stamp == 0) {
     across_row<S>(t, cx, fx, r, n, clear_edge, scratch);
     return scratch;
@@ -329,9 +367,8 @@ const Pixels& across_kept(const TexelSource& t, const float* u, const std::int32
 // before the rows are weighed together. The same f32 operations in the same order as bilinear_points, so
 // the same bits: where fy is 0 only the lower row is read, and where fx is 0 only texel cx of each.
 template <TexelStorage S>
-CORVELIN_VECTOR_CLONES
-void bilinear_row(const TexelSource& t, const Placement& at, const float* x, float y, int n, bool clear_edge,
-                  Pixels& out) {
+CORVELIN_VECTOR_CLONES void bilinear_row(const TexelSource& t, const Placement& at, const float* x, float y, int n,
+                                         bool clear_edge, Pixels& out) {
   const Scale sx = scale_of(at.units_x);
   const Scale sy = scale_of(at.units_y);
   const Split py = split(sy.in_texels(y - at.origin_y) - 0.5f);
@@ -386,9 +423,8 @@ bool one_row(const float* y, int n) {
 
 // texel() for a texture of storage S read without checks, the storage chosen once for the whole span.
 template <TexelStorage S>
-CORVELIN_VECTOR_CLONES
-void bilinear_as(const TexelSource& t, const Placement& at, const float* x, const float* y, int n, bool clear_edge,
-                 Pixels& out, bool rows) {
+CORVELIN_VECTOR_CLONES void bilinear_as(const TexelSource& t, const Placement& at, const float* x, const float* y,
+                                        int n, bool clear_edge, Pixels& out, bool rows) {
   // Layers placed on part of the picture are read across all of it; where a span misses the texture, a clear
   // edge makes every read transparent.
   if (clear_edge && all_outside(t, at, x, y, n)) return clear(out, n);
@@ -406,7 +442,9 @@ void bilinear_as(const TexelSource& t, const Placement& at, const float* x, cons
 void read_texture(const TexelSource& t, const Placement& at, const float* x, const float* y, int n, bool clear_edge,
                   Pixels& out, bool rows) {
   if (t.empty()) return clear(out, n);
-  if (t.fault != nullptr) {
+  // A two-plane picture is converted texel by texel wherever it is weighed, which is slow: the frame compiler
+  // only reads one on its grid, where texel_row converts whole runs.
+  if (t.fault != nullptr || t.storage == TexelStorage::planes420) {
     return bilinear_points(at, x, y, n, out,
                            [&](std::int64_t tx, std::int64_t ty) { return lanes_of(texel(t, tx, ty, clear_edge)); });
   }
@@ -417,6 +455,7 @@ void read_texture(const TexelSource& t, const Placement& at, const float* x, con
     case TexelStorage::bgra8: return bilinear_as<TexelStorage::bgra8>(t, at, x, y, n, clear_edge, out, rows);
     case TexelStorage::r8: return bilinear_as<TexelStorage::r8>(t, at, x, y, n, clear_edge, out, rows);
     case TexelStorage::rg8: return bilinear_as<TexelStorage::rg8>(t, at, x, y, n, clear_edge, out, rows);
+    case TexelStorage::planes420: return;  // read above
   }
 }
 

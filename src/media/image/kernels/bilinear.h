@@ -20,6 +20,9 @@ enum class TexelStorage : std::uint8_t {
   bgra8,  // the same with red and blue swapped in memory
   r8,     // one byte a texel: (r, 0, 0, 1)
   rg8,    // two bytes a texel: (r, g, 0, 1)
+  // A two-plane 4:2:0 picture read as the half-float texture its conversion draws: `data` points to its
+  // Nv12Planes (nv12_read.h), and each texel is nv12_at of its place with every channel through half_store.
+  planes420,
 };
 
 struct TexelSource {

@@ -140,18 +140,69 @@ TEST(Nv12Read, LevelRowsEqualTheReductionOfSingleTexels) {
       // The level's own width, rounded up: a span that ends on it pairs the odd last texels with themselves.
       const std::uint32_t level_side = (150u + (1u << std::min(hx, 4u)) - 1) >> std::min(hx, 4u);
       for (std::uint32_t y = 0; y < std::max(1u, 37u >> std::min(hy, 4u)) + 1; ++y) {
-        for (const auto& [x0, n] : {std::pair{0u, 1}, std::pair{0u, kLanes}, std::pair{3u, 17},
-                                    std::pair{level_side - 9, 9}, std::pair{level_width - 2, 5},
-                                    std::pair{level_width + 3, 2}}) {
+        for (const auto& [x0, n] :
+             {std::pair{0u, 1}, std::pair{0u, kLanes}, std::pair{3u, 17}, std::pair{level_side - 9, 9},
+              std::pair{level_width - 2, 5}, std::pair{level_width + 3, 2}}) {
           Pixels fast;
           Pixels reference;
           nv12_level_row(p, hx, hy, 150, 37, x0, y, n, fast);
           level_row(hx, hy, 150, 37, x0, y, n, reference,
                     [&](std::uint32_t x, std::uint32_t row) { return r16(nv12_at(p, x, row)); });
           for (int i = 0; i < n; ++i) {
-            ASSERT_EQ(lane(fast, i), lane(reference, i)) << full << " " << hx << "x" << hy << " at " << x0 + i
-                                                         << ", " << y;
+            ASSERT_EQ(lane(fast, i), lane(reference, i))
+                << full << " " << hx << "x" << hy << " at " << x0 + i << ", " << y;
           }
+        }
+      }
+    }
+  }
+}
+
+// A picture read in place, as a planes420 source, is its conversion pass's half-float texture read: runs on
+// the grid that reach past either side (both edge rules), rows outside, and bilinear reads between texels.
+TEST(Nv12Read, PlanesReadInPlaceEqualTheirConvertedTexture) {
+  TwoPlanes f{37, 5, {}, {}};
+  for (std::uint32_t i = 0; i < 37 * 5; ++i) f.luma.push_back(static_cast<std::uint8_t>(5 + 67 * i % 247));
+  for (std::uint32_t i = 0; i < 19 * 3; ++i)
+    f.chroma.insert(f.chroma.end(), {std::uint8_t(31 * i + 9), std::uint8_t(240 - 13 * i)});
+  for (const bool full : {false, true}) {
+    const Nv12Planes p = f.planes(full);
+    std::vector<float> stored;
+    for (std::uint32_t y = 0; y < f.height; ++y) {
+      for (std::uint32_t x = 0; x < f.width; ++x) {
+        for (const float v : nv12_at(p, x, y)) stored.push_back(half_store(v));
+      }
+    }
+    const TexelSource texture{stored.data(), f.width, f.height, TexelStorage::f32, nullptr};
+    const TexelSource in_place{&p, f.width, f.height, TexelStorage::planes420, nullptr};
+    for (const bool clear_edge : {false, true}) {
+      for (const std::int64_t y : {-1, 0, 2, 4, 5}) {
+        for (const auto& [x0, n] : {std::pair{0, 1}, std::pair{0, 37}, std::pair{-5, 12}, std::pair{3, kLanes},
+                                    std::pair{30, 11}, std::pair{40, 3}}) {
+          Pixels want;
+          Pixels got;
+          texel_row(texture, x0, y, n, clear_edge, want);
+          texel_row(in_place, x0, y, n, clear_edge, got);
+          for (int i = 0; i < n; ++i) {
+            ASSERT_EQ(lane(got, i), lane(want, i)) << full << clear_edge << " at " << x0 + i << ", " << y;
+          }
+        }
+      }
+      float x[kLanes];
+      float y[kLanes];
+      for (int i = 0; i < kLanes; ++i) {
+        x[i] = -1.3f + 0.71f * static_cast<float>(i);
+        y[i] = i % 3 == 0 ? 2.5f : 0.2f + 0.37f * static_cast<float>(i % 7);
+      }
+      const Placement at{0, 0, 1, 1};
+      for (const bool one_row : {false, true}) {
+        Pixels want;
+        Pixels got;
+        if (one_row) std::fill(y, y + kLanes, 3.25f);
+        tex_read(texture, at, x, y, kLanes, clear_edge, want);
+        tex_read(in_place, at, x, y, kLanes, clear_edge, got);
+        for (int i = 0; i < kLanes; ++i) {
+          ASSERT_EQ(lane(got, i), lane(want, i)) << full << clear_edge << one_row << " lane " << i;
         }
       }
     }

@@ -70,13 +70,18 @@ class TestBackend final : public Backend {
   }
   bool run(std::span<const Draw> draws, std::span<std::uint64_t> ticks) override {
     const int call = runs++;
+    drawn += static_cast<int>(draws.size());
     if (fail_runs(call)) return false;
     if (error_in_run) cpu_.errors().record(error_in_run);
     return cpu_.run(draws, ticks);
   }
 
+  bool reads_planes() const override { return planes; }
+
   int writes = 0;
   int runs = 0;
+  int drawn = 0;        // draws run
+  bool planes = false;  // whether draws may read two-plane sources in place
   std::map<TextureFormat, int> made;
   // Which calls of run (counted from 0) fail; none by default.
   std::function<bool(int)> fail_runs = [](int) { return false; };
