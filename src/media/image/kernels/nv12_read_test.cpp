@@ -159,50 +159,55 @@ TEST(Nv12Read, LevelRowsEqualTheReductionOfSingleTexels) {
 }
 
 // A picture read in place, as a planes420 source, is its conversion pass's half-float texture read: runs on
-// the grid that reach past either side (both edge rules), rows outside, and bilinear reads between texels.
+// the grid that reach past either side (both edge rules), rows outside, and bilinear reads between texels,
+// on one row (converted a run at a time, or texel by texel where the lanes spread wider than a run) or many.
 TEST(Nv12Read, PlanesReadInPlaceEqualTheirConvertedTexture) {
-  TwoPlanes f{37, 5, {}, {}};
-  for (std::uint32_t i = 0; i < 37 * 5; ++i) f.luma.push_back(static_cast<std::uint8_t>(5 + 67 * i % 247));
-  for (std::uint32_t i = 0; i < 19 * 3; ++i)
-    f.chroma.insert(f.chroma.end(), {std::uint8_t(31 * i + 9), std::uint8_t(240 - 13 * i)});
-  for (const bool full : {false, true}) {
-    const Nv12Planes p = f.planes(full);
-    std::vector<float> stored;
-    for (std::uint32_t y = 0; y < f.height; ++y) {
-      for (std::uint32_t x = 0; x < f.width; ++x) {
-        for (const float v : nv12_at(p, x, y)) stored.push_back(half_store(v));
-      }
-    }
-    const TexelSource texture{stored.data(), f.width, f.height, TexelStorage::f32, nullptr};
-    const TexelSource in_place{&p, f.width, f.height, TexelStorage::planes420, nullptr};
-    for (const bool clear_edge : {false, true}) {
-      for (const std::int64_t y : {-1, 0, 2, 4, 5}) {
-        for (const auto& [x0, n] : {std::pair{0, 1}, std::pair{0, 37}, std::pair{-5, 12}, std::pair{3, kLanes},
-                                    std::pair{30, 11}, std::pair{40, 3}}) {
-          Pixels want;
-          Pixels got;
-          texel_row(texture, x0, y, n, clear_edge, want);
-          texel_row(in_place, x0, y, n, clear_edge, got);
-          for (int i = 0; i < n; ++i) {
-            ASSERT_EQ(lane(got, i), lane(want, i)) << full << clear_edge << " at " << x0 + i << ", " << y;
-          }
+  for (const auto& [w, h] : {std::pair{37u, 5u}, std::pair{301u, 3u}}) {
+    TwoPlanes f{w, h, {}, {}};
+    for (std::uint32_t i = 0; i < w * h; ++i) f.luma.push_back(static_cast<std::uint8_t>(5 + 67 * i % 247));
+    for (std::uint32_t i = 0; i < (w + 1) / 2 * ((h + 1) / 2); ++i)
+      f.chroma.insert(f.chroma.end(), {std::uint8_t(31 * i + 9), std::uint8_t(240 - 13 * i)});
+    for (const bool full : {false, true}) {
+      const Nv12Planes p = f.planes(full);
+      std::vector<float> stored;
+      for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+          for (const float v : nv12_at(p, x, y)) stored.push_back(half_store(v));
         }
       }
-      float x[kLanes];
-      float y[kLanes];
-      for (int i = 0; i < kLanes; ++i) {
-        x[i] = -1.3f + 0.71f * static_cast<float>(i);
-        y[i] = i % 3 == 0 ? 2.5f : 0.2f + 0.37f * static_cast<float>(i % 7);
-      }
-      const Placement at{0, 0, 1, 1};
-      for (const bool one_row : {false, true}) {
-        Pixels want;
-        Pixels got;
-        if (one_row) std::fill(y, y + kLanes, 3.25f);
-        tex_read(texture, at, x, y, kLanes, clear_edge, want);
-        tex_read(in_place, at, x, y, kLanes, clear_edge, got);
-        for (int i = 0; i < kLanes; ++i) {
-          ASSERT_EQ(lane(got, i), lane(want, i)) << full << clear_edge << one_row << " lane " << i;
+      const TexelSource texture{stored.data(), w, h, TexelStorage::f32, nullptr};
+      const TexelSource in_place{&p, w, h, TexelStorage::planes420, nullptr};
+      const int right = static_cast<int>(w);
+      for (const bool clear_edge : {false, true}) {
+        SCOPED_TRACE(::testing::Message()
+                     << w << "x" << h << (full ? ", full range" : "") << (clear_edge ? ", clear edge" : ""));
+        for (const std::int64_t y : {-1, 0, 2, static_cast<int>(h) - 1, static_cast<int>(h)}) {
+          for (const auto& [x0, n] : {std::pair{0, 1}, std::pair{0, std::min(right, kLanes)}, std::pair{-5, 12},
+                                      std::pair{3, kLanes}, std::pair{right - 7, 11}, std::pair{right + 3, 3}}) {
+            Pixels want;
+            Pixels got;
+            texel_row(texture, x0, y, n, clear_edge, want);
+            texel_row(in_place, x0, y, n, clear_edge, got);
+            for (int i = 0; i < n; ++i) ASSERT_EQ(lane(got, i), lane(want, i)) << "at " << x0 + i << ", " << y;
+          }
+        }
+        for (const auto& [start, spread] : {std::pair{-1.3f, 0.71f}, std::pair{7.7f, 0.71f}, std::pair{-1.3f, 5.3f}}) {
+          for (const bool one_row : {false, true}) {
+            float x[kLanes];
+            float y[kLanes];
+            for (int i = 0; i < kLanes; ++i) {
+              x[i] = start + spread * static_cast<float>(i);
+              y[i] = one_row ? 1.25f : 0.2f + 0.37f * static_cast<float>(i % 7);
+            }
+            Pixels want;
+            Pixels got;
+            tex_read(texture, {0, 0, 1, 1}, x, y, kLanes, clear_edge, want);
+            tex_read(in_place, {0, 0, 1, 1}, x, y, kLanes, clear_edge, got);
+            for (int i = 0; i < kLanes; ++i) {
+              ASSERT_EQ(lane(got, i), lane(want, i))
+                  << start << " + " << spread << (one_row ? " on one row" : "") << ", lane " << i;
+            }
+          }
         }
       }
     }
