@@ -159,8 +159,8 @@ TEST(Nv12Read, LevelRowsEqualTheReductionOfSingleTexels) {
 }
 
 // A picture read in place, as a planes420 source, is its conversion pass's half-float texture read: runs on
-// the grid that reach past either side (both edge rules), rows outside, and bilinear reads between texels,
-// on one row (converted a run at a time, or texel by texel where the lanes spread wider than a run) or many.
+// the grid that reach past either side (both edge rules), rows outside, and bilinear reads between texels on
+// one row or many, from the picture's start or further in, and spread over more texels than a span.
 TEST(Nv12Read, PlanesReadInPlaceEqualTheirConvertedTexture) {
   for (const auto& [w, h] : {std::pair{37u, 5u}, std::pair{301u, 3u}}) {
     TwoPlanes f{w, h, {}, {}};
