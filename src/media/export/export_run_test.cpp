@@ -10,6 +10,8 @@
 #include <regex>
 #include <sstream>
 
+#include "core/editing/edit_context.h"
+#include "core/editing/edit_operations.h"
 #include "core/files/project_folder.h"
 #include "core/look/project_look.h"
 #include "core/model/testing/test_timeline.h"
@@ -426,6 +428,79 @@ TEST_F(ExportEndToEnd, PictureInPictureMatchesTheRenderer) {
       EXPECT_LE(sums[c] / (kWidth * kHeight), 3.0) << "frame " << frame << ", channel "
                                                    << "RGB"[c];
     }
+  }
+}
+
+// A camera framed to fill the portrait format (as the short frames it): the rendered frame and the exported one
+// are the centre of the camera's picture, as ffmpeg crops and scales it, with a look that lays the camera out as
+// a pane and without one.
+TEST_F(ExportEndToEnd, ACameraFramedForThePortraitFormatFillsItsFrame) {
+  constexpr int kWidth = 90;
+  constexpr int kHeight = 160;
+  constexpr std::size_t kPixels = std::size_t{kWidth} * kHeight;
+  // 16:9 at a size whose 9:16 centre, 324 pixels wide from 350, falls on whole even pixels, as ffmpeg crops it.
+  const fs::path source = scratch_.dir / "wide.mp4";
+  ASSERT_TRUE(av::ffmpeg::run(ffmpeg_, {"-y", "-v", "error", "-f", "lavfi", "-i", "smptehdbars=s=1024x576:r=30:d=1",
+                                        "-c:v", "libx264", "-pix_fmt", "yuv420p", source.string()}));
+  // ffmpeg's decode as an rgb24 picture of the output's size, through `filter`.
+  const auto decoded = [&](const fs::path& movie, const std::string& filter) {
+    const fs::path raw = scratch_.dir / "frame.rgb";
+    EXPECT_EQ(ffmpeg_says("-v error -y -i '" + movie.string() + "' -frames:v 1 -vf '" + filter +
+                          "scale=in_color_matrix=bt709:in_range=tv:flags=bicubic+accurate_rnd+full_chroma_int' "
+                          "-f rawvideo -pix_fmt rgb24 '" +
+                          raw.string() + "'"),
+              "");
+    return contents(raw);
+  };
+  const std::string crop = decoded(source, "crop=324:576,scale=90:160,");
+  ASSERT_EQ(crop.size(), kPixels * 3);
+  const auto level = [](const std::string& rgb, std::size_t i, std::size_t c) {
+    return int{static_cast<std::uint8_t>(rgb[i * 3 + c])};
+  };
+  // The mean difference a channel from the crop, in levels.
+  const auto off_crop = [&](const auto& pixel) {
+    double sum = 0;
+    for (std::size_t i = 0; i < kPixels; ++i)
+      for (std::size_t c = 0; c < 3; ++c) sum += std::abs(pixel(i, c) - level(crop, i, c));
+    return sum / (kPixels * 3);
+  };
+
+  for (const bool with_look : {false, true}) {
+    SCOPED_TRACE(with_look ? "with a look" : "without a look");
+    MediaItem camera = item("camera", "wide.mp4");
+    camera.duration = sec(1);
+    camera.width = 1024;
+    camera.height = 576;
+    Project project = timeline({video("v1", "Camera", RippleMode::cut, {media_clip("c", 0, 1, "camera")})});
+    project.media = {camera};
+    project.settings.width = 320;
+    project.settings.height = 180;
+    project.settings.alternateFormats.push_back(OutputFormat::portrait());
+    if (with_look) {
+      ProjectLook look;
+      look.camera = LayoutBubble::defaults();
+      project.look = look;
+    }
+    EditContext edit = EditContext::defaults();
+    ASSERT_TRUE(editing::set_format_layout(project, {{"c"}, "portrait", PortraitSlot::full, false}, edit));
+    const auto made = [&] {
+      return RenderContext::create(project, project_folder::ProjectFolder::create(scratch_.dir), nullptr, false,
+                                   std::string("portrait"));
+    };
+
+    const auto image = FrameRenderer(made()).image(Time{0}, PixelSize{kWidth, kHeight});
+    ASSERT_TRUE(image) << image.error().text();
+    ASSERT_EQ(std::pair(image->width, image->height), std::pair(std::uint32_t{kWidth}, std::uint32_t{kHeight}));
+    EXPECT_LE(off_crop([&](std::size_t i, std::size_t c) { return int{image->pixels[i * 4 + c]}; }), 3.0);
+
+    ExportPreset preset = ExportPreset::short_video();
+    preset.frame_height = kWidth;
+    const fs::path out = scratch_.dir / "short.mp4";
+    const auto result = pipeline_for(made(), out, preset)->run();
+    ASSERT_TRUE(result) << result.error().text();
+    const std::string exported = decoded(out, "");
+    ASSERT_EQ(exported.size(), kPixels * 3);
+    EXPECT_LE(off_crop([&](std::size_t i, std::size_t c) { return level(exported, i, c); }), 3.0);
   }
 }
 

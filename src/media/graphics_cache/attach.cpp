@@ -14,6 +14,7 @@
 #include "core/files/project_folder.h"
 #include "core/model/clip.h"
 #include "media/graphics_cache/graphic_store.h"
+#include "media/plan/clip_formats.h"
 #include "media/render/graphics/glass.h"
 
 namespace corvelin::graphics_cache {
@@ -56,7 +57,8 @@ std::int64_t narrowed(Wide v) {
 std::pair<std::uint32_t, std::uint32_t> picture_size(const SceneClip& clip, const RenderScene& scene, Time start,
                                                      Time duration) {
   std::pair<std::uint32_t, std::uint32_t> size{whole(scene.canvas_width), whole(scene.canvas_height)};
-  if (scene.look_scene && clip.clip.content.as_graphic() != nullptr) {
+  if (scene.look_scene && clip.clip.content.as_graphic() != nullptr &&
+      !clip_formats::is_framed_in_format(clip.clip, scene.format)) {
     const auto pane = scene.look_scene->sources.find(clip.track_index);
     if (pane != scene.look_scene->sources.end() && pane->second == LayoutSource::visual) {
       const Time middle{narrowed(Wide{start.flicks} + duration.flicks / 2)};

@@ -28,6 +28,11 @@ bool is_hidden_in_format(const Clip& clip, const std::optional<std::string>& for
   return entry != nullptr && entry->hidden;
 }
 
+bool is_framed_in_format(const Clip& clip, const std::optional<std::string>& format) {
+  const FormatOverride* entry = override_of(clip, format);
+  return entry != nullptr && entry->transform.has_value();
+}
+
 std::optional<VideoProperties> resolved_video_in_format(const Clip& clip, Time local_time,
                                                         const std::optional<std::string>& format) {
   VideoProperties v = clip_resolved_video(clip, local_time);

@@ -97,7 +97,7 @@ Image FrameComposer::compose(const std::vector<StackNode>& layers, Time time, co
     if (mattes) {
       std::erase_if(mattes->mattes, [&](const auto& entry) {
         const SceneClip* clip = scene->clip(entry.first);
-        if (clip == nullptr) return true;
+        if (clip == nullptr || clip_formats::is_framed_in_format(clip->clip, scene->format)) return true;
         const auto source = look->sources.find(clip->track_index);
         return source == look->sources.end() || source->second != LayoutSource::camera;
       });

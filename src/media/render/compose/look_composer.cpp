@@ -8,6 +8,7 @@
 
 #include "core/framing/zoom_track.h"
 #include "media/image/filter.h"
+#include "media/plan/clip_formats.h"
 #include "media/render/compose/frame_composer.h"
 #include "media/render/compose/frame_sources.h"
 #include "media/render/effects/effects.h"
@@ -28,6 +29,9 @@ std::optional<LayoutSource> FrameComposer::look_source(const StackNode& node, co
   for (const LayerRef& ref : stacked) {
     const SceneClip* clip = scene->clip(ref.clip_id);
     if (clip == nullptr) return std::nullopt;
+    // A clip framed for the format being drawn (the short's camera filling the portrait frame) keeps that
+    // framing: the look's pane would fit the picture into its box and drop the framing.
+    if (clip_formats::is_framed_in_format(clip->clip, scene->format)) return std::nullopt;
     const auto track = look.sources.find(clip->track_index);
     if (track == look.sources.end()) return std::nullopt;
     const auto& content = clip->clip.content.value;
