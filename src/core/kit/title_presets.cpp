@@ -78,7 +78,9 @@ std::vector<TitlePreset> built_in() {
                           std::move(caption), "fade", "fade", 70'560'000);
   word.fontAsset = "fontsource:tilt-warp";
   word.highlightColor = rgb255(240, 86, 42);
-  word.position = Point{0.5, 0.42};
+  // Low in the frame, at the captions' default height: a caption without a place of its own is drawn here, and
+  // the caption style takes such captions to sit at that height (it removes their place to put them back there).
+  word.position = Point{0.5, 0.88};
   out.push_back(std::move(word));
   return out;
 }

@@ -35,7 +35,7 @@ TEST(TitlePresets, BuiltInPresetsCarryTheirOwnSettings) {
   EXPECT_EQ(caption.style.font, "Tilt Warp");
   EXPECT_EQ(caption.fontAsset, "fontsource:tilt-warp");
   EXPECT_EQ(caption.highlightColor, (RGBA{240 / 255.0, 86 / 255.0, 42 / 255.0, 1}));
-  EXPECT_EQ(caption.position, (Point{0.5, 0.42}));
+  EXPECT_EQ(caption.position, (Point{0.5, 0.88}));
   EXPECT_EQ(caption.animationDuration, Time{70'560'000});
   for (const TitlePreset& p : presets) EXPECT_FALSE(p.pack.has_value()) << p.id;
 }

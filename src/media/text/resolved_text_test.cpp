@@ -53,7 +53,7 @@ TEST(ResolvedText, PresetsAndOverrides) {
   EXPECT_FALSE(resolved.style.stroke_color) << "an alpha-0 colour drops the preset's outline";
   EXPECT_EQ(resolved.animation_in, TextAnimation::Typewriter);
   EXPECT_EQ(resolved.animation_duration, seconds(1));
-  EXPECT_EQ(resolved.position, (Point{0.5, 0.42}));
+  EXPECT_EQ(resolved.position, (Point{0.5, 0.88}));
 
   TextContent header = content_of("tip 1\ncursor docs");
   header.preset = "sectionHeader";

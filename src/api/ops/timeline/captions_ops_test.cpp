@@ -15,6 +15,8 @@
 #include "api/testing/production_fixture.h"
 #include "api/transport/http_client.h"
 #include "core/json/parse.h"
+#include "media/io/stills/still_decoder.h"
+#include "media/text/testing/test_font_config.h"
 
 namespace corvelin {
 namespace {
@@ -139,6 +141,35 @@ TEST_F(TimelineToolsTest, CaptionsPlanATrackAndApplyOnlyWhenAsked) {
   EXPECT_EQ(json_at(window, "captions"), R"([{"end":12.7,"start":12,"text":"inside"}])");
   const Json one = answer(ServiceOperation::captions, R"({"from":10,"to":20,"apply":true})");
   EXPECT_EQ(json_at(one, "applied.label"), R"("Caption 1 line")");
+}
+
+// Captions made without a place are drawn at the caption style's default height, as those placed there
+// explicitly are: the two frames are the same picture, and its white glyphs sit around 88 % of its height.
+TEST_F(TimelineToolsTest, CaptionsWithoutAPlaceSitAtTheDefaultHeight) {
+  text::test_fonts::use_test_font_config();
+  std::vector<std::vector<float>> frames;
+  for (const char* y : {"", R"(,"y":0.88)"}) {
+    SCOPED_TRACE(y);
+    start(tools_project());
+    const Json made = answer(ServiceOperation::captions, std::string(R"({"to":9,"apply":true)") + y + "}");
+    ASSERT_NE(json_at(made, "applied"), "<none>");
+    const std::string still = reply(ServiceOperation::frame, R"({"time":1.5,"maxWidth":320,"output":"still.png"})");
+    ASSERT_NE(still.find("\"path\""), std::string::npos) << still;
+    std::optional<av::stills::StillImage> picture = av::platform::decode_still(dir_ / "still.png");
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(std::pair(picture->width, picture->height), std::pair(320u, 180u));
+    // The mean row of the near-white pixels, as a fraction of the height.
+    double rows = 0, count = 0;
+    for (std::uint32_t row = 0; row < picture->height; ++row)
+      for (std::uint32_t x = 0; x < picture->width; ++x) {
+        const float* rgba = &picture->pixels[(std::size_t{row} * picture->width + x) * 4];
+        if (rgba[0] > 0.9f && rgba[1] > 0.9f && rgba[2] > 0.9f) rows += row + 0.5, count += 1;
+      }
+    ASSERT_GT(count, 0);
+    EXPECT_NEAR(rows / count / picture->height, 0.88, 0.03);
+    frames.push_back(std::move(picture->pixels));
+  }
+  EXPECT_TRUE(frames[0] == frames[1]);
 }
 
 TEST_F(TimelineToolsTest, CaptionsWithoutSpeechAndBesideAnAudioTrackOfThatName) {
