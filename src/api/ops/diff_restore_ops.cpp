@@ -218,6 +218,7 @@ Result<RestoreResult, ServiceError> restore(EngineService& service, const Restor
   std::vector<RestoreItem> items;
   std::vector<std::string> removals;
   std::vector<EditCommand> updates;
+  std::vector<EditCommand> moves;
   std::vector<EditCommand> inserts;
   const auto item_of = [](const std::string& id, RestoreItemAction action, std::string track, const Clip& clip,
                           const std::map<std::string, std::string>& names) {
@@ -258,11 +259,21 @@ Result<RestoreResult, ServiceError> restore(EngineService& service, const Restor
     }
     const auto label = labels.find(target->id);
     const std::string target_label = label != labels.end() ? label->second : was->track;
-    inserts.push_back(EditCommand{InsertClipArgs{target->id, was->clip, std::nullopt}});
     if (!now) {
+      inserts.push_back(EditCommand{InsertClipArgs{target->id, was->clip, std::nullopt}});
       items.push_back(item_of(id, RestoreItemAction::putBack, target_label, was->clip, source_names));
     } else {
-      removals.push_back(id);
+      if (was->clip.linkGroup) {
+        // Taken off its track, a linked clip would leave its partners alone in the group, which dissolves it,
+        // and come back alone in it: changed where it is and carried over, it stays in the group.
+        if (const std::optional<JSONValue> patch =
+                merge_patch_from(JSONValue::from(now->clip), JSONValue::from(was->clip)))
+          updates.push_back(EditCommand{UpdateClipArgs{id, *patch}});
+        moves.push_back(EditCommand{MoveClipsArgs{{id}, std::nullopt, target->id, false, std::nullopt}});
+      } else {
+        removals.push_back(id);
+        inserts.push_back(EditCommand{InsertClipArgs{target->id, was->clip, std::nullopt}});
+      }
       RestoreItem item = item_of(id, RestoreItemAction::changeBack, target_label, was->clip, source_names);
       item.details.push_back(fmt::format("track {} -> {}", now->track, target_label));
       items.push_back(std::move(item));
@@ -272,6 +283,7 @@ Result<RestoreResult, ServiceError> restore(EngineService& service, const Restor
   std::vector<EditCommand> commands;
   if (!removals.empty()) commands.push_back(EditCommand{RemoveClipsArgs{removals, false, false}});
   commands.insert(commands.end(), updates.begin(), updates.end());
+  commands.insert(commands.end(), moves.begin(), moves.end());
   commands.insert(commands.end(), inserts.begin(), inserts.end());
 
   std::vector<timeline_dump::RestoreKey> keys;

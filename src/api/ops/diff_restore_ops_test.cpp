@@ -187,6 +187,39 @@ TEST_F(DiffRestoreTest, RestorePlansEachKindOfClipAndAppliesAsOneStep) {
   EXPECT_TRUE(TimelineClips::from_project(project()).matches(TimelineClips::from_project(source)));
 }
 
+// The camera clip and its sound linked; the camera moved alone to the screen track, and trimmed there. One
+// restore, of the camera alone or of the whole range, gives back the timeline as it was, link included, and a
+// second finds nothing to do.
+TEST_F(DiffRestoreTest, ALinkedClipMovedToAnotherTrackComesBackLinkedInOneRestore) {
+  for (const bool by_range : {false, true}) {
+    SCOPED_TRACE(by_range ? "by range" : "by id");
+    Project source = source_project();
+    source.videoTracks[1].clips[0].linkGroup = "lnk_take1";
+    source.audioTracks[0].clips[0].linkGroup = "lnk_take1";
+    open(true, source);
+    apply("Move", R"({"moveClips":{"clipIDs":["d"],"toTrackID":"v1","delta":8,"includeLinked":false}})");
+    apply("Trim", R"({"updateClip":{"clipID":"d","patch":{"duration":2.5}}})");
+    RestoreRequest request;
+    request.from = "1";
+    if (by_range) {
+      request.fromTime = sec(0);
+    } else {
+      request.clips = std::vector<std::string>{"d"};
+    }
+    request.apply = true;
+    auto restored = restore(request);
+    ASSERT_TRUE(restored.has_value()) << restored.error().message;
+    ASSERT_TRUE(restored->applied.has_value()) << restored->problem.value_or("");
+    EXPECT_TRUE(TimelineClips::from_project(project()).matches(TimelineClips::from_project(source)));
+    EXPECT_EQ(project().clip("e")->linkGroup, std::optional<std::string>("lnk_take1"));
+
+    request.apply = false;
+    auto again = restore(request);
+    ASSERT_TRUE(again.has_value()) << again.error().message;
+    EXPECT_TRUE(again->commands.empty()) << to_compact(JsonCodec<EditCommand>::write(again->commands.front()));
+  }
+}
+
 TEST_F(DiffRestoreTest, RestoreByRangeChoosesTheSourcesClipsThereAndNewOnes) {
   open_pair(live_project());
   const auto ids = [&](std::optional<double> from, std::optional<double> to, std::optional<std::string> track) {
