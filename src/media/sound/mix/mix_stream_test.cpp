@@ -233,7 +233,7 @@ TEST_F(MixStreams, SoundKeepsItsLevelMonoOrStereoScaledOrNot) {
       ASSERT_TRUE(writer.value()->write(samples));
       ASSERT_TRUE(writer.value()->finish());
     }
-    for (const double ratio : {1.0, 1.5, 2.0, 0.5}) {
+    for (const double ratio : {1.0, 1.5, 2.0, 0.5, 1.25, 0.8}) {
       const auto out_frames = static_cast<std::int64_t>(std::llround(ratio * kFrames));
       std::vector<float> expected = input;
       if (ratio != 1.0) {
