@@ -10,9 +10,10 @@ std::optional<Result<EditBatch, std::string>> text_step(const Project& project, 
                                                         const TextTarget& target, std::string_view before,
                                                         const std::optional<std::string>& after) {
   if (!after || trim_whitespace_and_newlines(*after) == trim_whitespace_and_newlines(before)) return std::nullopt;
-  const inspector::TemplateControl control{target.value};
+  const inspector::TemplateControl control =
+      std::visit([](const auto& place) { return inspector::TemplateControl{place}; }, target.value);
   auto changed = inspector::edit::change(project, inspector::Targets::clip(std::string(clip)),
-                                         inspector::Field{inspector::Field::Template{control}},
+                                         inspector::Field::template_control(control),
                                          inspector::FieldInput::text(*after));
   if (!changed) return Result<EditBatch, std::string>(unexpected(std::move(changed.error())));
   auto* apply = std::get_if<inspector::Change::Apply>(&changed->value);

@@ -7,8 +7,10 @@ namespace corvelin::app::inspector::edit {
 
 Result<timeline::Edit, std::string> make(const Project& project, const Targets& targets, const Field& field,
                                          const FieldInput& value) {
-  const auto& graphic = std::get<Field::Template>(field.value);
-  return template_change(project, targets.clips, graphic.control, value);
+  // Only the template controls have an editor so far.
+  const auto* control = std::get_if<TemplateControl>(&field.payload);
+  if (!control) return unexpected(std::string("That control isn't here yet."));
+  return template_change(project, targets.clips, *control, value);
 }
 
 Result<Change, std::string> change(const Project& project, const Targets& targets, const Field& field,

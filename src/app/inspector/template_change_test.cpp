@@ -60,7 +60,7 @@ TEST(TemplateChange, RefusalsAndTheFirstTargetOnly) {
 
 TEST(EditChange, NothingToDoIsUnchangedAndAnEditApplies) {
   const Project p = graphics_sample();
-  const Field title{Field::Template{TemplateControl{TemplateControl::Field{0}}}};
+  const Field title = Field::template_control(TemplateControl{TemplateControl::Field{0}});
   EXPECT_EQ(change(p, Targets{}, title, FieldInput::text("Ada")), (Change{Change::Unchanged{}}));
   const auto applied = change(p, Targets::clip("third"), title, FieldInput::text("Ada"));
   ASSERT_TRUE(applied);
