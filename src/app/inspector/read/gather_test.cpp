@@ -80,6 +80,9 @@ TEST(Gather, TracksInOrderVideoAudioThenLook) {
             (std::vector<std::string>{"s1@v1", "s2@v1", "c1@v2", "mic@a1", "z1c@z1", "r1@l1"}));
   EXPECT_TRUE(ids({}).empty());
   EXPECT_TRUE(ids({"gone", "also gone"}).empty());
+  std::set<std::string> many = {"c1"};
+  for (int i = 0; i < 10'000; ++i) many.insert("clip_" + std::to_string(i));
+  EXPECT_EQ(ids(many), std::vector<std::string>{"c1@v2"});
 
   const auto found = gather(p, {"mic", "c1", "z1c"});
   ASSERT_EQ(found.size(), 3u);
