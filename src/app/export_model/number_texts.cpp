@@ -1,0 +1,44 @@
+#include "app/export_model/number_texts.h"
+
+#include <cmath>
+#include <string_view>
+
+#include <fmt/format.h>
+
+namespace corvelin::app::exporting {
+namespace {
+
+constexpr std::string_view kMinus = "\u2212";
+
+std::string with_minus_signs(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  for (const char c : text) {
+    if (c == '-')
+      out += kMinus;
+    else
+      out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string lufs(double value) {
+  const bool whole = std::floor(value) == value;
+  return with_minus_signs(whole ? fmt::format("{:.0f}", value) : fmt::format("{:.1f}", value));
+}
+
+std::string fps_text(double fps) {
+  if (std::abs(fps - std::round(fps)) < 0.005) return fmt::format("{:.0f}", fps);
+  return fmt::format("{:.2f}", fps);
+}
+
+std::string byte_text(std::int64_t bytes) {
+  const double megabytes = static_cast<double>(bytes) / 1'000'000.0;
+  if (megabytes < 1) return "under 1 MB";
+  if (megabytes < 1000) return fmt::format("{:.0f} MB", megabytes);
+  return fmt::format("{:.1f} GB", megabytes / 1000.0);
+}
+
+}  // namespace corvelin::app::exporting

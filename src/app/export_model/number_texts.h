@@ -1,0 +1,21 @@
+#pragma once
+// The export's number texts: loudness, frame rates and file sizes as the export sheet, the queue and the
+// settings show them.
+
+#include <cstdint>
+#include <string>
+
+namespace corvelin::app::exporting {
+
+// A loudness in LUFS: a whole number without decimals, any other with one; every minus is U+2212
+// ("−14", "−16.5").
+std::string lufs(double value);
+
+// A frame rate: without decimals within 0.005 of a whole number, else with two ("30", "29.97").
+std::string fps_text(double fps);
+
+// A size in decimal units: "under 1 MB" below one megabyte, whole megabytes below 1,000 MB ("5 MB"), else
+// gigabytes with one decimal ("1.5 GB").
+std::string byte_text(std::int64_t bytes);
+
+}  // namespace corvelin::app::exporting

@@ -1,0 +1,44 @@
+#include "app/export_model/number_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+namespace corvelin::app::exporting {
+namespace {
+
+TEST(ExportNumberTexts, SizesAtEachUnitsBoundary) {
+  const std::pair<std::int64_t, const char*> cases[] = {
+      {std::numeric_limits<std::int64_t>::min(), "under 1 MB"},
+      {-5, "under 1 MB"},
+      {0, "under 1 MB"},
+      {999'999, "under 1 MB"},
+      {1'000'000, "1 MB"},
+      {5'400'000, "5 MB"},
+      {999'400'000, "999 MB"},
+      {999'999'999, "1000 MB"},  // still below 1,000 MB, so megabytes, rounded
+      {1'000'000'000, "1.0 GB"},
+      {1'500'000'000, "1.5 GB"},
+      {std::numeric_limits<std::int64_t>::max(), "9223372036.9 GB"},
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(byte_text(bytes), text) << bytes;
+}
+
+TEST(ExportNumberTexts, LoudnessWritesWholeTargetsWithoutDecimalsAndATrueMinus) {
+  const std::pair<double, const char*> cases[] = {
+      {-14.0, "\u221214"}, {-16.5, "\u221216.5"}, {-23.04, "\u221223.0"}, {6.0, "6"}, {-0.0, "\u22120"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(lufs(value), text) << value;
+}
+
+TEST(ExportNumberTexts, FrameRatesNearAWholeNumberLoseTheirDecimals) {
+  const std::pair<double, const char*> cases[] = {
+      {30.0, "30"},      {30.0001, "30"}, {29.97, "29.97"}, {23.976, "23.98"},
+      {59.994, "59.99"}, {59.996, "60"},  {24.01, "24.01"}, {0.0, "0"},
+  };
+  for (const auto& [fps, text] : cases) EXPECT_EQ(fps_text(fps), text) << fps;
+}
+
+}  // namespace
+}  // namespace corvelin::app::exporting
