@@ -12,8 +12,6 @@
 
 namespace corvelin::render {
 
-namespace {
-
 av::VideoCodec video_codec(ExportCodec codec) {
   switch (codec) {
     case ExportCodec::hevc: return av::VideoCodec::hevc;
@@ -23,6 +21,8 @@ av::VideoCodec video_codec(ExportCodec codec) {
   }
   return av::VideoCodec::h264;
 }
+
+namespace {
 
 RenderError failed(std::string message) { return RenderError{RenderError::ExportFailed{std::move(message)}}; }
 

@@ -22,6 +22,9 @@
 
 namespace corvelin::render {
 
+// The compression session an export codec asks for (ProRes is 422 HQ).
+av::VideoCodec video_codec(ExportCodec codec);
+
 struct EncoderState {
   std::optional<RenderError> error;  // the first failure; later ones never replace it
   std::deque<av::EncodedSample> samples;
