@@ -128,7 +128,15 @@ Result<RenderJob, ServiceError> prepare_export_preset(EngineService& service, co
 }
 
 std::filesystem::path unique_url(const std::filesystem::path& path) {
-  if (!something_at(path)) return path;
+  return unique_url(path, [](const std::filesystem::path&) { return false; });
+}
+
+std::filesystem::path unique_url(const std::filesystem::path& path,
+                                 const std::function<bool(const std::filesystem::path&)>& in_use) {
+  const auto free = [&](const std::filesystem::path& candidate) {
+    return !something_at(candidate) && !in_use(candidate);
+  };
+  if (free(path)) return path;
   const std::string stem = utf8_part(path.stem());
   const std::string extension_with_dot = utf8_part(path.extension());
   const std::string extension = extension_with_dot.empty() ? std::string() : extension_with_dot.substr(1);
@@ -137,7 +145,7 @@ std::filesystem::path unique_url(const std::filesystem::path& path) {
     const std::string name =
         extension.empty() ? fmt::format("{} {}", stem, n) : fmt::format("{} {}.{}", stem, n, extension);
     std::filesystem::path candidate = folder / project_folder::path_of_text(name);
-    if (!something_at(candidate)) return candidate;
+    if (free(candidate)) return candidate;
   }
 }
 

@@ -5,6 +5,7 @@
 // export of a preset, and untaken file names.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,9 @@ ServiceError plan_error(const render::ExportPlanError& error);
 // `path` when nothing is there, else the first of "{stem} 2.{ext}", "{stem} 3.{ext}", ... beside it that is
 // free (a path without an extension gives "{stem} 2", ...). Only looks: nothing is reserved.
 std::filesystem::path unique_url(const std::filesystem::path& path);
+// The same, passing over the names `in_use` answers true for as well.
+std::filesystem::path unique_url(const std::filesystem::path& path,
+                                 const std::function<bool(const std::filesystem::path&)>& in_use);
 
 }  // namespace export_ops
 }  // namespace corvelin

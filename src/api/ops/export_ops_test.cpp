@@ -37,10 +37,14 @@ TEST(UniqueUrl, NumbersTakenNamesAfterTheirStem) {
   for (const char* taken : {"a.mp4", "a 2.mp4", "notes", "archive.tar.gz"}) std::ofstream(dir / taken) << "x";
   fs::create_symlink(dir / "gone.mp4", dir / "b.mp4");  // a link to nothing still takes its name
   const std::pair<const char*, const char*> cases[] = {
-      {"free.mp4", "free.mp4"},           {"a.mp4", "a 3.mp4"},  {"notes", "notes 2"},
-      {"archive.tar.gz", "archive.tar 2.gz"}, {"b.mp4", "b 2.mp4"},
+      {"free.mp4", "free.mp4"}, {"a.mp4", "a 3.mp4"}, {"notes", "notes 2"}, {"archive.tar.gz", "archive.tar 2.gz"},
+      {"b.mp4", "b 2.mp4"},
   };
   for (const auto& [asked, want] : cases) EXPECT_EQ(export_ops::unique_url(dir / asked), dir / want) << asked;
+  // Names in use elsewhere are passed over like files.
+  const auto in_use = [&](const fs::path& p) { return p == dir / "free.mp4" || p == dir / "a 3.mp4"; };
+  EXPECT_EQ(export_ops::unique_url(dir / "free.mp4", in_use), dir / "free 2.mp4");
+  EXPECT_EQ(export_ops::unique_url(dir / "a.mp4", in_use), dir / "a 4.mp4");
   fs::remove_all(dir);
 }
 
@@ -51,8 +55,8 @@ Project export_project(std::int64_t width = 1920, std::int64_t height = 1080) {
   project.settings.height = height;
   project.settings.alternateFormats.push_back(OutputFormat{"square", "Square", 1080, 1080});
   project.media = {MediaItem::with_id("med_a", "clips/a.mov", MediaKind::video, MediaRole::screen)};
-  project.videoTracks.push_back(test_timeline::video("trk_v", "Screen", RippleMode::off,
-                                                     {test_timeline::media_clip("clip_a", 0, 60, "med_a")}));
+  project.videoTracks.push_back(
+      test_timeline::video("trk_v", "Screen", RippleMode::off, {test_timeline::media_clip("clip_a", 0, 60, "med_a")}));
   project.videoTracks.push_back(test_timeline::video("trk_c", "Captions", RippleMode::off, {}));
   return project;
 }

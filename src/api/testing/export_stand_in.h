@@ -35,22 +35,26 @@ class ExportStandIn final : public seams::UnavailableRenderBackend {
   std::vector<render::MissingFont> missing;
   std::vector<std::filesystem::path> font_folders;  // register_project_fonts was asked for these
   std::vector<Asked> asked;
+  // Makes the output once every fraction is reported; none writes "movie".
+  std::function<void(const std::filesystem::path&)> writer;
 
   Result<seams::RenderedExport, ServiceError> export_controlled(const seams::RenderContext& context,
                                                                 const render::ExportPreset& preset,
-                                                                const std::filesystem::path& output,
-                                                                bool engine_export, seams::ExportProgress progress,
+                                                                const std::filesystem::path& output, bool engine_export,
+                                                                seams::ExportProgress progress,
                                                                 std::optional<render::ExportControl>) override {
-    asked.push_back(
-        {preset, context.project, context.format, output, engine_export, std::filesystem::is_directory(output.parent_path())});
+    asked.push_back({preset, context.project, context.format, output, engine_export,
+                     std::filesystem::is_directory(output.parent_path())});
     for (const double fraction : fractions) {
       progress(fraction);
       if (after_report) after_report(fraction);
     }
     if (failure) return unexpected(*failure);
-    std::ofstream(output) << "movie";
-    render::ExportResult result{-15.5, -1.25, project_folder::path_string(output), Time{7 * Time::per_second},
-                                0.75};
+    if (writer)
+      writer(output);
+    else
+      std::ofstream(output) << "movie";
+    render::ExportResult result{-15.5, -1.25, project_folder::path_string(output), Time{7 * Time::per_second}, 0.75};
     return seams::RenderedExport{std::move(result), warnings};
   }
 

@@ -1,28 +1,22 @@
 #include "app/export_model/number_texts.h"
 
 #include <cmath>
-#include <string_view>
 
 #include <fmt/format.h>
 
 namespace corvelin::app::exporting {
-namespace {
 
-constexpr std::string_view kMinus = "\u2212";
-
-std::string with_minus_signs(const std::string& text) {
+std::string with_minus_signs(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2);
   for (const char c : text) {
     if (c == '-')
-      out += kMinus;
+      out += "\u2212";
     else
       out += c;
   }
   return out;
 }
-
-}  // namespace
 
 std::string lufs(double value) {
   const bool whole = std::floor(value) == value;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace corvelin::app::exporting {
 
@@ -13,6 +14,9 @@ std::string lufs(double value);
 
 // A frame rate: without decimals within 0.005 of a whole number, else with two ("30", "29.97").
 std::string fps_text(double fps);
+
+// The text with every "-" turned into the minus sign U+2212, as the export writes its negative numbers.
+std::string with_minus_signs(std::string_view text);
 
 // A size in decimal units: "under 1 MB" below one megabyte, whole megabytes below 1,000 MB ("5 MB"), else
 // gigabytes with one decimal ("1.5 GB").

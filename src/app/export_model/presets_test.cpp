@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "core/files/read_whole_file.h"
 #include "core/files/testing/scratch_home.h"
 #include "core/json/parse.h"
 #include "core/kit/kit.h"
@@ -17,13 +18,6 @@ namespace corvelin::app::exporting {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 void write_file(const fs::path& path, std::string_view text) {
   fs::create_directories(path.parent_path());
@@ -131,7 +125,7 @@ TEST_F(ExportPresetStore, SaveRenameAndRemove) {
   EXPECT_EQ(store.save("first", ExportOptions{}).error().text(), "A preset called \"first\" already exists.");
 
   // Pretty JSON and a line feed, in the order saved.
-  const std::string file = contents(folder / "export-presets.json");
+  const std::string file = read_whole_file(folder / "export-presets.json").value_or("");
   EXPECT_TRUE(file.starts_with("[\n  {\n    \"createdAt\" : 100,")) << file;
   EXPECT_TRUE(file.ends_with("}\n]\n")) << file;
 
@@ -142,10 +136,10 @@ TEST_F(ExportPresetStore, SaveRenameAndRemove) {
 
   // An id that is not there touches nothing: not even the file's time.
   const auto before = fs::last_write_time(folder / "export-presets.json");
-  const std::string bytes = contents(folder / "export-presets.json");
+  const std::string bytes = read_whole_file(folder / "export-presets.json").value_or("");
   EXPECT_TRUE(store.rename("no-such-id", "Third").has_value());
   EXPECT_TRUE(store.remove("no-such-id").has_value());
-  EXPECT_EQ(contents(folder / "export-presets.json"), bytes);
+  EXPECT_EQ(read_whole_file(folder / "export-presets.json").value_or(""), bytes);
   EXPECT_EQ(fs::last_write_time(folder / "export-presets.json"), before);
 
   EXPECT_TRUE(store.remove(first->id).has_value());
@@ -212,14 +206,14 @@ TEST_F(ExportPresetStore, ADamagedFileLoadsAsNothingAndIsKeptAsideBeforeTheNextS
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "corvelin-app: export presets: [1].options: no value for key \"options\"; kept the old file as "
             "export-presets.json.damaged\n");
-  EXPECT_EQ(contents(folder / "export-presets.json.damaged"), damaged);
+  EXPECT_EQ(read_whole_file(folder / "export-presets.json.damaged").value_or(""), damaged);
   EXPECT_EQ(names(), (std::vector<std::string>{"New"}));
 
   // The new file loads, so the next save keeps nothing aside and says nothing.
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(store.save("Newer", ExportOptions{}).has_value());
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(contents(folder / "export-presets.json.damaged"), damaged);
+  EXPECT_EQ(read_whole_file(folder / "export-presets.json.damaged").value_or(""), damaged);
 }
 
 TEST(ExportKitPresets, TheKitsOwnPresetsWithKitIds) {
