@@ -121,10 +121,12 @@ std::optional<std::string> Finished::level_note() const {
   return fmt::format("The mix is too quiet to reach {} LUFS: the master adds at most 30 dB.", lufs(*loudness_target));
 }
 
-std::string Finished::file_name() const {
+std::string file_name_of(const fs::path& path) {
   if (const auto name = corvelin::file_name_of(path)) return utf8::lossy(name->native());
   return project_folder::path_string(path);
 }
+
+std::string Finished::file_name() const { return file_name_of(path); }
 
 std::string Phase::words() const {
   return std::visit(

@@ -38,6 +38,9 @@ struct NewJob {
   friend bool operator==(const NewJob&, const NewJob&) = default;
 };
 
+// The path's last component (invalid UTF-8 replaced), or the whole path's text when it has none.
+std::string file_name_of(const std::filesystem::path& path);
+
 // The result of an export that was saved.
 struct Finished {
   std::optional<double> integrated_lufs;  // measured on the written mix
@@ -61,7 +64,7 @@ struct Finished {
   // "The mix is too quiet to reach {} LUFS: the master adds at most 30 dB." when the measured loudness is more
   // than 1 LU below the target; none otherwise.
   std::optional<std::string> level_note() const;
-  // The final file's name (invalid UTF-8 replaced), or the whole path when it has none.
+  // file_name_of the final path.
   std::string file_name() const;
 
   friend bool operator==(const Finished&, const Finished&) = default;
