@@ -367,6 +367,14 @@ TEST(ExportCodecCheck, WhatTheReadBackSays) {
   write_movie(dir / "avc1.mov", "avc1");
   write_movie(dir / "apcn.mov", "apcn");
   write_movie(dir / "sound.mov", std::nullopt);
+  {
+    // The same movie with its video track's sample description list emptied.
+    std::string bytes = read_whole_file(dir / "avc1.mov").value_or("");
+    const std::size_t stsd = bytes.find("stsd");
+    ASSERT_NE(stsd, std::string::npos);
+    bytes.replace(stsd + 8, 4, std::string(4, '\0'));
+    std::ofstream(dir / "no-description.mov", std::ios::binary) << bytes;
+  }
   std::ofstream(dir / "text.mp4") << "not a movie at all";
   std::ofstream(dir / "cut.mov") << std::string(
       "\0\0\0\x20"
@@ -383,6 +391,7 @@ TEST(ExportCodecCheck, WhatTheReadBackSays) {
       {"avc1.mov", Codec::hevc, "Export produced avc1 instead of HEVC. The file was not saved."},
       {"apcn.mov", Codec::h264, "Export produced apcn instead of H.264. The file was not saved."},
       {"sound.mov", Codec::h264, "The file was made but has no picture in it."},
+      {"no-description.mov", Codec::h264, "The file was made but has no picture in it."},
       {"text.mp4", Codec::h264, "The file was made but can't be read back: NotQuickTime."},
       {"cut.mov", Codec::h264, "The file was made but can't be read back: NoMovie."},
       {"missing.mp4", Codec::h264, "The file was made but can't be read back: Io(No such file or directory)."},

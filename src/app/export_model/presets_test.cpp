@@ -216,6 +216,18 @@ TEST_F(ExportPresetStore, ADamagedFileLoadsAsNothingAndIsKeptAsideBeforeTheNextS
   EXPECT_EQ(read_whole_file(folder / "export-presets.json.damaged").value_or(""), damaged);
 }
 
+TEST_F(ExportPresetStore, AFileTooLargeToBeAPresetsFileIsNotRead) {
+  const std::string huge = "[" + std::string(PresetStore::kMaxFileBytes, ' ') + "]";
+  write_file(folder / "export-presets.json", huge);
+  EXPECT_TRUE(store.load().empty());
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(store.save("New", ExportOptions{}).has_value());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "corvelin-app: export presets: File too large; kept the old file as export-presets.json.damaged\n");
+  EXPECT_EQ(fs::file_size(folder / "export-presets.json.damaged"), huge.size());
+  EXPECT_EQ(names(), (std::vector<std::string>{"New"}));
+}
+
 TEST(ExportKitPresets, TheKitsOwnPresetsWithKitIds) {
   ScratchHome home("kit-presets");
   const fs::path project_folder = home.root() / "project";
