@@ -187,8 +187,9 @@ HiddenFile::~HiddenFile() {
 }
 
 Phase run_export_within(EngineService& service, const NewJob& job, const std::optional<UploadMode>& upload,
-                        const render::ExportControl& control, const PhaseReport& report, const CodecCheck& check,
+                        const render::ExportControl& control, const PhaseReport& given_report, const CodecCheck& check,
                         const JobFiles& files) {
+  const PhaseReport report = given_report ? given_report : [](const Phase&) {};
   if (control.is_cancelled()) return cancelled();
   const ProjectSettings settings = service.coordinator()->snapshot().project->settings;
 

@@ -166,7 +166,8 @@ class HiddenFile {
   std::filesystem::path path_;
 };
 
-// Runs one export on the calling thread and gives its final phase: Done, Failed or Cancelled.
+// Runs one export on the calling thread and gives its final phase: Done, Failed or Cancelled. An empty report
+// is allowed (nothing is told); the check is required.
 Phase run_export_within(EngineService& service, const NewJob& job, const std::optional<UploadMode>& upload,
                         const render::ExportControl& control, const PhaseReport& report, const CodecCheck& check,
                         const JobFiles& files = JobFiles::system());
