@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -58,17 +59,29 @@ void in_list(std::vector<std::string>& conditions, std::vector<SQLValue>& bindin
   for (const std::string& value : values) bindings.push_back(SQLValue::text(value));
 }
 
-CatalogStatement build_query(const AssetQuery& query, bool counting) {
+namespace {
+
+enum class Shape { rows, keys, count };
+
+CatalogStatement build(const AssetQuery& query, Shape shape) {
   const std::optional<std::string> match = AssetCatalog::fts_expression(query.text);
+  const bool counting = shape == Shape::count;
   CatalogStatement statement;
   std::string& sql = statement.sql;
   std::vector<SQLValue>& bindings = statement.bindings;
   std::vector<std::string> conditions;
 
-  if (counting) {
-    sql = "SELECT COUNT(*) AS n FROM assets a";
-  } else {
-    sql = kSelectList;
+  switch (shape) {
+    case Shape::count: sql = "SELECT COUNT(*) AS n FROM assets a"; break;
+    case Shape::rows: sql = kSelectList; break;
+    case Shape::keys:
+      // Only what the order needs: the rows of the page are read once it is known.
+      sql = "SELECT a.key";
+      if (query.sort == AssetSort::recentlyUsed)
+        sql += ", (SELECT MAX(u.used_at) FROM usage u WHERE u.asset_id = a.id) AS last_used";
+      break;
+  }
+  if (!counting) {
     if (match) sql += kRankColumn;
     sql += " FROM assets a";
   }
@@ -116,6 +129,14 @@ CatalogStatement build_query(const AssetQuery& query, bool counting) {
   return statement;
 }
 
+}  // namespace
+
+CatalogStatement build_query(const AssetQuery& query, bool counting) {
+  return build(query, counting ? Shape::count : Shape::rows);
+}
+
+CatalogStatement build_page_query(const AssetQuery& query) { return build(query, Shape::keys); }
+
 }  // namespace asset_catalog
 
 using namespace asset_catalog;
@@ -148,14 +169,38 @@ std::optional<std::string> AssetCatalog::fts_expression(std::string_view text) {
 }
 
 Result<std::vector<Asset>, AssetError> AssetCatalog::search(const AssetQuery& query) {
-  const CatalogStatement statement = build_query(query, false);
+  // Ordering carries only the keys and what the order reads; the favourite flags, last uses and whole rows
+  // are read for the page alone. Both statements read one snapshot.
+  static const std::string rows_sql =
+      fmt::format("{}\nFROM assets a WHERE a.key IN (SELECT value FROM json_each(?))", kSelectList);
+  const CatalogStatement page = build_page_query(query);
   const std::lock_guard lock(mutex_);
-  const std::vector<SQLRow> rows = TRY(connection_.query(statement.sql, statement.bindings));
-  const Date now = clock_();
-  std::vector<Asset> assets;
-  assets.reserve(rows.size());
-  for (const SQLRow& row : rows) assets.push_back(asset_from(row, now));
-  return assets;
+  return connection_.read_transaction([&](SQLiteConnection& c) -> Result<std::vector<Asset>, AssetError> {
+    const std::vector<SQLRow> keys = TRY(c.query(page.sql, page.bindings));
+    if (keys.empty()) return std::vector<Asset>();
+    std::unordered_map<std::int64_t, std::size_t> places;
+    places.reserve(keys.size());
+    std::string list = "[";
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const std::int64_t key = keys[i].int64("key").value_or(0);
+      places.emplace(key, i);
+      if (i > 0) list += ',';
+      list += std::to_string(key);
+    }
+    list += ']';
+    const std::vector<SQLRow> rows = TRY(c.query(rows_sql, {SQLValue::text(std::move(list))}));
+    const Date now = clock_();
+    std::vector<std::optional<Asset>> placed(keys.size());
+    for (const SQLRow& row : rows) {
+      const auto place = places.find(row.int64("key").value_or(0));
+      if (place != places.end()) placed[place->second] = asset_from(row, now);
+    }
+    std::vector<Asset> assets;
+    assets.reserve(placed.size());
+    for (std::optional<Asset>& asset : placed)
+      if (asset) assets.push_back(std::move(*asset));
+    return assets;
+  });
 }
 
 Result<std::int64_t, AssetError> AssetCatalog::count(const AssetQuery& query) {

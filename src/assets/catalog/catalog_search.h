@@ -55,6 +55,9 @@ struct CatalogStatement {
 
 // The search statement, or with `counting` the statement that counts the matches (no rank, order or page).
 CatalogStatement build_query(const AssetQuery& query, bool counting);
+// The search statement selecting only the keys of its page, in its order ("key"; with them the rank and
+// last use where the order reads them).
+CatalogStatement build_page_query(const AssetQuery& query);
 
 // Adds "{column} IN (?, ...)" with the values bound in order; nothing for no values.
 void in_list(std::vector<std::string>& conditions, std::vector<SQLValue>& bindings, std::string_view column,

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "assets/catalog/asset_catalog.h"
 #include "assets/catalog/testing/catalog_test_support.h"
+#include "assets/catalog/testing/generated_assets.h"
 
 namespace corvelin {
 namespace {
@@ -356,6 +358,82 @@ TEST_F(CatalogSearchTest, PagesSkipAndLimit) {
   page.limit = -5;
   EXPECT_EQ(names(page), std::vector<std::string>());
   EXPECT_EQ(catalog_->count(page), 5);
+}
+
+// The search fetches a page's rows after choosing them; the order must be the one the single statement of
+// build_query gives, ties included, for every sort, page and filter, on a library with many equal ranks,
+// popularities and names.
+TEST(CatalogSearchOrder, PagesMatchTheSingleStatementOnAGeneratedLibrary) {
+  CatalogFile file("catalog-order");
+  std::shared_ptr<AssetCatalog> catalog = file.open();
+  ASSERT_TRUE(catalog);
+  std::vector<Asset> assets = testing_assets::generated_assets(3'000, 7);
+  for (std::size_t i = 0; i < assets.size(); i += 7) assets[i].popularity = 1.0;     // equal popularities
+  for (std::size_t i = 0; i < assets.size(); i += 11) assets[i].name = "Loop Glow";  // equal names, case aside
+  for (std::size_t i = 5; i < assets.size(); i += 11) assets[i].name = "loop glow";
+  ASSERT_TRUE(catalog->upsert_many(assets));
+  std::string marks;
+  for (std::size_t i = 0; i < assets.size(); i += 13) {
+    marks += fmt::format("INSERT INTO favourites VALUES ('{}', 0);", assets[i].id);
+    marks += fmt::format("INSERT INTO usage (asset_id, project_id, used_at) VALUES ('{}', 'p{}', {});",
+                         assets[i + 1].id, i % 3, 978307200 + i % 5);
+  }
+  file.execute(marks);
+
+  const auto with = [](std::string text, AssetSort sort, std::int64_t limit, std::int64_t offset, auto change) {
+    AssetQuery q;
+    q.text = std::move(text);
+    q.sort = sort;
+    q.limit = limit;
+    q.offset = offset;
+    change(q);
+    return q;
+  };
+  const auto plain = [](AssetQuery&) {};
+  const std::string common(testing_assets::kCommonWord);
+  const AssetQuery cases[] = {
+      with(common, AssetSort::relevance, 30, 0, plain),
+      with(common, AssetSort::relevance, 50, 400, plain),
+      with(common, AssetSort::relevance, 5'000, 0, plain),  // every match, more than a page
+      with("sh gl", AssetSort::relevance, 30, 10, plain),
+      with("loop glow", AssetSort::relevance, 40, 0, plain),
+      with(std::string(testing_assets::kRareWord), AssetSort::relevance, 30, 0, plain),
+      with(common, AssetSort::popular, 30, 20, plain),
+      with(common, AssetSort::name, 60, 0, plain),
+      with(common, AssetSort::newest, 30, 0, plain),
+      with(common, AssetSort::recentlyUsed, 30, 0, plain),
+      with("", AssetSort::relevance, 30, 100, plain),
+      with("", AssetSort::recentlyUsed, 40, 0, plain),
+      with("\xF0\x9F\x94\xA5 rain", AssetSort::relevance, 30, 0, plain),
+      with(common, AssetSort::relevance, 30, 0,
+           [](AssetQuery& q) {
+             q.kinds = {AssetKind::music, AssetKind::sfx};
+           }),
+      with(common, AssetSort::relevance, 30, 0, [](AssetQuery& q) { q.favourites_only = true; }),
+      with("", AssetSort::relevance, 30, 0, [](AssetQuery& q) { q.used_in_project = "p1"; }),
+      with(common, AssetSort::relevance, 0, 0, plain),
+      with(common, AssetSort::relevance, 30, 1'000'000, plain),
+  };
+  SQLiteConnection raw = file.raw();
+  for (const AssetQuery& q : cases) {
+    const std::string label =
+        fmt::format("\"{}\", sort {}, {} from {}", q.text, static_cast<int>(q.sort), q.limit, q.offset);
+    const asset_catalog::CatalogStatement single = build_query(q, false);
+    auto rows = raw.query(single.sql, single.bindings);
+    ASSERT_TRUE(rows) << rows.error().to_string();
+    std::vector<std::string> expected_ids;
+    std::vector<Asset> expected;
+    for (const SQLRow& row : *rows) {
+      expected.push_back(asset_catalog::asset_from(row, file.now));
+      expected_ids.push_back(expected.back().id);
+    }
+    auto found = catalog->search(q);
+    ASSERT_TRUE(found) << found.error().to_string();
+    std::vector<std::string> ids;
+    for (const Asset& a : *found) ids.push_back(a.id);
+    EXPECT_EQ(ids, expected_ids) << label;
+    EXPECT_TRUE(*found == expected) << label;  // favourite flags and last uses too
+  }
 }
 
 }  // namespace

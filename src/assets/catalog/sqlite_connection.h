@@ -108,18 +108,13 @@ class SQLiteConnection {
   // by "ROLLBACK" (whose own failure is not reported) and its error is returned, so nothing of it stays.
   template <class Body>
   std::invoke_result_t<Body&, SQLiteConnection&> transaction(Body&& body) {
-    using R = std::invoke_result_t<Body&, SQLiteConnection&>;
-    if (auto begun = execute("BEGIN IMMEDIATE"); !begun) return R(unexpected(std::move(begun).error()));
-    R result = body(*this);
-    if (!result.has_value()) {
-      roll_back();
-      return result;
-    }
-    if (auto committed = execute("COMMIT"); !committed) {
-      roll_back();
-      return R(unexpected(std::move(committed).error()));
-    }
-    return result;
+    return enclosed("BEGIN IMMEDIATE", body);
+  }
+  // As transaction, beginning with a plain "BEGIN": for a body that only reads, so that all its statements
+  // read one snapshot of the file without taking the write lock.
+  template <class Body>
+  std::invoke_result_t<Body&, SQLiteConnection&> read_transaction(Body&& body) {
+    return enclosed("BEGIN", body);
   }
 
   // Whether closing the connection copies the write-ahead log into the file and removes the log (SQLite's
@@ -134,6 +129,21 @@ class SQLiteConnection {
  private:
   SQLiteConnection(std::string path, sqlite3* db) : path_(std::move(path)), db_(db) {}
   void roll_back();
+  template <class Body>
+  std::invoke_result_t<Body&, SQLiteConnection&> enclosed(std::string_view begin, Body& body) {
+    using R = std::invoke_result_t<Body&, SQLiteConnection&>;
+    if (auto begun = execute(begin); !begun) return R(unexpected(std::move(begun).error()));
+    R result = body(*this);
+    if (!result.has_value()) {
+      roll_back();
+      return result;
+    }
+    if (auto committed = execute("COMMIT"); !committed) {
+      roll_back();
+      return R(unexpected(std::move(committed).error()));
+    }
+    return result;
+  }
   // Prepares the first statement of the text; "{message} in: {sql}".
   Result<sqlite3_stmt*, AssetError> prepare(std::string_view sql);
   AssetError statement_error(std::string_view sql) const;
