@@ -107,7 +107,8 @@ Result<void, AssetError> upsert_unlocked(SQLiteConnection& connection, const Ass
 }
 
 Result<void, AssetError> upsert_each(SQLiteConnection& connection, const std::vector<Asset>& assets) {
-  for (const Asset& asset : assets) TRY(upsert_unlocked(connection, asset));
+  PreparedStatement upsert = TRY(connection.prepared(upsert_sql()));
+  for (const Asset& asset : assets) TRY(upsert.run(bindings_for(asset)));
   return {};
 }
 

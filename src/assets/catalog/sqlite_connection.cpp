@@ -194,16 +194,48 @@ Result<void, AssetError> SQLiteConnection::bind(sqlite3_stmt* statement, const s
   return {};
 }
 
-Result<void, AssetError> SQLiteConnection::run(std::string_view sql, const std::vector<SQLValue>& values) {
-  const Statement statement(TRY(prepare(sql)));
-  // Text that holds no statement (blanks, a comment) prepares to nothing and has nothing to run.
-  if (!statement.get()) return {};
-  TRY(bind(statement.get(), values, sql));
-  int rc;
-  while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+PreparedStatement::PreparedStatement(PreparedStatement&& other) noexcept
+    : connection_(other.connection_),
+      statement_(std::exchange(other.statement_, nullptr)),
+      sql_(std::move(other.sql_)) {}
+
+PreparedStatement& PreparedStatement::operator=(PreparedStatement&& other) noexcept {
+  if (this != &other) {
+    sqlite3_finalize(statement_);
+    connection_ = other.connection_;
+    statement_ = std::exchange(other.statement_, nullptr);
+    sql_ = std::move(other.sql_);
   }
-  if (rc != SQLITE_DONE) return unexpected(statement_error(sql));
+  return *this;
+}
+
+PreparedStatement::~PreparedStatement() { sqlite3_finalize(statement_); }
+
+Result<void, AssetError> PreparedStatement::run(const std::vector<SQLValue>& values) {
+  // Text that holds no statement (blanks, a comment) prepares to nothing and has nothing to run.
+  if (!statement_) return {};
+  sqlite3_reset(statement_);
+  sqlite3_clear_bindings(statement_);
+  TRY(connection_->bind(statement_, values, sql_));
+  int rc;
+  while ((rc = sqlite3_step(statement_)) == SQLITE_ROW) {
+  }
+  std::optional<AssetError> error;
+  if (rc != SQLITE_DONE) error = connection_->statement_error(sql_);
+  // Reset at once, so a statement kept between runs holds no read of the file open.
+  sqlite3_reset(statement_);
+  if (error) return unexpected(std::move(*error));
   return {};
+}
+
+Result<PreparedStatement, AssetError> SQLiteConnection::prepared(std::string_view sql) {
+  sqlite3_stmt* statement = TRY(prepare(sql));
+  return PreparedStatement(*this, statement, std::string(sql));
+}
+
+Result<void, AssetError> SQLiteConnection::run(std::string_view sql, const std::vector<SQLValue>& values) {
+  PreparedStatement statement = TRY(prepared(sql));
+  return statement.run(values);
 }
 
 Result<std::vector<SQLRow>, AssetError> SQLiteConnection::query(std::string_view sql,

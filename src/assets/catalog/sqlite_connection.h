@@ -78,6 +78,32 @@ class SQLRow {
 // text, path or bound text, so nothing after an embedded NUL can reach it.
 std::string c_string(std::string_view text);
 
+class SQLiteConnection;
+
+// A statement prepared once and run again and again with other values, on the connection that prepared it
+// (which must outlive it); finalised when destroyed.
+class PreparedStatement {
+ public:
+  PreparedStatement(PreparedStatement&& other) noexcept;
+  PreparedStatement& operator=(PreparedStatement&& other) noexcept;
+  PreparedStatement(const PreparedStatement&) = delete;
+  PreparedStatement& operator=(const PreparedStatement&) = delete;
+  ~PreparedStatement();
+
+  // Runs the statement with the values bound by position (parameters left over are NULL), discarding its
+  // rows; failures read as SQLiteConnection::run's.
+  Result<void, AssetError> run(const std::vector<SQLValue>& values);
+
+ private:
+  friend class SQLiteConnection;
+  PreparedStatement(SQLiteConnection& connection, sqlite3_stmt* statement, std::string sql)
+      : connection_(&connection), statement_(statement), sql_(std::move(sql)) {}
+
+  SQLiteConnection* connection_;
+  sqlite3_stmt* statement_;  // none for text that holds no statement
+  std::string sql_;
+};
+
 // An open database file. Owns its handle and closes it when destroyed. One thread uses it at a time; the
 // catalogue keeps it behind its mutex.
 class SQLiteConnection {
@@ -99,6 +125,8 @@ class SQLiteConnection {
   Result<void, AssetError> execute(std::string_view sql);
   // Runs the first statement of the text with the values bound by position, discarding its rows.
   Result<void, AssetError> run(std::string_view sql, const std::vector<SQLValue>& values);
+  // The first statement of the text, prepared to run many times.
+  Result<PreparedStatement, AssetError> prepared(std::string_view sql);
   // As run, returning every row in order.
   Result<std::vector<SQLRow>, AssetError> query(std::string_view sql, const std::vector<SQLValue>& values);
   // Binds the values to parameters 1, 2, 3... of the statement; "{message} binding {index} in: {sql}".
@@ -127,6 +155,7 @@ class SQLiteConnection {
   std::int64_t changes() const;
 
  private:
+  friend class PreparedStatement;
   SQLiteConnection(std::string path, sqlite3* db) : path_(std::move(path)), db_(db) {}
   void roll_back();
   template <class Body>
