@@ -112,6 +112,30 @@ Result<void, AssetError> upsert_each(SQLiteConnection& connection, const std::ve
   return {};
 }
 
+// Below this many rows a batch is always written through the triggers.
+constexpr std::size_t kBulkRows = 1'000;
+
+// The rows of one transaction. The triggers keep the full-text index in step row by row, which costs several
+// times what indexing the same rows in one pass does; so a batch at least as large as the table it goes into
+// is written with them off, and the index is rebuilt from the table before the transaction ends. Not while
+// another program has a trigger of its own on the table: switching triggers off would silence it too.
+Result<void, AssetError> upsert_batch(SQLiteConnection& connection, const std::vector<Asset>& assets) {
+  if (assets.size() < kBulkRows) return upsert_each(connection, assets);
+  const std::vector<SQLRow> held = TRY(connection.query(
+      "SELECT (SELECT COUNT(*) FROM assets) AS n, (SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger' AND "
+      "tbl_name = 'assets' AND name NOT IN ('assets_fts_insert', 'assets_fts_delete', 'assets_fts_update')) AS "
+      "others",
+      {}));
+  if (held.empty() || held.front().int64("others").value_or(1) != 0 ||
+      held.front().int64("n").value_or(0) > static_cast<std::int64_t>(assets.size()))
+    return upsert_each(connection, assets);
+  connection.enable_triggers(false);
+  const Result<void, AssetError> written = upsert_each(connection, assets);
+  connection.enable_triggers(true);
+  if (!written) return written;
+  return connection.run("INSERT INTO assets_fts (assets_fts) VALUES ('rebuild')", {});
+}
+
 // The stored record refreshed from what a provider says of it now.
 Asset merged(Asset stored, const Asset& incoming, Date now) {
   stored.name = incoming.name;
@@ -302,7 +326,7 @@ Result<void, AssetError> AssetCatalog::upsert(const Asset& asset) {
 
 Result<void, AssetError> AssetCatalog::upsert_many(const std::vector<Asset>& assets) {
   const std::lock_guard lock(mutex_);
-  return connection_.transaction([&](SQLiteConnection& c) { return upsert_each(c, assets); });
+  return connection_.transaction([&](SQLiteConnection& c) { return upsert_batch(c, assets); });
 }
 
 Result<bool, AssetError> AssetCatalog::upsert_if_import_folder_exists(std::string_view folder_id,
@@ -312,7 +336,7 @@ Result<bool, AssetError> AssetCatalog::upsert_if_import_folder_exists(std::strin
     const std::vector<SQLRow> present =
         TRY(c.query("SELECT 1 AS present FROM import_folders WHERE id = ?", {SQLValue::text(std::string(folder_id))}));
     if (present.empty()) return false;
-    TRY(upsert_each(c, assets));
+    TRY(upsert_batch(c, assets));
     return true;
   });
 }

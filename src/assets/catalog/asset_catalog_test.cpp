@@ -564,6 +564,66 @@ TEST_F(AssetCatalogTransactionsTest, ABindFailureInTheMiddleWritesNothing) {
   EXPECT_EQ(file_.number("SELECT COUNT(*) AS n FROM assets"), 5);
 }
 
+// A batch as large as the table is indexed in one pass after its rows are written; the index must read as
+// one kept in step row by row: sound, with the same matches in the same order, and later writes indexed again.
+TEST(AssetCatalogBulk, ALargeBatchIsIndexedAsRowByRowWritesAre) {
+  CatalogFile bulk_file("catalog-bulk"), rows_file("catalog-rows");
+  std::shared_ptr<AssetCatalog> bulk = bulk_file.open(), rows = rows_file.open();
+  ASSERT_TRUE(bulk && rows);
+  const auto write = [&](const std::vector<Asset>& assets) {
+    ASSERT_TRUE(bulk->upsert_many(assets));
+    for (std::size_t i = 0; i < assets.size(); i += 100)
+      ASSERT_TRUE(rows->upsert_many(
+          std::vector<Asset>(assets.begin() + static_cast<std::ptrdiff_t>(i),
+                             assets.begin() + static_cast<std::ptrdiff_t>(std::min(i + 100, assets.size())))));
+  };
+  const auto same_searches = [&](const char* when) {
+    EXPECT_TRUE(bulk_file.intact()) << when;
+    for (const std::string& text : {std::string(testing_assets::kCommonWord), std::string("sh gl"),
+                                   std::string("renamed"), std::string("pixabay"), std::string("late")}) {
+      AssetQuery query;
+      query.text = text;
+      query.limit = 2'000;
+      auto in_bulk = bulk->search(query);
+      auto in_rows = rows->search(query);
+      ASSERT_TRUE(in_bulk && in_rows) << when;
+      EXPECT_EQ(ids_of(*in_bulk), ids_of(*in_rows)) << when << ", " << text;
+    }
+  };
+
+  std::vector<Asset> assets = testing_assets::generated_assets(1'500, 5);
+  write(assets);
+  same_searches("into an empty table");
+  // As many again: every second one renamed, the rest new.
+  for (std::size_t i = 0; i < assets.size(); ++i) {
+    if (i % 2 == 0) {
+      assets[i].name = "renamed " + assets[i].name;
+    } else {
+      assets[i] = testing_assets::generated_asset(10'000 + i, 5);
+    }
+  }
+  write(assets);
+  same_searches("updating and adding");
+
+  Asset late = Asset::create("sounds", "late", AssetKind::music, "Late arrival");
+  ASSERT_TRUE(bulk->upsert(late));
+  ASSERT_TRUE(rows->upsert(late));
+  same_searches("one row after the batches");
+}
+
+// Triggers of another program on the table still fire for a large batch.
+TEST(AssetCatalogBulk, AnotherProgramsTriggerStillRefusesALargeBatch) {
+  CatalogFile file("catalog-bulk-refused");
+  std::shared_ptr<AssetCatalog> catalog = file.open();
+  ASSERT_TRUE(catalog);
+  file.execute(
+      "CREATE TRIGGER refuse_late BEFORE INSERT ON assets WHEN new.provider_id = 'g1200' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  EXPECT_FALSE(catalog->upsert_many(testing_assets::generated_assets(1'500, 5)));
+  EXPECT_EQ(file.number("SELECT COUNT(*) AS n FROM assets"), 0);
+  EXPECT_TRUE(file.intact());
+}
+
 TEST_F(AssetCatalogTransactionsTest, ImportFolderWritesNeedARegisteredFolder) {
   EXPECT_EQ(catalog_->upsert_if_import_folder_exists("folder-1", {tune("1", "One")}), false);
   EXPECT_EQ(file_.number("SELECT COUNT(*) AS n FROM assets"), 0);

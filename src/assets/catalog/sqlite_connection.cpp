@@ -264,6 +264,10 @@ void SQLiteConnection::checkpoint_on_close(bool on) {
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, on ? 0 : 1, static_cast<int*>(nullptr));
 }
 
+void SQLiteConnection::enable_triggers(bool on) {
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, on ? 1 : 0, static_cast<int*>(nullptr));
+}
+
 void SQLiteConnection::roll_back() { (void)execute("ROLLBACK"); }
 
 std::string SQLiteConnection::error_message() const { return decoded(sqlite3_errmsg(db_)); }

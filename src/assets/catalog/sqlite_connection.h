@@ -145,6 +145,10 @@ class SQLiteConnection {
     return enclosed("BEGIN", body);
   }
 
+  // Whether triggers fire on this connection (they do unless switched off); statements prepared before a
+  // change are prepared again when next run.
+  void enable_triggers(bool on);
+
   // Whether closing the connection copies the write-ahead log into the file and removes the log (SQLite's
   // default). Off while a file is not yet known to be sound, so a failed open never writes into it.
   void checkpoint_on_close(bool on);
