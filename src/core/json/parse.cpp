@@ -1,5 +1,6 @@
 #include "core/json/parse.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -116,6 +117,8 @@ class Parser {
     const char* const end = in_.data() + in_.size();
     while (p != end) {
       const char c = *p;
+      // Compact text has no blanks at all: one comparison says so.
+      if (static_cast<unsigned char>(c) > ' ') break;
       if (c == ' ') {
         // Pretty text indents by runs of spaces: step over them eight at a time.
         ++p;
@@ -168,12 +171,28 @@ class Parser {
   }
 
   bool digits() {
-    const std::size_t start = pos_;
-    while (pos_ < in_.size() && in_[pos_] >= '0' && in_[pos_] <= '9') ++pos_;
-    return pos_ > start;
+    const char* const start = in_.data() + pos_;
+    const char* const end = in_.data() + in_.size();
+    const char* p = start;
+    // Numbers are mostly long decimals: eight bytes a step. A byte is a digit when its high half is 3 and
+    // stays 3 with 6 added; a carry out of a byte (from 0xFA up, no digit) reaches only bytes above it, so the
+    // lowest marked byte is the first that is not a digit.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighHalves = kOnes * 0xF0, kThrees = kOnes * 0x30;
+    for (std::uint64_t w; end - p >= 8; p += 8) {
+      std::memcpy(&w, p, 8);
+      const std::uint64_t other = ((w & kHighHalves) ^ kThrees) | (((w + kOnes * 6) & kHighHalves) ^ kThrees);
+      if (other) {
+        p += std::countr_zero(other) / 8;
+        pos_ += static_cast<std::size_t>(p - start);
+        return p != start;
+      }
+    }
+    while (p != end && static_cast<unsigned char>(*p - '0') <= 9) ++p;
+    pos_ += static_cast<std::size_t>(p - start);
+    return p != start;
   }
 
-  Json number() {
+  [[gnu::always_inline]] Json number() {
     const std::size_t start = pos_;
     if (peek() == '-') ++pos_;
     if (!digits()) return failed("bad number");

@@ -164,6 +164,10 @@ TEST(Parse, RunsEndAtTheRightByteAtEveryPosition) {
     EXPECT_EQ(error_of("\"" + lead + "\x1F" + tail + "\""),
               fmt::format("control character in a string at byte {}", before + 1));
     EXPECT_EQ(error_of("\"" + lead + "\\q" + tail + "\""), fmt::format("bad escape at byte {}", before + 3));
+    // Of two bytes that end a run in one step, the first.
+    EXPECT_EQ(error_of("\"" + lead + "\x01\"" + tail + "\""),
+              fmt::format("control character in a string at byte {}", before + 1));
+    EXPECT_EQ(error_of("\"" + lead + "\\\x01" + tail + "\""), fmt::format("bad escape at byte {}", before + 3));
     EXPECT_EQ(error_of("\"" + lead), fmt::format("unterminated string at byte {}", before + 1));
     for (const std::string middle : {"\\\"", "\\\\", "\\/", " ", "!", "\x7F", "\xC3\xA9"}) {
       const auto v = parse("\"" + lead + middle + tail + "\"");
@@ -190,6 +194,30 @@ TEST(Parse, NumberTextOfEveryInlineLength) {
     const auto v = parse("[" + text + "]");
     ASSERT_TRUE(v) << text;
     EXPECT_EQ(*(*v->as_array())[0].as_num()->as_text_form(), text);
+  }
+}
+
+// Digits are scanned several at a time: a number of every length up to three steps ends at the first byte
+// that is no digit, whatever that byte is (':' and '/' sit beside the digits, 0xC3 has their low half).
+TEST(Parse, NumbersEndAtTheFirstOtherByteAtEveryLength) {
+  std::string digits = "7";
+  for (; digits.size() <= 25; digits += static_cast<char>('0' + digits.size() * 7 % 10)) {
+    SCOPED_TRACE(digits);
+    const std::string ends_at = fmt::format("expected ',' or ']' at byte {}", 1 + digits.size());
+    const struct {
+      std::string after;
+      std::string text;  // the number's text, or the error when empty
+    } cases[] = {{"]", digits}, {" ]", digits}, {".5]", digits + ".5"}, {"e3]", digits + "e3"},
+                 {":]", ""},    {"/]", ""},     {"\xC3\xA9]", ""},      {"a]", ""}};
+    for (const auto& c : cases) {
+      const auto v = parse("[" + digits + c.after);
+      if (c.text.empty()) {
+        EXPECT_EQ(error_of("[" + digits + c.after), ends_at) << c.after;
+      } else {
+        ASSERT_TRUE(v) << c.after;
+        EXPECT_EQ(*(*v->as_array())[0].as_num()->as_text_form(), c.text) << c.after;
+      }
+    }
   }
 }
 
