@@ -1,5 +1,6 @@
 #include "core/json/parse.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -50,6 +51,20 @@ class BlockStack {
       new (slot) T();  // every claimed slot holds an item, so the destructor can destroy them all
       throw;
     }
+  }
+
+  T& operator[](std::size_t i) { return *item(i); }
+
+  // The items from `base` to the top in the order of `order` (positions counted from `base`); all the items
+  // from `base` leave the stack, also those `order` leaves out.
+  template <class Order>
+  std::vector<T> take_from(std::size_t base, const Order& order) {
+    std::vector<T> out;
+    out.reserve(order.size());
+    for (const auto at : order) out.push_back(std::move(*item(base + at)));
+    for (std::size_t i = base; i < size_; ++i) item(i)->~T();
+    size_ = base;
+    return out;
   }
 
   // The items from `base` to the top, in order, which leave the stack.
@@ -341,10 +356,45 @@ class Parser {
       }
       if (!at_end() && peek() == '}') {
         ++pos_;
-        return Json(Object::from_members(members_.take_from(base)));
+        return Json(Object::from_members(sorted_members(base)));
       }
       return failed("expected ',' or '}'");
     }
+  }
+
+  // The members from `base` up in key order, the last of equal keys kept, as Object::from_members would
+  // leave them: put in order by their positions, so each member moves once, into its object.
+  std::vector<Member> sorted_members(std::size_t base) {
+    const std::size_t count = members_.size() - base;
+    std::vector<std::uint32_t>& order = order_;
+    std::vector<std::string_view>& keys = keys_;
+    order.resize(count);
+    keys.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      order[i] = static_cast<std::uint32_t>(i);
+      keys[i] = members_[base + i].key;
+    }
+    const auto key = [&](std::uint32_t at) { return keys[at]; };
+    const auto less = [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; };
+    if (count <= 32) {
+      // Written objects are mostly in order already; a stable insertion sort, otherwise.
+      for (std::size_t i = 1; i < count; ++i) {
+        const std::uint32_t at = order[i];
+        std::size_t j = i;
+        for (; j > 0 && less(at, order[j - 1]); --j) order[j] = order[j - 1];
+        order[j] = at;
+      }
+    } else {
+      std::stable_sort(order.begin(), order.end(), less);
+    }
+    // Of a run of equal keys, stable order leaves the last written last.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i + 1 < count && key(order[i]) == key(order[i + 1])) continue;
+      order[kept++] = order[i];
+    }
+    order.resize(kept);
+    return members_.take_from(base, order);
   }
 
   std::string_view in_;
@@ -353,6 +403,9 @@ class Parser {
   bool failed_ = false;
   BlockStack<Json> values_;
   BlockStack<Member> members_;
+  // sorted_members' positions and keys, kept for the next object.
+  std::vector<std::uint32_t> order_;
+  std::vector<std::string_view> keys_;
 };
 
 }  // namespace

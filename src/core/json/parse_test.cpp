@@ -1,5 +1,6 @@
 #include "core/json/parse.h"
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -255,6 +256,39 @@ TEST(Parse, ObjectsKeepTheLastOfRepeatedKeysInKeyOrder) {
   EXPECT_EQ(o.members()[0].key, "a");
   EXPECT_EQ(o.members()[1].key, "b");
   EXPECT_EQ(o.members()[1].value, Json(Num::integer(3)));
+}
+
+// Members are put in key order as their object closes, the last of repeated keys kept: the same members in
+// the same order as Object::from_members gives, for objects of every size the parser treats apart, with
+// repeated keys, shared prefixes, bytes above 0x7F and the empty key, while an outer object waits.
+TEST(Parse, ObjectsOfEverySizeHoldTheMembersFromMembersGives) {
+  std::mt19937 random(11);
+  for (const std::size_t size : {2u, 5u, 31u, 32u, 33u, 64u, 65u, 70u, 200u, 1500u}) {
+    SCOPED_TRACE(size);
+    std::vector<Member> members;
+    std::string text = "{\"outer\":0,\"inner\":{";
+    for (std::size_t i = 0; i < size; ++i) {
+      // About one key in four repeats an earlier one.
+      const std::size_t n = random() % 4 == 0 && i > 0 ? random() % i : i;
+      std::string key = n % 7 == 0 ? "k" : fmt::format("k{}", n * 7919 % 1009);
+      if (n % 11 == 0) key += "\xC3\xA9";
+      if (n == 3) key.clear();
+      text += fmt::format("{}\"{}\":{}", i ? "," : "", key, i);
+      members.push_back(Member{std::move(key), Json(Num::text(std::to_string(i)))});
+    }
+    text += "},\"after\":[1]}";
+    const Json expected(Object::from_members(members));
+    const auto v = parse(text);
+    ASSERT_TRUE(v) << v.error().to_string();
+    const Json* inner = v->as_object()->find("inner");
+    ASSERT_TRUE(inner && inner->as_object());
+    EXPECT_EQ(*inner, expected);
+    std::vector<std::string> keys, expected_keys;
+    for (const Member& m : inner->as_object()->members()) keys.push_back(m.key);
+    for (const Member& m : expected.as_object()->members()) expected_keys.push_back(m.key);
+    EXPECT_EQ(keys, expected_keys);
+    EXPECT_EQ(v->as_object()->size(), 3u);
+  }
 }
 
 TEST(Parse, DepthLimit) {
