@@ -62,22 +62,14 @@ class BlockStack {
     std::vector<T> out;
     out.reserve(order.size());
     for (const auto at : order) out.push_back(std::move(*item(base + at)));
-    for (std::size_t i = base; i < size_; ++i) item(i)->~T();
-    size_ = base;
+    drop_from(base);
     return out;
   }
 
-  // The items from `base` to the top, in order, which leave the stack.
-  std::vector<T> take_from(std::size_t base) {
-    std::vector<T> out;
-    out.reserve(size_ - base);
-    for (std::size_t i = base; i < size_; ++i) {
-      T* held = item(i);
-      out.push_back(std::move(*held));
-      held->~T();
-    }
+  // The items from `base` to the top leave the stack.
+  void drop_from(std::size_t base) {
+    for (std::size_t i = base; i < size_; ++i) item(i)->~T();
     size_ = base;
-    return out;
   }
 
  private:
@@ -105,8 +97,8 @@ class BlockStack {
 };
 
 // Recursive descent in one forward pass. Values are built in place through out-parameters, and the
-// elements and members of open containers wait on two shared stacks, so each array and object is
-// allocated once at its final size. The first error stops everything.
+// elements and members of open containers wait on shared stacks, so each array and object is allocated
+// once at its final size. The first error stops everything.
 class Parser {
  public:
   explicit Parser(std::string_view in) : in_(in) {}
@@ -174,7 +166,7 @@ class Parser {
       case 'f': return word("false") ? Json(false) : Json();
       case 'n': word("null"); return Json();
       default:
-        if (peek() == '-' || (peek() >= '0' && peek() <= '9')) return number();
+        if (starts_number()) return number();
         return failed("expected a value");
     }
   }
@@ -207,21 +199,29 @@ class Parser {
     return p != start;
   }
 
-  [[gnu::always_inline]] Json number() {
-    const std::size_t start = pos_;
+  // Steps over a number's text; false (and failed) when it is no number.
+  [[gnu::always_inline]] bool number_text() {
     if (peek() == '-') ++pos_;
-    if (!digits()) return failed("bad number");
+    if (!digits()) return fail("bad number");
     if (pos_ < in_.size() && in_[pos_] == '.') {
       ++pos_;
-      if (!digits()) return failed("bad number");
+      if (!digits()) return fail("bad number");
     }
     if (pos_ < in_.size() && (in_[pos_] == 'e' || in_[pos_] == 'E')) {
       ++pos_;
       if (pos_ < in_.size() && (in_[pos_] == '+' || in_[pos_] == '-')) ++pos_;
-      if (!digits()) return failed("bad number");
+      if (!digits()) return fail("bad number");
     }
+    return true;
+  }
+
+  [[gnu::always_inline]] Json number() {
+    const std::size_t start = pos_;
+    if (!number_text()) return Json();
     return Json(Num::text(in_.substr(start, pos_ - start)));
   }
+
+  bool starts_number() const { return peek() == '-' || (peek() >= '0' && peek() <= '9'); }
 
   static int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -312,10 +312,10 @@ class Parser {
       ++pos_;
       return Json(Array());
     }
-    const std::size_t base = values_.size();
+    const std::size_t element_base = elements_.size(), value_base = values_.size();
     for (;;) {
       skip_ws();
-      values_.emplace_from([&] { return value(depth + 1); });
+      element(depth + 1);
       if (failed_) return Json();
       skip_ws();
       if (!at_end() && peek() == ',') {
@@ -324,10 +324,46 @@ class Parser {
       }
       if (!at_end() && peek() == ']') {
         ++pos_;
-        return Json(values_.take_from(base));
+        return Json(take_elements(element_base, value_base));
       }
       return failed("expected ',' or ']'");
     }
+  }
+
+  // An element of an open array. A number waits as the place of its text: a fifth of a value's size, so a
+  // long array of numbers does not wait at the size of the array it becomes. Any other element waits as its
+  // value, on the values' stack, in order.
+  struct Element {
+    std::size_t offset;
+    std::size_t length;  // 0: the next waiting value
+  };
+
+  void element(int depth) {
+    if (depth <= kMaxJsonDepth && !at_end() && starts_number()) {
+      const std::size_t start = pos_;
+      if (number_text()) elements_.emplace_from([&] { return Element{start, pos_ - start}; });
+      return;
+    }
+    values_.emplace_from([&] { return value(depth); });
+    elements_.emplace_from([] { return Element{0, 0}; });
+  }
+
+  // The array of the elements from `element_base` up, each value made once, in its place; the elements and
+  // their waiting values leave the stacks.
+  Array take_elements(std::size_t element_base, std::size_t value_base) {
+    Array out;
+    out.reserve(elements_.size() - element_base);
+    std::size_t next_value = value_base;
+    for (std::size_t i = element_base; i < elements_.size(); ++i) {
+      const Element& e = elements_[i];
+      if (e.length > 0)
+        out.emplace_back(Num::text(in_.substr(e.offset, e.length)));
+      else
+        out.push_back(std::move(values_[next_value++]));
+    }
+    elements_.drop_from(element_base);
+    values_.drop_from(value_base);
+    return out;
   }
 
   Json object(int depth) {
@@ -401,6 +437,7 @@ class Parser {
   std::size_t pos_ = 0;
   DecodeError error_;
   bool failed_ = false;
+  BlockStack<Element> elements_;
   BlockStack<Json> values_;
   BlockStack<Member> members_;
   // sorted_members' positions and keys, kept for the next object.

@@ -1,5 +1,6 @@
 #include "core/json/parse.h"
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -128,6 +129,87 @@ TEST(Parse, NestedContainersAcrossBlocksKeepTheirElements) {
   const auto parsed = parse(doc);
   ASSERT_TRUE(parsed);
   EXPECT_EQ(to_compact(*parsed), doc);
+}
+
+// Whether two values are the same, number texts compared as texts.
+bool same(const Json& a, const Json& b) {
+  if (a.kind() != b.kind()) return false;
+  if (const Num* n = a.as_num()) return n->as_text_form() == b.as_num()->as_text_form();
+  if (const Array* x = a.as_array()) {
+    const Array& y = *b.as_array();
+    if (x->size() != y.size()) return false;
+    for (std::size_t i = 0; i < x->size(); ++i)
+      if (!same((*x)[i], y[i])) return false;
+    return true;
+  }
+  if (const Object* x = a.as_object()) {
+    const Object& y = *b.as_object();
+    if (x->size() != y.size()) return false;
+    for (std::size_t i = 0; i < x->size(); ++i)
+      if (x->members()[i].key != y.members()[i].key || !same(x->members()[i].value, y.members()[i].value)) return false;
+    return true;
+  }
+  return a == b;
+}
+
+// The compact text of a value whose strings need no escapes, number texts as they are.
+std::string text_of(const Json& v) {
+  if (const Num* n = v.as_num()) return std::string(*n->as_text_form());
+  if (const std::string* s = v.as_string()) return "\"" + *s + "\"";
+  if (const Array* a = v.as_array()) {
+    std::string out = "[";
+    for (const Json& e : *a) out += (out.size() > 1 ? "," : "") + text_of(e);
+    return out + "]";
+  }
+  if (const Object* o = v.as_object()) {
+    std::string out = "{";
+    for (const Member& m : *o) out += (out.size() > 1 ? ",\"" : "\"") + m.key + "\":" + text_of(m.value);
+    return out + "}";
+  }
+  return to_compact(v);
+}
+
+// Arrays hold numbers, words, strings and containers in any mix and length, nested, closing at every point
+// of the parser's blocks: random documents read back as the values they were written from.
+TEST(Parse, RandomMixedContainersReadBackAsWritten) {
+  std::mt19937 random(5);
+  const auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+  const std::string numbers[] = {"0", "-7", "12", "3.25", "-0.5e3", "1E+9", "123456789012345678901234567890", "4e-2"};
+  // Long arrays hold scalars only, so a document stays small.
+  std::function<Json(int, bool)> make = [&](int depth, bool scalar) -> Json {
+    switch (scalar || depth > 3 ? below(6) : below(9)) {
+      case 0:
+      case 1:
+      case 2: return Json(Num::text(numbers[below(std::size(numbers))]));
+      case 3: return below(2) ? Json(true) : Json(false);
+      case 4: return below(2) ? Json() : Json(std::string(below(20), static_cast<char>('a' + below(26))));
+      case 5: return Json(fmt::format("s{}", below(1000)));
+      case 6: {
+        Array a(below(3000));
+        for (Json& e : a) e = make(depth + 1, true);
+        return Json(std::move(a));
+      }
+      case 7: {
+        Array a(below(6));
+        for (Json& e : a) e = make(depth + 1, false);
+        return Json(std::move(a));
+      }
+      default: {
+        std::vector<Member> members;
+        for (unsigned i = below(6); i > 0; --i)
+          members.push_back(Member{fmt::format("k{}", below(50)), make(depth + 1, false)});
+        return Json(Object::from_members(std::move(members)));
+      }
+    }
+  };
+  for (int round = 0; round < 25; ++round) {
+    Array top(1 + below(40));
+    for (Json& e : top) e = make(0, false);
+    const Json written(std::move(top));
+    const auto read = parse(text_of(written));
+    ASSERT_TRUE(read) << read.error().to_string();
+    EXPECT_TRUE(same(*read, written)) << "round " << round;
+  }
 }
 
 TEST(Parse, StringEscapes) {
