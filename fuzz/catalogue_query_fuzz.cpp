@@ -102,8 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   q.offset = in.take<std::int64_t>();
   q.text = std::string(in.rest());
 
-  for (const bool counting : {false, true}) {
-    const asset_catalog::CatalogStatement statement = asset_catalog::build_query(q, counting);
+  for (const asset_catalog::CatalogStatement& statement :
+       {asset_catalog::build_query(q, false), asset_catalog::build_query(q, true),
+        asset_catalog::build_page_query(q)}) {
     if (static_cast<std::size_t>(std::count(statement.sql.begin(), statement.sql.end(), '?')) !=
         statement.bindings.size())
       std::abort();
