@@ -1,12 +1,13 @@
 #include "api/ops/status_media.h"
 
-#include <mutex>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "api/kits/kit_library.h"
+#include "api/kits/kit_status.h"
 #include "api/ops/headless_history.h"
 #include "api/ops/render_jobs.h"
 #include "api/seams/analysis_source.h"
@@ -92,21 +93,6 @@ Json JsonCodec<MediaResult>::write(const MediaResult& result) {
 namespace status_media {
 namespace {
 
-struct KitHook {
-  std::mutex mutex;
-  KitStatusProvider provider;
-};
-
-KitHook& kit_hook() {
-  static KitHook hook;
-  return hook;
-}
-
-KitStatusProvider kit_status_provider() {
-  std::lock_guard guard(kit_hook().mutex);
-  return kit_hook().provider;
-}
-
 bool file_exists(const std::filesystem::path& path) {
   std::error_code error;
   return std::filesystem::exists(path, error) && !error;
@@ -145,11 +131,6 @@ MediaInfo info_of(const MediaItem& item, std::int64_t clips, bool exists, std::m
 }
 
 }  // namespace
-
-void set_kit_status_provider(KitStatusProvider provider) {
-  std::lock_guard guard(kit_hook().mutex);
-  kit_hook().provider = std::move(provider);
-}
 
 StatusResult status(EngineService& service) {
   ProjectSnapshot snapshot;
@@ -200,10 +181,12 @@ StatusResult status(EngineService& service) {
   result.recoveredEdits = session->journal_replayed();
   result.apiVersion = std::string(kApiVersion);
 
-  const KitStatusProvider kit = kit_status_provider();
   auto review = session->review();
   for (const ReviewEntry& entry : review->log().entries) result.reviewPending.push_back(PendingReview::from_entry(entry));
-  if (kit) result.kit = kit(project, av::ffmpeg::environment_snapshot(), session->folder().folder());
+  // A library that can't be opened only costs the "newer" figure; the kit the project follows still shows.
+  const auto library = KitLibrary::standard(av::ffmpeg::environment_snapshot());
+  if (const auto kit = KitStatus::of(project, library ? &*library : nullptr, session->folder().folder()))
+    result.kit = kit->to_json();
   return result;
 }
 

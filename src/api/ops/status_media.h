@@ -5,8 +5,6 @@
 // has come.
 
 #include <cstdint>
-#include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -51,7 +49,7 @@ struct StatusResult {
   std::string apiVersion;
   std::vector<std::string> warnings;
   std::vector<PendingReview> reviewPending;
-  std::optional<Json> kit;  // the kit status as the kit library writes it; none when no kit is followed
+  std::optional<Json> kit;  // the kit status in its JSON form; none when no kit is followed
 
   friend bool operator==(const StatusResult&, const StatusResult&) = default;
 };
@@ -119,14 +117,6 @@ struct JsonCodec<MediaResult> {
 namespace status_media {
 
 inline constexpr std::string_view kApiVersion = "0.1.0";
-
-// The kit status of a project in its JSON form, or none when the project follows no kit; given the process's
-// environment (to find the standard kit library) and the project folder. The kit library installs one;
-// until it does, no project reports a kit.
-using KitStatusProvider = std::function<std::optional<Json>(
-    const Project& project, const std::map<std::string, std::string>& environment, const std::filesystem::path& folder)>;
-// An empty function removes the provider.
-void set_kit_status_provider(KitStatusProvider provider);
 
 // Never fails: what can't be read (the lock file, the kit library, a label) is left out.
 StatusResult status(EngineService& service);

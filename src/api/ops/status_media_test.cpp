@@ -9,6 +9,7 @@
 #include <set>
 
 #include "api/codecs/service_json.h"
+#include "api/kits/kit_library.h"
 #include "api/session/session_lock.h"
 #include "api/testing/engine_fixture.h"
 #include "api/testing/export_stand_in.h"
@@ -231,20 +232,43 @@ TEST_F(StatusMedia, StatusCarriesFontWarningsReviewsAndRunningExports) {
   EXPECT_EQ(text_at(reviews[0], "label"), "Cut");
 }
 
-TEST_F(StatusMedia, AKitProviderAddsTheKitStatus) {
-  ::setenv("CORVELIN_KIT_STATUS_TEST", "kit", 1);
-  status_media::set_kit_status_provider(
-      [](const Project& project, const std::map<std::string, std::string>& environment,
-         const fs::path& folder) -> std::optional<Json> {
-        const auto named = environment.find("CORVELIN_KIT_STATUS_TEST");
-        if (named == environment.end() || project.name.empty()) return std::nullopt;
-        return Json(named->second + " in " + folder.filename().string());
-      });
-  const std::optional<std::string> kit = text_at(status(), "kit");
-  status_media::set_kit_status_provider({});
-  ::unsetenv("CORVELIN_KIT_STATUS_TEST");
-  EXPECT_EQ(kit, "kit in " + dir_.filename().string());
-  EXPECT_EQ(member(status(), "kit"), nullptr);
+TEST_F(StatusMedia, AProjectFollowingAKitShowsItInTheAppAndHeadless) {
+  const fs::path assets = dir_ / "library";
+  const KitLibrary library(assets / "kits");
+  KitDraft draft;
+  draft.name = "Acme";
+  draft.settings.look = KitLook{};
+  draft.settings.look->aspect = CanvasAspect::ratio9x16;
+  auto first = library.write(draft, std::nullopt);
+  ASSERT_TRUE(first) << first.error().message;
+  const std::string kit = first->manifest.id;
+  auto applied = call(ServiceOperation::kitApply,
+                      fmt::format(R"({{"kit":"Acme","library":"{}","apply":true}})", assets.string()));
+  ASSERT_TRUE(applied) << applied.error().message;
+  draft.settings.look->aspect = CanvasAspect::ratio1x1;
+  ASSERT_TRUE(library.write(draft, kit));
+
+  // The standard library is the one the environment names; a test process may not open the real one, which
+  // leaves the newer version out but still shows the kit.
+  for (const bool headless : {true, false}) {
+    SCOPED_TRACE(headless ? "headless" : "app");
+    serve(headless);
+    const Json plain = status();
+    const Json* shown = member(plain, "kit");
+    ASSERT_NE(shown, nullptr) << to_compact(plain);
+    EXPECT_EQ(text_at(*shown, "id"), kit);
+    EXPECT_EQ(text_at(*shown, "name"), "Acme");
+    EXPECT_EQ(*member(*shown, "version")->as_num()->as_i64(), 1);
+    EXPECT_EQ(member(*shown, "newer"), nullptr);
+
+    ::setenv("SV_ENGINE_ASSETS_ROOT", assets.c_str(), 1);
+    const Json with_library = status();
+    ::unsetenv("SV_ENGINE_ASSETS_ROOT");
+    shown = member(with_library, "kit");
+    ASSERT_NE(shown, nullptr) << to_compact(with_library);
+    ASSERT_NE(member(*shown, "newer"), nullptr) << to_compact(*shown);
+    EXPECT_EQ(*member(*shown, "newer")->as_num()->as_i64(), 2);
+  }
 }
 
 TEST_F(StatusMedia, AnalysisKindsFollowTheItemsKindRoleAndStreams) {
