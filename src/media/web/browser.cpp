@@ -219,6 +219,16 @@ std::string Browser::top_document() const {
   return top_document_;
 }
 
+void Browser::set_navigation_error(std::string error) {
+  const std::lock_guard lock(state_lock_);
+  navigation_error_ = std::move(error);
+}
+
+std::optional<std::string> Browser::navigation_error() const {
+  const std::lock_guard lock(state_lock_);
+  return navigation_error_;
+}
+
 std::optional<std::string> Browser::top_refused() const {
   const std::lock_guard lock(state_lock_);
   return top_refused_;

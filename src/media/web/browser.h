@@ -94,6 +94,9 @@ class Browser {
   std::optional<std::string> top_refused() const;
   // The last address the page's own document asked for, let through or not.
   std::string top_document() const;
+  // The browser's own word for why the page's last navigation failed ("net::ERR_CERT_DATE_INVALID"), if it did.
+  void set_navigation_error(std::string error);
+  std::optional<std::string> navigation_error() const;
   pid_t pid() const { return pid_; }
 
  private:
@@ -121,6 +124,7 @@ class Browser {
   std::vector<std::string> refused_;
   std::optional<std::string> top_refused_;
   std::string top_document_;
+  std::optional<std::string> navigation_error_;
   AddressRule rule_;
   std::thread reader_;
 };

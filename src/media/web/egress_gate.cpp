@@ -38,6 +38,12 @@ std::string folded_case(std::string_view text) {
   return out;
 }
 
+// "host:port", an IPv6 host in brackets.
+std::string authority_text(const HostPort& to) {
+  return to.host.find(':') == std::string::npos ? fmt::format("{}:{}", to.host, to.port)
+                                                : fmt::format("[{}]:{}", to.host, to.port);
+}
+
 bool starts_with_ci(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && folded_case(text.substr(0, prefix.size())) == prefix;
 }
@@ -295,6 +301,21 @@ void EgressGate::refuse(const HostPort& to, std::string address) {
   refusals_.push_back({to.host, std::move(address), to.port});
 }
 
+std::optional<std::string> EgressGate::unreached(std::string_view host, std::uint16_t port) const {
+  const std::lock_guard hold(lock_);
+  const std::string lower = folded_case(host);
+  for (const EgressFailure& f : failures_)
+    if (f.port == port && folded_case(f.host) == lower) return f.reason;
+  return std::nullopt;
+}
+
+void EgressGate::note_reach(const HostPort& to, std::optional<std::string> failure) {
+  const std::lock_guard hold(lock_);
+  const std::string lower = folded_case(to.host);
+  std::erase_if(failures_, [&](const EgressFailure& f) { return f.port == to.port && folded_case(f.host) == lower; });
+  if (failure) failures_.push_back({to.host, to.port, std::move(*failure)});
+}
+
 bool EgressGate::allowed(const IpAddress& address, std::uint16_t port) const {
   if (address_kind(address) == AddressKind::global) return true;
   return std::any_of(policy_.allowed.begin(), policy_.allowed.end(),
@@ -333,8 +354,11 @@ Result<int, std::string> EgressGate::connect_checked(const HostPort& to) {
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  if (const int failed = ::getaddrinfo(to.host.c_str(), nullptr, &hints, &found); failed != 0 || found == nullptr)
+  if (const int failed = ::getaddrinfo(to.host.c_str(), nullptr, &hints, &found); failed != 0 || found == nullptr) {
+    note_reach(to, fmt::format("{} has no address ({})", to.host,
+                               failed == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(failed)));
     return unexpected(std::string("no address"));
+  }
   std::vector<std::pair<IpAddress, sockaddr_storage>> answers;
   for (const addrinfo* at = found; at != nullptr; at = at->ai_next) {
     IpAddress ip;
@@ -356,7 +380,10 @@ Result<int, std::string> EgressGate::connect_checked(const HostPort& to) {
     answers.emplace_back(ip, storage);
   }
   ::freeaddrinfo(found);
-  if (answers.empty()) return unexpected(std::string("no address"));
+  if (answers.empty()) {
+    note_reach(to, fmt::format("{} has no address the web reaches", to.host));
+    return unexpected(std::string("no address"));
+  }
   // Any answer of this computer or its networks refuses the host, so that the choice among answers can't
   // be steered there.
   for (const auto& [ip, storage] : answers)
@@ -364,21 +391,39 @@ Result<int, std::string> EgressGate::connect_checked(const HostPort& to) {
       refuse(to, ip_text(ip));
       return unexpected(std::string("refused"));
     }
+  // What the last address tried answered: the error of its connect, or the wait that ran out.
+  std::string last = "no socket could be made";
   for (const auto& [ip, storage] : answers) {
     const int fd = ::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) continue;
+    if (fd < 0) {
+      last = std::strerror(errno);
+      continue;
+    }
     const socklen_t size = storage.ss_family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&storage), size) == 0) return fd;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&storage), size) == 0) {
+      note_reach(to, std::nullopt);
+      return fd;
+    }
+    last = std::strerror(errno);
     if (errno == EINPROGRESS) {
       pollfd wait[2] = {{fd, POLLOUT, 0}, {wake_read_.get(), POLLIN, 0}};
       int error = 0;
       socklen_t length = sizeof error;
-      if (::poll(wait, 2, kIdleSeconds * 1000) > 0 && (wait[0].revents & POLLOUT) != 0 &&
-          ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
-        return fd;
+      const int ready = ::poll(wait, 2, kIdleSeconds * 1000);
+      if (ready > 0 && (wait[0].revents & (POLLOUT | POLLERR | POLLHUP)) != 0 &&
+          ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0) {
+        if (error == 0) {
+          note_reach(to, std::nullopt);
+          return fd;
+        }
+        last = std::strerror(error);
+      } else if (ready == 0) {
+        last = fmt::format("no answer within {} s", kIdleSeconds);
+      }
     }
     ::close(fd);
   }
+  note_reach(to, fmt::format("nothing answered at {} ({})", authority_text(to), last));
   return unexpected(std::string("unreachable"));
 }
 

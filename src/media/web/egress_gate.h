@@ -90,6 +90,13 @@ struct EgressRefusal {
   std::uint16_t port = 0;
 };
 
+// Why the gate couldn't reach a host the browser asked for.
+struct EgressFailure {
+  std::string host;  // as asked
+  std::uint16_t port = 0;
+  std::string reason;  // "example.com has no address (...)", "nothing answered at 192.0.2.1:443 (...)"
+};
+
 class EgressGate {
  public:
   static constexpr int kIdleSeconds = 30;
@@ -108,6 +115,9 @@ class EgressGate {
   std::vector<EgressRefusal> refusals() const;
   // Whether the host (as the browser asked for it) was refused at the port.
   bool refused_host(std::string_view host, std::uint16_t port) const;
+  // Why the host (as the browser asked for it) couldn't be reached at the port the last time it was asked
+  // for, if it couldn't.
+  std::optional<std::string> unreached(std::string_view host, std::uint16_t port) const;
 
  private:
   EgressGate(std::filesystem::path path, FileDescriptor listener, EgressPolicy policy);
@@ -115,6 +125,8 @@ class EgressGate {
   void serve(int client);
   Result<int, std::string> connect_checked(const HostPort& to);
   void refuse(const HostPort& to, std::string address);
+  // Notes how the connection to the host went: a reason when it failed, none when it was made.
+  void note_reach(const HostPort& to, std::optional<std::string> failure);
   bool allowed(const IpAddress& address, std::uint16_t port) const;
 
   std::filesystem::path path_;
@@ -126,6 +138,7 @@ class EgressGate {
   mutable std::mutex lock_;
   std::condition_variable finished_;
   std::vector<EgressRefusal> refusals_;
+  std::vector<EgressFailure> failures_;  // one for each host and port, the last time it failed
   int active_ = 0;  // connections being served, under the lock
   std::thread acceptor_;
 };

@@ -330,9 +330,15 @@ Result<Settled, std::string> PageSession::settle(std::chrono::milliseconds limit
                                     "this computer or its network).",
                                     **outside));
     }
-    if (s.href.starts_with("chrome-error:"))
-      return unexpected(fmt::format("The page didn't load within {} s (no answer, or the address doesn't exist).",
-                                    std::chrono::duration_cast<std::chrono::seconds>(t.load).count()));
+    // The browser shows its own error page as soon as the page can't be had: that is said at once, with the
+    // reason, rather than waited out.
+    if (s.href.starts_with("chrome-error:")) {
+      auto failure = view_.load_failure(s.href);
+      if (!failure) return unexpected(failure.error());
+      if (failure->unreached) return unexpected(fmt::format("The page couldn't be reached: {}.", *failure->unreached));
+      if (failure->browser) return unexpected(fmt::format("The page didn't load: the browser said {}.", *failure->browser));
+      return unexpected(std::string("The page didn't load: the browser showed its error page."));
+    }
     if (s.status >= 400)
       return unexpected(fmt::format("The page answered {} (an error), so there's nothing to capture.", s.status));
     if (s.href.starts_with("about:")) {

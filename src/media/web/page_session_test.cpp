@@ -1,9 +1,14 @@
 #include "media/web/page_session.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -157,6 +162,90 @@ TEST_F(PageSessionOnSite, SettlesWhenQuietAndSaysWhyWhenItCannot) {
         EXPECT_EQ(settled.error(), "The page didn't load within 3 s (no answer, or the address doesn't exist).");
       }
       EXPECT_GE(std::chrono::steady_clock::now() - began, 3s);
+    }
+    return 0;
+  });
+}
+
+// A port of this computer where nothing listens: bound for its number, then let go.
+std::uint16_t closed_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  std::uint16_t port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+    port = ntohs(address.sin_port);
+  ::close(fd);
+  return port;
+}
+
+// A server on this computer that takes every connection and closes it at once, saying nothing.
+class SilentServer {
+ public:
+  SilentServer() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd_, 8) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+      return;
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([fd = fd_] {
+      for (int taken; (taken = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) ::close(taken);
+    });
+  }
+  ~SilentServer() {
+    ::shutdown(fd_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    ::close(fd_);
+  }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int fd_;
+  std::uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+TEST(PageSessionUnreached, APageThatCantBeHadSaysWhyAsSoonAsItIsKnown) {
+  CORVELIN_REQUIRE_BROWSER();
+  const std::uint16_t port = closed_port();
+  const SilentServer silent;
+  ASSERT_NE(port, 0);
+  ASSERT_NE(silent.port(), 0);
+  EgressPolicy local;
+  local.allowed.push_back({*parse_ip("127.0.0.1"), port});
+  local.allowed.push_back({*parse_ip("127.0.0.1"), silent.port()});
+  // Long enough for a slow name lookup to fail first: the answer must not wait the load out.
+  PageTimes times;
+  times.load = 20s;
+  const struct {
+    std::string address;
+    std::string answer;  // its start
+  } cases[] = {
+      {"http://nowhere.invalid/page", "The page couldn't be reached: nowhere.invalid has no address ("},
+      {"https://nowhere.invalid/page", "The page couldn't be reached: nowhere.invalid has no address ("},
+      {fmt::format("http://127.0.0.1:{}/", port),
+       fmt::format("The page couldn't be reached: nothing answered at 127.0.0.1:{} (", port)},
+      // The gate reached it; what went wrong is the browser's to say.
+      {fmt::format("http://127.0.0.1:{}/", silent.port()),
+       "The page didn't load: the browser said net::ERR_EMPTY_RESPONSE."},
+  };
+  off_main([&] {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.address);
+      auto session = PageSession::open(c.address, 800, 450, local, times);
+      if (!opened(session)) continue;
+      const auto began = std::chrono::steady_clock::now();
+      auto settled = session->settle(30s);
+      EXPECT_FALSE(settled);
+      if (settled) continue;
+      EXPECT_TRUE(settled.error().starts_with(c.answer)) << settled.error();
+      EXPECT_LT(std::chrono::steady_clock::now() - began, times.load);
     }
     return 0;
   });

@@ -162,7 +162,13 @@ Result<View, std::string> View::open(std::string_view address, std::string_view 
                       }
                       if (at == steps->size()) {
                         command(*browser, "Page.navigate", object_of({{"url", Json(url)}}), true,
-                                [](OnWebThread, Result<Json, std::string>) {});
+                                [find](OnWebThread later, Result<Json, std::string> answer) {
+                                  if (!answer) return;
+                                  const Json* error = member(*answer, "errorText");
+                                  if (error == nullptr || !error->is_string() || error->as_string()->empty()) return;
+                                  if (Browser* navigated = find(later))
+                                    navigated->set_navigation_error(*error->as_string());
+                                });
                         once.send(true);
                         return;
                       }
@@ -336,6 +342,30 @@ Result<std::optional<std::string>, std::string> View::led_outside(std::string_vi
     if (auto to = host_of(url); to && gate_ && gate_->refused_host(to->host, to->port))
       return std::optional<std::string>(url);
   return std::optional<std::string>();
+}
+
+Result<View::LoadFailure, std::string> View::load_failure(std::string_view href) const {
+  struct Seen {
+    std::string document;
+    std::optional<std::string> navigation_error;
+  };
+  auto seen = on_main<Seen>(
+      "reading why the page didn't load",
+      [id = id_](OnWebThread on, Once<Result<Seen, std::string>> once) {
+        Browser* browser = view_lookup(id)(on);
+        if (browser == nullptr)
+          once.send(unexpected(std::string("its web view is gone")));
+        else
+          once.send(Seen{browser->top_document(), browser->navigation_error()});
+      },
+      times_.answer);
+  if (!seen) return unexpected(seen.error());
+  LoadFailure failure{std::nullopt, std::move(seen->navigation_error)};
+  for (const std::string& url : {std::string(href), seen->document}) {
+    if (auto to = host_of(url); to && gate_) failure.unreached = gate_->unreached(to->host, to->port);
+    if (failure.unreached) break;
+  }
+  return failure;
 }
 
 std::vector<EgressRefusal> View::gate_refusals() const { return gate_ ? gate_->refusals() : std::vector<EgressRefusal>{}; }

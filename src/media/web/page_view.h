@@ -71,6 +71,14 @@ class View {
   // Where the page's own document was led that the view doesn't load (a refused scheme, or an address the
   // gate refused), if it was; an error only when the view is gone.
   Result<std::optional<std::string>, std::string> led_outside(std::string_view href) const;
+  // Why the page the view shows its error page for didn't load: the gate's reason when it couldn't reach the
+  // page's own address or the last document it asked for, and the browser's word for the failure. An error
+  // only when the view is gone.
+  struct LoadFailure {
+    std::optional<std::string> unreached;  // "example.com has no address (...)"
+    std::optional<std::string> browser;    // "net::ERR_EMPTY_RESPONSE"
+  };
+  Result<LoadFailure, std::string> load_failure(std::string_view href) const;
   // Every refusal of the gate, for tests.
   std::vector<EgressRefusal> gate_refusals() const;
   // Every address the browser's interception refused, for tests.

@@ -87,7 +87,7 @@ TEST(PageConfinement, HostilePagesGetNothingOutAndSayWhy) {
       {"/to-other-port", led + there},
       {"/to-v6", led + fmt::format("http://[::1]:{}/", other.port())},
       {"/to-number", led + there},
-      {"/to-file", "The page didn't load"},
+      {"/to-file", "The page didn't load: the browser said net::ERR_UNSAFE_REDIRECT."},
       {"/script-to-file", ""},  // the navigation is refused and the page stays where it was
       {"/reaching", ""},
       {"/windows", ""},
