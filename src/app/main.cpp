@@ -29,6 +29,7 @@
 #include "core/files/app_support.h"
 #include "core/online/privacy_switches.h"
 #include "media/graphics_cache/install_renderers.h"
+#include "media/playback/sound_library_chatter.h"
 #include "media/web/web_bridge.h"
 #include "ui/core/app.h"
 #include "ui/core/log.h"
@@ -84,6 +85,8 @@ void launched(ui::App& app, const Launch& launch, SecretStore& secrets, ui::Subs
 }
 
 int run(int argc, char** argv) {
+  // Before any thread starts: the sound libraries read their settings from the environment.
+  playback::quiet_sound_libraries();
   log::set_up_from_environment();
   ui::set_log_sink([](ui::LogLevel level, std::string_view message, const std::source_location&) {
     log::write(level_of(level), "corvelin_ui", message);

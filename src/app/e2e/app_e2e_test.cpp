@@ -319,6 +319,8 @@ class E2eFolder {
   }
 
   const fs::path& root() const { return root_; }
+  // The run meets the desktop as it is: no status area, and no stand-in for one.
+  void without_fake_status_item() { fake_status_item_ = false; }
 
   std::map<std::string, std::string> environment() const {
     auto environment = home_.environment();
@@ -329,7 +331,7 @@ class E2eFolder {
     environment["CORVELIN_APP_SUPPORT"] = (root_ / "support").string();
     environment["CORVELIN_TRASH"] = (root_ / "trash").string();
     // Headless desktops have no status area; the stand-in item lets scripts press its rows.
-    environment["CORVELIN_FAKE_STATUS_ITEM"] = "1";
+    if (fake_status_item_) environment["CORVELIN_FAKE_STATUS_ITEM"] = "1";
     // The private bus and its keyring, and the display Xvfb gave, come from the harness's own environment.
     for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "XAUTHORITY"}) {
       if (const char* value = std::getenv(name)) environment[name] = value;
@@ -395,6 +397,7 @@ class E2eFolder {
  private:
   testing::HeadlessHome home_;
   fs::path root_;
+  bool fake_status_item_ = true;
 };
 
 // What a script's comment lines ask of its run.
@@ -544,6 +547,30 @@ TEST(AppEndToEndRefusal, AnUnparsableScriptRunsNothing) {
   EXPECT_NE(all.find("corvelin-app: --drive: line 4: wait needs milliseconds\n"), std::string::npos) << all;
   EXPECT_EQ(all.find("drive: first"), std::string::npos) << all;
   EXPECT_EQ(all.find("drive: done"), std::string::npos) << all;
+}
+
+// Ten seconds of the program on a desktop without a status area, with the recording room open so that the
+// sound devices are listed: each thing is said once, and the sound libraries' probing not at all.
+TEST(AppEndToEndLog, ATenSecondRunSaysEachThingOnce) {
+  if (!e2e_platform()) GTEST_SKIP() << "run by the CTest entries AppEndToEnd.Offscreen and AppEndToEnd.Xvfb";
+  E2eFolder folder(false);
+  folder.without_fake_status_item();
+  const fs::path script = folder.root() / "idle.drive";
+  std::ofstream(script) << "click @#room-record\nwait 9000\n";
+  const E2eRun run = folder.play(script, 10);
+  const std::string& all = run.finished.error;
+  EXPECT_EQ(run.finished.status, 0) << all;
+  EXPECT_NE(std::find(run.lines.begin(), run.lines.end(), "drive: done"), run.lines.end()) << all;
+
+  std::map<std::string, int> said;
+  for (const std::string& line : run.lines) ++said[line];
+  for (const auto& [line, times] : said) EXPECT_EQ(times, 1) << "said " << times << " times: " << line;
+  // A start, a window, the menu-bar item's failure, the driver and the quit say little more than ten lines.
+  EXPECT_LE(run.lines.size(), 20u) << all;
+  for (const std::string& line : run.lines) {
+    for (const char* chatter : {"ALSA lib", "jack server", "Cannot connect to server", "JackShm"})
+      EXPECT_EQ(line.find(chatter), std::string::npos) << line;
+  }
 }
 
 }  // namespace

@@ -53,9 +53,12 @@ void bring_window_forward(Editor& e) {
   e.hidden_by_close = false;
 }
 
-// 4. The status item follows its setting; a failed install is tried again on the next tick.
+// 4. The status item follows its setting; a failed install is tried again on the next tick, but said again
+// only when its reason changes: a desktop without a status area seldom gains one, and a line every tick
+// would bury the rest of the log.
 void follow_status_item(Editor& e) {
   if (!e.settings.menuBarItem.value_or(true)) {
+    e.status_item_failure.reset();
     if (e.status_item) {
       e.status_item.reset();
       log::diagnostic("menu-bar item taken down (Settings)");
@@ -63,8 +66,15 @@ void follow_status_item(Editor& e) {
     return;
   }
   if (!e.status_item) {
-    e.status_item = menu_bar::install_status_item();
-    log::diagnostic(fmt::format("menu-bar item {}", e.status_item ? "shown" : "couldn't be made"));
+    auto installed = menu_bar::install_status_item();
+    if (installed) {
+      e.status_item = std::move(*installed);
+      e.status_item_failure.reset();
+      log::diagnostic("menu-bar item shown");
+    } else if (installed.error() != e.status_item_failure) {
+      log::diagnostic(fmt::format("menu-bar item couldn't be made: {}", installed.error()));
+      e.status_item_failure = std::move(installed.error());
+    }
   }
   if (e.status_item) e.status_item->show(menu_bar::status_menu(e.menu_bar_model()));
 }

@@ -112,6 +112,37 @@ TEST_F(AppEvents, TheStatusItemFollowsItsSettingAndItsPressesAreCarriedOut) {
   EXPECT_FALSE(h.with([](Editor& e) { return e.status_item != nullptr; }));
 }
 
+// Where the desktop has no status area the item is tried again every tick, but the failure is said once, and
+// again only after something changed.
+TEST_F(AppEvents, AnItemThatCantBeMadeIsSaidOnceAndStillTriedEachTick) {
+  h.home().set("CORVELIN_FAKE_STATUS_ITEM", std::nullopt);
+  const auto failures_in = [](const std::string& printed) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = printed.find("menu-bar item couldn't be made", at)) != std::string::npos; ++at)
+      ++count;
+    return count;
+  };
+  std::string printed;
+  for (int i = 0; i < 8; ++i) printed += tick(h);
+  EXPECT_EQ(failures_in(printed), 1u) << printed;
+  EXPECT_FALSE(h.with([](Editor& e) { return e.status_item != nullptr; }));
+
+  h.with([](Editor& e) {
+    e.settings.menuBarItem = false;
+    return 0;
+  });
+  printed = tick(h);
+  h.with([](Editor& e) {
+    e.settings.menuBarItem = true;
+    return 0;
+  });
+  for (int i = 0; i < 4; ++i) printed += tick(h);
+  EXPECT_EQ(failures_in(printed), 1u) << "switched back on, it is said again: " << printed;
+
+  h.home().set("CORVELIN_FAKE_STATUS_ITEM", "1");
+  EXPECT_NE(tick(h).find("corvelin-app: menu-bar item shown"), std::string::npos) << "the next tick tries again";
+}
+
 TEST_F(AppEvents, AReopenAfterTheCloseButtonShowsTheWindowAgain) {
   EXPECT_FALSE(close_button_pressed(h.weak(), [] {}));
   ASSERT_TRUE(h.with([](Editor& e) { return e.hidden_by_close; }));

@@ -353,6 +353,7 @@ class Editor {
   agent_access::AgentAccessUi agent_access;
   record::TakePanelUi take_panel;
   std::unique_ptr<ui::StatusItem> status_item;
+  std::optional<std::string> status_item_failure;  // why the last try made none, as last logged
   std::optional<KeepOutRequest> settled_keep_out;
   std::optional<std::string> route_note;
   library_view::ManageUi manage;

@@ -10,6 +10,7 @@
 
 #include "core/json/number_text.h"
 #include "media/playback/clock.h"
+#include "media/playback/sound_library_chatter.h"
 
 namespace corvelin::playback {
 namespace {
@@ -144,7 +145,13 @@ class NullDevice final : public AudioDevice {
 }  // namespace
 
 Result<void, std::string> portaudio_ready() {
-  static const PaError initialised = Pa_Initialize();
+  // Setting up probes every host API's devices, which the libraries beneath narrate at length.
+  static const PaError initialised = [] {
+    quiet_sound_libraries();
+    PaError error = paNoError;
+    filtering_sound_library_chatter([&] { error = Pa_Initialize(); });
+    return error;
+  }();
   if (initialised != paNoError) return unexpected(pa_text(initialised));
   return {};
 }

@@ -110,14 +110,15 @@ void StatusItem::show(const StatusMenu& menu) {
   ++builds_;
 }
 
-std::unique_ptr<StatusItem> install_status_item(std::span<const std::byte> icon_png, const std::string& name,
-                                                StatusPress on_press) {
-  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return nullptr;
-  if (!QSystemTrayIcon::isSystemTrayAvailable()) return nullptr;
+Result<std::unique_ptr<StatusItem>, std::string> install_status_item(std::span<const std::byte> icon_png,
+                                                                     const std::string& name, StatusPress on_press) {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+    return unexpected(std::string("the program runs without widgets"));
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return unexpected(std::string("the desktop has no status area"));
   QPixmap pixmap;
   // An icon that cannot be read leaves the item without one rather than without the item.
   (void)pixmap.loadFromData(reinterpret_cast<const uchar*>(icon_png.data()), static_cast<uint>(icon_png.size()), "PNG");
-  return std::make_unique<TrayStatusItem>(QIcon(pixmap), qt_text(name), std::move(on_press));
+  return std::unique_ptr<StatusItem>(std::make_unique<TrayStatusItem>(QIcon(pixmap), qt_text(name), std::move(on_press)));
 }
 
 bool FakeStatusItem::press(int tag) {

@@ -5,7 +5,7 @@
 //
 // The desktop's item has no room for a title beside its icon: the title becomes the item's tooltip
 // (the item's name when the title is empty). There is no item where the desktop has no status area
-// (GNOME without an extension, headless runs): `install_status_item` then gives none and the
+// (GNOME without an extension, headless runs): `install_status_item` then says why not and the
 // application goes on without. `FakeStatusItem` behaves the same with no desktop at all, for tests
 // and scripted runs; which one the application uses is its own choice.
 
@@ -17,6 +17,8 @@
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "core/result.h"
 
 namespace corvelin::ui {
 
@@ -63,10 +65,10 @@ class StatusItem {
   std::size_t builds_ = 0;
 };
 
-// The item in the desktop's status area with the icon (PNG bytes, shown as they are) and its name;
-// none when the desktop has no status area.
-std::unique_ptr<StatusItem> install_status_item(std::span<const std::byte> icon_png, const std::string& name,
-                                                StatusPress on_press);
+// The item in the desktop's status area with the icon (PNG bytes, shown as they are) and its name; else
+// why there is none: "the desktop has no status area", or "the program runs without widgets".
+Result<std::unique_ptr<StatusItem>, std::string> install_status_item(std::span<const std::byte> icon_png,
+                                                                     const std::string& name, StatusPress on_press);
 
 class FakeStatusItem final : public StatusItem {
  public:

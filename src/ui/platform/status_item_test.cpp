@@ -40,7 +40,9 @@ TEST(StatusItem, AMenuIsBuiltOnlyWhenItChanges) {
 
 TEST(StatusItem, WithoutAStatusAreaThereIsNone) {
   // The offscreen platform, like GNOME without an extension, has no status area.
-  EXPECT_EQ(install_status_item({}, "Nimbrello", [](int) {}), nullptr);
+  const auto installed = install_status_item({}, "Nimbrello", [](int) {});
+  ASSERT_FALSE(installed);
+  EXPECT_FALSE(installed.error().empty());
 }
 
 }  // namespace

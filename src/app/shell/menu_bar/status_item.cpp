@@ -25,8 +25,9 @@ void queue_press(int row_tag) {
 
 }  // namespace
 
-std::unique_ptr<ui::StatusItem> install_status_item() {
-  if (environment_value("CORVELIN_FAKE_STATUS_ITEM") == "1") return std::make_unique<ui::FakeStatusItem>(queue_press);
+Result<std::unique_ptr<ui::StatusItem>, std::string> install_status_item() {
+  if (environment_value("CORVELIN_FAKE_STATUS_ITEM") == "1")
+    return std::unique_ptr<ui::StatusItem>(std::make_unique<ui::FakeStatusItem>(queue_press));
   const std::string icon = icon_png();
   return ui::install_status_item(std::as_bytes(std::span(icon.data(), icon.size())), std::string(kProductName),
                                  queue_press);

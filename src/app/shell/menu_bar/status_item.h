@@ -11,8 +11,8 @@
 
 namespace corvelin::app::menu_bar {
 
-// None when the desktop has no status area.
-std::unique_ptr<ui::StatusItem> install_status_item();
+// Else why there is none ("the desktop has no status area").
+Result<std::unique_ptr<ui::StatusItem>, std::string> install_status_item();
 
 // The model's rows tagged with their actions' tags; NUL characters left out of every title.
 ui::StatusMenu status_menu(const Model& model);
