@@ -38,7 +38,9 @@
 // "drive: e2e edit <label>" has the harness add an audio track under the label to the opened package
 // through the engine API, as an agent would (the port and token from the project's lock file), and then
 // create the file "edited"; "drive: e2e title <text>" likewise adds a track "Titles" with a title of that
-// text over the first 2 s, in the middle of the picture.
+// text over the first 2 s, in the middle of the picture. "drive: e2e screenshot" has it ask the engine for a
+// screenshot into the run's folder, add the line "e2e: screenshot <width>x<height>" of the PNG it got, and
+// create the file "shot".
 
 #include <gtest/gtest.h>
 
@@ -61,6 +63,7 @@
 #include "app/host/testing/host_package.h"
 #include "app/shell/testing/app_process.h"
 #include "core/files/read_whole_file.h"
+#include "core/json/writer.h"
 #include "core/project_store/project_file.h"
 #include "core/testing/checkout.h"
 #include "core/text/text_lines.h"
@@ -345,6 +348,7 @@ class E2eFolder {
     const std::string touch = "drive: e2e touch ";
     const std::string edit = "drive: e2e edit ";
     const std::string title = "drive: e2e title ";
+    const std::string screenshot = "drive: e2e screenshot";
     std::vector<std::string> arguments = {"--drive", script.string(), "--quit-after", std::to_string(quit_after),
                                           "--library", (root_ / "library").string()};
     if (package) {
@@ -367,6 +371,11 @@ class E2eFolder {
             edit_as_agent(*package, *body, run);
             run.touched.emplace_back("edited");
             std::ofstream(root_ / "edited") << "go\n";
+          }
+          if (package && line == screenshot) {
+            screenshot_as_agent(*package, run);
+            run.touched.emplace_back("shot");
+            std::ofstream(root_ / "shot") << "go\n";
           }
         },
         root_);
@@ -392,6 +401,32 @@ class E2eFolder {
     }
     const http::EngineHTTPClient agent(static_cast<std::uint16_t>(*lock->port), *lock->token, "bot");
     if (!agent.post("apply", body, 10)) run.lines.emplace_back("drive: never saw the edit land");
+  }
+
+  // The engine's screenshot of the running app, asked for as an agent would, reported among the run's lines
+  // as "e2e: screenshot <width>x<height>" of the PNG it wrote.
+  void screenshot_as_agent(const testing::HostPackage& package, E2eRun& run) const {
+    const std::optional<SessionLock> lock = read_lock(package.twin());
+    if (!lock || !lock->port || !lock->token) {
+      run.lines.emplace_back("drive: never saw the lock's port and token");
+      return;
+    }
+    const fs::path png = root_ / "screenshot.png";
+    const http::EngineHTTPClient agent(static_cast<std::uint16_t>(*lock->port), *lock->token, "bot");
+    const std::string body = "{\"output\":" + to_compact(Json(png.string())) + "}";
+    if (auto shot = agent.post("screenshot", body, 20); !shot) {
+      run.lines.emplace_back("drive: never saw the screenshot: " + shot.error().message);
+      return;
+    }
+    const std::optional<ui::Bitmap> picture = ui::testing::load_png(png.string());
+    if (!picture) {
+      run.lines.emplace_back("drive: never saw the screenshot: no PNG at " + png.string());
+    } else if (std::all_of(picture->pixels.begin(), picture->pixels.end(),
+                           [&](std::uint32_t p) { return p == picture->pixels.front(); })) {
+      run.lines.emplace_back("drive: never saw the screenshot: the picture is one colour");
+    } else {
+      run.lines.emplace_back(fmt::format("e2e: screenshot {}x{}", picture->width, picture->height));
+    }
   }
 
  private:

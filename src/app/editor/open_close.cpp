@@ -16,6 +16,7 @@
 #include "app/editor/menus/set_menus.h"
 #include "app/editor/open_project.h"
 #include "app/editor/widgets/widgets.h"
+#include "app/editor/window_screenshot.h"
 #include "app/library/package_name.h"
 #include "app/player/screen.h"
 #include "app/transcript/status.h"
@@ -161,6 +162,7 @@ void Editor::open_package_now(const fs::path& package, ui::Context<Editor>& cx) 
   options.app_label = std::string(kAppLabel);
   options.wait_seconds = kWaitSeconds;
   options.port = 0;
+  options.screen_capture = window_screenshots(cx.app(), window);
   cx.spawn([package, options = std::move(options)](ui::WeakEntity<Editor> weak, ui::App& app) {
       return open_host(std::move(weak), app, package, options);
     }).detach();

@@ -98,6 +98,7 @@ Result<OpenOutcome, std::string> EngineHost::open(const fs::path& package_path, 
   host->api_ = std::move(*started);
   // Web pages are captured in this process's headless browser, behind the egress gate.
   host->api_->service()->set_page_capturer(web::page_capturer(host->options_.page_capture));
+  if (host->options_.screen_capture) host->api_->service()->set_screen_capturer(host->options_.screen_capture);
   host->changes_ = std::make_unique<http::EventSubscription>(host->api_->service()->events().subscribe());
 
   host->review_changed_ = std::make_shared<std::atomic<bool>>(true);

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,9 @@ struct HostOptions {
   DateClock clock = Date::clock();  // times of the activity log, the marker's dates, backup names
   // How the engine's page captures run: the open network only, unless a test lets its loopback site in.
   web::CaptureOptions page_capture;
+  // The engine's screenshots: the application's window as PNG bytes (the service's ScreenCapturer); none
+  // leaves the operation refusing.
+  std::function<Result<std::string, ServiceError>()> screen_capture;
 };
 
 // One change landed on the project, as `take_changes` reports it.

@@ -146,6 +146,8 @@ Bitmap QtWindowAccess::picture(Window& window, float scale) {
   return image;
 }
 
+Bitmap Window::picture() { return QtWindowAccess::picture(*this, scale()); }
+
 void Window::show() {
   host_->show();
   // The display's refresh paces animations; Qt may not know it (then 60 Hz).

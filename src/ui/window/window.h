@@ -100,6 +100,9 @@ class Window {
   // Draws a frame now, before returning: onto the screen when the window is exposed, else into memory.
   // Refused while the window is drawing (from inside its own frame) or dispatching.
   Result<void, WindowError> draw_now();
+  // What the window shows, drawn now into memory at its own scale: the screenshot of the window itself, whatever
+  // covers it on screen. Empty while the window is drawing or dispatching.
+  Bitmap picture();
 
   // Input. Each runs the listeners before returning; refused from inside a frame or a listener.
   Result<void, WindowError> dispatch(const PlatformInput& input);
