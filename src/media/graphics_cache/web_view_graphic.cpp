@@ -150,16 +150,20 @@ Result<std::vector<std::uint8_t>, std::string> frame_bytes(const web::WebSession
 
 }  // namespace
 
-bool available() { return web::main_thread_serves() && !switched_off() && !web::browser_missing(); }
+bool available() { return !unavailable_reason(); }
 
+std::optional<std::string> unavailable_reason() {
+  if (!web::main_thread_serves()) return fmt::format("only the app serves {}", kWebViewName);
+  if (switched_off()) return fmt::format("CORVELIN_WEBKIT_GRAPHICS is 0, which turns {} off", kWebViewName);
+  if (auto missing = web::browser_missing()) return fmt::format("{} runs only confined by bubblewrap: {}", kWebViewName, *missing);
+  return std::nullopt;
+}
+
+// The add-on that would draw a built-in graphic where the web view can't is not part of this build, so the
+// line says that nothing does, and why.
 std::string summary() {
-  if (available()) return fmt::format("{} renders it (built in, offline).", kWebViewName);
-  if (web::main_thread_serves() && !switched_off())
-    if (auto missing = web::browser_missing())
-      return fmt::format(
-          "in this process the graphics renderer add-on draws it ({} runs only confined by bubblewrap: {}).",
-          kWebViewName, *missing);
-  return fmt::format("in this process the graphics renderer add-on draws it (in the app {} does).", kWebViewName);
+  if (auto reason = unavailable_reason()) return fmt::format("Nothing in this process draws it: {}.", *reason);
+  return fmt::format("{} renders it (built in, offline).", kWebViewNameFirst);
 }
 
 std::optional<graphics::GraphicStage> WebKitGraphic::stage(const SceneClip& clip, const RenderScene&) const {

@@ -26,8 +26,9 @@ struct KitStyle;
 
 namespace corvelin::graphics_cache {
 
-// The name user texts give the web view.
+// The name user texts give the web view, and the same at the start of a sentence.
 inline constexpr std::string_view kWebViewName = "the system's web view";
+inline constexpr std::string_view kWebViewNameFirst = "The system's web view";
 
 class WebKitGraphic final : public graphics::GraphicRenderer {
  public:
@@ -51,7 +52,9 @@ class WebKitGraphic final : public graphics::GraphicRenderer {
 // Whether built-in HTML graphics can be drawn in this process: its main thread serves web views, the
 // environment variable CORVELIN_WEBKIT_GRAPHICS is not exactly "0", and a confined browser can run here.
 bool available();
-// The status line of the built-in renderer.
+// Why they can't be, in words that follow a colon; none when they can.
+std::optional<std::string> unavailable_reason();
+// The status line of the built-in renderer: who draws a built-in graphic in this process, or why nothing does.
 std::string summary();
 
 // Straight-alpha RGBA pixels.

@@ -292,14 +292,19 @@ TEST_F(WebViewGraphic, KeyTextStageAndGlassFollowTheClipAndItsKit) {
 TEST_F(WebViewGraphic, TheSwitchAndTheMainThreadDecideAvailability) {
   const graphics::GraphicJob made = job(kCardPage, 64, 36, 2);
   const bool browser = !web::browser_missing();
-  const std::string off_line = "in this process the graphics renderer add-on draws it (in the app the system's web view does).";
   struct Case {
     const char* value;  // CORVELIN_WEBKIT_GRAPHICS, or none
     bool serves;
     bool on;
+    const char* off_line = "";  // the status line when off
   };
-  for (const Case& c : std::vector<Case>{{nullptr, true, true}, {"0", true, false}, {"00", true, true},
-                                         {"false", true, true}, {nullptr, false, false}}) {
+  for (const Case& c : std::vector<Case>{
+           {nullptr, true, true},
+           {"0", true, false,
+            "Nothing in this process draws it: CORVELIN_WEBKIT_GRAPHICS is 0, which turns the system's web view off."},
+           {"00", true, true},
+           {"false", true, true},
+           {nullptr, false, false, "Nothing in this process draws it: only the app serves the system's web view."}}) {
     const std::string label = fmt::format("{} serves={}", c.value ? c.value : "unset", c.serves);
     if (c.value)
       ::setenv("CORVELIN_WEBKIT_GRAPHICS", c.value, 1);
@@ -310,7 +315,7 @@ TEST_F(WebViewGraphic, TheSwitchAndTheMainThreadDecideAvailability) {
     EXPECT_EQ(WebKitGraphic().stage(made.clip, *made.scene).has_value(), c.on && browser) << label;
     EXPECT_EQ(WebKitGraphic().alternate_stage(made.clip, *made.scene), graphics::GraphicStage::source) << label;
     if (!c.on) {
-      EXPECT_EQ(summary(), off_line) << label;
+      EXPECT_EQ(summary(), c.off_line) << label;
       EXPECT_EQ(off_main([&] { return still_png(kCardPage, "{}", nullptr, 8, 8, 0, cache.path() / "s", cache.path() / "p.png"); }).error(),
                 "the system's web view can't draw here (not in the app, or the runtime missing)")
           << label;
@@ -318,7 +323,7 @@ TEST_F(WebViewGraphic, TheSwitchAndTheMainThreadDecideAvailability) {
                 "the system's web view can't measure here (not in the app, or the runtime missing)")
           << label;
     } else if (browser) {
-      EXPECT_EQ(summary(), "the system's web view renders it (built in, offline).") << label;
+      EXPECT_EQ(summary(), "The system's web view renders it (built in, offline).") << label;
     }
   }
 }

@@ -31,6 +31,8 @@
 #include "core/numeric/saturating.h"
 #include "core/section_card/section_card_props.h"
 #include "core/text/unicode_text.h"
+#include "media/graphics_cache/web_view_graphic.h"
+#include "media/web/web_bridge.h"
 
 namespace corvelin {
 
@@ -119,10 +121,16 @@ ServiceError internal(std::string message) {
 
 double hundredths(double x) { return std::round(x * 100) / 100; }
 
-// The graphics renderers of this process: the web view of built-in HTML graphics is not in this build.
+// Who draws the built-in graphics. Where the web view can't, nothing does: the add-on that would is not part
+// of this build.
 std::string renderer_sentence() {
-  return "In the app the headless web renderer draws them (built in, no download); a command-line or MCP process "
-         "that renders frames itself leaves them to the graphics renderer add-on.";
+  const std::optional<std::string> reason = graphics_cache::unavailable_reason();
+  if (!reason) return fmt::format("{} draws them (built in, offline).", graphics_cache::kWebViewNameFirst);
+  if (web::main_thread_serves()) return fmt::format("Nothing in this process draws them: {}.", *reason);
+  return fmt::format(
+      "In the app {} draws them (built in, no download); this process leaves them out of the frames it renders "
+      "itself ({}).",
+      graphics_cache::kWebViewName, *reason);
 }
 
 }  // namespace

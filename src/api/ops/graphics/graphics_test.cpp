@@ -21,6 +21,8 @@
 #include "core/json/writer.h"
 #include "core/model/project.h"
 #include "media/io/testing/scratch_folder_test_support.h"
+#include "media/web/browser.h"
+#include "media/web/web_bridge.h"
 
 namespace corvelin {
 namespace {
@@ -237,6 +239,46 @@ TEST_F(GraphicsOpsTest, AddsAGraphicFromATemplate) {
                            R"({"template":"lower-third","at":56,"library":")" + (dir_ / "empty").string() + "\"}"),
                     "applied.label"),
             R"("Add Lower third")");
+}
+
+// Who draws a graphic, as each answer says it: the web view where this process serves it, else the app; the
+// add-on, which isn't part of this build, only for visuals that ask for it. No answer promises a drawing
+// another one denies.
+TEST_F(GraphicsOpsTest, EachAnswerSaysWhoDrawsItInThisBuild) {
+  const std::string addon =
+      "\"The graphics renderer add-on isn't part of this build, so HTML visuals that ask for it are placed and kept "
+      "but not drawn.\"";
+  const struct {
+    bool serves;
+    std::string list;     // graphicsList
+    std::string builtin;  // addGraphic of a built-in template
+  } cases[] = {
+      {false,
+       "\"In the app the system's web view draws them (built in, no download); this process leaves them out of the "
+       "frames it renders itself (only the app serves the system's web view).\"",
+       "\"It's a built-in template: in the app the system's web view draws it. Nothing in this process draws it: only "
+       "the app serves the system's web view.\""},
+      {true, "\"The system's web view draws them (built in, offline).\"",
+       "\"The system's web view renders it (built in, offline).\""},
+  };
+  const std::string visual = R"(<html><body><div data-composition-id="plain" data-width="1920" data-height="1080">)"
+                             R"(<p>x</p></div></body></html>)";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.serves ? "serving web views" : "serving none");
+    if (c.serves && web::browser_missing()) {
+      if (std::getenv("CI") != nullptr) ADD_FAILURE() << *web::browser_missing();
+      continue;
+    }
+    web::set_main_thread_serves(c.serves);
+    EXPECT_EQ(json_at(answer(ServiceOperation::graphicsList, "{}"), "renderer"), c.list);
+    EXPECT_EQ(json_at(answer(ServiceOperation::addGraphic, R"({"template":"lower-third","at":0})"), "renderer"),
+              c.builtin);
+    const Json added = answer(ServiceOperation::visualsAdd,
+                              "{\"html\":" + to_compact(Json(visual)) + R"(,"at":10,"duration":2})");
+    EXPECT_EQ(json_at(added, "renderer"), addon);
+    EXPECT_EQ(json_at(answer(ServiceOperation::visuals, "{}"), "renderer"), addon);
+    web::set_main_thread_serves(false);
+  }
 }
 
 TEST_F(GraphicsOpsTest, AddRefusalsInOrderLeaveNoFile) {

@@ -8,6 +8,8 @@
 #include "core/json/obj_out.h"
 #include "core/kit/kit_tokens.h"
 #include "core/model/project.h"
+#include "media/graphics_cache/web_view_graphic.h"
+#include "media/web/web_bridge.h"
 
 namespace corvelin {
 
@@ -62,15 +64,16 @@ std::optional<std::filesystem::path> inside(const project_folder::ProjectFolder&
 
 RendererStatus addon_status() {
   return RendererStatus{false,
-                        "The graphics renderer add-on isn't part of this build, so HTML visuals are placed and kept "
-                        "but not drawn."};
+                        "The graphics renderer add-on isn't part of this build, so HTML visuals that ask for it are "
+                        "placed and kept but not drawn."};
 }
 
+// Where the web view can't draw, the add-on can't step in either (it isn't part of this build): the line says
+// who draws the visual where, and why not here.
 std::string renderer_line_webkit() {
-  return fmt::format(
-      "It's a built-in template: in the app the headless web renderer draws it. In this process the graphics "
-      "renderer add-on would: {}",
-      addon_status().summary);
+  if (graphics_cache::available() || web::main_thread_serves()) return graphics_cache::summary();
+  return fmt::format("It's a built-in template: in the app {} draws it. {}", graphics_cache::kWebViewName,
+                     graphics_cache::summary());
 }
 
 std::optional<VisualInfo> info_of(const Clip& clip, const std::string& track_id,
