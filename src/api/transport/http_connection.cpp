@@ -1,5 +1,6 @@
 #include "api/transport/http_connection.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -14,6 +15,11 @@
 #include "core/json/json_value.h"
 
 namespace corvelin::http {
+
+void make_blocking(int socket) {
+  const int flags = ::fcntl(socket, F_GETFL);
+  if (flags >= 0 && (flags & O_NONBLOCK) != 0) (void)::fcntl(socket, F_SETFL, flags & ~O_NONBLOCK);
+}
 
 bool peer_hung_up(int socket) {
   pollfd peer{socket, POLLRDHUP, 0};

@@ -24,6 +24,8 @@ std::uint16_t status_for(std::string_view code);
 // SO_SNDTIMEO or SO_RCVTIMEO of a socket: 0 or less means no bound, larger values are clamped to what the
 // system takes. Failures are ignored.
 void set_socket_timeout(int socket, int option, double seconds);
+// Clears O_NONBLOCK of a socket; failures are ignored.
+void make_blocking(int socket);
 // Whether the peer has closed its side (or the connection broke), asked without reading or waiting.
 bool peer_hung_up(int socket);
 

@@ -20,6 +20,7 @@
 #include "api/service/engine_service.h"
 #include "api/service/service_operation.h"
 #include "api/transport/api_token.h"
+#include "api/transport/head_door.h"
 #include "api/transport/http_connection.h"
 #include "api/transport/request_reader.h"
 #include "api/transport/watch_stream.h"
@@ -69,7 +70,7 @@ void cut(int descriptor) {
   ::close(descriptor);
 }
 
-// Wakes a blocking accept on our own port; failures do not matter.
+// Wakes the door, waiting on our own port; failures do not matter.
 void knock(std::uint16_t port) {
   const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (probe < 0) return;
@@ -108,56 +109,64 @@ struct EngineHTTPServer::Shared {
   // costs a hand-off instead of a new thread (and that thread's first allocations in a fresh arena).
   struct Handoff {
     std::uint64_t number = 0;
-    int socket = -1;
+    http::HTTPConnection connection;
     std::shared_ptr<std::atomic<bool>> done;
+    http::PartialRequest request;
   };
   std::mutex idle_mutex;
   std::condition_variable idle_wake;
   std::deque<Handoff> handoffs;
   std::size_t idle = 0;
 
-  void accept(const std::shared_ptr<Shared>& self, int socket);
+  // Without the token nothing of the body is read: the health check is answered from the head, any other
+  // route refused, and the connection closes. A caller with the token is let in to send its body.
+  std::optional<http::HeadAnswer> gate(const http::HTTPRequest& head) const;
+  void admit(const std::shared_ptr<Shared>& self, http::HTTPConnection connection, http::PartialRequest request);
   void run(Handoff first);
   void wake_idle();
-  void serve(std::uint64_t number, int socket, const std::shared_ptr<std::atomic<bool>>& done);
+  void serve(Handoff& job);
   void respond(http::HTTPConnection& connection, const http::HTTPRequest& request, std::uint64_t number,
                std::atomic<bool>& done);
   void mark(std::uint64_t number, bool watching);
   void finish(std::uint64_t number);
 };
 
-void EngineHTTPServer::Shared::accept(const std::shared_ptr<Shared>& self, int socket) {
+std::optional<http::HeadAnswer> EngineHTTPServer::Shared::gate(const http::HTTPRequest& head) const {
+  if (api_token::bearer_matches(header(head, "authorization"), token)) return std::nullopt;
+  if (head.path == "/v1/health")
+    return http::GateReply{200, std::string(http::json_content_type), std::string(health_body)};
+  return http::GateRefusal{unauthorized(), std::nullopt};
+}
+
+void EngineHTTPServer::Shared::admit(const std::shared_ptr<Shared>& self, http::HTTPConnection connection,
+                                     http::PartialRequest request) {
   const std::uint64_t number = next_number.fetch_add(1);
   auto done = std::make_shared<std::atomic<bool>>(false);
-  const int duplicate = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
-  if (duplicate < 0) {
-    ::close(socket);
-    return;
-  }
+  const int duplicate = ::fcntl(connection.descriptor(), F_DUPFD_CLOEXEC, 0);
+  if (duplicate < 0) return;
   {
     std::lock_guard guard(connections_mutex);
     if (connections.size() >= max_connections) {
       ::close(duplicate);
-      http::HTTPConnection refused(socket);
-      refused.set_send_timeout(1);
-      refused.send_error(error(ServiceErrorCode::unavailable, std::string(busy_text)));
+      // Still non-blocking: a peer that reads nothing cannot hold the door.
+      connection.send_error(error(ServiceErrorCode::unavailable, std::string(busy_text)));
       return;
     }
     connections.emplace(number, Connection{done, duplicate, false, false});
   }
+  Handoff job{number, std::move(connection), done, std::move(request)};
   {
     // Every queued hand-off has a waiting thread of its own.
     std::lock_guard guard(idle_mutex);
     if (idle > handoffs.size()) {
-      handoffs.push_back(Handoff{number, socket, done});
+      handoffs.push_back(std::move(job));
       idle_wake.notify_one();
       return;
     }
   }
   try {
-    std::thread([self, first = Handoff{number, socket, done}] { self->run(first); }).detach();
+    std::thread([self, first = std::move(job)]() mutable { self->run(std::move(first)); }).detach();
   } catch (const std::system_error&) {
-    ::close(socket);
     done->store(true);
     finish(number);
   }
@@ -165,7 +174,7 @@ void EngineHTTPServer::Shared::accept(const std::shared_ptr<Shared>& self, int s
 
 void EngineHTTPServer::Shared::run(Handoff job) {
   while (true) {
-    serve(job.number, job.socket, job.done);
+    serve(job);
     std::unique_lock lock(idle_mutex);
     ++idle;
     idle_wake.wait_for(lock, idle_thread_seconds, [this] { return !handoffs.empty() || stopping.load(); });
@@ -181,22 +190,16 @@ void EngineHTTPServer::Shared::wake_idle() {
   idle_wake.notify_all();
 }
 
-void EngineHTTPServer::Shared::serve(std::uint64_t number, int socket, const std::shared_ptr<std::atomic<bool>>& done) {
+void EngineHTTPServer::Shared::serve(Handoff& job) {
   {
-    http::HTTPConnection connection(socket);
+    http::HTTPConnection connection = std::move(job.connection);
+    http::make_blocking(connection.descriptor());
     connection.set_send_timeout(send_timeout_seconds);
-    // Without the token nothing of the body is read: the health check is answered from the head, any
-    // other route refused, and the connection closes. A caller with the token sends its body.
-    const auto gate = [this](const http::HTTPRequest& head) -> std::optional<http::HeadAnswer> {
-      if (api_token::bearer_matches(header(head, "authorization"), token)) return std::nullopt;
-      if (head.path == "/v1/health")
-        return http::GateReply{200, std::string(http::json_content_type), std::string(health_body)};
-      return http::GateRefusal{unauthorized(), std::nullopt};
-    };
-    if (auto request = http::read_request(connection, gate)) respond(connection, *request, number, *done);
+    if (auto request = http::finish_request(connection, std::move(job.request)))
+      respond(connection, *request, job.number, *job.done);
   }
-  done->store(true);
-  finish(number);
+  job.done->store(true);
+  finish(job.number);
 }
 
 void EngineHTTPServer::Shared::mark(std::uint64_t number, bool watching) {
@@ -324,7 +327,7 @@ Result<std::uint16_t, ServiceError> EngineHTTPServer::start(std::uint16_t port) 
         error(ServiceErrorCode::unavailable,
               "The API server couldn't start: " + std::error_code(code, std::generic_category()).message()));
   };
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (listener < 0) return failed(errno);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -344,17 +347,12 @@ Result<std::uint16_t, ServiceError> EngineHTTPServer::start(std::uint16_t port) 
   try {
     if (accept_thread_) accept_thread_->detach();
     accept_thread_.emplace([shared = shared_, listener] {
-      while (true) {
-        const int socket = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (shared->stopping.load()) {
-          if (socket >= 0) ::close(socket);
-          break;
-        }
-        if (socket >= 0) shared->accept(shared, socket);
-        // Out of descriptors: give the connections a moment to end instead of spinning.
-        else if (errno == EMFILE || errno == ENFILE)
-          std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
+      http::run_door(
+          listener, shared->stopping, [&shared](const http::HTTPRequest& head) { return shared->gate(head); },
+          [&shared](http::HTTPConnection connection, http::PartialRequest request) {
+            shared->admit(shared, std::move(connection), std::move(request));
+          },
+          http::DoorLimits{head_allowance_seconds, max_waiting_heads});
       ::close(listener);
     });
   } catch (const std::system_error& e) {

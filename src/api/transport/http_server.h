@@ -1,10 +1,11 @@
 #pragma once
-// The loopback HTTP/1.1 server of one open project: one accept thread, one thread per connection (kept
-// a few seconds afterwards to take the next connection), a bearer token checked on the head of every
-// request, and the routes to the engine service, the edit-batch schema, the watch stream and the
-// application's agent prompt. A request without the token is answered from its head alone (the health check,
-// or the refusal) and its body is never read. Connections beyond the caps are answered "busy" by the accept
-// thread itself.
+// The loopback HTTP/1.1 server of one open project: one door thread that accepts every connection and
+// reads every head (head_door.h), a bearer token checked on the head of every request, and one thread per
+// connection let in (kept a few seconds afterwards to take the next connection) for the routes to the engine
+// service, the edit-batch schema, the watch stream and the application's agent prompt. A request without the
+// token is answered at the door from its head alone (the health check, or the refusal) and its body is never
+// read; it never holds a connection slot, so callers without the token cannot crowd out those with it. A
+// caller with the token beyond the cap is answered "busy".
 
 #include <cstdint>
 #include <functional>
@@ -26,7 +27,12 @@ class EngineHTTPServer {
  public:
   using AgentPrompt = std::function<JSONValue(const JSONValue&)>;
 
+  // Connections let in with the token (watch streams included).
   static constexpr std::size_t max_connections = 64;
+  // Connections still sending their head: cut without a reply once they have taken this long, or when this
+  // many newer ones are waiting.
+  static constexpr double head_allowance_seconds = 3;
+  static constexpr std::size_t max_waiting_heads = 256;
   static constexpr std::size_t max_watch_streams = 16;
   static constexpr double send_timeout_seconds = 30;
 

@@ -1,10 +1,10 @@
 #include "api/transport/http_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -15,25 +15,14 @@
 #include "api/service/operation_catalogue.h"
 #include "api/testing/engine_fixture.h"
 #include "api/testing/installed_handler.h"
+#include "api/testing/loopback_dial.h"
 #include "api/transport/http_connection.h"
 
 namespace corvelin {
 namespace {
 
 // Connects to the server's port; -1 when nothing listens.
-int dial(std::uint16_t port) {
-  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0) {
-    ::close(s);
-    return -1;
-  }
-  http::set_socket_timeout(s, SO_RCVTIMEO, 5);
-  return s;
-}
+int dial(std::uint16_t port) { return testing_support::dial_loopback(port, 5); }
 
 std::string read_to_end(int s) {
   std::string text;
@@ -207,22 +196,72 @@ TEST_F(HttpServerTest, ConcurrentClientsAreAllAnsweredAndAStopAmongThemEndsPromp
   EXPECT_EQ(dial(port_), -1);
 }
 
+// Slots go only to callers with the token: with every slot held by one, the next is answered "busy", and a
+// caller without the token is still answered from its head.
 TEST_F(HttpServerTest, AnswersBusyBeyondTheConnectionCap) {
-  std::vector<int> stalled;
-  for (std::size_t i = 0; i < EngineHTTPServer::max_connections; ++i) stalled.push_back(dial(port_));
-  // Each stalled head holds a connection slot once its accept has run.
+  const std::string holding = "POST /v1/status HTTP/1.1\r\nAuthorization: Bearer " + server_->token() +
+                              "\r\nContent-Length: 10\r\n\r\n";  // a body that never comes
+  std::vector<int> held;
+  for (std::size_t i = 0; i < EngineHTTPServer::max_connections; ++i) {
+    held.push_back(dial(port_));
+    ASSERT_EQ(::send(held.back(), holding.data(), holding.size(), MSG_NOSIGNAL), static_cast<ssize_t>(holding.size()));
+  }
+  // Each held head takes its slot once the door has read it; until then a call is let in and answered.
   std::string reply;
   for (int attempt = 0; attempt < 100 && reply.find(" 503 ") == std::string::npos; ++attempt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const int s = dial(port_);
-    ASSERT_GE(s, 0);
-    reply = read_to_end(s);
-    ::close(s);
+    reply = exchange("POST", "/v1/status", "{}");
   }
   EXPECT_EQ(status_and_body(reply),
             R"(503 {"error":{"code":"unavailable","message":"The engine API is busy; try again in a moment."}})");
-  for (const int s : stalled) ::close(s);
+  EXPECT_EQ(status_and_body(exchange("GET", "/v1/health", "", "", false)).substr(0, 3), "200");
+  EXPECT_EQ(status_and_body(exchange("POST", "/v1/status", "{}", "", false)).substr(0, 3), "401");
+  for (const int s : held) ::close(s);
   server_->stop_finishing(0);
+}
+
+// Any local process may open many connections and trickle heads that never end. None of them holds a slot,
+// each is cut without a reply long before the whole request's allowance, and a caller with the token is
+// answered all the while.
+TEST_F(HttpServerTest, StragglersWithoutTheTokenNeitherHoldSlotsNorStay) {
+  constexpr int stragglers = 200;
+  const std::string start = "POST /v1/status HTTP/1.1\r\n";
+  std::vector<int> slow;
+  for (int i = 0; i < stragglers; ++i) {
+    slow.push_back(dial(port_));
+    ASSERT_GE(slow.back(), 0);
+    ASSERT_EQ(::send(slow.back(), start.data(), start.size(), MSG_NOSIGNAL), static_cast<ssize_t>(start.size()));
+  }
+  const auto opened = std::chrono::steady_clock::now();
+  std::atomic<bool> trickling{true};
+  std::thread trickle([&] {
+    const std::string line = "X-Slow: 1\r\n";
+    while (trickling.load()) {
+      for (const int s : slow) (void)::send(s, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      for (int i = 0; i < 10 && trickling.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+
+  // Each call has the five seconds of the client's read time-out: far more than an answer takes.
+  for (int call = 0; call < 20; ++call)
+    EXPECT_EQ(status_and_body(exchange("POST", "/v1/status", "{}")).substr(0, 3), "200") << "call " << call;
+
+  // Cut within half the whole request's allowance: the end of the stream (or a reset, when a trickled line met
+  // the closed socket), with nothing written.
+  const auto deadline = opened + std::chrono::seconds(15);
+  int cut = 0;
+  for (const int s : slow) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd wait{s, POLLIN, 0};
+    if (::poll(&wait, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0))) != 1) continue;
+    char byte;
+    if (::recv(s, &byte, 1, MSG_DONTWAIT) <= 0) ++cut;
+  }
+  EXPECT_EQ(cut, stragglers);
+  trickling = false;
+  trickle.join();
+  for (const int s : slow) ::close(s);
 }
 
 TEST_F(HttpServerTest, StoppingLetsAnswersFinishWithinTheWait) {
