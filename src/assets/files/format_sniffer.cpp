@@ -80,7 +80,7 @@ std::optional<AssetFormat> by_signature(std::string_view h, const std::string& e
   if (h.size() < 2) return std::nullopt;
   if (h.size() >= 3 && at(h, 0, "ID3")) return AssetFormat::mp3;
   const auto first = static_cast<unsigned char>(h[0]), second = static_cast<unsigned char>(h[1]);
-  if (first == 0xFF && second >= 0xE0 && ext != "aac") return AssetFormat::mp3;
+  if (first == 0xFF && second >= 0xE0) return ext == "aac" ? AssetFormat::m4a : AssetFormat::mp3;  // ADTS or MPEG
   if (h.size() < 8) return std::nullopt;
   if (at(h, 4, "ftyp")) {
     if (h.size() >= 12) {
@@ -141,10 +141,15 @@ std::string read_head(int fd) {
 }  // namespace
 
 AssetFormat FormatSniffer::format_head(std::string_view head, std::string_view extension) {
+  const AssetFormat format = format_shown_by_head(head, extension);
+  return format == AssetFormat::unknown ? from_extension(extension) : format;
+}
+
+AssetFormat FormatSniffer::format_shown_by_head(std::string_view head, std::string_view extension) {
   const std::string ext = to_lower(extension);
   if (auto format = by_signature(head, ext)) return *format;
   if (auto format = by_text(head, ext)) return *format;
-  return from_extension(ext);
+  return AssetFormat::unknown;
 }
 
 AssetFormat FormatSniffer::from_extension(std::string_view extension) {
@@ -168,16 +173,20 @@ AssetFormat FormatSniffer::from_extension(std::string_view extension) {
   return AssetFormat::unknown;
 }
 
-AssetFormat FormatSniffer::format_of(const std::filesystem::path& path) {
+AssetFormat FormatSniffer::format_of(const std::filesystem::path& path) { return sniff(path, true); }
+
+AssetFormat FormatSniffer::format_shown(const std::filesystem::path& path) { return sniff(path, false); }
+
+AssetFormat FormatSniffer::sniff(const std::filesystem::path& path, bool name_decides) {
   const std::string ext = media_scanner::path_extension(project_folder::path_string(path));
   // Non-blocking, so that a pipe or device put in a scanned folder gives an empty head instead of a hang.
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (file.get() < 0) return from_extension(ext);
+  if (file.get() < 0) return name_decides ? from_extension(ext) : AssetFormat::unknown;
   const std::string head = read_head(file.get());
-  const AssetFormat format = format_head(head, ext);
+  const AssetFormat format = format_shown_by_head(head, ext);
   if (format == AssetFormat::unknown && !head.empty() && (head[0] == '{' || head[0] == '[') && is_lottie(path))
     return AssetFormat::lottie;
-  return format;
+  return format == AssetFormat::unknown && name_decides ? from_extension(ext) : format;
 }
 
 bool FormatSniffer::is_lottie(const std::filesystem::path& path) {

@@ -66,12 +66,20 @@ struct FormatSniffer {
 
   // The format of a file on disk; one that cannot be opened is judged by its extension.
   static AssetFormat format_of(const std::filesystem::path& path);
+  // The format the file's bytes show, the extension only breaking ties: unknown when they show none, so that a
+  // download cannot pass for what its name says (a web page saved as "original.png").
+  static AssetFormat format_shown(const std::filesystem::path& path);
   // The format from the first bytes; the extension (without its dot, any case) breaks ties and is the fallback.
   static AssetFormat format_head(std::string_view head, std::string_view extension);
+  // The same without the fallback: unknown when the bytes show no format.
+  static AssetFormat format_shown_by_head(std::string_view head, std::string_view extension);
   // The format an extension (without its dot, any case) stands for; none gives lottie.
   static AssetFormat from_extension(std::string_view extension);
   // Whether the file is a JSON object with a "layers" array and the keys "fr" and "op".
   static bool is_lottie(const std::filesystem::path& path);
+
+ private:
+  static AssetFormat sniff(const std::filesystem::path& path, bool name_decides);
 };
 
 }  // namespace corvelin

@@ -26,7 +26,7 @@ TEST(FormatSnifferTest, HeadsAndExtensions) {
       {"plain words here", "MP3", AssetFormat::mp3},
       {"ID3\x04\0\0"s, "wav", AssetFormat::mp3},
       {"\xFF\xFB\x90\x00", "", AssetFormat::mp3},
-      // An ADTS frame sync named .aac is not taken for MPEG audio and falls through to its extension.
+      // An ADTS frame sync named .aac is AAC, not MPEG audio.
       {"\xFF\xF1\x50\x80", "aac", AssetFormat::m4a},
       {"\xFF\xF1\x50\x80", "AAC", AssetFormat::m4a},
       {"\xFF\xD8\xFF", "", AssetFormat::jpeg},
@@ -84,6 +84,31 @@ TEST(FormatSnifferTest, HeadsAndExtensions) {
   for (const HeadCase& c : cases)
     EXPECT_EQ(word_of(FormatSniffer::format_head(c.head, c.extension)), word_of(c.expected))
         << "extension '" << c.extension << "', head of " << c.head.size() << " bytes: " << c.head;
+}
+
+// What the bytes alone show: the name breaks ties (and names a text LUT) but never stands in for them.
+TEST(FormatSnifferTest, WhatTheBytesShow) {
+  const HeadCase cases[] = {
+      {"<!DOCTYPE html><html><body>Sign in</body></html>", "png", AssetFormat::unknown},
+      {"plain words here", "MP3", AssetFormat::unknown},
+      {"\xFF\xD8", "png", AssetFormat::unknown},
+      {"", "wav", AssetFormat::unknown},
+      {"\x89PNG\r\n\x1a\n"s, "jpg", AssetFormat::png},
+      {"\xFF\xF1\x50\x80", "aac", AssetFormat::m4a},
+      {"\0\0\0\x08" "mdat"s, "mp4", AssetFormat::mp4},
+      {"TITLE \"Warm\"\n", "cube", AssetFormat::cube},
+  };
+  for (const HeadCase& c : cases)
+    EXPECT_EQ(word_of(FormatSniffer::format_shown_by_head(c.head, c.extension)), word_of(c.expected))
+        << "extension '" << c.extension << "': " << c.head;
+
+  const ScratchFolder folder("format-shown");
+  std::ofstream(folder / "anim.json", std::ios::binary) << R"({"v":"5.7","fr":30,"op":60,"layers":[]})";
+  std::ofstream(folder / "page.png", std::ios::binary) << "<html></html>";
+  EXPECT_EQ(FormatSniffer::format_shown(folder / "anim.json"), AssetFormat::lottie);
+  EXPECT_EQ(FormatSniffer::format_shown(folder / "page.png"), AssetFormat::unknown);
+  EXPECT_EQ(FormatSniffer::format_of(folder / "page.png"), AssetFormat::png);
+  EXPECT_EQ(FormatSniffer::format_shown(folder / "missing.png"), AssetFormat::unknown);
 }
 
 TEST(FormatSnifferTest, ExtensionsIgnoreCaseAndNoneGivesLottie) {

@@ -131,12 +131,13 @@ std::string lowered_hex(std::string text) {
 
 }  // namespace
 
-Result<void, AssetError> check_original(const Asset& asset, const fs::path& original) {
+Result<void, AssetError> check_original(const Asset& asset, const fs::path& original, bool downloaded) {
   const std::string name = project_folder::path_text(original.filename());
   const auto unreadable = [&] { return unexpected(AssetError::normalise(fmt::format("can't read {}", name))); };
   struct stat facts {};
   if (::lstat(original.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode) || facts.st_size == 0) return unreadable();
-  if (!kind_takes_format(asset.kind, FormatSniffer::format_of(original))) return unreadable();
+  const AssetFormat format = downloaded ? FormatSniffer::format_shown(original) : FormatSniffer::format_of(original);
+  if (!kind_takes_format(asset.kind, format)) return unreadable();
   if (auto expected = asset.remote.find("sha256"); expected != asset.remote.end()) {
     auto digest = library_folders::sha256(original);
     if (!digest) return unreadable();
@@ -213,9 +214,10 @@ Result<Asset, AssetError> AssetLibrary::fetch_work(const std::string& id) const 
       return unexpected(AssetError::unavailable(source->display_name(), provider_status_reason(status)));
     auto downloaded = source->fetch_original(asset, folder);
     if (!downloaded) return unexpected(std::move(downloaded).error());
-    if (auto checked = library_fetch::check_original(downloaded->asset, downloaded->file); !checked) {
-      // Only a file the provider put into the asset's folder is the library's to delete.
-      if (directly_inside(folder, downloaded->file)) fs::remove(downloaded->file, error);
+    // Only a file the provider put into the asset's folder is a download, and the library's to delete.
+    const bool into_folder = directly_inside(folder, downloaded->file);
+    if (auto checked = library_fetch::check_original(downloaded->asset, downloaded->file, into_folder); !checked) {
+      if (into_folder) fs::remove(downloaded->file, error);
       return unexpected(std::move(checked).error());
     }
     fetched = std::move(downloaded).value();

@@ -21,8 +21,10 @@ namespace library_fetch {
 
 // Whether the original can stand for the asset: a regular file (not a symbolic link) that is not empty,
 // whose content sniffs as a format the asset's kind can be, and whose SHA-256 equals the remote "sha256"
-// when the asset carries one. "can't read {}" or "{} doesn't match its checksum" (the file's name) otherwise.
-Result<void, AssetError> check_original(const Asset& asset, const std::filesystem::path& original);
+// when the asset carries one. A file just downloaded must show that format in its bytes (an error page saved
+// under the asset's name is no picture); a file named where it lies may be judged by its name as well.
+// "can't read {}" or "{} doesn't match its checksum" (the file's name) otherwise.
+Result<void, AssetError> check_original(const Asset& asset, const std::filesystem::path& original, bool downloaded);
 
 }  // namespace library_fetch
 }  // namespace corvelin

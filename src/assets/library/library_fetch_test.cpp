@@ -19,6 +19,9 @@
 #include "core/json/obj_out.h"
 #include "core/json/writer.h"
 #include "assets/import_folders/shared_library_provider.h"
+#include "assets/keys/memory_secret_store.h"
+#include "assets/providers/pixabay_provider.h"
+#include "assets/providers/testing/loopback_service.h"
 
 namespace corvelin {
 namespace {
@@ -177,6 +180,38 @@ TEST(LibraryFetch, RefusalsLeaveTheCatalogueAsItWas) {
   ASSERT_TRUE(matching.library->catalog()->upsert(matching.asset));
   EXPECT_TRUE(matching.library->fetch("fake:boom"));
   fs::remove(fs::temp_directory_path() / "corvelin-fetch-checks.wav");
+}
+
+// A download whose bytes are not the kind it claims (a sign-in page for a picture) is thrown away and never
+// kept as the asset's original, whatever its name says: the next fetch asks the provider again.
+TEST(LibraryFetch, ADownloadThatIsNotWhatItClaimsIsAskedForAgain) {
+  testing_support::ProviderBench bench("fetch-web-page");
+  bench.service.answer("/files/photo.png", 200, "<!DOCTYPE html><html><body>Please sign in.</body></html>");
+  auto secrets = std::make_shared<MemorySecretStore>();
+  ASSERT_TRUE(secrets->set_secret("pixabay", "SECRETKEY1"));
+  ProviderEnvironment environment = bench.environment();
+  environment.secrets = secrets;
+  environment.clock = [] { return Date{1'000'000}; };
+  LibraryRoot scratch("fetch-web-page-library");
+  auto library = scratch.open(
+      {PixabayProvider::create(environment, PixabayAddresses::at(bench.service.base()), bench.pacing())});
+  ASSERT_TRUE(library);
+  Asset asset = remote_asset("pixabay", "image-7", AssetKind::image, "Seven");
+  asset.remote["download"] = bench.service.url("/files/photo.png");
+  asset.updated_at = Date{1'000'000};  // a fresh link: no look-up first
+  ASSERT_TRUE(library->catalog()->upsert(asset));
+
+  for (std::size_t attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    auto fetched = library->fetch("pixabay:image-7");
+    ASSERT_FALSE(fetched);
+    EXPECT_EQ(fetched.error().to_string(), "Normalising failed: can't read original.png");
+    EXPECT_FALSE(fs::exists(scratch.root() / "pixabay" / "image-7" / "original.png"));
+    auto stored = library->asset("pixabay:image-7");
+    ASSERT_TRUE(stored && *stored);
+    EXPECT_EQ((*stored)->state, asset.state);
+    EXPECT_EQ(bench.service.targets(), std::vector<std::string>(attempt, "/files/photo.png"));
+  }
 }
 
 TEST(LibraryFetch, ANormaliserFailureLeavesTheOriginalAndNoMeta) {
