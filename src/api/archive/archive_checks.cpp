@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -14,6 +18,7 @@
 #include "api/archive/archive_walk.h"
 #include "api/session/lock_sys.h"
 #include "api/session/session_lock.h"
+#include "core/files/linked_state_folder.h"
 #include "core/files/read_whole_file.h"
 #include "core/json/obj.h"
 #include "core/json/parse.h"
@@ -120,6 +125,29 @@ Result<void, ServiceError> check_open_copies(const fs::path& target_folder, cons
                       project_folder::path_text(entry.file.filename()))));
     }
   }
+  return {};
+}
+
+Result<void, ServiceError> check_own_folders(const Plan& plan) {
+  // Every folder on the way to every placed file, shallowest first, so that the link named is the one the
+  // person made.
+  std::set<std::pair<std::size_t, std::string>> relative;
+  for (const std::vector<Job>* jobs : {&plan.folder_jobs, &plan.outside_jobs}) {
+    for (const Job& job : *jobs) {
+      const std::string parent = archive_plan::parent_text(job.final);
+      for (std::size_t depth = 1, end = parent.find('/');; ++depth, end = parent.find('/', end + 1)) {
+        relative.emplace(depth, parent.substr(0, end));
+        if (end == std::string::npos) break;
+      }
+    }
+  }
+  std::vector<fs::path> folders;
+  for (const auto& [depth, text] : relative)
+    if (!text.empty()) folders.push_back(plan.target_folder / text);
+  if (auto refused = refuse_linked_folders(
+          folders, "the project's files are gathered only into folders of its own, so nothing was copied.");
+      !refused)
+    return unexpected(ServiceError::create(ServiceErrorCode::invalid, refused.error().message));
   return {};
 }
 

@@ -28,6 +28,9 @@ bool is_archive(const std::filesystem::path& folder, std::string_view project_id
 // Refuses with "locked" when another process holds the lock of the archive's copy of an entry's file.
 Result<void, ServiceError> check_open_copies(const std::filesystem::path& target_folder,
                                              const std::vector<ProjectEntry>& entries);
+// Refuses with "invalid", naming the link, when a folder the run would place a file in (or one on the way to it
+// from the target folder) is a symbolic link: the copies would land outside the folders of the project.
+Result<void, ServiceError> check_own_folders(const Plan& plan);
 // Refuses when the jobs whose sources lie on another volume need more than the volume of the target
 // folder (or of its nearest existing parent) has free. A volume that reports no free space isn't checked.
 Result<void, ServiceError> check_space(const Plan& plan,

@@ -124,6 +124,7 @@ Result<ArchiveResult, ServiceError> ProjectArchiver::run() {
   std::stable_sort(plan.folder_jobs.begin(), plan.folder_jobs.end(),
                    [](const Job& a, const Job& b) { return a.planned < b.planned; });
   if (stopped()) return unexpected(archive_cancelled());
+  TRY(archive_checks::check_own_folders(plan));
   if (options_.dry_run) return archive_rewrite::result(plan, project_file, true, std::nullopt, {}, std::nullopt);
   TRY(archive_checks::check_space(plan, seams_.available));
   return execute(std::move(plan));

@@ -642,6 +642,53 @@ TEST_F(ProjectArchiverTest, RefusalsComeBeforeAnythingIsCopied) {
   EXPECT_EQ(live().media[0].path, (outside_ / "a.mov").string());
 }
 
+// A folder of the project that is a symbolic link would take the copies somewhere else: the run is refused,
+// naming the link, and nothing is written through it (a file already inside through it is not copied again).
+TEST_F(ProjectArchiverTest, AFolderThatIsALinkRefusesTheRunBeforeAnyCopy) {
+  struct Case {
+    const char* linked;  // relative to the project folder
+    std::string used;    // what the project uses from outside
+    ArchivedKind kind;
+  };
+  const Case cases[] = {
+      {"media", "intro.mov", ArchivedKind::media},
+      {"assets", "Warm.cube", ArchivedKind::lut},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.linked);
+    const fs::path elsewhere = dir_ / ("elsewhere-" + c.used);
+    write_file(elsewhere / "behind.mov", "behind the link");
+    fs::create_directories((folder_ / c.linked).parent_path());
+    fs::create_directory_symlink(elsewhere, folder_ / c.linked);
+    write_file(outside_ / c.used, "used");
+    Project project = base_project();
+    project.media = {item("med_b", (folder_ / c.linked / "behind.mov").string())};
+    if (c.kind == ArchivedKind::media) {
+      project.media.push_back(item("med_u", (outside_ / c.used).string()));
+    } else {
+      Clip graded = media_clip("c1", 0, 2, "med_b");
+      graded.video = VideoProperties{};
+      graded.video->effects = {lut("fx_1", (outside_ / c.used).string())};
+      project.videoTracks.push_back(video_track("trk_v", {graded}));
+    }
+    open_project(project);
+    const std::int64_t before = revision();
+
+    auto refused = run(options(false));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().code, "invalid");
+    EXPECT_EQ(refused.error().message,
+              (folder_ / c.linked).string() +
+                  " is a symbolic link; the project's files are gathered only into folders of its own, so nothing "
+                  "was copied.");
+    EXPECT_EQ(visible_tree(elsewhere), (std::map<std::string, std::string>{{"behind.mov", "behind the link"}}));
+    EXPECT_EQ(revision(), before);
+    EXPECT_EQ(live().media, project.media);
+    close();
+    fs::remove(folder_ / c.linked);
+  }
+}
+
 TEST_F(ProjectArchiverTest, NoRoomOnTheVolumeRefusesTheRunBeforeAnyCopy) {
   // Sources on the target's own volume need no room there: the file must lie on another one.
   const fs::path other_volume = "/dev/shm";

@@ -6,6 +6,8 @@
 // in the state folder asks this one check first.
 
 #include <filesystem>
+#include <span>
+#include <string_view>
 
 #include "core/files/io_error.h"
 #include "core/result.h"
@@ -17,5 +19,9 @@ namespace corvelin {
 // "backups" folder and, for the ".state" folder of a package's "engine" folder, that folder. Nothing is followed
 // and nothing missing is an error.
 Result<void, IoError> refuse_linked_state_folder(const std::filesystem::path& state_folder);
+
+// The same check for other folders that must be the project's own: fails with too_many_symbolic_link_levels and
+// "{folder} is a symbolic link; {why}" for the first of `folders` that is a symbolic link.
+Result<void, IoError> refuse_linked_folders(std::span<const std::filesystem::path> folders, std::string_view why);
 
 }  // namespace corvelin
