@@ -223,6 +223,37 @@ TEST(EngineHost, ChangesOfEveryWriterReachTheHostInOrder) {
   EXPECT_EQ(log.revision(), start + 3);
 }
 
+// Every file the engine writes in a package takes the bits of the package's project file: a private package
+// stays private. The caches (pictures made from the recordings) are left to their own rules.
+TEST(EngineHost, EveryFileWrittenInAPackageTakesTheModeOfItsProjectFile) {
+  const mode_t mask = ::umask(022);  // the usual mask, which takes nothing of either mode
+  for (const mode_t mode : {mode_t{0600}, mode_t{0640}}) {
+    SCOPED_TRACE(fmt::format("{:o}", mode));
+    HostPackage package;
+    package.record({1}).edit(R"({"version":1})");
+    fs::permissions(package.path() / "project.json", static_cast<fs::perms>(mode));
+    auto host = opened_host(EngineHost::open(package.path(), HostPackage::options()));
+    ASSERT_TRUE(host);
+    const http::EngineHTTPClient agent = agent_client(package.twin());
+    ASSERT_TRUE(agent.post("apply", add_track_body("First"), 10).has_value());
+    ASSERT_TRUE(agent.post("undo", "{}", 10).has_value());
+    host->close();
+
+    std::vector<std::string> written;
+    const fs::path engine = package.path() / "engine";
+    for (auto it = fs::recursive_directory_iterator(engine); it != fs::recursive_directory_iterator(); ++it) {
+      if (it->path() == engine / ".state" / "cache") it.disable_recursion_pending();
+      if (!it->is_regular_file()) continue;
+      struct stat info {};
+      ASSERT_EQ(::stat(it->path().c_str(), &info), 0);
+      written.push_back(fmt::format("{} {:o}", fs::relative(it->path(), package.path()).string(), info.st_mode & 0777));
+      EXPECT_EQ(info.st_mode & 0777, mode) << written.back();
+    }
+    EXPECT_GE(written.size(), 7u) << fmt::format("{}", fmt::join(written, ", "));
+  }
+  ::umask(mask);
+}
+
 TEST(EngineHost, DescribingAChange) {
   const struct {
     Change change;

@@ -18,6 +18,7 @@
 #include "core/json/writer.h"
 #include "core/numeric/saturating.h"
 #include "core/overloaded.h"
+#include "core/project_store/project_file.h"
 #include "core/time/civil_calendar.h"
 #include "format/edit/edit_document.h"
 #include "format/package/package_layout.h"
@@ -73,11 +74,13 @@ Result<Date, DecodeError> read_date(const Obj& o, std::string_view key) {
   return Date::from_iso_json(*value).transform_error([key](DecodeError e) { return std::move(e).at(key); });
 }
 
-Result<void, IoError> write_copy(std::string_view bytes, const fs::path& destination) {
+// A file of the package's engine folder, with the bits of the twin's project file (and so of the package's).
+Result<void, IoError> write_copy(std::string_view bytes, const fs::path& destination, const fs::path& package) {
   std::error_code error;
   fs::create_directories(destination.parent_path(), error);
   if (error) return unexpected(IoError::from(error));
-  auto written = write_atomically(bytes, destination);
+  auto written = write_atomically(
+      bytes, destination, ProjectFile::sidecar_mode(format::SVTwin::create(package).project_url(), kDefaultFileMode));
   if (!written) return unexpected(IoError::from(written.error()));
   return {};
 }
@@ -129,7 +132,8 @@ std::optional<SuiteMigrationMarker> SuiteMigrationMarker::read(const fs::path& p
 }
 
 Result<void, IoError> SuiteMigrationMarker::write(const fs::path& package) const {
-  return write_copy(to_string_escaping_slashes(to_json(*this), true), EngineProjectMigration::marker_url(package));
+  return write_copy(to_string_escaping_slashes(to_json(*this), true), EngineProjectMigration::marker_url(package),
+                    package);
 }
 
 std::optional<std::string> SuiteMigrationMarker::edit_sha256(const fs::path& package) {
@@ -230,7 +234,7 @@ Result<fs::path, MigrationError> EngineProjectMigration::bring_in_legacy_edit(co
   if (twin.exists()) {
     auto bytes = read_whole_file(twin.project_url());
     if (!bytes) return unexpected(MigrationError::from(IoError::from(bytes.error())));
-    if (auto copied = write_copy(*bytes, backup / twin.project_url().filename()); !copied) {
+    if (auto copied = write_copy(*bytes, backup / twin.project_url().filename(), package_); !copied) {
       return unexpected(MigrationError::from(copied.error()));
     }
   }
@@ -270,7 +274,7 @@ Result<void, IoError> EngineProjectMigration::copy_edit_json(const fs::path& pac
   const std::optional<std::string> bytes = read_edit(format::standardized(package));
   if (!bytes) return {};
   // Replacing in one step, so there is never a moment without the copy.
-  return write_copy(*bytes, destination);
+  return write_copy(*bytes, destination, package);
 }
 
 }  // namespace corvelin::app

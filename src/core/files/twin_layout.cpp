@@ -42,6 +42,18 @@ std::filesystem::path TwinLayout::project_url_in_package(const std::filesystem::
   return package / "engine" / "timeline.json";
 }
 
+std::filesystem::path TwinLayout::package_project_url(const std::filesystem::path& package) {
+  return package / "project.json";
+}
+
+std::optional<std::filesystem::path> TwinLayout::package_of_twin(const std::filesystem::path& project_path) {
+  const std::filesystem::path package = parent_or_dot(parent_or_dot(project_path));
+  if (!extension_is_package(package) ||
+      project_url_in_package(package).lexically_normal() != project_path.lexically_normal())
+    return std::nullopt;
+  return package;
+}
+
 std::string TwinLayout::state_folder_name(const std::filesystem::path& folder) {
   return is_in_package(folder) ? ".state" : ".vantle";
 }

@@ -17,6 +17,10 @@ struct TwinLayout {
   // The path itself or its nearest ancestor that is a package.
   static std::optional<std::filesystem::path> package_containing(const std::filesystem::path& path);
   static std::filesystem::path project_url_in_package(const std::filesystem::path& package);
+  // The package's own project file, "project.json", which its twin stands for.
+  static std::filesystem::path package_project_url(const std::filesystem::path& package);
+  // The package whose twin's project file the path names; none for any other path.
+  static std::optional<std::filesystem::path> package_of_twin(const std::filesystem::path& project_path);
   // ".state" for a folder whose parent is a package, else ".vantle".
   static std::string state_folder_name(const std::filesystem::path& folder);
   static bool is_project_file(const std::filesystem::path& path);

@@ -43,6 +43,33 @@ TEST(TwinLayout, PackageContaining) {
   }
 }
 
+TEST(TwinLayout, PackageOfTwin) {
+  const struct {
+    const char* path;
+    const char* package;  // nullptr: none
+  } cases[] = {
+      {"/x/P.scrivala/engine/timeline.json", "/x/P.scrivala"},
+      {"/x/P.SCRIVALA/./engine/timeline.json", "/x/P.SCRIVALA"},
+      {"P.scrivala/engine/timeline.json", "P.scrivala"},
+      {"/x/P.scrivala/engine/other.json", nullptr},
+      {"/x/P.scrivala/timeline.json", nullptr},
+      {"/x/P.other/engine/timeline.json", nullptr},
+      {"/x/Talk.vantle", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto package = TwinLayout::package_of_twin(c.path);
+    if (c.package == nullptr) {
+      EXPECT_FALSE(package.has_value());
+    } else {
+      ASSERT_TRUE(package.has_value());
+      EXPECT_EQ(package->lexically_normal().native(), c.package);
+    }
+  }
+  EXPECT_EQ(TwinLayout::package_project_url("/x/P.scrivala").native(), "/x/P.scrivala/project.json");
+}
+
 TEST(TwinLayout, FileRules) {
   EXPECT_TRUE(TwinLayout::is_project_file("Talk.VANTLE"));
   EXPECT_TRUE(TwinLayout::is_project_file("/p/engine/timeline.json"));

@@ -158,7 +158,7 @@ Result<void, IoError> ProjectFile::save_keeping(const Project& project, std::int
   remove_leftovers(path);
 
   struct stat existing {};
-  mode_t mode = kDefaultFileMode;
+  mode_t mode = sidecar_mode(path, kDefaultFileMode);
   bool keep_mode = false;
   if (::stat(target.c_str(), &existing) == 0) {
     // A file too large for a project is not replaced: its backup could only be a copy cut short.
@@ -281,9 +281,13 @@ fs::path ProjectFile::undo_history_url(const fs::path& project_path) { return si
 fs::path ProjectFile::review_url(const fs::path& project_path) { return sidecar(project_path, ".review.json"); }
 
 mode_t ProjectFile::sidecar_mode(const fs::path& project_path, mode_t fallback) {
+  if (has_nul_byte(project_path)) return fallback;
   struct stat project {};
-  if (has_nul_byte(project_path) || ::stat(project_path.c_str(), &project) != 0) return fallback;
-  return project.st_mode & 0666;
+  if (::stat(project_path.c_str(), &project) == 0) return project.st_mode & 0666;
+  const std::optional<fs::path> package = TwinLayout::package_of_twin(project_path);
+  if (package && ::stat(TwinLayout::package_project_url(*package).c_str(), &project) == 0)
+    return project.st_mode & 0666;
+  return fallback;
 }
 
 void ProjectFile::forget_history(const fs::path& project_path) {

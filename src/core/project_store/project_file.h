@@ -87,7 +87,8 @@ struct ProjectFile {
   static std::filesystem::path undo_history_url(const std::filesystem::path& project_path);
   static std::filesystem::path review_url(const std::filesystem::path& project_path);
   // Permission bits for a new sidecar: the project file's read and write bits, so a private project
-  // gets private sidecars; `fallback` when the project file is not there.
+  // gets private sidecars. A package's twin not written yet stands for the package's own project file, whose
+  // bits it takes; `fallback` when there is no file to take them from. A new project file gets them too.
   static mode_t sidecar_mode(const std::filesystem::path& project_path, mode_t fallback);
 
   // refuse_linked_state_folder of the project's state folder: a folder prepared by someone else must not make a

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "core/files/twin_layout.h"
 #include "core/result.h"
 
 namespace corvelin::format {
@@ -65,7 +66,7 @@ struct PrompterProjectLayout {
   std::filesystem::path root;
 
   // Files and folders of the package.
-  std::filesystem::path project() const { return root / "project.json"; }
+  std::filesystem::path project() const { return TwinLayout::package_project_url(root); }
   std::filesystem::path project_manifest() const { return root / "project-manifest.json"; }
   std::filesystem::path edit() const { return root / "edit.json"; }
   std::filesystem::path transcript() const { return root / "transcript.json"; }

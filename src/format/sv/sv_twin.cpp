@@ -96,7 +96,8 @@ Result<void, IoError> SVTwin::write(const SVTwinImportRecord& record) const {
   std::error_code error;
   fs::create_directories(support_folder(), error);
   if (error) return unexpected(IoError::from(error));
-  auto written = write_atomically(to_string_escaping_slashes(record.to_json(), true), record_url());
+  auto written = write_atomically(to_string_escaping_slashes(record.to_json(), true), record_url(),
+                                  ProjectFile::sidecar_mode(project_url(), kDefaultFileMode));
   if (!written) return unexpected(IoError::from(written.error()));
   return {};
 }
