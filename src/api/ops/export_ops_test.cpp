@@ -86,6 +86,7 @@ TEST_F(ExportOps, DefaultPresetsAndUntakenNames) {
   const fs::path exports = dir_ / "exports";
   ASSERT_NE(reply(ServiceOperation::export_, "{}").find("\"preset\":\"Delivery 1080p\""), std::string::npos);
   EXPECT_EQ(last().output, exports / "P r1.mp4");
+  EXPECT_EQ(last().project_file, file_) << "what the snapshot beside it stands for";
   EXPECT_TRUE(last().engine_export);
   EXPECT_EQ(last().preset.range, std::nullopt) << "no range: the whole timeline";
   ASSERT_TRUE(call(ServiceOperation::export_, "{}").has_value());

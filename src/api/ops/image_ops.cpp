@@ -178,6 +178,7 @@ Result<seams::RenderContext, ServiceError> render_context(EngineService& service
   seams::RenderContext context;
   context.project = std::move(project);
   context.folder = service.session()->folder().folder();
+  context.project_file = service.session()->file_url();
   context.format = std::move(*resolved);
   // No per-folder analysis facade exists to share yet, so renders take nothing from analysis results.
   context.analysis = nullptr;

@@ -29,6 +29,7 @@ render::RenderContext media_context(const seams::RenderContext& context) {
       render::RenderContext::create(context.project, project_folder::ProjectFolder::create(context.folder),
                                     context.analysis, context.use_proxies, context.format);
   media.assembler.output_size = context.size;
+  media.project_file = context.project_file;
   return media;
 }
 

@@ -23,6 +23,8 @@ struct RenderContext {
   std::optional<std::pair<double, double>> size;
   Project project;  // a snapshot: the render never sees later edits
   std::filesystem::path folder;
+  // The file the project was read from: a snapshot beside an export stands for it. Empty when there is none.
+  std::filesystem::path project_file;
   // One of the project's alternate output formats, rendered at that format's size.
   std::optional<std::string> format;
   // Where finished analysis results (proxies, mattes, converted copies, cleaned voices) come from; shared by

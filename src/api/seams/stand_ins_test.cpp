@@ -7,7 +7,7 @@ namespace {
 
 TEST(StandIns, RenderBackendRendersNothingAndKnowsNoFonts) {
   const std::shared_ptr<RenderBackend> backend = std::make_shared<UnavailableRenderBackend>();
-  RenderContext context{std::nullopt, Project::create("P"), "/tmp", std::nullopt, nullptr, false};
+  RenderContext context{std::nullopt, Project::create("P"), "/tmp", {}, std::nullopt, nullptr, false};
   const auto frame = backend->frame(context, Time::from_seconds(1), std::nullopt);
   ASSERT_FALSE(frame.has_value());
   EXPECT_EQ(frame.error().known_code(), ServiceErrorCode::notImplemented);

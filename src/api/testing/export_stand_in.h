@@ -23,6 +23,7 @@ class ExportStandIn final : public seams::UnavailableRenderBackend {
     Project project;
     std::optional<std::string> format;
     std::filesystem::path output;
+    std::filesystem::path project_file;
     bool engine_export = false;
     bool folder_there = false;  // the output's folder existed when the export began
   };
@@ -43,7 +44,7 @@ class ExportStandIn final : public seams::UnavailableRenderBackend {
                                                                 const std::filesystem::path& output, bool engine_export,
                                                                 seams::ExportProgress progress,
                                                                 std::optional<render::ExportControl>) override {
-    asked.push_back({preset, context.project, context.format, output, engine_export,
+    asked.push_back({preset, context.project, context.format, output, context.project_file, engine_export,
                      std::filesystem::is_directory(output.parent_path())});
     for (const double fraction : fractions) {
       progress(fraction);

@@ -10,7 +10,7 @@ namespace corvelin::render {
 RenderContext RenderContext::create(Project project, project_folder::ProjectFolder folder,
                                     std::shared_ptr<const RenderAssets> analysis, bool prefer_proxies,
                                     std::optional<std::string> format) {
-  RenderContext context{CompositionAssembler::create(std::move(project), std::move(folder)), std::move(analysis)};
+  RenderContext context{CompositionAssembler::create(std::move(project), std::move(folder)), std::move(analysis), {}};
   context.assembler.format = std::move(format);
   context.assembler.assets = context.analysis;
   context.assembler.prefer_proxies = prefer_proxies;

@@ -319,7 +319,8 @@ Result<void, ExportError> ExportPipeline::write_snapshot(const RenderContext& co
   const std::string text = ProjectFile::encode(project, 0);
 
   const std::filesystem::path twin = TwinLayout::snapshot_url(output(), folder.folder() / "project");
-  if (auto written = write_atomically(text, twin); !written) return unexpected(ExportError::io(written.error()));
+  const mode_t mode = ProjectFile::sidecar_mode(context.project_file, kDefaultFileMode);
+  if (auto written = write_atomically(text, twin, mode); !written) return unexpected(ExportError::io(written.error()));
   return {};
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,8 +8,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
+
+#include <fmt/format.h>
 
 #include "core/editing/edit_context.h"
 #include "core/editing/edit_operations.h"
@@ -315,6 +319,33 @@ TEST_F(ExportEndToEnd, ProResMovieAndSoundFiles) {
 
     EXPECT_EQ(stream(out, "video").is_null(), c.file != "master.mov") << c.file;
   }
+}
+
+// The snapshot beside an export is a whole copy of the project: it takes the bits of the project file it stands
+// for, so a private project's copy is private too.
+TEST_F(ExportEndToEnd, TheSnapshotTakesTheModeOfTheProjectFile) {
+  const mode_t mask = ::umask(022);  // the usual mask, which takes nothing of these modes
+  ExportPreset preset = ExportPreset::delivery();
+  struct Case {
+    std::optional<mode_t> project;  // none: no project file
+    mode_t snapshot;
+  };
+  for (const Case c : {Case{0600, 0600}, Case{0640, 0640}, Case{std::nullopt, 0644}}) {
+    const std::string name = fmt::format("sound {:o}.wav", c.snapshot);
+    SCOPED_TRACE(name);
+    RenderContext made = context();
+    if (c.project) {
+      made.project_file = scratch_.dir / "cut.vantle";
+      write_file(made.project_file, "{}");
+      fs::permissions(made.project_file, static_cast<fs::perms>(*c.project));
+    }
+    const auto result = pipeline_for(std::move(made), scratch_.dir / name, preset)->run();
+    ASSERT_TRUE(result) << result.error().text();
+    struct stat info {};
+    ASSERT_EQ(::stat((scratch_.dir / (name + ".vantle")).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, c.snapshot);
+  }
+  ::umask(mask);
 }
 
 // A picture-in-picture project: a detailed screen over the whole frame, a camera of colour bars in the look's
