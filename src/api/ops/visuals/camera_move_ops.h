@@ -34,6 +34,8 @@ struct ApplyCameraMoveRequest {
   std::optional<std::int64_t> expectedRevision;
 
   static Result<ApplyCameraMoveRequest, DecodeError> from_json(const Json& j);
+
+  friend bool operator==(const ApplyCameraMoveRequest&, const ApplyCameraMoveRequest&) = default;
 };
 
 struct ApplyCameraMoveResult {
