@@ -24,12 +24,23 @@ EditBatch batch(std::string label, EditCommand command, std::int64_t revision) {
 
 }  // namespace
 
+bool is_caption(const Track& track, const Clip& clip) {
+  return clip.content.as_text() != nullptr && (track.name == kCaptionsTrack || tagged(clip));
+}
+
 std::vector<std::string> caption_clips(const TrackList& tracks) {
   std::vector<std::string> out;
   for (const Track& track : tracks)
     for (const Clip& clip : track.clips)
-      if (clip.content.as_text() != nullptr && (track.name == kCaptionsTrack || tagged(clip))) out.push_back(clip.id);
+      if (is_caption(track, clip)) out.push_back(clip.id);
   return out;
+}
+
+const Clip* first_caption(const TrackList& tracks) {
+  for (const Track& track : tracks)
+    for (const Clip& clip : track.clips)
+      if (is_caption(track, clip)) return &clip;
+  return nullptr;
 }
 
 std::optional<EditBatch> remove_all(const Project& project, std::int64_t revision) {

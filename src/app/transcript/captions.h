@@ -14,6 +14,7 @@
 #include "core/commands/edit_batch.h"
 
 namespace corvelin {
+struct Clip;
 struct Project;
 struct Track;
 class TrackList;
@@ -31,8 +32,12 @@ struct CaptionCard {
   friend bool operator==(const CaptionCard&, const CaptionCard&) = default;
 };
 
-// Text clips on a track named "Captions" or tagged "captions", in track then clip order.
+// Whether the clip is a caption: a text clip on a track named "Captions" or tagged "captions".
+bool is_caption(const Track& track, const Clip& clip);
+// The caption clips, in track then clip order.
 std::vector<std::string> caption_clips(const TrackList& tracks);
+// The first of them; null when there is none.
+const Clip* first_caption(const TrackList& tracks);
 
 std::optional<EditBatch> remove_all(const Project& project, std::int64_t revision);
 std::optional<CaptionCard> caption_card(const Project& project, std::string_view clip_id);
