@@ -14,12 +14,12 @@
 
 #include "app/canvas_view/canvas_item.h"
 #include "app/canvas_view/drag.h"
-#include "app/canvas_view/move_edit.h"
 #include "app/canvas_view/source_drag.h"
 #include "app/canvas_view/source_item.h"
 #include "app/drive/guards.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
+#include "app/inspector/edit_blocks.h"
 #include "core/commands/edit_batch.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/model/project.h"
@@ -229,14 +229,17 @@ void Editor::canvas_release(ui::Context<Editor>& cx) {
   }
   const std::int64_t before = open->host->snapshot().revision;
   const ProjectSnapshot snapshot = open->host->snapshot();
-  if (snapshot.project) {
-    auto command = canvas_view::moved(*snapshot.project, drag.clip_id, drag.position);
-    if (!command) {
-      open->timeline.say(std::move(command.error()), now_of(cx));
-    } else if (*command) {
-      std::vector<EditCommand> commands;
-      commands.push_back(std::move(**command));
-      apply_edit(EditBatch::create(std::string(canvas_view::kMoveStep), std::move(commands)), cx);
+  // A drag dropped where it started commits nothing, whether or not the clip has picture settings yet.
+  if (snapshot.project && !(drag.position == drag.start_position)) {
+    // The inspector's move skips clips that are gone; a drag of one that went meanwhile says so.
+    auto changed = snapshot.project->clip(drag.clip_id)
+                       ? inspector::edit::moved(*snapshot.project, {drag.clip_id}, drag.position.x, drag.position.y)
+                       : Result<inspector::Change, std::string>(
+                             unexpected(std::string("That clip isn't in the project any more.")));
+    if (!changed) {
+      open->timeline.say(std::move(changed.error()), now_of(cx));
+    } else if (auto* apply = std::get_if<inspector::Change::Apply>(&changed->value)) {
+      apply_edit(inspector::edit::step(std::move(apply->edit)), cx);
       if (!state.open_project()) return;  // closed meanwhile
     }
   }
