@@ -28,15 +28,17 @@ const std::vector<TimedWord> kWords = timed({{"Hi", 0, 0.5}});
 
 // Captions on the Captions track and one tagged on another, beside clips that are not captions.
 Project captioned() {
-  return test_timeline::timeline({video("v1", "Screen", RippleMode::cut,
-                         {media_clip("screen", 0, 10), tagged(caption_clip("tagged", 4, 1, "Hi", kWords), {"captions"})}),
-                   video("v2", "Captions", RippleMode::cut,
-                         {caption_clip("c1", 0, 1, "Hi", kWords), clip_of("solid", 1, 1),
-                          caption_clip("c2", 2, 1, "Hi", kWords)})});
+  return test_timeline::timeline(
+      {video("v1", "Screen", RippleMode::cut,
+             {media_clip("screen", 0, 10), tagged(caption_clip("tagged", 4, 1, "Hi", kWords), {"captions"})}),
+       video(
+           "v2", "Captions", RippleMode::cut,
+           {caption_clip("c1", 0, 1, "Hi", kWords), clip_of("solid", 1, 1), caption_clip("c2", 2, 1, "Hi", kWords)})});
 }
 
 TEST(CaptionEdits, RemoveCaptionsTakesEveryCaptionOff) {
-  EXPECT_EQ(remove_captions(test_timeline::timeline({video("v1", "Screen", RippleMode::cut, {text_clip("t", 0, 1)})}).videoTracks),
+  EXPECT_EQ(remove_captions(
+                test_timeline::timeline({video("v1", "Screen", RippleMode::cut, {text_clip("t", 0, 1)})}).videoTracks),
             (Change{Change::Unchanged{}}));
   const Change removed = remove_captions(captioned().videoTracks);
   const auto* apply = std::get_if<Change::Apply>(&removed.value);
@@ -107,15 +109,17 @@ TEST(CaptionEdits, CaptionsAreTimedWhenEveryCaptionCarriesWords) {
     bool timed;
   };
   const std::vector<Case> cases = {
-      {"no captions", test_timeline::timeline({video("v1", "Screen", RippleMode::cut, {text_clip("title", 0, 1)})}), true},
+      {"no captions", test_timeline::timeline({video("v1", "Screen", RippleMode::cut, {text_clip("title", 0, 1)})}),
+       true},
       {"every caption timed", captioned(), true},
-      {"one without words", test_timeline::timeline({video("v2", "Captions", RippleMode::cut,
-                                            {caption_clip("c1", 0, 1, "Hi", kWords), untimed})}),
+      {"one without words",
+       test_timeline::timeline(
+           {video("v2", "Captions", RippleMode::cut, {caption_clip("c1", 0, 1, "Hi", kWords), untimed})}),
        false},
       {"one with an empty list", test_timeline::timeline({video("v2", "Captions", RippleMode::cut, {empty})}), false},
       {"an untimed title elsewhere is no caption",
        test_timeline::timeline({video("v1", "Screen", RippleMode::cut, {untimed}),
-                 video("v2", "Captions", RippleMode::cut, {caption_clip("c1", 0, 1, "Hi", kWords)})}),
+                                video("v2", "Captions", RippleMode::cut, {caption_clip("c1", 0, 1, "Hi", kWords)})}),
        true},
   };
   for (const Case& c : cases) EXPECT_EQ(captions_are_timed(c.project), c.timed) << c.name;
@@ -128,15 +132,13 @@ TEST(CaptionEdits, FollowingTheKitReplacesTheOlderTag) {
     std::string patch;
   };
   const std::vector<Case> cases = {
-      {KitProp::TextColour,
-       R"({"content":{"text":{"style":{"color":null}}},)"
-       R"("tags":["captions","kit:font={type.body}","kit:color={brand.text}"]})"},
+      {KitProp::TextColour, R"({"content":{"text":{"style":{"color":null}}},)"
+                            R"("tags":["captions","kit:font={type.body}","kit:color={brand.text}"]})"},
       {KitProp::TextBox,
        R"({"content":{"text":{"style":{"backgroundColor":null}}},)"
        R"("tags":["captions","kit:color={brand.accent}","kit:font={type.body}","kit:backgroundColor={brand.accent}"]})"},
-      {KitProp::TextFont,
-       R"({"content":{"text":{"style":{"font":null}}},)"
-       R"("tags":["captions","kit:color={brand.accent}","kit:font={type.heading}"]})"},
+      {KitProp::TextFont, R"({"content":{"text":{"style":{"font":null}}},)"
+                          R"("tags":["captions","kit:color={brand.accent}","kit:font={type.heading}"]})"},
       {KitProp::CardAccent, "{}"},
   };
   for (const Case& c : cases) EXPECT_EQ(caption_json(text_follow_patch(clip, c.prop)), c.patch) << c.prop.token();

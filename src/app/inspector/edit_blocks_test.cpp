@@ -55,18 +55,18 @@ TEST(EditBlocks, PatchesAsKeyPaths) {
 }
 
 TEST(EditBlocks, FiniteRefusesWhatJsonWouldWriteAsNull) {
-  for (const double bad : {std::nan(""), std::numeric_limits<double>::infinity(),
-                           -std::numeric_limits<double>::infinity()})
+  for (const double bad :
+       {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()})
     EXPECT_EQ(finite(bad).error(), "That isn't a number.");
   EXPECT_EQ(*finite(-0.0), 0.0);
   EXPECT_EQ(*finite(1e308), 1e308);
 }
 
 TEST(EditBlocks, DifferingKeepsTheClipsThatWouldChangeInOrder) {
-  const Project p = test_timeline::timeline({audio("a1", "Mic", RippleMode::cut,
-                                    {sounding(media_clip("loud", 0, 1), 3, 0.5, false),
-                                     sounding(media_clip("near", 1, 1), 3.0000000005, 0.5, true),
-                                     media_clip("bare", 2, 1)})});
+  const Project p = test_timeline::timeline(
+      {audio("a1", "Mic", RippleMode::cut,
+             {sounding(media_clip("loud", 0, 1), 3, 0.5, false),
+              sounding(media_clip("near", 1, 1), 3.0000000005, 0.5, true), media_clip("bare", 2, 1)})});
   const std::vector<std::string> ids = {"bare", "gone", "near", "loud"};
   struct Case {
     const char* name;
@@ -91,8 +91,9 @@ TEST(EditBlocks, EffectAtTheRowsPlace) {
   Clip voice = media_clip("voice", 0, 2);
   voice.audio = AudioProperties{};
   voice.audio->effects = {effect("fx_eq", "eq")};
-  const Project p = test_timeline::timeline({video("v1", "Screen", RippleMode::cut, {picture, media_clip("plain", 2, 1)}),
-                              audio("a1", "Mic", RippleMode::cut, {voice})});
+  const Project p =
+      test_timeline::timeline({video("v1", "Screen", RippleMode::cut, {picture, media_clip("plain", 2, 1)}),
+                               audio("a1", "Mic", RippleMode::cut, {voice})});
   Targets both;
   both.clips = {"pic", "plain"};
   both.sounds = {"voice"};
@@ -136,12 +137,18 @@ TEST(EditBlocks, MovedCommitsOnlyWhatMoves) {
   Clip placed = text_clip("placed", 0, 2);
   placed.video = VideoProperties{};
   placed.video->transform.position = Point{0.25, 0.75};
-  const Project p = test_timeline::timeline({video("v1", "Titles", RippleMode::cut, {placed, text_clip("bare", 2, 2)})});
+  const Project p =
+      test_timeline::timeline({video("v1", "Titles", RippleMode::cut, {placed, text_clip("bare", 2, 2)})});
 
   EXPECT_EQ(moved(p, {"placed"}, 0.25, 0.75), (Change{Change::Unchanged{}}));
   EXPECT_EQ(moved(p, {"gone"}, 0.1, 0.1), (Change{Change::Unchanged{}}));
   EXPECT_EQ(moved(p, {}, 0.1, 0.1), (Change{Change::Unchanged{}}));
   EXPECT_EQ(moved(p, {"placed"}, std::nan(""), 0.5).error(), "That isn't a number.");
+  Project locked = p;
+  locked.videoTracks[0].locked = true;
+  const auto refused = moved(locked, {"placed"}, 0.1, 0.1);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().find("locked"), std::string::npos) << refused.error();
 
   const auto changed = moved(p, {"gone", "bare", "placed"}, 0.6, 0.4);
   ASSERT_TRUE(changed);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -109,12 +110,17 @@ EditBatch remake_batch(const Project& project, std::vector<EditCommand> commands
   }
   std::int64_t count = 0;
   const bool moved = std::abs(settings.vertical_position - kDefaultPosition) > 1e-9;
+  // New captions share a preset or two; each is looked up once.
+  std::map<std::optional<std::string>, TextStyle> styles;
   for (EditCommand& command : commands) {
     auto* insert = std::get_if<InsertClipArgs>(&command.value);
     if (insert) {
       Clip& clip = insert->clip;
       if (auto* text = std::get_if<TextContent>(&clip.content.value)) {
-        text->style = caption_text_style(project.settings.width, project.settings.height, settings, text->preset);
+        auto [at, fresh] = styles.try_emplace(text->preset);
+        if (fresh)
+          at->second = caption_text_style(project.settings.width, project.settings.height, settings, text->preset);
+        text->style = at->second;
       }
       if (moved) {
         VideoProperties video;

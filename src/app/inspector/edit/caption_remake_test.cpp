@@ -58,8 +58,9 @@ std::string inserted(const std::vector<EditCommand>& commands) {
     }
     std::string text = insert->clip.content.as_text() ? insert->clip.content.as_text()->text : "?";
     std::replace(text.begin(), text.end(), '\n', '/');
-    out += fmt::format("{}: {} {}-{}{}; ", insert->trackID, text, seconds_of(insert->clip.start),
-                       seconds_of(end_of(insert->clip)), insert->mode == InsertMode::overwrite ? "" : " (not overwrite)");
+    out +=
+        fmt::format("{}: {} {}-{}{}; ", insert->trackID, text, seconds_of(insert->clip.start),
+                    seconds_of(end_of(insert->clip)), insert->mode == InsertMode::overwrite ? "" : " (not overwrite)");
   }
   return out;
 }
@@ -85,8 +86,8 @@ TEST(CaptionRemake, RegroupedFromTheWordsTheCaptionsCarry) {
        captions_of({captions_track({caption_clip("c1", 0, 2, "x", run_of({"a", "b"}, 0)), text_clip("c2", 3, 1)})}), 3,
        ""},
       {"a caption with an empty word list",
-       captions_of({captions_track({caption_clip("c1", 0, 2, "x", run_of({"a", "b"}, 0)),
-                                    caption_clip("c2", 3, 1, "x", {})})}),
+       captions_of(
+           {captions_track({caption_clip("c1", 0, 2, "x", run_of({"a", "b"}, 0)), caption_clip("c2", 3, 1, "x", {})})}),
        3, ""},
       {"no frame rate", no_rate, 3, ""},
       {"one-line: at most the words asked for",
@@ -96,7 +97,8 @@ TEST(CaptionRemake, RegroupedFromTheWordsTheCaptionsCarry) {
        captions_of({captions_track({with_preset(caption_clip("c1", 0, 1.6, "x", run_of(eight, 0)), "sv-mono")})}), 4,
        "trk_v2: one two three four/five six seven eight 0-1.9; "},
       {"words outside the clip are dropped, one past its end is cut at it",
-       captions_of({captions_track({with_preset(trimmed, "caption")})}), 4, "trk_v2: first 10-10.4; trk_v2: long 11.9-12.2; "},
+       captions_of({captions_track({with_preset(trimmed, "caption")})}), 4,
+       "trk_v2: first 10-10.4; trk_v2: long 11.9-12.2; "},
       {"equal starts keep their track order; the first caption's track takes them",
        captions_of({video("v3", "Other", RippleMode::cut, {tagged(caption_clip("t1", 5, 1, "x", run_of({"x"}, 0)))}),
                     captions_track({caption_clip("c1", 5, 1, "x", run_of({"y"}, 0))})}),
@@ -147,8 +149,8 @@ Project with_settings(double scale, double position) {
   settings.font_scale = scale;
   settings.vertical_position = position;
   settings.style = format::EditCaptionsStyle::mono;
-  Project p = captions_of({captions_track({caption_clip("old1", 0, 1, "x", run_of({"a"}, 0)),
-                                           caption_clip("old2", 1, 1, "x", run_of({"b"}, 0))})});
+  Project p = captions_of({captions_track(
+      {caption_clip("old1", 0, 1, "x", run_of({"a"}, 0)), caption_clip("old2", 1, 1, "x", run_of({"b"}, 0))})});
   for (auto& [key, value] : format::sv_captions::metadata(settings, 2)) p.metadata[key] = *value.as_string();
   return p;
 }
@@ -164,7 +166,9 @@ TEST(CaptionRemake, TheBatchTakesTheProjectsCaptionSizeAndPlace) {
   const std::vector<Case> cases = {
       {"scale 1 and the default place: nothing set", 1, 0.88, {"{}", "{}", "{}"}},
       {"scale 1.5", 1.5, 0.88, {R"({"size":96})", R"({"size":108})", R"({"size":68.04,"strokeWidth":0.68})"}},
-      {"scale 1.2345, placed higher", 1.2345, 0.5,
+      {"scale 1.2345, placed higher",
+       1.2345,
+       0.5,
        {R"({"size":79.008})", R"({"size":88.884})", R"({"size":55.997,"strokeWidth":0.56})"}},
   };
   for (const Case& c : cases) {

@@ -84,9 +84,9 @@ std::vector<Card> captions_style_cards(const Project& project, bool every) {
                                     .max = 12}});
     rows.push_back(slider("Position", settings.vertical_position, Field::CaptionPosition, 0.1, 0.95, 0.01));
     if (!edit::captions_are_timed(project)) {
-      rows.push_back(note(
-          "These captions have no word timings: changing words per line makes them again from the transcript, "
-          "and fixed words go back."));
+      rows.push_back(
+          note("These captions have no word timings: changing words per line makes them again from the transcript, "
+               "and fixed words go back."));
     }
   } else {
     rows.push_back(note("Size, words per line and position come with the captions."));

@@ -63,7 +63,7 @@ const std::vector<TimedWord> kWords = timed({{"Hi", 0, 0.5}});
 
 Project captions_of(std::vector<Clip> clips) {
   Project p = test_timeline::timeline({video("v1", "Screen", RippleMode::cut, {media_clip("screen", 0, 60)}),
-                        video("v2", "Captions", RippleMode::cut, std::move(clips))});
+                                       video("v2", "Captions", RippleMode::cut, std::move(clips))});
   p.settings.width = 1920;
   p.settings.height = 1080;
   return p;
@@ -74,9 +74,9 @@ TEST(Clock, MinutesAndHundredths) {
     double seconds;
     const char* shown;
   };
-  const Case cases[] = {{0, "0:00.00"},   {7.25, "0:07.25"},       {65.25, "1:05.25"},     {754.5, "12:34.50"},
-                        {-3, "0:00.00"},  {59.999, "1:00.00"},     {3600, "60:00.00"},     {0.004, "0:00.00"},
-                        {0.005, "0:00.01"}};
+  const Case cases[] = {{0, "0:00.00"},      {7.25, "0:07.25"},  {65.25, "1:05.25"},
+                        {754.5, "12:34.50"}, {-3, "0:00.00"},    {59.999, "1:00.00"},
+                        {3600, "60:00.00"},  {0.004, "0:00.00"}, {0.005, "0:00.01"}};
   for (const Case& c : cases) EXPECT_EQ(clock(sec(c.seconds)), c.shown) << c.seconds;
   EXPECT_EQ(clock(Time{std::numeric_limits<std::int64_t>::max()}), "217861206:27.83");
 }
