@@ -27,6 +27,12 @@ bool refused_in_file_names(char32_t c) {
 
 }  // namespace
 
+std::string_view first_characters(std::string_view text, std::size_t count) {
+  std::size_t end = 0;
+  for (std::size_t n = 0; n < count && end < text.size(); ++n) utf8::decode_next(text, end);
+  return text.substr(0, end);
+}
+
 std::string clean_file_name(std::string_view text) {
   std::string mapped;
   mapped.reserve(text.size());

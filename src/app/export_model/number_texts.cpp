@@ -1,8 +1,11 @@
 #include "app/export_model/number_texts.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
+
+#include "core/numeric/saturating.h"
 
 namespace corvelin::app::exporting {
 
@@ -33,6 +36,24 @@ std::string byte_text(std::int64_t bytes) {
   if (megabytes < 1) return "under 1 MB";
   if (megabytes < 1000) return fmt::format("{:.0f} MB", megabytes);
   return fmt::format("{:.1f} GB", megabytes / 1000.0);
+}
+
+namespace {
+
+std::string hours_minutes_seconds(std::int64_t s) { return fmt::format("{}:{:02}:{:02}", s / 3600, s / 60 % 60, s % 60); }
+
+}  // namespace
+
+std::string clock_text(double seconds) {
+  const auto s = std::max<std::int64_t>(0, round_half_away<std::int64_t>(seconds));
+  if (s < 3600) return fmt::format("{}:{:02}", s / 60, s % 60);
+  return hours_minutes_seconds(s);
+}
+
+std::string chapter_time(std::int64_t seconds) {
+  const std::int64_t s = std::max<std::int64_t>(0, seconds);
+  if (s < 3600) return fmt::format("{:02}:{:02}", s / 60, s % 60);
+  return hours_minutes_seconds(s);
 }
 
 }  // namespace corvelin::app::exporting

@@ -1,6 +1,6 @@
 #pragma once
-// The export's number texts: loudness, frame rates and file sizes as the export sheet, the queue and the
-// settings show them.
+// The export's number texts: loudness, frame rates, file sizes and times as the export sheet, the queue and
+// the settings show them.
 
 #include <cstdint>
 #include <string>
@@ -21,5 +21,13 @@ std::string with_minus_signs(std::string_view text);
 // A size in decimal units: "under 1 MB" below one megabyte, whole megabytes below 1,000 MB ("5 MB"), else
 // gigabytes with one decimal ("1.5 GB").
 std::string byte_text(std::int64_t bytes);
+
+// A time in whole seconds (rounded halves away from zero, negative as 0): "m:ss" under an hour, "h:mm:ss" from
+// an hour on ("1:05", "1:02:05").
+std::string clock_text(double seconds);
+
+// A chapter's time as YouTube reads it: "mm:ss" under an hour, "h:mm:ss" from an hour on; negative as 0
+// ("00:00", "01:30", "1:02:05").
+std::string chapter_time(std::int64_t seconds);
 
 }  // namespace corvelin::app::exporting

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <tuple>
 
 namespace corvelin::app::exporting {
 namespace {
@@ -38,6 +39,21 @@ TEST(ExportNumberTexts, FrameRatesNearAWholeNumberLoseTheirDecimals) {
       {59.994, "59.99"}, {59.996, "60"},  {24.01, "24.01"}, {0.0, "0"},
   };
   for (const auto& [fps, text] : cases) EXPECT_EQ(fps_text(fps), text) << fps;
+}
+
+TEST(ExportNumberTexts, ClockTimesRoundToWholeSecondsAndShowHoursFromAnHourOn) {
+  const std::tuple<double, const char*, const char*> cases[] = {
+      // seconds, clock_text, chapter_time of the whole seconds
+      {0, "0:00", "00:00"},          {-3, "0:00", "00:00"},        {59.4, "0:59", "00:59"},
+      {59.5, "1:00", "00:59"},       {65, "1:05", "01:05"},        {3599.4, "59:59", "59:59"},
+      {3599.5, "1:00:00", "59:59"},  {3725, "1:02:05", "1:02:05"}, {36000, "10:00:00", "10:00:00"},
+      {std::numeric_limits<double>::quiet_NaN(), "0:00", "00:00"},
+  };
+  for (const auto& [seconds, clock, chapter] : cases) {
+    EXPECT_EQ(clock_text(seconds), clock) << seconds;
+    EXPECT_EQ(chapter_time(static_cast<std::int64_t>(seconds == seconds ? seconds : 0)), chapter) << seconds;
+  }
+  EXPECT_EQ(clock_text(1e300), "2562047788015215:30:07");
 }
 
 }  // namespace

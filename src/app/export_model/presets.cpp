@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "api/kits/kits.h"
+#include "app/export_model/file_names.h"
 #include "app/shell/model/log.h"
 #include "core/files/atomic_write.h"
 #include "core/files/read_whole_file.h"
@@ -58,13 +59,6 @@ std::u32string folded(std::string_view name) {
   out.reserve(lower.size());
   for (std::size_t i = 0; i < lower.size();) out.push_back(base_letter(utf8::decode_next(lower, i)));
   return out;
-}
-
-// At most `count` characters from the start of the text.
-std::string_view first_characters(std::string_view text, std::size_t count) {
-  std::size_t end = 0;
-  for (std::size_t n = 0; n < count && end < text.size(); ++n) utf8::decode_next(text, end);
-  return text.substr(0, end);
 }
 
 PresetError not_saved() { return PresetError{PresetError::NotSaved{}}; }
