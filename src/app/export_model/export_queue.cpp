@@ -27,19 +27,6 @@ const QueuedJob* first_active(const std::vector<QueuedJob>& jobs) {
   return found == jobs.end() ? nullptr : &*found;
 }
 
-// The jobs that count towards "n of m" (all but the cancelled), and the place of the first unfinished one among
-// them.
-std::pair<std::size_t, std::size_t> index_and_total(const std::vector<QueuedJob>& jobs) {
-  const std::size_t total = static_cast<std::size_t>(
-      std::count_if(jobs.begin(), jobs.end(), [](const QueuedJob& j) { return !j.phase.is<Phase::Cancelled>(); }));
-  std::size_t done_before = 0;
-  for (const QueuedJob& j : jobs) {
-    if (unfinished(j)) break;
-    if (!j.phase.is<Phase::Cancelled>()) ++done_before;
-  }
-  return {std::min(done_before + 1, total), total};
-}
-
 std::string job_state(const QueuedJob& job) {
   if (const auto* done = std::get_if<Phase::Done>(&job.phase.value))
     return done->finished ? fmt::format("done: {} ({})", done->finished->file_name(), done->finished->summary())
@@ -68,6 +55,17 @@ std::string Ending::words() const {
   return fmt::format("{}. Nothing was saved.", joined);
 }
 
+std::pair<std::size_t, std::size_t> QueueView::position() const {
+  const std::size_t total = static_cast<std::size_t>(
+      std::count_if(jobs.begin(), jobs.end(), [](const QueuedJob& j) { return !j.phase.is<Phase::Cancelled>(); }));
+  std::size_t done_before = 0;
+  for (const QueuedJob& j : jobs) {
+    if (unfinished(j)) break;
+    if (!j.phase.is<Phase::Cancelled>()) ++done_before;
+  }
+  return {std::min(done_before + 1, total), total};
+}
+
 std::optional<std::string> QueueView::status_line() const {
   const QueuedJob* active = first_active(jobs);
   if (!active) return std::nullopt;
@@ -75,7 +73,7 @@ std::optional<std::string> QueueView::status_line() const {
   if (const auto* rendering = std::get_if<Phase::Rendering>(&active->phase.value)) percent = rendering->fraction * 100;
   if (active->phase.is<Phase::Checking>()) percent = 100;
   const std::string name = file_name_of(active->path);
-  const auto [index, total] = index_and_total(jobs);
+  const auto [index, total] = position();
   if (total > 1) return fmt::format("Exporting {} of {}, {}: {:.0f}%", index, total, name, percent);
   return fmt::format("Exporting {}: {:.0f}%", name, percent);
 }
@@ -87,7 +85,7 @@ std::string QueueView::button_label() const {
     if (const auto* rendering = std::get_if<Phase::Rendering>(&active->phase.value))
       percent = fmt::format("{:.0f}%", rendering->fraction * 100);
   }
-  const auto [index, total] = index_and_total(jobs);
+  const auto [index, total] = position();
   if (total > 1)
     return percent ? fmt::format("Exporting {} of {} \u00b7 {}", index, total, *percent)
                    : fmt::format("Exporting {} of {}\u2026", index, total);

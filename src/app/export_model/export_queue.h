@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/export_model/export_job.h"
@@ -60,6 +61,9 @@ struct QueueView {
   std::vector<QueuedJob> jobs;
   std::vector<std::uint64_t> layout_revisions;  // right after each 9:16 layout the queue made
 
+  // Which file of the batch is under way (the first unfinished one) and how many there are, cancelled jobs
+  // left out: (2, 3) for "2 of 3".
+  std::pair<std::size_t, std::size_t> position() const;
   // "Exporting 2 of 3, Talk.mp4: 40%" while a job is active; none otherwise.
   std::optional<std::string> status_line() const;
   // "Export" when nothing is left to do, else "Exporting 2 of 3 · 40%", "Exporting…" and the like.
