@@ -11,6 +11,7 @@
 #include "core/files/project_folder.h"
 #include "core/files/testing/scratch_home.h"
 #include "core/model/testing/test_timeline.h"
+#include "media/text/project_fonts.h"
 
 namespace corvelin::app::exporting::checks {
 namespace {
@@ -470,6 +471,7 @@ TEST(ExportChecks, ReadFactsLooksAtTheDiskAndTheFonts) {
   Clip preset = text_in("t5", 3, 1);
   std::get<TextContent>(preset.content.value).preset = "caption";
   p.videoTracks[0].clips.push_back(preset);
+  p.videoTracks[0].clips.push_back(text_in("t6", 4, 1, ""));
   const auto item = [](std::string id, std::string path) {
     return MediaItem::with_id(std::move(id), std::move(path), MediaKind::video, MediaRole::camera);
   };
@@ -493,12 +495,15 @@ TEST(ExportChecks, ReadFactsLooksAtTheDiskAndTheFonts) {
   if (::geteuid() != 0) unreadable.push_back({"locked", "inside.mov", "Permission denied"});
   EXPECT_EQ(facts.unreadable, unreadable);
 
-  ASSERT_EQ(facts.fonts.size(), 3u);
+  ASSERT_EQ(facts.fonts.size(), 4u);
   EXPECT_EQ(facts.fonts[0], (FontUse{"Zzyzx Nowhere Sans", {"t1", "t2", "t4"}, std::nullopt, true}));
   EXPECT_EQ(facts.fonts[1], (FontUse{"system-ui", {"t3"}, std::nullopt, false}));
   EXPECT_EQ(facts.fonts[2].family, "Tilt Warp");
   EXPECT_EQ(facts.fonts[2].clips, (std::vector<std::string>{"t5"}));
   EXPECT_EQ(facts.fonts[2].preset, "Word caption");
+  // Text without a family draws in the system face, and says so by its name.
+  EXPECT_EQ(facts.fonts[3].family, text::project_fonts::fallback_family());
+  EXPECT_FALSE(facts.fonts[3].family.empty());
 }
 
 TEST(ExportChecks, TheStateOfAFile) {
