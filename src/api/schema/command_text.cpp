@@ -14,6 +14,7 @@
 #include "core/json/number_text.h"
 #include "core/json/utf8.h"
 #include "core/kit/packs.h"
+#include "core/look/framing_labels.h"
 #include "core/text/path_parts.h"
 #include "core/text/unicode_text.h"
 
@@ -41,29 +42,6 @@ std::string cut(std::string_view text) {
 template <class Words>
 std::string joined(const Words& words) {
   return fmt::format("{}", fmt::join(words, " "));
-}
-
-std::string_view preset_name(LayoutPreset preset) {
-  switch (preset) {
-    case LayoutPreset::full: return "Full";
-    case LayoutPreset::pipRight: return "PiP right";
-    case LayoutPreset::pipLeft: return "PiP left";
-    case LayoutPreset::split: return "Split";
-    case LayoutPreset::fill: return "Fill";
-  }
-  return "";
-}
-
-std::string_view style_name(MotionStyle style) {
-  switch (style) {
-    case MotionStyle::zoomIn: return "Zoom in";
-    case MotionStyle::zoomOut: return "Zoom out";
-    case MotionStyle::panLeft: return "Pan left";
-    case MotionStyle::panRight: return "Pan right";
-    case MotionStyle::panUp: return "Pan up";
-    case MotionStyle::panDown: return "Pan down";
-  }
-  return "";
 }
 
 std::string_view target_word(const std::optional<LayoutSource>& target) { return target ? word_of(*target) : "screen"; }
@@ -139,7 +117,7 @@ std::string line(const MoveClipsArgs& a) { return fmt::format("Move {}", count(a
 std::string line(const UpdateClipArgs&) { return "Update clip"; }
 std::string line(const LinkArgs&) { return "Link clips"; }
 std::string line(const UnlinkArgs&) { return "Unlink clips"; }
-std::string line(const ApplyLayoutArgs& a) { return fmt::format("Layout {}", preset_name(a.preset)); }
+std::string line(const ApplyLayoutArgs& a) { return fmt::format("Layout {}", label_of(a.preset)); }
 std::string line(const ApplyScenePresetArgs& a) {
   const std::optional<ScenePreset> preset = packs::scene(a.preset);
   return fmt::format("Scene {}", preset ? preset->name : a.preset);
@@ -162,7 +140,7 @@ std::string line(const SetFormatLayoutArgs& a) {
 }
 std::string line(const AdoptFormatArgs& a) { return fmt::format("Make {} the canvas", a.format); }
 std::string line(const AddMotionArgs& a) {
-  return fmt::format("{} on {}", style_name(a.style), count(a.clipIDs.size(), "clip"));
+  return fmt::format("{} on {}", label_of(a.style), count(a.clipIDs.size(), "clip"));
 }
 std::string line(const AddTransitionArgs& a) {
   return fmt::format("Add {}{}", word_of(a.transition.type), a.sound ? " with a sound" : "");
