@@ -141,6 +141,9 @@ TEST(TemplateCards, MotionSpeedAndLength) {
   Tokens slide_kit;
   slide_kit.values["graphics.motion"] = ParamValue::string("slide");
   slide_kit.values["motion.speed"] = ParamValue::string(" 1.25 ");
+  Tokens blank_kit;
+  blank_kit.values["graphics.motion"] = ParamValue::string("spin");
+  blank_kit.values["motion.speed"] = ParamValue::string("   ");
   const std::string choices = "own|fade|slide ";
   const std::string note =
       "note: Reads at 2.5 s or longer. Own keeps the template's designed moves; the others move the whole graphic.";
@@ -169,6 +172,12 @@ TEST(TemplateCards, MotionSpeedAndLength) {
        {"In: " + choices + "own", "Out: " + choices + "own", "kit: From kit: Motion Own",
         "Speed: 1.00× (0.5 to 2 by 0.05)", "kit: From kit: Speed (not in the kit: the default)",
         "Length: 0.0 s (2.5 to 20 by 0.1)", note}},
+      {"kit tokens that name no move and hold no number",
+       graphic(4),
+       blank_kit,
+       {"In: " + choices + "own", "Out: " + choices + "own", "kit: From kit: Motion Own",
+        "Speed: 1.00× (0.5 to 2 by 0.05)", "kit: From kit: Speed (not in the kit: the default)",
+        "Length: 4.0 s (2.5 to 20 by 0.1)", note}},
   };
   for (const Case& c : cases) {
     const std::vector<Card> cards = template_cards(c.clip, t, kitted(), c.tokens);

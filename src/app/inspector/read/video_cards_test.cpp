@@ -139,6 +139,7 @@ TEST(MotionOf, TheMoveTheKeyframesMake) {
       {"zoom out", {n(1.2), n(1)}, {pt(0.5, 0.5), pt(0.2, 0.5)}, MotionStyle::zoomOut},
       {"scales within 1e-9 and no position", {n(1), n(1 + 5e-10)}, {}, std::nullopt},
       {"no keyframes", {}, {}, std::nullopt},
+      {"one scale keyframe and no position", {n(1.2)}, {}, std::nullopt},
       {"position only", {}, {pt(0.5, 0.5), pt(0.2, 0.6)}, std::nullopt},
       {"scale that is text", {ParamValue::string("1"), n(2)}, {}, std::nullopt},
       {"last scale a point", {n(1), pt(1, 1)}, {}, std::nullopt},

@@ -77,6 +77,7 @@ TEST_F(VisualCard, ARowPerVariableByItsKind) {
                                variable("loud", VariableKind::boolean, ParamValue::boolean(false)),
                                variable("side", VariableKind::enumeration, s("b"), four),
                                variable("corner", VariableKind::enumeration, s("e"), five),
+                               variable("mode", VariableKind::enumeration, s("")),
                                variable("face", VariableKind::font, s("Inter")),
                                variable("body", VariableKind::font, s("Lato")),
                            },
@@ -98,6 +99,7 @@ TEST_F(VisualCard, ARowPerVariableByItsKind) {
       "Loud: off",
       "Side: a|b|c|d b",
       "chips a|b|c|d|e e",
+      "Mode:  ",  // an enum without options: nothing to pick
       "Face: Georgia or Inter (the composition's)",
       "Body:  or Lato (the composition's)",
       "Composition = assets/hyperframes/v.html",
@@ -105,7 +107,7 @@ TEST_F(VisualCard, ARowPerVariableByItsKind) {
       "[Save as Template…]",
   };
   EXPECT_EQ(lines(cards[0]), expected);
-  EXPECT_EQ(testing::fields(cards[0])[8], "Visual(8)");
+  EXPECT_EQ(testing::fields(cards[0])[9], "Visual(9)");
 }
 
 TEST_F(VisualCard, NoCardForWhatIsNoVisualAndAtMost255Variables) {
