@@ -72,7 +72,7 @@ std::optional<Card> effects_card(const std::vector<Found>& found, std::size_t co
     if (definition) add_parameter_rows(rows, effect, *definition, audio, e);
     rows.push_back(Row{Row::Action{fmt::format("Remove {}", name), std::nullopt, Field::effect_remove(audio, e)}});
   }
-  return Card{"Effects", std::move(rows), std::nullopt, std::nullopt};
+  return plain_card("Effects", std::move(rows));
 }
 
 }  // namespace corvelin::app::inspector::read

@@ -19,6 +19,9 @@ struct RGBA;
 
 namespace corvelin::app::inspector::read {
 
+// A card with a title (which may be empty) and no scope.
+Card plain_card(std::string_view title, std::vector<Row> rows);
+
 // A slider without a reset value. A range given the wrong way round is turned round, and a step that is
 // not positive becomes 0.01, so a slider always keeps min <= max and a positive step.
 Row slider(std::string_view label, const Field& field, std::optional<double> value, double min, double max,

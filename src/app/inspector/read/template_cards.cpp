@@ -131,7 +131,7 @@ std::optional<Card> style_card(const GraphicTemplate& graphic_template, const st
     }
     rows.push_back(Row{Row::Kit{KitMark{kit, follows_kit, static_cast<std::uint8_t>(own ? 0 : 1), prop}}});
   }
-  return Card{"Style", std::move(rows), std::nullopt, std::nullopt};
+  return plain_card("Style", std::move(rows));
 }
 
 // The move a prop names, when it is a text naming one.
@@ -182,7 +182,7 @@ Card motion_card_of(const Clip& clip, const GraphicTemplate& graphic_template,
   rows.push_back(Row{Row::Note{fmt::format("Reads at {} s or longer. Own keeps the template's designed moves; the "
                                            "others move the whole graphic.",
                                            section_card::number(min_length))}});
-  return Card{"Motion", std::move(rows), std::nullopt, std::nullopt};
+  return plain_card("Motion", std::move(rows));
 }
 
 }  // namespace

@@ -25,11 +25,6 @@ namespace {
 
 constexpr double kSameScale = 1e-9;
 
-// A card with a title and no scope.
-Card plain_card(std::string_view title, std::vector<Row> rows) {
-  return Card{std::string(title), std::move(rows), std::nullopt, std::nullopt};
-}
-
 std::optional<double> finite_number(const Keyframe& keyframe) {
   const double* n = keyframe.value.as_number();
   if (!n || !std::isfinite(*n)) return std::nullopt;

@@ -92,8 +92,8 @@ std::vector<Card> visual_card(const Clip& clip) {
   rows.push_back(Row{Row::Action{"Save as Template…", std::nullopt, Field::SaveTemplate}});
 
   std::vector<Card> cards;
-  cards.push_back(Card{"HyperFrames", std::move(rows), std::nullopt, std::nullopt});
-  if (renderer_addon::needed_for(*graphic)) cards.push_back(Card{"", {Row{Row::Render{2}}}, std::nullopt, std::nullopt});
+  cards.push_back(plain_card("HyperFrames", std::move(rows)));
+  if (renderer_addon::needed_for(*graphic)) cards.push_back(plain_card("", {Row{Row::Render{2}}}));
   return cards;
 }
 
