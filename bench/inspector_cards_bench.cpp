@@ -34,8 +34,9 @@ Project fixture() {
     c.video->transform.scale = 1 + (i % 3) * 0.1;
     c.video->crop.left = 0.05;
     c.video->layoutPreset = "full";
-    c.video->effects = {Effect{"fx_a" + std::to_string(i), "colorAdjust", true, {{"exposure", ParamValue::number(0.2)}}},
-                        Effect{"fx_b" + std::to_string(i), "vignette", i % 2 == 0, {}}};
+    c.video->effects = {
+        Effect{"fx_a" + std::to_string(i), "colorAdjust", true, {{"exposure", ParamValue::number(0.2)}}},
+        Effect{"fx_b" + std::to_string(i), "vignette", i % 2 == 0, {}}};
     for (int k = 0; k < 3; ++k) {
       c.keyframes["video.transform.scale"].push_back(
           Keyframe{Time::from_seconds(k), ParamValue::number(1 + 0.1 * k * (i % 2))});

@@ -24,7 +24,8 @@ TEST(RendererStatus, SummaryByWhereTheRendererComesFrom) {
        "The graphics renderer add-on (HyperFrames 0.4.1) renders it, offline."},
       {CliStatus{CliStatus::Found{Source::environment, "0.5.0", "/opt/hf/bin/hyperframes"}},
        "HyperFrames 0.5.0 from /opt/hf/bin/hyperframes renders it, offline."},
-      {CliStatus{CliStatus::Found{Source::npm, "0.3.9", ""}}, "HyperFrames 0.3.9 (installed with npm) renders it, offline."},
+      {CliStatus{CliStatus::Found{Source::npm, "0.3.9", ""}},
+       "HyperFrames 0.3.9 (installed with npm) renders it, offline."},
   };
   for (const auto& [status, summary] : cases) {
     EXPECT_EQ(status.summary(), summary);
@@ -39,7 +40,8 @@ TEST(RendererAddon, NeededForVisualsTheWebViewDoesNotDraw) {
   const auto visual = [](bool webkit) {
     GraphicContent g;
     g.template_name = std::string(composition::kVisualTemplate);
-    g.propsJSON = composition::VisualSource{"assets/hyperframes/v.html", {}}.props_json_for_template(webkit, std::nullopt);
+    g.propsJSON =
+        composition::VisualSource{"assets/hyperframes/v.html", {}}.props_json_for_template(webkit, std::nullopt);
     return g;
   };
   GraphicContent card;

@@ -68,7 +68,8 @@ std::optional<Card> effects_card(const std::vector<Found>& found, std::size_t co
     const auto e = static_cast<std::uint8_t>(i);
     const EffectDefinition* definition = registry.definition(effect.type);
     const std::string& name = definition ? definition->name : effect.type;
-    rows.push_back(Row{Row::Toggle{name, Field::effect_on(audio, e), false, static_cast<std::uint8_t>(effect.enabled)}});
+    rows.push_back(
+        Row{Row::Toggle{name, Field::effect_on(audio, e), false, static_cast<std::uint8_t>(effect.enabled)}});
     if (definition) add_parameter_rows(rows, effect, *definition, audio, e);
     rows.push_back(Row{Row::Action{fmt::format("Remove {}", name), std::nullopt, Field::effect_remove(audio, e)}});
   }

@@ -29,8 +29,9 @@ EffectRegistry tone_registry() {
   mix.max = 1;
   PD backwards = PD::number("backwards", "Backwards", std::nullopt, 3, 10, 0, 0);  // min above max, no usable step
   PD open = PD::create("open", "Open", ParamDefinitionKind::number, ParamValue::number(1));  // no range
-  return EffectRegistry::create({EffectDefinition::create("tone", "Tone", "Colour", EffectDefinitionDomain::video, "",
-                                                          {style, open, amount, spread, mix, backwards}, std::nullopt)});
+  return EffectRegistry::create(
+      {EffectDefinition::create("tone", "Tone", "Colour", EffectDefinitionDomain::video, "",
+                                {style, open, amount, spread, mix, backwards}, std::nullopt)});
 }
 
 Effect effect(std::string type, bool enabled = true, std::map<std::string, ParamValue> params = {}) {

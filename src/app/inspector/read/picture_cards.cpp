@@ -61,8 +61,8 @@ std::vector<Row> framing_rows(LayoutSource source, const ItemFraming& framing) {
                         Format{Format::Percent{2}}));
   if (framing.inset > 0)
     rows.push_back(colour_row("Border Colour", Field::item(source, Framing::BorderColour), framing.insetColor));
-  rows.push_back(slider("Shadow", Field::item(source, Framing::Shadow), framing.shadow, 0, 1, 0.05,
-                        Format{Format::Percent{0}}));
+  rows.push_back(
+      slider("Shadow", Field::item(source, Framing::Shadow), framing.shadow, 0, 1, 0.05, Format{Format::Percent{0}}));
   return rows;
 }
 

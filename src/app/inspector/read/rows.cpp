@@ -18,8 +18,8 @@ Card plain_card(std::string_view title, std::vector<Row> rows) {
   return Card{std::string(title), std::move(rows), std::nullopt, std::nullopt};
 }
 
-Row slider(std::string_view label, const Field& field, std::optional<double> value, double min, double max,
-           double step, Format format) {
+Row slider(std::string_view label, const Field& field, std::optional<double> value, double min, double max, double step,
+           Format format) {
   if (max < min) std::swap(min, max);
   if (!(step > 0) || !std::isfinite(step)) step = kFallbackStep;
   Slider s;

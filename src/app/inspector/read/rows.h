@@ -24,8 +24,8 @@ Card plain_card(std::string_view title, std::vector<Row> rows);
 
 // A slider without a reset value. A range given the wrong way round is turned round, and a step that is
 // not positive becomes 0.01, so a slider always keeps min <= max and a positive step.
-Row slider(std::string_view label, const Field& field, std::optional<double> value, double min, double max,
-           double step, Format format);
+Row slider(std::string_view label, const Field& field, std::optional<double> value, double min, double max, double step,
+           Format format);
 
 // What every item gives, by `common`: an absent value is a value of its own.
 template <class Item, class Get>

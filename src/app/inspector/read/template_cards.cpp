@@ -122,8 +122,8 @@ std::optional<Card> style_card(const GraphicTemplate& graphic_template, const st
     std::optional<std::string> kit;
     if (prop.font()) {
       kit = tokens.font(prop.token());
-      const std::string defaults = kit ? fmt::format("{} (from the kit)", *kit)
-                                       : fmt::format("{} (the template's)", kTemplateFont);
+      const std::string defaults =
+          kit ? fmt::format("{} (from the kit)", *kit) : fmt::format("{} (the template's)", kTemplateFont);
       rows.push_back(Row{Row::Font{std::string(label), defaults, own.value_or(std::string()), field}});
     } else {
       if (const std::optional<RGBA> colour = tokens.colour(prop.token())) kit = colour->hex();
@@ -156,7 +156,8 @@ Card motion_card_of(const Clip& clip, const GraphicTemplate& graphic_template,
 
   std::vector<Choice> choices;
   choices.reserve(graphic_template.motion.size());
-  for (MotionChoice choice : graphic_template.motion) choices.push_back(Choice::create(word_of(choice), motion_label(choice)));
+  for (MotionChoice choice : graphic_template.motion)
+    choices.push_back(Choice::create(word_of(choice), motion_label(choice)));
   const auto chosen = [&](const std::optional<MotionChoice>& own) {
     return std::string(word_of(own.value_or(kit_motion.value_or(MotionChoice::own))));
   };
@@ -169,8 +170,9 @@ Card motion_card_of(const Clip& clip, const GraphicTemplate& graphic_template,
   rows.push_back(Row{Row::Segmented{choices, "In", chosen(own_in), control<TemplateControl::MotionIn>(), false}});
   rows.push_back(
       Row{Row::Segmented{std::move(choices), "Out", chosen(own_out), control<TemplateControl::MotionOut>(), false}});
-  rows.push_back(Row{Row::Kit{KitMark{std::string(motion_label(kit_motion.value_or(MotionChoice::own))), follows_kit,
-                                      static_cast<std::uint8_t>(!own_in && !own_out ? 1 : 0), KitProp::TemplateMotion}}});
+  rows.push_back(
+      Row{Row::Kit{KitMark{std::string(motion_label(kit_motion.value_or(MotionChoice::own))), follows_kit,
+                           static_cast<std::uint8_t>(!own_in && !own_out ? 1 : 0), KitProp::TemplateMotion}}});
   rows.push_back(slider("Speed", control<TemplateControl::Speed>(), own_speed.value_or(kit_speed.value_or(1)), 0.5, 2,
                         0.05, Format{Format::Times{2}}));
   std::optional<std::string> kit_speed_shown;
@@ -179,9 +181,10 @@ Card motion_card_of(const Clip& clip, const GraphicTemplate& graphic_template,
                                       static_cast<std::uint8_t>(own_speed ? 0 : 1), KitProp::TemplateSpeed}}});
   rows.push_back(slider("Length", control<TemplateControl::Length>(), length, min_length, longest, 0.1,
                         Format{Format::Seconds{1}}));
-  rows.push_back(Row{Row::Note{fmt::format("Reads at {} s or longer. Own keeps the template's designed moves; the "
-                                           "others move the whole graphic.",
-                                           section_card::number(min_length))}});
+  rows.push_back(
+      Row{Row::Note{fmt::format("Reads at {} s or longer. Own keeps the template's designed moves; the "
+                                "others move the whole graphic.",
+                                section_card::number(min_length))}});
   return plain_card("Motion", std::move(rows));
 }
 

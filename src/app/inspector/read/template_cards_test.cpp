@@ -49,7 +49,7 @@ GraphicTemplate agenda_board() {
   return t;
 }
 
-Clip graphic(double seconds, std::map<std::string, ParamValue> props = {}) {
+Clip placed_graphic(double seconds, std::map<std::string, ParamValue> props = {}) {
   GraphicContent g;
   g.template_name = "hyperframes";
   g.props = std::move(props);
@@ -73,9 +73,9 @@ TEST(TemplateCards, FieldsAsListsAndTexts) {
       plain_field("title", "Title", FieldKind::text, FieldValue::text("Hello")),
   };
   // The clip's own values: four steps where three are the most, a number as text.
-  const Clip clip = graphic(4, {{"steps", ParamValue::string("s1\ns2\ns3\ns4")},
-                                {"ratio", ParamValue::string(" 2.5 ")},
-                                {"title", ParamValue::string("Own")}});
+  const Clip clip = placed_graphic(4, {{"steps", ParamValue::string("s1\ns2\ns3\ns4")},
+                                       {"ratio", ParamValue::string(" 2.5 ")},
+                                       {"title", ParamValue::string("Own")}});
   const std::vector<Card> cards = template_cards(clip, t, test_timeline::timeline({}), Tokens{});
   ASSERT_EQ(titles(cards), (Lines{"Agenda board", "Motion"}));  // no style slots, no Style card
   EXPECT_EQ(cards[0].scope, "template");
@@ -105,14 +105,14 @@ TEST(TemplateCards, FieldsAsListsAndTexts) {
 
 TEST(TemplateCards, StyleSlotsFromTheClipTheKitOrTheTemplate) {
   GraphicTemplate t = agenda_board();
-  t.style = {StyleSlot::accent, StyleSlot::surface, StyleSlot::text, StyleSlot::background, StyleSlot::heading,
-             StyleSlot::body};
+  t.style = {StyleSlot::accent,     StyleSlot::surface, StyleSlot::text,
+             StyleSlot::background, StyleSlot::heading, StyleSlot::body};
   Tokens tokens;
   tokens.values["brand.accent"] = ParamValue::string("#112233");
   tokens.values["type.heading"] = ParamValue::string("Inter");
-  const Clip clip = graphic(4, {{"style.surface", ParamValue::color(*RGBA::from_hex("#ABCDEF"))},
-                                {"style.background", ParamValue::string(" dusk ")},
-                                {"style.body", ParamValue::string("Georgia")}});
+  const Clip clip = placed_graphic(4, {{"style.surface", ParamValue::color(*RGBA::from_hex("#ABCDEF"))},
+                                       {"style.background", ParamValue::string(" dusk ")},
+                                       {"style.body", ParamValue::string("Georgia")}});
   const std::vector<Card> cards = template_cards(clip, t, kitted(), tokens);
   ASSERT_EQ(titles(cards), (Lines{"Agenda board", "Style", "Motion"}));
   const Lines expected = {
@@ -155,25 +155,25 @@ TEST(TemplateCards, MotionSpeedAndLength) {
   };
   const std::vector<Case> cases = {
       {"the kit's motion and speed",
-       graphic(4),
+       placed_graphic(4),
        slide_kit,
        {"In: " + choices + "slide", "Out: " + choices + "slide", "kit: From kit: Motion Slide",
         "Speed: 1.25× (0.5 to 2 by 0.05)", "kit: From kit: Speed 1.25×", "Length: 4.0 s (2.5 to 20 by 0.1)", note}},
       {"the clip's own",
-       graphic(30, {{"motion.in", ParamValue::string("fade")},
-                    {"motion.out", ParamValue::string("spin")},
-                    {"motion.speed", ParamValue::number(1.5)}}),
+       placed_graphic(30, {{"motion.in", ParamValue::string("fade")},
+                           {"motion.out", ParamValue::string("spin")},
+                           {"motion.speed", ParamValue::number(1.5)}}),
        slide_kit,
        {"In: " + choices + "fade", "Out: " + choices + "slide", "kit: Own move", "Speed: 1.50× (0.5 to 2 by 0.05)",
         "kit: Own speed", "Length: 30.0 s (2.5 to 30 by 0.1)", note}},
       {"no kit",
-       graphic(0),
+       placed_graphic(0),
        Tokens{},
        {"In: " + choices + "own", "Out: " + choices + "own", "kit: From kit: Motion Own",
         "Speed: 1.00× (0.5 to 2 by 0.05)", "kit: From kit: Speed (not in the kit: the default)",
         "Length: 0.0 s (2.5 to 20 by 0.1)", note}},
       {"kit tokens that name no move and hold no number",
-       graphic(4),
+       placed_graphic(4),
        blank_kit,
        {"In: " + choices + "own", "Out: " + choices + "own", "kit: From kit: Motion Own",
         "Speed: 1.00× (0.5 to 2 by 0.05)", "kit: From kit: Speed (not in the kit: the default)",
@@ -184,14 +184,15 @@ TEST(TemplateCards, MotionSpeedAndLength) {
     ASSERT_EQ(cards.back().title, "Motion") << c.name;
     EXPECT_EQ(lines(cards.back()), c.lines) << c.name;
   }
-  const Card motion = template_cards(graphic(4), t, kitted(), slide_kit).back();
+  const Card motion = template_cards(placed_graphic(4), t, kitted(), slide_kit).back();
   EXPECT_EQ(testing::fields(motion),
             (Lines{"tpl-motion-in", "tpl-motion-out", "-", "tpl-speed", "-", "tpl-length", "-"}));
 
   // A template that must run longer than 20 s: the slider still ends at or above its minimum.
   GraphicTemplate slow = agenda_board();
   slow.min_length = 24.5;
-  const auto* length = testing::find_row<Row::Slider>(template_cards(graphic(4), slow, kitted(), {}).back(), "Length");
+  const Card slow_motion = template_cards(placed_graphic(4), slow, kitted(), {}).back();
+  const auto* length = testing::find_row<Row::Slider>(slow_motion, "Length");
   ASSERT_TRUE(length);
   EXPECT_EQ(length->slider.min, 24.5);
   EXPECT_EQ(length->slider.max, 24.5);

@@ -49,9 +49,8 @@ Row placement_chips(const std::vector<Found>& found) {
   for (LayoutPreset preset :
        {LayoutPreset::full, LayoutPreset::fill, LayoutPreset::pipRight, LayoutPreset::pipLeft, LayoutPreset::split})
     row.choices.push_back(Choice::create(word_of(preset), label_of(preset)));
-  const auto shared = shared_by(found, [](const Found& f) {
-    return f.clip->video ? f.clip->video->layoutPreset : std::optional<std::string>();
-  });
+  const auto shared = shared_by(
+      found, [](const Found& f) { return f.clip->video ? f.clip->video->layoutPreset : std::optional<std::string>(); });
   if (shared) row.value = *shared;
   row.field = Field::Placement;
   return Row{std::move(row)};
@@ -99,7 +98,7 @@ Card fades_card(const std::vector<Found>& found) {
   }
   const Format format{Format::Seconds{2}};
   return plain_card("Fades", {slider("In", Field::PictureFadeIn, common_number(ins), 0, 5, 0.05, format),
-                                       slider("Out", Field::PictureFadeOut, common_number(outs), 0, 5, 0.05, format)});
+                              slider("Out", Field::PictureFadeOut, common_number(outs), 0, 5, 0.05, format)});
 }
 
 // Slow move
@@ -117,8 +116,9 @@ Card slow_move_card(const std::vector<Found>& found) {
   std::vector<Row> rows;
   rows.push_back(Row{std::move(chips)});
   if (std::any_of(moves.begin(), moves.end(), [](const auto& m) { return m.has_value(); }))
-    rows.push_back(Row{Row::Note{"A slow move sets the clip's size and place itself, so Scale and Position have no "
-                                 "effect until the move is off."}});
+    rows.push_back(
+        Row{Row::Note{"A slow move sets the clip's size and place itself, so Scale and Position have no "
+                      "effect until the move is off."}});
   return plain_card("Slow Move", std::move(rows));
 }
 
@@ -244,7 +244,8 @@ std::optional<Card> section_card_card(const Project& project, const std::vector<
   cursors.reserve(cards.size());
   for (const SectionCardProps& c : cards) cursors.push_back(c.cursor);
   rows.push_back(Row{Row::Toggle{"Cursor", Field::CardCursor, false, toggle_state(cursors)}});
-  rows.push_back(Row{Row::Note{"Sections is how many the progress bars count (0 hides them). The font is the title's."}});
+  rows.push_back(
+      Row{Row::Note{"Sections is how many the progress bars count (0 hides them). The font is the title's."}});
   return plain_card("Section Card", std::move(rows));
 }
 

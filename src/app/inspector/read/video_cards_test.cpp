@@ -183,8 +183,8 @@ TEST(SlowMoveCard, SharedMoveAndTheNotice) {
   zoom.id = "z";
   Clip zoom2 = zoom;
   zoom2.id = "z2";
-  const Project p = test_timeline::timeline({video("v", "Screen", RippleMode::cut, {zoom, zoom2, media_clip("s", 5, 1),
-                                                                        media_clip("s2", 6, 1)})});
+  const Project p = test_timeline::timeline(
+      {video("v", "Screen", RippleMode::cut, {zoom, zoom2, media_clip("s", 5, 1), media_clip("s2", 6, 1)})});
   const std::string chips = "chips none|zoomIn|zoomOut|panLeft|panRight|panUp|panDown ";
   const std::string notice =
       "note: A slow move sets the clip's size and place itself, so Scale and Position have no effect until the move "
@@ -242,26 +242,27 @@ TEST(SectionCardCard, RowsAndTheKickerOnlyWhenOneIsSet) {
   }
 
   // Colours that differ show the default swatches; a kit adds its lines, by whether each card refers to it.
-  Project p = test_timeline::timeline({video("v", "Graphics", RippleMode::cut,
-                              {section_card_clip("x", card("", "A", RGBA{1, 0, 0, 1}),
-                                                 {{"accent", ParamValue::string("{brand.accent}")}}),
-                               section_card_clip("y", card("", "B", RGBA{0, 1, 0, 1}))})});
+  Project p = test_timeline::timeline({video(
+      "v", "Graphics", RippleMode::cut,
+      {section_card_clip("x", card("", "A", RGBA{1, 0, 0, 1}), {{"accent", ParamValue::string("{brand.accent}")}}),
+       section_card_clip("y", card("", "B", RGBA{0, 1, 0, 1}))})});
   p.metadata["nimbrello.kit"] = KitRef{"k", "Kit", 1, ".kit/k/1", {}, "", std::nullopt}.metadata_value();
   Tokens tokens;
   tokens.values["brand.accent"] = ParamValue::string("#E34611");
   const Card both = video_of(p, {"x", "y"}, tokens)[0];
-  const Lines expected = {"Number: 01",
-                          "Title: mixed",
-                          "Subtitle: The start",
-                          "Accent: mixed (8 swatches)",
-                          "kit: Some follow the kit",
-                          "Background: #101014 (9 swatches)",
-                          "kit: Own colour",
-                          "Font:  or Anton (the card's own)",
-                          "kit: Own font",
-                          "Sections: 4 (0 to 99)",
-                          "Cursor: on",
-                          "note: Sections is how many the progress bars count (0 hides them). The font is the title's."};
+  const Lines expected = {
+      "Number: 01",
+      "Title: mixed",
+      "Subtitle: The start",
+      "Accent: mixed (8 swatches)",
+      "kit: Some follow the kit",
+      "Background: #101014 (9 swatches)",
+      "kit: Own colour",
+      "Font:  or Anton (the card's own)",
+      "kit: Own font",
+      "Sections: 4 (0 to 99)",
+      "Cursor: on",
+      "note: Sections is how many the progress bars count (0 hides them). The font is the title's."};
   EXPECT_EQ(lines(both), expected);
   EXPECT_EQ(testing::fields(both)[1], "CardTitle");
   EXPECT_TRUE(std::get<Row::Text>(both.rows[1].value).slash_breaks);
@@ -278,7 +279,8 @@ TEST(FollowVideo, TheCardsEachSelectionGets) {
       visual_clip("hv"),
       clip_of("solid", 40, 1),
   });
-  Project media = test_timeline::timeline({video("v", "Camera", RippleMode::cut, {media_clip("m1", 0, 1), media_clip("m2", 1, 1)})});
+  Project media = test_timeline::timeline(
+      {video("v", "Camera", RippleMode::cut, {media_clip("m1", 0, 1), media_clip("m2", 1, 1)})});
   const std::string checklist = packs::graphic("checklist")->name;
   const Lines basic = {"Placement", "Fades", "Slow Move"};
   const auto with = [&](Lines front, Lines back = {}) {

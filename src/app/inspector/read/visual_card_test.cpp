@@ -118,7 +118,8 @@ TEST_F(VisualCard, NoCardForWhatIsNoVisualAndAtMost255Variables) {
   EXPECT_TRUE(visual_card(card).empty());
 
   std::vector<VariableDecl> many;
-  for (int i = 0; i < 300; ++i) many.push_back(variable("v" + std::to_string(i), VariableKind::string, ParamValue::string("")));
+  for (int i = 0; i < 300; ++i)
+    many.push_back(variable("v" + std::to_string(i), VariableKind::string, ParamValue::string("")));
   const std::vector<Card> cards = visual_card(visual("clip_vis_many", many));
   ASSERT_FALSE(cards.empty());
   ASSERT_EQ(cards[0].rows.size(), 255u + 3);

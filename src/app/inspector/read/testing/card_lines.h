@@ -83,9 +83,12 @@ inline std::vector<std::string> fields(const Card& card) {
   for (const Row& row : card.rows) {
     out.push_back(std::visit(
         [](const auto& r) -> std::string {
-          if constexpr (std::is_same_v<std::decay_t<decltype(r)>, Row::Slider>) return r.slider.field.id();
-          else if constexpr (requires { r.field; }) return r.field.id();
-          else return "-";
+          if constexpr (std::is_same_v<std::decay_t<decltype(r)>, Row::Slider>)
+            return r.slider.field.id();
+          else if constexpr (requires { r.field; })
+            return r.field.id();
+          else
+            return "-";
         },
         row.value));
   }
