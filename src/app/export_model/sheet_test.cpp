@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
 struct ExportSheetTest : ::testing::Test {
   ScratchHome home{"sheet"};
@@ -287,7 +287,7 @@ TEST(ExportSheetTakes, TheTakeUnderThePlayhead) {
       {5, std::nullopt},
       {75, SecondsRange{70, 75}},  // past the end of the last take
       {1e9, SecondsRange{70, 75}},
-      {kNaN, std::nullopt},
+      {kNotANumber, std::nullopt},
   };
   for (const auto& [playhead, take] : cases) EXPECT_EQ(take_at(spans, playhead), take) << playhead;
   EXPECT_EQ(take_at({{1, 0, 10}, {2, 20, 0}}, 30), std::nullopt);
