@@ -177,12 +177,11 @@ std::string project_library(const Editor& e) {
 }
 
 // 10. Settings, with the folders and switches the settings dialog shows.
-std::string settings(const Editor&) {
+std::string settings(const Editor& e) {
   const Configured configured = Configured::now();
   return fmt::format(
-      "settings - page - query \"\" results 0 confirming - graphic-cache [-] feedback - changelog - watch [-] vault "
-      "{} model {} delay {:.3f} shared - auphonic - {}",
-      scripts::vault_folder().string(), debug(configured.agentModel),
+      "{} graphic-cache [-] feedback - changelog - watch [-] vault {} model {} delay {:.3f} shared - auphonic - {}",
+      e.settings_ui.dialog.describe(), scripts::vault_folder().string(), debug(configured.agentModel),
       EngineSettings::load_default().camera_picture_delay, online::current().describe());
 }
 

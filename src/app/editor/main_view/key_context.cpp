@@ -17,7 +17,7 @@ std::string_view key_context(const KeyContextInput& in) {
 KeyContextInput key_context_input(const Editor& e) {
   // The sheets, panels and fields whose views have not landed keep no open state yet and read as closed.
   KeyContextInput in;
-  in.settings_open = e.settings_ui.open;
+  in.settings_open = e.settings_ui.dialog.open;
   in.recording_room = e.room == Room::recording;
   in.word_field = e.word_edit.has_value();
   in.canvas_text = e.graphics.text.has_value();

@@ -85,22 +85,23 @@ void on<ToggleAgent>(Editor& e, ui::Window*, Cx& cx) {
 
 template <>
 void on<ToggleSettings>(Editor& e, ui::Window* window, Cx& cx) {
-  settings_view::SettingsUi& dialog = e.settings_ui;
-  dialog.armed.reset();
+  settings_view::SettingsUi& ui = e.settings_ui;
+  settings_dialog::Dialog& dialog = ui.dialog;
+  dialog.confirming.reset();
   if (dialog.open) {
     dialog.open = false;
     if (window) e.focus.focus(*window);
   } else {
     dialog.open = true;
-    dialog.folders_measured.reset();
-    log::diagnostic(fmt::format("settings open on {}", dialog.page_name()));
+    ui.folders_measured.reset();
+    log::diagnostic(fmt::format("settings open on {}", settings_dialog::identifier(dialog.page)));
   }
   redraw(cx);
 }
 
 template <>
 void on<SettingsSearch>(Editor& e, ui::Window*, Cx& cx) {
-  if (!e.settings_ui.open) return;
+  if (!e.settings_ui.dialog.open) return;
   e.settings_ui.search_asked = true;
   redraw(cx);
 }

@@ -116,10 +116,10 @@ TEST(Listeners, SettingsOpenOnThePageTheyShowedLast) {
   h.start();
   EXPECT_EQ(perform<actions::ToggleSettings>(h), "corvelin-app: settings open on general\n");
   EXPECT_EQ(perform<actions::ToggleSettings>(h), "");
-  EXPECT_FALSE(h.with([](Editor& e) { return e.settings_ui.open; }));
+  EXPECT_FALSE(h.with([](Editor& e) { return e.settings_ui.dialog.open; }));
   (void)perform<actions::SettingsSearch>(h);  // closed: nothing asked
   EXPECT_FALSE(h.with([](Editor& e) { return e.settings_ui.search_asked; }));
-  h.with([](Editor& e) { e.settings_ui.page = 10; });
+  h.with([](Editor& e) { e.settings_ui.dialog.page = settings_dialog::SettingsPage::account; });
   EXPECT_EQ(perform<actions::ToggleSettings>(h), "corvelin-app: settings open on account\n");
 }
 

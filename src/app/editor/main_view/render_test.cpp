@@ -84,14 +84,14 @@ TEST_F(MainViewFrame, TheSettingsDialogKeepsTheEditorsKeysFromTheEditor) {
   h.start();
   ASSERT_TRUE(install(*h.test_app().app));
   auto window = window_on(h);
-  h.with([](Editor& e) { e.settings_ui.open = true; });
+  h.with([](Editor& e) { e.settings_ui.dialog.open = true; });
   h.act([](Editor&, ui::Context<Editor>& cx) { cx.notify(); });
   (void)window->draw_now();
   (void)window->dispatch_keystroke(*ui::parse_keystroke("cmd-2"));
   EXPECT_EQ(h.with([](Editor& e) { return e.mode; }), Mode::edit);
   // The global binding still acts: it closes the dialog, and the mode key works again.
   (void)window->dispatch_keystroke(*ui::parse_keystroke("cmd-,"));
-  EXPECT_FALSE(h.with([](Editor& e) { return e.settings_ui.open; }));
+  EXPECT_FALSE(h.with([](Editor& e) { return e.settings_ui.dialog.open; }));
   (void)window->draw_now();
   (void)window->dispatch_keystroke(*ui::parse_keystroke("cmd-2"));
   EXPECT_EQ(h.with([](Editor& e) { return e.mode; }), Mode::colour);
