@@ -1,0 +1,75 @@
+#include "core/files/folder_size.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/files/testing/scratch_home.h"
+
+namespace corvelin {
+namespace {
+
+namespace fs = std::filesystem;
+
+void write_bytes(const fs::path& path, std::size_t count) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << std::string(count, 'x');
+}
+
+std::uint64_t link_size(const fs::path& target) { return target.native().size(); }
+
+class FolderSize : public ::testing::Test {
+ protected:
+  ScratchHome scratch_{"folder-size"};
+  fs::path at(const std::string& name) const { return scratch_.root() / name; }
+};
+
+TEST_F(FolderSize, FilesFoldersAndWhatCannotBeRead) {
+  fs::create_directories(at("empty"));
+  write_bytes(at("one/ten.bin"), 10);
+  write_bytes(at("tree/a.bin"), 3);
+  write_bytes(at("tree/deep/er/b.bin"), 4);
+  fs::create_directories(at("tree/deep/nothing"));
+  fs::create_symlink("nowhere", at("dangling"));
+
+  EXPECT_EQ(folder_size(at("missing")), std::nullopt);
+  EXPECT_EQ(folder_size(at("empty")), 0u);
+  EXPECT_EQ(folder_size(at("one")), 10u);
+  EXPECT_EQ(folder_size(at("one/ten.bin")), 10u);
+  EXPECT_EQ(folder_size(at("tree")), 7u) << "folders themselves are not counted";
+  EXPECT_EQ(folder_size(at("dangling")), link_size("nowhere")) << "a link is its own size, followed or not";
+  EXPECT_EQ(folder_size(at("tree") / "missing" / ".."), std::nullopt);
+}
+
+TEST_F(FolderSize, LinksAreNeverFollowedSoALoopEnds) {
+  write_bytes(at("big/huge.bin"), 1 << 20);
+  write_bytes(at("small/ten.bin"), 10);
+  const fs::path to_big = at("big");
+  fs::create_symlink(to_big, at("small/to-big"));
+  fs::create_symlink("..", at("small/loop"));
+  fs::create_symlink(at("small"), at("small/self"));
+
+  const std::uint64_t links = link_size(to_big) + link_size("..") + link_size(at("small"));
+  EXPECT_EQ(folder_size(at("small")), 10u + links);
+  EXPECT_EQ(folder_size(at("small/to-big")), link_size(to_big)) << "the path itself is not followed either";
+}
+
+TEST_F(FolderSize, AFolderThatCannotBeListedAddsNothing) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root lists every folder";
+  write_bytes(at("some/ten.bin"), 10);
+  write_bytes(at("some/locked/hidden.bin"), 99);
+  fs::permissions(at("some/locked"), fs::perms::none);
+  const auto size = folder_size(at("some"));
+  fs::permissions(at("some/locked"), fs::perms::owner_all);
+  EXPECT_EQ(size, 10u);
+  fs::permissions(at("some"), fs::perms::none);
+  EXPECT_EQ(folder_size(at("some")), 0u) << "the folder itself can be looked at, only not listed";
+  fs::permissions(at("some"), fs::perms::owner_all);
+}
+
+}  // namespace
+}  // namespace corvelin
