@@ -334,6 +334,32 @@ std::string cloud_and_export(const Editor& e) {
 
 std::string agent(const Editor&) { return "agent not started -"; }
 
+// 32. Background work: the chip, whether the list is open, its rows, the takes' matte badges and the matte
+// model's prompt; spaces in labels, progress and badges as "_".
+std::string background(const Editor& e) {
+  const BackgroundWork& work = e.background_work;
+  const auto spaced = [](std::string text) {
+    std::replace(text.begin(), text.end(), ' ', '_');
+    return text;
+  };
+  const std::optional<background::Chip> chip = background::chip(work.rows);
+  std::vector<std::string> rows;
+  for (const background::WorkRow& row : work.rows) {
+    const std::string progress = row.running ? fmt::format("{} %", background::whole_percent(row.progress)) : "Waiting";
+    rows.push_back(fmt::format("{}:{}:{}", background::kind_word(row.kind), spaced(row.label), spaced(progress)));
+  }
+  std::string mattes = "unknown";
+  if (work.mattes) {
+    std::vector<std::string> badges;
+    for (const auto& [id, state] : *work.mattes) badges.push_back(fmt::format("{}={}", id, spaced(state.badge())));
+    mattes = badges.empty() ? "none" : fmt::format("{}", fmt::join(badges, ","));
+  }
+  return fmt::format("background chip {} list {} rows [{}] mattes [{}] prompt {}",
+                     chip ? fmt::format("\"{}\"@{:.2f}", chip->text, chip->progress) : "hidden",
+                     e.background.popover_open ? "open" : "closed", fmt::join(rows, " "), mattes,
+                     work.matte_prompt.describe());
+}
+
 std::string kit(const Editor& e) {
   return fmt::format(
       "kit - panel - {} picked - confirm-delete - apply-preview  export-plan  imported  note \"\" drafted - "
@@ -386,10 +412,10 @@ std::string Editor::dump() {
       frame_clock.read_and_reset(),
   });
   if (!project_open(*this)) return "nothing open || " + always;
-  // Areas 29, 31, 32 and 33 are describe lines of panels still to come.
+  // Areas 29, 31 and 33 are describe lines of panels still to come.
   return joined({always, areas::undo_redo(*this), areas::render_and_review(*this), areas::transcript(*this),
                  areas::inspector_and_canvas(*this), areas::colour(*this), areas::cloud_and_export(*this), "-",
-                 areas::agent(*this), "-", "-", "-", areas::kit(*this), areas::graphic(*this), areas::templates(*this),
+                 areas::agent(*this), "-", areas::background(*this), "-", areas::kit(*this), areas::graphic(*this), areas::templates(*this),
                  areas::saved_templates(*this)});
 }
 

@@ -131,11 +131,32 @@ TEST(EditorDump, AnOpenProjectAddsItsFifteenAreas) {
                             " || cloud visible ",
                             " || export - sheet2 [",
                             " || - || agent not started -",
-                            " || - || - || - || kit - panel - brands not read yet",
+                            " || - || background chip hidden list closed rows [] mattes [unknown] prompt idle || - "
+                            "|| kit - panel - brands not read yet",
                             " || editor closed || sound-preview none graphics-preview none",
                             " || graphic - || templates unseen || saved-templates mine [] kit []",
                         });
   h.with([](Editor& e) { e.state.value = State::Start{}; });
+}
+
+TEST(EditorDump, TheBackgroundAreaShowsTheChipTheRowsAndTheTakesMattes) {
+  HeadlessEditor h;
+  h.start();
+  const std::string dump = h.with([](Editor& e) {
+    auto open = std::make_unique<OpenProject>();
+    open->snapshot = std::make_shared<const Project>(Project::create("Demo talk"));
+    e.state.value = State::Open{std::move(open)};
+    e.background_work.rows = {{"m1", "first take", 0.42, true, AnalysisKind::matte},
+                              {"m2", "b roll", 0, false, AnalysisKind::proxy}};
+    e.background_work.mattes = std::map<std::string, background::MatteState>{
+        {"m1", {background::MatteState::Making{42, false}}}, {"m0", {background::MatteState::BuiltIn{}}}};
+    e.background.popover_open = true;
+    std::string line = e.dump();
+    e.state.value = State::Start{};
+    return line;
+  });
+  expect_in_order(dump, {" || background chip \"2 in the background\"@0.42 list open rows [Matte:first_take:42_% "
+                         "Proxy:b_roll:Waiting] mattes [m0=Matte_·_built-in,m1=Matte_42_%] prompt idle || "});
 }
 
 }  // namespace

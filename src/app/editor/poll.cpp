@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "app/background/model/work_reading.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/poll_open_project.h"
@@ -12,6 +13,7 @@
 #include "app/scripts/vault_folder.h"
 #include "app/shell/model/log.h"
 #include "core/files/project_folder.h"
+#include "media/analysis/media_analysis.h"
 #include "ui/core/app.h"
 
 namespace corvelin::app::editor {
@@ -114,7 +116,7 @@ void poll_background_work(Editor& editor, Instant now, Redraw& redraw) {
   switch (outcome) {
     case background::MatteOutcome::installed:
       log::diagnostic("the matte model is installed");
-      if (open) matte_model_installed(*open);
+      if (open && work.mattes) matte_model_installed(*open, *work.mattes);
       work.throttle.force();
       redraw.ask();
       break;
@@ -126,7 +128,7 @@ void poll_background_work(Editor& editor, Instant now, Redraw& redraw) {
       redraw.ask();
       break;
     case background::MatteOutcome::nothing_new:
-      if (work.matte_prompt.downloading) redraw.ask();
+      if (work.matte_prompt.downloading()) redraw.ask();
       break;
   }
   if (!open) {
@@ -147,7 +149,12 @@ void poll_background_work(Editor& editor, Instant now, Redraw& redraw) {
     return;
   }
   work.throttle.ran(now);
-  background::WorkReading reading = background::read_work();
+  background::WorkReading reading;
+  if (open->host && open->snapshot) {
+    if (const std::shared_ptr<MediaAnalysis> analysis = open->host->media_analysis()) {
+      reading = background::read_work(*analysis, *open->snapshot);
+    }
+  }
   if (work.mattes != reading.mattes) {
     work.mattes = std::move(reading.mattes);
     redraw.ask();

@@ -10,6 +10,8 @@
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/shell/model/log.h"
+#include "core/model/project.h"
+#include "media/analysis/media_analysis.h"
 #include "ui/core/app.h"
 
 namespace corvelin::app::editor {
@@ -44,6 +46,13 @@ OpenProjectPoll poll_open_project(Editor& editor, ui::Context<Editor>& cx, std::
 
 void speech_model_installed(OpenProject&) {}
 
-void matte_model_installed(OpenProject&) {}
+void matte_model_installed(OpenProject& project, const std::map<std::string, background::MatteState>& mattes) {
+  if (!project.host || !project.snapshot) return;
+  const std::shared_ptr<MediaAnalysis> analysis = project.host->media_analysis();
+  if (!analysis) return;
+  for (const MediaItem& item : project.snapshot->media) {
+    if (item.kind == MediaKind::video && mattes.contains(item.id)) analysis->request(AnalysisKind::matte, item, Qos::utility);
+  }
+}
 
 }  // namespace corvelin::app::editor

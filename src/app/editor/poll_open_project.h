@@ -5,6 +5,10 @@
 // are part of the application do anything yet.
 
 #include <cstddef>
+#include <map>
+#include <string>
+
+#include "app/background/model/matte_state.h"
 
 namespace corvelin::ui {
 template <class T>
@@ -26,7 +30,7 @@ OpenProjectPoll poll_open_project(Editor& editor, ui::Context<Editor>& cx, std::
 
 // The speech model is installed: the transcripts still missing are asked for, and checked at once.
 void speech_model_installed(OpenProject& project);
-// The matting model is installed: the mattes of the video items are asked for again.
-void matte_model_installed(OpenProject& project);
+// The matting model is installed: the mattes of the takes that have a matte state are asked for again.
+void matte_model_installed(OpenProject& project, const std::map<std::string, background::MatteState>& mattes);
 
 }  // namespace corvelin::app::editor

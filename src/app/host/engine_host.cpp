@@ -13,6 +13,7 @@
 #include "api/seams/stand_ins.h"
 #include "api/service/engine_service.h"
 #include "api/session/project_session.h"
+#include "app/background/model/matte_prompt.h"
 #include "app/host/migration.h"
 #include "app/host/package_probe.h"
 #include "app/shell/model/log.h"
@@ -21,6 +22,7 @@
 #include "core/review/review_recorder.h"
 #include "format/package/package_layout.h"
 #include "format/sv/sv_twin.h"
+#include "media/analysis/media_analysis.h"
 
 namespace corvelin::app {
 
@@ -81,8 +83,11 @@ Result<OpenOutcome, std::string> EngineHost::open(const fs::path& package_path, 
   // begins finds them in the project instead of racing their intake.
   auto brought = take_in(package, *session, probe);
 
-  // The matte-model store and the asset library's font installer are not part of this build yet: the
-  // engine service takes its defaults.
+  // The session's analysis never fetches the matte model: only the person's download brings it. The asset
+  // library's font installer is not part of this build yet: the engine service takes its default.
+  if (const auto source = std::dynamic_pointer_cast<seams::MediaAnalysisSource>(session->analysis())) {
+    source->analysis()->set_rvm_store(background::app_matte_store());
+  }
   auto started = EngineAPIHost::start(session, options.port);
   if (!started) {
     (void)session->close();

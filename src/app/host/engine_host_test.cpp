@@ -23,6 +23,7 @@
 #include "app/host/testing/host_package.h"
 #include "app/host/testing/opened_host.h"
 #include "core/coordinator/project_coordinator.h"
+#include "media/analysis/media_analysis.h"
 
 namespace corvelin::app {
 namespace {
@@ -65,6 +66,11 @@ TEST(EngineHost, OpensHostsOnLoopbackAndClosesTwiceHarmlessly) {
   EXPECT_TRUE(host->take_changes().empty());  // nothing replayed
   EXPECT_TRUE(host->review_changed()->exchange(false));
   EXPECT_EQ(host->status_line(), fmt::format("Revision {}", host->snapshot().revision));
+  // The session's analysis never fetches the matte model on its own.
+  if (const std::shared_ptr<MediaAnalysis> analysis = host->media_analysis()) {
+    const RVMModelStore store = analysis->rvm_store();
+    EXPECT_EQ((*store.fetch)(store.url).error(), MediaError::failed("the matte model isn't downloaded yet"));
+  }
 
   const std::uint16_t port = host->port();
   host->close();

@@ -214,19 +214,19 @@ void paint_lane(drawing::Drawing& d, drawing::Pt o, const Lane& lane, const time
     if (media_block) {
       if (const auto found = in.mattes.find(*block.media); found != in.mattes.end()) {
         const MatteState& matte = found->second;
-        const drawing::Colour matte_colour = matte.colour();
-        if (const auto* progress = std::get_if<MatteState::InProgress>(&matte.value)) {
+        const drawing::Colour badge_colour = matte_colour(matte);
+        if (const auto* progress = std::get_if<MatteState::Making>(&matte.value)) {
           d.push_clip(on);
           d.quad(drawing::box({o.x + x0, o.y + bottom - 2, bw, 2}, hex(0xFFFFFF, 0.15f)));
           const double done = std::min(progress->percent, 100u) / 100.0;
-          d.quad(drawing::box({o.x + x0, o.y + bottom - 2, bw * done, 2}, matte_colour));
+          d.quad(drawing::box({o.x + x0, o.y + bottom - 2, bw * done, 2}, badge_colour));
           d.pop_clip();
         }
         if (h > 18 && bw >= 90) {
-          paint_pill(d, o, b, matte.badge(), matte_colour, bottom - 17);
+          paint_pill(d, o, b, matte.badge(), badge_colour, bottom - 17);
         } else if (bw >= 12) {
           d.push_clip(on);
-          d.quad(drawing::box({o.x + x0 + bw - 9, o.y + bottom - 9, 5, 5}, matte_colour, 2.5));
+          d.quad(drawing::box({o.x + x0 + bw - 9, o.y + bottom - 9, 5, 5}, badge_colour, 2.5));
           d.pop_clip();
         }
       }

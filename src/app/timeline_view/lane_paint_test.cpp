@@ -276,7 +276,7 @@ TEST(LanePaint, BadgesGiveWayOnNarrowBlocks) {
   ASSERT_EQ(dots.size(), 1u);
   EXPECT_EQ(dots[0].rect, (Rect{64 - 9, 136 - 9, 5, 5}));
   EXPECT_EQ(dots[0].radius, 2.5);
-  const Recorder badge = matte(10, MatteState{MatteState::InProgress{40}});  // 99 px
+  const Recorder badge = matte(10, MatteState{MatteState::Making{40}});  // 99 px
   EXPECT_EQ(badge.texts().back(), "Matte 40 %");
   const auto progress = quads_in(badge, hex(0xF0562A));
   ASSERT_EQ(progress.size(), 1u);

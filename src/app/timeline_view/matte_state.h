@@ -1,31 +1,14 @@
 #pragma once
-// The matte state of a camera take as the timeline's badges show it. The project library fills the map of
-// them once its matte states exist; until then the map is empty and no badge is drawn.
+// The matte state of a camera take as the timeline's badges show it: the background work's state, and the
+// colour its badge and progress line are drawn in.
 
-#include <cstdint>
-#include <string>
-#include <variant>
-
+#include "app/background/model/matte_state.h"
 #include "app/drawing/drawing.h"
 
 namespace corvelin::app::timeline_view {
 
-struct MatteState {
-  struct Waiting {};
-  struct InProgress {
-    std::uint32_t percent = 0;
-  };
-  struct Made {};
-  struct BuiltIn {};
-  struct NeedsModel {};
-  struct Failed {
-    std::string reason;
-  };
-  std::variant<Waiting, InProgress, Made, BuiltIn, NeedsModel, Failed> value;
+using MatteState = background::MatteState;
 
-  // "Matte waiting", "Matte {} %", "Matte", "Matte · built-in", "Needs matte model", "Matte failed".
-  std::string badge() const;
-  drawing::Colour colour() const;
-};
+drawing::Colour matte_colour(const MatteState& state);
 
 }  // namespace corvelin::app::timeline_view

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <memory>
 
+#include <fmt/format.h>
+
 #include "app/drawing/testing/golden_canvas.h"
 #include "app/timeline_view/paint.h"
 #include "app/timeline_view/testing/paint_fixture.h"
@@ -71,7 +73,7 @@ PaintInputs every_lane(const std::string& thumbnail) {
   strip->interval = 5;
   media->thumbnails["screen-media"] = strip;
   in.media = media;
-  in.mattes["camera-media"] = MatteState{MatteState::InProgress{60}};
+  in.mattes["camera-media"] = MatteState{MatteState::Making{60}};
 
   auto states = std::make_shared<std::map<std::string, RenderState, std::less<>>>();
   RenderState queued;
@@ -152,6 +154,22 @@ TEST_F(TimelineGolden, EveryLaneKindWithTheWordsBand) {
   expect_golden(bitmap, "timeline_view", "timeline");
   EXPECT_EQ(in.action_boxes->size(), 1u);
   EXPECT_EQ(*in.images_in_use, (std::set<std::string>{thumbnail}));
+}
+
+TEST_F(TimelineGolden, CameraTakesWithTheirMatteBadges) {
+  timeline::Block waiting = block("first", 1, 24, "Interview");
+  waiting.media = "waiting-media";
+  timeline::Block making = block("second", 27, 30, "Interview, take 2");
+  making.media = "making-media";
+  PaintInputs in = testing::inputs({lane("camera", TrackKind::video, LaneRole::camera, {waiting, making})});
+  in.viewport.rows_top = 24;
+  in.mattes["waiting-media"] = MatteState{MatteState::Waiting{}};
+  in.mattes["making-media"] = MatteState{MatteState::Making{42, false}};
+  for (const float scale : {1.0f, 2.0f}) {
+    const ui::Bitmap bitmap =
+        picture(600, 76, [&](drawing::Drawing& d, drawing::Rect bounds) { paint(d, bounds, in); }, scale);
+    expect_golden(bitmap, "timeline_view", fmt::format("timeline_mattes_x{}", static_cast<int>(scale)));
+  }
 }
 
 }  // namespace

@@ -43,8 +43,9 @@ class GoldenCanvas : public ::testing::Test {
     ui::clear_icon_cache();
   }
 
-  // The paint function over the whole picture at scale 1.
-  static ui::Bitmap picture(float width, float height, const std::function<void(Drawing&, Rect)>& paint) {
+  // The paint function over the whole picture, at scale 1 unless asked.
+  static ui::Bitmap picture(float width, float height, const std::function<void(Drawing&, Rect)>& paint,
+                            float scale = 1) {
     return ui::render_to_image(
         [&] {
           return ui::AnyElement(
@@ -55,7 +56,7 @@ class GoldenCanvas : public ::testing::Test {
                 paint(d, rect);
               }).size_full());
         },
-        {width, height}, 1);
+        {width, height}, scale);
   }
 
   // Compares with the golden named `name` in the folder `folder` under src/app.

@@ -189,6 +189,7 @@ timeline_view::PaintInputs lanes_frame(Editor& e, OpenProject& open, Instant now
   in.render_states = panel.render_states;
   in.action_boxes = panel.render_hits;
   in.reduce_motion = motion::reduce_motion();
+  if (const auto& mattes = e.background_work.mattes) in.mattes = {mattes->begin(), mattes->end()};
   const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(motion::since_launch()).count();
   in.clock = timeline_view::Clock{static_cast<std::uint64_t>(since / 1'000'000'000),
                                   static_cast<std::uint32_t>(since % 1'000'000'000)};
