@@ -101,8 +101,13 @@ namespace corvelin::app::player {
 class Screen;
 }
 
+namespace corvelin::app::prompter {
+struct KeepOut;
+}
+
 namespace corvelin::app::editor {
 
+struct LiveCapture;
 struct OpenProject;
 
 // The project state. Only opening and closing projects change it.
@@ -291,6 +296,27 @@ class Editor {
   // The status item's menu from the editor's state (app_event_task.cpp).
   menu_bar::Model menu_bar_model() const;
 
+  // The road of a take (record_view/take_end.cpp): a batch of the running take's events heard with the time
+  // recorded so far, and the task that brings a take that ended by itself into the project.
+  void record_hear(std::vector<corvelin::record::TakeEvent> events, std::optional<double> elapsed);
+  void record_tick(corvelin::record::TakeEnd end, ui::Context<Editor>& cx);
+  // The room's live capture (record_view/live_capture.cpp): the feeds brought in line with the room and voice
+  // follow, and whether the room's microphone is open as the last sync found it.
+  void record_live_sync(ui::Context<Editor>& cx);
+  bool room_mic_open() const;
+  // The teleprompter's editor side (prompter_view/): the script it shows; its background video kept on the
+  // chosen feed; its window kept out of the room's screen recording (the request clears the keep-out flag
+  // when it is done), or nothing of it kept out; the speech-model check, the engine's tap on the room's
+  // microphone (none takes it off) and the engine stopped without waiting for it.
+  std::optional<prompter::PrompterScript> prompter_script() const;
+  void prompter_video_tap();
+  void prompter_keep_out(prompter::KeepOut request, ui::Context<Editor>& cx);
+  void prompter_keep_out_nothing(ui::Context<Editor>& cx);
+  void prompter_voice_tick(std::vector<ModelCheck> checked, ui::Context<Editor>& cx);
+  void prompter_voice_set_tap(std::shared_ptr<LiveCapture> live, corvelin::record::SoundTap tap,
+                              ui::Context<Editor>& cx);
+  void prompter_voice_stop(ui::Context<Editor>& cx);
+
   // Plain members whose start values matter, and the state the poll keeps.
   Room room = Room::editing;
   Mode mode = Mode::edit;
@@ -321,6 +347,9 @@ class Editor {
   std::optional<std::pair<std::uint64_t, std::int64_t>> commit_seen;
   std::optional<Instant> last_commit_at;
   BackgroundWork background_work;
+  Throttle take_redraw;  // a rolling take redraws the window at most every 250 ms
+  // The room's live capture, shared with the background work that locks it; none until the room opens it.
+  std::shared_ptr<LiveCapture> live;
   std::vector<ui::Subscription> quit_hooks;
 
   // The members, last released first.

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/time/date.h"
+#include "format/script/script.h"
+#include "record/running/recorder.h"
 
 namespace corvelin::app {
 struct Settings;
@@ -27,6 +29,19 @@ struct RoomChoice {
 struct Recorder {
   // Sends the stop and waits at most `limit` for the take's end, which is discarded.
   void stop(std::chrono::seconds limit);
+  // The engine's events since the last call, in order.
+  std::vector<corvelin::record::TakeEvent> events();
+  // Seconds recorded; none before the take rolled.
+  std::optional<double> elapsed() const;
+  // How the take ended, once it has.
+  std::optional<corvelin::record::TakeEnd> try_end();
+  const corvelin::record::TakeState& state() const;
+  // The prompter reached the chapter.
+  void chapter(std::int64_t index);
+  // What the prompter reads now, for the take's prompter log.
+  void prompter(const corvelin::record::PrompterReading& reading);
+  // The script the take records with.
+  void script(std::optional<format::Script> script);
 };
 
 // The hold that keeps the computer awake during a take.
@@ -85,6 +100,7 @@ struct RecordUi {
   std::optional<TakeActivity> keep_awake;
   std::optional<RecoveryUi> recovery;
   TakeNotices take_notices;
+  std::vector<Notice> notices;  // what the running take told the person so far
   std::optional<std::uint8_t> phase;  // 0 idle ... 5 landing; none counts as idle
 };
 

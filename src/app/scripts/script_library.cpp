@@ -12,4 +12,6 @@ void ScriptLibrary::choose(const format::Uuid&) {}
 
 bool ScriptLibrary::flush() { return false; }
 
+std::optional<format::Script> ScriptLibrary::chosen_script() const { return std::nullopt; }
+
 }  // namespace corvelin::app::scripts

@@ -1,0 +1,7 @@
+#include "app/prompter/prompter_settings.h"
+
+namespace corvelin::app::prompter {
+
+void PrompterSettings::save_into(Settings&) const {}
+
+}  // namespace corvelin::app::prompter
