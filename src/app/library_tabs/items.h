@@ -42,65 +42,84 @@ inline constexpr std::string_view kBrandKit = "Brand kit";
 inline constexpr std::string_view kMyTemplates = "My templates";
 inline constexpr std::string_view kKit = "Kit";
 
-// What an item is, with what placing it needs.
+// The cases of ItemKind, each with what placing it needs (kept outside it so that the variant sees them whole).
+namespace item_kinds {
+
+struct Take {
+  std::vector<std::string> media_ids;
+  bool rejected = false;
+  friend bool operator==(const Take&, const Take&) = default;
+};
+struct File {
+  std::string media_id;
+  MediaRole role = MediaRole::other;
+  friend bool operator==(const File&, const File&) = default;
+};
+// A title preset's id; the brand blocks "label" and "callout" are titles of their own presets.
+struct Title {
+  std::string preset;
+  friend bool operator==(const Title&, const Title&) = default;
+};
+struct CaptionStyle {
+  std::string preset;
+  friend bool operator==(const CaptionStyle&, const CaptionStyle&) = default;
+};
+struct Effect {
+  std::string effect_type;
+  friend bool operator==(const Effect&, const Effect&) = default;
+};
+struct Transition {
+  TransitionType transition = TransitionType::dissolve;
+  friend bool operator==(const Transition&, const Transition&) = default;
+};
+struct SectionCard {
+  friend bool operator==(const SectionCard&, const SectionCard&) = default;
+};
+// A built-in sound by its asset library id.
+struct Sound {
+  std::string asset_id;
+  friend bool operator==(const Sound&, const Sound&) = default;
+};
+struct KitSound {
+  std::string role;
+  std::string path;  // the sound's file
+  double level = 0;  // dB
+  friend bool operator==(const KitSound&, const KitSound&) = default;
+};
+struct Template {
+  std::string full_id;
+  friend bool operator==(const Template&, const Template&) = default;
+};
+struct Overlay {
+  std::string overlay_id;
+  friend bool operator==(const Overlay&, const Overlay&) = default;
+};
+struct Light {
+  std::string light_id;
+  friend bool operator==(const Light&, const Light&) = default;
+};
+struct CameraMove {
+  std::string move_id;
+  friend bool operator==(const CameraMove&, const CameraMove&) = default;
+};
+
+}  // namespace item_kinds
+
+// What an item is.
 struct ItemKind {
-  struct Take {
-    std::vector<std::string> media_ids;
-    bool rejected = false;
-    friend bool operator==(const Take&, const Take&) = default;
-  };
-  struct File {
-    std::string media_id;
-    MediaRole role = MediaRole::other;
-    friend bool operator==(const File&, const File&) = default;
-  };
-  // A title preset's id; the brand blocks "label" and "callout" are titles of their own presets.
-  struct Title {
-    std::string preset;
-    friend bool operator==(const Title&, const Title&) = default;
-  };
-  struct CaptionStyle {
-    std::string preset;
-    friend bool operator==(const CaptionStyle&, const CaptionStyle&) = default;
-  };
-  struct Effect {
-    std::string effect_type;
-    friend bool operator==(const Effect&, const Effect&) = default;
-  };
-  struct Transition {
-    TransitionType transition = TransitionType::dissolve;
-    friend bool operator==(const Transition&, const Transition&) = default;
-  };
-  struct SectionCard {
-    friend bool operator==(const SectionCard&, const SectionCard&) = default;
-  };
-  // A built-in sound by its asset library id.
-  struct Sound {
-    std::string asset_id;
-    friend bool operator==(const Sound&, const Sound&) = default;
-  };
-  struct KitSound {
-    std::string role;
-    std::string path;  // the sound's file
-    double level = 0;  // dB
-    friend bool operator==(const KitSound&, const KitSound&) = default;
-  };
-  struct Template {
-    std::string full_id;
-    friend bool operator==(const Template&, const Template&) = default;
-  };
-  struct Overlay {
-    std::string overlay_id;
-    friend bool operator==(const Overlay&, const Overlay&) = default;
-  };
-  struct Light {
-    std::string light_id;
-    friend bool operator==(const Light&, const Light&) = default;
-  };
-  struct CameraMove {
-    std::string move_id;
-    friend bool operator==(const CameraMove&, const CameraMove&) = default;
-  };
+  using Take = item_kinds::Take;
+  using File = item_kinds::File;
+  using Title = item_kinds::Title;
+  using CaptionStyle = item_kinds::CaptionStyle;
+  using Effect = item_kinds::Effect;
+  using Transition = item_kinds::Transition;
+  using SectionCard = item_kinds::SectionCard;
+  using Sound = item_kinds::Sound;
+  using KitSound = item_kinds::KitSound;
+  using Template = item_kinds::Template;
+  using Overlay = item_kinds::Overlay;
+  using Light = item_kinds::Light;
+  using CameraMove = item_kinds::CameraMove;
 
   // The cases in their fixed order.
   using Value = std::variant<Take, File, Title, CaptionStyle, Effect, Transition, SectionCard, Sound, KitSound,
