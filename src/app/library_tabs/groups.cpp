@@ -32,6 +32,15 @@ struct SearchNeedle {
   }
 };
 
+// The groups moved into a list (a braced list would copy every item).
+template <class... Groups>
+std::vector<Group> listed(Groups&&... groups) {
+  std::vector<Group> out;
+  out.reserve(sizeof...(Groups));
+  (out.push_back(std::forward<Groups>(groups)), ...);
+  return out;
+}
+
 // The kit's sounds whose role is (or, with `bed` false, is not) the music bed; empty without a kit folder.
 Group kit_sounds_of_roles(const Project& project, const std::optional<std::filesystem::path>& kit_folder,
                           std::optional<bool> bed) {
@@ -51,37 +60,39 @@ std::vector<Group> tab_groups(Tab tab, std::string_view sub, const Project& proj
   switch (tab) {
     case Tab::Media:
       if (sub == "Stock" || sub == "Generated") return {};
-      if (sub == "Takes") return {takes(project)};
-      if (sub == "B-roll") return {files(project.media, FileFilter::broll)};
-      if (sub == "Images") return {files(project.media, FileFilter::image)};
-      if (sub == "Other") return {files(project.media, FileFilter::other)};
-      return {takes(project), files(project.media, FileFilter::broll), files(project.media, FileFilter::image),
-              files(project.media, FileFilter::other)};
+      if (sub == "Takes") return listed(takes(project));
+      if (sub == "B-roll") return listed(files(project.media, FileFilter::broll));
+      if (sub == "Images") return listed(files(project.media, FileFilter::image));
+      if (sub == "Other") return listed(files(project.media, FileFilter::other));
+      return listed(takes(project), files(project.media, FileFilter::broll), files(project.media, FileFilter::image),
+                    files(project.media, FileFilter::other));
     case Tab::Script: return {};
     case Tab::Text:
       if (sub == "Fonts") return {};
-      if (sub == "Captions") return {caption_styles(project)};
-      return {titles()};
+      if (sub == "Captions") return listed(caption_styles(project));
+      return listed(titles());
     case Tab::Effects:
       if (sub == "Overlays") return overlays();
-      if (sub == "Transitions") return {transitions()};
-      return {effects(EffectDefinitionDomain::video), lights(), camera_moves(), effects(EffectDefinitionDomain::audio)};
+      if (sub == "Transitions") return listed(transitions());
+      return listed(effects(EffectDefinitionDomain::video), lights(), camera_moves(),
+                    effects(EffectDefinitionDomain::audio));
     case Tab::Graphics: {
       if (sub == "Stickers" || sub == "Icons") return {};
-      if (sub == "Brand blocks") return {brand_blocks(project), kit_sounds_of_roles(project, kit_folder, std::nullopt)};
+      if (sub == "Brand blocks")
+        return listed(brand_blocks(project), kit_sounds_of_roles(project, kit_folder, std::nullopt));
       if (sub == "Templates") {
-        std::vector<Group> groups{templates(project)};
+        std::vector<Group> groups = listed(templates(project));
         for (Group& saved : saved_templates(project, kit_folder)) groups.push_back(std::move(saved));
         return groups;
       }
-      return {section_card()};
+      return listed(section_card());
     }
     case Tab::Audio:
       if (sub == "SFX") {
-        return {kit_sounds_of_roles(project, kit_folder, false), files(project.media, FileFilter::sound_effects),
-                built_in_sounds()};
+        return listed(kit_sounds_of_roles(project, kit_folder, false), files(project.media, FileFilter::sound_effects),
+                      built_in_sounds());
       }
-      return {kit_sounds_of_roles(project, kit_folder, true), files(project.media, FileFilter::music)};
+      return listed(kit_sounds_of_roles(project, kit_folder, true), files(project.media, FileFilter::music));
     case Tab::Brands: return {};
   }
   return {};

@@ -186,8 +186,9 @@ std::string length_text(Time length) {
 }
 
 std::string path_file_name(std::string_view path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  std::size_t start = path.size();
+  while (start > 0 && path[start - 1] != '/' && path[start - 1] != '\\') --start;
+  return std::string(path.substr(start));
 }
 
 std::string_view blend_label(BlendMode mode) {
@@ -212,6 +213,10 @@ Group takes(const Project& project) {
   Group group{"Takes", {}};
   const MediaById media(project.media);
   std::unordered_set<std::string_view> used;
+  const std::size_t recordings = static_cast<std::size_t>(std::count_if(
+      project.media.begin(), project.media.end(),
+      [](const MediaItem& item) { return item.role == MediaRole::camera || item.role == MediaRole::screen; }));
+  group.items.reserve((project.production ? project.production->takes.size() : 0) + recordings);
 
   if (project.production) {
     for (const ProductionTake& take : project.production->takes) {
@@ -290,30 +295,25 @@ bool is_other(const MediaItem& media) { return media.role == MediaRole::other &&
 Group files(const std::vector<MediaItem>& media, FileFilter filter) {
   static constexpr std::array<std::string_view, 5> kTitles = {"B-roll", "Images", "Other", "This project",
                                                               "This project"};
-  Group group{std::string(kTitles[static_cast<std::size_t>(filter)]), {}};
-  for (const MediaItem& item : media) {
-    std::string_view goes_on = "B-roll";
+  const auto passes = [filter](const MediaItem& item) {
     switch (filter) {
-      case FileFilter::broll:
-        if (!is_broll(item)) continue;
-        break;
-      case FileFilter::image:
-        if (!is_image(item)) continue;
-        if (item.role == MediaRole::sfx) goes_on = "SFX";
-        if (item.role == MediaRole::music) goes_on = "Music";
-        break;
-      case FileFilter::other:
-        if (!is_other(item)) continue;
-        break;
-      case FileFilter::sound_effects:
-        if (item.role != MediaRole::sfx) continue;
-        goes_on = "SFX";
-        break;
-      case FileFilter::music:
-        if (item.role != MediaRole::music) continue;
-        goes_on = "Music";
-        break;
+      case FileFilter::broll: return is_broll(item);
+      case FileFilter::image: return is_image(item);
+      case FileFilter::other: return is_other(item);
+      case FileFilter::sound_effects: return item.role == MediaRole::sfx;
+      case FileFilter::music: return item.role == MediaRole::music;
     }
+    return false;
+  };
+  Group group{std::string(kTitles[static_cast<std::size_t>(filter)]), {}};
+  group.items.reserve(static_cast<std::size_t>(std::count_if(media.begin(), media.end(), passes)));
+  for (const MediaItem& item : media) {
+    if (!passes(item)) continue;
+    std::string_view goes_on = "B-roll";
+    if (item.role == MediaRole::sfx && (filter == FileFilter::image || filter == FileFilter::sound_effects))
+      goes_on = "SFX";
+    if (item.role == MediaRole::music && (filter == FileFilter::image || filter == FileFilter::music))
+      goes_on = "Music";
     const std::optional<double> length =
         item.kind == MediaKind::image ? std::nullopt : seconds_of_length(item.duration);
     const bool pictured = item.hasVideo || item.kind == MediaKind::image;
