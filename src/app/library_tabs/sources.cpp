@@ -213,9 +213,10 @@ Group takes(const Project& project) {
   Group group{"Takes", {}};
   const MediaById media(project.media);
   std::unordered_set<std::string_view> used;
-  const std::size_t recordings = static_cast<std::size_t>(std::count_if(
-      project.media.begin(), project.media.end(),
-      [](const MediaItem& item) { return item.role == MediaRole::camera || item.role == MediaRole::screen; }));
+  const std::size_t recordings =
+      static_cast<std::size_t>(std::count_if(project.media.begin(), project.media.end(), [](const MediaItem& item) {
+        return item.role == MediaRole::camera || item.role == MediaRole::screen;
+      }));
   group.items.reserve((project.production ? project.production->takes.size() : 0) + recordings);
 
   if (project.production) {
