@@ -4,6 +4,7 @@
 
 #include "app/inspector/caption_edits.h"
 #include "app/inspector/read/clock.h"
+#include "app/inspector/read/rows.h"
 #include "app/transcript/captions.h"
 #include "core/kit/title_presets.h"
 #include "core/model/project.h"
@@ -21,17 +22,6 @@ const std::optional<std::string>& preset_of(const Clip& clip) {
   static const std::optional<std::string> none;
   const TextContent* text = clip.content.as_text();
   return text ? text->preset : none;
-}
-
-Row slider(std::string label, double value, Field field, double min, double max, double step) {
-  return Row{Row::Slider{Slider{.value = value,
-                                .defaults = std::nullopt,
-                                .format = Format{Format::Percent{0}},
-                                .label = std::move(label),
-                                .field = field,
-                                .min = min,
-                                .max = max,
-                                .step = step}}};
 }
 
 Row note(std::string text) { return Row{Row::Note{std::move(text)}}; }
@@ -76,13 +66,15 @@ std::vector<Card> captions_style_cards(const Project& project, bool every) {
   }
   rows.push_back(Row{Row::Chips{.choices = caption_presets(), .value = in_use, .field = Field::CaptionPreset}});
   if (has_captions) {
-    rows.push_back(slider("Size", settings.font_scale, Field::CaptionSize, 0.6, 1.8, 0.05));
+    rows.push_back(
+        slider("Size", Field::CaptionSize, settings.font_scale, 0.6, 1.8, 0.05, Format{Format::Percent{0}}));
     rows.push_back(Row{Row::Stepper{.value = settings.max_words_per_line,
                                     .label = "Words per line",
                                     .field = Field::CaptionWords,
                                     .min = 1,
                                     .max = 12}});
-    rows.push_back(slider("Position", settings.vertical_position, Field::CaptionPosition, 0.1, 0.95, 0.01));
+    rows.push_back(slider("Position", Field::CaptionPosition, settings.vertical_position, 0.1, 0.95, 0.01,
+                          Format{Format::Percent{0}}));
     if (!edit::captions_are_timed(project)) {
       rows.push_back(
           note("These captions have no word timings: changing words per line makes them again from the transcript, "
