@@ -60,8 +60,12 @@ Result<ChildProcess, std::string> ChildProcess::spawn(const std::filesystem::pat
     posix_spawn_file_actions_addopen(actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   } else {
     posix_spawn_file_actions_adddup2(actions, output.write.get(), STDOUT_FILENO);
-    if (piped_error) posix_spawn_file_actions_adddup2(actions, error.write.get(), STDERR_FILENO);
+    if (piped_error)
+      posix_spawn_file_actions_adddup2(actions, error.write.get(), STDERR_FILENO);
+    else if (streams.discard_error)
+      posix_spawn_file_actions_addopen(actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   }
+  if (streams.folder) posix_spawn_file_actions_addchdir_np(actions, streams.folder->c_str());
   // Copies above every number the child is given first, so that no dup2 overwrites a descriptor another one
   // still has to be taken from; the copies are close-on-exec and go with this function.
   std::vector<FileDescriptor> handed;
@@ -85,8 +89,17 @@ Result<ChildProcess, std::string> ChildProcess::spawn(const std::filesystem::pat
   for (auto& argument : copies) argv.push_back(argument.data());
   argv.push_back(nullptr);
 
+  std::vector<std::string> variables;
+  std::vector<char*> envp;
+  if (streams.environment) {
+    for (const auto& [name, value] : *streams.environment) variables.push_back(name + "=" + value);
+    for (auto& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+  }
+
   pid_t pid = -1;
-  const int failure = ::posix_spawn(&pid, program.c_str(), actions, &attributes, argv.data(), environ);
+  const int failure = ::posix_spawn(&pid, program.c_str(), actions, &attributes, argv.data(),
+                                    streams.environment ? envp.data() : environ);
   posix_spawnattr_destroy(&attributes);
   if (failure != 0) return unexpected(std::string(std::strerror(failure)));
   return ChildProcess(pid, std::move(input.write), std::move(output.read), std::move(error.read), streams.own_group);

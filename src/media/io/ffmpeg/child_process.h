@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,11 +36,18 @@ struct InheritedDescriptor {
 // Which of the child's standard streams are piped to us, and what else it gets.
 struct ChildStreams {
   bool input = true;  // else /dev/null
-  bool error = true;  // else inherited from this process
+  bool error = true;  // else inherited from this process, or /dev/null with `discard_error`
   bool quiet = false;  // standard output and error go to /dev/null, not to us; `error` is then ignored
   std::vector<InheritedDescriptor> inherited = {};
   // The child leads a process group of its own, so that it and whatever it starts can be killed together.
   bool own_group = false;
+  // Standard error goes to /dev/null when it is not piped.
+  bool discard_error = false;
+  // The child's whole environment, in place of this process's.
+  std::optional<std::map<std::string, std::string>> environment = {};
+  // The folder the child starts in, in place of this process's working folder; a relative program path is
+  // then taken from it.
+  std::optional<std::filesystem::path> folder = {};
 };
 
 class ChildProcess {

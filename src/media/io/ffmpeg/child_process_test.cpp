@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -81,6 +83,24 @@ TEST(ChildProcessGroup, HandsOnADescriptorAndKillsTheWholeGroup) {
   EXPECT_TRUE(WIFSIGNALED(*status));
   std::string rest = read_to_end(read_end.get());  // returns only once the grandchild has gone as well
   EXPECT_EQ(rest, "\n");
+}
+
+// The child sees only the environment it is given, starts in the folder it is given, and writes its error output
+// nowhere when that is discarded.
+TEST(ChildProcessSetting, TakesItsEnvironmentAndFolderAndCanDiscardErrors) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  ChildStreams streams{.input = false, .error = false, .discard_error = true};
+  streams.environment = std::map<std::string, std::string>{{"ONLY", "this one"}};
+  streams.folder = folder;
+  auto child = ChildProcess::spawn("/bin/sh", {"-c", "echo oops >&2; pwd; env | grep -v '^PWD=' | sort"}, streams);
+  ASSERT_TRUE(child.has_value()) << child.error();
+  EXPECT_LT(child->error().get(), 0);
+  const std::string output = read_to_end(child->output().get());
+  ASSERT_TRUE(child->wait().has_value());
+  EXPECT_EQ(output, std::filesystem::canonical(folder).string() + "\nONLY=this one\n");
+
+  streams.folder = folder / "no such folder";
+  EXPECT_FALSE(ChildProcess::spawn("/bin/sh", {"-c", "true"}, streams).has_value());
 }
 
 }  // namespace
