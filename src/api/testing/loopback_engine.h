@@ -36,6 +36,10 @@ class LoopbackEngine {
   }
 
   bool started() const { return host_ && port_ != 0; }
+  // The port and token as the lock file gives them to agents, and the server behind them.
+  std::uint16_t port() const { return port_; }
+  const std::string& token() const { return token_; }
+  EngineHTTPServer& server() { return host_->server(); }
 
   Json post(std::string_view operation, std::string_view body, double seconds = 60) {
     auto answer = http::EngineHTTPClient(port_, token_, "bot").post(operation, body, seconds);
