@@ -166,8 +166,12 @@ std::optional<std::string> login_shell_path(const Environment& environment, std:
   if (!child) return std::nullopt;
   MarkedText text;
   const int output = child->output().get();
-  if (!process::read_until({&output, 1}, deadline, [&](std::size_t, std::string_view piece) { text.feed(piece); }))
+  // Output counts only once it has ended: a shell still writing at the limit gives nothing.
+  if (!process::read_until({&output, 1}, deadline, [&](std::size_t, std::string_view piece) { text.feed(piece); })) {
     child->kill_group();
+    (void)child->wait_status();
+    return std::nullopt;
+  }
   (void)process::wait_until(*child, deadline);
   return text.text();
 }

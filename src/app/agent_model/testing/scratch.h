@@ -7,10 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +56,28 @@ inline std::filesystem::path write_script(const std::filesystem::path& path, std
                                           mode_t mode = 0700) {
   write_file(path, "#!/bin/sh\n" + std::string(body) + "\n", mode);
   return path;
+}
+
+// The process id a stand-in wrote into the file ("echo $! > file"), or 0.
+inline pid_t read_pid(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  long pid = 0;
+  in >> pid;
+  return static_cast<pid_t>(pid);
+}
+
+// Whether the process has ended, waiting a little for a kill to land: gone, or a zombie nobody has reaped yet.
+inline bool ended(pid_t pid) {
+  if (pid <= 0) return false;
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const std::size_t close = line.rfind(')');
+    if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z') return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 }  // namespace corvelin::app::agent::testing
