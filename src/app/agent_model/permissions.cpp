@@ -112,7 +112,8 @@ std::string chat_key(std::string_view name) {
 }
 
 bool inside(std::string_view project, std::string_view path) {
-  if (path.empty() || path.starts_with('~')) return false;
+  // An empty project text names no folder at all, and would hold every path.
+  if (project.empty() || path.empty() || path.starts_with('~')) return false;
   const std::optional<fs::path> p = lexical(project, path);
   const std::optional<fs::path> r = lexical(project, project);
   if (!p || !r) return false;

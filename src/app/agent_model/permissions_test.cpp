@@ -66,6 +66,7 @@ TEST_F(ProjectFolder, InsideComparesWholeComponentsAndFollowsLinksThatExist) {
   EXPECT_TRUE(inside((scratch_ / "FilmLink").string(), (film() / "a.txt").string()));
   EXPECT_TRUE(inside((scratch_ / "FilmLink").string(), "a.txt"));
   EXPECT_FALSE(inside((scratch_ / "FilmLink").string(), "out/secret.txt"));
+  EXPECT_FALSE(inside("", (film() / "a.txt").string()));
 }
 
 TEST(PathTidying, LexicalStaysAtOrBelowTheRoot) {
