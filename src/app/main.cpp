@@ -29,6 +29,7 @@
 #include "core/files/app_support.h"
 #include "core/online/privacy_switches.h"
 #include "media/graphics_cache/install_renderers.h"
+#include "media/jobs/model_store.h"
 #include "media/playback/sound_library_chatter.h"
 #include "media/web/web_bridge.h"
 #include "ui/core/app.h"
@@ -102,8 +103,9 @@ int run(int argc, char** argv) {
 
   if (auto line = app_support::migrate_at_launch().log_line()) log::diagnostic(*line);
   online::follow_file(online::file_in(app_support::folder()));
-  // Background model downloads stay off until the person asks for them; the web-view and graphics-cache
-  // switches come with those parts of the application.
+  // Background model downloads stay off until the person asks for them: a transcript job that finds the
+  // speech model missing is refused, and only the person's Download turns the switch on while it runs.
+  set_speech_model_download_allowed(false);
 
   ui::set_asset_source(std::make_shared<Assets>());
   // Qt sees the program's name only: every argument is ours, and Qt would take some ("-style") as its own.
