@@ -1,7 +1,7 @@
 # The texts corvelin-app ships (src/app/shell/Resources: the welcome script, the changelog, the third-party
 # notices). They are compiled into the application's models as the built-in copies, and copied where the
-# program looks for its resources beside the executable (its own folder in the build tree, "Resources" beside
-# "bin" in an install), so that a copy edited there is the one read.
+# program looks for its resources (its own folder in the build tree, "share/corvelin" beside "bin" in an
+# install), so that a copy edited there is the one read.
 set(app_resources_dir ${PROJECT_SOURCE_DIR}/src/app/shell/Resources)
 corvelin_embed_files(corvelin_app_model ${app_resources_dir} app/shell/model/built_in_texts.h built_in_text_table)
 file(GLOB app_resources CONFIGURE_DEPENDS ${app_resources_dir}/*)
@@ -14,4 +14,4 @@ foreach(resource ${app_resources})
   list(APPEND app_resource_copies ${PROJECT_BINARY_DIR}/${name})
 endforeach()
 add_custom_target(corvelin_app_resources ALL DEPENDS ${app_resource_copies})
-install(FILES ${app_resources} DESTINATION Resources)
+install(FILES ${app_resources} DESTINATION share/corvelin)

@@ -92,8 +92,8 @@ foreach(entry ${CORVELIN_BUILT_IN_FONTS})
       COMMAND ${CMAKE_COMMAND} -E copy ${unpacked}/package/LICENSE ${dir}/${licence_name}
       DEPENDS ${fonts_work}/${name} ${unpacked}/package/LICENSE VERBATIM)
   endforeach()
-  install(FILES ${fonts_work}/${name} DESTINATION Resources/Engine_ZevedoVurudi.bundle/Fonts)
-  install(FILES ${unpacked}/package/LICENSE DESTINATION Resources/Engine_ZevedoVurudi.bundle/Fonts
+  install(FILES ${fonts_work}/${name} DESTINATION share/corvelin/Engine_ZevedoVurudi.bundle/Fonts)
+  install(FILES ${unpacked}/package/LICENSE DESTINATION share/corvelin/Engine_ZevedoVurudi.bundle/Fonts
           RENAME ${licence_name})
 endforeach()
 add_custom_target(corvelin_built_in_fonts ALL DEPENDS ${font_outputs})

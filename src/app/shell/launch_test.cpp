@@ -76,6 +76,40 @@ TEST(Launch, AFirstStartSeedsTheVaultAndWritesTheFirstRunFlags) {
   EXPECT_EQ(settings.libraryFolder, std::nullopt);  // --library is for this run only
 }
 
+// The program's own files travel with it: a copy of the program finds the welcome script beside itself, or in
+// the share folder of an installed layout, and only a copy with neither uses the text built into it.
+TEST(Launch, AMovedProgramReadsItsResourcesFromWhereItNowIs) {
+  const struct {
+    const char* program;   // below the copy's folder
+    const char* resource;  // the welcome script's place below it; none: not copied
+    std::string read_from;
+  } layouts[] = {
+      {"corvelin-app", "WelcomeScript.md", "{copy}/WelcomeScript.md"},
+      {"bin/corvelin-app", "share/corvelin/WelcomeScript.md", "{copy}/share/corvelin/WelcomeScript.md"},
+      {"bin/corvelin-app", nullptr, "the copy built in"},
+  };
+  for (const auto& layout : layouts) {
+    HeadlessHome home;
+    const std::filesystem::path copy = home.root() / "copy";
+    const std::filesystem::path program = copy / layout.program;
+    std::filesystem::create_directories(program.parent_path());
+    // A hard link is a copy as far as the program can tell, and costs nothing; another volume gets the bytes.
+    std::error_code linked;
+    std::filesystem::create_hard_link(kProgram, program, linked);
+    if (linked) std::filesystem::copy_file(kProgram, program);
+    if (layout.resource) {
+      std::filesystem::create_directories((copy / layout.resource).parent_path());
+      std::filesystem::copy_file(kProgram.parent_path() / "WelcomeScript.md", copy / layout.resource);
+    }
+    const auto finished = run_program(program, {"--quit-after", "0.5"}, home.environment());
+    EXPECT_EQ(finished.status, 0) << finished.error;
+    std::string read_from = layout.read_from;
+    if (read_from.starts_with("{copy}")) read_from.replace(0, 6, copy.string());
+    const std::string seeded_from = "(text from " + read_from + ")\n";
+    EXPECT_NE(finished.error.find(seeded_from), std::string::npos) << layout.program << ": " << finished.error;
+  }
+}
+
 TEST(Launch, ADriverScriptKeepsTheApplicationInTheBackground) {
   HeadlessHome home;
   auto environment = home.environment();

@@ -9,6 +9,7 @@
 #include "assets/catalog/asset_catalog.h"
 #include "assets/local_matcher.h"
 #include "assets/provider/provider_files.h"
+#include "media/text/fonts/resource_folders.h"
 
 namespace corvelin {
 namespace {
@@ -87,9 +88,7 @@ BuiltInSoundsSearch BuiltInSoundsSearch::here() {
   BuiltInSoundsSearch search;
   search.sounds = variable("CORVELIN_SOUNDS");
   search.package_bundle = variable("PACKAGE_RESOURCE_BUNDLE_PATH");
-  std::error_code error;
-  fs::path executable = fs::read_symlink("/proc/self/exe", error);
-  if (!error) search.executable = std::move(executable);
+  search.executable = text::resource_folders::executable();
   return search;
 }
 
@@ -114,11 +113,7 @@ std::optional<fs::path> BuiltInSoundsProvider::folder(const BuiltInSoundsSearch&
     // No parent (empty, or the root itself): the working directory.
     bases.push_back(bundle.has_relative_path() ? parent : fs::path());
   }
-  if (search.executable && search.executable->has_parent_path()) {
-    const fs::path beside = search.executable->parent_path();
-    bases.push_back(beside);
-    bases.push_back(beside / "../Resources");
-  }
+  for (fs::path& base : text::resource_folders::beside_executable(search.executable)) bases.push_back(std::move(base));
   const fs::path bundle(kBundle);
   for (const fs::path& base : bases) {
     for (const fs::path& candidate :

@@ -61,13 +61,16 @@ TEST(BuiltInSoundsFolderTest, BundleLayoutsBesideTheExecutable) {
       {"App/Contents/MacOS/Engine_EngineAssets.bundle/Sounds", "App/Contents/MacOS/engine"},
       {"App/Contents/MacOS/Engine_EngineAssets.bundle/Contents/Resources/Sounds", "App/Contents/MacOS/engine"},
       {"App/Contents/MacOS/Contents/Resources/Engine_EngineAssets.bundle/Sounds", "App/Contents/MacOS/engine"},
-      // The third base (beside/../Resources) with its second candidate.
+      // The ../Resources sibling with its second candidate.
       {"App/Contents/MacOS/../Resources/Engine_EngineAssets.bundle/Contents/Resources/Sounds",
        "App/Contents/MacOS/engine"},
+      // An installed program's share folder.
+      {"App/bin/../share/corvelin/Engine_EngineAssets.bundle/Sounds", "App/bin/engine"},
   };
   for (const auto& c : cases) {
     ScratchFolder tree("builtin-sounds-layout");
     fs::create_directories(tree / "App/Contents/MacOS");
+    fs::create_directories(tree / "App/bin");
     put_sounds(tree / c.sounds);
     EXPECT_EQ(BuiltInSoundsProvider::folder({std::nullopt, std::nullopt, tree / c.executable}),
               fs::path(tree / c.sounds))

@@ -33,6 +33,7 @@ TEST(FirstRunTexts, TheFileBesideTheExecutableWinsOnlyWhenItIsUsable) {
   const fs::path bin = home.root() / "bin";
   const fs::path executable = bin / "corvelin-app";
   const fs::path resources = home.root() / "Resources";
+  const fs::path share = home.root() / "share/corvelin";
   write_file(executable, "");
   struct Case {
     std::string name;
@@ -43,8 +44,11 @@ TEST(FirstRunTexts, TheFileBesideTheExecutableWinsOnlyWhenItIsUsable) {
       {"no file: the built-in copy", [] {}, std::nullopt},
       {"../Resources", [&] { write_file(resources / "WelcomeScript.md", "## Hi {app}\n"); },
        resources / "WelcomeScript.md"},
-      {"beside the executable, when ../Resources has none",
+      {"the installed share folder, before ../Resources", [&] { write_file(share / "WelcomeScript.md", "## Here\n"); },
+       share / "WelcomeScript.md"},
+      {"beside the executable, when neither has one",
        [&] {
+         fs::remove_all(share);
          fs::remove_all(resources);
          write_file(bin / "WelcomeScript.md", "## Beside\n");
        },

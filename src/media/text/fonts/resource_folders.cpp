@@ -23,7 +23,7 @@ std::optional<std::string> environment_text(const char* name) {
 std::vector<std::filesystem::path> beside_executable(const std::optional<std::filesystem::path>& executable) {
   if (!executable || !executable->has_parent_path()) return {};
   const auto folder = executable->parent_path();
-  return {folder / "../Resources", folder};
+  return {folder / "../share/corvelin", folder / "../Resources", folder};
 }
 
 }  // namespace corvelin::text::resource_folders

@@ -1,6 +1,6 @@
 #pragma once
-// Where the program's own resources lie: the folders beside the running executable that the built-in fonts
-// and overlay movies are looked for in, and the environment overrides of those searches.
+// Where the program's own resources lie: the folders near the running executable that the shipped texts, the
+// built-in fonts, sounds and overlay movies are looked for in, and the environment overrides of those searches.
 
 #include <filesystem>
 #include <optional>
@@ -16,7 +16,8 @@ std::optional<std::filesystem::path> executable();
 // An environment variable's text; nothing when it is unset or not valid UTF-8 (empty texts are returned).
 std::optional<std::string> environment_text(const char* name);
 
-// The executable's folder's "../Resources" sibling, then that folder itself; none without a parent folder.
+// The installed share folder ("../share/corvelin" from a "bin" folder), the executable's folder's "../Resources"
+// sibling, then that folder itself (a build tree, or a copy of one); none without a parent folder.
 std::vector<std::filesystem::path> beside_executable(const std::optional<std::filesystem::path>& executable);
 
 // The last resort of a search: the override, unchanged, when it is not empty and `qualifies` accepts it.
