@@ -28,6 +28,7 @@
 #include "app/shell/theme.h"
 #include "core/files/app_support.h"
 #include "core/online/privacy_switches.h"
+#include "core/process_memory.h"
 #include "media/graphics_cache/install_renderers.h"
 #include "media/jobs/model_store.h"
 #include "media/playback/sound_library_chatter.h"
@@ -86,6 +87,7 @@ void launched(ui::App& app, const Launch& launch, SecretStore& secrets, ui::Subs
 }
 
 int run(int argc, char** argv) {
+  process_memory::limit_arenas();
   // Before any thread starts: the sound libraries read their settings from the environment.
   playback::quiet_sound_libraries();
   log::set_up_from_environment();

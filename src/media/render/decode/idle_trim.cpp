@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/json/number_text.h"
+#include "core/process_memory.h"
 #include "core/thread_name.h"
 #include "media/image/context.h"
 #include "media/render/decode/av_decoder.h"
@@ -50,6 +51,9 @@ std::vector<std::string> Trimmer::second(av::Decoder& decoder, image::Context* c
   if (context == nullptr) return lines;
   const std::size_t closed = decoder.close_idle(kIdleLimit);
   const std::uint64_t released = trim_if_idle(*context);
+  // What the work of the last seconds freed, the textures just let go of included, goes back to the system;
+  // a program left idle longer has nothing more to hand back.
+  if (context->idle_for() <= kIdleLimit + std::chrono::seconds(1)) process_memory::give_back();
   if (settings_.memory_log_period == 0) return lines;
   if (closed != 0 || released != 0) {
     lines.push_back(fmt::format("corvelin: idle trim closed {} readers, let go of {} MB of textures and staging",

@@ -1,8 +1,9 @@
 #pragma once
 // Giving memory back while the application is idle: once a second a background thread closes the shared
 // decoder's readers nobody used for 5 seconds and, when the shared image context has not drawn for 5
-// seconds, lets go of its pooled textures. On request it prints what it let go and a periodic summary of
-// what is held. Every user of the shared context starts it; only the first call does anything.
+// seconds, lets go of its pooled textures; while the context draws, and for a second after that, it also
+// hands the allocator's free pages back to the system. On request it prints what it let go and a periodic
+// summary of what is held. Every user of the shared context starts it; only the first call does anything.
 
 #include <chrono>
 #include <cstdint>
