@@ -215,6 +215,11 @@ Bitmap Canvas::make_image() const {
   return bitmap;
 }
 
+std::uint64_t drawing_bytes(const image::Image& picture) {
+  const Rect& extent = picture.extent();
+  return saturating_cast<std::uint64_t>(extent.width * extent.height * 4);
+}
+
 image::Image Bitmap::image() const {
   if (data.size() != std::size_t(width) * height * 4) {
     assert(!"RGBA8 bitmap size");

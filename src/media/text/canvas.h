@@ -35,6 +35,9 @@ struct Bitmap {
   friend bool operator==(const Bitmap&, const Bitmap&) = default;
 };
 
+// The bytes of an 8-bit RGBA drawing of the picture's extent: what the caches of drawn text and cards count.
+std::uint64_t drawing_bytes(const image::Image& picture);
+
 struct Shadow {
   RGBA color;  // straight
   double dx = 0;

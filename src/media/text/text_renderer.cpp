@@ -353,6 +353,11 @@ TextRenderer& TextRenderer::shared() {
   return renderer;
 }
 
+std::uint64_t TextRenderer::drawings_held() const {
+  const std::lock_guard lock(drawings_mutex_);
+  return images_.bytes();
+}
+
 std::optional<TextImage> TextRenderer::cached(const std::string& key) {
   const std::lock_guard lock(drawings_mutex_);
   const TextImage* found = images_.find(key);

@@ -65,10 +65,16 @@ struct TextLayout {
 class TextRenderer {
  public:
   static constexpr std::size_t kDrawings = 96;
+  // The pixels of the drawings kept at most: a caption drawn again for every word it highlights is a new
+  // drawing each time.
+  static constexpr std::uint64_t kDrawingBytes = std::uint64_t{192} << 20;
   static constexpr std::size_t kSizes = 4096;
 
   // The process's renderer, created empty on first use.
   static TextRenderer& shared();
+
+  explicit TextRenderer(std::uint64_t most_bytes = kDrawingBytes)
+      : images_(kDrawings, most_bytes, [](const TextImage& drawn) { return drawing_bytes(drawn.image); }) {}
 
   // The drawn text, from the cache or drawn now. Nothing for a request that draws nothing.
   std::optional<TextImage> image(const TextRendererRequest& request);
@@ -77,6 +83,8 @@ class TextRenderer {
   std::optional<TextImage> stand_in(const TextRendererRequest& request);
   // Empties both caches (the project's fonts changed).
   void forget_drawings();
+  // The bytes of the drawings kept.
+  std::uint64_t drawings_held() const;
 
   // Measures the request and, with `draw`, draws it. Nothing for empty text, a size not above 0, any
   // non-finite size, scale, stroke width, spacing, line height or padding, no face at all, a drawing larger
@@ -96,8 +104,8 @@ class TextRenderer {
   std::optional<TextImage> cached(const std::string& key);
 
   // Lock order: drawings, then sizes (only `forget_drawings` holds both).
-  std::mutex drawings_mutex_;
-  LimitedCache<TextImage> images_{kDrawings};  // a hit does not refresh an entry
+  mutable std::mutex drawings_mutex_;
+  LimitedCache<TextImage> images_;  // a hit does not refresh an entry
   std::mutex sizes_mutex_;
   std::unordered_map<std::string, std::optional<Size>> sizes_;
 };

@@ -328,6 +328,20 @@ TEST_F(TextLayoutTest, DrawingsLeaveInTheOrderTheyCame) {
   EXPECT_NE(renderer.image(numbered(1))->image.shared_node(), first[1].image.shared_node());
 }
 
+TEST_F(TextLayoutTest, DrawingsBeyondTheByteBudgetLeaveOldestFirst) {
+  // Two-digit numbers draw alike wide, so every drawing holds the same bytes.
+  TextRenderer measuring;
+  ASSERT_TRUE(measuring.image(numbered(10)));
+  const std::uint64_t one = measuring.drawings_held();
+  EXPECT_EQ(one, drawing_bytes(measuring.image(numbered(10))->image));
+  ASSERT_GT(one, 0u);
+
+  TextRenderer renderer(3 * one);
+  for (int i = 10; i < 15; ++i) ASSERT_TRUE(renderer.image(numbered(i)));
+  EXPECT_EQ(renderer.drawings_held(), 3 * one);
+  for (int i = 10; i < 15; ++i) EXPECT_EQ(is_placeholder(*renderer.stand_in(numbered(i))), i < 12) << i;
+}
+
 TEST_F(TextLayoutTest, StandInsHaveTheDrawingsSize) {
   TextRenderer renderer;
   auto r = request("Spoken words");

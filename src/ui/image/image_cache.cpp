@@ -13,6 +13,8 @@ namespace {
 // Sizes a picture keeps copies at: a resized view passes through many, and needs only the last.
 constexpr std::size_t kCopiesPerImage = 2;
 
+std::uint64_t pixel_bytes(const SharedImage& image) { return image ? image->pixels().size() * 4 : 0; }
+
 }  // namespace
 
 struct ImageCache::State {
@@ -25,17 +27,39 @@ struct ImageCache::State {
     std::uint64_t generation = 0;
     std::vector<Waiter> waiters;
     Dispatcher* dispatcher = nullptr;
+    std::uint64_t asked = 0;  // when it was last asked for, as a count of requests
   };
   struct Copies {
     std::weak_ptr<const Image> image;
     std::vector<std::shared_ptr<const ScaledImage>> sizes;  // the newest last
   };
 
-  explicit State(Decoder decoder) : decoder(std::move(decoder)) {}
+  State(Decoder decoder, std::uint64_t most_bytes) : decoder(std::move(decoder)), most_bytes(most_bytes) {}
 
   // Under the lock.
   void release_copies(const SharedImage& image) {
     if (image) copies.erase(image->id());
+  }
+
+  // Under the lock: takes the entry out with what it holds.
+  void erase(std::map<std::string, Entry, std::less<>>::iterator at) {
+    release_copies(at->second.value.image);
+    bytes -= pixel_bytes(at->second.value.image);
+    entries.erase(at);
+  }
+
+  // Under the lock: the loaded pictures asked for longest ago leave while the budget is exceeded; `kept`
+  // stays whatever its size.
+  void keep_to_budget(const std::string& kept) {
+    while (bytes > most_bytes) {
+      auto oldest = entries.end();
+      for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (it->second.value.state != ImageState::loaded || it->first == kept) continue;
+        if (oldest == entries.end() || it->second.asked < oldest->second.asked) oldest = it;
+      }
+      if (oldest == entries.end()) return;
+      erase(oldest);
+    }
   }
 
   // Stores a decoding's result, unless its entry was removed meanwhile, and tells whoever waits.
@@ -49,6 +73,8 @@ struct ImageCache::State {
       Entry& entry = found->second;
       if (result) {
         entry.value = ImageEntry{ImageState::loaded, std::move(*result), {}};
+        bytes += pixel_bytes(entry.value.image);
+        keep_to_budget(path);
       } else {
         entry.value = ImageEntry{ImageState::failed, nullptr, std::move(result).error()};
       }
@@ -68,10 +94,13 @@ struct ImageCache::State {
   }
 
   Decoder decoder;
+  const std::uint64_t most_bytes;
   mutable std::mutex lock;
   std::map<std::string, Entry, std::less<>> entries;
   std::unordered_map<std::uint64_t, Copies> copies;  // by picture id
   std::uint64_t next_generation = 1;
+  std::uint64_t requests = 0;
+  std::uint64_t bytes = 0;  // of the loaded entries' pictures
 };
 
 struct ImageCache::Job {
@@ -103,7 +132,8 @@ ImageCache& ImageCache::shared() {
   return cache;
 }
 
-ImageCache::ImageCache(Decoder decoder) : state_(std::make_shared<State>(std::move(decoder))) {}
+ImageCache::ImageCache(Decoder decoder, std::uint64_t most_bytes)
+    : state_(std::make_shared<State>(std::move(decoder), most_bytes)) {}
 
 ImageCache::~ImageCache() = default;
 
@@ -112,9 +142,11 @@ ImageEntry ImageCache::request(const std::string& path, Dispatcher* dispatcher, 
   std::uint64_t generation = 0;
   {
     std::lock_guard hold(state_->lock);
+    const std::uint64_t asked = ++state_->requests;
     auto found = state_->entries.find(path);
     if (found != state_->entries.end()) {
       State::Entry& entry = found->second;
+      entry.asked = asked;
       if (entry.value.state == ImageState::loading && done) {
         const bool known = std::any_of(entry.waiters.begin(), entry.waiters.end(),
                                        [&](const State::Waiter& w) { return w.key == waiter; });
@@ -124,6 +156,7 @@ ImageEntry ImageCache::request(const std::string& path, Dispatcher* dispatcher, 
     }
     generation = state_->next_generation++;
     State::Entry& entry = state_->entries[path];
+    entry.asked = asked;
     entry.generation = generation;
     entry.dispatcher = dispatcher;
     if (done) entry.waiters.push_back({waiter, std::move(done)});
@@ -147,9 +180,13 @@ bool ImageCache::remove(const std::string& path) {
   std::lock_guard hold(state_->lock);
   const auto found = state_->entries.find(path);
   if (found == state_->entries.end()) return false;
-  state_->release_copies(found->second.value.image);
-  state_->entries.erase(found);
+  state_->erase(found);
   return true;
+}
+
+std::uint64_t ImageCache::bytes() const {
+  std::lock_guard hold(state_->lock);
+  return state_->bytes;
 }
 
 Result<void, std::string> ImageCache::drop_image(const SharedImage& image) {

@@ -3,10 +3,11 @@
 // pictures to draw them at the sizes they are shown at.
 //
 // A path's entry is loading, loaded or failed. Asking for a path the first time starts decoding it on
-// the background pool; whoever asked hears when it ends (a window then draws again). Entries are never
-// dropped on their own: `remove` takes one out (a project closing releases its thumbnails). Copies made
-// for drawing are kept per picture, a few sizes each, until `drop_image` or `remove` frees them (views
-// hand back pictures they have replaced, and the next frame drops them).
+// the background pool; whoever asked hears when it ends (a window then draws again). `remove` takes an
+// entry out (a project closing releases its thumbnails); beyond a byte budget of loaded pictures the one
+// asked for longest ago leaves on its own too, and is decoded again when next asked for. Copies made for
+// drawing are kept per picture, a few sizes each, until `drop_image` or `remove` frees them (views hand
+// back pictures they have replaced, and the next frame drops them).
 
 #include <cstdint>
 #include <functional>
@@ -44,10 +45,13 @@ class ImageCache {
  public:
   using Decoder = std::function<Result<SharedImage, std::string>(const std::string& path)>;
 
+  // The pixels of the loaded pictures kept at most: a few hundred thumbnails and posters.
+  static constexpr std::uint64_t kMostBytes = std::uint64_t{512} << 20;
+
   // The application's cache, decoding files.
   static ImageCache& shared();
 
-  explicit ImageCache(Decoder decoder = decode_image_file);
+  explicit ImageCache(Decoder decoder = decode_image_file, std::uint64_t most_bytes = kMostBytes);
   ~ImageCache();
   ImageCache(const ImageCache&) = delete;
   ImageCache& operator=(const ImageCache&) = delete;
@@ -70,6 +74,9 @@ class ImageCache {
   // The picture scaled to width × height pixels (smoothly), made once per size; a picture keeps copies
   // at its last few sizes. Nothing for sizes outside 1..Image::kMaxSide.
   std::shared_ptr<const ScaledImage> scaled(const SharedImage& image, int width, int height);
+
+  // The bytes of the loaded pictures' pixels (copies for drawing not counted).
+  std::uint64_t bytes() const;
 
  private:
   struct State;

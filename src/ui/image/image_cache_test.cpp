@@ -115,6 +115,38 @@ std::span<const unsigned char> span_of(const QByteArray& bytes) {
   return {reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<std::size_t>(bytes.size())};
 }
 
+TEST(ImageCacheBudget, LoadedPicturesAskedForLongestAgoLeaveBeyondTheBudget) {
+  // Pictures "w{width}" one pixel high, four bytes a pixel; the budget holds 100 bytes.
+  const struct {
+    std::vector<std::string> asked;
+    std::vector<std::string> kept;  // in path order
+    std::uint64_t bytes;
+  } cases[] = {
+      {{"w10", "w15"}, {"w10", "w15"}, 100},
+      {{"w10", "w11", "w12"}, {"w11", "w12"}, 92},
+      // Asking again counts as use: the first outlives the second.
+      {{"w10", "w11", "w10", "w12"}, {"w10", "w12"}, 88},
+      // A picture larger than the budget alone stays until another is loaded.
+      {{"w10", "w30"}, {"w30"}, 120},
+      {{"w30", "w1"}, {"w1"}, 4},
+  };
+  for (const auto& c : cases) {
+    std::map<std::string, int> calls;
+    ImageCache cache(
+        [&calls](const std::string& path) -> Result<SharedImage, std::string> {
+          ++calls[path];
+          return picture(std::stoi(path.substr(1)), 1);
+        },
+        100);
+    for (const std::string& path : c.asked) cache.request(path);
+    std::vector<std::string> kept;
+    for (const auto& [path, count] : calls)
+      if (cache.find(path)) kept.push_back(path);
+    EXPECT_EQ(kept, c.kept) << c.asked.back();
+    EXPECT_EQ(cache.bytes(), c.bytes) << c.asked.back();
+  }
+}
+
 TEST(DecodeImage, PicturesDecodeAndBadOnesFail) {
   QImage source(3, 2, QImage::Format_ARGB32);
   source.fill(QColor(255, 0, 0, 128));

@@ -9,8 +9,16 @@
 
 namespace corvelin::av::stills {
 
-ImageCache::ImageCache(Decoder decoder, std::size_t bound)
-    : decoder_(decoder ? std::move(decoder) : Decoder(&platform::decode_still)), bound_(bound) {}
+namespace {
+
+std::uint64_t pixel_bytes(const SharedStill& image) { return image->pixels.size() * sizeof(float); }
+
+}  // namespace
+
+ImageCache::ImageCache(Decoder decoder, std::size_t bound, std::uint64_t most_bytes)
+    : decoder_(decoder ? std::move(decoder) : Decoder(&platform::decode_still)),
+      bound_(bound),
+      most_bytes_(most_bytes) {}
 
 ImageCache& ImageCache::shared() {
   static ImageCache cache;
@@ -32,13 +40,33 @@ SharedStill ImageCache::image(const std::filesystem::path& path) {
   if (!decoded) return nullptr;
   auto image = std::make_shared<const StillImage>(std::move(*decoded));
   const std::lock_guard lock(mutex_);
-  images_[name] = image;
-  order_.push_back(std::move(name));
-  while (order_.size() > bound_) {
-    images_.erase(order_.front());
+  SharedStill& held = images_[name];
+  if (held) bytes_ -= pixel_bytes(held);
+  held = image;
+  bytes_ += pixel_bytes(image);
+  order_.push_back(name);
+  const auto leave_oldest = [this] {
+    if (const auto found = images_.find(order_.front()); found != images_.end()) {
+      bytes_ -= pixel_bytes(found->second);
+      images_.erase(found);
+    }
     order_.pop_front();
+  };
+  while (order_.size() > bound_) leave_oldest();
+  while (bytes_ > most_bytes_ && images_.size() > 1) {
+    // An earlier listing of the key just inserted only goes from the order: its image is the new one.
+    if (order_.front() == name) {
+      order_.pop_front();
+      continue;
+    }
+    leave_oldest();
   }
   return image;
+}
+
+std::uint64_t ImageCache::bytes() const {
+  const std::lock_guard lock(mutex_);
+  return bytes_;
 }
 
 }  // namespace corvelin::av::stills

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,40 @@ TEST(ImageCache, LeavesInInsertionOrderAndHitsDoNotRefresh) {
   EXPECT_EQ(counting.calls[name(2)], 1);
   cache.image(name(1));
   EXPECT_EQ(counting.calls[name(1)], 2);
+}
+
+// Stills of `pixels` pixels each, by name; each holds 16 bytes a pixel.
+ImageCache::Decoder sized_stills(std::map<std::string, int>& calls) {
+  return [&calls](const std::filesystem::path& path) -> std::optional<StillImage> {
+    ++calls[path.filename().string()];
+    const auto pixels = static_cast<std::uint32_t>(std::stoul(path.stem().string().substr(1)));
+    return StillImage{std::vector<float>(std::size_t{pixels} * 4, 1.0f), pixels, 1, false};
+  };
+}
+
+TEST(ImageCache, KeepsItsPixelsWithinTheByteBudgetOldestLeavingFirst) {
+  const struct {
+    std::vector<std::string> asked;  // "p{pixels}" stills, in order; a name asked again is a hit while held
+    std::uint64_t held;              // bytes held at the end
+    std::vector<std::string> decoded_twice;
+  } cases[] = {
+      {{"p100", "p200", "p300"}, 9'600, {}},
+      // The third goes over 16,000 bytes: the first leaves, and asking for it again decodes it anew, which
+      // pushes out the second.
+      {{"p400", "p401", "p402", "p400", "p402"}, 12'832, {"p400"}},
+      // A still larger than the budget alone stays until the next one comes.
+      {{"p2000", "p2000", "p10"}, 160, {}},
+  };
+  for (const auto& c : cases) {
+    std::map<std::string, int> calls;
+    ImageCache cache(sized_stills(calls), ImageCache::kBound, 16'000);
+    for (const std::string& still : c.asked) ASSERT_TRUE(cache.image("/no/such/folder/" + still + ".png"));
+    EXPECT_EQ(cache.bytes(), c.held) << c.asked.front();
+    std::vector<std::string> twice;
+    for (const auto& [file, count] : calls)
+      if (count > 1) twice.push_back(std::filesystem::path(file).stem().string());
+    EXPECT_EQ(twice, c.decoded_twice) << c.asked.front();
+  }
 }
 
 TEST(ImageCache, FailuresAreNotCached) {

@@ -243,6 +243,16 @@ std::uint64_t SectionCardRenderer::images_drawn() const {
   return images_drawn_;
 }
 
+std::uint64_t SectionCardRenderer::bytes_held() const {
+  std::uint64_t layers = 0;
+  {
+    std::lock_guard lock(layers_mutex_);
+    layers = layers_.bytes();
+  }
+  std::lock_guard lock(images_mutex_);
+  return layers + images_.bytes();
+}
+
 std::shared_ptr<const SectionCardRendererLayer> SectionCardRenderer::layer(const SectionCardProps& props,
                                                                            std::uint32_t width, std::uint32_t height) {
   const auto key = cache_key(props, width, height, false);

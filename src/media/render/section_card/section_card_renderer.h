@@ -46,6 +46,8 @@ void composite_layer(text::Canvas& canvas, const SectionCardRendererLayer& layer
 class SectionCardRenderer {
  public:
   static constexpr std::size_t cache_limit = 16;
+  // The pixels each of the two caches keeps at most: sixteen full-HD frames.
+  static constexpr std::uint64_t cache_bytes = std::uint64_t{136} << 20;
 
   // The process-wide renderer.
   static SectionCardRenderer& shared();
@@ -62,6 +64,8 @@ class SectionCardRenderer {
   // How many text layers and at-rest pictures were drawn rather than found: for tests and benchmarks.
   std::uint64_t layers_built() const;
   std::uint64_t images_drawn() const;
+  // The bytes the layers and the pictures at rest that are kept hold.
+  std::uint64_t bytes_held() const;
 
  private:
   // Layers are shared, never changed once made: a hit costs a reference, not a copy of the frame's bytes.
@@ -69,10 +73,15 @@ class SectionCardRenderer {
                                                         std::uint32_t height);
 
   mutable std::mutex layers_mutex_;
-  LimitedCache<std::shared_ptr<const SectionCardRendererLayer>> layers_{cache_limit};
+  LimitedCache<std::shared_ptr<const SectionCardRendererLayer>> layers_{
+      cache_limit, cache_bytes, [](const std::shared_ptr<const SectionCardRendererLayer>& layer) {
+        return std::uint64_t{layer->bitmap.data.size()};
+      }};
   std::uint64_t layers_built_ = 0;
   mutable std::mutex images_mutex_;
-  LimitedCache<std::optional<image::Image>> images_{cache_limit};
+  LimitedCache<std::optional<image::Image>> images_{
+      cache_limit, cache_bytes,
+      [](const std::optional<image::Image>& picture) { return picture ? text::drawing_bytes(*picture) : 0; }};
   std::uint64_t images_drawn_ = 0;
 };
 

@@ -247,6 +247,17 @@ TEST_F(SectionCardRendererTest, AnImageAtRestIsDrawnOncePerCursorStateAndAnAbsen
   EXPECT_EQ(renderer.images_drawn(), 3u);
 }
 
+TEST_F(SectionCardRendererTest, TheCachesCountTheBytesOfTheLayersAndPicturesTheyKeep) {
+  const auto props = titled("Held");
+  ASSERT_TRUE(renderer.image(props, 160, 90, kUnlit, kLength));
+  constexpr std::uint64_t kFrame = 160 * 90 * 4;
+  EXPECT_EQ(renderer.bytes_held(), 2 * kFrame);               // the text layer and the picture at rest
+  ASSERT_TRUE(renderer.image(props, 160, 90, 0.3, kLength));  // mid-entrance: drawn on the same layer, not kept
+  EXPECT_EQ(renderer.bytes_held(), 2 * kFrame);
+  ASSERT_TRUE(renderer.image(titled("Other"), 320, 180, kUnlit, kLength));
+  EXPECT_EQ(renderer.bytes_held(), 2 * kFrame + 2 * 4 * kFrame);
+}
+
 TEST_F(SectionCardRendererTest, LayersAreKeptPerContentAndTheSeventeenthEvictsTheFirst) {
   const CardFrame f = kCardFrames[1];
   const auto motion = motion_of(f);
