@@ -29,7 +29,7 @@ using testing::OpenedEditor;
 
 constexpr ui::Size<float> kWindow{1340, 860};
 
-std::string goldens_folder() { return (checkout::source() / "src/app/editor/goldens").string(); }
+std::string rooms_goldens_folder() { return (checkout::source() / "src/app/editor/goldens").string(); }
 
 // A logical rectangle painted black in the picture: text that differs from run to run by design.
 struct Mask {
@@ -68,7 +68,7 @@ class RoomsGolden : public drawing::testing::GoldenCanvas {
       ASSERT_EQ(picture.width, static_cast<int>(kWindow.width * scale));
       for (const Mask& m : masks) mask(picture, m, scale);
       const std::string file = name + "_x" + std::to_string(static_cast<int>(scale));
-      const ui::testing::GoldenCheck check = ui::testing::check_golden(picture, goldens_folder(), file);
+      const ui::testing::GoldenCheck check = ui::testing::check_golden(picture, rooms_goldens_folder(), file);
       EXPECT_TRUE(check.matched) << file << ": " << check.message;
     }
   }
