@@ -59,10 +59,7 @@ std::optional<DepthNote> depth_note(const Project& project, const Clip& clip,
     const auto found = mattes.find(take);
     states.push_back(found != mattes.end() ? std::optional(found->second) : std::nullopt);
   }
-  const auto drawn = [](const std::optional<MatteState>& s) {
-    return s && (std::holds_alternative<MatteState::Made>(s->value) ||
-                 std::holds_alternative<MatteState::BuiltIn>(s->value));
-  };
+  const auto drawn = [](const std::optional<MatteState>& s) { return s && s->made(); };
   if (std::any_of(states.begin(), states.end(), drawn)) return std::nullopt;
 
   const auto chosen = std::min_element(states.begin(), states.end(),

@@ -51,6 +51,10 @@ std::string MatteState::sentence() const {
       value);
 }
 
+bool MatteState::made() const {
+  return std::holds_alternative<Made>(value) || std::holds_alternative<BuiltIn>(value);
+}
+
 std::string plain_reason(std::string_view message) {
   std::string_view rest = trim_whitespace_and_newlines(message);
   while (!rest.empty() && rest.back() == '.') rest.remove_suffix(1);

@@ -44,6 +44,8 @@ struct MatteState {
   // "Matte waiting", "Matte {} %", "Matte", "Matte · built-in", "Needs matte model", "Matte failed".
   std::string badge() const;
   std::string sentence() const;
+  // Whether there is a matte to draw with: made by the matting model or by the system's own segmentation.
+  bool made() const;
 
   friend bool operator==(const MatteState&, const MatteState&) = default;
 };

@@ -47,27 +47,32 @@ TEST(MatteStates, FromTheAnalysisTheJobTheFallbackAndTheModel) {
   }
 }
 
-TEST(MatteStates, BadgesAndSentences) {
+TEST(MatteStates, BadgesSentencesAndWhetherThereIsAMatte) {
   struct Case {
     M state;
     std::string_view badge;
     std::string_view sentence;
+    bool made;
   } cases[] = {
-      {M{M::Waiting{}}, "Matte waiting", "The matte for this take is waiting its turn behind other work."},
-      {M{M::Making{42, false}}, "Matte 42 %", "Making the matte for this take (42 %)."},
+      {M{M::Waiting{}}, "Matte waiting", "The matte for this take is waiting its turn behind other work.", false},
+      {M{M::Making{42, false}}, "Matte 42 %", "Making the matte for this take (42 %).", false},
       {M{M::Making{7, true}}, "Matte 7 %",
-       "Making the matte for this take with the system's own cutout (7 %). The matte model gives a steadier edge."},
-      {M{M::Made{}}, "Matte", "The matte for this take is made: what's set behind you draws behind you."},
+       "Making the matte for this take with the system's own cutout (7 %). The matte model gives a steadier edge.",
+       false},
+      {M{M::Made{}}, "Matte", "The matte for this take is made: what's set behind you draws behind you.", true},
       {M{M::BuiltIn{}}, "Matte \u00b7 built-in",
        "Made with the system's own cutout, because the matte model isn't on this computer. The matte model gives a "
-       "steadier edge; with it the matte is made again."},
+       "steadier edge; with it the matte is made again.",
+       true},
       {M{M::NeedsModel{}}, "Needs matte model",
-       "This take's matte needs the matte model, which isn't on this computer yet."},
-      {M{M::Failed{"the disk is full."}}, "Matte failed", "The matte for this take couldn't be made: the disk is full."},
+       "This take's matte needs the matte model, which isn't on this computer yet.", false},
+      {M{M::Failed{"the disk is full."}}, "Matte failed", "The matte for this take couldn't be made: the disk is full.",
+       false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.state.badge(), c.badge);
     EXPECT_EQ(c.state.sentence(), c.sentence);
+    EXPECT_EQ(c.state.made(), c.made) << c.badge;
   }
 }
 

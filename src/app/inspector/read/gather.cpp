@@ -16,6 +16,12 @@ std::vector<Found> gather(const Project& project, const std::set<std::string>& s
   return found;
 }
 
+bool plays_media(const Found& found) { return found.clip->content.as_media() != nullptr; }
+
+bool all_play_media(const std::vector<Found>& found) {
+  return !found.empty() && std::all_of(found.begin(), found.end(), plays_media);
+}
+
 Kind kind_of(const Clip& clip, const Track& track) {
   const ClipContent& content = clip.content;
   if (content.as_layout()) return Kind::Layout;

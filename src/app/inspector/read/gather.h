@@ -26,6 +26,11 @@ struct Found {
 // track; ids that match no clip are skipped.
 std::vector<Found> gather(const Project& project, const std::set<std::string>& selection);
 
+// Whether the clip plays a media item: its content is media.
+bool plays_media(const Found& found);
+// Whether there are clips and every one plays media.
+bool all_play_media(const std::vector<Found>& found);
+
 // A layout or zoom region whatever its track; anything on an audio track Sound; a title Caption when it is
 // tagged "captions", sits on the track named "Captions" or carries timed words, else Text; a graphic
 // Graphic; anything else Camera or Screen on the track of that exact name, else Video.

@@ -33,6 +33,13 @@ Row slider(std::string_view label, const Field& field, std::optional<double> val
   return Row{Row::Slider{std::move(s)}};
 }
 
+Row segmented(std::vector<Choice> choices, std::optional<std::string> note, std::optional<std::string> value,
+              const Field& field) {
+  return Row{Row::Segmented{std::move(choices), std::move(note), std::move(value), field, false}};
+}
+
+Row note_row(std::string_view text) { return Row{Row::Note{std::string(text)}}; }
+
 std::uint8_t toggle_state(const std::vector<bool>& on) {
   const auto set = std::count(on.begin(), on.end(), true);
   if (set == 0) return 0;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -45,6 +46,14 @@ std::optional<double> shared_number(const std::vector<Found>& found, Read read) 
   for (const Found& f : found) numbers.push_back(read(*f.clip));
   return common_number(numbers);
 }
+
+// A segmented control that can be used: its choices, the note shown with it and the chosen key (none when
+// the targets disagree).
+Row segmented(std::vector<Choice> choices, std::optional<std::string> note, std::optional<std::string> value,
+              const Field& field);
+
+// A note row.
+Row note_row(std::string_view text);
 
 // A toggle's state: 1 when every flag is set, 0 when none is (or there are none), 2 for a mix.
 std::uint8_t toggle_state(const std::vector<bool>& on);

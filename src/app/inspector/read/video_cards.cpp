@@ -158,8 +158,6 @@ Card graphic_card(const GraphicContent& graphic) {
   return plain_card("Graphic", std::move(rows));
 }
 
-bool is_media(const Found& f) { return f.clip->content.as_media() != nullptr; }
-
 template <class List>
 void put_first(std::vector<Card>& cards, List&& front) {
   cards.insert(cards.begin(), std::make_move_iterator(front.begin()), std::make_move_iterator(front.end()));
@@ -255,7 +253,7 @@ std::vector<Card> follow_video(const Project& project, const std::vector<Found>&
   cards.push_back(placement_card(found));
   cards.push_back(fades_card(found));
   cards.push_back(slow_move_card(found));
-  if (!found.empty() && std::all_of(found.begin(), found.end(), is_media)) cards.push_back(crop_card(found));
+  if (all_play_media(found)) cards.push_back(crop_card(found));
   if (found.size() != 1) return cards;
 
   const Clip& clip = *found.front().clip;
