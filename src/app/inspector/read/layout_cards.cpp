@@ -22,8 +22,6 @@
 namespace corvelin::app::inspector::read {
 namespace {
 
-constexpr std::string_view kDownload = "Download the matte model\u2026";
-
 struct DepthLabel {
   Depth depth;
   std::string_view label;
@@ -54,8 +52,6 @@ template <class E>
 std::optional<std::string> word_or_none(const std::optional<E>& value) {
   return value ? std::optional<std::string>(word_of(*value)) : std::nullopt;
 }
-
-Row download_row() { return Row{Row::Action{std::string(kDownload), std::nullopt, Field::MatteModel}}; }
 
 const LayoutRegion& layout_region(const Clip& clip) {
   static const LayoutRegion none;
@@ -204,7 +200,7 @@ std::optional<Card> depth_card(const Project& project, const std::vector<Found>&
           note_row("Drawn behind you where the camera take under it has a matte; without one it draws in front."));
   } else if (const auto depth = background::depth_note(project, first, *mattes)) {
     rows.push_back(note_row(depth->text));
-    if (depth->offers_download) rows.push_back(download_row());
+    if (depth->offers_download) rows.push_back(matte_model_row());
   }
   return plain_card("Depth", std::move(rows));
 }

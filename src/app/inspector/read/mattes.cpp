@@ -8,4 +8,6 @@ bool has_matte(const std::optional<Mattes>& mattes, std::string_view media) {
   return found != mattes->end() && found->second.made();
 }
 
+Row matte_model_row() { return Row{Row::Action{"Download the matte model\u2026", std::nullopt, Field::MatteModel}}; }
+
 }  // namespace corvelin::app::inspector::read

@@ -140,7 +140,7 @@ std::optional<Card> matte_card(const Project& project, const std::vector<Found>&
     rows.push_back(note_row(state.sentence()));
     if (std::holds_alternative<background::MatteState::BuiltIn>(state.value) ||
         std::holds_alternative<background::MatteState::NeedsModel>(state.value))
-      rows.push_back(Row{Row::Action{"Download the matte model\u2026", std::nullopt, Field::MatteModel}});
+      rows.push_back(matte_model_row());
   } else {
     rows.push_back(note_row("No matte yet. It's made in the background when something is set behind you."));
   }
