@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/inspector/read/testing/card_lines.h"
+#include "app/inspector/read/testing/gather_all.h"
 #include "core/kit/kit.h"
 #include "core/kit/kit_tokens.h"
 #include "core/model/project.h"
@@ -36,13 +37,6 @@ Clip plain_graphic(std::string id) {
 
 Glow glow_in(std::string colour, double strength = 60, double size = 24) {
   return Glow{std::move(colour), strength, size};
-}
-
-std::vector<Found> every_found(const Project& p) {
-  std::set<std::string> ids;
-  for (const Track& t : p.videoTracks)
-    for (const Clip& c : t.clips) ids.insert(c.id);
-  return gather(p, ids);
 }
 
 TEST(GlowCard, SharedGlowOverTitlesAndGraphics) {
@@ -79,7 +73,7 @@ TEST(GlowCard, SharedGlowOverTitlesAndGraphics) {
   };
   for (const Case& c : cases) {
     const Project p = timeline({video("v", "Text", RippleMode::cut, c.clips)});
-    const std::optional<Card> card = glow_card(p, every_found(p), tokens);
+    const std::optional<Card> card = glow_card(p, testing::gather_all(p), tokens);
     ASSERT_TRUE(card) << c.name;
     EXPECT_EQ(card->title, "Glow");
     EXPECT_EQ(lines(*card), c.lines) << c.name;
@@ -88,10 +82,10 @@ TEST(GlowCard, SharedGlowOverTitlesAndGraphics) {
   const Project p =
       timeline({video("v", "Text", RippleMode::cut,
                       {with_glow(text_clip("a", 0, 2), glow_in("{brand.accent}")), media_clip("m", 2, 2)})});
-  EXPECT_FALSE(glow_card(p, every_found(p), tokens)) << "a media clip has no glow card";
+  EXPECT_FALSE(glow_card(p, testing::gather_all(p), tokens)) << "a media clip has no glow card";
   const Project one =
       timeline({video("v", "Text", RippleMode::cut, {with_glow(plain_graphic("g"), glow_in("#000000"))})});
-  EXPECT_EQ(testing::fields(*glow_card(one, every_found(one), tokens)),
+  EXPECT_EQ(testing::fields(*glow_card(one, testing::gather_all(one), tokens)),
             (Lines{"GlowOn", "GlowStrength", "GlowSize", "GlowColour"}));
 }
 
@@ -145,7 +139,7 @@ TEST(SpotlightCard, RowsAndTheVignetteNotice) {
   };
   for (const Case& c : cases) {
     const Project p = timeline({video("v", "Camera", RippleMode::cut, c.clips)});
-    const std::optional<Card> card = spotlight_card(p, every_found(p), c.mattes);
+    const std::optional<Card> card = spotlight_card(p, testing::gather_all(p), c.mattes);
     ASSERT_TRUE(card) << c.name;
     EXPECT_EQ(card->title, "Spotlight");
     EXPECT_EQ(lines(*card), c.lines) << c.name;
@@ -153,7 +147,7 @@ TEST(SpotlightCard, RowsAndTheVignetteNotice) {
 
   const Project p =
       timeline({video("v", "Camera", RippleMode::cut, {lit("a", "med_a", Spotlight{}), plain_graphic("g")})});
-  EXPECT_FALSE(spotlight_card(p, every_found(p), Mattes{})) << "every clip must play media";
+  EXPECT_FALSE(spotlight_card(p, testing::gather_all(p), Mattes{})) << "every clip must play media";
   EXPECT_FALSE(spotlight_card(p, {}, Mattes{}));
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/inspector/read/testing/card_lines.h"
+#include "app/inspector/read/testing/gather_all.h"
 #include "core/look/layout_presets.h"
 #include "core/model/project.h"
 #include "core/model/testing/test_timeline.h"
@@ -20,13 +21,6 @@ using namespace test_timeline;
 using testing::lines;
 using Lines = std::vector<std::string>;
 using M = background::MatteState;
-
-std::vector<Found> everything_in(const Project& p) {
-  std::set<std::string> ids;
-  for (const Track* t : p.video_audio_and_look_tracks())
-    for (const Clip& c : t->clips) ids.insert(c.id);
-  return gather(p, ids);
-}
 
 std::vector<Found> only(const Project& p, std::set<std::string> ids) { return gather(p, ids); }
 
@@ -67,7 +61,7 @@ TEST(LayoutCards, ArrangementTransitionAndRemove) {
   };
   for (const Case& c : cases) {
     const Project p = timeline({layout_track("l", RippleMode::cut, c.regions)});
-    const std::vector<Card> cards = layout_cards(p, everything_in(p));
+    const std::vector<Card> cards = layout_cards(p, testing::gather_all(p));
     ASSERT_EQ(testing::titles(cards), (Lines{"Arrangement", "Transition In", ""})) << c.name;
     const auto& tiles = std::get<Row::Tiles>(cards[0].rows.at(0).value);
     EXPECT_EQ(tiles.tiles.size(), LayoutPresetCatalog::built_in().size());
@@ -103,7 +97,7 @@ TEST(DepthCard, TheLayersOfAGraphicAsFacts) {
              {layered({GraphicLayer{"title", Depth::front, std::nullopt},
                        GraphicLayer{"panel", Depth::behindSubject, GlassMaterial{12, std::nullopt, std::nullopt}},
                        GraphicLayer{"sky", Depth::background, GlassMaterial{2.5, "#FFFFFF33", 0.5}}})})});
-  const std::optional<Card> card = depth_card(p, everything_in(p), std::nullopt);
+  const std::optional<Card> card = depth_card(p, testing::gather_all(p), std::nullopt);
   ASSERT_TRUE(card);
   EXPECT_EQ(card->title, "Depth");
   EXPECT_EQ(lines(*card), (Lines{"title = Front", "panel = Behind person (glass, blur 12)",
@@ -112,7 +106,7 @@ TEST(DepthCard, TheLayersOfAGraphicAsFacts) {
   std::vector<GraphicLayer> many;
   for (int i = 0; i < 300; ++i) many.push_back(GraphicLayer{"l" + std::to_string(i), Depth::front, std::nullopt});
   const Project crowded = timeline({video("v", "Graphics", RippleMode::cut, {layered(many)})});
-  const Lines crowded_lines = lines(*depth_card(crowded, everything_in(crowded), Mattes{}));
+  const Lines crowded_lines = lines(*depth_card(crowded, testing::gather_all(crowded), Mattes{}));
   ASSERT_EQ(crowded_lines.size(), 301u);
   EXPECT_EQ(crowded_lines[299], "l299 = Front");
   EXPECT_EQ(crowded_lines.back(), placed);
@@ -152,12 +146,12 @@ TEST(DepthCard, TheDepthAndWhyItMayDrawInFront) {
     EXPECT_EQ(lines(*card), c.lines) << c.name;
   }
   const Project alone = timeline({video("v", "B-roll", RippleMode::cut, {behind})});
-  EXPECT_EQ(lines(*depth_card(alone, everything_in(alone), Mattes{})),
+  EXPECT_EQ(lines(*depth_card(alone, testing::gather_all(alone), Mattes{})),
             (Lines{choices + " behindSubject", "note: There's no camera take under it, so it draws in front of you."}));
 
   const Project sound = timeline({audio("a", "Music", RippleMode::cut, {media_clip("m", 0, 2)})});
-  EXPECT_FALSE(depth_card(sound, everything_in(sound), std::nullopt));
-  EXPECT_FALSE(blend_card(everything_in(sound)));
+  EXPECT_FALSE(depth_card(sound, testing::gather_all(sound), std::nullopt));
+  EXPECT_FALSE(blend_card(testing::gather_all(sound)));
 }
 
 TEST(BlendCard, ModeAndLoop) {
@@ -229,7 +223,7 @@ TEST(InTheLayoutCard, TheVisualPanesLayoutsTrackAndFraming) {
       p.look = ProjectLook{};
       p.look->visualTrack = c.visual_track;
     }
-    const std::optional<Card> card = in_layout_card(p, everything_in(p));
+    const std::optional<Card> card = in_layout_card(p, testing::gather_all(p));
     ASSERT_TRUE(card) << c.name;
     EXPECT_EQ(card->title, "In the Layout");
     EXPECT_EQ(card->scope, "Visual pane");
@@ -286,7 +280,7 @@ TEST(InTheLayoutCard, TheLayoutOfTheRegionSpanningEachClip) {
 
   const Project sound =
       timeline({video("v", "Visuals", RippleMode::cut, {media_clip("a", 0, 2), text_clip("t", 2, 2)})});
-  EXPECT_FALSE(in_layout_card(sound, everything_in(sound))) << "a title is neither media nor a graphic";
+  EXPECT_FALSE(in_layout_card(sound, testing::gather_all(sound))) << "a title is neither media nor a graphic";
 }
 
 }  // namespace

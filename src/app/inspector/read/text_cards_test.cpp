@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/inspector/read/testing/card_lines.h"
+#include "app/inspector/read/testing/gather_all.h"
 #include "core/kit/kit.h"
 #include "core/kit/kit_tokens.h"
 #include "core/model/project.h"
@@ -46,15 +47,9 @@ Project titled_project(const std::vector<TitleSpec>& specs) {
   return timeline({video("v", "Text", RippleMode::cut, std::move(clips))});
 }
 
-std::vector<Found> every_clip(const Project& p) {
-  std::set<std::string> ids;
-  for (const Clip& c : p.videoTracks[0].clips) ids.insert(c.id);
-  return gather(p, ids);
-}
-
 // The Text card's lines without the text and the preset chips, which the first two rows always are.
 Lines style_lines(const Project& p, const Tokens& tokens = {}) {
-  const std::vector<Card> cards = text_cards(p, every_clip(p), tokens);
+  const std::vector<Card> cards = text_cards(p, testing::gather_all(p), tokens);
   EXPECT_EQ(testing::titles(cards), (Lines{"Text", "Placement"}));
   Lines out = lines(cards.front());
   out.erase(out.begin(), out.begin() + 2);
@@ -125,7 +120,7 @@ TEST(TextCards, OwnValuesThenThePresetsThenTheFallbacks) {
 
 TEST(TextCards, TheWordsAndThePresetChips) {
   const Project p = titled_project({{"Label"}, {"label"}});
-  const Card text = text_cards(p, every_clip(p), {}).front();
+  const Card text = text_cards(p, testing::gather_all(p), {}).front();
   EXPECT_EQ(testing::fields(text), (Lines{"TextBody", "TextPreset", "Font", "TextSize", "TextColour", "TextBox"}));
   const auto& words = std::get<Row::Text>(text.rows[0].value);
   EXPECT_EQ(words.value, "Big / news");
@@ -147,7 +142,8 @@ TEST(TextCards, TheWordsAndThePresetChips) {
   EXPECT_EQ(label->label, "Label");
 
   const Project same = titled_project({{"callout"}, {"callout"}});
-  EXPECT_EQ(std::get<Row::Chips>(text_cards(same, every_clip(same), {}).front().rows[1].value).value, "callout");
+  EXPECT_EQ(std::get<Row::Chips>(text_cards(same, testing::gather_all(same), {}).front().rows[1].value).value,
+            "callout");
 }
 
 TEST(TextCards, KitValuesShowWhileTheMarksReadTheClipsAsStored) {
@@ -212,7 +208,7 @@ TEST(TextCards, PlacementTakesThePresetsPositionAndHasNoOpacity) {
       clip.video->transform.position = *c.own;
       clip.video->opacity = 0.5;
     }
-    const Card placement = text_cards(p, every_clip(p), {})[1];
+    const Card placement = text_cards(p, testing::gather_all(p), {})[1];
     EXPECT_EQ(placement.title, "Placement");
     EXPECT_EQ(placement.scope, std::nullopt);
     EXPECT_EQ(lines(placement), c.lines) << c.name;
@@ -260,7 +256,7 @@ TEST(AnimationCards, OwnAnimationsThenThePresetsThenNone) {
     TextContent& first = std::get<TextContent>(p.videoTracks[0].clips[0].content.value);
     first.animationIn = c.own_in;
     if (c.own_duration) first.animationDuration = Time::from_seconds(*c.own_duration);
-    const std::vector<Card> cards = animation_cards(every_clip(p));
+    const std::vector<Card> cards = animation_cards(testing::gather_all(p));
     ASSERT_EQ(testing::titles(cards), (Lines{"In", "Out", "Timing"}));
     Lines got;
     for (const Card& card : cards) got.push_back(lines(card).front());

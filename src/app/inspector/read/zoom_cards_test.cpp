@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/inspector/read/testing/card_lines.h"
+#include "app/inspector/read/testing/gather_all.h"
 #include "core/model/project.h"
 #include "core/model/testing/test_timeline.h"
 
@@ -20,13 +21,6 @@ using namespace test_timeline;
 using testing::lines;
 using Lines = std::vector<std::string>;
 using M = background::MatteState;
-
-std::vector<Found> found_in(const Project& p) {
-  std::set<std::string> ids;
-  for (const Track* t : p.video_audio_and_look_tracks())
-    for (const Clip& c : t->clips) ids.insert(c.id);
-  return gather(p, ids);
-}
 
 ZoomRegion followed(ZoomRegion r) {
   r.follow = ZoomFollow{};
@@ -86,13 +80,13 @@ TEST(ZoomCards, LevelFollowingFocusRampsAndPane) {
     std::vector<Clip> clips;
     for (const ZoomRegion& r : c.regions) clips.push_back(zoom_clip("z" + std::to_string(clips.size()), 0, 2, r));
     const Project p = timeline({zoom_track("zt", RippleMode::cut, clips)});
-    const std::vector<Card> cards = zoom_cards(found_in(p));
+    const std::vector<Card> cards = zoom_cards(testing::gather_all(p));
     ASSERT_EQ(testing::titles(cards), (Lines{"Zoom", "Ease", "Pane", ""})) << c.name;
     EXPECT_EQ(lines(cards[0]), c.zoom) << c.name;
   }
 
   const Project p = timeline({zoom_track("zt", RippleMode::cut, {zoom_clip("a", 0, 2), zoom_clip("b", 3, 2, camera)})});
-  const std::vector<Card> cards = zoom_cards(found_in(p));
+  const std::vector<Card> cards = zoom_cards(testing::gather_all(p));
   EXPECT_EQ(testing::fields(cards[0]), (Lines{"ZoomLevel", "ZoomFollows", "ZoomX", "ZoomY"}));
   EXPECT_EQ(lines(cards[1]), (Lines{"Ramp In: mixed (0 to 3 by 0.05)", "Ramp Out: 0.60 s (0 to 3 by 0.05)"}));
   EXPECT_EQ(testing::fields(cards[1]), (Lines{"RampIn", "RampOut"}));
@@ -101,7 +95,7 @@ TEST(ZoomCards, LevelFollowingFocusRampsAndPane) {
   EXPECT_EQ(lines(cards[3]), (Lines{"[Remove]"}));
   EXPECT_EQ(testing::fields(cards[3]), (Lines{"RemoveZoom"}));
   const Project one = timeline({zoom_track("zt", RippleMode::cut, {zoom_clip("b", 3, 2, camera)})});
-  EXPECT_EQ(lines(zoom_cards(found_in(one))[2]), (Lines{": screen|camera camera"}));
+  EXPECT_EQ(lines(zoom_cards(testing::gather_all(one))[2]), (Lines{": screen|camera camera"}));
 }
 
 Clip take(std::optional<CameraMove> move) {
@@ -163,7 +157,7 @@ TEST(CameraMoveCard, DirectionsAndWhatADollyZoomNeeds) {
   };
   for (const Case& c : cases) {
     const Project p = timeline({video("v", "Camera", RippleMode::cut, {take(c.move)})});
-    const std::optional<Card> card = camera_move_card(found_in(p), c.mattes);
+    const std::optional<Card> card = camera_move_card(testing::gather_all(p), c.mattes);
     ASSERT_TRUE(card) << c.name;
     EXPECT_EQ(card->title, "Camera move");
     EXPECT_EQ(lines(*card), c.lines) << c.name;
@@ -173,16 +167,16 @@ TEST(CameraMoveCard, DirectionsAndWhatADollyZoomNeeds) {
   }
 
   const Project drift = timeline({video("v", "Camera", RippleMode::cut, {take(move_of(CameraMoveKind::drift, "up"))})});
-  const Card card = *camera_move_card(found_in(drift), std::nullopt);
+  const Card card = *camera_move_card(testing::gather_all(drift), std::nullopt);
   EXPECT_EQ(testing::fields(card), (Lines{"CameraMove", "CameraMoveDirection", "CameraMoveStrength"}));
   const auto& ways = std::get<Row::Segmented>(card.rows[1].value).choices;
   EXPECT_EQ(ways[0].label, "Right");
   EXPECT_EQ(ways[3].label, "Down");
 
   const Project two = timeline({video("v", "Camera", RippleMode::cut, {media_clip("a", 0, 2), media_clip("b", 2, 2)})});
-  EXPECT_FALSE(camera_move_card(found_in(two), made)) << "only one clip gets a camera move";
+  EXPECT_FALSE(camera_move_card(testing::gather_all(two), made)) << "only one clip gets a camera move";
   const Project text = timeline({video("v", "Camera", RippleMode::cut, {text_clip("t", 0, 2)})});
-  EXPECT_FALSE(camera_move_card(found_in(text), made)) << "only a clip that plays media";
+  EXPECT_FALSE(camera_move_card(testing::gather_all(text), made)) << "only a clip that plays media";
 }
 
 TEST(MatteCard, TheFirstTakesState) {
@@ -207,23 +201,23 @@ TEST(MatteCard, TheFirstTakesState) {
   for (const Case& c : cases) {
     Mattes mattes{{"med_b", M{M::Made{}}}};
     if (c.state) mattes.emplace("med_a", *c.state);
-    const std::optional<Card> card = matte_card(p, found_in(p), mattes);
+    const std::optional<Card> card = matte_card(p, testing::gather_all(p), mattes);
     ASSERT_TRUE(card);
     EXPECT_EQ(card->title, "Matte");
     EXPECT_EQ(lines(*card), c.lines);
   }
-  EXPECT_EQ(testing::fields(*matte_card(p, found_in(p), Mattes{{"med_a", M{M::NeedsModel{}}}})),
+  EXPECT_EQ(testing::fields(*matte_card(p, testing::gather_all(p), Mattes{{"med_a", M{M::NeedsModel{}}}})),
             (Lines{"-", "MatteModel"}));
 
-  EXPECT_FALSE(matte_card(p, found_in(p), std::nullopt)) << "no mattes, no card";
+  EXPECT_FALSE(matte_card(p, testing::gather_all(p), std::nullopt)) << "no mattes, no card";
   Project screen = p;
   screen.media[0].role = MediaRole::screen;
-  EXPECT_FALSE(matte_card(screen, found_in(screen), Mattes{})) << "not a camera recording";
+  EXPECT_FALSE(matte_card(screen, testing::gather_all(screen), Mattes{})) << "not a camera recording";
   Project removed = p;
   removed.media.erase(removed.media.begin());
-  EXPECT_FALSE(matte_card(removed, found_in(removed), Mattes{})) << "media the project lacks";
+  EXPECT_FALSE(matte_card(removed, testing::gather_all(removed), Mattes{})) << "media the project lacks";
   const Project text = timeline({video("v", "Camera", RippleMode::cut, {text_clip("t", 0, 2)})});
-  EXPECT_FALSE(matte_card(text, found_in(text), Mattes{})) << "no media clip";
+  EXPECT_FALSE(matte_card(text, testing::gather_all(text), Mattes{})) << "no media clip";
 }
 
 }  // namespace
