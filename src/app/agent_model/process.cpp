@@ -43,7 +43,8 @@ bool read_until(std::span<const int> descriptors, Clock::time_point deadline,
   }
   char block[65536];
   while (!open.empty()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    // Rounded up: truncated, the last part of a millisecond would read as time run out before the deadline.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return false;
     const int ready = ::poll(open.data(), open.size(), static_cast<int>(std::min<long long>(left, 60'000)));
     if (ready < 0 && errno != EINTR) return false;

@@ -99,6 +99,18 @@ TEST(Ask, AHangIsKilledWithWhatItStartedAtTheLimit) {
   }
 }
 
+// A deadline part way through a millisecond: reading must not give up while a fraction of it is left.
+TEST(ReadUntil, TimesOutOnlyOnceTheDeadlineHasPassed) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const FileDescriptor reader(ends[0]), writer(ends[1]);
+  for (const auto ahead : {1500us, 2900us, 10100us}) {
+    const auto deadline = std::chrono::steady_clock::now() + ahead;
+    EXPECT_FALSE(read_until({&ends[0], 1}, deadline, [](std::size_t, std::string_view) {}));
+    EXPECT_GE(std::chrono::steady_clock::now(), deadline) << ahead.count() << " us ahead";
+  }
+}
+
 TEST(KeptErrors, KeepsTheLastTwoThousandBytes) {
   // Fifty lines of a hundred bytes each.
   auto child = av::ChildProcess::spawn(
