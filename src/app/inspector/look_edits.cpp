@@ -26,8 +26,7 @@ template <class Keep>
 std::vector<std::string> kept(const Project& project, const std::vector<std::string>& clips, Keep keep) {
   std::vector<std::string> out;
   for (const std::string& id : clips)
-    if (const auto found = timeline::find(project, id); found && keep(*found->first, *found->second))
-      out.push_back(id);
+    if (const auto found = timeline::find(project, id); found && keep(*found->first, *found->second)) out.push_back(id);
   return out;
 }
 
@@ -85,7 +84,8 @@ Result<timeline::Edit, std::string> spotlight_change(const Project& project, con
   return timeline::Edit{"Change Spotlight", each(lit, patch)};
 }
 
-std::vector<EditCommand> kit_follow(const Project& project, const std::vector<std::string>& clips, const KitProp& prop) {
+std::vector<EditCommand> kit_follow(const Project& project, const std::vector<std::string>& clips,
+                                    const KitProp& prop) {
   const std::string token = corvelin::reference(prop.token());
   switch (prop.word) {
     case KitProp::CardAccent: {

@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include "api/ops/graphics/graphic_updates.h"
-#include "app/inspector/edit_blocks.h"
 #include "app/inspector/value_readers.h"
 #include "core/graphic_templates/graphic_template.h"
 #include "core/json/json.h"
@@ -119,13 +118,11 @@ struct RequestFiller {
     return true;
   }
   Filled operator()(const TemplateControl::Speed&) const {
-    const double speed = TRY(number(value));
-    request.speed = Json(TRY(finite(speed)));
+    request.speed = Json(TRY(finite_number(value)));
     return true;
   }
   Filled operator()(const TemplateControl::Length&) const {
-    const double seconds = TRY(number(value));
-    request.length = Time::from_seconds(TRY(finite(seconds)));
+    request.length = Time::from_seconds(TRY(finite_number(value)));
     return true;
   }
 };

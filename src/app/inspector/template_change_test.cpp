@@ -42,11 +42,20 @@ TEST(TemplateChange, RefusalsAndTheFirstTargetOnly) {
       {{"third", "list"}, title, FieldInput::text("Ada"), "Change Name 1"},
       {{"plain"}, title, FieldInput::text("x"), "! That isn't a graphic from a template."},
       {{"nope"}, title, FieldInput::text("x"), "! That isn't a graphic from a template."},
-      {{"list"}, TemplateControl{TemplateControl::Field{2}}, FieldInput::text("x"), "! The checklist has no field there."},
+      {{"list"},
+       TemplateControl{TemplateControl::Field{2}},
+       FieldInput::text("x"),
+       "! The checklist has no field there."},
       {{"list"}, title, FieldInput::number(3), "! That isn't text."},
       {{"list"}, TemplateControl{TemplateControl::Item{0, 0}}, FieldInput::text("x"), "! Title isn't a list."},
-      {{"list"}, TemplateControl{TemplateControl::Item{5, 0}}, FieldInput::text("x"), "! The checklist has no field there."},
-      {{"list"}, TemplateControl{TemplateControl::Item{1, 2}}, FieldInput::text("x"), "! That item isn't there any more."},
+      {{"list"},
+       TemplateControl{TemplateControl::Item{5, 0}},
+       FieldInput::text("x"),
+       "! The checklist has no field there."},
+      {{"list"},
+       TemplateControl{TemplateControl::Item{1, 2}},
+       FieldInput::text("x"),
+       "! That item isn't there any more."},
       {{"list"}, TemplateControl{TemplateControl::Item{1, 0}}, FieldInput::flag(true), "! That isn't text."},
   };
   for (const Case& c : cases) {
@@ -165,8 +174,9 @@ TEST(TemplateChange, ControlsThroughTheGraphicsService) {
 
   Project locked = p;
   for (Track& track : locked.videoTracks) track.locked = track.name == "Graphics";
-  EXPECT_EQ(template_outcome(locked, template_change(locked, {"list"}, accent, FieldInput::text("#000000")), "list", ""),
-            "! The Graphics track is locked, so the checklist can't change. Unlock it first.");
+  EXPECT_EQ(
+      template_outcome(locked, template_change(locked, {"list"}, accent, FieldInput::text("#000000")), "list", ""),
+      "! The Graphics track is locked, so the checklist can't change. Unlock it first.");
 
   // 2.5 s is 120,000 samples of 14,700 flicks.
   const auto longer = template_change(p, {"third"}, C{C::Length{}}, FieldInput::number(2.5));

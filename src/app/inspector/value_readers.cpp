@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "app/inspector/edit_blocks.h"
 #include "core/json/number_text.h"
 
 namespace corvelin::app::inspector::edit {
@@ -18,6 +19,11 @@ Result<double, std::string> number(const FieldInput& value) {
     return unexpected(fmt::format("{} isn't a number.", *words));
   }
   return unexpected(std::string("That isn't a number."));
+}
+
+Result<double, std::string> finite_number(const FieldInput& value) {
+  const double read = TRY(number(value));
+  return finite(read);
 }
 
 Result<bool, std::string> boolean(const FieldInput& value) {

@@ -16,6 +16,8 @@ Result<std::string, std::string> text(const FieldInput& value);
 // A number as it stands, or a whole text read as a decimal number ("{} isn't a number." with the text
 // when it is not one); a flag: "That isn't a number.".
 Result<double, std::string> number(const FieldInput& value);
+// `number` of a value an editor writes: one that reads as infinite or NaN is "That isn't a number.".
+Result<double, std::string> finite_number(const FieldInput& value);
 // The flag of a flag value; anything else: "That isn't on or off.".
 Result<bool, std::string> boolean(const FieldInput& value);
 // A text read as "RRGGBB" or "RRGGBBAA" with an optional "#" ("{} isn't a colour: try #RRGGBB." with the

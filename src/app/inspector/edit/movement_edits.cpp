@@ -98,8 +98,7 @@ Result<Change, std::string> camera_move_change(const Project& project, const std
     }
     case Field::CameraMoveStrength: {
       if (!current) return unchanged();
-      const double typed = TRY(number(value));
-      const double strength = std::clamp(std::round(TRY(finite(typed))), 1.0, 100.0);
+      const double strength = std::clamp(std::round(TRY(finite_number(value))), 1.0, 100.0);
       if (std::abs(strength - current->strength) <= 0.5) return unchanged();
       CameraMove moved = *current;
       moved.strength = strength;
@@ -129,8 +128,8 @@ Result<std::vector<EditCommand>, std::string> motion_change(const Project& proje
 }
 
 Result<std::vector<EditCommand>, std::string> position_change(const Project& project,
-                                                              const std::vector<std::string>& clips,
-                                                              const Field& field, double number) {
+                                                              const std::vector<std::string>& clips, const Field& field,
+                                                              double number) {
   TRY(finite(number));
   std::vector<EditCommand> out;
   for (const std::string& id : clips) {

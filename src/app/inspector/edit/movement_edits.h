@@ -35,8 +35,8 @@ Result<std::vector<EditCommand>, std::string> motion_change(const Project& proje
 // `PositionX` or `PositionY` set to `number` on every clip found, the other axis kept where the clip
 // stands now.
 Result<std::vector<EditCommand>, std::string> position_change(const Project& project,
-                                                              const std::vector<std::string>& clips,
-                                                              const Field& field, double number);
+                                                              const std::vector<std::string>& clips, const Field& field,
+                                                              double number);
 
 // The fade in (`fade_in`) or out of every clip found, `seconds` long; 0 or less takes it off. New fades
 // take their ids from `ids`.

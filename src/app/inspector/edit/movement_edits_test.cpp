@@ -78,9 +78,14 @@ TEST(CameraMoveChange, OneTakeKindDirectionAndStrength) {
   };
   const std::vector<Case> cases = {
       {{}, Field::CameraMove, FieldInput::text("push"), "! Camera moves go on a camera take: select one first."},
-      {{"scr", "snd", "gone"}, Field::CameraMove, FieldInput::text("push"),
+      {{"scr", "snd", "gone"},
+       Field::CameraMove,
+       FieldInput::text("push"),
        "! Camera moves go on a camera take: select one first."},
-      {{"bare", "moving"}, Field::CameraMoveStrength, FieldInput::number(50), "! Pick one camera take for a camera move."},
+      {{"bare", "moving"},
+       Field::CameraMoveStrength,
+       FieldInput::number(50),
+       "! Pick one camera take for a camera move."},
       {{"bare"}, Field::CameraMove, FieldInput::text("none"), "unchanged"},
       {{"scr", "moving"}, Field::CameraMove, FieldInput::text("none"), "moving by user remove"},
       // The kind is read without regard to case: a push typed as Push is the push it has.
@@ -89,18 +94,26 @@ TEST(CameraMoveChange, OneTakeKindDirectionAndStrength) {
       {{"bare"}, Field::CameraMove, FieldInput::text("Dolly Zoom"), "bare by user move=dollyZoom"},
       {{"bare"}, Field::CameraMove, FieldInput::text("None"), "! None isn't a camera move."},
       {{"moving"}, Field::CameraMove, FieldInput::number(1), "! That isn't text."},
-      {{"moving"}, Field::CameraMoveStrength, FieldInput::number(0.2),
+      {{"moving"},
+       Field::CameraMoveStrength,
+       FieldInput::number(0.2),
        "moving by user move=push strength=1 direction=in ease=easeOut speed=1.5 start=1 duration=3"},
-      {{"moving"}, Field::CameraMoveStrength, FieldInput::text("140"),
+      {{"moving"},
+       Field::CameraMoveStrength,
+       FieldInput::text("140"),
        "moving by user move=push strength=100 direction=in ease=easeOut speed=1.5 start=1 duration=3"},
       {{"moving"}, Field::CameraMoveStrength, FieldInput::number(37.4), "unchanged"},
       {{"moving"}, Field::CameraMoveStrength, FieldInput::text("NaN"), "! That isn't a number."},
       {{"moving"}, Field::CameraMoveStrength, FieldInput::flag(true), "! That isn't a number."},
       {{"moving"}, Field::CameraMoveDirection, FieldInput::text("in"), "unchanged"},
-      {{"moving"}, Field::CameraMoveDirection, FieldInput::text("out"),
+      {{"moving"},
+       Field::CameraMoveDirection,
+       FieldInput::text("out"),
        "moving by user move=push strength=37 direction=out ease=easeOut speed=1.5 start=1 duration=3"},
       // Cut to 3 s, the take no longer holds the push's span: the service chooses one.
-      {{"trimmed"}, Field::CameraMoveDirection, FieldInput::text("out"),
+      {{"trimmed"},
+       Field::CameraMoveDirection,
+       FieldInput::text("out"),
        "trimmed by user move=push strength=37 direction=out ease=easeOut speed=1.5"},
       // Without a move there is nothing to point or strengthen.
       {{"bare"}, Field::CameraMoveDirection, FieldInput::text("out"), "unchanged"},
@@ -122,9 +135,8 @@ std::string movement_commands(const Result<std::vector<EditCommand>, std::string
 Clip slow_zoom(Clip clip) {
   clip.keyframes["video.transform.scale"] = {{Time{0}, ParamValue::number(1), Interpolation::linear},
                                              {clip.duration, ParamValue::number(1.12), Interpolation::linear}};
-  clip.keyframes["video.transform.position"] = {
-      {Time{0}, ParamValue::point({0.5, 0.5}), Interpolation::linear},
-      {clip.duration, ParamValue::point({0.5, 0.5}), Interpolation::linear}};
+  clip.keyframes["video.transform.position"] = {{Time{0}, ParamValue::point({0.5, 0.5}), Interpolation::linear},
+                                                {clip.duration, ParamValue::point({0.5, 0.5}), Interpolation::linear}};
   return clip;
 }
 
@@ -200,18 +212,22 @@ TEST(PictureFadeChange, AddChangeOrTakeOffTheFadeAtEachEnd) {
                                          "\n");
   EXPECT_EQ(fades({"zooming"}, true, -1), R"({"removeTransition":{"transitionID":"tr_in"}})"
                                           "\n");
-  EXPECT_EQ(fades({"still", "zooming"}, true, 1.5),
-            fmt::format(R"({{"addTransition":{{"trackID":"v1","transition":{{"duration":1.5,"id":"{}","toClipID":"still","type":"dissolve"}}}}}})"
-                        "\n"
-                        R"({{"updateTransition":{{"patch":{{"duration":1.5}},"transitionID":"tr_in"}}}})"
-                        "\n",
-                        first));
-  EXPECT_EQ(fades({"zooming", "title"}, false, 1.5),
-            fmt::format(R"({{"addTransition":{{"trackID":"v1","transition":{{"duration":1.5,"fromClipID":"zooming","id":"{}","type":"dissolve"}}}}}})"
-                        "\n"
-                        R"({{"addTransition":{{"trackID":"v2","transition":{{"duration":1.5,"fromClipID":"title","id":"{}","type":"dissolve"}}}}}})"
-                        "\n",
-                        first, second));
+  EXPECT_EQ(
+      fades({"still", "zooming"}, true, 1.5),
+      fmt::format(
+          R"({{"addTransition":{{"trackID":"v1","transition":{{"duration":1.5,"id":"{}","toClipID":"still","type":"dissolve"}}}}}})"
+          "\n"
+          R"({{"updateTransition":{{"patch":{{"duration":1.5}},"transitionID":"tr_in"}}}})"
+          "\n",
+          first));
+  EXPECT_EQ(
+      fades({"zooming", "title"}, false, 1.5),
+      fmt::format(
+          R"({{"addTransition":{{"trackID":"v1","transition":{{"duration":1.5,"fromClipID":"zooming","id":"{}","type":"dissolve"}}}}}})"
+          "\n"
+          R"({{"addTransition":{{"trackID":"v2","transition":{{"duration":1.5,"fromClipID":"title","id":"{}","type":"dissolve"}}}}}})"
+          "\n",
+          first, second));
   EXPECT_EQ(fades({"still"}, false, std::nan("")), "! That isn't a number.");
 
   IdSource ids = IdSource::seeded(7);
