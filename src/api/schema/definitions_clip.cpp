@@ -160,6 +160,9 @@ JSONValue video_properties() {
           {"glow", glow()},
           {"spotlight", spotlight()},
           {"cameraMove", camera_move()},
+          {"ownFraming", S::typed("boolean",
+                                  "Drawn where its transform puts it even on a track the look lays out as a pane; "
+                                  "adoptFormat sets it on the clips it frames for the new canvas.")},
       },
       {}, std::nullopt, Closed::yes);
 }

@@ -273,6 +273,9 @@ EditResult adopt_format(Project& project, const AdoptFormatArgs& args, EditConte
         }
         video.transform = *t;
         video.layoutPreset.reset();
+        // In the format the clip was drawn where this framing put it, even on a track of the look's panes; so
+        // it stays in the canvas the format has become.
+        video.ownFraming = true;
       }
       if (override_for_format.crop) {
         video.crop = *override_for_format.crop;

@@ -349,6 +349,7 @@ TEST(AdoptFormat, CarriesOverridesOverAndDropsPans) {
   EXPECT_EQ(v.video->transform, portrait_framing);
   EXPECT_EQ(v.keyframes.size(), 1u);  // the crop lane stays: the override has no crop
   EXPECT_EQ(v.video->formatOverrides.size(), 1u);
+  EXPECT_TRUE(v.video->ownFraming);  // a look's pane no longer takes it, as in the format
   EXPECT_TRUE(v.enabled);
 
   const Clip& s = *p.clip("cs");
@@ -363,6 +364,7 @@ TEST(AdoptFormat, CarriesOverridesOverAndDropsPans) {
   EXPECT_FALSE(s.keyframes.contains("video.crop.left"));
 
   EXPECT_TRUE(p.clip("ca")->video->formatOverrides.contains("portrait"));
+  EXPECT_FALSE(p.clip("ca")->video->ownFraming);
   EXPECT_TRUE(p.clip("ca")->enabled);
 
   EXPECT_EQ(p.settings.width, 1080);

@@ -17,6 +17,7 @@ Result<VideoProperties, DecodeError> JsonCodec<VideoProperties>::read(const Json
   v.effects = TRY(o.get_or<std::vector<Effect>>("effects", std::vector<Effect>{}));
   v.layoutPreset = TRY(o.opt<std::string>("layoutPreset"));
   v.formatOverrides = TRY(o.get_or<Overrides>("formatOverrides", Overrides{}));
+  v.ownFraming = TRY(o.get_or<bool>("ownFraming", false));
   // Blend words from newer or foreign documents fall back to normal rather than losing the clip.
   const auto blend_word = TRY(o.opt<std::string>("blend"));
   if (blend_word) v.blend = blend_mode_from_raw(*blend_word).value_or(BlendMode::normal);
@@ -38,6 +39,7 @@ Json JsonCodec<VideoProperties>::write(const VideoProperties& v) {
       .put_opt("glow", v.glow)
       .put_opt("spotlight", v.spotlight)
       .put_opt("cameraMove", v.cameraMove);
+  if (v.ownFraming) out.put("ownFraming", true);
   if (v.blend != BlendMode::normal) out.put("blend", v.blend);
   return Json::from(std::move(out));
 }

@@ -51,7 +51,7 @@ TEST(VideoProperties, ReadsDefaultsAndWritesTheAlwaysKeys) {
   // Null is the same as missing for every defaulted and optional key.
   EXPECT_EQ(read_then_write<VideoProperties>(
                 R"({"transform":null,"crop":null,"opacity":null,"cutout":null,"effects":null,"layoutPreset":null,)"
-                R"("formatOverrides":null,"blend":null,"glow":null,"spotlight":null,"cameraMove":null})"),
+                R"("formatOverrides":null,"blend":null,"glow":null,"spotlight":null,"cameraMove":null,"ownFraming":null})"),
             kVideoDefaultsWritten);
 }
 
@@ -77,6 +77,7 @@ TEST(VideoProperties, ReadsAndFailsWithFullPaths) {
       {R"({"formatOverrides":{"portrait":{"hidden":1}}})", "error: formatOverrides.portrait.hidden: expected a bool"},
       {R"({"formatOverrides":[]})", "error: formatOverrides: expected an object"},
       {R"({"blend":3})", "error: blend: expected a string"},
+      {R"({"ownFraming":"yes"})", "error: ownFraming: expected a bool"},
       {R"({"glow":{"size":"big"}})", "error: glow.size: expected a number"},
       {R"({"cameraMove":{"move":"push"}})", R"(error: cameraMove.duration: no value for key "duration")"},
       {R"({"cameraMove":{"move":"zoom","duration":1}})",
@@ -122,7 +123,7 @@ TEST(VideoProperties, PresentPartsSurviveAWriteAndRead) {
       R"("rect":{"height":0.5,"width":0.5,"x":0.25,"y":0.25},"shape":"roundedRectangle"}]},"effects":[{"enabled":true,)"
       R"("id":"fx_a","params":{"amount":0.5},"type":"blur"}],"formatOverrides":{"portrait":{"hidden":true},)"
       R"("square":{"crop":{"bottom":0,"left":0.2,"right":0.2,"top":0},"cutout":false,"hidden":false}},)"
-      R"("glow":{"color":"#FF0000","size":24,"strength":60},"layoutPreset":"pipRight","opacity":0.5,)"
+      R"("glow":{"color":"#FF0000","size":24,"strength":60},"layoutPreset":"pipRight","opacity":0.5,"ownFraming":true,)"
       R"("spotlight":{"amount":55,"blur":0,"softness":24},"transform":{"position":{"x":0.5,"y":0.5},"rotation":0,"scale":1}})";
   EXPECT_EQ(read_then_write<VideoProperties>(json), json);
 }

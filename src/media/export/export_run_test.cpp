@@ -464,7 +464,8 @@ TEST_F(ExportEndToEnd, PictureInPictureMatchesTheRenderer) {
 
 // A camera framed to fill the portrait format (as the short frames it): the rendered frame and the exported one
 // are the centre of the camera's picture, as ffmpeg crops and scales it, with a look that lays the camera out as
-// a pane and without one.
+// a pane and without one, in the portrait format and in a copy that adopted the format as its canvas (as the
+// short's copy does).
 TEST_F(ExportEndToEnd, ACameraFramedForThePortraitFormatFillsItsFrame) {
   constexpr int kWidth = 90;
   constexpr int kHeight = 160;
@@ -496,8 +497,9 @@ TEST_F(ExportEndToEnd, ACameraFramedForThePortraitFormatFillsItsFrame) {
     return sum / (kPixels * 3);
   };
 
-  for (const bool with_look : {false, true}) {
-    SCOPED_TRACE(with_look ? "with a look" : "without a look");
+  for (const auto& [with_look, adopted] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+    SCOPED_TRACE(testing::Message() << (with_look ? "with a look" : "without a look")
+                                    << (adopted ? ", the format adopted" : ", in the format"));
     MediaItem camera = item("camera", "wide.mp4");
     camera.duration = sec(1);
     camera.width = 1024;
@@ -514,9 +516,14 @@ TEST_F(ExportEndToEnd, ACameraFramedForThePortraitFormatFillsItsFrame) {
     }
     EditContext edit = EditContext::defaults();
     ASSERT_TRUE(editing::set_format_layout(project, {{"c"}, "portrait", PortraitSlot::full, false}, edit));
+    std::optional<std::string> format = "portrait";
+    if (adopted) {
+      ASSERT_TRUE(editing::adopt_format(project, {"portrait"}, edit));
+      format.reset();
+    }
     const auto made = [&] {
       return RenderContext::create(project, project_folder::ProjectFolder::create(scratch_.dir), nullptr, false,
-                                   std::string("portrait"));
+                                   format);
     };
 
     const auto image = FrameRenderer(made()).image(Time{0}, PixelSize{kWidth, kHeight});

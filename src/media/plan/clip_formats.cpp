@@ -29,6 +29,7 @@ bool is_hidden_in_format(const Clip& clip, const std::optional<std::string>& for
 }
 
 bool is_framed_in_format(const Clip& clip, const std::optional<std::string>& format) {
+  if (clip.video && clip.video->ownFraming) return true;
   const FormatOverride* entry = override_of(clip, format);
   return entry != nullptr && entry->transform.has_value();
 }

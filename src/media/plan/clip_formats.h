@@ -19,8 +19,9 @@ const OutputFormat* output_format_named(const ProjectSettings& settings, const s
 // Whether the override under exactly that format name (case-sensitive) hides the clip.
 bool is_hidden_in_format(const Clip& clip, const std::optional<std::string>& format);
 
-// Whether the override under that format name gives the clip a framing of its own there (a transform): such a
-// clip is drawn where that framing puts it, not in a pane of the project's look.
+// Whether the clip has a framing of its own in that format: an override under that format name with a
+// transform, or a framing it keeps in every format (one a format gave it before that format became the
+// canvas). Such a clip is drawn where that framing puts it, not in a pane of the project's look.
 bool is_framed_in_format(const Clip& clip, const std::optional<std::string>& format);
 
 // The clip's resolved picture settings at `local_time` (since the clip's start) in the format, or nothing when

@@ -39,6 +39,7 @@ void erase_all(std::string& text, std::string_view what) {
 
 void add_video_settings(const VideoProperties& video, std::vector<std::string>& out) {
   if (video.layoutPreset) out.push_back("layout " + *video.layoutPreset);
+  if (video.ownFraming) out.push_back("own framing");
   const Point position = video.transform.position;
   const bool moved = !(position.x == 0.5 && position.y == 0.5);
   if (video.transform.scale != 1 || moved) {

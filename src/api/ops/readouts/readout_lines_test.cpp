@@ -55,6 +55,7 @@ TEST(ReadoutLines, ClipSettingsTable) {
   everything.loop = true;
   VideoProperties& v = *everything.video;
   v.layoutPreset = "pipRight";
+  v.ownFraming = true;
   v.transform = Transform{Point{0.25, 0.75}, 0.5, -12.5};
   v.crop = Crop{0.1, 0, 0.2, 0.05};
   v.opacity = 0.8;
@@ -110,6 +111,7 @@ TEST(ReadoutLines, ClipSettingsTable) {
         "speed 2x",
         "loops",
         "layout pipRight",
+        "own framing",
         "scale 0.5 at 0.25,0.75",
         "rotated -12.5",
         "crop l0.1 r0.2 b0.05",

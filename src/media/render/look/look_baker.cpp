@@ -16,6 +16,7 @@
 #include "core/numeric/saturating.h"
 #include "media/image/context.h"
 #include "media/image/geometry.h"
+#include "media/plan/clip_formats.h"
 #include "media/render/colour/working_colour.h"
 #include "media/render/decode/idle_trim.h"
 #include "media/render/geometry/look_geometry.h"
@@ -271,7 +272,8 @@ void bake_panes(Project& project, const Project& before, const LookScene& scene,
     if (index >= project.videoTracks.size()) continue;
     const bool visual = source == LayoutSource::visual;
     for (Clip& clip : project.videoTracks[index].clips) {
-      if (!clip.enabled) continue;
+      // A clip with a framing of its own is drawn where it stands, in no pane: the copy keeps it so.
+      if (!clip.enabled || clip_formats::is_framed_in_format(clip, std::nullopt)) continue;
       const std::vector<Time> times = frame_times(clip, bake.rate);
       const bool shown = visual && std::any_of(times.begin(), times.end(),
                                                [&scene](Time t) { return LookScene::shows_visual(scene, t); });

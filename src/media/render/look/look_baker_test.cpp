@@ -410,9 +410,15 @@ TEST(LookBaker, ClipsItCannotUseStayAsTheyWere) {
   p.videoTracks[0].clips.push_back(clip_of("clip_solid", 5, 1));
   p.media.push_back(item("med_unsized", MediaRole::camera, 0, 720));
   p.videoTracks[1].clips.push_back(media_clip("clip_unsized", 3, 1, "med_unsized"));
+  // Drawn where its own framing puts it, never in the camera's pane.
+  Clip framed = media_clip("clip_framed", 4, 1, "med_camera");
+  framed.video = VideoProperties{};
+  framed.video->transform = Transform{{0.5, 0.75}, 1.5, 0};
+  framed.video->ownFraming = true;
+  p.videoTracks[1].clips.push_back(framed);
   p.videoTracks[1].locked = true;
   const BakedLook out = look_baker::bake(p, TimeRange{sec(-1e9), sec(1e12)}, kBakerFolder, kPlatePath);
-  for (const char* id : {"clip_off", "clip_unknown", "clip_empty", "clip_solid", "clip_unsized"}) {
+  for (const char* id : {"clip_off", "clip_unknown", "clip_empty", "clip_solid", "clip_unsized", "clip_framed"}) {
     EXPECT_EQ(clip_named(out.project, id), clip_named(p, id)) << id;
   }
   // The clips it could place on a canvas without area hold no value a file can't store.
