@@ -1,6 +1,9 @@
 #include "api/ops/timeline/short_ops.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +14,8 @@
 #include "api/testing/json_at.h"
 #include "core/json/parse.h"
 #include "core/json/writer.h"
+#include "core/look/project_look.h"
+#include "media/io/ffmpeg/locate.h"
 
 namespace corvelin {
 namespace short_ops_test {
@@ -167,6 +172,63 @@ TEST_F(ShortTest, ACopyIsPlannedThenWrittenAndNeverReplaced) {
   EXPECT_EQ(reply(ServiceOperation::short_, R"({"copyPath":"Missing/demo","apply":true})").substr(0, 14),
             "internalError:");
   EXPECT_FALSE(fs::exists(dir_ / "Missing"));
+}
+
+// The copy of a project whose look lays the camera out as a bubble: the copy's frame, drawn by the engine as an
+// agent asks for it, is the centre of the camera's picture as ffmpeg crops and scales it, not the picture fitted
+// between black bands (about 110 levels off the crop).
+TEST_F(ShortTest, ACopyWithALookFillsThePortraitFrameWithTheCamera) {
+  const auto& found = av::ffmpeg::ffmpeg();
+  if (!found) {
+    if (std::getenv("CI")) FAIL() << "ffmpeg is needed to make the camera's movie and crop it";
+    GTEST_SKIP() << "no ffmpeg";
+  }
+  const av::ffmpeg::FFmpeg ffmpeg{*found};
+  // 16:9 at a size whose 9:16 centre, 324 pixels wide from 350, falls on whole even pixels, as ffmpeg crops it.
+  const fs::path movie = dir_ / "wide.mp4";
+  ASSERT_TRUE(av::ffmpeg::run(ffmpeg, {"-y", "-v", "error", "-f", "lavfi", "-i", "smptehdbars=s=1024x576:r=30:d=1",
+                                       "-c:v", "libx264", "-pix_fmt", "yuv420p", movie.string()}));
+  // ffmpeg's decode of a picture as 90 x 160 rgb24, through `filter`.
+  const auto decoded = [&](const fs::path& picture, const std::string& filter) {
+    const fs::path raw = dir_ / "frame.rgb";
+    EXPECT_TRUE(av::ffmpeg::run(ffmpeg, {"-y", "-v", "error", "-i", picture.string(), "-frames:v", "1", "-vf",
+                                         filter + "scale=90:160:in_color_matrix=bt709:in_range=tv:"
+                                                  "flags=bicubic+accurate_rnd+full_chroma_int",
+                                         "-f", "rawvideo", "-pix_fmt", "rgb24", raw.string()}));
+    std::ifstream in(raw, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+
+  Project p = timeline({video("v1", "Camera", RippleMode::cut, {media_clip("c", 0, 1, "med_cam")})});
+  p.settings.width = 320;
+  p.settings.height = 180;
+  p.media[0] = MediaItem::with_id("med_cam", movie.string(), MediaKind::video, MediaRole::camera);
+  p.media[0].hasVideo = true;
+  p.media[0].duration = sec(1);
+  p.media[0].width = 1024;
+  p.media[0].height = 576;
+  ProjectLook look;
+  look.camera = LayoutBubble::defaults();
+  p.look = look;
+  open(true, p);
+  const Json written = answer(R"({"copy":true,"apply":true})");
+  ASSERT_NE(json_at(written, "copy"), "<none>") << to_compact(written);
+
+  file_ = dir_ / "p Short.vantle";
+  reopen();
+  const fs::path still = dir_ / "short.png";
+  const std::string framed =
+      reply(ServiceOperation::frame, R"({"time":0.5,"maxWidth":90,"output":)" + to_compact(Json(still.string())) + "}");
+  ASSERT_TRUE(fs::exists(still)) << framed;
+
+  const std::string crop = decoded(movie, "crop=324:576,");
+  const std::string shown = decoded(still, "");
+  ASSERT_EQ(crop.size(), std::size_t{90 * 160 * 3});
+  ASSERT_EQ(shown.size(), crop.size());
+  double off = 0;
+  for (std::size_t i = 0; i < crop.size(); ++i)
+    off += std::abs(int{static_cast<std::uint8_t>(shown[i])} - int{static_cast<std::uint8_t>(crop[i])});
+  EXPECT_LE(off / static_cast<double>(crop.size()), 3.0);
 }
 
 TEST_F(ShortTest, OfTwoRacingCopiesOneIsWritten) {
