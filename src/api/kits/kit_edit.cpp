@@ -89,6 +89,8 @@ bool KitEdit::is_empty() const { return *this == KitEdit{}; }
 
 namespace kits {
 
+bool same_place(const std::filesystem::path& a, const std::filesystem::path& b) { return components(a) == components(b); }
+
 const std::vector<std::string>& easing_names() {
   static const std::vector<std::string> names = {"easeInOut", "easeOut", "easeIn", "linear"};
   return names;

@@ -93,6 +93,9 @@ struct KitEdit {
 
 namespace kits {
 
+// Whether two paths are the same component by component: "a//b", "a/b/" and "a/./b" are one place.
+bool same_place(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // The value to store under a token name, or "badRequest" with the reason.
 Result<ParamValue, ServiceError> check_token(std::string_view name, const ParamValue& value);
 

@@ -1,6 +1,5 @@
 #pragma once
-// The library of brand kits, as the recording room and the kit editor open it. Until the kit library is
-// part of the build, opening it gives none, which both users handle as a library that failed to open.
+// The library of brand kits, as the recording room and the Brands tab open it at start-up.
 
 #include <memory>
 
@@ -10,7 +9,8 @@ class KitLibrary;
 
 namespace corvelin::app::kit_editor {
 
-// The kit library at its standard folder; none when it can't be opened.
+// The kit library at its standard folder ("kits" under the asset library); none when it can't be opened,
+// as in a test process that would reach the person's own library.
 std::shared_ptr<KitLibrary> open_kit_library();
 
 }  // namespace corvelin::app::kit_editor

@@ -1,7 +1,7 @@
 #pragma once
 // What the editor keeps of brand kits beside the open project: the watch for a newer version of the
-// project's kit, the kit update sheet, and the kit editor's state. Until they are built: nothing is watched
-// and nothing is shown.
+// project's kit, the kit update sheet, and the Brands tab with the kit editor's state. Until the watch is
+// built, nothing is watched.
 
 #include <cstdint>
 #include <memory>
@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "api/ops/kit_update_ops.h"
+#include "app/kit_editor/kit_editor.h"
 
 namespace corvelin {
 class KitLibrary;
@@ -39,6 +40,7 @@ struct KitUpdatePanel {
 
 struct BrandsUi {
   std::shared_ptr<KitLibrary> library;  // none when the library didn't open
+  std::optional<KitEditor> sheet;       // the open kit editor sheet's model; none while it is closed
 };
 
 }  // namespace corvelin::app::kit_editor

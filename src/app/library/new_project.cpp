@@ -69,26 +69,13 @@ Result<void, std::string> apply_kit(const fs::path& package, const NewProjectKit
 
 }  // namespace
 
-std::string KitRow::label() const { return fmt::format("{} v{}", name, version); }
-
-std::vector<KitRow> kit_rows(const KitLibrary& library) {
-  std::vector<KitRow> rows;
-  for (const auto& id : library.ids()) {
-    const auto versions = library.versions(id);
-    auto manifest = library.manifest(id);
-    if (versions.empty() || !manifest) continue;
-    rows.push_back(KitRow{id, manifest->name, versions.back(), library.uses(id).size()});
-  }
-  return rows;
-}
-
 void NewProjectSheet::open_on(const KitLibrary* library) {
   open = true;
   title.clear();
   kit.reset();
   voice = true;
   error.reset();
-  kits = library ? kit_rows(*library) : std::vector<KitRow>{};
+  kits = library ? kit_editor::rows(*library, nullptr) : std::vector<kit_editor::KitRow>{};
   voice_kits.clear();
   if (!library) return;
   for (const auto& row : kits) {
@@ -97,9 +84,9 @@ void NewProjectSheet::open_on(const KitLibrary* library) {
   }
 }
 
-const KitRow* NewProjectSheet::chosen() const {
+const kit_editor::KitRow* NewProjectSheet::chosen() const {
   if (!kit) return nullptr;
-  const auto it = std::find_if(kits.begin(), kits.end(), [&](const KitRow& row) { return row.id == *kit; });
+  const auto it = std::find_if(kits.begin(), kits.end(), [&](const kit_editor::KitRow& row) { return row.id == *kit; });
   return it == kits.end() ? nullptr : &*it;
 }
 
@@ -108,7 +95,7 @@ bool NewProjectSheet::offers_voice() const {
 }
 
 std::string NewProjectSheet::summary() const {
-  const KitRow* row = chosen();
+  const kit_editor::KitRow* row = chosen();
   if (!row) return "A plain project: the defaults, no kit.";
   return fmt::format("On {} v{}: its look, captions, presets{}.", row->name, row->version,
                      voice && offers_voice() ? ", and its voice chain on the Mic track" : "");
@@ -118,9 +105,9 @@ std::string NewProjectSheet::describe() const {
   if (!open) return fmt::format("new-project closed made {}", made ? utf8::lossy(made->filename().native()) : "-");
   std::string names;
   for (const auto& row : kits) names += (names.empty() ? "" : ", ") + row.name;
-  const KitRow* row = chosen();
+  const kit_editor::KitRow* row = chosen();
   return fmt::format("new-project open title {} kit {} voice {} offers-voice {} kits [{}] error {}",
-                     debug_quoted(title), row ? row->label() : "none", voice, offers_voice(), names,
+                     debug_quoted(title), row ? fmt::format("{} v{}", row->name, row->version) : "none", voice, offers_voice(), names,
                      debug_quoted(error.value_or("")));
 }
 

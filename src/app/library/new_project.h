@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/kit_editor/kit_rows.h"
 #include "core/result.h"
 
 namespace corvelin {
@@ -18,25 +19,9 @@ class KitLibrary;
 
 namespace corvelin::app::library {
 
-// One kit of the library as the sheet offers it.
-struct KitRow {
-  std::string id;
-  std::string name;
-  std::int64_t version = 0;   // the current (newest) version
-  std::size_t projects = 0;   // projects recorded as using the kit
-
-  // "{name} v{version}"
-  std::string label() const;
-
-  friend bool operator==(const KitRow&, const KitRow&) = default;
-};
-
-// The library's kits in ID order; a kit whose folder can't be read is left out.
-std::vector<KitRow> kit_rows(const KitLibrary& library);
-
 struct NewProjectSheet {
   std::string title;
-  std::vector<KitRow> kits;
+  std::vector<kit_editor::KitRow> kits;
   std::vector<std::string> voice_kits;  // ids of the offered kits whose current version has a voice chain
   std::optional<std::string> kit;       // none: the defaults
   std::optional<std::string> error;
@@ -52,7 +37,7 @@ struct NewProjectSheet {
   std::string describe() const;
 
  private:
-  const KitRow* chosen() const;
+  const kit_editor::KitRow* chosen() const;
   bool offers_voice() const;
 };
 

@@ -79,6 +79,12 @@ std::vector<std::string> KitSettings::parts() const {
 
 std::optional<KitPart> kit_part_named(std::string_view word) { return from_word<KitPart>(word); }
 
+std::array<std::string_view, 6> known_sound_roles() {
+  std::array<std::string_view, 6> roles;
+  for (std::size_t i = 0; i < roles.size(); ++i) roles[i] = kKnownRoles[i].role;
+  return roles;
+}
+
 double default_sound_level(std::string_view role) { return role == "bed" ? -18.0 : 0.0; }
 
 std::string level_words(double level) {

@@ -163,6 +163,8 @@ struct EnumWords<KitPart> {
 // The part of that exact (case-sensitive) name, or none.
 std::optional<KitPart> kit_part_named(std::string_view word);
 
+// The six built-in roles in their fixed order: "intro", "outro", "bed", "whoosh", "pop", "tick".
+std::array<std::string_view, 6> known_sound_roles();
 // -18 dB for the music bed, 0 for every other role.
 double default_sound_level(std::string_view role);
 // "-18 dB" for a whole level, the shortest exact text otherwise ("-18.5 dB").
