@@ -19,7 +19,11 @@
 #include <fmt/ranges.h>
 
 #include "app/editor/editor.h"
+#include "api/service/engine_service.h"
 #include "app/editor/open_project.h"
+#include "app/export_model/description.h"
+#include "app/export_model/run_texts.h"
+#include "core/files/project_folder.h"
 #include "media/image/backend/backend.h"
 #include "app/library/configured.h"
 #include "app/library/package_name.h"
@@ -54,6 +58,28 @@ std::string debug(const std::optional<std::string>& value) {
 }
 
 std::string number(double value) { return display_double_text(value); }
+
+// The text on one line: each line feed as a backslash and an n.
+std::string line_breaks_escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\n')
+      out += "\\n";
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string debug_list(const std::vector<std::string>& texts) {
+  std::string out = "[";
+  for (const std::string& text : texts) {
+    if (out.size() > 1) out += ", ";
+    out += debug_quoted(text);
+  }
+  return out + "]";
+}
 
 std::string_view open_or_closed(bool open) { return open ? "open" : "closed"; }
 
@@ -317,6 +343,52 @@ std::string colour(const Editor& e) {
                      frame, scopes_shown(e.settings.colourScopes) ? "on" : "off", scopes);
 }
 
+// The export half of area 28: the sheet, its run, the reads and the queue.
+std::string export_part(const Editor& e) {
+  const exporting::ExportUi& ui = e.export_;
+  const exporting::ExportSheet& sheet = ui.sheet;
+  const OpenProject* open = e.state.open_project();
+  const exporting::QueueView view = open ? open->export_state.view() : exporting::QueueView{};
+  const bool unfinished = std::any_of(view.jobs.begin(), view.jobs.end(),
+                                      [](const exporting::QueuedJob& job) { return !job.phase.finished(); });
+  const std::vector<exporting::Check> ordered =
+      ui.checks_cache ? exporting::run::in_order(ui.checks_cache->second) : std::vector<exporting::Check>{};
+  const std::vector<exporting::TakeSpan> no_spans;
+  const std::vector<exporting::TakeSpan>& spans = open ? open->take_spans : no_spans;
+  const double playhead = open ? open->playhead_cell->seconds() : 0;
+  const std::optional<exporting::SecondsRange> stretch =
+      sheet.options.range == exporting::RangeChoice::currentTake ? exporting::take_at(spans, playhead) : std::nullopt;
+  std::string span = "None";
+  if (stretch) span = fmt::format("Some(({}, {}))", debug_double_text(stretch->first), debug_double_text(stretch->second));
+  std::filesystem::path folder;
+  if (sheet.folder) {
+    folder = *sheet.folder;
+  } else if (open && open->host) {
+    if (std::shared_ptr<EngineService> service = open->host->service()) folder = service->session()->folder().exports_folder();
+  }
+  const double length = open && open->snapshot ? open->snapshot->duration().seconds() : 0;
+  const exporting::CreditsState no_credits;
+  const exporting::Description description =
+      exporting::description::build(sheet.chapters, sheet.options, stretch, open ? open->export_credits : no_credits, length);
+  std::vector<std::string> chapter_lines;
+  for (const exporting::Chapter& chapter : sheet.chapters.chapters) chapter_lines.push_back(chapter.dump_line());
+  const std::string run = exporting::run::describe(exporting::sheet_body(view, ui.run_shown), view,
+                                                   exporting::run::chip(view, sheet.open, ui.run_ended), ordered,
+                                                   ui.reveal);
+  return fmt::format(
+      "export {} sheet2 [{} thumb {} described {} codecs {}] span {} takes {} to {} blocked {} go \"{}\" {} top \"{}\" "
+      "status {} checks [{}] facts {} chapters {} {} [{}] description \"{}\" warnings {} notes {}",
+      sheet.describe(), run, flag(ui.thumbnail != nullptr), ui.description_open ? "open" : "folded",
+      sheet.encoders ? "known" : "checking", span, spans.size(), project_folder::path_string(folder),
+      debug(sheet.blocked()), sheet.go_label(unfinished), view.describe(), view.button_label(),
+      debug(view.status_line()),
+      ui.checks_cache ? exporting::checks::describe(ui.checks_cache->second) : std::string(),
+      flag(open && open->export_facts), sheet.chapters.chapters.size(),
+      debug(sheet.chapters.read ? std::optional<std::string>(sheet.chapters.note) : std::nullopt),
+      fmt::join(chapter_lines, "; "), line_breaks_escaped(description.text), debug_list(description.warnings),
+      debug_list(description.notes));
+}
+
 std::string cloud_and_export(const Editor& e) {
   const cloud_link::CloudUi& cloud = e.export_.cloud;
   std::string trail;
@@ -326,10 +398,8 @@ std::string cloud_and_export(const Editor& e) {
   }
   return fmt::format(
       "cloud visible {} open {} job none link - copied {} interrupted 0 kept 0 held - trail {} links - list idle "
-      "confirm - deleting 0 note \"\" words \"\" || export - sheet2 [- thumb false described folded codecs checking] "
-      "span None takes 0 to - blocked None go \"-\" - top \"-\" status None checks [] facts false chapters 0 None [] "
-      "description \"\" warnings [] notes []",
-      flag(cloud_link::visible_now()), flag(cloud.open), flag(cloud.last_copied.has_value()), trail);
+      "confirm - deleting 0 note \"\" words \"\" || {}",
+      flag(cloud_link::visible_now()), flag(cloud.open), flag(cloud.last_copied.has_value()), trail, export_part(e));
 }
 
 std::string agent(const Editor&) { return "agent not started -"; }

@@ -129,7 +129,9 @@ TEST(EditorDump, AnOpenProjectAddsItsFifteenAreas) {
                             " || mode Edit inspector not read",
                             " || colour view source",
                             " || cloud visible ",
-                            " || export - sheet2 [",
+                            " || export sheet closed preset builtin.youtube-1080p current true [H.264 · 1080p · Mastered] typed \"\" ",
+                            " sheet2 [body setup steps [] fraction 0.00 chip \"\" checks \"all clear\" ok order  thumb false "
+                            "described folded codecs checking] span None takes 0 to ",
                             " || - || agent not started -",
                             " || - || background chip hidden list closed rows [] mattes [unknown] prompt idle || - "
                             "|| kit - panel - brands not read yet",

@@ -245,6 +245,8 @@ bool Editor::close_project() {
       times->clear();
     }
     release_thumbnails();
+    // The queue stops before the engine it exports from closes.
+    project.export_state.close();
     project.player.reset();
     if (player_screen) player_screen->start_over();
     if (project.host) project.host->close();
@@ -254,6 +256,7 @@ bool Editor::close_project() {
     was_open.project.reset();
   }
   // The project-bound interface state goes with any project, or with none.
+  export_.project_closed();
   word_edit.reset();
   field_edit.reset();
   graphics.project_closed();

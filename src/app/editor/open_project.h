@@ -9,9 +9,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/time/time.h"
 
+#include "app/export/export_state.h"
+#include "app/export_model/checks.h"
+#include "app/export_model/description.h"
+#include "app/export_model/take_spans.h"
 #include "app/host/engine_host.h"
 #include "app/player/player.h"
 #include "app/timeline/lane_media.h"
@@ -74,6 +79,23 @@ struct OpenProject {
   bool media_loading = false;
   std::optional<std::chrono::steady_clock::time_point> media_checked;
   std::shared_ptr<const timeline::MediaReads> media_reads;
+
+  // The Export sheet's reads of this project (export_view/export_tasks.cpp), each with the revision it was
+  // read for and its in-flight flag: where each take lies, and the facts the checks need, raising the
+  // generation whenever stored facts are replaced by different ones (the facts are due again 5 s after
+  // their last start, and at once after the sheet opens). Then the credits the description gives, with
+  // the revision they were read for, which every opening of the sheet clears; and the queue and timings.
+  std::vector<exporting::TakeSpan> take_spans;
+  std::optional<std::int64_t> take_spans_revision;
+  bool take_spans_busy = false;
+  std::optional<exporting::checks::Facts> export_facts;
+  std::optional<std::int64_t> export_facts_revision;
+  std::uint64_t export_facts_generation = 0;
+  bool export_facts_busy = false;
+  std::optional<std::chrono::steady_clock::time_point> export_facts_started;
+  exporting::CreditsState export_credits;
+  std::optional<std::int64_t> export_credits_revision;
+  exporting::ExportState export_state;
 
   timeline::Timeline timeline;
   // The review bar's session, and what the viewer covers the picture with while it is on Before.

@@ -41,6 +41,8 @@ OpenProjectPoll poll_open_project(Editor& editor, ui::Context<Editor>& cx, std::
   editor.check_transcripts(cx);
   // The lanes' picture strips and sound peaks.
   editor.load_lane_media(cx);
+  // 34. The Export sheet's reads, while it is open.
+  editor.export_poll(cx);
   return polled;
 }
 

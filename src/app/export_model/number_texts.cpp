@@ -1,11 +1,13 @@
 #include "app/export_model/number_texts.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include <fmt/format.h>
 
 #include "core/numeric/saturating.h"
+#include "core/text/unicode_text.h"
 
 namespace corvelin::app::exporting {
 
@@ -19,6 +21,24 @@ std::string with_minus_signs(std::string_view text) {
       out += c;
   }
   return out;
+}
+
+std::optional<double> read_number(std::string_view text) {
+  const std::string_view trimmed = trim_whitespace_and_newlines(text);
+  std::string plain;
+  plain.reserve(trimmed.size());
+  for (std::size_t i = 0; i < trimmed.size(); ++i) {
+    if (trimmed.substr(i).starts_with("\u2212")) {
+      plain += '-';
+      i += 2;
+    } else {
+      plain += trimmed[i];
+    }
+  }
+  double value = 0;
+  const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+  if (plain.empty() || error != std::errc() || end != plain.data() + plain.size()) return std::nullopt;
+  return value;
 }
 
 std::string lufs(double value) {

@@ -3,6 +3,7 @@
 // the settings show them.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@ std::string fps_text(double fps);
 
 // The text with every "-" turned into the minus sign U+2212, as the export writes its negative numbers.
 std::string with_minus_signs(std::string_view text);
+// The number a person typed: White_Space trimmed from both ends, every minus sign U+2212 read as "-", and
+// the whole of what is left a decimal number ("−16", " -16.5 "); none otherwise.
+std::optional<double> read_number(std::string_view text);
 
 // A size in decimal units: "under 1 MB" below one megabyte, whole megabytes below 1,000 MB ("5 MB"), else
 // gigabytes with one decimal ("1.5 GB").

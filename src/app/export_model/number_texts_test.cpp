@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <tuple>
 
 namespace corvelin::app::exporting {
@@ -54,6 +55,15 @@ TEST(ExportNumberTexts, ClockTimesRoundToWholeSecondsAndShowHoursFromAnHourOn) {
     EXPECT_EQ(chapter_time(static_cast<std::int64_t>(seconds == seconds ? seconds : 0)), chapter) << seconds;
   }
   EXPECT_EQ(clock_text(1e300), "2562047788015215:30:07");
+}
+
+TEST(ExportNumberTexts, TypedNumbersReadWithEitherMinusAndNothingAround) {
+  const std::pair<const char*, std::optional<double>> cases[] = {
+      {"\u221216", -16.0}, {" -16.5\n", -16.5}, {"-5", -5.0},       {"14", 14.0},
+      {"\u2212", std::nullopt}, {"", std::nullopt},  {"-1 6", std::nullopt}, {"16 LUFS", std::nullopt},
+      {"\u2212\u221216", std::nullopt}, {"\xE2\x88", std::nullopt},
+  };
+  for (const auto& [text, value] : cases) EXPECT_EQ(read_number(text), value) << text;
 }
 
 }  // namespace

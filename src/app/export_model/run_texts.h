@@ -158,6 +158,11 @@ class CheckReveal {
   bool observe(std::span<const Check> ordered, Instant now);
   // Whether another frame is wanted: a row still to appear, or one that appeared less than 400 ms ago.
   bool animating(std::span<const Check> ordered, Instant now) const;
+  // Forgets every row shown and starts the reveal again from `now`, so the rows appear one by one anew.
+  void restart(Instant now) {
+    shown_.clear();
+    start_ = now;
+  }
 
   bool shown(std::string_view key) const { return shown_.contains(key); }
   std::size_t shown_count() const { return shown_.size(); }

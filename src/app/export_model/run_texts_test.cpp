@@ -335,6 +335,13 @@ TEST(ExportRunTexts, CheckRowsAppearOneAtATime) {
   EXPECT_TRUE(reveal.observe(checks, t0 + 1s + 10ms));
   EXPECT_EQ(reveal.appeared(checks::kFonts), t0 + 1s + 10ms);
   EXPECT_EQ(summary(checks, reveal), std::make_pair(std::string("1 to look at"), Tone::warn));
+
+  // Started again (the sheet opened anew): every row appears again, the first 90 ms after the restart.
+  reveal.restart(t0 + 5s);
+  EXPECT_EQ(reveal.shown_count(), 0u);
+  EXPECT_FALSE(reveal.observe(checks, t0 + 5s + 89ms));
+  EXPECT_TRUE(reveal.observe(checks, t0 + 5s + 90ms));
+  EXPECT_EQ(reveal.shown_count(), 1u);
 }
 
 TEST(ExportRunTexts, ACheckStillCheckingKeepsTheRestHidden) {

@@ -1,7 +1,6 @@
 #include "app/export_model/sheet.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -51,21 +50,6 @@ fs::path with_extension(const fs::path& folder, std::string_view stem, Codec cod
   return folder / fmt::format("{}.{}", stem, file_extension(codec));
 }
 
-// The text with U+2212 turned into "-" once White_Space is trimmed from both ends.
-std::string plain_number_text(std::string_view text) {
-  std::string out;
-  const std::string_view trimmed = trim_whitespace_and_newlines(text);
-  out.reserve(trimmed.size());
-  for (std::size_t i = 0; i < trimmed.size(); ++i) {
-    if (trimmed.substr(i).starts_with("\u2212")) {
-      out += '-';
-      i += 2;
-    } else {
-      out += trimmed[i];
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -191,12 +175,9 @@ void ExportSheet::pick(const Pick& setting, double project_target) {
 }
 
 void ExportSheet::type_target(std::string_view text) {
-  const std::string plain = plain_number_text(text);
-  double value = 0;
-  const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
-  const bool whole = error == std::errc() && end == plain.data() + plain.size() && !plain.empty();
-  if (whole && std::isfinite(value) && value >= kQuietestTarget && value <= kLoudestTarget) {
-    options.loudness_target = value;
+  const std::optional<double> value = read_number(text);
+  if (value && std::isfinite(*value) && *value >= kQuietestTarget && *value <= kLoudestTarget) {
+    options.loudness_target = *value;
     target_error.reset();
     return;
   }

@@ -14,6 +14,7 @@
 
 #include "app/drawing/drawing.h"
 #include "app/timeline/geometry.h"
+#include "app/timeline_view/clock.h"
 #include "app/timeline/lane_media.h"
 #include "app/timeline/lanes.h"
 #include "app/timeline/render_state.h"
@@ -43,12 +44,6 @@ struct CreateGhost {
   double end = 0;
 };
 
-struct Clock {
-  std::uint64_t seconds = 0;
-  std::uint32_t nanos = 0;
-
-  double value() const { return static_cast<double>(seconds) + static_cast<double>(nanos) / 1e9; }
-};
 
 // A chip's action and where it was drawn, in window coordinates.
 struct ActionBox {

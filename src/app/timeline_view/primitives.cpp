@@ -26,17 +26,17 @@ void triangle(drawing::Drawing& d, const std::array<drawing::Pt, 3>& points, dra
   d.fill_path(path, colour);
 }
 
-void Ring::operator()(drawing::Drawing& d, drawing::Colour colour, double sweep) const {
-  if (!std::isfinite(sweep) || !std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(r)) return;
+void Ring::operator()(drawing::Drawing& d, drawing::Colour colour, double sweep, double from) const {
+  if (!std::isfinite(sweep) || !std::isfinite(from) || !std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(r))
+    return;
   const double segments = std::clamp(std::ceil(sweep / kTurn * 28), 1.0, kMostSegments);
   const int n = static_cast<int>(segments);
   const double x = ox + cx;
   const double y = oy + cy;
   std::vector<drawing::Pt> points;
   points.reserve(static_cast<std::size_t>(n) + 1);
-  points.push_back({x, y - r});
-  for (int i = 1; i <= n; ++i) {
-    const double a = sweep * i / n;
+  for (int i = 0; i <= n; ++i) {
+    const double a = from + sweep * i / n;
     points.push_back({x + r * std::sin(a), y - r * std::cos(a)});
   }
   d.stroke_path(points, 2, colour);

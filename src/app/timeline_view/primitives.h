@@ -17,8 +17,9 @@ inline constexpr float kStripeRepeat = 15.556349754333496f;
 void triangle(drawing::Drawing& d, const std::array<drawing::Pt, 3>& points, drawing::Colour colour, float ox,
               float oy);
 
-// An arc around a centre, drawn 2 px wide clockwise from 12 o'clock through a sweep in radians, as an open
-// polyline of max(ceil(sweep / 2π × 28), 1) segments (a full turn is 28).
+// An arc around a centre, drawn 2 px wide clockwise from `from` radians past 12 o'clock (12 o'clock
+// itself unless given) through a sweep in radians, as an open polyline of max(ceil(sweep / 2π × 28), 1)
+// segments (a full turn is 28).
 struct Ring {
   float ox = 0;
   float oy = 0;
@@ -26,7 +27,7 @@ struct Ring {
   double cy = 0;
   double r = 0;
 
-  void operator()(drawing::Drawing& d, drawing::Colour colour, double sweep) const;
+  void operator()(drawing::Drawing& d, drawing::Colour colour, double sweep, double from = 0) const;
 };
 
 // Stripes over the rectangle, clipped to it; a phase from 0 to 1 moves them right by one repeat. Empty or

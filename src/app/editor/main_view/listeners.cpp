@@ -83,6 +83,12 @@ void on<ToggleAgent>(Editor& e, ui::Window*, Cx& cx) {
   redraw(cx);
 }
 
+// Ctrl+E, File › Export… and the top bar's Export button.
+template <>
+void on<ToggleExport>(Editor& e, ui::Window* window, Cx& cx) {
+  e.toggle_export(window, cx);
+}
+
 template <>
 void on<ToggleSettings>(Editor& e, ui::Window* window, Cx& cx) {
   settings_view::SettingsUi& ui = e.settings_ui;
@@ -277,6 +283,12 @@ void key_up(Editor& e, const ui::KeyUpEvent& event, Cx& cx) {
 void key_down(Editor& e, const ui::KeyDownEvent& event, ui::Window& window, Cx& cx) {
   if (first_run_key(e, event, window, cx)) return;
   const bool bare_escape = event.keystroke.key == "escape" && event.keystroke.modifiers.none();
+  // The Export sheet takes its Escape before anything else sees it: naming ends first, then the sheet.
+  if (bare_escape && e.export_.sheet.open && e.state.is_open()) {
+    window.stop_propagation();
+    (void)e.export_escape(&window, cx);
+    return;
+  }
   if (e.new_project.open && bare_escape) {
     window.stop_propagation();
     e.new_project.open = false;

@@ -32,11 +32,13 @@
 namespace corvelin::app::editor {
 namespace {
 
-// Textures of pictures the views replaced go at the next frame; one the cache no longer holds is skipped.
+// Textures of pictures the views replaced go at the next frame, the Export sheet's thumbnails too (also
+// while the sheet is closed); one the cache no longer holds is skipped.
 void release_retired(Editor& e) {
-  std::vector<std::shared_ptr<const ui::Image>> retired = std::move(e.retired_images);
-  e.retired_images.clear();
-  for (const auto& image : retired) (void)ui::ImageCache::shared().drop_image(image);
+  for (std::vector<std::shared_ptr<const ui::Image>>* list : {&e.retired_images, &e.export_.retired_images}) {
+    const std::vector<std::shared_ptr<const ui::Image>> retired = std::exchange(*list, {});
+    for (const auto& image : retired) (void)ui::ImageCache::shared().drop_image(image);
+  }
 }
 
 ui::AnyElement opening_view(const std::filesystem::path& package) {

@@ -304,6 +304,7 @@ void main_view_layers(ui::Div& root, Editor& e, ui::Window& window, ui::Context<
   add(kit_update_popover(e, window, cx));
   add(render_queue(e, cx));
   add(render_card(e, cx));
+  add(e.export_sheet(window, cx));
   add(recovery_sheet(e, cx));
   add(first_run_sheet(e, cx));
   add(manage_sheet(e, window, cx));

@@ -21,22 +21,6 @@ constexpr std::int64_t kDay = 86'400;
 constexpr std::int64_t kMonth = 2'592'000;
 constexpr std::int64_t kLastDays = 5'183'999;  // beyond: 60 days or more, said in months
 
-// The sample at round((n - 1) × fraction), halves away from zero.
-float at_fraction(const std::vector<float>& sorted, double fraction) {
-  const auto index = static_cast<std::size_t>(std::round(static_cast<double>(sorted.size() - 1) * fraction));
-  return sorted[std::min(index, sorted.size() - 1)];
-}
-
-// The total order of 32-bit floats: negative NaNs first, then -inf ... -0, +0 ... +inf, positive NaNs.
-bool total_less(float a, float b) {
-  const auto key = [](float f) {
-    std::int32_t bits = 0;
-    static_assert(sizeof bits == sizeof f);
-    __builtin_memcpy(&bits, &f, sizeof f);
-    return bits < 0 ? std::numeric_limits<std::int32_t>::min() - bits - 1 : bits;
-  };
-  return key(a) < key(b);
-}
 
 }  // namespace
 
@@ -133,12 +117,5 @@ std::string age(std::optional<Date> when, Date now) {
 
 std::string age(std::optional<Date> when) { return age(when, Date::now()); }
 
-std::optional<std::string> paint_summary(std::string_view name, std::span<const float> samples) {
-  if (samples.empty()) return std::nullopt;
-  std::vector<float> sorted(samples.begin(), samples.end());
-  std::stable_sort(sorted.begin(), sorted.end(), total_less);
-  return fmt::format("{} {}, p50 {:.2f} / p95 {:.2f} / p99 {:.2f} ms", sorted.size(), name, at_fraction(sorted, 0.5),
-                     at_fraction(sorted, 0.95), at_fraction(sorted, 0.99));
-}
 
 }  // namespace corvelin::app::editor

@@ -2,13 +2,15 @@
 // The small widgets every editor view is built from, each a plain function that returns a new element (or
 // a text) with its sizes, colours and type fixed here once: buttons and their bare shape, the selectable
 // pill, the label-and-value line of an information card, a titled card section, the small bar button
-// shape and a toolbar's separator, the age words of a date and the timing line of a list of samples.
+// shape and a toolbar's separator, and the age words of a date. The timing line of a list of samples
+// (paint_summary) comes with them from the models' own header.
 
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "app/shell/model/timing_summary.h"
 #include "core/time/date.h"
 #include "ui/elements/styled_element.h"
 
@@ -36,8 +38,5 @@ ui::Div bar_separator();
 // from 60 days on); "just now" for a time to come, "" for none or a time that is not a number.
 std::string age(std::optional<Date> when, Date now);
 std::string age(std::optional<Date> when);
-
-// "{n} {name}, p50 {} / p95 {} / p99 {} ms" over the samples, with two decimals; none for no samples.
-std::optional<std::string> paint_summary(std::string_view name, std::span<const float> samples);
 
 }  // namespace corvelin::app::editor

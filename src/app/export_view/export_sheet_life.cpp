@@ -1,0 +1,176 @@
+// The Export sheet's life in the editor: Ctrl+E, File › Export… and the top bar's Export button open and
+// close it, Escape ends preset naming first and closes it next, closing forgets a run that has ended, the
+// choices go to the settings file after every change, and the file-name and loudness-target inputs follow
+// the sheet model without ever being written while they already agree, so the person's caret stays put.
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/editor/editor.h"
+#include "app/editor/open_project.h"
+#include "app/export_model/number_texts.h"
+#include "app/export_model/presets.h"
+#include "app/shell/model/log.h"
+#include "core/json/number_text.h"
+#include "core/model/project.h"
+#include "core/text/unicode_text.h"
+#include "ui/core/app.h"
+#include "ui/core/context.h"
+#include "ui/window/window.h"
+
+namespace corvelin::app::editor {
+namespace {
+
+using exporting::FieldSlot;
+
+// Still to finish: waiting its turn or under way.
+bool any_unfinished(const exporting::QueueView& view) {
+  return std::any_of(view.jobs.begin(), view.jobs.end(),
+                     [](const exporting::QueuedJob& job) { return !job.phase.finished(); });
+}
+
+// The name the sheet suggests files by: the project's own, else the name the editor gives the package.
+std::string project_name(const OpenProject& open) {
+  const std::string_view trimmed =
+      open.snapshot ? trim_whitespace_and_newlines(open.snapshot->name) : std::string_view();
+  return trimmed.empty() ? open.package_name : std::string(trimmed);
+}
+
+// The target as the input shows it: the shortest decimal, an ASCII minus and no trailing zeros.
+std::string target_text(double target) { return display_double_text(target); }
+
+std::string text_of(const ui::Entity<ui::TextInput>& input) {
+  return input.read([](const ui::TextInput& view) { return view.value(); }).value_or(std::string());
+}
+
+}  // namespace
+
+void Editor::toggle_export(ui::Window* window, ui::Context<Editor>& cx) {
+  OpenProject* open = state.open_project();
+  if (!open) return;
+  exporting::ExportUi& ui = export_;
+  if (ui.sheet.open) {
+    close_export(window, cx);
+    return;
+  }
+  if (!open->host) {
+    // Opening always hands the open project its host; without one there is nothing to export from.
+    log::diagnostic("the Export sheet needs an open project's engine");
+    return;
+  }
+  ui.sheet.open = true;
+  // The kit's presets, of the kit the project follows, read beside the project file.
+  const std::filesystem::path folder = open->host->twin_url().parent_path();
+  if (open->snapshot) ui.sheet.set_kit_presets(exporting::kit_presets(*open->snapshot, folder));
+  const exporting::Instant now = cx.app().dispatcher().now();
+  ui.reveal.restart(now);
+  if (!ui.availability_asked) {
+    ui.availability_asked = true;
+    ask_availability(cx);
+  }
+  // The facts and the credits are read again on the first poll.
+  open->export_facts_started.reset();
+  open->export_credits_revision.reset();
+  cx.notify();
+}
+
+void Editor::close_export(ui::Window* window, ui::Context<Editor>& cx) {
+  exporting::ExportUi& ui = export_;
+  if (OpenProject* open = state.open_project()) {
+    if (!any_unfinished(open->export_state.view()) && ui.run_shown && ui.run_ended) export_put_away(cx);
+  }
+  ui.sheet.open = false;
+  ui.availability_asked = false;
+  ui.end_naming();
+  if (window) focus.focus(*window);
+  cx.notify();
+}
+
+void Editor::export_put_away(ui::Context<Editor>& cx) {
+  exporting::ExportUi& ui = export_;
+  ui.run_shown = false;
+  ui.run_ended = true;
+  ui.ended_at.reset();
+  if (OpenProject* open = state.open_project(); open && open->export_state.queue) {
+    if (!any_unfinished(open->export_state.queue->view())) open->export_state.queue->clear_finished();
+  }
+  cx.notify();
+}
+
+void Editor::remember_export() {
+  const exporting::ExportSheet& sheet = export_.sheet;
+  settings.exportPreset = sheet.chosen;
+  settings.exportOptions = sheet.options.to_json();
+  settings.exportFolder = sheet.folder;
+  save_settings();
+}
+
+void Editor::export_sync_fields(ui::Window*, ui::Context<Editor>& cx) {
+  OpenProject* open = state.open_project();
+  if (!open) return;
+  exporting::ExportUi& ui = export_;
+  const std::string stem = ui.sheet.default_stem(project_name(*open));
+
+  if (!ui.name_input) {
+    ui::Entity<ui::TextInput> input = cx.app().new_entity<ui::TextInput>([&](ui::Context<ui::TextInput>&) {
+      ui::TextInput view(ui.sheet.typed);
+      view.set_placeholder(stem);
+      return view;
+    });
+    ui::Subscription typed = cx.subscribe<ui::text_input::Change>(
+        input, [](Editor& e, const ui::text_input::Change& change, ui::Context<Editor>& c) {
+          e.export_.sheet.typed = change.text;
+          c.notify();
+        });
+    ui.name_input.emplace(FieldSlot{std::move(input), std::move(typed)});
+    ui.shown_placeholder = stem;
+  } else {
+    const ui::Entity<ui::TextInput>& input = ui.name_input->input;
+    if (text_of(input) != ui.sheet.typed) {
+      (void)input.update([&](ui::TextInput& view, ui::Context<ui::TextInput>&) { view.set_value(ui.sheet.typed); });
+    }
+    if (ui.shown_placeholder != stem) {
+      (void)input.update([&](ui::TextInput& view, ui::Context<ui::TextInput>&) { view.set_placeholder(stem); });
+      ui.shown_placeholder = stem;
+    }
+  }
+
+  const exporting::ExportOptions& options = ui.sheet.options;
+  if (!options.masters_loudness || !options.loudness_target) return;
+  const double target = *options.loudness_target;
+  const std::string text = target_text(target);
+  if (!ui.target_input) {
+    ui::Entity<ui::TextInput> input =
+        cx.app().new_entity<ui::TextInput>([&](ui::Context<ui::TextInput>&) { return ui::TextInput(text); });
+    ui::Subscription typed = cx.subscribe<ui::text_input::Change>(
+        input, [](Editor& e, const ui::text_input::Change& change, ui::Context<Editor>& c) {
+          e.export_.sheet.type_target(change.text);
+          e.remember_export();
+          c.notify();
+        });
+    ui.target_input.emplace(FieldSlot{std::move(input), std::move(typed)});
+    return;
+  }
+  // While the typed text is wrong it stays, so the error beside it can be read.
+  if (ui.sheet.target_error) return;
+  const ui::Entity<ui::TextInput>& input = ui.target_input->input;
+  const std::optional<double> shown = exporting::read_number(text_of(input));
+  if (!shown || *shown != target) {
+    (void)input.update([&](ui::TextInput& view, ui::Context<ui::TextInput>&) { view.set_value(text); });
+  }
+}
+
+bool Editor::export_escape(ui::Window* window, ui::Context<Editor>& cx) {
+  if (!export_.sheet.open) return false;
+  if (export_.sheet.naming.active()) {
+    export_cancel_name(window, cx);
+  } else {
+    close_export(window, cx);
+  }
+  return true;
+}
+
+}  // namespace corvelin::app::editor

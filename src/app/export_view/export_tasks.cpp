@@ -1,0 +1,248 @@
+// The Export sheet's background reads, and the editor's tasks that start them while the sheet is open. Each
+// task captures the opening number of the project it reads, copies or shares what it reads, runs its body on
+// the background executor and stores the result on the main thread only while that same opening is still
+// the open project: a result for a project that closed meanwhile is dropped. A busy flag per kind keeps at
+// most one of each in flight; only the task that set it clears it.
+
+#include "app/export_view/export_tasks.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "api/ops/assets/asset_service.h"
+#include "api/ops/loudness_ops.h"
+#include "api/service/engine_service.h"
+#include "app/editor/editor.h"
+#include "app/editor/open_project.h"
+#include "app/export_model/take_spans.h"
+#include "app/shell/model/log.h"
+#include "assets/library/asset_library.h"
+#include "core/files/project_folder.h"
+#include "core/model/project.h"
+#include "core/numeric/saturating.h"
+#include "media/analysis/media_analysis.h"
+#include "ui/core/app.h"
+#include "ui/core/context.h"
+#include "ui/image/image.h"
+
+namespace corvelin::app::exporting {
+
+FactsRead read_facts_and_chapters(const Project& project, const project_folder::ProjectFolder& folder,
+                                  EngineService& service, bool with_chapters) {
+  FactsRead read;
+  read.facts = checks::read_facts(project, folder);
+  if (with_chapters) read.chapters = chapters::read(service, project);
+  return read;
+}
+
+std::string_view chapter_source_words(ChapterSource source) {
+  switch (source) {
+    case ChapterSource::markers: return "markers";
+    case ChapterSource::script: return "the script";
+    case ChapterSource::none: break;
+  }
+  return "none";
+}
+
+Result<render::RenderedImage, render::RenderError> render_thumbnail(const FrameMaker& frame, Project project,
+                                                                   project_folder::ProjectFolder folder,
+                                                                   std::shared_ptr<const MediaAnalysis> analysis,
+                                                                   double seconds) {
+  return frame(std::move(project), std::move(folder), std::move(analysis), Time::from_seconds(seconds),
+               render::PixelSize{kThumbWidth, kThumbHeight});
+}
+
+SharedImage thumbnail_image(const render::RenderedImage& frame) {
+  const std::uint64_t count = std::uint64_t{frame.width} * frame.height;
+  if (count == 0 || frame.pixels.size() / 4 < count) return nullptr;
+  std::vector<std::uint32_t> words(static_cast<std::size_t>(count));
+  const std::uint8_t* p = frame.pixels.data();
+  for (std::uint32_t& word : words) {
+    word = std::uint32_t{p[3]} << 24 | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+    p += 4;
+  }
+  auto image = ui::Image::from_pixels(static_cast<int>(frame.width), static_cast<int>(frame.height), std::move(words));
+  return image ? *std::move(image) : nullptr;
+}
+
+Result<std::shared_ptr<AssetLibrary>, ServiceError> open_asset_library() {
+  return AssetService::standard_library(asset_service::process_environment());
+}
+
+Result<ProjectCredits, std::string> read_credits(const Project& project, const project_folder::ProjectFolder& folder,
+                                                 const LibraryOpener& open) {
+  auto library = open();
+  if (!library) return unexpected(std::move(library).error().message);
+  auto credits = (*library)->credits(project, &folder);
+  if (!credits) return unexpected(credits.error().to_string());
+  return *std::move(credits);
+}
+
+Result<LoudnessResult, ServiceError> measure_stretch(EngineService& service, SecondsRange stretch) {
+  LoudnessRequest request;
+  request.from = Time::from_seconds(stretch.first);
+  request.to = Time::from_seconds(stretch.second);
+  return loudness_ops::loudness(service, request);
+}
+
+}  // namespace corvelin::app::exporting
+
+namespace corvelin::app::editor {
+namespace {
+
+namespace fs = std::filesystem;
+using exporting::Instant;
+
+constexpr std::chrono::seconds kFactsPeriod{5};
+
+// Runs `work` on the background executor, then `done(editor, result, context)` in an update of the editor;
+// nothing when the editor is gone by then.
+template <class Work, class Done>
+ui::Task<void> in_background(ui::WeakEntity<Editor> weak, ui::App& app, Work work, Done done) {
+  // Named before it is awaited: GCC 12 destroys a lambda with captures made inside the await twice.
+  auto job = app.background().spawn(std::move(work));
+  auto result = co_await std::move(job);
+  (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) { done(e, std::move(result), cx); });
+}
+
+template <class Work, class Done>
+void start(ui::Context<Editor>& cx, Work work, Done done) {
+  cx.spawn([work = std::move(work), done = std::move(done)](ui::WeakEntity<Editor> weak, ui::App& app) mutable {
+      return in_background(std::move(weak), app, std::move(work), std::move(done));
+    }).detach();
+}
+
+// The open project when it is still the opening a task started for.
+OpenProject* still_open(Editor& e, std::uint64_t opening) {
+  OpenProject* open = e.state.open_project();
+  return open && open->opening == opening ? open : nullptr;
+}
+
+}  // namespace
+
+void Editor::export_poll(ui::Context<Editor>& cx) {
+  if (!export_.sheet.open) return;
+  export_tick(cx);
+  export_read_facts(cx);
+}
+
+void Editor::export_tick(ui::Context<Editor>& cx) {
+  OpenProject* open = state.open_project();
+  if (!open || !open->host || !open->snapshot || open->take_spans_busy) return;
+  const std::int64_t revision = open->timeline.revision;
+  if (open->take_spans_revision == revision) return;
+  open->take_spans_busy = true;
+  start(
+      cx,
+      [package = open->host->package(), project = open->snapshot] { return exporting::read_takes(package, *project); },
+      [opening = open->opening, revision](Editor& e, std::vector<exporting::TakeSpan> spans, ui::Context<Editor>& c) {
+        OpenProject* now_open = still_open(e, opening);
+        if (!now_open) return;
+        now_open->take_spans = std::move(spans);
+        // The revision asked about: a project that changed meanwhile is read again on the next poll.
+        now_open->take_spans_revision = revision;
+        now_open->take_spans_busy = false;
+        c.notify();
+      });
+}
+
+void Editor::ask_availability(ui::Context<Editor>& cx) {
+  exporting::ExportUi& ui = export_;
+  if (ui.probe_running) {
+    // Each probe starts the three encoders; openings in quick succession share the one after this.
+    ui.probe_again = true;
+    return;
+  }
+  ui.probe_running = true;
+  start(
+      cx,
+      [probe = ui.reads.probe] { return exporting::codec_availability(exporting::kCodecs, probe); },
+      [](Editor& e, exporting::CodecAvailability answers, ui::Context<Editor>& c) {
+        exporting::ExportUi& sheet_ui = e.export_;
+        // What this machine can encode holds whatever project is open.
+        sheet_ui.sheet.encoders = std::move(answers);
+        sheet_ui.probe_running = false;
+        if (std::exchange(sheet_ui.probe_again, false)) e.ask_availability(c);
+        c.notify();
+      });
+}
+
+void Editor::export_read_facts(ui::Context<Editor>& cx) {
+  OpenProject* open = state.open_project();
+  if (!open || !open->host || !open->snapshot || open->export_facts_busy) return;
+  const Instant now = cx.app().dispatcher().now();
+  const std::int64_t revision = open->timeline.revision;
+  const bool new_revision = open->export_facts_revision != revision;
+  if (!new_revision && open->export_facts_started && now - *open->export_facts_started < kFactsPeriod) return;
+  std::shared_ptr<EngineService> service = open->host->service();
+  if (!service) return;
+  open->export_facts_busy = true;
+  open->export_facts_started = now;
+  project_folder::ProjectFolder folder = service->session()->folder();
+  start(
+      cx,
+      [project = open->snapshot, service, folder = std::move(folder), new_revision] {
+        return exporting::read_facts_and_chapters(*project, folder, *service, new_revision);
+      },
+      [opening = open->opening, revision, started = now](Editor& e, exporting::FactsRead read, ui::Context<Editor>& c) {
+        OpenProject* now_open = still_open(e, opening);
+        if (!now_open) return;
+        now_open->export_facts_busy = false;
+        now_open->export_facts_revision = revision;
+        // The checks are evaluated again only for facts that changed.
+        if (!now_open->export_facts || *now_open->export_facts != read.facts) {
+          now_open->export_facts = std::move(read.facts);
+          ++now_open->export_facts_generation;
+          c.notify();
+        }
+        if (!read.chapters) return;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(c.app().dispatcher().now() - started);
+        log::diagnostic(fmt::format("the checks read the files, the fonts and {} chapters ({}) in {} ms",
+                                    read.chapters->chapters.size(),
+                                    exporting::chapter_source_words(read.chapters->source), ms.count()));
+        e.export_.sheet.chapters = *std::move(read.chapters);
+        c.notify();
+      });
+}
+
+void Editor::export_thumb_tick(ui::Context<Editor>& cx) {
+  OpenProject* open = state.open_project();
+  exporting::ExportUi& ui = export_;
+  if (!open || !open->host || !open->snapshot || ui.thumb_busy) return;
+  const double playhead = open->playhead_cell->seconds();
+  const std::pair<std::int64_t, std::int64_t> key{open->timeline.revision,
+                                                  saturating_cast<std::int64_t>(std::round(playhead * 10))};
+  if (ui.thumb_key == key) return;
+  std::shared_ptr<EngineService> service = open->host->service();
+  if (!service) return;
+  ui.thumb_busy = true;
+  ui.thumb_key = key;
+  start(
+      cx,
+      [frame = ui.reads.frame, project = *open->snapshot, folder = service->session()->folder(),
+       analysis = std::shared_ptr<const MediaAnalysis>(open->host->media_analysis()), playhead]() mutable {
+        return exporting::render_thumbnail(frame, std::move(project), std::move(folder), std::move(analysis),
+                                           playhead);
+      },
+      [opening = open->opening](Editor& e, Result<render::RenderedImage, render::RenderError> rendered,
+                                ui::Context<Editor>& c) {
+        exporting::ExportUi& sheet_ui = e.export_;
+        sheet_ui.thumb_busy = false;
+        if (!still_open(e, opening)) return;
+        if (!rendered) {
+          // The frame shown stays; the next revision or playhead tries again.
+          log::diagnostic(fmt::format("the Export sheet's frame didn't render: {}", rendered.error().text()));
+        } else if (exporting::SharedImage image = exporting::thumbnail_image(*rendered)) {
+          if (sheet_ui.thumbnail) sheet_ui.retired_images.push_back(std::move(sheet_ui.thumbnail));
+          sheet_ui.thumbnail = std::move(image);
+        }
+        c.notify();
+      });
+}
+
+}  // namespace corvelin::app::editor
