@@ -307,6 +307,29 @@ TEST_F(ExportSheetLife, TheDumpFollowsTheSheet) {
   EXPECT_NE(h().with([](Editor& e) { return e.dump(); }).find(" || export sheet closed "), std::string::npos);
 }
 
+TEST_F(ExportSheetLife, ClosingTheProjectClosesTheSheetStopsItsQueueAndKeepsTheChoices) {
+  GatedJobs jobs;
+  toggle();
+  h().with([&](Editor& e) {
+    e.export_.sheet.choose_preset("builtin.short");
+    e.export_.sheet.typed = "Intro";
+    e.state.open_project()->export_state.queue.emplace(jobs.queue());
+    e.state.open_project()->export_state.queue->add({job_named("Talk 1"), job_named("Talk 2")});
+    e.state.open_project()->export_state.sheet_builds = {2.5f};
+  });
+  ASSERT_TRUE(jobs.wait_started(1));
+  const std::string said = stderr_of([&] { h().with([](Editor& e) { (void)e.close_project(); }); });
+  EXPECT_NE(said.find("corvelin-app: 1 Export sheet builds, p50 2.50 / p95 2.50 / p99 2.50 ms\n"), std::string::npos)
+      << said;
+  EXPECT_NE(said.find("corvelin-app: closing the project cancels what's still to finish: 2\n"), std::string::npos);
+  EXPECT_NE(said.find(" s after closing\n"), std::string::npos) << said;
+  // The queue went before the engine it exports from.
+  EXPECT_LT(said.find("cancels what's still to finish"), said.find("corvelin-app: closed Talk"));
+  EXPECT_FALSE(ui().sheet.open);
+  EXPECT_EQ(ui().sheet.typed, "");
+  EXPECT_EQ(ui().sheet.chosen, std::optional<std::string>("builtin.short"));
+}
+
 TEST(ExportSheetLifeWithout, AProjectOrItsEngineTheSheetStaysClosed) {
   testing::ensure_qt_application();
   HeadlessEditor h;
