@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,6 +69,14 @@ TEST(ExportUiCreate, StartsFromTheRememberedChoicesAndLeavesOptionsThatDontRead)
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), c.logs ? 1 : 0) << c.name;
     EXPECT_TRUE(ui.reads.probe && ui.reads.frame) << c.name;
   }
+}
+
+TEST(ExportUiCreate, APresetsFolderThatCannotBeReadGivesTheBuiltIns) {
+  ScratchHome home("export-ui-presets");
+  const fs::path not_a_folder = home.root() / "home" / "presets";
+  std::ofstream(not_a_folder) << "not a folder";
+  const ExportUi ui = ExportUi::create(Settings{}, not_a_folder);
+  EXPECT_EQ(ui.sheet.presets, built_ins());
 }
 
 TEST(ExportUiProjectClosed, KeepsTheChoicesAndForgetsTheProject) {
