@@ -225,11 +225,15 @@ void Editor::export_thumb_tick(ui::Context<Editor>& cx) {
   start(
       cx,
       [frame = ui.reads.frame, project = *open->snapshot, folder = service->session()->folder(),
-       analysis = std::shared_ptr<const MediaAnalysis>(open->host->media_analysis()), playhead]() mutable {
-        return exporting::render_thumbnail(frame, std::move(project), std::move(folder), std::move(analysis),
-                                           playhead);
+       analysis = std::shared_ptr<const MediaAnalysis>(open->host->media_analysis()),
+       playhead]() mutable -> Result<exporting::SharedImage, render::RenderError> {
+        auto rendered = exporting::render_thumbnail(frame, std::move(project), std::move(folder),
+                                                    std::move(analysis), playhead);
+        if (!rendered) return unexpected(std::move(rendered).error());
+        // Made into the window's picture here, so the main thread only swaps it in.
+        return exporting::thumbnail_image(*rendered);
       },
-      [opening = open->opening](Editor& e, Result<render::RenderedImage, render::RenderError> rendered,
+      [opening = open->opening](Editor& e, Result<exporting::SharedImage, render::RenderError> rendered,
                                 ui::Context<Editor>& c) {
         exporting::ExportUi& sheet_ui = e.export_;
         sheet_ui.thumb_busy = false;
@@ -237,9 +241,9 @@ void Editor::export_thumb_tick(ui::Context<Editor>& cx) {
         if (!rendered) {
           // The frame shown stays; the next revision or playhead tries again.
           log::diagnostic(fmt::format("the Export sheet's frame didn't render: {}", rendered.error().text()));
-        } else if (exporting::SharedImage image = exporting::thumbnail_image(*rendered)) {
+        } else if (*rendered) {
           if (sheet_ui.thumbnail) sheet_ui.retired_images.push_back(std::move(sheet_ui.thumbnail));
-          sheet_ui.thumbnail = std::move(image);
+          sheet_ui.thumbnail = *std::move(rendered);
         }
         c.notify();
       });
