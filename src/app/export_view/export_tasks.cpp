@@ -14,12 +14,12 @@
 
 #include <fmt/format.h>
 
-#include "api/ops/assets/asset_service.h"
 #include "api/ops/loudness_ops.h"
 #include "api/service/engine_service.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/export_model/take_spans.h"
+#include "app/library_tabs/place.h"
 #include "app/shell/model/log.h"
 #include "assets/library/asset_library.h"
 #include "core/files/project_folder.h"
@@ -70,17 +70,17 @@ SharedImage thumbnail_image(const render::RenderedImage& frame) {
   return image ? *std::move(image) : nullptr;
 }
 
-Result<std::shared_ptr<AssetLibrary>, ServiceError> open_asset_library() {
-  return AssetService::standard_library(asset_service::process_environment());
-}
-
 Result<ProjectCredits, std::string> read_credits(const Project& project, const project_folder::ProjectFolder& folder,
                                                  const LibraryOpener& open) {
   auto library = open();
-  if (!library) return unexpected(std::move(library).error().message);
+  if (!library) return unexpected(std::move(library).error());
   auto credits = (*library)->credits(project, &folder);
   if (!credits) return unexpected(credits.error().to_string());
   return *std::move(credits);
+}
+
+Result<ProjectCredits, std::string> read_credits(const Project& project, const project_folder::ProjectFolder& folder) {
+  return read_credits(project, folder, library_tabs::place::asset_library);
 }
 
 Result<LoudnessResult, ServiceError> measure_stretch(EngineService& service, SecondsRange stretch) {

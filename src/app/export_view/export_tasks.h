@@ -59,12 +59,13 @@ Result<render::RenderedImage, render::RenderError> render_thumbnail(const FrameM
 // pixels or whose buffer is shorter than its sides say.
 SharedImage thumbnail_image(const render::RenderedImage& frame);
 
-using LibraryOpener = std::function<Result<std::shared_ptr<AssetLibrary>, ServiceError>()>;
-// The standard asset library, opened from the process's environment.
-Result<std::shared_ptr<AssetLibrary>, ServiceError> open_asset_library();
+// The asset library, or why it can't be opened. The process's one library (library_tabs::place::asset_library)
+// unless a test hands another.
+using LibraryOpener = std::function<Result<std::shared_ptr<AssetLibrary>, std::string>()>;
 // The credits of the library's assets the project uses, or the text of why they couldn't be had.
+Result<ProjectCredits, std::string> read_credits(const Project& project, const project_folder::ProjectFolder& folder);
 Result<ProjectCredits, std::string> read_credits(const Project& project, const project_folder::ProjectFolder& folder,
-                                                 const LibraryOpener& open = open_asset_library);
+                                                 const LibraryOpener& open);
 
 // The loudness of the mix over the stretch (seconds, each brought to the nearest 48 kHz sample).
 Result<LoudnessResult, ServiceError> measure_stretch(EngineService& service, SecondsRange stretch);

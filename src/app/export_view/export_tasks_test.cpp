@@ -237,8 +237,7 @@ TEST(ExportReads, CreditsSayWhyTheLibraryCouldNotBeOpened) {
   const Project project;
   const auto folder = project_folder::ProjectFolder::create("/nonexistent/Talk");
   const auto credits = exporting::read_credits(project, folder, [] {
-    return Result<std::shared_ptr<AssetLibrary>, ServiceError>(
-        unexpected(ServiceError::create(ServiceErrorCode::unavailable, "The asset library isn't installed.")));
+    return Result<std::shared_ptr<AssetLibrary>, std::string>(unexpected(std::string("The asset library isn't installed.")));
   });
   ASSERT_FALSE(credits);
   EXPECT_EQ(credits.error(), "The asset library isn't installed.");
