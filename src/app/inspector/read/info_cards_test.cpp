@@ -16,6 +16,8 @@ namespace corvelin::app::inspector::read {
 namespace {
 
 using namespace test_timeline;
+// Named here so it wins over the app's timeline namespace when a unity batch brings that in.
+using test_timeline::timeline;
 using testing::lines;
 using Lines = std::vector<std::string>;
 
