@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "api/service/base64.h"
+#include "core/text/base64.h"
 #include "api/testing/engine_fixture.h"
 #include "core/json/parse.h"
 #include "media/io/stills/still_decoder.h"

@@ -5,7 +5,7 @@
 #include "api/seams/media_jobs.h"
 #include "api/seams/render_backend.h"
 #include "api/seams/stand_ins.h"
-#include "api/service/base64.h"
+#include "core/text/base64.h"
 #include "api/service/operation_catalogue.h"
 #include "api/service/service_state.h"
 #include "core/page_capture/page_shot.h"

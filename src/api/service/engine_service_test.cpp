@@ -10,7 +10,6 @@
 #include "api/seams/asset_library.h"
 #include "api/seams/stand_ins.h"
 #include "api/testing/installed_handler.h"
-#include "api/service/base64.h"
 #include "api/service/basic_requests.h"
 #include "api/service/operation_catalogue.h"
 #include "assets/library/asset_library.h"
@@ -249,12 +248,6 @@ TEST_F(EngineServiceTest, TheCardSoundLibraryIsOpenedOnceAndTriedAgainAfterAFail
   EXPECT_EQ(opened, 4);
 
   seams::set_standard_asset_library_opener(std::move(previous));
-}
-
-TEST(Base64, Encodes) {
-  const std::pair<std::string_view, std::string_view> cases[] = {
-      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}, {"\x89PNG", "iVBORw=="}};
-  for (const auto& [in, out] : cases) EXPECT_EQ(base64(in), out) << in;
 }
 
 }  // namespace

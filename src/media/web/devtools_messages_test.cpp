@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/json/writer.h"
-#include "media/web/base64_decode.h"
 #include "media/web/browser.h"
 
 namespace corvelin::web {
@@ -93,15 +92,6 @@ TEST(PageAddresses, OnlyLocalSchemesGoOn) {
   for (const char* url : {"http://127.0.0.1/", "https://example.com/a", "ws://127.0.0.1/", "chrome://version",
                           "filesystem:x", "", "nocolon"})
     EXPECT_FALSE(allowed_address(url)) << url;
-}
-
-TEST(Base64, ReadsStandardTextAndRefusesOtherCharacters) {
-  EXPECT_EQ(base64_decoded("aGVsbG8="), "hello");
-  EXPECT_EQ(base64_decoded("aGVsbG8"), "hello");
-  EXPECT_EQ(base64_decoded("AAEC/w=="), "\x00\x01\x02\xff"s);
-  EXPECT_EQ(base64_decoded(""), "");
-  EXPECT_FALSE(base64_decoded("aGV sbG8=").has_value());
-  EXPECT_FALSE(base64_decoded("a").has_value());
 }
 
 }  // namespace

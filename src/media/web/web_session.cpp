@@ -15,7 +15,7 @@
 
 #include "core/json/parse.h"
 #include "core/json/writer.h"
-#include "media/web/base64_decode.h"
+#include "core/text/base64.h"
 #include "media/web/browser.h"
 #include "media/web/devtools_calls.h"
 #include "media/web/web_bridge.h"
@@ -145,7 +145,7 @@ std::string file_url(const fs::path& path) {
 }
 
 Result<Pixels, std::string> pixels_of(const Snapshot& snapshot) {
-  const std::optional<std::string> png = base64_decoded(snapshot.base64);
+  const std::optional<std::string> png = base64_decode(snapshot.base64);
   if (!png || png->empty()) return unexpected(std::string("the snapshot had no picture"));
   PngRead read;
   read.image.version = PNG_IMAGE_VERSION;
