@@ -1,13 +1,15 @@
 #pragma once
-// A first-in-first-out queue from one sending end to one receiving end, without a limit on what it holds: a send
-// never blocks. Each end knows when the other has gone: the receiver sees the channel closed once the sender is
-// gone and everything sent has been taken, and a send fails once the receiver is gone, so a thread that feeds
-// a departed owner can end.
+// A first-in-first-out queue from one sending end to one receiving end, without a limit on what it holds (or, made
+// by make_bounded_channel, with a fixed room): a send never blocks. Each end knows when the other has gone: the
+// receiver sees the channel closed once the sender is gone and everything sent has been taken, and a send fails
+// once the receiver is gone, so a thread that feeds a departed owner can end.
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,11 +25,15 @@ struct State {
   std::mutex mutex;
   std::condition_variable arrived;
   std::deque<T> queue;
+  std::size_t capacity = std::numeric_limits<std::size_t>::max();
   bool sender_gone = false;
   bool receiver_gone = false;
 };
 
 }  // namespace channel_detail
+
+// What a send did with its value.
+enum class Sent { queued, full, receiver_gone };
 
 template <class T>
 class ChannelSender {
@@ -45,14 +51,18 @@ class ChannelSender {
   ChannelSender& operator=(const ChannelSender&) = delete;
   ~ChannelSender() { close(); }
 
-  // False when the receiver has gone (the value is dropped).
-  bool send(T value) {
-    if (!state_) return false;
+  // False when the receiver has gone or the channel is full (the value is dropped).
+  bool send(T value) { return try_send(std::move(value)) == Sent::queued; }
+
+  // Whether the value was queued, or why it was dropped. After close, as if the receiver had gone.
+  Sent try_send(T value) {
+    if (!state_) return Sent::receiver_gone;
     std::lock_guard guard(state_->mutex);
-    if (state_->receiver_gone) return false;
+    if (state_->receiver_gone) return Sent::receiver_gone;
+    if (state_->queue.size() >= state_->capacity) return Sent::full;
     state_->queue.push_back(std::move(value));
     state_->arrived.notify_one();
-    return true;
+    return Sent::queued;
   }
 
   // Gone from here on, as if destroyed.
@@ -136,6 +146,14 @@ class ChannelReceiver {
 template <class T>
 std::pair<ChannelSender<T>, ChannelReceiver<T>> make_unbounded_channel() {
   auto state = std::make_shared<channel_detail::State<T>>();
+  return {ChannelSender<T>(state), ChannelReceiver<T>(state)};
+}
+
+// A channel that holds at most `capacity` values not yet received; a send beyond that is refused as full.
+template <class T>
+std::pair<ChannelSender<T>, ChannelReceiver<T>> make_bounded_channel(std::size_t capacity) {
+  auto state = std::make_shared<channel_detail::State<T>>();
+  state->capacity = capacity;
   return {ChannelSender<T>(state), ChannelReceiver<T>(state)};
 }
 

@@ -36,5 +36,17 @@ TEST(UnboundedChannel, SendFailsOnceTheReceiverHasGoneAndAWaitWakesForAValue) {
   EXPECT_FALSE(sender.send(6));
 }
 
+TEST(BoundedChannel, RefusesAValueOverItsRoomUntilOneIsTaken) {
+  auto [sender, receiver] = make_bounded_channel<int>(2);
+  EXPECT_EQ(sender.try_send(1), Sent::queued);
+  EXPECT_EQ(sender.try_send(2), Sent::queued);
+  EXPECT_EQ(sender.try_send(3), Sent::full);
+  EXPECT_EQ(receiver.receive_for(0).value, 1);
+  EXPECT_EQ(sender.try_send(4), Sent::queued);
+  EXPECT_EQ(receiver.drain(), (std::vector<int>{2, 4}));
+  receiver.close();
+  EXPECT_EQ(sender.try_send(5), Sent::receiver_gone);
+}
+
 }  // namespace
 }  // namespace corvelin

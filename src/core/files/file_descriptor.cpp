@@ -1,5 +1,7 @@
 #include "core/files/file_descriptor.h"
 
+#include <sys/socket.h>
+
 #include <cerrno>
 #include <string>
 
@@ -10,6 +12,18 @@ std::error_code last_os_error() { return std::error_code(errno, std::generic_cat
 Result<void, std::error_code> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return unexpected(last_os_error());
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+Result<void, std::error_code> send_all(int socket, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR) continue;
       return unexpected(last_os_error());

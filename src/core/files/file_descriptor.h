@@ -45,6 +45,9 @@ std::error_code last_os_error();
 
 // Writes every byte, going on after short writes and interruptions.
 Result<void, std::error_code> write_all(int fd, std::string_view bytes);
+// Sends every byte on a socket, going on after short sends and interruptions; a peer that went away is an
+// error (EPIPE), never a SIGPIPE.
+Result<void, std::error_code> send_all(int socket, std::string_view bytes);
 // Writes every byte at `offset`, leaving the descriptor's position alone.
 Result<void, std::error_code> write_all_at(int fd, std::span<const std::uint8_t> bytes, std::uint64_t offset);
 // Reads from `offset` until `into` is full or the file ends, leaving the descriptor's position alone; the count

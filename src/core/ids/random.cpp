@@ -40,26 +40,11 @@ std::uint64_t load_le64(const std::byte* p) {
   return v;
 }
 
-// Fills the buffer from the kernel's random source; false when it cannot.
-bool os_random(void* buffer, std::size_t size) {
-  auto* p = static_cast<unsigned char*>(buffer);
-  while (size > 0) {
-    const ssize_t n = getrandom(p, size, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 struct ThreadKey {
   std::uint64_t k0 = 0, k1 = 0;
   ThreadKey() {
     std::uint64_t halves[2] = {0, 0};
-    if (!os_random(halves, sizeof halves)) {
+    if (!os_random(std::span(reinterpret_cast<std::uint8_t*>(halves), sizeof halves))) {
       // Without the kernel's source the key still differs between threads and runs; the counter and
       // the time keep the values fresh.
       halves[0] = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -94,6 +79,21 @@ std::uint64_t siphash(int c_rounds, int d_rounds, std::uint64_t k0, std::uint64_
   s.v2 ^= 0xff;
   for (int r = 0; r < d_rounds; ++r) s.round();
   return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+}
+
+bool os_random(std::span<std::uint8_t> into) {
+  std::uint8_t* p = into.data();
+  std::size_t size = into.size();
+  while (size > 0) {
+    const ssize_t n = getrandom(p, size, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 std::uint64_t random_u64() {
