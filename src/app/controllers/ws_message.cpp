@@ -37,19 +37,23 @@ Result<std::optional<Message>, WsError> Assembler::add(Frame frame, std::uint64_
   switch (frame.opcode) {
     case opcode::kContinuation: {
       if (!under_way_) return unexpected(protocol_error(1002, "a continuation with nothing to continue"));
-      if (under_way_->payload.size() + frame.payload.size() > largest_message)
-        return unexpected(WsError{WsError::TooBig{}});
-      under_way_->payload += frame.payload;
+      if (under_way_->size + frame.payload.size() > largest_message) return unexpected(WsError{WsError::TooBig{}});
+      under_way_->size += frame.payload.size();
+      under_way_->fragments.push_back(std::move(frame.payload));
       if (!frame.fin) return std::optional<Message>();
       UnderWay done = std::move(*under_way_);
       under_way_.reset();
-      return whole(finished(done.opcode, std::move(done.payload)));
+      std::string payload;
+      payload.reserve(done.size);
+      for (const std::string& fragment : done.fragments) payload += fragment;
+      return whole(finished(done.opcode, std::move(payload)));
     }
     case opcode::kText:
     case opcode::kBinary:
       if (under_way_) return unexpected(protocol_error(1002, "a new message inside a fragmented one"));
       if (!frame.fin) {
-        under_way_ = UnderWay{frame.opcode, std::move(frame.payload)};
+        under_way_ = UnderWay{frame.opcode, {}, frame.payload.size()};
+        under_way_->fragments.push_back(std::move(frame.payload));
         return std::optional<Message>();
       }
       return whole(finished(frame.opcode, std::move(frame.payload)));

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "app/controllers/ws_frame.h"
 
@@ -55,9 +56,12 @@ class Assembler {
   bool message_under_way() const { return under_way_.has_value(); }
 
  private:
+  // The fragments are kept as they came and joined once at the end: one allocation of the message's size instead
+  // of a growing buffer moved at every doubling.
   struct UnderWay {
     std::uint8_t opcode = 0;
-    std::string payload;
+    std::vector<std::string> fragments;
+    std::size_t size = 0;
   };
   std::optional<UnderWay> under_way_;
 };
