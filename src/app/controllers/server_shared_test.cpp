@@ -1,6 +1,8 @@
 #include "app/controllers/server_shared.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -245,6 +247,54 @@ TEST(ControllerServer, ClientsAreListedByIdWithHowLongTheyHaveBeenConnected) {
   EXPECT_TRUE(clients[1].admitted);
   EXPECT_EQ(clients[1].connected_for, std::chrono::seconds(1));
   EXPECT_EQ(server.stats().admitted, 1u);
+}
+
+// The tick thread, the owner publishing and connections coming, being admitted and going, all at once: what each
+// side sees stays consistent (and the thread sanitizer's build of these tests sees every lock).
+TEST(ControllerServer, TheTickRunsAlongsideOwnerAndConnections) {
+  auto started = ControllerServer::start({});
+  ASSERT_TRUE(started) << started.error();
+  ControllerServer& server = **started;
+  std::atomic<bool> done{false};
+
+  std::thread owner([&] {
+    for (int i = 0; !done; ++i) {
+      server.set_state(scrolling(i));
+      server.set_script(wire::ScriptData{"ID", "Talk", {"one"}, 1});
+      server.shared->broadcast_state();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  std::vector<Remote> kept;
+  for (int i = 0; i < 40; ++i) {
+    Remote remote = Remotes::connect_to(*server.shared);
+    server.shared->admit(remote.id);
+    if (i % 2 == 0) {
+      server.shared->forget(remote.id);
+    } else {
+      kept.push_back(std::move(remote));
+    }
+    if (i == 30) server.set_token("first");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  done = true;
+  owner.join();
+  server.shutdown();
+
+  std::size_t joined = 0;
+  std::size_t left = 0;
+  for (const std::string& event : Remotes::words_of(server.events)) {
+    joined += event.rfind("Joined", 0) == 0;
+    left += event.rfind("Left", 0) == 0;
+  }
+  EXPECT_EQ(joined, 40u);
+  EXPECT_EQ(left, 40u);  // forgotten, or dropped when the server shut down
+  EXPECT_EQ(server.stats().admitted, 40u);
+  EXPECT_GT(server.stats().ticks + server.stats().states, 0u);
+  for (Remote& remote : kept) {
+    EXPECT_TRUE(remote.hung_up());
+    EXPECT_FALSE(remote.texts().empty());
+  }
 }
 
 }  // namespace
