@@ -103,6 +103,16 @@ void pairing_attempt(server::Shared& shared, std::uint64_t client, const std::op
     return shared.reject(client, Refusal::bad_code);
   }
 
+  // A code admits one tablet only: it is taken off offer before anything is handed out, so of two tablets typing
+  // it at the same moment the second finds it gone.
+  bool taken = false;
+  {
+    std::lock_guard lock(shared.pairing.mutex);
+    taken = shared.pairing.value && shared.pairing.value->code == offered->code &&
+            shared.pairing.value->created == offered->created;
+    if (taken) shared.pairing.value.reset();
+  }
+  if (!taken) return shared.reject(client, Refusal::code_expired);
   std::string token;
   {
     std::lock_guard lock(shared.token.mutex);
@@ -111,10 +121,6 @@ void pairing_attempt(server::Shared& shared, std::uint64_t client, const std::op
       shared.event({server::ServerEvent::TokenMinted{shared.token.value}});
     }
     token = shared.token.value;
-  }
-  {
-    std::lock_guard lock(shared.pairing.mutex);
-    shared.pairing.value.reset();  // a code admits one tablet only
   }
   {
     std::lock_guard lock(shared.clients.mutex);
