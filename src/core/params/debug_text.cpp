@@ -65,6 +65,14 @@ std::string debug_quoted(std::string_view text) {
   return out;
 }
 
+std::string debug_optional(const std::optional<std::string>& text) {
+  if (!text) return "None";
+  std::string out = "Some(";
+  append_debug_quoted(out, *text);
+  out += ')';
+  return out;
+}
+
 void append_debug_text(std::string& out, const RGBA& c) { append_rgba(out, c); }
 
 void append_debug_text(std::string& out, const std::optional<RGBA>& c) {

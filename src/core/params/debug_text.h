@@ -19,6 +19,8 @@ namespace corvelin {
 // non-ASCII letters included, unchanged. Bytes that are not UTF-8 show as U+FFFD.
 std::string debug_quoted(std::string_view text);
 void append_debug_quoted(std::string& out, std::string_view text);
+// "None", or "Some(" with the text quoted as above and ")".
+std::string debug_optional(const std::optional<std::string>& text);
 
 // "RGBA { r: 1.0, g: 1.0, b: 1.0, a: 1.0 }"
 std::string debug_text(const RGBA& c);

@@ -33,7 +33,7 @@ std::int64_t days_from_civil(std::int64_t year, std::int64_t month, std::int64_t
   return saturating_narrow(era * 146'097 + doe - 719'468);
 }
 
-std::string civil_text(std::int64_t unix_seconds, bool with_millis, std::int64_t millis) {
+CivilTime civil_time(std::int64_t unix_seconds) {
   // Days stay below 2^47 in magnitude, so nothing below can overflow.
   const std::int64_t days = floor_div<std::int64_t>(unix_seconds, 86'400);
   const std::int64_t secs = floor_mod<std::int64_t>(unix_seconds, 86'400);
@@ -46,12 +46,16 @@ std::string civil_text(std::int64_t unix_seconds, bool with_millis, std::int64_t
   const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
   const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
   const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-  const std::int64_t hour = secs / 3'600;
-  const std::int64_t minute = secs / 60 % 60;
-  const std::int64_t second = secs % 60;
-  if (with_millis)
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", year, month, day, hour, minute, second, millis);
-  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", year, month, day, hour, minute, second);
+  return {year, month, day, secs / 3'600, secs / 60 % 60, secs % 60};
+}
+
+std::string civil_text(std::int64_t unix_seconds, bool with_millis, std::int64_t millis) {
+  const CivilTime t = civil_time(unix_seconds);
+  if (with_millis) {
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", t.year, t.month, t.day, t.hour, t.minute, t.second,
+                       millis);
+  }
+  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", t.year, t.month, t.day, t.hour, t.minute, t.second);
 }
 
 }  // namespace corvelin
