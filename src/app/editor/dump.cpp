@@ -231,7 +231,7 @@ std::string recording_room(const Editor& e) {
   std::string recovery = "-";
   if (const auto& r = e.record.recovery; r && !r->offers.empty()) {
     recovery = fmt::format("offer finish={} confirming={} queued={} busy={}", flag(r->offers.front().recoverable()),
-                           flag(r->confirming), r->offers.front().later, r->busy ? debug_quoted(*r->busy) : "None");
+                           flag(r->confirming), r->offers.size() - 1, r->busy ? debug_quoted(*r->busy) : "None");
   }
   return fmt::format(
       "room {} phase {} awake {} choice - dest {} elapsed - listed false windows 0 perms - lines [] events 0 last "

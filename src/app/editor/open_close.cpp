@@ -53,18 +53,11 @@ bool is_folder(const fs::path& path) {
 
 std::size_t interrupted_count(const fs::path& package) { return ::corvelin::record::interrupted_sittings(package).size(); }
 
-// One offer per sitting, in the order found; each knows how many follow it.
+// One offer per sitting, in the order found.
 std::vector<record::RecoveryOffer> recovery_offers(const std::vector<::corvelin::record::InterruptedSitting>& sittings) {
   std::vector<record::RecoveryOffer> offers;
-  for (std::size_t i = 0; i < sittings.size(); ++i) {
-    const auto& sitting = sittings[i];
-    offers.push_back({.name = sitting.title.empty() ? sitting.folder.filename().string() : sitting.title,
-                      .folder = sitting.folder,
-                      .parts = sitting.closed_segments,
-                      .duration = sitting.unfinished_seconds,
-                      .later = sittings.size() - 1 - i,
-                      .started = sitting.started_at});
-  }
+  offers.reserve(sittings.size());
+  for (std::size_t i = 0; i < sittings.size(); ++i) offers.push_back(record::RecoveryOffer::of(sittings[i], i));
   return offers;
 }
 

@@ -275,7 +275,7 @@ class EditorTakeAndPrompter final : public TakeAndPrompter {
   void record_hear(std::vector<corvelin::record::TakeEvent> events, std::optional<double> elapsed) override {
     e_.record_hear(std::move(events), elapsed);
   }
-  std::size_t room_notices() override { return e_.record.notices.size(); }
+  std::size_t room_notices() override { return e_.record.notices.list.size(); }
   void take_ended(corvelin::record::TakeEnd end) override {
     e_.record.recorder.reset();
     e_.record.phase = kStopping;

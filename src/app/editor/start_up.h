@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/agent/agent_ui.h"
-#include "app/record/room_kit.h"
+#include "app/record/kit.h"
 
 namespace corvelin::ui {
 template <class T>

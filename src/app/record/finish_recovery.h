@@ -1,6 +1,6 @@
 #pragma once
 // Finishing a package's interrupted recordings into it, for the recovery sheet: the package's recovery run
-// and the one line the sheet and the notices strip show of it.
+// and the one sentence the sheet shows of it.
 
 #include <filesystem>
 #include <string>
@@ -10,8 +10,7 @@
 
 namespace corvelin::app::record {
 
-// What was finished ("Finished 1 interrupted recording: 1 unfinished part recovered." and the recovery's own
-// notes), or why it could not be.
+// "Recovered 1 interrupted recording from 3 segments, including 1 unfinished part.", or why it could not be.
 Result<std::string, std::string> finish_recovery(const std::filesystem::path& package, Date now);
 
 }  // namespace corvelin::app::record

@@ -1,7 +1,7 @@
 #pragma once
-// The recording state the editor holds: the room's device and source choice, the take being recorded, the
-// keep-awake hold that goes with it, an offer to recover interrupted recordings and the room's phase. Until
-// recording is part of the application the choice is empty and nothing is ever recording or held.
+// The recording state the editor holds: the room's picks, the take being recorded, the keep-awake hold that
+// goes with it, the notices of the running take and of the last one, an offer to recover interrupted recordings
+// and the room's phase. Until recording is part of the application nothing is ever recording or held.
 
 #include <chrono>
 #include <cstdint>
@@ -10,20 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "core/time/date.h"
+#include "app/record/recovery_offer.h"
+#include "app/record/room_choice.h"
+#include "app/record/warnings.h"
 #include "format/script/script.h"
 #include "record/running/recorder.h"
 
-namespace corvelin::app {
-struct Settings;
-}
-
 namespace corvelin::app::record {
-
-// The room's picks read from the settings' recording keys.
-struct RoomChoice {
-  static RoomChoice from_settings(const Settings& settings);
-};
 
 // A take being recorded.
 struct Recorder {
@@ -49,40 +42,10 @@ struct TakeActivity {
   void end();
 };
 
-// One thing a take told the person: a title and a detail, and whether the take went on after it.
-struct Notice {
-  std::string title;
-  std::string detail;
-  bool went_on = false;
-
-  // The title and the detail joined by two spaces (the title alone without a detail).
-  std::string line() const;
-
-  friend bool operator==(const Notice&, const Notice&) = default;
-};
-
 // The notices the last take (or a recovery) left, shown above the Editing room until dismissed.
 struct TakeNotices {
   std::string heading;  // empty: "THE LAST TAKE"
   std::vector<Notice> notices;
-};
-
-// One interrupted recording offered by the recovery sheet.
-struct RecoveryOffer {
-  std::string name;
-  std::filesystem::path folder;
-  std::uint64_t parts = 0;          // finished parts
-  std::optional<double> duration;   // seconds of the unfinished part, when known
-  std::uint64_t later = 0;          // offers after this one
-  Date started;
-
-  // Something can be finished into a recording.
-  bool recoverable() const { return parts != 0 || duration.has_value(); }
-  // The sheet's body for the offer, and the question asked before it goes to the Trash.
-  std::string detail() const;
-  std::string discard_confirmation() const;
-
-  friend bool operator==(const RecoveryOffer&, const RecoveryOffer&) = default;
 };
 
 // Interrupted recordings of a package waiting for a decision; the first offer is the one on screen.
@@ -100,8 +63,8 @@ struct RecordUi {
   std::optional<TakeActivity> keep_awake;
   std::optional<RecoveryUi> recovery;
   TakeNotices take_notices;
-  std::vector<Notice> notices;  // what the running take told the person so far
-  std::optional<std::uint8_t> phase;  // 0 idle ... 5 landing; none counts as idle
+  Notices notices;                    // what the running take told the person so far
+  std::optional<std::uint8_t> phase;  // a Phase: 0 idle ... 5 landing; none counts as idle
 };
 
 // Holds or lets go of the keep-awake hold as the take needs it.

@@ -185,7 +185,9 @@ std::optional<ui::AnyElement> take_notices_strip(Editor& e, ui::Context<Editor>&
                                 .text_size(10)
                                 .text_colour(ui::rgb(0x8A8A8A)));
   for (const record::Notice& notice : notices.notices) {
-    list.child(ui::text(notice.line()).text_size(12).text_colour(ui::rgb(notice.went_on ? 0xD8C98A : 0xD9A48F)));
+    list.child(ui::text(notice.line())
+                   .text_size(12)
+                   .text_colour(ui::rgb(notice.level == record::Level::warning ? 0xD8C98A : 0xD9A48F)));
   }
   ui::Div dismiss = button("take-notices-dismiss", "Dismiss", false).relative().flex_none();
   dismiss.on_click(on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) {

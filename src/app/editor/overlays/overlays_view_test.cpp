@@ -189,7 +189,11 @@ TEST_F(OverlaysView, TheStripsShowTheirNotesAndGoWithTheirButtons) {
   h.with([](Editor& e) {
     e.show_first_run = false;
     e.route_note = "Opened talk.scrivala from a link";
-    e.record.take_notices = {"RECOVERED", {{"Camera dropped frames", "12 frames", false}, {"Mic clipped", "", true}}};
+    e.record.take_notices = {"RECOVERED",
+                             {{12.0, "The camera stopped: it was unplugged. The take goes on without it.",
+                               record::Level::warning},
+                              {std::nullopt, "The disk filled up: the take stopped and kept everything that reads.",
+                               record::Level::error}}};
   });
   auto window = window_on(h);
   EXPECT_TRUE(mark(h, "route-note"));
@@ -535,12 +539,17 @@ TEST_F(OverlaysView, AFinishThatFailsLeavesTheSheetWithItsReasonAndTheRecordings
   auto window = window_on(h);
   const std::string log = stderr_of([&] { click(*window, h, "recovery-finish"); });
   EXPECT_NE(log.find("corvelin-app: Finish Recording: " + package.path().string() + "\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("corvelin-app: Closed segment 1 is missing camera-1.mov."), std::string::npos) << log;
+  EXPECT_NE(log.find("corvelin-app: Could not recover the interrupted recording: Closed segment 1 is missing "
+                     "camera-1.mov."),
+            std::string::npos)
+      << log;
   const auto recovery = h.with([](Editor& e) { return e.record.recovery; });
   ASSERT_TRUE(recovery);
   EXPECT_FALSE(recovery->busy) << "a second press may try again";
   ASSERT_TRUE(recovery->error);
-  EXPECT_TRUE(recovery->error->starts_with("Closed segment 1 is missing camera-1.mov.")) << *recovery->error;
+  EXPECT_TRUE(recovery->error->starts_with(
+      "Could not recover the interrupted recording: Closed segment 1 is missing camera-1.mov."))
+      << *recovery->error;
   EXPECT_TRUE(h.with([](Editor& e) { return e.record.take_notices.notices.empty(); }));
   EXPECT_EQ(::corvelin::record::interrupted_sittings(package.path()).size(), 1u) << "still offered";
 }

@@ -90,7 +90,8 @@ ui::Task<void> finish_in_background(Weak weak, ui::App& app, std::filesystem::pa
       cx.notify();
       return;
     }
-    e.record.take_notices = record::TakeNotices{"RECOVERED", {record::Notice{*outcome, "", true}}};
+    e.record.take_notices =
+        record::TakeNotices{"RECOVERED", {record::Notice{std::nullopt, *outcome, record::Level::warning}}};
     e.record.recovery.reset();
     e.open_package_now(package, cx);
     cx.notify();
@@ -130,8 +131,8 @@ std::optional<ui::AnyElement> recovery_sheet(Editor& e, ui::Context<Editor>& cx)
                                 .text_size(12.5f)
                                 .text_colour(ui::rgb(0xA1A1A1)));
   card = marked(std::move(card), "recovery-sheet", e);
-  if (!recovery.confirming && offer.later != 0) {
-    card.child(ui::text(queue_line(offer.later)).text_size(11.5f).text_colour(ui::rgb(0x8A8A8A)));
+  if (const std::uint64_t later = recovery.offers.size() - 1; !recovery.confirming && later != 0) {
+    card.child(ui::text(queue_line(later)).text_size(11.5f).text_colour(ui::rgb(0x8A8A8A)));
   }
   if (recovery.error) card.child(ui::text(*recovery.error).text_size(12).text_colour(ui::rgb(0xD9A48F)));
   ui::Div buttons = ui::div().flex().flex_row().justify_end().gap(8);
@@ -195,7 +196,8 @@ void recovery_trash(Editor& e, Date now, ui::Context<Editor>& cx) {
   if (!e.record.recovery || e.record.recovery->offers.empty()) return;
   record::RecoveryUi& recovery = *e.record.recovery;
   const record::RecoveryOffer offer = recovery.offers.front();
-  auto discarded = ::corvelin::record::discard_interrupted(offer.folder, ::corvelin::record::replacement_trash(), now);
+  auto discarded =
+      ::corvelin::record::discard_interrupted(offer.sitting.folder, ::corvelin::record::replacement_trash(), now);
   if (!discarded) {
     const std::string error = fmt::format("Could not delete the interrupted recording: {}", discarded.error().message);
     say_recovery(error);
@@ -205,14 +207,14 @@ void recovery_trash(Editor& e, Date now, ui::Context<Editor>& cx) {
     return;
   }
   const std::filesystem::path package = recovery.package;
-  say_recovery(fmt::format("Discarded {}. The interrupted recording was moved to the Trash ({}{})", offer.name,
+  say_recovery(fmt::format("Discarded {}. The interrupted recording was moved to the Trash ({}{})", offer.name(),
                   project_folder::path_string(package), discarded->whole_package ? ", the whole package" : ""));
   recovery.offers.erase(recovery.offers.begin());
   recovery.confirming = false;
   recovery.error.reset();
   if (discarded->whole_package) {
     e.record.recovery.reset();
-    e.notice = fmt::format("Discarded {}. The interrupted recording was moved to the Trash.", offer.name);
+    e.notice = fmt::format("Discarded {}. The interrupted recording was moved to the Trash.", offer.name());
     e.refresh_library();
   } else if (recovery.offers.empty()) {
     e.record.recovery.reset();

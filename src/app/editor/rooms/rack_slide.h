@@ -6,7 +6,7 @@
 #include <chrono>
 #include <optional>
 
-#include "app/record/room_kit.h"
+#include "app/record/room_ui.h"
 
 namespace corvelin::app::editor {
 

@@ -1,38 +1,16 @@
 #pragma once
-// The recording room's brand kit for the next take, its hear-yourself monitor, its view and the floating
-// take panel: the start values the settings give them. Following the kit and serving the monitor do nothing
-// until the room is built.
+// The recording room's view states the editor holds: the hear-yourself monitor's switches, the room's level
+// and its slide, the device listing, and the floating take panel. Serving the monitor does nothing until the
+// room is built.
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
-#include <string>
 
 #include "record/session/devices.h"
 
-namespace corvelin {
-class KitLibrary;
-}
-
 namespace corvelin::app::record {
-
-// The kit a take is recorded with: none chosen, the plain look, or a kit by name.
-struct KitChoice {
-  enum class Kind { none, plain, named };
-  Kind kind = Kind::none;
-  std::string name;  // for a named kit
-
-  friend bool operator==(const KitChoice&, const KitChoice&) = default;
-};
-
-struct RoomKit {
-  KitChoice choice;
-  bool overlays = true;
-  std::shared_ptr<KitLibrary> library;  // none when the kit library didn't open
-  std::optional<std::string> note;      // the last room kit note the room shows
-};
 
 struct MonitorUi {
   bool monitor = false;
@@ -65,8 +43,6 @@ struct TakePanelUi {
   bool shown = false;
 };
 
-// Follows the chosen kit (its fonts and colours to the prompter).
-void follow_room_kit(RoomKit& kit);
 // Starts, updates or stops the monitor.
 void monitor_tick(MonitorUi& monitor);
 

@@ -1,8 +1,6 @@
-#include "app/record/room_kit.h"
+#include "app/record/room_ui.h"
 
 namespace corvelin::app::record {
-
-void follow_room_kit(RoomKit&) {}
 
 void monitor_tick(MonitorUi&) {}
 
