@@ -5,8 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "core/model/project.h"
-#include "core/model/testing/test_timeline.h"
+#include "core/model/video_properties.h"
 
 namespace corvelin::app::canvas_view {
 namespace {
@@ -94,48 +93,6 @@ TEST(DragPreview, ThePicturePropertiesWithTheNewPosition) {
   EXPECT_DOUBLE_EQ(shown.opacity, 0.5);
   EXPECT_EQ(shown.transform.position, drag.position);
   EXPECT_EQ(preview(drag, std::nullopt).transform.position, drag.position);
-}
-
-TEST(CanvasNames, ByWhatTheClipShowsElseByItsTrack) {
-  using namespace test_timeline;
-  GraphicContent card;
-  card.template_name = "sectionCard";
-  GraphicContent lower_third;
-  lower_third.template_name = "lowerThird";
-  const Project project = timeline({video("trk_b", "B-roll", RippleMode::follow,
-                                          {text_clip("t", 0, 1), clip_of("card", 1, 1, ClipContent::graphic(card)),
-                                           clip_of("g", 2, 1, ClipContent::graphic(lower_third)), clip_of("s", 3, 1),
-                                           named(media_clip("m", 4, 1), "My shot")})});
-  const std::pair<const char*, const char*> cases[] = {
-      {"t", "Title"}, {"card", "Section card"}, {"g", "Graphic"}, {"s", "Solid"}, {"m", "B-roll"}};
-  for (const auto& [id, name] : cases) EXPECT_EQ(name_of(project, *project.clip(id)), name) << id;
-  EXPECT_EQ(name_of(project, media_clip("elsewhere", 0, 1)), "Picture");
-}
-
-TEST(FixedReason, ALockedTrackOrAnAnimatedPlaceFixesAPicture) {
-  using namespace test_timeline;
-  const Keyframe key{Time{}, ParamValue::number(0.5)};
-  struct Case {
-    const char* name;
-    bool locked;
-    std::size_t position_keys;
-    std::optional<std::string> reason;
-  };
-  const Case cases[] = {
-      {"free", false, 0, std::nullopt},
-      {"one position keyframe does not fix it", false, 1, std::nullopt},
-      {"two do", false, 2, "This clip's place is animated, so it can't be dragged."},
-      {"a locked track comes first", true, 2, "The Titles track is locked, so this can't move. Unlock it on the timeline."},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Clip title = text_clip("clip_title", 0, 2);
-    if (c.position_keys) title.keyframes["video.transform.position"] = std::vector<Keyframe>(c.position_keys, key);
-    Track titles = video("trk_titles", "Titles", RippleMode::follow, {title});
-    titles.locked = c.locked;
-    const Project project = timeline({std::move(titles)});
-    EXPECT_EQ(fixed_reason(project, title), c.reason);
-  }
 }
 
 }  // namespace

@@ -32,10 +32,6 @@
 namespace corvelin::app::editor {
 namespace {
 
-bool covers(const Rect& r, double u, double v) {
-  return u >= r.x && u <= r.x + r.width && v >= r.y && v <= r.y + r.height;
-}
-
 // The canvas items at the picture's time; none without a player or a picture.
 std::optional<std::vector<canvas_view::CanvasItem>> items_now(const OpenProject& open) {
   if (!open.player || !open.snapshot) return std::nullopt;
@@ -58,9 +54,8 @@ bool Editor::canvas_text_double_click(double x, double y, ui::Window* window, ui
   const auto found = items_now(*open);
   if (!found) return false;
   const double u = (x - stage.x) / stage.width, v = (y - stage.y) / stage.height;
-  const auto item = std::find_if(found->begin(), found->end(),
-                                 [&](const canvas_view::CanvasItem& i) { return covers(i.hit, u, v); });
-  if (item == found->end()) return false;
+  const canvas_view::CanvasItem* item = canvas_view::hit(*found, u, v);
+  if (!item) return false;
   const std::string clip = item->clip_id;
   const std::optional<std::string> key = graphics_mode::measure_key(*open->snapshot, clip);
   if (!key) return false;

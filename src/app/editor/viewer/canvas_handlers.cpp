@@ -49,8 +49,6 @@ void settle_preview(Editor& e, std::int64_t revision_before) {
   }
 }
 
-bool inside(const Rect& r, double u, double v) { return u >= r.x && u <= r.x + r.width && v >= r.y && v <= r.y + r.height; }
-
 // The selected pane's corner under the press, when the timeline's current clip is a movable pane.
 std::optional<std::pair<std::size_t, canvas_view::Corner>> corner_pressed(const OpenProject& open,
                                                                            const std::vector<canvas_view::SourceItem>& panes,
@@ -137,16 +135,13 @@ void Editor::canvas_press(double x, double y, ui::Context<Editor>& cx) {
 
   const double u = (x - stage.x) / stage.width, v = (y - stage.y) / stage.height;
   canvas.drag.reset();
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    if (inside(found[i].hit, u, v)) {
-      open->timeline.select_from_canvas(found[i].clip_id);
-      canvas.drag = canvas_view::start_drag(found, i, stage, press);
-      break;
-    }
+  if (const canvas_view::CanvasItem* picture = canvas_view::hit(found, u, v)) {
+    open->timeline.select_from_canvas(picture->clip_id);
+    canvas.drag = canvas_view::start_drag(found, static_cast<std::size_t>(picture - found.data()), stage, press);
   }
   if (!canvas.drag) {
     for (std::size_t i = 0; i < panes.size(); ++i) {
-      if (!inside(panes[i].rect, u, v)) continue;
+      if (!canvas_view::covers(panes[i].rect, u, v)) continue;
       open->timeline.select_from_canvas(panes[i].clip);
       start_pane(i, std::nullopt);
       break;

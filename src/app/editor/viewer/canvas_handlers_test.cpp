@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "app/editor/editor.h"
@@ -84,6 +85,29 @@ TEST(CanvasGesture, ADragCommitsOneChangePositionAndThePreviewWaitsForItsPicture
   EXPECT_EQ(c.revision(), before + 1);
   EXPECT_FALSE(c.h.with([](Editor& e) { return e.canvas.drag.has_value(); }));
   const Clip* clip = c.opened.open().host->snapshot().project->clip(drag->clip_id);
+  ASSERT_TRUE(clip && clip->video);
+  EXPECT_DOUBLE_EQ(clip->video->transform.position.x, 0.6);
+}
+
+TEST(CanvasGesture, ASolidOverTheRecordingIsPickedAndMovedAsOneStep) {
+  Canvas c(false);
+  c.h.act([](Editor& e, ui::Context<Editor>& cx) {
+    e.apply_edit(testing::batch_of(
+                     R"({"label":"Add solid","author":"user","commands":[{"addTrack":{"kind":"video","name":"Fill",)"
+                     R"("id":"trk_fill"}},{"insertClip":{"trackID":"trk_fill","clip":{"id":"clip_solid","content":)"
+                     R"({"solid":{}},"start":0,"duration":2}}}]})"),
+                 cx);
+    e.start_build(cx);
+  });
+  c.press(580, 320);
+  const auto drag = c.h.with([](Editor& e) { return e.canvas.drag; });
+  ASSERT_TRUE(drag) << "the solid, not the camera pane under it";
+  EXPECT_EQ(drag->clip_id, "clip_solid");
+  EXPECT_EQ(c.opened.open().timeline.selection, std::set<std::string>{"clip_solid"});
+  c.move(move_to(676, 320, true));
+  c.release();
+  EXPECT_EQ(c.undo(), "Change Position");
+  const Clip* clip = c.opened.open().host->snapshot().project->clip("clip_solid");
   ASSERT_TRUE(clip && clip->video);
   EXPECT_DOUBLE_EQ(clip->video->transform.position.x, 0.6);
 }
