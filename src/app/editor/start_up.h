@@ -8,6 +8,7 @@
 
 #include "app/agent/agent_ui.h"
 #include "app/record/kit.h"
+#include "app/record/room_ui.h"
 
 namespace corvelin::ui {
 template <class T>
