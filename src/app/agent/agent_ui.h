@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/agent_model/refs.h"
+
 namespace corvelin::app::agent {
 
 enum class Side { left, right };
@@ -22,10 +24,10 @@ struct AgentUi {
   // the panel stood.
   float animation_from = 0;
   std::optional<std::chrono::steady_clock::time_point> animation_start;
-  // What the chat's composer takes from the timeline's clip bar: the clips to attach to the next message,
-  // in order and each once; a comment's time in seconds; a text to add to what is being typed; and
+  // What the chat's composer holds for the next message: the references attached to it, in order (the
+  // clip bar adds each clip once); a comment's time in seconds; a text to add to what is being typed; and
   // whether the composer takes the keyboard at its next update.
-  std::vector<std::string> pills;
+  std::vector<refs::Link> pills;
   std::optional<double> comment;
   std::optional<std::string> composer_offer;
   bool focus_composer = false;

@@ -12,17 +12,23 @@
 namespace corvelin::app::agent {
 namespace {
 
+std::vector<refs::Link> clips(std::initializer_list<const char*> ids) {
+  std::vector<refs::Link> out;
+  for (const char* id : ids) out.push_back(refs::Link{refs::Link::Clip{id}});
+  return out;
+}
+
 TEST(ClipBarActions, AttachOnceAskAndPlaceTheComment) {
   AgentUi agent;
   clip_action(agent, ClipAction::add_to_chat, "c1", std::pair{2.0, 5.0}, 0);
   clip_action(agent, ClipAction::add_to_chat, "c1", std::pair{2.0, 5.0}, 0);
-  EXPECT_EQ(agent.pills, std::vector<std::string>{"c1"});
+  EXPECT_EQ(agent.pills, clips({"c1"}));
   EXPECT_TRUE(agent.focus_composer);
   EXPECT_FALSE(agent.composer_offer);
   EXPECT_FALSE(agent.comment);
 
   clip_action(agent, ClipAction::ask_about, "c2", std::pair{2.0, 5.0}, 0);
-  EXPECT_EQ(agent.pills, (std::vector<std::string>{"c1", "c2"}));
+  EXPECT_EQ(agent.pills, clips({"c1", "c2"}));
   EXPECT_EQ(agent.composer_offer, "What would you change here?");
 
   struct Case {
@@ -41,7 +47,7 @@ TEST(ClipBarActions, AttachOnceAskAndPlaceTheComment) {
     AgentUi fresh;
     clip_action(fresh, ClipAction::comment, "c", c.span, c.playhead);
     EXPECT_EQ(fresh.comment, c.comment) << c.playhead;
-    EXPECT_EQ(fresh.pills, std::vector<std::string>{"c"});
+    EXPECT_EQ(fresh.pills, clips({"c"}));
   }
 }
 

@@ -244,6 +244,12 @@ class Editor {
   // Brings the views in line with the project; true when it replaced the snapshot or the review marks.
   bool follow_twin(ui::Context<Editor>& cx);
 
+  // What the agent chat asks of the open project (agent_jump.cpp). A reference clicked in the chat pauses
+  // the viewer at its place, scrolls the timeline to it and flashes the clip it names; one that no longer
+  // resolves does nothing. The direction is the brand kit's, as the agent reads it; none without a kit.
+  void agent_jump(const agent::refs::Link& link, ui::Context<Editor>& cx);
+  std::optional<std::string> agent_direction() const;
+
   // The Script tab and the transcript word field (script_tab.cpp, word_edit.cpp, page_consent_word_field.cpp).
   // `window` may be none (headless): the field then takes no keyboard focus.
   ui::AnyElement script_tab(ui::Window& window, ui::Context<Editor>& cx);

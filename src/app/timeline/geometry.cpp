@@ -35,6 +35,20 @@ double Viewport::start() const {
 
 double Viewport::end() const { return start() + finite_or(width, 0) / pps(); }
 
+double bring_into_view(const Viewport& view, double t) {
+  const double visible = finite_or(view.width, 0) / view.pps();
+  const double furthest = view.span() - visible;
+  const double current = view.start();
+  const double margin = 0.1 * visible;
+  double from = finite_or(view.from, 0);
+  if (t < current + margin) {
+    from = std::max(t - margin, 0.0);
+  } else if (t > current + visible - margin) {
+    from = t - visible + margin;
+  }
+  return std::max(std::min(from, furthest), 0.0);
+}
+
 double Viewport::x_of(double seconds) const { return pps() * (seconds - start()); }
 
 double Viewport::t_of(double x) const { return std::max(x / pps() + start(), 0.0); }

@@ -65,6 +65,11 @@ struct Viewport {
   double zoom_to(double z, double anchor);
 };
 
+// The left edge (a new `from`) that shows t with a tenth of the view to spare on its side: the stored edge
+// when t already sits inside those margins, else the edge that puts t at the near margin; always within
+// 0 and the furthest scroll, so 0 when the whole span fits.
+double bring_into_view(const Viewport& view, double t);
+
 struct Row {
   std::optional<Group> header;  // a group's header row
   std::size_t lane = 0;         // the lane a lane row shows, an index into Lanes::lanes

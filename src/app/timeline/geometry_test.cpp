@@ -55,6 +55,25 @@ TEST(TimelineViewport, SpanFitZoomAndClampedStart) {
   EXPECT_DOUBLE_EQ(view(100, 1200, 24.0).t_of(-100), 0);
 }
 
+TEST(TimelineViewport, BringIntoViewKeepsATenthToSpare) {
+  // 24 px/s over 1200 px: 50 s visible, a 5 s margin, 52 s the furthest scroll of a 102 s span.
+  const struct {
+    const char* what;
+    Viewport v;
+    double t, from;
+  } cases[] = {
+      {"well inside stays", view(100, 1200, 24.0, 20), 40, 20},
+      {"past the right margin", view(100, 1200, 24.0, 20), 68, 23},
+      {"near the end, clamped", view(100, 1200, 24.0, 20), 99, 52},
+      {"before the left margin", view(100, 1200, 24.0, 20), 22, 17},
+      {"near the start", view(100, 1200, 24.0, 20), 3, 0},
+      {"a stored edge past the end is clamped only", view(100, 1200, 24.0, 500), 60, 52},
+      {"zoomed out to fit", view(100, 1200, std::nullopt, 10), 90, 0},
+      {"NaN keeps the edge", view(100, 1200, 24.0, 20), nan, 20},
+  };
+  for (const auto& c : cases) EXPECT_NEAR(bring_into_view(c.v, c.t), c.from, 1e-9) << c.what;
+}
+
 TEST(TimelineViewport, Ticks) {
   const std::vector<Tick> tens = view(100, 1200).ticks();
   ASSERT_EQ(tens.size(), 11u);

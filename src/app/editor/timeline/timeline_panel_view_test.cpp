@@ -248,7 +248,7 @@ TEST_F(TimelinePanelView, TheClipBarBringsTheClipIntoTheChatAndOpensThePanel) {
   click("clip-comment");
   const agent::AgentUi agent = h().with([](Editor& e) { return e.agent; });
   EXPECT_TRUE(agent.open);
-  EXPECT_EQ(agent.pills, std::vector<std::string>{clip});
+  EXPECT_EQ(agent.pills, std::vector<agent::refs::Link>{agent::refs::Link{agent::refs::Link::Clip{clip}}});
   ASSERT_TRUE(agent.comment);
   EXPECT_NEAR(*agent.comment, playhead, 0.05);  // the press on the clip put the playhead inside it
   EXPECT_TRUE(agent.focus_composer);
@@ -259,7 +259,7 @@ TEST_F(TimelinePanelView, TheClipBarBringsTheClipIntoTheChatAndOpensThePanel) {
   click("clip-ask-about");
   const agent::AgentUi asked = h().with([](Editor& e) { return e.agent; });
   EXPECT_TRUE(asked.open);
-  EXPECT_EQ(asked.pills, std::vector<std::string>{clip});
+  EXPECT_EQ(asked.pills, std::vector<agent::refs::Link>{agent::refs::Link{agent::refs::Link::Clip{clip}}});
   EXPECT_EQ(asked.composer_offer, "What would you change here?");
 }
 
