@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // takes must read back as themselves.
     const std::string source = link->source();
     const auto again = refs::Link::parse(std::string_view(source).substr(2, source.size() - 4));
-    const bool named = std::holds_alternative<refs::Link::Clip>(link->value) ||
-                       std::holds_alternative<refs::Link::Take>(link->value);
+    const bool named =
+        std::holds_alternative<refs::Link::Clip>(link->value) || std::holds_alternative<refs::Link::Take>(link->value);
     if (named && again != link) std::abort();
     (void)link->plain_text();
   }

@@ -68,8 +68,8 @@ TEST(ActivityDot, ColoursEachState) {
     agent::RowState state;
     std::uint32_t colour;
   } cases[] = {
-      {agent::RowState::running, 0xA78BFA}, {agent::RowState::done, 0xA78BFA},
-      {agent::RowState::failed, 0xF87171},  {agent::RowState::denied, 0x8A8A8A},
+      {agent::RowState::running, 0xA78BFA},     {agent::RowState::done, 0xA78BFA},
+      {agent::RowState::failed, 0xF87171},      {agent::RowState::denied, 0x8A8A8A},
       {agent::RowState::interrupted, 0x8A8A8A},
   };
   for (const auto& c : cases) EXPECT_EQ(activity_dot_colour(c.state), ui::rgb(c.colour)) << word_of(c.state);

@@ -29,8 +29,8 @@ ProjectDirection kit(std::string id, std::string name, std::int64_t version) {
 
 TEST(DirectionBlock, TagsTheKitsDirectionForTheAgent) {
   const ProjectDirection quoted = kit("a\"b", "Acme \"Bold\"", 3);
-  EXPECT_EQ(block(quoted), "<kit-direction kit=\"a'b\" version=\"3\">\n" + instruction("Acme \"Bold\"", 3) +
-                               "\n</kit-direction>");
+  EXPECT_EQ(block(quoted),
+            "<kit-direction kit=\"a'b\" version=\"3\">\n" + instruction("Acme \"Bold\"", 3) + "\n</kit-direction>");
 
   ProjectDirection one = kit("kit_1", "Calm", 12);
   one.direction.set("Pace", "Slow.\nNo jump cuts.");

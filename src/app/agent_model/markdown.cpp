@@ -89,7 +89,8 @@ std::vector<Span> scan(std::string_view text, bool styles) {
   NextMarker stars("**"), backtick("`"), brackets("]]");
   std::size_t pending = 0;
   const auto flush = [&](std::size_t end) {
-    if (end > pending) out.push_back(Span{std::nullopt, std::string(text.substr(pending, end - pending)), false, false});
+    if (end > pending)
+      out.push_back(Span{std::nullopt, std::string(text.substr(pending, end - pending)), false, false});
   };
   for (std::size_t i = 0; i < text.size();) {
     if (styles && text.compare(i, 2, "**") == 0) {

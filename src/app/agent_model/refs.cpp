@@ -36,7 +36,9 @@ bool contains_lowered(std::string_view text, const std::string& lowered_query) {
   return lowered_query.empty() || to_lower(text).find(lowered_query) != std::string::npos;
 }
 
-std::string_view text_of(const timeline::SharedText& text) { return text ? std::string_view(*text) : std::string_view(); }
+std::string_view text_of(const timeline::SharedText& text) {
+  return text ? std::string_view(*text) : std::string_view();
+}
 
 bool counts_as_clip_lane(const timeline::Lane& lane) {
   return lane.kind == TrackKind::video || lane.kind == TrackKind::audio;
@@ -74,7 +76,9 @@ std::string Link::plain_text() const {
     std::string operator()(const Clip&) const { return "a clip that's no longer there"; }
     std::string operator()(const Take&) const { return "a take that's no longer there"; }
     std::string operator()(const Time& t) const { return clock_text(t.ms); }
-    std::string operator()(const Range& r) const { return fmt::format("{}-{}", clock_text(r.start), clock_text(r.end)); }
+    std::string operator()(const Range& r) const {
+      return fmt::format("{}-{}", clock_text(r.start), clock_text(r.end));
+    }
   };
   return std::visit(Visit{}, value);
 }
@@ -126,7 +130,8 @@ std::optional<std::int64_t> parse_time(std::string_view text) {
       return std::nullopt;
     }
     double number = 0;
-    const auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), number, std::chars_format::fixed);
+    const auto [end, error] =
+        std::from_chars(piece.data(), piece.data() + piece.size(), number, std::chars_format::fixed);
     if (error != std::errc() || end != piece.data() + piece.size()) return std::nullopt;
     total = total * 60 + number;
     if (colon == std::string_view::npos) break;
@@ -187,7 +192,8 @@ std::vector<Choice> choices(const Project& project, const timeline::Lanes& lanes
       // the query then leaves that block out.
       if (block.link_group && !groups.insert(*block.link_group).second) continue;
       const std::string_view label_text = text_of(block.label);
-      std::string label = label_text.empty() ? lane.name : fmt::format("{} \u00B7 {}", lane.name, shortened(label_text));
+      std::string label =
+          label_text.empty() ? lane.name : fmt::format("{} \u00B7 {}", lane.name, shortened(label_text));
       if (!contains_lowered(label, q)) continue;
       kept.push_back({block.start_seconds(), std::move(label), block.clip});
     }
@@ -195,8 +201,8 @@ std::vector<Choice> choices(const Project& project, const timeline::Lanes& lanes
   std::stable_sort(kept.begin(), kept.end(),
                    [](const Kept& a, const Kept& b) { return total_order_key(a.start) < total_order_key(b.start); });
   for (Kept& clip : kept) {
-    out.push_back({Link{Link::Clip{std::move(clip.clip)}}, std::move(clip.label), clock_text(to_ms(clip.start)),
-                   kClipsGroup});
+    out.push_back(
+        {Link{Link::Clip{std::move(clip.clip)}}, std::move(clip.label), clock_text(to_ms(clip.start)), kClipsGroup});
   }
   if (out.size() > limit) out.resize(limit);
   return out;
@@ -210,7 +216,8 @@ std::optional<Target> take_target(std::string_view take_id, const Project& proje
   const timeline::Block* earliest = nullptr;
   for (const timeline::Lane& lane : lanes.lanes) {
     for (const timeline::Block& block : lane.blocks) {
-      if (!block.media || std::find(take->mediaIDs.begin(), take->mediaIDs.end(), *block.media) == take->mediaIDs.end()) {
+      if (!block.media ||
+          std::find(take->mediaIDs.begin(), take->mediaIDs.end(), *block.media) == take->mediaIDs.end()) {
         continue;
       }
       if (!earliest || total_order_key(block.start_seconds()) < total_order_key(earliest->start_seconds())) {

@@ -19,7 +19,7 @@ TEST(ClockText, RoundsToWholeSecondsAndGrowsAnHourField) {
     std::int64_t ms;
     const char* text;
   } cases[] = {
-      {59'499, "00:59"},  {59'500, "01:00"},       {-5'000, "00:00"},          {5'000, "00:05"},
+      {59'499, "00:59"},    {59'500, "01:00"},      {-5'000, "00:00"},        {5'000, "00:05"},
       {3'599'000, "59:59"}, {3'600'000, "1:00:00"}, {43'384'000, "12:03:04"}, {INT64_MAX, "2562047788015:12:56"},
   };
   for (const auto& c : cases) EXPECT_EQ(clock_text(c.ms), c.text) << c.ms;
@@ -80,11 +80,24 @@ TEST(ParseTime, ReadsSecondsMinutesAndHours) {
     const char* text;
     std::optional<std::int64_t> ms;
   } cases[] = {
-      {"90", 90'000},       {"1:30", 90'000},    {"0:90", 90'000},      {"1:00:00", 3'600'000},
-       {"2.5", 2'500},      {"0.0015", 2},
-      {"1:2:3:4", {}},      {"1:", {}},          {":5", {}},            {"", {}},
-      {"-1", {}},           {"1.2.3", {}},       {"9e999", {}},         {" 5", {}},
-      {"9999999.999", 9'999'999'999}, {"10000000", {}}, {"2777:46:40", {}}, {"\xD9\xA1", {}},
+      {"90", 90'000},
+      {"1:30", 90'000},
+      {"0:90", 90'000},
+      {"1:00:00", 3'600'000},
+      {"2.5", 2'500},
+      {"0.0015", 2},
+      {"1:2:3:4", {}},
+      {"1:", {}},
+      {":5", {}},
+      {"", {}},
+      {"-1", {}},
+      {"1.2.3", {}},
+      {"9e999", {}},
+      {" 5", {}},
+      {"9999999.999", 9'999'999'999},
+      {"10000000", {}},
+      {"2777:46:40", {}},
+      {"\xD9\xA1", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_time(c.text), c.ms) << c.text;
 }
@@ -127,8 +140,8 @@ struct Fixture {
   timeline::Lanes lanes;
 
   Fixture() {
-    project = test_timeline::timeline({test_timeline::video("v9", "Captions", RippleMode::off,
-                                                            {test_timeline::text_clip("cap", 0, 2)})});
+    project = test_timeline::timeline(
+        {test_timeline::video("v9", "Captions", RippleMode::off, {test_timeline::text_clip("cap", 0, 2)})});
     project.production.emplace();
     const auto take = [](std::string id, std::string name, std::vector<std::string> media, std::int64_t number) {
       ProductionTake t;
@@ -159,7 +172,8 @@ struct Fixture {
       return l;
     };
     lanes.lanes = {
-        lane("Camera", TrackKind::video, {block("c_late", 9, "", "m_a", "g1"), block("c_cam", 4, "Opening wide shot", "m_a")}),
+        lane("Camera", TrackKind::video,
+             {block("c_late", 9, "", "m_a", "g1"), block("c_cam", 4, "Opening wide shot", "m_a")}),
         lane("Captions", TrackKind::video, {block("cap", 0, "Hello")}),
         lane("Zoom", TrackKind::zoom, {block("z_1", 0, "Zoom in", "m_b")}),
         lane("Mic", TrackKind::audio, {block("c_sound", 9, "", "m_a", "g1"), block("c_mic", 4, "Voice over")}),
@@ -191,11 +205,11 @@ TEST(Choices, MatchesTheQueryInLowerCase) {
     for (const Choice& c : choices(f.project, f.lanes, query, 40)) out.push_back(c.link);
     return out;
   };
-  EXPECT_EQ(links("WIDE"), std::vector<Link>{clip("c_cam")});       // the label text, not the lane name
-  EXPECT_EQ(links("intro"), std::vector<Link>{take("tk_a")});       // a take's name
-  EXPECT_EQ(links("take 3"), std::vector<Link>{take("tk_gone")});   // a take's label
-  EXPECT_EQ(links("mic"), std::vector<Link>{clip("c_mic")});        // the group's first block is not a "Mic" one
-  EXPECT_EQ(links("hello"), std::vector<Link>{});                   // captions never
+  EXPECT_EQ(links("WIDE"), std::vector<Link>{clip("c_cam")});      // the label text, not the lane name
+  EXPECT_EQ(links("intro"), std::vector<Link>{take("tk_a")});      // a take's name
+  EXPECT_EQ(links("take 3"), std::vector<Link>{take("tk_gone")});  // a take's label
+  EXPECT_EQ(links("mic"), std::vector<Link>{clip("c_mic")});       // the group's first block is not a "Mic" one
+  EXPECT_EQ(links("hello"), std::vector<Link>{});                  // captions never
   Project bare = f.project;
   bare.production.reset();
   EXPECT_EQ(choices(bare, f.lanes, "", 40).size(), 3u);

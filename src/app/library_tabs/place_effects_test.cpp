@@ -31,8 +31,8 @@ std::string effects_added(const Result<EditBatch, std::string>& batch) {
 
 TEST(LibraryEffects, EffectsGoOnClipsOfTheirKind) {
   const Project project =
-      timeline({video("v", "Screen", RippleMode::cut, {media_clip("v1", 0, 4), text_clip("t1", 4, 2)}),
-                audio("a", "Mic", RippleMode::cut, {media_clip("a1", 0, 4)})});
+      test_timeline::timeline({video("v", "Screen", RippleMode::cut, {media_clip("v1", 0, 4), text_clip("t1", 4, 2)}),
+                               audio("a", "Mic", RippleMode::cut, {media_clip("a1", 0, 4)})});
   using Ids = std::vector<std::string>;
   const struct {
     const char* type;
@@ -112,12 +112,12 @@ std::string transitions_added(const Result<EditBatch, std::string>& batch) {
 }
 
 TEST(LibraryTransitions, OneCutOnEveryUnlockedTakeTrack) {
-  Project project =
-      timeline({video("scr", "Screen", RippleMode::cut, {media_clip("s1", 0, 10), media_clip("s2", 10, 10)}),
-                video("cam", "Camera", RippleMode::cut, {media_clip("c1", 0, 10.001), media_clip("c2", 10.001, 10)}),
-                video("lk", "Locked", RippleMode::cut, {media_clip("l1", 0, 10), media_clip("l2", 10, 10)}),
-                video("fol", "B-roll", RippleMode::follow, {media_clip("f1", 0, 14), media_clip("f2", 14, 6)}),
-                audio("mic", "Mic", RippleMode::cut, {media_clip("m1", 0, 3), media_clip("m2", 3, 10)})});
+  Project project = test_timeline::timeline(
+      {video("scr", "Screen", RippleMode::cut, {media_clip("s1", 0, 10), media_clip("s2", 10, 10)}),
+       video("cam", "Camera", RippleMode::cut, {media_clip("c1", 0, 10.001), media_clip("c2", 10.001, 10)}),
+       video("lk", "Locked", RippleMode::cut, {media_clip("l1", 0, 10), media_clip("l2", 10, 10)}),
+       video("fol", "B-roll", RippleMode::follow, {media_clip("f1", 0, 14), media_clip("f2", 14, 6)}),
+       audio("mic", "Mic", RippleMode::cut, {media_clip("m1", 0, 3), media_clip("m2", 3, 10)})});
   project.videoTracks[2].locked = true;
   const std::optional<std::string> none;
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -151,16 +151,17 @@ TEST(LibraryTransitions, OneCutOnEveryUnlockedTakeTrack) {
   EXPECT_FALSE(add.transition.direction || add.transition.soundClipID || add.sound);
 
   // The playhead counts from 0 when it is not a time: a cut 3 s in is near.
-  Project early = timeline({video("scr", "Screen", RippleMode::cut, {media_clip("s1", 0, 3), media_clip("s2", 3, 3)})});
+  Project early = test_timeline::timeline(
+      {video("scr", "Screen", RippleMode::cut, {media_clip("s1", 0, 3), media_clip("s2", 3, 3)})});
   EXPECT_EQ(transitions_added(add_transition(TransitionType::zoom, std::nullopt, early, 5, nan)), "scr:s1>s2");
   EXPECT_EQ(transitions_added(add_transition(TransitionType::zoom, std::nullopt, early, 5, -1e300)), "scr:s1>s2");
 }
 
 TEST(LibraryLights, GlowForTitlesSpotlightForCameraTakes) {
-  Project project = timeline({video("txt", "Text", RippleMode::follow, {text_clip("t", 0, 4)}),
-                              video("cam", "Camera", RippleMode::cut, {media_clip("c", 0, 4, "med_a")}),
-                              video("scr", "Screen", RippleMode::cut, {media_clip("s", 0, 4, "med_s")}),
-                              audio("mic", "Mic", RippleMode::cut, {media_clip("a", 0, 4, "med_a")})});
+  Project project = test_timeline::timeline({video("txt", "Text", RippleMode::follow, {text_clip("t", 0, 4)}),
+                                             video("cam", "Camera", RippleMode::cut, {media_clip("c", 0, 4, "med_a")}),
+                                             video("scr", "Screen", RippleMode::cut, {media_clip("s", 0, 4, "med_s")}),
+                                             audio("mic", "Mic", RippleMode::cut, {media_clip("a", 0, 4, "med_a")})});
   project.media.push_back(MediaItem::with_id("med_s", "/media/s.mov", MediaKind::video, MediaRole::screen));
   const struct {
     const char* light;
