@@ -74,7 +74,7 @@ TEST(GlowCard, SharedGlowOverTitlesAndGraphics) {
        {"Glow: on", strength, "Size: mixed (1 to 120 by 1)", "Colour: mixed (8 swatches)"}},
   };
   for (const Case& c : cases) {
-    const Project p = timeline({video("v", "Text", RippleMode::cut, c.clips)});
+    const Project p = test_timeline::timeline({video("v", "Text", RippleMode::cut, c.clips)});
     const std::optional<Card> card = glow_card(p, testing::gather_all(p), tokens);
     ASSERT_TRUE(card) << c.name;
     EXPECT_EQ(card->title, "Glow");
@@ -82,11 +82,11 @@ TEST(GlowCard, SharedGlowOverTitlesAndGraphics) {
   }
 
   const Project p =
-      timeline({video("v", "Text", RippleMode::cut,
+      test_timeline::timeline({video("v", "Text", RippleMode::cut,
                       {with_glow(text_clip("a", 0, 2), glow_in("{brand.accent}")), media_clip("m", 2, 2)})});
   EXPECT_FALSE(glow_card(p, testing::gather_all(p), tokens)) << "a media clip has no glow card";
   const Project one =
-      timeline({video("v", "Text", RippleMode::cut, {with_glow(plain_graphic("g"), glow_in("#000000"))})});
+      test_timeline::timeline({video("v", "Text", RippleMode::cut, {with_glow(plain_graphic("g"), glow_in("#000000"))})});
   EXPECT_EQ(testing::fields(*glow_card(one, testing::gather_all(one), tokens)),
             (Lines{"GlowOn", "GlowStrength", "GlowSize", "GlowColour"}));
 }
@@ -140,7 +140,7 @@ TEST(SpotlightCard, RowsAndTheVignetteNotice) {
         "Blur room: mixed (0 to 40 by 1)"}},
   };
   for (const Case& c : cases) {
-    const Project p = timeline({video("v", "Camera", RippleMode::cut, c.clips)});
+    const Project p = test_timeline::timeline({video("v", "Camera", RippleMode::cut, c.clips)});
     const std::optional<Card> card = spotlight_card(p, testing::gather_all(p), c.mattes);
     ASSERT_TRUE(card) << c.name;
     EXPECT_EQ(card->title, "Spotlight");
@@ -148,7 +148,7 @@ TEST(SpotlightCard, RowsAndTheVignetteNotice) {
   }
 
   const Project p =
-      timeline({video("v", "Camera", RippleMode::cut, {lit("a", "med_a", Spotlight{}), plain_graphic("g")})});
+      test_timeline::timeline({video("v", "Camera", RippleMode::cut, {lit("a", "med_a", Spotlight{}), plain_graphic("g")})});
   EXPECT_FALSE(spotlight_card(p, testing::gather_all(p), Mattes{})) << "every clip must play media";
   EXPECT_FALSE(spotlight_card(p, {}, Mattes{}));
 }

@@ -55,7 +55,7 @@ TEST(InfoCards, OneClipsFacts) {
        {"Track = B-roll", "Starts = 0:00.00", "Ends = 217861206:27.83", "Length = 217861206:27.83"}},
   };
   for (const Case& c : cases) {
-    const Project p = timeline({video("v", "B-roll", RippleMode::cut, {c.clip})});
+    const Project p = test_timeline::timeline({video("v", "B-roll", RippleMode::cut, {c.clip})});
     const std::vector<Card> cards = info_cards(p, gather(p, {c.clip.id}));
     ASSERT_FALSE(cards.empty()) << c.name;
     EXPECT_EQ(cards[0].title, "Clip");
@@ -102,7 +102,7 @@ TEST(InfoCards, TheFileItPlays) {
         "[Show in File Manager]"}},
   };
   for (const Case& c : cases) {
-    Project p = timeline({video("v", "Screen", RippleMode::cut, {at_source(media_clip("a", 0, 2, "med_f"), 3.5)})});
+    Project p = test_timeline::timeline({video("v", "Screen", RippleMode::cut, {at_source(media_clip("a", 0, 2, "med_f"), 3.5)})});
     p.media.push_back(c.media);
     const std::vector<Card> cards = info_cards(p, gather(p, {"a"}));
     ASSERT_EQ(testing::titles(cards), (Lines{"Clip", "Media"})) << c.media.path;
@@ -113,9 +113,9 @@ TEST(InfoCards, TheFileItPlays) {
   }
 
   // Removed from the project, or not media at all: only the clip's card.
-  const Project removed = timeline({video("v", "Screen", RippleMode::cut, {media_clip("a", 0, 2, "med_gone")})});
+  const Project removed = test_timeline::timeline({video("v", "Screen", RippleMode::cut, {media_clip("a", 0, 2, "med_gone")})});
   EXPECT_EQ(testing::titles(info_cards(removed, gather(removed, {"a"}))), (Lines{"Clip"}));
-  const Project titled = timeline({video("v", "Text", RippleMode::cut, {text_clip("t", 0, 2)})});
+  const Project titled = test_timeline::timeline({video("v", "Text", RippleMode::cut, {text_clip("t", 0, 2)})});
   EXPECT_EQ(testing::titles(info_cards(titled, gather(titled, {"t"}))), (Lines{"Clip"}));
 }
 
@@ -137,12 +137,12 @@ TEST(InfoCards, SeveralClips) {
       clips.push_back(at_speed(media_clip(id, static_cast<double>(clips.size()) * 2, 2), speed));
       ids.insert(id);
     }
-    const Project p = timeline({video("v", "B-roll", RippleMode::cut, clips)});
+    const Project p = test_timeline::timeline({video("v", "B-roll", RippleMode::cut, clips)});
     const std::vector<Card> cards = info_cards(p, gather(p, ids));
     ASSERT_EQ(testing::titles(cards), (Lines{"Clips"}));
     EXPECT_EQ(lines(cards[0]), c.lines);
   }
-  EXPECT_TRUE(info_cards(timeline({}), {}).empty());
+  EXPECT_TRUE(info_cards(test_timeline::timeline({}), {}).empty());
 }
 
 }  // namespace
