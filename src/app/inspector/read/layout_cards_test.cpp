@@ -60,7 +60,7 @@ TEST(LayoutCards, ArrangementTransitionAndRemove) {
        {": cut|ease|dissolve ease", slider}},
   };
   for (const Case& c : cases) {
-    const Project p = timeline({layout_track("l", RippleMode::cut, c.regions)});
+    const Project p = test_timeline::timeline({layout_track("l", RippleMode::cut, c.regions)});
     const std::vector<Card> cards = layout_cards(p, testing::gather_all(p));
     ASSERT_EQ(testing::titles(cards), (Lines{"Arrangement", "Transition In", ""})) << c.name;
     const auto& tiles = std::get<Row::Tiles>(cards[0].rows.at(0).value);
@@ -105,7 +105,7 @@ TEST(DepthCard, TheLayersOfAGraphicAsFacts) {
 
   std::vector<GraphicLayer> many;
   for (int i = 0; i < 300; ++i) many.push_back(GraphicLayer{"l" + std::to_string(i), Depth::front, std::nullopt});
-  const Project crowded = timeline({video("v", "Graphics", RippleMode::cut, {layered(many)})});
+  const Project crowded = test_timeline::timeline({video("v", "Graphics", RippleMode::cut, {layered(many)})});
   const Lines crowded_lines = lines(*depth_card(crowded, testing::gather_all(crowded), Mattes{}));
   ASSERT_EQ(crowded_lines.size(), 301u);
   EXPECT_EQ(crowded_lines[299], "l299 = Front");
@@ -118,7 +118,7 @@ TEST(DepthCard, TheDepthAndWhyItMayDrawInFront) {
       "note: Drawn behind you where the camera take under it has a matte; without one it draws in front.";
   const Clip camera = media_clip("cam", 0, 4);  // med_a is a camera recording
   const Clip behind = at_depth(media_clip("b", 1, 2, "med_b"), Depth::behindSubject);
-  Project p = timeline({video("c", "Camera", RippleMode::cut, {camera}),
+  Project p = test_timeline::timeline({video("c", "Camera", RippleMode::cut, {camera}),
                         video("v", "B-roll", RippleMode::cut, {behind, media_clip("f", 3, 1, "med_b")})});
   p.media.push_back(MediaItem::with_id("med_b", "/media/b.mov", MediaKind::video, MediaRole::broll));
   struct Case {
@@ -145,11 +145,11 @@ TEST(DepthCard, TheDepthAndWhyItMayDrawInFront) {
     ASSERT_TRUE(card) << c.name;
     EXPECT_EQ(lines(*card), c.lines) << c.name;
   }
-  const Project alone = timeline({video("v", "B-roll", RippleMode::cut, {behind})});
+  const Project alone = test_timeline::timeline({video("v", "B-roll", RippleMode::cut, {behind})});
   EXPECT_EQ(lines(*depth_card(alone, testing::gather_all(alone), Mattes{})),
             (Lines{choices + " behindSubject", "note: There's no camera take under it, so it draws in front of you."}));
 
-  const Project sound = timeline({audio("a", "Music", RippleMode::cut, {media_clip("m", 0, 2)})});
+  const Project sound = test_timeline::timeline({audio("a", "Music", RippleMode::cut, {media_clip("m", 0, 2)})});
   EXPECT_FALSE(depth_card(sound, testing::gather_all(sound), std::nullopt));
   EXPECT_FALSE(blend_card(testing::gather_all(sound)));
 }
@@ -163,7 +163,7 @@ TEST(BlendCard, ModeAndLoop) {
   GraphicContent g;
   g.template_name = "lowerThird";
   const Clip graphic = clip_of("g", 4, 2, ClipContent::graphic(g));
-  const Project p = timeline({video("v", "B-roll", RippleMode::cut, {screened, looped, graphic})});
+  const Project p = test_timeline::timeline({video("v", "B-roll", RippleMode::cut, {screened, looped, graphic})});
   const std::string modes = "chips normal|screen|add|multiply|overlay|softLight|lighten|darken";
   struct Case {
     std::set<std::string> ids;
@@ -279,7 +279,7 @@ TEST(InTheLayoutCard, TheLayoutOfTheRegionSpanningEachClip) {
   EXPECT_EQ(tiles_of(*in_layout_card(p, only(p, {"a"}))).value, std::nullopt);
 
   const Project sound =
-      timeline({video("v", "Visuals", RippleMode::cut, {media_clip("a", 0, 2), text_clip("t", 2, 2)})});
+      test_timeline::timeline({video("v", "Visuals", RippleMode::cut, {media_clip("a", 0, 2), text_clip("t", 2, 2)})});
   EXPECT_FALSE(in_layout_card(sound, testing::gather_all(sound))) << "a title is neither media nor a graphic";
 }
 

@@ -81,20 +81,20 @@ TEST(SoundCards, TheClipsAndTheirOneTrack) {
 }
 
 TEST(SoundCards, NoSoundAndTracksGoneOrMuted) {
-  const Project empty = timeline({});
+  const Project empty = test_timeline::timeline({});
   const std::vector<Card> none = sound_cards(empty, {});
   ASSERT_EQ(none.size(), 1u);
   EXPECT_EQ(none[0].title, "Sound");
   EXPECT_EQ(none[0].scope, std::nullopt);
   EXPECT_EQ(lines(none[0]), (Lines{"note: No sound on the timeline goes with this clip."}));
 
-  Project p = timeline({audio("mic", "Mic", RippleMode::cut, {heard("a", 0, -3)})});
+  Project p = test_timeline::timeline({audio("mic", "Mic", RippleMode::cut, {heard("a", 0, -3)})});
   p.audioTracks[0].muted = true;
   EXPECT_EQ(lines(sound_cards(p, gather(p, {"a"}))[1]), (Lines{"Level: −3.0 dB (-40 to 12 by 0.5)", "Mute Track: on"}));
 
   // The selection was gathered from a snapshot whose track the project no longer has.
   const std::vector<Found> found = gather(p, {"a"});
-  const Project later = timeline({});
+  const Project later = test_timeline::timeline({});
   EXPECT_EQ(testing::titles(sound_cards(later, found)), (Lines{"Sound"}));
 }
 

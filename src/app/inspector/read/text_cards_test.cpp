@@ -44,7 +44,7 @@ Clip title(std::string id, const TitleSpec& spec) {
 Project titled_project(const std::vector<TitleSpec>& specs) {
   std::vector<Clip> clips;
   for (const TitleSpec& spec : specs) clips.push_back(title("t" + std::to_string(clips.size()), spec));
-  return timeline({video("v", "Text", RippleMode::cut, std::move(clips))});
+  return test_timeline::timeline({video("v", "Text", RippleMode::cut, std::move(clips))});
 }
 
 // The Text card's lines without the text and the preset chips, which the first two rows always are.

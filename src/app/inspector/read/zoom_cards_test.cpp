@@ -79,13 +79,13 @@ TEST(ZoomCards, LevelFollowingFocusRampsAndPane) {
   for (const Case& c : cases) {
     std::vector<Clip> clips;
     for (const ZoomRegion& r : c.regions) clips.push_back(zoom_clip("z" + std::to_string(clips.size()), 0, 2, r));
-    const Project p = timeline({zoom_track("zt", RippleMode::cut, clips)});
+    const Project p = test_timeline::timeline({zoom_track("zt", RippleMode::cut, clips)});
     const std::vector<Card> cards = zoom_cards(testing::gather_all(p));
     ASSERT_EQ(testing::titles(cards), (Lines{"Zoom", "Ease", "Pane", ""})) << c.name;
     EXPECT_EQ(lines(cards[0]), c.zoom) << c.name;
   }
 
-  const Project p = timeline({zoom_track("zt", RippleMode::cut, {zoom_clip("a", 0, 2), zoom_clip("b", 3, 2, camera)})});
+  const Project p = test_timeline::timeline({zoom_track("zt", RippleMode::cut, {zoom_clip("a", 0, 2), zoom_clip("b", 3, 2, camera)})});
   const std::vector<Card> cards = zoom_cards(testing::gather_all(p));
   EXPECT_EQ(testing::fields(cards[0]), (Lines{"ZoomLevel", "ZoomFollows", "ZoomX", "ZoomY"}));
   EXPECT_EQ(lines(cards[1]), (Lines{"Ramp In: mixed (0 to 3 by 0.05)", "Ramp Out: 0.60 s (0 to 3 by 0.05)"}));
@@ -94,7 +94,7 @@ TEST(ZoomCards, LevelFollowingFocusRampsAndPane) {
   EXPECT_EQ(testing::fields(cards[2]), (Lines{"ZoomPane"}));
   EXPECT_EQ(lines(cards[3]), (Lines{"[Remove]"}));
   EXPECT_EQ(testing::fields(cards[3]), (Lines{"RemoveZoom"}));
-  const Project one = timeline({zoom_track("zt", RippleMode::cut, {zoom_clip("b", 3, 2, camera)})});
+  const Project one = test_timeline::timeline({zoom_track("zt", RippleMode::cut, {zoom_clip("b", 3, 2, camera)})});
   EXPECT_EQ(lines(zoom_cards(testing::gather_all(one))[2]), (Lines{": screen|camera camera"}));
 }
 
@@ -156,7 +156,7 @@ TEST(CameraMoveCard, DirectionsAndWhatADollyZoomNeeds) {
        false},
   };
   for (const Case& c : cases) {
-    const Project p = timeline({video("v", "Camera", RippleMode::cut, {take(c.move)})});
+    const Project p = test_timeline::timeline({video("v", "Camera", RippleMode::cut, {take(c.move)})});
     const std::optional<Card> card = camera_move_card(testing::gather_all(p), c.mattes);
     ASSERT_TRUE(card) << c.name;
     EXPECT_EQ(card->title, "Camera move");
@@ -166,16 +166,16 @@ TEST(CameraMoveCard, DirectionsAndWhatADollyZoomNeeds) {
     EXPECT_EQ(kinds.choices.back().label, "Dolly");
   }
 
-  const Project drift = timeline({video("v", "Camera", RippleMode::cut, {take(move_of(CameraMoveKind::drift, "up"))})});
+  const Project drift = test_timeline::timeline({video("v", "Camera", RippleMode::cut, {take(move_of(CameraMoveKind::drift, "up"))})});
   const Card card = *camera_move_card(testing::gather_all(drift), std::nullopt);
   EXPECT_EQ(testing::fields(card), (Lines{"CameraMove", "CameraMoveDirection", "CameraMoveStrength"}));
   const auto& ways = std::get<Row::Segmented>(card.rows[1].value).choices;
   EXPECT_EQ(ways[0].label, "Right");
   EXPECT_EQ(ways[3].label, "Down");
 
-  const Project two = timeline({video("v", "Camera", RippleMode::cut, {media_clip("a", 0, 2), media_clip("b", 2, 2)})});
+  const Project two = test_timeline::timeline({video("v", "Camera", RippleMode::cut, {media_clip("a", 0, 2), media_clip("b", 2, 2)})});
   EXPECT_FALSE(camera_move_card(testing::gather_all(two), made)) << "only one clip gets a camera move";
-  const Project text = timeline({video("v", "Camera", RippleMode::cut, {text_clip("t", 0, 2)})});
+  const Project text = test_timeline::timeline({video("v", "Camera", RippleMode::cut, {text_clip("t", 0, 2)})});
   EXPECT_FALSE(camera_move_card(testing::gather_all(text), made)) << "only a clip that plays media";
 }
 
@@ -196,7 +196,7 @@ TEST(MatteCard, TheFirstTakesState) {
   };
   // The take's media first, then another camera recording whose state must not be read.
   Project p =
-      timeline({video("v", "Camera", RippleMode::cut, {media_clip("a", 0, 2), media_clip("b", 2, 2, "med_b")})});
+      test_timeline::timeline({video("v", "Camera", RippleMode::cut, {media_clip("a", 0, 2), media_clip("b", 2, 2, "med_b")})});
   p.media.push_back(MediaItem::with_id("med_b", "/media/b.mov", MediaKind::video, MediaRole::camera));
   for (const Case& c : cases) {
     Mattes mattes{{"med_b", M{M::Made{}}}};
@@ -216,7 +216,7 @@ TEST(MatteCard, TheFirstTakesState) {
   Project removed = p;
   removed.media.erase(removed.media.begin());
   EXPECT_FALSE(matte_card(removed, testing::gather_all(removed), Mattes{})) << "media the project lacks";
-  const Project text = timeline({video("v", "Camera", RippleMode::cut, {text_clip("t", 0, 2)})});
+  const Project text = test_timeline::timeline({video("v", "Camera", RippleMode::cut, {text_clip("t", 0, 2)})});
   EXPECT_FALSE(matte_card(text, testing::gather_all(text), Mattes{})) << "no media clip";
 }
 
