@@ -36,7 +36,7 @@ struct CanvasUi {
   std::optional<Rect> stage;  // the picture, window pixels; set by the viewer on every frame that knows it
   std::optional<canvas_view::Drag> drag;
   // A layout pane moved or resized; at most one of the two drags at a time. Its previews are made from
-  // the project as it was when the drag started.
+  // a light copy of the project as it was when the drag started.
   std::optional<canvas_view::SourceDrag> source_drag;
   std::shared_ptr<const Project> light;
   bool told = false;

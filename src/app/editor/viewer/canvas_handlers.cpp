@@ -20,6 +20,7 @@
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/inspector/edit_blocks.h"
+#include "app/inspector/live/previews.h"
 #include "core/commands/edit_batch.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/model/project.h"
@@ -124,7 +125,7 @@ void Editor::canvas_press(double x, double y, ui::Context<Editor>& cx) {
   const auto start_pane = [&](std::size_t index, std::optional<canvas_view::Corner> corner) {
     canvas.source_drag = canvas_view::start_source_drag(panes[index], corner, pane_neighbours(panes, index, found, stage),
                                                         stage, press);
-    canvas.light = open->snapshot;
+    canvas.light = std::make_shared<const Project>(inspector::live::light(*open->snapshot));
     canvas.drag.reset();
   };
   if (const auto corner = corner_pressed(*open, panes, stage, press)) {

@@ -1,0 +1,93 @@
+#include "app/inspector/live/hold.h"
+
+#include <cmath>
+
+#include "app/inspector/grade_edit.h"
+#include "app/inspector/live/previews.h"
+#include "media/render/scene/live_overrides.h"
+
+namespace corvelin::app::inspector::live {
+namespace {
+
+bool clip_field(const Field& field) {
+  switch (field.word) {
+    case Field::CaptionPosition:
+    case Field::Crop:
+    case Field::Scale:
+    case Field::PositionX:
+    case Field::PositionY:
+    case Field::Opacity:
+    case Field::GlowStrength:
+    case Field::GlowSize:
+    case Field::SpotlightAmount:
+    case Field::SpotlightSoftness:
+    case Field::SpotlightBlur:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The grade controls that move continuously; switches, resets and copies are pressed, not held.
+bool held_grade(const Field& field) {
+  const auto* grade = std::get_if<colour::Grade>(&field.payload);
+  if (field.word != Field::Grade || !grade) return false;
+  using G = colour::Grade;
+  return std::holds_alternative<G::Intensity>(grade->value) || std::holds_alternative<G::Adjust>(grade->value) ||
+         std::holds_alternative<G::Puck>(grade->value) || std::holds_alternative<G::Level>(grade->value) ||
+         std::holds_alternative<G::Mix>(grade->value) || std::holds_alternative<G::Vignette>(grade->value);
+}
+
+}  // namespace
+
+bool wants_light(const Field& field) {
+  switch (field.word) {
+    case Field::Padding:
+    case Field::BackdropBlur:
+    case Field::BubbleSize:
+    case Field::ScreenScale:
+      return true;
+    case Field::Item:
+      return std::get<Field::Pane>(field.payload).framing != Framing::BorderColour;
+    default:
+      return false;
+  }
+}
+
+bool has_preview(const Field& field) { return wants_light(field) || clip_field(field) || held_grade(field); }
+
+bool Hold::preview(const Project& snapshot, LiveVideoOverrides& overrides,
+                   const std::optional<std::string>& format) const {
+  if (wants_light(field)) {
+    if (!project) return false;
+    const std::optional<Project> previewed = look_preview(*project, targets, field, value);
+    if (!previewed) return false;
+    overrides.set_look_scene(*previewed, format);
+    return true;
+  }
+  if (clip_field(field)) {
+    std::map<std::string, VideoProperties> videos = clip_preview(snapshot, targets, field, value);
+    if (videos.empty()) return false;
+    overrides.set(std::move(videos));
+    return true;
+  }
+  if (held_grade(field)) {
+    const auto looks = colour::held_looks(snapshot, targets, std::get<colour::Grade>(field.payload), point, value);
+    if (looks.empty()) return false;
+    overrides.set_looks(looks);
+    return true;
+  }
+  return false;
+}
+
+void Hold::follow(const Project& snapshot) {
+  if (project) project = std::make_shared<const Project>(light(snapshot));
+}
+
+bool Hold::moved() const {
+  if (point && start)
+    return std::abs(point->first - start->first) > 1e-12 || std::abs(point->second - start->second) > 1e-12;
+  return !before || std::abs(*before - value) > 1e-12;
+}
+
+}  // namespace corvelin::app::inspector::live

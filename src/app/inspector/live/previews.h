@@ -1,0 +1,30 @@
+#pragma once
+// What the viewer shows while an inspector control is held: the targeted clips' picture properties with
+// the value applied, or a copy of the project with the field's edit applied, made on a light copy that
+// keeps only what a look or layout preview draws. Nothing here touches the project being edited.
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "app/inspector/field.h"
+#include "app/inspector/targets.h"
+#include "core/model/project.h"
+#include "core/model/video_properties.h"
+
+namespace corvelin::app::inspector::live {
+
+// The picture properties of each targeted clip (every caption for `CaptionPosition`) with the value
+// applied; clips that are gone are left out, and a later equal id replaces an earlier one.
+std::map<std::string, VideoProperties> clip_preview(const Project& project, const Targets& targets, const Field& field,
+                                                    double value);
+
+// A copy of the project with the field's edit applied; none when the edit is refused or a command of it
+// fails.
+std::optional<Project> look_preview(const Project& project, const Targets& targets, const Field& field, double value);
+
+// The project with its id, settings, look, look tracks and media, and of each video track only the first
+// clip and no transitions; no sound tracks, markers or metadata.
+Project light(const Project& project);
+
+}  // namespace corvelin::app::inspector::live

@@ -1,0 +1,139 @@
+#include "app/inspector/live/previews.h"
+
+#include <gtest/gtest.h>
+
+#include "app/inspector/live/hold.h"
+#include <cmath>
+
+#include "core/kit/title_presets.h"
+#include "core/look/layout.h"
+#include "core/model/testing/test_timeline.h"
+#include "media/render/scene/live_overrides.h"
+
+namespace corvelin::app::inspector::live {
+namespace {
+
+using namespace test_timeline;
+
+Clip placed(Clip clip, double scale) {
+  clip.video = VideoProperties{};
+  clip.video->transform.scale = scale;
+  clip.video->glow = Glow::defaults();
+  return clip;
+}
+
+Clip labelled(std::string id, double start) {
+  Clip clip = text_clip(std::move(id), start, 2);
+  std::get<TextContent>(clip.content.value).preset = "caption";
+  return clip;
+}
+
+// Two placed titles, a plain title, one with a preset and two captions; a second track with a
+// transition; a sound track.
+Project held() {
+  Project p = test_timeline::timeline({
+      video("v1", "Titles", RippleMode::cut,
+            {placed(text_clip("a", 0, 2), 0.5), placed(text_clip("b", 2, 2), 0.7), text_clip("plain", 4, 2),
+             labelled("label", 6)}),
+      video("v2", "Captions", RippleMode::cut,
+            {caption_clip("c1", 0, 2, "Hello", {}), caption_clip("c2", 2, 2, "there", {})}),
+      audio("a1", "Mic", RippleMode::cut, {media_clip("voice", 0, 4)}),
+  });
+  p.videoTracks[1].transitions.push_back(transition("t1", "c1", "c2"));
+  p.metadata["note"] = "kept out of the light copy";
+  return p;
+}
+
+Targets of(std::vector<std::string> ids) {
+  Targets t;
+  t.clips = std::move(ids);
+  return t;
+}
+
+TEST(LivePreviews, ClipValuesKeepEverythingButTheHeldValue) {
+  const Project p = held();
+  const auto opacity = clip_preview(p, of({"a", "b", "gone"}), Field::Opacity, 0.4);
+  ASSERT_EQ(opacity.size(), 2u);
+  EXPECT_EQ(opacity.at("a").opacity, 0.4);
+  EXPECT_EQ(opacity.at("a").transform.scale, 0.5);
+  EXPECT_EQ(opacity.at("b").transform.scale, 0.7);
+
+  // A clip without a glow keeps its properties as they are.
+  EXPECT_EQ(clip_preview(p, of({"plain"}), Field::GlowStrength, 0.9).at("plain"), VideoProperties{});
+  EXPECT_EQ(clip_preview(p, of({"a"}), Field::GlowStrength, 0.9).at("a").glow->strength, 90);
+
+  // From the defaults, and for a title with a preset from where the preset puts it.
+  const auto crop = clip_preview(p, of({"plain", "label"}), Field::crop(Edge::Left), 0.2);
+  VideoProperties cropped;
+  cropped.crop.left = 0.2;
+  EXPECT_EQ(crop.at("plain"), cropped);
+  EXPECT_EQ(crop.at("label").transform.position, title_presets::preset("caption")->position);
+  EXPECT_NE(crop.at("label").transform.position, (Point{0.5, 0.5}));
+
+  // Captions move together whatever is selected.
+  const auto captions = clip_preview(p, of({"a"}), Field::CaptionPosition, 0.3);
+  ASSERT_EQ(captions.size(), 2u);
+  EXPECT_EQ(captions.at("c2").transform.position, (Point{0.5, 0.3}));
+}
+
+TEST(LivePreviews, HoldPushesOnlyWhatItCanPreview) {
+  const Project p = held();
+  LiveVideoOverrides overrides;
+  Hold hold{.before = 1.0, .targets = of({"a", "b"}), .field = Field::Opacity, .value = 0.25};
+  EXPECT_TRUE(hold.preview(p, overrides));
+  ASSERT_TRUE(overrides.video("b"));
+  EXPECT_EQ(overrides.video("b")->opacity, 0.25);
+
+  hold.targets = of({"gone"});
+  EXPECT_FALSE(hold.preview(p, overrides)) << "targets that vanished mid-drag push nothing";
+
+  hold.field = Field::item(LayoutSource::screen, Framing::BorderColour);
+  hold.project = std::make_shared<const Project>(light(p));
+  EXPECT_FALSE(hold.preview(p, overrides));
+  hold.field = Field::Gain;
+  EXPECT_FALSE(hold.preview(p, overrides));
+
+  // A layout slider previews on the light copy; one whose edit is refused pushes nothing.
+  hold.field = Field::Padding;
+  hold.value = 0.1;
+  EXPECT_TRUE(hold.preview(p, overrides));
+  EXPECT_TRUE(overrides.look_scene());
+  hold.value = 0.25;  // past the padding the canvas takes
+  EXPECT_FALSE(hold.preview(p, overrides));
+  hold.value = std::nan("");
+  EXPECT_FALSE(hold.preview(p, overrides));
+  hold.project.reset();
+  hold.value = 0.1;
+  EXPECT_FALSE(hold.preview(p, overrides)) << "no light copy, no look preview";
+
+  // A snapshot arriving while held replaces only a copy the hold keeps.
+  hold.follow(p);
+  EXPECT_FALSE(hold.project);
+}
+
+TEST(LivePreviews, LightCopyKeepsWhatALookPreviewDraws) {
+  const Project p = held();
+  const Project copy = light(p);
+  EXPECT_EQ(copy.id, p.id);
+  EXPECT_EQ(copy.media, p.media);
+  ASSERT_EQ(copy.videoTracks.size(), 2u);
+  ASSERT_EQ(copy.videoTracks[0].clips.size(), 1u);
+  EXPECT_EQ(copy.videoTracks[0].clips[0].id, "a");
+  EXPECT_TRUE(copy.videoTracks[1].transitions.empty());
+  EXPECT_TRUE(copy.audioTracks.empty());
+  EXPECT_TRUE(copy.metadata.empty());
+}
+
+TEST(LivePreviews, ReleaseCommitsOnlyWhatMoved) {
+  Hold slider{.before = 0.5, .value = 0.5 + 1e-13};
+  EXPECT_FALSE(slider.moved());
+  slider.value = 0.6;
+  EXPECT_TRUE(slider.moved());
+  Hold puck{.point = std::pair{120.0, 0.3}, .start = std::pair{120.0, 0.3}};
+  EXPECT_FALSE(puck.moved());
+  puck.point->second = 0.31;
+  EXPECT_TRUE(puck.moved());
+}
+
+}  // namespace
+}  // namespace corvelin::app::inspector::live
