@@ -48,16 +48,13 @@ Result<double, std::string> fade_seconds(const FieldInput& value) {
 bool takes_depth(const Project& project, const Clip& clip) {
   switch (clip.content.kind()) {
     case ClipContent::Kind::text:
-    case ClipContent::Kind::solid:
-      return true;
-    case ClipContent::Kind::graphic:
-      return clip.content.as_graphic()->layers.empty();
+    case ClipContent::Kind::solid: return true;
+    case ClipContent::Kind::graphic: return clip.content.as_graphic()->layers.empty();
     case ClipContent::Kind::media: {
       const MediaItem* item = project.media_item(clip.content.as_media()->mediaID);
       return !item || item->role != MediaRole::camera;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -133,8 +130,7 @@ Result<Edit, std::string> sound_change(const Project& project, const Targets& ta
       return edit_of("Change Fade out",
                      each(differing(project, ids, v, current_fade_out), nested({"audio", "fadeOut"}, v)));
     }
-    default:
-      return Edit{};
+    default: return Edit{};
   }
 }
 
@@ -152,7 +148,8 @@ Result<Edit, std::string> track_change(const Project& project, const Targets& ta
   if (field.word == Field::TrackMute) {
     const bool b = TRY(boolean(value));
     std::vector<EditCommand> commands;
-    for (const std::string& id : targets.sound_tracks) commands.push_back(EditCommand{UpdateTrackArgs{id, one("muted", b)}});
+    for (const std::string& id : targets.sound_tracks)
+      commands.push_back(EditCommand{UpdateTrackArgs{id, one("muted", b)}});
     return edit_of(b ? "Mute Track" : "Unmute Track", std::move(commands));
   }
   return Edit{};
@@ -200,8 +197,7 @@ Result<Edit, std::string> picture_change(const Project& project, const Targets& 
           commands.push_back(update(id, one("depth", visuals::depth_patch(*depth))));
       return edit_of("Change Depth", std::move(commands));
     }
-    default:
-      return Edit{};
+    default: return Edit{};
   }
 }
 
@@ -262,20 +258,15 @@ Result<Edit, std::string> text_change(const Project& project, const Targets& tar
       for (const std::string& id : ids) commands.push_back(EditCommand{SetCaptionTextArgs{id, words}});
       return edit_of("Change Text", std::move(commands));
     }
-    case Field::TextPreset:
-      return text_patch({"preset"}, TRY(text(value)), "Change Preset");
+    case Field::TextPreset: return text_patch({"preset"}, TRY(text(value)), "Change Preset");
     case Field::Font: {
       const std::string font = trimmed(TRY(text(value)));
       return text_patch({"style", "font"}, font.empty() ? JSONValue(nullptr) : JSONValue(font), "Change Font");
     }
-    case Field::TextSize:
-      return text_patch({"style", "size"}, TRY(finite_number(value)), "Change Size");
-    case Field::TextColour:
-      return text_patch({"style", "color"}, json(TRY(colour(value))), "Change Colour");
-    case Field::AnimationIn:
-      return text_patch({"animationIn"}, TRY(text(value)), "Change In");
-    case Field::AnimationOut:
-      return text_patch({"animationOut"}, TRY(text(value)), "Change Out");
+    case Field::TextSize: return text_patch({"style", "size"}, TRY(finite_number(value)), "Change Size");
+    case Field::TextColour: return text_patch({"style", "color"}, json(TRY(colour(value))), "Change Colour");
+    case Field::AnimationIn: return text_patch({"animationIn"}, TRY(text(value)), "Change In");
+    case Field::AnimationOut: return text_patch({"animationOut"}, TRY(text(value)), "Change Out");
     case Field::AnimationDuration:
       return text_patch({"animationDuration"}, TRY(finite_number(value)), "Change Duration");
     case Field::TextBox: {
@@ -295,13 +286,13 @@ Result<Edit, std::string> text_change(const Project& project, const Targets& tar
         }
         if (b) box = json(RGBA{227 / 255.0, 70 / 255.0, 17 / 255.0, 1});
         // A transparent box hides the preset's own; null would bring it back.
-        else if (preset_box) box = json(RGBA{0, 0, 0, 0});
+        else if (preset_box)
+          box = json(RGBA{0, 0, 0, 0});
         commands.push_back(update(id, nested({"content", "text", "style", "backgroundColor"}, std::move(box))));
       }
       return edit_of("Change Background Box", std::move(commands));
     }
-    default:
-      return Edit{};
+    default: return Edit{};
   }
 }
 
@@ -355,7 +346,8 @@ Result<Edit, std::string> zoom_set(const Project& project, const Targets& target
       std::vector<EditCommand> commands;
       for (const Clip* clip : zoom_regions(project, targets.clips)) {
         const double v = TRY(finite_number(value));
-        commands.push_back(command_of(SetZoomArgs{.clipID = clip->id, .level = v, .center = clip->content.as_zoom()->center}));
+        commands.push_back(
+            command_of(SetZoomArgs{.clipID = clip->id, .level = v, .center = clip->content.as_zoom()->center}));
       }
       return edit_of("Change Zoom level", std::move(commands));
     }
@@ -400,7 +392,8 @@ Result<Edit, std::string> zoom_set(const Project& project, const Targets& target
     case Field::ZoomFollows: {
       std::vector<EditCommand> commands;
       if (TRY(text(value)) == "follow") {
-        for (const std::string& id : targets.clips) commands.push_back(command_of(SetZoomArgs{.clipID = id, .follow = ZoomFollow{}}));
+        for (const std::string& id : targets.clips)
+          commands.push_back(command_of(SetZoomArgs{.clipID = id, .follow = ZoomFollow{}}));
       } else if (!targets.clips.empty()) {
         commands.push_back(EditCommand{SetZoomFollowArgs{.clipIDs = targets.clips, .follow = false}});
       }
@@ -411,8 +404,7 @@ Result<Edit, std::string> zoom_set(const Project& project, const Targets& target
       if (!targets.clips.empty()) commands.push_back(EditCommand{RemoveZoomArgs{targets.clips}});
       return edit_of("Zoom Change", std::move(commands));
     }
-    default:
-      return Edit{};
+    default: return Edit{};
   }
 }
 
@@ -452,8 +444,7 @@ Result<Edit, std::string> region_change(const Project& project, const Targets& t
       if (!targets.clips.empty()) commands.push_back(EditCommand{RemoveLayoutRegionArgs{targets.clips}});
       return edit_of("Layout Change", std::move(commands));
     }
-    default:
-      return Edit{};
+    default: return Edit{};
   }
 }
 

@@ -16,8 +16,7 @@ namespace corvelin::app::inspector::edit {
 namespace {
 
 using namespace test_timeline;
-using Maker = Result<timeline::Edit, std::string> (*)(const Project&, const Targets&, const Field&,
-                                                      const FieldInput&);
+using Maker = Result<timeline::Edit, std::string> (*)(const Project&, const Targets&, const Field&, const FieldInput&);
 
 Clip with_audio(Clip clip, double gain, double fade_in = 0) {
   clip.audio = AudioProperties{};
@@ -66,7 +65,8 @@ Project fixture() {
       video("v2", "Graphics", RippleMode::follow,
             {text_clip("title", 0, 2), preset_text("label", 2, "label"), card("card", 4), card("card2", 7),
              clip_of("adjust", 10, 1, ClipContent::adjustment())}),
-      audio("a1", "Mic", RippleMode::cut, {media_clip("bare", 0, 4, "med_scr"), with_audio(media_clip("loud", 4, 2), -3)}),
+      audio("a1", "Mic", RippleMode::cut,
+            {media_clip("bare", 0, 4, "med_scr"), with_audio(media_clip("loud", 4, 2), -3)}),
       zoom_track("z1", RippleMode::cut, {zoom_clip("zoom", 0, 2), zoom_clip("zoom2", 3, 2, centred)}),
       layout_track("l1", RippleMode::cut, {region_clip("region", 0, 3)}),
   });
@@ -79,7 +79,8 @@ Project fixture() {
 std::string outcome(const Result<timeline::Edit, std::string>& edit) {
   if (!edit) return "! " + edit.error();
   std::string out = edit->label + ":";
-  for (const EditCommand& command : edit->commands) out += " " + to_compact(JsonCodec<EditCommand>::write(command)) + ";";
+  for (const EditCommand& command : edit->commands)
+    out += " " + to_compact(JsonCodec<EditCommand>::write(command)) + ";";
   return out;
 }
 
@@ -122,8 +123,7 @@ TEST(ClipFieldEdits, SoundAndTrackFieldsChangeOnlyWhatDiffers) {
        R"(Change Fade in: {"updateClip":{"clipID":"scr","patch":{"audio":{"fadeIn":0}}}};)"},
       {"NaN fade is none", sound_change, sounds({"scr"}), Field::SoundFadeIn, FieldInput::text("NaN"),
        R"(Change Fade in: {"updateClip":{"clipID":"scr","patch":{"audio":{"fadeIn":0}}}};)"},
-      {"unmute without audio", sound_change, sounds({"bare"}), Field::Mute, FieldInput::flag(false),
-       "Unmute Clip:"},
+      {"unmute without audio", sound_change, sounds({"bare"}), Field::Mute, FieldInput::flag(false), "Unmute Clip:"},
       {"mute needs a flag", sound_change, sounds({"bare"}), Field::Mute, FieldInput::number(1),
        "! That isn't on or off."},
       {"track level over every clip", track_change, tracks, Field::TrackLevel, FieldInput::number(-3),
@@ -210,8 +210,7 @@ TEST(ClipFieldEdits, SectionCardNumbersAndTotals) {
     EXPECT_EQ(written(c.field, c.value), one + one) << c.field.debug() << " " << c.prop;
   }
   EXPECT_EQ(written(Field::CardTitle, FieldInput::number(3)), "! That isn't text.");
-  EXPECT_EQ(outcome(card_change(p, clips({"title", "cam"}), Field::CardTitle, FieldInput::number(3))),
-            "Change Title:");
+  EXPECT_EQ(outcome(card_change(p, clips({"title", "cam"}), Field::CardTitle, FieldInput::number(3))), "Change Title:");
 }
 
 TEST(ClipFieldEdits, ZoomAndLayoutRegions) {
@@ -231,12 +230,11 @@ TEST(ClipFieldEdits, ZoomAndLayoutRegions) {
        R"(Zoom Change: {"setZoomFollow":{"clipIDs":["zoom","zoom2"],"follow":false}};)"},
       {"ramps scaled to fit", zoom_set, clips({"zoom"}), Field::RampIn, FieldInput::number(3),
        R"(Change Ramp In: {"setZoom":{"clipID":"zoom","rampIn":1.666667,"rampOut":0.333333}};)"},
-      {"pane refused", zoom_set, clips({"zoom"}), Field::ZoomPane, FieldInput::text("slides"),
-       "! That isn't a pane."},
+      {"pane refused", zoom_set, clips({"zoom"}), Field::ZoomPane, FieldInput::text("slides"), "! That isn't a pane."},
       {"transition word", region_change, clips({"region"}), Field::TransitionStyle, FieldInput::text("wipe"),
        "! That isn't a transition."},
-      {"transition without a region", region_change, clips({"cam"}), Field::TransitionStyle,
-       FieldInput::text("wipe"), "Layout Change:"},
+      {"transition without a region", region_change, clips({"cam"}), Field::TransitionStyle, FieldInput::text("wipe"),
+       "Layout Change:"},
       {"transition kept but its style", region_change, clips({"region"}), Field::TransitionStyle,
        FieldInput::text("cut"),
        R"(Layout Change: {"setLayoutRegion":{"clipID":"region","transition":{"duration":0.4,"style":"cut"}}};)"},
@@ -250,8 +248,8 @@ TEST(ClipFieldEdits, EffectsFoundByTheirPlace) {
       {"amount of the ranged parameter", effect_change, clips({"lut"}), Field::effect_amount(false, 0, 0),
        FieldInput::number(0.5),
        R"(Change Effect: {"updateEffect":{"clipID":"lut","effectID":"fx1","patch":{"params":{"intensity":0.5}}}};)"},
-      {"past the ranged parameters, before the value", effect_change, clips({"lut"}),
-       Field::effect_amount(false, 0, 1), FieldInput::text("ten"), "! That effect has no such setting."},
+      {"past the ranged parameters, before the value", effect_change, clips({"lut"}), Field::effect_amount(false, 0, 1),
+       FieldInput::text("ten"), "! That effect has no such setting."},
       {"effect gone", effect_change, clips({"lut"}), Field::effect_on(false, 1), FieldInput::flag(false),
        "! That effect isn't on this clip any more."},
       {"remove", effect_change, clips({"lut"}), Field::effect_remove(false, 0), FieldInput::flag(false),

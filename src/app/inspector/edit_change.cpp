@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/inspector/caption_edits.h"
 #include "app/inspector/canvas_edits.h"
+#include "app/inspector/caption_edits.h"
 #include "app/inspector/clip_field_edits.h"
 #include "app/inspector/edit/movement_edits.h"
 #include "app/inspector/edit_blocks.h"
@@ -69,8 +69,7 @@ Result<Edit, std::string> bubble_edit(const Project& project, const Field& field
 Result<Edit, std::string> movement_edit(const Project& project, const Targets& targets, const Field& field,
                                         const FieldInput& value) {
   switch (field.word) {
-    case Field::Motion:
-      return labelled("Change Slow Move", motion_change(project, targets.clips, TRY(text(value))));
+    case Field::Motion: return labelled("Change Slow Move", motion_change(project, targets.clips, TRY(text(value))));
     case Field::PositionX:
     case Field::PositionY:
       return labelled(field.word == Field::PositionX ? "Change Position X" : "Change Position Y",
@@ -88,7 +87,8 @@ Result<Edit, std::string> movement_edit(const Project& project, const Targets& t
 Result<Edit, std::string> glow_edit(const Project& project, const Targets& targets, const Field& field,
                                     const FieldInput& value) {
   if (field.word == Field::GlowColour) return glow_change(project, targets.clips, "color", TRY(colour(value)).hex());
-  if (field.word == Field::GlowStrength) return glow_change(project, targets.clips, "strength", TRY(number(value)) * 100);
+  if (field.word == Field::GlowStrength)
+    return glow_change(project, targets.clips, "strength", TRY(number(value)) * 100);
   return glow_change(project, targets.clips, "size", TRY(number(value)));
 }
 
@@ -105,8 +105,7 @@ Result<Edit, std::string> kit_follow_edit(const Project& project, const Targets&
   return Edit{std::string(prop.step()), kit_follow(project, targets.clips, prop)};
 }
 
-Result<Edit, std::string> show_in_layout_edit(const Project& project, const Targets& targets,
-                                              const FieldInput& value) {
+Result<Edit, std::string> show_in_layout_edit(const Project& project, const Targets& targets, const FieldInput& value) {
   const std::string preset = TRY(text(value));
   IdSource ids = IdSource::fresh();
   return labelled("Show in Layout", show_in_layout(project, targets.clips, preset, ids));
@@ -130,8 +129,7 @@ Result<Edit, std::string> project_edit(const Project& project, const Field& fiel
                     EditCommand{SetReframeArgs{.mode = TRY(word<CanvasReframe>(value, "That isn't Fit or Fill."))}});
     case Field::FollowPointer:
       return single("Change Follow Pointer", EditCommand{SetReframeArgs{.follow = TRY(boolean(value))}});
-    case Field::Padding:
-      return single("Change Padding", canvas_patch(one("padding", TRY(finite_number(value)))));
+    case Field::Padding: return single("Change Padding", canvas_patch(one("padding", TRY(finite_number(value)))));
     case Field::DefaultLayout: {
       SetDefaultLayoutArgs args;
       if (const auto* preset = std::get_if<std::string>(&value.value)) args.preset = *preset;
@@ -159,8 +157,7 @@ Result<Edit, std::string> project_edit(const Project& project, const Field& fiel
       return single("Change Speech", EditCommand{UpdateSettingsArgs{one("speechLoudness", TRY(finite_number(value)))}});
     case Field::VisualTrack:
       return single("Change Visuals in Layout", EditCommand{SetVisualTrackArgs{.name = TRY(text(value))}});
-    default:
-      return Edit{};
+    default: return Edit{};
   }
 }
 
@@ -260,8 +257,7 @@ Result<Edit, std::string> caption_edit(const Project& project, const Field& fiel
       commands.push_back(captions_metadata(settings, std::ssize(ids)));
       return Edit{"Change Position", std::move(commands)};
     }
-    default:
-      return Edit{};
+    default: return Edit{};
   }
 }
 
@@ -278,10 +274,8 @@ bool action_field(const Field& field) {
     case Field::MatteModel:
     case Field::HevcExtensions:
     case Field::LookAgain:
-    case Field::SaveTemplate:
-      return true;
-    default:
-      return false;
+    case Field::SaveTemplate: return true;
+    default: return false;
   }
 }
 
@@ -293,12 +287,18 @@ std::optional<Change> voice_action(const sound::SoundControl& control) {
   return std::visit(
       [](const auto& c) -> Change {
         using C = std::decay_t<decltype(c)>;
-        if constexpr (std::is_same_v<C, V::AuphonicAllow>) return Change{Change::AuphonicAllow{}};
-        else if constexpr (std::is_same_v<C, V::AuphonicNotNow>) return Change{Change::AuphonicNotNow{}};
-        else if constexpr (std::is_same_v<C, V::AuphonicPrivacy>) return Change{Change::AuphonicPrivacy{}};
-        else if constexpr (std::is_same_v<C, V::AuphonicRetry>) return Change{Change::AuphonicRetry{}};
-        else if constexpr (std::is_same_v<C, V::AuphonicCancel>) return Change{Change::AuphonicCancel{}};
-        else return Change{Change::SaveVoiceToKit{}};
+        if constexpr (std::is_same_v<C, V::AuphonicAllow>)
+          return Change{Change::AuphonicAllow{}};
+        else if constexpr (std::is_same_v<C, V::AuphonicNotNow>)
+          return Change{Change::AuphonicNotNow{}};
+        else if constexpr (std::is_same_v<C, V::AuphonicPrivacy>)
+          return Change{Change::AuphonicPrivacy{}};
+        else if constexpr (std::is_same_v<C, V::AuphonicRetry>)
+          return Change{Change::AuphonicRetry{}};
+        else if constexpr (std::is_same_v<C, V::AuphonicCancel>)
+          return Change{Change::AuphonicCancel{}};
+        else
+          return Change{Change::SaveVoiceToKit{}};
       },
       voice->control.value);
 }
@@ -309,8 +309,7 @@ Result<Edit, std::string> make(const Project& project, const Targets& targets, c
                                const FieldInput& value) {
   if (action_field(field)) return Edit{};
   switch (field.word) {
-    case Field::ScenePreset:
-      return labelled("Apply Scene Preset", scene_preset(project, TRY(text(value))));
+    case Field::ScenePreset: return labelled("Apply Scene Preset", scene_preset(project, TRY(text(value))));
     case Field::Aspect:
     case Field::Reframe:
     case Field::Padding:
@@ -323,51 +322,41 @@ Result<Edit, std::string> make(const Project& project, const Targets& targets, c
     case Field::LoudnessMode:
     case Field::LoudnessTarget:
     case Field::SpeechLevel:
-    case Field::VisualTrack:
-      return project_edit(project, field, value);
+    case Field::VisualTrack: return project_edit(project, field, value);
     case Field::BackdropKind:
     case Field::BackdropGradient:
     case Field::BackdropColour:
-    case Field::BackdropBlur:
-      return backdrop_edit(project, field, value);
+    case Field::BackdropBlur: return backdrop_edit(project, field, value);
     case Field::PointerSize:
     case Field::PointerHidesWhenIdle:
     case Field::ClickRipples:
-    case Field::RippleColour:
-      return pointer_edit(project, field, value);
-    case Field::Item:
-      return item_edit(project, std::get<Field::Pane>(field.payload), value);
+    case Field::RippleColour: return pointer_edit(project, field, value);
+    case Field::Item: return item_edit(project, std::get<Field::Pane>(field.payload), value);
     case Field::BubbleShape:
     case Field::BubbleSize:
     case Field::BubbleMirror:
-    case Field::BubbleVisible:
-      return bubble_edit(project, field, value);
+    case Field::BubbleVisible: return bubble_edit(project, field, value);
     case Field::CaptionPreset:
     case Field::CaptionSize:
-    case Field::CaptionPosition:
-      return caption_edit(project, field, value);
+    case Field::CaptionPosition: return caption_edit(project, field, value);
     case Field::Gain:
     case Field::Mute:
     case Field::SoundFadeIn:
-    case Field::SoundFadeOut:
-      return sound_change(project, targets, field, value);
+    case Field::SoundFadeOut: return sound_change(project, targets, field, value);
     case Field::TrackLevel:
-    case Field::TrackMute:
-      return track_change(project, targets, field, value);
+    case Field::TrackMute: return track_change(project, targets, field, value);
     case Field::Crop:
     case Field::Scale:
     case Field::Opacity:
     case Field::Placement:
     case Field::Depth:
     case Field::Blend:
-    case Field::Loop:
-      return picture_change(project, targets, field, value);
+    case Field::Loop: return picture_change(project, targets, field, value);
     case Field::PositionX:
     case Field::PositionY:
     case Field::PictureFadeIn:
     case Field::PictureFadeOut:
-    case Field::Motion:
-      return movement_edit(project, targets, field, value);
+    case Field::Motion: return movement_edit(project, targets, field, value);
     case Field::TextBody:
     case Field::TextPreset:
     case Field::Font:
@@ -376,34 +365,26 @@ Result<Edit, std::string> make(const Project& project, const Targets& targets, c
     case Field::TextBox:
     case Field::AnimationIn:
     case Field::AnimationOut:
-    case Field::AnimationDuration:
-      return text_change(project, targets, field, value);
+    case Field::AnimationDuration: return text_change(project, targets, field, value);
     case Field::CardNumber:
     case Field::CardTitle:
     case Field::CardSubtitle:
     case Field::CardKicker:
     case Field::CardTotal:
     case Field::CardCursor:
-    case Field::CardFont:
-      return card_change(project, targets, field, value);
+    case Field::CardFont: return card_change(project, targets, field, value);
     case Field::CardAccent:
-    case Field::CardBackground:
-      return card_colour_change(project, targets.clips, field, value);
-    case Field::KitFollow:
-      return kit_follow_edit(project, targets, std::get<KitProp>(field.payload));
-    case Field::Visual:
-      return visual_change(project, targets.clips, std::get<std::uint8_t>(field.payload), value);
+    case Field::CardBackground: return card_colour_change(project, targets.clips, field, value);
+    case Field::KitFollow: return kit_follow_edit(project, targets, std::get<KitProp>(field.payload));
+    case Field::Visual: return visual_change(project, targets.clips, std::get<std::uint8_t>(field.payload), value);
     case Field::GlowOn:
-    case Field::SpotlightOn:
-      return switch_change(project, targets, field, value);
+    case Field::SpotlightOn: return switch_change(project, targets, field, value);
     case Field::GlowStrength:
     case Field::GlowSize:
-    case Field::GlowColour:
-      return glow_edit(project, targets, field, value);
+    case Field::GlowColour: return glow_edit(project, targets, field, value);
     case Field::SpotlightAmount:
     case Field::SpotlightSoftness:
-    case Field::SpotlightBlur:
-      return spotlight_edit(project, targets, field, value);
+    case Field::SpotlightBlur: return spotlight_edit(project, targets, field, value);
     case Field::Template:
       return template_change(project, targets.clips, std::get<TemplateControl>(field.payload), value);
     case Field::ZoomLevel:
@@ -413,25 +394,18 @@ Result<Edit, std::string> make(const Project& project, const Targets& targets, c
     case Field::ZoomPane:
     case Field::RampIn:
     case Field::RampOut:
-    case Field::RemoveZoom:
-      return zoom_set(project, targets, field, value);
-    case Field::ShowInLayout:
-      return show_in_layout_edit(project, targets, value);
+    case Field::RemoveZoom: return zoom_set(project, targets, field, value);
+    case Field::ShowInLayout: return show_in_layout_edit(project, targets, value);
     case Field::RegionPreset:
     case Field::TransitionStyle:
     case Field::TransitionDuration:
-    case Field::RemoveRegion:
-      return region_change(project, targets, field, value);
+    case Field::RemoveRegion: return region_change(project, targets, field, value);
     case Field::EffectOn:
     case Field::EffectRemove:
-    case Field::EffectAmount:
-      return effect_change(project, targets, field, value);
-    case Field::Grade:
-      return colour::make(project, targets, std::get<colour::Grade>(field.payload), value);
-    case Field::Sound:
-      return sound::make(project, targets, std::get<sound::SoundControl>(field.payload), value);
-    default:
-      return Edit{};
+    case Field::EffectAmount: return effect_change(project, targets, field, value);
+    case Field::Grade: return colour::make(project, targets, std::get<colour::Grade>(field.payload), value);
+    case Field::Sound: return sound::make(project, targets, std::get<sound::SoundControl>(field.payload), value);
+    default: return Edit{};
   }
 }
 
@@ -452,8 +426,7 @@ Result<Change, std::string> change(const Project& project, const Targets& target
     }
     case Field::CameraMove:
     case Field::CameraMoveDirection:
-    case Field::CameraMoveStrength:
-      return camera_move_change(project, targets.clips, field, value);
+    case Field::CameraMoveStrength: return camera_move_change(project, targets.clips, field, value);
     case Field::PlaceTemplate: {
       const auto& templates = packs::graphics();
       const std::size_t n = std::get<std::uint8_t>(field.payload);
@@ -463,19 +436,14 @@ Result<Change, std::string> change(const Project& project, const Targets& target
     case Field::Sound:
       if (std::optional<Change> answer = voice_action(std::get<sound::SoundControl>(field.payload))) return *answer;
       break;
-    case Field::Reveal:
-      return Change{Change::Reveal{TRY(text(value))}};
-    case Field::MatteModel:
-      return Change{Change::MatteModel{}};
-    case Field::HevcExtensions:
-      return Change{Change::HevcExtensions{}};
-    case Field::LookAgain:
-      return Change{Change::LookAgain{}};
+    case Field::Reveal: return Change{Change::Reveal{TRY(text(value))}};
+    case Field::MatteModel: return Change{Change::MatteModel{}};
+    case Field::HevcExtensions: return Change{Change::HevcExtensions{}};
+    case Field::LookAgain: return Change{Change::LookAgain{}};
     case Field::SaveTemplate:
       if (targets.clips.empty()) return unexpected(std::string("Pick the visual to save first."));
       return Change{Change::SaveTemplate{targets.clips.front()}};
-    default:
-      break;
+    default: break;
   }
   Edit edit = TRY(make(project, targets, field, value));
   if (edit.commands.empty()) return Change{Change::Unchanged{}};

@@ -29,7 +29,8 @@ Project captioned() {
 std::string commands_of(const Result<timeline::Edit, std::string>& edit) {
   if (!edit) return "! " + edit.error();
   std::string out = edit->label + ":";
-  for (const EditCommand& command : edit->commands) out += " " + to_compact(JsonCodec<EditCommand>::write(command)) + ";";
+  for (const EditCommand& command : edit->commands)
+    out += " " + to_compact(JsonCodec<EditCommand>::write(command)) + ";";
   return out;
 }
 
@@ -51,18 +52,26 @@ TEST(EditChange, ActionFieldsAnsweredByChange) {
       {Field::CaptionWords, {}, FieldInput::number(6.9), Change{Change::Unchanged{}}},
       {Field::CaptionWords, {}, FieldInput::number(4.0), Change{Change::RemakeCaptions{4}}},
       {Field::CaptionWords, {}, FieldInput::text("NaN"), unexpected(std::string("That isn't a number."))},
-      {Field::place_template(static_cast<std::uint8_t>(templates)), {}, FieldInput::flag(true),
+      {Field::place_template(static_cast<std::uint8_t>(templates)),
+       {},
+       FieldInput::flag(true),
        unexpected(std::string("That template isn't in the catalogue."))},
-      {Field::place_template(0), {}, FieldInput::flag(true),
+      {Field::place_template(0),
+       {},
+       FieldInput::flag(true),
        Change{Change::PlaceTemplate{packs::graphics().front().full_id()}}},
       {Field::SaveTemplate, {}, FieldInput::flag(true), unexpected(std::string("Pick the visual to save first."))},
       {Field::SaveTemplate, two, FieldInput::flag(true), Change{Change::SaveTemplate{"a"}}},
       {Field::Reveal, {}, FieldInput::text("media/a.mov"), Change{Change::Reveal{"media/a.mov"}}},
       {Field::MatteModel, {}, FieldInput::number(1), Change{Change::MatteModel{}}},
-      {Field::sound(sound::SoundControl{sound::SoundControl::Voice{voice::VoiceControl{
-           voice::VoiceControl::AuphonicRetry{}}}}),
-       {}, FieldInput::flag(true), Change{Change::AuphonicRetry{}}},
-      {Field::sound(sound::SoundControl{sound::SoundControl::NormaliseSpeech{}}), {}, FieldInput::flag(true),
+      {Field::sound(
+           sound::SoundControl{sound::SoundControl::Voice{voice::VoiceControl{voice::VoiceControl::AuphonicRetry{}}}}),
+       {},
+       FieldInput::flag(true),
+       Change{Change::AuphonicRetry{}}},
+      {Field::sound(sound::SoundControl{sound::SoundControl::NormaliseSpeech{}}),
+       {},
+       FieldInput::flag(true),
        unexpected(std::string("That control isn't here yet."))},
       {Field::grade(colour::Grade{colour::Grade::Intensity{}}), Targets::clip("a"), FieldInput::number(0.5),
        unexpected(std::string("That control isn't here yet."))},

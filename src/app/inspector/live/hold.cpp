@@ -21,10 +21,8 @@ bool clip_field(const Field& field) {
     case Field::GlowSize:
     case Field::SpotlightAmount:
     case Field::SpotlightSoftness:
-    case Field::SpotlightBlur:
-      return true;
-    default:
-      return false;
+    case Field::SpotlightBlur: return true;
+    default: return false;
   }
 }
 
@@ -45,12 +43,9 @@ bool wants_light(const Field& field) {
     case Field::Padding:
     case Field::BackdropBlur:
     case Field::BubbleSize:
-    case Field::ScreenScale:
-      return true;
-    case Field::Item:
-      return std::get<Field::Pane>(field.payload).framing != Framing::BorderColour;
-    default:
-      return false;
+    case Field::ScreenScale: return true;
+    case Field::Item: return std::get<Field::Pane>(field.payload).framing != Framing::BorderColour;
+    default: return false;
   }
 }
 

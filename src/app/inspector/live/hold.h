@@ -18,10 +18,10 @@ struct Project;
 namespace corvelin::app::inspector::live {
 
 struct Hold {
-  std::optional<double> before{};                  // the slider's value at the press; none for a puck
-  std::optional<std::pair<double, double>> point{};// a puck's hue (degrees) and amount now
-  std::optional<std::pair<double, double>> start{};// and at the press
-  std::shared_ptr<const Project> project{};        // the light copy, for look and layout previews
+  std::optional<double> before{};                    // the slider's value at the press; none for a puck
+  std::optional<std::pair<double, double>> point{};  // a puck's hue (degrees) and amount now
+  std::optional<std::pair<double, double>> start{};  // and at the press
+  std::shared_ptr<const Project> project{};          // the light copy, for look and layout previews
   Targets targets{};
   Field field{};
   double value = 0;  // what the control points at now

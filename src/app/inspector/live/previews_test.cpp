@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/inspector/live/hold.h"
 #include <cmath>
+#include "app/inspector/live/hold.h"
 
 #include "core/kit/title_presets.h"
 #include "core/look/layout.h"
