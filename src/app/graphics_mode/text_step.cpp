@@ -1,6 +1,6 @@
 #include "app/graphics_mode/text_step.h"
 
-#include "app/inspector/edit_change.h"
+#include "app/inspector/edit/edit_change.h"
 #include "core/model/project.h"
 #include "core/text/unicode_text.h"
 

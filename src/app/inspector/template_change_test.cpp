@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include "app/graphics_mode/testing/template_graphic.h"
-#include "app/inspector/edit_change.h"
 #include "core/json/number_text.h"
 
 namespace corvelin::app::inspector::edit {
@@ -220,19 +219,6 @@ TEST(TemplateChange, NewItemWords) {
       {"Points", "New point"}, {" Items\n", "New item"}, {"S", "New s"}, {"ÉTAPES", "New étape"}, {"", "New "},
   };
   for (const auto& [label, words] : cases) EXPECT_EQ(new_item_words(label), words) << label;
-}
-
-TEST(EditChange, NothingToDoIsUnchangedAndAnEditApplies) {
-  const Project p = graphics_sample();
-  const Field title = Field::template_control(TemplateControl{TemplateControl::Field{0}});
-  EXPECT_EQ(change(p, Targets{}, title, FieldInput::text("Ada")), (Change{Change::Unchanged{}}));
-  const auto applied = change(p, Targets::clip("third"), title, FieldInput::text("Ada"));
-  ASSERT_TRUE(applied);
-  const auto* apply = std::get_if<Change::Apply>(&applied->value);
-  ASSERT_TRUE(apply);
-  EXPECT_EQ(apply->edit.label, "Change Name");
-  EXPECT_EQ(change(p, Targets::clip("plain"), title, FieldInput::text("Ada")).error(),
-            "That isn't a graphic from a template.");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "app/inspector/edit_change.h"
+#include "app/inspector/edit/edit_change.h"
 #include "app/timeline/edits.h"
 #include "core/ids/ids.h"
 #include "core/model/project.h"

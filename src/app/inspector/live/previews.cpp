@@ -1,6 +1,6 @@
 #include "app/inspector/live/previews.h"
 
-#include "app/inspector/edit_change.h"
+#include "app/inspector/edit/edit_change.h"
 #include "app/inspector/edit_preview.h"
 #include "app/transcript/captions.h"
 #include "core/kit/title_presets.h"

@@ -1,10 +1,11 @@
-#include "app/inspector/edit_change.h"
+#include "app/inspector/edit/edit_change.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/graphics_mode/testing/template_graphic.h"
 #include "core/commands/edit_command.h"
 #include "core/graphic_templates/pack_templates.h"
 #include "core/json/writer.h"
@@ -138,6 +139,30 @@ TEST(EditChange, ChangeDryRunsTheCommands) {
   const auto refused = change(p, Targets::clip("a"), Field::Blend, FieldInput::text("glow"));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "That isn't a blend mode.");
+}
+
+// Graphics placed from two templates and an HTML visual of its own.
+Project graphics_sample() {
+  GraphicContent plain;  // an HTML visual of its own, from no template
+  plain.template_name = std::string(composition::kVisualTemplate);
+  plain.propsJSON = composition::VisualSource{"assets/hyperframes/mine.html", {}}.props_json();
+  return graphics_mode::testing::with_graphics(
+      {graphics_mode::testing::template_clip("list", 0, 6, "checklist", {{"items", ParamValue::string("One\nTwo")}}),
+       graphics_mode::testing::template_clip("third", 7, 5, "lower-third"),
+       test_timeline::clip_of("plain", 13, 2, ClipContent::graphic(plain))});
+}
+
+TEST(EditChange, NothingToDoIsUnchangedAndAnEditApplies) {
+  const Project p = graphics_sample();
+  const Field title = Field::template_control(TemplateControl{TemplateControl::Field{0}});
+  EXPECT_EQ(change(p, Targets{}, title, FieldInput::text("Ada")), (Change{Change::Unchanged{}}));
+  const auto applied = change(p, Targets::clip("third"), title, FieldInput::text("Ada"));
+  ASSERT_TRUE(applied);
+  const auto* apply = std::get_if<Change::Apply>(&applied->value);
+  ASSERT_TRUE(apply);
+  EXPECT_EQ(apply->edit.label, "Change Name");
+  EXPECT_EQ(change(p, Targets::clip("plain"), title, FieldInput::text("Ada")).error(),
+            "That isn't a graphic from a template.");
 }
 
 }  // namespace

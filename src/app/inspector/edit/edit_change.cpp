@@ -1,4 +1,4 @@
-#include "app/inspector/edit_change.h"
+#include "app/inspector/edit/edit_change.h"
 
 #include <cmath>
 #include <optional>
