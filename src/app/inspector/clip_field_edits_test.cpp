@@ -12,7 +12,7 @@
 #include "core/model/testing/test_timeline.h"
 #include "core/section_card/section_card_props.h"
 
-namespace corvelin::app::inspector::edit {
+namespace corvelin::app::inspector::edit::clip_fields_test {
 namespace {
 
 using namespace test_timeline;
@@ -258,4 +258,4 @@ TEST(ClipFieldEdits, EffectsFoundByTheirPlace) {
 }
 
 }  // namespace
-}  // namespace corvelin::app::inspector::edit
+}  // namespace corvelin::app::inspector::edit::clip_fields_test

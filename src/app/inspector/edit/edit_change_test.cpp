@@ -13,7 +13,7 @@
 #include "core/model/project.h"
 #include "core/model/testing/test_timeline.h"
 
-namespace corvelin::app::inspector::edit {
+namespace corvelin::app::inspector::edit::edit_change_test {
 namespace {
 
 using namespace test_timeline;
@@ -166,4 +166,4 @@ TEST(EditChange, NothingToDoIsUnchangedAndAnEditApplies) {
 }
 
 }  // namespace
-}  // namespace corvelin::app::inspector::edit
+}  // namespace corvelin::app::inspector::edit::edit_change_test

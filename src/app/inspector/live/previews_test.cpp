@@ -10,7 +10,7 @@
 #include "core/model/testing/test_timeline.h"
 #include "media/render/scene/live_overrides.h"
 
-namespace corvelin::app::inspector::live {
+namespace corvelin::app::inspector::live::previews_test {
 namespace {
 
 using namespace test_timeline;
@@ -136,4 +136,4 @@ TEST(LivePreviews, ReleaseCommitsOnlyWhatMoved) {
 }
 
 }  // namespace
-}  // namespace corvelin::app::inspector::live
+}  // namespace corvelin::app::inspector::live::previews_test
