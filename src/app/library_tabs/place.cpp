@@ -16,9 +16,9 @@
 #include "app/timeline/edits.h"
 #include "assets/library/asset_library.h"
 #include "assets/library/placement.h"
+#include "core/files/atomic_write.h"
 #include "core/files/file_descriptor.h"
 #include "core/files/project_folder.h"
-#include "core/files/sync_to_disk.h"
 #include "core/ids/ids.h"
 #include "core/model/project.h"
 #include "core/model/track_queries.h"
@@ -164,34 +164,25 @@ std::optional<std::uintmax_t> size_if_readable(const fs::path& path) {
   return size;
 }
 
-// The source's bytes onto the destination through ".{name}.{copy id}" beside it: made exclusively, flushed,
-// renamed over the destination, the folder flushed. The temporary is removed on any failure.
+// The source's bytes onto the destination through the atomic writer's streamed temporary: a reader finds the
+// old file or the whole copy, and what a killed copy leaves is swept like any other write's temporary.
 Result<void, std::error_code> copy_over(const fs::path& source, const fs::path& destination) {
-  const fs::path temporary =
-      destination.parent_path() /
-      fmt::format(".{}.{}", project_folder::path_text(destination.filename()), ids::make("copy"));
-  const auto failed = [&](std::error_code error) -> Result<void, std::error_code> {
-    ::unlink(temporary.c_str());
-    return unexpected(error);
-  };
   FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) return unexpected(last_os_error());
-  FileDescriptor out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  StreamedWrite write(destination);
+  FileDescriptor out(::open(write.temporary().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (out.get() < 0) return unexpected(last_os_error());
   std::array<char, 1 << 16> buffer{};
   for (;;) {
     const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return failed(last_os_error());
+    if (got < 0) return unexpected(last_os_error());
     if (got == 0) break;
     if (auto written = write_all(out.get(), std::string_view(buffer.data(), static_cast<std::size_t>(got))); !written)
-      return failed(written.error());
+      return unexpected(written.error());
   }
-  if (::fsync(out.get()) != 0) return failed(last_os_error());
-  if (out.close() != 0) return failed(last_os_error());
-  if (::rename(temporary.c_str(), destination.c_str()) != 0) return failed(last_os_error());
-  sync_to_disk(destination.parent_path());
-  return {};
+  if (out.close() != 0) return unexpected(last_os_error());
+  return write.commit();
 }
 
 }  // namespace
