@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -46,17 +48,31 @@ EngineHTTPServer* server() {
   return made;
 }
 
+// libFuzzer's timer signal arrives every second and breaks off whatever call is waiting then, so each call
+// here is made again when it was only interrupted.
 void say(int s, std::string_view bytes) {
-  if (!bytes.empty()) (void)::send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (bytes.empty()) return;
+  while (::send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno == EINTR) {
+  }
 }
 
-// What has come back so far, without waiting.
-std::string received(int s) {
+// Until the peer closes (or the socket's read timeout), or with `flags` MSG_DONTWAIT what has come so far.
+std::string received(int s, int flags) {
   std::string text;
   char buffer[4096];
-  for (ssize_t got; (got = ::recv(s, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
-    text.append(buffer, static_cast<std::size_t>(got));
-  return text;
+  for (;;) {
+    const ssize_t got = ::recv(s, buffer, sizeof buffer, flags);
+    if (got > 0) {
+      text.append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0 || errno != EINTR) {
+      return text;
+    }
+  }
+}
+
+[[noreturn]] void fail(const char* who, const std::string& answer) {
+  std::fprintf(stderr, "%s got %zu bytes: %.200s\n", who, answer.size(), answer.c_str());
+  std::abort();
 }
 
 }  // namespace
@@ -90,16 +106,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   open_slow(count - before);
   for (const int s : slow) say(s, second);
 
-  std::string reply;
-  char buffer[4096];
-  for (ssize_t got; (got = ::recv(caller, buffer, sizeof buffer, 0)) > 0;)
-    reply.append(buffer, static_cast<std::size_t>(got));
+  const std::string reply = received(caller, 0);
   ::close(caller);
-  if (!reply.starts_with("HTTP/1.1 200 ")) std::abort();
+  if (!reply.starts_with("HTTP/1.1 200 ")) fail("the caller with the token", reply);
 
   for (const int s : slow) {
-    const std::string answer = received(s);
-    if (!answer.empty() && !answer.starts_with("HTTP/1.1 ")) std::abort();
+    const std::string answer = received(s, MSG_DONTWAIT);
+    if (!answer.empty() && !answer.starts_with("HTTP/1.1 ")) fail("a caller without it", answer);
     ::close(s);
   }
   return 0;

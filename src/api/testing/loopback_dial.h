@@ -3,14 +3,28 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 
 #include "api/transport/http_connection.h"
 
 namespace corvelin::testing_support {
+
+// A connect broken off by a signal goes on by itself; whether it got through is known once the socket is writable.
+inline bool finished_after_signal(int s) {
+  if (errno != EINTR) return false;
+  pollfd polled{s, POLLOUT, 0};
+  int ready;
+  while ((ready = ::poll(&polled, 1, -1)) < 0 && errno == EINTR) {
+  }
+  int error = 0;
+  socklen_t length = sizeof error;
+  return ready == 1 && ::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+}
 
 // Connected, with reads bounded by `read_seconds` (0: unbounded); -1 when nothing listens.
 inline int dial_loopback(std::uint16_t port, double read_seconds = 0) {
@@ -19,7 +33,7 @@ inline int dial_loopback(std::uint16_t port, double read_seconds = 0) {
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0) {
+  if (::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0 && !finished_after_signal(s)) {
     ::close(s);
     return -1;
   }
