@@ -3,8 +3,10 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -60,6 +62,9 @@ const Library& library() {
         (void)library.kits.record_use(id, 1, project.name, file.string());
       }
     }
+    // A person's projects were saved a while before the list is drawn; files still within the file system's
+    // clock tick are read again on every call.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     return library;
   }();
   return made;

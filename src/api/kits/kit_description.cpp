@@ -66,6 +66,7 @@ Json ProjectDirection::to_json() const {
 namespace kits {
 
 std::string twin_file(std::string_view place) {
+  if (!TwinLayout::may_name_package(place)) return std::string(place);
   const fs::path path{std::string(place)};
   if (auto package = TwinLayout::package_containing(path)) {
     return project_folder::path_string(TwinLayout::project_url_in_package(*package));

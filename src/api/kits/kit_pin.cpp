@@ -7,6 +7,7 @@
 #include "api/kits/kit_library.h"
 #include "api/kits/kits.h"
 #include "api/session/file_copier.h"
+#include "core/files/file_memo.h"
 #include "core/model/project.h"
 #include "core/project_store/project_file.h"
 #include "media/text/project_fonts.h"
@@ -62,12 +63,25 @@ std::optional<std::pair<KitRef, KitVersion>> pinned(const Project& project, cons
   return std::pair{std::move(*link), std::move(*version)};
 }
 
+namespace {
+
+// The kit list asks every recorded project which kit it follows each time it is drawn.
+FileMemo<std::optional<std::pair<std::string, std::int64_t>>>& followed_kits() {
+  static FileMemo<std::optional<std::pair<std::string, std::int64_t>>> memo(4096);
+  return memo;
+}
+
+}  // namespace
+
 std::optional<std::int64_t> pins_in(const fs::path& project_file, std::string_view kit) {
-  auto loaded = ProjectFile::load(project_file);
-  if (!loaded) return std::nullopt;
-  auto link = KitRef::of(loaded->first.metadata);
-  if (!link || link->id != kit) return std::nullopt;
-  return link->version;
+  const auto link = followed_kits().get(project_file, [](const fs::path& file) {
+    std::optional<std::pair<std::string, std::int64_t>> followed;
+    if (auto loaded = ProjectFile::load(file))
+      if (auto ref = KitRef::of(loaded->first.metadata)) followed.emplace(std::move(ref->id), ref->version);
+    return followed;
+  });
+  if (!link || link->first != kit) return std::nullopt;
+  return link->second;
 }
 
 std::optional<CanvasStyle> pinned_canvas(const std::optional<CanvasStyle>& canvas, std::string_view pinned_path) {

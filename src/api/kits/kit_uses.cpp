@@ -4,6 +4,7 @@
 
 #include "api/kits/kit_library.h"
 #include "api/kits/kits.h"
+#include "core/files/file_memo.h"
 #include "core/files/project_folder.h"
 #include "core/files/read_whole_file.h"
 #include "core/json/obj.h"
@@ -37,12 +38,16 @@ std::string project_place(const std::filesystem::path& project_folder, const std
 }
 
 std::vector<KitUse> KitLibrary::uses(std::string_view kit) const {
-  auto bytes = read_whole_file(kit_folder(kit) / "uses.json");
-  if (!bytes) return {};
-  auto json = parse_bytes(*bytes);
-  if (!json) return {};
-  auto list = from_json<std::vector<KitUse>>(*json);
-  return list ? std::move(*list) : std::vector<KitUse>{};
+  // Read for every kit each time the kit list is drawn.
+  static FileMemo<std::vector<KitUse>> memo(1024);
+  return memo.get(kit_folder(kit) / "uses.json", [](const std::filesystem::path& file) {
+    auto bytes = read_whole_file(file);
+    if (!bytes) return std::vector<KitUse>{};
+    auto json = parse_bytes(*bytes);
+    if (!json) return std::vector<KitUse>{};
+    auto list = from_json<std::vector<KitUse>>(*json);
+    return list ? std::move(*list) : std::vector<KitUse>{};
+  });
 }
 
 Result<void, ServiceError> KitLibrary::record_use(std::string_view kit, std::int64_t version, std::string_view project,

@@ -8,6 +8,7 @@
 #include "api/kits/kit_description.h"
 #include "api/kits/kit_edit_files.h"
 #include "api/kits/kit_library.h"
+#include "api/kits/kit_pin.h"
 #include "core/json/number_text.h"
 #include "core/json/utf8.h"
 #include "core/kit/kit.h"
@@ -24,10 +25,9 @@ namespace {
 // The projects of the kit's record of uses whose project file still pins this kit, with the version pinned.
 std::vector<std::pair<std::string, std::int64_t>> projects_on(const KitLibrary& library, const std::string& id) {
   std::vector<std::pair<std::string, std::int64_t>> projects;
-  auto shown = kits::show(library, id, std::nullopt, std::nullopt);
-  if (!shown) return projects;
-  for (KitProjectUse& use : shown->uses)
-    if (use.pinned_version) projects.emplace_back(std::move(use.project), *use.pinned_version);
+  for (KitUse& use : library.uses(id))
+    if (const auto pinned = kits::pins_in(std::filesystem::path(kits::twin_file(use.path)), id))
+      projects.emplace_back(std::move(use.project), *pinned);
   return projects;
 }
 
@@ -111,7 +111,7 @@ std::string token_text(const std::map<std::string, ParamValue>& tokens, std::str
     if (const std::string* text = value.as_string()) return *text;
     return debug_text(value);
   }
-  const Tokens defaults = default_tokens();
+  static const Tokens defaults = default_tokens();
   const ParamValue* value = defaults.value(key);
   if (!value) return {};
   if (const double* number = value->as_number()) return message_number_text(*number);

@@ -1,6 +1,7 @@
 #include "core/files/twin_layout.h"
 
 #include "core/json/utf8.h"
+#include "core/text/ascii_text.h"
 #include "core/text/path_parts.h"
 #include "core/text/unicode_text.h"
 
@@ -23,6 +24,15 @@ bool is_top(const std::filesystem::path& path) {
 
 }  // namespace
 
+bool TwinLayout::may_name_package(std::string_view text) {
+  constexpr std::string_view mark = ".scrivala";
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (static_cast<unsigned char>(text[at]) >= 0x80) return true;
+    if (text[at] == '.' && equals_ignoring_ascii_case(text.substr(at, mark.size()), mark)) return true;
+  }
+  return false;
+}
+
 bool TwinLayout::extension_is_package(const std::filesystem::path& path) { return extension_is(path, "scrivala"); }
 
 bool TwinLayout::is_in_package(const std::filesystem::path& path) {
@@ -30,6 +40,8 @@ bool TwinLayout::is_in_package(const std::filesystem::path& path) {
 }
 
 std::optional<std::filesystem::path> TwinLayout::package_containing(const std::filesystem::path& path) {
+  // Most paths name no package at all, and walking up a path's parents is costly where it is asked of many.
+  if (!may_name_package(path.native())) return std::nullopt;
   std::filesystem::path current = path;
   while (true) {
     if (extension_is_package(current)) return current;

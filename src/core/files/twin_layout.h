@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace corvelin {
 
@@ -16,6 +17,9 @@ struct TwinLayout {
   static bool is_in_package(const std::filesystem::path& path);
   // The path itself or its nearest ancestor that is a package.
   static std::optional<std::filesystem::path> package_containing(const std::filesystem::path& path);
+  // False only when no component of the path's text can be a package: a quick look before package_containing
+  // where many paths are asked.
+  static bool may_name_package(std::string_view path_text);
   static std::filesystem::path project_url_in_package(const std::filesystem::path& package);
   // The package's own project file, "project.json", which its twin stands for.
   static std::filesystem::path package_project_url(const std::filesystem::path& package);
