@@ -33,6 +33,7 @@ ControllerServer::ControllerServer(ChannelReceiver<ServerEvent> events_end, std:
                                    const ServerOptions& options)
     : events(std::move(events_end)),
       bonjour(options.bonjour),
+      advertiser(options.advertiser),
       shared(std::move(state)),
       port(options.port),
       loopback_only(options.loopback_only) {}
@@ -102,11 +103,5 @@ Stats ControllerServer::stats() const {
   std::lock_guard lock(shared->stats.mutex);
   return shared->stats.value;
 }
-
-// Listening on the port and accepting connections are the connection handler's and listener's; until they are
-// built the server listens nowhere and only its own state lives.
-Result<void, std::string> ControllerServer::listen_now(bool) { return {}; }
-
-void ControllerServer::stop_listening() {}
 
 }  // namespace corvelin::app::controllers::server

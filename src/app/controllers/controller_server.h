@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/controllers/bonjour.h"
 #include "app/controllers/server_shared.h"
 #include "core/result.h"
 
@@ -34,9 +35,12 @@ class ControllerServer {
   ControllerServer(const ControllerServer&) = delete;
   ControllerServer& operator=(const ControllerServer&) = delete;
 
-  // Binds (on every interface when `lan` and not loopback only) and starts accepting.
+  // Binds (on every interface when `lan` and not loopback only) on the port of the last listen, else `port`, and
+  // starts accepting; advertises the service while listening on every interface. Fails with "Port {} is in use by
+  // another app (Scrivala?). Quit it, then try again." or "Couldn't listen on port {}: {}". (listener.cpp)
   Result<void, std::string> listen_now(bool lan);
-  // Stops accepting; connected clients stay.
+  // Stops accepting and withdraws the advertisement; connected clients stay, and `bound` still names the
+  // addresses of the last listen.
   void stop_listening();
   // Stops listening, drops every client and ends the tick thread; a second call does nothing.
   void shutdown();
@@ -58,6 +62,8 @@ class ControllerServer {
   std::vector<SocketAddress> bound;  // the listeners' own addresses, in bind order
   std::vector<std::thread> accept_threads;
   BonjourMode bonjour;
+  std::shared_ptr<bonjour::Advertiser> advertiser;  // none until the first advertisement: the system's
+  std::unique_ptr<bonjour::Advertisement> advertisement;
   std::shared_ptr<Shared> shared;
   std::optional<std::thread> ticker;
   std::uint16_t port = 0;  // the owner may change it before listening again

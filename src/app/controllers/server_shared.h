@@ -21,12 +21,17 @@
 #include <vector>
 
 #include "app/controllers/admission.h"
+#include "app/controllers/connection_caps.h"
 #include "app/controllers/socket_address.h"
 #include "app/controllers/wire_commands.h"
 #include "app/controllers/wire_messages.h"
 #include "core/files/file_descriptor.h"
 #include "core/unbounded_channel.h"
 #include "record/feedback/annotation_messages.h"
+
+namespace corvelin::app::controllers::bonjour {
+class Advertiser;
+}
 
 namespace corvelin::app::controllers::server {
 
@@ -59,6 +64,8 @@ struct ServerOptions {
   bool loopback_only = false;
   // A loopback peer must authenticate like a network peer (the application passes false).
   bool loopback_needs_auth = false;
+  // How the service is advertised on the network; none: through the system's daemon.
+  std::shared_ptr<bonjour::Advertiser> advertiser;
 };
 
 // Shared by the annotation host and a client's writer: at most one preview is in flight per client.
@@ -243,6 +250,7 @@ class Shared {
   Locked<ChannelSender<ServerEvent>> events;
   Locked<Stats> stats;
   std::atomic<std::uint64_t> listen_generation{0};
+  const std::shared_ptr<ConnectionCaps> caps = std::make_shared<ConnectionCaps>();
   const bool loopback_needs_auth;
   std::atomic<bool> lan_allowed;
   std::atomic<bool> stopping{false};

@@ -1,0 +1,41 @@
+#pragma once
+// One accepted connection of the controllers server, served by two threads: the reader (`serve`) does the
+// handshake, decides whether the peer may stay, enrols it, waits for its admission and turns its messages into
+// events; the writer (`writer_loop`) is the only thread that writes to the socket, draining the client's queue.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include "app/controllers/connection_caps.h"
+#include "app/controllers/server_shared.h"
+#include "app/controllers/socket_address.h"
+#include "core/files/file_descriptor.h"
+#include "core/unbounded_channel.h"
+
+namespace corvelin::app::controllers::server {
+
+inline constexpr auto kHandshakeDeadline = std::chrono::seconds(5);
+inline constexpr auto kAdmissionDeadline = std::chrono::seconds(5);
+// Once admitted (or local) a read time-out only starts the next pass, so a dropped client is noticed this soon.
+inline constexpr auto kPassTimeout = std::chrono::milliseconds(500);
+inline constexpr std::uint64_t kLargestMessageBeforeAdmission = 65'536;
+inline constexpr std::uint64_t kLargestMessage = 16'777'216;
+inline constexpr double kWriteTimeoutSeconds = 10;
+inline constexpr auto kPauseAfterClose = std::chrono::milliseconds(50);
+
+// A peer on this computer: in 127.0.0.0/8, ::1, or IPv4-mapped into 127.0.0.0/8; never when loopback peers must
+// authenticate like network ones.
+bool is_local(const SocketAddress& peer, bool loopback_needs_auth);
+
+// A peer turned away: counted as rejected, with the reason as the last refusal (never sent to the peer).
+void count_refusal(Shared& shared, std::string refusal);
+
+// Runs on the connection's own thread until the connection ends. The slot is the connection's place under the
+// caps, kept until it ends.
+void serve(FileDescriptor stream, SocketAddress peer, std::shared_ptr<Shared> shared, ConnectionSlot slot = {});
+
+// Runs on its own thread until the queue ends or the socket fails; closes its socket when it ends.
+void writer_loop(FileDescriptor stream, ChannelReceiver<Outgoing> queue);
+
+}  // namespace corvelin::app::controllers::server
