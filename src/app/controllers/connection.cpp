@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 #include <thread>
 
@@ -36,6 +37,21 @@ Standing standing_of(Shared& shared, std::uint64_t id) {
   const auto found = shared.clients.value.find(id);
   if (found == shared.clients.value.end()) return Standing::gone;
   return found->second.admitted ? Standing::admitted : Standing::waiting;
+}
+
+// Sends every byte within the write time-out as a whole: the socket's time-out alone would restart with every
+// partial send, so a peer reading a trickle could hold the writer far longer.
+bool send_within(int socket, std::string_view bytes, std::chrono::steady_clock::time_point deadline) {
+  while (!bytes.empty()) {
+    const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return false;
+    http::set_socket_timeout(socket, SO_SNDTIMEO, left);
+    const ssize_t sent = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  return true;
 }
 
 bool still_enrolled(Shared& shared, std::uint64_t id) { return standing_of(shared, id) != Standing::gone; }
@@ -216,7 +232,6 @@ void serve(FileDescriptor stream, SocketAddress peer, std::shared_ptr<Shared> sh
 
 void writer_loop(FileDescriptor stream, ChannelReceiver<Outgoing> queue) {
   const int socket = stream.get();
-  http::set_socket_timeout(socket, SO_SNDTIMEO, kWriteTimeoutSeconds);
   while (true) {
     auto received = queue.receive_for(3600);
     if (!received.value) {
@@ -234,7 +249,7 @@ void writer_loop(FileDescriptor stream, ChannelReceiver<Outgoing> queue) {
             },
         },
         message.value);
-    const bool written = send_all(socket, bytes).has_value();
+    const bool written = send_within(socket, bytes, std::chrono::steady_clock::now() + kWriteTimeout);
     if (auto* preview = std::get_if<Outgoing::Preview>(&message.value)) {
       if (written) preview->flag->sent.fetch_add(1);
       preview->flag->busy.store(false);

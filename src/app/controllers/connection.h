@@ -21,7 +21,8 @@ inline constexpr auto kAdmissionDeadline = std::chrono::seconds(5);
 inline constexpr auto kPassTimeout = std::chrono::milliseconds(500);
 inline constexpr std::uint64_t kLargestMessageBeforeAdmission = 65'536;
 inline constexpr std::uint64_t kLargestMessage = 16'777'216;
-inline constexpr double kWriteTimeoutSeconds = 10;
+// For each frame as a whole; a peer that stops reading is cut after it.
+inline constexpr auto kWriteTimeout = std::chrono::seconds(10);
 inline constexpr auto kPauseAfterClose = std::chrono::milliseconds(50);
 
 // A peer on this computer: in 127.0.0.0/8, ::1, or IPv4-mapped into 127.0.0.0/8; never when loopback peers must

@@ -1,0 +1,261 @@
+// Remotes on real loopback connections to a running server: what each kind of peer is let do, how its frames are
+// answered, and how its connection ends.
+
+#include "app/controllers/connection.h"
+
+#include <netinet/in.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/controllers/controller_server.h"
+#include "app/controllers/testing/raw_peer.h"
+#include "app/controllers/testing/remotes.h"
+
+namespace corvelin::app::controllers::server {
+namespace connection_test {
+
+using namespace std::chrono_literals;
+using testing::eventually;
+using testing::HandClock;
+using testing::RawPeer;
+using testing::Remotes;
+
+const wire::ScriptData kScript{"s-1", "Intro", {"One"}, 3};
+
+struct Running {
+  HandClock hand;
+  std::unique_ptr<ControllerServer> server;
+  std::uint16_t port = 0;
+
+  explicit Running(ServerOptions options = {}) {
+    auto started = ControllerServer::start(std::move(options), hand.clock());
+    EXPECT_TRUE(started) << (started ? "" : started.error());
+    if (!started) return;
+    server = std::move(*started);
+    port = ntohs(reinterpret_cast<const sockaddr_in*>(&server->bound.front().storage)->sin_port);
+    server->set_state(wire::StateData{});
+    server->set_script(kScript);
+  }
+
+  std::vector<std::string> events() { return Remotes::words_of(server->events); }
+  std::size_t clients() const { return server->clients().size(); }
+};
+
+// A network peer, as a loopback peer is treated once loopback peers must authenticate.
+ServerOptions network(std::string token = "secret") {
+  ServerOptions options;
+  options.token = std::move(token);
+  options.allow_lan = true;
+  options.loopback_needs_auth = true;
+  return options;
+}
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+TEST(ControllerConnection, ALocalPeerIsAdmittedAtOnceToldTheStateAndNeverTimedOut) {
+  Running running;
+  RawPeer peer(running.port);
+  EXPECT_TRUE(contains(peer.handshake(), "HTTP/1.1 101 Switching Protocols"));
+  EXPECT_TRUE(contains(peer.next_text(), R"("type":"state")"));
+  EXPECT_TRUE(contains(peer.next_text(), R"("type":"script_loaded")"));
+
+  running.hand.advance(60);
+  std::this_thread::sleep_for(600ms);  // more than a pass, so the reader has looked at the clock again
+  peer.send_frame(ws::opcode::kPing, "still there?");
+  const auto pong = peer.next_frame();
+  ASSERT_TRUE(pong);
+  EXPECT_EQ(pong->opcode, ws::opcode::kPong);
+  EXPECT_EQ(pong->payload, "still there?");
+  ASSERT_EQ(running.clients(), 1u);
+  EXPECT_TRUE(running.server->clients()[0].local);
+  EXPECT_EQ(running.events(), (std::vector<std::string>{"Joined 1"}));
+}
+
+TEST(ControllerConnection, AnswersEachEndingFrameWithItsCloseCode) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::uint16_t answer;
+  };
+  const std::vector<Case> cases = {
+      {"a close without a status", ws::frame_bytes(true, ws::opcode::kClose, "", testing::kPeerMask), 1000},
+      {"a close going away", ws::frame_bytes(true, ws::opcode::kClose, ws::close_payload(1001, ""), testing::kPeerMask),
+       1001},
+      {"a close of one byte", ws::frame_bytes(true, ws::opcode::kClose, "x", testing::kPeerMask), 1002},
+      {"an unmasked frame", ws::frame_bytes(true, ws::opcode::kText, R"({"command":"reset"})"), 1002},
+  };
+  Running running;
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.what);
+    RawPeer peer(running.port);
+    peer.handshake();
+    peer.send(each.bytes);
+    EXPECT_EQ(peer.close_code(), each.answer);
+    EXPECT_TRUE(peer.hung_up());
+  }
+  EXPECT_TRUE(eventually([&] { return running.clients() == 0; }));
+  EXPECT_EQ(running.server->stats().commands, 0u);
+}
+
+TEST(ControllerConnection, CommandsOfAnAdmittedPeerBecomeEventsAndUndecodableOnesAreIgnored) {
+  Running running;
+  RawPeer peer(running.port);
+  peer.handshake();
+  peer.next_text();
+  peer.send_text("{not json");
+  peer.send_text(R"({"type":"annotation_delta","sessionID":"not a uuid"})");
+  peer.send_text(R"({"command":"speed_up","amount":2})");
+  ASSERT_TRUE(eventually([&] { return running.server->stats().commands == 1; }));
+  EXPECT_EQ(running.server->stats().last_command, "speed_up");
+  EXPECT_EQ(running.events(), (std::vector<std::string>{"Joined 1", "Command speed_up"}));
+  EXPECT_EQ(running.clients(), 1u);
+}
+
+TEST(ControllerConnection, ANetworkPeerIsAdmittedByTokenOrCodeAndRefusedOtherwise) {
+  Running running(network());
+  {
+    // An annotation message before admission is read as an auth request, and ignored.
+    RawPeer peer(running.port);
+    peer.handshake();
+    peer.send_text(R"({"type":"annotation_snapshot","command":"annotation_snapshot"})");
+    peer.send_text(R"({"command":"auth","token":"secret"})");
+    EXPECT_TRUE(contains(peer.next_text(), R"("type":"state")"));
+  }
+  {
+    RawPeer peer(running.port);
+    peer.handshake();
+    peer.send_text(R"({"command":"auth","token":"guess"})");
+    EXPECT_TRUE(contains(peer.next_text(), R"("type":"auth_failed")"));
+    EXPECT_EQ(peer.close_code(), 1008);
+    EXPECT_TRUE(peer.hung_up());
+  }
+  {
+    const std::string code = running.server->regenerate_pairing_code();
+    RawPeer peer(running.port);
+    peer.handshake();
+    peer.send_text(R"({"command":"pair","code":")" + code + R"("})");
+    const std::string paired = peer.next_text();
+    EXPECT_TRUE(contains(paired, R"("type":"paired")"));
+    EXPECT_TRUE(contains(paired, "secret"));
+    EXPECT_TRUE(contains(peer.next_text(), R"("type":"state")"));
+  }
+  const Stats stats = running.server->stats();
+  EXPECT_EQ(stats.admitted, 2u);
+  EXPECT_EQ(stats.rejected, 1u);
+  EXPECT_EQ(stats.paired, 1u);
+  EXPECT_EQ(stats.last_refusal, "bad_token");
+}
+
+TEST(ControllerConnection, ANetworkPeerIsCutSilentlyWithoutAuthOrWhileTheNetworkIsOff) {
+  {
+    Running running(network());
+    RawPeer peer(running.port);
+    peer.handshake();
+    ASSERT_TRUE(eventually([&] { return running.clients() == 1; }));
+    running.hand.advance(5.5);
+    EXPECT_TRUE(peer.hung_up());
+    EXPECT_FALSE(peer.next_frame());
+    EXPECT_EQ(running.server->stats().rejected, 1u);
+    EXPECT_EQ(running.server->stats().last_refusal, "no auth inside 5 s");
+  }
+  {
+    ServerOptions off = network();
+    off.allow_lan = false;
+    Running running(off);
+    RawPeer peer(running.port);
+    EXPECT_TRUE(contains(peer.handshake(), "101"));
+    EXPECT_TRUE(peer.hung_up());
+    EXPECT_EQ(running.server->stats().last_refusal, "remotes_disabled (cut at accept)");
+    EXPECT_EQ(running.clients(), 0u);
+  }
+}
+
+TEST(ControllerConnection, AWebPageIsRefusedWithANote) {
+  Running running;
+  RawPeer peer(running.port);
+  EXPECT_TRUE(contains(peer.handshake("Origin: https://pages.example\r\n"), "HTTP/1.1 403 Forbidden"));
+  EXPECT_TRUE(peer.hung_up());
+  ASSERT_TRUE(eventually([&] { return running.server->stats().rejected == 1; }));
+  EXPECT_EQ(running.server->stats().last_refusal, "origin https://pages.example");
+  EXPECT_EQ(running.events(), (std::vector<std::string>{"Note A web page (https://pages.example) was refused."}));
+}
+
+TEST(ControllerConnection, AMessageOverTheLimitBeforeAdmissionIsRefusedAndReadAfterIt) {
+  Running running(network());
+  const std::string big = R"({"command":"add_marker","name":")" + std::string(65'537, 'm') + R"("})";
+  {
+    RawPeer waiting(running.port);
+    waiting.handshake();
+    waiting.send_text(big);
+    const auto close = waiting.next_frame();
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->opcode, ws::opcode::kClose);
+    EXPECT_EQ(close->payload, ws::close_payload(1009, "too big"));
+  }
+  RawPeer admitted(running.port);
+  admitted.handshake();
+  admitted.send_text(R"({"command":"auth","token":"secret"})");
+  admitted.next_text();
+  admitted.send_text(big);
+  EXPECT_TRUE(eventually([&] { return running.server->stats().last_command == "add_marker"; }));
+}
+
+TEST(ControllerConnection, AHeadThatNeverEndsIsCutAtTheHandshakeDeadline) {
+  Running running;
+  RawPeer peer(running.port);
+  peer.send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(peer.hung_up(8));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 4s);
+  EXPECT_EQ(running.clients(), 0u);
+}
+
+TEST(ControllerConnection, APeerThatStopsReadingIsForgottenAfterTheWriteTimeOut) {
+  Running running;
+  RawPeer peer(running.port, 4096);
+  peer.handshake();
+  ASSERT_TRUE(eventually([&] { return running.clients() == 1; }));
+  const std::uint64_t id = running.server->clients()[0].id;
+  // More than both sockets' buffers hold, in fewer messages than the queue's room.
+  for (int i = 0; i < 24; ++i) running.server->shared->send(id, {Outgoing::Text{std::string(1 << 20, 'x')}});
+  const auto started = std::chrono::steady_clock::now();
+  while (running.clients() != 0 && std::chrono::steady_clock::now() - started < 15s)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(running.clients(), 0u);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 9s);
+  EXPECT_EQ(running.events(), (std::vector<std::string>{"Joined 1", "Left 1"}));
+}
+
+TEST(ControllerConnection, ConnectionsOverEitherCapAreClosedRightAfterAccept) {
+  struct Case {
+    const char* what;
+    ServerOptions options;
+    std::size_t held;
+  };
+  ServerOptions local;
+  const std::vector<Case> cases = {
+      {"waiting from one address", network(), kMostWaitingPerAddress},
+      {"in all", local, kMostConnections},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.what);
+    Running running(each.options);
+    std::vector<std::unique_ptr<RawPeer>> held;
+    for (std::size_t i = 0; i < each.held; ++i) held.push_back(std::make_unique<RawPeer>(running.port));
+    ASSERT_TRUE(eventually([&] { return running.server->stats().accepted == each.held; }));
+    RawPeer over(running.port);
+    EXPECT_TRUE(over.hung_up(2));
+    EXPECT_EQ(running.server->stats().last_refusal, "too many connections");
+    // A place comes free when a connection goes.
+    held.pop_back();
+    ASSERT_TRUE(eventually([&] { return running.server->shared->caps->connections() < each.held; }));
+    RawPeer next(running.port);
+    EXPECT_TRUE(contains(next.handshake(), "101"));
+  }
+}
+
+}  // namespace connection_test
+}  // namespace corvelin::app::controllers::server
