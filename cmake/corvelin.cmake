@@ -210,7 +210,7 @@ set(CORVELIN_SERIAL_TESTS
 # runs (CMakeLists.txt) a higher one.
 set(CORVELIN_SLOW_TESTS
     "^(PageConfinement|ScrollCapture|WebSession|SoundSync|LoudnessMeter|PageCaptureHook|PageSessionOnSite|WpeProcess\
-|StillCapture|ExportEndToEnd|CatalogCrash|X11Capture|AnalysisEndToEndTest|WebViewGraphic|LongSession)\\.\
+|StillCapture|ExportEndToEnd|CatalogCrash|X11Capture|AnalysisEndToEndTest|WebViewGraphic|LongSession|ControllerDeadlines)\\.\
 |^AssetNormaliserTest\\.SoundsOverTwenty|^RoomsView\\.TinyAndHuge")
 
 # corvelin_library(<name> [FOLDERS <folders...>] [DEPS <targets...>] [TEST_DEPS <targets...>])

@@ -89,13 +89,13 @@ void read_waiting_text(Shared& shared, std::uint64_t id, const std::string& text
 }
 
 // The passes of an enrolled connection, until it ends for any reason.
-void read_messages(Shared& shared, std::uint64_t id, ws::Conn& conn, bool local, ConnectionSlot& slot) {
-  using Clock = std::chrono::steady_clock;
-  std::optional<Clock::time_point> deadline;
+void read_messages(Shared& shared, std::uint64_t id, std::chrono::steady_clock::time_point enrolled_at,
+                   ws::Conn& conn, bool local, ConnectionSlot& slot) {
+  std::optional<std::chrono::steady_clock::time_point> deadline;
   if (local)
     shared.admit(id);
   else
-    deadline = shared.now() + kAdmissionDeadline;
+    deadline = enrolled_at + kAdmissionDeadline;
 
   ws::Assembler assembler;
   while (true) {
@@ -211,8 +211,9 @@ void serve(FileDescriptor stream, SocketAddress peer, std::shared_ptr<Shared> sh
   }
 
   auto [sender, queue] = make_bounded_channel<Outgoing>(kQueueRoom);
+  const auto enrolled_at = shared->now();
   const std::uint64_t id = shared->enrol({std::move(sender), std::move(request->origin),
-                                          std::move(request->user_agent), shared->now(), peer, std::move(for_record),
+                                          std::move(request->user_agent), enrolled_at, peer, std::move(for_record),
                                           local, false, false});
   std::optional<std::thread> writer;
   try {
@@ -220,7 +221,7 @@ void serve(FileDescriptor stream, SocketAddress peer, std::shared_ptr<Shared> sh
   } catch (const std::system_error&) {
     // Without a writer nothing can be said to the peer: it goes as if it had closed.
   }
-  if (writer) read_messages(*shared, id, conn, local, slot);
+  if (writer) read_messages(*shared, id, enrolled_at, conn, local, slot);
 
   if (std::optional<Client> gone = shared->forget(id)) {
     gone->writer.close();

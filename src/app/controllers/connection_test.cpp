@@ -203,7 +203,7 @@ TEST(ControllerConnection, AMessageOverTheLimitBeforeAdmissionIsRefusedAndReadAf
   EXPECT_TRUE(eventually([&] { return running.server->stats().last_command == "add_marker"; }));
 }
 
-TEST(ControllerConnection, AHeadThatNeverEndsIsCutAtTheHandshakeDeadline) {
+TEST(ControllerDeadlines, AHeadThatNeverEndsIsCutAtTheHandshakeDeadline) {
   Running running;
   RawPeer peer(running.port);
   peer.send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
@@ -213,7 +213,7 @@ TEST(ControllerConnection, AHeadThatNeverEndsIsCutAtTheHandshakeDeadline) {
   EXPECT_EQ(running.clients(), 0u);
 }
 
-TEST(ControllerConnection, APeerThatStopsReadingIsForgottenAfterTheWriteTimeOut) {
+TEST(ControllerDeadlines, APeerThatStopsReadingIsForgottenAfterTheWriteTimeOut) {
   Running running;
   RawPeer peer(running.port, 4096);
   peer.handshake();
