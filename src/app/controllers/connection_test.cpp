@@ -3,6 +3,7 @@
 
 #include "app/controllers/connection.h"
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 
 #include <string>
@@ -54,6 +55,42 @@ ServerOptions network(std::string token = "secret") {
 }
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+SocketAddress address_of(const char* text) {
+  SocketAddress address;
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&address.storage);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&address.storage);
+  if (::inet_pton(AF_INET, text, &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    address.length = sizeof *v4;
+  } else {
+    EXPECT_EQ(::inet_pton(AF_INET6, text, &v6->sin6_addr), 1) << text;
+    v6->sin6_family = AF_INET6;
+    address.length = sizeof *v6;
+  }
+  return address;
+}
+
+TEST(ControllerConnection, APeerIsLocalOnlyOnTheLoopbackAndCountedUnderItsIpv4Address) {
+  struct Case {
+    const char* address;
+    bool local;
+    const char* host;
+  };
+  const std::vector<Case> cases = {
+      {"127.0.0.1", true, "127.0.0.1"},       {"127.8.9.10", true, "127.8.9.10"},
+      {"::1", true, "::1"},                   {"::ffff:127.0.0.1", true, "127.0.0.1"},
+      {"::ffff:192.168.1.20", false, "192.168.1.20"}, {"192.168.1.20", false, "192.168.1.20"},
+      {"fe80::1", false, "fe80::1"},          {"128.0.0.1", false, "128.0.0.1"},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.address);
+    const SocketAddress address = address_of(each.address);
+    EXPECT_EQ(is_local(address, false), each.local);
+    EXPECT_FALSE(is_local(address, true));
+    EXPECT_EQ(host_of(address), each.host);
+  }
+}
 
 TEST(ControllerConnection, ALocalPeerIsAdmittedAtOnceToldTheStateAndNeverTimedOut) {
   Running running;
