@@ -21,8 +21,6 @@ namespace {
 using namespace corvelin;
 using namespace corvelin::app::controllers;
 
-constexpr std::array<std::uint8_t, 4> kMask = {1, 2, 3, 4};
-
 // A loopback client that has been admitted and read what admission sends it.
 class Client {
  public:
