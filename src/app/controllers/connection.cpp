@@ -99,6 +99,8 @@ void read_messages(Shared& shared, std::uint64_t id, std::chrono::steady_clock::
 
   ws::Assembler assembler;
   while (true) {
+    // A connection still in its handshake when the server shut down enrols after drop_all: it leaves here.
+    if (shared.stopping.load()) return;
     const Standing standing = standing_of(shared, id);
     if (standing == Standing::gone) return;
     if (standing == Standing::admitted && deadline) {
