@@ -183,6 +183,25 @@ void capture_out_tick(Editor& e) {
   e.settled_keep_out = std::move(request);
 }
 
+// 14. The script library: pending text written once typing has paused a whole second, then outside changes
+// looked for at most once a second while the Recording room shows.
+void script_library_tick(Editor& e, Instant now, ui::Context<Editor>& cx) {
+  scripts::ScriptLibrary& library = e.scripts;
+  const std::optional<scripts::OpenScript>& open = library.open;
+  if (open && open->dirty && !open->lost && (!open->last_typed || now - *open->last_typed >= std::chrono::seconds(1))) {
+    if (library.flush()) cx.notify();
+  }
+  if (e.room == Room::editing) return;
+  if (e.scripts_checked && now - *e.scripts_checked < std::chrono::seconds(1)) return;
+  e.scripts_checked = now;
+  if (!library.poll()) return;
+  cx.notify();
+  if (!library.open && e.settings.recordScript) {
+    e.settings.recordScript.reset();
+    e.save_settings();
+  }
+}
+
 void app_event_tick(Editor& e, ui::Context<Editor>& cx) {
   save_pane_widths(e);   // 1, 2
   open_route_tick(e, cx);  // 3
@@ -197,7 +216,7 @@ void app_event_tick(Editor& e, ui::Context<Editor>& cx) {
   for (const menu_bar::Action action : menu_bar::take()) perform(e, action, cx);  // 8
   follow_main_window(e);                                                           // 9, 10
   capture_out_tick(e);                                                             // 12
-  if (e.scripts.flush()) cx.notify();                                              // 14
+  script_library_tick(e, cx.app().dispatcher().now(), cx);                         // 14
 }
 
 void start_app_event_task(ui::Context<Editor>& cx) {

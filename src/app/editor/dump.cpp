@@ -27,6 +27,8 @@
 #include "media/image/backend/backend.h"
 #include "app/library/configured.h"
 #include "app/library/package_name.h"
+#include "app/scripts/script_facts.h"
+#include "core/json/enum_words.h"
 #include "app/scripts/vault_folder.h"
 #include "app/shell/model/motion.h"
 #include "app/shell/model/product_name.h"
@@ -206,8 +208,8 @@ std::string project_library(const Editor& e) {
 std::string settings(const Editor& e) {
   const Configured configured = Configured::now();
   return fmt::format(
-      "{} graphic-cache [-] feedback - changelog - watch [-] vault {} model {} delay {:.3f} shared - auphonic - {}",
-      e.settings_ui.dialog.describe(), scripts::vault_folder().string(), debug(configured.agentModel),
+      "{} graphic-cache [-] feedback - changelog - watch [{}] vault {} model {} delay {:.3f} shared - auphonic - {}",
+      e.settings_ui.dialog.describe(), e.watch_folders.describe(), scripts::vault_folder().string(), debug(configured.agentModel),
       EngineSettings::load_default().camera_picture_delay, online::current().describe());
 }
 
@@ -266,10 +268,29 @@ std::string recording_layout(const Editor& e) {
 // 15. The room's monitor.
 std::string monitor(const Editor&) { return "- device-opens 0"; }
 
-// 16. The script library.
-std::string scripts_area(const Editor&) {
-  return "scripts local 0 hub 0 chosen \"\" source None chapters 0 cues  dirty false draft false deleted false notice "
-         "\"\" error \"\" setting \"\"";
+// 16. The script library: the lists' sizes and the open script as typed, with the remembered setting.
+std::string scripts_area(const Editor& e) {
+  const scripts::ScriptLibrary& library = e.scripts;
+  const std::optional<scripts::OpenScript>& open = library.open;
+  std::string source = "None";
+  std::size_t chapters = 0;
+  std::string cues;
+  if (open) {
+    source = fmt::format("Some({})", word_of(open->from_camera_hub ? format::ScriptSource::cameraHub
+                                                                      : format::ScriptSource::local));
+    const scripts::ScriptFacts facts = scripts::ScriptFacts::of_text(open->text);
+    chapters = facts.chapters.size();
+    for (const format::CueMarker& cue : facts.cues) {
+      if (!cues.empty()) cues += ',';
+      cues += scripts::cue_kind_word(cue.kind);
+    }
+  }
+  return fmt::format("scripts local {} hub {} chosen {} source {} chapters {} cues {} dirty {} draft {} deleted {} "
+                     "notice {} error {} setting {}",
+                     library.mine.size(), library.hub.size(), debug_quoted(library.open_name().value_or("")), source,
+                     chapters, cues, flag(open && open->dirty), flag(open && open->draft_id), flag(open && open->lost),
+                     debug_quoted(open && open->notice ? *open->notice : std::string()),
+                     debug_quoted(library.message.value_or("")), debug_quoted(e.settings.recordScript.value_or("")));
 }
 
 // 17. The teleprompter and voice follow.

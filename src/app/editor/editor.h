@@ -433,6 +433,7 @@ class Editor {
   prompter::PrompterUi prompter;
   prompter::ScriptUi script;
   scripts::ScriptLibrary scripts;
+  std::optional<Instant> scripts_checked;  // the script library's last look for outside changes
   record::MonitorUi monitor;
   record::RoomKit room_kit;
   record::RecRoomUi rec_room;

@@ -1,13 +1,15 @@
 #pragma once
 // The file-system watcher behind the watch folders and the room kit: it reports, on a thread of its own, the
-// paths that change directly inside the folders it watches. Until it is built it watches nothing and never
-// reports, so its users run on their look-throughs and keys alone.
+// paths that change directly inside the folders it watches (inotify: files written and closed, created,
+// deleted or moved in or out). It ends its thread when dropped.
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
-#include <utility>
+#include <thread>
 
 #include "core/result.h"
 
@@ -21,13 +23,25 @@ class FolderWatcher {
   // The error text when no watcher can be made.
   static Result<std::unique_ptr<FolderWatcher>, std::string> create(Handler handler);
 
-  // Watches the entries directly inside `folder` (not those of its sub-folders).
+  // Watches the entries directly inside `folder` (not those of its sub-folders); the error text when the
+  // folder cannot be watched (missing, not a folder, no room for another watch).
   Result<void, std::string> watch(const std::filesystem::path& folder);
 
- private:
-  explicit FolderWatcher(Handler handler) : handler_(std::move(handler)) {}
+  FolderWatcher(const FolderWatcher&) = delete;
+  FolderWatcher& operator=(const FolderWatcher&) = delete;
+  ~FolderWatcher();
 
-  [[maybe_unused]] Handler handler_;
+ private:
+  FolderWatcher(Handler handler, int events, int wake);
+  void run();
+  void report(const char* buffer, std::size_t length);
+
+  Handler handler_;
+  int events_;  // the inotify descriptor
+  int wake_;    // an eventfd written when the watcher is dropped
+  std::mutex mutex_;
+  std::map<int, std::filesystem::path> folders_;  // by watch descriptor
+  std::thread thread_;
 };
 
 }  // namespace corvelin::app::scripts

@@ -17,7 +17,9 @@ bool separates_words(char32_t c) {
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-std::uint64_t words_in(std::string_view text) {
+}  // namespace
+
+std::uint64_t word_count(std::string_view text) {
   std::uint64_t words = 0;
   bool in_word = false;
   for (std::size_t i = 0; i < text.size();) {
@@ -27,8 +29,6 @@ std::uint64_t words_in(std::string_view text) {
   }
   return words;
 }
-
-}  // namespace
 
 Script Script::create(std::string name, std::vector<std::string> chapters) {
   return Script{.id = Uuid::new_v4(), .friendly_name = std::move(name), .chapters = std::move(chapters)};
@@ -51,7 +51,7 @@ std::string Script::display_name() const {
 
 std::uint64_t Script::total_words() const {
   std::uint64_t total = 0;
-  for (const std::string& chapter : chapters) total += words_in(chapter);
+  for (const std::string& chapter : chapters) total += word_count(chapter);
   return total;
 }
 

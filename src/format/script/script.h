@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/json/enum_words.h"
@@ -44,6 +45,9 @@ struct Script {
 
   friend bool operator==(const Script&, const Script&) = default;
 };
+
+// Runs of characters other than Unicode White_Space.
+std::uint64_t word_count(std::string_view text);
 
 }  // namespace corvelin::format
 
