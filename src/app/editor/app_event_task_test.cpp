@@ -10,6 +10,8 @@
 #include "app/editor/testing/headless_editor.h"
 #include "app/shell/model/menu_bar_model.h"
 #include "app/shell/model/open_route.h"
+#include "core/files/read_whole_file.h"
+#include "format/script/local_script_storage.h"
 #include "ui/platform/status_item.h"
 
 namespace corvelin::app::editor {
@@ -161,6 +163,37 @@ TEST_F(AppEvents, TheKeepOutRequestSettlesButIsNeverSentWhileOwnWindowsAreRecord
   h.home().set("CORVELIN_RECORD_OWN_WINDOWS", "1");
   tick(h);
   EXPECT_EQ(h.with([](Editor& e) { return e.settled_keep_out; }), std::nullopt);
+}
+
+// The welcome script the first start seeds into the vault.
+constexpr std::string_view kWelcome = "0A1B2C3D-0000-4000-8000-00000000000A";
+
+TEST_F(AppEvents, TypedTextIsWrittenASecondLaterAndAnOutsideDeletionClosesTheScript) {
+  const std::filesystem::path file = h.default_vault() / (std::string(kWelcome) + ".json");
+  ASSERT_TRUE(h.with([](Editor& e) { return e.scripts.choose(kWelcome); }));
+  h.act([](Editor& e, ui::Context<Editor>& cx) {
+    (void)e.scripts.edit("Typed just now", cx.app().dispatcher().now());
+    e.settings.recordScript = std::string(kWelcome);
+  });
+  tick(h);
+  EXPECT_TRUE(h.with([](Editor& e) { return e.scripts.open->dirty; }));
+  h.advance(std::chrono::milliseconds(1000));
+  tick(h);
+  EXPECT_FALSE(h.with([](Editor& e) { return e.scripts.open->dirty; }));
+  const auto stored = format::NativeScript::decode(read_whole_file(file).value());
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->chapters, std::vector<std::string>{"Typed just now"});
+
+  // Outside changes are looked for only while the Recording room shows.
+  std::filesystem::remove(file);
+  h.with([](Editor& e) { return e.room = Room::editing; });
+  h.advance(std::chrono::milliseconds(1000));
+  tick(h);
+  EXPECT_TRUE(h.with([](Editor& e) { return e.scripts.open.has_value(); }));
+  h.with([](Editor& e) { return e.room = Room::recording; });
+  tick(h);
+  EXPECT_FALSE(h.with([](Editor& e) { return e.scripts.open.has_value(); }));
+  EXPECT_EQ(h.with([](Editor& e) { return e.settings.recordScript; }), std::nullopt);
 }
 
 }  // namespace

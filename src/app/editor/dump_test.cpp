@@ -161,5 +161,23 @@ TEST(EditorDump, TheBackgroundAreaShowsTheChipTheRowsAndTheTakesMattes) {
                          "Proxy:b_roll:Waiting] mattes [m0=Matte_·_built-in,m1=Matte_42_%] prompt idle || "});
 }
 
+TEST(EditorDump, TheScriptsAreaShowsTheOpenScriptAndTheWatchFolders) {
+  HeadlessEditor h;
+  h.start();
+  h.with([](Editor& e) {
+    e.settings.recordScript = "0A1B2C3D-0000-4000-8000-00000000000A";
+    return e.scripts.choose(*e.settings.recordScript);
+  });
+  const std::string dump = dump_of(h);
+  EXPECT_NE(dump.find(" watch [watch folders 0 events false imported 0 last [] error None] "), std::string::npos)
+      << dump;
+  expect_in_order(dump, {" || scripts local 1 hub 0 chosen \"Welcome to Nimbrello\" source Some(local) chapters 3 cues ",
+                         " dirty false draft false deleted false notice \"\" error \"\" setting "
+                         "\"0A1B2C3D-0000-4000-8000-00000000000A\" || "});
+  h.with([](Editor& e) { return e.scripts.begin_draft(); });
+  EXPECT_NE(dump_of(h).find(" chosen \"Untitled Script\" source Some(local) chapters 1 cues  dirty false draft true "),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace corvelin::app::editor

@@ -100,7 +100,8 @@ void trust_checked_model_files(const Editor& editor) {
 
 // 17. The script library over the vault and the earlier product's texts, with the remembered script chosen.
 void open_script_library(Editor& editor) {
-  editor.scripts = scripts::ScriptLibrary::create(scripts::vault_folder(), scripts::camera_hub_folder(), editor.clock);
+  editor.scripts = scripts::ScriptLibrary::create(scripts::vault_folder(), scripts::camera_hub_folder(),
+                                                  editor.surroundings.clock);
   if (!editor.settings.recordScript) return;
   if (auto id = format::Uuid::parse(*editor.settings.recordScript)) (void)editor.scripts.choose(id->text());
 }
@@ -249,7 +250,7 @@ void start_up(Editor& editor, Launch launch, ui::Context<Editor>& cx) {
   editor.record = {record::RoomChoice::from_settings(editor.settings), {}, {}, {}, {}, {}, {}};  // 12
   editor.export_ = exporting::ExportUi::create(editor.settings, editor.support);         // 13
   editor.watch_folders = scripts::WatchFolders::create(editor.support);                  // 14
-  editor.watch_folders.clock = editor.clock;
+  editor.watch_folders.clock = editor.surroundings.clock;
   editor.watch_folders.set_folders(editor.settings.watchFolders);
   if (launch.drive) drive::guard_keys(cx.app());                    // 15
   editor.colour_program = editor.settings.colourView == "program";  // 16
