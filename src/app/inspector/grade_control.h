@@ -1,6 +1,6 @@
 #pragma once
 // The controls of the colour panel's grade, as the inspector's `Grade` field carries them. The colour
-// panel reads and edits them; until it lands a control has no element id of its own (`mark` is empty).
+// panel (app/inspector/colour) reads and edits them and gives each its element id.
 
 #include <cstdint>
 #include <string>
@@ -56,8 +56,10 @@ struct Grade {
   };
   std::variant<Intensity, Adjust, Puck, Level, Mix, Vignette, Look, Switch, Reset, ResetAll, Copy> value;
 
-  // The control's element id ("colour-look-intensity", "colour-wheel-shadows", ...): the colour panel's.
-  std::string mark() const { return {}; }
+  // The control's element id: "colour-look-intensity", "colour-exposure", "colour-wheel-shadows",
+  // "colour-wheel-shadows-level", "colour-mixer-red-hue", "colour-vignette-size", "colour-look",
+  // "colour-switch-light", "colour-reset-light", "colour-reset-all", "colour-copy".
+  std::string mark() const;
 
   friend bool operator==(const Grade&, const Grade&) = default;
 };

@@ -113,7 +113,7 @@ Row Row::fact(std::string_view label, std::string_view value) {
 }
 
 Card Card::scoped(std::string_view title, std::string_view scope, std::vector<Row> rows) {
-  return Card{std::string(title), std::move(rows), std::string(scope), std::nullopt};
+  return Card{std::string(title), std::move(rows), std::string(scope), std::nullopt, std::nullopt};
 }
 
 }  // namespace corvelin::app::inspector

@@ -216,7 +216,7 @@ struct Row {
   };
   struct Looks {
     std::vector<colour::LookTile> tiles;
-    std::optional<std::string> chosen;  // the look's name
+    std::optional<std::string> chosen;  // the selected tile's key
     friend bool operator==(const Looks&, const Looks&) = default;
   };
   struct Wheels {
@@ -286,6 +286,7 @@ struct Card {
   std::vector<Row> rows;
   std::optional<std::string> scope;  // the card's scope id
   std::optional<CardSwitch> switch_;
+  std::optional<colour::SectionHead> head;  // a grade section's card
 
   // A card with a scope id and no header switch.
   static Card scoped(std::string_view title, std::string_view scope, std::vector<Row> rows);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/inspector/grade_edit.h"
+#include "app/inspector/colour/grade.h"
 #include "app/inspector/live/previews.h"
 #include "media/render/scene/live_overrides.h"
 

@@ -31,11 +31,12 @@ Row note(std::string text) { return Row{Row::Note{std::move(text)}}; }
 std::vector<Card> caption_cards(const std::vector<Found>& captions) {
   if (captions.size() == 1) {
     const Clip& clip = *captions.front().clip;
-    Card words{.title = {}, .rows = {Row{Row::Render{1}}}, .scope = {}, .switch_ = {}};
+    Card words{.title = {}, .rows = {Row{Row::Render{1}}}, .scope = {}, .switch_ = {}, .head = {}};
     Card line{.title = "Line",
               .rows = {Row::fact("Starts", clock(clip.start)), Row::fact("Ends", clock(end_of(clip)))},
               .scope = {},
-              .switch_ = {}};
+              .switch_ = {},
+              .head = {}};
     return {std::move(words), std::move(line)};
   }
   Time length;
@@ -44,7 +45,8 @@ std::vector<Card> caption_cards(const std::vector<Found>& captions) {
                .rows = {Row::fact("Selected", std::to_string(captions.size())), Row::fact("Length", clock(length)),
                         note("Their style is on the Style tab. Select one to fix its words.")},
                .scope = {},
-               .switch_ = {}}};
+               .switch_ = {},
+               .head = {}}};
 }
 
 std::vector<Card> captions_style_cards(const Project& project, bool every) {
@@ -66,8 +68,7 @@ std::vector<Card> captions_style_cards(const Project& project, bool every) {
   }
   rows.push_back(Row{Row::Chips{.choices = caption_presets(), .value = in_use, .field = Field::CaptionPreset}});
   if (has_captions) {
-    rows.push_back(
-        slider("Size", Field::CaptionSize, settings.font_scale, 0.6, 1.8, 0.05, Format{Format::Percent{0}}));
+    rows.push_back(slider("Size", Field::CaptionSize, settings.font_scale, 0.6, 1.8, 0.05, Format{Format::Percent{0}}));
     rows.push_back(Row{Row::Stepper{.value = settings.max_words_per_line,
                                     .label = "Words per line",
                                     .field = Field::CaptionWords,

@@ -15,7 +15,7 @@ constexpr double kFallbackStep = 0.01;
 }  // namespace
 
 Card plain_card(std::string_view title, std::vector<Row> rows) {
-  return Card{std::string(title), std::move(rows), std::nullopt, std::nullopt};
+  return Card{std::string(title), std::move(rows), std::nullopt, std::nullopt, std::nullopt};
 }
 
 Row slider(std::string_view label, const Field& field, std::optional<double> value, double min, double max, double step,
