@@ -170,8 +170,8 @@ TEST(Panel, SliderIsFoundInSliderRowsAndWheelLevels) {
   first.rows.push_back(Row::fact("Name", "Intro"));
   first.rows.push_back(Row{Row::Slider{slider_of(Field::Scale, 1)}});
   Card second;
-  colour::WheelView shadows{slider_of(Field::grade(colour::Grade{colour::Grade::Level{0}}), 0), {}, 0, 0};
-  colour::WheelView midtones{slider_of(level, 5), {}, 0, 0};
+  colour::WheelView shadows{slider_of(Field::grade(colour::Grade{colour::Grade::Level{0}}), 0), {}, 0, 0, "Shadows"};
+  colour::WheelView midtones{slider_of(level, 5), {}, 0, 0, "Midtones"};
   second.rows.push_back(Row{Row::Wheels{{shadows, midtones}}});
   second.rows.push_back(Row{Row::Slider{slider_of(Field::Scale, 2)}});
   panel.cards = {first, second};

@@ -74,8 +74,9 @@ TEST(EditChange, ActionFieldsAnsweredByChange) {
        {},
        FieldInput::flag(true),
        unexpected(std::string("That control isn't here yet."))},
+      // A clip target names no graded take: nothing to change.
       {Field::grade(colour::Grade{colour::Grade::Intensity{}}), Targets::clip("a"), FieldInput::number(0.5),
-       unexpected(std::string("That control isn't here yet."))},
+       Change{Change::Unchanged{}}},
   };
   for (const auto& c : cases) EXPECT_EQ(change(p, c.targets, c.field, c.value), c.expected) << c.field.debug();
 }
