@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/inspector/colour/testing/camera_media.h"
 #include "core/model/project.h"
 #include "core/model/testing/test_timeline.h"
 
@@ -12,22 +13,8 @@ namespace corvelin::app::inspector::colour::camera_takes_test {
 namespace {
 
 using namespace test_timeline;
-
-MediaItem camera(std::string id, std::string path) {
-  MediaItem item = MediaItem::with_id(std::move(id), std::move(path), MediaKind::video, MediaRole::camera);
-  item.hasVideo = true;
-  return item;
-}
-
-ProductionTake production_take(std::string id, std::int64_t number, std::vector<std::string> media,
-                               ProductionTakeStatus status = ProductionTakeStatus::good) {
-  ProductionTake take;
-  take.id = std::move(id);
-  take.mediaIDs = std::move(media);
-  take.take = number;
-  take.status = status;
-  return take;
-}
+using test_media::camera;
+using test_media::production_take;
 
 // Takes 3 (two files, B first in media order), 1 (rejected, graded), an unnumbered file, and items that
 // are no camera takes: a screen recording, sound, a picture, a camera item without video.
@@ -52,8 +39,8 @@ Project studio() {
   blind.hasVideo = false;
   for (MediaItem* item : {&screen, &sound, &still, &blind}) p.media.push_back(*item);
   p.production = Production{};
-  p.production->takes = {production_take("t3b", 3, {"med_b3"}), production_take("t3a", 3, {"med_a3"}),
-                         production_take("t1", 1, {"med_x", "med_one"}, ProductionTakeStatus::rejected)};
+  p.production->takes = {production_take(3, {"med_b3"}), production_take(3, {"med_a3"}),
+                         production_take(1, {"med_x", "med_one"}, ProductionTakeStatus::rejected)};
   return p;
 }
 
@@ -88,7 +75,7 @@ TEST(CameraTakes, ANameThatIsItsFileNameIsNeverExtended) {
   Project p = test_timeline::timeline({});
   p.media = {camera("med_2", "b/Take 2"), camera("med_1", "x.mov")};
   p.production = Production{};
-  p.production->takes = {production_take("t", 2, {"med_1"})};
+  p.production->takes = {production_take(2, {"med_1"})};
   const std::vector<CameraTake> takes = camera_takes(p);
   ASSERT_EQ(takes.size(), 2u);
   // Both are called "Take 2"; the one named after its file keeps the name, the other gains its file.

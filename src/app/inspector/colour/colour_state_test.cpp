@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/inspector/colour/testing/camera_media.h"
 #include "app/inspector/panel.h"
 #include "core/model/project.h"
 #include "core/model/testing/test_timeline.h"
@@ -14,13 +15,8 @@ namespace corvelin::app::inspector::colour::colour_state_test {
 namespace {
 
 using namespace test_timeline;
+using test_media::camera;
 using Selection = std::set<std::string>;
-
-MediaItem camera(std::string id, std::string path) {
-  MediaItem item = MediaItem::with_id(std::move(id), std::move(path), MediaKind::video, MediaRole::camera);
-  item.hasVideo = true;
-  return item;
-}
 
 // Takes a (0-2), nothing (2-4), b (4-6), c (6-8) on one track.
 Project three_takes() {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/inspector/colour/colour_state.h"
+#include "app/inspector/colour/testing/camera_media.h"
 #include "core/commands/edit_command.h"
 #include "core/json/writer.h"
 #include "core/model/project.h"
@@ -18,14 +19,8 @@ namespace {
 using namespace test_timeline;
 using format::SVGradeSection;
 using format::SVLookGrade;
+using test_media::camera;
 using G = Grade;
-
-MediaItem camera(std::string id, std::string path, std::vector<Effect> look = {}) {
-  MediaItem item = MediaItem::with_id(std::move(id), std::move(path), MediaKind::video, MediaRole::camera);
-  item.hasVideo = true;
-  item.look = std::move(look);
-  return item;
-}
 
 Effect fx(std::string type, std::map<std::string, ParamValue> params = {}) {
   return Effect{"fx_" + type, std::move(type), true, std::move(params)};

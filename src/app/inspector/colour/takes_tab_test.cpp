@@ -8,6 +8,7 @@
 #include "app/inspector/colour/colour_state.h"
 #include "app/inspector/colour/grade.h"
 #include "app/inspector/colour/looks.h"
+#include "app/inspector/colour/testing/camera_media.h"
 #include "core/model/project.h"
 #include "core/model/testing/test_timeline.h"
 
@@ -15,12 +16,7 @@ namespace corvelin::app::inspector::colour::takes_tab_test {
 namespace {
 
 using namespace test_timeline;
-
-MediaItem camera(std::string id, std::string path) {
-  MediaItem item = MediaItem::with_id(std::move(id), std::move(path), MediaKind::video, MediaRole::camera);
-  item.hasVideo = true;
-  return item;
-}
+using test_media::camera;
 
 // Take 1 (a, graded, one clip), take 2 (b, rejected), and c with no production take and no clip.
 Project three_takes() {
@@ -30,14 +26,8 @@ Project three_takes() {
   p.media = {camera("med_a", "a.mov"), camera("med_b", "b.mov"), camera("med_c", "c.mov")};
   p.media[0].look.push_back(Effect{"fx_1", "colorAdjust", true, {{"exposure", ParamValue::number(1)}}});
   p.production = Production{};
-  ProductionTake one;
-  one.take = 1;
-  one.mediaIDs = {"med_a"};
-  ProductionTake two;
-  two.take = 2;
-  two.mediaIDs = {"med_b"};
-  two.status = ProductionTakeStatus::rejected;
-  p.production->takes = {one, two};
+  p.production->takes = {test_media::production_take(1, {"med_a"}),
+                         test_media::production_take(2, {"med_b"}, ProductionTakeStatus::rejected)};
   return p;
 }
 

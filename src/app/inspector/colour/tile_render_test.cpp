@@ -1,8 +1,6 @@
 #include "app/inspector/colour/tile_render.h"
 
-#include <cstdio>
 #include <fstream>
-#include <memory>
 #include <string>
 
 #include <fmt/format.h>
@@ -12,6 +10,7 @@
 #include "core/files/project_folder.h"
 #include "core/model/media_item.h"
 #include "media/io/testing/scratch_folder_test_support.h"
+#include "media/io/testing/test_pictures.h"
 
 namespace corvelin::app::inspector::colour::tile_render_test {
 namespace {
@@ -21,13 +20,10 @@ using testing_support::ScratchFolder;
 
 const std::string kCube = "LUT_3D_SIZE 1\n0.5 0.5 0.5\n";
 
+// "png,240,136": the codec and size ffprobe reads back.
 std::string probe(const fs::path& picture) {
-  const std::string command = fmt::format(
-      "ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 '{}' 2>/dev/null", picture.string());
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  std::string out;
-  char block[256];
-  while (pipe && std::fgets(block, sizeof block, pipe.get())) out += block;
+  std::string out = av::mux::command_output(fmt::format(
+      "ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 '{}' 2>/dev/null", picture.string()));
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
 }
