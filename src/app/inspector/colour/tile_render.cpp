@@ -67,7 +67,9 @@ Project tile_project(const MediaItem& media, const std::vector<Effect>& effects,
   const Time frame = rate.frame_duration();
   Clip clip = Clip::create(ClipContent::media(media.id), Time{0}, frame + frame);
   clip.id = "clip_tile";
-  if (media.duration) clip.sourceStart = Time::from_seconds(media.duration->seconds() / 3);
+  // A length that is not positive (bad metadata) starts the clip at the file's start.
+  if (media.duration && media.duration->flicks > 0)
+    clip.sourceStart = Time::from_seconds(media.duration->seconds() / 3);
   track.clips.push_back(std::move(clip));
   project.videoTracks.push_back(std::move(track));
   return project;

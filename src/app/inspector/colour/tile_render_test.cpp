@@ -52,12 +52,14 @@ TEST(TileRender, RendersAPngUnderItsNameAndLeavesNoPartialFile) {
     std::int64_t numerator, denominator;
     std::string probed;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {sized(1920, 1080), 30, 1, "png,240,136"},
       {sized(1080, 1920), 25, 1, "png,240,426"},
       {sized(std::nullopt, std::nullopt), 0, 1, "png,240,136"},
       {sized(1280, 720), 30, 0, "png,240,136"},
   };
+  cases.push_back({sized(640, 480), 30, 1, "png,240,180"});
+  cases.back().media.duration = Time::from_seconds(-4);
   int n = 0;
   for (const Case& c : cases) {
     const fs::path output = scratch / fmt::format("tile{}.png", n++);
