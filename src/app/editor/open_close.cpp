@@ -15,6 +15,7 @@
 #include "app/editor/editor.h"
 #include "app/editor/menus/set_menus.h"
 #include "app/editor/open_project.h"
+#include "app/editor/path_prompt_of.h"
 #include "app/editor/widgets/widgets.h"
 #include "app/editor/window_screenshot.h"
 #include "app/library/package_name.h"
@@ -32,6 +33,12 @@
 #include "ui/desktop/window_calls.h"
 
 namespace corvelin::app::editor {
+
+std::shared_ptr<ui::PathPrompt> path_prompt(Editor& editor, ui::App& app) {
+  if (!editor.surroundings.path_prompt) editor.surroundings.path_prompt = std::make_shared<ui::DialogPathPrompt>(app);
+  return editor.surroundings.path_prompt;
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -65,11 +72,6 @@ void title_for_opening(Editor& editor, const fs::path& package) {
   if (ui::Window* window = editor.window.get()) {
     ui::set_window_title(*window, fmt::format("{} — {}", library::package_name(package.string()), kProductName));
   }
-}
-
-std::shared_ptr<ui::PathPrompt> path_prompt(Editor& editor, ui::App& app) {
-  if (!editor.surroundings.path_prompt) editor.surroundings.path_prompt = std::make_shared<ui::DialogPathPrompt>(app);
-  return editor.surroundings.path_prompt;
 }
 
 // Asks for paths over the main window, then hands the first one chosen to `then` inside an update of the

@@ -1,6 +1,7 @@
 #pragma once
-// What exporting keeps per open project: its queue (made with the first export added) and how long the
-// sheet's builds and check evaluations took.
+// What exporting keeps per open project: its queue (made with the first export added), when a cancel was
+// last asked for, whether the poll has noted the end of the batch, and how long the sheet's builds and check
+// evaluations took.
 
 #include <chrono>
 #include <optional>
@@ -16,6 +17,9 @@ struct ExportState {
   std::vector<float> sheet_builds;      // milliseconds of each build of the sheet
   std::vector<float> checks_evaluated;  // milliseconds of each evaluation of the checks
   std::optional<ExportQueue> queue;
+  std::optional<std::chrono::steady_clock::time_point> cancel_clicked;
+  // The poll has seen every job of the batch finish and noted its end; an Export or a retry starts over.
+  bool batch_end_handled = false;
   // How long closing waits for the queue's worker; tests shorten it.
   std::chrono::milliseconds stop_limit = kStopLimit;
 

@@ -11,12 +11,12 @@
 
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
+#include "app/export_view/export_rows.h"
 #include "app/export_model/number_texts.h"
 #include "app/export_model/presets.h"
 #include "app/shell/model/log.h"
 #include "core/json/number_text.h"
 #include "core/model/project.h"
-#include "core/text/unicode_text.h"
 #include "ui/core/app.h"
 #include "ui/core/context.h"
 #include "ui/window/window.h"
@@ -30,13 +30,6 @@ using exporting::FieldSlot;
 bool any_unfinished(const exporting::QueueView& view) {
   return std::any_of(view.jobs.begin(), view.jobs.end(),
                      [](const exporting::QueuedJob& job) { return !job.phase.finished(); });
-}
-
-// The name the sheet suggests files by: the project's own, else the name the editor gives the package.
-std::string project_name(const OpenProject& open) {
-  const std::string_view trimmed =
-      open.snapshot ? trim_whitespace_and_newlines(open.snapshot->name) : std::string_view();
-  return trimmed.empty() ? open.package_name : std::string(trimmed);
 }
 
 // The target as the input shows it: the shortest decimal, an ASCII minus and no trailing zeros.
@@ -112,7 +105,7 @@ void Editor::export_sync_fields(ui::Window*, ui::Context<Editor>& cx) {
   OpenProject* open = state.open_project();
   if (!open) return;
   exporting::ExportUi& ui = export_;
-  const std::string stem = ui.sheet.default_stem(project_name(*open));
+  const std::string stem = ui.sheet.default_stem(export_project_name(*open));
 
   if (!ui.name_input) {
     ui::Entity<ui::TextInput> input = cx.app().new_entity<ui::TextInput>([&](ui::Context<ui::TextInput>&) {

@@ -15,6 +15,7 @@
 #include "app/editor/rooms/side_widths.h"
 #include "app/editor/rooms/view_parts.h"
 #include "app/editor/widgets/named_mark.h"
+#include "app/export_view/export_rows.h"
 #include "app/host/engine_host.h"
 #include "ui/elements/text_element.h"
 #include "ui/style/colour.h"
@@ -34,13 +35,12 @@ ui::AnyElement marked_panel(ui::Div content, const char* name, const Editor& e) 
   return ui::AnyElement(std::move(content));
 }
 
-ui::Div status_bar(Editor& e) {
+ui::Div status_bar(Editor& e, ui::Context<Editor>& cx) {
   std::string text = "Hosted on 127.0.0.1";
   if (OpenProject* open = e.state.open_project(); open && open->host) {
     text = fmt::format("Hosted on 127.0.0.1:{} · {}", open->host->port(), open->host->status_line());
   }
-  // The export status joins the right end once exports are part of the application.
-  return ui::div()
+  ui::Div bar = ui::div()
       .id("status-bar")
       .flex()
       .flex_row()
@@ -56,6 +56,9 @@ ui::Div status_bar(Editor& e) {
       .text_size(10.5f)
       .text_colour(ui::rgb(0x8A8A8A))
       .child(ui::div().min_w(0).flex_shrink().child(ui::text(std::move(text)).truncate()));
+  // The export line keeps the right end.
+  if (std::optional<ui::AnyElement> exporting = export_status(e, cx)) bar.child(std::move(*exporting));
+  return bar;
 }
 
 }  // namespace
@@ -114,7 +117,7 @@ ui::AnyElement Editor::editing_room(ui::Window& window, ui::Context<Editor>& cx)
                        .h_full()
                        .min_w(0)
                        .child(ui::div().flex_grow().flex_shrink().flex_basis(0).min_h(0).w_full().child(std::move(rows)))
-                       .child(status_bar(*this));
+                       .child(status_bar(*this, cx));
 
   const bool agent_left = agent.side == agent::Side::left;
   ui::Div room_row = ui::div()

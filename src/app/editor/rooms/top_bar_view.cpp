@@ -18,6 +18,7 @@
 #include "app/editor/rooms/view_parts.h"
 #include "app/editor/widgets/named_mark.h"
 #include "app/editor/widgets/save_glyph.h"
+#include "app/export_view/export_rows.h"
 #include "app/library/package_name.h"
 #include "app/shell/model/motion.h"
 #include "app/shell/model/product_name.h"
@@ -476,7 +477,10 @@ ui::AnyElement Editor::top_bar(ui::Window&, ui::Context<Editor>& cx) {
   right.child(spacer());
   if (has(top_bar::Item::history)) right.child(history_group(*this, model, weak));
   if (has(top_bar::Item::agent)) right.child(agent_chip(*this));
-  if (has(top_bar::Item::export_)) right.child(export_button(*this, model.modes_enabled));
+  if (has(top_bar::Item::export_)) {
+    if (std::optional<ui::AnyElement> chip = export_chip(*this, cx)) right.child(std::move(*chip));
+    right.child(export_button(*this, model.modes_enabled));
+  }
   if (has(top_bar::Item::take_panel)) right.child(take_panel_button(*this, weak));
   if (has(top_bar::Item::destination)) right.child(destination(*this, weak));
 
