@@ -34,8 +34,8 @@ using exporting::ExportPreset;
 using exporting::ExportSheet;
 using Weak = ui::WeakEntity<Editor>;
 
-constexpr std::uint32_t kGrey = 0x8A8A8A;
-constexpr std::uint32_t kAmber = 0xF0D48A;
+constexpr std::uint32_t kPresetGrey = 0x8A8A8A;
+constexpr std::uint32_t kPresetAmber = 0xF0D48A;
 
 std::string kit_title(const Editor& e) {
   const OpenProject* open = e.state.open_project();
@@ -61,7 +61,7 @@ ui::Div preset_row(Editor& e, const ExportPreset& preset, bool interactive, cons
                      .flex_basis(0)
                      .min_w(0)
                      .child(ui::div().text_size(12.5f).text_colour(ui::rgb(0xEDEDED)).child(ui::text(preset.name).truncate()))
-                     .child(ui::div().text_size(11).text_colour(ui::rgb(kGrey)).child(
+                     .child(ui::div().text_size(11).text_colour(ui::rgb(kPresetGrey)).child(
                          ui::text(preset.options.summary()).truncate()));
   if (interactive && exporting::own_preset(preset.id) && sheet.chosen == preset.id) {
     ui::Div rename = exporting::btn_sm(ui::ElementId("export-rename"), "Rename\u2026").relative();
@@ -144,7 +144,7 @@ ui::AnyElement export_preset_rows(Editor& e, ui::Context<Editor>& cx) {
                    .items_center()
                    .gap(8)
                    .child(exporting::over("Presets"))
-                   .child(ui::div().text_size(11).text_colour(ui::rgb(kGrey)).child(ui::text("tick for several"))));
+                   .child(ui::div().text_size(11).text_colour(ui::rgb(kPresetGrey)).child(ui::text("tick for several"))));
   const std::vector<std::optional<std::string>> titles = exporting::preset_titles(sheet.presets, kit_title(e));
   for (std::size_t i = 0; i < sheet.presets.size(); ++i) {
     if (titles[i]) column.child(exporting::group(*titles[i]));
@@ -154,7 +154,7 @@ ui::AnyElement export_preset_rows(Editor& e, ui::Context<Editor>& cx) {
     column.child(ui::div()
                      .text_size(11)
                      .line_height(15)
-                     .text_colour(ui::rgb(sheet.changed_from() ? kAmber : kGrey))
+                     .text_colour(ui::rgb(sheet.changed_from() ? kPresetAmber : kPresetGrey))
                      .child(ui::text(std::move(*note))));
   }
   return ui::AnyElement(std::move(column));

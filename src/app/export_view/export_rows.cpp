@@ -48,16 +48,16 @@ using exporting::QueueView;
 using exporting::run::Fix;
 using Weak = ui::WeakEntity<Editor>;
 
-constexpr std::uint32_t kGrey = 0x8A8A8A;
-constexpr std::uint32_t kGreen = 0x2FD17A;
-constexpr std::uint32_t kAmber = 0xF0D48A;
-constexpr std::uint32_t kCheckAmber = 0xF0C75E;
-constexpr std::uint32_t kRed = 0xF87171;
-constexpr std::uint32_t kSalmon = 0xFFB3A3;
+constexpr std::uint32_t kRowGrey = 0x8A8A8A;
+constexpr std::uint32_t kRowGreen = 0x2FD17A;
+constexpr std::uint32_t kRowAmber = 0xF0D48A;
+constexpr std::uint32_t kRowCheckAmber = 0xF0C75E;
+constexpr std::uint32_t kRowRed = 0xF87171;
+constexpr std::uint32_t kRowSalmon = 0xFFB3A3;
 // How long a check's glyph takes to pop in.
 constexpr double kPopSeconds = 0.4;
 
-bool any_unfinished(const QueueView& view) {
+bool jobs_left(const QueueView& view) {
   return std::any_of(view.jobs.begin(), view.jobs.end(), [](const QueuedJob& job) { return !job.phase.finished(); });
 }
 
@@ -82,13 +82,13 @@ ui::Div tone_text(std::string text, std::uint32_t colour) {
 
 std::uint32_t tone_colour(exporting::run::Tone tone) {
   switch (tone) {
-    case exporting::run::Tone::quiet: return kGrey;
+    case exporting::run::Tone::quiet: return kRowGrey;
     case exporting::run::Tone::ink: return 0xEDEDED;
-    case exporting::run::Tone::ok: return kGreen;
-    case exporting::run::Tone::warn: return kAmber;
-    case exporting::run::Tone::bad: return kRed;
+    case exporting::run::Tone::ok: return kRowGreen;
+    case exporting::run::Tone::warn: return kRowAmber;
+    case exporting::run::Tone::bad: return kRowRed;
   }
-  return kGrey;
+  return kRowGrey;
 }
 
 // A job's bar: waiting to laying out and failed count 0, checking and done 1, rendering its own fraction.
@@ -161,10 +161,10 @@ std::optional<ui::AnyElement> export_chip(Editor& e, ui::Context<Editor>& cx) {
     body.child(exporting::ring(running->fraction, 16));
     tip_text = "Open the Export sheet";
   } else if (std::holds_alternative<exporting::run::Chip::Done>(chip->value)) {
-    body.child(controls::icon("icons/check.svg", ui::rgb(kGreen)).size(14));
+    body.child(controls::icon("icons/check.svg", ui::rgb(kRowGreen)).size(14));
     tip_text = "Show in File Manager";
   } else {
-    body.child(controls::icon("icons/warning.svg", ui::rgb(kAmber)).size(14));
+    body.child(controls::icon("icons/warning.svg", ui::rgb(kRowAmber)).size(14));
     tip_text = "Open the Export sheet to see why";
   }
   body.child(ui::text(chip->text()));
@@ -221,17 +221,17 @@ ui::AnyElement export_foot(Editor& e, exporting::run::Body body, ui::Context<Edi
   const bool setup = body == exporting::run::Body::setup;
   const std::string detail = open && setup ? size_text(e, *open, view) : std::string();
   const exporting::run::Foot foot =
-      exporting::run::foot(body, view, sheet.go_label(any_unfinished(view)), sheet.file_count(), detail);
+      exporting::run::foot(body, view, sheet.go_label(jobs_left(view)), sheet.file_count(), detail);
   const std::optional<std::string> blocked = setup ? sheet.blocked() : std::nullopt;
   const Weak weak = cx.weak_entity();
 
   ui::Div note = ui::div().id("export-foot-note").relative().flex_grow(1).flex_shrink(1).flex_basis(0).min_w(0).text_size(11.5f);
-  note.text_colour(ui::rgb(blocked ? kAmber : kGrey)).child(ui::text(blocked ? *blocked : foot.note).truncate());
+  note.text_colour(ui::rgb(blocked ? kRowAmber : kRowGrey)).child(ui::text(blocked ? *blocked : foot.note).truncate());
   ui::Div row = ui::div().flex().flex_row().items_center().gap(8).w_full().child(marked_id(std::move(note), "export-foot-note", e));
 
   if (foot.cancel) {
     ui::Div cancel = controls::face_tinted(exporting::button_box(ui::ElementId("export-cancel"), *foot.cancel).relative(),
-                                           controls::ControlKind::secondary, ui::rgb(kSalmon));
+                                           controls::ControlKind::secondary, ui::rgb(kRowSalmon));
     cancel.on_click(click(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) { export_cancel_rest(ed, c); }));
     row.child(marked_id(std::move(cancel), "export-cancel", e));
   }
@@ -323,11 +323,11 @@ ui::AnyElement export_job_row(Editor& e, const QueuedJob& job, ui::Context<Edito
                     .rounded(8)
                     .bg(ui::rgb(0x161616))
                     .child(std::move(head))
-                    .child(ui::div().text_size(11).text_colour(ui::rgb(kGrey)).child(ui::text(exporting::run::job_sub(job)).truncate()))
+                    .child(ui::div().text_size(11).text_colour(ui::rgb(kRowGrey)).child(ui::text(exporting::run::job_sub(job)).truncate()))
                     .child(exporting::progress_bar(job_fraction(job), 3));
   if (finished) {
     if (std::optional<std::string> note = finished->level_note())
-      row.child(ui::div().text_size(10.5f).text_colour(ui::rgb(kAmber)).child(ui::text(std::move(*note))));
+      row.child(ui::div().text_size(10.5f).text_colour(ui::rgb(kRowAmber)).child(ui::text(std::move(*note))));
   }
   return ui::AnyElement(std::move(row));
 }
@@ -340,14 +340,14 @@ namespace {
 ui::Div check_glyph(CheckLevel level, bool anyway, double scale) {
   ui::Div slot = ui::div().size(16).flex_none().flex().items_center().justify_center();
   const auto s = static_cast<float>(scale);
-  if (level == CheckLevel::ok) return std::move(slot).child(controls::icon("icons/check.svg", ui::rgb(kGreen)).size(13 * s));
+  if (level == CheckLevel::ok) return std::move(slot).child(controls::icon("icons/check.svg", ui::rgb(kRowGreen)).size(13 * s));
   const auto mark = [&](const char* text, std::uint32_t colour) {
     return std::move(slot).child(
         ui::div().text_size(12 * s).font_weight(700).text_colour(ui::rgb(colour)).child(ui::text(text)));
   };
-  if (level == CheckLevel::note || (level == CheckLevel::warn && anyway)) return mark("\u2013", kGrey);
-  if (level == CheckLevel::warn) return mark("!", kCheckAmber);
-  if (level == CheckLevel::bad) return mark("\u2715", kRed);
+  if (level == CheckLevel::note || (level == CheckLevel::warn && anyway)) return mark("\u2013", kRowGrey);
+  if (level == CheckLevel::warn) return mark("!", kRowCheckAmber);
+  if (level == CheckLevel::bad) return mark("\u2715", kRowRed);
   return slot;  // still measuring: no glyph
 }
 
@@ -527,7 +527,7 @@ void export_reveal_saved(Editor& e, ui::Context<Editor>& cx) {
   OpenProject* open = e.state.open_project();
   if (!open || !open->export_state.queue) return;
   const QueueView view = open->export_state.view();
-  if (any_unfinished(view)) return;
+  if (jobs_left(view)) return;
   const std::optional<exporting::Ending> ending = view.ending();
   if (ending && !ending->files.empty()) export_reveal(ending->files.front(), cx);
 }

@@ -34,8 +34,8 @@ namespace fs = std::filesystem;
 using exporting::ExportOptions;
 using exporting::ExportSheet;
 
-constexpr std::uint32_t kAmber = 0xF0D48A;
-constexpr std::uint32_t kRed = 0xF87171;
+constexpr std::uint32_t kPanelAmber = 0xF0D48A;
+constexpr std::uint32_t kPanelRed = 0xF87171;
 
 ui::Div pieces() { return ui::div().flex().flex_col().gap(6); }
 
@@ -64,7 +64,7 @@ ui::AnyElement codec_row(Editor& e, const ExportSheet& sheet, ui::Context<Editor
   }
   ui::Div out = pieces().child(export_segments(e, exporting::codec_segments(sheet.options, *sheet.encoders), cx));
   out.child(exporting::hint(exporting::codec_hint(sheet.options.codec)));
-  if (std::optional<std::string> note = sheet.codec_note(sheet.options.codec)) out.child(tinted_hint(*note, kAmber));
+  if (std::optional<std::string> note = sheet.codec_note(sheet.options.codec)) out.child(tinted_hint(*note, kPanelAmber));
   return ui::AnyElement(std::move(out));
 }
 
@@ -101,7 +101,7 @@ ui::AnyElement sound_row(Editor& e, const OpenProject& open, ui::Window& window,
     }
   }
   ui::Div out = pieces().child(std::move(line));
-  if (sheet.target_error) out.child(tinted_hint(*sheet.target_error, kRed));
+  if (sheet.target_error) out.child(tinted_hint(*sheet.target_error, kPanelRed));
   out.child(exporting::hint(ExportSheet::sound_note(o, settings)));
   return ui::AnyElement(std::move(out));
 }
@@ -111,7 +111,7 @@ ui::AnyElement captions_row(Editor& e, const OpenProject& open, ui::Context<Edit
   ui::Div out = pieces().child(export_segments(e, exporting::caption_segments(o), cx));
   if (open.snapshot) {
     auto [text, amber] = exporting::captions_hint(o, *open.snapshot);
-    out.child(amber ? tinted_hint(std::move(text), kAmber) : exporting::hint(std::move(text)));
+    out.child(amber ? tinted_hint(std::move(text), kPanelAmber) : exporting::hint(std::move(text)));
   }
   return ui::AnyElement(std::move(out));
 }
