@@ -448,7 +448,7 @@ ui::AnyElement export_checks(Editor& e, std::span<const Check> ordered, ui::Cont
 
 ui::AnyElement export_segments(Editor& e, const std::vector<exporting::Segment>& options, ui::Context<Editor>& cx) {
   const Weak weak = cx.weak_entity();
-  ui::Div track = controls::face(ui::div().flex().flex_row().flex_none().items_center().gap(2).padding(2).rounded(8),
+  ui::Div track = controls::face(ui::div().flex().flex_row().flex_none().self_start().items_center().gap(2).padding(2).rounded(8),
                                  controls::ControlKind::groove);
   for (const exporting::Segment& option : options) {
     ui::Div item = ui::div()

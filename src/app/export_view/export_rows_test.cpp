@@ -117,7 +117,7 @@ TEST_F(ExportRows, ExportQueuesTheFilesBehindARunningBatch) {
     return export_foot(e, exporting::run::Body::setup, cx);
   });
   const std::string said = stderr_of([&] { click(*window, "export-go"); });
-  EXPECT_NE(said.find("corvelin-app: exporting Talk [H.264 \u00b7 1080p] to "), std::string::npos) << said;
+  EXPECT_NE(said.find("corvelin-app: exporting YouTube 1080p [H.264 \u00b7 1080p \u00b7 Mastered] to "), std::string::npos) << said;
   ASSERT_TRUE(jobs.wait_started(1));
   EXPECT_EQ(view().jobs.size(), 1u);
   EXPECT_TRUE(ui().run_shown);
@@ -250,7 +250,7 @@ TEST_F(ExportRows, FixesOfTheChecks) {
   // Set None turns burnt-in captions off and saves the choices.
   h().act([](Editor& e, ui::Context<Editor>& cx) { export_fix(e, exporting::run::Fix::set_none, nullptr, cx); });
   EXPECT_FALSE(ui().sheet.options.captions);
-  EXPECT_FALSE(h().with([](Editor& e) { return e.settings.exportOptions->as_object()->find("captions")->as_bool(); }));
+  EXPECT_FALSE(h().with([](Editor& e) { return exporting::ExportOptions::from_json(*e.settings.exportOptions)->captions; }));
 }
 
 TEST_F(ExportRows, NamingAPreset) {
@@ -279,13 +279,15 @@ TEST_F(ExportRows, NamingAPreset) {
   EXPECT_EQ(ui().sheet.presets.back().name, "Webinar");
   EXPECT_EQ(h().with([](Editor& e) { return e.settings.exportPreset; }), id);
 
-  // Rename starts from the preset's name; Escape leaves it unchanged.
+  // Rename starts from the preset's name; Escape in the open sheet leaves it unchanged.
+  h().with([](Editor& e) { e.export_.sheet.open = true; });
   h().act([&](Editor& e, ui::Context<Editor>& cx) { export_start_naming(e, id, nullptr, cx); });
   EXPECT_EQ(*ui().preset_name_input->input.read([](const ui::TextInput& v) { return v.value(); }), "Webinar");
   type("Webinar long");
   h().act([](Editor& e, ui::Context<Editor>& cx) { EXPECT_TRUE(e.export_escape(nullptr, cx)); });
   EXPECT_FALSE(ui().preset_name_input);
-  EXPECT_TRUE(ui().sheet.open == false || ui().sheet.naming.active() == false);
+  EXPECT_TRUE(ui().sheet.open);
+  EXPECT_FALSE(ui().sheet.naming.active());
   EXPECT_EQ(ui().sheet.presets.back().name, "Webinar");
 
   // The row of the chosen own preset offers Rename… and Delete; deleting keeps its settings, with no row current.
