@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/editor/rooms/export_slots.h"
 #include "app/export_model/checks.h"
 #include "app/export_model/run_texts.h"
 #include "app/export_model/settings_rows.h"
@@ -32,10 +33,7 @@ struct OpenProject;
 // The name the files are suggested by: the project's own, trimmed, else the library's name of the package.
 std::string export_project_name(const OpenProject& open);
 
-// The chip beside the Export button; none while the sheet is open, nothing runs, or the batch was put away.
-std::optional<ui::AnyElement> export_chip(Editor& e, ui::Context<Editor>& cx);
-// The status bar's export line: the running job's line, or how the batch ended with its reveal link.
-std::optional<ui::AnyElement> export_status(Editor& e, ui::Context<Editor>& cx);
+// The top bar's chip and the status bar's line are declared with the frame (editor/rooms/export_slots.h).
 // The sheet's foot for what the sheet shows.
 ui::AnyElement export_foot(Editor& e, exporting::run::Body body, ui::Context<Editor>& cx);
 // One job of the queue list.
