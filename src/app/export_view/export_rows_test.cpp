@@ -21,6 +21,8 @@
 #include "app/export/testing/gated_jobs.h"
 #include "app/export_view/export_presets.h"
 #include "app/export_view/export_settings.h"
+#include "app/timeline/edits.h"
+#include "core/model/project.h"
 #include "ui/desktop/path_prompt.h"
 #include "ui/window/window.h"
 
@@ -251,6 +253,30 @@ TEST_F(ExportRows, FixesOfTheChecks) {
   h().act([](Editor& e, ui::Context<Editor>& cx) { export_fix(e, exporting::run::Fix::set_none, nullptr, cx); });
   EXPECT_FALSE(ui().sheet.options.captions);
   EXPECT_FALSE(h().with([](Editor& e) { return exporting::ExportOptions::from_json(*e.settings.exportOptions)->captions; }));
+}
+
+TEST_F(ExportRows, ShowTheTrackShowsTheHiddenCaptionsTrackInOneStep) {
+  h().act([](Editor& e, ui::Context<Editor>& cx) {
+    e.apply_edit(testing::batch_of(R"({"label":"Captions","commands":[{"addTrack":{"kind":"video","name":"Captions",)"
+                                   R"("id":"trk_captions"}}]})"),
+                 cx);
+  });
+  h().act([](Editor& e, ui::Context<Editor>& cx) {
+    const std::int64_t revision = e.state.open_project()->timeline.revision;
+    e.apply_edit(timeline::update_track("trk_captions", "Hide Track", "hidden", JSONValue(true)).batch(revision), cx);
+  });
+  const auto hidden = [&] {
+    for (const Track& track : open().snapshot->videoTracks)
+      if (track.id == "trk_captions") return track.hidden;
+    ADD_FAILURE() << "no Captions track";
+    return false;
+  };
+  ASSERT_TRUE(hidden());
+  const std::int64_t before = open().timeline.revision;
+  h().act([](Editor& e, ui::Context<Editor>& cx) { export_fix(e, exporting::run::Fix::show_track, nullptr, cx); });
+  EXPECT_FALSE(hidden());
+  EXPECT_EQ(open().timeline.revision, before + 1);
+  EXPECT_EQ(open().undo_name, "Show Captions Track");
 }
 
 TEST_F(ExportRows, NamingAPreset) {
