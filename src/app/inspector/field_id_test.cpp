@@ -47,15 +47,18 @@ TEST(FieldId, IdsAndDebugFormsOfPlainAndPayloadFields) {
       {Field::effect_remove(false, 12), "EffectRemove(false, 12)", "EffectRemove(false12)"},
       {Field::effect_amount(false, 1, 0), "EffectAmount(false, 1, 0)", "EffectAmount(false10)"},
       {Field::grade(colour::Grade{colour::Grade::Adjust{"exposure"}}), "Grade(Adjust(\"exposure\"))", ""},
-      {Field::sound(sound::SoundControl{sound::SoundControl::Level{3}}), "Sound(Level(3))", ""},
+      {Field::sound(sound::SoundControl{sound::SoundControl::Level{3}}), "Sound(Level(3))", "sound-level-3"},
+      {Field::sound(sound::SoundControl{sound::SoundControl::NormaliseSpeech{}}), "Sound(NormaliseSpeech)",
+       "sound-normalise"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.field.debug(), c.debug);
-    // The grade and sound controls' ids are their panels' marks.
+    // The grade and sound controls' ids are their panels' marks (the grade's still empty).
     if (const auto* g = std::get_if<colour::Grade>(&c.field.payload)) {
       EXPECT_EQ(c.field.id(), g->mark());
     } else if (const auto* s = std::get_if<sound::SoundControl>(&c.field.payload)) {
       EXPECT_EQ(c.field.id(), s->mark());
+      EXPECT_EQ(s->mark(), c.id);
     } else {
       EXPECT_EQ(c.field.id(), c.id);
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The controls of the sound panel and its voice card, as the inspector's `Sound` field carries them. The
-// sound panel reads and edits them; until it lands a control has no element id of its own (`mark` is
-// empty). The voice controls listed are the ones whose change the inspector answers itself.
+// voice controls listed are the ones whose change the inspector answers itself; until the voice card
+// lands they have no element id of their own (`mark` is empty).
 
 #include <cstdint>
 #include <string>
@@ -55,8 +55,12 @@ struct SoundControl {
   };
   std::variant<NormaliseSpeech, Level, Voice> value;
 
-  // The control's element id ("sound-normalise", "sound-level-{}", a voice control's own): the sound panel's.
-  std::string mark() const { return {}; }
+  // The control's element id: "sound-normalise", "sound-level-{}" with the index, a voice control's own.
+  std::string mark() const {
+    if (std::holds_alternative<NormaliseSpeech>(value)) return "sound-normalise";
+    if (const Level* level = std::get_if<Level>(&value)) return "sound-level-" + std::to_string(level->track);
+    return std::get<Voice>(value).control.mark();
+  }
 
   friend bool operator==(const SoundControl&, const SoundControl&) = default;
 };

@@ -1,6 +1,8 @@
 #pragma once
-// What a sound panel control does to the targets' tracks and clips. The sound panel fills it in; until it
-// lands every control answers "That control isn't here yet.".
+// What a sound panel control does to the project: "Normalise Speech" (one normalizeSpeech when any speech
+// clip is on an unlocked track), "Stop Normalising Speech" (each levelled speech clip loses its target and
+// the peak holders the levelling put on it), and "Change Level" of the i-th of the targets' sound tracks.
+// Refusals: "That isn't on or off.", "That isn't a number.", "That track has gone.".
 
 #include <string>
 

@@ -72,8 +72,8 @@ TEST(EditChange, ActionFieldsAnsweredByChange) {
        Change{Change::AuphonicRetry{}}},
       {Field::sound(sound::SoundControl{sound::SoundControl::NormaliseSpeech{}}),
        {},
-       FieldInput::flag(true),
-       unexpected(std::string("That control isn't here yet."))},
+       FieldInput::text("on"),
+       unexpected(std::string("That isn't on or off."))},
       // A clip target names no graded take: nothing to change.
       {Field::grade(colour::Grade{colour::Grade::Intensity{}}), Targets::clip("a"), FieldInput::number(0.5),
        Change{Change::Unchanged{}}},
