@@ -72,6 +72,15 @@ std::string TargetState::describe() const {
   return job ? auphonic::describe(*job) : "starting";
 }
 
+std::string TargetState::word() const {
+  switch (kind) {
+    case Kind::Consent: return "consent";
+    case Kind::Key: return "key";
+    case Kind::Job: break;
+  }
+  return job ? std::string(auphonic::word(job->phase)) : "starting";
+}
+
 void set_key_store(std::shared_ptr<SecretStore> store) {
   std::lock_guard guard(registry().mutex);
   registry().store = std::move(store);

@@ -44,6 +44,8 @@ struct TargetState {
   static TargetState of(std::optional<auphonic::AuphonicJob> job) { return {Kind::Job, std::move(job)}; }
   // "waiting for your OK to upload", "waiting for an Auphonic key (Settings)", the job's own words or "starting".
   std::string describe() const;
+  // "consent", "key", the job's phase word, or "starting" for a job not made yet.
+  std::string word() const;
 };
 
 // A step's preset text: aligned for "aligned" and "without-studio-voice", studio voice otherwise.

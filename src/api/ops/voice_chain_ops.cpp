@@ -148,13 +148,6 @@ DereverbedFile dereverbed_file(seams::AnalysisSource& analysis, const MediaItem&
   return file;
 }
 
-std::string state_word(const auphonic_jobs::TargetState& state) {
-  using Kind = auphonic_jobs::TargetState::Kind;
-  if (state.kind == Kind::Consent) return "consent";
-  if (state.kind == Kind::Key) return "key";
-  return state.job ? std::string(auphonic::word(state.job->phase)) : "starting";
-}
-
 }  // namespace
 
 std::string consent_message() {
@@ -235,7 +228,7 @@ Result<VoiceChainResult, ServiceError> voice_chain(EngineService& service, const
     file.mediaID = item->id;
     file.path = item->path;
     file.preset = std::string(auphonic::word(preset));
-    file.state = state_word(state);
+    file.state = state.word();
     file.text = state.describe();
     const double seconds = item->duration ? item->duration->seconds() : 180.0;
     file.creditsEstimateHours = std::max(seconds, 180.0) / 3600;

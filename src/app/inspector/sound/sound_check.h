@@ -12,6 +12,16 @@
 #include "api/media_jobs/auphonic_jobs.h"
 #include "media/auphonic/auphonic_preset.h"
 
+namespace corvelin {
+struct Project;
+namespace seams {
+class AnalysisSource;
+}
+namespace project_folder {
+class ProjectFolder;
+}
+}  // namespace corvelin
+
 namespace corvelin::app::inspector::sound {
 
 // A voice render of one recording.
@@ -35,9 +45,6 @@ struct AuphonicCheck {
   double seconds = 0;  // the recording's length; 0 when unknown
   auphonic::AuphonicPreset preset = auphonic::AuphonicPreset::StudioVoice;
 
-  // "consent", "key", the job's phase word, or "starting" for a job not made yet.
-  std::string state_word() const;
-
   friend bool operator==(const AuphonicCheck& a, const AuphonicCheck& b);
 };
 
@@ -59,5 +66,10 @@ struct SoundCheck {
 
   friend bool operator==(const SoundCheck&, const SoundCheck&) = default;
 };
+
+// Gathers the check from the analysis cache and the project's Auphonic folder: each recording on the audio
+// tracks is looked at once per map, by the first clip (in track order) that calls for an entry. Reads
+// files, so it runs off the UI thread; a missing analysis, report or media item leaves its entry out.
+SoundCheck check(const Project& project, seams::AnalysisSource& analysis, const project_folder::ProjectFolder& folder);
 
 }  // namespace corvelin::app::inspector::sound

@@ -173,7 +173,7 @@ std::string SoundState::describe() const {
       dereverb_auto += (dereverb_auto.empty() ? "" : ",") + note.first + "=" + note.second;
     for (const auto& [media, job] : check->auphonic)
       auphonic += (auphonic.empty() ? "" : ",") + job.name + "=" + std::string(auphonic::word(job.preset)) + ":" +
-                  job.state_word();
+                  job.state.word();
     measured_count = check->measured.size();
     unmeasured = check->unmeasured;
   }
