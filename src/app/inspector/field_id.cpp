@@ -113,12 +113,10 @@ std::string debug_of(const colour::Grade& grade) {
 std::string debug_of(const voice::VoiceControl& control) {
   using V = voice::VoiceControl;
   return std::visit(Overloaded{
-                        [](const V::AuphonicAllow&) { return std::string("AuphonicAllow"); },
-                        [](const V::AuphonicNotNow&) { return std::string("AuphonicNotNow"); },
-                        [](const V::AuphonicPrivacy&) { return std::string("AuphonicPrivacy"); },
-                        [](const V::AuphonicRetry&) { return std::string("AuphonicRetry"); },
-                        [](const V::AuphonicCancel&) { return std::string("AuphonicCancel"); },
-                        [](const V::SaveToKit&) { return std::string("SaveToKit"); },
+                        [](const V::On& c) { return fmt::format("On({})", word_of(c.kind)); },
+                        [](const V::Amount& c) { return fmt::format("Amount({})", word_of(c.kind)); },
+                        [](const V::Target& c) { return fmt::format("Target({})", word_of(c.kind)); },
+                        [&](const auto&) { return std::string(control.name()); },
                     },
                     control.value);
 }

@@ -1,37 +1,57 @@
 #pragma once
-// The controls of the sound panel and its voice card, as the inspector's `Sound` field carries them. The
-// voice controls listed are the ones whose change the inspector answers itself; until the voice card
-// lands they have no element id of their own (`mark` is empty).
+// The controls of the sound panel and its voice card, as the inspector's `Sound` field carries them, with
+// the element ids the scripted driver clicks them by.
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
+
+#include "core/params/voice_chain.h"
 
 namespace corvelin::app::inspector::voice {
 
 struct VoiceControl {
-  struct AuphonicAllow {
-    friend bool operator==(const AuphonicAllow&, const AuphonicAllow&) = default;
+  // Plain controls have no data; On, Amount and Target name the step they change.
+#define CORVELIN_VOICE_PLAIN(Name)                                  \
+  struct Name {                                                     \
+    friend bool operator==(const Name&, const Name&) = default;    \
   };
-  struct AuphonicNotNow {
-    friend bool operator==(const AuphonicNotNow&, const AuphonicNotNow&) = default;
+  CORVELIN_VOICE_PLAIN(Auphonic)
+  CORVELIN_VOICE_PLAIN(AuphonicPreset)
+  CORVELIN_VOICE_PLAIN(AuphonicAllow)
+  CORVELIN_VOICE_PLAIN(AuphonicNotNow)
+  CORVELIN_VOICE_PLAIN(AuphonicPrivacy)
+  CORVELIN_VOICE_PLAIN(AuphonicRetry)
+  CORVELIN_VOICE_PLAIN(AuphonicCancel)
+  CORVELIN_VOICE_PLAIN(DeReverb)
+  CORVELIN_VOICE_PLAIN(Denoise)
+  CORVELIN_VOICE_PLAIN(Eq)
+  CORVELIN_VOICE_PLAIN(JustThisClip)
+  CORVELIN_VOICE_PLAIN(FollowTrack)
+  CORVELIN_VOICE_PLAIN(Before)
+  CORVELIN_VOICE_PLAIN(SaveToKit)
+#undef CORVELIN_VOICE_PLAIN
+  struct On {
+    VoiceStepKind kind = VoiceStepKind::denoise;
+    friend bool operator==(const On&, const On&) = default;
   };
-  struct AuphonicPrivacy {
-    friend bool operator==(const AuphonicPrivacy&, const AuphonicPrivacy&) = default;
+  struct Amount {
+    VoiceStepKind kind = VoiceStepKind::denoise;
+    friend bool operator==(const Amount&, const Amount&) = default;
   };
-  struct AuphonicRetry {
-    friend bool operator==(const AuphonicRetry&, const AuphonicRetry&) = default;
+  struct Target {
+    VoiceStepKind kind = VoiceStepKind::denoise;
+    friend bool operator==(const Target&, const Target&) = default;
   };
-  struct AuphonicCancel {
-    friend bool operator==(const AuphonicCancel&, const AuphonicCancel&) = default;
-  };
-  struct SaveToKit {
-    friend bool operator==(const SaveToKit&, const SaveToKit&) = default;
-  };
-  std::variant<AuphonicAllow, AuphonicNotNow, AuphonicPrivacy, AuphonicRetry, AuphonicCancel, SaveToKit> value;
+  std::variant<Auphonic, AuphonicPreset, AuphonicAllow, AuphonicNotNow, AuphonicPrivacy, AuphonicRetry, AuphonicCancel,
+               DeReverb, Denoise, On, Amount, Target, Eq, JustThisClip, FollowTrack, Before, SaveToKit>
+      value;
 
-  // The control's element id ("voice-auphonic-allow", ...): the voice card's.
-  std::string mark() const { return {}; }
+  // The variant's name ("AuphonicAllow", "On"), and the element id: "voice-auphonic", "voice-denoise",
+  // "voice-{step}-amount" with the step kind's name, ...
+  std::string_view name() const;
+  std::string mark() const;
 
   friend bool operator==(const VoiceControl&, const VoiceControl&) = default;
 };

@@ -2,7 +2,8 @@
 // What a sound panel control does to the project: "Normalise Speech" (one normalizeSpeech when any speech
 // clip is on an unlocked track), "Stop Normalising Speech" (each levelled speech clip loses its target and
 // the peak holders the levelling put on it), and "Change Level" of the i-th of the targets' sound tracks.
-// Refusals: "That isn't on or off.", "That isn't a number.", "That track has gone.".
+// Refusals: "That isn't on or off.", "That isn't a number.", "That track has gone.". The voice card's
+// controls are the voice card's to answer (voice/voice_make.h).
 
 #include <string>
 

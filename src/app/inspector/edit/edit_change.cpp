@@ -285,7 +285,7 @@ std::optional<Change> voice_action(const sound::SoundControl& control) {
   if (!voice) return std::nullopt;
   using V = voice::VoiceControl;
   return std::visit(
-      [](const auto& c) -> Change {
+      [](const auto& c) -> std::optional<Change> {
         using C = std::decay_t<decltype(c)>;
         if constexpr (std::is_same_v<C, V::AuphonicAllow>)
           return Change{Change::AuphonicAllow{}};
@@ -297,8 +297,10 @@ std::optional<Change> voice_action(const sound::SoundControl& control) {
           return Change{Change::AuphonicRetry{}};
         else if constexpr (std::is_same_v<C, V::AuphonicCancel>)
           return Change{Change::AuphonicCancel{}};
-        else
+        else if constexpr (std::is_same_v<C, V::SaveToKit>)
           return Change{Change::SaveVoiceToKit{}};
+        else
+          return std::nullopt;
       },
       voice->control.value);
 }

@@ -7,6 +7,7 @@
 
 #include "app/inspector/edit_blocks.h"
 #include "app/inspector/sound_edit.h"
+#include "app/inspector/voice/voice_make.h"
 #include "core/commands/command_args.h"
 #include "core/editing/audio_levels.h"
 #include "core/model/project.h"
@@ -83,10 +84,8 @@ Result<Edit, std::string> level(const Project& project, const Targets& targets, 
 Result<Edit, std::string> make(const Project& project, const Targets& targets, const SoundControl& control,
                                const FieldInput& value) {
   return std::visit(Overloaded{[&](const SoundControl::NormaliseSpeech&) { return normalise(project, value); },
-
                                [&](const SoundControl::Level& l) { return level(project, targets, l.track, value); },
-                               // The voice controls there are so far are the commit path's to act on; they change nothing.
-                               [&](const SoundControl::Voice&) { return Result<Edit, std::string>(Edit{}); }},
+                               [&](const SoundControl::Voice& v) { return voice::make(project, targets, v.control, value); }},
                     control.value);
 }
 
