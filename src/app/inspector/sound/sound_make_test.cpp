@@ -6,6 +6,7 @@
 #include "app/inspector/live/hold.h"
 #include "app/inspector/sound/held_gain.h"
 #include "app/inspector/sound_edit.h"
+#include "app/inspector/testing/edit_outcome.h"
 #include "core/commands/edit_command.h"
 #include "core/json/writer.h"
 #include "core/model/project.h"
@@ -54,12 +55,7 @@ Project fixture() {
   return p;
 }
 
-std::string outcome(const Result<timeline::Edit, std::string>& edit) {
-  if (!edit) return "! " + edit.error();
-  std::string out = edit->label + ":";
-  for (const EditCommand& command : edit->commands) out += " " + to_compact(JsonCodec<EditCommand>::write(command)) + ";";
-  return out;
-}
+using testing_support::outcome;
 
 SoundControl level(std::uint8_t i) { return SoundControl{SoundControl::Level{i}}; }
 const SoundControl kNormalise{SoundControl::NormaliseSpeech{}};

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/inspector/testing/edit_outcome.h"
 #include "core/commands/edit_command.h"
 #include "core/json/writer.h"
 #include "core/model/project.h"
@@ -17,12 +18,7 @@ namespace {
 using namespace test_timeline;
 using V = VoiceControl;
 
-std::string outcome(const Result<timeline::Edit, std::string>& edit) {
-  if (!edit) return "! " + edit.error();
-  std::string out = edit->label + ":";
-  for (const EditCommand& command : edit->commands) out += " " + to_compact(JsonCodec<EditCommand>::write(command)) + ";";
-  return out;
-}
+using testing_support::outcome;
 
 Clip cleaned(std::string id, double start, double threshold) {
   Clip clip = media_clip(std::move(id), start, 1);
