@@ -10,6 +10,7 @@
 #include "app/inspector/format.h"
 #include "app/inspector/read/picture_cards.h"
 #include "app/inspector/sound/sound_state.h"
+#include "app/inspector/voice/voice_scope.h"
 #include "app/timeline/lanes.h"
 #include "core/editing/audio_levels.h"
 #include "core/model/project.h"
@@ -153,6 +154,7 @@ Panel read_mix(const Project& project, const SoundState& state) {
   panel.tabs = {Tab::Sound, Tab::Clip};
   const std::vector<const Track*> tracks = sound_tracks(project);
   for (const Track* track : tracks) panel.targets.sound_tracks.push_back(track->id);
+  voice::Scope::tracks_of(project).fill(panel.targets);
   if (state.check) {
     panel.targets.values = state.check->measured;
     panel.targets.flag = state.check->allowed ? 1 : 0;

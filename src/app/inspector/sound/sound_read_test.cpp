@@ -60,6 +60,8 @@ TEST(SoundRead, Levels) {
   EXPECT_EQ(card(panel, "Levels"), (Lines{"(whole track)", "slider Mic \u22123.0 dB", "fact Music muted \u00b7 0.0 dB",
                                           "fact SFX locked \u00b7 \u22126.0 dB", "slider Camera mixed"}));
   EXPECT_EQ(panel.targets.sound_tracks, (std::vector<std::string>{"mic", "music", "sfx", "cam"}));
+  // Every clip plays the camera take, so every unlocked track holds speech.
+  EXPECT_EQ(panel.targets.voice_tracks, (std::vector<std::string>{"mic", "cam", "music"}));
   EXPECT_EQ(panel.kind, Kind::Mix);
   EXPECT_EQ(panel.tabs, (std::vector<Tab>{Tab::Sound, Tab::Clip}));
   EXPECT_EQ(card(read_mix(test_timeline::timeline({}), SoundState{}), "Levels"), (Lines{"note No sound on the timeline yet."}));
