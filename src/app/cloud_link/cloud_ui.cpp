@@ -6,8 +6,6 @@ namespace corvelin::app::cloud_link {
 
 bool follow_job(CloudUi&) { return false; }
 
-bool visible_now() { return true; }
-
 void copy(CloudUi& cloud, std::string link) { cloud.last_copied = std::move(link); }
 
 void refresh(CloudUi&) {}

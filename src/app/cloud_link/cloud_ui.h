@@ -2,13 +2,15 @@
 // The export sheet's cloud-link part: the upload of an export to a private link, the words of its steps as
 // the top bar shows them, whether the Cloud Link destination is chosen, and the slot through which a
 // background task hands over a link that is ready to copy. Until cloud links are part of the application
-// there is never a job, and the destination may always show.
+// there is never a job.
 
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "app/cloud_link/link_words.h"
 
 namespace corvelin::app::cloud_link {
 
@@ -31,8 +33,6 @@ struct CloudUi {
 
 // Follows the job's step: its word into the trail and its key; whether the step key changed.
 bool follow_job(CloudUi& cloud);
-// Whether the Cloud Link may show now (its online switch is on).
-bool visible_now();
 // Copies the link to the clipboard and keeps it as the last copied.
 void copy(CloudUi& cloud, std::string link);
 // Reloads the list of the person's links when signed in and no reload runs.

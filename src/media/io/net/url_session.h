@@ -31,6 +31,9 @@ struct URLRequest {
   HeaderFields headers;
   std::optional<std::string> http_body;
   std::optional<double> timeout_interval;  // seconds; absent keeps the session's
+  // Off for requests whose credentials or body must reach only the address given: a redirect then comes back
+  // as the answer it is.
+  bool follow_redirects = true;
 
   static URLRequest make(std::string url) {
     URLRequest request;

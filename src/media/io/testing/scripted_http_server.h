@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -64,6 +65,9 @@ class ScriptedHttpServer {
   };
 
   using Script = std::function<void(const Request&, Connection&)>;
+  // Asked with a request's head (no body yet): a count makes the server read only that many body bytes and
+  // then drop the connection without an answer, as a network that breaks mid-transfer does.
+  using Cut = std::function<std::optional<std::uint64_t>(const Request&)>;
 
   explicit ScriptedHttpServer(Script script, std::size_t kept_body = kKeptBody)
       : script_(std::move(script)), kept_body_(kept_body) {
@@ -94,6 +98,9 @@ class ScriptedHttpServer {
 
   std::uint16_t port() const { return port_; }
   std::string url(std::string_view path = "/") const { return fmt::format("http://127.0.0.1:{}{}", port_, path); }
+
+  // Set before the first request arrives.
+  void cut_bodies(Cut cut) { cut_ = std::move(cut); }
 
   std::vector<Request> requests() const {
     std::lock_guard lock(mutex_);
@@ -127,6 +134,8 @@ class ScriptedHttpServer {
       pending.erase(0, end + 4);
       std::uint64_t wanted = 0;
       if (auto length = header_value(request.headers, "Content-Length")) wanted = std::stoull(*length);
+      std::optional<std::uint64_t> cut_at = cut_ ? cut_(request) : std::nullopt;
+      if (cut_at) wanted = std::min(wanted, *cut_at);
       while (request.body_size < wanted) {
         if (pending.empty()) {
           ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
@@ -145,6 +154,7 @@ class ScriptedHttpServer {
         std::lock_guard lock(mutex_);
         requests_.push_back(request);
       }
+      if (cut_at) return finish(fd);
       Connection connection(fd);
       script_(request, connection);
       if (connection.closed()) return finish(fd);
@@ -182,6 +192,7 @@ class ScriptedHttpServer {
   }
 
   Script script_;
+  Cut cut_;
   std::size_t kept_body_;
   int listener_ = -1;
   std::uint16_t port_ = 0;
