@@ -25,6 +25,29 @@ class FakeCloud {
     bool drop = false;          // close the connection without an answer
     std::uint64_t cut_after = 0;  // with drop: read this many body bytes first
     int hold_ms = 0;              // wait this long before answering
+
+    static Fault answer(int status, std::string headers = "") {
+      Fault f;
+      f.status = status;
+      f.headers = std::move(headers);
+      return f;
+    }
+    static Fault without_etag() {
+      Fault f;
+      f.no_etag = true;
+      return f;
+    }
+    static Fault dropped_after(std::uint64_t bytes) {
+      Fault f;
+      f.drop = true;
+      f.cut_after = bytes;
+      return f;
+    }
+    static Fault held(int ms) {
+      Fault f;
+      f.hold_ms = ms;
+      return f;
+    }
   };
   using FaultRule = std::function<std::optional<Fault>(std::uint64_t part, int attempt)>;
 

@@ -26,7 +26,9 @@ namespace corvelin::net {
 
 namespace {
 
-constexpr long kPollMilliseconds = 100;
+// How long a transfer waits for its socket before it looks at the watch again: a pause or a cancel stops the
+// transfer well within a tenth of a second.
+constexpr long kPollMilliseconds = 25;
 constexpr long kMaxRedirects = 16;
 constexpr std::size_t kUploadChunk = 64 * 1024;
 constexpr long kDownloadBuffer = 256 * 1024;
