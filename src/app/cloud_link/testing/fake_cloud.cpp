@@ -13,8 +13,6 @@ namespace corvelin::app::cloud_link::testing {
 
 namespace {
 
-constexpr std::size_t kKeptBody = 64u << 20;
-
 std::optional<std::uint64_t> store_part(std::string_view target) {
   constexpr std::string_view prefix = "/store/";
   if (!target.starts_with(prefix)) return std::nullopt;
@@ -23,11 +21,11 @@ std::optional<std::uint64_t> store_part(std::string_view target) {
 
 }  // namespace
 
-FakeCloud::FakeCloud()
+FakeCloud::FakeCloud(std::size_t kept_body)
     : server_([this](const net::ScriptedHttpServer::Request& request, net::ScriptedHttpServer::Connection& connection) {
         answer(request, connection);
       },
-              kKeptBody) {
+              kept_body) {
   server_.cut_bodies([this](const net::ScriptedHttpServer::Request& head) -> std::optional<std::uint64_t> {
     auto n = store_part(head.target);
     if (!n || head.method != "PUT" || !fault) return std::nullopt;

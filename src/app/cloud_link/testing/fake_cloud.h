@@ -51,7 +51,8 @@ class FakeCloud {
   };
   using FaultRule = std::function<std::optional<Fault>(std::uint64_t part, int attempt)>;
 
-  FakeCloud();
+  // Requests keep at most `kept_body` bytes of their bodies (a benchmark keeps little, so memory stays flat).
+  explicit FakeCloud(std::size_t kept_body = 64u << 20);
 
   std::string base() const { return server_.url(""); }
 
