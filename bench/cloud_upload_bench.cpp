@@ -1,8 +1,7 @@
 // The cloud link's part sender against bare libcurl PUTting the same 8 MiB ranges of a 256 MiB file to the same
 // loopback fake storage in the same run. Goals: 0.8x or better the bare throughput, and memory that stays flat
 // (no part is read whole). The sender also writes its checkpoint durably after every part: on a busy disk that
-// sync is most of the difference, so the temporary folder (TMPDIR) decides how much of it is measured. A release
-// build sends parts over HTTPS only, so there the sender's run is skipped.
+// sync is most of the difference, so the temporary folder (TMPDIR) decides how much of it is measured.
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -14,7 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/account/base_url.h"
 #include "app/cloud_link/testing/fake_cloud.h"
 #include "app/cloud_link/upload.h"
 
@@ -56,10 +54,6 @@ long resident_kib() {
 }
 
 void BM_SendParts(benchmark::State& state) {
-  if (corvelin::app::account::release_build()) {
-    state.SkipWithError("a release build sends parts over HTTPS only");
-    return;
-  }
   const fs::path store_folder = fs::temp_directory_path() / "cloud-upload-bench-uploads";
   cloud::CloudClient client(fake().base());
   cloud::upload::Store store(store_folder);

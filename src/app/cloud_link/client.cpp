@@ -63,11 +63,12 @@ std::string unreserved(std::string_view id) {
   return out;
 }
 
-// The one place a signed part address is judged: the storage is reached over HTTPS only; a loopback address
-// in plain HTTP is the test storage of a build that is not a release.
-bool sendable_part_address(std::string_view url) {
+// The one place a signed part address is judged: the storage is reached over HTTPS only. A plain-HTTP loopback
+// address is the fake storage of a client that itself talks to a loopback service, which only tests, benchmarks and
+// driver scripts make (a release build's base is never one).
+bool sendable_part_address(std::string_view url, std::string_view base) {
   if (url.starts_with("https://")) return true;
-  return !account::release_build() && account::is_loopback_http(url);
+  return account::is_loopback_http(base) && account::is_loopback_http(url);
 }
 
 }  // namespace
@@ -349,8 +350,8 @@ Result<std::vector<PartUrl>, CloudError> CloudClient::sign_parts(std::string_vie
   Array numbers;
   for (std::uint64_t n : part_numbers) numbers.push_back(JsonCodec<std::uint64_t>::write(n));
   const Json body = Json::from(ObjOut().put_json("partNumbers", Json(std::move(numbers))));
-  const Json answer =
-      TRY(send_json(with_body(request("POST", fmt::format("/v1/uploads/{}/parts", path_part(upload_id)), token), body)));
+  const Json answer = TRY(
+      send_json(with_body(request("POST", fmt::format("/v1/uploads/{}/parts", path_part(upload_id)), token), body)));
   return read_part_urls(answer);
 }
 
@@ -359,7 +360,7 @@ Result<std::string, CloudError> CloudClient::put_part(const PartUrl& part, const
                                                       net::DownloadWatch& watch) const {
   TRY(privacy_allows());
   const std::uint64_t n = part.part_number;
-  if (!sendable_part_address(part.url)) {
+  if (!sendable_part_address(part.url, base_)) {
     return unexpected(CloudError::rejected(
         "unsafe_address", fmt::format("The cloud signed part {} with an address this version won't send to.", n)));
   }

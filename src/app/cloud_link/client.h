@@ -34,7 +34,7 @@ struct CloudError {
   struct Gone {
     friend bool operator==(const Gone&, const Gone&) = default;
   };
-  struct Transient {  // worth trying again after the wait
+  struct Transient {             // worth trying again after the wait
     std::optional<double> wait;  // seconds, from Retry-After
     std::string message;
     friend bool operator==(const Transient&, const Transient&) = default;
@@ -163,9 +163,8 @@ class CloudClient {
   Result<std::vector<PartUrl>, CloudError> sign_parts(std::string_view token, std::string_view upload_id,
                                                       const std::vector<std::uint64_t>& part_numbers) const;
   // Streams the file's range to the signed address; the ETag untrimmed. The watch stops the transfer.
-  Result<std::string, CloudError> put_part(const PartUrl& part, const std::filesystem::path& file,
-                                           std::uint64_t offset, std::uint64_t length,
-                                           net::DownloadWatch& watch) const;
+  Result<std::string, CloudError> put_part(const PartUrl& part, const std::filesystem::path& file, std::uint64_t offset,
+                                           std::uint64_t length, net::DownloadWatch& watch) const;
   Result<std::string, CloudError> complete(std::string_view token, std::string_view upload_id,
                                            const std::vector<Part>& parts) const;
   Result<void, CloudError> abort(std::string_view token, std::string_view upload_id) const;

@@ -103,11 +103,11 @@ TEST(CloudClientTest, CreateSendsTheUploadAndReadsTheAnswer) {
 
 TEST(CloudClientTest, UnreadableAnswersAreTransient) {
   const std::string good_upload = R"("video":{"id":"v"},"share":{"url":"u"})";
-  for (std::string body : {R"({"upload":{"id":"u","partSizeBytes":0},)" + good_upload + "}",
-                           std::string(R"({"upload":{"id":"u","partSizeBytes":5},"video":{"id":"v"}})"),
-                           std::string(R"({"upload":{"id":"u","partSizeBytes":-5},)") + good_upload + "}",
-                           std::string(R"({"upload":{"id":"u","partSizeBytes":1e400},)") + good_upload + "}",
-                           std::string("<html>")}) {
+  for (std::string body :
+       {R"({"upload":{"id":"u","partSizeBytes":0},)" + good_upload + "}",
+        std::string(R"({"upload":{"id":"u","partSizeBytes":5},"video":{"id":"v"}})"),
+        std::string(R"({"upload":{"id":"u","partSizeBytes":-5},)") + good_upload + "}",
+        std::string(R"({"upload":{"id":"u","partSizeBytes":1e400},)") + good_upload + "}", std::string("<html>")}) {
     OneAnswer fake;
     fake.body = body;
     auto created = fake.client.create("t", NewUpload{}, "k");
@@ -132,8 +132,9 @@ TEST(CloudClientTest, ReadsSignaturesStatusAndLists) {
   EXPECT_EQ(status->completed_parts, (std::vector<Part>{{"\"e\"", 1, 0}, {"f", 4, 9}}));
   EXPECT_FALSE(UploadStatus::from_answer(parsed(R"({"upload":{}})")).has_value());
 
-  auto list = read_link_list(parsed(R"({"items":[{"_id":"a","title":"My talk","state":"ready","share":"x"},)"
-                                    R"({"title":"no id"},{"_id":"b","share":{"url":5,"status":"on"},"createdAt":7}]})"));
+  auto list =
+      read_link_list(parsed(R"({"items":[{"_id":"a","title":"My talk","state":"ready","share":"x"},)"
+                            R"({"title":"no id"},{"_id":"b","share":{"url":5,"status":"on"},"createdAt":7}]})"));
   ASSERT_TRUE(list.has_value());
   ASSERT_EQ(list->size(), 2u);
   EXPECT_EQ((*list)[0].link, std::nullopt);
@@ -178,18 +179,24 @@ TEST(CloudClientTest, RefusesToSendPartsAnywhereButHttpsOrLoopback) {
   testing_support::ScratchFolder folder("cloud-unsafe");
   std::ofstream(folder / "m.mp4") << "0123456789";
   net::DownloadWatch watch;
-  for (const char* url : {"http://example.invalid/p", "file:///etc/passwd", "ftp://x/y"}) {
-    auto answer = CloudClient("http://127.0.0.1:1").put_part(PartUrl{url, "PUT", {}, 2}, folder / "m.mp4", 0, 1, watch);
+  const std::pair<const char*, const char*> refused[] = {
+      {"http://127.0.0.1:1", "http://example.invalid/p"},
+      {"http://127.0.0.1:1", "file:///etc/passwd"},
+      {"http://127.0.0.1:1", "ftp://x/y"},
+      {"https://api.cloud.invalid", "http://127.0.0.1:1/p"},
+  };
+  for (auto [base, url] : refused) {
+    auto answer = CloudClient(base).put_part(PartUrl{url, "PUT", {}, 2}, folder / "m.mp4", 0, 1, watch);
     ASSERT_FALSE(answer.has_value());
-    EXPECT_EQ(answer.error(), CloudError::rejected(
-                                  "unsafe_address", "The cloud signed part 2 with an address this version won't send to."));
+    EXPECT_EQ(
+        answer.error(),
+        CloudError::rejected("unsafe_address", "The cloud signed part 2 with an address this version won't send to."));
   }
 }
 
 TEST(CloudClientTest, RedirectsAreNotFollowed) {
-  ScriptedHttpServer elsewhere([](const ScriptedHttpServer::Request&, ScriptedHttpServer::Connection& c) {
-    c.reply(200, R"({"items":[]})");
-  });
+  ScriptedHttpServer elsewhere(
+      [](const ScriptedHttpServer::Request&, ScriptedHttpServer::Connection& c) { c.reply(200, R"({"items":[]})"); });
   OneAnswer fake;
   fake.status = 307;
   fake.headers = "Location: " + elsewhere.url("/v1/videos") + "\r\n";

@@ -134,7 +134,8 @@ bool Kept::file_is_there(const fs::path& masters) const {
 }
 
 std::string Kept::row_words() const {
-  const std::string size = exporting::byte_text(static_cast<std::int64_t>(std::min<std::uint64_t>(size_bytes, INT64_MAX)));
+  const std::string size =
+      exporting::byte_text(static_cast<std::int64_t>(std::min<std::uint64_t>(size_bytes, INT64_MAX)));
   if (!error) {
     return fmt::format("The link for {} wasn't made. The video ({}) is kept, so Try again won't render it again.",
                        title, size);
@@ -306,7 +307,8 @@ std::size_t sweep(const fs::path& root, Age minimum) {
   for (const upload::Checkpoint& checkpoint : upload::Store(root / "uploads").all()) {
     referenced.insert(name_text(checkpoint.file));
   }
-  const bool lenient_minimum = minimum.seconds < kHiddenAge || (minimum.seconds == kHiddenAge && minimum.nanoseconds == 0);
+  const bool lenient_minimum =
+      minimum.seconds < kHiddenAge || (minimum.seconds == kHiddenAge && minimum.nanoseconds == 0);
   for (const fs::path& path : listing) {
     auto s = metadata(path);
     if (!s || !S_ISREG(s->st_mode)) continue;

@@ -69,8 +69,8 @@ struct Kept {
 
 // The SHA-256 of the edit as it renders: the project's JSON, its folder, each media file's and asset file's
 // size and modification time (metadata only), and the export options (compact JSON) of the master.
-Source fingerprint(const Project& project, const project_folder::ProjectFolder& folder,
-                   std::string_view options_json, bool uhd);
+Source fingerprint(const Project& project, const project_folder::ProjectFolder& folder, std::string_view options_json,
+                   bool uhd);
 // "{size} {mtime in ns}", or "missing"; links followed.
 std::string stamp(const std::filesystem::path& path);
 

@@ -186,8 +186,8 @@ TEST(KeptTest, SweepRemovesOnlyWhatNothingNames) {
   ASSERT_TRUE(upload::Store(f.root / "uploads").write(checkpoint).has_value());
 
   EXPECT_EQ(sweep(f.root, kSweepAge), 3u);  // orphan.json, broken.json, loose-old.mp4
-  for (const char* there : {"kept.json", "kept.mp4", "young.json", "loose-new.mp4", ".hidden", "stray.json",
-                            "uploading.mp4", "folder"}) {
+  for (const char* there :
+       {"kept.json", "kept.mp4", "young.json", "loose-new.mp4", ".hidden", "stray.json", "uploading.mp4", "folder"}) {
     EXPECT_TRUE(fs::exists(f.masters / there)) << there;
   }
   for (const char* gone : {"orphan.json", "broken.json", "loose-old.mp4"}) {
@@ -211,10 +211,10 @@ TEST(KeptTest, Words) {
     CloudError error;
     bool keeps;
   };
-  for (const Keeps& k : {Keeps{{CloudError::Off{"off"}}, true}, Keeps{{CloudError::Gone{}}, true},
-                         Keeps{CloudError::transient("busy"), true}, Keeps{CloudError::rejected("conflict", "c"), true},
-                         Keeps{CloudError::rejected("quota_exceeded", "q"), false},
-                         Keeps{{CloudError::SignedOut{}}, false}}) {
+  for (const Keeps& k :
+       {Keeps{{CloudError::Off{"off"}}, true}, Keeps{{CloudError::Gone{}}, true},
+        Keeps{CloudError::transient("busy"), true}, Keeps{CloudError::rejected("conflict", "c"), true},
+        Keeps{CloudError::rejected("quota_exceeded", "q"), false}, Keeps{{CloudError::SignedOut{}}, false}}) {
     EXPECT_EQ(keeps_master(k.error), k.keeps) << k.error.message();
   }
   EXPECT_EQ(kept_words("It stopped before the upload began.", 5'000'000),
@@ -226,8 +226,9 @@ TEST(KeptTest, Words) {
   EXPECT_EQ(k.row_words(),
             "The link for My talk wasn't made. The video (5 MB) is kept, so Try again won't render it again.");
   k.error = "Busy.";
-  EXPECT_EQ(k.row_words(), "The link for My talk couldn't be made: busy. The video (5 MB) is kept, so Try again "
-                           "won't render it again.");
+  EXPECT_EQ(k.row_words(),
+            "The link for My talk couldn't be made: busy. The video (5 MB) is kept, so Try again "
+            "won't render it again.");
 }
 
 }  // namespace

@@ -120,7 +120,8 @@ std::uint64_t Checkpoint::bytes_sent() const {
 }
 
 Json part_json(const Part& part) {
-  return Json::from(ObjOut().put("partNumber", part.part_number).put("etag", part.etag).put("sizeBytes", part.size_bytes));
+  return Json::from(
+      ObjOut().put("partNumber", part.part_number).put("etag", part.etag).put("sizeBytes", part.size_bytes));
 }
 
 Json Checkpoint::to_json() const {
@@ -301,8 +302,8 @@ const PartUrl* signed_for(const std::vector<PartUrl>& urls, std::uint64_t n) {
 UploadError failed(std::string message) { return {UploadError::Failed{std::move(message)}}; }
 
 Result<std::string, UploadError> send_part(const CloudClient& client, std::string_view token,
-                                           const Checkpoint& checkpoint, std::uint64_t n, PartUrl url,
-                                           Control& control, const RetryPolicy& policy) {
+                                           const Checkpoint& checkpoint, std::uint64_t n, PartUrl url, Control& control,
+                                           const RetryPolicy& policy) {
   const std::uint32_t max = std::max<std::uint32_t>(policy.attempts, 1);
   for (std::uint32_t attempt = 1;; ++attempt) {
     if (Mode mode = control.mode(); mode != Mode::running) return unexpected(UploadError{UploadError::Stopped{mode}});
@@ -384,7 +385,8 @@ Result<Reconciled, UploadError> reconcile(const CloudClient& client, std::string
     return Reconciled{Reconciled::Complete{checkpoint.clone()}};
   }
   struct stat metadata {};
-  if (::stat(checkpoint.file.c_str(), &metadata) == 0 && static_cast<std::uint64_t>(metadata.st_size) == checkpoint.size_bytes &&
+  if (::stat(checkpoint.file.c_str(), &metadata) == 0 &&
+      static_cast<std::uint64_t>(metadata.st_size) == checkpoint.size_bytes &&
       std::fabs(modified(metadata) - checkpoint.file_modified) < 1) {
     Checkpoint resumed = checkpoint.clone();
     resumed.completed_parts = std::move(status->completed_parts);

@@ -87,14 +87,14 @@ class Store {
 
 // Where the retry rule's time comes from; tests give one that records sleeps instead of sleeping.
 struct PolicyClock {
-  std::function<std::timespec()> now;     // the wall clock
-  std::function<void(double)> sleep;      // seconds
+  std::function<std::timespec()> now;  // the wall clock
+  std::function<void(double)> sleep;   // seconds
   static PolicyClock system();
 };
 
 struct RetryPolicy {
-  double base = 1;   // seconds, the first delay
-  double cap = 30;   // seconds, the longest delay
+  double base = 1;  // seconds, the first delay
+  double cap = 30;  // seconds, the longest delay
   std::uint32_t attempts = 6;
   PolicyClock clock = PolicyClock::system();
 

@@ -50,10 +50,10 @@ TEST(CheckpointTest, PartsOfAFile) {
 }
 
 TEST(CheckpointTest, ReadsLenientlyAndFailsOnRequiredKeys) {
-  auto c = Checkpoint::from_json(parsed(
-      R"({"apiBase":"b","uploadId":"u","videoId":"v","shareUrl":"s","file":"/f","sizeBytes":3,"sha256":"h",)"
-      R"("partSizeBytes":1,"completedParts":[{"partNumber":1,"etag":"e","sizeBytes":1},)"
-      R"({"partNumber":"2","etag":"e","sizeBytes":1},3,{"partNumber":4,"etag":"e"}]})"));
+  auto c = Checkpoint::from_json(
+      parsed(R"({"apiBase":"b","uploadId":"u","videoId":"v","shareUrl":"s","file":"/f","sizeBytes":3,"sha256":"h",)"
+             R"("partSizeBytes":1,"completedParts":[{"partNumber":1,"etag":"e","sizeBytes":1},)"
+             R"({"partNumber":"2","etag":"e","sizeBytes":1},3,{"partNumber":4,"etag":"e"}]})"));
   ASSERT_TRUE(c.has_value());
   EXPECT_EQ(c->completed_parts, (std::vector<Part>{{"e", 1, 1}}));
   EXPECT_EQ(c->title, "");
@@ -126,10 +126,18 @@ TEST(RetryPolicyTest, Delays) {
   };
   const double nan = std::nan("");
   const Case cases[] = {
-      {1, std::nullopt, 0, 0.5},          {1, std::nullopt, 999, 0.9995},   {1, std::nullopt, 123'456'999, 0.9995},
-      {5, std::nullopt, 0, 8},            {6, std::nullopt, 0, 15},         {40, std::nullopt, 999, 29.985},
-      {0, std::nullopt, 0, 0.5},          {2, 120.0, 999, 60},              {2, 2.5, 999, 2.5},
-      {2, -3.0, 0, 1},                    {2, nan, 0, 1},                   {2, HUGE_VAL, 0, 1},
+      {1, std::nullopt, 0, 0.5},
+      {1, std::nullopt, 999, 0.9995},
+      {1, std::nullopt, 123'456'999, 0.9995},
+      {5, std::nullopt, 0, 8},
+      {6, std::nullopt, 0, 15},
+      {40, std::nullopt, 999, 29.985},
+      {0, std::nullopt, 0, 0.5},
+      {2, 120.0, 999, 60},
+      {2, 2.5, 999, 2.5},
+      {2, -3.0, 0, 1},
+      {2, nan, 0, 1},
+      {2, HUGE_VAL, 0, 1},
   };
   for (const Case& c : cases) {
     TestClock clock;
@@ -170,8 +178,9 @@ struct UploadFixture {
     std::ofstream(scratch / "master.mp4", std::ios::binary) << bytes;
     struct stat s {};
     ::stat((scratch / "master.mp4").c_str(), &s);
-    checkpoint = Checkpoint{fake.base(), "up-1", "vid-1", "https://s", "T", scratch / "master.mp4", size,
-                            sha256_hex(bytes), modified(s), part_size, {}, "", 0};
+    checkpoint =
+        Checkpoint{fake.base(), "up-1",    "vid-1", "https://s", "T", scratch / "master.mp4", size, sha256_hex(bytes),
+                   modified(s), part_size, {},      "",          0};
   }
 
   Result<void, UploadError> send() {
@@ -187,8 +196,9 @@ struct UploadFixture {
 TEST(SendPartsTest, SendsEveryPartAndKeepsTheCheckpoint) {
   UploadFixture f(6000, 100);
   std::vector<Sent> progress;
-  auto sent = send_parts(f.client, "tok", f.store, f.checkpoint, f.control, f.policy,
-                         [&](const Sent& s) { progress.push_back(s); }, nullptr);
+  auto sent = send_parts(
+      f.client, "tok", f.store, f.checkpoint, f.control, f.policy, [&](const Sent& s) { progress.push_back(s); },
+      nullptr);
   ASSERT_TRUE(sent.has_value()) << sent.error().message();
   f.expect_whole();
   const auto batches = f.fake.sign_batches();
@@ -213,12 +223,24 @@ TEST(SendPartsTest, RecoversFromStorageFaults) {
     const char* name;
     std::function<std::optional<Fault>(std::uint64_t, int)> rule;
     std::vector<double> sleeps;
+    bool stored_once = true;  // a part acknowledged without an ETag was stored, and is stored again
   };
   const Case cases[] = {
-      {"dropped mid-part", [](std::uint64_t n, int a) { return n == 2 && a == 1 ? std::optional(Fault::dropped_after(40)) : std::nullopt; }, {0.5}},
-      {"503 with Retry-After", [](std::uint64_t n, int a) { return n == 3 && a < 3 ? std::optional(Fault::answer(503, "Retry-After: 2.5\r\n")) : std::nullopt; }, {2.5, 2.5}},
-      {"2xx without ETag", [](std::uint64_t n, int a) { return n == 1 && a == 1 ? std::optional(Fault::without_etag()) : std::nullopt; }, {0.5}},
-      {"403 twice", [](std::uint64_t n, int a) { return n == 4 && a <= 2 ? std::optional(Fault::answer(403)) : std::nullopt; }, {}},
+      {"dropped mid-part",
+       [](std::uint64_t n, int a) { return n == 2 && a == 1 ? std::optional(Fault::dropped_after(40)) : std::nullopt; },
+       {0.5}},
+      {"503 with Retry-After",
+       [](std::uint64_t n, int a) {
+         return n == 3 && a < 3 ? std::optional(Fault::answer(503, "Retry-After: 2.5\r\n")) : std::nullopt;
+       },
+       {2.5, 2.5}},
+      {"2xx without ETag",
+       [](std::uint64_t n, int a) { return n == 1 && a == 1 ? std::optional(Fault::without_etag()) : std::nullopt; },
+       {0.5},
+       false},
+      {"403 twice",
+       [](std::uint64_t n, int a) { return n == 4 && a <= 2 ? std::optional(Fault::answer(403)) : std::nullopt; },
+       {}},
   };
   for (const Case& c : cases) {
     UploadFixture f;
@@ -227,6 +249,10 @@ TEST(SendPartsTest, RecoversFromStorageFaults) {
     ASSERT_TRUE(sent.has_value()) << c.name << ": " << sent.error().message();
     EXPECT_EQ(*f.clock.sleeps, c.sleeps) << c.name;
     EXPECT_EQ(sha256_hex(f.fake.assembled()), sha256_hex(f.bytes)) << c.name;
+    if (c.stored_once) {
+      SCOPED_TRACE(c.name);
+      f.expect_whole();
+    }
   }
 }
 
@@ -263,7 +289,7 @@ TEST(SendPartsTest, PauseAndCancelStopThePartOnTheWire) {
     UploadFixture f;
     std::chrono::steady_clock::time_point asked;
     f.fake.fault = [](std::uint64_t n, int) {
-      return n == 3 ? std::optional(FakeCloud::Fault::held(1500)) : std::nullopt;
+      return n == 3 ? std::optional(FakeCloud::Fault::held(800)) : std::nullopt;
     };
     f.fake.on_part_arrived = [&](std::uint64_t n) {
       if (n != 3) return;
@@ -279,10 +305,24 @@ TEST(SendPartsTest, PauseAndCancelStopThePartOnTheWire) {
   }
 }
 
+TEST(SendPartsTest, AStopWhileSigningIsRetriedEndsInFailed) {
+  UploadFixture f;
+  f.fake.sign_failures = 3;
+  f.policy.clock.sleep = [&](double) { f.control.set(Mode::paused); };
+  EXPECT_EQ(f.send().error(), (UploadError{UploadError::Failed{"Signing is busy."}}));
+  EXPECT_EQ(f.fake.sign_batches().size(), 2u);  // the stop is seen after the retry it slept for
+  f.fake.sign_failures = 2;
+  Control fresh;
+  f.policy.clock.sleep = [](double) {};
+  EXPECT_TRUE(send_parts(f.client, "tok", f.store, f.checkpoint, fresh, f.policy, nullptr, nullptr).has_value());
+  f.expect_whole();
+}
+
 TEST(ReconcileTest, RestartAfterAStopAdoptsTheCloudsList) {
   UploadFixture f;
+  // Part 4 is on the wire when the pause comes; the storage never takes that copy.
   f.fake.fault = [](std::uint64_t n, int) {
-    return n == 4 ? std::optional(FakeCloud::Fault::held(1500)) : std::nullopt;
+    return n == 4 ? std::optional(FakeCloud::Fault::held(800, 500)) : std::nullopt;
   };
   f.fake.on_part_arrived = [&](std::uint64_t n) {
     if (n == 4) f.control.set(Mode::paused);
@@ -301,7 +341,7 @@ TEST(ReconcileTest, RestartAfterAStopAdoptsTheCloudsList) {
   EXPECT_EQ(resume->checkpoint.completed_parts[2].size_bytes, 0u);
   Control fresh;
   ASSERT_TRUE(send_parts(f.client, "tok", f.store, resume->checkpoint, fresh, f.policy, nullptr, nullptr).has_value());
-  EXPECT_EQ(sha256_hex(f.fake.assembled()), sha256_hex(f.bytes));
+  f.expect_whole();
 }
 
 TEST(ReconcileTest, DropsWhatCannotGoOn) {

@@ -22,9 +22,8 @@ std::optional<std::uint64_t> store_part(std::string_view target) {
 }  // namespace
 
 FakeCloud::FakeCloud(std::size_t kept_body)
-    : server_([this](const net::ScriptedHttpServer::Request& request, net::ScriptedHttpServer::Connection& connection) {
-        answer(request, connection);
-      },
+    : server_([this](const net::ScriptedHttpServer::Request& request,
+                     net::ScriptedHttpServer::Connection& connection) { answer(request, connection); },
               kept_body) {
   server_.cut_bodies([this](const net::ScriptedHttpServer::Request& head) -> std::optional<std::uint64_t> {
     auto n = store_part(head.target);
@@ -94,12 +93,17 @@ void FakeCloud::answer(const net::ScriptedHttpServer::Request& request,
     {
       std::lock_guard lock(mutex_);
       batches_.push_back(asked);
+      if (sign_failures > 0) {
+        --sign_failures;
+        connection.reply(503, R"({"error":{"message":"Signing is busy."}})");
+        return;
+      }
     }
     std::size_t signed_count = sign_at_most ? std::min(*sign_at_most, asked.size()) : asked.size();
     for (std::size_t i = 0; i < signed_count; ++i) {
       if (!parts.empty()) parts += ",";
-      parts += fmt::format(R"({{"partNumber":{},"url":"{}","requiredHeaders":{{"X-Part":"{}","X-Bad":1}}}})",
-                           asked[i], server_.url(fmt::format("/store/{}", asked[i])), asked[i]);
+      parts += fmt::format(R"({{"partNumber":{},"url":"{}","requiredHeaders":{{"X-Part":"{}","X-Bad":1}}}})", asked[i],
+                           server_.url(fmt::format("/store/{}", asked[i])), asked[i]);
     }
     connection.reply(200, fmt::format(R"({{"parts":[{}]}})", parts));
     return;

@@ -19,10 +19,10 @@ class FakeCloud {
  public:
   // How the storage treats one PUT of a part (its attempts counted from 1).
   struct Fault {
-    int status = 0;             // an answer of this status instead of storing (0: store it)
-    std::string headers;        // extra answer headers
-    bool no_etag = false;       // store it but answer without an ETag
-    bool drop = false;          // close the connection without an answer
+    int status = 0;               // an answer of this status instead of storing (0: store it)
+    std::string headers;          // extra answer headers
+    bool no_etag = false;         // store it but answer without an ETag
+    bool drop = false;            // close the connection without an answer
     std::uint64_t cut_after = 0;  // with drop: read this many body bytes first
     int hold_ms = 0;              // wait this long before answering
 
@@ -43,9 +43,11 @@ class FakeCloud {
       f.cut_after = bytes;
       return f;
     }
-    static Fault held(int ms) {
+    // Holds the answer, then answers with the status (0: stores the part).
+    static Fault held(int ms, int status = 0) {
       Fault f;
       f.hold_ms = ms;
+      f.status = status;
       return f;
     }
   };
@@ -59,6 +61,8 @@ class FakeCloud {
   // The upload the next create makes.
   std::uint64_t part_size = 5 * 1024 * 1024;
   std::string state = "uploading";  // what status reports
+  // The first this many signing requests are answered 503.
+  int sign_failures = 0;
   // Signs at most this many of each batch (fewer signatures than asked).
   std::optional<std::size_t> sign_at_most;
   // Extra parts the status lists besides the stored ones, replacing them when set.
@@ -69,10 +73,10 @@ class FakeCloud {
   // Called with a part's number once its body is in, before the answer goes out.
   std::function<void(std::uint64_t)> on_part_arrived;
 
-  std::string assembled() const;                 // the stored parts' bytes in part order
-  std::map<std::uint64_t, int> stores() const;   // part number -> times stored
+  std::string assembled() const;                // the stored parts' bytes in part order
+  std::map<std::uint64_t, int> stores() const;  // part number -> times stored
   std::vector<std::vector<std::uint64_t>> sign_batches() const;
-  std::size_t connections() const;               // every request the fake saw
+  std::size_t connections() const;  // every request the fake saw
   std::vector<net::ScriptedHttpServer::Request> requests() const { return server_.requests(); }
 
  private:

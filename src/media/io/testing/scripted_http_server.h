@@ -52,8 +52,8 @@ class ScriptedHttpServer {
     // A whole answer with a Content-Length, in one write: a head and a small body sent apart wait out the
     // peer's delayed acknowledgement.
     bool reply(int status, std::string_view body, std::string_view extra_headers = "") {
-      return send(fmt::format("HTTP/1.1 {} X\r\nContent-Length: {}\r\n{}\r\n{}", status, body.size(), extra_headers,
-                              body));
+      return send(
+          fmt::format("HTTP/1.1 {} X\r\nContent-Length: {}\r\n{}\r\n{}", status, body.size(), extra_headers, body));
     }
     void pause(std::chrono::milliseconds how_long) { std::this_thread::sleep_for(how_long); }
     // Ends the connection after this answer.
