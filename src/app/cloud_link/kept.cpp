@@ -120,6 +120,11 @@ bool old_enough(const fs::path& path, Age minimum) {
   return seconds != minimum.seconds ? seconds > minimum.seconds : nanoseconds >= minimum.nanoseconds;
 }
 
+bool movie_exists(const fs::path& path) {
+  auto s = metadata(path);
+  return s && S_ISREG(s->st_mode);
+}
+
 bool removed(const fs::path& path) {
   std::error_code error;
   return fs::remove(path, error) && !error;
@@ -294,7 +299,8 @@ std::size_t sweep(const fs::path& root, Age minimum) {
   std::size_t count = 0;
   std::set<std::string> referenced;
   for (const Record& record : read_records(masters)) {
-    if (record.kept && record.kept->file_is_there(masters)) {
+    // A movie that is there keeps its record, whatever its size: only take_matching judges the size.
+    if (record.kept && movie_exists(masters / record.kept->file)) {
       referenced.insert(record.kept->file);
       continue;
     }
