@@ -69,7 +69,7 @@ Card export_card(const Project& project, const SoundState& state) {
   std::vector<Row> rows{Row{std::move(mode)}};
   if (settings.loudness != LoudnessMode::levelled) {
     rows.push_back(note("The mix as you hear it in the editor."));
-    return Card{"Export", std::move(rows), std::nullopt, std::nullopt};
+    return Card{"Export", std::move(rows), std::nullopt, std::nullopt, std::nullopt};
   }
   const double target = settings.loudnessTarget;
   rows.push_back(Row{Row::Slider{slider(Format{Format::Lufs{}}, "Target", Field::LoudnessTarget, target, -30, -8)}});
@@ -82,11 +82,11 @@ Card export_card(const Project& project, const SoundState& state) {
     if (sound->integrated < target - kMasterReach)
       rows.push_back(note("This mix is too quiet to get there: the master adds at most 30 dB, so it comes out near " +
                           lufs(sound->integrated + kMasterReach) + "."));
-  return Card{"Export", std::move(rows), std::nullopt, std::nullopt};
+  return Card{"Export", std::move(rows), std::nullopt, std::nullopt, std::nullopt};
 }
 
 Card levels_card(const std::vector<const Track*>& tracks) {
-  if (tracks.empty()) return Card{"Levels", {note("No sound on the timeline yet.")}, std::nullopt, std::nullopt};
+  if (tracks.empty()) return Card{"Levels", {note("No sound on the timeline yet.")}, std::nullopt, std::nullopt, std::nullopt};
   std::vector<Row> rows;
   for (std::size_t i = 0; i < tracks.size(); ++i) {
     const Track& track = *tracks[i];
@@ -124,6 +124,7 @@ Card speech_card(const Project& project, const SoundState& state) {
                                      : "The speech is on a locked track, so nothing here can change. Unlock it on "
                                        "the timeline.")},
                 std::nullopt,
+                std::nullopt,
                 std::nullopt};
   Row::Toggle toggle;
   toggle.label = "Normalise speech to " + lufs(speech);
@@ -142,7 +143,7 @@ Card speech_card(const Project& project, const SoundState& state) {
     for (const std::string& name : locked) names += (names.empty() ? "" : " and ") + name;
     rows.push_back(note(names + " is locked, so these leave it as it is."));
   }
-  return Card{"Speech", std::move(rows), std::nullopt, std::nullopt};
+  return Card{"Speech", std::move(rows), std::nullopt, std::nullopt, std::nullopt};
 }
 
 }  // namespace
