@@ -10,6 +10,7 @@
 #include "api/service/engine_service.h"
 #include "app/inspector/colour/wheel_face.h"
 #include "assets/shared_library.h"
+#include "core/files/atomic_write.h"
 #include "core/files/project_folder.h"
 #include "core/files/write_whole_file.h"
 #include "core/ids/ids.h"
@@ -31,21 +32,12 @@ std::string_view bytes_of(const std::vector<std::uint8_t>& data) {
   return {reinterpret_cast<const char*>(data.data()), data.size()};
 }
 
+// Through "{output}.partial", so a tile being written is never taken for a finished one.
 Result<void, std::string> write_then_rename(const std::vector<std::uint8_t>& data, const fs::path& output) {
   fs::path partial = output;
   partial.replace_extension("partial");
-  if (auto written = write_whole_file(partial, bytes_of(data)); !written) {
-    std::error_code ignored;
-    fs::remove(partial, ignored);
+  if (auto written = write_atomically(bytes_of(data), output, partial); !written)
     return unexpected(fmt::format("{}: {}", project_folder::path_text(partial), written.error().message()));
-  }
-  std::error_code error;
-  fs::rename(partial, output, error);
-  if (error) {
-    std::error_code ignored;
-    fs::remove(partial, ignored);
-    return unexpected(fmt::format("{}: {}", project_folder::path_text(output), error.message()));
-  }
   return {};
 }
 
