@@ -15,6 +15,7 @@
 
 #include "app/cloud_link/testing/fake_cloud.h"
 #include "app/cloud_link/upload.h"
+#include "curl_file_source.h"
 
 namespace {
 
@@ -76,22 +77,9 @@ void BM_SendParts(benchmark::State& state) {
 }
 BENCHMARK(BM_SendParts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-struct PreadSource {
-  int fd;
-  std::uint64_t offset, remaining;
-};
-
-std::size_t from_file(char* buffer, std::size_t size, std::size_t count, void* self) {
-  auto& source = *static_cast<PreadSource*>(self);
-  std::size_t want = std::min<std::uint64_t>(size * count, source.remaining);
-  ssize_t n = ::pread(source.fd, buffer, want, static_cast<off_t>(source.offset));
-  if (n < 0) return CURL_READFUNC_ABORT;
-  source.offset += static_cast<std::uint64_t>(n);
-  source.remaining -= static_cast<std::uint64_t>(n);
-  return static_cast<std::size_t>(n);
-}
-
-std::size_t discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
+using corvelin::bench::discard;
+using corvelin::bench::from_file;
+using corvelin::bench::PreadSource;
 
 void BM_BareCurlPuts(benchmark::State& state) {
   int fd = ::open(master().c_str(), O_RDONLY | O_CLOEXEC);

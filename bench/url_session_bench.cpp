@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "curl_file_source.h"
 #include "media/io/net/url_session.h"
 #include "media/io/testing/scripted_http_server.h"
 
@@ -67,22 +68,9 @@ std::size_t to_file(char* data, std::size_t size, std::size_t count, void* fd) {
   return static_cast<std::size_t>(::write(*static_cast<int*>(fd), data, size * count));
 }
 
-struct PreadSource {
-  int fd;
-  std::uint64_t offset, remaining;
-};
-
-std::size_t from_file(char* buffer, std::size_t size, std::size_t count, void* self) {
-  auto& source = *static_cast<PreadSource*>(self);
-  std::size_t want = std::min<std::uint64_t>(size * count, source.remaining);
-  ssize_t n = ::pread(source.fd, buffer, want, static_cast<off_t>(source.offset));
-  if (n < 0) return CURL_READFUNC_ABORT;
-  source.offset += static_cast<std::uint64_t>(n);
-  source.remaining -= static_cast<std::uint64_t>(n);
-  return static_cast<std::size_t>(n);
-}
-
-std::size_t discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
+using corvelin::bench::discard;
+using corvelin::bench::from_file;
+using corvelin::bench::PreadSource;
 
 void BM_SessionDownload(benchmark::State& state) {
   URLSession session = URLSession::make({});
