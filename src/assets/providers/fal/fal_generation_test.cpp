@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 
 #include "assets/providers/fal/fal_provider.h"
@@ -148,18 +149,16 @@ TEST(FalGeneration, CancellingDuringTheSecondSubmissionStopsTheRest) {
   f.fal.script(status_path(2), Answer{200, R"({"status":"IN_QUEUE"})", ""});
   f.fal.script(response_path(1) + "/cancel", Answer{400, "{}", ""});
   f.fal.script(response_path(2) + "/cancel", Answer{200, "{}", ""});
-  // The provider is asked to stop while take 2's submission is on its way.
-  std::thread watcher([&] {
-    while (f.fal.requests_to("/queue/fal-ai/flux/dev").size() < 2) std::this_thread::yield();
-    f.provider->cancel_generation();
+  // The provider is asked to stop while take 2's submission is on its way: the stop lands before fal answers it.
+  std::atomic<int> submissions_seen = 0;
+  f.fal.before_answering([&](const std::string& path) {
+    if (path == "/queue/fal-ai/flux/dev" && ++submissions_seen == 2) f.provider->cancel_generation();
   });
   GenerationRequest request = pictures(4);
   auto made = f.provider->generate(request, f.folder.path() / "staging");
-  watcher.join();
   ASSERT_FALSE(made);
   const auto sent = f.fal.requests_to("/queue/fal-ai/flux/dev").size();
-  EXPECT_GE(sent, 2u);
-  EXPECT_LE(sent, 3u) << "the flag is read before each submission";
+  EXPECT_EQ(sent, 2u) << "the flag is read before each submission";
   const auto progress = f.provider->generation_progress();
   for (const TakeProgress& p : progress) EXPECT_EQ(p.stage, TakeStage::Cancelled) << p.take;
   EXPECT_EQ(f.fal.requests_to(response_path(1) + "/cancel").size(), 1u);

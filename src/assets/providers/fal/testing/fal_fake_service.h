@@ -2,6 +2,7 @@
 // target without its query); unscripted paths answer 404. Every request is recorded with its headers.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,7 @@ class FalFakeService {
 
   FalFakeService()
       : server_([this](const net::ScriptedHttpServer::Request& request, net::ScriptedHttpServer::Connection& c) {
+          if (hook_) hook_(path_of(request.target));
           const Answer answer = answer_for(request.target);
           c.reply(answer.status, answer.body, answer.extra_headers);
         }) {}
@@ -36,6 +38,10 @@ class FalFakeService {
     scripts_[path] = std::move(answers);
   }
   void script(const std::string& path, Answer answer) { script(path, std::vector<Answer>{std::move(answer)}); }
+
+  // Runs on the server's thread before each request is answered, so a test can act at an exact point of the
+  // exchange. Set it before the provider sends anything.
+  void before_answering(std::function<void(const std::string& path)> hook) { hook_ = std::move(hook); }
 
   std::vector<net::ScriptedHttpServer::Request> requests() const { return server_.requests(); }
   std::vector<net::ScriptedHttpServer::Request> requests_to(const std::string& path) const {
@@ -65,6 +71,7 @@ class FalFakeService {
 
   std::mutex mutex_;
   std::map<std::string, std::vector<Answer>> scripts_;
+  std::function<void(const std::string&)> hook_;
   net::ScriptedHttpServer server_;
 };
 
