@@ -101,12 +101,18 @@ const Track* Project::track(std::string_view id) const {
 }
 
 std::optional<ItemLocation> Project::location_of_clip(std::string_view id) const {
-  for (const TrackLocation& l : track_locations()) {
-    const std::vector<Clip>& clips = at(l)->clips;
-    for (std::size_t i = 0; i < clips.size(); ++i)
-      if (clips[i].id == id) return ItemLocation{l, i};
-  }
-  return std::nullopt;
+  // Walked in place rather than through track_locations(): this runs for every clip an edit or a preview names,
+  // and the list would be allocated each time.
+  const auto search = [id](const auto& tracks, TrackKind kind) -> std::optional<ItemLocation> {
+    for (std::size_t t = 0; t < tracks.size(); ++t) {
+      const std::vector<Clip>& clips = tracks[t].clips;
+      for (std::size_t i = 0; i < clips.size(); ++i)
+        if (clips[i].id == id) return ItemLocation{TrackLocation{kind, t}, i};
+    }
+    return std::nullopt;
+  };
+  if (auto found = search(videoTracks, TrackKind::video)) return found;
+  return search(audioTracks, TrackKind::audio);
 }
 
 const Clip* Project::clip(std::string_view id) const {

@@ -61,7 +61,8 @@ bool Hold::preview(const Project& snapshot, LiveVideoOverrides& overrides,
     return true;
   }
   if (clip_field(field)) {
-    std::map<std::string, VideoProperties> videos = clip_preview(snapshot, targets, field, value);
+    if (!spots) spots = std::make_shared<ClipSpots>();
+    std::map<std::string, VideoProperties> videos = clip_preview(snapshot, targets, field, value, spots.get());
     if (videos.empty()) return false;
     overrides.set(std::move(videos));
     return true;

@@ -17,6 +17,8 @@ struct Project;
 
 namespace corvelin::app::inspector::live {
 
+struct ClipSpots;
+
 struct Hold {
   std::optional<double> before{};                    // the slider's value at the press; none for a puck
   std::optional<std::pair<double, double>> point{};  // a puck's hue (degrees) and amount now
@@ -25,6 +27,8 @@ struct Hold {
   Targets targets{};
   Field field{};
   double value = 0;  // what the control points at now
+  // Where the held clips were found, so a pointer move does not walk the whole project again.
+  mutable std::shared_ptr<ClipSpots> spots{};
 
   // Pushes the held value into the overrides: clip values, a look scene made from the light copy (for
   // the output `format`), or live looks. False when the field has no live preview or nothing came of it.

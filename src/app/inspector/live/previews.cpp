@@ -1,5 +1,8 @@
 #include "app/inspector/live/previews.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "app/inspector/edit/edit_change.h"
 #include "app/inspector/edit_preview.h"
 #include "app/transcript/captions.h"
@@ -56,16 +59,61 @@ void apply(VideoProperties& video, const Field& field, double value) {
 }  // namespace
 
 std::map<std::string, VideoProperties> clip_preview(const Project& project, const Targets& targets, const Field& field,
-                                                    double value) {
-  const std::vector<std::string> ids =
-      field.word == Field::CaptionPosition ? transcript::caption_clips(project.videoTracks) : targets.clips;
+                                                    double value, ClipSpots* spots) {
+  std::optional<std::vector<std::string>> captions;
+  if (field.word == Field::CaptionPosition) captions = transcript::caption_clips(project.videoTracks);
+  const std::vector<std::string>& ids = captions ? *captions : targets.clips;
   std::map<std::string, VideoProperties> out;
-  for (const std::string& id : ids) {
-    const Clip* clip = project.clip(id);
-    if (!clip) continue;
-    VideoProperties video = drawn_with(*clip);
-    apply(video, field, value);
-    out.insert_or_assign(id, std::move(video));
+  // Clips are added in the order of their ids, so each lands at the map's end without a search.
+  const auto add = [&](const Clip& clip) { apply(out.emplace_hint(out.end(), clip.id, drawn_with(clip))->second, field, value); };
+
+  // The same ids as last time, each clip still where it stood: no walk at all.
+  if (spots && !spots->at.empty() && spots->asked == ids) {
+    std::size_t i = 0;
+    for (; i < spots->at.size(); ++i) {
+      const ItemLocation& spot = spots->at[i];
+      const auto& tracks = spot.track.kind == TrackKind::video ? project.videoTracks : project.audioTracks;
+      if (spot.track.index >= tracks.size()) break;
+      const std::vector<Clip>& clips = tracks[spot.track.index].clips;
+      if (spot.index >= clips.size() || clips[spot.index].id != spots->ids[i]) break;
+      add(clips[spot.index]);
+    }
+    if (i == spots->at.size()) return out;
+    out.clear();
+  }
+
+  // One walk over the tracks, in the order Project::clip searches them, rather than a search per id.
+  std::vector<std::string_view> wanted(ids.begin(), ids.end());
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  std::vector<const Clip*> found(wanted.size());
+  std::vector<ItemLocation> places(wanted.size());
+  std::size_t seen = 0;
+  const auto visit = [&](const auto& tracks, TrackKind kind) {
+    for (std::size_t t = 0; t < tracks.size() && seen < wanted.size(); ++t)
+      for (std::size_t c = 0; c < tracks[t].clips.size() && seen < wanted.size(); ++c) {
+        const Clip& clip = tracks[t].clips[c];
+        const auto hit = std::lower_bound(wanted.begin(), wanted.end(), std::string_view(clip.id));
+        if (hit == wanted.end() || *hit != clip.id) continue;
+        const auto n = static_cast<std::size_t>(hit - wanted.begin());
+        if (found[n]) continue;
+        found[n] = &clip;
+        places[n] = ItemLocation{TrackLocation{kind, t}, c};
+        ++seen;
+      }
+  };
+  visit(project.videoTracks, TrackKind::video);
+  visit(project.audioTracks, TrackKind::audio);
+  for (const Clip* clip : found)
+    if (clip) add(*clip);
+  if (spots) {
+    *spots = ClipSpots{};
+    // Kept only when every clip was found: a missing one could come back, and only a walk would see it.
+    if (seen == wanted.size() && seen > 0) {
+      spots->asked = ids;
+      spots->ids.assign(wanted.begin(), wanted.end());
+      spots->at = std::move(places);
+    }
   }
   return out;
 }

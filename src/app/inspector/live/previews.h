@@ -6,18 +6,29 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/inspector/field.h"
 #include "app/inspector/targets.h"
 #include "core/model/project.h"
+#include "core/model/track_location.h"
 #include "core/model/video_properties.h"
 
 namespace corvelin::app::inspector::live {
 
+// Where the targeted clips stood when they were last all found. A held slider keeps one, so each pointer move
+// checks those places instead of walking every track again.
+struct ClipSpots {
+  std::vector<std::string> asked;  // the ids they were found for, as asked
+  std::vector<std::string> ids;    // those ids sorted, each once
+  std::vector<ItemLocation> at;    // where each of `ids` stood
+};
+
 // The picture properties of each targeted clip (every caption for `CaptionPosition`) with the value
-// applied; clips that are gone are left out, and a later equal id replaces an earlier one.
+// applied; clips that are gone are left out, and a later equal id replaces an earlier one. With `spots`, the
+// clips are looked for where they last stood, and the spots are renewed whenever the tracks have to be walked.
 std::map<std::string, VideoProperties> clip_preview(const Project& project, const Targets& targets, const Field& field,
-                                                    double value);
+                                                    double value, ClipSpots* spots = nullptr);
 
 // A copy of the project with the field's edit applied; none when the edit is refused or a command of it
 // fails.

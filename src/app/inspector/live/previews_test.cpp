@@ -76,6 +76,36 @@ TEST(LivePreviews, ClipValuesKeepEverythingButTheHeldValue) {
   EXPECT_EQ(captions.at("c2").transform.position, (Point{0.5, 0.3}));
 }
 
+// A held slider finds its clips where they last stood; a snapshot that moved, removed or brought one back must
+// still give what a fresh search gives.
+TEST(LivePreviews, KeptSpotsFollowTheProjectAsItChanges) {
+  Project p = held();
+  ClipSpots spots;
+  const Targets targets = of({"b", "a"});
+  ASSERT_EQ(clip_preview(p, targets, Field::Opacity, 0.4, &spots).size(), 2u);
+  ASSERT_EQ(spots.at.size(), 2u);
+
+  const auto same_as_fresh = [&](const Project& project, const Targets& t, const char* label) {
+    const auto kept = clip_preview(project, t, Field::Opacity, 0.4, &spots);
+    EXPECT_EQ(kept, clip_preview(project, t, Field::Opacity, 0.4)) << label;
+    return kept;
+  };
+  same_as_fresh(p, targets, "nothing changed");
+
+  std::swap(p.videoTracks[0].clips[0], p.videoTracks[0].clips[1]);
+  p.videoTracks[0].clips[0].video->transform.scale = 0.9;
+  EXPECT_EQ(same_as_fresh(p, targets, "two clips swapped").at("b").transform.scale, 0.9);
+
+  Clip b = p.videoTracks[0].clips[0];
+  p.videoTracks[0].clips.erase(p.videoTracks[0].clips.begin());
+  EXPECT_EQ(same_as_fresh(p, targets, "one removed").size(), 1u);
+  EXPECT_TRUE(spots.at.empty()) << "spots are kept only while every clip is found";
+
+  p.videoTracks[1].clips.push_back(b);
+  EXPECT_EQ(same_as_fresh(p, targets, "brought back on another track").size(), 2u);
+  EXPECT_EQ(same_as_fresh(p, of({"a", "c1"}), "other targets").size(), 2u);
+}
+
 TEST(LivePreviews, HoldPushesOnlyWhatItCanPreview) {
   const Project p = held();
   LiveVideoOverrides overrides;
