@@ -5,11 +5,16 @@
 // as the style says, underlined when it says so, and a line that must not wrap and does not fit ends in
 // "…" when the style asks for that (`truncate()`).
 //
+// Runs set stretches of the text apart: bolder, in another colour, on a background of their own.
+//
 //   div().child(text("Export")).child(text(name).truncate().flex_1())
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/elements/interactivity.h"
 #include "ui/elements/styled_element.h"
@@ -17,6 +22,23 @@
 #include "ui/text/line_cache.h"
 
 namespace corvelin::ui {
+
+// Byte offsets into the text, end excluded.
+struct TextRange {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  bool operator==(const TextRange&) const = default;
+};
+
+// A stretch of a text set apart from the rest. Where runs overlap, the later one's setting wins.
+struct TextRun {
+  TextRange range{};
+  std::optional<float> weight{};     // CSS weight
+  std::optional<Hsla> colour{};      // of the glyphs
+  std::optional<Hsla> background{};  // a box behind the run's characters, one per line it covers
+
+  friend bool operator==(const TextRun&, const TextRun&) = default;
+};
 
 // How a text style sets text: its font, size and line height. Nothing when the system has no font.
 struct TextFont {
@@ -32,6 +54,9 @@ struct TextFont {
 // breaking between words only), or only where the text breaks them when there is no width.
 ShapedLines text_lines(LineCache& cache, std::string_view text, const TextFont& font, std::optional<float> width,
                        bool words_only = false);
+// The same with the text in runs of fonts (of the font's size) covering it.
+ShapedLines text_lines(LineCache& cache, std::string_view text, std::span<const FontRun> runs, const TextFont& font,
+                       std::optional<float> width, bool words_only = false);
 
 // The line as it shows in `width`: itself when it fits, else as much of its start as fits with "…"
 // after it (spaces before the "…" dropped), or "…" alone.
@@ -72,13 +97,25 @@ class Text final : public TextElement<Text> {
  public:
   explicit Text(std::string text) : text_(std::move(text)) {}
 
+  Text&& runs(std::vector<TextRun> runs) {
+    runs_ = std::move(runs);
+    return std::move(*this);
+  }
+
   void prepaint(PrepaintContext& cx) override;
   void paint(PaintContext& cx) override;
 
+  // Once laid out in a frame, until it has painted: the font it sets the text in, and the text's runs of
+  // fonts (bolder runs in their own weight of the family), which together shape its lines.
+  const std::optional<TextFont>& font() const { return font_; }
+  std::vector<FontRun> font_runs() const;
+
  private:
   Size<float> measure_text(KnownSize known, Size<AvailableSpace> available) override;
+  void paint_line(Painter& painter, const ShapedLine& line, Point origin, float line_height, Hsla colour) const;
 
   std::string text_;
+  std::vector<TextRun> runs_;
 };
 
 inline Text text(std::string content) { return Text(std::move(content)); }

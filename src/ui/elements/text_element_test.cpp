@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,66 @@ TEST_F(TextElementTest, TextSizesItsBoxByItsLines) {
     EXPECT_NEAR(bounds.size.width, c.expected.width, 0.01) << c.box_width;
     EXPECT_NEAR(bounds.size.height, c.expected.height, 0.01) << c.box_width;
   }
+}
+
+// Runs: a bolder stretch is shaped in the bold face (so the text is wider and wraps by it), a coloured
+// one paints only its own characters, and a background sits behind its characters on each line.
+TEST_F(TextElementTest, RunsSetStretchesApartInWeightColourAndBackground) {
+  const std::string words = "plain BOLD red";
+  const TextRange bold{6, 10};
+  const TextRange red{11, 14};
+  const auto view = [&](std::vector<TextRun> runs) {
+    return [&words, runs] {
+      Text inner = text(words).runs(runs);
+      return AnyElement(div()
+                            .size_full()
+                            .bg(rgb(0x000000))
+                            .padding(4)
+                            .font_family("DejaVu Sans")
+                            .text_colour(rgb(0xFFFFFF))
+                            .text_size(20)
+                            .line_height(px(24))
+                            .child(div().child(std::move(inner))));
+    };
+  };
+  const std::vector<TextRun> styled{
+      {.range = bold, .weight = 700.0f},
+      {.range = red, .colour = rgb(0xFF0000), .background = rgb(0x0000FF)},
+  };
+  const Bitmap plain = render_to_image(view({}), {300, 40}, 1);
+  const Bitmap picture = render_to_image(view(styled), {300, 40}, 1);
+
+  // The red word sits on its blue box, in red; the rest stays white on black.
+  const auto channels = [](std::uint32_t pixel) {
+    return std::array<int, 3>{int((pixel >> 16) & 0xFF), int((pixel >> 8) & 0xFF), int(pixel & 0xFF)};
+  };
+  int red_pixels = 0, blue_pixels = 0, white_pixels = 0, red_left_of_blue = 0;
+  int first_blue_x = picture.width;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) {
+      const auto [r, g, b] = channels(picture.at(x, y));
+      if (b > 200 && r < 40 && g < 40) first_blue_x = std::min(first_blue_x, x), ++blue_pixels;
+      if (r > 200 && g < 60 && b < 60) ++red_pixels;
+      if (r > 200 && g > 200 && b > 200) ++white_pixels;
+    }
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < first_blue_x; ++x) {
+      const auto [r, g, b] = channels(picture.at(x, y));
+      if (r > 200 && g < 60) ++red_left_of_blue;
+    }
+  EXPECT_GT(blue_pixels, 100);
+  EXPECT_GT(red_pixels, 20);
+  EXPECT_GT(white_pixels, 20);
+  EXPECT_EQ(red_left_of_blue, 0) << "only the run's own characters are red";
+
+  // The bold stretch pushes the red word to the right of where it stood unstyled.
+  int plain_right = 0, styled_right = 0;
+  for (int y = 0; y < plain.height; ++y)
+    for (int x = 0; x < plain.width; ++x) {
+      if (channels(plain.at(x, y))[0] > 128) plain_right = std::max(plain_right, x);
+      if (channels(picture.at(x, y))[0] > 128) styled_right = std::max(styled_right, x);
+    }
+  EXPECT_GT(styled_right, plain_right + 2);
 }
 
 TEST_F(TextElementTest, PaintsWrappedCutAlignedAndUnderlinedText) {

@@ -24,17 +24,24 @@ NodeId InteractiveText::request_layout(ElementContext& cx, NodeId parent) {
 void InteractiveText::prepaint(PrepaintContext& cx) {
   inner_.prepaint(cx);
   content_ = cx.tree().content_bounds(node_);
+  // The frame's style is gone by the time a click arrives: keep the fonts the lines were shaped in.
+  font_runs_ = inner_.font_runs();
+  if (laid_out_ && font_) laid_out_(LaidOutText{lines(), font_->line_height, content_.origin});
+}
+
+ShapedLines InteractiveText::lines() const {
+  return text_lines(LineCache::shared(), text_, font_runs_, *font_,
+                    no_wrap_ ? std::nullopt : std::optional<float>(content_.size.width));
 }
 
 std::optional<std::size_t> InteractiveText::range_at(Point point) const {
   if (!font_ || font_->line_height <= 0) return std::nullopt;
   if (point.x < content_.origin.x || point.y < content_.origin.y || point.y >= content_.bottom()) return std::nullopt;
-  const ShapedLines lines = text_lines(LineCache::shared(), text_, *font_,
-                                       no_wrap_ ? std::nullopt : std::optional<float>(content_.size.width));
+  const ShapedLines laid_out = lines();
   const float y = point.y - content_.origin.y;
   const auto row = static_cast<std::size_t>(std::max(0.0f, y / font_->line_height));
-  if (row >= lines->size()) return std::nullopt;
-  const ShapedLine& line = (*lines)[row];
+  if (row >= laid_out->size()) return std::nullopt;
+  const ShapedLine& line = (*laid_out)[row];
   const float x = point.x - content_.origin.x;
   if (x < 0 || x >= line.width()) return std::nullopt;
   // The character under the point begins where the longest start of the line left of it ends.
@@ -52,6 +59,7 @@ void InteractiveText::paint(PaintContext& cx) {
   // The listeners hold copies: the element is gone by the time they run.
   auto self = std::make_shared<InteractiveText>(id_, text_, ranges_);
   self->font_ = font_;
+  self->font_runs_ = font_runs_;
   self->no_wrap_ = no_wrap_;
   self->content_ = content_;
   State* state = state_;

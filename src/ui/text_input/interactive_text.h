@@ -4,6 +4,8 @@
 // which it keeps the range pressed and the range hovered between frames.
 //
 //   interactive_text("words", text, ranges).on_click([](std::size_t range, Window&) { ... })
+//
+// A range is clicked when the button goes down and comes up over characters of that same range.
 
 #include <cstddef>
 #include <functional>
@@ -16,11 +18,11 @@
 
 namespace corvelin::ui {
 
-// Byte offsets into the text, end excluded.
-struct TextRange {
-  std::size_t start = 0;
-  std::size_t end = 0;
-  bool operator==(const TextRange&) const = default;
+// Where a text's lines went in the window: for what is drawn over them.
+struct LaidOutText {
+  ShapedLines lines;
+  float line_height = 0;
+  Point origin;  // the top left of the first line
 };
 
 class InteractiveText final : public Element {
@@ -30,6 +32,16 @@ class InteractiveText final : public Element {
   // The left button pressed and released on the same range; its index in the ranges.
   InteractiveText&& on_click(std::function<void(std::size_t range, Window& window)> listener) {
     click_ = std::move(listener);
+    return std::move(*this);
+  }
+  // Sets stretches of the text apart, as Text::runs does; the ranges follow the text as set.
+  InteractiveText&& runs(std::vector<TextRun> runs) {
+    inner_.runs(std::move(runs));
+    return std::move(*this);
+  }
+  // Told, before anything paints, where the lines lie this frame.
+  InteractiveText&& on_laid_out(std::function<void(const LaidOutText&)> listener) {
+    laid_out_ = std::move(listener);
     return std::move(*this);
   }
   // The pointer came over a range, or left the last one (none).
@@ -51,6 +63,8 @@ class InteractiveText final : public Element {
  private:
   // The range under a point of the window, if any.
   std::optional<std::size_t> range_at(Point point) const;
+  // As laid out in the last prepaint.
+  ShapedLines lines() const;
 
   ElementId id_;
   std::string text_;
@@ -58,7 +72,9 @@ class InteractiveText final : public Element {
   Text inner_;
   std::function<void(std::size_t, Window&)> click_;
   std::function<void(std::optional<std::size_t>, Window&)> hover_;
+  std::function<void(const LaidOutText&)> laid_out_;
   std::optional<TextFont> font_;
+  std::vector<FontRun> font_runs_;
   bool no_wrap_ = false;
   State* state_ = nullptr;  // the frame's
   Bounds content_{};
