@@ -1,8 +1,14 @@
 #include "app/agent/pills.h"
 
-#include <optional>
+#include <fmt/format.h>
 
+#include <optional>
+#include <utility>
+
+#include "app/controls/buttons.h"
 #include "core/json/utf8.h"
+#include "core/numeric/saturating.h"
+#include "ui/elements/text_element.h"
 
 namespace corvelin::app::agent_view {
 
@@ -41,6 +47,54 @@ std::vector<ui::Bounds> pill_boxes(const TextLayout& layout, std::string_view te
   }
   std::erase_if(boxes, [](const ui::Bounds& box) { return !(box.size.width > 0); });
   return boxes;
+}
+
+ui::Div agent_pill_chip(std::string id, std::string label, std::shared_ptr<controls::NamedMarks> registry) {
+  ui::Div chip = ui::div()
+                     .id(id)
+                     .flex()
+                     .flex_row()
+                     .items_center()
+                     .gap(6)
+                     .h(22)
+                     .padding_x(8)
+                     .rounded(6)
+                     .border(1)
+                     .border_colour(ui::rgb(0x262626))
+                     .bg(ui::rgb(0x1F1F1F))
+                     .cursor(ui::CursorStyle::pointing_hand)
+                     .child(controls::named_mark(id, std::move(registry)))
+                     .child(ui::div().text_size(11).text_colour(ui::rgb(0xD4D4D4)).child(ui::text(std::move(label))))
+                     .child(controls::icon("icons/close.svg", ui::rgb(0x8A8A8A)).size(12));
+  return chip;
+}
+
+std::string pill_label(const agent::refs::Link& link, const Project& project, const timeline::Lanes& lanes) {
+  if (const std::optional<agent::refs::Target> target = agent::refs::resolve(link, project, lanes))
+    return target->label;
+  return link.plain_text();
+}
+
+std::string comment_chip_label(double seconds) {
+  return fmt::format("Comment at {}", agent::refs::clock_text(round_half_away<std::int64_t>(seconds * 1000.0)));
+}
+
+std::optional<ui::Div> chip_row(ChipRow row, std::shared_ptr<controls::NamedMarks> registry) {
+  if (!row.comment && row.labels.empty()) return std::nullopt;
+  ui::Div chips = ui::div().w_full().flex().flex_row().flex_wrap().gap(4);
+  if (row.comment) {
+    chips.child(agent_pill_chip("agent-comment-chip", comment_chip_label(*row.comment), registry)
+                    .on_click([end = row.end_comment](const ui::ClickEvent&, ui::Window& window) {
+                      if (end) end(window);
+                    }));
+  }
+  for (std::size_t i = 0; i < row.labels.size(); ++i) {
+    chips.child(agent_pill_chip(fmt::format("agent-composer-pill-{}", i), std::move(row.labels[i]), registry)
+                    .on_click([remove = row.remove_pill, i](const ui::ClickEvent&, ui::Window& window) {
+                      if (remove) remove(i, window);
+                    }));
+  }
+  return chips;
 }
 
 }  // namespace corvelin::app::agent_view

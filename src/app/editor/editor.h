@@ -249,6 +249,9 @@ class Editor {
   // resolves does nothing. The direction is the brand kit's, as the agent reads it; none without a kit.
   void agent_jump(const agent::refs::Link& link, ui::Context<Editor>& cx);
   std::optional<std::string> agent_direction() const;
+  // A note's body in the agent panel (agent_note_body.cpp): its Markdown, with references in plain words,
+  // above the buttons the caller made, filling what its parent leaves.
+  static ui::Div agent_note_body(const std::string& text, std::vector<ui::AnyElement> buttons);
 
   // The Script tab and the transcript word field (script_tab.cpp, word_edit.cpp, page_consent_word_field.cpp).
   // `window` may be none (headless): the field then takes no keyboard focus.

@@ -1,17 +1,11 @@
 #pragma once
-// The invisible mark that makes an element findable by the scripted driver: it covers its parent (which
-// must be positioned, as elements are by default) and, each time it is laid out, stores the parent's
-// bounds in the editor's named-bounds registry under the name, replacing the entry before. Entries are
-// never removed: an element no longer drawn keeps its last bounds.
+// The views' mark for the scripted driver: the widget kit's (app/controls/named_mark.h).
 
-#include <memory>
-#include <string>
-
+#include "app/controls/named_mark.h"
 #include "app/drive/named_marks.h"
-#include "ui/elements/canvas.h"
 
 namespace corvelin::app::editor {
 
-ui::Canvas named_mark(std::string name, std::shared_ptr<drive::NamedMarks> registry);
+using controls::named_mark;
 
 }  // namespace corvelin::app::editor

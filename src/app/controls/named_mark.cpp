@@ -1,10 +1,10 @@
-#include "app/editor/widgets/named_mark.h"
+#include "app/controls/named_mark.h"
 
 #include <utility>
 
-namespace corvelin::app::editor {
+namespace corvelin::app::controls {
 
-ui::Canvas named_mark(std::string name, std::shared_ptr<drive::NamedMarks> registry) {
+ui::Canvas named_mark(std::string name, std::shared_ptr<NamedMarks> registry) {
   return ui::canvas(
              [name = std::move(name), registry = std::move(registry)](const ui::Bounds& bounds, ui::PrepaintContext&) {
                (*registry)[name] = bounds;
@@ -16,4 +16,4 @@ ui::Canvas named_mark(std::string name, std::shared_ptr<drive::NamedMarks> regis
       .size_full();
 }
 
-}  // namespace corvelin::app::editor
+}  // namespace corvelin::app::controls
