@@ -119,6 +119,7 @@ int run(int argc, char** argv) {
   if (!is_check_run(launch)) {
     std::vector<std::string> links;
     if (launch.open) links.push_back(std::filesystem::absolute(*launch.open).string());
+    links.insert(links.end(), launch.links.begin(), launch.links.end());
     auto handed = ui::hand_to_running_instance(kApplicationId, links);
     if (handed && *handed) return 0;
     if (!handed) log::warn(kTarget, handed.error());
@@ -130,6 +131,8 @@ int run(int argc, char** argv) {
   }
 
   auto opened = ui::on_open_urls(*app, [](const std::vector<std::string>& urls) { open_route::push(urls); });
+  // The first start with a link (the browser's return from a sign-in) takes it as a second start's would be.
+  if (!launch.links.empty()) open_route::push(launch.links);
   // The window task shows the window on its next tick, as it does after a press of the status item.
   auto reopened = ui::on_reopen(*app, [] { menu_bar::reopen(); });
   KeyStoreSecrets secrets;

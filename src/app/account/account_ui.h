@@ -1,21 +1,18 @@
 #pragma once
-// The person's account: the shared session with its backend. Until accounts are part of the application
-// there is no session.
+// The editor's hold on the account: the shared session and the attempt a polling task follows.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace corvelin::app::account {
 
-struct AccountSession {
-  std::string backend;
-};
-
-// The standard session; none until accounts are built.
-std::shared_ptr<AccountSession> standard_session();
+class AccountSession;
 
 struct AccountUi {
   std::shared_ptr<AccountSession> session;
+  // The connect id a running poll task follows; at most one task per attempt.
+  std::optional<std::string> poll_id;
 };
 
 }  // namespace corvelin::app::account

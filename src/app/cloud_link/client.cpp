@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "app/account/account_client.h"
 #include "app/account/base_url.h"
 #include "assets/keys/held_secrets.h"
 #include "core/json/obj.h"
@@ -51,18 +52,6 @@ Result<void, CloudError> privacy_allows() {
   return {};
 }
 
-std::string unreserved(std::string_view id) {
-  std::string out;
-  for (unsigned char c : id) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out += fmt::format("%{:02X}", c);
-    }
-  }
-  return out;
-}
-
 // The one place a signed part address is judged: the storage is reached over HTTPS only. A plain-HTTP loopback
 // address is the fake storage of a client that itself talks to a loopback service, which only tests, benchmarks and
 // driver scripts make (a release build's base is never one).
@@ -94,7 +83,7 @@ std::optional<double> retry_after_seconds(std::string_view header) {
   return seconds;
 }
 
-std::string path_part(std::string_view id) { return unreserved(id); }
+std::string path_part(std::string_view id) { return account::path_part(id); }
 
 CloudError CloudError::from_answer(std::int64_t status, std::string_view body, const net::HeaderFields& headers) {
   std::optional<std::string> code;

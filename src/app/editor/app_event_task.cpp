@@ -150,9 +150,9 @@ void open_route_tick(Editor& e, ui::Context<Editor>& cx) {
     log::diagnostic(fmt::format("asked to open [{}]", listed));
     open_route::Plan plan = open_route::plan(batch);
     std::vector<std::string> messages = std::move(plan.messages);
-    // No account session exists in this application, so a sign-in return can't be finished.
-    for (std::size_t i = 0; i < plan.sign_in_codes.size(); ++i)
-      messages.emplace_back("The account isn't ready yet. Try the link again in a moment.");
+    for (const std::optional<std::string>& code : plan.sign_in_codes) {
+      if (auto refusal = e.account_browser_return(code, cx)) messages.push_back(std::move(*refusal));
+    }
     if (plan.package) {
       const std::filesystem::path package = *plan.package;
       if (!take_running(e)) {

@@ -19,6 +19,7 @@
 #include <fmt/ranges.h>
 
 #include "app/editor/editor.h"
+#include "app/account/account_session.h"
 #include "api/service/engine_service.h"
 #include "app/editor/open_project.h"
 #include "app/export_model/description.h"
@@ -134,7 +135,10 @@ std::string agent_access(const Editor& e) {
 }
 
 // 5. The account.
-std::string account(const Editor& e) { return e.account.session ? "- polling -" : "account -"; }
+std::string account(const Editor& e) {
+  if (!e.account.session) return "account -";
+  return account::describe(e.account.session->snapshot(), account::system_clock());
+}
 
 // 6. The window title and the top bar.
 std::string title(const Editor& e) {

@@ -60,7 +60,7 @@ TEST(EditorDump, TheStartViewIsOneLineOfItsTwentyTwoAreas) {
                       " || panel - shown false",
                       " || main number None sharing - keeps-out true kept []",
                       " || agent-access port - grants 0",
-                      " || account -",
+                      " || account signed-out checked - offline - notice -",
                       " || title \"Nimbrello\" bar Edit mode Edit items Project,Rooms,Export review 0",
                       " save idle",
                       " || first-run ",

@@ -16,10 +16,12 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -138,6 +140,10 @@ struct Surroundings {
   std::shared_ptr<ui::PathPrompt> path_prompt;
   // Whether the viewer plays through the sound device; without it (headless tests) its clock still runs.
   bool viewer_sound = true;
+  // The account session; none: the standard one. Tests hand one that talks to a loopback fake.
+  std::function<std::shared_ptr<account::AccountSession>()> account;
+  // Opens a link in the desktop's browser; none: the desktop's opener. Tests record the links instead.
+  std::function<Result<void, std::string>(std::string_view url)> open_url;
 
   // The process's own: app_support::folder, the running executable and the system clock.
   static Surroundings of_process(SecretStore& secrets);
@@ -270,6 +276,17 @@ class Editor {
   // The card asking once before a web page loads for a page capture; "Allow" as its button does it.
   std::optional<ui::AnyElement> page_consent_card(ui::Window& window, ui::Context<Editor>& cx);
   void allow_page_loading();
+
+  // The Account card, drawn into any column (Settings › Account), and the two actions others start.
+  ui::AnyElement account_panel(ui::Window& window, ui::Context<Editor>& cx);
+  void account_sign_out(ui::Context<Editor>& cx);
+  // A check of the profile unless one ran in the last three minutes; for each showing of the account page.
+  void account_refresh_if_stale(ui::Context<Editor>& cx);
+  // Loads the stored sign-in and checks it (start-up).
+  void account_start(ui::Context<Editor>& cx);
+  // The browser came back through the app's sign-in link with the code; the sentence for the person when the
+  // account isn't there to take it.
+  std::optional<std::string> account_browser_return(const std::optional<std::string>& code, ui::Context<Editor>& cx);
 
   // The Auto Zoom popover (auto_zoom_view/): opens and closes it (only with a project open), makes its
   // cached plan current, and draws it; none while closed.

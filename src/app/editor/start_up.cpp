@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "app/account/account_session.h"
 #include "app/drive/guards.h"
 #include "app/editor/app_event_task.h"
 #include "app/editor/check_run.h"
@@ -153,9 +154,12 @@ void open_agent_access(Editor& editor) {
 }
 
 // 29. The account session and its task.
-void open_account(Editor& editor) {
-  editor.account.session = account::standard_session();
-  if (editor.account.session) log::diagnostic(fmt::format("account: backend {}", editor.account.session->backend));
+void open_account(Editor& editor, ui::Context<Editor>& cx) {
+  const auto& make = editor.surroundings.account;
+  editor.account.session = make ? make() : account::AccountSession::standard();
+  if (!editor.account.session) return;
+  log::diagnostic(fmt::format("account: backend {}", editor.account.session->base()));
+  editor.account_start(cx);
 }
 
 // 31. Left out of screen recordings unless told otherwise. The desktop may not be able to keep a window out
@@ -268,7 +272,7 @@ void start_up(Editor& editor, Launch launch, ui::Context<Editor>& cx) {
   // 26: the record is complete; the steps below work on it.
   editor.refresh_library();             // 27
   open_agent_access(editor);            // 28
-  open_account(editor);                 // 29
+  open_account(editor, cx);             // 29
   updater_view::start(editor.updates);  // 30
   install_agent_access_hook(editor, cx);
   set_window_sharing(editor);                                                           // 31

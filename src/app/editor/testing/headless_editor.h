@@ -4,6 +4,7 @@
 // memory, its ids and dates fixed and no devices of the machine listed. The test moves the toolkit's clock.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,8 +42,14 @@ class HeadlessEditor {
     s.clock = [] { return Date{800'000'000}; };
     s.path_prompt = prompt_;
     s.viewer_sound = false;
+    s.account = account;
+    s.open_url = open_url;
     return s;
   }
+
+  // The editor's account session and link opener, when a test gives them before `start`.
+  std::function<std::shared_ptr<account::AccountSession>()> account;
+  std::function<Result<void, std::string>(std::string_view)> open_url;
 
   // Makes the editor and lets its first tasks reach their first wait.
   void start(Launch launch = {}) {

@@ -13,6 +13,17 @@ namespace {
 // The process serial number some desktops pass to the programs they start.
 constexpr std::string_view kSerialNumberPrefix = "-psn_";
 
+// A URL scheme is compared without regard to ASCII case.
+bool is_own_link(std::string_view argument) {
+  constexpr std::string_view scheme = "nimbrello:";
+  if (argument.size() <= scheme.size()) return false;
+  for (std::size_t i = 0; i < scheme.size(); ++i) {
+    const char c = argument[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != scheme[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<double> seconds_from(std::string_view text) {
@@ -52,6 +63,8 @@ Result<Launch, std::string> parse(std::span<const std::string_view> arguments) {
       launch.on_top = true;
     } else if (argument == "--play") {
       launch.play = true;
+    } else if (is_own_link(argument)) {
+      launch.links.emplace_back(argument);
     } else if (!argument.starts_with(kSerialNumberPrefix)) {
       return unexpected(fmt::format("unexpected argument {}", utf8::lossy(argument)));
     }

@@ -3,7 +3,10 @@
 // are built from:
 //
 //   corvelin-app [--open <package>] [--library <folder>] [--drive <file>] [--quit-after <s>] [--play] [--on-top]
+//                [nimbrello:<link>...]
 //
+// Links of the application's own scheme, which the desktop passes when one is opened (the browser's return
+// from a sign-in), are taken wherever they stand; any other bare argument is an error.
 // Arguments are compared whole and case-sensitively; an option's value is the next argument whatever
 // it looks like ("--open --play" opens a package named "--play"); a repeated option replaces its
 // value. Arguments beginning "-psn_", which some desktops add, are skipped. The first error ends the
@@ -13,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.h"
 
@@ -31,6 +35,8 @@ struct Launch {
   bool play = false;
   // Keep the application from taking the front at start.
   bool on_top = false;
+  // Links of the own scheme, in the order given.
+  std::vector<std::string> links;
 
   // The application stays behind other applications at start: --on-top or a driver script given.
   bool stays_in_background() const { return on_top || drive.has_value(); }

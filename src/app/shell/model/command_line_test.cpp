@@ -37,6 +37,11 @@ TEST(CommandLine, ReadsEachOptionWithItsValue) {
          l.play = true;
        })},
       {{"-psn_0_12345", "-psn_", "--play"}, with([](Launch& l) { l.play = true; })},
+      // The desktop's %u: links of the own scheme, wherever they stand.
+      {{"nimbrello://connect/done?c=a", "--play", "NIMBRELLO://connect/done"}, with([](Launch& l) {
+         l.links = {"nimbrello://connect/done?c=a", "NIMBRELLO://connect/done"};
+         l.play = true;
+       })},
   };
   for (const Case& c : cases) {
     auto launch = parse(c.arguments);
@@ -68,6 +73,8 @@ TEST(CommandLine, TheFirstErrorEndsTheReading) {
       {{"-psn"}, "unexpected argument -psn"},
       {{"--OPEN", "x"}, "unexpected argument --OPEN"},
       {{"--play", "stray", "--open"}, "unexpected argument stray"},
+      {{"nimbrello:"}, "unexpected argument nimbrello:"},
+      {{"https://example.com/"}, "unexpected argument https://example.com/"},
       {{"caf\xC3\xA9\xFF"}, "unexpected argument caf\xC3\xA9\xEF\xBF\xBD"},  // shown as valid UTF-8
   };
   for (const Case& c : cases) {
