@@ -1,15 +1,20 @@
 # Compiles every file of a folder into a generated C++ source of byte arrays, sorted by relative path,
 # so that the program carries the files without reading anything at run time.
 #
-# Included:  corvelin_embed_files(<target> <folder> <header> <function>) adds the generated source to the
-#            target; it is written again whenever a file of the folder (or this script) changes.
-# As script: cmake -DINPUT_DIR=<folder> -DOUTPUT=<file.cpp> -DHEADER=<include> -DFUNCTION=<name> -P embed_files.cmake
+# Included:  corvelin_embed_files(<target> <folder> <header> <function> [<pattern>]) adds the generated source to
+#            the target; it is written again whenever a file of the folder (or this script) changes. A pattern
+#            ("*.json", a file's own name) takes only the files whose names match it.
+# As script: cmake -DINPUT_DIR=<folder> -DOUTPUT=<file.cpp> -DHEADER=<include> -DFUNCTION=<name> [-DPATTERN=<glob>]
+#            -P embed_files.cmake
 #
 # The header must declare (or include core/embedded_file.h for) `struct EmbeddedFile { std::string_view path;
 # std::span<const unsigned char> bytes; };`, and `std::span<const EmbeddedFile> <function>();`, in namespace corvelin.
 
 if(CMAKE_SCRIPT_MODE_FILE)
-  file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${INPUT_DIR}" "${INPUT_DIR}/*")
+  if(NOT PATTERN)
+    set(PATTERN "*")
+  endif()
+  file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${INPUT_DIR}" "${INPUT_DIR}/${PATTERN}")
   list(SORT files)
   set(arrays "")
   set(entries "")
@@ -42,12 +47,16 @@ if(CMAKE_SCRIPT_MODE_FILE)
 endif()
 
 function(corvelin_embed_files target folder header function)
-  file(GLOB_RECURSE inputs CONFIGURE_DEPENDS LIST_DIRECTORIES false "${folder}/*")
+  set(pattern "*")
+  if(ARGC GREATER 4)
+    set(pattern "${ARGV4}")
+  endif()
+  file(GLOB_RECURSE inputs CONFIGURE_DEPENDS LIST_DIRECTORIES false "${folder}/${pattern}")
   set(output "${CMAKE_CURRENT_BINARY_DIR}/generated/${function}.cpp")
   add_custom_command(
     OUTPUT "${output}"
     COMMAND "${CMAKE_COMMAND}" "-DINPUT_DIR=${folder}" "-DOUTPUT=${output}" "-DHEADER=${header}"
-            "-DFUNCTION=${function}" -P "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
+            "-DFUNCTION=${function}" "-DPATTERN=${pattern}" -P "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
     DEPENDS ${inputs} "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
     COMMENT "Embedding the files of ${folder}"
     VERBATIM)

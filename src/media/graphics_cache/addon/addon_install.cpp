@@ -1,0 +1,450 @@
+#include "media/graphics_cache/addon/addon_install.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/files/file_descriptor.h"
+#include "core/files/write_whole_file.h"
+#include "core/hash/sha256.h"
+#include "core/hash/sha512.h"
+#include "core/json/json_codec.h"
+#include "core/json/utf8.h"
+#include "core/json/writer.h"
+#include "core/online/privacy_switches.h"
+#include "core/text/base64.h"
+#include "core/time/date.h"
+#include "media/graphics_cache/addon/addon_store.h"
+#include "media/graphics_cache/addon/archive.h"
+#include "media/graphics_cache/addon/gunzip.h"
+#include "media/graphics_cache/addon/zip_directory.h"
+#include "media/graphics_cache/hyperframes_cli.h"
+#include "media/io/ffmpeg/child_process.h"
+#include "media/io/net/check_run.h"
+#include "media/io/net/download_watch.h"
+#include "media/io/net/unique_suffix.h"
+#include "media/io/net/url_session.h"
+#include "media/jobs/model_store.h"
+
+extern char** environ;
+
+namespace corvelin::graphics_cache::addon {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kDigestPiece = 1 << 20;
+
+Unexpected<std::string> install_error(std::string message) { return unexpected(std::move(message)); }
+
+std::string cant_make(const fs::path& path, const std::error_code& error) {
+  return fmt::format("can't make {}: {}", path.string(), error.message());
+}
+
+Result<void, std::string> make_folders(const fs::path& path) {
+  std::error_code error;
+  fs::create_directories(path, error);
+  if (error) return install_error(cant_make(path, error));
+  return {};
+}
+
+// A new folder that only this user can enter; it must not exist yet.
+Result<void, std::string> make_private_folder(const fs::path& path) {
+  if (::mkdir(path.c_str(), 0700) != 0) return install_error(cant_make(path, std::error_code(errno, std::generic_category())));
+  return {};
+}
+
+std::string lower_ascii(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+  return lower;
+}
+
+std::string_view without_full_stops(std::string_view text) {
+  while (text.ends_with('.')) text.remove_suffix(1);
+  return text;
+}
+
+std::string_view host_of(std::string_view url) {
+  const std::size_t scheme = url.find("://");
+  if (scheme == std::string_view::npos) return url;
+  const std::string_view rest = url.substr(scheme + 3);
+  return rest.substr(0, rest.find('/'));
+}
+
+// Moves the downloaded file into ".parts": a rename, or a copy when the temporary folder is on another disk.
+Result<void, std::string> keep_download(const fs::path& downloaded, const fs::path& target, const std::string& name) {
+  std::error_code error;
+  fs::rename(downloaded, target, error);
+  if (error) {
+    error.clear();
+    fs::copy_file(downloaded, target, error);
+    std::error_code removed;
+    if (!error) fs::remove(downloaded, removed);
+    if (error || removed) {
+      std::error_code ignored;
+      fs::remove(downloaded, ignored);
+      return install_error(fmt::format("can't keep {}: {}", name, (error ? error : removed).message()));
+    }
+  }
+  ::chmod(target.c_str(), 0600);
+  return {};
+}
+
+// Checks a downloaded part against its pins.
+Result<void, std::string> verify_part(const Part& part, const fs::path& file, const std::string& name) {
+  std::error_code error;
+  const std::uint64_t length = fs::file_size(file, error);
+  const std::uint64_t measured = error ? 0 : length;
+  if (measured != part.size)
+    return install_error(fmt::format("The graphics renderer's download of {} was cut short ({} of {} bytes), so nothing was "
+                               "installed.",
+                               name, measured, part.size));
+  auto digested = digests(file);
+  if (!digested) return install_error(fmt::format("can't read {}: {}", name, digested.error().message()));
+  if (digested->sha256 != part.sha256)
+    return install_error(fmt::format("{} didn't match its pinned checksum, so nothing was installed.", name));
+  if (part.integrity) {
+    const std::string_view integrity = *part.integrity;
+    const std::string expected = base64(std::string_view(reinterpret_cast<const char*>(digested->sha512.data()),
+                                                         digested->sha512.size()));
+    if (!integrity.starts_with("sha512-") || integrity.substr(7) != expected)
+      return install_error(fmt::format("{} didn't match its lockfile integrity, so nothing was installed.", name));
+  }
+  return {};
+}
+
+Result<void, std::string> apply_drop_rules(const Manifest& manifest, const fs::path& staging) {
+  for (const Dropped& rule : manifest.dropped) {
+    std::error_code error;
+    fs::directory_iterator entries(staging / rule.folder, error);
+    if (error) continue;
+    std::vector<fs::path> doomed;
+    for (; entries != fs::directory_iterator(); entries.increment(error)) {
+      if (error) break;
+      if (utf8::lossy(entries->path().filename().string()).starts_with(rule.prefix)) doomed.push_back(entries->path());
+    }
+    for (const fs::path& path : doomed) {
+      std::error_code removed;
+      if (fs::is_directory(fs::symlink_status(path, removed)))
+        fs::remove_all(path, removed);
+      else
+        fs::remove(path, removed);
+      if (removed) return install_error(fmt::format("couldn't delete {}: {}", path.string(), removed.message()));
+    }
+  }
+  return {};
+}
+
+std::string pretty_document(const Object& object) { return to_pretty(Json(object)) + "\n"; }
+
+Result<void, std::string> write_package_json(const Manifest& manifest, const fs::path& staging) {
+  Object dependencies;
+  dependencies.set("hyperframes", Json(manifest.hyperframes));
+  Object package;
+  package.set("name", Json("nimbrello-graphics-renderer"));
+  package.set("private", Json(true));
+  package.set("description", Json("Installed by the app from pinned files; never run npm here."));
+  package.set("dependencies", Json(std::move(dependencies)));
+  if (auto written = write_whole_file(staging / "hyperframes" / "package.json", pretty_document(package)); !written)
+    return install_error(fmt::format("can't write the add-on's package.json: {}", written.error().message()));
+  return {};
+}
+
+Result<void, std::string> write_record(const Manifest& manifest, const Installed& installed, const fs::path& staging) {
+  Object record;
+  record.set("id", Json(manifest.id));
+  record.set("hyperframes", Json(manifest.hyperframes));
+  record.set("node", Json(manifest.node));
+  record.set("chrome", Json(manifest.chrome));
+  record.set("downloadBytes", JsonCodec<std::uint64_t>::write(installed.download_bytes));
+  record.set("diskBytes", JsonCodec<std::uint64_t>::write(installed.disk_bytes));
+  record.set("quarantined", JsonCodec<std::uint64_t>::write(installed.quarantined));
+  record.set("installedAt", Json(Date::now().iso8601()));
+  if (auto written = write_whole_file(staging / "installed.json", pretty_document(record)); !written)
+    return install_error(fmt::format("can't write the add-on's record: {}", written.error().message()));
+  return {};
+}
+
+std::vector<std::string> path_components(std::string_view path) {
+  std::vector<std::string> parts;
+  while (!path.empty()) {
+    const std::size_t slash = path.find('/');
+    parts.emplace_back(path.substr(0, slash));
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return parts;
+}
+
+std::string joined_path(std::span<const std::string> parts) {
+  std::string text;
+  for (const std::string& part : parts) {
+    if (!text.empty()) text += '/';
+    text += part;
+  }
+  return text;
+}
+
+Result<void, std::string> unpack_node(const NodeKind& node, const fs::path& archive, const fs::path& staging,
+                                      std::string_view label) {
+  const fs::path into = staging / "node";
+  TRY(make_folders(into));
+  if (label.ends_with(".zip")) return install_error(fmt::format("{}: Node comes as a zip only on Windows", label));
+  const std::vector<std::string> top = path_components(node.folder);
+  std::set<std::string, std::less<>> found;
+  const EntryFilter filter = [&](const TarEntry& entry) -> EntryAction {
+    const std::vector<std::string> parts = path_components(safe_relative(entry.path).value_or(""));
+    if (parts.size() < top.size() || !std::equal(top.begin(), top.end(), parts.begin())) return {EntryAction::Skip{}};
+    std::string rest = joined_path(std::span(parts).subspan(top.size()));
+    std::replace(rest.begin(), rest.end(), '\\', '/');
+    if (entry.kind != EntryKind::file || std::find(node.keep.begin(), node.keep.end(), rest) == node.keep.end())
+      return {EntryAction::Skip{}};
+    found.insert(rest);
+    return {EntryAction::Write{std::move(rest)}};
+  };
+  TRY(unpack_gzip_tar(archive, into, label, filter));
+  for (const std::string& name : node.keep)
+    if (!found.contains(name)) return install_error(fmt::format("{} has no {}, so nothing was installed", label, name));
+  return {};
+}
+
+Result<void, std::string> unpack_package(const PackageKind& package, const fs::path& archive, const fs::path& staging,
+                                         std::string_view label) {
+  const fs::path into = staging / "hyperframes" / package.path;
+  TRY(make_folders(into));
+  // npm's archives hold everything in one top folder ("package").
+  const EntryFilter filter = [](const TarEntry& entry) -> EntryAction {
+    const std::vector<std::string> parts = path_components(safe_relative(entry.path).value_or(""));
+    if (parts.size() < 2) return {EntryAction::Skip{}};
+    return {EntryAction::Write{joined_path(std::span(parts).subspan(1))}};
+  };
+  return unpack_gzip_tar(archive, into, label, filter);
+}
+
+// The environment without what would change how unzip reads its command line.
+std::map<std::string, std::string> unzip_environment() {
+  std::map<std::string, std::string> variables;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const std::string_view text = *entry;
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos) continue;
+    const std::string name(text.substr(0, equals));
+    if (name == "UNZIP" || name == "UNZIPOPT") continue;
+    variables.emplace(name, std::string(text.substr(equals + 1)));
+  }
+  return variables;
+}
+
+std::string_view trimmed_text(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  return text;
+}
+
+Result<void, std::string> unpack_chrome(const ChromeKind& chrome, const fs::path& archive, const fs::path& staging,
+                                        std::string_view label) {
+  const std::vector<ZipEntry> listing = TRY(zip_entries(archive, label));
+  const std::string top = chrome.folder + "/";
+  if (std::none_of(listing.begin(), listing.end(), [&](const ZipEntry& entry) { return entry.name.starts_with(top); }))
+    return install_error(fmt::format("{} has no {} folder, so nothing was installed", label, chrome.folder));
+  const fs::path into = staging / "chrome";
+  TRY(make_folders(into));
+
+  av::ChildStreams streams;
+  streams.input = false;
+  streams.environment = unzip_environment();
+  auto child = av::ChildProcess::spawn("/usr/bin/unzip", {"-qq", "-n", archive.string(), "-d", into.string()},
+                                       std::move(streams));
+  if (!child) return install_error(fmt::format("unzip didn't start: {}", child.error()));
+  std::thread drain([fd = child->output().get()] { (void)av::read_to_end(fd); });
+  const std::string errors = child->error().get() >= 0 ? av::read_to_end(child->error().get()) : std::string();
+  drain.join();
+  auto status = child->wait();
+  if (!status || !status->success())
+    return install_error(fmt::format("{} didn't unpack ({}), so nothing was installed", label, trimmed_text(utf8::lossy(errors))));
+
+  for (const ZipEntry& entry : listing) {
+    if (entry.is_dir || entry.name.starts_with("__MACOSX/")) continue;
+    const std::string_view last = std::string_view(entry.name).substr(entry.name.rfind('/') + 1);
+    if (last.starts_with("._")) continue;
+    const fs::path path = into / safe_relative(entry.name).value_or("");
+    struct stat facts {};
+    if (::lstat(path.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode) ||
+        static_cast<std::uint64_t>(facts.st_size) != entry.size)
+      return install_error(fmt::format("{} didn't unpack as listed ({}), so nothing was installed", label, entry.name));
+    // As for tar entries, only the execute bits come from the archive.
+    ::chmod(path.c_str(), 0644 | (entry.mode & 0111));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<void, std::string> unpack_part(const Part& part, const fs::path& archive, const fs::path& staging,
+                                      std::string_view label) {
+  if (const auto* node = std::get_if<NodeKind>(&part.kind)) return unpack_node(*node, archive, staging, label);
+  if (const auto* chrome = std::get_if<ChromeKind>(&part.kind)) return unpack_chrome(*chrome, archive, staging, label);
+  return unpack_package(std::get<PackageKind>(part.kind), archive, staging, label);
+}
+
+std::string download_failure(std::string_view text, const Part& part) {
+  if (text == kCancelled) return std::string(text);
+  const std::string lower = lower_ascii(text);
+  auto any_of = [&](std::initializer_list<std::string_view> phrases) {
+    return std::any_of(phrases.begin(), phrases.end(), [&](std::string_view phrase) { return lower.find(phrase) != std::string::npos; });
+  };
+  if (any_of({"network connection was lost", "connection reset"}))
+    return fmt::format("The graphics renderer's download of {} was cut short (the connection was lost), so nothing was "
+                       "installed. Try again.",
+                       part.file_name());
+  if (any_of({"could not connect", "connection refused", "offline", "not connected to the internet", "timed out",
+              "cannot find host", "hostname could not be found", "a server with the specified hostname"}))
+    return fmt::format("The graphics renderer didn't download: {} couldn't be reached ({}). Check the connection and try "
+                       "again; nothing was installed.",
+                       host_of(part.url), without_full_stops(text));
+  return fmt::format("The graphics renderer didn't download: {} ({}). Nothing was installed.", part.file_name(),
+                     without_full_stops(text));
+}
+
+Result<fs::path, MediaError> addon_fetch(const std::string& url, net::DownloadWatch& watch) {
+  if (net::running_tests() && !is_loopback(url))
+    return unexpected(MediaError::failed("downloads are off in this check run (a loopback address only)"));
+  if (auto allowed = online::check(online::Online::renderer); !allowed)
+    return unexpected(MediaError::failed(std::string(allowed.error().message())));
+  // A session of its own for the install: nothing of it is cached or kept.
+  const net::URLSession session = net::URLSession::make(net::URLSessionConfiguration{});
+  auto answer = TRY(session.download(net::URLRequest::make(url), watch));
+  if (answer.response.status_code == 200) return std::move(answer.file);
+  std::error_code ignored;
+  fs::remove(answer.file, ignored);
+  return unexpected(MediaError::failed(fmt::format("HTTP {}", answer.response.status_code)));
+}
+
+Result<Digests, std::error_code> digests(const fs::path& file) {
+  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return unexpected(std::error_code(errno, std::generic_category()));
+  Sha256 sha256;
+  Sha512 sha512;
+  std::vector<char> buffer(kDigestPiece);
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return unexpected(std::error_code(errno, std::generic_category()));
+    if (n == 0) break;
+    const std::string_view piece(buffer.data(), static_cast<std::size_t>(n));
+    sha256.update(piece);
+    sha512.update(piece);
+  }
+  return Digests{lowercase_hex(sha256.finish()), sha512.finish()};
+}
+
+AddonStore AddonStore::after_yes() const {
+  AddonStore store = *this;
+  store.fetch = std::make_shared<const Fetch>(addon_fetch);
+  return store;
+}
+
+Result<Installed, std::string> AddonStore::install_into(const fs::path& staging, InstallWatch& watch) const {
+  if (!manifest.offered) return install_error("the graphics renderer isn't offered on this computer");
+  const fs::path parts_folder = staging / ".parts";
+  TRY(make_private_folder(parts_folder));
+  watch.set_step(InstallStep::downloading);
+
+  std::vector<fs::path> downloaded;
+  for (std::size_t i = 0; i < manifest.parts.size(); ++i) {
+    const Part& part = manifest.parts[i];
+    TRY(watch.checkpoint());
+    const std::string name = part.file_name();
+    const fs::path target = parts_folder / fmt::format("{:03}-{}", i, name);
+    auto download = std::make_shared<net::DownloadWatch>();
+    watch.publish(download);
+    auto fetched = (*fetch)(part.url, *download);
+    watch.clear_download();
+    if (!fetched) return install_error(download_failure(fetched.error().text(), part));
+    TRY(keep_download(*fetched, target, name));
+    TRY(verify_part(part, target, name));
+    watch.add_done(part.size);
+    downloaded.push_back(target);
+  }
+
+  watch.set_step(InstallStep::unpacking);
+  for (std::size_t i = 0; i < downloaded.size(); ++i) {
+    TRY(watch.checkpoint());
+    const Part& part = manifest.parts[i];
+    TRY(unpack_part(part, downloaded[i], staging, part.file_name()));
+    std::error_code ignored;
+    fs::remove(downloaded[i], ignored);
+  }
+  std::error_code ignored;
+  fs::remove_all(parts_folder, ignored);
+
+  watch.set_step(InstallStep::finishing);
+  TRY(apply_drop_rules(manifest, staging));
+  TRY(write_package_json(manifest, staging));
+  // Nothing on this system marks downloaded files for quarantine, so there is nothing to clear.
+  Installed installed{.path = staging, .download_bytes = manifest.download_bytes(), .disk_bytes = 0, .quarantined = 0};
+  if (auto in_addon = hyperframes_graphic::addon_in(staging); !in_addon)
+    return install_error(fmt::format("the graphics renderer unpacked without {}, so nothing was installed",
+                               fmt::join(in_addon.error(), ", ")));
+  TRY(watch.checkpoint());
+  installed.disk_bytes = folder_bytes(staging);
+  TRY(write_record(manifest, installed, staging));
+  return installed;
+}
+
+Result<Installed, std::string> AddonStore::install(InstallWatch& watch) const {
+  if (!folder.has_parent_path()) return install_error("the add-on has no folder above it");
+  const fs::path parent = folder.parent_path();
+  TRY(make_folders(parent));
+  (void)sweep();
+  const fs::path staging = parent / fmt::format("{}{}", kStagingPrefix, net::unique_suffix());
+  TRY(make_private_folder(staging));
+  auto abandon = [&](std::string message) {
+    std::error_code ignored;
+    fs::remove_all(staging, ignored);
+    return install_error(std::move(message));
+  };
+
+  auto installed = install_into(staging, watch);
+  if (!installed) return abandon(std::move(installed).error());
+
+  std::error_code error;
+  std::optional<fs::path> outgoing;
+  if (fs::exists(fs::symlink_status(folder, error))) {
+    outgoing = parent / fmt::format("{}{}", kOutgoingPrefix, net::unique_suffix());
+    fs::rename(folder, *outgoing, error);
+    if (error) return abandon(fmt::format("couldn't move the old graphics renderer aside: {}", error.message()));
+    ::chmod(outgoing->c_str(), 0700);
+  }
+  fs::rename(staging, folder, error);
+  if (error) {
+    std::error_code ignored;
+    if (outgoing) fs::rename(*outgoing, folder, ignored);
+    return abandon(fmt::format("couldn't put the graphics renderer in place: {}", error.message()));
+  }
+  if (outgoing) {
+    std::error_code ignored;
+    fs::remove_all(*outgoing, ignored);
+  }
+  hyperframes_graphic::forget_cli();
+  installed->path = folder;
+  return installed;
+}
+
+}  // namespace corvelin::graphics_cache::addon
