@@ -309,12 +309,15 @@ std::string download_failure(std::string_view text, const Part& part) {
   auto any_of = [&](std::initializer_list<std::string_view> phrases) {
     return std::any_of(phrases.begin(), phrases.end(), [&](std::string_view phrase) { return lower.find(phrase) != std::string::npos; });
   };
-  if (any_of({"network connection was lost", "connection reset"}))
+  // The phrases of this system's HTTP library ("transfer closed with", "couldn't connect", "could not resolve
+  // host") sit beside those of the platform the wording was first written for.
+  if (any_of({"network connection was lost", "connection reset", "transfer closed with"}))
     return fmt::format("The graphics renderer's download of {} was cut short (the connection was lost), so nothing was "
                        "installed. Try again.",
                        part.file_name());
-  if (any_of({"could not connect", "connection refused", "offline", "not connected to the internet", "timed out",
-              "cannot find host", "hostname could not be found", "a server with the specified hostname"}))
+  if (any_of({"could not connect", "couldn't connect", "connection refused", "offline", "not connected to the internet",
+              "timed out", "cannot find host", "could not resolve host", "hostname could not be found",
+              "a server with the specified hostname"}))
     return fmt::format("The graphics renderer didn't download: {} couldn't be reached ({}). Check the connection and try "
                        "again; nothing was installed.",
                        host_of(part.url), without_full_stops(text));
