@@ -2,25 +2,12 @@
 
 #include <openssl/evp.h>
 
-#include "core/program_stop.h"
+#include "core/hash/evp_digest.h"
 
 namespace corvelin {
 
-struct Sha256::Context {
-  EVP_MD_CTX* md = nullptr;
-
-  Context() : md(EVP_MD_CTX_new()) {
-    if (!md) stop_program("SHA-256: no memory for a digest context");
-    start();
-  }
-  ~Context() { EVP_MD_CTX_free(md); }
-  Context(const Context&) = delete;
-  Context& operator=(const Context&) = delete;
-
-  // The built-in algorithm cannot fail to start unless OpenSSL itself is broken.
-  void start() {
-    if (EVP_DigestInit_ex(md, EVP_sha256(), nullptr) != 1) stop_program("SHA-256: the digest cannot start");
-  }
+struct Sha256::Context : EvpDigest {
+  Context() : EvpDigest(EVP_sha256(), "SHA-256") {}
 };
 
 Sha256::Sha256() : context_(std::make_unique<Context>()) {}
@@ -28,17 +15,11 @@ Sha256::~Sha256() = default;
 Sha256::Sha256(Sha256&&) noexcept = default;
 Sha256& Sha256::operator=(Sha256&&) noexcept = default;
 
-void Sha256::update(std::string_view bytes) {
-  if (bytes.empty()) return;
-  if (EVP_DigestUpdate(context_->md, bytes.data(), bytes.size()) != 1) stop_program("SHA-256: update failed");
-}
+void Sha256::update(std::string_view bytes) { context_->update(bytes); }
 
 Sha256Digest Sha256::finish() {
   Sha256Digest digest{};
-  unsigned int length = 0;
-  if (EVP_DigestFinal_ex(context_->md, digest.data(), &length) != 1 || length != digest.size())
-    stop_program("SHA-256: finishing failed");
-  context_->start();
+  context_->finish(digest);
   return digest;
 }
 

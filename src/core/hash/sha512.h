@@ -3,8 +3,9 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string_view>
+
+#include "core/hash/evp_digest.h"
 
 namespace corvelin {
 
@@ -13,21 +14,15 @@ using Sha512Digest = std::array<std::uint8_t, 64>;
 class Sha512 {
  public:
   Sha512();
-  ~Sha512();
-  Sha512(Sha512&&) noexcept;
-  Sha512& operator=(Sha512&&) noexcept;
-  Sha512(const Sha512&) = delete;
-  Sha512& operator=(const Sha512&) = delete;
 
-  void update(std::string_view bytes);
+  void update(std::string_view bytes) { digest_.update(bytes); }
   // The digest of everything handed in; the hasher starts over afterwards.
   Sha512Digest finish();
 
   static Sha512Digest of(std::string_view bytes);
 
  private:
-  struct Context;
-  std::unique_ptr<Context> context_;
+  EvpDigest digest_;
 };
 
 }  // namespace corvelin

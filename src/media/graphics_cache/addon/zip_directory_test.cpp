@@ -1,11 +1,13 @@
 #include "media/graphics_cache/addon/zip_directory.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "format/kit_zip/testing/hand_zip.h"
 #include "media/graphics_cache/addon/addon_test_support.h"
 #include "media/io/testing/scratch_folder_test_support.h"
 
@@ -13,61 +15,12 @@ namespace corvelin::graphics_cache::addon {
 namespace {
 
 namespace fs = std::filesystem;
+using kit_zip::testing::HandEntry;
+using kit_zip::testing::HandZip;
 using testing_support::ScratchFolder;
 
-void put16(std::string& out, std::uint32_t v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-}
-void put32(std::string& out, std::uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
-
-struct ZipRecord {
-  std::string name;
-  std::uint32_t size = 1;
-  std::uint32_t offset = 0;
-  std::uint32_t attributes = 0100644u << 16;
-  std::uint8_t host = 3;
-};
-
-// Only what the listing reads: no file data, a central directory of the records and the end record.
-std::string zip_of(const std::vector<ZipRecord>& records, std::uint16_t count_field, std::string_view comment = "",
-                   std::uint32_t offset_field = 0) {
-  std::string directory;
-  for (const ZipRecord& r : records) {
-    directory += "PK\x01\x02";
-    directory += static_cast<char>(20);
-    directory += static_cast<char>(r.host);
-    put16(directory, 20);
-    put16(directory, 0);
-    put16(directory, 8);  // deflated
-    put32(directory, 0);  // time and date
-    put32(directory, 0xCAFEF00D);
-    put32(directory, r.size);
-    put32(directory, r.size);
-    put16(directory, static_cast<std::uint32_t>(r.name.size()));
-    put16(directory, 0);
-    put16(directory, 0);
-    put16(directory, 0);
-    put16(directory, 0);
-    put32(directory, r.attributes);
-    put32(directory, r.offset);
-    directory += r.name;
-  }
-  std::string zip = std::string(4, 'x') + directory;  // four bytes stand in for the entries' data
-  zip += "PK\x05\x06";
-  put16(zip, 0);
-  put16(zip, 0);
-  put16(zip, count_field);
-  put16(zip, count_field);
-  put32(zip, static_cast<std::uint32_t>(directory.size()));
-  put32(zip, offset_field == 0 ? 4 : offset_field);
-  put16(zip, static_cast<std::uint32_t>(comment.size()));
-  zip += comment;
-  return zip;
-}
+// One entry of a hand-made archive with the given name and data, bent as the case needs.
+HandEntry hand_entry(std::string name, std::string data = "x") { return HandEntry(std::move(name), std::move(data)); }
 
 TEST(ZipDirectory, ListsAnArchiveOfTheZipTool) {
   ScratchFolder work{"zip-tool"};
@@ -110,6 +63,11 @@ TEST(ZipDirectory, ListsAnArchiveOfTheZipTool) {
 TEST(ZipDirectory, RefusesDamagedAndHostileDirectories) {
   const std::string damaged = "c.zip is damaged (its directory can't be read)";
   const std::string outside = ", outside the folder it unpacks into, so nothing was installed";
+  auto bent = [](const std::function<void(HandZip&)>& change) {
+    HandZip zip({hand_entry("a")});
+    change(zip);
+    return zip.bytes();
+  };
   struct Case {
     std::string what;
     std::string bytes;
@@ -118,17 +76,19 @@ TEST(ZipDirectory, RefusesDamagedAndHostileDirectories) {
   const std::vector<Case> cases = {
       {"shorter than an end record", "PK\x05\x06", damaged},
       {"no end record", std::string(100, '\0'), damaged},
-      {"directory past the end", zip_of({{.name = "a"}}, 1, "", 1000), damaged},
-      {"more entries than records", zip_of({{.name = "a"}}, 2), damaged},
-      {"ZIP64 offset field", zip_of({{.name = "a"}}, 1, "", 0xFFFFFFFF), damaged},
-      {"ZIP64 size", zip_of({{.name = "a", .size = 0xFFFFFFFF}}, 1), damaged},
-      {"ZIP64 entry offset", zip_of({{.name = "a", .offset = 0xFFFFFFFF}}, 1), damaged},
-      {"parent segment", zip_of({{.name = "../a"}}, 1), "c.zip has an entry named \"../a\"" + outside},
-      {"absolute", zip_of({{.name = "/a"}}, 1), "c.zip has an entry named \"/a\"" + outside},
-      {"backslash", zip_of({{.name = "a\\..\\b"}}, 1), "c.zip has an entry named \"a\\\\..\\\\b\"" + outside},
-      {"unsafe after a ZIP64 entry", zip_of({{.name = "a", .size = 0xFFFFFFFF}, {.name = "../b"}}, 2), damaged},
-      {"symbolic link", zip_of({{.name = "l", .attributes = 0120777u << 16}}, 1),
-       "c.zip has \"l\", a symbolic link, which an add-on part never holds, so nothing was installed"},
+      {"directory past the end", bent([](HandZip& z) { z.directory_offset = 1000; }), damaged},
+      {"more entries than records", bent([](HandZip& z) { z.count = 2; }), damaged},
+      {"ZIP64 directory offset", bent([](HandZip& z) { z.directory_offset = 0xFFFFFFFF; }), damaged},
+      {"ZIP64 size", bent([](HandZip& z) { z.entries[0].size = 0xFFFFFFFF; }), damaged},
+      {"ZIP64 packed size", bent([](HandZip& z) { z.entries[0].compressed_size = 0xFFFFFFFF; }), damaged},
+      {"ZIP64 entry offset", bent([](HandZip& z) { z.entries[0].offset = 0xFFFFFFFF; }), damaged},
+      {"parent segment", HandZip({hand_entry("../a")}).bytes(), "c.zip has an entry named \"../a\"" + outside},
+      {"absolute", HandZip({hand_entry("/a")}).bytes(), "c.zip has an entry named \"/a\"" + outside},
+      {"backslash", HandZip({hand_entry("a\\..\\b")}).bytes(), "c.zip has an entry named \"a\\\\..\\\\b\"" + outside},
+      {"unsafe after a good entry", HandZip({hand_entry("a"), hand_entry("b/../../c")}).bytes(),
+       "c.zip has an entry named \"b/../../c\"" + outside},
+      {"symbolic link", bent([](HandZip& z) { z.entries[0].external = 0120777u << 16; }),
+       "c.zip has \"a\", a symbolic link, which an add-on part never holds, so nothing was installed"},
   };
   for (const Case& c : cases) {
     auto result = zip_entries_of(c.bytes, "c.zip");
@@ -138,11 +98,16 @@ TEST(ZipDirectory, RefusesDamagedAndHostileDirectories) {
 
   // A link's mode bits mean nothing from a host other than Unix; a signature too near the end of the file to
   // start an end record is passed over.
-  auto foreign = zip_entries_of(zip_of({{.name = "l", .attributes = 0120777u << 16, .host = 0}}, 1, "PK\x05\x06"), "c.zip");
+  auto foreign = zip_entries_of(bent([](HandZip& z) {
+                                  z.entries[0].external = 0120777u << 16;
+                                  z.entries[0].made_by = 0x0014;
+                                  z.comment = "PK\x05\x06";
+                                }),
+                                "c.zip");
   ASSERT_TRUE(foreign) << foreign.error();
   ASSERT_EQ(foreign->size(), 1u);
-  EXPECT_EQ((*foreign)[0], (ZipEntry{.name = "l", .size = 1, .packed_size = 1, .header_offset = 0, .crc32 = 0xCAFEF00D,
-                                     .mode = 0, .method = 8, .is_dir = false}));
+  EXPECT_EQ((*foreign)[0], (ZipEntry{.name = "a", .size = 1, .packed_size = 1, .header_offset = 0, .crc32 = 0x8CDC1683,
+                                     .mode = 0, .method = 0, .is_dir = false}));
 }
 
 }  // namespace
