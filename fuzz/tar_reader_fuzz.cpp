@@ -12,14 +12,19 @@
 
 namespace {
 
-// One folder per fuzzing process, emptied after every input.
+// One folder per fuzzing process, emptied after every input and removed at exit (kept alive until then).
 const std::filesystem::path& fuzz_folder() {
-  static const std::filesystem::path folder = [] {
+  static const std::filesystem::path* const folder = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "tar-reader-fuzz-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) std::abort();
-    return std::filesystem::path(pattern);
+    return new std::filesystem::path(pattern);
   }();
-  return folder;
+  static const bool removed_at_exit = std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(*folder, ignored);
+  }) == 0;
+  (void)removed_at_exit;
+  return *folder;
 }
 
 }  // namespace
