@@ -39,6 +39,7 @@
 #include "core/json/number_text.h"
 #include "core/model/project.h"
 #include "core/online/privacy_switches.h"
+#include "core/numeric/saturating.h"
 #include "core/params/debug_text.h"
 #include "media/analysis/engine_settings.h"
 #include "ui/desktop/window_calls.h"
@@ -297,14 +298,72 @@ std::string scripts_area(const Editor& e) {
                      debug_quoted(library.message.value_or("")), debug_quoted(e.settings.recordScript.value_or("")));
 }
 
-// 17. The teleprompter and voice follow.
-std::string prompter(const Editor&) {
-  return "prompter output off pid - win - launches 0 deaths 0 shown false playing false countdown - chapter 0/0 "
-         "progress 0.0000 elapsed 0.0 wpm 0 speed - look - helperlook - overlay mode=- source=- layout=- side=- "
-         "split=0.00 edgew=- blend=- script=0.00 bg=0.00 text=0.00 video=0.00 bright=0.00 contrast=0.00 "
-         "channel=false video [-] place - notice \"\" voice on=false state=- conf=0.00 rate=- heard=0 last=[] "
-         "target=- model=- listening=false runs=0 model_s=0.00 audio_s=0.0 dropped=0 latency_median=- "
-         "prompter_word=- words=0 revision=0 note=\"\"";
+// 17. The teleprompter and voice follow: the room's helper and its last report, the settings it was given,
+// and the voice-follow engine's status.
+std::string place_text(const std::optional<prompter::Placement>& place) {
+  if (!place) return "-";
+  return fmt::format("{},{},{},{}", place->frame.x, place->frame.y, place->frame.width, place->frame.height);
+}
+
+template <class T>
+std::string or_dash(const std::optional<T>& value) {
+  return value ? fmt::format("{}", *value) : std::string("-");
+}
+
+std::string overlay_source_word(const corvelin::prompter::OverlaySettings& overlay) {
+  const std::optional<corvelin::prompter::OverlaySource> source = overlay.source();
+  if (!source) return "-";
+  if (const auto* capture = std::get_if<corvelin::prompter::CaptureSourceRef>(&source->value)) return capture->kind;
+  return "camera";
+}
+
+std::string voice_area(const prompter::VoiceUi& voice, const std::optional<corvelin::prompter::PrompterState>& state) {
+  const prompter::VoiceStatus status = voice.engine ? voice.engine->status() : prompter::VoiceStatus{};
+  std::string median = "-";
+  if (!status.latencies.empty()) {
+    std::vector<double> sorted = status.latencies;
+    std::sort(sorted.begin(), sorted.end());
+    median = fmt::format("{}", round_half_away<std::int64_t>(sorted[sorted.size() / 2] * 1000));
+  }
+  std::string_view model = "-";
+  if (voice.model == prompter::VoiceModel::installed) model = "installed";
+  if (voice.model == prompter::VoiceModel::missing) model = "missing";
+  const std::string rate = status.rate ? fmt::format("{:.2f}", *status.rate) : std::string("-");
+  const std::string target =
+      status.target ? fmt::format("{}/{}", status.target->target, status.target->spoken) : std::string("-");
+  return fmt::format(
+      " voice on={} state={} conf={:.2f} rate={} heard={} last=[{}] target={} model={} listening={} runs={} "
+      "model_s={:.2f} audio_s={:.1f} dropped={} latency_median={} prompter_word={} words={} revision={} note={}",
+      flag(voice.on), word_of(voice.state()), status.confidence, rate, status.heard, fmt::join(status.recent, ", "),
+      target, model, flag(voice.engine && status.loaded), status.runs, status.model_seconds, status.audio_seconds,
+      status.dropped, median, state ? or_dash(state->word) : std::string("-"), state ? state->words : 0,
+      state ? state->position_revision : 0, debug_quoted(voice.hint.value_or("")));
+}
+
+std::string prompter(const Editor& e) {
+  const prompter::PrompterRoom& room = e.prompter.room;
+  const prompter::PrompterSettings& settings = e.prompter.settings;
+  const corvelin::prompter::OverlaySettings& overlay = settings.overlay;
+  const std::optional<corvelin::prompter::PrompterState>& state = room.state;
+  const corvelin::prompter::PrompterState shown = state.value_or(corvelin::prompter::PrompterState{});
+  std::string_view output = "off";
+  if (room.output()) output = word_of(*room.output());
+  return fmt::format(
+             "prompter output {} pid {} win {} launches {} deaths {} shown {} playing {} countdown {} chapter {}/{} "
+             "progress {:.4f} elapsed {:.1f} wpm {} speed {} look {} helperlook {} overlay mode={} source={} "
+             "layout={} side={} split={:.2f} edgew={} blend={} script={:.2f} bg={:.2f} text={:.2f} video={:.2f} "
+             "bright={:.2f} contrast={:.2f} channel={} video [-] place {} notice {}",
+             output, or_dash(room.helper_pid), or_dash(room.window()), room.launch(), room.downs(), flag(shown.shown),
+             flag(shown.is_playing), or_dash(shown.countdown), shown.chapter.value_or(0), shown.chapters,
+             shown.progress, shown.elapsed, round_half_away<std::int64_t>(shown.wpm),
+             corvelin::prompter::speed_text(settings.speed),
+             corvelin::prompter::look_digest(settings.look, settings.countdown), shown.look.value_or("-"),
+             word_of(overlay.mode), overlay_source_word(overlay), word_of(overlay.layout), word_of(overlay.scriptSide),
+             overlay.splitPosition, plain_number_text(overlay.blendWidth), overlay.blendModeRaw, overlay.scriptOpacity,
+             overlay.bgOpacity, overlay.textOpacity, overlay.videoOpacity, overlay.videoBrightness,
+             overlay.videoContrast, flag(room.video_connected()), place_text(room.last_place()),
+             debug_quoted(room.error_line().value_or(""))) +
+         voice_area(e.prompter.voice, state);
 }
 
 // 18. The remote controllers: the server never runs yet.

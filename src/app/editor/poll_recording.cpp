@@ -1,8 +1,5 @@
 #include "app/editor/poll_recording.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <limits>
 #include <string>
@@ -13,7 +10,6 @@
 #include "app/editor/editor.h"
 #include "app/prompter/video_behind.h"
 #include "app/shell/model/log.h"
-#include "core/files/file_descriptor.h"
 #include "core/files/suite_names.h"
 #include "core/numeric/saturating.h"
 #include "record/prompter/link_event_text.h"
@@ -235,7 +231,7 @@ void poll_voice_follow(TakeAndPrompter& s, Redraw& later) {
         std::string tail = trace_tail(*state, s.reading_seconds());
         if (tail != voice.trace_tail) {
           const double wall = std::max(s.wall_seconds(), 0.0);
-          append_trace_line(std::string(*path).c_str(), fmt::format("{:.3f} {}", wall, tail));
+          prompter::append_trace_line(std::string(*path).c_str(), fmt::format("{:.3f} {}", wall, tail));
           voice.trace_tail = std::move(tail);
         }
       }
@@ -360,14 +356,6 @@ void poll_take_and_prompter(TakeAndPrompter& s, Redraw& redraw) {
 void poll_take_and_prompter(Editor& editor, ui::Context<Editor>& cx, Redraw& redraw) {
   EditorTakeAndPrompter steps(editor, cx);
   poll_take_and_prompter(steps, redraw);
-}
-
-void append_trace_line(const char* path, std::string_view line) {
-  FileDescriptor file(::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
-  if (file.get() < 0) return;
-  std::string bytes(line);
-  bytes.push_back('\n');
-  (void)write_all(file.get(), bytes);
 }
 
 }  // namespace corvelin::app::editor

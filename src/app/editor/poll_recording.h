@@ -99,8 +99,4 @@ void poll_take_and_prompter(TakeAndPrompter& steps, Redraw& redraw);
 // The same over the editor's own take, prompter and voice follow.
 void poll_take_and_prompter(Editor& editor, ui::Context<Editor>& cx, Redraw& redraw);
 
-// Appends the line and a line feed to the trace file (made with 0666 before the umask when missing); a file
-// that cannot be opened or written is skipped.
-void append_trace_line(const char* path, std::string_view line);
-
 }  // namespace corvelin::app::editor

@@ -1,7 +1,6 @@
 #pragma once
 // The prompter tab's and the Script tab's state: the teleprompter's room, its settings and voice follow, and
-// what the take being recorded follows of the prompter. Until the prompter tab is part of the application it
-// is built from the settings and keeps nothing of them.
+// what the take being recorded follows of the prompter.
 
 #include <cstdint>
 #include <optional>
@@ -28,6 +27,7 @@ struct PrompterUi {
   std::optional<PrompterScript> take_script;  // the prompter's script when it was last handed to the take
   bool keep_out_busy = false;                 // a keep-out request for the prompter's window runs
 
+  // The prompter settings read from the application settings; no helper runs yet.
   static PrompterUi create(const Settings& settings);
 };
 
