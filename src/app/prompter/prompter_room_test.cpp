@@ -51,15 +51,16 @@ std::vector<ToPrompter> written_down(const fs::path& file) {
   return out;
 }
 
-const ToPrompter kRoomFence{ToPrompter::Pause{}};
-
-// Sends a fence and waits until the launch wrote it down: everything sent before it is in the file.
+// Sends a fence of its own and waits until the launch wrote it down: everything sent before it is in the file,
+// which comes back without the fence.
 std::vector<ToPrompter> through_fence(PrompterRoom& room, const fs::path& file) {
-  room.send(kRoomFence);
+  static int fences = 0;
+  const ToPrompter fence{ToPrompter::Elapsed{static_cast<double>(++fences)}};
+  room.send(fence);
   std::vector<ToPrompter> seen;
   EXPECT_TRUE(wait_until([&] {
     seen = written_down(file);
-    return !seen.empty() && seen.back() == kRoomFence;
+    return !seen.empty() && seen.back() == fence;
   }));
   if (!seen.empty()) seen.pop_back();
   return seen;
@@ -105,7 +106,7 @@ TEST(PrompterRoom, StartsTellingTheHelperEverythingInOrderAndStartsAgainCleanly)
   room.stop();
   EXPECT_FALSE(room.running());
   EXPECT_FALSE(room.output());
-  room.send(kRoomFence);  // dropped without a helper
+  room.send(ToPrompter{ToPrompter::Play{}});  // dropped without a helper
 }
 
 TEST(PrompterRoom, ScriptsAreSentOnlyWhenTheyChange) {
@@ -124,6 +125,7 @@ TEST(PrompterRoom, ScriptsAreSentOnlyWhenTheyChange) {
   room.set_script(std::nullopt);
   room.set_script(std::nullopt);
   std::vector<ToPrompter> seen = through_fence(room, log);
+  ASSERT_GT(seen.size(), told + 1);
   seen.erase(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(told + 1));  // the start's and its fence
   EXPECT_EQ(seen, (std::vector<ToPrompter>{
                       ToPrompter{ToPrompter::Script{{"one", "two"}, false}},
