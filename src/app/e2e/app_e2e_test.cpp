@@ -21,9 +21,11 @@
 //                                goldens stay small), matches goldens/<name>.png within 3 levels a channel
 //   # e2e: fresh-settings        the run starts without a settings file, as a first start does; other runs
 //                                start with the first-run sheet already seen, so it covers nothing
-//   # e2e: movie <generator>     (with open) that recording is a movie the ffmpeg program makes for the run
+//   # e2e: movie <generator> [<seconds>]
+//                                (with open) that recording is a movie the ffmpeg program makes for the run
 //                                from its picture generator of that name (testsrc2): 1920×1080 at 30 fps,
-//                                6 s of H.264 with a keyframe every 30 frames, BT.709 levels and tags
+//                                6 s (unless told) of H.264 with a keyframe every 30 frames, BT.709 levels
+//                                and tags
 //   # e2e: movie-frame <name> <seconds> [<x>,<y>,<w>,<h>]
 //                                the script's picture "<name>.png" shows that movie's frame at that time:
 //                                against ffmpeg's own decode of it (the BT.709 matrix, scaled to the
@@ -33,6 +35,12 @@
 //                                (with open) the script's picture "<name>.png" is the frame renderer's image
 //                                of the package's project as the run left it, at that time, within 3 levels a
 //                                channel at every pixel: the viewer draws what an export would
+//   # e2e: exported "<file name>" <codec> <w>x<h> <seconds>
+//                                (with open) after the run, ffprobe finds that file in the opened package's
+//                                exports folder: a video stream of that codec and size lasting the seconds
+//                                within one frame (1/30 s), and no sound stream or an AAC one
+//   # e2e: absent <glob>         (with open) after the run nothing in that exports folder matches the glob
+//                                (fnmatch, so "*" matches a leading dot only when the glob starts with one)
 // and the script's own line "drive: e2e touch <name>" has the harness create that file in the run's folder,
 // which an `until <name>` step waits for: a handshake for work the harness does mid-script. The line
 // "drive: e2e edit <label>" has the harness add an audio track under the label to the opened package
@@ -48,6 +56,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fnmatch.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -62,7 +71,9 @@
 #include "api/transport/http_client.h"
 #include "app/host/testing/host_package.h"
 #include "app/shell/testing/app_process.h"
+#include "core/files/project_folder.h"
 #include "core/files/read_whole_file.h"
+#include "core/json/json.h"
 #include "core/json/writer.h"
 #include "core/project_store/project_file.h"
 #include "core/testing/checkout.h"
@@ -107,7 +118,7 @@ ui::Bitmap shrunk(const ui::Bitmap& picture, int factor) {
   return out;
 }
 
-// The movies `# e2e: movie` makes: long enough that a skip of 5 s forward lands inside.
+// The movies `# e2e: movie` makes unless told: long enough that a skip of 5 s forward lands inside.
 constexpr double kMovieSeconds = 6;
 // The most the channels of a picture may differ on average from ffmpeg's decode of the movie's frame.
 constexpr double kMovieTolerance = 3;
@@ -123,11 +134,11 @@ Result<av::ffmpeg::FFmpeg, std::string> located_ffmpeg() {
 // keyframe a second, converted to video levels with the BT.709 matrix and tagged as such. x264 with threads
 // makes choices that depend on how many it runs, so one encoder thread keeps the movie, and the pictures
 // compared with goldens, the same on every machine.
-Result<fs::path, std::string> make_movie(const fs::path& folder, const std::string& generator) {
+Result<fs::path, std::string> make_movie(const fs::path& folder, const std::string& generator, double seconds) {
   auto ffmpeg = located_ffmpeg();
   if (!ffmpeg) return unexpected(ffmpeg.error());
   const fs::path movie = folder / (generator + ".mp4");
-  const std::string source = fmt::format("{}=size=1920x1080:rate=30:duration={}", generator, kMovieSeconds);
+  const std::string source = fmt::format("{}=size=1920x1080:rate=30:duration={}", generator, seconds);
   std::vector<std::string> arguments = {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                                         source};
   for (const char* more : {"-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p", "-c:v", "libx264",
@@ -178,6 +189,94 @@ struct MovieFrame {
   double seconds = 0;
   Area left_out;  // none unless told
 };
+
+// A file the script asks the run to have exported.
+struct ExportedFile {
+  std::string name;
+  std::string codec;
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  double seconds = 0;
+};
+
+// "\"<file name>\" <codec> <w>x<h> <seconds>", or none.
+std::optional<ExportedFile> exported_asked(std::string_view text) {
+  if (!text.starts_with('"')) return std::nullopt;
+  const std::size_t close = text.find('"', 1);
+  if (close == std::string_view::npos || close == 1) return std::nullopt;
+  ExportedFile asked;
+  asked.name = std::string(text.substr(1, close - 1));
+  const std::vector<std::string_view> words = split_at_whitespace(text.substr(close + 1));
+  if (words.size() != 3) return std::nullopt;
+  asked.codec = std::string(words[0]);
+  char extra = 0;
+  long long width = 0, height = 0;
+  if (std::sscanf(std::string(words[1]).c_str(), "%lldx%lld%c", &width, &height, &extra) != 2 || width <= 0 ||
+      height <= 0) {
+    return std::nullopt;
+  }
+  asked.width = width;
+  asked.height = height;
+  char* end = nullptr;
+  const std::string seconds(words[2]);
+  asked.seconds = std::strtod(seconds.c_str(), &end);
+  if (end != seconds.c_str() + seconds.size() || !(asked.seconds > 0)) return std::nullopt;
+  return asked;
+}
+
+std::string probe_text(const Json& stream, std::string_view key) {
+  const Json* found = stream.as_object() ? stream.as_object()->find(key) : nullptr;
+  const std::string* text = found ? found->as_string() : nullptr;
+  return text ? *text : std::string();
+}
+
+std::int64_t probe_number(const Json& stream, std::string_view key) {
+  const Json* found = stream.as_object() ? stream.as_object()->find(key) : nullptr;
+  if (!found) return 0;
+  if (const Num* n = found->as_num()) return n->as_i64().value_or(0);
+  return 0;
+}
+
+// Empty when ffprobe finds the file as asked in `exports`; otherwise how it is not.
+std::string check_exported(const fs::path& exports, const ExportedFile& asked) {
+  const fs::path file = exports / asked.name;
+  std::error_code ignored;
+  if (!fs::is_regular_file(file, ignored)) return fmt::format("no file \"{}\" in {}", asked.name, exports.string());
+  auto ffmpeg = located_ffmpeg();
+  if (!ffmpeg) return ffmpeg.error();
+  auto streams = av::ffmpeg::probe_streams(*ffmpeg, file);
+  if (!streams) return fmt::format("ffprobe read nothing of \"{}\": {}", asked.name, streams.error().text());
+  const Json* video = nullptr;
+  for (const Json& stream : *streams) {
+    const std::string type = probe_text(stream, "codec_type");
+    if (type == "video" && !video) video = &stream;
+    if (type == "audio" && probe_text(stream, "codec_name") != "aac") {
+      return fmt::format("\"{}\" has a {} sound stream, not AAC", asked.name, probe_text(stream, "codec_name"));
+    }
+  }
+  if (!video) return fmt::format("\"{}\" has no video stream", asked.name);
+  const std::string codec = probe_text(*video, "codec_name");
+  const std::int64_t width = probe_number(*video, "width");
+  const std::int64_t height = probe_number(*video, "height");
+  const double seconds = std::strtod(probe_text(*video, "duration").c_str(), nullptr);
+  if (codec != asked.codec || width != asked.width || height != asked.height ||
+      !(std::abs(seconds - asked.seconds) <= 1.0 / 30 + 1e-6)) {
+    return fmt::format("\"{}\" is {} {}x{} of {} s, not {} {}x{} of {} s", asked.name, codec, width, height, seconds,
+                       asked.codec, asked.width, asked.height, asked.seconds);
+  }
+  return {};
+}
+
+// The names in `exports` that match the glob.
+std::vector<std::string> matching(const fs::path& exports, const std::string& glob) {
+  std::vector<std::string> found;
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(exports, ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (::fnmatch(glob.c_str(), name.c_str(), FNM_PERIOD) == 0) found.push_back(name);
+  }
+  return found;
+}
 
 // A picture the script asks to show the project as the frame renderer draws it at a time.
 struct RenderedFrame {
@@ -444,6 +543,9 @@ struct Asked {
   std::vector<std::string> goldens;
   bool fresh_settings = false;
   std::optional<std::string> movie;  // ffmpeg's generator
+  double movie_seconds = kMovieSeconds;
+  std::vector<ExportedFile> exported;
+  std::vector<std::string> absent;
   std::vector<MovieFrame> movie_frames;
   std::vector<RenderedFrame> rendered;
   std::vector<std::string> unreadable;  // comment lines asking for something unclear
@@ -462,7 +564,27 @@ Asked asked_by(const std::string& script) {
       for (std::string_view word : split_at_whitespace(line.substr(11))) asked.transcript.emplace_back(word);
     if (line.starts_with("golden ")) asked.goldens.emplace_back(line.substr(7));
     if (line == "fresh-settings") asked.fresh_settings = true;
-    if (line.starts_with("movie ")) asked.movie = std::string(line.substr(6));
+    if (line.starts_with("movie ")) {
+      const std::vector<std::string_view> words = split_at_whitespace(line.substr(6));
+      char* end = nullptr;
+      const std::string seconds = words.size() == 2 ? std::string(words[1]) : std::string();
+      const double length = seconds.empty() ? kMovieSeconds : std::strtod(seconds.c_str(), &end);
+      if (words.empty() || words.size() > 2 || (!seconds.empty() && end != seconds.c_str() + seconds.size()) ||
+          !(length > 0)) {
+        asked.unreadable.emplace_back(line);
+      } else {
+        asked.movie = std::string(words[0]);
+        asked.movie_seconds = length;
+      }
+    }
+    if (line.starts_with("exported ")) {
+      if (auto file = exported_asked(line.substr(9))) {
+        asked.exported.push_back(std::move(*file));
+      } else {
+        asked.unreadable.emplace_back(line);
+      }
+    }
+    if (line.starts_with("absent ")) asked.absent.emplace_back(line.substr(7));
     if (line.starts_with("rendered ")) {
       const std::vector<std::string_view> words = split_at_whitespace(line.substr(9));
       char* end = nullptr;
@@ -520,12 +642,13 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
   ASSERT_TRUE(!asked.movie || asked.open) << "a movie without a package to open";
   ASSERT_TRUE(asked.movie_frames.empty() || asked.movie) << "movie-frame without a movie";
   ASSERT_TRUE(asked.rendered.empty() || asked.open) << "rendered without a package to open";
+  ASSERT_TRUE((asked.exported.empty() && asked.absent.empty()) || asked.open) << "exports without a package to open";
   const E2eFolder folder(asked.fresh_settings);
   testing::Footage footage;
   if (asked.movie) {
-    auto movie = make_movie(folder.root(), *asked.movie);
+    auto movie = make_movie(folder.root(), *asked.movie, asked.movie_seconds);
     ASSERT_TRUE(movie) << movie.error();
-    footage = {*movie, kMovieSeconds};
+    footage = {*movie, asked.movie_seconds};
   }
   std::optional<testing::HostPackage> package;
   if (asked.open) {
@@ -565,6 +688,16 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
   for (const RenderedFrame& frame : asked.rendered) {
     const std::string off = compare_with_render(folder.root(), package->twin(), frame);
     EXPECT_TRUE(off.empty()) << off;
+  }
+  if (package) {
+    const fs::path exports = project_folder::ProjectFolder::from_project_file(package->twin()).exports_folder();
+    for (const ExportedFile& file : asked.exported) {
+      const std::string off = check_exported(exports, file);
+      EXPECT_TRUE(off.empty()) << off;
+    }
+    for (const std::string& glob : asked.absent) {
+      EXPECT_EQ(matching(exports, glob), std::vector<std::string>{}) << "in " << exports << " matching " << glob;
+    }
   }
 }
 

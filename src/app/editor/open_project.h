@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -95,6 +96,13 @@ struct OpenProject {
   std::optional<std::chrono::steady_clock::time_point> export_facts_started;
   exporting::CreditsState export_credits;
   std::optional<std::int64_t> export_credits_revision;
+  bool export_credits_busy = false;
+  // The loudness of each stretch an asked file covers, for the sound it was measured from (its fingerprint);
+  // the generation rises when the map is emptied or gains an entry, so the checks are evaluated again.
+  std::map<exporting::checks::StretchKey, exporting::checks::Measured> measured_spans;
+  std::optional<std::uint64_t> measured_spans_key;
+  std::uint64_t measured_spans_generation = 0;
+  bool measured_spans_busy = false;
   exporting::ExportState export_state;
 
   timeline::Timeline timeline;

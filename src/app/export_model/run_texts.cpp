@@ -107,16 +107,20 @@ std::string_view word_of(Tone tone) {
   return "quiet";
 }
 
+double job_fraction(const QueuedJob& job) {
+  if (const auto* r = std::get_if<Phase::Rendering>(&job.phase.value)) return r->fraction;
+  return job.phase.is<Phase::Checking>() || job.phase.is<Phase::Done>() ? 1.0 : 0.0;
+}
+
+std::string percent_text(double fraction) { return fmt::format("{}%", percent_of(fraction)); }
+
 double mean_progress(const QueueView& view) {
   double sum = 0;
   std::size_t n = 0;
   for (const QueuedJob& job : view.jobs) {
     if (cancelled(job)) continue;
     ++n;
-    if (const auto* r = std::get_if<Phase::Rendering>(&job.phase.value))
-      sum += r->fraction;
-    else if (job.phase.is<Phase::Checking>() || job.phase.is<Phase::Done>())
-      sum += 1;
+    sum += job_fraction(job);
   }
   return n == 0 ? 0.0 : sum / static_cast<double>(n);
 }

@@ -104,9 +104,12 @@ struct Timing {
   friend bool operator==(const Timing&, const Timing&) = default;
 };
 
-// The mean of the jobs' progress, cancelled jobs left out: rendering counts its fraction, checking and done
-// count 1, everything else 0.
+// How far one job has come: rendering its own fraction, checking and done 1, everything else 0.
+double job_fraction(const QueuedJob& job);
+// The mean of the jobs' progress, cancelled jobs left out.
 double mean_progress(const QueueView& view);
+// "37%": a fraction as a whole percentage, rounded down.
+std::string percent_text(double fraction);
 
 // None when hidden, or (with `hide_finished`) once nothing is left to do.
 std::optional<Chip> chip(const QueueView& view, bool hide, bool hide_finished);

@@ -19,6 +19,11 @@
 #include "ui/widgets/animation.h"
 
 namespace corvelin::app::exporting {
+
+Elapsed elapsed_between(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+  const auto ns = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(to - from).count());
+  return {static_cast<std::uint64_t>(ns / 1'000'000'000), static_cast<std::uint32_t>(ns % 1'000'000'000)};
+}
 namespace {
 
 constexpr double kTurn = 2 * std::numbers::pi;

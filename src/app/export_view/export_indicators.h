@@ -7,6 +7,7 @@
 // something moves; only the thumbnail overlay asks for its next frame itself. The pure reckoning each one
 // draws from is beside it, for the tests.
 
+#include <chrono>
 #include <optional>
 
 #include "app/drawing/drawing.h"
@@ -18,6 +19,8 @@ namespace corvelin::app::exporting {
 
 // Time since the caller's moment, as whole seconds and nanoseconds.
 using Elapsed = timeline_view::Clock;
+// From `from` to `to`; none (zero) when `to` comes first.
+Elapsed elapsed_between(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to);
 
 // The share of the track a determinate bar fills: the fraction within 0..1 (not a number: 0).
 double bar_fill(double fraction);

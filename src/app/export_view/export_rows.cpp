@@ -54,16 +54,9 @@ constexpr std::uint32_t kRowAmber = 0xF0D48A;
 constexpr std::uint32_t kRowCheckAmber = 0xF0C75E;
 constexpr std::uint32_t kRowRed = 0xF87171;
 constexpr std::uint32_t kRowSalmon = 0xFFB3A3;
-// How long a check's glyph takes to pop in.
-constexpr double kPopSeconds = 0.4;
 
 bool jobs_left(const QueueView& view) {
   return std::any_of(view.jobs.begin(), view.jobs.end(), [](const QueuedJob& job) { return !job.phase.finished(); });
-}
-
-exporting::Elapsed elapsed_between(Instant from, Instant to) {
-  const auto ns = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(to - from).count());
-  return {static_cast<std::uint64_t>(ns / 1'000'000'000), static_cast<std::uint32_t>(ns % 1'000'000'000)};
 }
 
 double seconds_between(Instant from, Instant to) { return std::chrono::duration<double>(to - from).count(); }
@@ -89,12 +82,6 @@ std::uint32_t tone_colour(exporting::run::Tone tone) {
     case exporting::run::Tone::bad: return kRowRed;
   }
   return kRowGrey;
-}
-
-// A job's bar: waiting to laying out and failed count 0, checking and done 1, rendering its own fraction.
-double job_fraction(const QueuedJob& job) {
-  if (const auto* rendering = std::get_if<exporting::Phase::Rendering>(&job.phase.value)) return rendering->fraction;
-  return job.phase.is<exporting::Phase::Checking>() || job.phase.is<exporting::Phase::Done>() ? 1.0 : 0.0;
 }
 
 // The seconds of the open project's timeline.
@@ -324,7 +311,7 @@ ui::AnyElement export_job_row(Editor& e, const QueuedJob& job, ui::Context<Edito
                     .bg(ui::rgb(0x161616))
                     .child(std::move(head))
                     .child(ui::div().text_size(11).text_colour(ui::rgb(kRowGrey)).child(ui::text(exporting::run::job_sub(job)).truncate()))
-                    .child(exporting::progress_bar(job_fraction(job), 3));
+                    .child(exporting::progress_bar(exporting::run::job_fraction(job), 3));
   if (finished) {
     if (std::optional<std::string> note = finished->level_note())
       row.child(ui::div().text_size(10.5f).text_colour(ui::rgb(kRowAmber)).child(ui::text(std::move(*note))));
@@ -385,7 +372,7 @@ ui::AnyElement export_checks(Editor& e, std::span<const Check> ordered, ui::Cont
   const bool hidden = open && open->snapshot && captions_hidden(*open->snapshot);
   const bool anyway = open && e.export_.accepted_review == open->timeline.revision;
   const bool offer = export_choices_open(e);
-  const exporting::Elapsed since_made = elapsed_between(e.export_.created, now);
+  const exporting::Elapsed since_made = exporting::elapsed_between(e.export_.created, now);
   const Weak weak = cx.weak_entity();
 
   ui::Div list = ui::div().id("export-checks").relative().flex().flex_col().gap(12).child(exporting::over("Before it renders"));
@@ -395,7 +382,7 @@ ui::AnyElement export_checks(Editor& e, std::span<const Check> ordered, ui::Cont
     const bool review_accepted = check.key == exporting::checks::kReview && anyway;
     const std::optional<Instant> appeared = e.export_.reveal.appeared(check.key);
     const double scale = appeared ? exporting::pop_scale(seconds_between(*appeared, now), reduced) : 1.0;
-    if (appeared && !reduced && seconds_between(*appeared, now) < kPopSeconds) cx.notify();
+    // The sheet asks for frames while a row settles after appearing.
 
     ui::Div text = ui::div().flex().flex_col().gap(3).flex_grow(1).flex_shrink(1).flex_basis(0).min_w(0);
     text.child(ui::div().text_size(12.5f).text_colour(ui::rgb(0xEDEDED)).child(

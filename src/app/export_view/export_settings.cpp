@@ -43,16 +43,11 @@ ui::Div tinted_hint(std::string text, std::uint32_t colour) {
   return exporting::hint(std::move(text)).text_colour(ui::rgb(colour));
 }
 
-exporting::Elapsed elapsed_since(exporting::Instant from, exporting::Instant now) {
-  const auto ns = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(now - from).count());
-  return {static_cast<std::uint64_t>(ns / 1'000'000'000), static_cast<std::uint32_t>(ns % 1'000'000'000)};
-}
-
 ui::AnyElement codec_row(Editor& e, const ExportSheet& sheet, ui::Context<Editor>& cx) {
   if (!sheet.encoders || sheet.encoders->empty()) {
     // The probe has not answered: one animated line, nothing to click.
-    const exporting::Elapsed elapsed = elapsed_since(e.export_.created, cx.app().dispatcher().now());
-    if (!motion::reduce_motion()) cx.notify();
+    // The sheet asks for frames while the answer is awaited.
+    const exporting::Elapsed elapsed = exporting::elapsed_between(e.export_.created, cx.app().dispatcher().now());
     return ui::AnyElement(ui::div()
                               .flex()
                               .flex_row()

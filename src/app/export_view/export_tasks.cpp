@@ -1,4 +1,5 @@
-// The Export sheet's background reads, and the editor's tasks that start them while the sheet is open. Each
+// The Export sheet's background reads, and the editor's tasks that start them while the sheet is open (the
+// credits and the stretches' loudness among them, for the description and the checks). Each
 // task captures the opening number of the project it reads, copies or shares what it reads, runs its body on
 // the background executor and stores the result on the main thread only while that same opening is still
 // the open project: a result for a project that closed meanwhile is dropped. A busy flag per kind keeps at
@@ -16,15 +17,19 @@
 
 #include "api/ops/loudness_ops.h"
 #include "api/service/engine_service.h"
+#include "api/session/project_session.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/export_model/take_spans.h"
+#include "app/inspector/sound/sound_state.h"
+#include "app/export_view/export_description.h"
 #include "app/library_tabs/place.h"
 #include "app/shell/model/log.h"
 #include "assets/library/asset_library.h"
 #include "core/files/project_folder.h"
 #include "core/model/project.h"
 #include "core/numeric/saturating.h"
+#include "core/page_capture/page_facts.h"
 #include "media/analysis/media_analysis.h"
 #include "ui/core/app.h"
 #include "ui/core/context.h"
@@ -129,6 +134,8 @@ void Editor::export_poll(ui::Context<Editor>& cx) {
   if (!export_.sheet.open) return;
   export_tick(cx);
   export_read_facts(cx);
+  export_read_credits(*this, cx);
+  export_measure_spans(*this, cx);
 }
 
 void Editor::export_tick(ui::Context<Editor>& cx) {
@@ -245,6 +252,75 @@ void Editor::export_thumb_tick(ui::Context<Editor>& cx) {
           if (sheet_ui.thumbnail) sheet_ui.retired_images.push_back(std::move(sheet_ui.thumbnail));
           sheet_ui.thumbnail = *std::move(rendered);
         }
+        c.notify();
+      });
+}
+
+void export_read_credits(Editor& e, ui::Context<Editor>& cx) {
+  OpenProject* open = e.state.open_project();
+  if (!open || !open->host || !open->snapshot || open->export_credits_busy) return;
+  const std::int64_t revision = open->timeline.revision;
+  if (open->export_credits_revision == revision) return;
+  std::shared_ptr<EngineService> service = open->host->service();
+  if (!service) return;
+  open->export_credits_busy = true;
+  std::vector<std::string> pages = page_capture::credit_lines(*open->snapshot);
+  start(
+      cx,
+      [project = open->snapshot, folder = service->session()->folder()] {
+        return exporting::read_credits(*project, folder);
+      },
+      [opening = open->opening, revision, pages = std::move(pages)](
+          Editor& ed, Result<ProjectCredits, std::string> read, ui::Context<Editor>& c) {
+        OpenProject* now_open = still_open(ed, opening);
+        if (!now_open) return;
+        now_open->export_credits_busy = false;
+        // The revision asked about: a project changed meanwhile is read again on a later poll.
+        now_open->export_credits_revision = revision;
+        if (!read) {
+          now_open->export_credits = exporting::CreditsState{exporting::CreditsState::Failed{std::move(read).error()}};
+        } else {
+          now_open->export_credits =
+              exporting::CreditsState{exporting::Credits::with_pages(exporting::Credits::of(*read), pages)};
+        }
+        c.notify();
+      });
+}
+
+void export_measure_spans(Editor& e, ui::Context<Editor>& cx) {
+  OpenProject* open = e.state.open_project();
+  if (!open || !open->host || !open->snapshot) return;
+  // The editor keeps no measurement of its own sound yet, so the fingerprint is taken from the snapshot.
+  const std::uint64_t fingerprint = inspector::sound::fingerprint(*open->snapshot, std::nullopt);
+  if (open->measured_spans_key != fingerprint) {
+    open->measured_spans_key = fingerprint;
+    open->measured_spans.clear();
+    ++open->measured_spans_generation;
+  }
+  if (open->measured_spans_busy) return;
+  std::optional<exporting::SecondsRange> due;
+  for (const exporting::AskedFile& file : e.export_.sheet.asked(open->take_spans, open->playhead_cell->seconds())) {
+    if (file.span && !open->measured_spans.contains(exporting::checks::stretch_key(*file.span))) {
+      due = file.span;
+      break;
+    }
+  }
+  if (!due) return;
+  std::shared_ptr<EngineService> service = open->host->service();
+  if (!service) return;
+  open->measured_spans_busy = true;
+  start(
+      cx, [service, stretch = *due] { return exporting::measure_stretch(*service, stretch); },
+      [opening = open->opening, fingerprint, stretch = *due](Editor& ed, Result<LoudnessResult, ServiceError> result,
+                                                              ui::Context<Editor>& c) {
+        OpenProject* now_open = still_open(ed, opening);
+        if (!now_open) return;
+        now_open->measured_spans_busy = false;
+        // Measured for a sound that has changed since: dropped, and the new sound's stretches are measured.
+        if (now_open->measured_spans_key != fingerprint) return;
+        now_open->measured_spans.insert_or_assign(exporting::checks::stretch_key(stretch),
+                                                  exporting::checks::Measured::from_result(result));
+        ++now_open->measured_spans_generation;
         c.notify();
       });
 }

@@ -1,0 +1,79 @@
+// One frame of the main window with the Export sheet open on the choices over a 500-clip project, at 1340 x 860,
+// scale 1: the editor's render with the sheet (its checks from the cache, its lead, settings, description and
+// checks columns), layout, prepaint and paint. Goal: a median at most 1.5x that of BM_WindowFrame, the
+// toolkit's 2,000-element window drawn the same way in this run. "evaluations" counts the checks evaluated
+// during the timed frames: a redraw with nothing changed evaluates none.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "app/editor/editor.h"
+#include "app/editor/open_project.h"
+#include "core/model/project.h"
+#include "editor_window.h"
+#include "ui/window/window.h"
+
+namespace {
+
+using namespace corvelin;
+using app::editor::Editor;
+
+using ::bench::editor_window::BM_WindowFrame;
+
+// The open project's first clip repeated until its lane holds 500, one after another.
+void five_hundred_clips(app::editor::OpenProject& open) {
+  Project project = *open.snapshot;
+  for (auto& track : project.videoTracks) {
+    if (track.clips.empty()) continue;
+    const Clip first = track.clips.front();
+    track.clips.clear();
+    for (int i = 0; i < 500; ++i) {
+      Clip clip = first;
+      clip.id = "clip_" + std::to_string(10'000'000 + i);
+      clip.start = Time::from_seconds(i * 2.0);
+      clip.duration = Time::from_seconds(2.0);
+      track.clips.push_back(std::move(clip));
+    }
+    break;
+  }
+  open.snapshot = std::make_shared<const Project>(std::move(project));
+  ++open.timeline.revision;
+}
+
+struct SheetWindow : ::bench::editor_window::EditorWindow {
+  SheetWindow() {
+    open_package();
+    h.with([](Editor& e) {
+      if (app::editor::OpenProject* open = e.state.open_project()) five_hundred_clips(*open);
+      e.export_.reads.probe = [](av::VideoCodec) { return av::EncoderAvailability{}; };
+    });
+    h.act([](Editor& e, ui::Context<Editor>& cx) { e.toggle_export(nullptr, cx); });
+    show();
+    settle();
+    settle();
+  }
+
+  bool showing() {
+    return h.with([](Editor& e) { return e.export_.sheet.open && e.marks->contains("export-lead"); });
+  }
+  std::size_t evaluations() {
+    return h.with([](Editor& e) { return e.state.open_project()->export_state.checks_evaluated.size(); });
+  }
+};
+
+BENCHMARK(BM_WindowFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly();
+
+void BM_ExportSheetFrame(benchmark::State& state) {
+  SheetWindow w;
+  if (!w.showing()) return state.SkipWithError("the Export sheet did not open on the choices");
+  const std::size_t before = w.evaluations();
+  for (auto _ : state) (void)w.window->draw_now();
+  state.counters["evaluations"] = static_cast<double>(w.evaluations() - before);
+}
+BENCHMARK(BM_ExportSheetFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly();
+
+}  // namespace
+
+int main(int argc, char** argv) { return ::bench::editor_window::run_editor_benchmarks(argc, argv); }
