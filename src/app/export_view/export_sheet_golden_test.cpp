@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -137,7 +139,12 @@ class ExportSheetGolden : public drawing::testing::GoldenCanvas {
     (void)window.draw_now();
     const std::string folder = (checkout::source() / "src/app/export/goldens").string();
     for (const float scale : {1.0f, 2.0f}) {
-      const ui::Bitmap picture = ui::testing::window_picture(window, scale);
+      ui::Bitmap picture = ui::testing::window_picture(window, scale);
+      // The status bar under the backdrop names the engine's port, new every run.
+      const int top = static_cast<int>((860 - 24) * scale);
+      for (int y = std::max(top, 0); y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) picture.pixels[static_cast<std::size_t>(y * picture.width + x)] = 0xFF000000u;
+      }
       const std::string file = name + "_x" + std::to_string(static_cast<int>(scale));
       const ui::testing::GoldenCheck check = ui::testing::check_golden(picture, folder, file);
       EXPECT_TRUE(check.matched) << file << ": " << check.message;
