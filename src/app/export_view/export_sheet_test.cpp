@@ -196,6 +196,29 @@ TEST_F(ExportSheetView, NothingToCopyWhileChaptersAndCreditsAreStillBeingRead) {
   EXPECT_FALSE(shows("export-description"));
 }
 
+TEST_F(ExportSheetView, ATinyWindowWithFiveHundredChaptersAndAMegabyteOfCreditsStillDraws) {
+  h().with([](Editor& e) {
+    OpenProject& o = *e.state.open_project();
+    std::string credits;
+    while (credits.size() < 1'000'000) credits += "Music: a long credit line for a track used somewhere\n";
+    o.export_credits = exporting::CreditsState{exporting::Credits{credits, {}}};
+    o.export_credits_revision = o.timeline.revision;
+    exporting::ChapterList& list = e.export_.sheet.chapters;
+    list.read = true;
+    for (unsigned i = 0; i < 500; ++i) list.chapters.push_back(exporting::Chapter{i + 1, "Part", i * 4.0, i * 4.0 + 4});
+    e.export_.description_open = true;
+  });
+  ui::WindowOptions options;
+  options.title = "small";
+  options.size = {400, 300};
+  window_ = std::make_unique<ui::Window>(*h().test_app().app, options, *h().weak().upgrade());
+  redraw();
+  EXPECT_TRUE(shows("export-sheet"));
+  const std::optional<ui::Bounds> card = h().with([](Editor& e) { return std::optional<ui::Bounds>(e.marks->at("export-sheet")); });
+  EXPECT_LE(card->size.width, 400 * 0.97f + 0.5f);
+  EXPECT_LE(card->size.height, 300 * 0.97f + 0.5f);
+}
+
 // The pieces of the run views, drawn on their own from a queue's copy that the test gives.
 struct RunCard {
   ui::WeakEntity<Editor> editor;
