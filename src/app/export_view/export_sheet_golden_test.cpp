@@ -77,6 +77,13 @@ class ExportSheetGolden : public drawing::testing::GoldenCanvas {
       };
     });
     h.act([](Editor& e, ui::Context<Editor>& cx) { e.toggle_export(nullptr, cx); });
+    // The credits as read already: the library's read may land before or after a picture, and the
+    // description's height (so the settings column's scroll bar) follows it.
+    h.with([](Editor& e) {
+      OpenProject& o = *e.state.open_project();
+      o.export_credits = exporting::CreditsState{exporting::Credits{}};
+      o.export_credits_revision = o.timeline.revision;
+    });
   }
 
   void TearDown() override {
