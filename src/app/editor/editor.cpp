@@ -12,6 +12,7 @@
 #include "app/editor/start_up.h"
 #include "app/player/screen.h"
 #include "app/library/configured.h"
+#include "app/library_tabs/online/online_assets.h"
 #include "app/shell/model/log.h"
 #include "app/shell/model/product_name.h"
 #include "core/files/app_support.h"
@@ -34,7 +35,7 @@ Surroundings Surroundings::of_process(SecretStore& secrets) {
   return surroundings;
 }
 
-Editor::Editor() = default;
+Editor::Editor() : online(std::make_unique<library_tabs::online::OnlineUi>()) {}
 Editor::Editor(Editor&&) noexcept = default;
 Editor::~Editor() = default;
 

@@ -104,6 +104,10 @@ namespace corvelin::app::player {
 class Screen;
 }
 
+namespace corvelin::app::library_tabs::online {
+struct OnlineUi;
+}
+
 namespace corvelin::app::prompter {
 struct KeepOut;
 }
@@ -449,6 +453,9 @@ class Editor {
   exporting::ExportUi export_;
   agent::AgentUi agent;
   library_view::LibraryUi library;
+  // The online tabs' search, thumbnails, downloads and key panel (library_tabs/online/online_assets.h); made
+  // with the editor, never null.
+  std::unique_ptr<library_tabs::online::OnlineUi> online;
   controllers::ControllersUi controllers;
   prompter::PrompterUi prompter;
   prompter::ScriptUi script;
