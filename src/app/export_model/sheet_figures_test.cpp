@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/export_model/number_texts.h"
+
 namespace corvelin::app::exporting {
 namespace {
 
