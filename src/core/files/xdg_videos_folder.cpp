@@ -9,7 +9,7 @@
 namespace corvelin {
 namespace {
 
-constexpr std::string_view kKey = "XDG_VIDEOS_DIR=";
+constexpr std::string_view kKey = "XDG_VIDEOS_DIR";
 constexpr std::string_view kHome = "$HOME";
 // A settings file of a few lines; anything longer is not one.
 constexpr std::size_t kMaxFileSize = 64 * 1024;
@@ -35,25 +35,36 @@ std::optional<std::filesystem::path> folder_of(std::string_view value, const std
 
 }  // namespace
 
-std::filesystem::path xdg_videos_folder(const std::filesystem::path& home) {
+std::optional<std::string> xdg_user_dirs_text(const std::filesystem::path& home) {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   const std::filesystem::path folder =
       config && config[0] == '/' ? std::filesystem::path(config) : home / ".config";
   auto text = read_file_up_to(folder / "user-dirs.dirs", kMaxFileSize);
+  if (!text) return std::nullopt;
+  return std::string(std::move(*text));
+}
+
+std::optional<std::filesystem::path> xdg_user_folder(const std::filesystem::path& home, std::string_view user_dirs,
+                                                     std::string_view key) {
+  std::optional<std::filesystem::path> found;
+  // The last assignment wins, as when the shell reads the file.
+  for (std::string_view line : lines_of(user_dirs)) {
+    line = trimmed(line);
+    if (!line.starts_with(key) || line.substr(key.size(), 1) != "=") continue;
+    if (auto folder = folder_of(trimmed(line.substr(key.size() + 1)), home)) found = std::move(folder);
+  }
+  return found;
+}
+
+std::filesystem::path xdg_videos_folder(const std::filesystem::path& home) {
+  const std::optional<std::string> text = xdg_user_dirs_text(home);
   if (!text) return xdg_videos_folder(home, std::nullopt);
   return xdg_videos_folder(home, std::string_view(*text));
 }
 
 std::filesystem::path xdg_videos_folder(const std::filesystem::path& home, std::optional<std::string_view> user_dirs) {
   std::optional<std::filesystem::path> found;
-  if (user_dirs) {
-    // The last assignment wins, as when the shell reads the file.
-    for (std::string_view line : lines_of(*user_dirs)) {
-      line = trimmed(line);
-      if (!line.starts_with(kKey)) continue;
-      if (auto folder = folder_of(trimmed(line.substr(kKey.size())), home)) found = std::move(folder);
-    }
-  }
+  if (user_dirs) found = xdg_user_folder(home, *user_dirs, kKey);
   return found ? *found : home / "Videos";
 }
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace corvelin {
@@ -14,5 +15,11 @@ namespace corvelin {
 std::filesystem::path xdg_videos_folder(const std::filesystem::path& home);
 // The folder named by the text of a "user-dirs.dirs" (none: no such file), or home/Videos.
 std::filesystem::path xdg_videos_folder(const std::filesystem::path& home, std::optional<std::string_view> user_dirs);
+
+// The text of the user's "user-dirs.dirs" ($XDG_CONFIG_HOME, else home/.config); none without one.
+std::optional<std::string> xdg_user_dirs_text(const std::filesystem::path& home);
+// The folder the last assignment of `key` ("XDG_DESKTOP_DIR") names in that text; none when none does.
+std::optional<std::filesystem::path> xdg_user_folder(const std::filesystem::path& home, std::string_view user_dirs,
+                                                     std::string_view key);
 
 }  // namespace corvelin

@@ -1,0 +1,90 @@
+#pragma once
+// What the editor keeps of the Brands tab and the kit editor sheet while it runs: the kit rows as last read
+// and the key they were read under, the one open row with its confirmation, apply preview and export sheet,
+// the Brands message, the last import and draft, the flags of the background work, the "Graphics here"
+// switch and the slider being dragged. Lives as long as the editor; nothing of it is written to settings.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "api/kits/kit_export.h"
+#include "app/kit_editor/kit_editor.h"
+#include "app/kit_editor/kit_rows.h"
+
+namespace corvelin::ui {
+struct TextField;
+}
+
+namespace corvelin::app::kit_editor {
+
+// The last Apply preview, shown under its kit's row: the lines it would set, or the engine's refusal.
+struct ApplyPreview {
+  std::string kit;
+  std::variant<std::vector<std::string>, std::string> outcome;
+};
+
+// The export sheet under its kit's row: the plan, or why it could not be made.
+struct ExportSheet {
+  std::string kit;
+  std::variant<KitExportResult, std::string> plan;
+};
+
+struct LastImport {
+  std::string outcome;  // "newKit", …, or "refused"
+  std::string kit;      // "-" for a refused file
+};
+
+struct Drafted {
+  std::string kit;
+  std::string name;
+};
+
+// The key the rows were read under: the open project's kit reference text and the generation.
+struct RowsKey {
+  std::optional<std::string> kit_ref;
+  std::uint64_t generation = 0;
+
+  friend bool operator==(const RowsKey&, const RowsKey&) = default;
+};
+
+// A slider of the kit sheet being dragged: the bar's key, its ends and what a value does to the kit.
+struct BarDrag {
+  std::string key;
+  double minimum = 0;
+  double maximum = 1;
+  std::shared_ptr<const std::function<void(KitEditor&, double)>> setter;
+};
+
+struct BrandsUi {
+  std::optional<KitEditor> sheet;  // the open kit editor sheet's model; none while it is closed
+  std::optional<ApplyPreview> apply_preview;
+  std::vector<KitRow> rows;
+  bool rows_read = false;  // the rows were read at least once
+  std::optional<std::string> open_row;
+  std::optional<std::string> pending_delete;
+  std::optional<std::string> message;
+  std::optional<Drafted> drafted;
+  std::optional<ExportSheet> export_sheet;
+  std::optional<LastImport> last_import;
+  std::optional<RowsKey> rows_key;  // none: stale, the next draw reads the rows
+  std::uint64_t rows_generation = 0;
+  std::map<std::string, std::shared_ptr<ui::TextField>> inputs;  // the sheet's text inputs
+  bool drafting = false;
+  bool busy = false;  // an import or an export runs
+  bool graphics_here = false;
+  std::optional<BarDrag> bar_drag;
+
+  // After anything that changed the library: the next draw reads the rows again.
+  void library_changed() {
+    ++rows_generation;
+    rows_key.reset();
+  }
+};
+
+}  // namespace corvelin::app::kit_editor
