@@ -19,6 +19,8 @@
 //                                in the project's analysis cache, where the engine finds them (with open)
 //   # e2e: golden <name>         the script's picture "<name>.png", shrunk eight times each way (so the kept
 //                                goldens stay small), matches goldens/<name>.png within 3 levels a channel
+//   # e2e: kits                  the engine's asset library is the run's "assets" folder, whose kit library
+//                                holds "Acme" (versions 1 and 2) and "Plain" (version 1)
 //   # e2e: fresh-settings        the run starts without a settings file, as a first start does; other runs
 //                                start with the first-run sheet already seen, so it covers nothing
 //   # e2e: movie <generator> [<seconds>]
@@ -67,6 +69,7 @@
 
 #include <fmt/format.h>
 
+#include "api/kits/kit_library.h"
 #include "api/session/session_lock.h"
 #include "api/transport/http_client.h"
 #include "app/host/testing/host_package.h"
@@ -421,6 +424,22 @@ class E2eFolder {
   }
 
   const fs::path& root() const { return root_; }
+  // The kit library of `# e2e: kits`.
+  void add_kits() {
+    assets_ = root_ / "assets";
+    const KitLibrary library(*assets_ / "kits");
+    const auto kit = [](std::string name, std::string accent, std::string heading) {
+      KitDraft draft;
+      draft.name = std::move(name);
+      draft.tokens.emplace("brand.accent", ParamValue::string(std::move(accent)));
+      draft.tokens.emplace("type.heading", ParamValue::string(std::move(heading)));
+      return draft;
+    };
+    auto acme = library.write(kit("Acme", "#F0562A", "DejaVu Sans"), std::nullopt);
+    ASSERT_TRUE(acme) << acme.error().message;
+    ASSERT_TRUE(library.write(kit("Acme", "#2A7BF0", "DejaVu Sans"), acme->manifest.id));
+    ASSERT_TRUE(library.write(kit("Plain", "#3C9A5F", "DejaVu Serif"), std::nullopt));
+  }
   // The run meets the desktop as it is: no status area, and no stand-in for one.
   void without_fake_status_item() { fake_status_item_ = false; }
 
@@ -432,6 +451,7 @@ class E2eFolder {
     environment["CORVELIN_REDUCE_MOTION"] = "1";
     environment["CORVELIN_APP_SUPPORT"] = (root_ / "support").string();
     environment["CORVELIN_TRASH"] = (root_ / "trash").string();
+    if (assets_) environment["SV_ENGINE_ASSETS_ROOT"] = assets_->string();
     // Headless desktops have no status area; the stand-in item lets scripts press its rows.
     if (fake_status_item_) environment["CORVELIN_FAKE_STATUS_ITEM"] = "1";
     // The private bus and its keyring, and the display Xvfb gave, come from the harness's own environment.
@@ -532,6 +552,7 @@ class E2eFolder {
   testing::HeadlessHome home_;
   fs::path root_;
   bool fake_status_item_ = true;
+  std::optional<fs::path> assets_;
 };
 
 // What a script's comment lines ask of its run.
@@ -542,6 +563,7 @@ struct Asked {
   std::vector<std::string> transcript;
   std::vector<std::string> goldens;
   bool fresh_settings = false;
+  bool kits = false;
   std::optional<std::string> movie;  // ffmpeg's generator
   double movie_seconds = kMovieSeconds;
   std::vector<ExportedFile> exported;
@@ -564,6 +586,7 @@ Asked asked_by(const std::string& script) {
       for (std::string_view word : split_at_whitespace(line.substr(11))) asked.transcript.emplace_back(word);
     if (line.starts_with("golden ")) asked.goldens.emplace_back(line.substr(7));
     if (line == "fresh-settings") asked.fresh_settings = true;
+    if (line == "kits") asked.kits = true;
     if (line.starts_with("movie ")) {
       const std::vector<std::string_view> words = split_at_whitespace(line.substr(6));
       char* end = nullptr;
@@ -643,7 +666,10 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
   ASSERT_TRUE(asked.movie_frames.empty() || asked.movie) << "movie-frame without a movie";
   ASSERT_TRUE(asked.rendered.empty() || asked.open) << "rendered without a package to open";
   ASSERT_TRUE((asked.exported.empty() && asked.absent.empty()) || asked.open) << "exports without a package to open";
-  const E2eFolder folder(asked.fresh_settings);
+  E2eFolder folder(asked.fresh_settings);
+  if (asked.kits) {
+    ASSERT_NO_FATAL_FAILURE(folder.add_kits());
+  }
   testing::Footage footage;
   if (asked.movie) {
     auto movie = make_movie(folder.root(), *asked.movie, asked.movie_seconds);

@@ -22,6 +22,7 @@
 #include "app/account/account_session.h"
 #include "api/service/engine_service.h"
 #include "app/editor/open_project.h"
+#include "app/kit_editor/brands.h"
 #include "app/export_model/description.h"
 #include "app/export_model/run_texts.h"
 #include "core/files/project_folder.h"
@@ -37,6 +38,8 @@
 #include "app/shell/model/top_bar.h"
 #include "core/files/suite_names.h"
 #include "core/json/number_text.h"
+#include "core/kit/graphics_tokens.h"
+#include "core/kit/kit_tokens.h"
 #include "core/model/project.h"
 #include "core/online/privacy_switches.h"
 #include "core/numeric/saturating.h"
@@ -515,10 +518,11 @@ std::string background(const Editor& e) {
 }
 
 std::string kit(const Editor& e) {
-  return fmt::format(
-      "kit - panel - {} picked - confirm-delete - apply-preview  export-plan  imported  note \"\" drafted - "
-      "graphics-here closed set [] || editor closed || sound-preview none graphics-preview none",
-      e.brands.library ? "-" : "brands not read yet");
+  const OpenProject* open = e.state.open_project();
+  const Tokens overrides = open && open->snapshot ? graphics_overrides(open->snapshot->metadata) : Tokens{};
+  // The sheet's own description comes with the kit editor's read-outs; until then it only shows it is open.
+  return fmt::format("kit - panel - {} || {} || sound-preview none graphics-preview none",
+                     kit_editor::describe_brands(e.brands, overrides), e.brands.sheet ? "editor open" : "editor closed");
 }
 
 std::string graphic(const Editor&) { return "graphic -"; }

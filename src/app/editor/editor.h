@@ -263,6 +263,27 @@ class Editor {
   // above the buttons the caller made, filling what its parent leaves.
   static ui::Div agent_note_body(const std::string& text, std::vector<ui::AnyElement> buttons);
 
+  // The Library's Brands tab (kit_editor_view/): the kit list, one kit's row, the header's buttons, the open
+  // project's own graphics values, the export sheet and the draft box, with what their buttons do; the
+  // Library's rail click (a stand-in that only shows the tab until the rail is built).
+  ui::AnyElement brands_body(ui::Context<Editor>& cx);
+  ui::AnyElement brand_row(const kit_editor::KitRow& row, bool project_open, ui::Context<Editor>& cx);
+  ui::AnyElement brands_header_actions(ui::Context<Editor>& cx);
+  ui::AnyElement brand_graphics_here(ui::Context<Editor>& cx);
+  ui::AnyElement brand_export_sheet(const kit_editor::ExportSheet& sheet, ui::Context<Editor>& cx);
+  ui::AnyElement brands_draft_box(ui::Context<Editor>& cx);
+  void brands_delete(const std::string& kit, ui::Context<Editor>& cx);
+  void graphics_here_set(std::string_view key, const std::optional<ParamValue>& value, ui::Context<Editor>& cx);
+  void brands_say(std::string_view text);
+  void brands_import_choose(ui::Context<Editor>& cx);
+  void brands_import(std::vector<std::filesystem::path> paths, ui::Context<Editor>& cx);
+  void brands_export_choose(const std::string& kit, std::int64_t version, ui::Context<Editor>& cx);
+  void brands_draft_start(ui::Context<Editor>& cx);
+  void rail_click(std::uint8_t tab, ui::Context<Editor>& cx);
+  // Starts the agent of the open project when it isn't running (agent/): nothing until the agent views are
+  // part of the application.
+  void ensure_agent(ui::Context<Editor>& cx);
+
   // The Script tab and the transcript word field (script_tab.cpp, word_edit.cpp, page_consent_word_field.cpp).
   // `window` may be none (headless): the field then takes no keyboard focus.
   ui::AnyElement script_tab(ui::Window& window, ui::Context<Editor>& cx);

@@ -14,6 +14,7 @@
 #include "core/kit/kit.h"
 #include "core/model/project.h"
 #include "core/text/unicode_text.h"
+#include "media/graphics_cache/web_view_graphic.h"
 
 namespace corvelin::app::kit_editor {
 namespace {
@@ -244,6 +245,13 @@ void drafted(BrandsUi& ui, const Result<KitDraftResult, ServiceError>& result) {
                         result->name, result->frames));
   }
   ui.library_changed();
+}
+
+std::optional<std::string> draw_poster(const PosterDrawing& drawing) {
+  auto drawn = graphics_cache::still_png(drawing.composition, "{}", drawing.style.get(), 480, 270, drawing.seconds, drawing.scratch,
+                         drawing.poster);
+  if (!drawn) return std::move(drawn.error());
+  return std::nullopt;
 }
 
 }  // namespace corvelin::app::kit_editor

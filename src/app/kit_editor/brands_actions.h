@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include "api/ops/kit_draft_ops.h"
 #include "app/kit_editor/brands_ui.h"
 #include "core/result.h"
+#include "media/render/graphics/kit_style.h"
 
 namespace corvelin {
 class EngineService;
@@ -77,5 +79,16 @@ void exported(BrandsUi& ui, const Result<KitExportResult, ServiceError>& result)
 // library frees it.
 std::string draft_name(const KitLibrary& library, const Project& project);
 void drafted(BrandsUi& ui, const Result<KitDraftResult, ServiceError>& result);
+
+// A graphic template's poster drawn in the kit's style, off the UI thread: the still at 480 × 270 with every
+// field at its template default, written as a PNG at `poster`; the renderer's sentence when it fails.
+struct PosterDrawing {
+  std::string composition;  // the template's HTML
+  std::filesystem::path poster;
+  std::filesystem::path scratch;  // the renderer's work files
+  std::shared_ptr<const kit_style::KitStyle> style;
+  double seconds = 0;  // the template's length
+};
+std::optional<std::string> draw_poster(const PosterDrawing& drawing);
 
 }  // namespace corvelin::app::kit_editor

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "api/ops/kit_update_ops.h"
+#include "app/kit_editor/brands_ui.h"
 #include "app/kit_editor/kit_editor.h"
 
 namespace corvelin {
@@ -36,11 +37,6 @@ struct KitUpdatePanel {
   bool shown = false;
   bool has_result = false;
   std::optional<std::variant<std::string, KitUpdateResult>> outcome;
-};
-
-struct BrandsUi {
-  std::shared_ptr<KitLibrary> library;  // none when the library didn't open
-  std::optional<KitEditor> sheet;       // the open kit editor sheet's model; none while it is closed
 };
 
 }  // namespace corvelin::app::kit_editor

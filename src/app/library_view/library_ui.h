@@ -66,6 +66,8 @@ struct LibraryUi {
   // stand-in shows the Script tab's words.
   std::uint8_t shown = kScriptTab;
   std::map<std::uint8_t, std::string> groups{{kScriptTab, "Words"}};
+  // The panel's one search text, as typed; the bodies filter with it.
+  std::string query;
 
   // Shows the tab on the group and remembers the group for the tab.
   void go_to(std::uint8_t tab, std::string group);

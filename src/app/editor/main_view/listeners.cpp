@@ -83,6 +83,16 @@ void on<ToggleAgent>(Editor& e, ui::Window*, Cx& cx) {
   redraw(cx);
 }
 
+// The Brands tab's shortcut, and File › Import Kit…, which switches to it.
+template <>
+void on<LibraryBrands>(Editor& e, ui::Window*, Cx& cx) {
+  e.rail_click(6, cx);
+}
+template <>
+void on<ImportKit>(Editor& e, ui::Window*, Cx& cx) {
+  e.brands_import_choose(cx);
+}
+
 // Ctrl+E, File › Export… and the top bar's Export button.
 template <>
 void on<ToggleExport>(Editor& e, ui::Window* window, Cx& cx) {

@@ -15,6 +15,7 @@
 #include "app/editor/widgets/named_mark.h"
 #include "app/shell/model/motion.h"
 #include "ui/core/host_clock.h"
+#include "ui/elements/text_element.h"
 #include "ui/style/colour.h"
 #include "ui/widgets/drag_drop.h"
 #include "ui/widgets/resizable.h"
@@ -103,9 +104,31 @@ ui::AnyElement library_rail(Editor& e, ui::Context<Editor>& cx) {
 
 namespace {
 
-// Until the Library panel is part of the application, it shows the Script tab of the open project.
+constexpr std::uint8_t kBrandsTab = 6;
+
+// Until the Library panel is part of the application, it shows the Script tab of the open project, or the
+// Brands tab with its header's buttons when that tab was asked for.
 ui::AnyElement library_content(Editor& e, ui::Window& window, ui::Context<Editor>& cx) {
   if (!e.state.is_open()) return ui::AnyElement(stand_in("library-stand-in", "Library", e));
+  if (e.library.shown == kBrandsTab) {
+    ui::Div header = ui::div()
+                         .flex()
+                         .flex_row()
+                         .items_center()
+                         .justify_between()
+                         .padding_x(10)
+                         .h(44)
+                         .child(ui::text("Brands").text_size(13).text_colour(ui::rgb(0xEDEDED)))
+                         .child(e.brands_header_actions(cx));
+    return ui::AnyElement(marked(ui::div()
+                                     .size_full()
+                                     .flex()
+                                     .flex_col()
+                                     .child(std::move(header))
+                                     .child(ui::div().flex_1().min_h(0).overflow_y_scroll().id("brands-scroll").child(
+                                         e.brands_body(cx))),
+                                 "library-stand-in", e));
+  }
   return ui::AnyElement(marked(ui::div().size_full().child(e.script_tab(window, cx)), "library-stand-in", e));
 }
 
