@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <string>
 
 #include "api/kits/kit_library.h"
@@ -14,17 +12,13 @@
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
+#include "app/editor/testing/window_goldens.h"
 #include "app/kit_editor/brands_actions.h"
 #include "core/testing/checkout.h"
 #include "media/text/testing/test_fonts.h"
-#include "ui/testing/golden.h"
-#include "ui/testing/window_picture.h"
-#include "ui/window/window.h"
 
 namespace corvelin::app::editor {
 namespace {
-
-constexpr ui::Size<float> kWindow{1340, 860};
 
 KitDraft kit_of(std::string name, std::string accent, std::string surface) {
   KitDraft draft;
@@ -59,30 +53,10 @@ class BrandsGolden : public drawing::testing::GoldenCanvas {
   }
 
   void expect_goldens(const std::string& name) {
-    ui::WindowOptions options;
-    options.title = "main";
-    options.size = kWindow;
-    HeadlessEditor& h = opened_->h();
-    ui::Window window(*h.test_app().app, options, *h.weak().upgrade());
-    for (int i = 0; i < 3; ++i) {
-      (void)window.draw_now();
-      h.act([](Editor&, ui::Context<Editor>&) {});
-      h.advance(std::chrono::milliseconds(400));
-    }
-    for (const float scale : {1.0f, 2.0f}) {
-      ui::Bitmap picture = ui::testing::window_picture(window, scale);
-      // The status bar's port is the engine service's, new every run.
-      for (int y = static_cast<int>((kWindow.height - 24) * scale); y < picture.height; ++y)
-        for (int x = static_cast<int>(56 * scale); x < picture.width; ++x)
-          picture.pixels[static_cast<std::size_t>(y * picture.width + x)] = 0xFF000000u;
-      const std::string file = name + "_x" + std::to_string(static_cast<int>(scale));
-      const ui::testing::GoldenCheck check = ui::testing::check_golden(
-          picture, (checkout::source() / "src/app/kit_editor_view/goldens").string(), file);
-      EXPECT_TRUE(check.matched) << file << ": " << check.message;
-    }
+    testing::expect_window_goldens(opened_->h(), (checkout::source() / "src/app/kit_editor_view/goldens").string(),
+                                   name, {testing::kStatusBarMask});
   }
 
-  using HeadlessEditor = testing::HeadlessEditor;
   std::optional<testing::OpenedEditor> opened_;
   std::string acme_;
 };

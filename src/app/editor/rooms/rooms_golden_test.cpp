@@ -16,6 +16,7 @@
 #include "app/drawing/testing/golden_canvas.h"
 #include "app/editor/editor.h"
 #include "app/editor/testing/opened_editor.h"
+#include "app/editor/testing/window_goldens.h"
 #include "core/testing/checkout.h"
 #include "ui/testing/golden.h"
 #include "ui/testing/window_picture.h"
@@ -27,50 +28,15 @@ namespace {
 using testing::HeadlessEditor;
 using testing::OpenedEditor;
 
-constexpr ui::Size<float> kWindow{1340, 860};
-
 std::string rooms_goldens_folder() { return (checkout::source() / "src/app/editor/goldens").string(); }
-
-// A logical rectangle painted black in the picture: text that differs from run to run by design.
-struct Mask {
-  float x, y, width, height;
-};
-
-void mask(ui::Bitmap& picture, const Mask& m, float scale) {
-  const int left = static_cast<int>(m.x * scale), top = static_cast<int>(m.y * scale);
-  const int right = std::min(picture.width, static_cast<int>((m.x + m.width) * scale));
-  const int bottom = std::min(picture.height, static_cast<int>((m.y + m.height) * scale));
-  for (int y = std::max(top, 0); y < bottom; ++y) {
-    for (int x = std::max(left, 0); x < right; ++x)
-      picture.pixels[static_cast<std::size_t>(y * picture.width + x)] = 0xFF000000u;
-  }
-}
 
 // The application's fonts and icons, as the other goldens have them.
 class RoomsGolden : public drawing::testing::GoldenCanvas {
  protected:
-  // The editor's window drawn until it settles (the room check reads the bounds of the frame before, and
-  // the library's slide ends), then pictured at both scales.
-  static void expect_goldens(HeadlessEditor& h, const std::string& name, const std::vector<Mask>& masks = {}) {
+  static void expect_goldens(HeadlessEditor& h, const std::string& name, const std::vector<testing::Mask>& masks = {}) {
     // The rooms as a later start shows them: fresh settings would put the first-run sheet over them.
     h.with([](Editor& e) { e.show_first_run = false; });
-    ui::WindowOptions options;
-    options.title = "main";
-    options.size = kWindow;
-    ui::Window window(*h.test_app().app, options, *h.weak().upgrade());
-    for (int i = 0; i < 3; ++i) {
-      (void)window.draw_now();
-      h.act([](Editor&, ui::Context<Editor>&) {});
-      h.advance(std::chrono::milliseconds(400));
-    }
-    for (const float scale : {1.0f, 2.0f}) {
-      ui::Bitmap picture = ui::testing::window_picture(window, scale);
-      ASSERT_EQ(picture.width, static_cast<int>(kWindow.width * scale));
-      for (const Mask& m : masks) mask(picture, m, scale);
-      const std::string file = name + "_x" + std::to_string(static_cast<int>(scale));
-      const ui::testing::GoldenCheck check = ui::testing::check_golden(picture, rooms_goldens_folder(), file);
-      EXPECT_TRUE(check.matched) << file << ": " << check.message;
-    }
+    testing::expect_window_goldens(h, rooms_goldens_folder(), name, masks);
   }
 };
 
@@ -100,7 +66,7 @@ TEST_F(RoomsGolden, TheStartViewWithTwoLibraryProjectsAndOneRecent) {
 TEST_F(RoomsGolden, TheEditingRoomWithAProjectOpen) {
   OpenedEditor opened;
   // The status bar's port is the engine service's, new every run: the line is masked beside the rail.
-  expect_goldens(opened.h(), "editing_room", {Mask{56, kWindow.height - 24, kWindow.width - 56, 24}});
+  expect_goldens(opened.h(), "editing_room", {testing::kStatusBarMask});
 }
 
 TEST_F(RoomsGolden, TheRecordingRoomAtEssentials) {

@@ -1,0 +1,63 @@
+#pragma once
+// For tests: the editor's main window at 1340 × 860, drawn until it settles (the room check reads the bounds
+// of the frame before, and the library's slide ends), then pictured at scales 1 and 2 and compared with
+// "{name}_x1" and "{name}_x2" in the goldens folder, the masked rectangles painted black first.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "app/editor/editor.h"
+#include "app/editor/testing/headless_editor.h"
+#include "ui/testing/golden.h"
+#include "ui/testing/window_picture.h"
+#include "ui/window/window.h"
+
+namespace corvelin::app::editor::testing {
+
+inline constexpr ui::Size<float> kGoldenWindow{1340, 860};
+
+// A logical rectangle painted black in the picture: text that differs from run to run by design.
+struct Mask {
+  float x, y, width, height;
+};
+
+// The status bar beside the rail: it shows the engine service's port, new every run.
+inline constexpr Mask kStatusBarMask{56, kGoldenWindow.height - 24, kGoldenWindow.width - 56, 24};
+
+inline void mask(ui::Bitmap& picture, const Mask& m, float scale) {
+  const int left = static_cast<int>(m.x * scale), top = static_cast<int>(m.y * scale);
+  const int right = std::min(picture.width, static_cast<int>((m.x + m.width) * scale));
+  const int bottom = std::min(picture.height, static_cast<int>((m.y + m.height) * scale));
+  for (int y = std::max(top, 0); y < bottom; ++y) {
+    for (int x = std::max(left, 0); x < right; ++x)
+      picture.pixels[static_cast<std::size_t>(y * picture.width + x)] = 0xFF000000u;
+  }
+}
+
+inline void expect_window_goldens(HeadlessEditor& h, const std::string& folder, const std::string& name,
+                                  const std::vector<Mask>& masks = {}) {
+  ui::WindowOptions options;
+  options.title = "main";
+  options.size = kGoldenWindow;
+  ui::Window window(*h.test_app().app, options, *h.weak().upgrade());
+  for (int i = 0; i < 3; ++i) {
+    (void)window.draw_now();
+    h.act([](Editor&, ui::Context<Editor>&) {});
+    h.advance(std::chrono::milliseconds(400));
+  }
+  for (const float scale : {1.0f, 2.0f}) {
+    ui::Bitmap picture = ui::testing::window_picture(window, scale);
+    ASSERT_EQ(picture.width, static_cast<int>(kGoldenWindow.width * scale));
+    for (const Mask& m : masks) mask(picture, m, scale);
+    const std::string file = name + "_x" + std::to_string(static_cast<int>(scale));
+    const ui::testing::GoldenCheck check = ui::testing::check_golden(picture, folder, file);
+    EXPECT_TRUE(check.matched) << file << ": " << check.message;
+  }
+}
+
+}  // namespace corvelin::app::editor::testing
