@@ -22,7 +22,7 @@
 #include "app/account/account_session.h"
 #include "api/service/engine_service.h"
 #include "app/editor/open_project.h"
-#include "app/kit_editor/brands.h"
+#include "app/editor/brands_dump.h"
 #include "app/export_model/description.h"
 #include "app/export_model/run_texts.h"
 #include "core/files/project_folder.h"
@@ -522,7 +522,7 @@ std::string kit(const Editor& e) {
   const Tokens overrides = open && open->snapshot ? graphics_overrides(open->snapshot->metadata) : Tokens{};
   // The sheet's own description comes with the kit editor's read-outs; until then it only shows it is open.
   return fmt::format("kit - panel - {} || {} || sound-preview none graphics-preview none",
-                     kit_editor::describe_brands(e.brands, overrides), e.brands.sheet ? "editor open" : "editor closed");
+                     describe_brands(e.brands, overrides), e.brands.sheet ? "editor open" : "editor closed");
 }
 
 std::string graphic(const Editor&) { return "graphic -"; }

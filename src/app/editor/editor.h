@@ -280,7 +280,7 @@ class Editor {
   void brands_export_choose(const std::string& kit, std::int64_t version, ui::Context<Editor>& cx);
   void brands_draft_start(ui::Context<Editor>& cx);
   void rail_click(std::uint8_t tab, ui::Context<Editor>& cx);
-  // Starts the agent of the open project when it isn't running (agent/): nothing until the agent views are
+  // Starts the agent of the open project when it isn't running (agent_entry.cpp): nothing until the agent views are
   // part of the application.
   void ensure_agent(ui::Context<Editor>& cx);
 

@@ -12,7 +12,6 @@
 #include "core/files/xdg_videos_folder.h"
 #include "core/kit/kit_tokens.h"
 #include "core/text/unicode_text.h"
-#include "app/timeline/quoted.h"
 
 namespace corvelin::app::kit_editor {
 namespace {
@@ -26,20 +25,6 @@ std::uint8_t channel(double unit) { return static_cast<std::uint8_t>(std::lround
 bool is_folder(const std::filesystem::path& path) {
   std::error_code ignored;
   return !path.empty() && std::filesystem::is_directory(path, ignored);
-}
-
-std::string preview_part(const BrandsUi& ui) {
-  if (!ui.apply_preview) return "";
-  if (const auto* lines = std::get_if<std::vector<std::string>>(&ui.apply_preview->outcome))
-    return fmt::format("{} [{}]", ui.apply_preview->kit, fmt::join(*lines, "; "));
-  return fmt::format("{} error {}", ui.apply_preview->kit, std::get<std::string>(ui.apply_preview->outcome));
-}
-
-std::string export_part(const BrandsUi& ui) {
-  if (!ui.export_sheet) return "";
-  if (const auto* plan = std::get_if<KitExportResult>(&ui.export_sheet->plan))
-    return fmt::format("{} v{} [{}]", ui.export_sheet->kit, plan->version, fmt::join(plan->font_lines(), "; "));
-  return fmt::format("{} error {}", ui.export_sheet->kit, std::get<std::string>(ui.export_sheet->plan));
 }
 
 }  // namespace
@@ -172,18 +157,6 @@ std::string one_line(std::string_view text, std::string_view with) {
     }
   }
   return line;
-}
-
-std::string describe_brands(const BrandsUi& ui, const Tokens& overrides) {
-  const std::string imported =
-      ui.last_import ? fmt::format("{} {}", ui.last_import->outcome, ui.last_import->kit) : std::string();
-  return fmt::format(
-      "{} picked {} confirm-delete {} apply-preview {} export-plan {} imported {} note {} drafted {} graphics-here "
-      "{} set [{}]",
-      ui.rows_read ? describe_rows(ui.rows) : std::string("brands not read yet"), ui.open_row.value_or("-"),
-      ui.pending_delete.value_or("-"), preview_part(ui), export_part(ui), imported,
-      timeline::quoted(ui.message.value_or("")), ui.drafted ? ui.drafted->kit : std::string("-"),
-      ui.graphics_here ? "open" : "closed", fmt::join(graphics_values(overrides), " "));
 }
 
 }  // namespace corvelin::app::kit_editor

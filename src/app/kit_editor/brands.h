@@ -84,9 +84,4 @@ std::filesystem::path export_start_folder(const std::filesystem::path& home,
 // Line breaks of a readable text written as `with`.
 std::string one_line(std::string_view text, std::string_view with);
 
-// The kit part of the driver's dump after the watch and the update panel: the rows (or "brands not read
-// yet"), the open row, the confirmation, the preview, the export plan, the last import, the message, the
-// last draft, the graphics switch and the project's own graphics values.
-std::string describe_brands(const BrandsUi& ui, const Tokens& overrides);
-
 }  // namespace corvelin::app::kit_editor

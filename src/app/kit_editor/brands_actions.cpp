@@ -1,5 +1,6 @@
 #include "app/kit_editor/brands_actions.h"
 
+#include <cstdio>
 #include <utility>
 
 #include <fmt/format.h>
@@ -10,7 +11,6 @@
 #include "api/ops/kit_apply_ops.h"
 #include "api/service/call_context.h"
 #include "app/kit_editor/brands.h"
-#include "app/shell/model/log.h"
 #include "core/kit/kit.h"
 #include "core/model/project.h"
 #include "core/text/unicode_text.h"
@@ -19,7 +19,8 @@
 namespace corvelin::app::kit_editor {
 namespace {
 
-void say_line(std::string_view text) { log::diagnostic(fmt::format("brands: {}", text)); }
+// One write, so lines of other threads never cut into it.
+void say_line(std::string_view text) { std::fputs(fmt::format("corvelin-app: brands: {}\n", text).c_str(), stderr); }
 
 void say(BrandsUi& ui, std::string text) {
   say_line(text);
@@ -116,7 +117,7 @@ void edit_kit(BrandsUi& ui, const KitLibrary& library, std::string_view kit, con
     say(ui, opened.error());
     return;
   }
-  log::diagnostic(fmt::format("kit editor: {}", kit));
+  std::fputs(fmt::format("corvelin-app: kit editor: {}\n", kit).c_str(), stderr);
   ui.sheet = std::move(*opened);
   ui.inputs.clear();
 }

@@ -63,6 +63,7 @@ TEST(BrandsActions, RowClickToggles) {
 
 TEST(BrandsActions, DuplicateThenDeleteTwice) {
   KitLibraryFixture kits;
+  kits.home.set("CORVELIN_TRASH", (kits.root / "trash").string());
   const std::string acme = kits.kit("Acme");
   kits.kit("Acme 2");  // the copy's first free name is taken
   BrandsUi ui;
