@@ -61,6 +61,8 @@ struct KitProp {
   // The step label of putting the property back on the kit: "Use Kit Colour", "Use Kit Font",
   // "Use Kit Speed" or "Use Kit Motion".
   std::string_view step() const;
+  // "CardAccent", "Template(Accent)"
+  std::string debug() const;
 
   friend bool operator==(const KitProp&, const KitProp&) = default;
 };

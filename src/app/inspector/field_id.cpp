@@ -193,6 +193,8 @@ Field Field::sound(sound::SoundControl control) { return with(Sound, std::move(c
 
 std::string_view Field::name() const { return name_in(kWordNames, word); }
 
+std::string KitProp::debug() const { return debug_of(*this); }
+
 std::string Field::debug() const {
   if (std::holds_alternative<std::monostate>(payload)) return std::string(name());
   return fmt::format("{}({})", name(), payload_debug(payload));

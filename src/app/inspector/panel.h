@@ -306,6 +306,10 @@ struct Panel {
   // The slider that edits the field, in card and row order: a slider row's, or the level slider of the
   // first wheel of a wheels row with that field; null when none. Borrowed from the panel.
   const Slider* slider(const Field& field) const;
+
+  // The panel as one line for the scripted driver: "{kind}/{tab} targets {n}[ locked]", then an item for
+  // each row that has one, card by card, joined with "; ".
+  std::string describe() const;
 };
 
 }  // namespace corvelin::app::inspector

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/inspector/format.h"
+#include "app/inspector/inspector.h"
 #include "app/inspector/read/picture_cards.h"
 #include "app/inspector/sound/sound_state.h"
 #include "app/inspector/voice/voice_scope.h"
@@ -166,6 +167,21 @@ Panel read_mix(const Project& project, const SoundState& state) {
   panel.cards.push_back(levels_card(tracks));
   panel.cards.push_back(speech_card(project, state));
   panel.cards.push_back(read::fade_card(project));
+  return panel;
+}
+
+Panel read(const Project& project, const Inspector& inspector, Tab tab, const std::set<std::string>& selection,
+           const std::optional<std::string>& focus, bool common) {
+  if (tab == Tab::Clip) return read_clip(project, inspector, selection, focus, common);
+  return read_mix(project, inspector.sound);
+}
+
+Panel read_clip(const Project&, const Inspector&, const std::set<std::string>&, const std::optional<std::string>&,
+                bool) {
+  Panel panel;
+  panel.kind = Kind::Mix;
+  panel.tab = Tab::Clip;
+  panel.tabs = {Tab::Sound, Tab::Clip};
   return panel;
 }
 
