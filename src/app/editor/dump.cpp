@@ -404,7 +404,14 @@ std::string transcript(const Editor& e) {
 }
 
 std::string inspector_and_canvas(const Editor& e) {
-  return fmt::format("mode Edit inspector not read {} sources [{}]{}", e.canvas.describe(),
+  std::string panel = "not read";
+  std::string held;
+  if (const OpenProject* open = e.state.open_project()) {
+    const inspector::Inspector& inspector = open->inspector;
+    if (const inspector::Panel* shown = inspector.shown()) panel = shown->describe();
+    if (inspector.hold) held = fmt::format(" held {} {:.4f}", inspector.hold->field.id(), inspector.hold->value);
+  }
+  return fmt::format("mode {} inspector {}{} {} sources [{}]{}", mode_name(e.mode), panel, held, e.canvas.describe(),
                      fmt::join(e.canvas_describe(), " "), e.graphics_dump());
 }
 

@@ -128,6 +128,8 @@ bool Editor::follow_twin(ui::Context<Editor>& cx) {
     open->transcript_check_at.reset();  // the next poll checks the transcripts at once
     open->timeline.set_project(std::move(snapshot.project), snapshot.revision, now_of(cx));
     if (open->snapshot) open->transcript.read(*open->snapshot);
+    // A held look or layout preview draws on its light copy, which must show the new snapshot.
+    if (open->snapshot && open->inspector.hold) open->inspector.hold->follow(*open->snapshot);
     changed = true;
   }
   // The review marks are read against the project, so a new revision lays them again even when the log

@@ -100,6 +100,10 @@ namespace corvelin::app {
 struct OpenOutcome;
 }
 
+namespace corvelin::app::inspector {
+struct Panel;
+}
+
 namespace corvelin::app::player {
 class Screen;
 }
@@ -335,6 +339,11 @@ class Editor {
   std::optional<ui::AnyElement> graphics_overlay(ui::Window& window, ui::Context<Editor>& cx);
   // " || graphics …" in Graphics mode with a project open, else empty.
   std::string graphics_dump() const;
+
+  // The inspector's panel of the current mode for the open project (inspector_read.cpp), read from its
+  // cache unless what the panel shows changed; none while no project is open. The inspector view draws
+  // from it and the state dump prints what it last gave.
+  std::shared_ptr<const inspector::Panel> inspector_read();
 
   // The Export sheet's life (export_view/export_sheet_life.cpp). Toggling opens it only with a project open
   // and closes it when open; closing forgets a run that has ended, ends preset naming and gives the keyboard

@@ -2,7 +2,6 @@
 // Everything of one open project in the editor. Opening a project builds it and fills it; it goes with
 // the project when the project closes. Members are declared last released first: the engine host goes
 // after the snapshot and the timeline, so nothing of the project outlives the session it came from.
-// The inspector is not part of the application yet.
 
 #include <chrono>
 #include <cstdint>
@@ -19,6 +18,7 @@
 #include "app/export_model/description.h"
 #include "app/export_model/take_spans.h"
 #include "app/host/engine_host.h"
+#include "app/inspector/inspector.h"
 #include "app/player/player.h"
 #include "app/timeline/lane_media.h"
 #include "app/timeline/review_bar.h"
@@ -111,6 +111,8 @@ struct OpenProject {
   std::optional<BeforeFrame> before_frame;
   std::optional<std::string> before_error;
   transcript::TranscriptPane transcript;
+  // The inspector's cached panel, its remembered tabs and the control being held.
+  inspector::Inspector inspector;
   // What the transcript check asks about the media: the engine session's analysis, set when the project
   // opens; none when the host has none to hand out, and then no check comes back.
   std::shared_ptr<const transcript::TranscriptAnalysis> transcript_analysis;

@@ -77,6 +77,9 @@ ui::AnyElement Editor::editing_room(ui::Window& window, ui::Context<Editor>& cx)
   const bool sliding = library.fold_start && library.seen_window_width == window_width;
   if (!sliding && apply_room_check(library, check) != RoomFold::none) cx.notify();
   std::optional<ui::AnyElement> library_side = library_shell(*this, window, cx);
+  // Read every frame, while the slot below still stands in for the inspector view: the cache keeps it to one
+  // comparison, and the state dump prints the panel it gave.
+  inspector_read();
   const bool create_slot = create_panel.proposal.has_value() && mode != Mode::colour;
   ui::Div inspector_slot = create_slot ? stand_in("create-panel", "Create", *this)
                                        : stand_in("inspector-panel", "Inspector", *this);
