@@ -141,6 +141,30 @@ TEST(EditorDump, AnOpenProjectAddsItsFifteenAreas) {
   h.with([](Editor& e) { e.state.value = State::Start{}; });
 }
 
+TEST(EditorDump, TheInspectorAreaPrintsTheLastPanelReadAndTheHeldControl) {
+  HeadlessEditor h;
+  h.start();
+  const auto area = [](const std::string& dump) {
+    const std::size_t at = dump.find(" || mode ");
+    return at == std::string::npos ? std::string() : dump.substr(at + 4, dump.find(" sources [", at) - at - 4);
+  };
+  const std::string read = h.with([&](Editor& e) {
+    auto open = std::make_unique<OpenProject>();
+    open->snapshot = std::make_shared<const Project>(Project::create("Demo talk"));
+    e.state.value = State::Open{std::move(open)};
+    e.mode = Mode::sound;
+    (void)e.inspector_read();
+    inspector::live::Hold hold;
+    hold.field = inspector::Field::Padding;
+    hold.value = 0.0625;
+    e.state.open_project()->inspector.hold = hold;
+    return e.dump();
+  });
+  EXPECT_TRUE(area(read).starts_with("mode Sound inspector Mix/Sound targets 0; ")) << area(read);
+  EXPECT_NE(area(read).find(" held Padding 0.0625 "), std::string::npos) << area(read);
+  h.with([](Editor& e) { e.state.value = State::Start{}; });
+}
+
 TEST(EditorDump, TheBackgroundAreaShowsTheChipTheRowsAndTheTakesMattes) {
   HeadlessEditor h;
   h.start();
