@@ -10,8 +10,8 @@
 
 #include <fmt/format.h>
 
-#include "app/inspector/inspector.h"
-#include "app/inspector/read/read_kit.h"
+#include "app/inspector/panels/inspector.h"
+#include "app/inspector/panels/read_kit.h"
 #include "core/kit/kit_tokens.h"
 #include "core/model/project.h"
 #include "text_bench_main.h"

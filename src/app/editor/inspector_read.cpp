@@ -4,7 +4,7 @@
 
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
-#include "app/inspector/inspector.h"
+#include "app/inspector/panels/inspector.h"
 
 namespace corvelin::app::editor {
 

@@ -18,7 +18,7 @@
 #include "app/export_model/description.h"
 #include "app/export_model/take_spans.h"
 #include "app/host/engine_host.h"
-#include "app/inspector/inspector.h"
+#include "app/inspector/panels/inspector.h"
 #include "app/player/player.h"
 #include "app/timeline/lane_media.h"
 #include "app/timeline/review_bar.h"

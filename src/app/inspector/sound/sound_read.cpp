@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/inspector/format.h"
-#include "app/inspector/inspector.h"
 #include "app/inspector/read/picture_cards.h"
 #include "app/inspector/sound/sound_state.h"
 #include "app/inspector/voice/voice_scope.h"
@@ -170,13 +169,13 @@ Panel read_mix(const Project& project, const SoundState& state) {
   return panel;
 }
 
-Panel read(const Project& project, const Inspector& inspector, Tab tab, const std::set<std::string>& selection,
+Panel read(const Project& project, const SoundState& state, Tab tab, const std::set<std::string>& selection,
            const std::optional<std::string>& focus, bool common) {
-  if (tab == Tab::Clip) return read_clip(project, inspector, selection, focus, common);
-  return read_mix(project, inspector.sound);
+  if (tab == Tab::Clip) return read_clip(project, state, selection, focus, common);
+  return read_mix(project, state);
 }
 
-Panel read_clip(const Project&, const Inspector&, const std::set<std::string>&, const std::optional<std::string>&,
+Panel read_clip(const Project&, const SoundState&, const std::set<std::string>&, const std::optional<std::string>&,
                 bool) {
   Panel panel;
   panel.kind = Kind::Mix;

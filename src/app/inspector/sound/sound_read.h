@@ -12,21 +12,17 @@ namespace corvelin {
 struct Project;
 }
 
-namespace corvelin::app::inspector {
-class Inspector;
-}
-
 namespace corvelin::app::inspector::sound {
 
 struct SoundState;
 
 // The sound mode's panel on its Sound tab (the mix) or its Clip tab (the selected clips' sound), kind Mix
 // with the tabs Sound then Clip.
-Panel read(const Project& project, const Inspector& inspector, Tab tab, const std::set<std::string>& selection,
+Panel read(const Project& project, const SoundState& state, Tab tab, const std::set<std::string>& selection,
            const std::optional<std::string>& focus, bool common);
 
 // The Clip tab. Not built yet: an empty panel of kind Mix on the Clip tab.
-Panel read_clip(const Project& project, const Inspector& inspector, const std::set<std::string>& selection,
+Panel read_clip(const Project& project, const SoundState& state, const std::set<std::string>& selection,
                 const std::optional<std::string>& focus, bool common);
 
 // A panel of kind Mix on its Sound tab (tabs Sound then Clip): cards Loudness, Export, Levels, Speech and

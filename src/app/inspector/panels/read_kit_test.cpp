@@ -1,4 +1,4 @@
-#include "app/inspector/read/read_kit.h"
+#include "app/inspector/panels/read_kit.h"
 
 #include <optional>
 #include <set>

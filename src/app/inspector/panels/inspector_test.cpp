@@ -1,4 +1,4 @@
-#include "app/inspector/inspector.h"
+#include "app/inspector/panels/inspector.h"
 
 #include <chrono>
 #include <filesystem>

@@ -1,10 +1,10 @@
-#include "app/inspector/inspector.h"
+#include "app/inspector/panels/inspector.h"
 
 #include <utility>
 
 #include "app/inspector/colour/grade.h"
 #include "app/inspector/read/gather.h"
-#include "app/inspector/read/read_kit.h"
+#include "app/inspector/panels/read_kit.h"
 #include "app/inspector/read/shared.h"
 #include "app/inspector/sound/sound_read.h"
 #include "core/kit/graphics_tokens.h"
@@ -91,7 +91,7 @@ Inspector::Shared Inspector::sound_panel(const Project& project, std::uint64_t r
   key.revision = revision;
   key.selection = picked;
   key.common = common;
-  return cached(std::move(key), [&] { return sound::read(project, *this, mix_tab, picked, focus, common); });
+  return cached(std::move(key), [&] { return sound::read(project, sound, mix_tab, picked, focus, common); });
 }
 
 void Inspector::follow_kit(const Project& project, const std::filesystem::path& folder) {

@@ -1,4 +1,4 @@
-#include "app/inspector/read/read_kit.h"
+#include "app/inspector/panels/read_kit.h"
 
 #include <algorithm>
 #include <map>
@@ -17,7 +17,7 @@
 #include "app/inspector/read/layout_cards.h"
 #include "app/inspector/read/picture_cards.h"
 #include "app/inspector/read/pointer_card.h"
-#include "app/inspector/read/project_cards.h"
+#include "app/inspector/panels/project_cards.h"
 #include "app/inspector/read/recording_cards.h"
 #include "app/inspector/read/rows.h"
 #include "app/inspector/read/shared.h"

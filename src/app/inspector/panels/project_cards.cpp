@@ -1,4 +1,4 @@
-#include "app/inspector/read/project_cards.h"
+#include "app/inspector/panels/project_cards.h"
 
 #include <cmath>
 #include <optional>
