@@ -157,6 +157,7 @@ void Editor::open_package_now(const fs::path& package, ui::Context<Editor>& cx) 
   options.app_label = std::string(kAppLabel);
   options.wait_seconds = kWaitSeconds;
   options.port = 0;
+  options.settings_folder = support;
   options.screen_capture = window_screenshots(cx.app(), window);
   cx.spawn([package, options = std::move(options)](ui::WeakEntity<Editor> weak, ui::App& app) {
       return open_host(std::move(weak), app, package, options);

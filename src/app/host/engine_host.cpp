@@ -16,6 +16,7 @@
 #include "app/background/model/matte_prompt.h"
 #include "app/host/migration.h"
 #include "app/host/package_probe.h"
+#include "app/page_capture/page_capture.h"
 #include "app/shell/model/log.h"
 #include "core/coordinator/project_coordinator.h"
 #include "core/json/utf8.h"
@@ -101,8 +102,10 @@ Result<OpenOutcome, std::string> EngineHost::open(const fs::path& package_path, 
   host->pending_legacy_edit_ = std::move(pending);
   host->session_ = session;
   host->api_ = std::move(*started);
-  // Web pages are captured in this process's headless browser, behind the egress gate.
-  host->api_->service()->set_page_capturer(web::page_capturer(host->options_.page_capture));
+  // Web pages are captured in this process's headless browser, behind the person's consent and the egress
+  // gate.
+  host->api_->service()->set_page_capturer(
+      capture_pages::capturer(host->options_.settings_folder, host->options_.page_capture));
   if (host->options_.screen_capture) host->api_->service()->set_screen_capturer(host->options_.screen_capture);
   host->changes_ = std::make_unique<http::EventSubscription>(host->api_->service()->events().subscribe());
 

@@ -61,6 +61,8 @@ struct HostOptions {
   DateClock clock = Date::clock();  // times of the activity log, the marker's dates, backup names
   // How the engine's page captures run: the open network only, unless a test lets its loopback site in.
   web::CaptureOptions page_capture;
+  // The folder of the application's "settings.json": pages load only once the person allowed it there.
+  std::filesystem::path settings_folder;
   // The engine's screenshots: the application's window as PNG bytes (the service's ScreenCapturer); none
   // leaves the operation refusing.
   std::function<Result<std::string, ServiceError>()> screen_capture;

@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <fstream>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,6 +30,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::HostPackage;
+
+// The person has allowed page loading once: the settings the capturer reads say so.
+std::filesystem::path allowed_pages(const HostPackage& package) {
+  const std::filesystem::path folder = package.folder() / "support";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "settings.json") << "{\"pageCaptureAllowed\": true}";
+  return folder;
+}
 using testing::opened_host;
 
 std::string probe(const fs::path& movie) {
@@ -55,6 +64,7 @@ TEST(PageCaptureHook, TheOpenProjectCapturesStillsAndMoviesThroughTheEngine) {
   package.record({1});
   HostOptions options = HostPackage::options();
   options.page_capture.policy = site.policy();
+  options.settings_folder = allowed_pages(package);
   auto host = opened_host(EngineHost::open(package.path(), std::move(options)));
   ASSERT_TRUE(host);
   const auto capturer = host->service()->page_capturer();
@@ -110,6 +120,7 @@ TEST(PageCaptureHook, ThePageCaptureOperationPlacesWhatTheRealBrowserCaptured) {
   package.record({1});
   HostOptions options = HostPackage::options();
   options.page_capture.policy = site.policy();
+  options.settings_folder = allowed_pages(package);
   auto host = opened_host(EngineHost::open(package.path(), std::move(options)));
   ASSERT_TRUE(host);
   PageCaptureRequest request;

@@ -25,65 +25,106 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Host lists are filled in by the clients of each service as they are built.
+// The product's own hosts come from the build (the cloud service's addresses and the update feed), so a build
+// nobody configured names hosts under ".invalid"; the outside services' are their current hosts.
+#ifndef CORVELIN_CLOUD_HOST
+#define CORVELIN_CLOUD_HOST "api.cloud.invalid"
+#endif
+#ifndef CORVELIN_CLOUD_DEV_HOST
+#define CORVELIN_CLOUD_DEV_HOST "api.dev.cloud.invalid"
+#endif
+#ifndef CORVELIN_UPDATE_FEED_HOST
+#define CORVELIN_UPDATE_FEED_HOST "updates.nimbrello.invalid"
+#endif
+
+constexpr HostKind kDirect = HostKind::direct;
+constexpr HostKind kPassedOn = HostKind::downloads_passed_on;
+constexpr HostKind kNamed = HostKind::named_in_answers;
+
+constexpr std::array kUpdateHosts = {Host{CORVELIN_UPDATE_FEED_HOST, kDirect}};
+constexpr std::array kCloudHosts = {Host{CORVELIN_CLOUD_HOST, kDirect}, Host{CORVELIN_CLOUD_DEV_HOST, kDirect}};
+constexpr std::array kAssetHosts = {
+    Host{"pixabay.com", kDirect},          Host{"cdn.pixabay.com", kNamed},
+    Host{"api.iconify.design", kDirect},   Host{"api.svgl.app", kDirect},
+    Host{"svgl.app", kDirect},             Host{"api.fontsource.org", kDirect},
+    Host{"cdn.jsdelivr.net", kNamed},      Host{"googlefonts.github.io", kDirect},
+    Host{"fonts.gstatic.com", kDirect},
+};
+constexpr std::array kFalHosts = {Host{"queue.fal.run", kDirect}, Host{"api.fal.ai", kDirect},
+                                  Host{"v3.fal.media", kNamed}};
+constexpr std::array kAuphonicHosts = {Host{"auphonic.com", kDirect}};
+constexpr std::array kModelHosts = {
+    Host{"huggingface.co", kDirect},
+    Host{"cdn-lfs.huggingface.co", kPassedOn},
+    Host{"cas-bridge.xethub.hf.co", kPassedOn},
+    Host{"github.com", kDirect},
+    Host{"objects.githubusercontent.com", kPassedOn},
+    Host{"release-assets.githubusercontent.com", kPassedOn},
+};
+constexpr std::array kRendererHosts = {Host{"nodejs.org", kDirect}, Host{"registry.npmjs.org", kDirect},
+                                       Host{"storage.googleapis.com", kDirect}};
+constexpr std::array kPageHosts = {Host{"the page you name", HostKind::any_site_named}};
+constexpr std::array kCloudLinkHosts = {Host{CORVELIN_CLOUD_HOST, kDirect}, Host{CORVELIN_CLOUD_DEV_HOST, kDirect},
+                                        Host{"r2.cloudflarestorage.com", kNamed}};
+
 // clang-format off
 constexpr std::array<Entry, kAllServices.size()> kEntries = {{
     {"updateChecks", "Update checks",
      "Asks for the list of new versions; the request names the app, its version and the updater. The new version "
      "itself comes from the same place when you install it.",
-     {}, "Once a day, and when you choose Check for Updates.",
+     kUpdateHosts, "Once a day, and when you choose Check for Updates.",
      "No checks: you won't hear about new versions until you turn it back on or download one yourself.",
      "Update checks are off in Privacy settings.", Online::update_checks, false, true, true},
     {"account", "Account",
      "At sign-in, this computer's name, its system and the app's version; afterwards your sign-in token, to read "
      "your name and email.",
-     {}, "At launch and when Settings \u203a Account opens (at most every 3 minutes), and when you sign in.",
+     kCloudHosts, "At launch and when Settings \u203a Account opens (at most every 3 minutes), and when you sign in.",
      "You stay signed in; it shows as Offline.",
      "Account checks are off in Privacy settings. You're still signed in; it shows as Offline.", Online::account,
      false, true, true},
     {"feedback", "Feedback",
      "The message you type, the email if you add one, the app's version and build, the system version, the kind "
      "of processor and a random id for the message.",
-     {}, "When you press Send.", "A message stays here, ready to send when it's back on.",
+     kCloudHosts, "When you press Send.", "A message stays here, ready to send when it's back on.",
      "Feedback is off in Privacy settings. Your message is kept here.", Online::feedback, true, true, true},
     {"assetSearch", "Stock, icons, fonts, emoji and logos",
      "The words you search for, and asks for the pictures, clips, icons, fonts, emoji and logos you look at or "
      "use. Pixabay also gets your Pixabay key.",
-     {}, "When you search online in the library, or an agent does, and when a found asset is shown or used.",
+     kAssetHosts, "When you search online in the library, or an agent does, and when a found asset is shown or used.",
      "Your library, the shared library and what's already downloaded keep working.",
      "Online search is off in Privacy settings. Your library still works.", Online::asset_search, true, true, true},
     {"fal", "fal (Create)",
      "The prompt you write and any picture you give it, with your fal key; then it downloads what fal made. fal's "
      "price list too.",
-     {}, "When you generate in Create, or an agent does after you agree to the cost.",
+     kFalHosts, "When you generate in Create, or an agent does after you agree to the cost.",
      "Takes you already made stay in the library.", "fal is off in Privacy settings.", Online::fal, true, true,
      true},
     {"auphonic", "Auphonic",
-     "The voice recording you send for clean-up, with your Auphonic key; then it downloads the cleaned file.", {},
+     "The voice recording you send for clean-up, with your Auphonic key; then it downloads the cleaned file.", kAuphonicHosts,
      "When you choose Clean up with Auphonic, or check your credits.", "The app's own voice clean-up keeps working.",
      "Auphonic is off in Privacy settings.", Online::auphonic, true, true, true},
     {"models", "Speech and matte models",
      "Nothing about you: it downloads the speech model (661 MB, from Hugging Face) or the matte model (from "
      "GitHub) once.",
-     {},
+     kModelHosts,
      "In the app, after you say yes. The command line fetches the speech model the first time a transcript needs "
      "it.",
      "Models already downloaded keep working; transcripts and the matte wait for a model that isn't here.",
      "Model downloads are off in Privacy settings.", Online::models, true, true, true},
     {"renderer", "Graphics renderer",
-     "Nothing about you: it downloads Node, HyperFrames and Chrome's headless shell once.", {}, "When you choose Download for the graphics renderer (or `models download renderer`).",
+     "Nothing about you: it downloads Node, HyperFrames and Chrome's headless shell once.", kRendererHosts, "When you choose Download for the graphics renderer (or `models download renderer`).",
      "Visuals the built-in renderer draws keep working.", "The renderer download is off in Privacy settings.",
      Online::renderer, true, true, true},
     {"pageCapture", "Page capture",
      "Loads the web page you name, as a browser would: that site sees this computer's address and a browser's "
      "usual request. Nothing is kept between pages.",
-     {}, "When you capture a page, or an agent does after you agree.", "Captures you already made stay in the project.",
+     kPageHosts, "When you capture a page, or an agent does after you agree.", "Captures you already made stay in the project.",
      "Page capture is off in Privacy settings.", Online::page_capture, true, true, true},
     {"cloudLink", "Cloud Link",
      "Only for a video you send to a link: the video itself (rendered for the link), its title, length and size, "
      "and your account's sign-in token. The upload goes to cloud storage; on the server, Mux turns it into the "
      "stream the link plays. Your list of links and Delete ask Nimbrello's cloud too.",
-     {},
+     kCloudLinkHosts,
      "When you export to Cloud Link, resume or cancel an upload, open your list of links or delete one.",
      "Export can't send to Cloud Link. Links you already made keep playing until they're deleted, on the "
      "service's web site or with this switch back on.",
