@@ -1,0 +1,122 @@
+#include "app/feedback/feedback_client.h"
+
+#include <fmt/format.h>
+
+#include "app/account/base_url.h"
+#include "core/json/obj.h"
+#include "core/json/obj_out.h"
+#include "core/json/parse.h"
+#include "core/json/writer.h"
+#include "core/online/privacy_switches.h"
+#include "core/text/unicode_text.h"
+
+namespace corvelin::app::feedback {
+
+namespace {
+
+constexpr double kRequestTimeout = 20;
+constexpr double kResourceTimeout = 30;
+// A receipt is a few dozen bytes; a longer answer is not read into memory.
+constexpr std::uint64_t kAnswerLimit = 1u << 20;
+
+bool is_blank(std::string_view text) { return trim_whitespace_and_newlines(text).empty(); }
+
+std::string without_trailing_slashes(std::string_view base) {
+  while (base.ends_with('/')) base.remove_suffix(1);
+  return std::string(base);
+}
+
+Json submission_json(const Submission& s) {
+  // The keys in sorted order, as the service's other clients write them.
+  return Json::from(ObjOut()
+                        .put("appVersion", s.appVersion)
+                        .put("arch", s.arch)
+                        .put("build", s.build)
+                        .put_opt("deviceId", s.deviceId)
+                        .put_opt("email", s.email)
+                        .put("message", s.message)
+                        .put("osVersion", s.osVersion)
+                        .put_opt("submissionId", s.submissionId));
+}
+
+// The service's own sentence of a refusal: "message", else "error" as text, else "error"'s "message".
+std::optional<std::string> refusal_text(std::string_view body) {
+  auto parsed = parse_bytes(body);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const Obj top(*parsed->as_object());
+  if (auto message = top.lenient<std::string>("message")) return message;
+  if (auto error = top.lenient<std::string>("error")) return error;
+  if (const Json* error = top.raw("error"); error && error->is_object())
+    return Obj(*error->as_object()).lenient<std::string>("message");
+  return std::nullopt;
+}
+
+std::optional<Receipt> receipt_of(std::string_view body) {
+  auto parsed = parse_bytes(body);
+  if (!parsed) return std::nullopt;
+  auto top = Obj::of(*parsed);
+  if (!top) return std::nullopt;
+  auto id = top->req<std::string>("id");
+  auto submission_id = top->opt<std::string>("submissionId");
+  auto status = top->opt<std::string>("status");
+  if (!id || !submission_id || !status) return std::nullopt;
+  return Receipt{std::move(*id), std::move(*submission_id), std::move(*status)};
+}
+
+}  // namespace
+
+std::string base_url_from(std::optional<std::string_view> override_address, bool release, bool* ignored) {
+  if (ignored) *ignored = false;
+  if (override_address) {
+    const std::string_view given = trim_whitespace_and_newlines(*override_address);
+    if (!given.empty()) {
+      if (given.starts_with("https://") || (!release && account::is_loopback_http(given)))
+        return without_trailing_slashes(given);
+      if (ignored) *ignored = true;
+    }
+  }
+  // The feedback, account and cloud services share one base address.
+  return account::base_url_from(std::nullopt, release);
+}
+
+net::URLRequest request(std::string_view base, const Submission& submission) {
+  net::URLRequest out = net::URLRequest::make(without_trailing_slashes(base) + "/feedback");
+  out.http_method = "POST";
+  out.timeout_interval = kRequestTimeout;
+  // The body carries the person's e-mail: it goes only to the address given.
+  out.follow_redirects = false;
+  out.set_value("application/json", "Content-Type");
+  out.http_body = to_compact(submission_json(submission));
+  return out;
+}
+
+Result<Receipt, SendError> submit(std::string_view base, const Submission& submission) {
+  if (auto allowed = online::check(online::Online::feedback); !allowed)
+    return unexpected(SendError{std::string(allowed.error().message())});
+  net::URLSessionConfiguration configuration;
+  configuration.timeout_interval_for_request = kRequestTimeout;
+  configuration.timeout_interval_for_resource = kResourceTimeout;
+  net::DownloadWatch watch;
+  auto answer = net::URLSession::make(configuration).data(request(base, submission), watch, kAnswerLimit);
+  if (!answer) return unexpected(SendError{fmt::format("Transfer(\"{}\")", answer.error().text())});
+  return read_answer(answer->response.status_code, answer->body, submission);
+}
+
+Result<Receipt, SendError> read_answer(std::int64_t status, std::string_view body, const Submission& sent) {
+  if (status < 200 || status > 299) {
+    std::optional<std::string> text = refusal_text(body);
+    if (text && !is_blank(*text)) return unexpected(SendError{std::move(*text)});
+    return unexpected(SendError{fmt::format("The server said no (HTTP {}).", status)});
+  }
+  const SendError unreadable{std::string(kUnreadableAnswer)};
+  if (status != 201) return unexpected(unreadable);
+  std::optional<Receipt> receipt = receipt_of(body);
+  if (!receipt || is_blank(receipt->id)) return unexpected(unreadable);
+  const bool same_id = receipt->submissionId == sent.submissionId;
+  const bool accepted = !receipt->status ? (!receipt->submissionId || same_id)
+                                         : (*receipt->status == "stored" && same_id);
+  if (!accepted) return unexpected(unreadable);
+  return std::move(*receipt);
+}
+
+}  // namespace corvelin::app::feedback
