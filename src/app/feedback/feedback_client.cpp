@@ -1,5 +1,9 @@
 #include "app/feedback/feedback_client.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
 #include <fmt/format.h>
 
 #include "app/account/base_url.h"
@@ -65,6 +69,27 @@ std::optional<Receipt> receipt_of(std::string_view body) {
 
 }  // namespace
 
+std::string Submission::compact() const { return to_compact(submission_json(*this)); }
+std::string Submission::pretty() const { return to_pretty(submission_json(*this)); }
+
+std::optional<Submission> Submission::read(std::string_view text) {
+  auto parsed = parse_bytes(text);
+  if (!parsed) return std::nullopt;
+  auto top = Obj::of(*parsed);
+  if (!top) return std::nullopt;
+  auto id = top->opt<std::string>("submissionId");
+  auto message = top->req<std::string>("message");
+  auto email = top->opt<std::string>("email");
+  auto app_version = top->req<std::string>("appVersion");
+  auto build = top->req<std::string>("build");
+  auto os_version = top->req<std::string>("osVersion");
+  auto arch = top->req<std::string>("arch");
+  auto device = top->opt<std::string>("deviceId");
+  if (!id || !message || !email || !app_version || !build || !os_version || !arch || !device) return std::nullopt;
+  return Submission{std::move(*id),         std::move(*message),    std::move(*email), std::move(*app_version),
+                    std::move(*build),      std::move(*os_version), std::move(*arch),  std::move(*device)};
+}
+
 std::string base_url_from(std::optional<std::string_view> override_address, bool release, bool* ignored) {
   if (ignored) *ignored = false;
   if (override_address) {
@@ -79,6 +104,20 @@ std::string base_url_from(std::optional<std::string_view> override_address, bool
   return account::base_url_from(std::nullopt, release);
 }
 
+std::string standard_base() {
+  const char* given = std::getenv("CORVELIN_FEEDBACK_URL");
+  if (!given) return base_url_from(std::nullopt, true);
+  bool ignored = false;
+  // A loopback override is a developer's fake, so only a build that isn't a release takes it.
+  std::string base = base_url_from(given, account::release_build(), &ignored);
+  if (ignored) {
+    static std::once_flag logged;
+    std::call_once(logged, [] { std::fprintf(stderr, "%s\n", std::string(kIgnoredOverride).c_str()); });
+  }
+  if (ignored || trim_whitespace_and_newlines(given).empty()) return base_url_from(std::nullopt, true);
+  return base;
+}
+
 net::URLRequest request(std::string_view base, const Submission& submission) {
   net::URLRequest out = net::URLRequest::make(without_trailing_slashes(base) + "/feedback");
   out.http_method = "POST";
@@ -86,7 +125,7 @@ net::URLRequest request(std::string_view base, const Submission& submission) {
   // The body carries the person's e-mail: it goes only to the address given.
   out.follow_redirects = false;
   out.set_value("application/json", "Content-Type");
-  out.http_body = to_compact(submission_json(submission));
+  out.http_body = submission.compact();
   return out;
 }
 

@@ -23,6 +23,12 @@ struct Submission {
   std::string arch;
   std::optional<std::string> deviceId;
 
+  // The keys in sorted order, an absent optional left out.
+  std::string compact() const;
+  std::string pretty() const;
+  // The whole text as one submission; none for anything else.
+  static std::optional<Submission> read(std::string_view text);
+
   friend bool operator==(const Submission&, const Submission&) = default;
 };
 
@@ -52,6 +58,10 @@ std::string base_url_from(std::optional<std::string_view> override_address, bool
 // The one line logged when the override is passed over.
 inline constexpr std::string_view kIgnoredOverride =
     "corvelin-app: feedback: CORVELIN_FEEDBACK_URL isn't https, so it's ignored";
+
+// The address Send uses: CORVELIN_FEEDBACK_URL when it passes the rule above (a loopback one only outside a
+// release build), else the production address. Logs `kIgnoredOverride` the first time it passes one over.
+std::string standard_base();
 
 // POST {base}/feedback with the submission's compact JSON.
 net::URLRequest request(std::string_view base, const Submission& submission);

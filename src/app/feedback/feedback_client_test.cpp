@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "app/account/base_url.h"
 #include "core/online/privacy_switches.h"
 #include "media/io/net/http_head.h"
@@ -92,6 +94,23 @@ TEST(FeedbackAnswer, OverridesReachOnlyHttpsOrThisComputer) {
     EXPECT_EQ(base_url_from(c.given, c.release, &ignored), c.base) << c.given.value_or("(none)");
     EXPECT_EQ(ignored, c.ignored) << c.given.value_or("(none)");
   }
+}
+
+TEST(FeedbackAnswer, SendTakesTheOverrideFromTheEnvironment) {
+  const std::string production = account::base_url_from(std::nullopt, true);
+  const std::string loopback = account::release_build() ? production : "http://127.0.0.1:9";
+  const std::pair<const char*, std::string> cases[] = {
+      {"https://feedback.example.org/", "https://feedback.example.org"},
+      {"   ", production},
+      {"http://feedback.example.org", production},
+      {"http://127.0.0.1:9", loopback},
+  };
+  for (const auto& [given, base] : cases) {
+    ::setenv("CORVELIN_FEEDBACK_URL", given, 1);
+    EXPECT_EQ(standard_base(), base) << given;
+  }
+  ::unsetenv("CORVELIN_FEEDBACK_URL");
+  EXPECT_EQ(standard_base(), production);
 }
 
 TEST(FeedbackSubmit, PostsTheSubmissionAndReadsTheReceipt) {
