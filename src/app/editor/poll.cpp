@@ -1,6 +1,7 @@
 #include "app/editor/poll.h"
 
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include <fmt/format.h>
@@ -182,28 +183,29 @@ void poll_background_work(Editor& editor, Instant now, Redraw& redraw) {
 // build again, since graphics that could not render may render now.
 void poll_graphics_renderer(Editor& editor, ui::Context<Editor>& cx, Redraw& redraw) {
   graphics_renderer::GraphicsRenderer& renderer = editor.graphics_renderer;
-  const bool was_downloading = renderer.downloading;
-  const graphics_renderer::RendererPoll polled = renderer.poll();
-  using Kind = graphics_renderer::RendererPoll::Kind;
-  if (polled.kind == Kind::installed) {
+  const bool was_downloading = renderer.downloading();
+  const std::optional<graphics_renderer::RendererFinished> finished = renderer.poll();
+  using Kind = graphics_renderer::RendererFinished::Kind;
+  if (finished && finished->kind == Kind::installed) {
+    const graphics_cache::addon::Installed& installed = finished->installed;
     log::diagnostic(
         fmt::format("the graphics renderer is installed: {} ({} bytes downloaded, {} on disk, {} quarantined)",
-                    project_folder::path_string(polled.folder), polled.downloaded, polled.on_disk, polled.quarantined));
-    (void)renderer.refresh(false);
+                    project_folder::path_string(installed.path), installed.download_bytes, installed.disk_bytes,
+                    installed.quarantined));
     graphics_renderer::GraphicsRenderer::forget_cached_location();
     editor.start_build(cx);
     redraw.ask();
     return;
   }
-  if (polled.kind == Kind::cancelled) log::diagnostic("the graphics renderer's download was cancelled");
-  if (polled.kind == Kind::failed) {
-    log::diagnostic(fmt::format("the graphics renderer's download failed: {}", polled.message));
+  if (finished && finished->kind == Kind::cancelled) log::diagnostic("the graphics renderer's download was cancelled");
+  if (finished && finished->kind == Kind::failed) {
+    log::diagnostic(fmt::format("the graphics renderer's download failed: {}", finished->message));
   }
   if (renderer.refresh(false)) {
     graphics_renderer::GraphicsRenderer::forget_cached_location();
     editor.start_build(cx);
     redraw.ask();
-  } else if (polled.kind != Kind::nothing_new || was_downloading) {
+  } else if (finished || was_downloading) {
     redraw.ask();
   }
 }

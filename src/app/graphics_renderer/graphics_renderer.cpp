@@ -1,21 +1,192 @@
 #include "app/graphics_renderer/graphics_renderer.h"
 
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+#include <thread>
 #include <utility>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "app/settings_view/model/settings_dialog.h"
+#include "core/params/debug_text.h"
+
+#include "media/graphics_cache/hyperframes_cli.h"
 
 namespace corvelin::app::graphics_renderer {
 
-std::shared_ptr<AddonStore> standard_store() { return nullptr; }
+namespace {
 
-void sweep(AddonStore&) {}
+// The add-on folder is read at most this often by an unforced refresh.
+constexpr std::chrono::seconds kRefreshEvery{2};
 
-GraphicsRenderer GraphicsRenderer::with_store(std::shared_ptr<AddonStore> store, bool not_now) {
-  return {std::move(store), not_now, false};
+// The Node runtime's official download site, which the explanation names as the first part's source.
+constexpr std::string_view kNodeDownloadSite = "https://nodejs.org/dist/";
+
+// Megabytes as the interface shows them: to the nearest 5 MB.
+std::uint64_t mb_to_five(std::uint64_t bytes) {
+  return static_cast<std::uint64_t>(std::llround(static_cast<double>(bytes) / 1e6 / 5.0)) * 5;
 }
 
-RendererPoll GraphicsRenderer::poll() { return {}; }
+AddonState read_state(const std::shared_ptr<AddonStore>& store) {
+  return store ? store->state() : AddonState{AddonState::NotInstalled{}};
+}
 
-bool GraphicsRenderer::refresh(bool) { return false; }
+}  // namespace
 
-void GraphicsRenderer::forget_cached_location() {}
+std::shared_ptr<AddonStore> standard_store() {
+  AddonStore store = AddonStore::standard();
+  if (!store.manifest.offered) return nullptr;
+  return std::make_shared<AddonStore>(std::move(store));
+}
+
+// A sweep that fails leaves only hidden folders behind; the next start tries again.
+void sweep(AddonStore& store) { (void)store.sweep(); }
+
+GraphicsRenderer GraphicsRenderer::with_store(std::shared_ptr<AddonStore> store, bool put_off) {
+  GraphicsRenderer renderer;
+  renderer.state = read_state(store);
+  renderer.store = std::move(store);
+  renderer.put_off = put_off;
+  renderer.refreshed_at = std::chrono::steady_clock::now();
+  return renderer;
+}
+
+RendererDownload RendererDownload::start(AddonStore store) {
+  auto watch = std::make_shared<InstallWatch>(store.manifest.download_bytes());
+  std::promise<InstallOutcome> promise;
+  std::future<InstallOutcome> result = promise.get_future();
+  try {
+    std::thread([store = std::move(store), watch, promise = std::move(promise)]() mutable {
+      InstallOutcome outcome = store.after_yes().install(*watch);
+      promise.set_value(std::move(outcome));
+    }).detach();
+  } catch (const std::system_error& error) {
+    // The promise moved into the lambda that was never run, so the ready failure is a fresh channel.
+    std::promise<InstallOutcome> failed;
+    failed.set_value(unexpected(fmt::format("The download couldn't start: {}.", error.what())));
+    result = failed.get_future();
+  }
+  return {std::move(result), std::move(watch)};
+}
+
+std::string GraphicsRenderer::status_words() const {
+  if (!store) return "Comes to this computer later";
+  if (const auto shown = progress()) return shown->first;
+  if (const auto* failed = std::get_if<RendererPrompt::Failed>(&prompt.value)) return "Failed: " + failed->message;
+  if (const auto* present = std::get_if<AddonState::Present>(&state.value)) {
+    if (present->disk_bytes)
+      return fmt::format("Installed · {} · {}", present->versions, settings_dialog::size_words(*present->disk_bytes));
+    return "Installed · " + present->versions;
+  }
+  if (const auto* incomplete = std::get_if<AddonState::Incomplete>(&state.value))
+    return fmt::format("Incomplete (no {})", fmt::join(incomplete->missing, ", "));
+  return "Not installed";
+}
+
+std::optional<std::pair<std::string, double>> GraphicsRenderer::progress() const {
+  const auto* running = std::get_if<RendererPrompt::Downloading>(&prompt.value);
+  if (!running) return std::nullopt;
+  const double fraction = running->watch->fraction();
+  switch (running->watch->step()) {
+    case graphics_cache::addon::InstallStep::unpacking: return std::pair{std::string("Unpacking"), fraction};
+    case graphics_cache::addon::InstallStep::finishing: return std::pair{std::string("Finishing"), fraction};
+    case graphics_cache::addon::InstallStep::downloading: break;
+  }
+  const auto percent = static_cast<int>(std::floor(std::clamp(fraction, 0.0, 1.0) * 100));
+  return std::pair{fmt::format("Downloading {}%", percent), fraction};
+}
+
+std::string GraphicsRenderer::question() const {
+  return fmt::format("Download the graphics renderer (about {} MB)",
+                     store ? mb_to_five(store->manifest.download_bytes()) : 0);
+}
+
+std::string GraphicsRenderer::explanation() const {
+  return fmt::format(
+      "Agents' visuals are drawn by HyperFrames in its own copy of Chrome. It comes from {}, the npm registry and "
+      "Chrome for Testing, every file checked against this app's pins, and takes about {} MB on this computer. "
+      "Built-in templates don't need it.",
+      kNodeDownloadSite, store ? mb_to_five(store->manifest.disk_bytes) : 0);
+}
+
+std::string GraphicsRenderer::describe() const {
+  std::string renderer = "later";
+  if (store) {
+    renderer = std::holds_alternative<AddonState::Present>(state.value)      ? "installed"
+               : std::holds_alternative<AddonState::Incomplete>(state.value) ? "incomplete"
+                                                                              : "none";
+  }
+  std::string shown = "idle";
+  if (const auto* running = std::get_if<RendererPrompt::Downloading>(&prompt.value)) {
+    shown = fmt::format("downloading {:.2f}", running->watch->fraction());
+  } else if (const auto* failed = std::get_if<RendererPrompt::Failed>(&prompt.value)) {
+    shown = "failed " + debug_quoted(failed->message);
+  }
+  return fmt::format("renderer {} prompt {} ask {} remove {}", renderer, shown, put_off ? "put-off" : "asking",
+                     confirming_removal ? "confirming" : "-");
+}
+
+Result<void, std::string> GraphicsRenderer::remove() {
+  confirming_removal = false;
+  if (!store) return {};
+  Result<void, std::string> removed = store->remove();
+  if (removed) {
+    removal_error.reset();
+  } else {
+    removal_error = removed.error();
+  }
+  (void)refresh(true);
+  return removed;
+}
+
+void GraphicsRenderer::download() {
+  if (downloading() || !store) return;
+  RendererDownload started = RendererDownload::start(*store);
+  confirming_removal = false;
+  prompt.value = RendererPrompt::Downloading{
+      std::make_shared<std::future<InstallOutcome>>(std::move(started.result)), std::move(started.watch)};
+}
+
+std::optional<RendererFinished> GraphicsRenderer::poll() {
+  auto* running = std::get_if<RendererPrompt::Downloading>(&prompt.value);
+  if (!running) return std::nullopt;
+  const bool cancelled = running->watch->is_cancelled();
+  if (running->result->wait_for(std::chrono::seconds(0)) != std::future_status::ready) return std::nullopt;
+  RendererFinished finished;
+  InstallOutcome outcome = unexpected(std::string("The download stopped."));
+  try {
+    outcome = running->result->get();
+  } catch (const std::future_error&) {
+    // A broken promise: the thread ended without an answer.
+  }
+  if (outcome) {
+    finished.kind = RendererFinished::Kind::installed;
+    finished.installed = std::move(*outcome);
+    prompt.value = RendererPrompt::Idle{};
+  } else if (cancelled) {
+    finished.kind = RendererFinished::Kind::cancelled;
+    prompt.value = RendererPrompt::Idle{};
+  } else {
+    finished.kind = RendererFinished::Kind::failed;
+    finished.message = outcome.error();
+    prompt.value = RendererPrompt::Failed{outcome.error()};
+  }
+  (void)refresh(true);
+  return finished;
+}
+
+bool GraphicsRenderer::refresh(bool force) {
+  const auto now = std::chrono::steady_clock::now();
+  if (!force && now - refreshed_at < kRefreshEvery) return false;
+  refreshed_at = now;
+  AddonState fresh = read_state(store);
+  if (fresh == state) return false;
+  state = std::move(fresh);
+  return true;
+}
+
+void GraphicsRenderer::forget_cached_location() { graphics_cache::hyperframes_graphic::forget_cli(); }
 
 }  // namespace corvelin::app::graphics_renderer

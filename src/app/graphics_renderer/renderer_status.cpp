@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "media/graphics_cache/hyperframes_cli.h"
+
 namespace corvelin::app::hyperframes_graphic {
 
 std::string CliStatus::summary() const {
@@ -17,6 +19,18 @@ std::string CliStatus::summary() const {
   return {};
 }
 
-CliStatus cli() { return CliStatus{CliStatus::Missing{"The graphics renderer isn't downloaded yet."}}; }
+CliStatus cli() {
+  namespace found = graphics_cache::hyperframes_graphic;
+  const found::CliStatus status = found::cli();
+  const found::Cli* cli = status.cli();
+  if (!cli) return CliStatus{CliStatus::Missing{std::get<std::string>(status.value)}};
+  switch (cli->source) {
+    case found::CliSource::addon: return CliStatus{CliStatus::Found{CliStatus::Source::addon, cli->version, ""}};
+    case found::CliSource::variable:
+      return CliStatus{CliStatus::Found{CliStatus::Source::environment, cli->version, "CORVELIN_HYPERFRAMES"}};
+    case found::CliSource::npm: return CliStatus{CliStatus::Found{CliStatus::Source::npm, cli->version, ""}};
+  }
+  return CliStatus{CliStatus::Missing{status.summary()}};
+}
 
 }  // namespace corvelin::app::hyperframes_graphic

@@ -1,6 +1,6 @@
 #pragma once
-// Whether the outside HTML renderer can draw visuals here, and the sentence that says who draws them. This
-// build does not look for the renderer: until its add-on is part of the application it is always missing.
+// Whether the outside HTML renderer can draw visuals here, and the sentence that says who draws them, as the
+// application's cards show them.
 
 #include <cstdint>
 #include <string>
@@ -22,7 +22,7 @@ struct CliStatus {
   struct Found {
     Source source = Source::addon;
     std::string version;
-    std::string location;  // where an environment override points
+    std::string location;  // the environment variable that named it
     friend bool operator==(const Found&, const Found&) = default;
   };
   std::variant<Missing, Found> value;
@@ -36,7 +36,7 @@ struct CliStatus {
   friend bool operator==(const CliStatus&, const CliStatus&) = default;
 };
 
-// The renderer's status: missing, with the reason "The graphics renderer isn't downloaded yet.".
+// The renderer as the lookup finds it now (kept by the lookup for a moment).
 CliStatus cli();
 
 }  // namespace corvelin::app::hyperframes_graphic

@@ -31,8 +31,6 @@ TEST(RendererStatus, SummaryByWhereTheRendererComesFrom) {
     EXPECT_EQ(status.summary(), summary);
     EXPECT_EQ(status.available(), summary != "No renderer here.");
   }
-  EXPECT_FALSE(hyperframes_graphic::cli().available());
-  EXPECT_EQ(hyperframes_graphic::cli().summary(), "The graphics renderer isn't downloaded yet.");
 }
 
 // With the outside renderer missing, an HTML visual needs the add-on unless the built-in web view draws it.

@@ -197,12 +197,13 @@ void render_act(Editor& e, std::string_view clip, timeline::RenderAction action,
     }
     case timeline::RenderAction::Download:
       // Only an add-on store can download the renderer; without one the offer is never made.
-      if (e.graphics_renderer.store && !e.graphics_renderer.downloading) {
+      if (e.graphics_renderer.store && !e.graphics_renderer.downloading()) {
         log::diagnostic("downloading the graphics renderer");
+        e.graphics_renderer.download();
       }
       break;
     case timeline::RenderAction::NotNow:
-      e.graphics_renderer.not_now = true;
+      e.graphics_renderer.put_off = true;
       e.settings.graphicsRendererNotNow = true;
       e.save_settings();
       log::diagnostic("the graphics renderer: not now");

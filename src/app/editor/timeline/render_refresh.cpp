@@ -127,12 +127,14 @@ std::optional<std::pair<std::string, timeline::AddonNeed>> renderer_need(
   // Without an add-on store there is nothing to download, so no clip is told to wait for it.
   if (!renderer.store) return std::nullopt;
   timeline::AddonNeed need{timeline::AddonNeed::Missing{}};
-  if (renderer.downloading) {
-    need.value = timeline::AddonNeed::Downloading{0};
-  } else if (renderer.not_now) {
+  if (const auto* running = std::get_if<graphics_renderer::RendererPrompt::Downloading>(&renderer.prompt.value)) {
+    need.value = timeline::AddonNeed::Downloading{running->watch->fraction()};
+  } else if (const auto* failed = std::get_if<graphics_renderer::RendererPrompt::Failed>(&renderer.prompt.value)) {
+    need.value = timeline::AddonNeed::Failed{failed->message};
+  } else if (renderer.put_off) {
     need.value = timeline::AddonNeed::Declined{};
   }
-  return std::pair{fmt::format("Download the graphics renderer (about {} MB)", 0), std::move(need)};
+  return std::pair{renderer.question(), std::move(need)};
 }
 
 void sort_rows(std::vector<RenderRow>& rows) {

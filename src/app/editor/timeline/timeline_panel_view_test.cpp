@@ -334,7 +334,7 @@ TEST_F(TimelinePanelView, AHoveredGraphicClipHoldsTheRenderCardAndAChipButtonAct
 
 TEST_F(TimelinePanelView, NotNowPutsTheRendererOfferAwayForGood) {
   h().act([](Editor& e, ui::Context<Editor>& cx) { render_act(e, "any", timeline::RenderAction::NotNow, cx); });
-  EXPECT_TRUE(h().with([](Editor& e) { return e.graphics_renderer.not_now; }));
+  EXPECT_TRUE(h().with([](Editor& e) { return e.graphics_renderer.put_off; }));
   const std::string saved = app::testing::file_bytes(h().settings_file());
   const std::size_t key = saved.find("\"graphicsRendererNotNow\"");
   ASSERT_NE(key, std::string::npos) << saved;
