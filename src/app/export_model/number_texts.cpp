@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/numeric/saturating.h"
+#include "core/text/size_words.h"
 #include "core/text/unicode_text.h"
 
 namespace corvelin::app::exporting {
@@ -51,12 +52,7 @@ std::string fps_text(double fps) {
   return fmt::format("{:.2f}", fps);
 }
 
-std::string byte_text(std::int64_t bytes) {
-  const double megabytes = static_cast<double>(bytes) / 1'000'000.0;
-  if (megabytes < 1) return "under 1 MB";
-  if (megabytes < 1000) return fmt::format("{:.0f} MB", megabytes);
-  return fmt::format("{:.1f} GB", megabytes / 1000.0);
-}
+std::string byte_text(std::int64_t bytes) { return size_words::of(bytes); }
 
 namespace {
 

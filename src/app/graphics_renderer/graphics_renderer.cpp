@@ -9,8 +9,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "app/settings_view/model/settings_dialog.h"
 #include "core/params/debug_text.h"
+#include "core/text/size_words.h"
 
 #include "media/graphics_cache/hyperframes_cli.h"
 
@@ -77,7 +77,7 @@ std::string GraphicsRenderer::status_words() const {
   if (const auto* failed = std::get_if<RendererPrompt::Failed>(&prompt.value)) return "Failed: " + failed->message;
   if (const auto* present = std::get_if<AddonState::Present>(&state.value)) {
     if (present->disk_bytes)
-      return fmt::format("Installed · {} · {}", present->versions, settings_dialog::size_words(*present->disk_bytes));
+      return fmt::format("Installed · {} · {}", present->versions, corvelin::size_words::or_empty(*present->disk_bytes));
     return "Installed · " + present->versions;
   }
   if (const auto* incomplete = std::get_if<AddonState::Incomplete>(&state.value))

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "app/export_model/number_texts.h"
+#include "core/text/size_words.h"
 #include "assets/asset_settings.h"
 #include "core/files/project_folder.h"
 #include "core/text/unicode_text.h"
@@ -261,11 +262,7 @@ std::string Dialog::describe() const {
                      identifier(page), query, search(query).size(), confirming.value_or("-"));
 }
 
-std::string size_words(std::uint64_t bytes) {
-  if (bytes == 0) return "empty";
-  constexpr auto most = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-  return exporting::byte_text(static_cast<std::int64_t>(std::min(bytes, most)));
-}
+std::string size_words(std::uint64_t bytes) { return ::corvelin::size_words::or_empty(bytes); }
 
 Result<void, std::error_code> set_shared_library_at(const std::filesystem::path& settings_folder,
                                                     const std::optional<std::filesystem::path>& folder) {
