@@ -137,7 +137,8 @@ TEST_F(AccountSessionTest, SignsInThroughPollsAndKeepsTheTokenOnlyInTheStore) {
   EXPECT_EQ(session->begin_connect("box", "0.1.0").value(), "https://sign-in.invalid/c-1")
       << "the open page again, nothing new asked";
   EXPECT_EQ(fake.count("/v1/device/connect"), 1);
-  const auto* connecting = session->snapshot().phase.as<Phase::Connecting>();
+  const Snapshot started = session->snapshot();
+  const auto* connecting = started.phase.as<Phase::Connecting>();
   ASSERT_NE(connecting, nullptr);
   EXPECT_EQ(connecting->expires_at, kStart + 600) << "expiresAt 0 gives ten minutes";
   EXPECT_EQ(session->cloud_link_token(), std::nullopt);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -366,11 +367,12 @@ TEST_F(AddOnInstall, TheStandardStoreAndThePrivacySwitchRefuseBeforeAnyDownload)
 }
 
 TEST_F(AddOnInstall, ACancelWhileTheThirdPartDownloadsStopsItBeforeAnythingIsUnpacked) {
-  std::atomic<bool> released{false};
-  answer("helper-1.0.0.tgz", [&](ScriptedHttpServer::Connection& connection) {
+  // Shared with the server's thread, which may still be in its wait when the test's frame is gone.
+  const auto released = std::make_shared<std::atomic<bool>>(false);
+  answer("helper-1.0.0.tgz", [this, released](ScriptedHttpServer::Connection& connection) {
     const std::string& bytes = files_["helper-1.0.0.tgz"];
     connection.send(fmt::format("HTTP/1.1 200 X\r\nContent-Length: {}\r\n\r\n{}", bytes.size() + 100'000, bytes));
-    for (int i = 0; i < 500 && !released; ++i) connection.pause(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && !*released; ++i) connection.pause(std::chrono::milliseconds(10));
     connection.close();
   });
   const Manifest pinned = manifest();
@@ -383,7 +385,7 @@ TEST_F(AddOnInstall, ACancelWhileTheThirdPartDownloadsStopsItBeforeAnythingIsUnp
   EXPECT_GT(watch.progress().first, first_two);
   watch.cancel();
   installing.join();
-  released = true;
+  *released = true;
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error(), "The download was cancelled.");
   EXPECT_EQ(watch.step(), InstallStep::downloading);
