@@ -72,6 +72,12 @@ TEST_F(WatchFoldersTest, ADroppedFileIsImportedHalfASecondAfterItsFolderGoesQuie
     std::this_thread::sleep_for(milliseconds(5));
   }
   ASSERT_EQ(watch.debouncer.due.count(drop()), 1u) << "no event came from the watcher";
+  // The watcher's thread hands over the write and the time change one by one; take any that come
+  // behind the first at the same moment, or a late one would move the quiet half-second on.
+  for (int i = 0; i < 40; ++i) {
+    EXPECT_TRUE(watch.tick(now, vault()).empty());
+    std::this_thread::sleep_for(milliseconds(5));
+  }
   EXPECT_TRUE(watch.tick(now + milliseconds(499), vault()).empty());
   EXPECT_EQ(watch.tick(now + milliseconds(500), vault()), std::vector<std::string>{"Talk"});
 
