@@ -91,7 +91,15 @@ Inspector::Shared Inspector::sound_panel(const Project& project, std::uint64_t r
   key.revision = revision;
   key.selection = picked;
   key.common = common;
-  return cached(std::move(key), [&] { return sound::read(project, sound, mix_tab, picked, focus, common); });
+  if (mix_tab == Tab::Clip) {
+    // The Clip tab shows the clip reader's Audio tab, which follows the mattes and the kit like any panel.
+    key.mattes = mattes;
+    key.tokens = tokens;
+  }
+  const sound::ClipReader reader = [&](const std::map<Kind, Tab>& audio_tabs) {
+    return read::read_kit(project, picked, focus, common, audio_tabs, mattes, tokens);
+  };
+  return cached(std::move(key), [&] { return sound::read(project, sound, mix_tab, picked, reader); });
 }
 
 void Inspector::follow_kit(const Project& project, const std::filesystem::path& folder) {

@@ -9,7 +9,9 @@
 #include "app/inspector/format.h"
 #include "app/inspector/loudness_view.h"
 #include "app/inspector/sound/sound_state.h"
+#include "core/json/number_text.h"
 #include "core/overloaded.h"
+#include "core/params/debug_text.h"
 
 namespace corvelin::app::inspector::sound {
 namespace {
@@ -52,6 +54,20 @@ Measured Measured::from_result(const Result<LoudnessResult, ServiceError>& resul
   const std::optional<double> peak = finite(result->curve->true_peak);
   if (std::optional<double> integrated = finite(result->curve->integrated)) return Measured{Sound{*integrated, peak}};
   return Measured{BelowGate{peak}};
+}
+
+std::string Measured::debug() const {
+  const auto optional = [](const std::optional<double>& v) {
+    return v ? "Some(" + debug_double_text(*v) + ")" : std::string("None");
+  };
+  return std::visit(Overloaded{[&](const Sound& s) {
+                                 return "Sound { integrated: " + debug_double_text(s.integrated) +
+                                        ", true_peak: " + optional(s.true_peak) + " }";
+                               },
+                               [&](const BelowGate& b) { return "BelowGate { true_peak: " + optional(b.true_peak) + " }"; },
+                               [](const Nothing&) { return std::string("Nothing"); },
+                               [](const Failed& f) { return "Failed(" + debug_quoted(f.text) + ")"; }},
+                    value);
 }
 
 std::string LoudnessView::describe() const {

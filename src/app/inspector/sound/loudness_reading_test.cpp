@@ -99,5 +99,14 @@ TEST(LoudnessReading, FromTheEngineAnswer) {
   for (const auto& c : cases) EXPECT_EQ(Measured::from_result(c.result), c.expected) << c.name;
 }
 
+// The diagnostic line after a measurement prints it in this form.
+TEST(LoudnessReading, DebugForm) {
+  EXPECT_EQ(sound(-14.0, -1.5).debug(), "Sound { integrated: -14.0, true_peak: Some(-1.5) }");
+  EXPECT_EQ(sound(-16.25).debug(), "Sound { integrated: -16.25, true_peak: None }");
+  EXPECT_EQ(Measured{Measured::BelowGate{-50.0}}.debug(), "BelowGate { true_peak: Some(-50.0) }");
+  EXPECT_EQ(Measured{Measured::Nothing{}}.debug(), "Nothing");
+  EXPECT_EQ(Measured{Measured::Failed{"no \"mix\""}}.debug(), "Failed(\"no \\\"mix\\\"\")");
+}
+
 }  // namespace
 }  // namespace corvelin::app::inspector::sound::loudness_reading_test

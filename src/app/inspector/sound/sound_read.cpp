@@ -10,8 +10,10 @@
 #include "app/inspector/format.h"
 #include "app/inspector/read/picture_cards.h"
 #include "app/inspector/sound/sound_state.h"
+#include "app/inspector/sound/voice_card.h"
 #include "app/inspector/voice/voice_scope.h"
 #include "app/timeline/lanes.h"
+#include "core/clip_settings/clip_parameters.h"
 #include "core/editing/audio_levels.h"
 #include "core/model/project.h"
 
@@ -155,7 +157,8 @@ Panel read_mix(const Project& project, const SoundState& state) {
   panel.tabs = {Tab::Sound, Tab::Clip};
   const std::vector<const Track*> tracks = sound_tracks(project);
   for (const Track* track : tracks) panel.targets.sound_tracks.push_back(track->id);
-  voice::Scope::tracks_of(project).fill(panel.targets);
+  const voice::Scope scope = voice::Scope::tracks_of(project);
+  scope.fill(panel.targets);
   if (state.check) {
     panel.targets.values = state.check->measured;
     panel.targets.flag = state.check->allowed ? 1 : 0;
@@ -165,23 +168,50 @@ Panel read_mix(const Project& project, const SoundState& state) {
   panel.cards.push_back(export_card(project, state));
   panel.cards.push_back(levels_card(tracks));
   panel.cards.push_back(speech_card(project, state));
+  panel.cards.push_back(voice::card(project, scope, state.check,
+                                    without_chains(project).has_value(), state.kit_voice, state.ask));
   panel.cards.push_back(read::fade_card(project));
   return panel;
 }
 
 Panel read(const Project& project, const SoundState& state, Tab tab, const std::set<std::string>& selection,
-           const std::optional<std::string>& focus, bool common) {
-  if (tab == Tab::Clip) return read_clip(project, state, selection, focus, common);
+           const ClipReader& clip_reader) {
+  if (tab == Tab::Clip) return read_clip(project, state, selection, clip_reader);
   return read_mix(project, state);
 }
 
-Panel read_clip(const Project&, const SoundState&, const std::set<std::string>&, const std::optional<std::string>&,
-                bool) {
-  Panel panel;
-  panel.kind = Kind::Mix;
-  panel.tab = Tab::Clip;
-  panel.tabs = {Tab::Sound, Tab::Clip};
-  return panel;
+Panel read_clip(const Project& project, const SoundState& state, const std::set<std::string>& selection,
+                const ClipReader& clip_reader) {
+  Panel start;
+  start.kind = Kind::Mix;
+  start.tab = Tab::Clip;
+  start.tabs = {Tab::Sound, Tab::Clip};
+  const auto only_note = [&](std::string text) {
+    Panel out = start;
+    out.cards.push_back(Card{"Clip", {note(std::move(text))}, std::nullopt, std::nullopt, std::nullopt});
+    return out;
+  };
+  if (selection.empty() || !clip_reader) return only_note("Select a clip on the timeline to set its level and fades.");
+
+  Panel reader = clip_reader({{Kind::Camera, Tab::Audio}, {Kind::Screen, Tab::Audio}, {Kind::Video, Tab::Audio},
+                              {Kind::Sound, Tab::Audio}});
+  const bool mixed_with_clips = reader.kind == Kind::Mixed && !reader.targets.clips.empty();
+  if (reader.tab != Tab::Audio && !mixed_with_clips) return only_note("This has no sound of its own.");
+
+  reader.kind = start.kind;
+  reader.tab = start.tab;
+  reader.tabs = start.tabs;
+  const voice::Scope scope = voice::Scope::selection(project, reader.targets.clips);
+  if (!scope.picked.empty()) {
+    if (state.check) {
+      reader.targets.values = state.check->measured;
+      reader.targets.flag = state.check->allowed ? 1 : 0;
+    }
+    scope.fill(reader.targets);
+    reader.cards.push_back(
+        voice::card(project, scope, state.check, without_chains(project).has_value(), std::nullopt, state.ask));
+  }
+  return reader;
 }
 
 }  // namespace corvelin::app::inspector::sound

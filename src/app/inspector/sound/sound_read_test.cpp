@@ -1,5 +1,6 @@
 #include "app/inspector/sound/sound_read.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,78 @@ TEST(SoundRead, Speech) {
                           SoundState{}),
                  "Speech"),
             (Lines{"note No speech on the timeline: camera or mic sound."}));
+}
+
+TEST(SoundRead, TheMixEndsWithTheVoiceAndFadeCards) {
+  const Project p = test_timeline::timeline({audio("mic", "Mic", RippleMode::cut, {media_clip("a", 0, 1)})});
+  std::vector<std::string> titles;
+  for (const Card& c : read_mix(p, SoundState{}).cards) titles.push_back(c.title);
+  ASSERT_EQ(titles.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(titles.begin(), titles.begin() + 5),
+            (std::vector<std::string>{"Loudness", "Export", "Levels", "Speech", "Voice"}));
+}
+
+TEST(SoundRead, ClipTab) {
+  Project p = test_timeline::timeline({audio("mic", "Mic", RippleMode::cut, {media_clip("a", 0, 1)}),
+                                       audio("music", "Music", RippleMode::follow, {media_clip("m", 0, 1, "med_m")})});
+  SoundState state;
+  state.check = SoundCheck{};
+  state.check->measured = {{"med_a", -23.0}};
+  state.check->allowed = true;
+  std::vector<std::map<Kind, Tab>> asked;
+  // A stand-in for the inspector's clip reader: the selection's panel on the tab it is told to open.
+  auto reader_on = [&](Kind kind, std::vector<std::string> clips) {
+    return ClipReader([&asked, kind, clips](const std::map<Kind, Tab>& tabs) {
+      asked.push_back(tabs);
+      Panel panel;
+      panel.kind = kind;
+      const auto tab = tabs.find(kind);
+      panel.tab = tab != tabs.end() ? tab->second : Tab::Text;
+      panel.tabs = {panel.tab, Tab::Info};
+      for (const std::string& id : clips) panel.targets.clips.push_back(id);
+      panel.cards.push_back(Card{"Level", {}, std::nullopt, std::nullopt, std::nullopt});
+      return panel;
+    });
+  };
+  auto shown = [](const Panel& panel) {
+    std::vector<std::string> out;
+    for (const Card& c : panel.cards) {
+      out.push_back(c.title);
+      for (const Row& row : c.rows)
+        if (const auto* n = std::get_if<Row::Note>(&row.value); n && c.title == "Clip") out.push_back(n->text);
+    }
+    return out;
+  };
+
+  const Panel none = read_clip(p, state, {}, reader_on(Kind::Camera, {}));
+  EXPECT_EQ(shown(none), (std::vector<std::string>{"Clip", "Select a clip on the timeline to set its level and fades."}));
+  EXPECT_TRUE(asked.empty()) << "nothing picked, nothing read";
+  EXPECT_EQ(none.tabs, (std::vector<Tab>{Tab::Sound, Tab::Clip}));
+
+  const Panel title = read_clip(p, state, {"t"}, reader_on(Kind::Text, {"t"}));
+  EXPECT_EQ(shown(title), (std::vector<std::string>{"Clip", "This has no sound of its own."}));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], (std::map<Kind, Tab>{{Kind::Camera, Tab::Audio}, {Kind::Screen, Tab::Audio},
+                                           {Kind::Video, Tab::Audio}, {Kind::Sound, Tab::Audio}}));
+
+  // Speech picked: the reader's cards, then the voice card of the picked clip, with the check in the targets.
+  const Panel speech = read_clip(p, state, {"a"}, reader_on(Kind::Camera, {"a"}));
+  EXPECT_EQ(shown(speech), (std::vector<std::string>{"Level", "Voice"}));
+  EXPECT_EQ(speech.kind, Kind::Mix);
+  EXPECT_EQ(speech.tab, Tab::Clip);
+  EXPECT_EQ(speech.tabs, (std::vector<Tab>{Tab::Sound, Tab::Clip}));
+  EXPECT_EQ(speech.targets.picked, std::vector<std::string>{"a"});
+  EXPECT_EQ(speech.targets.voice_tracks, std::vector<std::string>{"mic"});
+  EXPECT_EQ(speech.targets.values, state.check->measured);
+  EXPECT_EQ(speech.targets.flag, 1);
+
+  // Music is no speech: its level, and no voice card.
+  EXPECT_EQ(shown(read_clip(p, state, {"m"}, reader_on(Kind::Sound, {"m"}))), std::vector<std::string>{"Level"});
+  // A mixed selection counts when it targets clips.
+  EXPECT_EQ(shown(read_clip(p, state, {"a", "t"}, reader_on(Kind::Mixed, {"a"}))),
+            (std::vector<std::string>{"Level", "Voice"}));
+  EXPECT_EQ(shown(read_clip(p, state, {"t", "u"}, reader_on(Kind::Mixed, {}))),
+            (std::vector<std::string>{"Clip", "This has no sound of its own."}));
 }
 
 }  // namespace
