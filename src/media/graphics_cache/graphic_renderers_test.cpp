@@ -82,7 +82,7 @@ TEST_F(Registry, ChoosesTheRendererAndStageOfAClip) {
       {"one opacity key", with_opacity_keys(text_clip(std::nullopt), 1), std::nullopt},
       {"two opacity keys", with_opacity_keys(text_clip(std::nullopt), 2), {{"movingText", GraphicStage::layer}}},
       {"section card", graphic_clip("sectionCard"), {{"sectionCard", GraphicStage::source}}},
-      {"visual without HTML renderers", graphic_clip("hyperframes"), std::nullopt},
+      {"visual without a composition", graphic_clip("hyperframes"), std::nullopt},
   };
   for (const Case& c : cases) {
     const auto found = GraphicRenderers::shared().find(c.clip, scene);

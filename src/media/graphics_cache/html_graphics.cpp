@@ -1,18 +1,222 @@
 #include "media/graphics_cache/html_graphics.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <system_error>
+
+#include "core/composition/composition_variables.h"
+#include "core/files/project_folder.h"
+#include "core/json/writer.h"
+#include "media/graphics_cache/composition_prep.h"
+#include "media/graphics_cache/graphic_movie.h"
+#include "media/graphics_cache/hyperframes_cli.h"
+#include "media/graphics_cache/hyperframes_render.h"
+#include "media/io/ffmpeg/child_process.h"
+#include "media/render/graphics/file_hash.h"
+#include "media/render/graphics/kit_style.h"
+#include "media/web/browser.h"
+
+extern char** environ;
+
 namespace corvelin::graphics_cache {
 
+namespace fs = std::filesystem;
+using namespace hyperframes_graphic;
+
 namespace {
-const char* const kNotYet = "HTML graphics can't be rendered in this build";
+
+constexpr int kPipelineVersion = 2;
+constexpr std::string_view kName = "HyperFrames";
+constexpr std::chrono::seconds kLimit{900};
+
+std::optional<composition::VisualSource> visual_of(const Clip& clip) {
+  const GraphicContent* graphic = clip.content.as_graphic();
+  return graphic ? composition::VisualSource::of(*graphic) : std::nullopt;
+}
+
+std::string variables_of(const Clip& clip) { return to_compact(composition::variables_json(*clip.content.as_graphic())); }
+
+Result<void, std::string> make_folders(const fs::path& work) {
+  for (const fs::path& folder : {work / "home", work / "tmp", work / "bin", work / "home" / ".cache",
+                                 work / "home" / "AppData" / "Local", work / "home" / "AppData" / "Roaming"}) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) return unexpected(fmt::format("can't make the render's folder: {}", error.message()));
+  }
+  return {};
+}
+
+// The application's environment with the child's home, temporary and cache folders inside the work folder, the
+// stand-in programs, and the renderer's calls home switched off.
+std::map<std::string, std::string> child_environment(const Cli& cli, const fs::path& work) {
+  std::map<std::string, std::string> env;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const std::string_view text(*entry);
+    const std::size_t equals = text.find('=');
+    if (equals != std::string_view::npos) env[std::string(text.substr(0, equals))] = std::string(text.substr(equals + 1));
+  }
+  std::string path;
+  if (cli.node.has_parent_path()) path = cli.node.parent_path().string() + ":";
+  env["PATH"] = path + "/usr/bin:/bin:/usr/sbin:/sbin";
+  const fs::path home = work / "home";
+  env["HOME"] = home.string();
+  env["XDG_CACHE_HOME"] = (home / ".cache").string();
+  env["XDG_CONFIG_HOME"] = (home / ".config").string();
+  env["XDG_DATA_HOME"] = (home / ".local" / "share").string();
+  env["TMPDIR"] = (work / "tmp").string();
+  env["HYPERFRAMES_FFMPEG_PATH"] = (work / "bin" / "ffmpeg").string();
+  env["HYPERFRAMES_FFPROBE_PATH"] = (work / "bin" / "ffprobe").string();
+  env["NIMBRELLO_STUB_LOG"] = (work / "stub-calls.log").string();
+  for (const char* off : {"HYPERFRAMES_NO_TELEMETRY", "HYPERFRAMES_NO_UPDATE_CHECK", "HYPERFRAMES_NO_AUTO_INSTALL",
+                          "HYPERFRAMES_SKIP_SKILLS"})
+    env[off] = "1";
+  env.erase("HYPERFRAMES_STDOUT_IS_TTY");
+  if (cli.browser) env["HYPERFRAMES_BROWSER_PATH"] = cli.browser->string();
+  else env.erase("HYPERFRAMES_BROWSER_PATH");
+  return env;
+}
+
+// The PNG files the renderer wrote, by path; an unreadable folder or entry counts as none.
+std::vector<fs::path> frame_files(const fs::path& folder) {
+  std::vector<fs::path> out;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::string extension = it->path().extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::error_code kind;
+    if (extension == ".png" && it->is_regular_file(kind)) out.push_back(it->path());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
+std::optional<graphics::GraphicStage> HyperFramesGraphic::stage(const SceneClip& clip, const RenderScene&) const {
+  return visual_of(clip.clip) ? std::optional(graphics::GraphicStage::source) : std::nullopt;
+}
+
+std::optional<graphics::GraphicStage> HyperFramesGraphic::alternate_stage(const SceneClip& clip,
+                                                                          const RenderScene&) const {
+  const GraphicContent* graphic = clip.clip.content.as_graphic();
+  if (!graphic || !composition::VisualSource::of(*graphic) ||
+      composition::VisualSource::renderer(*graphic) != composition::RendererChoice::webkit)
+    return std::nullopt;
+  return graphics::GraphicStage::source;
+}
+
+std::string HyperFramesGraphic::key_text(const SceneClip& saved, const RenderScene& scene) const {
+  const auto visual = visual_of(saved.clip);
+  if (!visual) return {};
+  const fs::path composition =
+      scene.folder ? scene.folder->url_for_path(visual->composition) : fs::path(visual->composition);
+  const CliStatus found = cli();
+  const std::string renderer = found.cli() ? fmt::format("cli {} {}", found.cli()->version, source_word(found.cli()->source))
+                                           : std::string("cli missing");
+  return fmt::format("pipeline {}|composition {}|variables {}|kit {}|{}", kPipelineVersion,
+                     kit_style::file_hash(composition).value_or("missing"), variables_of(saved.clip),
+                     scene.kit_style ? scene.kit_style->digest : std::string("none"), renderer);
 }
 
 graphics::DrawnFrame HyperFramesGraphic::draw(const graphics::GraphicJob&, std::int64_t) const {
   return unexpected(std::string("HyperFrames visuals are rendered by the CLI, not drawn"));
 }
 
-Result<void, std::string> HyperFramesGraphic::render_file(const graphics::GraphicJob&, const std::filesystem::path&,
-                                                          const graphics::Cancelled&, const graphics::Progress&) const {
-  return unexpected(std::string(kNotYet));
+std::optional<std::string> HyperFramesGraphic::entry_note(const graphics::GraphicJob& job) const {
+  return note(job.clip.clip.id);
+}
+
+Result<void, std::string> HyperFramesGraphic::render_file(const graphics::GraphicJob& job, const fs::path& movie,
+                                                          const graphics::Cancelled& cancelled,
+                                                          const graphics::Progress& progress) const {
+  const std::string& clip_id = job.clip.clip.id;
+  const auto failed = [&clip_id](std::string text) -> Result<void, std::string> {
+    remember(clip_id, unexpected(text));
+    return unexpected(std::move(text));
+  };
+  const CliStatus found = cli();
+  if (!found.cli()) return failed(found.summary());
+  const Cli& renderer = *found.cli();
+  const auto visual = visual_of(job.clip.clip);
+  if (!visual) return failed("not a HyperFrames visual");
+  if (!movie.has_parent_path()) return failed("no entry folder");
+
+  const fs::path work = movie.parent_path() / "work";
+  const std::int64_t frames = job.graphic.frames;
+  const graphics::Progress passer = onward(progress);
+  const auto rendered = [&]() -> Result<std::vector<std::string>, std::string> {
+    auto prepared = prepare(job, work / "composition");
+    if (!prepared) return unexpected(prepared.error());
+    if (auto made = make_folders(work); !made) return unexpected(made.error());
+    for (const char* program : {"ffmpeg", "ffprobe"})
+      if (auto written = write_program(work / "bin" / program); !written) return unexpected(written.error());
+    if (web::bubblewrap_missing())
+      return unexpected(std::string("This computer has no bubblewrap, so the network can't be shut for the render."));
+
+    std::vector<fs::path> programs{renderer.node, renderer.script};
+    if (renderer.browser) programs.push_back(*renderer.browser);
+    std::vector<std::string> arguments = sandbox_arguments(work, programs);
+    const std::string fps = fps_text(job.graphic.frame_duration);
+    arguments.insert(arguments.end(), {renderer.node.string(), renderer.script.string(), "render",
+                                       (work / "composition").string(), "--output", (work / "frames").string(),
+                                       "--format", "png-sequence", "--fps", fps, "--variables",
+                                       variables_of(job.clip.clip)});
+    if (auto preset = capture_preset(job.graphic.width, job.graphic.height, prepared->width, prepared->height))
+      arguments.insert(arguments.end(), {"--resolution", std::string(*preset)});
+
+    av::ChildStreams streams;
+    streams.input = false;
+    streams.own_group = true;
+    streams.environment = child_environment(renderer, work);
+    streams.folder = work;
+    auto child = av::ChildProcess::spawn(std::string(web::kBubblewrap), arguments, streams);
+    if (!child) return unexpected(fmt::format("{} didn't start: {}", kName, child.error()));
+
+    OutputTail tail;
+    const auto on_line = [&](std::string_view line) {
+      const auto reported = progress_line(line);
+      if (!reported || reported->second < 1 || frames < 1) return;
+      const auto [done, total] = *reported;
+      const double share = static_cast<double>(std::clamp(done, std::int64_t{0}, total)) / static_cast<double>(total);
+      const auto count = std::min(static_cast<std::int64_t>(std::floor(share * static_cast<double>(frames))), frames - 1);
+      if (passer) passer(count, frames);
+    };
+    auto ended = run(*child, kName, kLimit, on_line, cancelled, tail);
+    if (ended && !ended->success())
+      ended = unexpected(fmt::format("{} failed ({}): {}", kName, ended->describe(), tail.summary()));
+    if (!ended) {
+      if (auto call = refused_call(work / "stub-calls.log"))
+        return unexpected(fmt::format("{} (HyperFrames wanted ffmpeg for `{}`, which Nimbrello doesn't ship: "
+                                      "compositions with <video> or <audio> can't render yet)",
+                                      ended.error(), *call));
+      return unexpected(ended.error());
+    }
+
+    const std::vector<fs::path> pngs = frame_files(work / "frames");
+    if (pngs.empty()) return unexpected(std::string("HyperFrames finished without writing any frames"));
+    const std::uint32_t width = job.graphic.width, height = job.graphic.height;
+    const FrameSource source = [&](std::int64_t i) -> graphics::DrawnFrame {
+      const std::size_t at = std::min<std::size_t>(static_cast<std::size_t>(std::max<std::int64_t>(i, 0)), pngs.size() - 1);
+      auto pixels = frame_from_png(pngs[at], width, height);
+      if (!pixels) return unexpected(pixels.error());
+      return std::optional<text::Bitmap>(text::Bitmap{std::move(*pixels), width, height});
+    };
+    const graphics::Progress writing = [&](std::int64_t done, std::int64_t total) {
+      if (passer && total > 0) passer(std::min(done, total - 1), total);
+    };
+    auto written = write_frames(job, frame_threads(), cancelled, writing, movie, source);
+    if (!written) return unexpected(written.error());
+    if (progress) progress(frames, frames);
+    return prepared->remote_urls;
+  }();
+  std::error_code ignored;
+  fs::remove_all(work, ignored);
+  remember(clip_id, rendered);
+  if (!rendered) return unexpected(rendered.error());
+  return {};
 }
 
 }  // namespace corvelin::graphics_cache

@@ -18,6 +18,7 @@
 #include "media/graphics_cache/composition_prep.h"
 #include "media/graphics_cache/graphic_store.h"
 #include "media/io/testing/scratch_folder_test_support.h"
+#include "media/io/testing/test_pictures.h"
 #include "media/render/graphics/file_hash.h"
 #include "media/render/graphics/kit_style.h"
 #include "media/web/browser.h"
@@ -31,16 +32,7 @@ namespace fs = std::filesystem;
 using corvelin::testing_support::ScratchFolder;
 using web::testing_support::off_main;
 
-std::string command_output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
+using av::mux::command_output;
 
 #define REQUIRE_BROWSER_AND_FFPROBE()                                                                \
   do {                                                                                              \

@@ -75,25 +75,28 @@ bool page_address_allowed(std::string_view url) {
          scheme == "blob" || scheme == "about";
 }
 
+std::vector<std::string> system_binds() {
+  return {"--ro-bind", "/usr", "/usr",
+          "--symlink", "usr/lib", "/lib", "--symlink", "usr/lib64", "/lib64",
+          "--symlink", "usr/bin", "/bin", "--symlink", "usr/sbin", "/sbin",
+          "--ro-bind-try", "/etc/fonts", "/etc/fonts",
+          "--ro-bind-try", "/var/cache/fontconfig", "/var/cache/fontconfig",
+          "--ro-bind-try", "/etc/ld.so.cache", "/etc/ld.so.cache",
+          "--proc", "/proc", "--dev", "/dev", "--tmpfs", "/tmp"};
+}
+
 std::vector<std::string> page_arguments(const fs::path& work, const fs::path& profile, const fs::path& relay,
                                         const fs::path& socket) {
   std::vector<std::string> a = {"--unshare-all", "--die-with-parent", "--new-session", "--clearenv",
                                 "--setenv", "PATH", "/usr/bin", "--setenv", "LANG", "C.UTF-8",
                                 "--setenv", "HOME", profile.string(), "--setenv", "TMPDIR", "/tmp",
                                 "--setenv", "XDG_CONFIG_HOME", (profile / "config").string(),
-                                "--setenv", "XDG_CACHE_HOME", (profile / "cache").string(),
-                                "--ro-bind", "/usr", "/usr",
-                                "--symlink", "usr/lib", "/lib", "--symlink", "usr/lib64", "/lib64",
-                                "--symlink", "usr/bin", "/bin", "--symlink", "usr/sbin", "/sbin",
-                                "--ro-bind-try", "/etc/fonts", "/etc/fonts",
-                                "--ro-bind-try", "/var/cache/fontconfig", "/var/cache/fontconfig",
-                                "--ro-bind-try", "/etc/ld.so.cache", "/etc/ld.so.cache",
-                                "--proc", "/proc", "--dev", "/dev", "--tmpfs", "/tmp",
-                                "--bind", work.string(), work.string(),
-                                "--ro-bind", relay.string(), relay.string(),
-                                "--chdir", "/", "--",
-                                relay.string(), std::to_string(kRelayPort), socket.string(), "--",
-                                std::string(kBrowserProgram)};
+                                "--setenv", "XDG_CACHE_HOME", (profile / "cache").string()};
+  const std::vector<std::string> system = system_binds();
+  a.insert(a.end(), system.begin(), system.end());
+  a.insert(a.end(), {"--bind", work.string(), work.string(), "--ro-bind", relay.string(), relay.string(), "--chdir",
+                     "/", "--", relay.string(), std::to_string(kRelayPort), socket.string(), "--",
+                     std::string(kBrowserProgram)});
   for (const char* flag : {"--headless=new", "--no-sandbox", "--disable-gpu", "--remote-debugging-pipe"})
     a.emplace_back(flag);
   a.push_back("--user-data-dir=" + profile.string());
@@ -115,18 +118,11 @@ std::vector<std::string> confined_arguments(const fs::path& profile, const fs::p
                                 "--setenv", "PATH", "/usr/bin", "--setenv", "LANG", "C.UTF-8",
                                 "--setenv", "HOME", profile.string(), "--setenv", "TMPDIR", "/tmp",
                                 "--setenv", "XDG_CONFIG_HOME", (profile / "config").string(),
-                                "--setenv", "XDG_CACHE_HOME", (profile / "cache").string(),
-                                "--ro-bind", "/usr", "/usr",
-                                "--symlink", "usr/lib", "/lib", "--symlink", "usr/lib64", "/lib64",
-                                "--symlink", "usr/bin", "/bin", "--symlink", "usr/sbin", "/sbin",
-                                "--ro-bind-try", "/etc/fonts", "/etc/fonts",
-                                "--ro-bind-try", "/var/cache/fontconfig", "/var/cache/fontconfig",
-                                "--ro-bind-try", "/etc/ld.so.cache", "/etc/ld.so.cache",
-                                "--proc", "/proc", "--dev", "/dev", "--tmpfs", "/tmp",
-                                "--ro-bind", folder.string(), folder.string(),
-                                "--bind", profile.string(), profile.string(),
-                                "--chdir", "/", "--",
-                                std::string(kBrowserProgram)};
+                                "--setenv", "XDG_CACHE_HOME", (profile / "cache").string()};
+  const std::vector<std::string> system = system_binds();
+  a.insert(a.end(), system.begin(), system.end());
+  a.insert(a.end(), {"--ro-bind", folder.string(), folder.string(), "--bind", profile.string(), profile.string(),
+                     "--chdir", "/", "--", std::string(kBrowserProgram)});
   for (const char* flag : {"--headless=new", "--no-sandbox", "--disable-gpu", "--remote-debugging-pipe"})
     a.emplace_back(flag);
   a.push_back("--user-data-dir=" + profile.string());
@@ -141,6 +137,13 @@ std::optional<std::string> browser_missing() {
   static const std::optional<std::string> missing = []() -> std::optional<std::string> {
     if (::access(std::string(kBrowserProgram).c_str(), X_OK) != 0)
       return std::string("Chromium isn't installed (the chromium package)");
+    return bubblewrap_missing();
+  }();
+  return missing;
+}
+
+std::optional<std::string> bubblewrap_missing() {
+  static const std::optional<std::string> missing = []() -> std::optional<std::string> {
     if (::access(std::string(kBubblewrap).c_str(), X_OK) != 0)
       return std::string("bubblewrap isn't installed (the bubblewrap package)");
     av::ChildStreams streams;

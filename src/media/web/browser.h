@@ -42,8 +42,14 @@ namespace corvelin::web {
 inline constexpr std::string_view kBrowserProgram = "/usr/lib/chromium/chromium";
 inline constexpr std::string_view kBubblewrap = "/usr/bin/bwrap";
 
+// What every confined child sees of the system, as bubblewrap arguments: /usr read-only with the usual links
+// into it, the font and loader files, /proc, /dev and a fresh /tmp.
+std::vector<std::string> system_binds();
+// Why bubblewrap can't confine a child here, or none when it can: it is missing or cannot make its namespaces
+// (found once by running it, then kept).
+std::optional<std::string> bubblewrap_missing();
 // Why no confined browser can run on this machine, or none when one can: the browser is not installed, or
-// bubblewrap is missing or cannot make its namespaces (found once by running it, then kept).
+// bubblewrap can't confine it.
 std::optional<std::string> browser_missing();
 
 // The arguments of bubblewrap that start the browser confined to the profile and the folder.

@@ -144,24 +144,24 @@ std::string file_url(const fs::path& path) {
   return out;
 }
 
-Result<Pixels, std::string> pixels_of(const Snapshot& snapshot) {
-  const std::optional<std::string> png = base64_decode(snapshot.base64);
-  if (!png || png->empty()) return unexpected(std::string("the snapshot had no picture"));
+Result<Pixels, PngProblem> png_pixels(std::string_view png) {
   PngRead read;
   read.image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&read.image, png->data(), png->size()))
-    return unexpected(std::string("the snapshot had no picture"));
-  if (read.image.width == 0 || read.image.height == 0) return unexpected(std::string("the snapshot was empty"));
-  if (std::uint64_t{read.image.width} * read.image.height > kLargestSnapshotPixels)
-    return unexpected(std::string("no bitmap context for the snapshot"));
+  const auto why = [&](PngProblem::Kind kind) {
+    return unexpected(PngProblem{kind, read.image.message[0] != '\0' ? std::string(read.image.message) : "not a PNG"});
+  };
+  if (png.empty() || !png_image_begin_read_from_memory(&read.image, png.data(), png.size()))
+    return why(PngProblem::Kind::Unreadable);
+  if (read.image.width == 0 || read.image.height == 0) return why(PngProblem::Kind::Empty);
+  if (std::uint64_t{read.image.width} * read.image.height > kLargestSnapshotPixels) return why(PngProblem::Kind::TooLarge);
   read.image.format = PNG_FORMAT_RGBA;
   Pixels pixels;
   pixels.width = read.image.width;
   pixels.height = read.image.height;
   pixels.rgba.assign(std::size_t{pixels.width} * pixels.height * 4, 0);
   if (!png_image_finish_read(&read.image, nullptr, pixels.rgba.data(), 0, nullptr))
-    return unexpected(std::string("the snapshot had no picture"));
-  // The browser writes straight alpha; the picture is kept premultiplied.
+    return why(PngProblem::Kind::Unreadable);
+  // PNGs hold straight alpha; the picture is kept premultiplied.
   for (std::size_t i = 0; i + 3 < pixels.rgba.size(); i += 4) {
     const unsigned a = pixels.rgba[i + 3];
     if (a == 255) continue;
@@ -169,6 +169,19 @@ Result<Pixels, std::string> pixels_of(const Snapshot& snapshot) {
       pixels.rgba[i + c] = static_cast<std::uint8_t>((pixels.rgba[i + c] * a + 127) / 255);
   }
   return pixels;
+}
+
+Result<Pixels, std::string> pixels_of(const Snapshot& snapshot) {
+  const std::optional<std::string> png = base64_decode(snapshot.base64);
+  if (!png || png->empty()) return unexpected(std::string("the snapshot had no picture"));
+  auto pixels = png_pixels(*png);
+  if (pixels) return std::move(*pixels);
+  switch (pixels.error().kind) {
+    case PngProblem::Kind::Empty: return unexpected(std::string("the snapshot was empty"));
+    case PngProblem::Kind::TooLarge: return unexpected(std::string("no bitmap context for the snapshot"));
+    case PngProblem::Kind::Unreadable: break;
+  }
+  return unexpected(std::string("the snapshot had no picture"));
 }
 
 Result<WebSession, std::string> WebSession::open(const Prepared& prepared, const fs::path& folder,

@@ -32,6 +32,16 @@ struct Snapshot {
   std::string base64;
 };
 
+// Why PNG bytes gave no picture, with libpng's own words.
+struct PngProblem {
+  enum class Kind : std::uint8_t { Unreadable, Empty, TooLarge };
+  Kind kind = Kind::Unreadable;
+  std::string text;
+};
+// The pixels of PNG bytes as premultiplied 8-bit RGBA, whatever the file's depth, palette or alpha; at most
+// 2^27 pixels.
+Result<Pixels, PngProblem> png_pixels(std::string_view png);
+
 // The snapshot's pixels, decoded on the calling thread.
 Result<Pixels, std::string> pixels_of(const Snapshot& snapshot);
 

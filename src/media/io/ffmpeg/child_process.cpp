@@ -136,6 +136,14 @@ ExitStatus ExitStatus::from_wait_status(int status) {
   return ExitStatus{WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0};
 }
 
+std::string ExitStatus::describe() const {
+  if (signal != 0) {
+    const char* name = ::strsignal(signal);
+    return "signal: " + std::to_string(signal) + (name ? " (" + std::string(name) + ")" : std::string());
+  }
+  return "exit status: " + std::to_string(code);
+}
+
 Result<ExitStatus, std::string> ChildProcess::wait() {
   auto status = wait_status();
   if (!status) return unexpected(std::move(status.error()));

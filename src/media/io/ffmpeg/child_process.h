@@ -24,6 +24,8 @@ struct ExitStatus {
   bool success() const { return code == 0 && signal == 0; }
   // From a status as waitpid gives it.
   static ExitStatus from_wait_status(int status);
+  // "exit status: 1", "signal: 9 (Killed)".
+  std::string describe() const;
   friend bool operator==(const ExitStatus&, const ExitStatus&) = default;
 };
 

@@ -1,0 +1,226 @@
+#include "media/graphics_cache/html_graphics.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/files/file_descriptor.h"
+#include "core/files/project_folder.h"
+#include "core/testing/checkout.h"
+#include "media/graphics_cache/composition_prep.h"
+#include "media/graphics_cache/hyperframes_cli.h"
+#include "media/io/testing/scratch_folder_test_support.h"
+#include "media/io/testing/test_pictures.h"
+#include "media/web/browser.h"
+
+namespace corvelin::graphics_cache {
+namespace {
+
+namespace fs = std::filesystem;
+using corvelin::testing_support::ScratchFolder;
+
+// The stand-in renderer runs on Node, confined by bubblewrap: both must be here (CI always has them).
+#define REQUIRE_NODE_AND_BUBBLEWRAP()                                                      \
+  do {                                                                                      \
+    const bool node = ::access("/usr/bin/node", X_OK) == 0;                                 \
+    const std::optional<std::string> bwrap = web::bubblewrap_missing();                     \
+    if (!node || bwrap) {                                                                   \
+      const std::string why = !node ? std::string("no /usr/bin/node") : *bwrap;            \
+      if (std::getenv("CI") != nullptr) FAIL() << why;                                      \
+      GTEST_SKIP() << why;                                                                  \
+    }                                                                                       \
+  } while (false)
+
+using av::mux::command_output;
+
+// A 32 x 18 page; the fake renderer reads its comments.
+std::string page(std::string_view asks, std::string_view body = "<p>Hello</p>") {
+  return fmt::format(R"(<!doctype html>
+<html><head>{}</head>
+<body><div data-composition-id="card" data-width="32" data-height="18">{}</div></body></html>)",
+                     asks, body);
+}
+
+class HyperFramesRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("CORVELIN_HYPERFRAMES", (checkout::testdata() / "hyperframes-fake").c_str(), 1);
+    ::setenv("CORVELIN_NODE", "/usr/bin/node", 1);
+    hyperframes_graphic::forget_cli();
+  }
+  void TearDown() override {
+    ::unsetenv("CORVELIN_HYPERFRAMES");
+    ::unsetenv("CORVELIN_NODE");
+    hyperframes_graphic::forget_cli();
+  }
+
+  graphics::GraphicJob job(std::string_view html, std::uint32_t width, std::uint32_t height, std::int64_t frames,
+                           std::string name = "visual.html") {
+    std::ofstream(project.path() / name, std::ios::binary) << html;
+    GraphicContent graphic;
+    graphic.template_name = "hyperframes";
+    graphic.propsJSON = fmt::format(R"({{"composition":"{}"}})", name);
+    SceneClip clip;
+    clip.clip = Clip::create(ClipContent::graphic(graphic), Time{}, Time{Time::per_second});
+    clip.clip.id = "clip_" + name.substr(0, name.find('.'));
+    graphics::SceneGraphic made;
+    made.width = width;
+    made.height = height;
+    made.frame_duration = Time::per_second / 30;
+    made.frames = frames;
+    auto scene = std::make_shared<RenderScene>();
+    scene->folder =
+        std::make_shared<const project_folder::ProjectFolder>(project_folder::ProjectFolder::create(project.path()));
+    return graphics::GraphicJob{clip, made, scene};
+  }
+
+  Result<void, std::string> render(const graphics::GraphicJob& j, graphics::Cancelled cancelled = {},
+                                   graphics::Progress progress = {}) {
+    fs::create_directories(movie.parent_path());
+    return HyperFramesGraphic().render_file(j, movie, cancelled, progress);
+  }
+
+  ScratchFolder project{"hf-project"};
+  ScratchFolder cache{"hf-cache"};
+  fs::path movie = cache.path() / "entry" / "frames.mov";
+};
+
+TEST_F(HyperFramesRender, RendersFramesIntoAMovieWithProgressRisingToTheEnd) {
+  REQUIRE_NODE_AND_BUBBLEWRAP();
+  // Two PNGs for five frames: the last one fills the rest.
+  const graphics::GraphicJob made = job(page("<!-- fake-frames: 2 -->"), 32, 18, 5);
+  std::mutex lock;
+  std::vector<std::pair<std::int64_t, std::int64_t>> reports;
+  const auto rendered = render(made, {}, [&](std::int64_t done, std::int64_t total) {
+    std::lock_guard hold(lock);
+    reports.emplace_back(done, total);
+  });
+  ASSERT_TRUE(rendered) << rendered.error();
+  ASSERT_TRUE(fs::exists(movie));
+  EXPECT_FALSE(fs::exists(movie.parent_path() / "work")) << "the work folder goes";
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back(), (std::pair<std::int64_t, std::int64_t>{5, 5}));
+  for (std::size_t i = 0; i + 1 < reports.size(); ++i) EXPECT_LT(reports[i].first, 5) << "only the end reaches 5";
+  if (std::system("ffprobe -version > /dev/null 2>&1") == 0) {
+    EXPECT_EQ(command_output(fmt::format("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                         "stream=width,height,nb_read_frames -of csv=p=0 '{}'",
+                                         movie.string())),
+              "32,18,5\n");
+    // Frame 0 is red 0, frame 1 and the repeats red 10: the last frame's first pixel shows which.
+    const std::string rgba = command_output(
+        fmt::format("ffmpeg -v error -i '{}' -f rawvideo -pix_fmt rgba - 2>/dev/null", movie.string()));
+    ASSERT_EQ(rgba.size(), 5u * 32 * 18 * 4);
+    const auto red = [&](int frame) { return static_cast<unsigned char>(rgba[std::size_t(frame) * 32 * 18 * 4]); };
+    EXPECT_NEAR(red(0), 0, 2);
+    EXPECT_NEAR(red(4), 10, 2);
+  }
+}
+
+TEST_F(HyperFramesRender, FailuresSayWhatWentWrong) {
+  REQUIRE_NODE_AND_BUBBLEWRAP();
+  const struct {
+    const char* name;
+    std::string html;
+    std::string expected;
+  } cases[] = {
+      {"progress bars only", page("<!-- fake-bars -->"), "HyperFrames failed (exit status: 2): "},
+      {"a video element",
+       page("", "<video src=\"clip.mp4\"></video>"),
+       "HyperFrames failed (exit status: 1): Error: ffmpeg couldn't decode clip.mp4 (HyperFrames wanted ffmpeg for "
+       "`ffmpeg -i clip.mp4 -f rawvideo -`, which Nimbrello doesn't ship: compositions with <video> or <audio> "
+       "can't render yet)"},
+      {"no frames", page("<!-- fake-frames: 0 -->"), "HyperFrames finished without writing any frames"},
+  };
+  for (const auto& c : cases) {
+    const graphics::GraphicJob made = job(c.html, 32, 18, 2);
+    const auto rendered = render(made);
+    ASSERT_FALSE(rendered) << c.name;
+    EXPECT_EQ(rendered.error(), c.expected) << c.name;
+    EXPECT_EQ(failure(made.clip.clip.id), c.expected) << c.name;
+    EXPECT_FALSE(fs::exists(movie.parent_path() / "work")) << c.name;
+  }
+  const auto other = render(job(page(""), 32, 18, 2));  // succeeds, and clears the clip's failure
+  ASSERT_TRUE(other) << other.error();
+  EXPECT_EQ(failure("clip_visual"), std::nullopt);
+}
+
+TEST_F(HyperFramesRender, TheRenderReachesNothingOutsideItsOwnLoopback) {
+  REQUIRE_NODE_AND_BUBBLEWRAP();
+  FileDescriptor server(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(server.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(server.get(), 4), 0);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(::getsockname(server.get(), reinterpret_cast<sockaddr*>(&address), &size), 0);
+  const int port = ntohs(address.sin_port);
+  const auto rendered = render(job(page(fmt::format("<!-- fake-probe: {} -->", port)), 32, 18, 1));
+  ASSERT_TRUE(rendered) << rendered.error();
+  EXPECT_LT(::accept(server.get(), nullptr, nullptr), 0) << "nobody came";
+}
+
+TEST_F(HyperFramesRender, ACancelStopsTheWholeRenderAndKeepsTheEarlierFailure) {
+  REQUIRE_NODE_AND_BUBBLEWRAP();
+  const graphics::GraphicJob failing = job(page("<!-- fake-bars -->"), 32, 18, 1, "slow.html");
+  ASSERT_FALSE(render(failing));
+  const std::optional<std::string> before = failure("clip_slow");
+  ASSERT_TRUE(before);
+
+  std::ofstream(project.path() / "slow.html", std::ios::binary) << page("<!-- fake-sleep: 60 --><!-- fake-stubborn -->");
+  std::atomic<bool> cancel{false};
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    cancel = true;
+  });
+  const auto started = std::chrono::steady_clock::now();
+  const auto rendered = render(failing, [&] { return cancel.load(); });
+  canceller.join();
+  ASSERT_FALSE(rendered);
+  EXPECT_EQ(rendered.error(), "cancelled");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  EXPECT_EQ(failure("clip_slow"), before) << "a cancel is no failure of the clip";
+  EXPECT_EQ(command_output("pgrep -f 'hyperframes-fake/bin/hyperframes[.]mjs' || true"), "") << "no renderer left";
+}
+
+TEST_F(HyperFramesRender, StageKeyAndTemplates) {
+  const graphics::GraphicJob made = job(page(""), 32, 18, 1);
+  const HyperFramesGraphic renderer;
+  EXPECT_EQ(renderer.stage(made.clip, *made.scene), graphics::GraphicStage::source);
+  EXPECT_EQ(renderer.alternate_stage(made.clip, *made.scene), std::nullopt) << "not meant for the web view";
+  SceneClip webkit = made.clip;
+  std::get<GraphicContent>(webkit.clip.content.value).propsJSON = R"({"composition":"visual.html","renderer":"webkit"})";
+  EXPECT_EQ(renderer.stage(webkit, *made.scene), graphics::GraphicStage::source);
+  EXPECT_EQ(renderer.alternate_stage(webkit, *made.scene), graphics::GraphicStage::source);
+  EXPECT_TRUE(renderer.draws_template("hyperframes"));
+  EXPECT_FALSE(renderer.draws_template("sectionCard"));
+  EXPECT_FALSE(renderer.draw(made, 0));
+
+  const std::string key = renderer.key_text(made.clip, *made.scene);
+  EXPECT_TRUE(key.starts_with("pipeline 2|composition ")) << key;
+  EXPECT_TRUE(key.ends_with("|variables {}|kit none|cli 0.0.1-fake variable")) << key;
+  ::setenv("CORVELIN_HYPERFRAMES", (project.path() / "nowhere").c_str(), 1);
+  hyperframes_graphic::forget_cli();
+  EXPECT_TRUE(renderer.key_text(made.clip, *made.scene).ends_with("|cli missing"));
+  SceneClip text;
+  text.clip = Clip::create(ClipContent::text(TextContent{}), Time{}, Time{Time::per_second});
+  EXPECT_EQ(renderer.key_text(text, *made.scene), "");
+  EXPECT_EQ(renderer.stage(text, *made.scene), std::nullopt);
+}
+
+}  // namespace
+}  // namespace corvelin::graphics_cache

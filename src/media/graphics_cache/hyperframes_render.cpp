@@ -1,0 +1,335 @@
+#include "media/graphics_cache/hyperframes_render.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <numeric>
+#include <system_error>
+#include <thread>
+
+#include "core/files/read_whole_file.h"
+#include "core/json/parse.h"
+#include "core/json/utf8.h"
+#include "core/text/unicode_text.h"
+#include "core/unbounded_channel.h"
+#include "media/graphics_cache/composition_prep.h"
+#include "media/io/ffmpeg/child_process.h"
+#include "media/web/browser.h"
+#include "media/web/web_session.h"
+
+namespace corvelin::graphics_cache::hyperframes_graphic {
+
+namespace fs = std::filesystem;
+
+const std::string_view kSubstituteProgram =
+    "#!/bin/sh\n"
+    "# Stands in for ffmpeg and ffprobe: HyperFrames' preflight only asks them for -version.\n"
+    "echo \"$(basename \"$0\") $*\" >> \"${NIMBRELLO_STUB_LOG:-/dev/null}\"\n"
+    "if [ \"$1\" = \"-version\" ]; then echo \"$(basename \"$0\") version 7.1-stub\"; exit 0; fi\n"
+    "echo \"Nimbrello doesn't ship $(basename \"$0\"): refusing $*\" >&2\n"
+    "exit 1\n";
+
+namespace {
+
+constexpr std::size_t kTailLines = 30;
+constexpr std::size_t kSummaryLines = 6;
+// A line longer than this is handed on in pieces, so a child that never ends a line can't grow the buffer.
+constexpr std::size_t kLongestLine = 64 * 1024;
+
+struct Preset {
+  std::string_view name;
+  std::uint32_t width;
+  std::uint32_t height;
+};
+constexpr std::array<Preset, 9> kPresets{{
+    {"landscape", 1920, 1080},
+    {"portrait", 1080, 1920},
+    {"square", 1080, 1080},
+    {"landscape-1440p", 2560, 1440},
+    {"portrait-1440p", 1440, 2560},
+    {"square-1440p", 1440, 1440},
+    {"landscape-4k", 3840, 2160},
+    {"portrait-4k", 2160, 3840},
+    {"square-4k", 2160, 2160},
+}};
+
+bool under(const fs::path& path, const fs::path& folder) {
+  auto p = path.begin();
+  for (auto f = folder.begin(); f != folder.end(); ++f, ++p)
+    if (p == path.end() || *p != *f) return false;
+  return true;
+}
+
+bool blank(std::string_view line) { return trim_whitespace_and_newlines(line).empty(); }
+
+// Made only of the bar's two blocks and spaces.
+bool progress_bar(std::string_view line) {
+  std::string_view rest = line;
+  while (!rest.empty()) {
+    if (rest.starts_with(" ")) rest.remove_prefix(1);
+    else if (rest.starts_with("\u2588") || rest.starts_with("\u2591")) rest.remove_prefix(3);
+    else return false;
+  }
+  return true;
+}
+
+int read_some(int fd, char* buffer, std::size_t size) {
+  while (true) {
+    const ssize_t got = ::read(fd, buffer, size);
+    if (got >= 0 || errno != EINTR) return static_cast<int>(got);
+  }
+}
+
+// Standard output, line by line: every line to the loop, the meaningful ones into the tail.
+void read_output(int fd, ChannelSender<std::string> lines, OutputTail& tail) {
+  std::string pending;
+  char buffer[8192];
+  const auto hand_on = [&](std::string line) {
+    if (!utf8::is_valid(line)) return false;
+    if (!blank(line) && !line.starts_with("@hf-") && !line.starts_with("[INFO]")) tail.add(line);
+    return lines.send(std::move(line));
+  };
+  while (true) {
+    const int got = read_some(fd, buffer, sizeof buffer);
+    if (got <= 0) break;
+    pending.append(buffer, static_cast<std::size_t>(got));
+    std::size_t start = 0;
+    for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1)
+      if (!hand_on(pending.substr(start, end - start))) return;
+    pending.erase(0, start);
+    if (pending.size() > kLongestLine) {
+      if (!hand_on(std::move(pending))) return;
+      pending.clear();
+    }
+  }
+  if (!pending.empty()) hand_on(std::move(pending));
+}
+
+// Standard error, read to its end; its lines reach the tail only when the whole is UTF-8.
+void read_error(int fd, OutputTail& tail) {
+  std::string all;
+  char buffer[8192];
+  for (int got; (got = read_some(fd, buffer, sizeof buffer)) > 0;) {
+    // Only the tail is ever shown, so the front of a flood can go.
+    all.append(buffer, static_cast<std::size_t>(got));
+    if (all.size() > 4 * kLongestLine) {
+      const std::size_t cut = all.find('\n', all.size() - 2 * kLongestLine);
+      all.erase(0, cut == std::string::npos ? all.size() - 2 * kLongestLine : cut + 1);
+    }
+  }
+  if (!utf8::is_valid(all)) return;
+  std::size_t start = 0;
+  while (start < all.size()) {
+    std::size_t end = all.find('\n', start);
+    if (end == std::string::npos) end = all.size();
+    const std::string_view line(all.data() + start, end - start);
+    if (!blank(line) && !line.starts_with("[INFO]")) tail.add(std::string(line));
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+Result<void, std::string> write_program(const fs::path& path) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return unexpected(fmt::format("can't write {}: {}", path.string(), std::strerror(errno)));
+  const bool wrote = std::fwrite(kSubstituteProgram.data(), 1, kSubstituteProgram.size(), out) == kSubstituteProgram.size();
+  const int saved = errno;
+  if (std::fclose(out) != 0 || !wrote)
+    return unexpected(fmt::format("can't write {}: {}", path.string(), std::strerror(wrote ? errno : saved)));
+  std::error_code error;
+  fs::permissions(path, static_cast<fs::perms>(0755), fs::perm_options::replace, error);
+  if (error) return unexpected(fmt::format("can't make {} runnable: {}", path.string(), error.message()));
+  return {};
+}
+
+std::vector<std::string> sandbox_arguments(const fs::path& work, const std::vector<fs::path>& programs) {
+  std::vector<std::string> a = {"--unshare-all", "--die-with-parent", "--new-session"};
+  const std::vector<std::string> system = web::system_binds();
+  a.insert(a.end(), system.begin(), system.end());
+  a.insert(a.end(), {"--ro-bind-try", "/etc/ssl", "/etc/ssl", "--ro-bind-try", "/etc/ca-certificates",
+                     "/etc/ca-certificates"});
+  // Programs installed by hand under /usr/local are the one reason to see it.
+  const bool local = std::any_of(programs.begin(), programs.end(), [](const fs::path& p) { return under(p, "/usr/local"); });
+  if (!local) a.insert(a.end(), {"--tmpfs", "/usr/local"});
+  std::vector<fs::path> bound;
+  for (const fs::path& program : programs) {
+    const fs::path folder = program.parent_path();
+    if (folder.empty() || under(folder, "/usr")) continue;
+    if (std::any_of(bound.begin(), bound.end(), [&](const fs::path& b) { return under(folder, b); })) continue;
+    bound.push_back(folder);
+    a.insert(a.end(), {"--ro-bind", folder.string(), folder.string()});
+  }
+  a.insert(a.end(), {"--bind", work.string(), work.string(), "--chdir", work.string(), "--"});
+  return a;
+}
+
+std::optional<std::string_view> capture_preset(std::uint32_t target_width, std::uint32_t target_height,
+                                               double composition_width, double composition_height) {
+  if (!(composition_width > 0) || !(composition_height > 0)) return std::nullopt;
+  if (composition_width >= target_width && composition_height >= target_height) return std::nullopt;
+  const Preset* best = nullptr;
+  for (const Preset& preset : kPresets) {
+    const double k = preset.width / composition_width;
+    if (!(k >= 2) || k != std::floor(k)) continue;
+    if (!(std::abs(preset.height / composition_height - k) < 1e-9)) continue;
+    if (preset.width < target_width || preset.height < target_height) continue;
+    if (!best || std::uint64_t{preset.width} * preset.height < std::uint64_t{best->width} * best->height) best = &preset;
+  }
+  return best ? std::optional(best->name) : std::nullopt;
+}
+
+std::string fps_text(std::int64_t frame_flicks) {
+  constexpr std::int64_t kFlicks = 705'600'000;
+  const std::int64_t d = std::max<std::int64_t>(frame_flicks, 1);
+  const std::int64_t g = std::gcd(kFlicks, d);
+  if (d / g == 1) return std::to_string(kFlicks / g);
+  return fmt::format("{}/{}", kFlicks / g, d / g);
+}
+
+unsigned frame_threads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  if (cores == 0) return 2;
+  return std::clamp(cores / 2, 1u, 4u);
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> progress_line(std::string_view line) {
+  constexpr std::string_view kMarker = "@hf-progress ";
+  const std::string_view trimmed = trim_whitespace_and_newlines(line);
+  if (trimmed.size() <= 12 || !trimmed.starts_with(kMarker)) return std::nullopt;
+  const auto parsed = parse(trimmed.substr(kMarker.size()));
+  const Object* object = parsed ? parsed->as_object() : nullptr;
+  if (!object) return std::nullopt;
+  const Json* code = object->find("code");
+  if (!code || !code->as_string() || *code->as_string() != "capture") return std::nullopt;
+  const auto whole = [&](std::string_view key) -> std::optional<std::int64_t> {
+    const Json* value = object->find(key);
+    const Num* number = value ? value->as_num() : nullptr;
+    if (!number) return std::nullopt;
+    // Only whole numbers as written: "5", not "5.0" or "5e0".
+    if (const auto text = number->as_text_form(); text && text->find_first_of(".eE") != std::string_view::npos)
+      return std::nullopt;
+    if (number->is_double()) return std::nullopt;
+    return number->as_i64();
+  };
+  const auto done = whole("done"), total = whole("total");
+  if (!done || !total) return std::nullopt;
+  return std::pair(*done, *total);
+}
+
+void OutputTail::add(std::string line) {
+  std::lock_guard hold(mutex_);
+  lines_.push_back(std::move(line));
+  while (lines_.size() > kTailLines) lines_.pop_front();
+}
+
+std::vector<std::string> OutputTail::lines() const {
+  std::lock_guard hold(mutex_);
+  return {lines_.begin(), lines_.end()};
+}
+
+std::string OutputTail::summary() const {
+  std::vector<std::string_view> kept;
+  const std::vector<std::string> all = lines();
+  for (const std::string& line : all) {
+    const std::string_view trimmed = trim_whitespace_and_newlines(line);
+    if (!trimmed.empty() && !progress_bar(trimmed)) kept.push_back(trimmed);
+  }
+  std::string out;
+  for (std::size_t i = kept.size() > kSummaryLines ? kept.size() - kSummaryLines : 0; i < kept.size(); ++i)
+    out += (out.empty() ? "" : " / ") + std::string(kept[i]);
+  return out;
+}
+
+RunEnd run(av::ChildProcess& child, std::string_view name, std::chrono::milliseconds limit,
+           const std::function<void(std::string_view)>& on_line, const std::function<bool()>& cancelled,
+           OutputTail& tail) {
+  auto [sender, lines] = make_unbounded_channel<std::string>();
+  std::optional<std::thread> output, error;
+  if (child.output().get() >= 0)
+    output.emplace([fd = child.output().get(), sender = std::move(sender), &tail]() mutable {
+      read_output(fd, std::move(sender), tail);
+    });
+  if (child.error().get() >= 0) error.emplace([fd = child.error().get(), &tail] { read_error(fd, tail); });
+
+  const pid_t group = child.pid();
+  const auto started = std::chrono::steady_clock::now();
+  std::optional<RunEnd> outcome;
+  while (!outcome) {
+    for (const std::string& line : lines.drain())
+      if (on_line) on_line(line);
+    auto status = child.try_wait_status();
+    if (!status) {
+      outcome = unexpected(fmt::format("{} couldn't be watched: {}", name, status.error()));
+    } else if (*status) {
+      outcome = av::ExitStatus::from_wait_status(**status);
+    } else if (cancelled && cancelled()) {
+      stop(child);
+      outcome = unexpected(std::string("cancelled"));
+    } else if (std::chrono::steady_clock::now() - started > limit) {
+      stop(child);
+      outcome = unexpected(fmt::format("{} took longer than {} minutes and was stopped", name,
+                                       std::chrono::duration_cast<std::chrono::minutes>(limit).count()));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  // Whatever the child started goes with it, so the pipes close and the readers reach their ends; what they
+  // read after the child ended still reaches the callback and the tail.
+  if (group > 0) ::kill(-group, SIGKILL);
+  if (output) output->join();
+  if (error) error->join();
+  for (const std::string& line : lines.drain())
+    if (on_line) on_line(line);
+  return *outcome;
+}
+
+void stop(av::ChildProcess& child) {
+  if (child.pid() > 0) ::kill(-child.pid(), SIGTERM);
+  for (int i = 0; i < 60; ++i) {
+    auto status = child.try_wait_status();
+    if (!status || *status) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  // Whatever it started and left behind goes with it.
+  child.kill_group();
+  child.kill();
+  (void)child.wait();
+}
+
+Result<std::vector<std::uint8_t>, std::string> frame_from_png(const fs::path& png, std::uint32_t width,
+                                                              std::uint32_t height) {
+  const auto failed = [&](std::string_view why) {
+    return unexpected(fmt::format("HyperFrames' frame {} can't be read ({})", png.string(), why));
+  };
+  auto bytes = read_whole_file(png);
+  if (!bytes) return failed(bytes.error().message());
+  auto pixels = web::png_pixels(*bytes);
+  if (!pixels) return failed(pixels.error().text);
+  return placed(pixels->rgba, pixels->width, pixels->height, width, height);
+}
+
+std::optional<std::string> refused_call(const fs::path& log) {
+  auto text = read_whole_file(log);
+  if (!text) return std::nullopt;
+  std::size_t start = 0;
+  while (start < text->size()) {
+    std::size_t end = text->find('\n', start);
+    if (end == std::string::npos) end = text->size();
+    std::string_view line(text->data() + start, end - start);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (!line.empty() && !line.ends_with(" -version")) return std::string(line);
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace corvelin::graphics_cache::hyperframes_graphic

@@ -1,0 +1,86 @@
+#pragma once
+// The pieces of a render by the outside HTML renderer: the stand-in ffmpeg and ffprobe it is handed, the
+// bubblewrap confinement that leaves it only its own loopback, the capture preset and frame rate it is asked
+// for, the progress lines it prints, watching and stopping the child with its whole process group, the tail of
+// what it said, and reading its PNG frames back.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/result.h"
+
+namespace corvelin::av {
+class ChildProcess;
+struct ExitStatus;
+}  // namespace corvelin::av
+
+namespace corvelin::graphics_cache::hyperframes_graphic {
+
+// The renderer's preflight only asks ffmpeg and ffprobe for "-version"; this script answers that, logs every
+// call to $NIMBRELLO_STUB_LOG and refuses everything else.
+extern const std::string_view kSubstituteProgram;
+
+// Writes the substitute program to the path, mode 0755: "can't write {}: {}", "can't make {} runnable: {}".
+Result<void, std::string> write_program(const std::filesystem::path& path);
+
+// bubblewrap's arguments up to and including "--": every namespace of its own (a network of only loopback),
+// /usr and the font, TLS and loader files read-only, the folders of the programs read-only, the work folder
+// read-write, a fresh /tmp, and /usr/local hidden unless one of the programs lies under it.
+std::vector<std::string> sandbox_arguments(const std::filesystem::path& work,
+                                           const std::vector<std::filesystem::path>& programs);
+
+// The "--resolution" preset that captures a smaller composition at a whole scale of 2 or more covering the
+// target, the one with the fewest pixels; none when the composition already covers it or no preset fits.
+std::optional<std::string_view> capture_preset(std::uint32_t target_width, std::uint32_t target_height,
+                                               double composition_width, double composition_height);
+// The rate of a frame duration in flicks: "30", "30000/1001".
+std::string fps_text(std::int64_t frame_flicks);
+// Half the cores, 1 to 4; 2 when they can't be counted.
+unsigned frame_threads();
+// (done, total) of an "@hf-progress {...}" line whose code is "capture"; none for any other line.
+std::optional<std::pair<std::int64_t, std::int64_t>> progress_line(std::string_view line);
+
+// The last 30 meaningful lines the child wrote, oldest first; shared by the two readers.
+class OutputTail {
+ public:
+  void add(std::string line);
+  std::vector<std::string> lines() const;
+  // The lines trimmed, without blanks and progress bars of "█" and "░", the last 6 joined by " / ".
+  std::string summary() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<std::string> lines_;
+};
+
+// The end of a watched run: its exit status, or why it has none.
+using RunEnd = Result<av::ExitStatus, std::string>;
+
+// Watches the started child until it ends: its standard output goes line by line to `on_line` (and, unless a
+// marker or information line, to the tail), its standard error into the tail once it closes. A cancel or a run
+// past `limit` stops the child ("cancelled", "{} took longer than {} minutes and was stopped"). Both readers are
+// joined before it returns.
+RunEnd run(av::ChildProcess& child, std::string_view name, std::chrono::milliseconds limit,
+           const std::function<void(std::string_view)>& on_line, const std::function<bool()>& cancelled,
+           OutputTail& tail);
+
+// SIGTERM to the child's process group, up to 3 s for it to end, then SIGKILL to the group and the child, reaped.
+void stop(av::ChildProcess& child);
+
+// One frame: the PNG decoded, premultiplied and fitted into the graphic's size.
+Result<std::vector<std::uint8_t>, std::string> frame_from_png(const std::filesystem::path& png, std::uint32_t width,
+                                                              std::uint32_t height);
+
+// The first call of a substitute program in the log beyond "-version", when there is one.
+std::optional<std::string> refused_call(const std::filesystem::path& log);
+
+}  // namespace corvelin::graphics_cache::hyperframes_graphic
