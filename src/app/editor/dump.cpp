@@ -552,7 +552,7 @@ std::string joined(const std::vector<std::string>& areas) {
 }  // namespace
 
 std::string Editor::dump() {
-  // The describe lines of panels not in the application yet stand as "-": areas 14, 19, 21.
+  // The describe lines of panels not in the application yet stand as "-": areas 14 and 19.
   std::string always = joined({
       areas::updater(*this),
       areas::menu_bar(*this),
@@ -573,7 +573,7 @@ std::string Editor::dump() {
       areas::controllers(*this),
       "-",
       areas::page_capture(*this),
-      "-",
+      graphics_renderer.describe(),
       frame_clock.read_and_reset(),
   });
   if (!project_open(*this)) return "nothing open || " + always;
