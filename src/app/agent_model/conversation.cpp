@@ -130,9 +130,8 @@ std::optional<Effect> Conversation::take_queue() {
 void Conversation::start_afresh(std::vector<Effect>& effects) {
   session.reset();
   direction_sent.reset();
-  entries.push_back(Entry{
-      Entry::Note{fmt::format("{} no longer has the earlier conversation, so it starts afresh from here.", agent),
-                  false}});
+  entries.push_back(Entry{Entry::Note{
+      fmt::format("{} no longer has the earlier conversation, so it starts afresh from here.", agent), false}});
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
     if (const auto* mine = std::get_if<Entry::Mine>(&it->value)) {
       const std::string text = mine->text;
@@ -231,13 +230,12 @@ std::vector<Effect> Conversation::apply(const DriverEvent& event, double now) {
             capabilities = e.capabilities;
             if (started) return;
             started = true;
-            const auto server = std::find_if(e.servers.begin(), e.servers.end(),
-                                             [](const auto& s) { return s.first == "nimbrello"; });
+            const auto server =
+                std::find_if(e.servers.begin(), e.servers.end(), [](const auto& s) { return s.first == "nimbrello"; });
             if (server == e.servers.end()) {
               note(fmt::format("The project's tools aren't connected, so {} can't edit it.", agent));
             } else if (server->second != "pending" && server->second != "connected") {
-              note(fmt::format("The project's tools didn't connect ({}), so {} can't edit it.", server->second,
-                               agent));
+              note(fmt::format("The project's tools didn't connect ({}), so {} can't edit it.", server->second, agent));
             }
             for (const std::string& error : e.server_errors) note(fmt::format("A tool server was skipped: {}", error));
           },
@@ -396,9 +394,9 @@ std::vector<Effect> Conversation::apply(const DriverEvent& event, double now) {
             }
             if (looks_signed_out(e.text)) effects.push_back(Effect{Effect::CheckSignIn{}});
             const std::string_view t = trim_whitespace_and_newlines(e.text);
-            const std::string code = e.code                ? fmt::format(" (exit code {})", *e.code)
-                                     : t.empty()           ? std::string(" (it was killed)")
-                                                           : std::string();
+            const std::string code = e.code      ? fmt::format(" (exit code {})", *e.code)
+                                     : t.empty() ? std::string(" (it was killed)")
+                                                 : std::string();
             if (!t.empty())
               note(fmt::format("{} stopped unexpectedly{}: {}\n\nSend a message to carry on.", agent, code, t));
             else

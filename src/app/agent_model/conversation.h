@@ -194,16 +194,16 @@ inline constexpr std::string_view kDirectionWithdrawn =
     "applies.</kit-direction>";
 
 struct Conversation {
-  std::string agent;  // the agent's display name, "Claude" or "Codex", which every message names
+  std::string agent;                   // the agent's display name, "Claude" or "Codex", which every message names
   std::optional<std::string> session;  // the agent's session or thread, to resume
   std::vector<Entry> entries;          // oldest first
   Phase phase = Phase::Idle;
-  std::optional<std::string> wait;        // the status line under the chat while a turn runs
-  std::optional<std::size_t> mark;        // the reply that streamed text goes to
-  std::deque<std::size_t> reply_order;    // replies opened by streaming still waiting for their whole text
-  std::vector<std::string> queue;         // messages sent while a turn ran, oldest first
-  std::vector<std::string> tell;          // notes for the agent that go with the next message
-  std::optional<std::string> direction;   // the kit-direction block for the next message
+  std::optional<std::string> wait;            // the status line under the chat while a turn runs
+  std::optional<std::size_t> mark;            // the reply that streamed text goes to
+  std::deque<std::size_t> reply_order;        // replies opened by streaming still waiting for their whole text
+  std::vector<std::string> queue;             // messages sent while a turn ran, oldest first
+  std::vector<std::string> tell;              // notes for the agent that go with the next message
+  std::optional<std::string> direction;       // the kit-direction block for the next message
   std::optional<std::string> direction_sent;  // the block as last sent
   std::vector<std::string> capabilities;
   std::optional<std::string> model;

@@ -196,8 +196,8 @@ std::optional<Answer> Conversation::type_answer(std::string_view text) {
   if (std::holds_alternative<CardKind::Permission>(card.kind.value)) {
     card.outcome = fmt::format("Denied: {}", trimmed);
     if (card.tool_use_id) mark_row(*at, *card.tool_use_id, RowState::denied);
-    answer = Answer{card.id, PromptAnswer{PromptAnswer::Deny{fmt::format("The person said no to this, and said: {}",
-                                                                          trimmed)}}};
+    answer = Answer{card.id,
+                    PromptAnswer{PromptAnswer::Deny{fmt::format("The person said no to this, and said: {}", trimmed)}}};
   } else {
     auto& q = std::get<CardKind::Questions>(card.kind.value);
     if (q.index >= q.questions.size()) return std::nullopt;
@@ -209,8 +209,7 @@ std::optional<Answer> Conversation::type_answer(std::string_view text) {
 
 std::vector<Answer> Conversation::settle_waiting() {
   std::vector<Answer> answers;
-  const std::optional<std::string_view> folder =
-      project ? std::optional<std::string_view>(*project) : std::nullopt;
+  const std::optional<std::string_view> folder = project ? std::optional<std::string_view>(*project) : std::nullopt;
   for (Entry& entry : entries) {
     auto* card = std::get_if<Card>(&entry.value);
     if (!card || !card->waiting() || card->tool.empty()) continue;

@@ -68,8 +68,9 @@ TEST(ConversationStop, OnlyStopsARunningTurn) {
   EXPECT_EQ(effects_text({*unsent}), "unsent one\n\ntwo");
   EXPECT_EQ(chat.phase, Phase::Stopping);
   EXPECT_EQ(chat.wait, "Stopping\u2026");
-  EXPECT_EQ(entries_text(chat), "me:hi | did+[Ran a command:running] | card(Stopped):Run this command? | "
-                                "card(Stopped):Pick");
+  EXPECT_EQ(entries_text(chat),
+            "me:hi | did+[Ran a command:running] | card(Stopped):Run this command? | "
+            "card(Stopped):Pick");
   EXPECT_TRUE(chat.queue.empty());
   EXPECT_EQ(chat.stop(), std::nullopt);  // already stopping
 }
@@ -83,14 +84,30 @@ TEST(ConversationChoose, PermissionCards) {
     std::string entries;
     std::set<std::string> chat_allowed;
   } cases[] = {
-      {"allow once", 0, true, R"(answer 9 allow {"command":"ls"})",
-       "me:hi | did+[Ran a command:running] | card(Allowed):Run this command?", {}},
-      {"deny marks the row", 1, true, "answer 9 deny " + std::string(kPersonSaidNo),
-       "me:hi | did+[Ran a command:denied] | card(Denied):Run this command?", {}},
-      {"allow for the chat", 2, true, R"(answer 9 allow {"command":"ls"})",
-       "me:hi | did+[Ran a command:running] | card(Allowed for this chat):Run this command?", {"Bash"}},
-      {"no third option without for_chat", 2, false, "none",
-       "me:hi | did+[Ran a command:running] | card(waiting):Run this command?", {}},
+      {"allow once",
+       0,
+       true,
+       R"(answer 9 allow {"command":"ls"})",
+       "me:hi | did+[Ran a command:running] | card(Allowed):Run this command?",
+       {}},
+      {"deny marks the row",
+       1,
+       true,
+       "answer 9 deny " + std::string(kPersonSaidNo),
+       "me:hi | did+[Ran a command:denied] | card(Denied):Run this command?",
+       {}},
+      {"allow for the chat",
+       2,
+       true,
+       R"(answer 9 allow {"command":"ls"})",
+       "me:hi | did+[Ran a command:running] | card(Allowed for this chat):Run this command?",
+       {"Bash"}},
+      {"no third option without for_chat",
+       2,
+       false,
+       "none",
+       "me:hi | did+[Ran a command:running] | card(waiting):Run this command?",
+       {}},
       {"past the end", 3, true, "none", "me:hi | did+[Ran a command:running] | card(waiting):Run this command?", {}},
   };
   for (const auto& c : cases) {
@@ -181,8 +198,9 @@ TEST(ConversationTypeAnswer, RefusesWithTheTextOrAnswersTheQuestion) {
   prompt(chat, 11, "AskUserQuestion", kThreeOptions);
   chat.choose(1);
   EXPECT_EQ(chat.type_answer(" all of them ").has_value(), true);
-  EXPECT_EQ(entries_text(chat), "me:hi | did+[Ran a command:denied] | card(Denied: use git instead):Run this command? "
-                                "| card(You chose: all of them):");
+  EXPECT_EQ(entries_text(chat),
+            "me:hi | did+[Ran a command:denied] | card(Denied: use git instead):Run this command? "
+            "| card(You chose: all of them):");
 }
 
 TEST(ConversationSettleWaiting, AfterAllowingForTheChatAndAfterSwitchingToAuto) {
@@ -199,9 +217,10 @@ TEST(ConversationSettleWaiting, AfterAllowingForTheChatAndAfterSwitchingToAuto) 
   settled.clear();
   for (const Answer& a : chat.settle_waiting()) settled.push_back(answer_text(a));
   EXPECT_EQ(settled, std::vector<std::string>{R"(answer 11 allow {"a":"b"})"});
-  EXPECT_EQ(entries_text(chat), "me:hi | did+[Ran a command:running] | card(Allowed for this chat):Run this command? | "
-                                "card(Allowed for this chat):Run this command? | card(Allowed (Auto)):Go ahead with "
-                                "reading the timeline? | card(waiting):Pick");
+  EXPECT_EQ(entries_text(chat),
+            "me:hi | did+[Ran a command:running] | card(Allowed for this chat):Run this command? | "
+            "card(Allowed for this chat):Run this command? | card(Allowed (Auto)):Go ahead with "
+            "reading the timeline? | card(waiting):Pick");
   EXPECT_EQ(chat.wait, "Working\u2026");  // from the choice; the question still waits
   EXPECT_TRUE(chat.settle_waiting().empty());
 
@@ -252,7 +271,8 @@ TEST(ConversationNotes, SayOnceAndCheckpoints) {
 TEST(CardOptions, LabelsByTool) {
   const auto labels = [](const Card& card) {
     std::vector<std::string> out;
-    for (const CardOption& o : Card::options(card)) out.push_back(o.label + (o.description.empty() ? "" : "/" + o.description));
+    for (const CardOption& o : Card::options(card))
+      out.push_back(o.label + (o.description.empty() ? "" : "/" + o.description));
     return out;
   };
   const struct {
@@ -322,14 +342,16 @@ TEST(ChatTexts, RowsCheckpointsAndAnswers) {
 
 TEST(ConversationDescribe, FreshAndBusy) {
   Conversation chat("Claude");
-  EXPECT_EQ(chat.describe(), "Idle status \"\" queue 0 session false [] kit-direction none permissions ask chat [] "
-                             "choices -");
+  EXPECT_EQ(chat.describe(),
+            "Idle status \"\" queue 0 session false [] kit-direction none permissions ask chat [] "
+            "choices -");
 
   chat.session = "s1";
   chat.direction = "<kit-direction kit=\"k\">\nCalm \"quiet\" look.\n</kit-direction>";
   chat.say("hi");  // sends the direction
-  EXPECT_EQ(chat.describe(), "Working status \"Working\u2026\" queue 0 session true [me] kit-direction given "
-                             "permissions ask chat [] choices -");
+  EXPECT_EQ(chat.describe(),
+            "Working status \"Working\u2026\" queue 0 session true [me] kit-direction given "
+            "permissions ask chat [] choices -");
   chat.direction = "<kit-direction kit=\"new\">\na\nb\n</kit-direction>";
   chat.mode = permissions::Mode::automatic;
   chat.chat_allowed = {"Bash", "Write"};
@@ -340,17 +362,19 @@ TEST(ConversationDescribe, FreshAndBusy) {
   chat.apply({DriverEvent::ToolUse{"b", "Read", JSONValue()}}, kNow);
   chat.note("Oops");
   chat.add_checkpoint(1, 2, {{"Cut", "claude", 2}});
-  EXPECT_EQ(chat.describe(), "Working status \"Reading a file\u2026\" queue 1 session true [me reply(7) act(1 folded) "
-                             "card(waiting) act(1 folded) problem checkpoint(1)] kit-direction next "
-                             "\"<kit-direction kit=\\\"new\\\">\" (4 lines) permissions auto chat [Bash,Write] "
-                             "choices 3");
+  EXPECT_EQ(chat.describe(),
+            "Working status \"Reading a file\u2026\" queue 1 session true [me reply(7) act(1 folded) "
+            "card(waiting) act(1 folded) problem checkpoint(1)] kit-direction next "
+            "\"<kit-direction kit=\\\"new\\\">\" (4 lines) permissions auto chat [Bash,Write] "
+            "choices 3");
   chat.direction.reset();
   chat.choose(0);
-  EXPECT_EQ(chat.describe(), "Working status \"Working\u2026\" queue 1 session true [me reply(7) act(1 folded) "
-                             "card(Allowed) act(1 folded) problem checkpoint(1)] kit-direction next "
-                             "\"<kit-direction kit=\\\"none\\\">The project has no kit direction now: the earlier one "
-                             "no longer applies.</kit-direction>\" (1 lines) permissions auto chat [Bash,Write] "
-                             "choices -");
+  EXPECT_EQ(chat.describe(),
+            "Working status \"Working\u2026\" queue 1 session true [me reply(7) act(1 folded) "
+            "card(Allowed) act(1 folded) problem checkpoint(1)] kit-direction next "
+            "\"<kit-direction kit=\\\"none\\\">The project has no kit direction now: the earlier one "
+            "no longer applies.</kit-direction>\" (1 lines) permissions auto chat [Bash,Write] "
+            "choices -");
 }
 
 }  // namespace

@@ -156,7 +156,8 @@ Json Conversation::to_json() const {
   Array stored;
   stored.reserve(entries.size());
   for (const Entry& entry : entries) stored.push_back(entry_json(entry));
-  return Json::from(ObjOut().put("agent", agent).put_opt("sessionId", session).put_json("entries", Json(std::move(stored))));
+  return Json::from(
+      ObjOut().put("agent", agent).put_opt("sessionId", session).put_json("entries", Json(std::move(stored))));
 }
 
 Result<Conversation, DecodeError> Conversation::from_store(const Json& document, std::string_view agent_name) {

@@ -110,12 +110,12 @@ TEST(ConversationStore, RoundTripKeepsWhatThePersonSees) {
   chat.apply({DriverEvent::ToolUse{"b", "Bash", JSONValue()}}, kNow);
   chat.apply({DriverEvent::ToolResult{"b", "", true}}, kNow);
   chat.apply({Prompt{"Write", "w1", json_value(R"({"file_path":"/p/a.txt","content":"x"})"), 2}}, kNow);
-  chat.apply({Prompt{"AskUserQuestion", std::nullopt,
-                     json_value(R"({"questions":[{"question":"One?","options":[{"label":"a"}]},{"question":"Two?"}]})"),
-                     3}},
-             kNow);
-  chat.choose(1);          // the Write card: denied
-  chat.choose(0);          // the first question answered; the card now asks the second
+  chat.apply(
+      {Prompt{"AskUserQuestion", std::nullopt,
+              json_value(R"({"questions":[{"question":"One?","options":[{"label":"a"}]},{"question":"Two?"}]})"), 3}},
+      kNow);
+  chat.choose(1);  // the Write card: denied
+  chat.choose(0);  // the first question answered; the card now asks the second
   chat.note("Careful.");
   chat.say_once("Fine.");
   chat.add_checkpoint(5, 18446744073709551615u, {{"Cut", "claude", 6}, {"", "codex", -1}});
@@ -177,12 +177,9 @@ TEST(ConversationStore, AgentInStore) {
     const char* document;
     std::optional<std::string> agent;
   } cases[] = {
-      {R"({"agent":"Codex"})", "Codex"},
-      {R"({"agent":""})", ""},
-      {R"({"agent":3})", std::nullopt},
-      {R"({"entries":[]})", std::nullopt},
-      {R"(["agent","Claude"])", std::nullopt},
-      {R"("Claude")", std::nullopt},
+      {R"({"agent":"Codex"})", "Codex"},       {R"({"agent":""})", ""},
+      {R"({"agent":3})", std::nullopt},        {R"({"entries":[]})", std::nullopt},
+      {R"(["agent","Claude"])", std::nullopt}, {R"("Claude")", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(Conversation::agent_in_store(parsed(c.document)), c.agent) << c.document;
 }

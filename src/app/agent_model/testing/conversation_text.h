@@ -15,33 +15,33 @@
 namespace corvelin::app::agent::testing {
 
 inline std::string entry_text(const Entry& entry) {
-  return std::visit(
-      Overloaded{
-          [](const Entry::Mine& m) { return "me:" + m.text; },
-          [](const Entry::Reply& r) { return "reply:" + r.text; },
-          [](const Entry::Did& d) {
-            std::vector<std::string> rows;
-            for (const Row& row : d.rows) rows.push_back(fmt::format("{}:{}", row.done, word_of(row.state)));
-            return fmt::format("did{}[{}]", d.closed ? "" : "+", fmt::join(rows, ", "));
-          },
-          [](const Card& c) {
-            std::string title;
-            if (const auto* p = std::get_if<CardKind::Permission>(&c.kind.value)) {
-              title = p->title;
-            } else {
-              const auto& q = std::get<CardKind::Questions>(c.kind.value);
-              title = q.index < q.questions.size() ? q.questions[q.index].question : "";
-            }
-            return fmt::format("card({}):{}", c.outcome.value_or("waiting"), title);
-          },
-          [](const Entry::Note& n) { return (n.problem ? "problem:" : "note:") + n.text; },
-          [](const Checkpoint& c) {
-            std::vector<std::string> steps;
-            for (const TurnStep& s : c.steps) steps.push_back(fmt::format("{}@{}", s.label, s.revision));
-            return fmt::format("checkpoint {}-{}[{}]", c.before, c.after, fmt::join(steps, ", "));
-          },
-      },
-      entry.value);
+  return std::visit(Overloaded{
+                        [](const Entry::Mine& m) { return "me:" + m.text; },
+                        [](const Entry::Reply& r) { return "reply:" + r.text; },
+                        [](const Entry::Did& d) {
+                          std::vector<std::string> rows;
+                          for (const Row& row : d.rows)
+                            rows.push_back(fmt::format("{}:{}", row.done, word_of(row.state)));
+                          return fmt::format("did{}[{}]", d.closed ? "" : "+", fmt::join(rows, ", "));
+                        },
+                        [](const Card& c) {
+                          std::string title;
+                          if (const auto* p = std::get_if<CardKind::Permission>(&c.kind.value)) {
+                            title = p->title;
+                          } else {
+                            const auto& q = std::get<CardKind::Questions>(c.kind.value);
+                            title = q.index < q.questions.size() ? q.questions[q.index].question : "";
+                          }
+                          return fmt::format("card({}):{}", c.outcome.value_or("waiting"), title);
+                        },
+                        [](const Entry::Note& n) { return (n.problem ? "problem:" : "note:") + n.text; },
+                        [](const Checkpoint& c) {
+                          std::vector<std::string> steps;
+                          for (const TurnStep& s : c.steps) steps.push_back(fmt::format("{}@{}", s.label, s.revision));
+                          return fmt::format("checkpoint {}-{}[{}]", c.before, c.after, fmt::join(steps, ", "));
+                        },
+                    },
+                    entry.value);
 }
 
 inline std::string entries_text(const Conversation& chat) {
