@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <random>
 #include <string>
 #include <variant>
 #include <vector>
@@ -445,6 +447,89 @@ TEST(ConversationFold, LongRepliesKeepTheirBlocks) {
   EXPECT_EQ(reply.blocks, markdown::parse(reply.text));
   chat.apply(whole("**done**"), kNow);
   EXPECT_EQ(std::get<Entry::Reply>(chat.entries.back().value).blocks, markdown::parse("**done**"));
+}
+
+// Events in any order, mixed with everything the person can do and with reloads from the store: nothing
+// throws, streaming never points at an entry that is no reply, a settled card keeps its outcome, and every
+// reply's blocks read its text.
+TEST(ConversationFold, AnyOrderKeepsTheChatWhole) {
+  std::mt19937 random(20261229);
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  const std::vector<std::string> ids = {"a", "b", "c"};
+  const std::vector<std::string> tools = {
+      "Bash", "Read", "TodoWrite", "mcp__nimbrello__timeline", "AskUserQuestion", "mcp__nimbrello__assets_generate"};
+  const std::string questions = R"({"questions":[{"question":"Q1","options":[{"label":"a"},{"label":"b"}]},)"
+                                R"({"question":"Q2","multiSelect":true,"options":[{"label":"c"}]},"junk"]})";
+  Conversation chat("Claude");
+  std::map<std::size_t, std::string> outcomes;
+  for (int step = 0; step < 4000; ++step) {
+    std::vector<DriverEvent> events = {
+        reply_started(),
+        delta("**x** "),
+        whole("whole"),
+        use(ids[pick(3)], tools[pick(tools.size())]),
+        result(ids[pick(3)], pick(2) == 0),
+        thinking(),
+        starting(tools[pick(tools.size())]),
+        denied(ids[pick(3)]),
+        prompt(pick(3), tools[pick(tools.size())], pick(2) ? questions : "[]", ids[pick(3)]),
+        limit(pick(2) ? std::optional<std::int64_t>(std::numeric_limits<std::int64_t>::max()) : std::nullopt),
+        turn_end(TurnEnd{pick(2) ? std::optional<std::int64_t>(401) : std::nullopt, std::nullopt,
+                         pick(2) ? std::optional<std::string>("No conversation found") : std::nullopt, pick(2) == 0,
+                         pick(3) == 0, pick(3) == 0}),
+        exited(pick(2) ? std::optional<std::int32_t>(1) : std::nullopt, pick(2) ? "Not logged in" : ""),
+        started({}, {}, "s"),
+        {DriverEvent::Retrying{std::nullopt, "authentication_failed", 1, 2, 1'000'000'000'000}},
+        {DriverEvent::Ignored{"x"}},
+    };
+    const std::size_t choice = pick(events.size() + 9);
+    if (choice < events.size()) {
+      chat.apply(events[choice], kNow);
+    } else {
+      switch (choice - events.size()) {
+        case 0: chat.say(pick(2) ? "hello" : "  "); break;
+        case 1: chat.stop(); break;
+        case 2: chat.choose(pick(5)); break;
+        case 3: chat.type_answer(pick(2) ? "typed" : ""); break;
+        case 4: chat.settle_waiting(); break;
+        case 5:
+          chat.mode = pick(2) ? permissions::Mode::automatic : permissions::Mode::ask;
+          chat.settle_waiting();
+          break;
+        case 6:
+          chat.add_checkpoint(1, 2, pick(2) ? std::vector<TurnStep>{{"Cut", "claude", 3}} : std::vector<TurnStep>{});
+          break;
+        case 7: {
+          auto read = Conversation::from_store(chat.to_json(), "Claude");
+          ASSERT_TRUE(read);
+          chat = std::move(*read);
+          break;
+        }
+        default:
+          if (pick(20) == 0) {
+            chat.clear();
+            outcomes.clear();
+          }
+      }
+    }
+    if (chat.mark) {
+      ASSERT_TRUE(std::holds_alternative<Entry::Reply>(chat.entries.at(*chat.mark).value)) << step;
+    }
+    for (std::size_t index : chat.reply_order)
+      ASSERT_TRUE(std::holds_alternative<Entry::Reply>(chat.entries.at(index).value)) << step;
+    for (std::size_t i = 0; i < chat.entries.size(); ++i) {
+      const auto* card = std::get_if<Card>(&chat.entries[i].value);
+      if (!card || !card->outcome) continue;
+      const auto [at, fresh] = outcomes.emplace(i, *card->outcome);
+      ASSERT_TRUE(fresh || at->second == *card->outcome) << step << ": " << at->second << " became " << *card->outcome;
+    }
+  }
+  for (const Entry& entry : chat.entries) {
+    if (const auto* reply = std::get_if<Entry::Reply>(&entry.value)) {
+      EXPECT_EQ(reply->blocks, markdown::parse(reply->text));
+    }
+  }
+  EXPECT_GT(chat.entries.size(), 10u);
 }
 
 TEST(ConversationMessage, DirectionGoesOnceAndNotesOnce) {
