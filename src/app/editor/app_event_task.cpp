@@ -99,12 +99,14 @@ void perform(Editor& e, menu_bar::Action action, ui::Context<Editor>& cx) {
     case menu_bar::Action::quit:
       cx.app().quit();
       break;
-    // The recording room's take, the take panel, the teleprompter's play and the updater have no row in
-    // the menu this application builds, so their presses never arrive.
+    case menu_bar::Action::updates:
+      e.check_for_updates(cx);
+      break;
+    // The recording room's take, the take panel and the teleprompter's play have no row in the menu this
+    // application builds, so their presses never arrive.
     case menu_bar::Action::record:
     case menu_bar::Action::take_panel:
     case menu_bar::Action::prompter:
-    case menu_bar::Action::updates:
       break;
   }
 }

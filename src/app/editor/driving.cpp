@@ -88,7 +88,8 @@ class Hooks final : public drive::Driven {
     if (auto allowed = online::check(online::Online::update_checks); !allowed) {
       return unexpected(std::string(allowed.error().message()));
     }
-    return unexpected(editor_.updates.words.empty() ? std::string("Checks once a day.") : editor_.updates.words);
+    const updater::Readiness& readiness = editor_.updater.readiness;
+    return unexpected(readiness.ready() ? std::string(updater::kChecksOnceADay) : readiness.reason);
   }
 
  private:

@@ -102,13 +102,16 @@ top_bar::Bar top_bar_of(const Editor& e) { return e.bar(); }
 
 namespace areas {
 
-// 1. The updater. This system has no update framework, so there is no updater object and the words say
-// why.
+// 1. The updater: its readiness, whether the privacy switch kept it from starting, and its update framework.
 std::string updater(const Editor& e) {
-  const std::string& words = e.updates.words;
-  return fmt::format(
-      "updater ready {} off false running false can-check false feed - last-check - checks 0 words \"{}\"",
-      flag(words.empty()), words.empty() ? std::string("Checks once a day.") : words);
+  const updater::State& u = e.updater;
+  const updater::Engine* engine = u.controller.get();
+  const bool can_check = engine && !u.off_for_privacy && engine->can_check();
+  const std::optional<std::string> feed = engine ? engine->feed() : std::nullopt;
+  return fmt::format("updater ready {} off {} running {} can-check {} feed {} last-check - checks {} words \"{}\"",
+                     flag(u.readiness.ready()), flag(u.off_for_privacy), flag(engine != nullptr), flag(can_check),
+                     feed.value_or("-"), u.checks_asked,
+                     u.readiness.ready() ? std::string(updater::kChecksOnceADay) : u.readiness.reason);
 }
 
 // 2. The menu-bar item and the main window.

@@ -46,7 +46,8 @@ TEST(EditorDump, TheStartViewIsOneLineOfItsTwentyTwoAreas) {
   h.start(launch);
   const std::string dump = dump_of(h);
 
-  EXPECT_TRUE(dump.starts_with("nothing open || updater ready false off false running false can-check false feed - "))
+  // Update checks are off until the person turns them on, so the updater is off for privacy.
+  EXPECT_TRUE(dump.starts_with("nothing open || updater ready false off true running false can-check false feed - "))
       << dump;
   EXPECT_EQ(dump.find('\n'), std::string::npos);
   // 21 areas (12 and 13 share one) after "nothing open", and area 3's own separator.

@@ -65,7 +65,7 @@
 #include "app/timeline/timeline_msg.h"
 #include "app/timeline/timeline_parts.h"
 #include "app/transcript/model_download.h"
-#include "app/updater_view/updates_ui.h"
+#include "app/shell/model/updater_state.h"
 #include "core/result.h"
 #include "core/time/date.h"
 #include "format/values/uuid.h"
@@ -308,6 +308,13 @@ class Editor {
 
   // The Account card, drawn into any column (Settings › Account), and the two actions others start.
   ui::AnyElement account_panel(ui::Window& window, ui::Context<Editor>& cx);
+  // Starts the updater in line with the update-check switch: at start-up, and again when update checks come
+  // back on while none runs.
+  void updater_start(ui::Context<Editor>& cx);
+  // The Updates row's control: its status and "Check for Updates".
+  ui::AnyElement updater_control(ui::Context<Editor>& cx);
+  // Check for Updates, from the Updates row, the application menu and the menu-bar item.
+  void check_for_updates(ui::Context<Editor>& cx);
   void account_sign_out(ui::Context<Editor>& cx);
   // A check of the profile unless one ran in the last three minutes; for each showing of the account page.
   void account_refresh_if_stale(ui::Context<Editor>& cx);
@@ -467,7 +474,7 @@ class Editor {
   render_view::RenderUi render_queue;
   std::vector<std::shared_ptr<const ui::Image>> retired_images;
   timeline::Screen screen;
-  updater_view::UpdatesUi updates;
+  updater::State updater;
   account::AccountUi account;
   agent_access::AgentAccessUi agent_access;
   record::TakePanelUi take_panel;

@@ -273,7 +273,7 @@ void start_up(Editor& editor, Launch launch, ui::Context<Editor>& cx) {
   editor.refresh_library();             // 27
   open_agent_access(editor);            // 28
   open_account(editor, cx);             // 29
-  updater_view::start(editor.updates);  // 30
+  editor.updater_start(cx);             // 30
   install_agent_access_hook(editor, cx);
   set_window_sharing(editor);                                                           // 31
   install_close_button(editor, cx);                                                     // 32

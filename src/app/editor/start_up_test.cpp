@@ -147,7 +147,23 @@ TEST(EditorStartUp, ACheckRunLeavesTheControllersOffAndSaysSo) {
             std::string::npos);
   EXPECT_EQ(h.with([](Editor& e) { return e.controllers.status; }),
             "Not started: this is a check run (CORVELIN_CONTROLLERS_PORT starts it on another port).");
-  EXPECT_EQ(h.with([](Editor& e) { return e.updates.words; }), "Updates come with your system's package manager.");
+  EXPECT_EQ(h.with([](Editor& e) { return e.updater.readiness.reason; }), "Updates come with your system's package manager.");
+}
+
+// This system's package manager updates the program: no updater starts, the menu's item is off, the row says
+// why with its button held, and Check for Updates (from the menu-bar item) says it again.
+TEST(EditorStartUp, TheUpdaterSaysWhereUpdatesComeFrom) {
+  HeadlessEditor h;
+  const std::string said = start_capturing(h, {});
+  const std::string why = "Updates come with your system's package manager.";
+  EXPECT_NE(said.find("corvelin-app: updater: " + why + "\n"), std::string::npos) << said;
+  EXPECT_FALSE(updater::UPDATES_READY.load());
+  EXPECT_EQ(h.with([](Editor& e) { return e.updater.row(true); }), (updater::Row{why, false, false}));
+  h.act([](Editor& e, ui::Context<Editor>& cx) { e.check_for_updates(cx); });
+  EXPECT_EQ(h.with([](Editor& e) { return e.updater.checks_asked; }), 1u);
+  EXPECT_NE(h.with([](Editor& e) { return e.dump(); }).find("updater ready false off false running false can-check "
+                                                              "false feed - last-check - checks 1 words \"" + why + "\""),
+            std::string::npos);
 }
 
 TEST(EditorStartUpRules, AgentPanelWidthAndSide) {

@@ -116,6 +116,11 @@ void on<ToggleSettings>(Editor& e, ui::Window* window, Cx& cx) {
 }
 
 template <>
+void on<CheckForUpdates>(Editor& e, ui::Window*, Cx& cx) {
+  e.check_for_updates(cx);
+}
+
+template <>
 void on<SettingsSearch>(Editor& e, ui::Window*, Cx& cx) {
   if (!e.settings_ui.dialog.open) return;
   e.settings_ui.search_asked = true;

@@ -8,6 +8,7 @@
 
 #include "app/editor/actions/actions.h"
 #include "app/shell/model/product_name.h"
+#include "app/shell/model/updater_state.h"
 #include "app/shell/shortcuts/shortcut_table.h"
 
 namespace corvelin::app::editor {
@@ -15,7 +16,6 @@ namespace {
 
 constexpr std::size_t kLongestStep = 80;
 
-std::atomic<bool> g_updates_ready{false};
 
 template <class A>
 ui::MenuItem entry(std::string title, bool disabled = false) {
@@ -84,7 +84,6 @@ void set_menus(const std::optional<std::string>& undo, const std::optional<std::
   ui::set_menus(app, menu_bar(undo, redo, updates_ready()));
 }
 
-bool updates_ready() { return g_updates_ready.load(std::memory_order_acquire); }
-void mark_updates_ready() { g_updates_ready.store(true, std::memory_order_release); }
+bool updates_ready() { return updater::UPDATES_READY.load(std::memory_order_acquire); }
 
 }  // namespace corvelin::app::editor

@@ -32,6 +32,5 @@ void set_menus(const std::optional<std::string>& undo, const std::optional<std::
 // The process-wide flag the updater sets once it can check; read with acquire ordering. Nothing sets it
 // where the desktop has no update framework.
 bool updates_ready();
-void mark_updates_ready();
 
 }  // namespace corvelin::app::editor
