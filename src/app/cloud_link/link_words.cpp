@@ -36,6 +36,12 @@ std::string date_words(double created_ms) {
 
 bool visible_now() { return online::current().is_on(online::Online::cloud_link); }
 
+std::string trail_word(const job::Step& step) {
+  if (step.is<job::Step::Rendering>()) return "rendering";
+  if (step.is<job::Step::Uploading>()) return "uploading";
+  return step.key();
+}
+
 namespace cloud_link_view {
 
 std::filesystem::path root() { return suite_names::application_support() / "cloud-links"; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/cloud_link/client.h"
+#include "app/cloud_link/link_job.h"
 
 namespace corvelin::app::cloud_link {
 
@@ -16,6 +17,9 @@ std::string describe_list(const std::vector<LinkItem>& items);
 std::string date_words(double created_ms);
 // Whether the Cloud Link service is on in the privacy switches in force.
 bool visible_now();
+// The word the editor's poll keeps for a job's step: "rendering" and "uploading" whatever their progress, so
+// progress makes no new words; the step's key otherwise.
+std::string trail_word(const job::Step& step);
 
 namespace cloud_link_view {
 

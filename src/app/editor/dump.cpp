@@ -493,10 +493,20 @@ std::string cloud_and_export(const Editor& e) {
     if (!trail.empty()) trail += '>';
     trail += step;
   }
+  const std::optional<cloud_link::job::View> view = cloud.job_view();
+  std::optional<std::string> held;
+  {
+    std::lock_guard hold(cloud.handoff->lock);
+    held = cloud.handoff->text;
+  }
   return fmt::format(
-      "cloud visible {} open {} job none link - copied {} interrupted 0 kept 0 held - trail {} links - list idle "
-      "confirm - deleting 0 note \"\" words \"\" || {}",
-      flag(cloud_link::visible_now()), flag(cloud.open), flag(cloud.last_copied.has_value()), trail, export_part(e));
+      "cloud visible {} open {} job {} link {} copied {} interrupted {} kept {} held {} trail {} links {} list {} "
+      "confirm {} deleting {} note \"{}\" words \"{}\" || {}",
+      flag(cloud_link::visible_now()), flag(cloud.open), view ? view->step.key() : "none",
+      view && view->url ? *view->url : "-", flag(cloud.copied.has_value()), cloud.interrupted.size(),
+      cloud.kept.size(), held.value_or("-"), trail, cloud_link::describe_list(cloud.links), cloud.list.word(),
+      cloud.confirm.value_or("-"), cloud.deleting.size(), line_breaks_escaped(cloud.note.value_or("")),
+      view ? line_breaks_escaped(view->step.words()) : "", export_part(e));
 }
 
 std::string agent(const Editor&) { return "agent not started -"; }

@@ -33,7 +33,7 @@ double saved_agent_width(double width) {
 }
 
 void quit_cloud_link_and_project(Editor& editor) {
-  cloud_link::quit(editor.export_.cloud);
+  editor.export_.cloud.quit();
   editor.close_project();
 }
 

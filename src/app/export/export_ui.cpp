@@ -78,7 +78,7 @@ void ExportUi::project_closed() {
   copied_description.reset();
   if (thumbnail) retired_images.push_back(std::exchange(thumbnail, nullptr));
   thumb_key.reset();
-  // The Cloud Link pane keeps no state of a project yet, so it has nothing to reset.
+  cloud.project_closed();
 }
 
 }  // namespace corvelin::app::exporting
