@@ -42,23 +42,28 @@ void poll_speech_model(Editor& editor, Redraw& redraw) {
 }
 
 // 2. A link a background task made ready to copy: the slot is locked once, only to move the text out.
-void poll_cloud_link_copy(Editor& editor, Redraw& redraw) {
+void poll_cloud_link_copy(Editor& editor, ui::Context<Editor>& cx, Redraw& redraw) {
   cloud_link::CloudUi& cloud = editor.export_.cloud;
   std::optional<std::string> link;
   {
-    std::lock_guard hold(cloud.copy_slot->lock);
-    link = std::exchange(cloud.copy_slot->text, std::nullopt);
+    std::lock_guard hold(cloud.handoff->lock);
+    link = std::exchange(cloud.handoff->text, std::nullopt);
   }
   if (!link) return;
-  cloud_link::copy(cloud, std::move(*link));
-  cloud_link::refresh(cloud);
+  editor.cloud_copy(std::move(*link), cx);
+  editor.cloud_refresh(cx);
   redraw.ask();
 }
 
 // 3 and 4. The cloud-link job's step, and the destination closed once it may no longer show.
-void poll_cloud_link(Editor& editor, Redraw& redraw) {
+void poll_cloud_link(Editor& editor, ui::Context<Editor>& cx, Redraw& redraw) {
   cloud_link::CloudUi& cloud = editor.export_.cloud;
-  if (cloud.job && cloud_link::follow_job(cloud)) redraw.ask();
+  if (cloud.follow_job()) {
+    // A job that stopped or ended changes the account's links (or may): read them again for the open pane.
+    const std::optional<cloud_link::job::View> view = cloud.job_view();
+    if (cloud.open && view && !view->step.running()) editor.cloud_refresh(cx);
+    redraw.ask();
+  }
   if (cloud.open && !cloud_link::visible_now()) {
     cloud.open = false;
     redraw.ask();
@@ -216,8 +221,8 @@ void Editor::poll(ui::Context<Editor>& cx) {
   const Instant now = cx.app().dispatcher().now();
   Redraw redraw;
   poll_speech_model(*this, redraw);                                             // 1
-  poll_cloud_link_copy(*this, redraw);                                          // 2
-  poll_cloud_link(*this, redraw);                                               // 3, 4
+  poll_cloud_link_copy(*this, cx, redraw);                                      // 2
+  poll_cloud_link(*this, cx, redraw);                                           // 3, 4
   poll_watch_folders(*this, now, redraw);                                       // 5
   const std::size_t proposals = poll_generation_proposals(*this, now, redraw);  // 6
   poll_kit_watch(*this, redraw);                                                // 7

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/editor/cloud_link/cloud_actions.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/headless_editor.h"
+#include "ui/text_input/clipboard.h"
 
 namespace corvelin::app::editor {
 namespace {
@@ -96,17 +98,21 @@ TEST(EditorPoll, OnlyTheNewestProposalCountsAndWaitsWhileThePanelIsBusy) {
 }
 
 TEST(EditorPoll, ALinkReadyToCopyIsTakenOnce) {
+  auto clipboard = std::make_shared<ui::MemoryClipboard>();
+  set_cloud_clipboard(clipboard);
   HeadlessEditor h;
   h.start();
   h.with([](Editor& e) {
-    std::lock_guard hold(e.export_.cloud.copy_slot->lock);
-    e.export_.cloud.copy_slot->text = "https://example.org/v/1";
+    std::lock_guard hold(e.export_.cloud.handoff->lock);
+    e.export_.cloud.handoff->text = "https://example.org/v/1";
   });
   h.advance(50ms);
   h.with([](Editor& e) {
-    EXPECT_EQ(e.export_.cloud.last_copied, "https://example.org/v/1");
-    EXPECT_FALSE(e.export_.cloud.copy_slot->text.has_value());
+    EXPECT_EQ(e.export_.cloud.copied, "https://example.org/v/1");
+    EXPECT_FALSE(e.export_.cloud.handoff->text.has_value());
   });
+  EXPECT_EQ(clipboard->text(), "https://example.org/v/1");
+  set_cloud_clipboard(nullptr);
 }
 
 TEST(EditorPoll, TheWorkListIsReadAgainAtMostEveryHalfSecondAndAtOnceForAnotherProject) {

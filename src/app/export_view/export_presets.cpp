@@ -93,6 +93,7 @@ ui::Div preset_row(Editor& e, const ExportPreset& preset, bool interactive, cons
       window.stop_propagation();
       if (!export_choices_open(ed)) return;
       ed.export_.sheet.toggle_tick(id);
+      ed.export_.cloud.open = false;
       c.notify();
     }));
   }
@@ -124,6 +125,7 @@ ui::Div preset_row(Editor& e, const ExportPreset& preset, bool interactive, cons
       if (!export_choices_open(ed)) return;
       ed.export_.sheet.choose_preset(id);
       ed.export_.sheet.target_error.reset();
+      ed.export_.cloud.open = false;
       ed.remember_export();
       c.notify();
     }));

@@ -151,7 +151,6 @@ ui::Div sheet_presets_foot(Editor& e, ui::Window& window, Body body, ui::Context
 }
 
 ui::Div sheet_presets_column(Editor& e, ui::Window& window, Body body, ui::Context<Editor>& cx) {
-  // The Cloud Link row waits for its pane, which is not part of the application yet.
   ui::Div list = ui::div()
                      .id("export-presets-list")
                      .relative()
@@ -163,6 +162,7 @@ ui::Div sheet_presets_column(Editor& e, ui::Window& window, Body body, ui::Conte
                      .overflow_y_scroll()
                      .track_scroll(sheet_scroll_of(e, exporting::SheetScroll::presets))
                      .child(export_preset_rows(e, cx));
+  if (cloud_link::visible_now()) list.child(ui::div().padding_top(10).child(e.cloud_link_row(cx)));
   return ui::div()
       .id("export-presets")
       .relative()
@@ -250,7 +250,9 @@ std::optional<ui::AnyElement> Editor::export_sheet(ui::Window& window, ui::Conte
 
   const bool default_folder = !ui.sheet.folder;
   ui::Div middle = ui::div().id("export-middle").relative().flex().flex_col().flex_grow(1).flex_shrink(1).flex_basis(0).min_w(0).h_full();
-  if (body == Body::setup) {
+  if (body == Body::setup && export_.cloud.open && cloud_link::visible_now()) {
+    middle.child(ui::div().size_full().flex().flex_col().child(cloud_link_pane(cx)));
+  } else if (body == Body::setup) {
     middle.child(sheet_choices(*this, window, cx));
   } else {
     middle.child(export_run_view(*this, body, view, cx));

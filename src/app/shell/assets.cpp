@@ -11,7 +11,7 @@ struct Icon {
 };
 
 // The icons in table order. Each is drawn on the 24-unit grid inside a 2-unit margin.
-constexpr std::array<Icon, 80> kIcons{{
+constexpr std::array<Icon, 81> kIcons{{
     {"icons/home.svg", R"(<path d="M4 11 12 4l8 7"/><path d="M6 9.5V20h12V9.5"/><path d="M10 20v-5h4v5"/>)"},
     {"icons/take-panel.svg", R"(<rect x="3" y="5" width="18" height="14" rx="2"/><path d="M3 9h18"/><circle cx="12" cy="14" r="2.5"/>)"},
     {"icons/import.svg", R"(<path d="M12 3v12"/><path d="m7 10 5 5 5-5"/><path d="M4 15v4a1 1 0 0 0 1 1h14a1 1 0 0 0 1-1v-4"/>)"},
@@ -37,6 +37,7 @@ constexpr std::array<Icon, 80> kIcons{{
     {"icons/lock.svg", R"(<rect x="5" y="11" width="14" height="10" rx="2"/><path d="M8 11V7a4 4 0 0 1 8 0v4"/>)"},
     {"icons/warning.svg", R"(<path d="M12 3.5 2.5 20h19z"/><path d="M12 10v4.5M12 17.5v.01"/>)"},
     {"icons/chevron-down.svg", R"(<path d="m6 9 6 6 6-6"/>)"},
+    {"icons/link.svg", R"(<path d="M10 13a5 5 0 0 0 7.5.5l3-3a5 5 0 0 0-7-7l-1.7 1.7"/><path d="M14 11a5 5 0 0 0-7.5-.5l-3 3a5 5 0 0 0 7 7l1.7-1.7"/>)"},
     {"icons/chevron-up.svg", R"(<path d="m6 15 6-6 6 6"/>)"},
     {"icons/refresh.svg", R"(<path d="M20 11a8 8 0 0 0-14.6-4.5M4 13a8 8 0 0 0 14.6 4.5"/><path d="M5 2.5V7h4.5M19 21.5V17h-4.5"/>)"},
     {"icons/level-essentials.svg", R"(<rect x="4" y="14" width="4" height="6" rx="1"/>)"},

@@ -1,0 +1,401 @@
+// The Cloud Link pane of the export sheet: what the link will be, the one job with its words, bar and the
+// buttons its step allows, the message line, the kept masters and stopped uploads offered again, and the
+// account's links with Copy and Delete behind a confirmation. The pane only chooses what to show; every
+// button is an editor action. Also the sheet's Cloud Link entry and the opening of the pane.
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "app/account/account_session.h"
+#include "app/controls/buttons.h"
+#include "app/editor/cloud_link/cloud_actions.h"
+#include "app/editor/editor.h"
+#include "app/editor/on_editor.h"
+#include "app/editor/rooms/view_parts.h"
+#include "app/export_view/export_indicators.h"
+#include "app/export_view/export_widgets.h"
+#include "app/shell/fonts.h"
+#include "core/files/suite_names.h"
+#include "ui/core/context.h"
+#include "ui/elements/text_element.h"
+#include "ui/style/colour.h"
+#include "ui/window/window.h"
+
+#ifndef CORVELIN_LINK_SITE_DOMAIN
+#define CORVELIN_LINK_SITE_DOMAIN "watch.cloud.invalid"
+#endif
+
+namespace corvelin::app::editor {
+
+namespace {
+
+namespace cl = cloud_link;
+using Step = cl::job::Step;
+using Weak = ui::WeakEntity<Editor>;
+
+constexpr std::string_view kSiteDomain = CORVELIN_LINK_SITE_DOMAIN;
+constexpr std::uint32_t kBright = 0xEDEDED;
+constexpr std::uint32_t kGrey = 0x8A8A8A;
+constexpr std::uint32_t kSoft = 0xA1A1A1;
+constexpr std::uint32_t kWarm = 0xF0D48A;
+constexpr std::uint32_t kRed = 0xFFB3A3;
+constexpr std::uint32_t kAccent = 0xF0562A;
+constexpr std::uint32_t kBox = 0x171717;
+constexpr std::uint32_t kLine = 0x181818;
+constexpr float kListHeight = 260;
+
+void say(const std::string& line) { std::fprintf(stderr, "corvelin-app: cloud link: %s\n", line.c_str()); }
+
+template <class F>
+auto click(const Weak& weak, F f) {
+  return on_editor<ui::ClickEvent>(weak, [f = std::move(f)](Editor& e, ui::Window&, ui::Context<Editor>& cx) {
+    f(e, cx);
+    cx.notify();
+  });
+}
+
+// A small button with its mark, so the driver finds it by id.
+template <class F>
+ui::AnyElement button(const Editor& e, const Weak& weak, const std::string& id, std::string label, F f,
+                      std::optional<std::uint32_t> colour = std::nullopt) {
+  ui::Div b = exporting::btn_sm(ui::ElementId(id), std::move(label)).relative();
+  if (colour) b.text_colour(ui::rgb(*colour));
+  b.on_click(click(weak, std::move(f)));
+  return ui::AnyElement(marked(std::move(b), id, e));
+}
+
+ui::Div line(std::string text, float size, std::uint32_t colour) {
+  return ui::div().text_size(size).text_colour(ui::rgb(colour)).child(ui::text(std::move(text)));
+}
+
+ui::Div buttons_row() { return ui::div().flex().flex_row().items_center().gap(6); }
+
+ui::Div offer_box(std::string sentence) {
+  return ui::div()
+      .flex()
+      .flex_row()
+      .items_center()
+      .gap(8)
+      .padding(10)
+      .rounded(8)
+      .bg(ui::rgb(kBox))
+      .child(ui::div().flex_1().min_w(0).text_size(11.5f).text_colour(ui::rgb(kSoft)).child(ui::text(std::move(sentence))));
+}
+
+std::string_view shown_status(cl::LinkStatus status) {
+  switch (status) {
+    case cl::LinkStatus::Uploading: return "Uploading";
+    case cl::LinkStatus::Processing: return "Processing";
+    case cl::LinkStatus::Ready: return "Ready";
+    case cl::LinkStatus::Failed: return "Failed";
+    case cl::LinkStatus::Deleting: return "Deleting";
+    case cl::LinkStatus::DeleteFailed: return "Delete failed";
+  }
+  return "Uploading";
+}
+
+// The bar's fraction for a step, none where the step shows no bar.
+std::optional<double> bar_of(const Step& step) {
+  if (const auto* r = step.as<Step::Rendering>()) return 0.2 * r->fraction;
+  if (step.is<Step::Preparing>()) return 0.2;
+  if (const auto* u = step.as<Step::Uploading>()) {
+    if (u->bytes_total == 0) return 0.2;
+    return 0.2 + 0.75 * static_cast<double>(u->bytes_sent) / static_cast<double>(u->bytes_total);
+  }
+  if (step.is<Step::Completing>() || step.is<Step::Processing>()) return 0.97;
+  return std::nullopt;
+}
+
+ui::AnyElement copy_button(Editor& e, const Weak& weak, const std::string& id, const std::string& link) {
+  const bool copied = e.export_.cloud.copied == link;
+  return button(e, weak, id, copied ? "Copied" : "Copy", [link](Editor& ed, ui::Context<Editor>& cx) {
+    ed.cloud_copy(link, cx);
+  });
+}
+
+ui::Div job_section(Editor& e, const Weak& weak, ui::Context<Editor>& cx) {
+  ui::Div section = ui::div().flex().flex_col().gap(8);
+  const std::optional<cl::job::View> view = e.export_.cloud.job_view();
+  if (!view) {
+    section.child(e.cloud_create_button(cx, "Create Link"));
+    return section;
+  }
+  const Step& step = view->step;
+  const bool bad = step.is<Step::Failed>() || step.is<Step::Cancelled>();
+  section.child(line(step.words(), 12, bad ? kRed : kBright));
+  if (const std::optional<double> bar = bar_of(step)) section.child(exporting::progress_bar(*bar, 4.0f));
+  ui::Div row = buttons_row();
+  bool any = false;
+  const auto add = [&](ui::AnyElement b) {
+    row.child(std::move(b));
+    any = true;
+  };
+  const auto pause = [&] { add(button(e, weak, "cloud-pause", "Pause", [](Editor& ed, ui::Context<Editor>& c) { cloud_pause(ed, c); })); };
+  const auto cancel = [&] {
+    add(button(e, weak, "cloud-cancel", "Cancel", [](Editor& ed, ui::Context<Editor>& c) { cloud_cancel(ed, c); }));
+  };
+  if (step.is<Step::Rendering>() || step.is<Step::Completing>()) {
+    cancel();
+  } else if (step.is<Step::Preparing>() || step.is<Step::Uploading>()) {
+    pause();
+    cancel();
+  } else if (step.is<Step::Paused>()) {
+    add(button(e, weak, "cloud-resume", "Resume",
+               [](Editor& ed, ui::Context<Editor>& c) { ed.cloud_resume(std::nullopt, c); }));
+    add(button(e, weak, "cloud-cancel", "Cancel", [](Editor& ed, ui::Context<Editor>& c) { cloud_discard_paused(ed, c); }));
+  } else if (step.is<Step::Ready>() || step.is<Step::StillProcessing>()) {
+    if (view->url) {
+      section.child(ui::div()
+                        .flex()
+                        .flex_row()
+                        .items_center()
+                        .gap(8)
+                        .child(ui::div().flex_1().min_w(0).child(ui::text(*view->url)
+                                                                      .font_family(std::string(fonts::kMonospaceFamily))
+                                                                      .text_size(12)
+                                                                      .text_colour(ui::rgb(kAccent))
+                                                                      .truncate()))
+                        .child(copy_button(e, weak, "cloud-copy", *view->url)));
+    }
+    add(e.cloud_create_button(cx, "Make another link"));
+  } else if (bad) {
+    if (view->kept) {
+      add(button(e, weak, "cloud-try-again", "Try again",
+                 [](Editor& ed, ui::Context<Editor>& c) { ed.cloud_try_again(std::nullopt, c); }));
+      add(button(e, weak, "cloud-discard-kept", "Discard", [kept = *view->kept](Editor& ed, ui::Context<Editor>& c) {
+        ed.cloud_discard_kept(kept, c);
+      }));
+    } else {
+      add(e.cloud_create_button(cx, "Make another link"));
+    }
+  }
+  if (any) section.child(std::move(row));
+  return section;
+}
+
+ui::AnyElement link_row(Editor& e, const Weak& weak, const cl::LinkItem& item, std::size_t number) {
+  const cl::CloudUi& cloud = e.export_.cloud;
+  const bool deleting = cloud.deleting.contains(item.id) || item.status() == cl::LinkStatus::Deleting;
+  const std::string_view state = cloud.deleting.contains(item.id) ? "Deleting" : shown_status(item.status());
+  ui::Div row = ui::div()
+                    .flex()
+                    .flex_row()
+                    .items_center()
+                    .gap(8)
+                    .padding(8)
+                    .rounded(8)
+                    .border(1)
+                    .border_colour(ui::rgb(kLine))
+                    .child(ui::div()
+                               .flex()
+                               .flex_col()
+                               .flex_1()
+                               .min_w(0)
+                               .gap(2)
+                               .child(ui::text(item.title).text_size(12).text_colour(ui::rgb(kBright)).truncate())
+                               .child(line(fmt::format("{} \u00B7 {}", cl::date_words(item.created_at), state), 10.5f,
+                                           kGrey)));
+  if (item.link && !deleting) row.child(copy_button(e, weak, fmt::format("cloud-link-copy-{}", number), *item.link));
+  if (!deleting) {
+    row.child(button(e, weak, fmt::format("cloud-link-delete-{}", number), "Delete\u2026",
+                     [id = item.id](Editor& ed, ui::Context<Editor>&) { ed.export_.cloud.confirm = id; }));
+  }
+  return ui::AnyElement(std::move(row));
+}
+
+ui::AnyElement confirm_box(Editor& e, const Weak& weak, const cl::LinkItem& item, std::size_t number) {
+  ui::Div box = ui::div()
+                    .flex()
+                    .flex_col()
+                    .gap(8)
+                    .padding(10)
+                    .rounded(8)
+                    .bg(ui::rgb(kBox))
+                    .child(line("Delete this link? It stops playing at once: anyone who opens it sees \"This video is "
+                                "no longer available.\"",
+                                11.5f, kSoft));
+  ui::Div row = buttons_row();
+  row.child(button(
+      e, weak, fmt::format("cloud-link-confirm-{}", number), "Delete",
+      [id = item.id](Editor& ed, ui::Context<Editor>& cx) {
+        if (!ed.account.session) return;
+        std::optional<std::string> token = ed.account.session->cloud_link_token();
+        if (!token) return;
+        cl::CloudUi& cloud = ed.export_.cloud;
+        cloud.confirm.reset();
+        cloud.deleting.insert(id);
+        say("deleting a link");
+        ed.cloud_delete(std::move(*token), id, cx);
+      },
+      kRed));
+  row.child(button(e, weak, fmt::format("cloud-link-keep-{}", number), "Keep",
+                   [](Editor& ed, ui::Context<Editor>&) { ed.export_.cloud.confirm.reset(); }));
+  box.child(std::move(row));
+  return ui::AnyElement(std::move(box));
+}
+
+ui::Div links_section(Editor& e, const Weak& weak) {
+  const cl::CloudUi& cloud = e.export_.cloud;
+  ui::Div section = ui::div().flex().flex_col().gap(8);
+  section.child(ui::div()
+                    .flex()
+                    .flex_row()
+                    .items_end()
+                    .justify_between()
+                    .child(exporting::group("Your links"))
+                    .child(button(e, weak, "cloud-refresh", "Refresh",
+                                  [](Editor& ed, ui::Context<Editor>& c) { ed.cloud_refresh(c); })));
+  if (const auto* failed = std::get_if<cl::LinkListState::Failed>(&cloud.list.value)) {
+    section.child(exporting::hint(failed->message));
+  } else if (cloud.links.empty()) {
+    section.child(exporting::hint(cloud.list.is<cl::LinkListState::Loading>() ? "Reading your links\u2026"
+                                                                              : "No links yet."));
+  }
+  ui::Div rows = ui::div()
+                     .id("cloud-links")
+                     .relative()
+                     .flex()
+                     .flex_col()
+                     .gap(6)
+                     .max_h(kListHeight)
+                     .overflow_y_scroll();
+  for (std::size_t i = 0; i < cloud.links.size(); ++i) {
+    const cl::LinkItem& item = cloud.links[i];
+    rows.child(link_row(e, weak, item, i + 1));
+    if (cloud.confirm == item.id) rows.child(confirm_box(e, weak, item, i + 1));
+  }
+  section.child(marked(std::move(rows), "cloud-links", e));
+  return section;
+}
+
+}  // namespace
+
+ui::AnyElement Editor::cloud_create_button(ui::Context<Editor>& cx, std::string label) {
+  ui::Div row = buttons_row();
+  row.child(button(*this, cx.weak_entity(), "cloud-create", std::move(label),
+                   [](Editor& ed, ui::Context<Editor>& c) { ed.cloud_create(c); }));
+  return ui::AnyElement(std::move(row));
+}
+
+ui::AnyElement Editor::cloud_link_pane(ui::Context<Editor>& cx) {
+  const Weak weak = cx.weak_entity();
+  cl::CloudUi& cloud = export_.cloud;
+  ui::Div pane = ui::div()
+                     .id("cloud-link-pane")
+                     .flex()
+                     .flex_col()
+                     .gap(10)
+                     .padding(16)
+                     .min_h(0)
+                     .overflow_y_scroll()
+                     .child(ui::div().text_size(15).font_weight(600).text_colour(ui::rgb(kBright)).child(ui::text("Cloud Link")))
+                     .child(exporting::hint(fmt::format("Uploads this edit and makes a private link on {}: anyone with "
+                                                        "the link can watch; only you can delete it.",
+                                                        kSiteDomain)))
+                     .child(exporting::hint(fmt::format("Made for the link: H.264 up to {}, at most {} Mbps, sound and "
+                                                        "captions as set here.",
+                                                        "4K", 20)))
+                     .child(job_section(*this, weak, cx));
+  if (cloud.note) pane.child(line(*cloud.note, 11.5f, kWarm));
+  for (std::size_t i = 0; i < cloud.kept.size(); ++i) {
+    const cl::kept::Kept& kept = cloud.kept[i];
+    ui::Div box = offer_box(kept.row_words());
+    box.child(button(*this, weak, fmt::format("cloud-retry-{}", i + 1), "Try again",
+                     [kept](Editor& ed, ui::Context<Editor>& c) { ed.cloud_try_again(kept, c); }));
+    box.child(button(*this, weak, fmt::format("cloud-discard-kept-{}", i + 1), "Discard",
+                     [kept](Editor& ed, ui::Context<Editor>& c) { ed.cloud_discard_kept(kept, c); }));
+    pane.child(std::move(box));
+  }
+  for (std::size_t i = 0; i < cloud.interrupted.size(); ++i) {
+    const cl::upload::Checkpoint& checkpoint = cloud.interrupted[i];
+    ui::Div box = offer_box(fmt::format("An upload stopped: {} ({} of {} parts sent).", checkpoint.title,
+                                        checkpoint.completed_parts.size(), checkpoint.part_count()));
+    box.child(button(*this, weak, fmt::format("cloud-resume-{}", i + 1), "Resume",
+                     [checkpoint](Editor& ed, ui::Context<Editor>& c) { ed.cloud_resume(checkpoint, c); }));
+    box.child(button(*this, weak, fmt::format("cloud-discard-{}", i + 1), "Discard",
+                     [checkpoint](Editor& ed, ui::Context<Editor>& c) { ed.cloud_discard(checkpoint, c); }));
+    pane.child(std::move(box));
+  }
+  pane.child(links_section(*this, weak));
+  return ui::AnyElement(std::move(pane));
+}
+
+void Editor::cloud_link_open(ui::Context<Editor>& cx) {
+  if (!cl::visible_now()) return;
+  cl::CloudUi& cloud = export_.cloud;
+  cloud.open = true;
+  cloud.note.reset();
+  const std::optional<cl::job::View> view = cloud.job_view();
+  const bool running = view && view->step.running();
+  if (!running) {
+    const std::size_t swept = cl::kept::sweep(suite_names::application_support() / "cloud-links", cl::kept::kSweepAge);
+    if (swept > 0) say(fmt::format("the sweep removed {} files nothing refers to", swept));
+  }
+  const std::optional<std::string> own_upload =
+      view && (running || view->step.is<Step::Paused>()) ? view->upload_id : std::nullopt;
+  cloud.interrupted.clear();
+  for (cl::upload::Checkpoint& c :
+       cl::upload::Store(cl::cloud_link_view::store()).load_all(cl::CloudClient::standard().base())) {
+    if (own_upload && c.upload_id == *own_upload) continue;
+    cloud.interrupted.push_back(std::move(c));
+  }
+  cloud.kept.clear();
+  for (cl::kept::Kept& k : cl::kept::load_all(cl::cloud_link_view::masters())) {
+    if (view && view->kept && view->kept->id == k.id) continue;
+    cloud.kept.push_back(std::move(k));
+  }
+  cloud_refresh(cx);
+  cx.notify();
+}
+
+ui::AnyElement Editor::cloud_link_row(ui::Context<Editor>& cx) {
+  const bool open = export_.cloud.open;
+  ui::Div row =
+      ui::div()
+          .id("export-cloud-link")
+          .relative()
+          .flex()
+          .flex_row()
+          .items_center()
+          .gap(10)
+          .padding(8)
+          .rounded(8)
+          .border(1)
+          .border_colour(ui::rgb(0x2C2C2C))
+          .cursor(ui::CursorStyle::pointing_hand)
+          .child(ui::div()
+                     .size(26)
+                     .flex_none()
+                     .rounded(6)
+                     .bg(ui::rgb(0x111111))
+                     .flex()
+                     .items_center()
+                     .justify_center()
+                     .child(controls::icon("icons/link.svg", ui::rgb(open ? kAccent : kGrey)).size(14)))
+          .child(ui::div()
+                     .flex()
+                     .flex_col()
+                     .flex_1()
+                     .min_w(0)
+                     .gap(2)
+                     .child(line("Cloud Link", 12, kBright))
+                     .child(ui::text(fmt::format("A private link on {}", kSiteDomain))
+                                .text_size(11)
+                                .text_colour(ui::rgb(kGrey))
+                                .truncate()));
+  if (open) {
+    row.bg(ui::rgb(0x1A1A1A));
+  } else {
+    ui::StyleRefinement hovered;
+    hovered.bg(ui::rgb(0x151515));
+    row.hover_style(std::move(hovered));
+  }
+  row.on_click(click(cx.weak_entity(), [](Editor& ed, ui::Context<Editor>& c) { ed.cloud_link_open(c); }));
+  return ui::AnyElement(marked(std::move(row), "cloud-link-row", *this));
+}
+
+}  // namespace corvelin::app::editor
