@@ -1,5 +1,6 @@
 #include "app/cloud_link/testing/fake_cloud.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -8,6 +9,7 @@
 #include "core/json/json.h"
 #include "core/json/json_codec.h"
 #include "core/json/parse.h"
+#include "core/json/writer.h"
 
 namespace corvelin::app::cloud_link::testing {
 
@@ -71,7 +73,23 @@ void FakeCloud::answer(const net::ScriptedHttpServer::Request& request,
     int id;
     {
       std::lock_guard lock(mutex_);
+      if (!create_failures.empty()) {
+        const std::pair<int, std::string> failure = create_failures.front();
+        create_failures.erase(create_failures.begin());
+        connection.reply(failure.first, failure.second);
+        return;
+      }
       id = next_upload_++;
+      std::string title;
+      if (auto parsed = parse_bytes(request.body)) {
+        if (const Object* o = parsed->as_object()) {
+          if (const Json* video = o->find("video"); video && video->as_object()) {
+            if (const Json* t = video->as_object()->find("title"); t && t->as_string()) title = *t->as_string();
+          }
+          if (const Json* t = o->find("title"); title.empty() && t && t->as_string()) title = *t->as_string();
+        }
+      }
+      videos_.emplace_back(fmt::format("vid-{}", id), std::move(title));
     }
     connection.reply(200, fmt::format(R"({{"upload":{{"id":"up-{0}","partSizeBytes":{1},"expiresAt":"soon"}},)"
                                       R"("video":{{"id":"vid-{0}"}},"share":{{"url":"https://share.invalid/{0}"}}}})",
@@ -138,9 +156,45 @@ void FakeCloud::answer(const net::ScriptedHttpServer::Request& request,
     connection.reply(200, fmt::format(R"({{"upload":{{"state":"{}","completedParts":[{}]}}}})", state, listed));
     return;
   }
-  if (request.method == "GET" && target == "/v1/videos") {
-    connection.reply(200, R"({"items":[{"_id":"vid-1","title":"My talk","state":"ready"}]})");
-    return;
+  if (target.starts_with("/v1/videos")) {
+    std::lock_guard lock(mutex_);
+    const auto item = [&](const std::string& id, const std::string& title) {
+      const std::string number = id.substr(id.find('-') + 1);
+      std::string share =
+          video_has_share ? fmt::format(R"(,"share":{{"url":"https://share.invalid/{}"}})", number) : "";
+      return fmt::format(R"({{"_id":"{}","title":{},"state":"{}","createdAt":1765800000000{}}})", id,
+                         to_compact(Json(title)), video_state, share);
+    };
+    if (request.method == "GET" && target == "/v1/videos") {
+      std::string items;
+      for (const std::string& listed : listed_links) items += (items.empty() ? "" : ",") + listed;
+      for (const auto& [id, title] : videos_) items += (items.empty() ? "" : ",") + item(id, title);
+      connection.reply(200, fmt::format(R"({{"items":[{}]}})", items));
+      return;
+    }
+    const std::string id = target.substr(std::string_view("/v1/videos/").size());
+    const auto found = std::find_if(videos_.begin(), videos_.end(), [&](const auto& v) { return v.first == id; });
+    if (request.method == "GET") {
+      if (found == videos_.end()) {
+        connection.reply(404, R"({"error":{"code":"not_found"}})");
+      } else {
+        connection.reply(200, item(found->first, found->second));
+      }
+      return;
+    }
+    if (request.method == "DELETE") {
+      if (delete_answer) {
+        connection.reply(delete_answer->first, delete_answer->second);
+        return;
+      }
+      if (found == videos_.end()) {
+        connection.reply(404, R"({"error":{"code":"not_found"}})");
+        return;
+      }
+      videos_.erase(found);
+      connection.reply(200, "{}");
+      return;
+    }
   }
   connection.reply(404, R"({"error":{"code":"not_found"}})");
 }

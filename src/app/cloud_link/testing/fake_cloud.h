@@ -70,6 +70,16 @@ class FakeCloud {
   // An answer to GET /v1/uploads/... instead of the status (status code, body).
   std::optional<std::pair<int, std::string>> status_answer;
   FaultRule fault;
+  // Answers to the next creates, one each, before they succeed again (status code, body).
+  std::vector<std::pair<int, std::string>> create_failures;
+  // What GET /v1/videos/{id} and the list report for every created video, and the share address the video
+  // answer carries (none: no "share" object).
+  std::string video_state = "ready";
+  bool video_has_share = true;
+  // An answer to DELETE /v1/videos/{id} instead of removing it (status code, body).
+  std::optional<std::pair<int, std::string>> delete_answer;
+  // Links the list holds before any created video (JSON items).
+  std::vector<std::string> listed_links;
   // Called with a part's number once its body is in, before the answer goes out.
   std::function<void(std::uint64_t)> on_part_arrived;
 
@@ -88,6 +98,7 @@ class FakeCloud {
   std::map<std::uint64_t, int> attempts_;
   std::vector<std::vector<std::uint64_t>> batches_;
   int next_upload_ = 1;
+  std::vector<std::pair<std::string, std::string>> videos_;  // id and title, in the order created
   net::ScriptedHttpServer server_;
 };
 
