@@ -1,0 +1,172 @@
+// The Cloud Link pane in the Export sheet over the "Talk" project at 1340 × 860, scales 1 and 2, in the
+// application's own fonts, compared with the goldens under src/app/editor/goldens (rewrite them with
+// CORVELIN_UPDATE_GOLDENS=1 after looking at the new pictures): no job; an upload at part 2 of 4; a paused
+// upload with a kept master and a stopped upload offered; a ready link with three links listed, one of them
+// being deleted and one with its confirmation open.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "app/cloud_link/testing/fake_cloud.h"
+#include "app/drawing/testing/golden_canvas.h"
+#include "app/editor/editor.h"
+#include "app/editor/open_project.h"
+#include "app/editor/testing/opened_editor.h"
+#include "core/testing/checkout.h"
+#include "ui/core/app.h"
+#include "ui/testing/golden.h"
+#include "ui/testing/window_picture.h"
+#include "ui/window/window.h"
+
+namespace corvelin::app::editor {
+namespace {
+
+using namespace std::chrono_literals;
+namespace cl = cloud_link;
+using cl::job::Step;
+
+class CloudLinkPaneGolden : public drawing::testing::GoldenCanvas {
+ protected:
+  void SetUp() override {
+    GoldenCanvas::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    cloud_.part_size = 1000;
+    opened_.emplace();
+    testing::HeadlessEditor& h = opened_->h();
+    h.with([](Editor& e) {
+      e.show_first_run = false;
+      e.export_.reads.probe = [](av::VideoCodec) { return av::EncoderAvailability{}; };
+    });
+    h.act([](Editor& e, ui::Context<Editor>& cx) { e.toggle_export(nullptr, cx); });
+    h.with([](Editor& e) { e.export_.cloud.open = true; });
+  }
+  void TearDown() override {
+    if (opened_) {
+      opened_->h().with([](Editor& e) {
+        if (e.export_.cloud.job) {
+          e.export_.cloud.job->cancel();
+          (void)e.export_.cloud.job->wait(30);
+        }
+      });
+    }
+    GoldenCanvas::TearDown();
+  }
+
+  // A job over a 4,000-byte master on the fake cloud.
+  void start_job() {
+    const std::filesystem::path folder = opened_->h().support() / "links";
+    cl::job::Env env{cl::CloudClient(cloud_.base()), "tok", folder, cl::upload::RetryPolicy{}, 5, 1800};
+    cl::job::NewLink link;
+    link.title = "Talk";
+    auto job = cl::job::LinkJob::make(
+        env, link, [] { return cl::kept::Source{"p", "/p", std::string(64, 'a')}; },
+        [](const std::filesystem::path& path, const render::ExportControl&,
+           const std::function<void(double)>&) -> cl::job::RenderOutcome {
+          std::ofstream(path, std::ios::binary) << std::string(4000, 'm');
+          return cl::job::Rendered{path, cl::kept::Facts{"2160p", 1920, 1080, 4000, 30, 1}};
+        },
+        nullptr, nullptr);
+    opened_->h().with([&](Editor& e) { e.export_.cloud.job = std::move(job); });
+  }
+  template <class F>
+  void until(F done) {
+    for (int i = 0; i < 1000; ++i) {
+      if (opened_->h().with([&](Editor& e) { return done(e.export_.cloud.job->view().step); })) return;
+      std::this_thread::sleep_for(10ms);
+    }
+    FAIL() << "the job never got there";
+  }
+
+  void expect_goldens(const std::string& name) {
+    testing::HeadlessEditor& h = opened_->h();
+    ui::WindowOptions options;
+    options.title = "main";
+    options.size = {1340, 860};
+    ui::Window window(*h.test_app().app, options, *h.weak().upgrade());
+    for (int i = 0; i < 4; ++i) {
+      (void)window.draw_now();
+      h.act([](Editor&, ui::Context<Editor>&) {});
+      h.advance(400ms);
+    }
+    h.with([&](Editor& e) { e.export_.created = h.test_app().dispatcher->now(); });
+    (void)window.draw_now();
+    const std::string folder = (checkout::source() / "src/app/editor/goldens").string();
+    for (const float scale : {1.0f, 2.0f}) {
+      ui::Bitmap picture = ui::testing::window_picture(window, scale);
+      // The status bar under the backdrop names the engine's port, new every run.
+      const int top = static_cast<int>((860 - 24) * scale);
+      for (int y = std::max(top, 0); y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) picture.pixels[static_cast<std::size_t>(y * picture.width + x)] = 0xFF000000u;
+      }
+      const std::string file = name + "_x" + std::to_string(static_cast<int>(scale));
+      const ui::testing::GoldenCheck check = ui::testing::check_golden(picture, folder, file);
+      EXPECT_TRUE(check.matched) << file << ": " << check.message;
+    }
+  }
+
+  cl::testing::FakeCloud cloud_;
+  std::optional<testing::OpenedEditor> opened_;
+};
+
+TEST_F(CloudLinkPaneGolden, NoJob) { expect_goldens("cloud_link_pane_none"); }
+
+TEST_F(CloudLinkPaneGolden, UploadingPart2Of4) {
+  // The second part is held at the storage until the job is cancelled.
+  cloud_.fault = [](std::uint64_t part, int) -> std::optional<cl::testing::FakeCloud::Fault> {
+    if (part == 2) return cl::testing::FakeCloud::Fault::held(5000);
+    return std::nullopt;
+  };
+  start_job();
+  until([](const Step& s) { return s.key() == "uploading:1/4"; });
+  expect_goldens("cloud_link_pane_uploading");
+}
+
+TEST_F(CloudLinkPaneGolden, PausedWithOffers) {
+  cloud_.fault = [](std::uint64_t part, int) -> std::optional<cl::testing::FakeCloud::Fault> {
+    if (part == 3) return cl::testing::FakeCloud::Fault::held(5000);
+    return std::nullopt;
+  };
+  start_job();
+  until([](const Step& s) { return s.key() == "uploading:2/4"; });
+  opened_->h().with([](Editor& e) { e.export_.cloud.job->pause(); });
+  until([](const Step& s) { return s.is<Step::Paused>(); });
+  opened_->h().with([](Editor& e) {
+    cl::kept::Kept kept;
+    kept.id = "K";
+    kept.file = "K.mp4";
+    kept.title = "Interview";
+    kept.size_bytes = 48'000'000;
+    kept.error = "The cloud is busy.";
+    e.export_.cloud.kept = {kept};
+    cl::upload::Checkpoint stopped;
+    stopped.upload_id = "up-old";
+    stopped.title = "Demo";
+    stopped.size_bytes = 10'000'001;
+    stopped.part_size_bytes = 5'000'000;
+    stopped.completed_parts = {cl::Part{"\"e\"", 1, 5'000'000}};
+    e.export_.cloud.interrupted = {stopped};
+  });
+  expect_goldens("cloud_link_pane_paused");
+}
+
+TEST_F(CloudLinkPaneGolden, ReadyWithLinks) {
+  start_job();
+  until([](const Step& s) { return s.is<Step::Ready>(); });
+  opened_->h().with([](Editor& e) {
+    cl::CloudUi& c = e.export_.cloud;
+    c.copied = "https://share.invalid/1";
+    c.links = {cl::LinkItem{"vid-1", "Talk", "ready", "https://share.invalid/1", std::nullopt, 1'765'800'000'000},
+               cl::LinkItem{"b", "A title long enough to be cut with an ellipsis before it reaches the buttons of its row",
+                            "processing", "https://share.invalid/b", std::nullopt, 0},
+               cl::LinkItem{"c", "Demo", "ready", "https://share.invalid/c", std::nullopt, 1'700'000'000'000}};
+    c.deleting = {"b"};
+    c.confirm = "c";
+  });
+  expect_goldens("cloud_link_pane_ready");
+}
+
+}  // namespace
+}  // namespace corvelin::app::editor
