@@ -324,7 +324,7 @@ class Editor {
   // account isn't there to take it.
   std::optional<std::string> account_browser_return(const std::optional<std::string>& code, ui::Context<Editor>& cx);
 
-  // The Cloud Link pane's actions (editor/cloud_link/cloud_actions.cpp): making, resuming and discarding the
+  // The Cloud Link pane's actions (cloud_link_view/cloud_actions.cpp): making, resuming and discarding the
   // link job, and the links list's reload, deletion and copy. Each ends by asking for a redraw.
   void cloud_create(ui::Context<Editor>& cx);
   void cloud_resume(std::optional<cloud_link::upload::Checkpoint> checkpoint, ui::Context<Editor>& cx);
@@ -335,7 +335,7 @@ class Editor {
   // Starts the deletion of one link with the token it was confirmed with (detached).
   void cloud_delete(std::string token, std::string id, ui::Context<Editor>& cx);
   void cloud_copy(std::string link, ui::Context<Editor>& cx);
-  // The pane (editor/cloud_link/cloud_link_pane.cpp), its create button, and the export sheet's Cloud Link
+  // The pane (cloud_link_view/cloud_link_pane.cpp), its create button, and the export sheet's Cloud Link
   // entry with the click that opens the pane.
   ui::AnyElement cloud_link_pane(ui::Context<Editor>& cx);
   ui::AnyElement cloud_create_button(ui::Context<Editor>& cx, std::string label);

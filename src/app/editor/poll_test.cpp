@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/editor/cloud_link/cloud_actions.h"
+#include "app/cloud_link_view/cloud_actions.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/headless_editor.h"
 #include "ui/text_input/clipboard.h"

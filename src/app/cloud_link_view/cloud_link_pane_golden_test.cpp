@@ -1,5 +1,5 @@
 // The Cloud Link pane in the Export sheet over the "Talk" project at 1340 × 860, scales 1 and 2, in the
-// application's own fonts, compared with the goldens under src/app/editor/goldens (rewrite them with
+// application's own fonts, compared with the goldens under src/app/cloud_link_view/goldens (rewrite them with
 // CORVELIN_UPDATE_GOLDENS=1 after looking at the new pictures): no job; an upload at part 2 of 4; a paused
 // upload with a kept master and a stopped upload offered; a ready link with three links listed, one of them
 // being deleted and one with its confirmation open.
@@ -93,7 +93,7 @@ class CloudLinkPaneGolden : public drawing::testing::GoldenCanvas {
     }
     h.with([&](Editor& e) { e.export_.created = h.test_app().dispatcher->now(); });
     (void)window.draw_now();
-    const std::string folder = (checkout::source() / "src/app/editor/goldens").string();
+    const std::string folder = (checkout::source() / "src/app/cloud_link_view/goldens").string();
     for (const float scale : {1.0f, 2.0f}) {
       ui::Bitmap picture = ui::testing::window_picture(window, scale);
       // The status bar under the backdrop names the engine's port, new every run.

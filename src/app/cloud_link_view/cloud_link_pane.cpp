@@ -12,7 +12,7 @@
 
 #include "app/account/account_session.h"
 #include "app/controls/buttons.h"
-#include "app/editor/cloud_link/cloud_actions.h"
+#include "app/cloud_link_view/cloud_actions.h"
 #include "app/editor/editor.h"
 #include "app/editor/on_editor.h"
 #include "app/editor/rooms/view_parts.h"

@@ -1,4 +1,4 @@
-#include "app/editor/cloud_link/cloud_actions.h"
+#include "app/cloud_link_view/cloud_actions.h"
 
 #include <gtest/gtest.h>
 
