@@ -311,8 +311,8 @@ void new_link(const Run& run, const NewLink& link, const SourceTask& source_task
   }
   run.step(Step{Step::Rendering{0}});
   const fs::path path = masters / fmt::format("{}.mp4", format::Uuid::new_v4().text());
-  std::error_code ignored;
-  fs::create_directories(masters, ignored);
+  // A failure here shows as the render's own when it can't write its file.
+  (void)upload::make_private_folder(masters);
   const RenderOutcome outcome = render_task(path, run.shared->export_control, [&run](double fraction) {
     std::lock_guard hold(run.shared->view_mutex);
     run.shared->view.step = Step{Step::Rendering{fraction}};
