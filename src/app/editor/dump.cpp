@@ -24,6 +24,7 @@
 #include "api/service/engine_service.h"
 #include "app/editor/open_project.h"
 #include "app/editor/brands_dump.h"
+#include "app/editor/settings/settings_dialog.h"
 #include "app/export_model/description.h"
 #include "app/export_model/run_texts.h"
 #include "core/files/project_folder.h"
@@ -217,13 +218,7 @@ std::string project_library(const Editor& e) {
 }
 
 // 10. Settings, with the folders and switches the settings dialog shows.
-std::string settings(const Editor& e) {
-  const Configured configured = Configured::now();
-  return fmt::format(
-      "{} graphic-cache [-] feedback - changelog - watch [{}] vault {} model {} delay {:.3f} shared - auphonic - {}",
-      e.settings_ui.dialog.describe(), e.watch_folders.describe(), scripts::vault_folder().string(), debug(configured.agentModel),
-      EngineSettings::load_default().camera_picture_delay, online::current().describe());
-}
+std::string settings(const Editor& e) { return settings_dump(e); }
 
 // 11. The permissions walk.
 std::string permissions_walk(const Editor& e) {

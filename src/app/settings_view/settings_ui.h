@@ -1,20 +1,66 @@
 #pragma once
-// The settings dialog's state: closed at start, on its first page.
+// The settings dialog's state in the editor: the dialog's own small state, what the last measuring of the
+// caches and folders found, the parsed changelog, the text fields the dialog makes once, and the body's
+// scroll position. Closed at start, on its first page, with none of the fields.
 
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/settings_view/model/settings_dialog.h"
+#include "app/shell/model/changelog.h"
+#include "ui/core/entity.h"
+#include "ui/core/subscription.h"
+#include "ui/elements/scroll.h"
+#include "ui/text_input/text_input.h"
 
 namespace corvelin::app::settings_view {
 
+// A folder as the last measuring found it; one that doesn't exist is (false, 0).
+struct FolderSize {
+  bool exists = false;
+  std::uint64_t bytes = 0;
+  friend bool operator==(const FolderSize&, const FolderSize&) = default;
+};
+
+// The camera hub's scripts folder: whether it could be listed, and how many ".json" entries it holds.
+struct HubCount {
+  bool readable = false;
+  std::uint64_t count = 0;
+  friend bool operator==(const HubCount&, const HubCount&) = default;
+};
+
+// The changelog as read once, with the file it came from (none: the copy built in).
+struct LoadedChangelog {
+  std::vector<changelog::Entry> entries;
+  std::optional<std::filesystem::path> path;
+};
+
+// A single-line field the dialog keeps, with the subscription that follows its text.
+struct FieldSlot {
+  ui::Entity<ui::TextInput> input;
+  ui::Subscription subscription;
+};
+
 struct SettingsUi {
+  HubCount hub;
   // Open or not, the page (the dialog opens on the page it showed last), the query and a row's action
   // waiting for its second click.
   settings_dialog::Dialog dialog;
-  // When the library page last measured its folders; none: at the next showing.
-  std::optional<std::chrono::steady_clock::time_point> folders_measured;
-  bool search_asked = false;  // the search field takes the keyboard at the next frame
+  std::optional<std::string> copied;  // the text last put on the clipboard by the dialog
+  std::optional<LoadedChangelog> changelog;
+  // When the last measuring ended; none: the next drawing that shows the measured rows measures.
+  std::optional<std::chrono::steady_clock::time_point> measured_at;
+  ui::ScrollHandle page_scroll;  // replaced by a fresh one (back to the top) whenever a page is shown
+  std::optional<FieldSlot> search_field;
+  std::optional<FieldSlot> agent_model_field;
+  std::map<std::string, FolderSize> sizes;  // by row key
+  bool measuring = false;
+  bool focus_search = false;  // the search field takes the keyboard at the next drawing
 };
 
 }  // namespace corvelin::app::settings_view

@@ -13,6 +13,7 @@
 #include "app/editor/menus/set_menus.h"
 #include "app/editor/open_project.h"
 #include "app/editor/overlays/recovery_first_run.h"
+#include "app/editor/settings/settings_dialog.h"
 #include "app/host/engine_host.h"
 #include "app/shell/model/log.h"
 #include "app/shell/model/motion.h"
@@ -101,18 +102,7 @@ void on<ToggleExport>(Editor& e, ui::Window* window, Cx& cx) {
 
 template <>
 void on<ToggleSettings>(Editor& e, ui::Window* window, Cx& cx) {
-  settings_view::SettingsUi& ui = e.settings_ui;
-  settings_dialog::Dialog& dialog = ui.dialog;
-  dialog.confirming.reset();
-  if (dialog.open) {
-    dialog.open = false;
-    if (window) e.focus.focus(*window);
-  } else {
-    dialog.open = true;
-    ui.folders_measured.reset();
-    log::diagnostic(fmt::format("settings open on {}", settings_dialog::identifier(dialog.page)));
-  }
-  redraw(cx);
+  toggle_settings(e, window, cx);
 }
 
 template <>
@@ -123,7 +113,7 @@ void on<CheckForUpdates>(Editor& e, ui::Window*, Cx& cx) {
 template <>
 void on<SettingsSearch>(Editor& e, ui::Window*, Cx& cx) {
   if (!e.settings_ui.dialog.open) return;
-  e.settings_ui.search_asked = true;
+  e.settings_ui.focus_search = true;
   redraw(cx);
 }
 
@@ -297,6 +287,7 @@ void key_up(Editor& e, const ui::KeyUpEvent& event, Cx& cx) {
 // Escape closes the sheet on top that answers it, and goes no further.
 void key_down(Editor& e, const ui::KeyDownEvent& event, ui::Window& window, Cx& cx) {
   if (first_run_key(e, event, window, cx)) return;
+  if (settings_key(e, event, window, cx)) return;
   const bool bare_escape = event.keystroke.key == "escape" && event.keystroke.modifiers.none();
   // The Export sheet takes its Escape before anything else sees it: naming ends first, then the sheet.
   if (bare_escape && e.export_.sheet.open && e.state.is_open()) {

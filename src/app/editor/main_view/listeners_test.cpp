@@ -118,7 +118,7 @@ TEST(Listeners, SettingsOpenOnThePageTheyShowedLast) {
   EXPECT_EQ(perform<actions::ToggleSettings>(h), "");
   EXPECT_FALSE(h.with([](Editor& e) { return e.settings_ui.dialog.open; }));
   (void)perform<actions::SettingsSearch>(h);  // closed: nothing asked
-  EXPECT_FALSE(h.with([](Editor& e) { return e.settings_ui.search_asked; }));
+  EXPECT_FALSE(h.with([](Editor& e) { return e.settings_ui.focus_search; }));
   h.with([](Editor& e) { e.settings_ui.dialog.page = settings_dialog::SettingsPage::account; });
   EXPECT_EQ(perform<actions::ToggleSettings>(h), "corvelin-app: settings open on account\n");
 }
