@@ -1,0 +1,69 @@
+#include "app/settings_view/settings_widgets.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvelin::app::settings_view {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SettingsWidgets, PathWordsWriteTheHomeAsATildeByComponents) {
+  struct Case {
+    fs::path path;
+    std::optional<fs::path> home;
+    std::string shown;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"/home/ann/Movies", fs::path("/home/ann"), "~/Movies"},
+           {"/home/ann", fs::path("/home/ann"), "~"},
+           {"/home/ann/", fs::path("/home/ann/"), "~"},
+           {"/home/ann2/x", fs::path("/home/ann"), "/home/ann2/x"},
+           {"/home/ann/x/", fs::path("/home/ann"), "~/x"},
+           {"/srv/data", fs::path("/home/ann"), "/srv/data"},
+           {"/home/ann/x", fs::path("/"), "/home/ann/x"},
+           {"/home/ann/x", fs::path(""), "/home/ann/x"},
+           {"/home/ann/x", std::nullopt, "/home/ann/x"},
+           {"relative/x", fs::path("/home/ann"), "relative/x"},
+       }) {
+    EXPECT_EQ(path_words(c.path, c.home), c.shown) << c.path << " under " << (c.home ? c.home->string() : "none");
+  }
+  // Bytes that are not UTF-8 are shown, not refused.
+  EXPECT_EQ(path_words(fs::path("/home/ann/\xff.txt"), fs::path("/home/ann")).substr(0, 2), "~/");
+}
+
+TEST(SettingsWidgets, ValueWords) {
+  EXPECT_EQ(graphic_cache_words(0), "empty of 4.3 GB");
+  EXPECT_EQ(graphic_cache_words(12'000'000), "12 MB of 4.3 GB");
+  EXPECT_EQ(version_words(), "0.1.0 (40) · alpha");
+  EXPECT_EQ(version_build(), "0.1.0 (40)");
+}
+
+// The camera delay moves by 10 ms a press, in whole milliseconds, and stays within half a second either way.
+TEST(SettingsWidgets, CameraDelayStep) {
+  struct Case {
+    double delay;
+    int step;
+    double after;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const Case& c : std::vector<Case>{{0, 1, 0.01},
+                                         {0.495, 1, 0.5},
+                                         {0.5, 1, 0.5},
+                                         {0.4999, 1, 0.5},
+                                         {-0.495, -1, -0.5},
+                                         {0.0123, -1, 0.002},
+                                         {1e308, 1, 0},
+                                         {-1e308, -1, 0},
+                                         {nan, 1, 0}}) {
+    EXPECT_DOUBLE_EQ(camera_delay_after(c.delay, c.step), c.after) << c.delay << " " << c.step;
+  }
+}
+
+}  // namespace
+}  // namespace corvelin::app::settings_view
