@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/controls/testing/control_window.h"
+
 namespace corvelin::app::settings_view {
 namespace {
 
@@ -63,6 +65,29 @@ TEST(SettingsWidgets, CameraDelayStep) {
                                          {nan, 1, 0}}) {
     EXPECT_DOUBLE_EQ(camera_delay_after(c.delay, c.step), c.after) << c.delay << " " << c.step;
   }
+}
+
+// A button drawn disabled has no click at all; the other one still steps.
+TEST(SettingsWidgets, AStepperAtItsBoundIgnoresTheDisabledButton) {
+  auto marks = std::make_shared<controls::NamedMarks>();
+  std::vector<int> steps;
+  controls::testing::ControlWindow window([&] {
+    return ui::AnyElement(stepper("set-camera-delay", "-500 ms", false, true, marks,
+                                  [&](int step, ui::Window&) { steps.push_back(step); }));
+  });
+  window.window.draw();
+  ASSERT_TRUE(marks->contains("set-camera-delay-down") && marks->contains("set-camera-delay-up"));
+  const auto click = [&](const std::string& id) {
+    const ui::Bounds b = marks->at(id);
+    const ui::Point centre{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2};
+    window.press(centre);
+    window.release(centre);
+  };
+  click("set-camera-delay-down");
+  EXPECT_TRUE(steps.empty());
+  click("set-camera-delay-up");
+  click("set-camera-delay-up");
+  EXPECT_EQ(steps, (std::vector<int>{1, 1})) << "one step a press";
 }
 
 }  // namespace

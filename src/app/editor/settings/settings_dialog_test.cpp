@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "app/editor/editor.h"
 #include "app/editor/settings/settings_folders.h"
@@ -37,7 +41,12 @@ class SettingsDialogTest : public ::testing::Test {
   std::string act(void (*f)(Editor&, ui::Window&, ui::Context<Editor>&)) {
     return stderr_of([&] { h_.act([&](Editor& e, ui::Context<Editor>& cx) { f(e, *window_, cx); }); });
   }
-  void draw() { (void)window_->draw_now(); }
+  // Draws past the dialog's rise, so what the frame shows is where it stays.
+  void draw() {
+    (void)window_->draw_now();
+    h_.advance(std::chrono::milliseconds(400));
+    (void)window_->draw_now();
+  }
   // The person types into the search field: its text changes and the field says so.
   void type(const std::string& text) {
     h_.with([&](Editor& e) {
@@ -60,6 +69,23 @@ class SettingsDialogTest : public ::testing::Test {
     bool taken = false;
     h_.act([&](Editor& e, ui::Context<Editor>& cx) { taken = settings_key(e, event, *window_, cx); });
     return taken;
+  }
+  // Clicks the middle of the named element as last drawn, then draws again.
+  std::string click(const std::string& id) {
+    const std::optional<ui::Bounds> at = h_.with([&](Editor& e) {
+      const auto found = e.marks->find(id);
+      return found == e.marks->end() ? std::optional<ui::Bounds>() : std::optional<ui::Bounds>(found->second);
+    });
+    EXPECT_TRUE(at) << id;
+    if (!at) return {};
+    const ui::Point centre{at->origin.x + at->size.width / 2, at->origin.y + at->size.height / 2};
+    return stderr_of([&] {
+      (void)window_->dispatch(ui::MouseMoveEvent{centre, std::nullopt, {}});
+      (void)window_->dispatch(ui::MouseDownEvent{centre, ui::MouseButton::left, 1, {}});
+      (void)window_->dispatch(ui::MouseUpEvent{centre, ui::MouseButton::left, 1, {}});
+      h_.act([](Editor&, ui::Context<Editor>&) {});
+      draw();
+    });
   }
   settings_dialog::Dialog dialog() { return h_.with([](Editor& e) { return e.settings_ui.dialog; }); }
   std::string described() { return dialog().describe(); }
@@ -223,21 +249,59 @@ TEST_F(SettingsDialogTest, TheDumpLineNamesTheMeasuredGraphicCacheAndTheChangelo
 TEST_F(SettingsDialogTest, TheLibraryPageMeasuresAtMostEveryFiveSeconds) {
   (void)act(toggle);
   h_.act([](Editor& e, ui::Context<Editor>& cx) { settings_show(e, Page::library, cx); });
-  draw();
+  (void)window_->draw_now();
   h_.act([](Editor&, ui::Context<Editor>&) {});
   const auto measured_at = [&] { return h_.with([](Editor& e) { return e.settings_ui.measured_at; }); };
   ASSERT_TRUE(measured_at().has_value());
   EXPECT_TRUE(h_.with([](Editor& e) { return e.settings_ui.sizes.contains("model-speech"); }));
   const auto first = *measured_at();
   h_.advance(std::chrono::milliseconds(4900));
-  draw();
+  (void)window_->draw_now();
   h_.act([](Editor&, ui::Context<Editor>&) {});
   EXPECT_EQ(measured_at(), first);
   h_.advance(std::chrono::milliseconds(100));
-  draw();
+  (void)window_->draw_now();
   h_.act([](Editor&, ui::Context<Editor>&) {});
   EXPECT_GT(*measured_at(), first);
   EXPECT_FALSE(h_.with([](Editor& e) { return e.settings_ui.measuring; }));
+}
+
+// The General page's switches make their setting explicit with the first click.
+TEST_F(SettingsDialogTest, TheGeneralSwitchesStoreWhatTheyShowedTurnedOver) {
+  (void)act(toggle);
+  draw();
+  EXPECT_EQ(h_.with([](Editor& e) { return e.settings.menuBarItem; }), std::nullopt);
+  (void)click("set-menu-bar");
+  EXPECT_EQ(h_.with([](Editor& e) { return e.settings.menuBarItem; }), std::optional<bool>(false)) << "unset showed on";
+  EXPECT_EQ(click("set-show-in-screenshots"), "corvelin-app: show in screenshots true\n");
+  EXPECT_EQ(h_.with([](Editor& e) { return e.settings.showInScreenshots; }), std::optional<bool>(true));
+  EXPECT_EQ(click("set-show-in-screenshots"), "corvelin-app: show in screenshots false\n");
+  std::string saved = read_whole_file(h_.settings_file()).value_or(std::string());
+  std::erase(saved, ' ');
+  EXPECT_NE(saved.find("\"showInScreenshots\":false"), std::string::npos) << saved;
+}
+
+TEST_F(SettingsDialogTest, RemovingTheMiddleWatchFolderKeepsTheOthersInOrder) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> folders;
+  for (const char* name : {"a", "b", "c"}) {
+    folders.push_back(h_.home().root() / name);
+    fs::create_directories(folders.back());
+  }
+  h_.act([&](Editor& e, ui::Context<Editor>& cx) {
+    settings_watch(e, folders, cx);
+    toggle_settings(e, window_.get(), cx);
+    settings_show(e, Page::library, cx);
+  });
+  draw();
+  for (const char* id : {"set-watch-remove-0", "set-watch-remove-1", "set-watch-remove-2", "set-watch-add"}) {
+    EXPECT_TRUE(h_.with([&](Editor& e) { return e.marks->contains(id); })) << id;
+  }
+  const std::string said = click("set-watch-remove-1");
+  EXPECT_NE(said.find(fmt::format("settings watch folders: {}, {}\n", folders[0].string(), folders[2].string())),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(h_.with([](Editor& e) { return e.settings.watchFolders; }), (std::vector<fs::path>{folders[0], folders[2]}));
 }
 
 }  // namespace
