@@ -24,7 +24,6 @@
 #include "api/service/engine_service.h"
 #include "app/editor/open_project.h"
 #include "app/editor/brands_dump.h"
-#include "app/editor/settings/settings_dialog.h"
 #include "app/export_model/description.h"
 #include "app/export_model/run_texts.h"
 #include "core/files/project_folder.h"
@@ -218,7 +217,7 @@ std::string project_library(const Editor& e) {
 }
 
 // 10. Settings, with the folders and switches the settings dialog shows.
-std::string settings(const Editor& e) { return settings_dump(e); }
+std::string settings(const Editor& e) { return e.settings_dump(); }
 
 // 11. The permissions walk.
 std::string permissions_walk(const Editor& e) {

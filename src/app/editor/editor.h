@@ -81,6 +81,7 @@ struct EditBatch;
 }
 
 namespace corvelin::ui {
+struct KeyDownEvent;
 struct MouseMoveEvent;
 struct MouseDownEvent;
 struct ScrollWheelEvent;
@@ -341,6 +342,17 @@ class Editor {
   ui::AnyElement cloud_create_button(ui::Context<Editor>& cx, std::string label);
   ui::AnyElement cloud_link_row(ui::Context<Editor>& cx);
   void cloud_link_open(ui::Context<Editor>& cx);
+  // The Settings dialog (settings/settings_dialog.h): drawn over everything while open, opened, closed and
+  // paged by these, its Escape, its search text, its copying and its line of the dump.
+  std::optional<ui::AnyElement> settings_dialog(ui::Window& window, ui::Context<Editor>& cx);
+  void toggle_settings(ui::Window* window, ui::Context<Editor>& cx);
+  void open_privacy(ui::Context<Editor>& cx);
+  void settings_show(app::settings_dialog::SettingsPage page, ui::Context<Editor>& cx);
+  void close_settings(ui::Window* window, ui::Context<Editor>& cx);
+  bool settings_key(const ui::KeyDownEvent& event, ui::Window& window, ui::Context<Editor>& cx);
+  void settings_set_query(std::string query, ui::Context<Editor>& cx);
+  void settings_copy(std::string text, ui::Context<Editor>& cx);
+  std::string settings_dump() const;
 
   // The Auto Zoom popover (auto_zoom_view/): opens and closes it (only with a project open), makes its
   // cached plan current, and draws it; none while closed.

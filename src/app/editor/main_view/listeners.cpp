@@ -13,7 +13,6 @@
 #include "app/editor/menus/set_menus.h"
 #include "app/editor/open_project.h"
 #include "app/editor/overlays/recovery_first_run.h"
-#include "app/editor/settings/settings_dialog.h"
 #include "app/host/engine_host.h"
 #include "app/shell/model/log.h"
 #include "app/shell/model/motion.h"
@@ -102,7 +101,7 @@ void on<ToggleExport>(Editor& e, ui::Window* window, Cx& cx) {
 
 template <>
 void on<ToggleSettings>(Editor& e, ui::Window* window, Cx& cx) {
-  toggle_settings(e, window, cx);
+  e.toggle_settings(window, cx);
 }
 
 template <>
@@ -287,7 +286,7 @@ void key_up(Editor& e, const ui::KeyUpEvent& event, Cx& cx) {
 // Escape closes the sheet on top that answers it, and goes no further.
 void key_down(Editor& e, const ui::KeyDownEvent& event, ui::Window& window, Cx& cx) {
   if (first_run_key(e, event, window, cx)) return;
-  if (settings_key(e, event, window, cx)) return;
+  if (e.settings_key(event, window, cx)) return;
   const bool bare_escape = event.keystroke.key == "escape" && event.keystroke.modifiers.none();
   // The Export sheet takes its Escape before anything else sees it: naming ends first, then the sheet.
   if (bare_escape && e.export_.sheet.open && e.state.is_open()) {

@@ -17,7 +17,6 @@
 #include "app/editor/overlays/render_queue_view.h"
 #include "app/editor/overlays/sheets.h"
 #include "app/editor/rooms/view_parts.h"
-#include "app/editor/settings/settings_dialog.h"
 #include "app/editor/widgets/widgets.h"
 #include "ui/core/context.h"
 #include "ui/elements/text_element.h"
@@ -315,7 +314,7 @@ void main_view_layers(ui::Div& root, Editor& e, ui::Window& window, ui::Context<
   add(e.page_consent_card(window, cx));
   add(e.transcript_word_field(window, cx));
   add(e.graphics_overlay(window, cx));
-  add(settings_dialog(e, window, cx));
+  add(e.settings_dialog(window, cx));
 }
 
 }  // namespace corvelin::app::editor

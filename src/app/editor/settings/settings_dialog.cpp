@@ -425,4 +425,19 @@ std::string settings_dump(const Editor& e) {
   return line;
 }
 
+// The editor's own operations, for the views outside this folder.
+std::optional<ui::AnyElement> Editor::settings_dialog(ui::Window& window, Cx& cx) {
+  return editor::settings_dialog(*this, window, cx);
+}
+void Editor::toggle_settings(ui::Window* window, Cx& cx) { editor::toggle_settings(*this, window, cx); }
+void Editor::open_privacy(Cx& cx) { editor::open_privacy(*this, cx); }
+void Editor::settings_show(Page page, Cx& cx) { editor::settings_show(*this, page, cx); }
+void Editor::close_settings(ui::Window* window, Cx& cx) { editor::close_settings(*this, window, cx); }
+bool Editor::settings_key(const ui::KeyDownEvent& event, ui::Window& window, Cx& cx) {
+  return editor::settings_key(*this, event, window, cx);
+}
+void Editor::settings_set_query(std::string query, Cx& cx) { editor::settings_set_query(*this, std::move(query), cx); }
+void Editor::settings_copy(std::string text, Cx& cx) { editor::settings_copy(*this, std::move(text), cx); }
+std::string Editor::settings_dump() const { return editor::settings_dump(*this); }
+
 }  // namespace corvelin::app::editor
