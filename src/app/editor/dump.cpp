@@ -406,7 +406,9 @@ std::string inspector_and_canvas(const Editor& e) {
   std::string held;
   if (const OpenProject* open = e.state.open_project()) {
     const inspector::Inspector& inspector = open->inspector;
-    if (const inspector::Panel* shown = inspector.shown()) panel = shown->describe();
+    if (const inspector::Panel* shown = inspector.shown()) {
+      panel = fmt::format("{} insp-tab {}", shown->describe(), inspector::tab_title(shown->tab));
+    }
     if (inspector.hold) held = fmt::format(" held {} {:.4f}", inspector.hold->field.id(), inspector.hold->value);
   }
   return fmt::format("mode {} inspector {}{} {} sources [{}]{}", mode_name(e.mode), panel, held, e.canvas.describe(),

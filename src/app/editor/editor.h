@@ -38,6 +38,7 @@
 #include "app/drive/named_marks.h"
 #include "app/editor/app_event_task.h"
 #include "app/editor/frame_clock.h"
+#include "app/editor/inspector_column.h"
 #include "app/editor/mode.h"
 #include "app/editor/timeline_panel_state.h"
 #include "app/editor/throttle.h"
@@ -68,6 +69,7 @@
 #include "app/shell/model/updater_state.h"
 #include "core/result.h"
 #include "core/time/date.h"
+#include "core/time/time.h"
 #include "format/values/uuid.h"
 #include "ui/core/subscription.h"
 #include "ui/element_tree/element.h"
@@ -77,6 +79,7 @@
 #include "ui/window/window_list.h"
 
 namespace corvelin {
+struct ApplyCameraMoveRequest;
 struct EditBatch;
 }
 
@@ -102,7 +105,10 @@ struct OpenOutcome;
 }
 
 namespace corvelin::app::inspector {
+struct Field;
+struct FieldInput;
 struct Panel;
+struct Targets;
 }
 
 namespace corvelin::app::player {
@@ -381,6 +387,21 @@ class Editor {
   // cache unless what the panel shows changed; none while no project is open. The inspector view draws
   // from it and the state dump prints what it last gave.
   std::shared_ptr<const inspector::Panel> inspector_read();
+  // The inspector column (inspector_view/), built on every frame of the Editing room: the panel's tabs, head,
+  // lock notice and cards; an empty element while there is no panel to show.
+  ui::AnyElement inspector_panel(ui::Window& window, ui::Context<Editor>& cx);
+  // The one door the column's controls change things through: the model says what the field's new value
+  // means, and the edit is applied as one undo step by the user, or the field's action runs. Then redraws.
+  void inspector_commit(const inspector::Field& field, const inspector::Targets& targets, inspector::FieldInput value,
+                        ui::Context<Editor>& cx);
+  // What the inspector's actions start in views that are not part of the application yet: each does
+  // nothing until its own view lands.
+  void look_again(ui::Context<Editor>&) {}
+  void remake_captions(std::int64_t, ui::Context<Editor>&) {}
+  void land_template(const std::string&, const std::optional<std::string>&, Time, bool, ui::Context<Editor>&) {}
+  void camera_move(const ApplyCameraMoveRequest&, ui::Context<Editor>&) {}
+  void open_save_template(const std::string&, ui::Context<Editor>&) {}
+  void open_privacy(ui::Context<Editor>&) {}
 
   // The Export sheet's life (export_view/export_sheet_life.cpp). Toggling opens it only with a project open
   // and closes it when open; closing forgets a run that has ended, ends preset naming and gives the keyboard
@@ -489,6 +510,7 @@ class Editor {
   canvas::GraphicsUi graphics;
   canvas::CanvasUi canvas;
   std::optional<inspector::FieldEdit> field_edit;
+  InspectorColumn inspector_column;
   std::optional<WordEdit> word_edit;
   ScriptCells script_cells;
   library_view::NewProjectUi new_project;

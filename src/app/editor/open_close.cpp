@@ -248,6 +248,11 @@ bool Editor::close_project() {
     if (project.host) project.host->close();
     if (auto summary = paint_summary("Script tab frames painted", *script_cells.paint_ms)) log::diagnostic(*summary);
     script_cells.paint_ms->clear();
+    for (auto& [name, times] : {std::pair{"inspector frames built", inspector_column.built},
+                                std::pair{"inspector frames laid out and painted", inspector_column.painted}}) {
+      if (auto summary = paint_summary(name, *times)) log::diagnostic(*summary);
+      times->clear();
+    }
     log::diagnostic(fmt::format("closed {}", project.package_name));
     was_open.project.reset();
   }
@@ -255,6 +260,7 @@ bool Editor::close_project() {
   export_.project_closed();
   word_edit.reset();
   field_edit.reset();
+  inspector_column.shown.reset();
   graphics.project_closed();
   screen = {};
   viewer.countdown = 0;

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,8 @@ struct OpenProject {
   transcript::TranscriptPane transcript;
   // The inspector's cached panel, its remembered tabs and the control being held.
   inspector::Inspector inspector;
+  // The colour grade's sections folded in the inspector, kept while the project is open.
+  std::set<format::SVGradeSection> folded_sections;
   // What the transcript check asks about the media: the engine session's analysis, set when the project
   // opens; none when the host has none to hand out, and then no check comes back.
   std::shared_ptr<const transcript::TranscriptAnalysis> transcript_analysis;

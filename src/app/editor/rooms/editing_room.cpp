@@ -77,17 +77,14 @@ ui::AnyElement Editor::editing_room(ui::Window& window, ui::Context<Editor>& cx)
   const bool sliding = library.fold_start && library.seen_window_width == window_width;
   if (!sliding && apply_room_check(library, check) != RoomFold::none) cx.notify();
   std::optional<ui::AnyElement> library_side = library_shell(*this, window, cx);
-  // Read every frame, while the slot below still stands in for the inspector view: the cache keeps it to one
-  // comparison, and the state dump prints the panel it gave.
-  inspector_read();
   const bool create_slot = create_panel.proposal.has_value() && mode != Mode::colour;
-  ui::Div inspector_slot = create_slot ? stand_in("create-panel", "Create", *this)
-                                       : stand_in("inspector-panel", "Inspector", *this);
-  // The speech-model card sits at the inspector's top.
-  if (!create_slot) {
-    if (std::optional<ui::AnyElement> card = model_card(cx)) {
-      inspector_slot = ui::div().flex().flex_col().size_full().child(std::move(*card)).child(std::move(inspector_slot));
-    }
+  ui::AnyElement inspector_slot = ui::AnyElement(ui::div());
+  if (create_slot) {
+    // The panel is still read, so the state dump prints it.
+    inspector_read();
+    inspector_slot = ui::AnyElement(stand_in("create-panel", "Create", *this));
+  } else {
+    inspector_slot = inspector_panel(window, cx);
   }
   std::optional<ui::AnyElement> agent_side =
       agent_shell(*this, window, cx, inspector.value_or(kInspectorStart));
@@ -98,7 +95,8 @@ ui::AnyElement Editor::editing_room(ui::Window& window, ui::Context<Editor>& cx)
               .panel(ui::resizable_panel().min_size(kViewerMinimum).child(
                   marked_panel(ui::div().relative().size_full().child(viewer_panel(window, cx)), "room-viewer", *this)))
               .panel(ui::resizable_panel().initial_size(300).min_size(220).max_size(520).child(
-                  marked_panel(std::move(inspector_slot), "room-inspector", *this))));
+                  marked_panel(ui::div().relative().size_full().child(std::move(inspector_slot)), "room-inspector",
+                               *this))));
 
   ui::Div upper_row = ui::div().absolute().top(0).left(0).size_full().flex().flex_row();
   if (library_side) upper_row.child(std::move(*library_side));

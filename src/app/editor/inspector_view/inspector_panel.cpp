@@ -1,0 +1,189 @@
+// The inspector column: the tab strip with its sliding marker, then the scrolling column of the notices,
+// the panel's head, its lock notice and its cards; around them the two elements that time the frame, and
+// while a slider is held the canvas that keeps the pointer for it anywhere in the window.
+
+#include <chrono>
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "app/controls/buttons.h"
+#include "app/controls/face.h"
+#include "app/editor/inspector_view/cards.h"
+#include "app/editor/inspector_view/column_parts.h"
+#include "app/editor/inspector_view/paint_marks.h"
+#include "app/editor/inspector_view/pending_views.h"
+#include "app/editor/on_editor.h"
+#include "app/editor/open_project.h"
+#include "app/editor/rooms/view_parts.h"
+#include "app/shell/model/motion.h"
+#include "ui/elements/canvas.h"
+#include "ui/elements/text_element.h"
+#include "ui/style/colour.h"
+
+namespace corvelin::app::editor {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using inspector::Panel;
+using inspector::Tab;
+
+void remember_tab(Editor& e, inspector::Kind kind, Tab tab, ui::Context<Editor>& cx) {
+  if (OpenProject* open = e.state.open_project()) {
+    auto& memory = e.mode == Mode::graphics ? open->inspector.graphics_tabs : open->inspector.tabs;
+    memory[kind] = tab;
+    open->inspector.cache.reset();
+  }
+  cx.notify();
+}
+
+ui::Div tab_button(Editor& e, const Panel& panel, Tab tab, ui::Context<Editor>& cx) {
+  const inspector_view::TabFace face = inspector_view::tab_face(tab);
+  const std::string id = fmt::format("insp-tab-{}", face.name);
+  ui::StyleRefinement over;
+  over.bg(ui::rgb(0x171717));
+  ui::Div button = ui::div()
+                       .id(id)
+                       .group(std::string(controls::kBezelGroup))
+                       .relative()
+                       .flex()
+                       .flex_none()
+                       .justify_center()
+                       .items_center()
+                       .w(36)
+                       .h(30)
+                       .rounded(8)
+                       .cursor(ui::CursorStyle::pointing_hand)
+                       .hover_style(std::move(over));
+  if (tab == panel.tab) {
+    button.child(controls::icon(std::string(face.icon), ui::hsla(0, 0, 1, 1)));
+  } else {
+    button.child(controls::face_icon(std::string(face.icon), controls::ControlKind::ghost, std::nullopt));
+  }
+  button.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [kind = panel.kind, tab](Editor& ed, ui::Window&,
+                                                                                        ui::Context<Editor>& c) {
+    remember_tab(ed, kind, tab, c);
+  }));
+  return marked(controls::tip(std::move(button), std::string(face.name)), id, e);
+}
+
+// The strip is drawn only for a panel with tabs, but the marker moves on every frame.
+std::optional<ui::Div> tab_strip(Editor& e, const Panel& panel, ui::Window& window, ui::Context<Editor>& cx) {
+  const bool reduce = motion::reduce_motion();
+  const inspector_view::MarkerPlace place = inspector_view::slide_marker(
+      e.inspector_column.marker, inspector_view::marker_target(panel.tabs, panel.tab), Clock::now(), reduce);
+  if (place.moving) window.request_animation_frame();
+  if (panel.tabs.empty()) return std::nullopt;
+  ui::Div strip = ui::div()
+                      .id("insp-tabs")
+                      .relative()
+                      .flex()
+                      .flex_row()
+                      .flex_none()
+                      .items_center()
+                      .h(42)
+                      .padding_x(10)
+                      .gap(2)
+                      .border_bottom(1)
+                      .border_colour(ui::rgb(0x1C1C1C));
+  for (Tab tab : panel.tabs) strip.child(tab_button(e, panel, tab, cx));
+  strip.child(ui::div()
+                  .absolute()
+                  .bottom(-1)
+                  .left(place.x)
+                  .w(20)
+                  .h(1)
+                  .rounded(1)
+                  .bg(ui::rgb(0xF0562A))
+                  .opacity(0.85f * place.fade));
+  return strip;
+}
+
+ui::Div lock_notice(std::string text) {
+  return ui::div()
+      .id("insp-lock")
+      .margin_bottom(10)
+      .padding_y(6)
+      .padding_x(9)
+      .rounded(8)
+      .bg(ui::rgb(0x2A1A14))
+      .border(1)
+      .border_colour(ui::rgb(0x4A2C20))
+      .text_size(11)
+      .text_colour(ui::rgb(0xF3B59E))
+      .child(ui::text(std::move(text)));
+}
+
+// Keeps the pointer for a held slider: window-wide listeners for the next frame, in the capture phase.
+ui::Canvas capture_canvas(ui::WeakEntity<Editor> weak) {
+  return ui::canvas([weak = std::move(weak)](const ui::Bounds&, ui::PaintContext& paint) {
+           ui::Window* window = paint.window();
+           if (!window) return;
+           window->on_mouse_event(ui::MouseListener<ui::MouseMoveEvent>(
+               [weak](const ui::MouseMoveEvent& event, ui::DispatchPhase phase, ui::Window& w) {
+                 if (phase != ui::DispatchPhase::capture) return;
+                 (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) {
+                   inspector_view::inspector_mouse_move(ed, event, w, c);
+                 });
+               }));
+           window->on_mouse_event(ui::MouseListener<ui::MouseUpEvent>(
+               [weak](const ui::MouseUpEvent& event, ui::DispatchPhase phase, ui::Window& w) {
+                 if (phase != ui::DispatchPhase::capture || event.button != ui::MouseButton::left) return;
+                 (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) { inspector_view::slider_release(ed, w, c); });
+               }));
+         })
+      .absolute()
+      .top(0)
+      .left(0)
+      .size_full();
+}
+
+}  // namespace
+
+ui::AnyElement Editor::inspector_panel(ui::Window& window, ui::Context<Editor>& cx) {
+  const Clock::time_point started = Clock::now();
+  const std::shared_ptr<const Panel> panel = inspector_read();
+  OpenProject* open = state.open_project();
+  if (!panel || !open) return ui::AnyElement(ui::div());
+  if (mode == Mode::colour) inspector_view::colour_tick(*this, *panel, cx);
+  if (inspector_view::moved_to_other_panel(inspector_column.shown, panel->kind, panel->tab)) {
+    inspector_column.scroll.set_offset(ui::Point{0, 0});
+  }
+
+  ui::Div column = ui::div()
+                       .id("inspector")
+                       .flex()
+                       .flex_col()
+                       .flex_grow()
+                       .flex_shrink()
+                       .flex_basis(0)
+                       .min_h(0)
+                       .overflow_y_scroll()
+                       .track_scroll(inspector_column.scroll)
+                       .padding_top(10)
+                       .padding_right(14)
+                       .padding_bottom(12)
+                       .padding_left(14);
+  if (std::optional<ui::AnyElement> card = model_card(cx)) column.child(std::move(*card));
+  if (panel->head) column.child(inspector_view::pending("insp-head", panel->head->title, *this).margin_bottom(10));
+  const bool locked = panel->locked.has_value();
+  if (locked) column.child(lock_notice(*panel->locked));
+  for (const inspector::Card& card : panel->cards) {
+    for (ui::AnyElement& element : inspector_view::card_view(*this, card, *panel, locked, window, cx)) {
+      column.child(std::move(element));
+    }
+  }
+
+  auto [first, second] = inspector_view::paint_marks(inspector_column.marks, inspector_column.painted);
+  ui::Div container = ui::div().relative().size_full().flex().flex_col().bg(ui::rgb(0x111111)).child(std::move(first));
+  if (std::optional<ui::Div> strip = tab_strip(*this, *panel, window, cx)) container.child(std::move(*strip));
+  container.child(std::move(column)).child(std::move(second));
+  if (open->inspector.hold) container.child(capture_canvas(cx.weak_entity()));
+
+  const std::chrono::duration<float, std::milli> took = Clock::now() - started;
+  inspector_view::keep_sample(*inspector_column.built, took.count());
+  return ui::AnyElement(std::move(container));
+}
+
+}  // namespace corvelin::app::editor
