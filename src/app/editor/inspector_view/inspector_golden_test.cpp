@@ -1,0 +1,74 @@
+// The inspector column at 1340 × 860, scales 1 and 2, in the application's fonts, against the goldens under
+// src/app/editor/goldens (rewrite them with CORVELIN_UPDATE_GOLDENS=1 after looking at the new pictures): a
+// camera clip's panel with its tab strip and cards, and the same clip on a locked track with the lock notice
+// over dimmed rows.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <fmt/format.h>
+
+#include "app/drawing/testing/golden_canvas.h"
+#include "app/editor/editor.h"
+#include "app/editor/open_project.h"
+#include "app/editor/testing/opened_editor.h"
+#include "app/editor/testing/window_goldens.h"
+#include "core/model/project.h"
+#include "core/testing/checkout.h"
+
+namespace corvelin::app::editor {
+namespace {
+
+using testing::OpenedEditor;
+
+class InspectorGolden : public drawing::testing::GoldenCanvas {
+ protected:
+  // Picks the camera track's first clip; its track's id.
+  static std::string pick_camera(OpenedEditor& opened) {
+    std::string track;
+    opened.h().with([&](Editor& e) {
+      e.show_first_run = false;
+      OpenProject& open = *e.state.open_project();
+      for (const Track& t : open.snapshot->videoTracks) {
+        if (t.name != "Camera" || t.clips.empty()) continue;
+        open.timeline.selection = {t.clips.front().id};
+        open.timeline.primary = t.clips.front().id;
+        track = t.id;
+        break;
+      }
+    });
+    EXPECT_FALSE(track.empty());
+    return track;
+  }
+  static void expect_goldens(OpenedEditor& opened, const std::string& name) {
+    testing::expect_window_goldens(opened.h(), (checkout::source() / "src/app/editor/goldens").string(), name,
+                                   {testing::kStatusBarMask});
+  }
+};
+
+TEST_F(InspectorGolden, ACameraClipsPanel) {
+  OpenedEditor opened;
+  pick_camera(opened);
+  expect_goldens(opened, "inspector_camera");
+  const std::string dump = opened.h().with([](Editor& e) { return e.dump(); });
+  EXPECT_NE(dump.find("inspector Camera/Video targets 1"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("insp-tab Video"), std::string::npos) << dump;
+}
+
+TEST_F(InspectorGolden, ALockedTracksClipShowsTheNotice) {
+  OpenedEditor opened;
+  const std::string track = pick_camera(opened);
+  opened.h().act([&](Editor& e, ui::Context<Editor>& cx) {
+    e.apply_edit(testing::batch_of(fmt::format(
+                     R"({{"label":"Lock Track","commands":[{{"updateTrack":{{"trackID":"{}","patch":{{"locked":true}}}}}}]}})",
+                     track)),
+                 cx);
+  });
+  expect_goldens(opened, "inspector_locked");
+  const std::string dump = opened.h().with([](Editor& e) { return e.dump(); });
+  EXPECT_NE(dump.find("targets 1 locked"), std::string::npos) << dump;
+}
+
+}  // namespace
+}  // namespace corvelin::app::editor
