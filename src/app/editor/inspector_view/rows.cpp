@@ -394,7 +394,8 @@ ui::AnyElement row_view(Editor& e, const inspector::Row& row, const inspector::P
   if (const auto* r = std::get_if<Row::Chips>(&v)) return chips_row(e, *r, panel, locked, cx);
   if (const auto* r = std::get_if<Row::Stepper>(&v)) return stepper_row(e, *r, panel, locked, cx);
   if (const auto* r = std::get_if<Row::Font>(&v)) {
-    return ui::AnyElement(pending(fmt::format("value-{}", r->field.id()), r->value.value_or("mixed"), e));
+    return ui::AnyElement(
+        pending(fmt::format("value-{}", r->field.id()), fmt::format("{} · {}", r->label, r->value.value_or("mixed")), e));
   }
   if (const auto* r = std::get_if<Row::Text>(&v)) return text_row(e, *r, locked, cx);
   if (const auto* r = std::get_if<Row::Fact>(&v)) return ui::AnyElement(fact(r->label, r->value));
