@@ -401,7 +401,6 @@ class Editor {
   void land_template(const std::string&, const std::optional<std::string>&, Time, bool, ui::Context<Editor>&) {}
   void camera_move(const ApplyCameraMoveRequest&, ui::Context<Editor>&) {}
   void open_save_template(const std::string&, ui::Context<Editor>&) {}
-  void open_privacy(ui::Context<Editor>&) {}
 
   // The Export sheet's life (export_view/export_sheet_life.cpp). Toggling opens it only with a project open
   // and closes it when open; closing forgets a run that has ended, ends preset naming and gives the keyboard
