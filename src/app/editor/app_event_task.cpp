@@ -122,6 +122,8 @@ void follow_main_window(Editor& e) {
   if (ui::requested_sharing_type(*window) != wanted) (void)ui::set_sharing_type(*window, wanted);
 }
 
+}  // namespace
+
 KeepOutRequest keep_out_request(const Editor& e) {
   KeepOutRequest request;
   if (const ui::Window* window = e.window.get(); window && ui::is_on_screen(*window)) {
@@ -129,8 +131,6 @@ KeepOutRequest keep_out_request(const Editor& e) {
   }
   return request;
 }
-
-}  // namespace
 
 menu_bar::Model Editor::menu_bar_model() const {
   menu_bar::Inputs in;
@@ -178,13 +178,6 @@ void open_route_tick(Editor& e, ui::Context<Editor>& cx) {
   }
 }
 
-void capture_out_tick(Editor& e) {
-  const bool own_windows_shown = environment_value("CORVELIN_RECORD_OWN_WINDOWS").has_value() || e.launch.on_top;
-  KeepOutRequest request = keep_out_request(e);
-  if (e.settled_keep_out == request || own_windows_shown) return;
-  e.settled_keep_out = std::move(request);
-}
-
 // 14. The script library: pending text written once typing has paused a whole second, then outside changes
 // looked for at most once a second while the Recording room shows.
 void script_library_tick(Editor& e, Instant now, ui::Context<Editor>& cx) {
@@ -217,7 +210,7 @@ void app_event_tick(Editor& e, ui::Context<Editor>& cx) {
   }
   for (const menu_bar::Action action : menu_bar::take()) perform(e, action, cx);  // 8
   follow_main_window(e);                                                           // 9, 10
-  capture_out_tick(e);                                                             // 12
+  e.capture_out_tick(cx);                                                          // 12
   script_library_tick(e, cx.app().dispatcher().now(), cx);                         // 14
 }
 

@@ -34,6 +34,9 @@ struct KeepOutRequest {
 
 void start_app_event_task(ui::Context<Editor>& cx);
 
+// The own-window state now: the main window's number while it is on screen.
+KeepOutRequest keep_out_request(const Editor& e);
+
 // One tick; only the task and the tests call it.
 void app_event_tick(Editor& editor, ui::Context<Editor>& cx);
 // The queued links and files: each batch planned, its package opened unless a take runs, its messages

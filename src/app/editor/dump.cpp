@@ -24,6 +24,9 @@
 #include "api/service/engine_service.h"
 #include "app/editor/open_project.h"
 #include "app/editor/brands_dump.h"
+#include "app/editor/record_view/device_lists.h"
+#include "app/editor/record_view/live_capture.h"
+#include "app/editor/record_view/monitor_view.h"
 #include "app/export_model/description.h"
 #include "app/export_model/run_texts.h"
 #include "core/files/project_folder.h"
@@ -221,8 +224,27 @@ std::string settings(const Editor& e) { return e.settings_dump(); }
 
 // 11. The permissions walk.
 std::string permissions_walk(const Editor& e) {
-  return fmt::format("walk - shown {} screen-asked-before {}", flag(e.settings.permissionsWalkShown.value_or(false)),
-                     flag(e.settings.screenRecordingAsked.value_or(false)));
+  std::string line = fmt::format("{} shown {} screen-asked-before {}",
+                                 record::walk::describe(e.walk.step, e.walk.open, e.walk_states()),
+                                 flag(e.settings.permissionsWalkShown.value_or(false)),
+                                 flag(e.settings.screenRecordingAsked.value_or(false)));
+  if (e.walk.note) line += fmt::format(" said \"{}\"", *e.walk.note);
+  return line;
+}
+
+std::string quoted_list(const std::vector<std::string>& texts) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += debug_quoted(texts[i]);
+  }
+  return out + "]";
+}
+
+std::size_t made_up_count(const std::vector<std::string>& ids) {
+  return static_cast<std::size_t>(std::count_if(ids.begin(), ids.end(), [](const std::string& id) {
+    return record::is_made_up(std::string_view(id));
+  }));
 }
 
 std::string_view phase_name(std::optional<std::uint8_t> phase) {
@@ -241,12 +263,21 @@ std::string recording_room(const Editor& e) {
     recovery = fmt::format("offer finish={} confirming={} queued={} busy={}", flag(r->offers.front().recoverable()),
                            flag(r->confirming), r->offers.size() - 1, r->busy ? debug_quoted(*r->busy) : "None");
   }
+  const LiveState& live = e.live_state;
+  const auto drawn_count = [](const std::optional<Picture>& picture) {
+    return picture && picture->shown == Drawn::drawn ? 1 : 0;
+  };
   return fmt::format(
-      "room {} phase {} awake {} choice - dest {} elapsed - listed false windows 0 perms - lines [] events 0 last "
-      "\"\" error \"\" preview screen - drawn 0 camera - drawn 0 meter - disk - encoder - warnings [] record "
-      "allowed countdown - counted - take - notices [] lastnotices 0 recovery {} madeup cameras 0 mics 0",
+      "room {} phase {} awake {} choice - dest {} elapsed - listed {} windows {} perms {} lines {} events 0 last "
+      "\"\" error \"\" preview screen {} drawn {} camera {} drawn {} meter {} disk - encoder - warnings [] record "
+      "allowed countdown - counted - take - notices {} lastnotices {} recovery {} madeup cameras {} mics {}",
       e.room == Room::editing ? "edit" : "record", phase_name(e.record.phase), flag(e.record.keep_awake.has_value()),
-      dest, recovery);
+      dest, flag(e.rec_room.listed), e.room_devices.lists.windows.size(), e.record_describe_permissions(),
+      quoted_list(permission_lines(e)), preview_text(live.shown.screen_preview, live.screen_picture),
+      drawn_count(live.screen_picture), preview_text(live.shown.camera_preview, live.camera_picture),
+      drawn_count(live.camera_picture), meter_text(live.shown.mic, live.meter_reading), quoted_list(notice_lines(e)),
+      e.record.take_notices.notices.size(), recovery, made_up_count(e.room_devices.lists.cameras),
+      made_up_count(e.room_devices.lists.mics));
 }
 
 // 13. The recording room's layout.
@@ -272,7 +303,7 @@ std::string recording_layout(const Editor& e) {
 }
 
 // 15. The room's monitor.
-std::string monitor(const Editor&) { return "- device-opens 0"; }
+std::string monitor(const Editor& e) { return monitor_dump(e); }
 
 // 16. The script library: the lists' sizes and the open script as typed, with the remembered setting.
 std::string scripts_area(const Editor& e) {

@@ -55,6 +55,8 @@
 #include "app/record/record_ui.h"
 #include "app/record/kit.h"
 #include "app/record/room_ui.h"
+#include "app/record/walk.h"
+#include "app/editor/record_view/room_state.h"
 #include "app/render_view/render_ui.h"
 #include "app/scripts/script_library.h"
 #include "app/scripts/watch_folders.h"
@@ -445,10 +447,34 @@ class Editor {
   // recorded so far, and the task that brings a take that ended by itself into the project.
   void record_hear(std::vector<corvelin::record::TakeEvent> events, std::optional<double> elapsed);
   void record_tick(corvelin::record::TakeEnd end, ui::Context<Editor>& cx);
+  // The room's devices (record_view/device_lists.cpp): a listing unless one runs, the questions for the
+  // picked camera and microphone never asked, and the permission fields in one line.
+  void record_list(ui::Context<Editor>& cx);
+  void record_ask_picked(ui::Context<Editor>& cx);
+  std::string record_describe_permissions() const;
   // The room's live capture (record_view/live_capture.cpp): the feeds brought in line with the room and voice
-  // follow, and whether the room's microphone is open as the last sync found it.
+  // follow, and whether the room's microphone is open as the last sync found it; the 8 ms pump of previews,
+  // meter and pick checks; the own windows kept out of the live screen feed, on the window task's tick.
   void record_live_sync(ui::Context<Editor>& cx);
   bool room_mic_open() const;
+  void record_pump(ui::Context<Editor>& cx);
+  void capture_out_tick(ui::Context<Editor>& cx);
+  // The hear-yourself monitor (record_view/monitor_view.cpp): started, fed and stopped as the room's state
+  // asks, its switches' clicks, the Before holds and its rows under an id prefix.
+  void monitor_tick(ui::Context<Editor>& cx);
+  void monitor_click_hear(ui::Context<Editor>& cx);
+  void monitor_click_chain(ui::Context<Editor>& cx);
+  void monitor_click_denoise(ui::Context<Editor>& cx);
+  void monitor_before_press(bool by_key, ui::Context<Editor>& cx);
+  void monitor_before_release(bool by_key, ui::Context<Editor>& cx);
+  std::vector<ui::AnyElement> monitor_rows(const std::string& prefix, ui::Context<Editor>& cx);
+  // The permissions walk (walk_view/): its sheet over the window, its states, reads and asks.
+  void walk_show(ui::Context<Editor>& cx);
+  void walk_read(ui::Context<Editor>& cx);
+  void walk_ask(record::Device device, ui::Context<Editor>& cx);
+  void walk_close(ui::Context<Editor>& cx);
+  std::vector<std::pair<record::walk::Step, record::walk::State>> walk_states() const;
+  std::optional<ui::AnyElement> walk_sheet(ui::Context<Editor>& cx);
   // The teleprompter's editor side (prompter_view/): the script it shows; its background video kept on the
   // chosen feed; its window kept out of the room's screen recording (the request clears the keep-out flag
   // when it is done), or nothing of it kept out; the speech-model check, the engine's tap on the room's
@@ -466,10 +492,6 @@ class Editor {
   Room room = Room::editing;
   Mode mode = Mode::edit;
   BeforeHold before_hold = BeforeHold::released;
-  // The Recording room's monitor plays the microphone without the voice chain while on; the key's hold
-  // ends when the key is let go.
-  bool monitor_before = false;
-  bool monitor_before_by_key = false;
   bool show_first_run = false;
   bool stay_behind = false;  // shown without activating the application
   bool waiting_record = false;
@@ -549,7 +571,11 @@ class Editor {
   prompter::ScriptUi script;
   scripts::ScriptLibrary scripts;
   std::optional<Instant> scripts_checked;  // the script library's last look for outside changes
-  record::MonitorUi monitor;
+  // The Recording room's devices, live feeds, monitor and permissions walk (record_view/room_state.h).
+  WalkState walk;
+  MonitorState monitor_state;
+  LiveState live_state;
+  RoomDevices room_devices;
   record::RoomKit room_kit;
   record::RecRoomUi rec_room;
   record::RecordUi record;

@@ -227,7 +227,7 @@ void Editor::poll(ui::Context<Editor>& cx) {
   const std::size_t proposals = poll_generation_proposals(*this, now, redraw);  // 6
   poll_kit_watch(*this, redraw);                                                // 7
   follow_room_kit(*this);                                                       // 8
-  record::monitor_tick(monitor);
+  monitor_tick(cx);
   record::stay_awake(record);
   poll_take_and_prompter(*this, cx, redraw);  // 9 to 17
   controllers::tick(controllers);             // 18

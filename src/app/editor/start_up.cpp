@@ -114,8 +114,9 @@ void set_up_recording_room(Editor& editor) {
   editor.room_kit.choice = kit_choice_from(s.recordKit);
   editor.room_kit.overlays = s.recordKitOverlays.value_or(true);
   editor.room_kit.library = kit_editor::open_kit_library();
-  editor.monitor = {s.recordMonitor.value_or(false), s.recordMonitorChain.value_or(true),
-                    s.recordMonitorDenoise.value_or(true)};
+  editor.monitor_state.hear_yourself = s.recordMonitor.value_or(false);
+  editor.monitor_state.through_kit = s.recordMonitorChain.value_or(true);
+  editor.monitor_state.denoise = s.recordMonitorDenoise.value_or(true);
 }
 
 // 20. The library panel's inputs; the panel is built in step 22.

@@ -1,7 +1,6 @@
 #pragma once
-// The recording room's view states the editor holds: the hear-yourself monitor's switches, the room's level
-// and its slide, the device listing, and the floating take panel. Serving the monitor does nothing until the
-// room is built.
+// The recording room's view states the editor holds: the room's level and its slide, the device listing's
+// flags, and the floating take panel.
 
 #include <chrono>
 #include <cstdint>
@@ -11,12 +10,6 @@
 #include "record/session/devices.h"
 
 namespace corvelin::app::record {
-
-struct MonitorUi {
-  bool monitor = false;
-  bool chain = true;
-  bool denoise = true;
-};
 
 enum class MeterStyle { essentials, console, full };
 
@@ -31,19 +24,15 @@ struct RecRoomUi {
   std::uint64_t slide_frames = 0;
   std::uint64_t late_slide_frames = 0;
   double worst_slide_ms = 0;
-  // The room's device listing: started by its first frame on a background task, `listed` once one finished.
+  // The room's device listing: `listing` while one runs, `listed` once one landed (never cleared).
   bool listed = false;
   bool listing = false;
-  std::optional<corvelin::record::session::Devices> devices;
   // How the devices are listed; empty: the system's displays, windows, cameras and microphones.
-  std::function<corvelin::record::session::Devices()> lister;
+  std::function<corvelin::record::session::Devices(const corvelin::record::session::Listing&)> lister;
 };
 
 struct TakePanelUi {
   bool shown = false;
 };
-
-// Starts, updates or stops the monitor.
-void monitor_tick(MonitorUi& monitor);
 
 }  // namespace corvelin::app::record

@@ -50,6 +50,10 @@ template <>
 void on<ShowRecordRoom>(Editor& e, ui::Window*, Cx& cx) {
   if (e.room == Room::recording) return;
   e.room = Room::recording;
+  // Entering the room lists its devices, opens its feeds and, until it was shown once, opens the walk.
+  e.record_list(cx);
+  if (!e.settings.permissionsWalkShown.value_or(false)) e.walk_show(cx);
+  e.record_live_sync(cx);
   redraw(cx);
 }
 
@@ -246,12 +250,7 @@ void on<ModeGraphics>(Editor& e, ui::Window*, Cx& cx) {
 template <>
 void on<HoldBefore>(Editor& e, ui::Window*, Cx& cx) {
   if (e.room == Room::recording) {
-    if (e.monitor_before) return;
-    e.monitor_before = true;
-    e.monitor_before_by_key = true;
-    log::diagnostic("monitor Before held (key)");
-    record::monitor_tick(e.monitor);
-    redraw(cx);
+    e.monitor_before_press(true, cx);
     return;
   }
   const bool held = e.before_hold != BeforeHold::released;
@@ -269,13 +268,7 @@ void on<HoldBefore>(Editor& e, ui::Window*, Cx& cx) {
 // Only "h" is looked at, whatever the modifiers; a hold made with a hold button is not ended here.
 void key_up(Editor& e, const ui::KeyUpEvent& event, Cx& cx) {
   if (event.keystroke.key != "h") return;
-  if (e.monitor_before && e.monitor_before_by_key) {
-    e.monitor_before = false;
-    e.monitor_before_by_key = false;
-    log::diagnostic("monitor Before let go");
-    record::monitor_tick(e.monitor);
-    redraw(cx);
-  }
+  e.monitor_before_release(true, cx);
   if (e.before_hold == BeforeHold::by_key) {
     e.before_hold = BeforeHold::released;
     log::diagnostic("Before let go");

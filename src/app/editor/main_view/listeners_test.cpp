@@ -91,11 +91,13 @@ TEST(Listeners, HoldBeforeInTheRecordingRoomHoldsTheMonitorUntilTheKeyIsLetGo) {
   HeadlessEditor h;
   h.start();
   (void)perform<actions::ShowRecordRoom>(h);
-  std::string said = perform<actions::HoldBefore>(h) + perform<actions::HoldBefore>(h);
-  EXPECT_EQ(said, "corvelin-app: monitor Before held (key)\n");
+  const std::string said = perform<actions::HoldBefore>(h) + perform<actions::HoldBefore>(h);
+  const std::string held = "corvelin-app: monitor Before held (key)\n";
+  EXPECT_NE(said.find(held), std::string::npos) << said;
+  EXPECT_EQ(said.find(held), said.rfind(held)) << "a repeating key holds once: " << said;
   // Modifiers are not looked at.
-  EXPECT_EQ(let_go_of(h, "shift-h"), "corvelin-app: monitor Before let go\n");
-  EXPECT_FALSE(h.with([](Editor& e) { return e.monitor_before; }));
+  EXPECT_NE(let_go_of(h, "shift-h").find("corvelin-app: monitor Before let go\n"), std::string::npos);
+  EXPECT_FALSE(h.with([](Editor& e) { return e.monitor_state.before_held; }));
 }
 
 TEST(Listeners, TheRoomsAndTheCountDown) {

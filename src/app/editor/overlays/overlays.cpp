@@ -309,6 +309,7 @@ void main_view_layers(ui::Div& root, Editor& e, ui::Window& window, ui::Context<
   add(e.export_sheet(window, cx));
   add(recovery_sheet(e, cx));
   add(first_run_sheet(e, cx));
+  add(e.walk_sheet(cx));
   add(manage_sheet(e, window, cx));
   add(clip_menu(e, cx));
   add(e.page_consent_card(window, cx));

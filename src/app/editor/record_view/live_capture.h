@@ -1,16 +1,68 @@
 #pragma once
 // The room's shared live capture: the picked screen, camera and microphone kept open while the room needs
-// them, behind one lock that background work takes.
+// them, behind one lock that background work takes; and the pieces of the room's pump and dump around it.
 
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
 
+#include "app/editor/record_view/room_state.h"
+#include "record/capture/preview/preview_sink.h"
+#include "record/feedback/preview.h"
 #include "record/session/live.h"
 
 namespace corvelin::app::editor {
 
+class Editor;
+
 struct LiveCapture {
+  explicit LiveCapture(::corvelin::record::session::PlatformOpener opener,
+                       ::corvelin::record::session::LiveSeams seams = {});
+
   std::mutex lock;
-  corvelin::record::session::Live live;
+  ::corvelin::record::session::Live live;
 };
+
+// The live feeds' previews: the capture offers its pictures to a room preview, which the pump takes from.
+class PreviewFeed final : public ::corvelin::record::PreviewSink {
+ public:
+  explicit PreviewFeed(std::shared_ptr<::corvelin::record::feedback::Preview> preview) : preview_(std::move(preview)) {}
+  bool due(Time time) override { return preview_->due(time); }
+  void offer_nv12(std::uint32_t width, std::uint32_t height, Time time, std::span<const std::uint8_t> luma,
+                  std::size_t luma_bytes_per_row, std::span<const std::uint8_t> chroma,
+                  std::size_t chroma_bytes_per_row) override {
+    preview_->offer_nv12(width, height, time, luma, luma_bytes_per_row, chroma, chroma_bytes_per_row);
+  }
+  void offer_bgra(std::uint32_t width, std::uint32_t height, Time time, std::span<const std::uint8_t> bytes,
+                  std::size_t bytes_per_row) override {
+    preview_->offer_bgra(width, height, time, bytes, bytes_per_row);
+  }
+  const std::shared_ptr<::corvelin::record::feedback::Preview>& preview() const { return preview_; }
+
+ private:
+  std::shared_ptr<::corvelin::record::feedback::Preview> preview_;
+};
+
+// The room's live capture as the process makes it: only this process's windows under CORVELIN_RECORD_OWN_WINDOWS,
+// with room previews of the feeds.
+std::shared_ptr<LiveCapture> make_live_capture();
+
+// Whether a picked camera or microphone opens: nothing picked counts as yes; with made-up answers only a
+// made-up device, and only when allowed; otherwise an allowed permission or a made-up device.
+bool device_opens(const record::DeviceChoice& pick, record::Permission permission, bool made_up);
+
+// What the live capture runs now, read under its lock.
+Shown shown_of(const ::corvelin::record::session::Live& live, const record::Choice& choice);
+
+// A preview frame as a slot's picture: none when its bytes don't fill its size or a side is out of range.
+std::optional<Picture> drawn(const ::corvelin::record::feedback::PreviewFrame& frame);
+
+// The dump's texts of a preview with its slot, and of the metered microphone with its last reading.
+std::string preview_text(const std::shared_ptr<::corvelin::record::feedback::Preview>& preview,
+                         const std::optional<Picture>& picture);
+std::string meter_text(const std::optional<std::pair<std::string, std::shared_ptr<::corvelin::record::sound::MicMeter>>>& mic,
+                       const std::optional<::corvelin::record::sound::MicReading>& reading);
 
 }  // namespace corvelin::app::editor

@@ -5,7 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "app/editor/rooms/device_listing.h"
 #include "app/editor/rooms/rack_slide.h"
 #include "app/editor/rooms/view_parts.h"
 #include "app/editor/widgets/named_mark.h"
@@ -40,9 +39,9 @@ ui::Div rack(const Editor& e, std::string id, bool left, float shown, float full
 }  // namespace
 
 ui::AnyElement Editor::recording_room(ui::Window& window, ui::Context<Editor>& cx) {
-  // The first frame lists the devices. The preview pump and the previews' sizes wait for the live capture,
-  // which the editor does not hold yet: there is no preview to size.
-  (void)start_device_listing(*this, cx);
+  // Until a listing landed every frame asks for one (one runs at a time); the pump runs while the room shows.
+  if (!rec_room.listed && !rec_room.listing) record_list(cx);
+  record_pump(cx);
   const ui::Size<float> viewport = window.size();
   const bool reduced = motion::reduce_motion();
   const RackWidths racks = slide_frame(rec_room, ui::host_now(), reduced);

@@ -304,7 +304,7 @@ TEST_F(RoomsView, TheRecordingRoomListsItsDevicesOnce) {
   auto lists = std::make_shared<int>(0);
   h.with([&](Editor& e) {
     e.room = Room::recording;
-    e.rec_room.lister = [lists] {
+    e.rec_room.lister = [lists](const corvelin::record::session::Listing&) {
       ++*lists;
       corvelin::record::session::Devices devices;
       devices.cameras.push_back({"cam-1", "Desk camera", true});
@@ -318,7 +318,7 @@ TEST_F(RoomsView, TheRecordingRoomListsItsDevicesOnce) {
   }
   EXPECT_EQ(*lists, 1);
   EXPECT_TRUE(h.with([](Editor& e) { return e.rec_room.listed && !e.rec_room.listing; }));
-  EXPECT_EQ(h.with([](Editor& e) { return e.rec_room.devices->cameras.at(0).name; }), "Desk camera");
+  EXPECT_EQ(h.with([](Editor& e) { return e.room_devices.rows.cameras.at(2).second.label; }), "Desk camera");
 }
 
 TEST(ProjectMenu, MovesBetweenRows) {

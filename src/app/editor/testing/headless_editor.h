@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/editor/editor.h"
+#include "app/editor/record_view/access.h"
 #include "app/library/testing/memory_secret_store.h"
 #include "core/files/testing/scratch_home.h"
 #include "ui/desktop/path_prompt.h"
@@ -55,9 +56,13 @@ class HeadlessEditor {
   void start(Launch launch = {}) {
     editor_.emplace(t_.app->new_entity<Editor>(
         [&](ui::Context<Editor>& cx) { return Editor::create(std::move(launch), {}, cx, surroundings()); }));
-    // The Recording room lists no devices of the machine the tests run on.
+    // The Recording room lists no devices of the machine the tests run on, reads none of its permissions (all
+    // refused, so nothing is asked and nothing opens) and hears no sound output.
     (void)editor_->update([](Editor& e, ui::Context<Editor>&) {
-      e.rec_room.lister = [] { return corvelin::record::session::Devices{}; };
+      e.rec_room.lister = [](const corvelin::record::session::Listing&) { return corvelin::record::session::Devices{}; };
+      using corvelin::record::session::Permission;
+      e.room_devices.access = std::make_shared<record::MadeUpAccess>(Permission::denied, Permission::denied, Permission::denied);
+      e.monitor_state.read_output = [] { return std::optional<std::pair<std::string, bool>>(); };
     });
     t_.dispatcher->run_until_parked();
   }
