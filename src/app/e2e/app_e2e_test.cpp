@@ -22,7 +22,8 @@
 //   # e2e: kits                  the engine's asset library is the run's "assets" folder, whose kit library
 //                                holds "Acme" (versions 1 and 2) and "Plain" (version 1)
 //   # e2e: fresh-settings        the run starts without a settings file, as a first start does; other runs
-//                                start with the first-run sheet already seen, so it covers nothing
+//                                start with the first-run sheet and the permissions walk already seen, so
+//                                neither covers anything
 //   # e2e: movie <generator> [<seconds>]
 //                                (with open) that recording is a movie the ffmpeg program makes for the run
 //                                from its picture generator of that name (testsrc2): 1920×1080 at 30 fps,
@@ -43,6 +44,7 @@
 //                                within one frame (1/30 s), and no sound stream or an AAC one
 //   # e2e: absent <glob>         (with open) after the run nothing in that exports folder matches the glob
 //                                (fnmatch, so "*" matches a leading dot only when the glob starts with one)
+//   # e2e: env <NAME>=<value>    the program runs with that environment variable set
 // and the script's own line "drive: e2e touch <name>" has the harness create that file in the run's folder,
 // which an `until <name>` step waits for: a handshake for work the harness does mid-script. The line
 // "drive: e2e edit <label>" has the harness add an audio track under the label to the opened package
@@ -418,7 +420,11 @@ class E2eFolder {
   explicit E2eFolder(bool fresh_settings) {
     root_ = home_.root();
     fs::create_directories(root_ / "support");
-    if (!fresh_settings) std::ofstream(root_ / "support" / "settings.json") << R"({"firstRunShown":true})" << "\n";
+    // A later start: the first-run sheet and the permissions walk were seen.
+    if (!fresh_settings) {
+      std::ofstream(root_ / "support" / "settings.json") << R"({"firstRunShown":true,"permissionsWalkShown":true})"
+                                                         << "\n";
+    }
     fs::create_directories(root_ / "trash");
     for (const char* project : {"Demo.scrivala", "Talk.scrivala"}) fs::create_directories(root_ / "library" / project);
   }
@@ -442,6 +448,8 @@ class E2eFolder {
   }
   // The run meets the desktop as it is: no status area, and no stand-in for one.
   void without_fake_status_item() { fake_status_item_ = false; }
+  // Variables of `# e2e: env`, set over the harness's own.
+  void set_variables(std::map<std::string, std::string> variables) { variables_ = std::move(variables); }
 
   std::map<std::string, std::string> environment() const {
     auto environment = home_.environment();
@@ -458,6 +466,7 @@ class E2eFolder {
     for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "XAUTHORITY"}) {
       if (const char* value = std::getenv(name)) environment[name] = value;
     }
+    for (const auto& [name, value] : variables_) environment[name] = value;
     return environment;
   }
 
@@ -552,6 +561,7 @@ class E2eFolder {
   testing::HeadlessHome home_;
   fs::path root_;
   bool fake_status_item_ = true;
+  std::map<std::string, std::string> variables_;
   std::optional<fs::path> assets_;
 };
 
@@ -571,6 +581,7 @@ struct Asked {
   std::vector<MovieFrame> movie_frames;
   std::vector<RenderedFrame> rendered;
   std::vector<std::string> unreadable;  // comment lines asking for something unclear
+  std::map<std::string, std::string> variables;
 };
 
 Asked asked_by(const std::string& script) {
@@ -608,6 +619,15 @@ Asked asked_by(const std::string& script) {
       }
     }
     if (line.starts_with("absent ")) asked.absent.emplace_back(line.substr(7));
+    if (line.starts_with("env ")) {
+      const std::string_view assignment = line.substr(4);
+      const std::size_t equals = assignment.find('=');
+      if (equals == 0 || equals == std::string_view::npos) {
+        asked.unreadable.emplace_back(line);
+      } else {
+        asked.variables[std::string(assignment.substr(0, equals))] = std::string(assignment.substr(equals + 1));
+      }
+    }
     if (line.starts_with("rendered ")) {
       const std::vector<std::string_view> words = split_at_whitespace(line.substr(9));
       char* end = nullptr;
@@ -667,6 +687,7 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
   ASSERT_TRUE(asked.rendered.empty() || asked.open) << "rendered without a package to open";
   ASSERT_TRUE((asked.exported.empty() && asked.absent.empty()) || asked.open) << "exports without a package to open";
   E2eFolder folder(asked.fresh_settings);
+  folder.set_variables(asked.variables);
   if (asked.kits) {
     ASSERT_NO_FATAL_FAILURE(folder.add_kits());
   }

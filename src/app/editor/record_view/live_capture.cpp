@@ -220,15 +220,16 @@ ui::Task<void> run_keep_out(ui::WeakEntity<Editor> weak, ui::App& app, std::shar
 LiveCapture::LiveCapture(session::PlatformOpener opener, session::LiveSeams seams)
     : live(std::move(opener), std::move(seams)) {}
 
-std::shared_ptr<LiveCapture> make_live_capture() {
+std::shared_ptr<LiveCapture> make_live_capture(std::string x_display) {
   session::LiveSeams seams;
   seams.preview = [](std::uint32_t max_side, double max_rate) -> std::shared_ptr<::corvelin::record::PreviewSink> {
     return std::make_shared<PreviewFeed>(
         std::make_shared<feedback::Preview>(std::min(max_side, kPreviewSide), std::min(max_rate, kPreviewRate)));
   };
-  return std::make_shared<LiveCapture>(own_windows_only() ? session::PlatformOpener::own_only()
-                                                          : session::PlatformOpener::defaults(),
-                                       std::move(seams));
+  session::PlatformOpener opener =
+      own_windows_only() ? session::PlatformOpener::own_only() : session::PlatformOpener::defaults();
+  opener.x_display = std::move(x_display);
+  return std::make_shared<LiveCapture>(std::move(opener), std::move(seams));
 }
 
 bool device_opens(const record::DeviceChoice& pick, Permission permission, bool made_up) {

@@ -46,8 +46,8 @@ class PreviewFeed final : public ::corvelin::record::PreviewSink {
 };
 
 // The room's live capture as the process makes it: only this process's windows under CORVELIN_RECORD_OWN_WINDOWS,
-// with room previews of the feeds.
-std::shared_ptr<LiveCapture> make_live_capture();
+// with room previews of the feeds; on that X display ("" for $DISPLAY).
+std::shared_ptr<LiveCapture> make_live_capture(std::string x_display = "");
 
 // Whether a picked camera or microphone opens: nothing picked counts as yes; with made-up answers only a
 // made-up device, and only when allowed; otherwise an allowed permission or a made-up device.

@@ -262,13 +262,14 @@ ui::Div walk_button(Editor& e, const char* id, const char* label, bool primary, 
                     ui::Context<Editor>& cx) {
   if (action == Action::settings && !room_access_of(e)->checks_made_up() && !e.walk.settings_launcher &&
       !settings_program()) {
-    return marked(controls::tip(controls::enabled(button_shape(id, label, primary),
+    return marked(controls::tip(controls::enabled(button_shape(id, label, primary).relative(),
                                                   primary ? controls::ControlKind::primary : controls::ControlKind::secondary,
                                                   false),
                                 "No settings program found"),
                   id, e);
   }
   ui::Div element = button(id, label, primary);
+  element.relative();
   element.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [step, action](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
     press(ed, step, action, c);
   }));
@@ -287,6 +288,7 @@ ui::Div action_button(Editor& e, Action action, bool primary, Step step, ui::Con
 template <class F>
 ui::Div footer_button(Editor& e, const char* id, const char* label, bool primary, F f, ui::Context<Editor>& cx) {
   ui::Div element = button(id, label, primary);
+  element.relative();
   element.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [f](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
     f(ed, c);
     c.notify();
@@ -298,6 +300,7 @@ ui::Div step_pill(Editor& e, Step step, StepState state, bool current) {
   const std::string id = fmt::format("walk-step-{}", word_of(step));
   return marked(ui::div()
                     .id(id)
+                    .relative()
                     .flex_1()
                     .min_w(0)
                     .h(30)
@@ -394,6 +397,7 @@ std::optional<ui::AnyElement> Editor::walk_sheet(ui::Context<Editor>& cx) {
   const std::uint32_t colour = chip_colour(state);
   ui::Div chip = marked(ui::div()
                             .id("walk-state")
+                            .relative()
                             .flex_none()
                             .rounded(9999)
                             .padding_y(4)
@@ -444,6 +448,7 @@ std::optional<ui::AnyElement> Editor::walk_sheet(ui::Context<Editor>& cx) {
                      .child(std::move(header))
                      .child(marked(ui::div()
                                        .id("walk-sentence")
+                                       .relative()
                                        .text_size(12.5f)
                                        .line_height(18)
                                        .text_colour(ui::rgb(0xA1A1A1))
@@ -467,6 +472,7 @@ std::optional<ui::AnyElement> Editor::walk_sheet(ui::Context<Editor>& cx) {
 
   ui::Div sheet = ui::div()
                       .id("walk-sheet")
+                      .relative()
                       .flex()
                       .flex_col()
                       .w(580)

@@ -1,0 +1,473 @@
+// The Recording room's devices, permissions, live capture and monitor, over a fake lister, a fake access object,
+// a live capture of a private X server's screen with the made-up camera and microphone, and a counting monitor.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "app/editor/editor.h"
+#include "app/editor/record_view/access.h"
+#include "app/editor/record_view/device_lists.h"
+#include "app/editor/record_view/live_capture.h"
+#include "app/editor/record_view/monitor_view.h"
+#include "app/editor/testing/headless_editor.h"
+#include "app/editor/testing/opened_editor.h"
+#include "record/feedback/preview.h"
+#include "record/session/devices.h"
+#include "ui/image/image.h"
+
+namespace corvelin::app::editor {
+namespace {
+
+namespace session = ::corvelin::record::session;
+using record::Device;
+using record::Permission;
+using testing::HeadlessEditor;
+using testing::stderr_of;
+
+std::size_t count_of(const std::string& text, const std::string& line) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+  return n;
+}
+
+// Answers as told and counts the questions.
+class FakeAccess final : public record::Access {
+ public:
+  FakeAccess(Permission screen, Permission camera, Permission mic) : states_{screen, camera, mic} {}
+  Permission status(Device device) override { return states_[static_cast<int>(device)]; }
+  Permission request(Device device, std::chrono::seconds) override {
+    ++requests[static_cast<int>(device)];
+    Permission& state = states_[static_cast<int>(device)];
+    if (state == Permission::notAsked) state = answer;
+    return state;
+  }
+  std::optional<bool> audio_only_listed() override { return false; }
+  int requests[3] = {0, 0, 0};
+  Permission answer = Permission::allowed;
+
+ private:
+  Permission states_[3];
+};
+
+session::Devices two_displays_three_windows() {
+  session::Devices devices;
+  devices.displays = {{"Side", 1280, 1024, 7, false}, {"Built-in", 2560, 1600, 3, true}};
+  devices.windows = {{"Notes", "org.notes", "Todo", 800, 600, 41, false},
+                     {"Nimbrello", "", "Main", 1340, 860, 42, true},
+                     {"Term", "", "", 640.4, 480.6, 43, false}};
+  devices.cameras = {{"cam-a", "Desk camera", false}, {"cam-b", "Top camera", true}};
+  devices.mics = {{"mic-a", "", false}};
+  return devices;
+}
+
+// A started editor in the Recording room with the devices and answers given, its first listing landed.
+template <class F = void (*)(Editor&)>
+void enter_room(HeadlessEditor& h, session::Devices devices, std::shared_ptr<record::Access> access,
+                F before = [](Editor&) {}) {
+  h.start();
+  h.act([&](Editor& e, ui::Context<Editor>& cx) {
+    before(e);
+    e.rec_room.lister = [devices](const session::Listing&) { return devices; };
+    e.room_devices.access = access;
+    e.settings.permissionsWalkShown = true;
+    e.room = Room::recording;
+    e.record_list(cx);
+  });
+}
+
+TEST(DeviceLists, RowsKeepTheirFixedIdsLabelsAndDetails) {
+  const Listed listed = listed_of(two_displays_three_windows());
+  std::vector<std::tuple<std::string, std::string, std::string>> screens;
+  for (const auto& [pick, row] : listed.rows.screens) screens.emplace_back(row.id, row.label, row.detail);
+  const std::vector<std::tuple<std::string, std::string, std::string>> expected_screens = {
+      {"rec-screen-none", "No screen", ""},
+      {"rec-display-7", "Side", "1280 \u00d7 1024"},
+      {"rec-display-main", "Built-in (main)", "2560 \u00d7 1600"},
+      {"rec-window-0", "Notes \u2014 Todo", "800 \u00d7 600"},
+      {"rec-window-own-0", "Nimbrello \u2014 Main", "1340 \u00d7 860"},
+      {"rec-window-2", "Term", "640 \u00d7 481"},
+  };
+  EXPECT_EQ(screens, expected_screens);
+  EXPECT_EQ(listed.lists.main, session::ScreenChoice{session::screen_choice::Display{3}}) << "the flagged one";
+  ASSERT_EQ(listed.rows.cameras.size(), 4u);
+  EXPECT_EQ(listed.rows.cameras[1].second, (record::Row{"rec-camera-default", "The default", "Top camera"}));
+  EXPECT_EQ(listed.rows.cameras[3].second, (record::Row{"rec-camera-1", "Top camera", ""}));
+  EXPECT_EQ(listed.rows.mics[0].second, (record::Row{"rec-mic-none", "No mic", ""}));
+  EXPECT_EQ(listed.rows.mics[2].second, (record::Row{"rec-mic-0", "", ""})) << "an empty name stays empty";
+  EXPECT_EQ(listed.lists.cameras, (std::vector<std::string>{"cam-a", "cam-b"}));
+
+  // No camera at all: the two fixed rows, the default without a name.
+  const auto none = list_devices({}, "camera");
+  ASSERT_EQ(none.size(), 2u);
+  EXPECT_EQ(none[1].second, (record::Row{"rec-camera-default", "The default", ""}));
+  // Duplicate ids and a 1,000-character name still give one row each, by position.
+  const std::string long_name(1000, 'n');
+  const auto twice = list_devices({{"same", long_name, false}, {"same", "", true}}, "mic");
+  ASSERT_EQ(twice.size(), 4u);
+  EXPECT_EQ(twice[2].second.label, long_name);
+  EXPECT_EQ(twice[3].second.id, "rec-mic-1");
+}
+
+TEST(DeviceLists, ALookAgainWhileOneRunsIsDroppedAndTheLandingLogsTheCounts) {
+  HeadlessEditor h;
+  h.start();
+  auto listings = std::make_shared<int>(0);
+  h.with([&](Editor& e) {
+    e.rec_room.lister = [listings](const session::Listing&) {
+      ++*listings;
+      return session::Devices{};
+    };
+    e.room_devices.access = std::make_shared<FakeAccess>(Permission::allowed, Permission::allowed, Permission::allowed);
+    return 0;
+  });
+  const std::string said = stderr_of([&] {
+    h.act([](Editor& e, ui::Context<Editor>& cx) {
+      e.record_list(cx);
+      e.record_list(cx);  // "Look again" pressed twice quickly
+    });
+  });
+  EXPECT_EQ(*listings, 1);
+  // The screen's state is the display's (none here); the camera and microphone are the access object's.
+  EXPECT_NE(said.find("corvelin-app: the room lists 0 screen(s), 0 camera(s), 0 mic(s); screen="), std::string::npos)
+      << said;
+  EXPECT_NE(said.find(" camera=Allowed mic=Allowed\n"), std::string::npos) << said;
+  EXPECT_TRUE(h.with([](Editor& e) { return e.rec_room.listed && !e.rec_room.listing; }));
+}
+
+TEST(DeviceLists, AChosenWindowFoundUnderANewIdIsAdoptedAndSavedOnce) {
+  HeadlessEditor h;
+  const std::string said = stderr_of([&] {
+    enter_room(h, two_displays_three_windows(),
+               std::make_shared<FakeAccess>(Permission::allowed, Permission::allowed, Permission::allowed), [](Editor& e) {
+                 e.record.choice.screen =
+                     record::ScreenSetting{record::screen_setting::Window{{17, "org.notes", "Notes", "Todo"}}};
+               });
+  });
+  EXPECT_NE(said.find("the window chosen is found again as Window(WindowRef { id: 41, bundle: \"org.notes\", app: "
+                      "\"Notes\", title: \"Todo\" })"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(h.with([](Editor& e) { return e.settings.recordScreen; }), std::optional<std::string>("window:41"));
+  // Found again unchanged: nothing more is saved or said.
+  const std::string again = stderr_of([&] { h.act([](Editor& e, ui::Context<Editor>& cx) { e.record_list(cx); }); });
+  EXPECT_EQ(again.find("found again"), std::string::npos);
+}
+
+TEST(DeviceLists, ANeverAskedCameraIsAskedOnceWhenPickedAndOnlyWhileTheRoomIsIdleWithTheWalkClosed) {
+  struct Case {
+    const char* name;
+    std::uint8_t phase;
+    bool walk_open;
+    int asked;
+  };
+  for (const Case& c : {Case{"idle", 0, false, 1}, Case{"counting down", 1, false, 0}, Case{"rolling", 3, false, 0},
+                        Case{"walk open", 0, true, 0}}) {
+    HeadlessEditor h;
+    auto access = std::make_shared<FakeAccess>(Permission::allowed, Permission::notAsked, Permission::allowed);
+    enter_room(h, two_displays_three_windows(), access);
+    // The listing asked for the picked default camera already; the case's own pick comes on top.
+    access->requests[1] = 0;
+    h.with([&](Editor& e) {
+      e.room_devices.permissions.camera = Permission::notAsked;
+      e.record.choice.camera = session::device_choice::Device{"cam-b"};
+      e.record.phase = c.phase;
+      e.walk.open = c.walk_open;
+      return 0;
+    });
+    const std::string said = stderr_of([&] {
+      h.act([](Editor& e, ui::Context<Editor>& cx) {
+        e.record_ask_picked(cx);
+        e.record_ask_picked(cx);  // picked again before the answer
+      });
+    });
+    EXPECT_EQ(access->requests[1], c.asked) << c.name;
+    EXPECT_EQ(count_of(said, "corvelin-app: asking for [Camera] as it's picked\n"), static_cast<std::size_t>(c.asked))
+        << c.name << ": " << said;
+    if (c.asked == 1) {
+      EXPECT_NE(said.find("asked for the Camera as it was picked: Allowed"), std::string::npos) << said;
+      EXPECT_EQ(h.with([](Editor& e) { return e.room_devices.permissions.camera; }), Permission::allowed);
+      EXPECT_TRUE(h.with([](Editor& e) { return e.room_devices.asking.empty(); }));
+    }
+  }
+}
+
+TEST(Permissions, TheDescriptionAndTheLinesOfAQuestionOut) {
+  HeadlessEditor h;
+  h.start();
+  struct Case {
+    record::Permissions p;
+    std::vector<Device> asking;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {{false, false, Permission::allowed, Permission::allowed, Permission::allowed}, {},
+       "screen=Allowed camera=Allowed mic=Allowed"},
+      {{true, true, Permission::notAsked, Permission::denied, Permission::restricted}, {Device::camera, Device::microphone},
+       "screen=NotAsked camera=Denied mic=Restricted (screen asked) (made-up answers) asking=[Camera, Microphone]"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(h.with([&](Editor& e) {
+      e.room_devices.permissions = c.p;
+      e.room_devices.asking = c.asking;
+      return e.record_describe_permissions();
+    }),
+              c.line);
+  }
+  // A camera picked, not asked and asked now: its sentence says the system is asking.
+  const std::vector<std::string> lines = h.with([](Editor& e) {
+    e.room_devices.permissions = {false, false, Permission::allowed, Permission::notAsked, Permission::allowed};
+    e.room_devices.lists = listed_of(two_displays_three_windows()).lists;
+    e.room_devices.asking = {Device::camera};
+    e.record.choice.camera = session::device_choice::Device{"cam-a"};
+    e.record.choice.mic = session::device_choice::None{};
+    return permission_lines(e);
+  });
+  EXPECT_EQ(lines, std::vector<std::string>{"The system is asking whether Nimbrello may use the camera: answer its dialog."});
+}
+
+TEST(Access, MadeUpAnswersReadFromTheVariable) {
+  struct Case {
+    const char* value;
+    Permission screen, camera, mic;
+    std::size_t unread;
+  };
+  const Permission A = Permission::allowed, N = Permission::notAsked, D = Permission::denied, R = Permission::restricted;
+  for (const Case& c : {Case{"1", A, A, A, 0}, Case{"camera=notAsked,mic=denied", A, N, D, 0},
+                        Case{" screen=restricted , camera=allowed ", R, A, A, 0},
+                        Case{"camera=maybe,speaker=denied,mic", A, A, A, 3}, Case{"yes", A, A, A, 1}}) {
+    const record::MadeUpAnswers answers = record::read_made_up(c.value);
+    EXPECT_EQ(answers.screen, c.screen) << c.value;
+    EXPECT_EQ(answers.camera, c.camera) << c.value;
+    EXPECT_EQ(answers.mic, c.mic) << c.value;
+    EXPECT_EQ(answers.unread.size(), c.unread) << c.value;
+  }
+  record::MadeUpAccess access(N, N, D);
+  EXPECT_TRUE(access.checks_made_up());
+  EXPECT_EQ(access.request(Device::camera, std::chrono::seconds(60)), A) << "a request turns NotAsked into Allowed";
+  EXPECT_EQ(access.status(Device::camera), A);
+  EXPECT_EQ(access.request(Device::microphone, std::chrono::seconds(60)), D) << "a refusal stays";
+  EXPECT_EQ(record::room_access(), record::room_access()) << "one object for the process";
+  EXPECT_EQ(record::LinuxAccess().audio_only_listed(), std::optional<bool>(false));
+}
+
+TEST(LiveCapture, WhichPicksOpen) {
+  const session::DeviceChoice none = session::device_choice::None{};
+  const session::DeviceChoice fallback = session::device_choice::Default{};
+  const session::DeviceChoice real = session::device_choice::Device{"cam-a"};
+  const session::DeviceChoice made_up = session::device_choice::Device{"corvelin-made-up-camera"};
+  struct Case {
+    const session::DeviceChoice* pick;
+    Permission permission;
+    bool made_up_answers;
+    bool opens;
+  };
+  const Permission A = Permission::allowed, D = Permission::denied;
+  for (const Case& c : {Case{&none, D, false, true}, Case{&fallback, A, false, true}, Case{&fallback, D, false, false},
+                        Case{&real, D, false, false}, Case{&made_up, D, false, true}, Case{&real, A, true, false},
+                        Case{&made_up, A, true, true}, Case{&made_up, D, true, false}, Case{&none, D, true, true}}) {
+    EXPECT_EQ(device_opens(*c.pick, c.permission, c.made_up_answers), c.opens)
+        << record::device_key(*c.pick) << " " << record::debug_name(c.permission) << " made-up " << c.made_up_answers;
+  }
+}
+
+TEST(LiveCapture, FramesBecomePicturesOnlyWhenTheirBytesFillThem) {
+  const auto frame = [](std::uint32_t w, std::uint32_t h, std::size_t bytes) {
+    ::corvelin::record::feedback::PreviewFrame f;
+    f.width = w;
+    f.height = h;
+    f.pixels.assign(bytes, 0x80);
+    f.time = Time{705'600'000 * 3};
+    return f;
+  };
+  const std::optional<Picture> picture = drawn(frame(4, 2, 32));
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->width, 4u);
+  EXPECT_DOUBLE_EQ(picture->taken_at, 3.0);
+  EXPECT_EQ(picture->shown, Drawn::fresh);
+  EXPECT_EQ(picture->image->pixels().front(), 0x80808080u);
+  EXPECT_FALSE(drawn(frame(4, 2, 31))) << "short by a byte";
+  EXPECT_FALSE(drawn(frame(0, 0, 0)));
+  EXPECT_FALSE(drawn(frame(16385, 1, 16385 * 4))) << "wider than any picture";
+  EXPECT_FALSE(drawn(frame(65536, 65536, 16))) << "a product that would overflow 32 bits";
+
+  EXPECT_EQ(preview_text(nullptr, std::nullopt), "-");
+  EXPECT_EQ(meter_text(std::nullopt, std::nullopt), "-");
+  ::corvelin::record::sound::MicReading reading;
+  reading.peak_db = -12.34;
+  reading.held_db = -6.06;
+  reading.windows = 9;
+  reading.signal = ::corvelin::record::sound::mic_signal::Quiet{1};
+  EXPECT_EQ(meter_text(std::pair{std::string("Desk mic"), std::shared_ptr<::corvelin::record::sound::MicMeter>()}, reading),
+            "\"Desk mic\" level -12.3 hold -6.1 windows 9 nosignal quiet");
+  auto preview = std::make_shared<::corvelin::record::feedback::Preview>(320, 30);
+  EXPECT_EQ(preview_text(preview, std::nullopt),
+            "made 0 taken 0  from 0x0 box - cost 0.00 ms worst 0.00 copy 0.000 ms worst 0.000");
+}
+
+TEST(LiveCapture, SyncsAskedDuringASyncRunOnceMoreAndTheTakeOwnsTheFeeds) {
+  HeadlessEditor h;
+  enter_room(h, {}, std::make_shared<FakeAccess>(Permission::denied, Permission::denied, Permission::denied));
+  const std::uint64_t before = h.with([](Editor& e) { return e.live_state.syncs; });
+  h.act([](Editor& e, ui::Context<Editor>& cx) {
+    e.record_live_sync(cx);
+    e.record_live_sync(cx);  // two picks made quickly during the sync
+    e.record_live_sync(cx);
+  });
+  EXPECT_EQ(h.with([](Editor& e) { return e.live_state.syncs; }), before + 2);
+  EXPECT_FALSE(h.with([](Editor& e) { return e.live_state.syncing || e.live_state.sync_again; }));
+  h.act([](Editor& e, ui::Context<Editor>& cx) {
+    e.record.phase = 3;
+    e.record_live_sync(cx);
+  });
+  EXPECT_EQ(h.with([](Editor& e) { return e.live_state.syncs; }), before + 2) << "a rolling take owns the feeds";
+}
+
+TEST(LiveCapture, ThePumpStopsAtItsFirstStepOutsideTheRoomUnlessATakeRuns) {
+  HeadlessEditor h;
+  enter_room(h, {}, std::make_shared<FakeAccess>(Permission::denied, Permission::denied, Permission::denied));
+  h.act([](Editor& e, ui::Context<Editor>& cx) { e.record_pump(cx); });
+  EXPECT_TRUE(h.with([](Editor& e) { return e.live_state.pumping; }));
+  h.with([](Editor& e) {
+    e.room = Room::editing;
+    e.record.phase = 3;  // rolling
+    return 0;
+  });
+  h.advance(std::chrono::milliseconds(40));
+  EXPECT_TRUE(h.with([](Editor& e) { return e.live_state.pumping; })) << "a take keeps it running in any room";
+  h.with([](Editor& e) {
+    e.record.phase = 0;
+    return 0;
+  });
+  h.advance(std::chrono::milliseconds(9));
+  EXPECT_FALSE(h.with([](Editor& e) { return e.live_state.pumping; }));
+  h.act([](Editor& e, ui::Context<Editor>& cx) { e.record_pump(cx); });
+  EXPECT_FALSE(h.with([](Editor& e) { return e.live_state.pumping; })) << "no pump starts outside the room while idle";
+}
+
+// A monitor that plays into a counting sink, so no sound device is needed.
+struct MonitorRig {
+  HeadlessEditor h;
+  std::optional<std::pair<std::string, bool>> output{{"Built-in Speakers", true}};
+  int starts = 0;
+  bool fail = false;
+
+  void start() {
+    enter_room(h, {}, std::make_shared<FakeAccess>(Permission::denied, Permission::denied, Permission::denied));
+    h.with([this](Editor& e) {
+      e.monitor_state.read_output = [this] { return output; };
+      e.monitor_state.start = [this](::corvelin::record::feedback::MonitorOutput, ::corvelin::record::feedback::MonitorPlan plan)
+          -> Result<::corvelin::record::feedback::Monitor, std::string> {
+        ++starts;
+        if (fail) return unexpected(std::string("no sound output"));
+        ::corvelin::record::feedback::MonitorOutput counting;
+        counting.kind = ::corvelin::record::feedback::monitor_output::SinkCount{};
+        return ::corvelin::record::feedback::Monitor::start(counting, plan, ::corvelin::record::feedback::voice_chain_factory());
+      };
+      // The live capture meters a microphone.
+      e.live_state.shown.mic.emplace("Desk mic", std::make_shared<::corvelin::record::sound::MicMeter>());
+      return 0;
+    });
+  }
+  std::string tick() {
+    return stderr_of([&] { h.act([](Editor& e, ui::Context<Editor>& cx) { e.monitor_tick(cx); }); });
+  }
+  std::string click() {
+    return stderr_of([&] { h.act([](Editor& e, ui::Context<Editor>& cx) { e.monitor_click_hear(cx); }); });
+  }
+  bool running() { return h.with([](Editor& e) { return e.monitor_state.monitor.has_value(); }); }
+};
+
+TEST(Monitor, TheSpeakersGuardAndAFailedStart) {
+  {
+    // Already on from the settings with the speakers as output: held back until a click accepts them.
+    MonitorRig rig;
+    rig.start();
+    rig.h.with([](Editor& e) {
+      e.monitor_state.hear_yourself = true;
+      return 0;
+    });
+    EXPECT_NE(rig.tick().find("monitor output Some(\"Built-in Speakers\") (speakers true)"), std::string::npos);
+    EXPECT_FALSE(rig.running());
+    const std::string said = rig.click();
+    EXPECT_NE(said.find("corvelin-app: monitor on (anyway true, speakers true)"), std::string::npos) << said;
+    EXPECT_TRUE(rig.running());
+    EXPECT_TRUE(rig.h.with([](Editor& e) { return *e.settings.recordMonitor; }));
+    // Leaving the room stops it, once.
+    rig.h.with([](Editor& e) {
+      e.room = Room::editing;
+      return 0;
+    });
+    const std::string left = rig.tick() + rig.tick();
+    EXPECT_EQ(count_of(left, "corvelin-app: monitor stops\n"), 1u) << left;
+    EXPECT_FALSE(rig.running());
+  }
+  {
+    // Off, turned on with the speakers as output: the turn-on accepts them.
+    MonitorRig rig;
+    rig.start();
+    EXPECT_NE(rig.click().find("monitor on (anyway true, speakers true)"), std::string::npos);
+    EXPECT_TRUE(rig.running());
+  }
+  {
+    MonitorRig rig;
+    rig.output = std::pair{std::string("Headphones"), false};
+    rig.fail = true;
+    rig.start();
+    const std::string said = rig.click();
+    EXPECT_NE(said.find("corvelin-app: the monitor couldn't start: no sound output"), std::string::npos) << said;
+    (void)rig.tick();
+    (void)rig.tick();
+    EXPECT_EQ(rig.starts, 1) << "a failed start is not retried on every poll";
+    EXPECT_EQ(rig.h.with([](Editor& e) { return e.monitor_state.error; }), std::optional<std::string>("no sound output"));
+    (void)rig.click();  // off
+    (void)rig.click();  // on again
+    EXPECT_EQ(rig.starts, 2);
+  }
+}
+
+TEST(Monitor, BeforeHoldsEndOnlyByWhatMadeThem) {
+  MonitorRig rig;
+  rig.start();
+  const auto press = [&](bool key) {
+    return stderr_of([&] { rig.h.act([&](Editor& e, ui::Context<Editor>& cx) { e.monitor_before_press(key, cx); }); });
+  };
+  const auto release = [&](bool key) {
+    return stderr_of([&] { rig.h.act([&](Editor& e, ui::Context<Editor>& cx) { e.monitor_before_release(key, cx); }); });
+  };
+  const auto held = [&] { return rig.h.with([](Editor& e) { return e.monitor_state.before_held; }); };
+  EXPECT_NE(press(true).find("monitor Before held (key)"), std::string::npos);
+  EXPECT_EQ(release(false), "") << "the mouse doesn't end the key's hold";
+  EXPECT_TRUE(held());
+  EXPECT_NE(release(true).find("monitor Before let go"), std::string::npos);
+  EXPECT_NE(press(false).find("monitor Before held (button)"), std::string::npos);
+  EXPECT_EQ(press(true), "") << "already held";
+  EXPECT_EQ(release(true), "") << "the key doesn't end the button's hold";
+  EXPECT_NE(release(false).find("let go"), std::string::npos);
+  EXPECT_FALSE(held());
+}
+
+TEST(Monitor, RowsFollowTheSwitches) {
+  MonitorRig rig;
+  rig.output = std::pair{std::string("Headphones"), false};
+  rig.start();
+  const auto rows = [&] {
+    std::size_t n = 0;
+    rig.h.act([&](Editor& e, ui::Context<Editor>& cx) { n = e.monitor_rows("in-", cx).size(); });
+    return n;
+  };
+  const std::size_t off = rows();
+  EXPECT_GE(off, 1u);
+  (void)rig.click();
+  // Without a kit chain there is no chain row, no denoise row and no Before button: the switch and its lines.
+  EXPECT_GE(rows(), 1u);
+  EXPECT_NE(rig.h.with([](Editor& e) { return monitor_dump(e); }).find("monitor on true"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace corvelin::app::editor
