@@ -159,8 +159,9 @@ void pick_check(Editor& e, Instant now) {
   (void)e.record.choice.resolve_noting(e.room_devices.lists);
 }
 
-// One step of the pump; false once it stops.
-bool pump_step(Editor& e, ui::Context<Editor>& cx) {
+}  // namespace
+
+bool record_pump_step(Editor& e, ui::Context<Editor>& cx) {
   LiveState& live = e.live_state;
   if (pump_stops(e)) {
     live.pumping = false;
@@ -182,10 +183,12 @@ bool pump_step(Editor& e, ui::Context<Editor>& cx) {
   return true;
 }
 
+namespace {
+
 ui::Task<void> run_pump(ui::WeakEntity<Editor> weak, ui::App& app) {
   for (;;) {
     co_await app.background().timer(ui::Delay::from_milliseconds(kPumpPeriod.count()));
-    auto more = weak.update([](Editor& e, ui::Context<Editor>& cx) { return pump_step(e, cx); });
+    auto more = weak.update([](Editor& e, ui::Context<Editor>& cx) { return record_pump_step(e, cx); });
     if (!more || !*more) co_return;
   }
 }

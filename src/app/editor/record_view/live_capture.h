@@ -13,6 +13,11 @@
 #include "record/feedback/preview.h"
 #include "record/session/live.h"
 
+namespace corvelin::ui {
+template <class T>
+class Context;
+}
+
 namespace corvelin::app::editor {
 
 class Editor;
@@ -58,6 +63,9 @@ Shown shown_of(const ::corvelin::record::session::Live& live, const record::Choi
 
 // A preview frame as a slot's picture: none when its bytes don't fill its size or a side is out of range.
 std::optional<Picture> drawn(const ::corvelin::record::feedback::PreviewFrame& frame);
+
+// One step of the 8 ms pump: the previews' new pictures, the meter and the pick check; false once it stops.
+bool record_pump_step(Editor& e, ui::Context<Editor>& cx);
 
 // The dump's texts of a preview with its slot, and of the metered microphone with its last reading.
 std::string preview_text(const std::shared_ptr<::corvelin::record::feedback::Preview>& preview,
