@@ -79,7 +79,7 @@ struct GraphicsUi {
   std::optional<CanvasText> text;
   std::optional<library_view::LibraryPlace> library_before;
   std::optional<library_view::LibraryPlace> library_in_mode;
-  std::optional<std::pair<std::uint8_t, std::optional<std::string>>> graphics_tab_group;
+  std::optional<std::pair<library_tabs::Tab, std::optional<std::string>>> graphics_tab_group;
   std::map<std::string, Measured> boxes;  // by clip
   std::uint64_t measured = 0;             // measurements finished since start, failures included
   // The headless browser's measurer unless a test hands in its own.

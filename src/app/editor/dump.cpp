@@ -23,6 +23,7 @@
 #include "app/account/account_session.h"
 #include "api/service/engine_service.h"
 #include "app/editor/open_project.h"
+#include "app/editor/rooms/side_widths.h"
 #include "app/editor/brands_dump.h"
 #include "app/editor/record_view/device_lists.h"
 #include "app/editor/record_view/live_capture.h"
@@ -193,10 +194,11 @@ std::string top_bar_area(const Editor& e) {
   // Nothing is committed before projects open in the application.
   const auto save = save_indicator::phase(std::nullopt, motion::reduce_motion());
   return fmt::format(
-      "title \"{}\" bar {} mode {} items {} review {} activity closed agent {} library media folded {} width {} "
-      "autofold false fits false overflow {} {} save {}",
+      "title \"{}\" bar {} mode {} items {} review {} activity closed agent {} library {} folded {} width {:.0f} "
+      "autofold {} fits {} overflow {} {} save {}",
       title(e), e.room == Room::editing ? "Edit" : "Record", mode_name(e.mode), items, bar.review ? bar.review->count : 0,
-      open_or_closed(e.agent.open), flag(e.library.folded), e.library.width ? number(*e.library.width) : "-",
+      open_or_closed(e.agent.open), library_tabs::tab_key(e.library.group), flag(e.library.folded),
+      library_width(e.library.width), flag(e.library.folded_by_check), flag(e.library.fits),
       number(std::max(overflow, 0.0f)), room, save_indicator::word(save.phase));
 }
 

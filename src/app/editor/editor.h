@@ -119,6 +119,11 @@ class Screen;
 
 namespace corvelin::app::library_tabs::online {
 struct OnlineUi;
+struct CatalogueRequest;
+}
+
+namespace corvelin::app::library_tabs::place {
+struct DropSpot;
 }
 
 namespace corvelin::app::prompter {
@@ -277,8 +282,7 @@ class Editor {
   static ui::Div agent_note_body(const std::string& text, std::vector<ui::AnyElement> buttons);
 
   // The Library's Brands tab (kit_editor_view/): the kit list, one kit's row, the header's buttons, the open
-  // project's own graphics values, the export sheet and the draft box, with what their buttons do; the
-  // Library's rail click (a stand-in that only shows the tab until the rail is built).
+  // project's own graphics values, the export sheet and the draft box, with what their buttons do.
   ui::AnyElement brands_body(ui::Context<Editor>& cx);
   ui::AnyElement brand_row(const kit_editor::KitRow& row, bool project_open, ui::Context<Editor>& cx);
   ui::AnyElement brands_header_actions(ui::Context<Editor>& cx);
@@ -292,7 +296,30 @@ class Editor {
   void brands_import(std::vector<std::filesystem::path> paths, ui::Context<Editor>& cx);
   void brands_export_choose(const std::string& kit, std::int64_t version, ui::Context<Editor>& cx);
   void brands_draft_start(ui::Context<Editor>& cx);
-  void rail_click(std::uint8_t tab, ui::Context<Editor>& cx);
+  // The Library panel (library_view/): the rail with its clicks and keys, the panel with its header, search
+  // row, sub-strip and the body of the shown tab, and the item lists. A rail click needs an open project;
+  // `step_rail` moves the keyboard along the rail (-1 or +1) without changing the tab.
+  void rail_click(library_tabs::Tab tab, ui::Context<Editor>& cx);
+  void step_rail(int step, ui::Window* window, ui::Context<Editor>& cx);
+  ui::AnyElement library_rail(ui::Window& window, ui::Context<Editor>& cx);
+  void search_box(ui::Context<Editor>& cx);
+  ui::AnyElement library_panel(ui::Window& window, ui::Context<Editor>& cx);
+  ui::AnyElement sub_strip(ui::Context<Editor>& cx);
+  ui::AnyElement items_body(ui::Context<Editor>& cx);
+  // The Library's neighbours, each in its own module: picking an item for its card and landing it
+  // (placing.cpp), the Import button's prompt (import.cpp), the Lines, Overlays and Templates bodies, the
+  // online and Generated bodies with their catalogue requests and thumbnails (online_tabs.cpp).
+  void pick_item(const std::string& id, ui::Context<Editor>& cx);
+  void land_item(const library_tabs::Item& item, const library_tabs::place::DropSpot& landing,
+                 ui::Context<Editor>& cx);
+  void library_import_choose(ui::Context<Editor>& cx);
+  ui::AnyElement lines_body(ui::Context<Editor>& cx);
+  ui::AnyElement overlays_body(ui::Context<Editor>& cx);
+  ui::AnyElement templates_body(ui::Context<Editor>& cx);
+  ui::AnyElement online_body(ui::Context<Editor>& cx);
+  ui::AnyElement generate_body(ui::Window& window, ui::Context<Editor>& cx);
+  void run_catalogue(const library_tabs::online::CatalogueRequest& request, ui::Context<Editor>& cx);
+  void online_thumbnails(ui::Context<Editor>& cx);
   // Starts the agent of the open project when it isn't running (agent_entry.cpp): nothing until the agent views are
   // part of the application.
   void ensure_agent(ui::Context<Editor>& cx);

@@ -44,7 +44,7 @@ struct LoadedFlags {
 // The settings copy the prompter is built from (step 18), dropped at the end of start-up (step 37).
 struct StartUpLocals {
   std::optional<Settings> prompter_settings;
-  library_view::RailTab library_tab;
+  library_tabs::Tab library_tab = library_tabs::Tab::Media;
   bool library_folded = false;
   std::optional<double> library_width;
 };
@@ -123,7 +123,7 @@ void set_up_recording_room(Editor& editor) {
 void read_library_panel_inputs(const Editor& editor, StartUpLocals& locals) {
   const Settings& s = editor.settings;
   if (s.libraryTab) {
-    if (auto tab = library_view::tab_from_key(*s.libraryTab)) locals.library_tab = *tab;
+    if (auto tab = library_tabs::rail::tab_from_key(*s.libraryTab)) locals.library_tab = *tab;
   }
   locals.library_folded = s.libraryFolded.value_or(false);
   locals.library_width = s.libraryWidth;

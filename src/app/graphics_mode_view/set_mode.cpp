@@ -8,14 +8,16 @@
 #include <utility>
 
 #include "app/editor/editor.h"
+#include "app/shell/model/motion.h"
 #include "ui/core/context.h"
+#include "ui/core/host_clock.h"
 
 namespace corvelin::app::editor {
 namespace {
 
-std::optional<std::string> remembered_group(const library_view::LibraryUi& library, std::uint8_t tab) {
-  const auto found = library.groups.find(tab);
-  if (found == library.groups.end()) return std::nullopt;
+std::optional<std::string> remembered_group(const library_view::LibraryUi& library, library_tabs::Tab tab) {
+  const auto found = library.sub_tabs.find(tab);
+  if (found == library.sub_tabs.end()) return std::nullopt;
   return found->second;
 }
 
@@ -27,13 +29,13 @@ void leave_graphics(Editor& e, ui::Context<Editor>& cx) {
   if (!g.library_before) return;
   const library_view::LibraryPlace back = std::move(*g.library_before);
   g.library_before.reset();
-  e.library.go_to(back.tab, back.group);
+  e.library.go_to(back.tab, back.group, ui::host_now(), motion::reduce_motion());
   if (g.graphics_tab_group && g.graphics_tab_group->first != back.tab) {
     const auto& [tab, group] = *g.graphics_tab_group;
     if (group) {
-      e.library.groups[tab] = *group;
+      e.library.sub_tabs[tab] = *group;
     } else {
-      e.library.groups.erase(tab);
+      e.library.sub_tabs.erase(tab);
     }
   }
   g.graphics_tab_group.reset();
@@ -45,7 +47,7 @@ void enter_graphics(Editor& e) {
   const library_view::LibraryPlace target =
       g.library_in_mode ? *g.library_in_mode : library_view::LibraryPlace{library_view::kGraphicsTab, "Templates"};
   g.graphics_tab_group = std::pair{target.tab, remembered_group(e.library, target.tab)};
-  e.library.go_to(target.tab, target.group);
+  e.library.go_to(target.tab, target.group, ui::host_now(), motion::reduce_motion());
 }
 
 }  // namespace

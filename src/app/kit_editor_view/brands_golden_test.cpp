@@ -48,7 +48,7 @@ class BrandsGolden : public drawing::testing::GoldenCanvas {
       e.show_first_run = false;
       kit_editor::apply_kit(e.brands, *e.state.open_project()->host->service(), acme_);
       e.brands.message.reset();
-      e.rail_click(6, cx);
+      e.rail_click(library_tabs::Tab::Brands, cx);
     });
   }
 

@@ -38,11 +38,11 @@ namespace fs = std::filesystem;
 using Weak = ui::WeakEntity<Editor>;
 using kit_editor_view::small_label;
 
-constexpr std::uint8_t kBrandsTab = 6;
-
 // The Library on Brands, when a project is open and it is folded or on another tab.
 void show_brands(Editor& e, ui::Context<Editor>& cx) {
-  if (e.state.is_open() && (e.library.folded || e.library.shown != kBrandsTab)) e.rail_click(kBrandsTab, cx);
+  if (!e.state.is_open() || (!e.library.folded && e.library.group == library_tabs::Tab::Brands)) return;
+  // Opened on Brands when folded; switched to it when open on another tab.
+  e.rail_click(library_tabs::Tab::Brands, cx);
 }
 
 ui::Task<void> import_in_background(Weak weak, ui::App& app, KitLibrary library, std::vector<fs::path> paths) {
@@ -88,14 +88,6 @@ ui::Task<void> draft_in_background(Weak weak, ui::App& app, std::shared_ptr<Engi
 }
 
 }  // namespace
-
-void Editor::rail_click(std::uint8_t tab, ui::Context<Editor>& cx) {
-  // Until the Library's rail is part of the application, a click only shows the tab.
-  if (!state.is_open()) return;
-  library.go_to(tab, std::string(library_view::default_group(tab)));
-  library.folded = false;
-  cx.notify();
-}
 
 void Editor::brands_import_choose(ui::Context<Editor>& cx) {
   show_brands(*this, cx);

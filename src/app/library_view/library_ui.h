@@ -1,6 +1,7 @@
 #pragma once
-// The Library panel beside the timeline and the project library's sheets: the start values the settings
-// give them. The panel's width, once its edge has been dragged, is saved by the editor.
+// The Library panel beside the timeline and the project library's sheets. The panel's state: its tab and
+// sub-tabs, fold and width, the rail's marker and focus, the shared search text and the picked item. Its
+// animations are functions of their start instant and now, so a missed frame only skips ahead.
 
 #include <chrono>
 #include <cstdint>
@@ -8,47 +9,79 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/library_tabs/items.h"
+#include "ui/core/entity.h"
+#include "ui/core/subscription.h"
+#include "ui/elements/scroll.h"
 #include "ui/style/geometry.h"
+#include "ui/text_input/text_input.h"
 #include "ui/window/focus.h"
-
-namespace corvelin::ui {
-struct TextField;
-}
 
 namespace corvelin::app::library_view {
 
-// A tab of the library rail. Until the rail is built only its first tab exists.
-struct RailTab {
-  friend bool operator==(const RailTab&, const RailTab&) = default;
-};
+using library_tabs::Tab;
+using Instant = std::chrono::steady_clock::time_point;
 
-// The tab a settings key names; none for a key no tab has.
-std::optional<RailTab> tab_from_key(std::string_view key);
+inline constexpr Tab kScriptTab = Tab::Script;
+inline constexpr Tab kGraphicsTab = Tab::Graphics;
+// "Media", "Script", … "Brands".
+std::string_view library_tab_name(Tab tab);
+// The tab's first sub-tab: "All", "Lines", "Titles", "Effects", "Brand blocks", "Music", "All kits".
+std::string_view default_group(Tab tab);
+// The grey words the search field shows while empty.
+std::string_view search_placeholder(Tab tab);
 
-// The Library's tabs by number: 0 Media, 1 Script, 2 Text, 3 Effects, 4 Graphics, 5 Audio, 6 Brands.
-inline constexpr std::uint8_t kScriptTab = 1;
-inline constexpr std::uint8_t kGraphicsTab = 4;
-// "Media", "Script", … ; "-" past the last tab.
-std::string_view library_tab_name(std::uint8_t tab);
-// The first group of the tab: "All", "Lines", "Titles", "Effects", "Brand blocks", "Music", "All kits".
-std::string_view default_group(std::uint8_t tab);
-
-// A tab with a group of it.
+// A tab with a sub-tab of it.
 struct LibraryPlace {
-  std::uint8_t tab = kScriptTab;
+  Tab tab = Tab::Media;
   std::string group;
 
   friend bool operator==(const LibraryPlace&, const LibraryPlace&) = default;
 };
 
+// What a click on a rail button did.
+enum class RailClick : std::uint8_t { Switched, Folded, Opened };
+
+// The rail's orange marker at an instant: its top within the rail, its opacity, and whether it still moves.
+struct RailMarker {
+  float y = 0;
+  float opacity = 0;
+  bool moving = false;
+
+  friend bool operator==(const RailMarker&, const RailMarker&) = default;
+};
+
+// The marker's resting place beside a button: 10 px above the first, 44 px a button, centred on its 40 px.
+float marker_y(Tab tab);
+
+// The panel's search field with the subscription that follows its text.
+struct SearchInput {
+  ui::Entity<ui::TextInput> input;
+  ui::Subscription subscription;
+};
+
+// The transcript's words cleaned for the said-word search, kept while the pane holds the same words.
+struct CleanedWords {
+  const void* source = nullptr;
+  std::vector<std::string> words;
+};
+
+// What the sub-strip's painted watcher shares with the frame that drew it: the offset the fades were drawn
+// for, and the label of a button still to be brought into view once it has been laid out.
+struct StripWatch {
+  float drawn = 0;
+  std::optional<std::string> reveal;
+};
+
 struct LibraryUi {
+  Tab group = Tab::Media;
   bool folded = false;
-  RailTab tab;
-  std::optional<double> width;  // none: the panel's own default
+  std::optional<double> width;  // none: never stored, the panel's own 276
   bool width_dragged = false;   // the edge was dragged since the width was last saved
   // The narrow-window fold: whether the room check folded the panel itself (only then does it bring it
   // back), whether the user opened it although it does not fit, and what the last check found.
@@ -57,25 +90,58 @@ struct LibraryUi {
   bool fits = true;
   float seen_window_width = 0;
   // The shell's fold animation: when it started (none: none runs) and the width it started from.
-  std::optional<std::chrono::steady_clock::time_point> fold_start;
+  std::optional<Instant> fold_start;
   float fold_from = 0;
+  // The marker's animation: when it started and where from.
+  std::optional<Instant> marker_started;
+  float marker_from_y = 0;
+  float marker_from_opacity = 0;
   // One focus handle per rail entry, made by the first frame that draws the rail and kept for the
   // editor's life: the rail's keys move the keyboard among them.
   std::vector<ui::FocusHandle> rail_focus;
-  // Until the panel's own tabs are built, what it was last sent to and the group it remembers per tab; the
-  // stand-in shows the Script tab's words.
-  std::uint8_t shown = kScriptTab;
-  std::map<std::uint8_t, std::string> groups{{kScriptTab, "Words"}};
-  // The panel's one search text, as typed; the bodies filter with it.
+  // The sub-tab chosen per tab; a tab without an entry shows its first.
+  std::map<Tab, std::string> sub_tabs;
+  // The panel's one search text, as typed; every body filters with it.
   std::string query;
+  std::optional<SearchInput> search_input;
+  std::optional<Tab> placeholder_group;  // whose placeholder the field shows
+  std::optional<std::string> library_item;  // the item whose card the inspector shows
+  std::set<std::string> picked_selection;   // the timeline's selection when it was picked
+  ui::ScrollHandle body_scroll;
+  ui::ScrollHandle strip_scroll;
+  std::optional<std::pair<Tab, std::string>> strip_shown;  // last brought into view
+  std::shared_ptr<StripWatch> strip_watch = std::make_shared<StripWatch>();
+  std::shared_ptr<CleanedWords> cleaned = std::make_shared<CleanedWords>();
 
-  // Shows the tab on the group and remembers the group for the tab.
-  void go_to(std::uint8_t tab, std::string group);
-  // The shown tab with its remembered group, or the tab's default group.
-  LibraryPlace place() const;
+  // Folded, on the group, at the saved width (a width that is not a number counts as none; any other is
+  // held within 180..460).
+  static LibraryUi create(bool folded, Tab group, std::optional<double> width);
 
-  static LibraryUi create(bool folded, RailTab tab, std::optional<double> width);
+  // The width the shell shows at `now`: the fold animation's, else 0 folded or the effective width.
+  float width_now(Instant now, bool reduced) const;
+  RailMarker marker_now(Instant now, bool reduced) const;
+
+  // A rail click: opens a folded panel on the tab, folds the panel on its own tab, else switches.
+  RailClick click(Tab tab, Instant now, bool reduced);
+  // Shows the tab, and the sub-tab when it is one of the tab's; the fold stays.
+  void go_to(Tab tab, std::string_view sub_tab, Instant now, bool reduced);
+  // The window-fit rule folding or opening the panel.
+  void room_fold(bool fold, Instant now, bool reduced);
+  // The panel's search field has the keyboard.
+  bool searching() const;
+
+  // The chosen sub-tab of the tab, else its first.
+  std::string_view sub_tab_of(Tab tab) const;
+  std::string_view sub_tab() const { return sub_tab_of(group); }
+  LibraryPlace place() const { return LibraryPlace{group, std::string(sub_tab())}; }
+
+ private:
+  void restart_marker(Instant now, bool reduced);
 };
+
+// Where the rail's keys move the keyboard: from the focused button one step on, wrapping round the seven;
+// without a focused button, to the shown tab's.
+Tab rail_step(std::optional<Tab> focused, Tab shown, int step);
 
 // A library project whose name is being changed: its package, the field holding the new name and the
 // last refusal, shown under the field until the text changes.

@@ -1,13 +1,30 @@
 #pragma once
-// The Library panel's pieces that every body shares.
+// The Library panel's composition: which header pieces, search row, sub-strip and body each tab and sub-tab
+// shows, and the heading every body puts over a run of items.
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
+#include "app/library_tabs/items.h"
+#include "app/library_tabs/online/online_search.h"
 #include "ui/elements/styled_element.h"
 
 namespace corvelin::app::library_view {
 
 // The heading over a run of items: the text upper-cased, 10 px, #8A8A8A, 8 px of space above, 4 px below.
 ui::Div group_title(std::string_view text);
+
+// The body under the header.
+enum class Body : std::uint8_t { online, generated, script_words, lines, overlays, templates, brands, items };
+Body body_for(library_tabs::Tab tab, std::string_view sub_tab);
+
+// What the online search looks for on the sub-tab: Stock, Fonts, Stickers and Icons; none elsewhere.
+std::optional<library_tabs::online::OnlineSpec> online_spec(std::string_view sub_tab);
+
+// Every tab but Script shows the search row, and not on Media's "Generated".
+bool shows_search_row(library_tabs::Tab tab, std::string_view sub_tab);
+// Every tab but Brands shows the sub-strip.
+bool shows_sub_strip(library_tabs::Tab tab);
 
 }  // namespace corvelin::app::library_view

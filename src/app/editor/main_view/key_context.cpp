@@ -24,6 +24,7 @@ KeyContextInput key_context_input(const Editor& e) {
   in.canvas_text = e.graphics.text.has_value();
   in.inspector_field = e.field_edit.has_value();
   in.new_project = e.new_project.open;
+  in.library_searching = e.library.searching();
   return in;
 }
 

@@ -14,6 +14,7 @@
 #include "app/editor/open_project.h"
 #include "app/editor/overlays/recovery_first_run.h"
 #include "app/host/engine_host.h"
+#include "app/library_view/rail.h"
 #include "app/shell/model/log.h"
 #include "app/shell/model/motion.h"
 #include "app/shell/model/product_name.h"
@@ -87,10 +88,34 @@ void on<ToggleAgent>(Editor& e, ui::Window*, Cx& cx) {
   redraw(cx);
 }
 
-// The Brands tab's shortcut, and File › Import Kit…, which switches to it.
+// The Library's tab shortcuts: each is a click on its rail button.
+template <>
+void on<LibraryMedia>(Editor& e, ui::Window*, Cx& cx) {
+  e.rail_click(library_tabs::Tab::Media, cx);
+}
+template <>
+void on<LibraryScript>(Editor& e, ui::Window*, Cx& cx) {
+  e.rail_click(library_tabs::Tab::Script, cx);
+}
+template <>
+void on<LibraryText>(Editor& e, ui::Window*, Cx& cx) {
+  e.rail_click(library_tabs::Tab::Text, cx);
+}
+template <>
+void on<LibraryEffects>(Editor& e, ui::Window*, Cx& cx) {
+  e.rail_click(library_tabs::Tab::Effects, cx);
+}
+template <>
+void on<LibraryGraphics>(Editor& e, ui::Window*, Cx& cx) {
+  e.rail_click(library_tabs::Tab::Graphics, cx);
+}
+template <>
+void on<LibraryAudio>(Editor& e, ui::Window*, Cx& cx) {
+  e.rail_click(library_tabs::Tab::Audio, cx);
+}
 template <>
 void on<LibraryBrands>(Editor& e, ui::Window*, Cx& cx) {
-  e.rail_click(6, cx);
+  e.rail_click(library_tabs::Tab::Brands, cx);
 }
 template <>
 void on<ImportKit>(Editor& e, ui::Window*, Cx& cx) {
@@ -134,10 +159,22 @@ void on<CloseProject>(Editor& e, ui::Window* window, Cx& cx) {
   redraw(cx);
 }
 
-// The library rail: until the rail is drawn it has no handles, so focusing it does nothing but redraw.
+// The library rail's keys; before the rail's first draw it has no handles and only redraws.
 template <>
-void on<FocusLibraryRail>(Editor&, ui::Window*, Cx& cx) {
-  redraw(cx);
+void on<FocusLibraryRail>(Editor& e, ui::Window* window, Cx& cx) {
+  focus_library_rail(e, window, cx);
+}
+template <>
+void on<RailNext>(Editor& e, ui::Window* window, Cx& cx) {
+  e.step_rail(1, window, cx);
+}
+template <>
+void on<RailPrevious>(Editor& e, ui::Window* window, Cx& cx) {
+  e.step_rail(-1, window, cx);
+}
+template <>
+void on<RailActivate>(Editor& e, ui::Window* window, Cx& cx) {
+  rail_activate(e, window, cx);
 }
 
 template <>

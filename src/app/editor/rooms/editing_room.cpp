@@ -68,7 +68,7 @@ ui::AnyElement Editor::editing_room(ui::Window& window, ui::Context<Editor>& cx)
   if (mode == Mode::graphics) graphics_tick(&window, cx);
   const float window_width = window.size().width;
   const std::optional<float> inspector = recorded_width(*this, "room-inspector");
-  ui::AnyElement rail = library_rail(*this, cx);
+  ui::AnyElement rail = library_rail(window, cx);
 
   RoomCheckInputs check{window_width, inspector, agent.open, agent.width};
   // Not while the library slides in a window of the same width: the inspector's laid-out width is squeezed by the

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "app/editor/rooms/side_widths.h"
+#include "app/shell/model/motion.h"
 #include "ui/core/host_clock.h"
 
 namespace corvelin::app::editor {
@@ -41,20 +42,15 @@ RoomFold apply_room_check(library_view::LibraryUi& library, const RoomCheckInput
     library.kept_open = false;
     if (library.folded && library.folded_by_check) {
       library.folded_by_check = false;
-      library.folded = false;
       fold = RoomFold::comes_back;
     } else if (!library.folded) {
       library.folded_by_check = false;
     }
   } else if (!library.folded && !library.kept_open) {
     library.folded_by_check = true;
-    library.folded = true;
     fold = RoomFold::folds;
   }
-  if (fold != RoomFold::none) {
-    library.fold_from = fold == RoomFold::folds ? library_width(library.width) : 0;
-    library.fold_start = ui::host_now();
-  }
+  if (fold != RoomFold::none) library.room_fold(fold == RoomFold::folds, ui::host_now(), motion::reduce_motion());
   if (fold != RoomFold::none) std::fprintf(stderr, "%s\n", room_fold_line(fold, inputs.window_width, check).c_str());
   return fold;
 }

@@ -292,7 +292,7 @@ TEST_F(RoomsView, TheRailKeepsSevenFocusHandlesAndAClickFocusesItsButton) {
   auto window = window_on(h);
   ASSERT_EQ(h.with([](Editor& e) { return e.library.rail_focus.size(); }), 7u);
   const ui::FocusHandle first = h.with([](Editor& e) { return e.library.rail_focus[0]; });
-  click(*window, h, "rail-0", ui::MouseButton::left);
+  click(*window, h, "rail-Media", ui::MouseButton::left);
   EXPECT_TRUE(first.is_focused(*window));
   EXPECT_TRUE(h.with([](Editor& e) { return e.library.folded && !e.library.folded_by_check; }));
   EXPECT_TRUE(h.with([&first](Editor& e) { return e.library.rail_focus[0] == first; }));  // made once, kept

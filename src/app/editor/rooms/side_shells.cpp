@@ -24,11 +24,6 @@
 namespace corvelin::app::editor {
 namespace {
 
-// The rail's seven entries in its order, with their icons.
-constexpr const char* kRailIcons[] = {"icons/media.svg",    "icons/script.svg", "icons/text.svg",  "icons/effects.svg",
-                                      "icons/graphics.svg", "icons/audio.svg",  "icons/brands.svg"};
-constexpr std::size_t kRailEntries = std::size(kRailIcons);
-
 std::optional<std::chrono::nanoseconds> elapsed_since(const std::optional<std::chrono::steady_clock::time_point>& start,
                                                       std::chrono::steady_clock::time_point now) {
   if (!start) return std::nullopt;
@@ -45,91 +40,6 @@ ui::AnyElement with_edge(ui::Div shell, std::optional<ui::ResizeHandle> handle, 
     side.child(std::move(*handle)).child(std::move(shell));
   }
   return ui::AnyElement(std::move(side));
-}
-
-}  // namespace
-
-ui::AnyElement library_rail(Editor& e, ui::Context<Editor>& cx) {
-  std::vector<ui::FocusHandle>& focus = e.library.rail_focus;
-  if (focus.empty()) focus.resize(kRailEntries);
-  // Only the first entry's panel exists yet, so it is the current one; none is highlighted while folded.
-  const std::optional<std::size_t> highlighted = e.library.folded ? std::nullopt : std::optional<std::size_t>(0);
-  ui::Div rail = ui::div()
-                     .id("library-rail")
-                     .key_context("LibraryRail")
-                     .relative()
-                     .flex_none()
-                     .w(kRailWidth)
-                     .h_full()
-                     .flex()
-                     .flex_col()
-                     .items_center()
-                     .padding_top(10)
-                     .gap(4)
-                     .bg(ui::rgb(0x0D0D0D))
-                     .border_right(1)
-                     .border_colour(ui::rgb(0x181818));
-  for (std::size_t n = 0; n < kRailEntries; ++n) {
-    const std::string id = fmt::format("rail-{}", n);
-    ui::Div button = controls::rail_button(id, kRailIcons[n], highlighted == n, std::nullopt);
-    button.relative().track_focus(focus[n]).on_click(
-        on_editor<ui::ClickEvent>(cx.weak_entity(), [n](Editor& ed, ui::Window& w, ui::Context<Editor>& c) {
-          if (n < ed.library.rail_focus.size()) ed.library.rail_focus[n].focus(w);
-          // A click on the rail is the user's own fold or unfold: the room check never undoes it.
-          ed.library.fold_from = ed.library.folded ? 0 : library_width(ed.library.width);
-          ed.library.fold_start = ui::host_now();
-          ed.library.folded = !ed.library.folded;
-          ed.library.folded_by_check = false;
-          if (!ed.library.folded && !ed.library.fits) ed.library.kept_open = true;
-          ed.settings.libraryFolded = ed.library.folded;
-          ed.save_settings();
-          c.notify();
-        }));
-    button.child(named_mark(id, e.marks));
-    rail.child(std::move(button));
-  }
-  const RailMarker marker = rail_marker(highlighted);
-  rail.child(ui::div()
-                 .id("rail-marker")
-                 .absolute()
-                 .top(marker.top)
-                 .left(0)
-                 .w(1)
-                 .h(20)
-                 .rounded(1)
-                 .bg(ui::rgb(0xF0562A))
-                 .opacity(marker.opacity));
-  return ui::AnyElement(std::move(rail));
-}
-
-namespace {
-
-constexpr std::uint8_t kBrandsTab = 6;
-
-// Until the Library panel is part of the application, it shows the Script tab of the open project, or the
-// Brands tab with its header's buttons when that tab was asked for.
-ui::AnyElement library_content(Editor& e, ui::Window& window, ui::Context<Editor>& cx) {
-  if (!e.state.is_open()) return ui::AnyElement(stand_in("library-stand-in", "Library", e));
-  if (e.library.shown == kBrandsTab) {
-    ui::Div header = ui::div()
-                         .flex()
-                         .flex_row()
-                         .items_center()
-                         .justify_between()
-                         .padding_x(10)
-                         .h(44)
-                         .child(ui::text("Brands").text_size(13).text_colour(ui::rgb(0xEDEDED)))
-                         .child(e.brands_header_actions(cx));
-    return ui::AnyElement(marked(ui::div()
-                                     .size_full()
-                                     .flex()
-                                     .flex_col()
-                                     .child(std::move(header))
-                                     .child(ui::div().flex_1().min_h(0).overflow_y_scroll().id("brands-scroll").child(
-                                         e.brands_body(cx))),
-                                 "library-stand-in", e));
-  }
-  return ui::AnyElement(marked(ui::div().size_full().child(e.script_tab(window, cx)), "library-stand-in", e));
 }
 
 }  // namespace
@@ -162,7 +72,7 @@ std::optional<ui::AnyElement> library_shell(Editor& e, ui::Window& window, ui::C
                   .w(width)
                   .h_full()
                   .opacity(slide.opacity)
-                  .child(library_content(e, window, cx)));
+                  .child(e.library_panel(window, cx)));
   shell.with_input(ui::on_drag_move<LibraryEdge>(
       [editor = cx.weak_entity()](const ui::DragMoveEvent<LibraryEdge>& event, ui::Window&) {
         (void)editor.update([&](Editor& ed, ui::Context<Editor>& c) {

@@ -1,8 +1,8 @@
 #pragma once
-// The Editing room's sides: the library rail down the left edge, the clipping shell that holds the library
-// panel, and the one that holds the agent panel on the side the user chose. The shells slide their widths
-// when a panel folds or shows, and carry the edge handles that resize the panels. The panels inside are
-// muted stand-ins until their own views are part of the application.
+// The Editing room's sides: the clipping shell that holds the library panel, and the one that holds the
+// agent panel on the side the user chose. The shells slide their widths when a panel folds or shows, and
+// carry the edge handles that resize the panels. The agent panel inside is a muted stand-in until its own
+// view is part of the application.
 
 #include <optional>
 
@@ -14,8 +14,6 @@ namespace corvelin::app::editor {
 // What the edge handles' drags carry.
 struct LibraryEdge {};
 struct AgentEdge {};
-
-ui::AnyElement library_rail(Editor& e, ui::Context<Editor>& cx);
 
 // The shell and its edge handle; none while the library is folded and its fold animation has ended.
 std::optional<ui::AnyElement> library_shell(Editor& e, ui::Window& window, ui::Context<Editor>& cx);

@@ -59,12 +59,6 @@ Entrance agent_entrance(std::optional<std::chrono::nanoseconds> elapsed, bool re
   return {32 * (1 - eased), eased};
 }
 
-RailMarker rail_marker(std::optional<std::size_t> highlighted) {
-  // The rail's 40 px buttons start 10 below its top, 4 apart; the 20 px marker sits at a button's middle.
-  if (!highlighted) return {};
-  return {10 + static_cast<float>(*highlighted) * 44 + 10, 1};
-}
-
 ShellSlide shell_slide(float from, float target, std::optional<std::chrono::nanoseconds> elapsed, bool reduced,
                        bool opening) {
   ShellSlide slide;

@@ -42,14 +42,6 @@ struct Entrance {
 };
 Entrance agent_entrance(std::optional<std::chrono::nanoseconds> elapsed, bool reduced);
 
-// The rail's selection marker beside the highlighted entry (none while the library is folded): its top offset
-// within the rail and its opacity.
-struct RailMarker {
-  float top = 0;
-  float opacity = 0;
-};
-RailMarker rail_marker(std::optional<std::size_t> highlighted);
-
 // A side shell sliding from `from` to `target` `elapsed` into its animation (0.32 s eased out, or under
 // reduced motion a jump with only the opacity following, over 0.12 s).
 struct ShellSlide {

@@ -1,0 +1,354 @@
+// The Library's item lists on screen: titled groups of caption tiles, preview tiles or item rows, and in
+// Media's "All" first the places on the timeline where the searched words are said. A click picks an item
+// for its card, a double click or a button lands it at the playhead, and rows and tiles of placeable kinds
+// (takes aside) drag towards the timeline.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app/controls/buttons.h"
+#include "app/editor/editor.h"
+#include "app/editor/on_editor.h"
+#include "app/editor/open_project.h"
+#include "app/editor/widgets/named_mark.h"
+#include "app/library_tabs/groups.h"
+#include "app/library_tabs/place.h"
+#include "app/library_view/items.h"
+#include "app/library_view/panel.h"
+#include "app/library_view/placing.h"
+#include "app/motion_preview/motion_preview.h"
+#include "app/shell/model/transport_keys.h"
+#include "core/files/project_folder.h"
+#include "core/model/project.h"
+#include "core/text/unicode_text.h"
+#include "ui/core/context.h"
+#include "ui/elements/text_element.h"
+#include "ui/image/image_element.h"
+#include "ui/style/colour.h"
+#include "ui/widgets/drag_drop.h"
+#include "ui/window/window.h"
+
+namespace corvelin::app::editor {
+namespace {
+
+using library_tabs::Item;
+using library_tabs::ItemKind;
+using library_tabs::Tab;
+using library_view::mark;
+using Weak = ui::WeakEntity<Editor>;
+
+// The playhead, on the 48 kHz grid, with no lane.
+library_tabs::place::DropSpot at_playhead(const OpenProject& open, bool insert) {
+  return library_tabs::place::DropSpot{std::nullopt, Time::from_seconds(open.timeline.playhead), insert};
+}
+
+void land(Editor& e, const Item& item, bool insert, ui::Context<Editor>& cx) {
+  const OpenProject* open = e.state.open_project();
+  if (!open) return;
+  e.land_item(item, at_playhead(*open, insert), cx);
+}
+
+// A click picks the item; a double click lands it.
+std::function<void(const ui::ClickEvent&, ui::Window&)> item_click(const Weak& weak, std::shared_ptr<const Item> item,
+                                                                   bool double_inserts) {
+  return [weak, item = std::move(item), double_inserts](const ui::ClickEvent& event, ui::Window&) {
+    (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) {
+      if (event.click_count() < 2) {
+        e.pick_item(item->id, cx);
+      } else {
+        land(e, *item, double_inserts, cx);
+      }
+    });
+  };
+}
+
+// A button that lands the item, keeping its click from the tile or row under it.
+ui::Div land_button(Editor& e, const Weak& weak, std::shared_ptr<const Item> item, std::string_view prefix,
+                    std::string_view label, bool strong, bool insert) {
+  const std::string id = mark(prefix, item->id);
+  ui::Div button = library_view::small_button(id, std::string(label), strong).relative();
+  button.on_click([weak, item = std::move(item), insert](const ui::ClickEvent&, ui::Window& window) {
+    window.stop_propagation();
+    (void)weak.update([&](Editor& ed, ui::Context<Editor>& cx) { land(ed, *item, insert, cx); });
+  });
+  button.child(named_mark(id, e.marks));
+  return button;
+}
+
+// Hidden until the pointer is over the hover group.
+ui::Div shown_on_hover(ui::Div element, const std::string& group) {
+  return std::move(element).opacity(0).group_hover_style(group, ui::StyleRefinement().opacity(1));
+}
+
+ui::Div title_text(const Item& item, bool selected) {
+  return ui::div()
+      .flex_1()
+      .min_w(0)
+      .text_size(12.5f)
+      .text_colour(ui::rgb(selected ? 0xEDEDED : 0xD4D4D4))
+      .child(ui::text(item.name).truncate());
+}
+
+ui::Div in_use_tag() {
+  return ui::div().flex_none().text_size(10).text_colour(ui::rgb(0xA1A1A1)).child(ui::text("in use"));
+}
+
+template <class E>
+E draggable_if(E element, const Item& item) {
+  if (!library_view::draggable(item.kind)) return element;
+  return std::move(element).with_input(ui::on_drag(library_view::LibraryDrag{item.id, item.name}));
+}
+
+// A tile inside its hover group, 48.5 % of the grid, with its button laid over the top right corner.
+ui::Div tile_frame(Editor& e, const Item& item, ui::Div tile, ui::Div button) {
+  const std::string group = fmt::format("tile-{}", item.id);
+  ui::Div frame = ui::div().relative().w(ui::percent(48.5f)).flex_none().group(group);
+  tile.w_full().child(named_mark(mark("item", item.id), e.marks));
+  frame.child(std::move(tile));
+  frame.child(shown_on_hover(ui::div().absolute().top(10).right(10).child(std::move(button)), group));
+  return frame;
+}
+
+ui::Div caption_tile(Editor& e, const Weak& weak, std::shared_ptr<const Item> item, bool selected) {
+  ui::Div tile = controls::tile(mark("item", item->id), selected, std::nullopt);
+  // The caption preview comes with the inspector's caption frame; until then its well stands empty.
+  tile.child(ui::div().w_full().h(74).rounded(8).overflow_hidden().bg(ui::rgb(0x1F1F1F)));
+  ui::Div line = ui::div().flex().flex_row().items_center().justify_between().gap(6).w_full();
+  line.child(title_text(*item, selected));
+  if (item->in_use) line.child(in_use_tag());
+  tile.child(std::move(line));
+  tile.on_click(item_click(weak, item, false));
+  ui::Div button = land_button(e, weak, item, "apply", "Apply", true, false);
+  return tile_frame(e, *item, std::move(tile), std::move(button));
+}
+
+ui::Div preview_tile(Editor& e, const Weak& weak, std::shared_ptr<const Item> item, bool selected) {
+  ui::Div tile = controls::tile(mark("item", item->id), selected, std::nullopt);
+  ui::Div well = ui::div().relative().w_full().h(74).rounded(8).overflow_hidden().bg(ui::rgb(0x1F1F1F));
+  if (const std::optional<motion_preview::PreviewKind> kind = motion_preview::preview_for(item->id)) {
+    well.child(motion_preview::preview(*kind));
+  }
+  tile.child(std::move(well));
+  ui::Div line = ui::div().flex().flex_row().items_center().justify_between().gap(6).w_full();
+  line.child(title_text(*item, selected));
+  if (item->length) {
+    line.child(ui::div()
+                   .flex_none()
+                   .font_family("Sometype Mono")
+                   .text_size(10.5f)
+                   .text_colour(ui::rgb(0x8A8A8A))
+                   .child(ui::text(library_view::written_length(*item->length))));
+  }
+  tile.child(std::move(line));
+  if (const std::optional<std::string> detail = library_view::tile_detail(*item)) {
+    tile.child(ui::div()
+                   .w_full()
+                   .min_w(0)
+                   .padding_left(2)
+                   .padding_right(2)
+                   .text_size(11)
+                   .text_colour(ui::rgb(0x8A8A8A))
+                   .child(ui::text(*detail).truncate()));
+  }
+  tile.on_click(item_click(weak, item, false));
+  const bool places = library_view::placeable(item->kind);
+  ui::Div button = land_button(e, weak, item, "apply", places ? "Place" : "Apply", true, false);
+  return draggable_if(tile_frame(e, *item, std::move(tile), std::move(button)), *item);
+}
+
+// The small drawn title of block and caption-style rows: the person with a white bar and its orange stripe.
+ui::Div title_mock() {
+  return ui::div()
+      .relative()
+      .size_full()
+      .child(motion_preview::person_frame().absolute().inset(0).size_full())
+      .child(ui::div()
+                 .absolute()
+                 .left(6)
+                 .right(6)
+                 .bottom(4)
+                 .h(6)
+                 .rounded(1.5f)
+                 .bg(ui::rgb(0xEDEDED))
+                 .child(ui::div().w(2).h_full().bg(ui::rgb(0xE34611))));
+}
+
+ui::Div item_row(Editor& e, const Weak& weak, std::shared_ptr<const Item> item, bool selected,
+                 const std::optional<std::filesystem::path>& picture) {
+  const std::string id = mark("item", item->id);
+  const std::string group = fmt::format("row-{}", item->id);
+  ui::Div row = ui::div()
+                    .id(id)
+                    .group(group)
+                    .relative()
+                    .flex()
+                    .flex_row()
+                    .items_center()
+                    .gap(8)
+                    .padding_top(5)
+                    .padding_bottom(5)
+                    .padding_left(6)
+                    .padding_right(6)
+                    .rounded(8)
+                    .cursor(ui::CursorStyle::pointing_hand)
+                    .hover_style(ui::StyleRefinement().bg(ui::rgb(0x1F1F1F)));
+  if (selected) row.bg(ui::rgb(0x262626));
+  const ItemKind::Value& kind = item->kind.value;
+  if (std::holds_alternative<ItemKind::Take>(kind) || std::holds_alternative<ItemKind::File>(kind) ||
+      std::holds_alternative<ItemKind::Title>(kind) || std::holds_alternative<ItemKind::CaptionStyle>(kind)) {
+    ui::Div box = ui::div()
+                      .relative()
+                      .flex_none()
+                      .w(44)
+                      .h(26)
+                      .rounded(5)
+                      .flex()
+                      .items_center()
+                      .justify_center()
+                      .overflow_hidden()
+                      .bg(ui::rgb(0x1F1F1F))
+                      .text_size(11)
+                      .text_colour(ui::rgb(0xA1A1A1));
+    if (std::holds_alternative<ItemKind::Title>(kind) || std::holds_alternative<ItemKind::CaptionStyle>(kind)) {
+      box.child(title_mock());
+    }
+    if (picture) box.child(ui::img(picture->string()).object_fit(ui::ObjectFit::cover).absolute().inset(0).size_full());
+    row.child(std::move(box));
+  }
+  row.child(ui::div()
+                .flex()
+                .flex_col()
+                .flex_1()
+                .min_w(0)
+                .child(ui::div().text_size(12).text_colour(ui::rgb(0xEDEDED)).child(ui::text(item->name).truncate()))
+                .child(ui::div()
+                           .text_size(10.5f)
+                           .text_colour(ui::rgb(0x8A8A8A))
+                           .child(ui::text(item->detail).truncate())));
+  if (item->in_use) row.child(in_use_tag());
+  ui::Div buttons = ui::div().absolute().top(0).bottom(0).right(6).flex().flex_row().items_center().gap(4);
+  for (const library_view::RowButton& b : library_view::row_buttons(item->kind)) {
+    buttons.child(land_button(e, weak, item, b.prefix, b.label, b.strong, b.insert));
+  }
+  row.child(shown_on_hover(std::move(buttons), group));
+  row.on_click(item_click(weak, item, library_view::row_double_click_inserts(item->kind)));
+  row.child(named_mark(id, e.marks));
+  return draggable_if(std::move(row), *item);
+}
+
+ui::Div said_row(Editor& e, const Weak& weak, std::size_t index, const library_view::SaidHit& hit, FrameRate rate) {
+  const std::string id = fmt::format("said-{}", index);
+  ui::Div row = ui::div()
+                    .id(id)
+                    .relative()
+                    .flex()
+                    .flex_col()
+                    .padding_top(6)
+                    .padding_bottom(6)
+                    .padding_left(8)
+                    .padding_right(8)
+                    .rounded(8)
+                    .cursor(ui::CursorStyle::pointing_hand)
+                    .hover_style(ui::StyleRefinement().bg(ui::rgb(0x1F1F1F)));
+  row.child(ui::div().text_size(12).text_colour(ui::rgb(0xEDEDED)).child(ui::text(hit.snippet)));
+  row.child(ui::div()
+                .text_size(10.5f)
+                .text_colour(ui::rgb(0x8A8A8A))
+                .child(ui::text(transport_keys::timecode(hit.at, rate))));
+  row.on_click(on_editor<ui::ClickEvent>(weak, [at = hit.at](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
+    OpenProject* open = ed.state.open_project();
+    if (!open || !open->player) return;
+    open->player->transport().seek(at);
+    c.notify();
+  }));
+  row.child(named_mark(id, e.marks));
+  return row;
+}
+
+// The said places of the open project's transcript for the query, its words cleaned once per reading.
+std::vector<library_view::SaidHit> said_in(library_view::LibraryUi& library, const OpenProject& open) {
+  const std::shared_ptr<const transcript::Words>& words = open.transcript.words;
+  if (!words || trim_whitespace_and_newlines(library.query).size() < 2) return {};
+  library_view::CleanedWords& cleaned = *library.cleaned;
+  if (cleaned.source != words.get() || cleaned.words.size() != words->words.size()) {
+    cleaned.source = words.get();
+    cleaned.words.clear();
+    cleaned.words.reserve(words->words.size());
+    for (const transcript::Word& word : words->words) {
+      cleaned.words.push_back(library_view::clean_word(transcript::text_of(word.text)));
+    }
+  }
+  return library_view::said_hits(words->words, cleaned.words, library.query);
+}
+
+}  // namespace
+
+ui::AnyElement Editor::items_body(ui::Context<Editor>& cx) {
+  const Tab group = library.group;
+  const std::string sub(library.sub_tab());
+  const OpenProject* open = state.open_project();
+  ui::Div list = ui::div().id("library-items").relative().flex().flex_col().size_full();
+  list.child(named_mark("library-items", marks));
+  if (!open || !open->snapshot) return ui::AnyElement(std::move(list));
+  list.overflow_y_scroll()
+      .track_scroll(library.body_scroll)
+      .padding_top(4)
+      .padding_left(14)
+      .padding_right(14)
+      .padding_bottom(16);
+  const Project& project = *open->snapshot;
+  const std::filesystem::path folder =
+      open->host ? project_folder::ProjectFolder::from_project_file(open->host->twin_url()).folder()
+                 : std::filesystem::path();
+  const std::vector<library_tabs::Group> groups = library_tabs::groups_in(
+      group, sub, project, library.query, folder.empty() ? std::nullopt : std::optional(folder));
+  const std::vector<library_view::SaidHit> said =
+      group == Tab::Media && sub == "All" ? said_in(library, *open) : std::vector<library_view::SaidHit>{};
+
+  if (groups.empty() && said.empty()) {
+    list.child(ui::div()
+                   .padding_top(8)
+                   .padding_bottom(8)
+                   .text_size(11.5f)
+                   .text_colour(ui::rgb(0x8A8A8A))
+                   .child(ui::text(std::string(library_view::empty_note(group, sub, library.query)))));
+    return ui::AnyElement(std::move(list));
+  }
+  const Weak weak = cx.weak_entity();
+  if (!said.empty()) {
+    list.child(library_view::group_title(fmt::format("Said on the timeline · {}", said.size())));
+    for (std::size_t i = 0; i < said.size(); ++i) {
+      list.child(said_row(*this, weak, i, said[i], project.settings.frameRate));
+    }
+  }
+  const bool captions = group == Tab::Text && sub == "Captions";
+  const bool previews = group == Tab::Effects && (sub == "Effects" || sub == "Transitions");
+  for (const library_tabs::Group& g : groups) {
+    list.child(library_view::group_title(g.title));
+    ui::Div run = captions || previews
+                      ? ui::div().flex().flex_row().flex_wrap().gap(6).padding_bottom(8).w_full()
+                      : ui::div().flex().flex_col().w_full();
+    for (const Item& item : g.items) {
+      const bool selected = library.library_item == item.id;
+      auto shared = std::make_shared<const Item>(item);
+      if (captions) {
+        run.child(caption_tile(*this, weak, std::move(shared), selected));
+      } else if (previews) {
+        run.child(preview_tile(*this, weak, std::move(shared), selected));
+      } else {
+        const std::optional<std::filesystem::path> picture =
+            library_view::thumbnail(item, *open->lane_media, project, folder);
+        run.child(item_row(*this, weak, std::move(shared), selected, picture));
+      }
+    }
+    list.child(std::move(run));
+  }
+  return ui::AnyElement(std::move(list));
+}
+
+}  // namespace corvelin::app::editor
