@@ -107,7 +107,7 @@ E draggable_if(E element, const Item& item) {
 // A tile inside its hover group, 48.5 % of the grid, with its button laid over the top right corner.
 ui::Div tile_frame(Editor& e, const Item& item, ui::Div tile, ui::Div button) {
   const std::string group = fmt::format("tile-{}", item.id);
-  ui::Div frame = ui::div().relative().w(ui::percent(48.5f)).flex_none().group(group);
+  ui::Div frame = ui::div().id(group).relative().w(ui::percent(48.5f)).flex_none().group(group);
   tile.w_full().child(named_mark(mark("item", item.id), e.marks));
   frame.child(std::move(tile));
   frame.child(shown_on_hover(ui::div().absolute().top(10).right(10).child(std::move(button)), group));
