@@ -15,6 +15,7 @@
 #include "app/editor/open_project.h"
 #include "core/commands/edit_batch.h"
 #include "editor_window.h"
+#include "ui/core/host_clock.h"
 #include "ui/window/window.h"
 
 namespace {
@@ -29,6 +30,8 @@ struct ScriptWindow : ::bench::editor_window::EditorWindow {
   explicit ScriptWindow(std::size_t words) {
     open_package();
     if (words > 0) give_words(words);
+    // The Library on the Script tab's words.
+    h.with([](Editor& e) { e.library.go_to(app::library_tabs::Tab::Script, "Words", ui::host_now(), true); });
     show();
     settle();
   }

@@ -17,7 +17,7 @@
 #include "app/canvas_view/source_drag.h"
 #include "app/graphics_mode/template_boxes.h"
 #include "app/graphics_mode/text_target.h"
-#include "app/library_view/library_ui.h"
+#include "app/library_ui/library_ui.h"
 #include "core/geometry/rect.h"
 #include "ui/core/subscription.h"
 #include "ui/text_input/text_input.h"

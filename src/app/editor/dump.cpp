@@ -23,7 +23,6 @@
 #include "app/account/account_session.h"
 #include "api/service/engine_service.h"
 #include "app/editor/open_project.h"
-#include "app/editor/rooms/side_widths.h"
 #include "app/editor/brands_dump.h"
 #include "app/editor/record_view/device_lists.h"
 #include "app/editor/record_view/live_capture.h"
@@ -198,7 +197,7 @@ std::string top_bar_area(const Editor& e) {
       "autofold {} fits {} overflow {} {} save {}",
       title(e), e.room == Room::editing ? "Edit" : "Record", mode_name(e.mode), items, bar.review ? bar.review->count : 0,
       open_or_closed(e.agent.open), library_tabs::tab_key(e.library.group), flag(e.library.folded),
-      library_width(e.library.width), flag(e.library.folded_by_check), flag(e.library.fits),
+      library_view::library_width(e.library.width), flag(e.library.folded_by_check), flag(e.library.fits),
       number(std::max(overflow, 0.0f)), room, save_indicator::word(save.phase));
 }
 

@@ -50,7 +50,7 @@
 #include "app/kit_editor/kit_watch.h"
 #include "app/library/listing.h"
 #include "app/library/settings.h"
-#include "app/library_view/library_ui.h"
+#include "app/library_ui/library_ui.h"
 #include "app/prompter/prompter_ui.h"
 #include "app/record/record_ui.h"
 #include "app/record/kit.h"

@@ -20,6 +20,7 @@
 #include "app/transcript/reading_layout.h"
 #include "api/ops/transcript/transcript_tools.h"
 #include "ui/input/keystroke.h"
+#include "ui/core/host_clock.h"
 #include "ui/window/window.h"
 
 namespace corvelin::app::editor {
@@ -155,7 +156,11 @@ class ScriptTabView : public ::testing::Test {
     open.transcript.read(*open.snapshot);
     ASSERT_EQ(open.transcript.words->words.size(), 7u);
 
-    h.with([](Editor& e) { e.marks->clear(); });
+    // The Library on the Script tab's words.
+    h.with([](Editor& e) {
+      e.marks->clear();
+      e.library.go_to(library_tabs::Tab::Script, "Words", ui::host_now(), true);
+    });
     ASSERT_TRUE(install(*h.test_app().app));
     ui::WindowOptions options;
     options.title = "main";

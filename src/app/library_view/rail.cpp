@@ -14,7 +14,6 @@
 #include "app/editor/on_editor.h"
 #include "app/editor/rooms/side_widths.h"
 #include "app/editor/widgets/named_mark.h"
-#include "app/library_view/rail.h"
 #include "app/shell/model/motion.h"
 #include "ui/core/context.h"
 #include "ui/core/host_clock.h"
@@ -30,18 +29,13 @@ using library_tabs::Tab;
 constexpr const char* kRailIcons[] = {"icons/media.svg",    "icons/script.svg", "icons/text.svg",  "icons/effects.svg",
                                       "icons/graphics.svg", "icons/audio.svg",  "icons/brands.svg"};
 
-std::optional<Tab> focused_rail(const library_view::LibraryUi& library, const ui::Window& window) {
-  for (std::size_t i = 0; i < library.rail_focus.size() && i < library_tabs::kTabs.size(); ++i) {
-    if (library.rail_focus[i].is_focused(window)) return library_tabs::kTabs[i];
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 void Editor::rail_click(Tab tab, ui::Context<Editor>& cx) {
   if (!state.is_open()) return;
-  const library_view::RailClick click = library.click(tab, ui::host_now(), motion::reduce_motion());
+  const auto now = ui::host_now();
+  const bool reduced = motion::reduce_motion();
+  const library_view::RailClick click = library.click(tab, library_width_now(library, now, reduced), now, reduced);
   // The user's own fold or unfold: the window-fit rule never undoes it.
   library.folded_by_check = false;
   if (click == library_view::RailClick::Opened && !library.fits) library.kept_open = true;
@@ -54,23 +48,10 @@ void Editor::rail_click(Tab tab, ui::Context<Editor>& cx) {
 
 void Editor::step_rail(int step, ui::Window* window, ui::Context<Editor>& cx) {
   if (window) {
-    const Tab next = library_view::rail_step(focused_rail(library, *window), library.group, step);
+    const Tab next = library_view::rail_step(library.focused_rail(*window), library.group, step);
     const std::size_t index = static_cast<std::size_t>(next);
     if (index < library.rail_focus.size()) library.rail_focus[index].focus(*window);
   }
-  cx.notify();
-}
-
-// Enter or space on a rail button is its click; elsewhere nothing.
-void rail_activate(Editor& e, ui::Window* window, ui::Context<Editor>& cx) {
-  if (!window) return;
-  if (const std::optional<Tab> tab = focused_rail(e.library, *window)) e.rail_click(*tab, cx);
-}
-
-// Tab in the editor puts the keyboard on the shown tab's button.
-void focus_library_rail(Editor& e, ui::Window* window, ui::Context<Editor>& cx) {
-  const std::size_t index = static_cast<std::size_t>(e.library.group);
-  if (window && index < e.library.rail_focus.size()) e.library.rail_focus[index].focus(*window);
   cx.notify();
 }
 

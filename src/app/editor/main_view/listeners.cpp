@@ -14,7 +14,6 @@
 #include "app/editor/open_project.h"
 #include "app/editor/overlays/recovery_first_run.h"
 #include "app/host/engine_host.h"
-#include "app/library_view/rail.h"
 #include "app/shell/model/log.h"
 #include "app/shell/model/motion.h"
 #include "app/shell/model/product_name.h"
@@ -162,7 +161,9 @@ void on<CloseProject>(Editor& e, ui::Window* window, Cx& cx) {
 // The library rail's keys; before the rail's first draw it has no handles and only redraws.
 template <>
 void on<FocusLibraryRail>(Editor& e, ui::Window* window, Cx& cx) {
-  focus_library_rail(e, window, cx);
+  const std::size_t index = static_cast<std::size_t>(e.library.group);
+  if (window && index < e.library.rail_focus.size()) e.library.rail_focus[index].focus(*window);
+  redraw(cx);
 }
 template <>
 void on<RailNext>(Editor& e, ui::Window* window, Cx& cx) {
@@ -172,9 +173,11 @@ template <>
 void on<RailPrevious>(Editor& e, ui::Window* window, Cx& cx) {
   e.step_rail(-1, window, cx);
 }
+// Enter or space on a rail button is its click; elsewhere nothing.
 template <>
 void on<RailActivate>(Editor& e, ui::Window* window, Cx& cx) {
-  rail_activate(e, window, cx);
+  if (!window) return;
+  if (const std::optional<library_tabs::Tab> tab = e.library.focused_rail(*window)) e.rail_click(*tab, cx);
 }
 
 template <>

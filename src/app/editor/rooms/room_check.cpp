@@ -50,7 +50,11 @@ RoomFold apply_room_check(library_view::LibraryUi& library, const RoomCheckInput
     library.folded_by_check = true;
     fold = RoomFold::folds;
   }
-  if (fold != RoomFold::none) library.room_fold(fold == RoomFold::folds, ui::host_now(), motion::reduce_motion());
+  if (fold != RoomFold::none) {
+    const auto now = ui::host_now();
+    const bool reduced = motion::reduce_motion();
+    library.room_fold(fold == RoomFold::folds, library_width_now(library, now, reduced), now, reduced);
+  }
   if (fold != RoomFold::none) std::fprintf(stderr, "%s\n", room_fold_line(fold, inputs.window_width, check).c_str());
   return fold;
 }

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/library_view/library_ui.h"
+#include "app/library_ui/library_ui.h"
 
 namespace corvelin::app::editor {
 

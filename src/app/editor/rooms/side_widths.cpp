@@ -12,10 +12,6 @@ float finite_or(float value, float fallback) { return std::isfinite(value) ? val
 
 }  // namespace
 
-float library_width(std::optional<double> stored) {
-  if (!stored || std::isnan(*stored)) return 276;
-  return static_cast<float>(std::clamp(*stored, 180.0, 460.0));
-}
 
 float agent_clamp(float chosen) {
   if (std::isnan(chosen)) return 340;
@@ -74,6 +70,15 @@ ShellSlide shell_slide(float from, float target, std::optional<std::chrono::nano
     slide.opacity = t;
   }
   return slide;
+}
+
+float library_width_now(const library_view::LibraryUi& library, library_view::Instant now, bool reduced) {
+  const float target = library.folded ? 0 : library_width(library.width);
+  const std::optional<std::chrono::nanoseconds> elapsed =
+      library.fold_start
+          ? std::optional(std::chrono::duration_cast<std::chrono::nanoseconds>(now - *library.fold_start))
+          : std::nullopt;
+  return shell_slide(library.fold_from, target, elapsed, reduced, !library.folded).width;
 }
 
 }  // namespace corvelin::app::editor

@@ -7,14 +7,15 @@
 #include <cstddef>
 #include <optional>
 
+#include "app/library_ui/library_ui.h"
+
 namespace corvelin::app::editor {
 
 inline constexpr float kRailWidth = 56;
 inline constexpr float kViewerMinimum = 320;
 inline constexpr float kInspectorStart = 300;  // the inspector column before its first layout
 
-// The stored library width within 180..460; 276 when none or not a number.
-float library_width(std::optional<double> stored);
+using library_view::library_width;
 
 // A width within 300..560; 340 when not a number.
 float agent_clamp(float chosen);
@@ -51,5 +52,8 @@ struct ShellSlide {
 };
 ShellSlide shell_slide(float from, float target, std::optional<std::chrono::nanoseconds> elapsed, bool reduced,
                        bool opening);
+
+// The width the library's shell shows at `now`: its fold animation's, else 0 folded or the stored width.
+float library_width_now(const library_view::LibraryUi& library, library_view::Instant now, bool reduced);
 
 }  // namespace corvelin::app::editor

@@ -1,10 +1,10 @@
-#include "app/library_view/library_ui.h"
+#include "app/library_ui/library_ui.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-#include "app/editor/rooms/side_widths.h"
+#include "ui/window/window.h"
 #include "app/shell/model/motion.h"
 
 namespace corvelin::app::library_view {
@@ -50,12 +50,9 @@ LibraryUi LibraryUi::create(bool folded, Tab group, std::optional<double> width)
   return ui;
 }
 
-float LibraryUi::width_now(Instant now, bool reduced) const {
-  const float target = folded ? 0 : editor::library_width(width);
-  const std::optional<std::chrono::nanoseconds> elapsed =
-      fold_start ? std::optional(std::chrono::duration_cast<std::chrono::nanoseconds>(now - *fold_start))
-                 : std::nullopt;
-  return editor::shell_slide(fold_from, target, elapsed, reduced, !folded).width;
+float library_width(std::optional<double> stored) {
+  if (!stored || std::isnan(*stored)) return 276;
+  return static_cast<float>(std::clamp(*stored, 180.0, 460.0));
 }
 
 RailMarker LibraryUi::marker_now(Instant now, bool reduced) const {
@@ -84,8 +81,7 @@ void LibraryUi::restart_marker(Instant now, bool reduced) {
   marker_started = now;
 }
 
-RailClick LibraryUi::click(Tab tab, Instant now, bool reduced) {
-  const float shown = width_now(now, reduced);
+RailClick LibraryUi::click(Tab tab, float shown, Instant now, bool reduced) {
   const RailMarker marker = marker_now(now, reduced);
   const Tab before = group;
   RailClick result = RailClick::Switched;
@@ -121,8 +117,7 @@ void LibraryUi::go_to(Tab tab, std::string_view sub_tab, Instant now, bool reduc
   if (std::find(subs.begin(), subs.end(), sub_tab) != subs.end()) sub_tabs[tab] = std::string(sub_tab);
 }
 
-void LibraryUi::room_fold(bool fold, Instant now, bool reduced) {
-  const float shown = width_now(now, reduced);
+void LibraryUi::room_fold(bool fold, float shown, Instant now, bool reduced) {
   const RailMarker marker = marker_now(now, reduced);
   folded = fold;
   fold_from = shown;
@@ -135,6 +130,13 @@ void LibraryUi::room_fold(bool fold, Instant now, bool reduced) {
 bool LibraryUi::searching() const {
   if (!search_input) return false;
   return search_input->input.read([](const ui::TextInput& view) { return view.focused(); }).value_or(false);
+}
+
+std::optional<Tab> LibraryUi::focused_rail(const ui::Window& window) const {
+  for (std::size_t i = 0; i < rail_focus.size() && i < library_tabs::kTabs.size(); ++i) {
+    if (rail_focus[i].is_focused(window)) return library_tabs::kTabs[i];
+  }
+  return std::nullopt;
 }
 
 std::string_view LibraryUi::sub_tab_of(Tab tab) const {

@@ -56,6 +56,9 @@ struct RailMarker {
   friend bool operator==(const RailMarker&, const RailMarker&) = default;
 };
 
+// The stored width within 180..460; 276 when none or not a number.
+float library_width(std::optional<double> stored);
+
 // The marker's resting place beside a button: 10 px above the first, 44 px a button, centred on its 40 px.
 float marker_y(Tab tab);
 
@@ -117,18 +120,19 @@ struct LibraryUi {
   // held within 180..460).
   static LibraryUi create(bool folded, Tab group, std::optional<double> width);
 
-  // The width the shell shows at `now`: the fold animation's, else 0 folded or the effective width.
-  float width_now(Instant now, bool reduced) const;
   RailMarker marker_now(Instant now, bool reduced) const;
 
-  // A rail click: opens a folded panel on the tab, folds the panel on its own tab, else switches.
-  RailClick click(Tab tab, Instant now, bool reduced);
+  // A rail click: opens a folded panel on the tab, folds the panel on its own tab, else switches. `shown` is
+  // the width the shell shows now, where a fold animation starts from.
+  RailClick click(Tab tab, float shown, Instant now, bool reduced);
   // Shows the tab, and the sub-tab when it is one of the tab's; the fold stays.
   void go_to(Tab tab, std::string_view sub_tab, Instant now, bool reduced);
-  // The window-fit rule folding or opening the panel.
-  void room_fold(bool fold, Instant now, bool reduced);
+  // The window-fit rule folding or opening the panel, from the width shown now.
+  void room_fold(bool fold, float shown, Instant now, bool reduced);
   // The panel's search field has the keyboard.
   bool searching() const;
+  // The tab whose rail button has the keyboard.
+  std::optional<Tab> focused_rail(const ui::Window& window) const;
 
   // The chosen sub-tab of the tab, else its first.
   std::string_view sub_tab_of(Tab tab) const;

@@ -1,4 +1,4 @@
-#include "app/library_view/library_ui.h"
+#include "app/library_ui/library_ui.h"
 
 #include <gtest/gtest.h>
 
@@ -39,41 +39,35 @@ TEST(LibraryUiState, SavedValuesGiveTheStartState) {
 
 TEST(LibraryUiState, ClicksSwitchFoldAndOpen) {
   LibraryUi ui = LibraryUi::create(false, Tab::Media, std::nullopt);
-  EXPECT_EQ(ui.click(Tab::Effects, t0, false), RailClick::Switched);
+  EXPECT_EQ(ui.click(Tab::Effects, 276, t0, false), RailClick::Switched);
   EXPECT_FALSE(ui.folded);
   EXPECT_EQ(ui.group, Tab::Effects);
   EXPECT_FALSE(ui.fold_start);  // a switch starts no fold
-  EXPECT_EQ(ui.click(Tab::Effects, t0 + 1s, false), RailClick::Folded);
+  EXPECT_EQ(ui.click(Tab::Effects, 276, t0 + 1s, false), RailClick::Folded);
   EXPECT_TRUE(ui.folded);
   EXPECT_EQ(ui.group, Tab::Effects);
-  EXPECT_EQ(ui.fold_from, 276);
-  EXPECT_EQ(ui.click(Tab::Audio, t0 + 2s, false), RailClick::Opened);
+  EXPECT_EQ(ui.click(Tab::Audio, 276, t0 + 2s, false), RailClick::Opened);
   EXPECT_FALSE(ui.folded);
   EXPECT_EQ(ui.group, Tab::Audio);
-  EXPECT_EQ(ui.fold_from, 0);
 }
 
-TEST(LibraryUiState, AFoldStartedMidwayStartsFromTheWidthShown) {
+TEST(LibraryUiState, FoldsStartFromTheWidthShown) {
   LibraryUi ui = LibraryUi::create(false, Tab::Media, 400.0);
-  (void)ui.click(Tab::Media, t0, false);  // folds from 400
-  const float halfway = ui.width_now(t0 + 160ms, false);
-  EXPECT_GT(halfway, 0);
-  EXPECT_LT(halfway, 400);
-  EXPECT_EQ(ui.click(Tab::Media, t0 + 160ms, false), RailClick::Opened);
-  EXPECT_FLOAT_EQ(ui.fold_from, halfway);
-  EXPECT_FLOAT_EQ(ui.width_now(t0 + 160ms, false), halfway);
-  EXPECT_FLOAT_EQ(ui.width_now(t0 + 1s, false), 400);
-  // The window-fit rule's fold does the same.
-  ui.room_fold(true, t0 + 1s + 100ms, false);
-  EXPECT_TRUE(ui.folded);
-  EXPECT_FLOAT_EQ(ui.fold_from, 400);
-  EXPECT_TRUE(ui.marker_started);
+  (void)ui.click(Tab::Media, 123.5f, t0, false);
+  EXPECT_FLOAT_EQ(ui.fold_from, 123.5f);
+  EXPECT_EQ(ui.fold_start, t0);
+  // The window-fit rule's fold does the same, and moves the marker too.
+  ui.marker_started.reset();
+  ui.room_fold(false, 40, t0 + 1s, false);
+  EXPECT_FALSE(ui.folded);
+  EXPECT_FLOAT_EQ(ui.fold_from, 40);
+  EXPECT_EQ(ui.marker_started, t0 + 1s);
 }
 
 TEST(LibraryUiState, TheMarkerEasesOutBackAndFades) {
   LibraryUi ui = LibraryUi::create(false, Tab::Media, std::nullopt);
   EXPECT_EQ(ui.marker_now(t0, false), (RailMarker{20, 0.85f, false}));
-  (void)ui.click(Tab::Audio, t0, false);  // Media (y 20) to Audio (y 240)
+  (void)ui.click(Tab::Audio, 276, t0, false);  // Media (y 20) to Audio (y 240)
   struct Case {
     std::chrono::milliseconds at;
     float t;
@@ -89,7 +83,7 @@ TEST(LibraryUiState, TheMarkerEasesOutBackAndFades) {
   EXPECT_GT(ui.marker_now(t0 + 170ms, false).y, 240);
 
   // Folding keeps the place and fades out with ease-out cubic.
-  (void)ui.click(Tab::Audio, t0 + 1s, false);
+  (void)ui.click(Tab::Audio, 276, t0 + 1s, false);
   struct Fade {
     std::chrono::milliseconds at;
     float opacity;
@@ -103,7 +97,7 @@ TEST(LibraryUiState, TheMarkerEasesOutBackAndFades) {
 
 TEST(LibraryUiState, UnderReducedMotionTheMarkerJumpsAndFadesIn) {
   LibraryUi ui = LibraryUi::create(false, Tab::Media, std::nullopt);
-  (void)ui.click(Tab::Text, t0, true);
+  (void)ui.click(Tab::Text, 276, t0, true);
   struct Case {
     std::chrono::milliseconds at;
     float opacity;
@@ -116,12 +110,10 @@ TEST(LibraryUiState, UnderReducedMotionTheMarkerJumpsAndFadesIn) {
     EXPECT_EQ(m.moving, c.moving);
   }
   // Folding the shown tab: the marker stays and fades from where it was to nothing.
-  (void)ui.click(Tab::Text, t0 + 1s, true);
+  (void)ui.click(Tab::Text, 276, t0 + 1s, true);
   EXPECT_NEAR(ui.marker_now(t0 + 1s, true).opacity, 0.85f, 1e-5);
   EXPECT_NEAR(ui.marker_now(t0 + 1s + 60ms, true).opacity, 0.425f, 1e-5);
   EXPECT_FLOAT_EQ(ui.marker_now(t0 + 1s + 60ms, true).y, marker_y(Tab::Text));
-  // The shell's width jumps.
-  EXPECT_EQ(ui.width_now(t0 + 1s, true), 0);
 }
 
 TEST(LibraryUiState, GoToKeepsTheFoldAndTakesOnlyTheTabsOwnSubTabs) {
