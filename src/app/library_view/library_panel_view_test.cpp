@@ -17,6 +17,7 @@
 #include "app/editor/testing/qt_application.h"
 #include "app/library_view/items.h"
 #include "core/json/parse.h"
+#include "core/model/project.h"
 #include "core/files/read_whole_file.h"
 #include "ui/core/host_clock.h"
 #include "ui/window/window.h"
@@ -299,6 +300,32 @@ TEST_F(LibraryPanelView, ItemsPickOnAClickAndAQueryNarrowsThem) {
   type("zzzz-nothing");
   redraw_fresh();
   EXPECT_FALSE(mark(picked_mark));
+}
+
+TEST_F(LibraryPanelView, ManyLongAndRightToLeftItemsAreDrawnAsFarAsTheyFit) {
+  // 5,000 files whose names run to 500 characters of right-to-left and combining text, and a query of
+  // punctuation that cleans to nothing.
+  h().with([](Editor& e) {
+    OpenProject& open = *e.state.open_project();
+    auto project = std::make_shared<Project>(*open.snapshot);
+    std::string name;
+    while (name.size() < 500) name += "\u05E9\u05DC\u05D5\u05DD e\u0301 ";
+    for (int i = 0; i < 5000; ++i) {
+      MediaItem item = MediaItem::with_id("med_" + std::to_string(i), name + std::to_string(i) + ".mov",
+                                          MediaKind::video, MediaRole::broll);
+      item.hasVideo = true;
+      project->media.push_back(std::move(item));
+    }
+    open.snapshot = project;
+    e.library.width = 180;
+  });
+  click("rail-Media");  // folds
+  click("rail-Media");  // opens on Media → All
+  redraw_fresh();
+  EXPECT_TRUE(mark("library-items"));
+  type("!? ..");
+  redraw_fresh();
+  EXPECT_TRUE(mark("library-items"));
 }
 
 }  // namespace
