@@ -709,4 +709,8 @@ Result<GeneratedTakes, AssetError> FalProvider::generate(const GenerationRequest
   return result;
 }
 
+Result<KeyState, SecretError> fal_key(SecretStore& store, const KeyChange& change) {
+  return stored_key(store, FalProvider::kKeyItem, change);
+}
+
 }  // namespace corvelin

@@ -16,6 +16,7 @@
 
 #include "assets/generation/generation_quote.h"
 #include "assets/http/provider_http.h"
+#include "assets/keys/stored_key.h"
 #include "assets/provider/asset_provider.h"
 #include "assets/providers/fal/fal_models.h"
 #include "assets/providers/fal/fal_takes.h"
@@ -143,5 +144,8 @@ class FalProvider final : public AssetProvider {
   mutable std::vector<TakeProgress> progress_;
   mutable std::atomic<bool> cancel_requested_{false};
 };
+
+// The person's fal key under fal's item name: saved, looked at or removed.
+Result<KeyState, SecretError> fal_key(SecretStore& store, const KeyChange& change);
 
 }  // namespace corvelin

@@ -1,0 +1,119 @@
+#include "app/library_tabs/generate/generate_state.h"
+
+#include <array>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "core/text/unicode_text.h"
+
+namespace corvelin::app::library_tabs::generate {
+
+namespace {
+
+constexpr std::string_view kEmptyPrompt = "Say what to make first.";
+
+}  // namespace
+
+std::optional<std::string> GenerateState::ask(std::string_view prompt) {
+  if (stage.is<Stage::Quoting>() || stage.is<Stage::Making>()) return std::nullopt;
+  const std::string_view text = trim_whitespace_and_newlines(prompt);
+  if (text.empty()) {
+    stage = Stage{Stage::Failed{std::string(kEmptyPrompt)}};
+    return std::nullopt;
+  }
+  stage = Stage{Stage::Quoting{}};
+  return std::string(text);
+}
+
+void GenerateState::quoted(Result<GenerationQuote, std::string> quote) {
+  if (!stage.is<Stage::Quoting>()) return;
+  if (quote) {
+    stage = Stage{Stage::Quoted{std::move(quote).value()}};
+  } else {
+    stage = Stage{Stage::Failed{std::move(quote).error()}};
+  }
+}
+
+std::optional<GenerationQuote> GenerateState::confirmed() {
+  const auto* quoted = std::get_if<Stage::Quoted>(&stage.value);
+  if (!quoted) return std::nullopt;
+  GenerationQuote quote = quoted->quote;
+  stage = Stage{Stage::Making{quote}};
+  progress.clear();
+  return quote;
+}
+
+void GenerateState::declined() { stage = Stage{Stage::Done{"Nothing was spent."}}; }
+
+std::string takes_message(const GenerationResult& result) {
+  const std::size_t made = result.assets.size();
+  std::string message = made == 0   ? std::string("Nothing came back.")
+                        : made == 1 ? std::string("1 take is in the list below.")
+                                    : fmt::format("{} takes are in the list below.", made);
+  for (const std::string& note : result.notes) message += " " + note;
+  return message;
+}
+
+void GenerateState::generated(const Result<GenerationResult, std::string>& result) {
+  takes_stale = true;
+  if (!result) {
+    stage = Stage{Stage::Failed{result.error()}};
+    return;
+  }
+  stage = Stage{Stage::Done{takes_message(*result)}};
+}
+
+std::string progress_line(const std::vector<TakeProgress>& progress) {
+  if (progress.empty()) return "Sending to fal\u2026";
+  struct Word {
+    TakeStage stage;
+    std::string_view word;
+  };
+  static constexpr std::array<Word, 7> kWords{{{TakeStage::Sending, "sending"},
+                                               {TakeStage::Queued, "waiting in fal's queue"},
+                                               {TakeStage::Making, "being made"},
+                                               {TakeStage::Downloading, "downloading"},
+                                               {TakeStage::Done, "done"},
+                                               {TakeStage::Failed, "failed"},
+                                               {TakeStage::Cancelled, "cancelled"}}};
+  std::string line;
+  for (const Word& word : kWords) {
+    std::size_t count = 0;
+    for (const TakeProgress& take : progress) count += take.stage == word.stage ? 1 : 0;
+    if (count == 0) continue;
+    if (!line.empty()) line += ", ";
+    line += fmt::format("{} {}", count, word.word);
+  }
+  return line;
+}
+
+std::string GenerateState::progress_line() const { return generate::progress_line(progress); }
+
+bool GenerateState::start_reading() {
+  if (!takes_stale || reading) return false;
+  reading = true;
+  return true;
+}
+
+void GenerateState::takes_read(const std::vector<Take>& takes) {
+  generations = generate::generations(takes);
+  takes_stale = false;
+  reading = false;
+}
+
+std::string spend_label(const GenerationQuote& quote) {
+  if (!quote.total) return "Spend an unknown amount";
+  return "Spend " + money(quote.currency, *quote.total);
+}
+
+ConfirmWords confirm_words(const GenerationQuote& quote) {
+  const std::string what = GenerationQuote::what(quote);
+  std::string question =
+      quote.total ? fmt::format("Spend {} of your fal balance on {}?", money(quote.currency, *quote.total), what)
+                  : fmt::format("Spend an unknown amount of your fal balance on {}?", what);
+  return ConfirmWords{std::move(question), GenerationQuote::summary(quote) +
+                                               "\nYou pay fal from your own key, per take. Saying no spends nothing."};
+}
+
+}  // namespace corvelin::app::library_tabs::generate
