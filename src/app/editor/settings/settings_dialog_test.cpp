@@ -12,6 +12,7 @@
 #include "app/editor/editor.h"
 #include "app/editor/settings/settings_folders.h"
 #include "app/editor/testing/headless_editor.h"
+#include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/qt_application.h"
 #include "core/files/read_whole_file.h"
 #include "ui/input/platform_input.h"
