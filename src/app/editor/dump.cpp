@@ -24,9 +24,6 @@
 #include "api/service/engine_service.h"
 #include "app/editor/open_project.h"
 #include "app/editor/brands_dump.h"
-#include "app/editor/record_view/device_lists.h"
-#include "app/editor/record_view/live_capture.h"
-#include "app/editor/record_view/monitor_view.h"
 #include "app/export_model/description.h"
 #include "app/export_model/run_texts.h"
 #include "core/files/project_folder.h"
@@ -274,9 +271,9 @@ std::string recording_room(const Editor& e) {
       "allowed countdown - counted - take - notices {} lastnotices {} recovery {} madeup cameras {} mics {}",
       e.room == Room::editing ? "edit" : "record", phase_name(e.record.phase), flag(e.record.keep_awake.has_value()),
       dest, flag(e.rec_room.listed), e.room_devices.lists.windows.size(), e.record_describe_permissions(),
-      quoted_list(permission_lines(e)), preview_text(live.shown.screen_preview, live.screen_picture),
-      drawn_count(live.screen_picture), preview_text(live.shown.camera_preview, live.camera_picture),
-      drawn_count(live.camera_picture), meter_text(live.shown.mic, live.meter_reading), quoted_list(notice_lines(e)),
+      quoted_list(e.record_permission_lines()), e.record_preview_text(false), drawn_count(live.screen_picture),
+      e.record_preview_text(true), drawn_count(live.camera_picture), e.record_meter_text(),
+      quoted_list(e.record_notice_lines()),
       e.record.take_notices.notices.size(), recovery, made_up_count(e.room_devices.lists.cameras),
       made_up_count(e.room_devices.lists.mics));
 }
@@ -304,7 +301,7 @@ std::string recording_layout(const Editor& e) {
 }
 
 // 15. The room's monitor.
-std::string monitor(const Editor& e) { return monitor_dump(e); }
+std::string monitor(const Editor& e) { return e.record_monitor_dump(); }
 
 // 16. The script library: the lists' sizes and the open script as typed, with the remembered setting.
 std::string scripts_area(const Editor& e) {

@@ -56,7 +56,7 @@
 #include "app/record/kit.h"
 #include "app/record/room_ui.h"
 #include "app/record/walk.h"
-#include "app/editor/record_view/room_state.h"
+#include "app/editor/room_state.h"
 #include "app/render_view/render_ui.h"
 #include "app/scripts/script_library.h"
 #include "app/scripts/watch_folders.h"
@@ -479,6 +479,13 @@ class Editor {
   void record_list(ui::Context<Editor>& cx);
   void record_ask_picked(ui::Context<Editor>& cx);
   std::string record_describe_permissions() const;
+  // The room's read-outs for the dump (record_view/room_readouts.cpp): the permission and notice lines, a
+  // preview's and the meter's words, and the monitor's line.
+  std::vector<std::string> record_permission_lines() const;
+  std::vector<std::string> record_notice_lines() const;
+  std::string record_preview_text(bool camera) const;
+  std::string record_meter_text() const;
+  std::string record_monitor_dump() const;
   // The room's live capture (record_view/live_capture.cpp): the feeds brought in line with the room and voice
   // follow, and whether the room's microphone is open as the last sync found it; the 8 ms pump of previews,
   // meter and pick checks; the own windows kept out of the live screen feed, on the window task's tick.
@@ -598,7 +605,7 @@ class Editor {
   prompter::ScriptUi script;
   scripts::ScriptLibrary scripts;
   std::optional<Instant> scripts_checked;  // the script library's last look for outside changes
-  // The Recording room's devices, live feeds, monitor and permissions walk (record_view/room_state.h).
+  // The Recording room's devices, live feeds, monitor and permissions walk (room_state.h).
   WalkState walk;
   MonitorState monitor_state;
   LiveState live_state;

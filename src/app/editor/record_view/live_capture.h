@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "app/editor/record_view/room_state.h"
+#include "app/editor/room_state.h"
 #include "record/capture/preview/preview_sink.h"
 #include "record/feedback/preview.h"
 #include "record/session/live.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/editor/record_view/room_state.h"
+#include "app/editor/room_state.h"
 #include "app/record/monitor.h"
 
 namespace corvelin::app::editor {
