@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/controls/testing/control_window.h"
+#include "app/editor/testing/qt_application.h"
 
 namespace corvelin::app::settings_view {
 namespace {
@@ -69,6 +70,7 @@ TEST(SettingsWidgets, CameraDelayStep) {
 
 // A button drawn disabled has no click at all; the other one still steps.
 TEST(SettingsWidgets, AStepperAtItsBoundIgnoresTheDisabledButton) {
+  editor::testing::ensure_qt_application();
   auto marks = std::make_shared<controls::NamedMarks>();
   std::vector<int> steps;
   controls::testing::ControlWindow window([&] {
