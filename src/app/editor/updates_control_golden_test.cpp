@@ -3,20 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "app/controls/named_mark.h"
-#include "app/editor/testing/qt_application.h"
+#include "app/drawing/testing/golden_canvas.h"
 #include "app/editor/updates_control.h"
-#include "app/shell/assets.h"
 #include "app/shell/fonts.h"
 #include "core/testing/checkout.h"
 #include "ui/style/colour.h"
 #include "ui/testing/golden.h"
-#include "ui/text/text_system.h"
 #include "ui/window/render_image.h"
 
 namespace corvelin::app::editor {
@@ -43,20 +39,8 @@ ui::Div sheet() {
   return column;
 }
 
-class UpdatesControlGolden : public ::testing::Test {
- protected:
-  void SetUp() override {
-    testing::ensure_qt_application();
-    const std::vector<ui::FontFile> faces = fonts::files();
-    if (faces.empty()) {
-      if (std::getenv("CI")) FAIL() << "built without the font packages (scripts/setup.sh fetches them)";
-      GTEST_SKIP() << "built without the font packages, which scripts/setup.sh fetches: the goldens use them";
-    }
-    ASSERT_TRUE(ui::TextSystem::shared().add_fonts(faces));
-    ui::set_asset_source(std::make_shared<Assets>());
-  }
-  void TearDown() override { ui::set_asset_source(nullptr); }
-};
+// The application's fonts and icons, as every golden of drawn controls has them.
+using UpdatesControlGolden = drawing::testing::GoldenCanvas;
 
 TEST_F(UpdatesControlGolden, EveryStateAtBothScales) {
   for (const float scale : {1.0f, 2.0f}) {
