@@ -116,7 +116,8 @@ TEST_F(CloudLinkPaneGolden, NoJob) { expect_goldens("cloud_link_pane_none"); }
 TEST_F(CloudLinkPaneGolden, UploadingPart2Of4) {
   // The second part is held at the storage until the job is cancelled.
   cloud_.fault = [](std::uint64_t part, int) -> std::optional<cl::testing::FakeCloud::Fault> {
-    if (part == 2) return cl::testing::FakeCloud::Fault::held(5000);
+    // Long enough for both pictures in the slowest build, the sanitizers' included.
+    if (part == 2) return cl::testing::FakeCloud::Fault::held(30000);
     return std::nullopt;
   };
   start_job();

@@ -344,7 +344,8 @@ void TextFieldElement::paint(PaintContext& cx) {
   Window* window = cx.window();
   if (window != nullptr && !field.disabled) {
     window->handle_text_input(field.focus_handle, std::make_shared<FieldTextInput>(field_, update_));
-    window->on_focus_change(field.focus_handle, [update = update_](bool focused, Window& w) {
+    window->on_focus_change(field.focus_handle, [update = update_, shared = field_](bool focused, Window& w) {
+      if (shared->focusing_itself) return;
       update(
           [focused](TextField& f, Window& w2) { return field_focus_changed(f, focused, w2.app().dispatcher().now()); },
           w);

@@ -64,6 +64,9 @@ struct TextField {
   std::shared_ptr<Clipboard> clipboard;  // the system's when none is given
   bool multi_line = false;
   bool disabled = false;
+  // The view is giving itself the keyboard from its own update and tells of it there; the window's notice of
+  // the move would update the view again while it is updating, so it is passed over.
+  bool focusing_itself = false;
   bool read_only = false;
   std::string placeholder{};
   std::size_t min_rows = 1;  // the area grows between these, then scrolls
@@ -181,7 +184,9 @@ class FieldView {
       std::visit([&](auto& e) { cx.emit(std::move(e)); }, event);
     }
     if (select_all) field_->buffer.select_all();
+    field_->focusing_itself = true;
     focus_window(window, field_->focus_handle);
+    field_->focusing_itself = false;
     cx.notify();
   }
 
