@@ -51,6 +51,10 @@ endif()
 # Debug sections are compressed in the linked executables for the same reason.
 add_compile_options(-ffunction-sections -fdata-sections)
 add_link_options(-Wl,--gc-sections -Wl,--compress-debug-sections=zlib)
+# Static libraries are thin archives: they name their objects instead of holding a second copy of each, which
+# was nearly half the object bytes again in every build folder (3.7 GB of the sanitizer build's).
+set(CMAKE_CXX_ARCHIVE_CREATE "<CMAKE_AR> qc --thin <TARGET> <LINK_FLAGS> <OBJECTS>")
+set(CMAKE_CXX_ARCHIVE_APPEND "<CMAKE_AR> q --thin <TARGET> <LINK_FLAGS> <OBJECTS>")
 
 # The compiler cache, where installed, unless a launcher is already given. Paths below the checkout's parent
 # are hashed relative to the build folder and the working folder is left out, so a clone in another folder on
