@@ -3,6 +3,8 @@
 // account's links with Copy and Delete behind a confirmation. The pane only chooses what to show; every
 // button is an editor action. Also the sheet's Cloud Link entry and the opening of the pane.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -47,6 +49,12 @@ constexpr std::uint32_t kAccent = 0xF0562A;
 constexpr std::uint32_t kBox = 0x171717;
 constexpr std::uint32_t kLine = 0x181818;
 constexpr float kListHeight = 260;
+// Every link row has the same height, so the list can build only the rows in view (an account may hold
+// thousands): the rest are two spacers of the height they would take.
+constexpr float kRowHeight = 46;
+constexpr float kRowGap = 6;
+constexpr float kRowPitch = kRowHeight + kRowGap;
+constexpr std::size_t kRowsBeyond = 2;  // built above and below the view, so a wheel step shows no gap
 
 void say(const std::string& line) { std::fprintf(stderr, "corvelin-app: cloud link: %s\n", line.c_str()); }
 
@@ -177,6 +185,19 @@ ui::Div job_section(Editor& e, const Weak& weak, ui::Context<Editor>& cx) {
   return section;
 }
 
+// The rows [first, end) that lie in the list's view at `scrolled` pixels down, with a few beyond either edge.
+struct LinkWindow {
+  std::size_t first = 0;
+  std::size_t end = 0;
+};
+LinkWindow link_window(std::size_t count, float scrolled) {
+  const float top = std::isfinite(scrolled) ? std::max(scrolled, 0.0f) : 0.0f;
+  const auto row_at = [](float y) { return static_cast<std::size_t>(std::min(y / kRowPitch, 1e9f)); };
+  const std::size_t first = row_at(top) > kRowsBeyond ? row_at(top) - kRowsBeyond : 0;
+  const std::size_t end = row_at(top + kListHeight) + 1 + kRowsBeyond;
+  return {std::min(first, count), std::min(end, count)};
+}
+
 ui::AnyElement link_row(Editor& e, const Weak& weak, const cl::LinkItem& item, std::size_t number) {
   const cl::CloudUi& cloud = e.export_.cloud;
   const bool deleting = cloud.deleting.contains(item.id) || item.status() == cl::LinkStatus::Deleting;
@@ -184,6 +205,8 @@ ui::AnyElement link_row(Editor& e, const Weak& weak, const cl::LinkItem& item, s
   ui::Div row = ui::div()
                     .flex()
                     .flex_row()
+                    .flex_none()
+                    .h(kRowHeight)
                     .items_center()
                     .gap(8)
                     .padding(8)
@@ -260,14 +283,21 @@ ui::Div links_section(Editor& e, const Weak& weak) {
                      .relative()
                      .flex()
                      .flex_col()
-                     .gap(6)
+                     .gap(kRowGap)
                      .max_h(kListHeight)
-                     .overflow_y_scroll();
-  for (std::size_t i = 0; i < cloud.links.size(); ++i) {
+                     .overflow_y_scroll()
+                     .track_scroll(e.cloud_links_scroll);
+  const LinkWindow shown = link_window(cloud.links.size(), -e.cloud_links_scroll.offset().y);
+  const auto spacer = [&](std::size_t count) {
+    if (count > 0) rows.child(ui::div().flex_none().h(static_cast<float>(count) * kRowPitch - kRowGap));
+  };
+  spacer(shown.first);
+  for (std::size_t i = shown.first; i < shown.end; ++i) {
     const cl::LinkItem& item = cloud.links[i];
     rows.child(link_row(e, weak, item, i + 1));
     if (cloud.confirm == item.id) rows.child(confirm_box(e, weak, item, i + 1));
   }
+  spacer(cloud.links.size() - shown.end);
   section.child(marked(std::move(rows), "cloud-links", e));
   return section;
 }

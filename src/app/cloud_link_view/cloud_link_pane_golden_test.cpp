@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "app/cloud_link/testing/fake_cloud.h"
 #include "app/drawing/testing/golden_canvas.h"
@@ -167,6 +168,48 @@ TEST_F(CloudLinkPaneGolden, ReadyWithLinks) {
     c.confirm = "c";
   });
   expect_goldens("cloud_link_pane_ready");
+}
+
+// An account of 5,000 links: the list builds the rows in its view and a few beyond, and after scrolling to the
+// middle, those of the middle; the spacers keep the whole list's height.
+TEST_F(CloudLinkPaneGolden, ALongListBuildsOnlyTheRowsInView) {
+  testing::HeadlessEditor& h = opened_->h();
+  h.with([](Editor& e) {
+    for (int i = 0; i < 5000; ++i) {
+      e.export_.cloud.links.push_back(
+          cl::LinkItem{"v" + std::to_string(i), "Take", "ready", std::nullopt, std::nullopt, 1'700'000'000'000});
+    }
+  });
+  ui::WindowOptions options;
+  options.title = "main";
+  options.size = {1340, 860};
+  ui::Window window(*h.test_app().app, options, *h.weak().upgrade());
+  const auto drawn = [&] {
+    std::vector<int> rows;
+    h.with([](Editor& e) { e.marks->clear(); });
+    (void)window.draw_now();
+    h.with([&](Editor& e) {
+      for (int n = 1; n <= 5000; ++n) {
+        if (e.marks->contains("cloud-link-delete-" + std::to_string(n))) rows.push_back(n);
+      }
+    });
+    return rows;
+  };
+  (void)drawn();
+  std::vector<int> rows = drawn();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.front(), 1);
+  EXPECT_LE(rows.size(), 12u);
+  const float longest = h.with([](Editor& e) { return e.cloud_links_scroll.max_offset().height; });
+  EXPECT_NEAR(longest, 5000 * 52 - 6 - 260, 2);
+
+  h.with([](Editor& e) { e.cloud_links_scroll.set_offset({0, -2500 * 52}); });
+  (void)drawn();
+  rows = drawn();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_LE(rows.front(), 2501);
+  EXPECT_GE(rows.back(), 2505);
+  EXPECT_LE(rows.size(), 12u);
 }
 
 }  // namespace

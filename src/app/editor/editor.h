@@ -536,6 +536,7 @@ class Editor {
   bool activity_open = false;   // the activity feed under the top bar's activity button
   bool background_open = false; // the background-work list under its chip
   ui::ScrollHandle activity_scroll;  // the activity feed's list keeps its place across frames
+  ui::ScrollHandle cloud_links_scroll;  // the Cloud Link pane's list builds only the rows in view
   bool rec_dest_menu_open = false;
   std::uint64_t rec_menus_opened = 0;  // each Recording-room dropdown that opens gets a new number
   bool next_take_new_project = false;  // the next take goes into a new project
