@@ -271,10 +271,9 @@ Switches Held::current() {
   if (!path_) return Switches::defaults();
   struct stat st {};
   if (has_nul_byte(*path_) || ::stat(path_->c_str(), &st) != 0) {
-    if (stamp_) {
-      switches_ = Switches::defaults();
-      stamp_.reset();
-    }
+    // No file is the defaults, whatever was read or set before (a set leaves no stamp behind it).
+    switches_ = Switches::defaults();
+    stamp_.reset();
     return switches_;
   }
   const Stamp now{static_cast<std::int64_t>(st.st_mtim.tv_sec), static_cast<std::int64_t>(st.st_mtim.tv_nsec),

@@ -191,6 +191,16 @@ TEST_F(FollowedFile, SetWritesTheWholeFileAtomically) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1) << "no temporary left";
 }
 
+// A file that goes right after a change reads as no file: every service on, not the switches before it.
+TEST_F(FollowedFile, AFileRemovedRightAfterASetReadsAsNoFile) {
+  held_.follow_file(file_);
+  ASSERT_TRUE(held_.set(Online::cloud_link, false));
+  EXPECT_FALSE(held_.is_on(Online::cloud_link));
+  ASSERT_TRUE(held_.set(Online::cloud_link, true));
+  fs::remove(file_);
+  EXPECT_EQ(held_.current(), Switches::defaults());
+}
+
 TEST_F(FollowedFile, FailedSetChangesNothing) {
   std::ofstream(scratch_.root() / "blocker") << "a file where a folder should be";
   const fs::path unreachable = scratch_.root() / "blocker" / "privacy.json";
