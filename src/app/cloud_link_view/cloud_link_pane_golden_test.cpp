@@ -16,10 +16,7 @@
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/testing/opened_editor.h"
-#include "core/testing/checkout.h"
 #include "ui/core/app.h"
-#include "ui/testing/golden.h"
-#include "ui/testing/window_picture.h"
 #include "ui/window/window.h"
 
 namespace corvelin::app::editor {
@@ -94,18 +91,8 @@ class CloudLinkPaneGolden : public drawing::testing::GoldenCanvas {
     }
     h.with([&](Editor& e) { e.export_.created = h.test_app().dispatcher->now(); });
     (void)window.draw_now();
-    const std::string folder = (checkout::source() / "src/app/cloud_link_view/goldens").string();
-    for (const float scale : {1.0f, 2.0f}) {
-      ui::Bitmap picture = ui::testing::window_picture(window, scale);
-      // The status bar under the backdrop names the engine's port, new every run.
-      const int top = static_cast<int>((860 - 24) * scale);
-      for (int y = std::max(top, 0); y < picture.height; ++y) {
-        for (int x = 0; x < picture.width; ++x) picture.pixels[static_cast<std::size_t>(y * picture.width + x)] = 0xFF000000u;
-      }
-      const std::string file = name + "_x" + std::to_string(static_cast<int>(scale));
-      const ui::testing::GoldenCheck check = ui::testing::check_golden(picture, folder, file);
-      EXPECT_TRUE(check.matched) << file << ": " << check.message;
-    }
+    // The status bar under the backdrop names the engine's port, new every run.
+    expect_window_goldens(window, "cloud_link_view", name, 860 - 24);
   }
 
   cl::testing::FakeCloud cloud_;

@@ -176,11 +176,15 @@ TEST_F(LibraryPanelView, TheHeaderFollowsTheTab) {
     Tab tab;
     bool page, import, brands, search, strip;
   } cases[] = {
-      {Tab::Media, true, true, false, true, true},   {Tab::Script, false, true, false, false, true},
-      {Tab::Effects, false, true, false, true, true}, {Tab::Brands, false, false, true, true, false},
+      // Media, shown at the start, comes last: a click on the tab shown folds the panel.
+      {Tab::Script, false, true, false, false, true},
+      {Tab::Effects, false, true, false, true, true},
+      {Tab::Brands, false, false, true, true, false},
+      {Tab::Media, true, true, false, true, true},
   };
   for (const Case& c : cases) {
     h().act([&](Editor& e, ui::Context<Editor>& cx) { e.rail_click(c.tab, cx); });
+    ASSERT_FALSE(ui().folded) << library_tabs::tab_label(c.tab);
     redraw_fresh();
     EXPECT_EQ(mark("page-capture").has_value(), c.page) << library_tabs::tab_label(c.tab);
     EXPECT_EQ(mark("import-media").has_value(), c.import) << library_tabs::tab_label(c.tab);
@@ -190,11 +194,9 @@ TEST_F(LibraryPanelView, TheHeaderFollowsTheTab) {
     EXPECT_TRUE(mark("library-fold"));
   }
   // Media's Generated has no search row.
-  h().act([](Editor& e, ui::Context<Editor>& cx) {
-    e.rail_click(Tab::Media, cx);
-    e.library.sub_tabs[Tab::Media] = "Generated";
-  });
+  h().act([](Editor& e, ui::Context<Editor>&) { e.library.sub_tabs[Tab::Media] = "Generated"; });
   redraw_fresh();
+  EXPECT_TRUE(mark("library-fold"));
   EXPECT_FALSE(mark("library-search"));
 }
 

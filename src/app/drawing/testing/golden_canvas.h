@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "ui/image/asset_source.h"
 #include "ui/image/svg_icon.h"
 #include "ui/testing/golden.h"
+#include "ui/testing/window_picture.h"
 #include "ui/text/text_system.h"
 #include "ui/window/render_image.h"
 
@@ -64,6 +66,21 @@ class GoldenCanvas : public ::testing::Test {
     const std::string goldens = (checkout::source() / "src/app" / folder / "goldens").string();
     const ui::testing::GoldenCheck check = ui::testing::check_golden(bitmap, goldens, name);
     EXPECT_TRUE(check.matched) << name << ": " << check.message;
+  }
+
+  // The window pictured at scales 1 and 2 against the goldens "{name}_x1" and "{name}_x2" of `folder`, with
+  // everything from `blank_from` down (in points) painted black first: an editor window's status bar names
+  // the engine's port, new every run.
+  static void expect_window_goldens(ui::Window& window, const std::string& folder, const std::string& name,
+                                    float blank_from) {
+    for (const float scale : {1.0f, 2.0f}) {
+      ui::Bitmap picture = ui::testing::window_picture(window, scale);
+      const int top = std::max(static_cast<int>(blank_from * scale), 0);
+      for (int y = top; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) picture.pixels[static_cast<std::size_t>(y * picture.width + x)] = 0xFF000000u;
+      }
+      expect_golden(picture, folder, name + "_x" + std::to_string(static_cast<int>(scale)));
+    }
   }
 };
 
