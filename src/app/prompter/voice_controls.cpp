@@ -5,7 +5,16 @@
 #include <cstddef>
 #include <variant>
 
+#include <fmt/format.h>
+
 namespace corvelin::app::prompter {
+
+namespace {
+
+// Megabytes of the standard speech model, as the offer states it.
+constexpr int kSpeechModelSize = 661;
+
+}  // namespace
 
 double voice_step(double value, int step) {
   constexpr double kStep = 0.05;
@@ -19,6 +28,31 @@ bool voice_card_shown(const VoiceUi& voice) {
   const auto& stage = voice.model_prompt.stage;
   if (std::holds_alternative<Prompt::Downloading>(stage) || std::holds_alternative<Prompt::Failed>(stage)) return true;
   return voice.on && voice.model == VoiceModel::missing && !voice.not_now;
+}
+
+std::optional<VoiceCard> voice_card(const VoiceUi& voice) {
+  using Prompt = transcript::model_download::ModelPrompt;
+  if (!voice_card_shown(voice)) return std::nullopt;
+  if (const auto* downloading = std::get_if<Prompt::Downloading>(&voice.model_prompt.stage)) {
+    return VoiceCard{fmt::format("Downloading the speech model · {}", downloading->download.progress().text()),
+                     {{"prompter-voice-cancel", "Cancel", false}}};
+  }
+  if (const auto* failed = std::get_if<Prompt::Failed>(&voice.model_prompt.stage)) {
+    return VoiceCard{fmt::format("The speech model didn't download: {}", failed->message),
+                     {{"prompter-voice-download", "Retry", true}, {"prompter-voice-not-now", "Not Now", false}}};
+  }
+  return VoiceCard{fmt::format("Voice Follow needs the Parakeet speech model ({} MB, from Hugging Face, once). "
+                               "Recognition then stays on this computer; the mic's sound is never uploaded.",
+                               kSpeechModelSize),
+                   {{"prompter-voice-download", "Download", true}, {"prompter-voice-not-now", "Not Now", false}},
+                   true};
+}
+
+bool voice_card_not_now(VoiceUi& voice) {
+  using Prompt = transcript::model_download::ModelPrompt;
+  voice.not_now = true;
+  if (!std::holds_alternative<Prompt::Downloading>(voice.model_prompt.stage)) voice.model_prompt.stage = Prompt::Asking{};
+  return voice.on;
 }
 
 std::optional<double> latency_median(std::vector<double> latencies) {

@@ -10,7 +10,7 @@
 #include "app/editor/editor.h"
 #include "app/editor/prompter_view/prompter_view.h"
 #include "app/editor/testing/headless_editor.h"
-#include "app/prompter/testing/scratch.h"
+#include "app/prompter/testing/fake_helper.h"
 #include "core/prompter/prompter_messages.h"
 #include "record/prompter/video_sender.h"
 
@@ -24,57 +24,11 @@ using cp::ToPrompter;
 using editor::testing::HeadlessEditor;
 using prompter::Tweak;
 
-// A stand-in helper beside a made-up executable: it says hello and writes down every line it is sent.
-struct FakeHelper {
-  prompter::testing::Scratch scratch;
-  fs::path lines = scratch.path / "lines";
-  fs::path executable = scratch.path / "bin" / "corvelin-app";
-  mutable std::size_t taken = 0;  // the lines already handed out
+using prompter::testing::FakeHelper;
+using prompter::testing::of_kind;
 
-  FakeHelper() {
-    fs::create_directories(executable.parent_path());
-    const fs::path helper = executable.parent_path() / "nimbrello-prompter";
-    std::ofstream(helper) << "#!/bin/sh\n: > '" << lines.string() << "'\n"
-                          << "printf '{\"kind\":\"hello\",\"pid\":%d,\"window\":77}\\n' $$\n"
-                          << "while IFS= read -r line; do printf '%s\\n' \"$line\" >> '" << lines.string()
-                          << "'; case \"$line\" in *'\"kind\":\"quit\"'*) exit 0 ;; esac; done\n";
-    fs::permissions(helper, fs::perms::owner_all);
-  }
-
-  std::vector<ToPrompter> written() const {
-    std::ifstream in(lines);
-    std::vector<ToPrompter> out;
-    for (std::string line; std::getline(in, line);)
-      if (auto message = ToPrompter::decode(line)) out.push_back(*message);
-    return out;
-  }
-};
-
-// What the helper was sent since the last look: a fence of the test's own is sent and waited for, and dropped.
-std::vector<ToPrompter> sent_so_far(HeadlessEditor& h, const FakeHelper& helper) {
-  static int fences = 0;
-  const ToPrompter fence{ToPrompter::Elapsed{static_cast<double>(++fences)}};
-  h.with([&](Editor& e) { e.prompter.room.send(fence); });
-  std::vector<ToPrompter> seen;
-  EXPECT_TRUE(prompter::testing::wait_until([&] {
-    seen = helper.written();
-    return !seen.empty() && seen.back() == fence;
-  }));
-  if (seen.empty()) return seen;
-  std::size_t& taken = helper.taken;
-  if (taken > seen.size()) taken = 0;  // a new helper, a new file
-  std::vector<ToPrompter> fresh(seen.begin() + static_cast<std::ptrdiff_t>(std::min(taken, seen.size() - 1)),
-                                seen.end() - 1);
-  taken = seen.size();
-  return fresh;
-}
-
-template <class M>
-std::vector<M> of_kind(const std::vector<ToPrompter>& messages) {
-  std::vector<M> out;
-  for (const ToPrompter& m : messages)
-    if (const auto* found = std::get_if<M>(&m.value)) out.push_back(*found);
-  return out;
+std::vector<ToPrompter> sent_so_far(HeadlessEditor& h, FakeHelper& helper) {
+  return helper.since_last([&](const ToPrompter& m) { h.with([&](Editor& e) { e.prompter.room.send(m); }); });
 }
 
 prompter::Screen screen(std::uint32_t id, std::string name, cp::Frame frame, bool builtin, bool primary) {

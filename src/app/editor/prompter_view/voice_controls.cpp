@@ -11,7 +11,8 @@
 #include "app/editor/editor.h"
 #include "app/editor/on_editor.h"
 #include "app/editor/record_view/live_capture.h"
-#include "app/editor/rooms/view_parts.h"
+#include "app/editor/widgets/named_mark.h"
+#include "app/editor/prompter_view/prompter_view.h"
 #include "app/editor/viewer/model_card.h"
 #include "app/editor/widgets/widgets.h"
 #include "app/prompter/voice_controls.h"
@@ -24,7 +25,6 @@ namespace corvelin::app::editor {
 namespace {
 
 using corvelin::prompter::ToPrompter;
-using transcript::model_download::ModelPrompt;
 
 // The background half of the model check, and its answer back on the editor.
 ui::Task<void> run_voice_model_check(ui::WeakEntity<Editor> weak, ui::App& app, std::vector<ModelCheck> remembered) {
@@ -44,7 +44,9 @@ ui::Task<void> run_voice_model_check(ui::WeakEntity<Editor> weak, ui::App& app, 
   });
 }
 
-void voice_card_press(Editor& e, const std::string& id, ui::Context<Editor>& cx) {
+}  // namespace
+
+void prompter_view::voice_card_press(Editor& e, const std::string& id, ui::Context<Editor>& cx) {
   prompter::VoiceUi& voice = e.prompter.voice;
   if (id == "prompter-voice-download") {
     start_download(voice.model_prompt,
@@ -52,16 +54,10 @@ void voice_card_press(Editor& e, const std::string& id, ui::Context<Editor>& cx)
   } else if (id == "prompter-voice-cancel") {
     cancel_download(voice.model_prompt);
   } else if (id == "prompter-voice-not-now") {
-    voice.not_now = true;
-    if (!std::holds_alternative<ModelPrompt::Downloading>(voice.model_prompt.stage)) {
-      voice.model_prompt.stage = ModelPrompt::Asking{};
-    }
-    if (voice.on) e.prompter_voice_toggle(cx);
+    if (prompter::voice_card_not_now(voice)) e.prompter_voice_toggle(cx);
   }
   cx.notify();
 }
-
-}  // namespace
 
 void Editor::prompter_voice_toggle(ui::Context<Editor>& cx) {
   prompter::VoiceUi& voice = prompter.voice;
@@ -151,46 +147,23 @@ void Editor::prompter_voice_tick(std::vector<ModelCheck> checked, ui::Context<Ed
     }).detach();
 }
 
-std::optional<ui::AnyElement> Editor::prompter_voice_model_card(ui::Context<Editor>& cx) {
-  const prompter::VoiceUi& voice = prompter.voice;
-  if (!prompter::voice_card_shown(voice)) return std::nullopt;
-  std::string text;
-  std::vector<CardButton> buttons;
-  bool privacy = false;
-  if (const auto* downloading = std::get_if<ModelPrompt::Downloading>(&voice.model_prompt.stage)) {
-    text = fmt::format("Downloading the speech model · {}", downloading->download.progress().text());
-    buttons = {{"prompter-voice-cancel", "Cancel", false}};
-  } else if (const auto* failed = std::get_if<ModelPrompt::Failed>(&voice.model_prompt.stage)) {
-    text = fmt::format("The speech model didn't download: {}", failed->message);
-    buttons = {{"prompter-voice-download", "Retry", true}, {"prompter-voice-not-now", "Not Now", false}};
-  } else {
-    text = fmt::format(
-        "Voice Follow needs the Parakeet speech model ({} MB, from Hugging Face, once). Recognition then stays on "
-        "this computer; the mic's sound is never uploaded.",
-        kSpeechModelMegabytes);
-    buttons = {{"prompter-voice-download", "Download", true}, {"prompter-voice-not-now", "Not Now", false}};
-    privacy = true;
-  }
-  const ui::WeakEntity<Editor> editor = cx.weak_entity();
+ui::Div prompter_view::voice_card_view(const prompter::VoiceCard& shown, const std::shared_ptr<drive::NamedMarks>& marks,
+                                       const std::function<void(const std::string& id, ui::Div& element)>& wire) {
+  const auto mark = [&](ui::Div element, const std::string& id) {
+    wire(id, element);
+    element.child(named_mark(id, marks));
+    return element;
+  };
   ui::Div row = ui::div().flex().flex_row().items_center().min_h(30).gap(6);
-  for (const CardButton& b : buttons) {
-    ui::Div shaped = button(b.id, b.label, b.primary);
-    shaped.on_click(on_editor<ui::ClickEvent>(editor, [id = b.id](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-      voice_card_press(ed, id, c);
-    }));
-    row.child(marked(std::move(shaped), b.id, *this));
-  }
-  if (privacy) {
-    ui::Div link = ui::div()
+  for (const prompter::VoiceCardButton& b : shown.buttons) row.child(mark(button(b.id, b.label, b.primary), b.id));
+  if (shown.privacy_link) {
+    row.child(mark(ui::div()
                        .id("prompter-voice-privacy")
                        .relative()
                        .text_colour(ui::rgb(0xA1A1A1))
                        .cursor(ui::CursorStyle::pointing_hand)
-                       .child(ui::text("Privacy settings"));
-    link.on_click(on_editor<ui::ClickEvent>(editor, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-      ed.open_privacy(c);
-    }));
-    row.child(marked(std::move(link), "prompter-voice-privacy", *this));
+                       .child(ui::text("Privacy settings")),
+                   "prompter-voice-privacy"));
   }
   ui::Div card = ui::div()
                      .id("prompter-voice-model")
@@ -203,9 +176,27 @@ std::optional<ui::AnyElement> Editor::prompter_voice_model_card(ui::Context<Edit
                      .bg(ui::rgb(0x1C2230))
                      .text_size(12)
                      .text_colour(ui::rgb(0xEDEDED))
-                     .child(ui::text(std::move(text)))
+                     .child(ui::text(shown.text))
                      .child(std::move(row));
-  return ui::AnyElement(marked(std::move(card), "prompter-voice-model", *this));
+  card.child(named_mark("prompter-voice-model", marks));
+  return card;
+}
+
+std::optional<ui::AnyElement> Editor::prompter_voice_model_card(ui::Context<Editor>& cx) {
+  const std::optional<prompter::VoiceCard> shown = prompter::voice_card(prompter.voice);
+  if (!shown) return std::nullopt;
+  const ui::WeakEntity<Editor> editor = cx.weak_entity();
+  return ui::AnyElement(prompter_view::voice_card_view(*shown, marks, [&](const std::string& id, ui::Div& element) {
+    if (id == "prompter-voice-privacy") {
+      element.on_click(on_editor<ui::ClickEvent>(editor, [](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
+        ed.open_privacy(c);
+      }));
+    } else {
+      element.on_click(on_editor<ui::ClickEvent>(editor, [id](Editor& ed, ui::Window&, ui::Context<Editor>& c) {
+        prompter_view::voice_card_press(ed, id, c);
+      }));
+    }
+  }));
 }
 
 }  // namespace corvelin::app::editor
