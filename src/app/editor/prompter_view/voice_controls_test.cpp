@@ -9,13 +9,19 @@
 #include <variant>
 #include <vector>
 
+#include "app/drawing/testing/golden_canvas.h"
 #include "app/editor/editor.h"
 #include "app/editor/prompter_view/prompter_view.h"
 #include "app/editor/testing/headless_editor.h"
 #include "app/prompter/testing/fake_helper.h"
 #include "app/prompter/voice_controls.h"
+#include "app/shell/fonts.h"
+#include "core/testing/checkout.h"
 #include "media/jobs/model_store.h"
 #include "record/prompter/video_sender.h"
+#include "ui/style/colour.h"
+#include "ui/testing/golden.h"
+#include "ui/window/render_image.h"
 
 namespace corvelin::app::editor::voice_controls_tests {
 namespace {
@@ -172,6 +178,45 @@ TEST_F(VoiceControls, AFailureShowsItsMessageAndNotNowTurnsItBackIntoTheOffer) {
     return std::holds_alternative<ModelPrompt::Asking>(e.prompter.voice.model_prompt.stage) && e.prompter.voice.not_now;
   }));
   EXPECT_FALSE(card().has_value());
+}
+
+// The card in each download stage, drawn as the editor draws it, at scales 1 and 2 in the application's fonts
+// (rewrite the goldens under src/app/editor/goldens with CORVELIN_UPDATE_GOLDENS=1 after checking them).
+using VoiceCardGolden = drawing::testing::GoldenCanvas;
+
+TEST_F(VoiceCardGolden, AskingDownloadingAndFailedAtBothScales) {
+  prompter::VoiceUi asking;
+  asking.on = true;
+  asking.model = prompter::VoiceModel::missing;
+  prompter::VoiceUi failed;
+  failed.model_prompt.stage = ModelPrompt::Failed{"The connection was lost."};
+  const std::vector<prompter::VoiceCard> cards = {
+      *prompter::voice_card(asking),
+      // The downloading text as `DownloadProgress::text` writes it at 40% of the first file.
+      prompter::VoiceCard{"Downloading the speech model · File 1 of 4: 264 of 661 MB",
+                          {{"prompter-voice-cancel", "Cancel", false}}},
+      *prompter::voice_card(failed),
+  };
+  const auto sheet = [&cards] {
+    auto marks = std::make_shared<drive::NamedMarks>();
+    ui::Div column = ui::div()
+                         .size_full()
+                         .bg(ui::rgb(0x111111))
+                         .font_family(std::string(fonts::kInterfaceFamily))
+                         .padding(16)
+                         .flex_col()
+                         .gap(14);
+    for (const prompter::VoiceCard& card : cards)
+      column.child(prompter_view::voice_card_view(card, marks, [](const std::string&, ui::Div&) {}));
+    return ui::AnyElement(std::move(column));
+  };
+  for (const float scale : {1.0f, 2.0f}) {
+    const ui::Bitmap picture = ui::render_to_image(sheet, {420, 330}, scale);
+    const std::string name = "prompter_voice_card_x" + std::to_string(static_cast<int>(scale));
+    const ui::testing::GoldenCheck check =
+        ui::testing::check_golden(picture, (checkout::source() / "src/app/editor/goldens").string(), name);
+    EXPECT_TRUE(check.matched) << name << ": " << check.message;
+  }
 }
 
 }  // namespace
