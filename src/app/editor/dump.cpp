@@ -30,6 +30,7 @@
 #include "media/image/backend/backend.h"
 #include "app/library/configured.h"
 #include "app/library/package_name.h"
+#include "app/prompter/voice_controls.h"
 #include "app/scripts/script_facts.h"
 #include "core/json/enum_words.h"
 #include "app/scripts/vault_folder.h"
@@ -350,10 +351,8 @@ std::string overlay_source_word(const corvelin::prompter::OverlaySettings& overl
 std::string voice_area(const prompter::VoiceUi& voice, const std::optional<corvelin::prompter::PrompterState>& state) {
   const prompter::VoiceStatus status = voice.engine ? voice.engine->status() : prompter::VoiceStatus{};
   std::string median = "-";
-  if (!status.latencies.empty()) {
-    std::vector<double> sorted = status.latencies;
-    std::sort(sorted.begin(), sorted.end());
-    median = fmt::format("{}", round_half_away<std::int64_t>(sorted[sorted.size() / 2] * 1000));
+  if (const std::optional<double> middle = prompter::latency_median(status.latencies)) {
+    median = fmt::format("{}", round_half_away<std::int64_t>(*middle * 1000));
   }
   std::string_view model = "-";
   if (voice.model == prompter::VoiceModel::installed) model = "installed";
@@ -382,7 +381,7 @@ std::string prompter(const Editor& e) {
              "prompter output {} pid {} win {} launches {} deaths {} shown {} playing {} countdown {} chapter {}/{} "
              "progress {:.4f} elapsed {:.1f} wpm {} speed {} look {} helperlook {} overlay mode={} source={} "
              "layout={} side={} split={:.2f} edgew={} blend={} script={:.2f} bg={:.2f} text={:.2f} video={:.2f} "
-             "bright={:.2f} contrast={:.2f} channel={} video [-] place {} notice {}",
+             "bright={:.2f} contrast={:.2f} channel={} video [{}] place {} notice {}",
              output, or_dash(room.helper_pid), or_dash(room.window()), room.launch(), room.downs(), flag(shown.shown),
              flag(shown.is_playing), or_dash(shown.countdown), shown.chapter.value_or(0), shown.chapters,
              shown.progress, shown.elapsed, round_half_away<std::int64_t>(shown.wpm),
@@ -391,7 +390,7 @@ std::string prompter(const Editor& e) {
              word_of(overlay.mode), overlay_source_word(overlay), word_of(overlay.layout), word_of(overlay.scriptSide),
              overlay.splitPosition, plain_number_text(overlay.blendWidth), overlay.blendModeRaw, overlay.scriptOpacity,
              overlay.bgOpacity, overlay.textOpacity, overlay.videoOpacity, overlay.videoBrightness,
-             overlay.videoContrast, flag(room.video_connected()), place_text(room.last_place()),
+             overlay.videoContrast, flag(room.video_connected()), e.prompter.video_status, place_text(room.last_place()),
              debug_quoted(room.error_line().value_or(""))) +
          voice_area(e.prompter.voice, state);
 }

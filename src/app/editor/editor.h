@@ -514,6 +514,15 @@ class Editor {
   // when it is done), or nothing of it kept out; the speech-model check, the engine's tap on the room's
   // microphone (none takes it off) and the engine stopped without waiting for it.
   std::optional<prompter::PrompterScript> prompter_script() const;
+  // A prompter setting changed: applied, saved, told to the helper and redrawn; nothing when it changed nothing.
+  void prompter_tweak(const prompter::Tweak& tweak, ui::Context<Editor>& cx);
+  // Off (none), or the helper started or moved as a floating window or onto the external display.
+  void prompter_set_output(std::optional<corvelin::prompter::PlaceMode> output, ui::Context<Editor>& cx);
+  // The external prompter pinned to the listed display with that number, or (none, or not listed) the automatic
+  // choice.
+  void prompter_pin(std::optional<std::uint32_t> display, ui::Context<Editor>& cx);
+  // Back to where the take began, for a retake: the chapter it began in, when it began in one of the script's.
+  std::optional<std::int64_t> prompter_rewind();
   void prompter_video_tap();
   void prompter_keep_out(prompter::KeepOut request, ui::Context<Editor>& cx);
   void prompter_keep_out_nothing(ui::Context<Editor>& cx);
@@ -521,6 +530,12 @@ class Editor {
   void prompter_voice_set_tap(std::shared_ptr<LiveCapture> live, corvelin::record::SoundTap tap,
                               ui::Context<Editor>& cx);
   void prompter_voice_stop(ui::Context<Editor>& cx);
+  // Voice follow switched, and tuned: kind 0 matching and 1 look-ahead by `step` (-1 or +1) of 0.05, 2
+  // backtracking, 3 highlighting and 4 arming on launch switched.
+  void prompter_voice_toggle(ui::Context<Editor>& cx);
+  void prompter_voice_tweak(int kind, int step, ui::Context<Editor>& cx);
+  // The speech-model card of the prompter tab and the room's prompter menu; none while it has nothing to offer.
+  std::optional<ui::AnyElement> prompter_voice_model_card(ui::Context<Editor>& cx);
 
   // Plain members whose start values matter, and the state the poll keeps.
   Room room = Room::editing;

@@ -60,7 +60,7 @@ Result<void, std::string> PrompterRoom::start(const std::filesystem::path& progr
 
   send(ToPrompter{ToPrompter::Look{settings.look, settings.countdown}});
   if (colours_) send(ToPrompter{ToPrompter::Colours{colours_}});
-  if (!video_) video_ = std::make_shared<corvelin::prompter::VideoSender>(corvelin::prompter::VideoSender::create());
+  video_sender_made();
   video_->set_filter(settings.overlay.videoBrightness, settings.overlay.videoContrast);
   if (settings.overlay.mode != corvelin::prompter::OverlayMode::capture) video_->clear();
   send(ToPrompter{ToPrompter::Overlay{settings.overlay}});
@@ -192,6 +192,19 @@ void PrompterRoom::chapter(std::size_t index) {
   } else {
     pending_chapter_.reset();
   }
+}
+
+bool PrompterRoom::place(const Placement& placement) {
+  output_ = placement.mode;
+  if (last_place_ == placement) return false;
+  last_place_ = placement;
+  send(ToPrompter{ToPrompter::Place{placement.mode, placement.frame}});
+  return true;
+}
+
+const std::shared_ptr<corvelin::prompter::VideoSender>& PrompterRoom::video_sender_made() {
+  if (!video_) video_ = std::make_shared<corvelin::prompter::VideoSender>(corvelin::prompter::VideoSender::create());
+  return video_;
 }
 
 std::optional<corvelin::prompter::LinkSender> PrompterRoom::sender() const {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/prompter/displays.h"
@@ -76,6 +77,13 @@ class PrompterRoom {
   void set_colours(const std::optional<corvelin::prompter::PrompterColours>& colours);
   // Jumps the helper to a chapter; the state shows it at once and until a report counts the jump.
   void chapter(std::size_t index);
+  // Keeps the placement and the output it stands for, and sends "place" only when the mode or the frame differs
+  // from the last one sent; whether it sent.
+  bool place(const Placement& placement);
+  // The line the prompter tab shows under Output; none clears it.
+  void set_error(std::optional<std::string> line) { error_line_ = std::move(line); }
+  // The sender of the picture behind the script, made now when there is none yet.
+  const std::shared_ptr<corvelin::prompter::VideoSender>& video_sender_made();
 
   // A helper runs (its link is up).
   bool running() const { return link_ != nullptr; }

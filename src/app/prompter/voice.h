@@ -148,7 +148,9 @@ struct VoiceSent {
 };
 
 struct VoiceUi {
-  bool on = false;  // the person armed voice follow
+  bool on = false;  // the person switched voice follow on
+  bool arm_on_launch = false;  // voice follow is on when the application starts
+  bool not_now = false;        // the person put the speech-model card off
   corvelin::voice::VoiceSyncTuning config{0.5, 0.45, true, true, true};
   bool highlight = true;  // the prompter highlights the spoken words
   transcript::model_download::ModelPrompt model_prompt;

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -211,10 +213,51 @@ std::size_t Relaunches::record_exit(double now) {
   return exits.size();
 }
 
+namespace {
+
+// Shortest forms only, no surrogates, nothing past U+10FFFF.
+bool well_formed_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    const unsigned char lead = byte(i);
+    std::size_t length = 0;
+    std::uint32_t code = 0;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      code = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      code = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      code = lead & 0x07u;
+    } else {
+      return false;
+    }
+    if (text.size() - i < length) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((byte(i + k) & 0xC0u) != 0x80u) return false;
+      code = (code << 6) | (byte(i + k) & 0x3Fu);
+    }
+    if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+        (length == 4 && (code < 0x10000 || code > 0x10FFFF)))
+      return false;
+    i += length;
+  }
+  return true;
+}
+
+}  // namespace
+
 LinkOptions application_link_options(const std::filesystem::path& executable) {
   LinkOptions options;
   options.program = bundled_path(executable);
-  if (const char* args = std::getenv("CORVELIN_PROMPTER_ARGS"))
+  // A value that is not UTF-8 gives no arguments rather than pieces of broken text.
+  if (const char* args = std::getenv("CORVELIN_PROMPTER_ARGS"); args && well_formed_utf8(args))
     for (const std::string_view arg : split_at_whitespace(args)) options.args.emplace_back(arg);
   return options;
 }

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QRect>
 #include <QScreen>
+#include <QString>
 
 #include "ui/platform/qt_text.h"
 
@@ -20,9 +21,17 @@ std::vector<ConnectedDisplay> displays() {
   std::vector<ConnectedDisplay> all;
   if (QGuiApplication::instance() == nullptr) return all;
   const QScreen* primary = QGuiApplication::primaryScreen();
-  for (const QScreen* screen : QGuiApplication::screens()) {
-    ConnectedDisplay display{from_qt(screen->name()), bounds(screen->geometry()), bounds(screen->availableGeometry()),
-                             static_cast<float>(screen->devicePixelRatio()), screen == primary};
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  for (qsizetype i = 0; i < screens.size(); ++i) {
+    const QScreen* screen = screens[i];
+    ConnectedDisplay display{from_qt(screen->name()),
+                             bounds(screen->geometry()),
+                             bounds(screen->availableGeometry()),
+                             static_cast<float>(screen->devicePixelRatio()),
+                             screen == primary,
+                             from_qt((screen->manufacturer() + QLatin1Char(' ') + screen->model()).trimmed()),
+                             from_qt(screen->serialNumber().trimmed()),
+                             static_cast<std::size_t>(i)};
     if (display.main) {
       all.insert(all.begin(), std::move(display));
     } else {
