@@ -11,10 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include "api/session/session_lock.h"
+#include "app/agent_model/claude.h"
+#include "app/agent_model/locate.h"
 #include "app/agent_model/testing/claude_stand_in.h"
 #include "app/agent_model/testing/conversation_text.h"
 #include "app/agent_model/testing/json_text.h"
 #include "app/agent_model/testing/scratch.h"
+#include "app/host/engine_host.h"
+#include "app/host/testing/agent_client.h"
+#include "app/host/testing/host_package.h"
+#include "app/host/testing/opened_host.h"
 #include "core/json/parse.h"
 
 namespace corvelin::app::agent::session_test {
@@ -416,6 +423,170 @@ TEST_F(Session, AFoundSignInThatARunRefusedIsNoted) {
   ASSERT_TRUE(last_note(*session));
   EXPECT_EQ(last_note(*session)->text, "Refused sign-in.");
   EXPECT_TRUE(last_note(*session)->problem);
+}
+
+
+// With the project open in a real engine host, whose activity log the agents' edits land in.
+class SessionWithHost : public Session {
+ protected:
+  void SetUp() override {
+    package_.record({1});
+    host_ = app::testing::opened_host(EngineHost::open(package_.path(), app::testing::HostPackage::options()));
+    ASSERT_TRUE(host_);
+  }
+  std::unique_ptr<AgentSession> open_on_host(std::shared_ptr<Driver> driver) {
+    return std::make_unique<AgentSession>(package_.path(), host_->state_folder(), std::move(driver),
+                                          std::string("/opt/nimbrello"), host_->activity(), SessionSurroundings{});
+  }
+  void edit(const char* author, const std::string& label) {
+    const http::EngineHTTPClient client = app::testing::agent_client(package_.twin(), author);
+    ASSERT_TRUE(client.post("apply", app::testing::add_track_body(label), 10).has_value()) << label;
+  }
+  // Ends the fake run's turn; the index of the checkpoint it left.
+  std::size_t end_turn(AgentSession& session, std::size_t run) {
+    driver_->made.at(run)->events = {{TurnEnd{}}};
+    (void)session.poll();
+    const auto& entries = session.conversation().entries;
+    EXPECT_FALSE(entries.empty());
+    EXPECT_TRUE(!entries.empty() && std::holds_alternative<Checkpoint>(entries.back().value));
+    return entries.size() - 1;
+  }
+
+  app::testing::HostPackage package_;
+  std::unique_ptr<EngineHost> host_;
+};
+
+TEST_F(SessionWithHost, RestoreGoesBackThroughTheUndoHistory) {
+  auto session = open_on_host(driver_);
+  checked(*session);
+  session->send("Add two tracks");
+  edit("claude", "One");
+  edit("claude", "Two");
+  const std::size_t turn = end_turn(*session, 0);
+  const std::size_t entries = session->conversation().entries.size();
+
+  // Past the end, or not a checkpoint: nothing changes and nothing is said.
+  EXPECT_EQ(session->restore(entries + 3, std::nullopt, *host_), RestoreOutcome{RestoreOutcome::NotRestored{}});
+  EXPECT_EQ(session->restore(0, std::nullopt, *host_), RestoreOutcome{RestoreOutcome::NotRestored{}});
+  EXPECT_EQ(session->conversation().entries.size(), entries);
+
+  // Not while a turn runs.
+  session->send("And one more");
+  EXPECT_EQ(session->restore(turn, std::nullopt, *host_), RestoreOutcome{RestoreOutcome::NotRestored{}});
+  ASSERT_TRUE(last_note(*session));
+  EXPECT_EQ(last_note(*session)->text, "Claude is still working. Stop it first, then Restore.");
+  driver_->made[0]->events = {{TurnEnd{}}};
+  (void)session->poll();
+
+  // Later edits by someone else need a confirmation, and a warning that no longer holds asks again.
+  edit("other", "Three");
+  const RestoreOutcome first = session->restore(turn, std::nullopt, *host_);
+  ASSERT_TRUE(std::holds_alternative<RestoreOutcome::ConfirmFirst>(first.value));
+  const std::string stale = std::get<RestoreOutcome::ConfirmFirst>(first.value).warning;
+  EXPECT_EQ(stale, later_words({{std::nullopt, "Three", "agent:other", 0}}));
+  edit("other", "Four");
+  const RestoreOutcome again = session->restore(turn, stale, *host_);
+  ASSERT_TRUE(std::holds_alternative<RestoreOutcome::ConfirmFirst>(again.value));
+  const std::string warning = std::get<RestoreOutcome::ConfirmFirst>(again.value).warning;
+  EXPECT_NE(warning, stale);
+  EXPECT_EQ(session->restore(turn, warning + " ", *host_).value.index(), first.value.index());
+
+  EXPECT_EQ(session->restore(turn, warning, *host_), RestoreOutcome{RestoreOutcome::Restored{}});
+  ASSERT_TRUE(last_note(*session));
+  EXPECT_EQ(last_note(*session)->text,
+            "Restored to before that turn: undid 4 steps. The chat stays. Redo brings them back until you make a new "
+            "edit.");
+  EXPECT_EQ(session->conversation().tell,
+            (std::vector<std::string>{"The person restored the project to before your turn that made \"One\": 4 steps "
+                                      "undone. Read the project again before you rely on what you did."}));
+  EXPECT_TRUE(fs::exists(host_->state_folder() / "agent" / "conversation.json"));
+
+  // Undone: redo would bring it back. Then a new edit clears the redo list, and the steps are gone.
+  EXPECT_EQ(session->restore(turn, warning, *host_), RestoreOutcome{RestoreOutcome::NotRestored{}});
+  EXPECT_EQ(last_note(*session)->text, "That turn's changes are already undone. Redo brings them back.");
+  edit("other", "Five");
+  EXPECT_EQ(session->restore(turn, std::nullopt, *host_), RestoreOutcome{RestoreOutcome::NotRestored{}});
+  EXPECT_TRUE(last_note(*session)->text.starts_with("Can't restore this turn: its steps aren't in the undo history"));
+  const std::size_t said = session->conversation().entries.size();
+  EXPECT_EQ(session->restore(turn, std::nullopt, *host_), RestoreOutcome{RestoreOutcome::NotRestored{}});
+  EXPECT_EQ(session->conversation().entries.size(), said);
+
+  // One step of a turn of its own, with nothing after it.
+  session->send("One more track");
+  edit("claude", "Six");
+  const std::size_t single = end_turn(*session, 0);
+  EXPECT_EQ(session->restore(single, std::nullopt, *host_), RestoreOutcome{RestoreOutcome::Restored{}});
+  EXPECT_EQ(last_note(*session)->text,
+            "Restored to before that turn: undid 1 step. The chat stays. Redo brings it back until you make a new "
+            "edit.");
+  EXPECT_EQ(session->conversation().tell.back(),
+            "The person restored the project to before your turn that made \"Six\": 1 step undone. Read the project "
+            "again before you rely on what you did.");
+  EXPECT_EQ(host_->next_steps().redo->label, "Six");
+}
+
+// The whole road of a permission prompt: the stand-in agent posts it with curl to the engine host's route, as the
+// product's command-line tool would, the desk raises it in the chat, and the person's choice is curl's answer.
+TEST_F(SessionWithHost, APermissionPromptGoesThroughTheDeskAndBack) {
+  const auto curl = locate::find_program(locate::search_path(std::nullopt, environment_snapshot(), "/"), "curl");
+  if (!curl) {
+    if (std::getenv("CI")) FAIL() << "curl is needed to post the prompt";
+    GTEST_SKIP() << "no curl on this machine";
+  }
+  const std::optional<SessionLock> lock = read_lock(package_.twin());
+  ASSERT_TRUE(lock && lock->port && lock->token);
+  const std::string prompt =
+      "reply=$(curl --silent --show-error --max-time 60 --header \"Authorization: Bearer $TEST_TOKEN\" "
+      "--header 'Content-Type: application/json' "
+      "--data-binary '{\"tool_name\":\"Bash\",\"input\":{\"command\":\"ls\"},\"tool_use_id\":\"toolu_1\"}' "
+      "\"http://127.0.0.1:$TEST_PORT/v1/agentPrompt\")\n"
+      "printf '%s' \"$reply\" > \"$D/reply-$n\"\n" +
+      testing::lines({R"({"type":"result","session_id":"s2"})"});
+  testing::ClaudeStandIn stand_in;
+  stand_in.turns = {prompt, prompt};
+  const fs::path program = stand_in.write(scratch_.path());
+  testing::write_script(scratch_ / "shell", "exec /bin/sh -c \"$2\"");
+  Environment environment{{"HOME", (scratch_ / "home").string()},
+                          {"SHELL", (scratch_ / "shell").string()},
+                          {"PATH", curl->parent_path().string() + ":/usr/bin:/bin"},
+                          {"CORVELIN_CLAUDE", program.string()},
+                          {"TEST_PORT", std::to_string(*lock->port)},
+                          {"TEST_TOKEN", *lock->token}};
+  auto driver = std::make_shared<claude::ClaudeDriver>((scratch_ / "home").string(), environment,
+                                                       claude::ClaudeDriver::Options{});
+  auto session = open_on_host(driver);
+  host_->set_agent_prompts(PromptDesk::hook(session->prompts()));
+  checked(*session);
+  ASSERT_TRUE(std::holds_alternative<Readiness::SignedIn>(session->readiness().value));
+
+  const auto until = [&](const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      (void)session->poll();
+      std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_TRUE(done());
+  };
+  const struct {
+    std::size_t choice;
+    std::string reply;
+  } cases[] = {
+      {0, R"({"behavior":"allow","updatedInput":{"command":"ls"}})"},
+      {1, R"({"behavior":"deny","message":"The person said no to this. Carry on without it, or ask what they'd )"
+          R"(rather do."})"},
+  };
+  std::size_t n = 0;
+  for (const auto& c : cases) {
+    ++n;
+    session->send("List the files");
+    until([&] { return session->conversation().waiting_card().has_value(); });
+    session->choose(c.choice);
+    until([&] { return session->conversation().phase == Phase::Idle; });
+    EXPECT_EQ(read_text(scratch_ / ("reply-" + std::to_string(n))), c.reply) << n;
+  }
+  EXPECT_EQ(session->conversation().session, std::optional<std::string>("s2"));
+  session->close();
+  EXPECT_FALSE(session->running());
 }
 
 }  // namespace
