@@ -124,7 +124,13 @@ void AgentSession::check() {
   last_check_ = clock_();
   auto [sender, receiver] = make_channel<Readiness>();
   pending_check_.emplace(std::move(receiver));
-  std::thread([driver = driver_, sender = std::move(sender)] { (void)sender.send(driver->check()); }).detach();
+  try {
+    std::thread([driver = driver_, sender = std::move(sender)] { (void)sender.send(driver->check()); }).detach();
+  } catch (const std::system_error& refused) {
+    // No thread: no check is pending, and the next signed-out poll or a click tries again.
+    pending_check_.reset();
+    log::warn(kTarget, fmt::format("{}'s readiness couldn't be checked: {}", driver_->name(), refused.what()));
+  }
 }
 
 bool AgentSession::poll() {

@@ -22,6 +22,7 @@
 #include "app/host/testing/agent_client.h"
 #include "app/host/testing/host_package.h"
 #include "app/host/testing/opened_host.h"
+#include "core/coordinator/project_coordinator.h"
 #include "core/json/parse.h"
 
 namespace corvelin::app::agent::session_test {
