@@ -1,7 +1,6 @@
 #pragma once
-// The agent panel beside the timeline (its width, whether it is open, its side), the agent conversation of
-// an open project, and the review bar. The panel's width, once its edge has been dragged, is saved by the
-// editor.
+// The agent panel beside the timeline (its width, whether it is open, its side) and the review bar. The
+// panel's width, once its edge has been dragged, is saved by the editor.
 
 #include <chrono>
 #include <optional>
@@ -44,8 +43,6 @@ inline constexpr const char* kAskAboutText = "What would you change here?";
 // excluded), else at the clip's start.
 void clip_action(AgentUi& agent, ClipAction action, const std::string& clip,
                  std::optional<std::pair<double, double>> span, double playhead);
-
-struct AgentSession {};
 
 struct ReviewUi {
   bool open = false;
