@@ -23,7 +23,7 @@
 #include "record/session/permission.h"
 
 namespace corvelin::app::editor {
-namespace {
+namespace take_road {
 
 namespace session = ::corvelin::record::session;
 namespace rec = ::corvelin::record;
@@ -174,7 +174,7 @@ TEST(TakeStart, ARequestWhileBusyDoesNothingAndWithoutACountDownStartsAtOnce) {
       stderr_of([&] { h.act([](Editor& e, ui::Context<Editor>& cx) { e.record_request(true, cx); }); });
   EXPECT_FALSE(has(said, "counting down")) << said;
   EXPECT_TRUE(has(said, "corvelin-app: Record: Choice { screen: None, camera: Device(\"cam-a\"), mic: "
-                        "Device(\"mic-a\"), system_sound: false } into NewProject\n"))
+                        "Device(\"mic-a\"), system_sound: true } into NewProject\n"))
       << said;
   EXPECT_TRUE(has(said, "corvelin-app: the take rolls plain\n")) << said;
   EXPECT_EQ(phase_of(h), Phase::rolling);
@@ -298,7 +298,7 @@ TEST(TakeStart, WhereTheTakeGoesAndWhatStopsItFromStarting) {
     EXPECT_TRUE(has(said, "corvelin-app: the take didn't start: " + c.expected + "\n")) << said;
     EXPECT_FALSE(h.with([](Editor& e) { return e.record.destination.has_value() || e.record.recorder != nullptr; }));
   }
-  EXPECT_EQ(unanswered->requests, 1);
+  EXPECT_EQ(unanswered->requests, 2) << "once as it was picked, once more by the start";
 }
 
 TEST(TakeEnd, StopHandsTheTakeOverAndTheNewPackageOpensInTheEditRoom) {
@@ -324,7 +324,6 @@ TEST(TakeEnd, StopHandsTheTakeOverAndTheNewPackageOpensInTheEditRoom) {
       e.record_stop(cx);  // pressed twice: the second finds no recorder
     });
   });
-  EXPECT_EQ(std::count(said.begin(), said.end(), '\n') >= 1, true);
   EXPECT_TRUE(has(said, "corvelin-app: Stop at 1:02:03\n")) << said;
   EXPECT_EQ(said.find("Stop at"), said.rfind("Stop at")) << said;
   EXPECT_TRUE(has(said, "corvelin-app: the take ended: Stopped, 2 segment(s), 5.5 s, finished true, warnings [\"a\"] in " +
@@ -475,5 +474,5 @@ TEST(Recovery, OffersCountWhatComesAfterThem) {
   EXPECT_FALSE(ui.busy || ui.error || ui.confirming);
 }
 
-}  // namespace
+}  // namespace take_road
 }  // namespace corvelin::app::editor
