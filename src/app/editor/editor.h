@@ -40,7 +40,7 @@
 #include "app/editor/frame_clock.h"
 #include "app/editor/inspector_column.h"
 #include "app/editor/mode.h"
-#include "app/editor/record_view/take_verbs.h"
+#include "app/editor/record_verb.h"
 #include "app/editor/timeline_panel_state.h"
 #include "app/editor/throttle.h"
 #include "app/editor/word_edit.h"

@@ -14,6 +14,7 @@
 #include "api/seams/media_jobs.h"
 #include "app/editor/editor.h"
 #include "app/editor/open_project.h"
+#include "app/editor/record_view/take_verbs.h"
 #include "app/host/engine_host.h"
 #include "app/host/package_probe.h"
 #include "app/host/take_in.h"

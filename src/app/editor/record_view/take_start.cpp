@@ -20,6 +20,7 @@
 #include "app/editor/record_view/access.h"
 #include "app/editor/record_view/device_lists.h"
 #include "app/editor/record_view/live_capture.h"
+#include "app/editor/record_view/take_verbs.h"
 #include "app/host/engine_host.h"
 #include "app/library/package_name.h"
 #include "app/library/settings.h"

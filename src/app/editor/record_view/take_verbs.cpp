@@ -4,6 +4,8 @@
 
 #include "app/editor/record_view/take_verbs.h"
 
+#include "app/editor/record_verb.h"
+
 #include <array>
 #include <chrono>
 #include <utility>

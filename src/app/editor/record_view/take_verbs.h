@@ -1,8 +1,8 @@
 #pragma once
-// The verbs a rolling take takes without stopping, and the words the log writes for them and for the take's
-// choice, destination, events and state.
+// The words the log writes for a take's choice, destination, events, ending and state.
 
 #include <cstdint>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -12,11 +12,6 @@
 #include "record/take/take_events.h"
 
 namespace corvelin::app::editor::record_view {
-
-enum class RecordVerb : std::uint8_t { pause_resume, chapter, retake, marker };
-
-// "PauseResume", "Chapter", "Retake", "Marker".
-std::string_view debug_name(RecordVerb verb);
 
 // "Choice { screen: Display(3), camera: Default, mic: Device(\"cam\"), system_sound: false }".
 std::string choice_text(const ::corvelin::record::session::Choice& choice);
