@@ -23,7 +23,7 @@ namespace corvelin::app::editor {
 
 namespace {
 
-bool take_running(const Editor& e) { return e.record.phase.value_or(0) > 0; }
+bool take_running(const Editor& e) { return e.record.busy(); }
 
 bool drag_in_progress(const Editor& e) {
   ui::Window* window = e.window.get();
@@ -84,15 +84,12 @@ void perform(Editor& e, menu_bar::Action action, ui::Context<Editor>& cx) {
   log::diagnostic(fmt::format("menu bar: {}", menu_bar::key(action)));
   switch (action) {
     case menu_bar::Action::recording_room:
-      e.room = Room::recording;
+      e.set_room(Room::recording, cx);
       bring_window_forward(e);
       cx.notify();
       break;
     case menu_bar::Action::editing_room:
-      if (e.room != Room::editing && !take_running(e)) {
-        (void)e.scripts.flush();
-        e.room = Room::editing;
-      }
+      e.set_room(Room::editing, cx);
       bring_window_forward(e);
       cx.notify();
       break;
@@ -129,15 +126,19 @@ KeepOutRequest keep_out_request(const Editor& e) {
   if (const ui::Window* window = e.window.get(); window && ui::is_on_screen(*window)) {
     if (const auto number = ui::window_number(*window); number && *number >= 1) request.own_windows.insert(*number);
   }
+  // The take panel is never recorded either.
+  if (const ui::Window* panel = e.take_panel.window.get(); panel && ui::is_on_screen(*panel)) {
+    if (const auto number = ui::window_number(*panel); number && *number >= 1) request.own_windows.insert(*number);
+  }
   return request;
 }
 
 menu_bar::Model Editor::menu_bar_model() const {
   menu_bar::Inputs in;
-  switch (record.phase.value_or(0)) {
-    case 0: in.record = menu_bar::RecordPhase::ready; break;
-    case 1: in.record = menu_bar::RecordPhase::counting_down; break;
-    case 3: in.record = menu_bar::RecordPhase::recording; break;
+  switch (record.phase) {
+    case record::Phase::idle: in.record = menu_bar::RecordPhase::ready; break;
+    case record::Phase::counting: in.record = menu_bar::RecordPhase::counting_down; break;
+    case record::Phase::rolling: in.record = menu_bar::RecordPhase::recording; break;
     default: in.record = menu_bar::RecordPhase::unavailable; break;
   }
   // No recorder clock, teleprompter script, take panel or updater is part of this application yet.
@@ -210,6 +211,7 @@ void app_event_tick(Editor& e, ui::Context<Editor>& cx) {
   }
   for (const menu_bar::Action action : menu_bar::take()) perform(e, action, cx);  // 8
   follow_main_window(e);                                                           // 9, 10
+  e.take_panel_tick(cx);                                                           // 11
   e.capture_out_tick(cx);                                                          // 12
   script_library_tick(e, cx.app().dispatcher().now(), cx);                         // 14
 }

@@ -81,7 +81,7 @@ TEST_F(AppEvents, RouteBatchesOpenOnePackageAndSayWhyNotTheOthers) {
   EXPECT_NE(note->find("Demo"), std::string::npos) << *note;
 
   h.with([](Editor& e) {
-    e.record.phase = 3;
+    e.record.phase = record::Phase{3};
     return 0;
   });
   open_route::push({demo});

@@ -246,10 +246,11 @@ std::size_t made_up_count(const std::vector<std::string>& ids) {
   }));
 }
 
-std::string_view phase_name(std::optional<std::uint8_t> phase) {
+std::string_view phase_name(record::Phase phase) {
   static constexpr std::array<std::string_view, 6> kPhases = {"idle",    "counting", "starting",
                                                               "rolling", "stopping", "landing"};
-  return phase && *phase < kPhases.size() ? kPhases[*phase] : "idle";
+  const auto index = static_cast<std::size_t>(phase);
+  return index < kPhases.size() ? kPhases[index] : "idle";
 }
 
 // 12. The recording room.

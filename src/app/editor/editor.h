@@ -40,6 +40,7 @@
 #include "app/editor/frame_clock.h"
 #include "app/editor/inspector_column.h"
 #include "app/editor/mode.h"
+#include "app/editor/record_verb.h"
 #include "app/editor/timeline_panel_state.h"
 #include "app/editor/throttle.h"
 #include "app/editor/word_edit.h"
@@ -69,6 +70,7 @@
 #include "app/timeline/timeline_parts.h"
 #include "app/transcript/model_download.h"
 #include "app/shell/model/updater_state.h"
+#include "app/take_panel/take_panel.h"
 #include "core/result.h"
 #include "core/time/date.h"
 #include "core/time/time.h"
@@ -470,10 +472,32 @@ class Editor {
   // The status item's menu from the editor's state (app_event_task.cpp).
   menu_bar::Model menu_bar_model() const;
 
-  // The road of a take (record_view/take_end.cpp): a batch of the running take's events heard with the time
-  // recorded so far, and the task that brings a take that ended by itself into the project.
+  // The road of a take. Its start (record_view/take_start.cpp): the Record press, which counts 3-2-1 unless
+  // told not to or the setting says no; why recording would be refused now; the warnings for the picks; the
+  // start itself, on a background task; the keep-awake hold as the phase asks; the disk check for the picks.
+  void record_request(bool count_down, ui::Context<Editor>& cx);
+  std::optional<std::string> record_check() const;
+  std::vector<std::pair<record::Level, std::string>> record_warnings() const;
+  void record_begin(ui::Context<Editor>& cx);
+  void record_stay_awake();
+  void record_preflight(corvelin::record::session::PlanFacts facts, corvelin::record::TakeDestination destination,
+                        ui::Context<Editor>& cx);
+  // Its end (record_view/take_end.cpp): Stop (or the count-down's cancel), a batch of the running take's events
+  // heard with the time recorded so far, an ended take (or why it failed) brought in, and the task that brings
+  // a take that ended by itself in.
+  void record_stop(ui::Context<Editor>& cx);
   void record_hear(std::vector<corvelin::record::TakeEvent> events, std::optional<double> elapsed);
+  void record_ended(Result<corvelin::record::TakeEnd, std::string> end, ui::Context<Editor>& cx);
   void record_tick(corvelin::record::TakeEnd end, ui::Context<Editor>& cx);
+  // The rolling verbs and the switch between the rooms (record_view/take_verbs.cpp).
+  void record_verb(record_view::RecordVerb verb, ui::Context<Editor>& cx);
+  void set_room(Room next, ui::Context<Editor>& cx);
+  // The floating take panel (take_panel_view/): shown or hidden, its model for the take's state now, what its
+  // buttons do, and its refresh on the window's tick.
+  void take_panel_set(bool show, ui::Context<Editor>& cx);
+  take_panel::View take_panel_model(Instant now) const;
+  void take_panel_press(take_panel::PanelButton button, ui::Context<Editor>& cx);
+  void take_panel_tick(ui::Context<Editor>& cx);
   // The room's devices (record_view/device_lists.cpp): a listing unless one runs, the questions for the
   // picked camera and microphone never asked, and the permission fields in one line.
   void record_list(ui::Context<Editor>& cx);
@@ -600,7 +624,7 @@ class Editor {
   updater::State updater;
   account::AccountUi account;
   agent_access::AgentAccessUi agent_access;
-  record::TakePanelUi take_panel;
+  TakePanelState take_panel;
   std::unique_ptr<ui::StatusItem> status_item;
   std::optional<std::string> status_item_failure;  // why the last try made none, as last logged
   std::optional<KeepOutRequest> settled_keep_out;

@@ -47,7 +47,7 @@ namespace fs = std::filesystem;
 constexpr std::string_view kAppLabel = "0.1.0 (nimbrello)";
 constexpr double kWaitSeconds = 10.0;
 
-bool take_running(const Editor& editor) { return editor.record.phase.value_or(0) > 0; }
+bool take_running(const Editor& editor) { return editor.record.busy(); }
 
 bool same_package(const fs::path& a, const fs::path& b) {
   return project_folder::standardized(a) == project_folder::standardized(b);
@@ -59,14 +59,6 @@ bool is_folder(const fs::path& path) {
 }
 
 std::size_t interrupted_count(const fs::path& package) { return ::corvelin::record::interrupted_sittings(package).size(); }
-
-// One offer per sitting, in the order found.
-std::vector<record::RecoveryOffer> recovery_offers(const std::vector<::corvelin::record::InterruptedSitting>& sittings) {
-  std::vector<record::RecoveryOffer> offers;
-  offers.reserve(sittings.size());
-  for (std::size_t i = 0; i < sittings.size(); ++i) offers.push_back(record::RecoveryOffer::of(sittings[i], i));
-  return offers;
-}
 
 void title_for_opening(Editor& editor, const fs::path& package) {
   if (ui::Window* window = editor.window.get()) {
@@ -131,11 +123,7 @@ void Editor::open_package(const fs::path& package, ui::Context<Editor>& cx) {
     if (const auto sittings = ::corvelin::record::interrupted_sittings(package); !sittings.empty()) {
       log::diagnostic(fmt::format("{} has {} interrupted recording(s): offered",
                                   library::package_name(package.string()), sittings.size()));
-      record.recovery = record::RecoveryUi{.package = package,
-                                           .offers = recovery_offers(sittings),
-                                           .error = std::nullopt,
-                                           .busy = std::nullopt,
-                                           .confirming = false};
+      record.recovery = record::RecoveryUi::of(package, sittings);
       cx.notify();
       return;
     }

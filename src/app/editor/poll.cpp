@@ -228,7 +228,7 @@ void Editor::poll(ui::Context<Editor>& cx) {
   poll_kit_watch(*this, redraw);                                                // 7
   follow_room_kit(*this);                                                       // 8
   monitor_tick(cx);
-  record::stay_awake(record);
+  record_stay_awake();
   poll_take_and_prompter(*this, cx, redraw);  // 9 to 17
   controllers::tick(controllers);             // 18
   poll_background_work(*this, now, redraw);   // 19

@@ -24,9 +24,6 @@ using corvelin::prompter::ToPrompter;
 using namespace std::chrono_literals;
 
 constexpr std::chrono::milliseconds kTakeRedrawPeriod{250};
-// A room phase byte: 3 rolling, 4 stopping.
-constexpr std::uint8_t kRolling = 3;
-constexpr std::uint8_t kStopping = 4;
 
 const char* finished_name(transcript::model_download::Finished finished) {
   switch (finished) {
@@ -257,7 +254,7 @@ class EditorTakeAndPrompter final : public TakeAndPrompter {
   Throttle& take_redraw() override { return e_.take_redraw; }
   Instant now() override { return cx_.app().dispatcher().now(); }
 
-  bool recording() override { return e_.record.recorder.has_value(); }
+  bool recording() override { return e_.record.recorder != nullptr; }
   std::vector<corvelin::record::TakeEvent> take_events() override { return e_.record.recorder->events(); }
   std::optional<double> take_elapsed() override { return e_.record.recorder->elapsed(); }
   std::optional<corvelin::record::TakeEnd> take_try_end() override { return e_.record.recorder->try_end(); }
@@ -274,10 +271,10 @@ class EditorTakeAndPrompter final : public TakeAndPrompter {
   std::size_t room_notices() override { return e_.record.notices.list.size(); }
   void take_ended(corvelin::record::TakeEnd end) override {
     e_.record.recorder.reset();
-    e_.record.phase = kStopping;
+    e_.record.phase = record::Phase::stopping;
     e_.record_tick(std::move(end), cx_);
   }
-  bool rolling() override { return e_.record.phase == kRolling; }
+  bool rolling() override { return e_.record.phase == record::Phase::rolling; }
   bool recording_room_shown() override { return e_.room == Room::recording; }
   bool on_top() override { return e_.launch.on_top; }
 

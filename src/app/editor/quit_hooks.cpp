@@ -38,12 +38,12 @@ void quit_cloud_link_and_project(Editor& editor) {
 }
 
 void quit_take(Editor& editor) {
-  if (auto recorder = std::exchange(editor.record.recorder, std::nullopt)) {
+  if (auto recorder = std::move(editor.record.recorder)) {
     log::diagnostic("quitting mid-take: stopping it first");
-    recorder->stop(std::chrono::seconds(20));
+    (void)recorder->stop(std::chrono::seconds(20));
   }
   if (auto activity = std::exchange(editor.record.keep_awake, std::nullopt)) {
-    activity->end();
+    activity.reset();
     log::diagnostic("no longer holding the computer awake (quitting)");
   }
 }

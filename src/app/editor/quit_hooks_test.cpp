@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "app/editor/testing/fake_take.h"
 #include "app/editor/testing/headless_editor.h"
 #include "core/files/modification_date.h"
 
@@ -37,8 +38,10 @@ TEST(EditorQuitHooks, TheTakeStopsAndDraggedWidthsAreSavedAndAgentAccessStops) {
   HeadlessEditor h;
   h.start();
   h.with([](Editor& e) {
-    e.record.recorder = record::Recorder{};
-    e.record.keep_awake = record::TakeActivity{};
+    auto [recorder, take] = testing::fake_recorder("/library/Talk.scrivala");
+    take.end->send(::corvelin::record::TakeEnd{});  // the take has its end ready when the quit stops it
+    e.record.recorder = std::move(recorder);
+    e.record.keep_awake.emplace(::corvelin::record::session::TakeActivity::begin([](std::string_view) {}));
     e.agent.width = 1000;
     e.agent.width_dragged = true;
     e.library.width = 250.5;

@@ -23,6 +23,8 @@
 #include "record/session/plan.h"
 #include "record/sound/meter.h"
 #include "record/take/sound_relay.h"
+#include "ui/core/entity.h"
+#include "ui/window/window_list.h"
 
 namespace corvelin::ui {
 class Image;
@@ -41,6 +43,16 @@ namespace corvelin::app::editor {
 struct LiveCapture;
 
 using Instant = std::chrono::steady_clock::time_point;
+
+// The floating take panel: whether the person wants it, its window once opened, and its origin at the
+// previous tick.
+class TakePanel;
+struct TakePanelState {
+  bool shown = false;
+  ui::WindowHandle window;
+  std::optional<ui::WeakEntity<TakePanel>> view;
+  std::optional<std::pair<double, double>> seen_at;
+};
 
 // The room's listing and what it knows of the permissions.
 struct RoomDevices {

@@ -252,7 +252,8 @@ void start_up(Editor& editor, Launch launch, ui::Context<Editor>& cx) {
   start_poll_task(cx);                                                                   // 9
   install_project_and_take_hooks(editor, cx);                                            // 10
   editor.agent = agent_panel_from(editor.settings);                                      // 11
-  editor.record = {record::RoomChoice::from_settings(editor.settings), {}, {}, {}, {}, {}, {}};  // 12
+  editor.record = record::RecordUi{};                                                     // 12
+  editor.record.choice = record::RoomChoice::from_settings(editor.settings);
   editor.export_ = exporting::ExportUi::create(editor.settings, editor.support);         // 13
   editor.watch_folders = scripts::WatchFolders::create(editor.support);                  // 14
   editor.watch_folders.clock = editor.surroundings.clock;

@@ -162,6 +162,8 @@ class EngineHost {
   static Result<OpenOutcome, std::string> bring_in_legacy_edit(std::unique_ptr<EngineHost> host);
 
   const std::filesystem::path& package() const { return package_; }
+  // A new reference to the open session, for work on other threads (taking a recording in); none once closed.
+  std::shared_ptr<ProjectSession> shared_session() const { return session_; }
   const HostOptions& options() const { return options_; }
   // The digest of an "edit.json" the earlier product changed since the last answer.
   const std::optional<std::string>& pending_legacy_edit() const { return pending_legacy_edit_; }

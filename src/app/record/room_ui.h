@@ -1,6 +1,6 @@
 #pragma once
 // The recording room's view states the editor holds: the room's level and its slide, the device listing's
-// flags, and the floating take panel.
+// flags.
 
 #include <chrono>
 #include <cstdint>
@@ -29,10 +29,6 @@ struct RecRoomUi {
   bool listing = false;
   // How the devices are listed; empty: the system's displays, windows, cameras and microphones.
   std::function<corvelin::record::session::Devices(const corvelin::record::session::Listing&)> lister;
-};
-
-struct TakePanelUi {
-  bool shown = false;
 };
 
 }  // namespace corvelin::app::record

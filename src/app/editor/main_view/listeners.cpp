@@ -28,11 +28,6 @@ namespace {
 using Cx = ui::Context<Editor>;
 using Instant = std::chrono::steady_clock::time_point;
 
-// The Recording room's take phases as the record state numbers them.
-enum TakePhase : std::uint8_t { kIdle = 0, kCounting = 1, kStarting = 2, kRolling = 3, kStopping = 4, kFinishing = 5 };
-
-std::uint8_t take_phase(const Editor& e) { return e.record.phase.value_or(kIdle); }
-
 Instant now_of(Cx& cx) { return cx.app().dispatcher().now(); }
 
 void redraw(Cx& cx) { cx.notify(); }
@@ -48,30 +43,50 @@ using namespace actions;
 // Rooms.
 template <>
 void on<ShowRecordRoom>(Editor& e, ui::Window*, Cx& cx) {
-  if (e.room == Room::recording) return;
-  e.room = Room::recording;
-  // Entering the room lists its devices, opens its feeds and, until it was shown once, opens the walk.
-  e.record_list(cx);
-  if (!e.settings.permissionsWalkShown.value_or(false)) e.walk_show(cx);
-  e.record_live_sync(cx);
-  redraw(cx);
+  e.set_room(Room::recording, cx);
 }
 
 template <>
 void on<ShowEditRoom>(Editor& e, ui::Window*, Cx& cx) {
-  if (e.room == Room::editing || take_phase(e) != kIdle) return;
-  // The open script's pending edits are written before the room goes.
-  (void)e.scripts.flush();
-  e.room = Room::editing;
-  redraw(cx);
+  e.set_room(Room::editing, cx);
 }
 
 template <>
 void on<CancelCountdown>(Editor& e, ui::Window*, Cx& cx) {
-  if (take_phase(e) != kCounting) return;
-  e.record.phase = kIdle;
-  log::diagnostic("the count was cancelled; nothing started");
-  redraw(cx);
+  if (e.record.phase == record::Phase::counting) e.record_stop(cx);
+}
+
+// The take: Record now starts at once (no count-down) in the Recording room, or stops what counts or rolls;
+// the rolling verbs go to the take.
+template <>
+void on<RecordNow>(Editor& e, ui::Window*, Cx& cx) {
+  if (e.room != Room::recording) return;
+  if (e.record.phase == record::Phase::idle) {
+    if (std::optional<std::string> reason = e.record_check()) {
+      e.record.problem = std::move(reason);
+      redraw(cx);
+      return;
+    }
+    e.record_begin(cx);
+  } else if (e.record.phase == record::Phase::counting || e.record.phase == record::Phase::rolling) {
+    e.record_stop(cx);
+  }
+}
+template <>
+void on<RecordPauseResume>(Editor& e, ui::Window*, Cx& cx) {
+  e.record_verb(record_view::RecordVerb::pause_resume, cx);
+}
+template <>
+void on<RecordChapter>(Editor& e, ui::Window*, Cx& cx) {
+  e.record_verb(record_view::RecordVerb::chapter, cx);
+}
+template <>
+void on<RecordRetake>(Editor& e, ui::Window*, Cx& cx) {
+  e.record_verb(record_view::RecordVerb::retake, cx);
+}
+template <>
+void on<RecordMarker>(Editor& e, ui::Window*, Cx& cx) {
+  e.record_verb(record_view::RecordVerb::marker, cx);
 }
 
 // Panels and the application.

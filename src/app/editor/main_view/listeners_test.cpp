@@ -104,7 +104,7 @@ TEST(Listeners, TheRoomsAndTheCountDown) {
   HeadlessEditor h;
   h.start();
   (void)perform<actions::ShowRecordRoom>(h);
-  h.with([](Editor& e) { e.record.phase = 1; });  // counting down
+  h.with([](Editor& e) { e.record.phase = record::Phase{1}; });  // counting down
   (void)perform<actions::ShowEditRoom>(h);
   EXPECT_EQ(h.with([](Editor& e) { return e.room; }), Room::recording);
   EXPECT_EQ(perform<actions::CancelCountdown>(h), "corvelin-app: the count was cancelled; nothing started\n");

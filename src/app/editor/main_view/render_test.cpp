@@ -102,13 +102,13 @@ TEST_F(MainViewFrame, TheRecordingRoomsKeysActOnlyThere) {
   h.start();
   ASSERT_TRUE(install(*h.test_app().app));
   auto window = window_on(h);
-  h.with([](Editor& e) { e.record.phase = 1; });  // counting down
+  h.with([](Editor& e) { e.record.phase = record::Phase{1}; });  // counting down
   (void)window->dispatch_keystroke(*ui::parse_keystroke("escape"));
-  EXPECT_EQ(h.with([](Editor& e) { return e.record.phase; }), 1);  // the Editing room has no such key
+  EXPECT_EQ(h.with([](Editor& e) { return e.record.phase; }), record::Phase{1});  // the Editing room has no such key
   h.with([](Editor& e) { e.room = Room::recording; });
   (void)window->draw_now();
   (void)window->dispatch_keystroke(*ui::parse_keystroke("escape"));
-  EXPECT_EQ(h.with([](Editor& e) { return e.record.phase; }), 0);
+  EXPECT_EQ(h.with([](Editor& e) { return e.record.phase; }), record::Phase{0});
 }
 
 }  // namespace

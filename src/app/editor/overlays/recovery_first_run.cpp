@@ -264,8 +264,7 @@ std::optional<ui::AnyElement> first_run_sheet(Editor& e, ui::Context<Editor>& cx
 void first_run_start(Editor& e, ui::Context<Editor>& cx) {
   if (e.show_first_run) first_run_done(e);
   say_recovery("first run: Start");
-  e.room = Room::recording;
-  cx.notify();
+  e.set_room(Room::recording, cx);
 }
 
 bool first_run_key(Editor& e, const ui::KeyDownEvent& event, ui::Window& window, ui::Context<Editor>& cx) {

@@ -225,7 +225,7 @@ void Editor::record_list(ui::Context<Editor>& cx) {
 }
 
 void Editor::record_ask_picked(ui::Context<Editor>& cx) {
-  if (room != Room::recording || !rec_room.listed || record.phase.value_or(0) != 0 || walk.open) return;
+  if (room != Room::recording || !rec_room.listed || record.busy() || walk.open) return;
   const record::Resolved resolved = record.choice.resolve_noting(room_devices.lists);
   std::vector<Device> ask = record::to_ask(room_devices.permissions.needed(resolved.choice), room_devices.asking);
   if (ask.empty()) return;

@@ -135,7 +135,7 @@ ui::Task<void> run_sync(ui::WeakEntity<Editor> weak, ui::App& app, std::shared_p
   (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) { sync_landed(e, std::move(shown), cx); });
 }
 
-bool pump_stops(const Editor& e) { return e.room != Room::recording && e.record.phase.value_or(0) == 0; }
+bool pump_stops(const Editor& e) { return e.room != Room::recording && !e.record.busy(); }
 
 // Replaces the slot's picture with the preview's newest frame; true when it did.
 bool take_picture(const std::shared_ptr<feedback::Preview>& preview, std::optional<Picture>& slot,
@@ -152,7 +152,7 @@ bool take_picture(const std::shared_ptr<feedback::Preview>& preview, std::option
 
 void pick_check(Editor& e, Instant now) {
   LiveState& live = e.live_state;
-  if (e.record.phase.value_or(0) != 0 || e.room != Room::recording) return;
+  if (e.record.busy() || e.room != Room::recording) return;
   if (live.picks_checked_at && now - *live.picks_checked_at < kPickCheckPeriod) return;
   live.picks_checked_at = now;
   // The picks are resolved against what is listed now; the disk check that follows belongs to the take start.
@@ -304,7 +304,7 @@ std::string meter_text(const std::optional<std::pair<std::string, std::shared_pt
 }
 
 void Editor::record_live_sync(ui::Context<Editor>& cx) {
-  if (record.phase.value_or(0) != 0) return;
+  if (record.busy()) return;
   if (live_state.syncing) {
     live_state.sync_again = true;
     return;

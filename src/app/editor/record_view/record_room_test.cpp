@@ -176,7 +176,7 @@ TEST(DeviceLists, ANeverAskedCameraIsAskedOnceWhenPickedAndOnlyWhileTheRoomIsIdl
     h.with([&](Editor& e) {
       e.room_devices.permissions.camera = Permission::notAsked;
       e.record.choice.camera = session::device_choice::Device{"cam-b"};
-      e.record.phase = c.phase;
+      e.record.phase = record::Phase{c.phase};
       e.walk.open = c.walk_open;
       return 0;
     });
@@ -322,7 +322,7 @@ TEST(LiveCapture, SyncsAskedDuringASyncRunOnceMoreAndTheTakeOwnsTheFeeds) {
   EXPECT_EQ(h.with([](Editor& e) { return e.live_state.syncs; }), before + 2);
   EXPECT_FALSE(h.with([](Editor& e) { return e.live_state.syncing || e.live_state.sync_again; }));
   h.act([](Editor& e, ui::Context<Editor>& cx) {
-    e.record.phase = 3;
+    e.record.phase = record::Phase{3};
     e.record_live_sync(cx);
   });
   EXPECT_EQ(h.with([](Editor& e) { return e.live_state.syncs; }), before + 2) << "a rolling take owns the feeds";
@@ -335,13 +335,13 @@ TEST(LiveCapture, ThePumpStopsAtItsFirstStepOutsideTheRoomUnlessATakeRuns) {
   EXPECT_TRUE(h.with([](Editor& e) { return e.live_state.pumping; }));
   h.with([](Editor& e) {
     e.room = Room::editing;
-    e.record.phase = 3;  // rolling
+    e.record.phase = record::Phase{3};  // rolling
     return 0;
   });
   h.advance(std::chrono::milliseconds(40));
   EXPECT_TRUE(h.with([](Editor& e) { return e.live_state.pumping; })) << "a take keeps it running in any room";
   h.with([](Editor& e) {
-    e.record.phase = 0;
+    e.record.phase = record::Phase{0};
     return 0;
   });
   h.advance(std::chrono::milliseconds(9));

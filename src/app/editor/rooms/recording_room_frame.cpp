@@ -46,7 +46,7 @@ ui::AnyElement Editor::recording_room(ui::Window& window, ui::Context<Editor>& c
   const bool reduced = motion::reduce_motion();
   const RackWidths racks = slide_frame(rec_room, ui::host_now(), reduced);
   if (racks.sliding) window.request_animation_frame();
-  const bool rolling = record.phase.value_or(0) == 3;
+  const bool rolling = record.phase == record::Phase::rolling;
   const bool compact = compact_bar(rec_room.meter, viewport.width, rolling);
 
   ui::Div centre = ui::div()

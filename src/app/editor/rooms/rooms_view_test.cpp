@@ -116,11 +116,11 @@ TEST_F(RoomsView, TheBarFollowsTheEditorsState) {
   EXPECT_FALSE(h.with([](Editor& e) { return e.rec_dest_menu_open; }));
 
   // A running take keeps the room: the Edit segment does not switch back.
-  h.with([](Editor& e) { e.record.phase = 3; });
+  h.with([](Editor& e) { e.record.phase = record::Phase{3}; });
   (void)window->draw_now();
   click(*window, h, "room-edit", ui::MouseButton::left);
   EXPECT_EQ(h.with([](Editor& e) { return e.room; }), Room::recording);
-  h.with([](Editor& e) { e.record.phase = 0; });
+  h.with([](Editor& e) { e.record.phase = record::Phase{0}; });
   (void)window->draw_now();
   click(*window, h, "room-edit", ui::MouseButton::left);
   EXPECT_EQ(h.with([](Editor& e) { return e.room; }), Room::editing);
@@ -164,7 +164,7 @@ TEST_F(RoomsView, TheBarsItemsAndHomeByEditorState) {
     HeadlessEditor& h = c.open ? opened->h() : *bare;
     h.with([&](Editor& e) {
       e.room = c.room;
-      e.record.phase = c.phase;
+      e.record.phase = record::Phase{c.phase};
       if (c.opening) e.state.value = State::Opening{"/nowhere/Demo.scrivala"};
     });
     auto window = window_on(h);

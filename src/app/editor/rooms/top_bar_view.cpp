@@ -67,10 +67,7 @@ ui::Div home_button(Editor& e, const Weak& weak) {
   ui::Div home = icon_button(e, "home", "icons/home.svg", kBarIcon, enabled);
   if (enabled) {
     home.on_click(on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window& window, ui::Context<Editor>& cx) {
-      if (ed.room != Room::editing && !take_running(ed)) {
-        (void)ed.scripts.flush();
-        ed.room = Room::editing;
-      }
+      ed.set_room(Room::editing, cx);
       (void)window.dispatch_action(actions::CloseProject{});
       cx.notify();
     }));
@@ -311,8 +308,7 @@ ui::Div take_panel_button(Editor& e, const Weak& weak) {
   ui::Div button =
       icon_button(e, "rec-take-panel", "icons/take-panel.svg", e.take_panel.shown ? kSelectedChip : kBarIcon, true);
   button.on_click(on_editor<ui::ClickEvent>(weak, [](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
-    ed.take_panel.shown = !ed.take_panel.shown;
-    cx.notify();
+    ed.take_panel_set(!ed.take_panel.shown, cx);
   }));
   return controls::tip(std::move(button), "Take controls");
 }

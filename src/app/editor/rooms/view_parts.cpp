@@ -7,8 +7,8 @@
 namespace corvelin::app::editor {
 
 bool take_running(const Editor& e) {
-  const std::uint8_t phase = e.record.phase.value_or(0);
-  return phase >= 1 && phase <= 3;
+  const record::Phase phase = e.record.phase;
+  return phase >= record::Phase::counting && phase <= record::Phase::rolling;
 }
 
 ui::Div marked(ui::Div element, const std::string& id, const Editor& e) {
