@@ -37,7 +37,9 @@ TEST(LibraryImport, SplitsKitFilesFromMediaKeepingTheOrder) {
   EXPECT_TRUE(split_imports({}).kits.empty());
 
   const ImportMediaRequest request = import_request({"/a/Talk.mov", "/b/c/", "/a/\xFF.wav"});
-  EXPECT_EQ(request.files, (std::vector<std::string>{"/a/Talk.mov", "/b/c", "/a/\xFF.wav"}));
+  // Requests are text: a name that isn't UTF-8 arrives with replacement characters, which no file has, so the
+  // engine refuses it in words rather than importing another file.
+  EXPECT_EQ(request.files, (std::vector<std::string>{"/a/Talk.mov", "/b/c", "/a/\xEF\xBF\xBD.wav"}));
   EXPECT_EQ(request.label, "Import Media");
   EXPECT_EQ(request.author, "user");
   EXPECT_FALSE(request.role || request.trackID || request.at || request.expectedRevision);
