@@ -128,6 +128,10 @@ namespace corvelin::app::library_tabs::place {
 struct DropSpot;
 }
 
+namespace corvelin::app::library_view {
+struct LibraryDrag;
+}
+
 namespace corvelin::app::prompter {
 struct KeepOut;
 }
@@ -314,7 +318,22 @@ class Editor {
   void pick_item(const std::string& id, ui::Context<Editor>& cx);
   void land_item(const library_tabs::Item& item, const library_tabs::place::DropSpot& landing,
                  ui::Context<Editor>& cx);
+  // A Library item dropped on the timeline at the pointer's window position.
+  void drop_item(const library_view::LibraryDrag& drag, float x, float y, ui::Context<Editor>& cx);
+  // The timeline panel, taking a Library item dropped on it (library_view/drops.cpp).
+  ui::Div with_library_drop(ui::Div timeline, ui::Context<Editor>& cx);
+  // Puts a camera move on a take through the engine, in the background; the answer is dropped when another
+  // project is open by then.
+  void camera_move(const ApplyCameraMoveRequest& request, ui::Context<Editor>& cx);
+  // The inspector's card of a picked Library item (item_card.cpp), shown in place of the inspector.
+  ui::AnyElement library_item_panel(const library_tabs::Item& item, ui::Context<Editor>& cx);
+  // What the online asset views start and show, until they are part of the application: nothing.
+  void begin_asset(const std::string&, const library_tabs::place::DropSpot&, ui::Context<Editor>&) {}
+  ui::AnyElement asset_panel(ui::Context<Editor>&);
   void library_import_choose(ui::Context<Editor>& cx);
+  // Brings files in (import.cpp): kit files to the kit import, the rest to the open project's media intake,
+  // whose progress and answer show as the timeline's notice.
+  void import_files(std::vector<std::filesystem::path> paths, ui::Context<Editor>& cx);
   ui::AnyElement lines_body(ui::Context<Editor>& cx);
   ui::AnyElement overlays_body(ui::Context<Editor>& cx);
   ui::AnyElement templates_body(ui::Context<Editor>& cx);
@@ -430,7 +449,6 @@ class Editor {
   void look_again(ui::Context<Editor>&) {}
   void remake_captions(std::int64_t, ui::Context<Editor>&) {}
   void land_template(const std::string&, const std::optional<std::string>&, Time, bool, ui::Context<Editor>&) {}
-  void camera_move(const ApplyCameraMoveRequest&, ui::Context<Editor>&) {}
   void open_save_template(const std::string&, ui::Context<Editor>&) {}
 
   // The Export sheet's life (export_view/export_sheet_life.cpp). Toggling opens it only with a project open

@@ -101,7 +101,9 @@ ui::Div in_use_tag() {
 template <class E>
 E draggable_if(E element, const Item& item) {
   if (!library_view::draggable(item.kind)) return element;
-  return std::move(element).with_input(ui::on_drag(library_view::LibraryDrag{item.id, item.name}));
+  return std::move(element).with_input(ui::on_drag(library_view::LibraryDrag{item.id, item.name},
+                                                    std::function<ui::AnyElement(const library_view::LibraryDrag&)>(
+                                                        library_view::drag_ghost)));
 }
 
 // A tile inside its hover group, 48.5 % of the grid, with its button laid over the top right corner.

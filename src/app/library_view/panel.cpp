@@ -13,6 +13,7 @@
 #include "app/editor/on_editor.h"
 #include "app/editor/widgets/named_mark.h"
 #include "app/library_tabs/online/online_assets.h"
+#include "app/library_view/drops.h"
 #include "core/text/unicode_text.h"
 #include "ui/core/context.h"
 #include "ui/core/host_clock.h"
@@ -192,14 +193,16 @@ ui::AnyElement Editor::library_panel(ui::Window& window, ui::Context<Editor>& cx
     return items_body(cx);
   }();
 
-  return ui::AnyElement(ui::div()
-                            .id("library-panel-content")
-                            .flex()
-                            .flex_col()
-                            .size_full()
-                            .bg(ui::rgb(0x111111))
-                            .child(std::move(header))
-                            .child(ui::div().relative().flex_1().min_h(0).w_full().child(std::move(body))));
+  return ui::AnyElement(library_view::accept_file_drop(ui::div()
+                                                          .id("library-panel-content")
+                                                          .flex()
+                                                          .flex_col()
+                                                          .size_full()
+                                                          .bg(ui::rgb(0x111111))
+                                                          .child(std::move(header))
+                                                          .child(ui::div().relative().flex_1().min_h(0).w_full().child(
+                                                              std::move(body))),
+                                                      cx.weak_entity()));
 }
 
 }  // namespace corvelin::app::editor

@@ -3,6 +3,8 @@
 // while a slider is held the canvas that keeps the pointer for it anywhere in the window.
 
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -17,7 +19,9 @@
 #include "app/editor/on_editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/rooms/view_parts.h"
+#include "app/library_tabs/groups.h"
 #include "app/shell/model/motion.h"
+#include "core/files/project_folder.h"
 #include "ui/elements/canvas.h"
 #include "ui/elements/text_element.h"
 #include "ui/style/colour.h"
@@ -142,6 +146,20 @@ ui::Canvas capture_canvas(ui::WeakEntity<Editor> weak) {
 }  // namespace
 
 ui::AnyElement Editor::inspector_panel(ui::Window& window, ui::Context<Editor>& cx) {
+  // A Library item picked for its card takes the inspector's place while the timeline's selection is the
+  // one it was picked with; a new selection, or an item no longer there, brings the inspector back.
+  if (library.library_item) {
+    if (library.library_item->starts_with("asset:")) return asset_panel(cx);
+    const OpenProject* open = state.open_project();
+    if (open && open->snapshot && open->timeline.selection == library.picked_selection) {
+      const std::optional<std::filesystem::path> folder =
+          open->host ? std::optional(project_folder::ProjectFolder::from_project_file(open->host->twin_url()).folder())
+                     : std::nullopt;
+      if (std::optional<library_tabs::Item> item = library_tabs::find_in(*open->snapshot, *library.library_item, folder))
+        return library_item_panel(*item, cx);
+    }
+    library.library_item.reset();
+  }
   const Clock::time_point started = Clock::now();
   const std::shared_ptr<const Panel> panel = inspector_read();
   OpenProject* open = state.open_project();

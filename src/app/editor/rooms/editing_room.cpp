@@ -107,7 +107,8 @@ ui::AnyElement Editor::editing_room(ui::Window& window, ui::Context<Editor>& cx)
           .panel(ui::resizable_panel().child(
               ui::AnyElement(ui::div().relative().size_full().child(std::move(upper_row)))))
           .panel(ui::resizable_panel().initial_size(340).min_size(120).max_size(640).child(marked_panel(
-              ui::div().relative().size_full().child(timeline_panel(window, cx)), "room-timeline", *this))));
+              with_library_drop(ui::div().relative().size_full().child(timeline_panel(window, cx)), cx),
+              "room-timeline", *this))));
 
   ui::Div centre = ui::div()
                        .flex()

@@ -1,0 +1,112 @@
+// Where a drop on the lanes lands, and Library items landed on a project opened through a real engine host.
+
+#include "app/library_view/placing.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+
+#include "app/editor/editor.h"
+#include "app/editor/open_project.h"
+#include "app/editor/testing/opened_editor.h"
+#include "app/library_tabs/groups.h"
+#include "app/timeline/timeline.h"
+#include "core/model/project.h"
+#include "core/model/testing/test_timeline.h"
+
+namespace corvelin::app::library_view {
+namespace {
+
+using namespace test_timeline;
+using library_tabs::place::DropSpot;
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+TEST(LibraryDrop, LandsOnTheLaneUnderThePointerAndNowhereElse) {
+  timeline::Timeline t;
+  t.lanes = std::make_shared<const timeline::Lanes>(timeline::Lanes::read(test_timeline::timeline({
+      video("v1", "B-roll", RippleMode::off, {media_clip("sixty", 2, 0.6)}),
+      audio("a1", "Mic", RippleMode::cut, {media_clip("mic", 0, 3)}),
+  })));
+  t.rows = timeline::Rows::lay_out(*t.lanes, {});
+  t.viewport.duration = 20;
+  t.viewport.width = 1000;
+  t.viewport.zoom = 100.0;  // 100 px a second from 0
+  t.viewport.rows_top = 84;
+  const double broll = 84 + 24 + 15;
+  struct Case {
+    const char* what;
+    double x, y;
+    std::optional<DropSpot> expected;
+  };
+  const Case cases[] = {
+      {"empty part of a lane", 150, broll, DropSpot{"v1", Time::from_seconds(1.5), false}},
+      {"on a clip", 230, broll, DropSpot{"v1", Time::from_seconds(2.3), false}},
+      {"the left edge", 0, broll, DropSpot{"v1", Time{0}, false}},
+      {"1.00001 s: on the 48 kHz grid", 100.001, broll, DropSpot{"v1", Time{705'600'000}, false}},
+      {"the sound lane", 50, 84 + 166 + 40, DropSpot{"a1", Time::from_seconds(0.5), false}},
+      {"the ruler", 150, 10, std::nullopt},
+      {"a group header", 150, 84 + 10, std::nullopt},
+      {"below every lane", 50, 84 + 300, std::nullopt},
+      {"left of the surface", -1, broll, std::nullopt},
+      {"NaN", nan, nan, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(landing_at(t, c.x, c.y), c.expected) << c.what;
+
+  t.lanes.reset();  // nothing laid out yet
+  EXPECT_EQ(landing_at(t, 150, broll), std::nullopt);
+}
+
+using editor::Editor;
+using editor::OpenProject;
+using editor::testing::notice_of;
+using editor::testing::OpenedEditor;
+
+std::optional<library_tabs::Item> first_item(const OpenProject& open, library_tabs::Tab tab, std::string_view sub,
+                                             std::string_view prefix) {
+  for (const library_tabs::Group& group : library_tabs::groups_in(tab, sub, *open.snapshot, "", std::nullopt)) {
+    for (const library_tabs::Item& item : group.items) {
+      if (item.id.starts_with(prefix)) return item;
+    }
+  }
+  return std::nullopt;
+}
+
+TEST(LibraryLanding, PlacesAsOneStepRefusesInWordsAndPicksWithTheSelection) {
+  OpenedEditor opened;
+  OpenProject& open = opened.open();
+  const std::optional<library_tabs::Item> transition =
+      first_item(open, library_tabs::Tab::Effects, "Transitions", "transition:");
+  ASSERT_TRUE(transition);
+  const std::int64_t revision = open.timeline.revision;
+
+  // Far from any cut the transition is refused in words, and nothing changes.
+  opened.h().act([&](Editor& e, ui::Context<Editor>& cx) {
+    e.land_item(*transition, DropSpot{std::nullopt, Time::from_seconds(500), false}, cx);
+  });
+  ASSERT_TRUE(notice_of(open));
+  EXPECT_FALSE(notice_of(open)->empty());
+  EXPECT_EQ(open.timeline.revision, revision);
+
+  // The take of the recording lands at the playhead as one undo step.
+  const std::optional<library_tabs::Item> take = first_item(open, library_tabs::Tab::Media, "All", "take:");
+  ASSERT_TRUE(take);
+  opened.h().act(
+      [&](Editor& e, ui::Context<Editor>& cx) { e.land_item(*take, DropSpot{std::nullopt, Time{0}, true}, cx); });
+  EXPECT_EQ(open.timeline.revision, revision + 1);
+  EXPECT_TRUE(open.undo_name.has_value());
+
+  // A pick remembers the selection it was made with.
+  opened.h().act([&](Editor& e, ui::Context<Editor>& cx) {
+    e.state.open_project()->timeline.selection = {"clip-a"};
+    e.pick_item(take->id, cx);
+  });
+  opened.h().with([&](Editor& e) {
+    EXPECT_EQ(e.library.library_item, take->id);
+    EXPECT_EQ(e.library.picked_selection, (std::set<std::string>{"clip-a"}));
+  });
+}
+
+}  // namespace
+}  // namespace corvelin::app::library_view
