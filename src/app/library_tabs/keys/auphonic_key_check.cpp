@@ -5,7 +5,11 @@
 
 #include <openssl/crypto.h>
 
+#include <cstdlib>
+
+#include "app/account/base_url.h"
 #include "assets/auphonic/auphonic_client.h"
+#include "core/files/suite_names.h"
 
 namespace corvelin::app::library_tabs::keys {
 
@@ -14,6 +18,18 @@ namespace {
 std::string text_of(const SecretError& error) { return error.message; }
 
 }  // namespace
+
+AuphonicService AuphonicService::standard() {
+  AuphonicService service{base_url(), URLSessionTransport::create(), nullptr};
+  if (!suite_names::is_test_process()) return service;
+  const char* base = std::getenv("CORVELIN_SERVICES_BASE");
+  if (base != nullptr && account::is_loopback_http(base)) {
+    std::string loopback(base);
+    while (loopback.ends_with('/')) loopback.pop_back();
+    service.base = loopback + "/auphonic";
+  }
+  return service;
+}
 
 void wipe_key(std::string& text) {
   if (!text.empty()) OPENSSL_cleanse(text.data(), text.size());

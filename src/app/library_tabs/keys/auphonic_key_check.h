@@ -33,17 +33,21 @@ struct AuphonicService {
   std::string base;
   std::shared_ptr<HTTPTransport> transport;
   corvelin::online::Held* privacy = nullptr;
+
+  // The service's own address; in a test process, "{CORVELIN_SERVICES_BASE}/auphonic" when that variable is a
+  // loopback address.
+  static AuphonicService standard();
 };
 
 // "No key saved." without a key; else the account's description, or the service's failure sentence.
-AuphonicCheck check_key(SecretStore& store, const AuphonicService& service);
+AuphonicCheck check_key(corvelin::SecretStore& store, const AuphonicService& service);
 
-Result<KeyState, std::string> run_auphonic_look(SecretStore& store);
+Result<KeyState, std::string> run_auphonic_look(corvelin::SecretStore& store);
 // The key stored (the store trims white space at both ends), then checked at once; the store's refusal stops
 // it before any check. `typed` is wiped before the step returns.
-Result<AuphonicSaved, std::string> run_auphonic_save(SecretStore& store, std::string typed,
+Result<AuphonicSaved, std::string> run_auphonic_save(corvelin::SecretStore& store, std::string typed,
                                                      const AuphonicService& service);
-Result<KeyState, std::string> run_auphonic_remove(SecretStore& store);
+Result<KeyState, std::string> run_auphonic_remove(corvelin::SecretStore& store);
 
 // Overwrites a typed key's bytes before its memory is given back.
 void wipe_key(std::string& text);

@@ -168,9 +168,11 @@ struct KeyCheck {
 
 // The key store's answer after the step, or its refusal ("Paste a key first.", "Keys can't be changed in this
 // run.").
-Result<KeyState, std::string> run_key_save(SecretStore& store, std::string_view key);
-Result<KeyState, std::string> run_key_remove(SecretStore& store);
+Result<KeyState, std::string> run_key_save(corvelin::SecretStore& store, std::string_view key);
+Result<KeyState, std::string> run_key_remove(corvelin::SecretStore& store);
 KeyCheck run_key_check(const std::shared_ptr<AssetLibrary>& library);
+// The text of the provider's latest answer when it refused the key; none otherwise.
+std::optional<std::string> key_refusal(const OnlineSearch& search, std::string_view provider);
 
 // The editor's one set of online tab states.
 struct OnlineUi {
