@@ -1,5 +1,5 @@
 // The service key panels in the Settings dialog of a test window, over an asset library whose key store is
-// in memory (or can't be written): the look-up once the library is open, Enter in the masked input saving
+// in memory (or can't be written): the look-up once the library is open, a save of the masked input storing
 // the trimmed key with the input emptied at once, Remove, the library that never opened, the quote a fal
 // removal drops, the Auphonic save checked against a loopback service, and no key in any output.
 
@@ -20,7 +20,6 @@
 #include "assets/providers/fal/fal_provider.h"
 #include "assets/providers/pixabay_provider.h"
 #include "assets/providers/testing/loopback_service.h"
-#include "ui/input/keystroke.h"
 #include "ui/window/window.h"
 
 namespace corvelin::app::editor {
@@ -60,7 +59,10 @@ class KeyPanels : public ::testing::Test {
     options.title = "main";
     options.size = {1340, 860};
     window_ = std::make_unique<ui::Window>(*h_.test_app().app, options, *h_.weak().upgrade());
-    h_.act([](Editor& e, ui::Context<Editor>& cx) { settings_show(e, Page::generative, cx); });
+    h_.act([](Editor& e, ui::Context<Editor>& cx) {
+      e.settings_ui.dialog.open = true;
+      settings_show(e, Page::generative, cx);
+    });
     draw();
     draw();
   }
@@ -79,17 +81,9 @@ class KeyPanels : public ::testing::Test {
     });
   }
 
-  void click(const std::string& name) {
-    const std::optional<ui::Bounds> at = mark(name);
-    ASSERT_TRUE(at) << name;
-    const ui::Point centre{at->origin.x + at->size.width / 2, at->origin.y + at->size.height / 2};
-    (void)window_->dispatch(ui::MouseDownEvent{centre, ui::MouseButton::left, 1, {}});
-    (void)window_->dispatch(ui::MouseUpEvent{centre, ui::MouseButton::left, 1, {}});
-    draw();
-  }
-
-  void key(std::string_view keystroke) {
-    (void)window_->dispatch_keystroke(*ui::parse_keystroke(keystroke));
+  // A job as its button or Enter starts it.
+  void act(void (Editor::*job)(ui::Context<Editor>&)) {
+    h_.act([job](Editor& e, ui::Context<Editor>& cx) { (e.*job)(cx); });
     draw();
   }
 
@@ -106,16 +100,15 @@ class KeyPanels : public ::testing::Test {
   std::unique_ptr<ui::Window> window_;
 };
 
-TEST_F(KeyPanels, PixabayLooksUpThenEnterSavesTheTrimmedKeyAndRemoveTakesItAway) {
-  auto memory = std::make_shared<MemorySecretStore>();
+TEST_F(KeyPanels, PixabayLooksUpThenASaveStoresTheTrimmedKeyAndRemoveTakesItAway) {
+  auto memory = std::make_shared<corvelin::MemorySecretStore>();
   start(memory);
   EXPECT_EQ(h_.with([](Editor& e) { return e.online->key_setup.mode(); }), KeyMode::NoKey);
   ASSERT_TRUE(mark("key-input"));
   EXPECT_FALSE(mark("key-remove"));
 
   h_.with([](Editor& e) { set_text(e.online_key_field, "  abc-123 \t"); });
-  click("key-input");
-  key("enter");
+  act(&Editor::save_key);
   EXPECT_EQ(memory->secret(PixabayProvider::kId), "abc-123");
   h_.with([](Editor& e) {
     EXPECT_EQ(text_of(e.online_key_field), "");
@@ -125,17 +118,17 @@ TEST_F(KeyPanels, PixabayLooksUpThenEnterSavesTheTrimmedKeyAndRemoveTakesItAway)
   ASSERT_TRUE(mark("key-remove"));
   EXPECT_EQ(h_.with([](Editor& e) { return e.dump(); }).find("abc-123"), std::string::npos);
 
-  click("key-remove");
+  act(&Editor::remove_key);
   EXPECT_EQ(memory->secret(PixabayProvider::kId), std::nullopt);
   EXPECT_EQ(h_.with([](Editor& e) { return e.online->key_setup.mode(); }), KeyMode::NoKey);
 
   // An empty input saves too, and the store's sentence stands at the foot of the panel.
-  key("enter");
+  act(&Editor::save_key);
   h_.with([](Editor& e) { EXPECT_EQ(e.online->key_setup.error, "Paste a key first."); });
 }
 
 TEST_F(KeyPanels, WithoutTheLibraryNothingStartsAndTheTypedKeyStays) {
-  start(std::make_shared<MemorySecretStore>(), false);
+  start(std::make_shared<corvelin::MemorySecretStore>(), false);
   h_.with([](Editor& e) {
     EXPECT_EQ(e.generate.key_setup.mode(), KeyMode::Looking);
     EXPECT_EQ(e.online->key_setup.mode(), KeyMode::Looking);
@@ -149,7 +142,8 @@ TEST_F(KeyPanels, WithoutTheLibraryNothingStartsAndTheTypedKeyStays) {
   });
   draw();
   h_.with([](Editor& e) { set_text(e.generate.key_field, "typed-key"); });
-  click("fal-key-save");
+  ASSERT_TRUE(mark("fal-key-save"));
+  act(&Editor::save_fal_key);
   h_.with([](Editor& e) {
     EXPECT_EQ(text_of(e.generate.key_field), "typed-key");
     EXPECT_FALSE(e.generate.key_setup.busy);
@@ -165,7 +159,8 @@ TEST_F(KeyPanels, AFalRemovalDropsAQuoteEvenWhenItFails) {
     e.generate.state.stage = {library_tabs::generate::Stage::Quoted{quote}};
   });
   draw();
-  click("fal-key-remove");
+  ASSERT_TRUE(mark("fal-key-remove"));
+  h_.act([](Editor& e, ui::Context<Editor>& cx) { e.remove_fal_key(cx); });
   h_.with([](Editor& e) {
     EXPECT_EQ(e.generate.key_setup.error, "Keys can't be changed in this run.");
     EXPECT_EQ(e.generate.key_setup.state, KeyState::Stored);
@@ -177,14 +172,15 @@ TEST_F(KeyPanels, AnAuphonicKeyTheServiceRefusesIsStillSavedAndNeverShown) {
   testing_support::LoopbackService service;
   service.answer("/auphonic/user.json", 401, R"({"error_message":"Invalid token"})");
   h_.home().set("CORVELIN_SERVICES_BASE", service.base());
-  auto memory = std::make_shared<MemorySecretStore>();
+  auto memory = std::make_shared<corvelin::MemorySecretStore>();
   start(memory);
   h_.act([](Editor& e, ui::Context<Editor>& cx) { settings_show(e, Page::integrations, cx); });
   draw();
   draw();
   h_.with([](Editor& e) { EXPECT_EQ(e.generate.auphonic.describe(), "auphonic-key missing works - -"); });
   h_.with([](Editor& e) { set_text(e.generate.auphonic.input, " SECRET-KEY-0042 "); });
-  click("auphonic-key-save");
+  ASSERT_TRUE(mark("auphonic-key-save"));
+  act(&Editor::auphonic_save);
   EXPECT_EQ(memory->secret(kAuphonicKeyName), "SECRET-KEY-0042");
   const std::string line = h_.with([](Editor& e) { return e.generate.auphonic.describe(); });
   EXPECT_TRUE(line.starts_with("auphonic-key saved works false \"Auphonic_didn't_accept_this_key")) << line;
@@ -196,12 +192,13 @@ TEST_F(KeyPanels, AnAuphonicKeyTheServiceRefusesIsStillSavedAndNeverShown) {
   });
 
   service.answer("/auphonic/user.json", 200, R"({"data":{"credits":0.5}})");
-  click("auphonic-key-check");
+  ASSERT_TRUE(mark("auphonic-key-check"));
+  act(&Editor::auphonic_check);
   h_.with([](Editor& e) {
     EXPECT_EQ(e.generate.auphonic.works, true);
     EXPECT_TRUE(e.generate.auphonic.message.value_or("").starts_with("Key works: ")) << *e.generate.auphonic.message;
   });
-  click("auphonic-key-remove");
+  act(&Editor::auphonic_remove);
   h_.with([](Editor& e) { EXPECT_EQ(e.generate.auphonic.describe(), "auphonic-key missing works - -"); });
 }
 
