@@ -7,7 +7,6 @@
 #include "app/controls/named_mark.h"
 #include "app/editor/editor.h"
 #include "app/editor/on_editor.h"
-#include "app/editor/rooms/view_parts.h"
 #include "app/settings_view/settings_pieces.h"
 #include "core/online/privacy_switches.h"
 
