@@ -20,6 +20,7 @@
 #include <fmt/ranges.h>
 
 #include "app/editor/editor.h"
+#include "app/library_tabs/online/online_assets.h"
 #include "app/account/account_session.h"
 #include "api/service/engine_service.h"
 #include "app/editor/open_project.h"
@@ -616,9 +617,10 @@ std::string Editor::dump() {
       frame_clock.read_and_reset(),
   });
   if (!project_open(*this)) return "nothing open || " + always;
-  // Areas 29, 31 and 33 are describe lines of panels still to come.
+  // Areas 31 and 33 are describe lines of panels still to come; 29 has only the Pixabay key panel's state yet.
   return joined({always, areas::undo_redo(*this), areas::render_and_review(*this), areas::transcript(*this),
-                 areas::inspector_and_canvas(*this), areas::colour(*this), areas::cloud_and_export(*this), "-",
+                 areas::inspector_and_canvas(*this), areas::colour(*this), areas::cloud_and_export(*this),
+                 fmt::format("online key {}", library_tabs::keys::key_state_word(online->key_setup.state)),
                  areas::agent(*this), "-", areas::background(*this), "-", areas::kit(*this), areas::graphic(*this), areas::templates(*this),
                  areas::saved_templates(*this)});
 }

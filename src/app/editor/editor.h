@@ -51,7 +51,9 @@
 #include "app/kit_editor/kit_watch.h"
 #include "app/library/listing.h"
 #include "app/library/settings.h"
+#include "app/library_ui/generate_ui.h"
 #include "app/library_ui/library_ui.h"
+#include "app/library_ui/online_library_slot.h"
 #include "app/prompter/prompter_ui.h"
 #include "app/record/record_ui.h"
 #include "app/record/kit.h"
@@ -85,6 +87,11 @@
 namespace corvelin {
 struct ApplyCameraMoveRequest;
 struct EditBatch;
+class AssetLibrary;
+}
+
+namespace corvelin::online {
+enum class Online;
 }
 
 namespace corvelin::ui {
@@ -337,10 +344,39 @@ class Editor {
   ui::AnyElement lines_body(ui::Context<Editor>& cx);
   ui::AnyElement overlays_body(ui::Context<Editor>& cx);
   ui::AnyElement templates_body(ui::Context<Editor>& cx);
-  ui::AnyElement online_body(ui::Context<Editor>& cx);
+  ui::AnyElement online_body(ui::Window& window, ui::Context<Editor>& cx);
   ui::AnyElement generate_body(ui::Window& window, ui::Context<Editor>& cx);
+  // The shared asset library of the online tabs and the key panels when it is open; otherwise it starts
+  // opening it once in the background and answers none (library_view/online/online_jobs.cpp).
+  std::shared_ptr<AssetLibrary> online_library(ui::Context<Editor>& cx);
+  // The service key panels (library_view/keys/): fal (the Settings dialog, the Generated tab), Pixabay (the
+  // Settings dialog, the Stock tab) and Auphonic (the Settings dialog), each with its masked key input.
+  ui::AnyElement fal_key_panel(ui::Window& window, ui::Context<Editor>& cx);
+  ui::AnyElement fal_key_field(ui::Window& window, ui::Context<Editor>& cx);
+  ui::AnyElement key_panel(ui::Window& window, ui::Context<Editor>& cx);
+  ui::AnyElement key_field(ui::Window& window, ui::Context<Editor>& cx);
+  ui::AnyElement auphonic_key_panel(ui::Window& window, ui::Context<Editor>& cx);
+  ui::AnyElement auphonic_field(ui::Window& window, ui::Context<Editor>& cx);
+  // The key panels' jobs (library_view/keys/key_jobs.cpp): each runs against the online library's key
+  // store in the background and does nothing while the library is not open.
+  void check_fal_key(ui::Context<Editor>& cx);
+  void save_fal_key(ui::Context<Editor>& cx);
+  void remove_fal_key(ui::Context<Editor>& cx);
+  void check_key(ui::Context<Editor>& cx);
+  void save_key(ui::Context<Editor>& cx);
+  void remove_key(ui::Context<Editor>& cx);
+  void auphonic_look(ui::Context<Editor>& cx);
+  void auphonic_save(ui::Context<Editor>& cx);
+  void auphonic_check(ui::Context<Editor>& cx);
+  void auphonic_remove(ui::Context<Editor>& cx);
+  // The "Privacy settings" button that opens Settings on its privacy page, marked under its id; and the row
+  // of a service's off line with that button, none while the service is on (editor/privacy_link.cpp).
+  ui::AnyElement privacy_link(std::string id, ui::Context<Editor>& cx);
+  std::optional<ui::AnyElement> privacy_off_note(online::Online service, std::string id, ui::Context<Editor>& cx);
   void run_catalogue(const library_tabs::online::CatalogueRequest& request, ui::Context<Editor>& cx);
   void online_thumbnails(ui::Context<Editor>& cx);
+  // Sends the online search's requests that are due (online_tabs.cpp).
+  void online_poll(ui::Context<Editor>& cx);
   // Starts the agent of the open project when it isn't running (agent_entry.cpp): nothing until the agent views are
   // part of the application.
   void ensure_agent(ui::Context<Editor>& cx);
@@ -658,6 +694,11 @@ class Editor {
   // The online tabs' search, thumbnails, downloads and key panel (library_tabs/online/online_assets.h); made
   // with the editor, never null.
   std::unique_ptr<library_tabs::online::OnlineUi> online;
+  // The Pixabay key input; the rest of that panel's state is `online->key_setup`.
+  std::optional<library_view::KeyInput> online_key_field;
+  library_view::OnlineLibrarySlot online_library_slot;
+  // The Generated tab's state with the fal and the Auphonic key panels.
+  library_view::GenerateUi generate;
   controllers::ControllersUi controllers;
   prompter::PrompterUi prompter;
   prompter::ScriptUi script;

@@ -178,7 +178,7 @@ ui::AnyElement Editor::library_panel(ui::Window& window, ui::Context<Editor>& cx
 
   ui::AnyElement body = [&]() -> ui::AnyElement {
     switch (library_view::body_for(group, sub)) {
-      case library_view::Body::online: return online_body(cx);
+      case library_view::Body::online: return online_body(window, cx);
       case library_view::Body::generated: return generate_body(window, cx);
       case library_view::Body::script_words: return script_tab(window, cx);
       case library_view::Body::lines: return lines_body(cx);

@@ -16,6 +16,7 @@
 #include "ui/text/text_system.h"
 #include "ui/text_input/edit_actions.h"
 #include "ui/text_input/input_keys.h"
+#include "ui/text_input/text_boundaries.h"
 #include "ui/theme/theme.h"
 #include "ui/window/window.h"
 
@@ -25,6 +26,21 @@ namespace {
 constexpr float kCaretWidth = 1;
 // A selection that runs on past a line break shows a sliver beyond the line's end.
 constexpr float kBreakWidth = 4;
+// What a masked field shows for each user-perceived character.
+constexpr std::string_view kMaskDot = "\u2022";
+
+// The buffer with the composition at its caret.
+std::string composed_text(const TextField& field) {
+  if (field.preedit.empty()) return field.buffer.text();
+  std::string shown = field.buffer.text();
+  shown.insert(field.buffer.caret(), field.preedit.text);
+  return shown;
+}
+
+// The composed offset of a buffer offset.
+std::size_t composed_offset(const TextField& field, std::size_t offset) {
+  return field.preedit.empty() || offset <= field.buffer.caret() ? offset : offset + field.preedit.text.size();
+}
 
 float finite_or_zero(float value) { return std::isfinite(value) ? value : 0; }
 
@@ -79,6 +95,19 @@ class FieldTextInput final : public TextInputHandler {
   bool input_method_query(int query, QVariant& answer) const override {
     const TextField& field = *field_;
     const Bounds& caret = field.caret_rect;
+    if (field.masked) {
+      // The input method composes without seeing the hidden text, and neither learns nor predicts it.
+      if (query == Qt::ImSurroundingText || query == Qt::ImCurrentSelection || query == Qt::ImTextBeforeCursor ||
+          query == Qt::ImTextAfterCursor) {
+        answer = QString();
+        return true;
+      }
+      if (query == Qt::ImHints) {
+        answer = static_cast<int>(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
+                                  Qt::ImhNoAutoUppercase);
+        return true;
+      }
+    }
     answer = ui::input_method_query(static_cast<Qt::InputMethodQuery>(query), field.buffer,
                                     QRectF(caret.origin.x, caret.origin.y, caret.size.width, caret.size.height));
     return answer.isValid();
@@ -107,17 +136,31 @@ void move_row(TextField& field, bool down, bool extend) {
 }  // namespace
 
 std::string TextField::shown_text() const {
-  if (preedit.empty()) return buffer.text();
-  std::string shown = buffer.text();
-  shown.insert(buffer.caret(), preedit.text);
-  return shown;
+  std::string composed = composed_text(*this);
+  if (!masked) return composed;
+  const std::size_t characters = grapheme_boundaries(composed).size() - 1;
+  std::string dots;
+  dots.reserve(characters * kMaskDot.size());
+  for (std::size_t i = 0; i < characters; ++i) dots += kMaskDot;
+  return dots;
 }
 
-std::size_t TextField::shown_offset(std::size_t offset) const {
-  return preedit.empty() || offset <= buffer.caret() ? offset : offset + preedit.text.size();
+std::size_t TextField::masked_offset(std::size_t composed) const {
+  if (!masked) return composed;
+  const std::vector<std::size_t> bounds = grapheme_boundaries(composed_text(*this));
+  // The characters wholly before the offset.
+  const auto after = std::upper_bound(bounds.begin(), bounds.end(), composed);
+  const std::size_t before = static_cast<std::size_t>(after - bounds.begin()) - 1;
+  return before * kMaskDot.size();
 }
+
+std::size_t TextField::shown_offset(std::size_t offset) const { return masked_offset(composed_offset(*this, offset)); }
 
 std::size_t TextField::buffer_offset(std::size_t shown) const {
+  if (masked) {
+    const std::vector<std::size_t> bounds = grapheme_boundaries(composed_text(*this));
+    shown = bounds[std::min(shown / kMaskDot.size(), bounds.size() - 1)];
+  }
   if (preedit.empty() || shown <= buffer.caret()) return shown;
   return shown <= buffer.caret() + preedit.text.size() ? buffer.caret() : shown - preedit.text.size();
 }
@@ -148,6 +191,8 @@ FieldEvents perform_field_action(const Action& action, TextField& field) {
              type == typeid(SelectUp) || type == typeid(SelectDown));
     return {};
   }
+  // A masked field's text never leaves it: copying and cutting do nothing at all.
+  if (field.masked && (type == typeid(Copy) || type == typeid(Cut))) return {};
   if (perform_edit_action(action, field.buffer, field.the_clipboard(), field.read_only).text_changed) {
     return changed(field.buffer);
   }
@@ -280,7 +325,7 @@ TextFieldElement::TextFieldElement(std::shared_ptr<TextField> field, FieldUpdate
 void TextFieldElement::lay_out(std::optional<float> width) {
   if (!font_) return;
   const std::optional<float> wrap = field_->multi_line ? width : std::nullopt;
-  if (field_->preedit.empty()) {
+  if (field_->preedit.empty() && !field_->masked) {
     field_->layout.update(field_->buffer.text(), *font_, wrap);
   } else {
     field_->layout.update(field_->shown_text(), *font_, wrap);
@@ -309,7 +354,8 @@ void TextFieldElement::prepaint(PrepaintContext& cx) {
   lay_out(content.size.width);
   const FieldLayout& layout = field.layout;
   const float line_height = layout.line_height();
-  const RowPlace caret = layout.place_of(field.shown_offset(field.buffer.caret()) + field.preedit.caret);
+  const RowPlace caret =
+      layout.place_of(field.masked_offset(composed_offset(field, field.buffer.caret()) + field.preedit.caret));
   // Keeps the caret in view after it moved; the wheel scrolls freely.
   if (field.multi_line) {
     const float top = static_cast<float>(caret.row) * line_height;
@@ -376,8 +422,8 @@ void TextFieldElement::paint(PaintContext& cx) {
     const TextSelection selection = field.buffer.selection();
     const std::size_t sel_start = field.shown_offset(selection.start());
     const std::size_t sel_end = field.shown_offset(selection.end());
-    const std::size_t preedit_start = field.buffer.caret();
-    const std::size_t preedit_end = preedit_start + field.preedit.text.size();
+    const std::size_t preedit_start = field.masked_offset(field.buffer.caret());
+    const std::size_t preedit_end = field.masked_offset(field.buffer.caret() + field.preedit.text.size());
     for (std::size_t row = first; row < last; ++row) {
       const FieldLayout::Row shown = layout.row(row);
       const std::size_t line_start = shown.paragraph_start + shown.line.start();

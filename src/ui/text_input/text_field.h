@@ -68,6 +68,9 @@ struct TextField {
   // the move would update the view again while it is updating, so it is passed over.
   bool focusing_itself = false;
   bool read_only = false;
+  // Shown as one dot for each user-perceived character (a composition's included), as a password field is;
+  // copy and cut give nothing and the input method is told the text is hidden.
+  bool masked = false;
   std::string placeholder{};
   std::size_t min_rows = 1;  // the area grows between these, then scrolls
   std::size_t max_rows = 1;
@@ -83,11 +86,13 @@ struct TextField {
   bool dragging = false;
   bool blink_scheduled = false;
 
-  // The text shown: the buffer with the composition at its caret.
+  // The text shown: the buffer with the composition at its caret (as dots when masked).
   std::string shown_text() const;
   // The shown text's offset of a buffer offset, and back.
   std::size_t shown_offset(std::size_t offset) const;
   std::size_t buffer_offset(std::size_t shown) const;
+  // The shown text's offset of an offset into the buffer with its composition: itself unless masked.
+  std::size_t masked_offset(std::size_t composed) const;
 
   Clipboard& the_clipboard();
 };
@@ -169,6 +174,8 @@ class FieldView {
   void set_disabled(bool disabled) { field_->disabled = disabled; }
   // A read-only input selects and copies only.
   void set_read_only(bool read_only) { field_->read_only = read_only; }
+  // A masked input shows dots in place of its text and copies nothing; pasting works.
+  void set_masked(bool masked) { field_->masked = masked; }
   // The system clipboard unless set.
   void set_clipboard(std::shared_ptr<Clipboard> clipboard) { field_->clipboard = std::move(clipboard); }
 

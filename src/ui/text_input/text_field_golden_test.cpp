@@ -25,11 +25,13 @@ TEST(TextFieldGolden, PlaceholderSelectionAndCaret) {
     std::string placeholder;
     TextSelection selection;
     bool focused;
+    bool masked = false;
   };
   const std::vector<Case> cases{
       {"text_field_placeholder", "", "Search clips", {}, false},
       {"text_field_selection", "one two three", "", {4, 7}, false},
       {"text_field_caret", "one two", "", {3, 3}, true},
+      {"text_field_masked", "sk-live-0042", "", {3, 12}, true, true},
   };
   const Theme colours = Theme::dark();
   for (const Case& c : cases) {
@@ -37,6 +39,7 @@ TEST(TextFieldGolden, PlaceholderSelectionAndCaret) {
     field->placeholder = c.placeholder;
     field->buffer.set_selection(c.selection.anchor, c.selection.caret);
     field->focused = c.focused;
+    field->masked = c.masked;
     const Bitmap picture = render_to_image(
         [&] {
           return AnyElement(div()

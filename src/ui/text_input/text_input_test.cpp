@@ -167,5 +167,49 @@ TEST(TextInput, TheTextScrollsSidewaysToKeepTheCaretInView) {
   EXPECT_EQ(h.field().scroll.x, 0);
 }
 
+TEST(TextInput, AMaskedInputShowsADotPerCharacterPastesAndNeverCopies) {
+  TextInput key;
+  key.set_masked(true);
+  FieldHarness<TextInput> h(std::move(key));
+  h.click(h.text_start());
+  // "e" with a combining acute accent is one character, so one dot.
+  h.type("ab");
+  QInputMethodEvent accented;
+  accented.setCommitString(QString::fromUtf8("e\xCC\x81"));
+  EXPECT_TRUE(*h.window->dispatch_input_method(accented));
+  h.window.draw();
+  const std::string dot = "\xE2\x80\xA2";
+  EXPECT_EQ(h.field().shown_text(), dot + dot + dot);
+  EXPECT_EQ(h.field().shown_offset(h.field().buffer.caret()), 3 * dot.size());
+  // A click past the last dot puts the caret after the whole text, never inside the accent.
+  h.click({h.field().content.right() - 1, h.text_start().y});
+  EXPECT_EQ(h.field().buffer.caret(), h.value().size());
+
+  // A composition shows as dots too.
+  const QString kana = QString::fromUtf8("\xE3\x81\x8B");
+  EXPECT_TRUE(*h.window->dispatch_input_method(QInputMethodEvent(kana, {Attribute(QInputMethodEvent::Cursor, 1, 1)})));
+  h.window.draw();
+  EXPECT_EQ(h.field().shown_text(), dot + dot + dot + dot);
+  QVariant surrounding;
+  ASSERT_TRUE(h.window->input_method_query(Qt::ImSurroundingText, surrounding));
+  EXPECT_TRUE(surrounding.toString().isEmpty());
+  QVariant hints;
+  ASSERT_TRUE(h.window->input_method_query(Qt::ImHints, hints));
+  EXPECT_TRUE(hints.toInt() & Qt::ImhHiddenText);
+  QInputMethodEvent drop;
+  EXPECT_TRUE(*h.window->dispatch_input_method(drop));
+
+  // Copy and cut leave the clipboard and the text alone; paste works.
+  h.clipboard->set_text("before");
+  h.key("ctrl-a");
+  h.key("ctrl-c");
+  h.key("ctrl-x");
+  EXPECT_EQ(h.clipboard->text(), "before");
+  EXPECT_EQ(h.value(), "abe\xCC\x81");
+  h.key("ctrl-v");
+  EXPECT_EQ(h.value(), "before");
+  EXPECT_EQ(h.field().shown_text().size(), 6 * dot.size());
+}
+
 }  // namespace
 }  // namespace corvelin::ui

@@ -18,6 +18,7 @@
 #include "assets/providers/built_in_sounds_provider.h"
 #include "assets/shared_library.h"
 #include "core/dispatch/dispatch.h"
+#include "core/files/suite_names.h"
 #include "core/editing/edit_context.h"
 #include "core/ids/ids.h"
 #include "core/numeric/saturating.h"
@@ -76,7 +77,13 @@ Result<std::shared_ptr<AssetLibrary>, ServiceError> AssetService::standard_libra
     options.secrets = std::make_shared<MemorySecretStore>();
   } else {
     options.transport = URLSessionTransport::create();
-    options.secrets = std::make_shared<KeychainSecretStore>();
+    // A test process may keep keys in memory: the key store refuses names a test does not own there.
+    const auto memory_keys = environment.find("CORVELIN_MEMORY_KEYS");
+    if (suite_names::is_test_process() && memory_keys != environment.end() && memory_keys->second == "1") {
+      options.secrets = std::make_shared<MemorySecretStore>();
+    } else {
+      options.secrets = std::make_shared<KeychainSecretStore>();
+    }
   }
   options.shared_library = SharedLibrary::locate(environment).root();
   fs::path root = AssetLibrary::default_root();

@@ -8,7 +8,7 @@ std::string_view key_context(const KeyContextInput& in) {
   if (in.settings_open) return kSettingsDialogContext;
   if (in.recording_room && !in.export_open) return kRecordRoomContext;
   const bool typing = in.word_field || in.canvas_text || in.rename_field || in.inspector_field ||
-                      in.library_searching || in.agent_typing || in.create_typing || in.export_open ||
+                      in.library_searching || in.key_typing || in.agent_typing || in.create_typing || in.export_open ||
                       in.brand_kit_editor || in.new_project || in.save_as_template || in.template_rename ||
                       (in.page_capture && !in.page_capture_asking);
   return typing ? kEditorTypingContext : kEditorContext;
@@ -25,6 +25,8 @@ KeyContextInput key_context_input(const Editor& e) {
   in.inspector_field = e.field_edit.has_value();
   in.new_project = e.new_project.open;
   in.library_searching = e.library.searching();
+  in.key_typing = library_view::typing_in(e.generate.key_field) || library_view::typing_in(e.online_key_field) ||
+                  e.generate.auphonic.typing();
   return in;
 }
 

@@ -24,6 +24,7 @@ struct KeyContextInput {
   bool rename_field = false;  // the project's name is being typed
   bool inspector_field = false;
   bool library_searching = false;
+  bool key_typing = false;  // one of the service key inputs has the keyboard
   bool agent_typing = false;
   bool create_typing = false;
   bool brand_kit_editor = false;

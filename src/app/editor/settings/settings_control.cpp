@@ -318,7 +318,7 @@ std::optional<CacheRowView> cache_row_view(std::string_view key, const std::vect
   return view;
 }
 
-ui::AnyElement settings_control(Editor& e, const settings_dialog::Row& row, ui::Window&, Cx& cx) {
+ui::AnyElement settings_control(Editor& e, const settings_dialog::Row& row, ui::Window& window, Cx& cx) {
   const Weak weak = cx.weak_entity();
   const std::string_view key = row.key;
   if (key == "support-folder") return ui::AnyElement(support_folder(e));
@@ -334,6 +334,9 @@ ui::AnyElement settings_control(Editor& e, const settings_dialog::Row& row, ui::
     return ui::AnyElement(cache_control(e, key, weak));
   }
   if (key == "graphics-renderer") return ui::AnyElement(renderer_control(e, weak));
+  if (key == "fal-key") return e.fal_key_panel(window, cx);
+  if (key == "pixabay-key") return e.key_panel(window, cx);
+  if (key == "auphonic-key") return e.auphonic_key_panel(window, cx);
   return ui::AnyElement(frame());
 }
 

@@ -29,8 +29,8 @@ Result<AssetPlacement, std::string> run_use(const std::shared_ptr<AssetLibrary>&
 
 // The key store's answer after the step, or its refusal ("Paste a key first.", "Keys can't be changed in this
 // run."). The key itself is never kept, logged or described.
-Result<KeyState, std::string> run_key_save(SecretStore& store, std::string_view key);
-Result<KeyState, std::string> run_key_remove(SecretStore& store);
+Result<KeyState, std::string> run_key_save(corvelin::SecretStore& store, std::string_view key);
+Result<KeyState, std::string> run_key_remove(corvelin::SecretStore& store);
 
 struct FalKeyCheck {
   Result<KeyState, std::string> state;

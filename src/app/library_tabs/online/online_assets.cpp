@@ -221,4 +221,12 @@ KeyCheck run_key_check(const std::shared_ptr<AssetLibrary>& library) {
   return check;
 }
 
+std::optional<std::string> key_refusal(const OnlineSearch& search, std::string_view provider) {
+  for (const ProviderEntry& entry : search.answers) {
+    if (entry.provider != provider) continue;
+    if (const auto* refused = std::get_if<Answer::KeyRefused>(&entry.answer.value)) return refused->text;
+  }
+  return std::nullopt;
+}
+
 }  // namespace corvelin::app::library_tabs::online

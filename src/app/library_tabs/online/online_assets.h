@@ -2,8 +2,8 @@
 // What the online tabs do with a tile beyond finding it: its thumbnail (at most six fetches at once), its
 // licence for the asset card, its download (one per asset, tagged with a serial and the open project so a
 // late or orphaned result is dropped) and what follows it (placing, adding, setting a font on titles and
-// section cards), the credits text to copy and the Pixabay key. The bookkeeping types live on the UI thread;
-// the run_* steps and font_family run as background tasks with a shared handle to the asset library.
+// section cards), the credits text to copy and the Pixabay key's steps. The bookkeeping types live on the UI
+// thread; the run_* steps and font_family run as background tasks with a shared handle to the asset library.
 
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/library_tabs/online/online_search.h"
+#include "app/library_tabs/keys/key_setup.h"
 #include "app/library_tabs/place.h"
 #include "assets/asset.h"
 #include "assets/asset_licence.h"
@@ -160,17 +161,6 @@ struct CreditsCopy {
 
 CreditsCopy credits_copy(const ProjectCredits& credits);
 
-// The Pixabay key panel. The key itself is never kept here.
-struct KeySetup {
-  std::optional<std::string> error;  // the last failure of a key step
-  std::optional<std::string> note;   // the provider's note about a refused key
-  bool checking = false;             // a check runs
-  bool changing = false;             // a save or a removal runs
-  bool stored = false;               // a key is stored, as the last step found
-
-  friend bool operator==(const KeySetup&, const KeySetup&) = default;
-};
-
 struct KeyCheck {
   Result<KeyState, std::string> state;
   std::optional<std::string> note;  // the provider's words when the saved key was refused
@@ -178,16 +168,18 @@ struct KeyCheck {
 
 // The key store's answer after the step, or its refusal ("Paste a key first.", "Keys can't be changed in this
 // run.").
-Result<KeyState, std::string> run_key_save(SecretStore& store, std::string_view key);
-Result<KeyState, std::string> run_key_remove(SecretStore& store);
+Result<KeyState, std::string> run_key_save(corvelin::SecretStore& store, std::string_view key);
+Result<KeyState, std::string> run_key_remove(corvelin::SecretStore& store);
 KeyCheck run_key_check(const std::shared_ptr<AssetLibrary>& library);
+// The text of the provider's latest answer when it refused the key; none otherwise.
+std::optional<std::string> key_refusal(const OnlineSearch& search, std::string_view provider);
 
 // The editor's one set of online tab states.
 struct OnlineUi {
   OnlineSearch search;
   Thumbnails thumbnails;
   Downloads downloads;
-  KeySetup key;
+  keys::KeySetup key_setup;  // the Pixabay key panel
 };
 
 }  // namespace corvelin::app::library_tabs::online

@@ -1,0 +1,108 @@
+#include "app/library_view/keys/key_panel_parts.h"
+
+#include <utility>
+#include <vector>
+#include <variant>
+
+#include "app/controls/switches.h"
+#include "app/controls/named_mark.h"
+#include "app/editor/account/account_tasks.h"
+#include "app/editor/editor.h"
+#include "app/editor/on_editor.h"
+#include "app/library_view/items.h"
+#include "ui/core/app.h"
+#include "ui/core/context.h"
+#include "ui/elements/text_element.h"
+
+namespace corvelin::app::editor::key_panels {
+
+ui::Div card(std::string id) {
+  return ui::div()
+      .id(std::move(id))
+      .relative()
+      .flex()
+      .flex_col()
+      .gap(8)
+      .padding(12)
+      .rounded(10)
+      .border(1)
+      .border_colour(ui::rgb(0x262626))
+      .bg(ui::rgb(0x111111))
+      .text_size(11.5f);
+}
+
+ui::AnyElement line(std::string text, std::uint32_t colour) {
+  return ui::AnyElement(ui::div().text_size(11.5f).text_colour(ui::rgb(colour)).child(ui::text(std::move(text))));
+}
+
+ui::Div row() { return ui::div().flex().flex_row().items_center().gap(6); }
+
+ui::Div button(Editor& e, std::string id, std::string label, bool primary, Press press, ui::Context<Editor>& cx) {
+  ui::Div b = library_view::small_button(id, std::move(label), primary).relative();
+  b.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(),
+                                       [press = std::move(press)](Editor& ed, ui::Window& window, ui::Context<Editor>& c) {
+                                         window.stop_propagation();
+                                         press(ed, c);
+                                         c.notify();
+                                       }));
+  b.child(controls::named_mark(std::move(id), e.marks));
+  return b;
+}
+
+std::string site_of(std::string_view address) {
+  if (const auto scheme = address.find("://"); scheme != std::string_view::npos) address.remove_prefix(scheme + 3);
+  address = address.substr(0, address.find_first_of("/:?#"));
+  if (address.starts_with("www.")) address.remove_prefix(4);
+  return std::string(address);
+}
+
+ui::Div get_key(Editor& e, std::string id, std::string_view site, std::string page, ui::Context<Editor>& cx) {
+  return button(e, std::move(id), "Get a key on " + std::string(site), false,
+                [page = std::move(page)](Editor& ed, ui::Context<Editor>&) { open_in_browser(ed, page); }, cx);
+}
+
+std::string take_text(library_view::KeyInput& input) {
+  std::string text;
+  (void)input.input.update([&](ui::TextInput& view, ui::Context<ui::TextInput>& ic) {
+    text = view.value();
+    view.set_value("");
+    ic.notify();
+  });
+  return text;
+}
+
+ui::AnyElement input(Editor& e, std::optional<library_view::KeyInput>& slot, const InputSpec& spec,
+                     ui::Window& window, ui::Context<Editor>& cx) {
+  if (!slot) {
+    ui::Entity<ui::TextInput> made = cx.app().new_entity<ui::TextInput>([&](ui::Context<ui::TextInput>&) {
+      ui::TextInput view("");
+      view.set_placeholder(spec.placeholder);
+      view.set_masked(true);
+      return view;
+    });
+    auto save = spec.save;
+    const bool redraw = spec.redraw_on_focus;
+    std::vector<ui::Subscription> subscriptions;
+    subscriptions.push_back(cx.subscribe<ui::text_input::PressEnter>(
+        made, [save](Editor& ed, const ui::text_input::PressEnter&, ui::Context<Editor>& c) { (ed.*save)(c); }));
+    if (redraw) {
+      // Focus and blur redraw the editor; the other events of the input change only the input.
+      subscriptions.push_back(cx.subscribe<ui::text_input::Focus>(
+          made, [](Editor&, const ui::text_input::Focus&, ui::Context<Editor>& c) { c.notify(); }));
+      subscriptions.push_back(cx.subscribe<ui::text_input::Blur>(
+          made, [](Editor&, const ui::text_input::Blur&, ui::Context<Editor>& c) { c.notify(); }));
+    }
+    slot.emplace(library_view::KeyInput{std::move(made), std::move(subscriptions)});
+  }
+  ui::AnyElement field = *slot->input.update([&](ui::TextInput& view, ui::Context<ui::TextInput>& ic) {
+    return ui::AnyElement(controls::sunken(view.render(window, ic).flex_1().min_w(0).h(26).padding_x(8)));
+  });
+  ui::Div wrapper = ui::div().id(spec.id).relative().flex().flex_1().min_w(0);
+  wrapper.on_mouse_down(ui::MouseButton::left,
+                        [](const ui::MouseDownEvent&, ui::Window& w) { w.stop_propagation(); });
+  wrapper.child(std::move(field));
+  wrapper.child(controls::named_mark(spec.id, e.marks));
+  return ui::AnyElement(std::move(wrapper));
+}
+
+}  // namespace corvelin::app::editor::key_panels
