@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -187,15 +188,20 @@ void script_library_tick(Editor& e, Instant now, ui::Context<Editor>& cx) {
   if (open && open->dirty && !open->lost && (!open->last_typed || now - *open->last_typed >= std::chrono::seconds(1))) {
     if (library.flush()) cx.notify();
   }
+  // A remote controller loaded a script: the editor box follows once.
+  if (std::exchange(e.script_sync_wanted, false)) {
+    e.script_sync_editor(cx);
+    cx.notify();
+  }
   if (e.room == Room::editing) return;
   if (e.scripts_checked && now - *e.scripts_checked < std::chrono::seconds(1)) return;
   e.scripts_checked = now;
   if (!library.poll()) return;
+  // Another program changed the folders: the open script may have gone (nothing to remember any more) or
+  // been read again (the box follows).
+  if (!library.open) e.script_remember();
+  e.script_sync_editor(cx);
   cx.notify();
-  if (!library.open && e.settings.recordScript) {
-    e.settings.recordScript.reset();
-    e.save_settings();
-  }
 }
 
 void app_event_tick(Editor& e, ui::Context<Editor>& cx) {

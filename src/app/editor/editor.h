@@ -60,6 +60,7 @@
 #include "app/record/room_ui.h"
 #include "app/record/walk.h"
 #include "app/editor/room_state.h"
+#include "app/editor/script_ui.h"
 #include "app/render_view/render_ui.h"
 #include "app/scripts/script_library.h"
 #include "app/scripts/watch_folders.h"
@@ -614,6 +615,22 @@ class Editor {
   void prompter_voice_tweak(int kind, int step, ui::Context<Editor>& cx);
   // The speech-model card of the prompter tab and the room's prompter menu; none while it has nothing to offer.
   std::optional<ui::AnyElement> prompter_voice_model_card(ui::Context<Editor>& cx);
+  // The script vault panel's operations (prompter_view/script_vault.cpp) over `scripts`: every refusal and its
+  // message is the vault's; these only keep the editor box, the rename and the delete question in line, and
+  // "recordScript" naming the saved script last chosen.
+  ui::Entity<ui::TextArea> script_box(ui::Context<Editor>& cx);
+  void script_choose(std::string_view id, ui::Context<Editor>& cx);
+  void script_edited(ui::Context<Editor>& cx);
+  void script_remember();
+  void script_sync_editor(ui::Context<Editor>& cx);
+  void script_finish_rename(bool keep, ui::Window& window, ui::Context<Editor>& cx);
+  void script_new(ui::Window& window, ui::Context<Editor>& cx);
+  void script_start_rename(const format::Uuid& id, ui::Window& window, ui::Context<Editor>& cx);
+  void script_ask_delete(const format::Uuid& id, ui::Context<Editor>& cx);
+  void script_confirm_delete(const format::Uuid& id, ui::Context<Editor>& cx);
+  void script_cancel_delete(ui::Context<Editor>& cx);
+  void script_save_recovered(std::string_view title, ui::Context<Editor>& cx);
+  void script_discard_recovered(ui::Context<Editor>& cx);
 
   // Plain members whose start values matter, and the state the poll keeps.
   Room room = Room::editing;
@@ -701,7 +718,9 @@ class Editor {
   library_view::GenerateUi generate;
   controllers::ControllersUi controllers;
   prompter::PrompterUi prompter;
-  prompter::ScriptUi script;
+  ScriptUi script;
+  bool script_list_open = false;    // the vault list opened with the script picker
+  bool script_sync_wanted = false;  // a remote loaded a script: the window task brings the box in line
   scripts::ScriptLibrary scripts;
   std::optional<Instant> scripts_checked;  // the script library's last look for outside changes
   // The Recording room's devices, live feeds, monitor and permissions walk (room_state.h).

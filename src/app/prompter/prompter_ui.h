@@ -54,6 +54,4 @@ struct PrompterUi {
   static PrompterUi create(const Settings& settings);
 };
 
-struct ScriptUi {};
-
 }  // namespace corvelin::app::prompter
