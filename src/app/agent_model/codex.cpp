@@ -84,9 +84,9 @@ ThreadSetup thread_setup(const StartOptions& options, const Environment& snapsho
 }
 
 Result<void, std::string> Wire::write(const std::vector<std::string>& lines) {
-  if (!stdin_) return unexpected(std::string(kClosedInput));
+  if (!input) return unexpected(std::string(kClosedInput));
   for (const std::string& line : lines) {
-    if (auto written = write_all(stdin_->get(), line + "\n"); !written) return unexpected(written.error().message());
+    if (auto written = write_all(input->get(), line + "\n"); !written) return unexpected(written.error().message());
   }
   return {};
 }
@@ -150,7 +150,7 @@ void CodexRun::close() {
   closed_ = true;
   {
     std::lock_guard lock(wire_->mutex);
-    wire_->stdin_.reset();
+    wire_->input.reset();
   }
   // Closing its input is how the app server is asked to end; signals only when it does not.
   if (!gone_->load() && !wait_gone()) {

@@ -48,7 +48,7 @@ ThreadSetup thread_setup(const StartOptions& options, const Environment& snapsho
 // The stream and the process's input, used under one lock so that lines reach Codex in the order the stream
 // made them.
 struct Wire {
-  explicit Wire(CodexStream stream, FileDescriptor input) : stream(std::move(stream)), stdin_(std::move(input)) {}
+  Wire(CodexStream protocol, FileDescriptor pipe) : stream(std::move(protocol)), input(std::move(pipe)) {}
 
   // Writes each line and a line feed; the first failure ends it with the system's error text. Refused once the
   // input is closed, even with nothing to write.
@@ -56,7 +56,7 @@ struct Wire {
 
   std::mutex mutex;
   CodexStream stream;
-  std::optional<FileDescriptor> stdin_;  // none after `close`
+  std::optional<FileDescriptor> input;  // the process's standard input; none after `close`
 };
 
 class CodexRun : public Run {
