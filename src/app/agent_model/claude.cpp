@@ -153,12 +153,14 @@ Environment child_environment(const Environment& snapshot, const std::string& pa
   return environment;
 }
 
-void spawn_stdout(FileDescriptor output, av::ChildProcess child, Sender<DriverEvent> events,
-                  std::shared_ptr<std::atomic<bool>> gone, std::shared_ptr<process::KeptErrors> errors) {
+void read_output(FileDescriptor output, av::ChildProcess child, Sender<DriverEvent> events,
+                 std::shared_ptr<std::atomic<bool>> gone, std::shared_ptr<process::KeptErrors> errors,
+                 LineReader reader, ErrorText error_text) {
   std::thread([output = std::move(output), child = std::move(child), events = std::move(events),
-               gone = std::move(gone), errors = std::move(errors)]() mutable {
+               gone = std::move(gone), errors = std::move(errors), reader = std::move(reader),
+               error_text = std::move(error_text)]() mutable {
     const auto deliver = [&](std::string_view bytes) {
-      for (DriverEvent& event : claude_stream::parse_line(utf8::lossy(bytes))) (void)events.send(std::move(event));
+      for (DriverEvent& event : reader(utf8::lossy(bytes))) (void)events.send(std::move(event));
     };
     std::string line;
     bool skipping = false;  // inside a line past the longest kept, until its line feed
@@ -195,10 +197,34 @@ void spawn_stdout(FileDescriptor output, av::ChildProcess child, Sender<DriverEv
     gone->store(true);
     // The error keeper gets a moment to take the last lines the child wrote.
     std::this_thread::sleep_for(50ms);
-    DriverEvent::Exited exited{std::nullopt, errors->text()};
+    DriverEvent::Exited exited{std::nullopt, error_text(errors->text())};
     if (status && WIFEXITED(*status)) exited.code = WEXITSTATUS(*status);
     (void)events.send({std::move(exited)});
   }).detach();
+}
+
+void spawn_stdout(FileDescriptor output, av::ChildProcess child, Sender<DriverEvent> events,
+                  std::shared_ptr<std::atomic<bool>> gone, std::shared_ptr<process::KeptErrors> errors) {
+  read_output(
+      std::move(output), std::move(child), std::move(events), std::move(gone), std::move(errors),
+      [](std::string_view line) { return claude_stream::parse_line(line); }, [](std::string kept) { return kept; });
+}
+
+void escalate(StopState& stop, const std::vector<DriverEvent>& events, pid_t pid, Clock::time_point now) {
+  for (const DriverEvent& event : events) {
+    if (ends_turn(event)) stop = {StopState::Clear{}};
+  }
+  if (const auto* interrupted = std::get_if<StopState::Interrupted>(&stop.value)) {
+    if (whole_seconds(now - interrupted->since) >= 6) {
+      ::kill(pid, SIGTERM);
+      stop = {StopState::Terminated{now}};
+    }
+  } else if (const auto* terminated = std::get_if<StopState::Terminated>(&stop.value)) {
+    if (whole_seconds(now - terminated->since) >= 3) {
+      ::kill(-pid, SIGKILL);
+      stop = {StopState::Clear{}};
+    }
+  }
 }
 
 ClaudeRun::ClaudeRun(Receiver<DriverEvent> events, std::shared_ptr<PromptDesk> desk,
@@ -221,21 +247,7 @@ Result<void, std::string> ClaudeRun::send(const std::string& text) {
 
 std::vector<DriverEvent> ClaudeRun::poll() {
   std::vector<DriverEvent> events = events_.drain();
-  for (const DriverEvent& event : events) {
-    if (ends_turn(event)) stop_ = {StopState::Clear{}};
-  }
-  const Clock::time_point now = clock_();
-  if (const auto* interrupted = std::get_if<StopState::Interrupted>(&stop_.value)) {
-    if (whole_seconds(now - interrupted->since) >= 6) {
-      ::kill(pid_, SIGTERM);
-      stop_ = {StopState::Terminated{now}};
-    }
-  } else if (const auto* terminated = std::get_if<StopState::Terminated>(&stop_.value)) {
-    if (whole_seconds(now - terminated->since) >= 3) {
-      ::kill(-pid_, SIGKILL);
-      stop_ = {StopState::Clear{}};
-    }
-  }
+  escalate(stop_, events, pid_, clock_());
   return events;
 }
 

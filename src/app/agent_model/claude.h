@@ -114,10 +114,24 @@ struct StopState {
   friend bool operator==(const StopState&, const StopState&) = default;
 };
 
-// Starts the detached thread that reads the child's output into events, then waits for the child, sets `gone`
-// and sends `Exited` with the child's exit status and the end of its error output.
+// What a reader makes of one output line (its bytes already made text): the events to send.
+using LineReader = std::function<std::vector<DriverEvent>(std::string_view line)>;
+// What the end of the error output shows in `Exited`.
+using ErrorText = std::function<std::string(std::string kept)>;
+
+// Starts the detached thread that reads the child's output line by line through `reader`, then waits for the
+// child, sets `gone` and sends `Exited` with the child's exit status and the end of its error output.
+void read_output(FileDescriptor output, av::ChildProcess child, Sender<DriverEvent> events,
+                 std::shared_ptr<std::atomic<bool>> gone, std::shared_ptr<process::KeptErrors> errors,
+                 LineReader reader, ErrorText error_text);
+// `read_output` with Claude Code's stream reader and the error output as kept.
 void spawn_stdout(FileDescriptor output, av::ChildProcess child, Sender<DriverEvent> events,
                   std::shared_ptr<std::atomic<bool>> gone, std::shared_ptr<process::KeptErrors> errors);
+
+// The stop escalation a run's `poll` drives: a turn's end or the process's clears it; 6 s after an interrupt the
+// child gets SIGTERM, and 3 s after that its whole group SIGKILL.
+void escalate(StopState& stop, const std::vector<DriverEvent>& events, pid_t pid,
+              std::chrono::steady_clock::time_point now);
 
 class ClaudeRun : public Run {
  public:
