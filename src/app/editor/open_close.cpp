@@ -5,12 +5,17 @@
 // opened is closed at once.
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include "api/ops/kit_apply_ops.h"
+#include "api/service/call_context.h"
 #include "api/session/session_lock.h"
 #include "app/editor/editor.h"
 #include "app/editor/menus/set_menus.h"
@@ -20,6 +25,7 @@
 #include "app/editor/window_screenshot.h"
 #include "app/library/package_name.h"
 #include "app/player/screen.h"
+#include "app/record/kit.h"
 #include "app/transcript/status.h"
 #include "core/model/project.h"
 #include "app/shell/model/log.h"
@@ -82,14 +88,64 @@ void ask_for_path(Editor& editor, ui::Context<Editor>& cx, ui::PathPromptOptions
     }).detach();
 }
 
-ui::Task<void> open_host(ui::WeakEntity<Editor> weak, ui::App& app, fs::path package, HostOptions options) {
+// A kit a take rolled on, to apply once the new package it made is open: the request, or the sentence that
+// says why there is none.
+struct Landing {
+  record::RolledKit kit;
+  Result<KitApplyRequest, std::string> request;
+};
+
+struct Opening {
+  Result<OpenOutcome, std::string> outcome;
+  std::optional<std::string> kit_note;
+};
+
+std::optional<Landing> landing_for(Editor& editor, const fs::path& package) {
+  // Taken out whether or not it matches: a landing waits for the one package its take made.
+  std::optional<record::LandingKit> landing = std::exchange(editor.record.landing_kit, std::nullopt);
+  if (!landing || !same_package(landing->package, package)) return std::nullopt;
+  if (!editor.room_kit.library) {
+    return Landing{landing->kit, unexpected(std::string("No kit library to read the kit from."))};
+  }
+  return Landing{landing->kit, record::landing_request(landing->kit, *editor.room_kit.library)};
+}
+
+std::optional<std::string> land_kit(EngineHost& host, const Landing& landing) {
+  if (!landing.request) return landing.request.error();
+  const std::shared_ptr<EngineService> service = host.service();
+  if (!service) return fmt::format("Kit {} v{} wasn't applied: the project has no engine service", landing.kit.name,
+                                   landing.kit.version);
+  auto applied = kit_apply_ops::kit_apply(*service, *landing.request, CallContext::create("user"));
+  if (!applied) {
+    return fmt::format("Kit {} v{} wasn't applied: {}", landing.kit.name, landing.kit.version,
+                       applied.error().message);
+  }
+  return fmt::format("Kit {} v{} applied as the take landed: \"{}\" ({}).", applied->name, applied->version,
+                     applied->label, fmt::join(applied->changes, "; "));
+}
+
+ui::Task<void> open_host(ui::WeakEntity<Editor> weak, ui::App& app, fs::path package, HostOptions options,
+                         std::optional<Landing> landing) {
   // The work is named before it is awaited: a lambda with non-trivial captures made inside the await
   // expression is destroyed twice by GCC 12.
-  auto work = [package, options = std::move(options)]() { return EngineHost::open(package, options); };
+  auto work = [package, options = std::move(options), landing = std::move(landing)]() {
+    Opening done{EngineHost::open(package, options), std::nullopt};
+    if (landing && done.outcome) {
+      if (auto* opened = std::get_if<OpenOutcome::Opened>(&done.outcome->value); opened && opened->host)
+        done.kit_note = land_kit(*opened->host, *landing);
+    }
+    return done;
+  };
   auto job = app.background().spawn(std::move(work));
-  auto outcome = co_await std::move(job);
+  Opening done = co_await std::move(job);
   // With the editor gone the outcome is dropped here, which closes a host it holds.
-  (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) { e.opened(package, std::move(outcome), cx); });
+  (void)weak.update([&](Editor& e, ui::Context<Editor>& cx) {
+    e.opened(package, std::move(done.outcome), cx);
+    if (!done.kit_note) return;
+    log::diagnostic(fmt::format("room kit: {}", *done.kit_note));
+    e.room_kit.landed = *done.kit_note;
+    if (OpenProject* open = e.state.open_project()) open->timeline.say(*done.kit_note, cx.app().dispatcher().now());
+  });
 }
 
 ui::Task<void> bring_in(ui::WeakEntity<Editor> weak, ui::App& app, fs::path package,
@@ -147,8 +203,10 @@ void Editor::open_package_now(const fs::path& package, ui::Context<Editor>& cx) 
   options.port = 0;
   options.settings_folder = support;
   options.screen_capture = window_screenshots(cx.app(), window);
-  cx.spawn([package, options = std::move(options)](ui::WeakEntity<Editor> weak, ui::App& app) {
-      return open_host(std::move(weak), app, package, options);
+  std::optional<Landing> landing = landing_for(*this, package);
+  cx.spawn([package, options = std::move(options), landing = std::move(landing)](ui::WeakEntity<Editor> weak,
+                                                                                 ui::App& app) {
+      return open_host(std::move(weak), app, package, options, landing);
     }).detach();
 }
 

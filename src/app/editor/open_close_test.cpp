@@ -17,7 +17,9 @@
 #include "app/editor/testing/headless_editor.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/host/testing/host_package.h"
+#include "app/kit_editor/testing/kit_library_fixture.h"
 #include "core/coordinator/project_coordinator.h"
+#include "core/kit/kit.h"
 #include "format/testing/sv_test_package.h"
 
 namespace corvelin::app::editor {
@@ -222,6 +224,56 @@ TEST(OpenClose, TheOpenDialogAndTheLibraryFolderUseThePathPrompt) {
     ASSERT_EQ(e.entries.size(), 1u);
     EXPECT_EQ(e.entries[0].name, "Talk");
   });
+}
+
+// A take that rolled on a library kit and made a new package leaves the kit waiting for that package: it is
+// applied once the package is open (or the reason it wasn't is said), the project opening either way, and a
+// landing meant for another package is dropped.
+TEST(OpenClose, AKitATakeRolledOnLandsInThePackageItMade) {
+  app::kit_editor::testing::KitLibraryFixture kits;
+  const std::string acme = kits.kit("Acme");
+  struct Case {
+    const char* name;
+    bool library;
+    bool same_package;
+    std::string said;  // the start of the room kit line, or "" for none
+  };
+  const Case cases[] = {
+      {"applied", true, true, "corvelin-app: room kit: Kit Acme v1 applied as the take landed: \""},
+      {"no library", false, true, "corvelin-app: room kit: No kit library to read the kit from.\n"},
+      {"another package", true, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostPackage package("Talk.scrivala");
+    package.record({1});
+    HeadlessEditor h;
+    h.start();
+    h.with([&](Editor& e) {
+      e.room_kit.library = c.library ? std::make_shared<KitLibrary>(kits.library) : nullptr;
+      const fs::path target = c.same_package ? package.path() : package.path().parent_path() / "Other.scrivala";
+      e.record.landing_kit = record::LandingKit{target, record::RolledKit{acme, "Acme", 1, false}, false};
+    });
+    const std::string said = open_in(h, package.path());
+    ASSERT_TRUE(h.with([](Editor& e) { return e.state.is_open(); })) << said;
+    EXPECT_FALSE(h.with([](Editor& e) { return e.record.landing_kit.has_value(); }));
+    const auto line = said.find("corvelin-app: room kit: ");
+    if (c.said.empty()) {
+      EXPECT_EQ(line, std::string::npos) << said;
+      continue;
+    }
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    const std::optional<std::string> landed = h.with([](Editor& e) { return e.room_kit.landed; });
+    ASSERT_TRUE(landed);
+    EXPECT_NE(c.said.find(landed->substr(0, 20)), std::string::npos) << *landed;
+    EXPECT_EQ(h.with([](Editor& e) { return testing::notice_of(*e.state.open_project()); }), landed);
+    if (c.library) {
+      const bool follows = h.with([](Editor& e) {
+        return e.state.open_project()->host->snapshot().project->metadata.contains(std::string(kKitMetadataKey));
+      });
+      EXPECT_TRUE(follows) << "the project follows the kit";
+    }
+  }
 }
 
 }  // namespace
