@@ -593,6 +593,8 @@ class Editor {
   // when it is done), or nothing of it kept out; the speech-model check, the engine's tap on the room's
   // microphone (none takes it off) and the engine stopped without waiting for it.
   std::optional<prompter::PrompterScript> prompter_script() const;
+  // The displays listed anew (the room's own reader when a test set one); whether they changed.
+  bool prompter_read_screens();
   // A prompter setting changed: applied, saved, told to the helper and redrawn; nothing when it changed nothing.
   void prompter_tweak(const prompter::Tweak& tweak, ui::Context<Editor>& cx);
   // Off (none), or the helper started or moved as a floating window or onto the external display.

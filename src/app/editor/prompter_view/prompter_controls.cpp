@@ -82,7 +82,7 @@ void Editor::prompter_set_output(std::optional<PlaceMode> output, ui::Context<Ed
     cx.notify();
     return;
   }
-  prompter.screens = prompter.read_screens ? prompter.read_screens() : prompter_view::read_screens();
+  (void)prompter_read_screens();
   const std::optional<prompter::Placement> placement =
       prompter::placement(*output == PlaceMode::external, prompter.screens, prompter.settings.pin,
                           prompter.settings.floating_frame);

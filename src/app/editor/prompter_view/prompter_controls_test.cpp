@@ -294,5 +294,17 @@ TEST(PrompterHelper, DisplaysAreNamedByTheirMonitorAndNumberedInTheSystemsOrder)
   }
 }
 
+TEST_F(PrompterControls, EnteringTheRecordingRoomListsTheDisplaysAgain) {
+  h.with([](Editor& e) { e.settings.permissionsWalkShown = true; });
+  screens = {kLaptop};
+  h.act([](Editor& e, ui::Context<Editor>& cx) { e.set_room(Room::recording, cx); });
+  EXPECT_EQ(h.with([](Editor& e) { return e.prompter.screens; }), screens);
+  // A monitor plugged in while the Edit room showed is there on the next visit.
+  h.act([](Editor& e, ui::Context<Editor>& cx) { e.set_room(Room::editing, cx); });
+  screens.push_back(kMonitor);
+  h.act([](Editor& e, ui::Context<Editor>& cx) { e.set_room(Room::recording, cx); });
+  EXPECT_EQ(h.with([](Editor& e) { return e.prompter.screens; }), screens);
+}
+
 }  // namespace
 }  // namespace corvelin::app::editor::prompter_controls_tests

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "app/editor/editor.h"
 #include "app/editor/prompter_view/prompter_view.h"
 #include "record/prompter/prompter_link.h"
 
@@ -39,3 +40,12 @@ std::vector<std::string> prompter_args() {
 }
 
 }  // namespace corvelin::app::editor::prompter_view
+
+namespace corvelin::app::editor {
+
+bool Editor::prompter_read_screens() {
+  return prompter::read_again(prompter.screens,
+                              prompter.read_screens ? prompter.read_screens : prompter::ScreenReader(&prompter_view::read_screens));
+}
+
+}  // namespace corvelin::app::editor

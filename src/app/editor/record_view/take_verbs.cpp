@@ -200,6 +200,8 @@ void Editor::set_room(Room next, ui::Context<Editor>& cx) {
     room = Room::editing;
   } else {
     room = Room::recording;
+    // Displays come and go between visits: the prompter's and the overlays' screens are listed again.
+    (void)prompter_read_screens();
     if (OpenProject* open = state.open_project(); open && open->player) open->player->transport().pause();
     record_list(cx);
     if (!settings.permissionsWalkShown.value_or(false)) walk_show(cx);
