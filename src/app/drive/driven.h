@@ -18,6 +18,7 @@
 #include "app/drive/named_marks.h"
 #include "app/drive/script.h"
 #include "core/result.h"
+#include "ui/window/window_list.h"
 
 namespace corvelin::app::drive {
 
@@ -36,6 +37,8 @@ class Driven {
   virtual std::string dump() = 0;
   // Where a pointer step at the target lands; none when the target is nowhere on screen.
   virtual std::optional<Spot> locate(const At& at) = 0;
+  // The other window of the application the target lies in (a floating panel's element); none: the main one.
+  virtual std::optional<ui::WindowHandle> window_of(const At&) { return std::nullopt; }
   // Writes the viewer's current picture to the file as PNG.
   virtual Result<void, std::string> save_picture(const std::filesystem::path& path) = 0;
   // Presses the menu-bar item's row with the key ("recording-room", "quit", ...).

@@ -74,18 +74,18 @@ class Steps {
   void operator()(const step::Down& s) {
     left_pressed_ = true;
     if (const auto at = locate(s.at))
-      dispatch(ui::MouseDownEvent{point(*at), ui::MouseButton::left, 1, modifiers(s.held)});
+      dispatch(ui::MouseDownEvent{point(*at), ui::MouseButton::left, 1, modifiers(s.held)}, window_of(s.at));
   }
   void operator()(const step::Up& s) {
     left_pressed_ = false;
     if (const auto at = locate(s.at))
-      dispatch(ui::MouseUpEvent{point(*at), ui::MouseButton::left, 1, modifiers(s.held)});
+      dispatch(ui::MouseUpEvent{point(*at), ui::MouseButton::left, 1, modifiers(s.held)}, window_of(s.at));
   }
   void operator()(const step::Scroll& s) {
     const auto at = locate(s.at);
     if (!at) return;
     const ui::ScrollDelta delta{{static_cast<float>(s.dx), static_cast<float>(s.dy)}, false};
-    dispatch(ui::ScrollWheelEvent{point(*at), delta, modifiers(s.held)});
+    dispatch(ui::ScrollWheelEvent{point(*at), delta, modifiers(s.held)}, window_of(s.at));
   }
   void operator()(const step::Key& s) const { press_key(s.keystroke, window_); }
   void operator()(const step::KeyDown& s) const {
@@ -100,18 +100,19 @@ class Steps {
       say(fmt::format("drive: click {}: not found", text_form(s.at)));
       return;
     }
-    press(*at, ui::MouseButton::left, modifiers(s.held));
+    press(*at, ui::MouseButton::left, modifiers(s.held), window_of(s.at));
   }
   void operator()(const step::DblClick& s) const {
     const auto at = locate(s.at);
     if (!at) return;
+    const ui::WindowHandle window = window_of(s.at);
     for (int count : {1, 2}) {
-      dispatch(ui::MouseDownEvent{point(*at), ui::MouseButton::left, count, {}});
-      dispatch(ui::MouseUpEvent{point(*at), ui::MouseButton::left, count, {}});
+      dispatch(ui::MouseDownEvent{point(*at), ui::MouseButton::left, count, {}}, window);
+      dispatch(ui::MouseUpEvent{point(*at), ui::MouseButton::left, count, {}}, window);
     }
   }
   void operator()(const step::RClick& s) const {
-    if (const auto at = locate(s.at)) press(*at, ui::MouseButton::right, {});
+    if (const auto at = locate(s.at)) press(*at, ui::MouseButton::right, {}, window_of(s.at));
   }
   // The same events as a person's, unmarked: while the guards hold they are stopped like a person's.
   void operator()(const step::RealClick& s) const {
@@ -180,6 +181,13 @@ class Steps {
     return found;
   }
 
+  // The window a pointer step at the target goes to: the main one unless the target lies in another.
+  ui::WindowHandle window_of(const At& at) const {
+    std::optional<ui::WindowHandle> other;
+    (void)driven_([&](Driven& d) { other = d.window_of(at); });
+    return other ? *other : window_;
+  }
+
   // A hook's answer, or the reason the editor could not be asked.
   template <class F>
   Result<void, std::string> borrow(F hook) const {
@@ -188,24 +196,25 @@ class Steps {
     return answer;
   }
 
-  void dispatch(const ui::PlatformInput& input) const {
-    ui::Window* window = window_.get();
+  void dispatch(const ui::PlatformInput& input, const ui::WindowHandle& to) const {
+    ui::Window* window = to.get();
     if (!window) return;
     Dispatching marked;
     (void)window->dispatch(input);
   }
+  void dispatch(const ui::PlatformInput& input) const { dispatch(input, window_); }
 
   void move(const At& target, Held held) const {
     const auto at = locate(target);
     if (!at) return;
     const auto button = left_pressed_ ? std::optional(ui::MouseButton::left) : std::nullopt;
-    dispatch(ui::MouseMoveEvent{point(*at), button, modifiers(held)});
+    dispatch(ui::MouseMoveEvent{point(*at), button, modifiers(held)}, window_of(target));
   }
 
-  void press(Spot at, ui::MouseButton button, ui::Modifiers held) const {
-    dispatch(ui::MouseMoveEvent{point(at), std::nullopt, held});
-    dispatch(ui::MouseDownEvent{point(at), button, 1, held});
-    dispatch(ui::MouseUpEvent{point(at), button, 1, held});
+  void press(Spot at, ui::MouseButton button, ui::Modifiers held, const ui::WindowHandle& to) const {
+    dispatch(ui::MouseMoveEvent{point(at), std::nullopt, held}, to);
+    dispatch(ui::MouseDownEvent{point(at), button, 1, held}, to);
+    dispatch(ui::MouseUpEvent{point(at), button, 1, held}, to);
   }
 
   ui::WindowHandle window_;

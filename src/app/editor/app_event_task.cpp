@@ -100,10 +100,17 @@ void perform(Editor& e, menu_bar::Action action, ui::Context<Editor>& cx) {
     case menu_bar::Action::updates:
       e.check_for_updates(cx);
       break;
-    // The recording room's take, the take panel and the teleprompter's play have no row in the menu this
-    // application builds, so their presses never arrive.
     case menu_bar::Action::record:
+      if (e.record.phase == record::Phase::idle) {
+        e.menu_bar_record(cx);
+      } else if (e.record.phase == record::Phase::counting || e.record.phase == record::Phase::rolling) {
+        e.record_stop(cx);
+      }
+      break;
     case menu_bar::Action::take_panel:
+      e.take_panel_set(!e.take_panel.shown, cx);
+      break;
+    // The teleprompter's play goes through the remote controllers' play, which this build does not have yet.
     case menu_bar::Action::prompter:
       break;
   }
@@ -204,6 +211,21 @@ void script_library_tick(Editor& e, Instant now, ui::Context<Editor>& cx) {
   cx.notify();
 }
 
+void Editor::menu_bar_record(ui::Context<Editor>& cx) {
+  if (room == Room::editing) set_room(Room::recording, cx);
+  // Pressed before the room knows its devices: the window task presses again once the list is in.
+  if (!rec_room.listed || rec_room.listing) {
+    waiting_record = true;
+    return;
+  }
+  record_request(true, cx);
+  if (record.phase != record::Phase::idle || !record.problem) return;
+  log::diagnostic(fmt::format("menu bar: Record refused: {}", *record.problem));
+  bring_window_forward(*this);
+  if (!stay_behind) ui::activate(cx.app());
+  cx.notify();
+}
+
 void app_event_tick(Editor& e, ui::Context<Editor>& cx) {
   save_pane_widths(e);   // 1, 2
   open_route_tick(e, cx);  // 3
@@ -214,6 +236,10 @@ void app_event_tick(Editor& e, ui::Context<Editor>& cx) {
     bring_window_forward(e);
     if (!e.stay_behind) ui::activate(cx.app());
     cx.notify();
+  }
+  if (e.waiting_record && e.rec_room.listed && !e.rec_room.listing) {  // 7
+    e.waiting_record = false;
+    e.menu_bar_record(cx);
   }
   for (const menu_bar::Action action : menu_bar::take()) perform(e, action, cx);  // 8
   follow_main_window(e);                                                           // 9, 10

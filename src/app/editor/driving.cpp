@@ -40,6 +40,15 @@ class Hooks final : public drive::Driven {
 
   std::string dump() override { return editor_.dump(); }
 
+  // A named element the floating take panel drew, while its window is open.
+  bool in_take_panel(const drive::At& at) const {
+    if (!editor_.take_panel.window.get()) return false;
+    const std::string* id = nullptr;
+    if (const auto* mark = std::get_if<drive::target::Named>(&at)) id = &mark->id;
+    if (const auto* mark = std::get_if<drive::target::NamedAt>(&at)) id = &mark->id;
+    return id && editor_.take_panel.marks->contains(*id);
+  }
+
   // The timeline as its panel last laid it out, and the Script tab's words.
   std::optional<drive::Spot> locate(const drive::At& at) override {
     drive::Layout layout;
@@ -60,7 +69,17 @@ class Hooks final : public drive::Driven {
             return drive::Spot{point->x, point->y};
           }};
     }
+    if (in_take_panel(at)) {
+      drive::Layout panel;
+      panel.marks = editor_.take_panel.marks.get();
+      return drive::locate(at, panel);
+    }
     return drive::locate(at, layout);
+  }
+
+  std::optional<ui::WindowHandle> window_of(const drive::At& at) override {
+    if (in_take_panel(at)) return editor_.take_panel.window;
+    return std::nullopt;
   }
 
   // The picture the viewer's screen drew last, once a project is open and its picture built.

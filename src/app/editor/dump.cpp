@@ -50,6 +50,7 @@
 #include "media/analysis/engine_settings.h"
 #include "ui/desktop/window_calls.h"
 #include "ui/platform/status_item.h"
+#include "ui/core/app.h"
 #include "ui/window/window.h"
 
 namespace corvelin::app::editor {
@@ -127,13 +128,25 @@ std::string menu_bar(const Editor& e) {
 
 // 3. The take panel and the windows' capture sharing, which X11 and Wayland cannot read back ("-").
 std::string sharing(const Editor& e) {
+  const auto number_text = [](const ui::Window* w) {
+    const auto number = w ? ui::window_number(*w) : std::nullopt;
+    return number ? fmt::format("Some({})", *number) : std::string("None");
+  };
   const ui::Window* window = e.window.get();
-  const auto number = window ? ui::window_number(*window) : std::nullopt;
+  const ui::Window* panel = e.take_panel.window.get();
+  // The panel as it shows now, on the application's clock (without a window, a count-down at its start).
+  const Instant now = window ? window->app().dispatcher().now() : e.record.count_started.value_or(Instant{});
+  const take_panel::View shown = e.take_panel_model(now);
+  std::string origin = "None";
+  if (panel) {
+    const ui::Point at = ui::window_origin(*panel);
+    origin = fmt::format("Some(({}, {}))", shortest_double_text(at.x), shortest_double_text(at.y));
+  }
   const bool keeps_out = !environment_value("CORVELIN_RECORD_OWN_WINDOWS").has_value() && !e.launch.on_top;
-  return fmt::format(
-      "panel - shown {} number None onscreen false origin None sharing - || main number {} sharing - keeps-out {} "
-      "kept []",
-      flag(e.take_panel.shown), number ? fmt::format("Some({})", *number) : std::string("None"), flag(keeps_out));
+  return fmt::format("panel {} shown {} number {} onscreen {} origin {} sharing - || main number {} sharing - "
+                     "keeps-out {} kept [{}]",
+                     shown.describe(), flag(e.take_panel.shown), number_text(panel), flag(panel && ui::is_on_screen(*panel)),
+                     origin, number_text(window), flag(keeps_out), fmt::join(e.live_state.kept_out_windows, ", "));
 }
 
 // 4. Agent access.

@@ -58,7 +58,9 @@ TEST(EditorDump, TheStartViewIsOneLineOfItsTwentyTwoAreas) {
                       " || menubar [recording-room=\"Recording Room\" editing-room=\"Editing Room\" record=\"Record\" "
                       "prompter*=\"Play Devovoru\" quit=\"Quit Nimbrello\"] title \"\" native [none] window visible "
                       "false hidden-by-close false",
-                      " || panel - shown false",
+                      " || panel [panel-record=\"Record\" panel-pause*=\"Pause\" panel-marker*=\"Marker\" "
+                      "panel-room=\"Room\" panel-close=\"Close\"] time 0:00 live false shown false number None "
+                      "onscreen false origin None",
                       " || main number None sharing - keeps-out true kept []",
                       " || agent-access port - grants 0",
                       " || account signed-out checked - offline - notice -",

@@ -531,6 +531,9 @@ class Editor {
   // told not to or the setting says no; why recording would be refused now; the warnings for the picks; the
   // start itself, on a background task; the keep-awake hold as the phase asks; the disk check for the picks.
   void record_request(bool count_down, ui::Context<Editor>& cx);
+  // The menu-bar item's Record: into the Recording room and a take asked for there, or, before the room has
+  // its devices, remembered for the window task to press again; a refusal brings the window forward.
+  void menu_bar_record(ui::Context<Editor>& cx);
   std::optional<std::string> record_check() const;
   std::vector<std::pair<record::Level, std::string>> record_warnings() const;
   void record_begin(ui::Context<Editor>& cx);

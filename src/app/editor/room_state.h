@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/drive/named_marks.h"
 #include "app/record/permissions.h"
 #include "app/record/room_choice.h"
 #include "core/result.h"
@@ -50,6 +51,8 @@ class TakePanel;
 struct TakePanelState {
   bool shown = false;
   ui::WindowHandle window;
+  // The panel's elements by name, in the panel window's own coordinates: apart from the main window's.
+  std::shared_ptr<drive::NamedMarks> marks = std::make_shared<drive::NamedMarks>();
   std::optional<ui::WeakEntity<TakePanel>> view;
   std::optional<std::pair<double, double>> seen_at;
 };

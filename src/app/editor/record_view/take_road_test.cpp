@@ -463,6 +463,39 @@ TEST(TakePanel, ThePrimaryButtonFollowsThePhaseAndAPressBeforeTheListingOnlyWait
   EXPECT_EQ(phase_of(g), Phase::stopping);
 }
 
+// The menu-bar item's Record from the Edit room: the room's listing starts, the press waits for it, and the
+// window task presses again once it is in; a press the room refuses says why.
+TEST(MenuBarRecord, APressBeforeTheListingIsPressedAgainOnceTheDevicesAreIn) {
+  HeadlessEditor g;
+  (void)ready_room(g, all_allowed());
+  g.act([](Editor& e, ui::Context<Editor>& cx) { e.set_room(Room::editing, cx); });
+  g.act([](Editor& e, ui::Context<Editor>& cx) {
+    e.menu_bar_record(cx);
+    EXPECT_EQ(e.room, Room::recording);
+    EXPECT_TRUE(e.waiting_record) << "entering the room lists its devices again";
+  });
+  g.advance(250ms);
+  g.act([](Editor&, ui::Context<Editor>&) {});
+  EXPECT_EQ(phase_of(g), Phase::counting);
+  EXPECT_FALSE(g.with([](Editor& e) { return e.waiting_record; }));
+
+  // Nothing picked: the room refuses, and the press says so.
+  HeadlessEditor h;
+  (void)ready_room(h, all_allowed());
+  h.with([](Editor& e) {
+    e.record.choice.camera = session::device_choice::None{};
+    e.record.choice.mic = session::device_choice::None{};
+  });
+  const std::string said = stderr_of([&] {
+    h.act([](Editor& e, ui::Context<Editor>& cx) { e.menu_bar_record(cx); });
+    h.advance(250ms);
+    h.act([](Editor&, ui::Context<Editor>&) {});
+  });
+  EXPECT_EQ(phase_of(h), Phase::idle);
+  ASSERT_TRUE(problem_of(h));
+  EXPECT_TRUE(has(said, "corvelin-app: menu bar: Record refused: " + *problem_of(h) + "\n")) << said;
+}
+
 TEST(Recovery, OffersCountWhatComesAfterThem) {
   std::vector<rec::InterruptedSitting> found(3);
   found[0].started_at = Date{700'000'000};

@@ -55,7 +55,7 @@ void open_panel(Editor& e, ui::Context<Editor>& cx) {
   options.min_frame_interval = ui::Delay::from_nanoseconds(33'333'000);
   ui::App& app = cx.app();
   ui::Entity<TakePanel> view = app.new_entity<TakePanel>([&](ui::Context<TakePanel>&) {
-    return TakePanel(e.take_panel_model(app.dispatcher().now()), cx.weak_entity(), e.marks);
+    return TakePanel(e.take_panel_model(app.dispatcher().now()), cx.weak_entity(), e.take_panel.marks);
   });
   auto opened = ui::open_window(app, std::move(options), view);
   if (!opened) {
