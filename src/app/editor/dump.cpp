@@ -25,6 +25,7 @@
 #include "api/service/engine_service.h"
 #include "app/editor/open_project.h"
 #include "app/editor/brands_dump.h"
+#include "media/render/graphics/kit_style.h"
 #include "app/export_model/description.h"
 #include "app/export_model/run_texts.h"
 #include "core/files/project_folder.h"
@@ -573,7 +574,12 @@ std::string kit(const Editor& e) {
 }
 
 std::string graphic(const Editor&) { return "graphic -"; }
-std::string templates(const Editor&) { return "templates unseen"; }
+std::string templates(const Editor& e) {
+  if (!e.library.posters) return "templates unseen";
+  const auto& style = e.library.posters->style();
+  return fmt::format("templates kit {} posters [{}] busy {}", style ? style->digest.substr(0, 12) : std::string("none"),
+                     fmt::join(e.templates_dump(), " "), flag(e.library.posters->pending().has_value()));
+}
 std::string saved_templates(const Editor&) {
   return "saved-templates mine [] kit [] sheet closed menu - rename closed last -";
 }
