@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -15,9 +14,9 @@
 #include "app/editor/editor.h"
 #include "app/library_tabs/posters/poster_cache.h"
 #include "app/library_tabs/posters/poster_drawing.h"
+#include "app/library_tabs/posters/poster_states.h"
 #include "app/library_view/templates_tab.h"
 #include "core/graphic_templates/pack_templates.h"
-#include "media/render/graphics/kit_style.h"
 #include "ui/core/app.h"
 #include "ui/core/context.h"
 
@@ -64,21 +63,8 @@ library_view::TilePoster Editor::template_poster(const graphic_templates::Graphi
 std::vector<std::string> Editor::templates_dump() const {
   std::vector<std::string> entries;
   if (!library.posters) return entries;
-  const library_tabs::posters::PosterCache& cache = *library.posters;
   for (const graphic_templates::GraphicTemplate& graphic : packs::graphics()) {
-    std::string_view state = "plain";
-    if (cache.style()) {
-      const fs::path kit = cache.folder() / library_tabs::posters::kit_poster_name(graphic, cache.style()->css);
-      std::error_code ec;
-      if (fs::is_regular_file(kit, ec)) {
-        state = "kit";
-      } else if (cache.failed(kit)) {
-        state = "failed";
-      } else {
-        state = "plain-making";
-      }
-    }
-    entries.push_back(fmt::format("{}={}", graphic.id, state));
+    entries.push_back(fmt::format("{}={}", graphic.id, library_tabs::posters::poster_state(*library.posters, graphic)));
   }
   return entries;
 }

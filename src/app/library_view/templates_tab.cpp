@@ -134,17 +134,23 @@ ui::AnyElement Editor::template_tile(const Item& item, const TilePoster& poster,
   const auto shared = std::make_shared<const Item>(item);
   const std::string group = fmt::format("tile-{}", item.id);
   const std::string id = mark("tile", item.id);
+  // The drag is the frame's and the click the tile's: one element can't start both.
+  ui::Div frame = ui::div()
+                      .id(group)
+                      .relative()
+                      .flex()
+                      .flex_1()
+                      .min_w(112)
+                      .max_w(220)
+                      .group(group);
   ui::Div tile = ui::div()
                      .id(id)
                      .relative()
                      .flex()
                      .flex_col()
-                     .flex_1()
-                     .min_w(112)
-                     .max_w(220)
+                     .w_full()
                      .padding(5)
                      .rounded(8)
-                     .group(group)
                      .hover_style(ui::StyleRefinement().bg(ui::rgb(0x1F1F1F)));
   tile.cursor(ui::CursorStyle::pointing_hand);
   if (picked) tile.bg(ui::rgb(0x262626));
@@ -210,7 +216,8 @@ ui::AnyElement Editor::template_tile(const Item& item, const TilePoster& poster,
       }
     });
   });
-  return ui::AnyElement(std::move(tile).with_input(
+  frame.child(std::move(tile));
+  return ui::AnyElement(std::move(frame).with_input(
       ui::on_drag(library_view::LibraryDrag{item.id, item.name},
                   std::function<ui::AnyElement(const library_view::LibraryDrag&)>(library_view::drag_ghost))));
 }
@@ -260,7 +267,9 @@ ui::AnyElement Editor::templates_body(ui::Context<Editor>& cx) {
       const GraphicTemplate* graphic = kind ? templates::find(kind->full_id) : nullptr;
       if (!graphic) continue;
       const TilePoster poster = template_poster(*graphic, cx);
-      ui::Div frame = ui::div().relative().flex().flex_1().min_w(112).max_w(220).group(fmt::format("tile-{}", item.id));
+      // Hover groups count only for what lies inside them: the frame is the group the row over the tile follows.
+      ui::Div frame =
+          ui::div().relative().flex().flex_1().min_w(112).max_w(220).group(fmt::format("tile-{}", item.id));
       frame.child(template_tile(item, poster, std::nullopt, library.library_item == item.id, cx));
       frame.child(saved_actions(*this, item));
       row.child(std::move(frame));

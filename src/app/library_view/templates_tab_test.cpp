@@ -131,6 +131,7 @@ class TemplatesTabView : public ::testing::Test {
     ASSERT_TRUE(at) << name;
     const ui::Point centre{at->origin.x + at->size.width / 2, at->origin.y + at->size.height / 2};
     (void)window_->dispatch(ui::MouseMoveEvent{centre, std::nullopt, {}});
+    (void)window_->draw_now();  // the buttons show under the pointer from the next frame
     for (int n = 1; n <= count; ++n) {
       (void)window_->dispatch(ui::MouseDownEvent{centre, ui::MouseButton::left, n, {}});
       (void)window_->dispatch(ui::MouseUpEvent{centre, ui::MouseButton::left, n, {}});
@@ -149,7 +150,7 @@ class TemplatesTabView : public ::testing::Test {
 };
 
 std::string tile_of(const graphic_templates::GraphicTemplate& graphic) {
-  return mark("", library_tabs::template_item_id(graphic)).substr(1);
+  return library_view::mark("", library_tabs::template_item_id(graphic)).substr(1);
 }
 
 TEST_F(TemplatesTabView, TheBuiltInTilesFollowTheSearchAndTheReadOutStartsUnseen) {
@@ -180,47 +181,46 @@ TEST_F(TemplatesTabView, TheBuiltInTilesFollowTheSearchAndTheReadOutStartsUnseen
   EXPECT_TRUE(tiles(h).empty());
 }
 
-const graphic_templates::GraphicTemplate& lower_third() {
-  for (const auto& graphic : packs::graphics()) {
-    if (ascii_lowered(graphic.name).find("lower") != std::string::npos) return graphic;
-  }
-  return packs::graphics().front();
-}
-
 TEST_F(TemplatesTabView, PlaceAndInsertLandThroughTheEngineAndSelectTheNewClip) {
   OpenedEditor opened;
   HeadlessEditor& h = opened.h();
   show(h, Tab::Graphics, "Templates");
-  const auto& graphic = lower_third();
+  // The first tile: the room's timeline hides the panel's lower rows.
+  const auto& graphic = packs::graphics().front();
   const std::string id = tile_of(graphic);
-  h.with([](Editor& e) {
-    e.state.open_project()->timeline.playhead = 0.5;
-    e.state.open_project()->timeline.say("as it was", Instant{});
-  });
-
-  const std::string placed = stderr_of([&] { click(h, "place-" + id); });
   const std::string prefix = "corvelin-app: library: added " + graphic.full_id() + " as ";
-  ASSERT_NE(placed.find(prefix), std::string::npos) << placed;
-  EXPECT_NE(placed.find(" at 0.50\n"), std::string::npos) << placed;
-  OpenProject& open = opened.open();
-  ASSERT_EQ(open.timeline.selection.size(), 1u);
-  const std::string clip = *open.timeline.selection.begin();
-  EXPECT_NE(placed.find(prefix + clip + " at 0.50"), std::string::npos) << placed;
-  EXPECT_EQ(notice_of(open), "as it was") << "no warnings: the notice stays";
-  EXPECT_FALSE(h.with([](Editor& e) { return e.library.library_item.has_value(); })) << "Place does not pick";
-  const bool on_timeline = h.with([&](Editor& e) { return e.state.open_project()->snapshot->clip(clip) != nullptr; });
-  EXPECT_TRUE(on_timeline);
 
-  const std::string inserted = stderr_of([&] { click(h, "insert-" + id); });
-  EXPECT_NE(inserted.find(" (insert)\n"), std::string::npos) << inserted;
-  EXPECT_NE(*opened.open().timeline.selection.begin(), clip);
-
-  // A single click picks; a double click lands as Place does.
+  // A single click picks; a double click lands as Place does, at the playhead (which follows the player: 0).
   click(h, "tile-" + id);
   EXPECT_EQ(h.with([](Editor& e) { return e.library.library_item; }), library_tabs::template_item_id(graphic));
   const std::string doubled = stderr_of([&] { click(h, "tile-" + id, 2); });
   EXPECT_NE(doubled.find(prefix), std::string::npos) << doubled;
-  EXPECT_EQ(doubled.find("(insert)"), std::string::npos) << doubled;
+  EXPECT_NE(doubled.find(" at 0.00\n"), std::string::npos) << doubled;
+
+  h.with([](Editor& e) {
+    e.library.library_item.reset();
+    e.state.open_project()->timeline.say("as it was", Instant{});
+  });
+  const std::string placed = stderr_of([&] { click(h, "place-" + id); });
+  OpenProject& open = opened.open();
+  ASSERT_EQ(open.timeline.selection.size(), 1u);
+  const std::string clip = *open.timeline.selection.begin();
+  EXPECT_NE(placed.find(prefix + clip + " at 0.00\n"), std::string::npos) << placed;
+  EXPECT_NE(open.snapshot->clip(clip), nullptr);
+  EXPECT_EQ(notice_of(open), "as it was") << "no warnings: the notice stays";
+  EXPECT_FALSE(h.with([](Editor& e) { return e.library.library_item.has_value(); })) << "Place does not pick";
+
+  const std::string inserted = stderr_of([&] { click(h, "insert-" + id); });
+  EXPECT_NE(inserted.find(" at 0.00 (insert)\n"), std::string::npos) << inserted;
+  EXPECT_NE(*opened.open().timeline.selection.begin(), clip);
+
+  // A landing at a time of its own, as a drop on a lane gives it.
+  const std::string later = stderr_of([&] {
+    h.act([&](Editor& e, ui::Context<Editor>& cx) {
+      e.land_template(graphic.full_id(), std::nullopt, Time::from_seconds(0.5), true, cx);
+    });
+  });
+  EXPECT_NE(later.find(" at 0.50 (insert)\n"), std::string::npos) << later;
 }
 
 TEST_F(TemplatesTabView, ARefusalIsSaidOnTheTimelineAndNothingIsLoggedOrSelected) {
@@ -242,28 +242,27 @@ TEST_F(TemplatesTabView, ARefusalIsSaidOnTheTimelineAndNothingIsLoggedOrSelected
   EXPECT_EQ(opened.open().timeline.notice->expires, asked + std::chrono::seconds(5));
 }
 
-TEST_F(TemplatesTabView, WithoutAProjectTheTabIsEmptyAndOverlayTilesPickButDoNotLand) {
+// The room that holds the Library shows only with a project open; the calls themselves answer without one.
+TEST_F(TemplatesTabView, WithoutAProjectTheTabMakesItsCacheAndLandsNothing) {
   HeadlessEditor h;
   h.start();
-  show(h, Tab::Graphics, "Templates");
-  EXPECT_TRUE(tiles(h).empty());
-  EXPECT_TRUE(h.with([](Editor& e) { return e.marks->contains("library-templates"); }));
-
-  show(h, Tab::Effects, "Overlays");
-  ASSERT_TRUE(tiles(h).contains("overlay_amber-leak"));
-  const std::string log = stderr_of([&] { click(h, "tile-overlay_amber-leak", 2); });
-  EXPECT_EQ(log, "");
-  click(h, "tile-overlay_amber-leak");
-  EXPECT_EQ(h.with([](Editor& e) { return e.library.library_item; }), "overlay:amber-leak");
+  const std::string log = stderr_of([&] {
+    h.act([](Editor& e, ui::Context<Editor>& cx) {
+      (void)e.templates_body(cx);
+      e.land_template("scrivala/lower-third", std::nullopt, Time{}, false, cx);
+    });
+  });
+  EXPECT_EQ(log.find("library: added"), std::string::npos) << log;
+  EXPECT_TRUE(h.with([](Editor& e) { return e.library.posters.has_value(); }));
 }
 
 TEST_F(TemplatesTabView, TheOverlaySearchDropsGroupsThatKeepNothing) {
-  HeadlessEditor h;
-  h.start();
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
   show(h, Tab::Effects, "Overlays");
   std::set<std::string> every;
   for (const library_tabs::Group& group : library_tabs::overlays()) {
-    for (const library_tabs::Item& item : group.items) every.insert(mark("", item.id).substr(1));
+    for (const library_tabs::Item& item : group.items) every.insert(library_view::mark("", item.id).substr(1));
   }
   EXPECT_EQ(tiles(h), every);
   search(h, "  LEAK ");
