@@ -25,7 +25,7 @@
 #include "api/service/engine_service.h"
 #include "app/editor/open_project.h"
 #include "app/editor/brands_dump.h"
-#include "app/kit_editor/graphics_preview.h"
+#include "app/library_tabs/posters/graphics_preview.h"
 #include "app/library_tabs/posters/poster_states.h"
 #include "app/export_model/description.h"
 #include "app/export_model/run_texts.h"
@@ -572,7 +572,7 @@ std::string kit(const Editor& e) {
   // The sheet's own description comes with the kit editor's read-outs; until then it only shows it is open.
   return fmt::format("kit - panel - {} || {} || sound-preview none graphics-preview {}",
                      describe_brands(e.brands, overrides), e.brands.sheet ? "editor open" : "editor closed",
-                     kit_editor::graphics_preview_dump(e.library.posters ? &*e.library.posters : nullptr));
+                     library_tabs::posters::graphics_preview_dump(e.library.posters ? &*e.library.posters : nullptr));
 }
 
 std::string graphic(const Editor&) { return "graphic -"; }

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/editor/editor.h"
-#include "app/kit_editor/graphics_preview.h"
+#include "app/library_tabs/posters/graphics_preview.h"
 #include "ui/core/app.h"
 #include "ui/core/context.h"
 
@@ -20,8 +20,8 @@ ui::Task<void> preview_in_background(Weak weak, ui::App& app, library_tabs::post
   auto work = app.background().spawn([drawing = std::move(drawing)] { return kit_editor::draw_poster(drawing); });
   std::optional<std::string> error = co_await std::move(work);
   (void)weak.update([&](editor::Editor& e, ui::Context<editor::Editor>& cx) {
-    kit_editor::preview_drawn(e.library.posters ? &*e.library.posters : nullptr, e.brands.sheet.has_value(), job,
-                              error);
+    library_tabs::posters::preview_drawn(e.library.posters ? &*e.library.posters : nullptr, e.brands.sheet.has_value(),
+                                         job, error);
     cx.notify();
   });
 }

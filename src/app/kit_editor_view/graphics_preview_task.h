@@ -1,6 +1,6 @@
 #pragma once
 // The kit sheet's preview poster drawn in the background: the kit editor's still of the template, handed back
-// to the editor's poster cache on the UI thread while the sheet is open (graphics_preview.h).
+// to the editor's poster cache on the UI thread while the sheet is open (library_tabs/posters/graphics_preview.h).
 
 #include "app/kit_editor/brands_actions.h"
 #include "app/library_tabs/posters/poster_cache.h"

@@ -10,8 +10,8 @@
 #include "app/editor/editor.h"
 #include "app/editor/testing/headless_editor.h"
 #include "app/editor/testing/opened_editor.h"
-#include "app/kit_editor/graphics_preview.h"
 #include "app/kit_editor/kit_editor.h"
+#include "app/library_tabs/posters/graphics_preview.h"
 #include "core/graphic_templates/pack_templates.h"
 #include "media/io/testing/scratch_folder_test_support.h"
 #include "media/render/graphics/kit_style.h"
@@ -43,12 +43,11 @@ TEST(GraphicsPreviewTask, TheAnswerReachesTheCacheOnlyWhileTheSheetIsOpen) {
 
   const auto first = job_for(*lower);
   ASSERT_TRUE(first);
-  const std::string log = stderr_of([&] {
-    h.act([&](Editor&, ui::Context<Editor>& cx) { draw_graphics_preview(cx, *first, drawing_of(*first)); });
-  });
+  const std::string log = stderr_of(
+      [&] { h.act([&](Editor&, ui::Context<Editor>& cx) { draw_graphics_preview(cx, *first, drawing_of(*first)); }); });
   EXPECT_NE(log.find("corvelin-app: the " + lower->full_id() + " poster failed: "), std::string::npos) << log;
   const auto read_out = [&] {
-    return h.with([](Editor& e) { return kit_editor::graphics_preview_dump(&*e.library.posters); });
+    return h.with([](Editor& e) { return library_tabs::posters::graphics_preview_dump(&*e.library.posters); });
   };
   EXPECT_NE(read_out().find("[lower-third=failed stat=plain-making] busy false"), std::string::npos) << read_out();
 

@@ -135,23 +135,9 @@ ui::AnyElement Editor::template_tile(const Item& item, const TilePoster& poster,
   const std::string group = fmt::format("tile-{}", item.id);
   const std::string id = mark("tile", item.id);
   // The drag is the frame's and the click the tile's: one element can't start both.
-  ui::Div frame = ui::div()
-                      .id(group)
-                      .relative()
-                      .flex()
-                      .flex_1()
-                      .min_w(112)
-                      .max_w(220)
-                      .group(group);
-  ui::Div tile = ui::div()
-                     .id(id)
-                     .relative()
-                     .flex()
-                     .flex_col()
-                     .w_full()
-                     .padding(5)
-                     .rounded(8)
-                     .hover_style(ui::StyleRefinement().bg(ui::rgb(0x1F1F1F)));
+  ui::Div frame = ui::div().id(group).relative().flex().flex_1().min_w(112).max_w(220).group(group);
+  ui::Div tile = ui::div().id(id).relative().flex().flex_col().w_full().padding(5).rounded(8).hover_style(
+      ui::StyleRefinement().bg(ui::rgb(0x1F1F1F)));
   tile.cursor(ui::CursorStyle::pointing_hand);
   if (picked) tile.bg(ui::rgb(0x262626));
   tile.child(named_mark(id, marks));
@@ -161,9 +147,8 @@ ui::AnyElement Editor::template_tile(const Item& item, const TilePoster& poster,
     box.child(ui::img(poster.path->string()).object_fit(ui::ObjectFit::cover).absolute().inset(0).size_full());
   }
   if (hover_picture) {
-    box.child(hover_only(ui::div().absolute().inset(0).child(ui::img(hover_picture->string())
-                                                                 .object_fit(ui::ObjectFit::cover)
-                                                                 .size_full()),
+    box.child(hover_only(ui::div().absolute().inset(0).child(
+                             ui::img(hover_picture->string()).object_fit(ui::ObjectFit::cover).size_full()),
                          group));
   }
   if (poster.drawing) {
@@ -268,8 +253,7 @@ ui::AnyElement Editor::templates_body(ui::Context<Editor>& cx) {
       if (!graphic) continue;
       const TilePoster poster = template_poster(*graphic, cx);
       // Hover groups count only for what lies inside them: the frame is the group the row over the tile follows.
-      ui::Div frame =
-          ui::div().relative().flex().flex_1().min_w(112).max_w(220).group(fmt::format("tile-{}", item.id));
+      ui::Div frame = ui::div().relative().flex().flex_1().min_w(112).max_w(220).group(fmt::format("tile-{}", item.id));
       frame.child(template_tile(item, poster, std::nullopt, library.library_item == item.id, cx));
       frame.child(saved_actions(*this, item));
       row.child(std::move(frame));
@@ -279,8 +263,8 @@ ui::AnyElement Editor::templates_body(ui::Context<Editor>& cx) {
   return ui::AnyElement(std::move(list));
 }
 
-void Editor::land_template(const std::string& template_id, const std::optional<std::string>& lane, Time at,
-                           bool insert, ui::Context<Editor>& cx) {
+void Editor::land_template(const std::string& template_id, const std::optional<std::string>& lane, Time at, bool insert,
+                           ui::Context<Editor>& cx) {
   OpenProject* open = state.open_project();
   if (!open || !open->snapshot || !open->host) return;
   const AddGraphicRequest request = library_tabs::place::template_request(

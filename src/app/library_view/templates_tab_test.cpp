@@ -55,13 +55,15 @@ TEST(TemplatesTabRules, QueriesNotesAndTheLandingLine) {
 
   EXPECT_EQ(saved_group_note("My templates", ""),
             "None yet: right-click a graphic on the timeline, or use Save as Template… on its card.");
-  EXPECT_EQ(saved_group_note("Kit templates · Acme v2", ""), "None yet: save one with Save as Template… and pick the kit.");
+  EXPECT_EQ(saved_group_note("Kit templates · Acme v2", ""),
+            "None yet: save one with Save as Template… and pick the kit.");
   EXPECT_EQ(saved_group_note("My templates", "x"), "Nothing matches.");
   EXPECT_EQ(saved_group_note("Kit templates · Acme v2", "x"), "Nothing matches.");
 
   EXPECT_EQ(landed_line("lower-third", "clip_1", Time::from_seconds(12.3456), false),
             "corvelin-app: library: added lower-third as clip_1 at 12.35");
-  EXPECT_EQ(landed_line("my/Intro", "clip_2", Time{}, true), "corvelin-app: library: added my/Intro as clip_2 at 0.00 (insert)");
+  EXPECT_EQ(landed_line("my/Intro", "clip_2", Time{}, true),
+            "corvelin-app: library: added my/Intro as clip_2 at 0.00 (insert)");
 }
 
 }  // namespace

@@ -176,7 +176,8 @@ TEST_F(Posters, AFailedRenderIsLoggedOnceAndNeverTriedAgain) {
   ASSERT_TRUE(asked.job);
   ::testing::internal::CaptureStderr();
   cache.finished(*asked.job, unexpected(std::string("the page did not load")));
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "corvelin-app: the core/a poster failed: the page did not load\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "corvelin-app: the core/a poster failed: the page did not load\n");
   EXPECT_TRUE(cache.failed(asked.job->path));
   EXPECT_FALSE(cache.pending());
   ::testing::internal::CaptureStderr();

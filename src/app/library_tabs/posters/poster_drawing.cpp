@@ -20,10 +20,10 @@ PosterDrawing drawing_for(const graphic_templates::GraphicTemplate& graphic, Pos
   GraphicContent content;
   content.template_name = "hyperframes";
   content.props = graphic.props;
-  return PosterDrawing{std::move(job), graphic.composition, to_compact(composition::variables_json(content)),
-                       std::filesystem::temp_directory_path() /
-                           fmt::format("nimbrello-poster-{}-{}", ::getpid(), graphic.id),
-                       graphic.poster.at};
+  return PosterDrawing{
+      std::move(job), graphic.composition, to_compact(composition::variables_json(content)),
+      std::filesystem::temp_directory_path() / fmt::format("nimbrello-poster-{}-{}", ::getpid(), graphic.id),
+      graphic.poster.at};
 }
 
 Result<void, std::string> draw(const PosterDrawing& drawing) {

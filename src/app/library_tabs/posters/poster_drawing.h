@@ -12,10 +12,10 @@ namespace corvelin::app::library_tabs::posters {
 
 struct PosterDrawing {
   PosterJob job;
-  std::string composition;     // the template's HTML
-  std::string variables;       // compact variables JSON of the template's own props
+  std::string composition;        // the template's HTML
+  std::string variables;          // compact variables JSON of the template's own props
   std::filesystem::path scratch;  // "nimbrello-poster-{pid}-{id}" in the temporary folder
-  double at = 0;               // the template's poster time, seconds
+  double at = 0;                  // the template's poster time, seconds
 };
 
 PosterDrawing drawing_for(const graphic_templates::GraphicTemplate& graphic, PosterJob job);

@@ -1,4 +1,4 @@
-#include "app/kit_editor/graphics_preview.h"
+#include "app/library_tabs/posters/graphics_preview.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,8 @@
 #include "media/io/testing/scratch_folder_test_support.h"
 #include "media/render/graphics/kit_style.h"
 
-namespace corvelin::app::kit_editor {
+namespace corvelin::app::library_tabs::posters {
 namespace {
-
-using library_tabs::posters::kit_poster_name;
-using library_tabs::posters::PosterCache;
-using library_tabs::posters::PosterJob;
 
 TEST(GraphicsPreview, TheReadOutFollowsThePreviewPostersAndTheirRenders) {
   corvelin::testing_support::ScratchFolder scratch("graphics-preview");
@@ -48,4 +44,4 @@ TEST(GraphicsPreview, TheReadOutFollowsThePreviewPostersAndTheirRenders) {
 }
 
 }  // namespace
-}  // namespace corvelin::app::kit_editor
+}  // namespace corvelin::app::library_tabs::posters

@@ -1,4 +1,4 @@
-#include "app/kit_editor/graphics_preview.h"
+#include "app/library_tabs/posters/graphics_preview.h"
 
 #include <vector>
 
@@ -8,22 +8,21 @@
 #include "app/library_tabs/posters/poster_states.h"
 #include "core/graphic_templates/pack_templates.h"
 
-namespace corvelin::app::kit_editor {
+namespace corvelin::app::library_tabs::posters {
 
-std::string graphics_preview_dump(const library_tabs::posters::PosterCache* cache) {
+std::string graphics_preview_dump(const PosterCache* cache) {
   if (!cache) return "none";
   std::vector<std::string> entries;
   for (const std::string_view id : kPreviewTemplates) {
     const graphic_templates::GraphicTemplate* graphic = packs::graphic(id);
     if (!graphic) continue;
-    entries.push_back(fmt::format("{}={}", id, library_tabs::posters::poster_state(*cache, *graphic)));
+    entries.push_back(fmt::format("{}={}", id, poster_state(*cache, *graphic)));
   }
-  return fmt::format("kit {} [{}] busy {}", library_tabs::posters::style_key(*cache), fmt::join(entries, " "),
+  return fmt::format("kit {} [{}] busy {}", style_key(*cache), fmt::join(entries, " "),
                      cache->pending() ? "true" : "false");
 }
 
-void preview_drawn(library_tabs::posters::PosterCache* cache, bool sheet_open,
-                   const library_tabs::posters::PosterJob& job, const std::optional<std::string>& error) {
+void preview_drawn(PosterCache* cache, bool sheet_open, const PosterJob& job, const std::optional<std::string>& error) {
   if (!cache) return;
   if (!sheet_open) {
     cache->abandon(job);
@@ -36,4 +35,4 @@ void preview_drawn(library_tabs::posters::PosterCache* cache, bool sheet_open,
   }
 }
 
-}  // namespace corvelin::app::kit_editor
+}  // namespace corvelin::app::library_tabs::posters
