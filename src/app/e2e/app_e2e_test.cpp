@@ -21,6 +21,8 @@
 //                                goldens stay small), matches goldens/<name>.png within 3 levels a channel
 //   # e2e: kits                  the engine's asset library is the run's "assets" folder, whose kit library
 //                                holds "Acme" (versions 1 and 2) and "Plain" (version 1)
+//   # e2e: overlays              the program's overlays folder is the run's "overlays" folder, holding the amber
+//                                leak's movie with a still and a moving poster that ffmpeg makes for the run
 //   # e2e: fresh-settings        the run starts without a settings file, as a first start does; other runs
 //                                start with the first-run sheet and the permissions walk already seen, so
 //                                neither covers anything
@@ -155,6 +157,28 @@ Result<fs::path, std::string> make_movie(const fs::path& folder, const std::stri
   auto made = av::ffmpeg::run(*ffmpeg, arguments);
   if (!made) return unexpected(fmt::format("ffmpeg made no movie: {}", made.error().text()));
   return movie;
+}
+
+// The overlays folder of `# e2e: overlays`: the amber leak's movie, its still poster (a flat amber picture) and
+// its moving one (ffmpeg's test pattern, moving).
+Result<fs::path, std::string> make_overlays(const fs::path& root) {
+  auto ffmpeg = located_ffmpeg();
+  if (!ffmpeg) return unexpected(ffmpeg.error());
+  const fs::path folder = root / "overlays";
+  fs::create_directories(folder / "posters");
+  std::error_code copied;
+  fs::copy_file(checkout::testdata() / "media/frame_index_h264.mp4", folder / "amber-leak.mp4", copied);
+  if (copied) return unexpected(copied.message());
+  const std::pair<const char*, const char*> posters[] = {{"color=c=0xF0A030:size=320x180", "-frames:v"},
+                                                         {"testsrc2=size=320x180:rate=5:duration=1", "-t"}};
+  for (const auto& [source, length] : posters) {
+    const bool moving = std::string_view(length) == "-t";
+    auto made = av::ffmpeg::run(*ffmpeg, {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                          source, length, "1",
+                                          (folder / "posters" / (moving ? "amber-leak.gif" : "amber-leak.png")).string()});
+    if (!made) return unexpected(fmt::format("ffmpeg made no poster: {}", made.error().text()));
+  }
+  return folder;
 }
 
 // The movie's frame at `seconds` as ffmpeg decodes it to RGB with the BT.709 matrix, scaled to the size given.
@@ -574,6 +598,7 @@ struct Asked {
   std::vector<std::string> goldens;
   bool fresh_settings = false;
   bool kits = false;
+  bool overlays = false;
   std::optional<std::string> movie;  // ffmpeg's generator
   double movie_seconds = kMovieSeconds;
   std::vector<ExportedFile> exported;
@@ -598,6 +623,7 @@ Asked asked_by(const std::string& script) {
     if (line.starts_with("golden ")) asked.goldens.emplace_back(line.substr(7));
     if (line == "fresh-settings") asked.fresh_settings = true;
     if (line == "kits") asked.kits = true;
+    if (line == "overlays") asked.overlays = true;
     if (line.starts_with("movie ")) {
       const std::vector<std::string_view> words = split_at_whitespace(line.substr(6));
       char* end = nullptr;
@@ -680,13 +706,18 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
   const fs::path script = kScripts / (GetParam() + ".drive");
   const auto text = read_whole_file(script);
   ASSERT_TRUE(text.has_value()) << script;
-  const Asked asked = asked_by(*text);
+  Asked asked = asked_by(*text);
   for (const std::string& line : asked.unreadable) ADD_FAILURE() << "unclear: # e2e: " << line;
   ASSERT_TRUE(!asked.movie || asked.open) << "a movie without a package to open";
   ASSERT_TRUE(asked.movie_frames.empty() || asked.movie) << "movie-frame without a movie";
   ASSERT_TRUE(asked.rendered.empty() || asked.open) << "rendered without a package to open";
   ASSERT_TRUE((asked.exported.empty() && asked.absent.empty()) || asked.open) << "exports without a package to open";
   E2eFolder folder(asked.fresh_settings);
+  if (asked.overlays) {
+    auto overlays = make_overlays(folder.root());
+    ASSERT_TRUE(overlays) << overlays.error();
+    asked.variables["CORVELIN_OVERLAYS"] = overlays->string();
+  }
   folder.set_variables(asked.variables);
   if (asked.kits) {
     ASSERT_NO_FATAL_FAILURE(folder.add_kits());

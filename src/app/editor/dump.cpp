@@ -25,6 +25,8 @@
 #include "api/service/engine_service.h"
 #include "app/editor/open_project.h"
 #include "app/editor/brands_dump.h"
+#include "app/library_tabs/posters/graphics_preview.h"
+#include "app/library_tabs/posters/poster_states.h"
 #include "app/export_model/description.h"
 #include "app/export_model/run_texts.h"
 #include "core/files/project_folder.h"
@@ -581,12 +583,17 @@ std::string kit(const Editor& e) {
   const OpenProject* open = e.state.open_project();
   const Tokens overrides = open && open->snapshot ? graphics_overrides(open->snapshot->metadata) : Tokens{};
   // The sheet's own description comes with the kit editor's read-outs; until then it only shows it is open.
-  return fmt::format("kit - panel - {} || {} || sound-preview none graphics-preview none",
-                     describe_brands(e.brands, overrides), e.brands.sheet ? "editor open" : "editor closed");
+  return fmt::format("kit - panel - {} || {} || sound-preview none graphics-preview {}",
+                     describe_brands(e.brands, overrides), e.brands.sheet ? "editor open" : "editor closed",
+                     library_tabs::posters::graphics_preview_dump(e.library.posters ? &*e.library.posters : nullptr));
 }
 
 std::string graphic(const Editor&) { return "graphic -"; }
-std::string templates(const Editor&) { return "templates unseen"; }
+std::string templates(const Editor& e) {
+  if (!e.library.posters) return "templates unseen";
+  return fmt::format("templates kit {} posters [{}] busy {}", library_tabs::posters::style_key(*e.library.posters),
+                     fmt::join(e.templates_dump(), " "), flag(e.library.posters->pending().has_value()));
+}
 std::string saved_templates(const Editor&) {
   return "saved-templates mine [] kit [] sheet closed menu - rename closed last -";
 }

@@ -136,8 +136,13 @@ namespace corvelin::app::library_tabs::place {
 struct DropSpot;
 }
 
+namespace corvelin::graphic_templates {
+struct GraphicTemplate;
+}
+
 namespace corvelin::app::library_view {
 struct LibraryDrag;
+struct TilePoster;
 }
 
 namespace corvelin::app::prompter {
@@ -345,6 +350,20 @@ class Editor {
   ui::AnyElement lines_body(ui::Context<Editor>& cx);
   ui::AnyElement overlays_body(ui::Context<Editor>& cx);
   ui::AnyElement templates_body(ui::Context<Editor>& cx);
+  // One template or overlay tile (library_view/templates_tab.cpp): its poster, a second picture shown while
+  // the pointer is over it, Place and Insert, a click to pick, a double click to land, and a drag.
+  ui::AnyElement template_tile(const library_tabs::Item& item, const library_view::TilePoster& poster,
+                               const std::optional<std::filesystem::path>& hover_picture, bool picked,
+                               ui::Context<Editor>& cx);
+  // Puts the template on the timeline through the engine's addGraphic, on the main thread; a refusal is the
+  // timeline's notice, a success is logged and selected.
+  void land_template(const std::string& template_id, const std::optional<std::string>& lane, Time at, bool insert,
+                     ui::Context<Editor>& cx);
+  // The picture a template tile shows now (library_view/posters.cpp); may start the one kit poster render.
+  library_view::TilePoster template_poster(const graphic_templates::GraphicTemplate& graphic,
+                                           ui::Context<Editor>& cx);
+  // "{id}={plain|kit|failed|plain-making}" per built-in template; nothing before the Templates tab was drawn.
+  std::vector<std::string> templates_dump() const;
   ui::AnyElement online_body(ui::Window& window, ui::Context<Editor>& cx);
   ui::AnyElement generate_body(ui::Window& window, ui::Context<Editor>& cx);
   // The shared asset library of the online tabs and the key panels when it is open; otherwise it starts
@@ -485,7 +504,6 @@ class Editor {
   // nothing until its own view lands.
   void look_again(ui::Context<Editor>&) {}
   void remake_captions(std::int64_t, ui::Context<Editor>&) {}
-  void land_template(const std::string&, const std::optional<std::string>&, Time, bool, ui::Context<Editor>&) {}
   void open_save_template(const std::string&, ui::Context<Editor>&) {}
 
   // The Export sheet's life (export_view/export_sheet_life.cpp). Toggling opens it only with a project open

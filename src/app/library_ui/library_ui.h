@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/library_tabs/items.h"
+#include "app/library_tabs/posters/poster_cache.h"
 #include "ui/core/entity.h"
 #include "ui/core/subscription.h"
 #include "ui/elements/scroll.h"
@@ -115,6 +116,8 @@ struct LibraryUi {
   std::optional<std::pair<Tab, std::string>> strip_shown;  // last brought into view
   std::shared_ptr<StripWatch> strip_watch = std::make_shared<StripWatch>();
   std::shared_ptr<CleanedWords> cleaned = std::make_shared<CleanedWords>();
+  // Made by the Templates tab's first draw, then kept for the editor's life.
+  std::optional<library_tabs::posters::PosterCache> posters;
 
   // Folded, on the group, at the saved width (a width that is not a number counts as none; any other is
   // held within 180..460).

@@ -1,7 +1,9 @@
 // The Library beside its rail at 1340 × 860, scales 1 and 2, compared with the goldens under
 // src/app/library_view/goldens (rewrite them with CORVELIN_UPDATE_GOLDENS=1 after looking at the new
 // pictures): Media's All with take rows and their thumbnails, Effects' preview tiles with one under the
-// pointer, and Graphics' sub-strip scrolled to its middle in a narrow panel, with both fades. The suite asks
+// pointer, Graphics' sub-strip scrolled to its middle in a narrow panel, with both fades, the Templates tab with
+// kit posters on disk and one tile under the pointer showing Place and Insert, and the Overlays list with the
+// moving poster of the tile under the pointer. The suite asks
 // for reduced motion, so the previews show their stills; run in a process that decided otherwise before, it
 // skips.
 
@@ -20,6 +22,12 @@
 #include "app/editor/open_project.h"
 #include "app/editor/testing/lane_media_ready.h"
 #include "app/editor/testing/opened_editor.h"
+#include "app/library_tabs/posters/poster_cache.h"
+#include "app/library_tabs/testing/library_fixture.h"
+#include "core/graphic_templates/pack_templates.h"
+#include "media/graphics_cache/web_view_graphic.h"
+#include "media/io/testing/scratch_folder_test_support.h"
+#include "media/render/graphics/kit_style.h"
 #include "app/shell/model/motion.h"
 #include "core/testing/checkout.h"
 #include "ui/paint/bitmap.h"
@@ -45,6 +53,7 @@ class LibraryPanelGolden : public drawing::testing::GoldenCanvas {
  protected:
   static void SetUpTestSuite() {
     ::setenv("CORVELIN_REDUCE_MOTION", "1", 0);
+    (void)library_tabs::testing::overlays_folder();
   }
 
   void SetUp() override {
@@ -126,6 +135,15 @@ class LibraryPanelGolden : public drawing::testing::GoldenCanvas {
     }
   }
 
+  // Moves the pointer over the tile's lower part, clear of its buttons.
+  void hover(const std::string& name) {
+    const std::optional<ui::Bounds> tile = mark(name);
+    ASSERT_TRUE(tile) << name;
+    const ui::Point over{tile->origin.x + tile->size.width / 2, tile->origin.y + tile->size.height - 10};
+    (void)window_->dispatch(ui::MouseMoveEvent{over, std::nullopt, {}});
+    settle();
+  }
+
   app::testing::HostPackage package_{"Talk.scrivala"};
   HeadlessEditor h_;
   std::optional<ui::Window> window_;
@@ -169,6 +187,59 @@ TEST_F(LibraryPanelGolden, GraphicsSubStripMidScrollWithBothFades) {
   h_.with([&](Editor& e) { e.library.strip_scroll.set_offset({-most / 2, 0}); });
   settle();
   expect_goldens("library_graphics_strip");
+}
+
+// A flat picture of one colour with a lighter band across its middle third.
+void write_poster(const std::filesystem::path& file, std::uint32_t width, std::uint32_t height, std::uint32_t rgb) {
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const bool band = y > height / 3 && y < 2 * height / 3;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+      p[0] = static_cast<std::uint8_t>(((rgb >> 16) & 0xFF) | (band ? 0x40 : 0));
+      p[1] = static_cast<std::uint8_t>(((rgb >> 8) & 0xFF) | (band ? 0x40 : 0));
+      p[2] = static_cast<std::uint8_t>((rgb & 0xFF) | (band ? 0x40 : 0));
+      p[3] = 0xFF;
+    }
+  }
+  ASSERT_TRUE(graphics_cache::write_png(pixels, width, height, file).has_value()) << file;
+}
+
+TEST_F(LibraryPanelGolden, TemplatesWithKitPostersAndOneTileHovered) {
+  corvelin::testing_support::ScratchFolder posters("golden-posters");
+  const std::uint32_t colours[] = {0xB03A2E, 0x2E86C1, 0x239B56, 0xB7950B, 0x7D3C98, 0xA04000, 0x17A589};
+  h_.with([&](Editor& e) {
+    auto& cache = e.library.posters.emplace(posters.path(), false);
+    cache.set_kit(kit_style::KitStyle::create("--brand-accent: #F0562A;", {}));
+    std::size_t i = 0;
+    for (const auto& graphic : packs::graphics()) {
+      write_poster(posters.path() / library_tabs::posters::kit_poster_name(graphic, cache.style()->css), 480, 270,
+                   colours[i++ % 7]);
+    }
+    e.library.go_to(Tab::Graphics, "Templates", ui::host_now(), true);
+    e.marks->clear();
+  });
+  settle();
+  ASSERT_NE(h_.with([](Editor& e) { return e.dump(); }).find("lower-third=kit"), std::string::npos);
+  hover("tile-template_" + packs::graphics().front().id);
+  expect_goldens("library_templates_hovered");
+}
+
+TEST_F(LibraryPanelGolden, OverlaysWithTheMovingPosterUnderThePointer) {
+  const std::filesystem::path folder = library_tabs::testing::overlays_folder() / "posters";
+  std::filesystem::create_directories(folder);
+  write_poster(folder / "amber-leak.png", 320, 180, 0xF0A030);
+  // The moving poster's first picture is what a still frame shows.
+  write_poster(folder / "amber-leak.gif.png", 320, 180, 0x3050F0);
+  std::filesystem::rename(folder / "amber-leak.gif.png", folder / "amber-leak.gif");
+  h_.with([](Editor& e) {
+    e.library.go_to(Tab::Effects, "Overlays", ui::host_now(), true);
+    e.marks->clear();
+  });
+  settle();
+  hover("tile-overlay_amber-leak");
+  expect_goldens("library_overlays_hovered");
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

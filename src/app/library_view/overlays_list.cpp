@@ -1,12 +1,70 @@
-// The Effects tab's Overlays body: a muted stand-in until the Overlays list is part of the application.
+// The Effects tab's Overlays body: the overlays beside the application in their titled groups, filtered by
+// the search text, as template tiles whose still poster turns into the moving one under the pointer.
+
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/editor/editor.h"
-#include "app/editor/rooms/view_parts.h"
+#include "app/editor/widgets/named_mark.h"
+#include "app/library_tabs/sources.h"
+#include "app/library_view/panel.h"
+#include "app/library_view/templates_tab.h"
+#include "media/render/graphics/overlays.h"
+#include "ui/core/context.h"
+#include "ui/elements/text_element.h"
+#include "ui/style/colour.h"
 
 namespace corvelin::app::editor {
 
-ui::AnyElement Editor::overlays_body(ui::Context<Editor>&) {
-  return ui::AnyElement(stand_in("library-overlays", "Overlays", *this));
+ui::AnyElement Editor::overlays_body(ui::Context<Editor>& cx) {
+  const std::string query = library_view::template_query(library.query);
+  ui::Div list = ui::div()
+                     .id("library-overlays")
+                     .relative()
+                     .flex()
+                     .flex_col()
+                     .size_full()
+                     .overflow_y_scroll()
+                     .track_scroll(library.body_scroll)
+                     .padding_top(4)
+                     .padding_left(14)
+                     .padding_right(14)
+                     .padding_bottom(16);
+  list.child(named_mark("library-overlays", marks));
+  bool drawn = false;
+  for (const library_tabs::Group& group : library_tabs::overlays()) {
+    std::vector<const library_tabs::Item*> kept;
+    for (const library_tabs::Item& item : group.items) {
+      if (library_view::template_kept(query, item.name, item.detail)) kept.push_back(&item);
+    }
+    if (kept.empty()) continue;
+    drawn = true;
+    list.child(library_view::group_title(group.title));
+    ui::Div row = ui::div().flex().flex_row().flex_wrap().gap(8).padding_bottom(10).w_full();
+    for (const library_tabs::Item* item : kept) {
+      library_view::TilePoster poster;
+      std::optional<std::filesystem::path> moving;
+      if (const auto* kind = std::get_if<library_tabs::ItemKind::Overlay>(&item->kind.value)) {
+        if (const ::corvelin::overlays::Overlay* overlay = ::corvelin::overlays::find(kind->overlay_id)) {
+          poster.path = overlay->poster();
+          moving = overlay->moving_poster();
+        }
+      }
+      row.child(template_tile(*item, poster, moving, library.library_item == item->id, cx));
+    }
+    list.child(std::move(row));
+  }
+  if (!drawn) {
+    list.child(ui::div()
+                   .padding_top(8)
+                   .padding_bottom(8)
+                   .text_size(11.5f)
+                   .text_colour(ui::rgb(0x8A8A8A))
+                   .child(ui::text(query.empty() ? "This build of Nimbrello has no overlays beside it."
+                                                 : "Nothing matches.")));
+  }
+  return ui::AnyElement(std::move(list));
 }
 
 }  // namespace corvelin::app::editor

@@ -1,12 +1,291 @@
-// The Graphics tab's Templates body: a muted stand-in until the Templates view is part of the application.
+// The Graphics tab's Templates body: the built-in pack's templates in the project's kit, then "My templates"
+// and the kit's own templates, filtered by the panel's search text. A tile places, inserts, picks, lands on a
+// double click or drags; landing goes through the engine's addGraphic on the main thread.
 
+#include "app/library_view/templates_tab.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "api/ops/graphics/graphics_ops.h"
+#include "api/ops/graphics/template_library.h"
+#include "api/service/call_context.h"
+#include "api/service/engine_service.h"
 #include "app/editor/editor.h"
-#include "app/editor/rooms/view_parts.h"
+#include "app/editor/open_project.h"
+#include "app/editor/widgets/named_mark.h"
+#include "app/library_tabs/place.h"
+#include "app/library_tabs/posters/poster_cache.h"
+#include "app/library_tabs/sources.h"
+#include "app/library_view/items.h"
+#include "app/library_view/panel.h"
+#include "app/library_view/placing.h"
+#include "core/files/project_folder.h"
+#include "core/files/suite_names.h"
+#include "core/graphic_templates/pack_templates.h"
+#include "core/model/project.h"
+#include "core/text/unicode_text.h"
+#include "media/graphics_cache/web_view_graphic.h"
+#include "ui/core/app.h"
+#include "ui/core/context.h"
+#include "ui/elements/text_element.h"
+#include "ui/image/image_element.h"
+#include "ui/style/colour.h"
+#include "ui/widgets/drag_drop.h"
+#include "ui/window/window.h"
+
+namespace corvelin::app::library_view {
+
+std::string template_query(std::string_view search) { return to_lower(trim_whitespace_and_newlines(search)); }
+
+bool template_kept(std::string_view query, std::string_view name, std::string_view detail) {
+  if (query.empty()) return true;
+  return to_lower(name).find(query) != std::string::npos || to_lower(detail).find(query) != std::string::npos;
+}
+
+std::string_view saved_group_note(std::string_view title, std::string_view query) {
+  if (!query.empty()) return "Nothing matches.";
+  if (title == library_tabs::kMyTemplates) {
+    return "None yet: right-click a graphic on the timeline, or use Save as Template… on its card.";
+  }
+  return "None yet: save one with Save as Template… and pick the kit.";
+}
+
+std::string landed_line(std::string_view template_id, std::string_view clip, Time at, bool insert) {
+  return fmt::format("corvelin-app: library: added {} as {} at {:.2f}{}", template_id, clip,
+                     static_cast<double>(at.flicks) / 705'600'000.0, insert ? " (insert)" : "");
+}
+
+}  // namespace corvelin::app::library_view
 
 namespace corvelin::app::editor {
+namespace {
 
-ui::AnyElement Editor::templates_body(ui::Context<Editor>&) {
-  return ui::AnyElement(stand_in("library-templates", "Templates", *this));
+using graphic_templates::GraphicTemplate;
+using library_tabs::Item;
+using library_tabs::ItemKind;
+using library_view::mark;
+using library_view::TilePoster;
+using Weak = ui::WeakEntity<Editor>;
+
+Instant now_of(ui::Context<Editor>& cx) { return cx.app().dispatcher().now(); }
+
+void land_at_playhead(Editor& e, const Item& item, bool insert, ui::Context<Editor>& cx) {
+  const OpenProject* open = e.state.open_project();
+  if (!open) return;
+  e.land_item(item, library_tabs::place::DropSpot{std::nullopt, Time::from_seconds(open->timeline.playhead), insert},
+              cx);
+}
+
+ui::Div hover_only(ui::Div element, const std::string& group) {
+  return std::move(element).opacity(0).group_hover_style(group, ui::StyleRefinement().opacity(1));
+}
+
+ui::Div note(std::string_view text, float size, float space) {
+  return ui::div()
+      .padding_top(space)
+      .padding_bottom(space)
+      .text_size(size)
+      .text_colour(ui::rgb(0x8A8A8A))
+      .child(ui::text(std::string(text)));
+}
+
+ui::Div tile_row(float below) { return ui::div().flex().flex_row().flex_wrap().gap(8).padding_bottom(below).w_full(); }
+
+Item built_in_item(const GraphicTemplate& graphic) {
+  Item item;
+  item.id = library_tabs::template_item_id(graphic);
+  item.kind = ItemKind{ItemKind::Template{graphic.full_id()}};
+  item.name = graphic.name;
+  item.detail = graphic.summary;
+  item.length = graphic.length;
+  item.goes_on = "Graphics";
+  item.from = library_tabs::kBuiltIn;
+  return item;
+}
+
+// Rename… and Delete over a saved tile, shown while the pointer is over it; their listeners come with the
+// rename sheet and the deletion of saved templates.
+ui::Div saved_actions(Editor& e, const Item& item) {
+  const std::string group = fmt::format("tile-{}", item.id);
+  ui::Div row = ui::div().absolute().top(54).right(6).flex().flex_row().gap(4);
+  for (const auto& [prefix, label] : {std::pair{"rename", "Rename…"}, std::pair{"delete", "Delete"}}) {
+    const std::string id = mark(prefix, item.id);
+    ui::Div button = library_view::small_button(id, label, false).relative();
+    button.child(named_mark(id, e.marks));
+    row.child(std::move(button));
+  }
+  return hover_only(std::move(row), group);
+}
+
+}  // namespace
+
+ui::AnyElement Editor::template_tile(const Item& item, const TilePoster& poster,
+                                     const std::optional<std::filesystem::path>& hover_picture, bool picked,
+                                     ui::Context<Editor>& cx) {
+  const Weak weak = cx.weak_entity();
+  const auto shared = std::make_shared<const Item>(item);
+  const std::string group = fmt::format("tile-{}", item.id);
+  const std::string id = mark("tile", item.id);
+  // The drag is the frame's and the click the tile's: one element can't start both.
+  ui::Div frame = ui::div().id(group).relative().flex().flex_1().min_w(112).max_w(220).group(group);
+  ui::Div tile = ui::div().id(id).relative().flex().flex_col().w_full().padding(5).rounded(8).hover_style(
+      ui::StyleRefinement().bg(ui::rgb(0x1F1F1F)));
+  tile.cursor(ui::CursorStyle::pointing_hand);
+  if (picked) tile.bg(ui::rgb(0x262626));
+  tile.child(named_mark(id, marks));
+
+  ui::Div box = ui::div().relative().w_full().h(72).rounded(6).overflow_hidden().bg(ui::rgb(0x1F1F1F));
+  if (poster.path) {
+    box.child(ui::img(poster.path->string()).object_fit(ui::ObjectFit::cover).absolute().inset(0).size_full());
+  }
+  if (hover_picture) {
+    box.child(hover_only(ui::div().absolute().inset(0).child(
+                             ui::img(hover_picture->string()).object_fit(ui::ObjectFit::cover).size_full()),
+                         group));
+  }
+  if (poster.drawing) {
+    box.child(ui::div()
+                  .absolute()
+                  .bottom(4)
+                  .right(4)
+                  .padding_left(4)
+                  .padding_right(4)
+                  .rounded(4)
+                  .bg(ui::rgb(0x262626))
+                  .text_size(9)
+                  .text_colour(ui::rgb(0xA1A1A1))
+                  .child(ui::text("in the kit…")));
+  }
+  ui::Div buttons = ui::div().absolute().top(6).right(6).flex().flex_row().gap(4);
+  for (const bool insert : {false, true}) {
+    const std::string button_id = mark(insert ? "insert" : "place", item.id);
+    ui::Div button = library_view::small_button(button_id, insert ? "Insert" : "Place", !insert).relative();
+    button.on_click([weak, shared, insert](const ui::ClickEvent&, ui::Window& window) {
+      window.stop_propagation();
+      (void)weak.update([&](Editor& e, ui::Context<Editor>& c) { land_at_playhead(e, *shared, insert, c); });
+    });
+    button.child(named_mark(button_id, marks));
+    buttons.child(std::move(button));
+  }
+  box.child(hover_only(std::move(buttons), group));
+  tile.child(std::move(box));
+
+  tile.child(ui::div()
+                 .margin_top(5)
+                 .w_full()
+                 .text_size(12)
+                 .text_colour(ui::rgb(0xEDEDED))
+                 .child(ui::text(item.name).truncate()));
+  tile.child(ui::div()
+                 .w_full()
+                 .max_h(26)
+                 .overflow_hidden()
+                 .text_size(10.5f)
+                 .line_height(13)
+                 .text_colour(ui::rgb(0x8A8A8A))
+                 .child(ui::text(item.detail)));
+  tile.on_click([weak, shared](const ui::ClickEvent& event, ui::Window&) {
+    (void)weak.update([&](Editor& e, ui::Context<Editor>& c) {
+      if (event.click_count() < 2) {
+        e.pick_item(shared->id, c);
+      } else {
+        land_at_playhead(e, *shared, false, c);
+      }
+    });
+  });
+  frame.child(std::move(tile));
+  return ui::AnyElement(std::move(frame).with_input(
+      ui::on_drag(library_view::LibraryDrag{item.id, item.name},
+                  std::function<ui::AnyElement(const library_view::LibraryDrag&)>(library_view::drag_ghost))));
+}
+
+ui::AnyElement Editor::templates_body(ui::Context<Editor>& cx) {
+  if (!library.posters) {
+    library.posters.emplace(SuiteNames::caches(library_tabs::posters::kPostersCache), graphics_cache::available());
+  }
+  const std::string query = library_view::template_query(library.query);
+  ui::Div list = ui::div().id("library-templates").relative().flex().flex_col().size_full();
+  list.child(named_mark("library-templates", marks));
+  const OpenProject* open = state.open_project();
+  if (!open || !open->snapshot) return ui::AnyElement(std::move(list));
+  const std::shared_ptr<const Project> project = open->snapshot;
+  const std::filesystem::path folder =
+      open->host ? project_folder::ProjectFolder::from_project_file(open->host->twin_url()).folder()
+                 : std::filesystem::path();
+  library.posters->follow_kit(*project, folder);
+  list.overflow_y_scroll()
+      .track_scroll(library.body_scroll)
+      .padding_top(4)
+      .padding_left(14)
+      .padding_right(14)
+      .padding_bottom(16);
+
+  list.child(library_view::group_title(library_tabs::templates(*project).title));
+  ui::Div built_in = tile_row(0);
+  bool any = false;
+  for (const GraphicTemplate& graphic : packs::graphics()) {
+    if (!library_view::template_kept(query, graphic.name, graphic.summary)) continue;
+    any = true;
+    const TilePoster poster = template_poster(graphic, cx);
+    const Item item = built_in_item(graphic);
+    built_in.child(template_tile(item, poster, std::nullopt, library.library_item == item.id, cx));
+  }
+  list.child(any ? std::move(built_in) : note("Nothing matches.", 11.5f, 8));
+
+  for (const library_tabs::Group& group :
+       library_tabs::saved_templates(*project, folder.empty() ? std::nullopt : std::optional(folder))) {
+    list.child(ui::div().padding_top(10).child(library_view::group_title(group.title)));
+    ui::Div row = tile_row(10);
+    bool kept = false;
+    for (const Item& item : group.items) {
+      if (!library_view::template_kept(query, item.name, item.detail)) continue;
+      kept = true;
+      const auto* kind = std::get_if<ItemKind::Template>(&item.kind.value);
+      const GraphicTemplate* graphic = kind ? templates::find(kind->full_id) : nullptr;
+      if (!graphic) continue;
+      const TilePoster poster = template_poster(*graphic, cx);
+      // Hover groups count only for what lies inside them: the frame is the group the row over the tile follows.
+      ui::Div frame = ui::div().relative().flex().flex_1().min_w(112).max_w(220).group(fmt::format("tile-{}", item.id));
+      frame.child(template_tile(item, poster, std::nullopt, library.library_item == item.id, cx));
+      frame.child(saved_actions(*this, item));
+      row.child(std::move(frame));
+    }
+    list.child(kept ? std::move(row) : note(library_view::saved_group_note(group.title, query), 11, 4));
+  }
+  return ui::AnyElement(std::move(list));
+}
+
+void Editor::land_template(const std::string& template_id, const std::optional<std::string>& lane, Time at, bool insert,
+                           ui::Context<Editor>& cx) {
+  OpenProject* open = state.open_project();
+  if (!open || !open->snapshot || !open->host) return;
+  const AddGraphicRequest request = library_tabs::place::template_request(
+      template_id, library_tabs::place::DropSpot{lane, at, insert}, *open->snapshot, open->timeline.revision);
+  const Instant asked = now_of(cx);
+  std::shared_ptr<EngineService> service = open->host->service();
+  if (!service) return;
+  Result<VisualResult, ServiceError> result = graphics::add_graphic(*service, request, CallContext::create("user"));
+  open = state.open_project();
+  if (!open) return;
+  if (!result) {
+    open->timeline.say(std::move(result).error().message, asked);
+    cx.notify();
+    return;
+  }
+  if (!result->warnings.empty()) open->timeline.say(fmt::format("{}", fmt::join(result->warnings, " ")), asked);
+  std::fprintf(stderr, "%s\n", library_view::landed_line(template_id, result->visual.clipID, at, insert).c_str());
+  const std::string clip = result->visual.clipID;
+  follow_twin(cx);
+  if (OpenProject* still = state.open_project()) still->timeline.select_created({clip});
+  cx.notify();
 }
 
 }  // namespace corvelin::app::editor

@@ -1,0 +1,298 @@
+// The Templates tab and the Overlays list: their search rules and notes, the landing's log line, and on a
+// test window over a project opened through a real engine host, the tiles they draw, Place and Insert landing
+// through the engine, picks and double clicks, and the driver's "templates" read-out.
+
+#include "app/library_view/templates_tab.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/editor/editor.h"
+#include "app/editor/open_project.h"
+#include "app/editor/testing/opened_editor.h"
+#include "app/editor/testing/qt_application.h"
+#include "app/library_tabs/posters/poster_cache.h"
+#include "app/library_tabs/sources.h"
+#include "app/library_tabs/testing/library_fixture.h"
+#include "app/library_view/items.h"
+#include "core/graphic_templates/pack_templates.h"
+#include "core/model/project.h"
+#include "core/text/ascii_text.h"
+#include "media/io/testing/scratch_folder_test_support.h"
+#include "media/render/graphics/kit_style.h"
+#include "ui/core/app.h"
+#include "ui/core/context.h"
+#include "ui/window/window.h"
+
+namespace corvelin::app::library_view {
+namespace {
+
+TEST(TemplatesTabRules, QueriesNotesAndTheLandingLine) {
+  struct Kept {
+    const char* search;
+    const char* name;
+    const char* detail;
+    bool kept;
+  };
+  const Kept kept[] = {
+      {"", "Lower third", "Name and role", true},
+      {"   \t ", "Lower third", "Name and role", true},
+      {"role", "Lower third", "Name and role", true},  // the summary alone
+      {"  LOWER ", "lower third", "", true},           // capitals typed, lower case name
+      {"ÉTÉ", "Un été", "", true},                     // beyond ASCII
+      {"third lower", "Lower third", "", false},
+      {"x", "Lower third", "Name and role", false},
+  };
+  for (const Kept& c : kept) {
+    EXPECT_EQ(template_kept(template_query(c.search), c.name, c.detail), c.kept) << '"' << c.search << '"';
+  }
+
+  EXPECT_EQ(saved_group_note("My templates", ""),
+            "None yet: right-click a graphic on the timeline, or use Save as Template… on its card.");
+  EXPECT_EQ(saved_group_note("Kit templates · Acme v2", ""),
+            "None yet: save one with Save as Template… and pick the kit.");
+  EXPECT_EQ(saved_group_note("My templates", "x"), "Nothing matches.");
+  EXPECT_EQ(saved_group_note("Kit templates · Acme v2", "x"), "Nothing matches.");
+
+  EXPECT_EQ(landed_line("lower-third", "clip_1", Time::from_seconds(12.3456), false),
+            "corvelin-app: library: added lower-third as clip_1 at 12.35");
+  EXPECT_EQ(landed_line("my/Intro", "clip_2", Time{}, true),
+            "corvelin-app: library: added my/Intro as clip_2 at 0.00 (insert)");
+}
+
+}  // namespace
+}  // namespace corvelin::app::library_view
+
+namespace corvelin::app::editor {
+namespace {
+
+namespace fs = std::filesystem;
+using library_tabs::Tab;
+using testing::HeadlessEditor;
+using testing::notice_of;
+using testing::OpenedEditor;
+using testing::stderr_of;
+
+class TemplatesTabView : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    testing::ensure_qt_application();
+    (void)library_tabs::testing::overlays_folder();
+  }
+
+  void show(HeadlessEditor& h, Tab tab, const char* sub) {
+    h.with([&](Editor& e) {
+      e.library.group = tab;
+      e.library.folded = false;
+      e.library.sub_tabs[tab] = sub;
+    });
+    if (!window_) {
+      ui::WindowOptions options;
+      options.title = "main";
+      options.size = {1340, 860};
+      window_ = std::make_unique<ui::Window>(*h.test_app().app, options, *h.weak().upgrade());
+    }
+    redraw(h);
+  }
+
+  void redraw(HeadlessEditor& h) {
+    h.with([](Editor& e) { e.marks->clear(); });
+    for (int i = 0; i < 2; ++i) {
+      h.act([](Editor&, ui::Context<Editor>&) {});
+      (void)window_->draw_now();
+    }
+  }
+
+  void search(HeadlessEditor& h, const std::string& text) {
+    h.with([&](Editor& e) { e.library.query = text; });
+    redraw(h);
+  }
+
+  // The item ids of the tiles drawn, in the marks' order.
+  std::set<std::string> tiles(HeadlessEditor& h) {
+    return h.with([](Editor& e) {
+      std::set<std::string> out;
+      for (const auto& [name, bounds] : *e.marks) {
+        if (name.starts_with("tile-")) out.insert(name.substr(5));
+      }
+      return out;
+    });
+  }
+
+  void click(HeadlessEditor& h, const std::string& name, int count = 1) {
+    const std::optional<ui::Bounds> at = h.with([&](Editor& e) -> std::optional<ui::Bounds> {
+      const auto found = e.marks->find(name);
+      return found == e.marks->end() ? std::nullopt : std::optional(found->second);
+    });
+    ASSERT_TRUE(at) << name;
+    const ui::Point centre{at->origin.x + at->size.width / 2, at->origin.y + at->size.height / 2};
+    (void)window_->dispatch(ui::MouseMoveEvent{centre, std::nullopt, {}});
+    (void)window_->draw_now();  // the buttons show under the pointer from the next frame
+    for (int n = 1; n <= count; ++n) {
+      (void)window_->dispatch(ui::MouseDownEvent{centre, ui::MouseButton::left, n, {}});
+      (void)window_->dispatch(ui::MouseUpEvent{centre, ui::MouseButton::left, n, {}});
+    }
+    redraw(h);
+  }
+
+  std::string templates_line(HeadlessEditor& h) {
+    const std::string dump = h.with([](Editor& e) { return e.dump(); });
+    const std::size_t at = dump.find("templates ");
+    if (at == std::string::npos) return "";
+    return dump.substr(at, dump.find(" || ", at) - at);
+  }
+
+  std::unique_ptr<ui::Window> window_;
+};
+
+std::string tile_of(const graphic_templates::GraphicTemplate& graphic) {
+  return library_view::mark("", library_tabs::template_item_id(graphic)).substr(1);
+}
+
+TEST_F(TemplatesTabView, TheBuiltInTilesFollowTheSearchAndTheReadOutStartsUnseen) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  EXPECT_EQ(templates_line(h), "templates unseen");
+  show(h, Tab::Graphics, "Templates");
+  std::set<std::string> all;
+  std::string entries;
+  for (const auto& graphic : packs::graphics()) {
+    all.insert(tile_of(graphic));
+    entries += (entries.empty() ? "" : " ") + graphic.id + "=plain";
+  }
+  EXPECT_EQ(tiles(h), all);
+  EXPECT_EQ(templates_line(h), "templates kit none posters [" + entries + "] busy false");
+
+  search(h, "  LOWER ");
+  std::set<std::string> lower;
+  for (const auto& graphic : packs::graphics()) {
+    if (ascii_lowered(graphic.name).find("lower") != std::string::npos ||
+        ascii_lowered(graphic.summary).find("lower") != std::string::npos) {
+      lower.insert(tile_of(graphic));
+    }
+  }
+  EXPECT_FALSE(lower.empty());
+  EXPECT_EQ(tiles(h), lower);
+  search(h, "no template is called this");
+  EXPECT_TRUE(tiles(h).empty());
+}
+
+TEST_F(TemplatesTabView, PlaceAndInsertLandThroughTheEngineAndSelectTheNewClip) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  show(h, Tab::Graphics, "Templates");
+  // The first tile: the room's timeline hides the panel's lower rows.
+  const auto& graphic = packs::graphics().front();
+  const std::string id = tile_of(graphic);
+  const std::string prefix = "corvelin-app: library: added " + graphic.full_id() + " as ";
+
+  // A single click picks; a double click lands as Place does, at the playhead (which follows the player: 0).
+  click(h, "tile-" + id);
+  EXPECT_EQ(h.with([](Editor& e) { return e.library.library_item; }), library_tabs::template_item_id(graphic));
+  const std::string doubled = stderr_of([&] { click(h, "tile-" + id, 2); });
+  EXPECT_NE(doubled.find(prefix), std::string::npos) << doubled;
+  EXPECT_NE(doubled.find(" at 0.00\n"), std::string::npos) << doubled;
+
+  h.with([](Editor& e) {
+    e.library.library_item.reset();
+    e.state.open_project()->timeline.say("as it was", Instant{});
+  });
+  const std::string placed = stderr_of([&] { click(h, "place-" + id); });
+  OpenProject& open = opened.open();
+  ASSERT_EQ(open.timeline.selection.size(), 1u);
+  const std::string clip = *open.timeline.selection.begin();
+  EXPECT_NE(placed.find(prefix + clip + " at 0.00\n"), std::string::npos) << placed;
+  EXPECT_NE(open.snapshot->clip(clip), nullptr);
+  EXPECT_EQ(notice_of(open), "as it was") << "no warnings: the notice stays";
+  EXPECT_FALSE(h.with([](Editor& e) { return e.library.library_item.has_value(); })) << "Place does not pick";
+
+  const std::string inserted = stderr_of([&] { click(h, "insert-" + id); });
+  EXPECT_NE(inserted.find(" at 0.00 (insert)\n"), std::string::npos) << inserted;
+  EXPECT_NE(*opened.open().timeline.selection.begin(), clip);
+
+  // A landing at a time of its own, as a drop on a lane gives it.
+  const std::string later = stderr_of([&] {
+    h.act([&](Editor& e, ui::Context<Editor>& cx) {
+      e.land_template(graphic.full_id(), std::nullopt, Time::from_seconds(0.5), true, cx);
+    });
+  });
+  EXPECT_NE(later.find(" at 0.50 (insert)\n"), std::string::npos) << later;
+}
+
+TEST_F(TemplatesTabView, ARefusalIsSaidOnTheTimelineAndNothingIsLoggedOrSelected) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  const std::set<std::string> before = opened.open().timeline.selection;
+  Instant asked{};
+  const std::string log = stderr_of([&] {
+    h.act([&](Editor& e, ui::Context<Editor>& cx) {
+      asked = cx.app().dispatcher().now();
+      e.land_template("no-such-template", std::nullopt, Time{}, false, cx);
+    });
+  });
+  EXPECT_EQ(log.find("library: added"), std::string::npos) << log;
+  const std::optional<std::string> said = notice_of(opened.open());
+  ASSERT_TRUE(said);
+  EXPECT_NE(said->find("no-such-template"), std::string::npos) << *said;
+  EXPECT_EQ(opened.open().timeline.selection, before);
+  EXPECT_EQ(opened.open().timeline.notice->expires, asked + std::chrono::seconds(5));
+}
+
+// The room that holds the Library shows only with a project open; the calls themselves answer without one.
+TEST_F(TemplatesTabView, WithoutAProjectTheTabMakesItsCacheAndLandsNothing) {
+  HeadlessEditor h;
+  h.start();
+  const std::string log = stderr_of([&] {
+    h.act([](Editor& e, ui::Context<Editor>& cx) {
+      (void)e.templates_body(cx);
+      e.land_template("scrivala/lower-third", std::nullopt, Time{}, false, cx);
+    });
+  });
+  EXPECT_EQ(log.find("library: added"), std::string::npos) << log;
+  EXPECT_TRUE(h.with([](Editor& e) { return e.library.posters.has_value(); }));
+}
+
+TEST_F(TemplatesTabView, TheOverlaySearchDropsGroupsThatKeepNothing) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  show(h, Tab::Effects, "Overlays");
+  std::set<std::string> every;
+  for (const library_tabs::Group& group : library_tabs::overlays()) {
+    for (const library_tabs::Item& item : group.items) every.insert(library_view::mark("", item.id).substr(1));
+  }
+  EXPECT_EQ(tiles(h), every);
+  search(h, "  LEAK ");
+  EXPECT_EQ(tiles(h), (std::set<std::string>{"overlay_amber-leak", "overlay_rose-leak"}));
+  search(h, "nothing is called this");
+  EXPECT_TRUE(tiles(h).empty());
+}
+
+TEST_F(TemplatesTabView, TheReadOutNamesEachBuiltInPostersState) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  corvelin::testing_support::ScratchFolder scratch("templates-read-out");
+  const auto& graphics = packs::graphics();
+  ASSERT_GE(graphics.size(), 3u);
+  const std::string line = h.with([&](Editor& e) {
+    auto& cache = e.library.posters.emplace(scratch.path(), false);
+    cache.set_kit(kit_style::KitStyle::create("--brand-accent: #E5484D;", {}));
+    std::ofstream(scratch.path() / library_tabs::posters::kit_poster_name(graphics[0], cache.style()->css)) << "png";
+    const library_tabs::posters::PosterJob failing{
+        graphics[1].full_id(), scratch.path() / library_tabs::posters::kit_poster_name(graphics[1], cache.style()->css),
+        cache.style()};
+    (void)stderr_of([&] { cache.finished(failing, unexpected(std::string("no page"))); });
+    return cache.style()->digest.substr(0, 12);
+  });
+  std::string entries = graphics[0].id + "=kit " + graphics[1].id + "=failed";
+  for (std::size_t i = 2; i < graphics.size(); ++i) entries += " " + graphics[i].id + "=plain-making";
+  EXPECT_EQ(templates_line(h), "templates kit " + line + " posters [" + entries + "] busy false");
+}
+
+}  // namespace
+}  // namespace corvelin::app::editor
