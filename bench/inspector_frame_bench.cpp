@@ -4,10 +4,15 @@
 // 1.3x that of BM_WindowFrame, the toolkit's 2,000-element window drawn the same way in this run. The counter
 // "panel_rebuilds" is the readers' rebuilds per frame: 0, since a frame whose read key is unchanged takes the
 // cached panel.
+//
+// BM_InspectorOpacityDrag: a pointer move during a drag of the camera's Opacity slider that changes the held
+// value, and the frame it asks for. Goal: a median at most 1.5x that of BM_WindowFrame in the same run.
+// BM_InspectorStillDrag: moves during the drag that stay on the same stepped value; goal "frames_per_move" 0.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/editor/editor.h"
@@ -44,7 +49,24 @@ struct CameraWindow : ::bench::editor_window::EditorWindow {
   std::uint64_t rebuilds() {
     return h.with([](Editor& e) { return e.state.open_project()->inspector.rebuilds; });
   }
+  // Presses the Opacity bar at the fraction of its width; false when the bar was not drawn.
+  bool press_opacity(double fraction) {
+    const std::optional<corvelin::ui::Bounds> bar = h.with([](Editor& e) -> std::optional<corvelin::ui::Bounds> {
+      const auto found = e.marks->find("slider-Opacity");
+      if (found == e.marks->end()) return std::nullopt;
+      return found->second;
+    });
+    if (!bar) return false;
+    bar_at = *bar;
+    (void)window->dispatch(corvelin::ui::MouseDownEvent{at(fraction), corvelin::ui::MouseButton::left, 1, {}});
+    settle();
+    return h.with([](Editor& e) { return e.state.open_project()->inspector.hold.has_value(); });
+  }
+  corvelin::ui::Point at(double fraction) const {
+    return {static_cast<float>(bar_at.origin.x + bar_at.size.width * fraction), bar_at.origin.y + bar_at.size.height / 2};
+  }
   bool picked = false;
+  corvelin::ui::Bounds bar_at{};
 };
 
 BENCHMARK(BM_WindowFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly();
@@ -62,6 +84,28 @@ void BM_InspectorCameraFrame(benchmark::State& state) {
       frames > 0 ? static_cast<double>(w.rebuilds() - before) / static_cast<double>(frames) : 0;
 }
 BENCHMARK(BM_InspectorCameraFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly();
+
+void BM_InspectorOpacityDrag(benchmark::State& state) {
+  CameraWindow w;
+  if (!w.picked || !w.press_opacity(0.3)) return state.SkipWithError("the Opacity bar was not drawn");
+  std::int64_t moves = 0;
+  for (auto _ : state) {
+    (void)w.window->dispatch(
+        corvelin::ui::MouseMoveEvent{w.at(moves++ % 2 == 0 ? 0.7 : 0.3), corvelin::ui::MouseButton::left, {}});
+    (void)w.window->draw_now();
+  }
+}
+BENCHMARK(BM_InspectorOpacityDrag)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly();
+
+void BM_InspectorStillDrag(benchmark::State& state) {
+  CameraWindow w;
+  if (!w.picked || !w.press_opacity(0.5)) return state.SkipWithError("the Opacity bar was not drawn");
+  // A tenth of a pixel apart: the same hundredth of the range.
+  const corvelin::ui::Point first = w.at(0.5);
+  const corvelin::ui::Point second{first.x + 0.1f, first.y};
+  w.count_frames_per_move(state, first, second, corvelin::ui::MouseButton::left);
+}
+BENCHMARK(BM_InspectorStillDrag)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
 
 }  // namespace
 

@@ -588,7 +588,7 @@ std::string kit(const Editor& e) {
                      library_tabs::posters::graphics_preview_dump(e.library.posters ? &*e.library.posters : nullptr));
 }
 
-std::string graphic(const Editor&) { return "graphic -"; }
+std::string graphic(const Editor& e) { return e.kit_graphic_dump(); }
 std::string templates(const Editor& e) {
   if (!e.library.posters) return "templates unseen";
   return fmt::format("templates kit {} posters [{}] busy {}", library_tabs::posters::style_key(*e.library.posters),

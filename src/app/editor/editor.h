@@ -47,7 +47,7 @@
 #include "app/canvas/viewer_ui.h"
 #include "app/export/export_ui.h"
 #include "app/graphics_renderer/graphics_renderer.h"
-#include "app/inspector/field_edit.h"
+#include "app/editor/inline_edit.h"
 #include "app/kit_editor/kit_watch.h"
 #include "app/library/listing.h"
 #include "app/library/settings.h"
@@ -500,6 +500,26 @@ class Editor {
   // means, and the edit is applied as one undo step by the user, or the field's action runs. Then redraws.
   void inspector_commit(const inspector::Field& field, const inspector::Targets& targets, inspector::FieldInput value,
                         ui::Context<Editor>& cx);
+  // Slider drags (inspector_view/slider_drag.cpp). A press on a painted bar jumps the value to the pointer
+  // and holds it; moves change the held value and preview it in the viewer; the release commits it once,
+  // and nothing when it did not move. A move without the left button is a release.
+  void slider_press(const inspector::Field& field, double x, ui::Context<Editor>& cx);
+  void inspector_mouse_move(const ui::MouseMoveEvent& event, ui::Window& window, ui::Context<Editor>& cx);
+  void slider_release(ui::Context<Editor>& cx);
+  // Inline typing and font picks (inspector_view/field_edit.cpp, font_row.cpp): one at a time; opening
+  // another finishes the first (typing with a commit). Finishing gives the keyboard back to the editor;
+  // `window` may be none (headless), and then the keyboard stays where it is.
+  void start_field_edit(const inspector::Field& field, std::optional<inspector::Slider> slider,
+                        const std::string& text, ui::Window* window, ui::Context<Editor>& cx);
+  ui::AnyElement field_input(ui::Window& window, ui::Context<Editor>& cx);
+  void field_typed(ui::Context<Editor>& cx);
+  void finish_field_edit(bool commit, ui::Window* window, ui::Context<Editor>& cx);
+  void start_font_pick(const inspector::Field& field, const std::string& defaults, ui::Window* window,
+                       ui::Context<Editor>& cx);
+  void finish_font_pick(std::optional<std::string> pick, ui::Window* window, ui::Context<Editor>& cx);
+  // The dump's line of what the focused graphic sets itself instead of following the kit
+  // (inspector_view/kit_graphic_dump.cpp).
+  std::string kit_graphic_dump() const;
   // What the inspector's actions start in views that are not part of the application yet: each does
   // nothing until its own view lands.
   void look_again(ui::Context<Editor>&) {}
@@ -698,7 +718,7 @@ class Editor {
   library_view::TemplatesUi templates;
   canvas::GraphicsUi graphics;
   canvas::CanvasUi canvas;
-  std::optional<inspector::FieldEdit> field_edit;
+  std::optional<InlineEdit> field_edit;
   InspectorColumn inspector_column;
   std::optional<WordEdit> word_edit;
   ScriptCells script_cells;

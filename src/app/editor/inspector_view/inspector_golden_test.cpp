@@ -1,10 +1,11 @@
 // The inspector column at 1340 × 860, scales 1 and 2, in the application's fonts, against the goldens under
 // src/app/editor/goldens (rewrite them with CORVELIN_UPDATE_GOLDENS=1 after looking at the new pictures): a
-// camera clip's panel with its tab strip and cards, and the same clip on a locked track with the lock notice
-// over dimmed rows.
+// camera clip's panel with its tab strip and cards, the same clip on a locked track with the lock notice
+// over dimmed rows, its Opacity slider held halfway, and an open font list over a fixed set of families.
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include <fmt/format.h>
@@ -15,6 +16,8 @@
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/window_goldens.h"
 #include "core/model/project.h"
+#include "media/render/scene/live_overrides.h"
+#include "media/text/font_families.h"
 #include "core/testing/checkout.h"
 
 namespace corvelin::app::editor {
@@ -68,6 +71,48 @@ TEST_F(InspectorGolden, ALockedTracksClipShowsTheNotice) {
   expect_goldens(opened, "inspector_locked");
   const std::string dump = opened.h().with([](Editor& e) { return e.dump(); });
   EXPECT_NE(dump.find("targets 1 locked"), std::string::npos) << dump;
+}
+
+
+TEST_F(InspectorGolden, ASliderMidDrag) {
+  OpenedEditor opened;
+  pick_camera(opened);
+  opened.h().with([](Editor& e) {
+    OpenProject& open = *e.state.open_project();
+    (void)e.inspector_read();
+    inspector::live::Hold hold;
+    hold.before = 1;
+    hold.value = 0.5;
+    hold.field = inspector::Field::Opacity;
+    hold.targets = open.inspector.shown()->targets;
+    open.inspector.hold = hold;
+    if (open.live && open.snapshot && open.inspector.hold->preview(*open.snapshot, *open.live)) {
+      open.redraw_picture = true;
+    }
+  });
+  expect_goldens(opened, "inspector_drag");
+  const std::string dump = opened.h().with([](Editor& e) { return e.dump(); });
+  EXPECT_NE(dump.find("held Opacity 0.5000"), std::string::npos) << dump;
+}
+
+TEST_F(InspectorGolden, AnOpenFontList) {
+  OpenedEditor opened;
+  pick_camera(opened);
+  opened.h().act([](Editor& e, ui::Context<Editor>& cx) {
+    OpenProject& open = *e.state.open_project();
+    (void)e.inspector_read();
+    inspector::Panel panel = *open.inspector.cache->second;
+    panel.cards.insert(panel.cards.begin(),
+                       inspector::Card{"Text", {inspector::Row{inspector::Row::Font{"Font", "Anton", std::string("Inter"),
+                                                                                   inspector::Field::Font}}},
+                                       {}, {}, {}});
+    open.inspector.cache->second = std::make_shared<const inspector::Panel>(std::move(panel));
+    e.start_font_pick(inspector::Field::Font, "Anton", nullptr, cx);
+    // The machine's own families would make the picture differ from one computer to the next.
+    e.field_edit->edit.fonts->families = text::FontFamilies::from(
+        {"Anton", "Inter"}, {"DejaVu Sans", "DejaVu Sans Mono", "Liberation Serif", "Noto Sans", "Open Sans Condensed"});
+  });
+  expect_goldens(opened, "inspector_fonts");
 }
 
 }  // namespace

@@ -12,9 +12,11 @@
 
 #include "app/controls/buttons.h"
 #include "app/controls/face.h"
+#include "app/drive/guards.h"
 #include "app/editor/inspector_view/cards.h"
 #include "app/editor/inspector_view/column_parts.h"
 #include "app/editor/inspector_view/paint_marks.h"
+#include "app/editor/inspector_view/panel_head.h"
 #include "app/editor/inspector_view/pending_views.h"
 #include "app/editor/on_editor.h"
 #include "app/editor/open_project.h"
@@ -128,13 +130,17 @@ ui::Canvas capture_canvas(ui::WeakEntity<Editor> weak) {
                [weak](const ui::MouseMoveEvent& event, ui::DispatchPhase phase, ui::Window& w) {
                  if (phase != ui::DispatchPhase::capture) return;
                  (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) {
-                   inspector_view::inspector_mouse_move(ed, event, w, c);
+                   ed.inspector_mouse_move(event, w, c);
                  });
                }));
            window->on_mouse_event(ui::MouseListener<ui::MouseUpEvent>(
-               [weak](const ui::MouseUpEvent& event, ui::DispatchPhase phase, ui::Window& w) {
+               [weak](const ui::MouseUpEvent& event, ui::DispatchPhase phase, ui::Window&) {
                  if (phase != ui::DispatchPhase::capture || event.button != ui::MouseButton::left) return;
-                 (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) { inspector_view::slider_release(ed, w, c); });
+                 (void)weak.update([&](Editor& ed, ui::Context<Editor>& c) {
+                   // While a script drives the window, only the releases it dispatches count.
+                   if (ed.driving && !drive::dispatching()) return;
+                   ed.slider_release(c);
+                 });
                }));
          })
       .absolute()
@@ -184,7 +190,7 @@ ui::AnyElement Editor::inspector_panel(ui::Window& window, ui::Context<Editor>& 
                        .padding_bottom(12)
                        .padding_left(14);
   if (std::optional<ui::AnyElement> card = model_card(cx)) column.child(std::move(*card));
-  if (panel->head) column.child(inspector_view::pending("insp-head", panel->head->title, *this).margin_bottom(10));
+  if (panel->head) column.child(inspector_view::head_view(*this, *panel, cx));
   const bool locked = panel->locked.has_value();
   if (locked) column.child(lock_notice(*panel->locked));
   for (const inspector::Card& card : panel->cards) {

@@ -12,7 +12,10 @@
 #include "app/controls/face.h"
 #include "app/controls/grooves.h"
 #include "app/controls/switches.h"
+#include "app/editor/inspector_view/action_row.h"
+#include "app/editor/inspector_view/font_row.h"
 #include "app/editor/inspector_view/pending_views.h"
+#include "app/editor/inspector_view/slider_drag.h"
 #include "app/inspector/field_input.h"
 #include "app/editor/inspector_view/row_parts.h"
 #include "app/editor/on_editor.h"
@@ -48,9 +51,14 @@ std::function<void(const ui::ClickEvent&, ui::Window&)> types(ui::Context<Editor
                                                               std::optional<inspector::Slider> slider,
                                                               std::string text) {
   return on_editor<ui::ClickEvent>(cx.weak_entity(), [field, slider = std::move(slider), text = std::move(text)](
-                                                         Editor& ed, ui::Window&, ui::Context<Editor>& c) {
-    start_field_edit(ed, field, slider, text, c);
+                                                         Editor& ed, ui::Window& w, ui::Context<Editor>& c) {
+    ed.start_field_edit(field, slider, text, &w, c);
   });
+}
+
+// Whether the open inline edit types into this field (a font pick draws its own input).
+bool typing_into(const Editor& e, const Field& field) {
+  return e.field_edit && !e.field_edit->edit.fonts && e.field_edit->edit.field == field;
 }
 
 ui::Div label_text(std::string text, float size) {
@@ -73,7 +81,7 @@ ui::Div mono_value(std::string id, std::string text) {
       .child(ui::text(std::move(text)).truncate());
 }
 
-ui::AnyElement slider_row(Editor& e, const Row::Slider& row, bool locked, ui::Context<Editor>& cx) {
+ui::AnyElement slider_row(Editor& e, const Row::Slider& row, bool locked, ui::Window& window, ui::Context<Editor>& cx) {
   const inspector::Slider& s = row.slider;
   std::optional<double> shown = s.value;
   if (const OpenProject* open = e.state.open_project(); open && open->inspector.hold &&
@@ -83,10 +91,6 @@ ui::AnyElement slider_row(Editor& e, const Row::Slider& row, bool locked, ui::Co
   ui::Div label = label_text(s.label, 11.5f).w(76).flex_none();
   if (slider_changed(shown, s.defaults)) label.text_colour(ui::rgb(0xF3B49E));
   const std::string id = s.field.value_mark();
-  ui::Div value = mono_value(id, shown ? s.format.show(*shown) : std::string("mixed")).w(62).flex_none();
-  if (!locked) {
-    value.on_click(types(cx, s.field, s, shown ? s.format.editable(*shown) : std::string()));
-  }
   ui::Div line = ui::div()
                      .flex()
                      .flex_row()
@@ -95,8 +99,14 @@ ui::AnyElement slider_row(Editor& e, const Row::Slider& row, bool locked, ui::Co
                      .min_h(26)
                      .w_full()
                      .child(std::move(label))
-                     .child(slider_bar(e, s, shown.has_value(), locked, shown.value_or(0)))
-                     .child(marked(std::move(value), id, e));
+                     .child(slider_bar(e, s, shown.has_value(), shown.value_or(0), locked, cx));
+  if (typing_into(e, s.field)) {
+    line.child(ui::div().w(62).flex_none().child(e.field_input(window, cx)));
+  } else {
+    ui::Div value = mono_value(id, shown ? s.format.show(*shown) : std::string("mixed")).w(62).flex_none();
+    if (!locked) value.on_click(types(cx, s.field, s, shown ? s.format.editable(*shown) : std::string()));
+    line.child(marked(std::move(value), id, e));
+  }
   return ui::AnyElement(dimmed(std::move(line), locked));
 }
 
@@ -157,7 +167,7 @@ ui::AnyElement toggle_row(Editor& e, const Row::Toggle& row, const inspector::Pa
 }
 
 ui::AnyElement colours_row(Editor& e, const Row::Swatches& row, const inspector::Panel& panel, bool locked,
-                           ui::Context<Editor>& cx) {
+                           ui::Window& window, ui::Context<Editor>& cx) {
   const std::string field_id = row.field.id();
   ui::Div header = ui::div()
                        .flex()
@@ -168,7 +178,9 @@ ui::AnyElement colours_row(Editor& e, const Row::Swatches& row, const inspector:
                        .text_size(11.5f)
                        .text_colour(ui::rgb(0xA1A1A1))
                        .child(label_text(row.label, 11.5f));
-  if (row.typed) {
+  if (row.typed && typing_into(e, row.field)) {
+    header.child(ui::div().w(96).flex_none().child(e.field_input(window, cx)));
+  } else if (row.typed) {
     const std::string id = fmt::format("value-{}", field_id);
     ui::Div value = mono_value(id, row.value.value_or(""));
     if (!locked) value.on_click(types(cx, row.field, std::nullopt, row.value.value_or("")));
@@ -308,9 +320,20 @@ ui::AnyElement stepper_row(Editor& e, const Row::Stepper& row, const inspector::
   return ui::AnyElement(dimmed(std::move(line), locked));
 }
 
-ui::AnyElement text_row(Editor& e, const Row::Text& row, bool locked, ui::Context<Editor>& cx) {
+ui::AnyElement text_row(Editor& e, const Row::Text& row, bool locked, ui::Window& window, ui::Context<Editor>& cx) {
   const std::string id = fmt::format("value-{}", row.field.id());
   const std::string shown = shown_text(row.value);
+  ui::Div column = ui::div()
+                       .flex()
+                       .flex_col()
+                       .gap(4)
+                       .padding_y(3)
+                       .w_full()
+                       .child(label_text(row.label, 11.5f));
+  if (typing_into(e, row.field)) {
+    column.child(e.field_input(window, cx));
+    return ui::AnyElement(dimmed(std::move(column), locked));
+  }
   ui::Div box = ui::div()
                     .id(id)
                     .relative()
@@ -326,31 +349,8 @@ ui::AnyElement text_row(Editor& e, const Row::Text& row, bool locked, ui::Contex
                     .text_colour(ui::rgb(0xEDEDED))
                     .child(ui::text(shown).truncate());
   if (!locked) box.cursor(ui::CursorStyle::ibeam).on_click(types(cx, row.field, std::nullopt, shown));
-  ui::Div column = ui::div()
-                       .flex()
-                       .flex_col()
-                       .gap(4)
-                       .padding_y(3)
-                       .w_full()
-                       .child(label_text(row.label, 11.5f))
-                       .child(marked(std::move(box), id, e));
+  column.child(marked(std::move(box), id, e));
   return ui::AnyElement(dimmed(std::move(column), locked));
-}
-
-// These actions look at or fetch things rather than change the locked clips, so a lock lets them through.
-bool passes_lock(const Field& field) {
-  return field.word == Field::Reveal || field.word == Field::HevcExtensions || field.word == Field::LookAgain;
-}
-
-ui::AnyElement action_row(Editor& e, const Row::Action& row, const inspector::Panel& panel, bool locked,
-                          ui::Context<Editor>& cx) {
-  const std::string id = row.field.action_mark();
-  const bool still = locked && !passes_lock(row.field);
-  ui::Div b = controls::secondary_button(id, row.label, still ? std::optional(ControlState::rest) : std::nullopt);
-  if (!still) {
-    b.on_click(commits(cx, row.field, panel, row.value ? FieldInput::text(*row.value) : FieldInput::flag(true)));
-  }
-  return ui::AnyElement(dimmed(ui::div().flex().flex_row().w_full().child(marked(std::move(b), id, e)), still));
 }
 
 }  // namespace
@@ -384,22 +384,21 @@ ui::AnyElement list_item_button(Editor& e, const inspector::Panel& panel, const 
 }
 
 ui::AnyElement row_view(Editor& e, const inspector::Row& row, const inspector::Panel& panel, bool locked,
-                        ui::Window&, ui::Context<Editor>& cx) {
+                        ui::Window& window, ui::Context<Editor>& cx) {
   const auto& v = row.value;
-  if (const auto* r = std::get_if<Row::Slider>(&v)) return slider_row(e, *r, locked, cx);
+  if (const auto* r = std::get_if<Row::Slider>(&v)) return slider_row(e, *r, locked, window, cx);
   if (const auto* r = std::get_if<Row::Segmented>(&v)) return segmented_row(e, *r, panel, locked, cx);
   if (const auto* r = std::get_if<Row::Toggle>(&v)) return toggle_row(e, *r, panel, locked, cx);
-  if (const auto* r = std::get_if<Row::Swatches>(&v)) return colours_row(e, *r, panel, locked, cx);
+  if (const auto* r = std::get_if<Row::Swatches>(&v)) return colours_row(e, *r, panel, locked, window, cx);
   if (const auto* r = std::get_if<Row::Tiles>(&v)) return tiles_row(e, *r, panel, locked, cx);
   if (const auto* r = std::get_if<Row::Chips>(&v)) return chips_row(e, *r, panel, locked, cx);
   if (const auto* r = std::get_if<Row::Stepper>(&v)) return stepper_row(e, *r, panel, locked, cx);
-  if (const auto* r = std::get_if<Row::Font>(&v)) {
-    return ui::AnyElement(
-        pending(fmt::format("value-{}", r->field.id()), fmt::format("{} · {}", r->label, r->value.value_or("mixed")), e));
-  }
-  if (const auto* r = std::get_if<Row::Text>(&v)) return text_row(e, *r, locked, cx);
+  if (const auto* r = std::get_if<Row::Font>(&v)) return font_row(e, *r, locked, window, cx);
+  if (const auto* r = std::get_if<Row::Text>(&v)) return text_row(e, *r, locked, window, cx);
   if (const auto* r = std::get_if<Row::Fact>(&v)) return ui::AnyElement(fact(r->label, r->value));
-  if (const auto* r = std::get_if<Row::Action>(&v)) return action_row(e, *r, panel, locked, cx);
+  if (const auto* r = std::get_if<Row::Action>(&v)) {
+    return ui::AnyElement(action_view(e, r->field, r->label, r->value, locked, panel, cx));
+  }
   if (const auto* r = std::get_if<Row::Note>(&v)) {
     return ui::AnyElement(
         ui::div().padding_y(2).text_size(11).text_colour(ui::rgb(0x8A8A8A)).child(ui::text(r->text)));

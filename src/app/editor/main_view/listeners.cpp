@@ -349,9 +349,13 @@ void key_down(Editor& e, const ui::KeyDownEvent& event, ui::Window& window, Cx& 
   }
 }
 
-// A click that no element took gives the keys back to the editor's bindings. The inline edits it commits
-// first (a transcript word, an inspector field, a graphic's words) belong to views that keep no edit yet.
-void mouse_down(Editor& e, ui::Window& window, Cx&) { e.focus.focus(window); }
+// A click that no element took gives the keys back to the editor's bindings, first committing the
+// inspector's inline edit (or closing its font pick). The transcript word and a graphic's words keep
+// their own edits.
+void mouse_down(Editor& e, ui::Window& window, Cx& cx) {
+  e.finish_field_edit(true, &window, cx);
+  e.focus.focus(window);
+}
 
 template <class A>
 std::function<void(const A&, ui::Window&)> listener(ui::WeakEntity<Editor> editor) {
