@@ -1,7 +1,7 @@
 // The inspector column at 1340 × 860, scales 1 and 2, in the application's fonts, against the goldens under
 // src/app/editor/goldens (rewrite them with CORVELIN_UPDATE_GOLDENS=1 after looking at the new pictures): a
 // camera clip's panel with its tab strip and cards, the same clip on a locked track with the lock notice
-// over dimmed rows, its Opacity slider held halfway, and an open font list over a fixed set of families.
+// over dimmed rows, its left crop held halfway, and an open font list over a fixed set of families.
 
 #include <gtest/gtest.h>
 
@@ -81,9 +81,9 @@ TEST_F(InspectorGolden, ASliderMidDrag) {
     OpenProject& open = *e.state.open_project();
     (void)e.inspector_read();
     inspector::live::Hold hold;
-    hold.before = 1;
-    hold.value = 0.5;
-    hold.field = inspector::Field::Opacity;
+    hold.before = 0;
+    hold.value = 0.225;
+    hold.field = inspector::Field::crop(inspector::Edge::Left);
     hold.targets = open.inspector.shown()->targets;
     open.inspector.hold = hold;
     if (open.live && open.snapshot && open.inspector.hold->preview(*open.snapshot, *open.live)) {
@@ -92,7 +92,7 @@ TEST_F(InspectorGolden, ASliderMidDrag) {
   });
   expect_goldens(opened, "inspector_drag");
   const std::string dump = opened.h().with([](Editor& e) { return e.dump(); });
-  EXPECT_NE(dump.find("held Opacity 0.5000"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("held Crop(Left) 0.2250"), std::string::npos) << dump;
 }
 
 TEST_F(InspectorGolden, AnOpenFontList) {

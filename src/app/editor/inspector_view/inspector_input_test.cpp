@@ -37,6 +37,10 @@ using inspector::Row;
 using testing::OpenedEditor;
 
 constexpr double kNotNumber = std::numeric_limits<double>::quiet_NaN();
+// The camera's left crop: 0 to 45 % in steps of half a percent, previewed live.
+const Field kCrop = Field::crop(inspector::Edge::Left);
+const std::string kBar = "slider-Crop(Left)";
+const std::string kValue = "value-Crop(Left)";
 
 TEST(SliderFraction, ReadsThePointerAgainstThePaintedBar) {
   controls::NamedMarks marks;
@@ -67,7 +71,9 @@ TEST(SliderFraction, ReadsThePointerAgainstThePaintedBar) {
   s.min = -40;
   s.max = 12;
   s.step = 0.5;
-  EXPECT_EQ(s.value_at(*inspector_view::slider_fraction(marks, Field::Opacity, 100 + 200 * (0.25 / 52))), -39.5);
+  // -39.75 and -39.25 are halves of the step: away from zero.
+  EXPECT_EQ(s.value_at(*inspector_view::slider_fraction(marks, Field::Opacity, 100 + 200 * (0.25 / 52))), -40);
+  EXPECT_EQ(s.value_at(*inspector_view::slider_fraction(marks, Field::Opacity, 100 + 200 * (0.75 / 52))), -39.5);
 }
 
 TEST(SliderBar, FillsFromTheReferenceOnlyWithAValue) {
@@ -143,10 +149,12 @@ class InspectorInput : public ::testing::Test {
   std::int64_t revision() {
     return h().with([](Editor& e) { return e.state.open_project()->host->snapshot().revision; });
   }
-  double opacity() {
+  double crop() {
     return h().with([&](Editor& e) {
       const Clip* clip = e.state.open_project()->host->snapshot().project->clip(camera);
-      return clip && clip->video ? clip->video->opacity : kNotNumber;
+      // A clip without picture settings of its own shows the whole picture.
+      if (!clip) return kNotNumber;
+      return clip->video ? clip->video->crop.left : 0.0;
     });
   }
   std::optional<double> held() {
@@ -204,26 +212,26 @@ class InspectorInput : public ::testing::Test {
 
 TEST_F(InspectorInput, ADragPreviewsThenCommitsOnceAtTheRelease) {
   const std::int64_t before = revision();
-  const double start = opacity();
-  down(at("slider-Opacity", 0.5));
+  const double start = crop();
+  down(at(kBar, 0.5));
   ASSERT_TRUE(held());
-  EXPECT_NEAR(*held(), 0.5, 0.011);
-  drag(at("slider-Opacity", -1));
+  EXPECT_NEAR(*held(), 0.225, 0.0051);
+  drag(at(kBar, -1));
   EXPECT_EQ(held(), 0);
-  drag(at("slider-Opacity", 0.25));
-  EXPECT_NEAR(*held(), 0.25, 0.011);
+  drag(at(kBar, 0.25));
+  EXPECT_NEAR(*held(), 0.1125, 0.0051);
   // The viewer's overrides carry the held value; the project does not.
   const bool previewed = h().with([&](Editor& e) {
     const auto video = e.state.open_project()->live->video(camera);
-    return video && std::abs(video->opacity - e.state.open_project()->inspector.hold->value) < 1e-9;
+    return video && std::abs(video->crop.left - e.state.open_project()->inspector.hold->value) < 1e-9;
   });
   EXPECT_TRUE(previewed);
   EXPECT_EQ(revision(), before);
-  EXPECT_EQ(opacity(), start);
-  up(at("slider-Opacity", 0.25));
+  EXPECT_EQ(crop(), start);
+  up(at(kBar, 0.25));
   EXPECT_FALSE(held());
   EXPECT_EQ(revision(), before + 1);
-  EXPECT_NEAR(opacity(), 0.25, 0.011);
+  EXPECT_NEAR(crop(), 0.1125, 0.0051);
 }
 
 TEST_F(InspectorInput, AReleaseCommitsOnlyAMovedOrMixedValue) {
@@ -233,11 +241,11 @@ TEST_F(InspectorInput, AReleaseCommitsOnlyAMovedOrMixedValue) {
     std::string targets;
     bool commits;
   };
-  const double start = opacity();
+  const double start = crop();
   const std::vector<Case> cases = {
       {start, start, camera, false},          // pressed where it was
       {start, start + 1e-13, camera, false},  // a movement below 1e-12
-      {std::nullopt, start, camera, true},    // mixed: always commits
+      {std::nullopt, 0.1, camera, true},      // mixed: always commits
       {start, 0.3, "clip_gone", false},       // refused: nothing moved
   };
   for (const Case& c : cases) {
@@ -247,7 +255,7 @@ TEST_F(InspectorInput, AReleaseCommitsOnlyAMovedOrMixedValue) {
       inspector::live::Hold hold;
       hold.before = c.before;
       hold.value = c.value;
-      hold.field = Field::Opacity;
+      hold.field = kCrop;
       hold.targets = inspector::Targets::clip(c.targets);
       open.inspector.hold = hold;
       std::map<std::string, VideoProperties> videos;
@@ -268,7 +276,7 @@ TEST_F(InspectorInput, AReleaseCommitsOnlyAMovedOrMixedValue) {
 
 TEST_F(InspectorInput, APanelChangeMidDragKeepsTheLastHeldValue) {
   const std::int64_t before = revision();
-  down(at("slider-Opacity", 0.2));
+  down(at(kBar, 0.2));
   const std::optional<double> value = held();
   ASSERT_TRUE(value);
   // The panel loses the slider: moves change nothing, the release commits what was held.
@@ -278,13 +286,13 @@ TEST_F(InspectorInput, APanelChangeMidDragKeepsTheLastHeldValue) {
     bare.cards.clear();
     open.inspector.cache->second = std::make_shared<const Panel>(std::move(bare));
   });
-  (void)window->dispatch(ui::MouseMoveEvent{at("slider-Opacity", 0.9), ui::MouseButton::left, {}});
+  (void)window->dispatch(ui::MouseMoveEvent{at(kBar, 0.9), ui::MouseButton::left, {}});
   EXPECT_EQ(held(), value);
   h().act([](Editor& e, ui::Context<Editor>& cx) { e.slider_release(cx); });
   EXPECT_EQ(revision(), before + 1);
-  EXPECT_NEAR(opacity(), *value, 1e-9);
+  EXPECT_NEAR(crop(), *value, 1e-9);
   // A move without the button down is a release; with no hold, nothing happens.
-  (void)window->dispatch(ui::MouseMoveEvent{at("slider-Opacity", 0.9), std::nullopt, {}});
+  (void)window->dispatch(ui::MouseMoveEvent{at(kBar, 0.9), std::nullopt, {}});
   EXPECT_EQ(revision(), before + 1);
 }
 
@@ -296,61 +304,60 @@ TEST_F(InspectorInput, ALockedBarTakesNoPress) {
     open.inspector.cache->second = std::make_shared<const Panel>(std::move(locked));
   });
   draw();
-  down(at("slider-Opacity", 0.5));
+  down(at(kBar, 0.5));
   EXPECT_FALSE(held());
 }
 
 TEST_F(InspectorInput, TypingCommitsByTheFieldsRulesAndEscapeCancels) {
-  click("value-Opacity");
+  click(kValue);
   ASSERT_TRUE(h().with([](Editor& e) { return e.field_edit.has_value(); }));
   type("25");
   // Enter, as the input tells it.
   finish(true);
-  EXPECT_NEAR(opacity(), 0.25, 1e-9);
+  EXPECT_NEAR(crop(), 0.25, 1e-9);
   EXPECT_EQ(h().with([](Editor& e) { return e.field_edit.has_value(); }), false);
 
   // Out of range is held to it; letters say so and commit nothing; Escape leaves the value.
-  click("value-Opacity");
+  click(kValue);
   type("250");
   finish(true);
-  EXPECT_NEAR(opacity(), 1, 1e-9);
+  EXPECT_NEAR(crop(), 0.45, 1e-9);
   const std::int64_t before = revision();
-  click("value-Opacity");
+  click(kValue);
   type("abc");
   finish(true);
   EXPECT_EQ(revision(), before);
   EXPECT_EQ(h().with([](Editor& e) { return testing::notice_of(*e.state.open_project()); }),
             std::optional<std::string>("abc isn't a number."));
-  click("value-Opacity");
+  click(kValue);
   type("10");
   (void)window->dispatch(ui::KeyDownEvent{ui::Keystroke{{}, "escape", {}}, false});
   draw();
   EXPECT_FALSE(h().with([](Editor& e) { return e.field_edit.has_value(); }));
   EXPECT_EQ(revision(), before);
-  EXPECT_NEAR(opacity(), 1, 1e-9);
+  EXPECT_NEAR(crop(), 0.45, 1e-9);
 }
 
 TEST_F(InspectorInput, AnotherValueClickedCommitsTheOpenEditFirst) {
   const std::int64_t before = revision();
-  click("value-Opacity");
+  click(kValue);
   type("40");
   // A press elsewhere in the window commits it.
   down(ui::Point{5, 5});
   up(ui::Point{5, 5});
   EXPECT_FALSE(h().with([](Editor& e) { return e.field_edit.has_value(); }));
   EXPECT_EQ(revision(), before + 1);
-  EXPECT_NEAR(opacity(), 0.4, 1e-9);
+  EXPECT_NEAR(crop(), 0.4, 1e-9);
   // Opening a second edit commits the first and leaves only the second open.
   h().act([&](Editor& e, ui::Context<Editor>& cx) {
-    e.start_field_edit(Field::Opacity, *e.state.open_project()->inspector.shown()->slider(Field::Opacity), "", nullptr,
-                       cx);
+    e.start_field_edit(kCrop, *e.state.open_project()->inspector.shown()->slider(kCrop), "", nullptr, cx);
   });
-  type("60");
+  type("30");
   h().act([&](Editor& e, ui::Context<Editor>& cx) {
     e.start_field_edit(Field::CardTitle, std::nullopt, "Title", nullptr, cx);
   });
   EXPECT_EQ(revision(), before + 2);
-  EXPECT_NEAR(opacity(), 0.6, 1e-9);
+  EXPECT_NEAR(crop(), 0.3, 1e-9);
   EXPECT_EQ(h().with([](Editor& e) { return e.field_edit->edit.field; }), Field(Field::CardTitle));
 }
 
@@ -408,14 +415,15 @@ TEST_F(InspectorInput, OneFontPickAtATimeAndOnlyAPickCommits) {
     });
   };
   EXPECT_EQ(open_pick(), (std::pair{second, std::string("Inter")}));
-  // Closed by a press elsewhere without a commit; a pick commits (refused here: the camera has no font).
+  // Closed by a press elsewhere without a commit; a picked entry closes it too (the camera has no font to
+  // change, so nothing moves).
   finish(true);
   EXPECT_FALSE(open_pick());
   EXPECT_EQ(revision(), before);
   h().act([&](Editor& e, ui::Context<Editor>& cx) { e.start_font_pick(first, "Anton", nullptr, cx); });
   h().act([&](Editor& e, ui::Context<Editor>& cx) { e.finish_font_pick(std::string(), nullptr, cx); });
   EXPECT_FALSE(open_pick());
-  EXPECT_TRUE(h().with([](Editor& e) { return testing::notice_of(*e.state.open_project()).has_value(); }));
+  EXPECT_EQ(revision(), before);
 }
 
 TEST_F(InspectorInput, HeadChipsFocusAndToggleAllLinked) {
