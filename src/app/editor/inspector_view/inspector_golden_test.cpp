@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "core/model/project.h"
 #include "media/render/scene/live_overrides.h"
 #include "media/text/font_families.h"
+#include "ui/window/window.h"
 #include "core/testing/checkout.h"
 
 namespace corvelin::app::editor {
@@ -98,9 +100,24 @@ TEST_F(InspectorGolden, ASliderMidDrag) {
 TEST_F(InspectorGolden, AnOpenFontList) {
   OpenedEditor opened;
   pick_camera(opened);
+  ui::WindowOptions options;
+  options.title = "main";
+  options.size = testing::kGoldenWindow;
+  ui::Window window(*opened.h().test_app().app, options, *opened.h().weak().upgrade());
+  // The window settles first (thumbnails and transcript checks come back); the panel the font card goes
+  // into is then read again only if its key changes, and nothing moves the clock after that.
+  const auto draw = [&](bool settle) {
+    for (int i = 0; i < 3; ++i) {
+      (void)window.draw_now();
+      opened.h().act([](Editor&, ui::Context<Editor>&) {});
+      if (settle) opened.h().advance(std::chrono::milliseconds(400));
+    }
+  };
+  draw(true);
+  // A font card over the panel read for the picked clip, with its pick open over a fixed set of families:
+  // the machine's own would make the picture differ from one computer to the next.
   opened.h().act([](Editor& e, ui::Context<Editor>& cx) {
     OpenProject& open = *e.state.open_project();
-    (void)e.inspector_read();
     inspector::Panel panel = *open.inspector.cache->second;
     panel.cards.insert(panel.cards.begin(),
                        inspector::Card{"Text", {inspector::Row{inspector::Row::Font{"Font", "Anton", std::string("Inter"),
@@ -108,11 +125,18 @@ TEST_F(InspectorGolden, AnOpenFontList) {
                                        {}, {}, {}});
     open.inspector.cache->second = std::make_shared<const inspector::Panel>(std::move(panel));
     e.start_font_pick(inspector::Field::Font, "Anton", nullptr, cx);
-    // The machine's own families would make the picture differ from one computer to the next.
     e.field_edit->edit.fonts->families = text::FontFamilies::from(
         {"Anton", "Inter"}, {"DejaVu Sans", "DejaVu Sans Mono", "Liberation Serif", "Noto Sans", "Open Sans Condensed"});
   });
-  expect_goldens(opened, "inspector_fonts");
+  draw(false);
+  for (const float scale : {1.0f, 2.0f}) {
+    ui::Bitmap picture = ui::testing::window_picture(window, scale);
+    testing::mask(picture, testing::kStatusBarMask, scale);
+    const std::string file = "inspector_fonts_x" + std::to_string(static_cast<int>(scale));
+    const ui::testing::GoldenCheck check =
+        ui::testing::check_golden(picture, (checkout::source() / "src/app/editor/goldens").string(), file);
+    EXPECT_TRUE(check.matched) << file << ": " << check.message;
+  }
 }
 
 }  // namespace
