@@ -5,8 +5,9 @@
 // "panel_rebuilds" is the readers' rebuilds per frame: 0, since a frame whose read key is unchanged takes the
 // cached panel.
 //
-// BM_InspectorOpacityDrag: a pointer move during a drag of the camera's Opacity slider that changes the held
-// value, and the frame it asks for. Goal: a median at most 1.5x that of BM_WindowFrame in the same run.
+// BM_InspectorSliderDrag: a pointer move during a drag of the camera's left crop slider (a clip field previewed
+// live, like Opacity) that changes the held value, and the frame it asks for. Goal: a median at most 1.5x that
+// of BM_WindowFrame in the same run.
 // BM_InspectorStillDrag: moves during the drag that stay on the same stepped value; goal "frames_per_move" 0.
 
 #include <benchmark/benchmark.h>
@@ -49,10 +50,10 @@ struct CameraWindow : ::bench::editor_window::EditorWindow {
   std::uint64_t rebuilds() {
     return h.with([](Editor& e) { return e.state.open_project()->inspector.rebuilds; });
   }
-  // Presses the Opacity bar at the fraction of its width; false when the bar was not drawn.
-  bool press_opacity(double fraction) {
+  // Presses the left crop bar at the fraction of its width; false when the bar was not drawn.
+  bool press_crop(double fraction) {
     const std::optional<corvelin::ui::Bounds> bar = h.with([](Editor& e) -> std::optional<corvelin::ui::Bounds> {
-      const auto found = e.marks->find("slider-Opacity");
+      const auto found = e.marks->find("slider-Crop(Left)");
       if (found == e.marks->end()) return std::nullopt;
       return found->second;
     });
@@ -85,9 +86,9 @@ void BM_InspectorCameraFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_InspectorCameraFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly();
 
-void BM_InspectorOpacityDrag(benchmark::State& state) {
+void BM_InspectorSliderDrag(benchmark::State& state) {
   CameraWindow w;
-  if (!w.picked || !w.press_opacity(0.3)) return state.SkipWithError("the Opacity bar was not drawn");
+  if (!w.picked || !w.press_crop(0.3)) return state.SkipWithError("the left crop bar was not drawn");
   std::int64_t moves = 0;
   for (auto _ : state) {
     (void)w.window->dispatch(
@@ -95,12 +96,12 @@ void BM_InspectorOpacityDrag(benchmark::State& state) {
     (void)w.window->draw_now();
   }
 }
-BENCHMARK(BM_InspectorOpacityDrag)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly();
+BENCHMARK(BM_InspectorSliderDrag)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly();
 
 void BM_InspectorStillDrag(benchmark::State& state) {
   CameraWindow w;
-  if (!w.picked || !w.press_opacity(0.5)) return state.SkipWithError("the Opacity bar was not drawn");
-  // A tenth of a pixel apart: the same hundredth of the range.
+  if (!w.picked || !w.press_crop(0.5)) return state.SkipWithError("the left crop bar was not drawn");
+  // A tenth of a pixel apart: the same half-percent step.
   const corvelin::ui::Point first = w.at(0.5);
   const corvelin::ui::Point second{first.x + 0.1f, first.y};
   w.count_frames_per_move(state, first, second, corvelin::ui::MouseButton::left);
