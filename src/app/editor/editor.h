@@ -523,6 +523,10 @@ class Editor {
   void close_export(ui::Window* window, ui::Context<Editor>& cx);
   void export_put_away(ui::Context<Editor>& cx);
   void remember_export();
+  // The sheet's folder prompt and the deletion of one of the person's presets, for the Settings dialog's
+  // Export page (export_view/export_settings.cpp, export_view/export_presets.cpp).
+  void export_choose_folder(ui::Context<Editor>& cx);
+  void export_delete_preset(const std::string& id, ui::Context<Editor>& cx);
   void export_sync_fields(ui::Window* window, ui::Context<Editor>& cx);
   // Escape while the sheet is open ends preset naming, or else closes the sheet; false while it is closed.
   bool export_escape(ui::Window* window, ui::Context<Editor>& cx);

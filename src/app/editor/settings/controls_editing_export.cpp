@@ -14,8 +14,6 @@
 #include "app/editor/timeline/timeline_toolbar.h"
 #include "app/editor/viewer/colour_layer.h"
 #include "app/export_model/number_texts.h"
-#include "app/export_view/export_presets.h"
-#include "app/export_view/export_settings.h"
 #include "app/settings_view/settings_widgets.h"
 #include "app/shell/model/log.h"
 #include "media/analysis/engine_settings.h"
@@ -122,7 +120,7 @@ ui::Div export_folder(Editor& e, Cx& cx) {
   } else {
     f.child(settings_view::status_text("Each project's exports folder", false));
   }
-  f.child(small_action(e, "set-ex-folder", "Choose\u2026", cx, [](Editor& ed, Cx& c) { export_choose_folder(ed, c); }));
+  f.child(small_action(e, "set-ex-folder", "Choose\u2026", cx, [](Editor& ed, Cx& c) { ed.export_choose_folder(c); }));
   if (folder) {
     f.child(small_action(e, "set-ex-folder-project", "Project's", cx, [](Editor& ed, Cx&) {
       ed.export_.sheet.folder.reset();
@@ -154,7 +152,7 @@ ui::Div own_presets(Editor& e, Cx& cx) {
     if (confirming == key) {
       row.child(small_action(e, fmt::format("set-preset-delete-{}-yes", i), "Delete", cx, [id = preset.id](Editor& ed, Cx& c) {
         ed.settings_ui.dialog.confirming.reset();
-        export_delete_preset(ed, id, c);
+        ed.export_delete_preset(id, c);
       }));
       row.child(small_action(e, "set-preset-keep", "Keep", cx,
                              [](Editor& ed, Cx&) { ed.settings_ui.dialog.confirming.reset(); }));

@@ -14,6 +14,7 @@
 #include "app/prompter/voice_controls.h"
 #include "app/settings_view/settings_widgets.h"
 #include "core/prompter/prompter_look.h"
+#include "core/text/ascii_text.h"
 #include "ui/core/context.h"
 #include "ui/window/window.h"
 
@@ -98,12 +99,6 @@ constexpr std::array<std::pair<const char*, double>, 4> kSizes{{{"Small", 24}, {
 constexpr std::array<const char*, 4> kWidths{"Narrow", "Medium", "Wide", "Full"};
 constexpr std::array<const char*, 4> kCueStyles{"Line", "Bracket", "Arrow", "Region"};
 
-std::string lowered(std::string_view word) {
-  std::string out(word);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 ui::Div output_control(Editor& e, Cx& cx) {
   const bool showing = e.prompter.room.running();
   const std::optional<cp::PlaceMode> output = showing ? e.prompter.room.output() : e.prompter.settings.output;
@@ -112,7 +107,7 @@ ui::Div output_control(Editor& e, Cx& cx) {
   for (const cp::PlaceMode mode : {cp::PlaceMode::floating, cp::PlaceMode::external}) {
     const bool is_external = mode == cp::PlaceMode::external;
     const std::string label = is_external ? "External" : "Floating";
-    const std::string id = "set-pr-output-" + lowered(label);
+    const std::string id = "set-pr-output-" + ascii_lowered(label);
     ui::Div segment = controls::track_item(ui::ElementId(id), true, label, is_external == external, std::nullopt).relative();
     segment.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [mode](Editor& ed, ui::Window&, Cx& c) {
       if (ed.prompter.room.running()) {
@@ -177,7 +172,7 @@ std::optional<ui::AnyElement> prompter_control(Editor& e, std::string_view key, 
   if (key == "pr-size") {
     std::vector<Item> items;
     for (const auto& [name, points] : kSizes) {
-      items.push_back({"set-pr-size-" + lowered(name), fmt::format("{} {}", name, points), look.fontSize == points,
+      items.push_back({"set-pr-size-" + ascii_lowered(name), fmt::format("{} {}", name, points), look.fontSize == points,
                        Tweak{Tweak::FontSize{points}}});
     }
     return any(prompter_frame().child(choice_track(e, items, cx)));
@@ -186,7 +181,7 @@ std::optional<ui::AnyElement> prompter_control(Editor& e, std::string_view key, 
     std::vector<Item> items;
     for (std::size_t i = 0; i < kWidths.size(); ++i) {
       const auto width = static_cast<cp::TextWidth>(i);
-      items.push_back({"set-pr-width-" + lowered(kWidths[i]), kWidths[i], look.textWidth == width, Tweak{Tweak::TextWidth{width}}});
+      items.push_back({"set-pr-width-" + ascii_lowered(kWidths[i]), kWidths[i], look.textWidth == width, Tweak{Tweak::TextWidth{width}}});
     }
     return any(prompter_frame().child(choice_track(e, items, cx)));
   }
@@ -194,7 +189,7 @@ std::optional<ui::AnyElement> prompter_control(Editor& e, std::string_view key, 
     std::vector<Item> items;
     for (std::size_t i = 0; i < kCueStyles.size(); ++i) {
       const auto style = static_cast<cp::CueStyle>(i);
-      items.push_back({"set-pr-cue-" + lowered(kCueStyles[i]), kCueStyles[i], look.cueStyle == style, Tweak{Tweak::CueStyle{style}}});
+      items.push_back({"set-pr-cue-" + ascii_lowered(kCueStyles[i]), kCueStyles[i], look.cueStyle == style, Tweak{Tweak::CueStyle{style}}});
     }
     return any(prompter_frame().child(choice_track(e, items, cx)));
   }

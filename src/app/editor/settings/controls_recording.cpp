@@ -82,7 +82,7 @@ ui::Div screen_control(Editor& e, Cx& cx) {
                                              cx, [target](record::RoomChoice& choice) { choice.screen = target; }));
 }
 
-ui::Div permissions_control(Editor& e, ui::Window& window, Cx& cx) {
+ui::Div permissions_control(Editor& e, Cx& cx) {
   const auto [words, all_allowed] = permission_words(e.walk_states());
   const std::string id = "set-permissions-show";
   ui::Div show = settings_view::small_button(id, "Show\u2026");
@@ -91,7 +91,6 @@ ui::Div permissions_control(Editor& e, ui::Window& window, Cx& cx) {
     ed.walk_show(c);
     c.notify();
   }));
-  (void)window;
   return recording_frame()
       .child(settings_view::status_text(words, all_allowed))
       .child(std::move(show).child(controls::named_mark(id, e.marks)));
@@ -152,7 +151,7 @@ std::pair<std::string, bool> permission_words(
   return {words, all_allowed};
 }
 
-std::optional<ui::AnyElement> recording_control(Editor& e, std::string_view key, ui::Window& window, Cx& cx) {
+std::optional<ui::AnyElement> recording_control(Editor& e, std::string_view key, ui::Window&, Cx& cx) {
   if (key == "rec-camera") return ui::AnyElement(device_control(e, true, cx));
   if (key == "rec-mic") return ui::AnyElement(device_control(e, false, cx));
   if (key == "rec-screen") return ui::AnyElement(screen_control(e, cx));
@@ -163,7 +162,7 @@ std::optional<ui::AnyElement> recording_control(Editor& e, std::string_view key,
           picks_changed(ed, c);
         })));
   }
-  if (key == "rec-permissions") return ui::AnyElement(permissions_control(e, window, cx));
+  if (key == "rec-permissions") return ui::AnyElement(permissions_control(e, cx));
   if (key == "rec-countdown") {
     return ui::AnyElement(recording_frame().child(recording_switch(
         e, "set-rec-countdown", e.settings.recordCountdown.value_or(true), cx, [](Editor& ed, bool next, Cx& c) {
