@@ -128,7 +128,7 @@ ui::Div output_control(Editor& e, Cx& cx) {
 
 ui::Div display_control(Editor& e, Cx& cx) {
   prompter::PrompterUi& p = e.prompter;
-  if (p.screens.empty()) p.screens = p.read_screens ? p.read_screens() : prompter::read_screens();
+  if (p.screens.empty()) (void)e.prompter_read_screens();
   const std::optional<std::uint32_t> target = next_display(p.settings.pin, p.screens);
   const std::string id = "set-pr-display";
   ui::Div button = settings_view::select_button(id, display_label(p.settings.pin), true);
