@@ -47,6 +47,10 @@
 //   # e2e: absent <glob>         (with open) after the run nothing in that exports folder matches the glob
 //                                (fnmatch, so "*" matches a leading dot only when the glob starts with one)
 //   # e2e: env <NAME>=<value>    the program runs with that environment variable set
+//   # e2e: services              loopback stand-ins for the account service (a sign-in is approved at once)
+//                                and the feedback service (its first message is refused with HTTP 503, the
+//                                next ones stored); an "xdg-open" first on PATH writes each link it is given
+//                                as a line of the run's file "opened"
 // and the script's own line "drive: e2e touch <name>" has the harness create that file in the run's folder,
 // which an `until <name>` step waits for: a handshake for work the harness does mid-script. The line
 // "drive: e2e edit <label>" has the harness add an audio track under the label to the opened package
@@ -76,6 +80,7 @@
 #include "api/kits/kit_library.h"
 #include "api/session/session_lock.h"
 #include "api/transport/http_client.h"
+#include "app/account/testing/fake_account.h"
 #include "app/host/testing/host_package.h"
 #include "app/shell/testing/app_process.h"
 #include "core/files/project_folder.h"
@@ -88,6 +93,7 @@
 #include "core/text/unicode_text.h"
 #include "media/composition/frame_renderer.h"
 #include "media/io/ffmpeg/locate.h"
+#include "media/io/testing/scripted_http_server.h"
 #include "ui/paint/bitmap.h"
 #include "ui/testing/golden.h"
 
@@ -599,6 +605,7 @@ struct Asked {
   bool fresh_settings = false;
   bool kits = false;
   bool overlays = false;
+  bool services = false;
   std::optional<std::string> movie;  // ffmpeg's generator
   double movie_seconds = kMovieSeconds;
   std::vector<ExportedFile> exported;
@@ -624,6 +631,7 @@ Asked asked_by(const std::string& script) {
     if (line == "fresh-settings") asked.fresh_settings = true;
     if (line == "kits") asked.kits = true;
     if (line == "overlays") asked.overlays = true;
+    if (line == "services") asked.services = true;
     if (line.starts_with("movie ")) {
       const std::vector<std::string_view> words = split_at_whitespace(line.substr(6));
       char* end = nullptr;
@@ -718,7 +726,37 @@ TEST_P(AppEndToEnd, ScriptPlaysThrough) {
     ASSERT_TRUE(overlays) << overlays.error();
     asked.variables["CORVELIN_OVERLAYS"] = overlays->string();
   }
-  folder.set_variables(asked.variables);
+  std::map<std::string, std::string> variables = asked.variables;
+  std::optional<account::testing::FakeAccount> account_service;
+  std::optional<net::ScriptedHttpServer> feedback_service;
+  if (asked.services) {
+    account_service.emplace();
+    account_service->answer_connect(200, account::testing::FakeAccount::connect_body("e2e-1", 0, 1));
+    account_service->approve("tok-e2e");
+    feedback_service.emplace([messages = 0](const net::ScriptedHttpServer::Request& request,
+                                            net::ScriptedHttpServer::Connection& c) mutable {
+      const std::string key = "\"submissionId\":\"";
+      const std::size_t at = request.body.find(key);
+      const std::size_t end = at == std::string::npos ? at : request.body.find('"', at + key.size());
+      if (messages++ == 0 || end == std::string::npos) {
+        c.reply(503, "<html>busy</html>", "Connection: close\r\n");
+      } else {
+        const std::string id = request.body.substr(at + key.size(), end - at - key.size());
+        c.reply(201, R"({"id":"fb-e2e","submissionId":")" + id + R"(","status":"stored"})",
+                "Content-Type: application/json\r\nConnection: close\r\n");
+      }
+      c.close();
+    });
+    variables["CORVELIN_CLOUD_BASE"] = account_service->base();
+    variables["CORVELIN_FEEDBACK_URL"] = feedback_service->url("");
+    const fs::path bin = folder.root() / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (folder.root() / "opened").string() << "'\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    variables["PATH"] = bin.string() + ":" + (path ? path : "/usr/bin:/bin");
+  }
+  folder.set_variables(variables);
   if (asked.kits) {
     ASSERT_NO_FATAL_FAILURE(folder.add_kits());
   }

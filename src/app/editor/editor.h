@@ -393,6 +393,10 @@ class Editor {
   // of a service's off line with that button, none while the service is on (editor/privacy_link.cpp).
   ui::AnyElement privacy_link(std::string id, ui::Context<Editor>& cx);
   std::optional<ui::AnyElement> privacy_off_note(online::Online service, std::string id, ui::Context<Editor>& cx);
+  // The control column of the Privacy page's row with that key, an empty element for a key with none; and
+  // the click of a service's switch, told the state it showed (editor/privacy_controls.cpp).
+  ui::AnyElement privacy_control(std::string_view key, ui::Context<Editor>& cx);
+  void privacy_switch(online::Online service, bool shown, ui::Context<Editor>& cx);
   void run_catalogue(const library_tabs::online::CatalogueRequest& request, ui::Context<Editor>& cx);
   void online_thumbnails(ui::Context<Editor>& cx);
   // Sends the online search's requests that are due (online_tabs.cpp).
@@ -421,6 +425,10 @@ class Editor {
 
   // The Account card, drawn into any column (Settings › Account), and the two actions others start.
   ui::AnyElement account_panel(ui::Window& window, ui::Context<Editor>& cx);
+  // The feedback form, loaded from the support folder's pending file on first use; Send, which keeps the
+  // message on disk and sends it on a background task (editor/settings/feedback_page.cpp).
+  feedback::Form& feedback_form();
+  void feedback_send(ui::Context<Editor>& cx);
   // Starts the updater in line with the update-check switch: at start-up, and again when update checks come
   // back on while none runs.
   void updater_start(ui::Context<Editor>& cx);
@@ -535,6 +543,10 @@ class Editor {
   void close_export(ui::Window* window, ui::Context<Editor>& cx);
   void export_put_away(ui::Context<Editor>& cx);
   void remember_export();
+  // The sheet's folder prompt and the deletion of one of the person's presets, for the Settings dialog's
+  // Export page (export_view/export_settings.cpp, export_view/export_presets.cpp).
+  void export_choose_folder(ui::Context<Editor>& cx);
+  void export_delete_preset(const std::string& id, ui::Context<Editor>& cx);
   void export_sync_fields(ui::Window* window, ui::Context<Editor>& cx);
   // Escape while the sheet is open ends preset naming, or else closes the sheet; false while it is closed.
   bool export_escape(ui::Window* window, ui::Context<Editor>& cx);

@@ -227,4 +227,8 @@ void Editor::export_cancel_name(ui::Window* window, ui::Context<Editor>& cx) {
   cx.notify();
 }
 
+void Editor::export_delete_preset(const std::string& id, ui::Context<Editor>& cx) {
+  editor::export_delete_preset(*this, id, cx);
+}
+
 }  // namespace corvelin::app::editor

@@ -212,4 +212,6 @@ void export_choose_file(Editor& e, const fs::path& folder, const std::string& na
     }).detach();
 }
 
+void Editor::export_choose_folder(ui::Context<Editor>& cx) { editor::export_choose_folder(*this, cx); }
+
 }  // namespace corvelin::app::editor

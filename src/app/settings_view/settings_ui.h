@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "app/feedback/feedback_form.h"
 #include "app/settings_view/model/settings_dialog.h"
 #include "app/shell/model/changelog.h"
 #include "ui/core/entity.h"
 #include "ui/core/subscription.h"
 #include "ui/elements/scroll.h"
+#include "ui/text_input/text_area.h"
 #include "ui/text_input/text_input.h"
 
 namespace corvelin::app::settings_view {
@@ -46,6 +48,12 @@ struct FieldSlot {
   ui::Subscription subscription;
 };
 
+// A multi-line text area and its change subscription.
+struct AreaSlot {
+  ui::Entity<ui::TextArea> input;
+  ui::Subscription subscription;
+};
+
 struct SettingsUi {
   HubCount hub;
   // Open or not, the page (the dialog opens on the page it showed last), the query and a row's action
@@ -61,6 +69,10 @@ struct SettingsUi {
   std::map<std::string, FolderSize> sizes;  // by row key
   bool measuring = false;
   bool focus_search = false;  // the search field takes the keyboard at the next drawing
+  // The feedback form, loaded from the pending file on first use; and its two fields, made once.
+  std::optional<feedback::Form> feedback;
+  std::optional<AreaSlot> feedback_message;
+  std::optional<FieldSlot> feedback_email;
 };
 
 }  // namespace corvelin::app::settings_view

@@ -9,6 +9,11 @@
 
 #include "app/editor/editor.h"
 #include "app/editor/on_editor.h"
+#include "app/editor/settings/controls_account_about.h"
+#include "app/editor/settings/controls_editing_export.h"
+#include "app/editor/settings/controls_prompter.h"
+#include "app/editor/settings/controls_recording.h"
+#include "app/editor/settings/feedback_page.h"
 #include "app/render_view/render_pieces.h"
 #include "app/scripts/vault_folder.h"
 #include "app/settings_view/settings_widgets.h"
@@ -337,6 +342,11 @@ ui::AnyElement settings_control(Editor& e, const settings_dialog::Row& row, ui::
   if (key == "fal-key") return e.fal_key_panel(window, cx);
   if (key == "pixabay-key") return e.key_panel(window, cx);
   if (key == "auphonic-key") return e.auphonic_key_panel(window, cx);
+  if (auto control = recording_control(e, key, window, cx)) return std::move(*control);
+  if (auto control = prompter_control(e, key, window, cx)) return std::move(*control);
+  if (auto control = editing_export_control(e, key, window, cx)) return std::move(*control);
+  if (auto control = account_about_control(e, key, window, cx)) return std::move(*control);
+  if (auto control = feedback_control(e, key, window, cx)) return std::move(*control);
   return ui::AnyElement(frame());
 }
 

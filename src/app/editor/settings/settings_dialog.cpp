@@ -8,6 +8,7 @@
 
 #include "app/controls/buttons.h"
 #include "app/controls/switches.h"
+#include "app/editor/settings/feedback_page.h"
 #include "app/editor/editor.h"
 #include "app/editor/on_editor.h"
 #include "app/editor/overlays/sheets.h"
@@ -277,6 +278,7 @@ void settings_fields(Editor& e, ui::Window* window, Cx& cx) {
         });
     ui.agent_model_field.emplace(settings_view::FieldSlot{std::move(input), std::move(typed)});
   }
+  if (ui.dialog.page == Page::feedback || search_active(ui.dialog)) feedback_fields(e, cx);
   if (ui.focus_search) {
     ui.focus_search = false;
     if (window) {
@@ -416,11 +418,11 @@ std::string settings_dump(const Editor& e) {
   }
   const online::Switches switches = online::current();
   std::string line = fmt::format(
-      "{} graphic-cache [{}] feedback - changelog {} watch [{}] vault {} model {} delay {:.3f} shared {} auphonic - {}",
-      ui.dialog.describe(), graphic, changelog, e.watch_folders.describe(),
+      "{} graphic-cache [{}] {} changelog {} watch [{}] vault {} model {} delay {:.3f} shared {} {} {}",
+      ui.dialog.describe(), graphic, ui.feedback ? ui.feedback->describe() : std::string("feedback -"), changelog, e.watch_folders.describe(),
       project_folder::path_string(scripts::vault_folder()), debug_optional(Configured::now().agentModel),
       EngineSettings::load_default().camera_picture_delay, project_folder::path_string(SharedLibrary::locate_here().root()),
-      switches.describe());
+      e.generate.auphonic.describe(), switches.describe());
   if (ui.dialog.open && ui.dialog.page == Page::privacy) line += " privacy-page " + privacy::page_dump(switches);
   return line;
 }

@@ -1,18 +1,24 @@
 // The Settings dialog over the main window at 1340 × 860, scales 1 and 2, compared with the goldens under
 // src/app/editor/settings/goldens (rewrite them with CORVELIN_UPDATE_GOLDENS=1 after looking at the new
 // pictures): the General page, the Library and storage page measured with a project open, a search for
-// "key" over several pages, the Shortcuts page and the Changelog page.
+// "key" over several pages, the Shortcuts page, the Changelog page, and the Recording, prompter, Editing,
+// Export, Account, Privacy, About and Feedback pages.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include "app/drawing/testing/golden_canvas.h"
 #include "app/editor/editor.h"
 #include "app/editor/settings/settings_dialog.h"
 #include "app/editor/testing/opened_editor.h"
 #include "app/editor/testing/window_goldens.h"
+#include "app/feedback/feedback_form.h"
+#include "core/online/privacy_switches.h"
 #include "core/testing/checkout.h"
+#include "ui/window/window.h"
 
 namespace corvelin::app::editor {
 namespace {
@@ -28,6 +34,7 @@ class SettingsGolden : public drawing::testing::GoldenCanvas {
     // every run, and so do the folders under a home at the scratch folder's root.
     opened_->h().home().set("SV_ENGINE_SETTINGS", (opened_->h().home().root() / "engine.json").string());
     opened_->h().home().set("HOME", opened_->h().home().root().string());
+    online::follow_file(online::file_in(opened_->h().home().root() / "privacy"));
     opened_->h().act([](Editor& e, ui::Context<Editor>& cx) {
       e.show_first_run = false;
       toggle_settings(e, nullptr, cx);
@@ -42,6 +49,8 @@ class SettingsGolden : public drawing::testing::GoldenCanvas {
     testing::expect_window_goldens(opened_->h(), (checkout::source() / "src/app/editor/settings/goldens").string(),
                                    name, {testing::kStatusBarMask});
   }
+
+  void TearDown() override { online::follow_file(online::file_in(opened_->h().home().root() / "gone")); }
 
   std::optional<testing::OpenedEditor> opened_;
 };
@@ -70,6 +79,67 @@ TEST_F(SettingsGolden, TheShortcutsPage) {
 TEST_F(SettingsGolden, TheChangelogPage) {
   show(Page::changelog);
   expect_goldens("settings_changelog");
+}
+
+TEST_F(SettingsGolden, TheRecordingPage) {
+  show(Page::recording);
+  expect_goldens("settings_recording");
+}
+
+TEST_F(SettingsGolden, ThePrompterPage) {
+  opened_->h().with([](Editor& e) { e.prompter.read_screens = [] { return std::vector<prompter::Screen>{}; }; });
+  show(Page::prompter);
+  expect_goldens("settings_prompter");
+}
+
+TEST_F(SettingsGolden, TheEditingPage) {
+  show(Page::editing);
+  expect_goldens("settings_editing");
+}
+
+TEST_F(SettingsGolden, TheExportPage) {
+  show(Page::export_);
+  expect_goldens("settings_export");
+}
+
+TEST_F(SettingsGolden, TheAccountPage) {
+  show(Page::account);
+  expect_goldens("settings_account");
+}
+
+TEST_F(SettingsGolden, ThePrivacyPage) {
+  show(Page::privacy);
+  expect_goldens("settings_privacy");
+}
+
+TEST_F(SettingsGolden, TheAboutPage) {
+  show(Page::about);
+  expect_goldens("settings_about");
+}
+
+// After a send refused by the switch; the line of this computer's facts differs from machine to machine and
+// is masked.
+TEST_F(SettingsGolden, TheFeedbackPageAfterAFailedSend) {
+  ASSERT_TRUE(online::set(online::Online::feedback, false).has_value());
+  show(Page::feedback);
+  opened_->h().act([](Editor& e, ui::Context<Editor>& cx) {
+    e.feedback_form().edit("The export stopped at 40%.", "me@example.com");
+    e.feedback_send(cx);
+  });
+  ASSERT_EQ(opened_->h().with([](Editor& e) { return e.feedback_form().status.kind; }), feedback::Status::Kind::failed);
+  ui::WindowOptions options;
+  options.size = testing::kGoldenWindow;
+  {
+    ui::Window window(*opened_->h().test_app().app, options, *opened_->h().weak().upgrade());
+    for (int i = 0; i < 3; ++i) {
+      (void)window.draw_now();
+      opened_->h().advance(std::chrono::milliseconds(400));
+    }
+  }
+  const ui::Bounds copy = opened_->h().with([](Editor& e) { return e.marks->at("fb-copy"); });
+  const testing::Mask facts{copy.origin.x - 640, copy.origin.y - 4, 640, copy.size.height + 8};
+  testing::expect_window_goldens(opened_->h(), (checkout::source() / "src/app/editor/settings/goldens").string(),
+                                 "settings_feedback_failed", {testing::kStatusBarMask, facts});
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "app/editor/record_view/device_lists.h"
 #include "app/editor/rooms/view_parts.h"
 #include "app/editor/walk_view/walk_actions.h"
+#include "app/editor/walk_view/walk_words.h"
 #include "app/editor/widgets/widgets.h"
 #include "app/shell/model/log.h"
 #include "app/shell/model/product_name.h"
@@ -89,29 +90,6 @@ std::uint32_t chip_colour(StepState state) {
     case StepState::asking: break;
   }
   return 0x8A8A8A;
-}
-
-std::string_view chip_word(StepState state) {
-  switch (state) {
-    case StepState::notAsked: return "Not asked";
-    case StepState::asking: return "Asking";
-    case StepState::allowed: return "Allowed";
-    case StepState::refused: return "Refused";
-    case StepState::restricted: return "Blocked";
-    case StepState::relaunch: return "Reopen to finish";
-    case StepState::stillOff: return "Still off";
-    case StepState::audioOnly: return "Wrong list";
-  }
-  return "Not asked";
-}
-
-std::string_view step_title(Step step) {
-  switch (step) {
-    case Step::camera: return "Camera";
-    case Step::mic: return "Microphone";
-    case Step::screen: break;
-  }
-  return "Screen recording";
 }
 
 std::string_view step_line(Step step) {
@@ -518,6 +496,29 @@ std::optional<ui::AnyElement> Editor::walk_sheet(ui::Context<Editor>& cx) {
                                        [](Editor& ed, ui::Context<Editor>& c) { ed.walk_close(c); }, cx))
                   .child(std::move(right)));
   return sheet_over(*this, marked(std::move(sheet), "walk-sheet", *this), "walk-rise", cx);
+}
+
+std::string_view chip_word(StepState state) {
+  switch (state) {
+    case StepState::notAsked: return "Not asked";
+    case StepState::asking: return "Asking";
+    case StepState::allowed: return "Allowed";
+    case StepState::refused: return "Refused";
+    case StepState::restricted: return "Blocked";
+    case StepState::relaunch: return "Reopen to finish";
+    case StepState::stillOff: return "Still off";
+    case StepState::audioOnly: return "Wrong list";
+  }
+  return "Not asked";
+}
+
+std::string_view step_title(Step step) {
+  switch (step) {
+    case Step::camera: return "Camera";
+    case Step::mic: return "Microphone";
+    case Step::screen: break;
+  }
+  return "Screen recording";
 }
 
 }  // namespace corvelin::app::editor

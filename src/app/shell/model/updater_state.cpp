@@ -70,4 +70,22 @@ std::optional<std::string> State::check(bool allowed, const Log& log) {
   return text;
 }
 
+bool State::privacy_changed(bool allowed, const Log& log) {
+  if (allowed == !off_for_privacy) return false;
+  off_for_privacy = !allowed;
+  if (!controller) return allowed;
+  if (!allowed) {
+    controller->set_automatic_checks(false);
+    auto_checks_off_by_privacy = true;
+    log("corvelin-app: updater: daily check off (Privacy)");
+    return false;
+  }
+  if (auto_checks_off_by_privacy) {
+    controller->set_automatic_checks(true);
+    auto_checks_off_by_privacy = false;
+  }
+  log("corvelin-app: updater: daily check back on (Privacy)");
+  return false;
+}
+
 }  // namespace corvelin::app::updater

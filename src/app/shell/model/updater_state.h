@@ -55,6 +55,10 @@ struct State {
   Row row(bool switch_on) const;
   // The text for the status line, or none when the framework took the check (bring the app to the front).
   std::optional<std::string> check(bool allowed, const Log& log);
+  // The update-check switch was turned and now answers `allowed`. A running updater's automatic checks go
+  // off when refused, and back on only when this switch turned them off. True when none runs and checks
+  // are now allowed: the caller starts one.
+  bool privacy_changed(bool allowed, const Log& log);
 };
 
 }  // namespace corvelin::app::updater

@@ -13,15 +13,19 @@ constexpr std::string_view kOff = "Update checks are off in Privacy settings.";
 struct FakeEngine final : Engine {
   bool can = true;
   int* checks = nullptr;
+  std::vector<bool>* automatic = nullptr;
   std::optional<std::string> feed() const override { return std::string("https://updates.example.org/feed.xml"); }
   bool can_check() const override { return can; }
   void check() override { ++*checks; }
-  void set_automatic_checks(bool) override {}
+  void set_automatic_checks(bool on) override {
+    if (automatic) automatic->push_back(on);
+  }
 };
 
 struct Starts {
   std::vector<std::string> lines;
   int framework_checks = 0;
+  std::vector<bool> automatic;
   State::Log log() {
     return [this](std::string_view line) { lines.emplace_back(line); };
   }
@@ -30,6 +34,7 @@ struct Starts {
       auto engine = std::make_unique<FakeEngine>();
       engine->can = can;
       engine->checks = &framework_checks;
+      engine->automatic = &automatic;
       return std::unique_ptr<Engine>(std::move(engine));
     };
   }
@@ -93,6 +98,51 @@ TEST(UpdaterState, CheckForUpdates) {
   EXPECT_EQ(native.check(true, run.log()), "Updates come with your system's package manager.");
   EXPECT_EQ(native.check(true, run.log()), "Updates come with your system's package manager.");
   EXPECT_EQ(native.checks_asked, 2u);
+}
+
+// The update-check switch turned while the program runs: each step is the switch's new answer, then what
+// the framework was told and whether the caller must start an updater.
+TEST(UpdaterState, TheSwitchTurnedWhileRunning) {
+  struct Step {
+    bool allowed;
+    std::vector<bool> automatic;  // everything the framework was told so far
+    bool start;
+  };
+  struct Case {
+    const char* name;
+    bool started_allowed;
+    bool framework;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"running: off, on again", true, true, {{false, {false}, false}, {true, {false, true}, false}}},
+      {"running: the same answer twice changes nothing", true, true, {{true, {}, false}, {false, {false}, false},
+                                                                      {false, {false}, false}}},
+      // Started while refused: no updater, so allowing starts one.
+      {"never started: on starts it", false, true, {{true, {}, true}}},
+      // No framework at all: off asks nothing, on asks for a start (which says why not).
+      {"no framework", true, false, {{false, {}, false}, {true, {}, true}}},
+  };
+  for (const Case& c : cases) {
+    Starts run;
+    State state;
+    state.start(c.framework ? kReady : kNoFramework, c.started_allowed, run.starter(), run.log());
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& step = c.steps[i];
+      EXPECT_EQ(state.privacy_changed(step.allowed, run.log()), step.start) << c.name << " step " << i;
+      EXPECT_EQ(run.automatic, step.automatic) << c.name << " step " << i;
+      EXPECT_EQ(state.off_for_privacy, !step.allowed) << c.name << " step " << i;
+    }
+  }
+  // Back on only when this switch turned them off: a framework whose checks were never turned off by it
+  // is left alone.
+  Starts run;
+  State state;
+  state.start(kReady, true, run.starter(), run.log());
+  state.off_for_privacy = true;  // refused as read at some earlier check, not by this switch
+  EXPECT_FALSE(state.privacy_changed(true, run.log()));
+  EXPECT_TRUE(run.automatic.empty());
+  EXPECT_EQ(run.lines.back(), "corvelin-app: updater: daily check back on (Privacy)");
 }
 
 }  // namespace
