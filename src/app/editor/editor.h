@@ -400,7 +400,7 @@ class Editor {
   // Makes the open project's agent session while the panel is open and the project has none
   // (agent_entry.cpp).
   void ensure_agent(ui::Context<Editor>& cx);
-  // The agent panel (agent/agent_panel.cpp): its content inside the shell; the agent picker's choice (0 for
+  // The agent panel (agent_panel.cpp): its content inside the shell; the agent picker's choice (0 for
   // Claude, 1 for Codex), which drops a session whose chat is empty; the dock's side; and the digit keys that
   // answer a waiting card, true when the key was taken.
   ui::AnyElement agent_panel(ui::Window& window, ui::Context<Editor>& cx);
