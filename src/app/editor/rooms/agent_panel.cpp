@@ -17,7 +17,6 @@
 #include "app/controls/grooves.h"
 #include "app/editor/actions/actions.h"
 #include "app/editor/editor.h"
-#include "app/editor/main_view/listeners.h"
 #include "app/editor/on_editor.h"
 #include "app/editor/open_project.h"
 #include "app/editor/widgets/named_mark.h"
@@ -114,9 +113,7 @@ ui::Div panel_header(Editor& e, agent::AgentSession& session, bool begun, Cx& cx
   dock.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [](Editor& ed, ui::Window&, Cx& c) { ed.agent_switch_side(c); }));
   right.child(panel_marked(std::move(dock), "agent-dock", e));
   ui::Div close = controls::bar_icon("agent-close", "icons/close.svg", false, "Hide  Ctrl+J", 28, 26);
-  close.on_click(on_editor<ui::ClickEvent>(cx.weak_entity(), [](Editor& ed, ui::Window& w, Cx& c) {
-    (void)perform_action(actions::ToggleAgent{}, ed, &w, c);
-  }));
+  close.on_click([](const ui::ClickEvent&, ui::Window& window) { (void)window.dispatch_action(actions::ToggleAgent{}); });
   right.child(panel_marked(std::move(close), "agent-close", e));
   return ui::div()
       .flex()
