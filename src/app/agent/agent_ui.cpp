@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
+#include "app/timeline/quoted.h"
+
 namespace corvelin::app::agent {
 
 AgentUi AgentUi::create(float width, bool open, Side side) {
@@ -10,6 +14,37 @@ AgentUi AgentUi::create(float width, bool open, Side side) {
   agent.open = open;
   agent.side = side;
   return agent;
+}
+
+namespace {
+
+// The first `count` characters of a UTF-8 text; a continuation byte never starts a character.
+std::string_view first_characters(std::string_view text, std::size_t count) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (seen == count) return text.substr(0, i);
+    ++seen;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string AgentUi::describe(const std::optional<std::string>& flash) const {
+  return fmt::format("pills {} menu {} comment {} asking {} feed {} flash {} offered {}", pills.size(), menu_shown,
+                     comment ? "true" : "false", restore_warning ? std::to_string(restore_index) : std::string(),
+                     feed_open ? "true" : "false", flash ? *flash : std::string("none"),
+                     offered ? timeline::quoted(first_characters(*offered, 80)) : std::string("-"));
+}
+
+void AgentUi::project_closed() {
+  pills.clear();
+  comment.reset();
+  restore_warning.reset();
+  clip_bar_closed_for.reset();
+  menu_closed_for.reset();
+  feed_open = false;
 }
 
 void clip_action(AgentUi& agent, ClipAction action, const std::string& clip,

@@ -3,6 +3,7 @@
 // panel's width, once its edge has been dragged, is saved by the editor.
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,8 +31,43 @@ struct AgentUi {
   std::optional<double> comment;
   std::optional<std::string> composer_offer;
   bool focus_composer = false;
+  // The last prompt another view put into the composer; only the dump line reads it.
+  std::optional<std::string> offered;
+  // The composer text at which its menu was closed, the menu's highlighted row and how many rows it showed.
+  std::optional<std::string> menu_closed_for;
+  std::size_t menu_index = 0;
+  std::size_t menu_shown = 0;
+  // The clip the clip bar is not shown for.
+  std::optional<std::string> clip_bar_closed_for;
+  // A restore of checkpoint entry `restore_index` waits for the person to confirm `restore_warning`; the
+  // index means nothing without the warning.
+  std::size_t restore_index = 0;
+  std::optional<std::string> restore_warning;
+  // When the last switch of side started.
+  std::optional<std::chrono::steady_clock::time_point> slide_started;
+  // The widest the panel may be in the window as it is now.
+  float max_width = 560;
+  // What the chat showed when it last followed its end, and whether it jumps to its end at the next change.
+  struct FollowSignature {
+    std::size_t entries = 0;
+    std::size_t reply_length = 0;
+    bool status_shown = false;
+    friend bool operator==(const FollowSignature&, const FollowSignature&) = default;
+  };
+  FollowSignature follow_signature;
+  bool follow_chat = true;
+  bool confirm_start_over = false;  // "Start over" was clicked once and asks to be clicked again
+  bool feed_open = false;           // the activity feed is shown
 
   static AgentUi create(float width, bool open, Side side);
+
+  // The panel's line in the driver's dump; `flash` is the id of the clip the timeline flashes, if any.
+  std::string describe(const std::optional<std::string>& flash) const;
+  // What a closing project takes with it: the references, the comment, a pending restore, the dismissed
+  // clip bar and menu, and the feed. The dock, the widths and the composer stay.
+  void project_closed();
+  // The composer holds the keyboard. The composer comes with the chat views; until then nothing types into it.
+  bool typing() const { return false; }
 };
 
 // The clip bar's actions on the chat, after the panel has been opened: each attaches the clip (once);

@@ -97,6 +97,8 @@ class AgentSession {
   const std::filesystem::path& folder() const { return folder_; }
   const std::shared_ptr<PromptDesk>& prompts() const { return prompts_; }
   bool running() const { return run_ != nullptr; }
+  const Driver& driver() const { return *driver_; }
+  const std::optional<std::string>& cli() const { return cli_; }
   bool checking() const { return pending_check_.has_value(); }
   // The text waiting for the composer, which takes it from here.
   std::optional<std::string> take_composer_text();

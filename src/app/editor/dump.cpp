@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "app/account/account_session.h"
 #include "api/service/engine_service.h"
 #include "app/editor/open_project.h"
+#include "app/agent_model/session.h"
 #include "app/editor/brands_dump.h"
 #include "app/library_tabs/posters/graphics_preview.h"
 #include "app/library_tabs/posters/poster_states.h"
@@ -551,7 +553,22 @@ std::string cloud_and_export(const Editor& e) {
       view ? line_breaks_escaped(view->step.words()) : "", export_part(e));
 }
 
-std::string agent(const Editor&) { return "agent not started -"; }
+std::optional<std::string> agent_flash(const Editor& e) {
+  const OpenProject* open = e.state.open_project();
+  if (open == nullptr || !open->timeline.flash) return std::nullopt;
+  const timeline::Flash& flash = *open->timeline.flash;
+  const auto age = std::chrono::steady_clock::now() - flash.since;
+  if (age >= std::chrono::milliseconds(1400)) return std::nullopt;
+  return flash.clip;
+}
+
+// 30. The agent session's line, or "not started", then the panel's line; the clip flash counts while it is
+// under 1.4 seconds old.
+std::string agent(const Editor& e) {
+  const OpenProject* open = e.state.open_project();
+  const std::string session = open && open->agent ? open->agent->describe() : std::string("not started");
+  return fmt::format("agent {} {}", session, e.agent.describe(agent_flash(e)));
+}
 
 // 32. Background work: the chip, whether the list is open, its rows, the takes' matte badges and the matte
 // model's prompt; spaces in labels, progress and badges as "_".

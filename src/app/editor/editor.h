@@ -401,9 +401,16 @@ class Editor {
   void online_thumbnails(ui::Context<Editor>& cx);
   // Sends the online search's requests that are due (online_tabs.cpp).
   void online_poll(ui::Context<Editor>& cx);
-  // Starts the agent of the open project when it isn't running (agent_entry.cpp): nothing until the agent views are
-  // part of the application.
+  // Makes the open project's agent session while the panel is open and the project has none
+  // (agent_entry.cpp).
   void ensure_agent(ui::Context<Editor>& cx);
+  // The agent panel (agent_panel.cpp): its content inside the shell; the agent picker's choice (0 for
+  // Claude, 1 for Codex), which drops a session whose chat is empty; the dock's side; and the digit keys that
+  // answer a waiting card, true when the key was taken.
+  ui::AnyElement agent_panel(ui::Window& window, ui::Context<Editor>& cx);
+  void agent_pick(std::size_t choice, ui::Context<Editor>& cx);
+  void agent_switch_side(ui::Context<Editor>& cx);
+  bool agent_key(const ui::KeyDownEvent& event, ui::Window& window, ui::Context<Editor>& cx);
 
   // The Script tab and the transcript word field (script_tab.cpp, word_edit.cpp, page_consent_word_field.cpp).
   // `window` may be none (headless): the field then takes no keyboard focus.

@@ -291,6 +291,8 @@ bool Editor::close_project() {
     project.export_state.close();
     project.player.reset();
     if (player_screen) player_screen->start_over();
+    // The chat ends before its host: prompts still waiting are refused, a turn under way is closed and saved.
+    if (project.agent) project.agent->close();
     if (project.host) project.host->close();
     if (auto summary = paint_summary("Script tab frames painted", *script_cells.paint_ms)) log::diagnostic(*summary);
     script_cells.paint_ms->clear();
@@ -304,6 +306,7 @@ bool Editor::close_project() {
   }
   // The project-bound interface state goes with any project, or with none.
   export_.project_closed();
+  agent.project_closed();
   word_edit.reset();
   field_edit.reset();
   inspector_column.shown.reset();

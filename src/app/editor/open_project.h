@@ -14,6 +14,7 @@
 
 #include "core/time/time.h"
 
+#include "app/agent_model/session.h"
 #include "app/export/export_state.h"
 #include "app/export_model/checks.h"
 #include "app/export_model/description.h"
@@ -121,6 +122,9 @@ struct OpenProject {
   std::shared_ptr<const transcript::TranscriptAnalysis> transcript_analysis;
   std::shared_ptr<const Project> snapshot;
   std::unique_ptr<EngineHost> host;
+  // The chat with the person's coding agent, made the first time the agent panel is open with this project
+  // (`Editor::ensure_agent`); it goes before the host, whose prompts it answers.
+  std::unique_ptr<agent::AgentSession> agent;
 };
 
 }  // namespace corvelin::app::editor

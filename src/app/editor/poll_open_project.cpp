@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "app/editor/editor.h"
+#include "app/agent_model/session.h"
 #include "app/editor/open_project.h"
 #include "app/shell/model/log.h"
 #include "core/model/project.h"
@@ -37,6 +38,9 @@ OpenProjectPoll poll_open_project(Editor& editor, ui::Context<Editor>& cx, std::
   if (!open->host) return polled;
   // 27. The project twin.
   if (editor.follow_twin(cx)) polled.asked_redraw = true;
+  // 29. The agent: its session is made while the panel is open, and its events taken.
+  editor.ensure_agent(cx);
+  if (open->agent && open->agent->poll()) polled.asked_redraw = true;
   // 31. The transcripts.
   editor.check_transcripts(cx);
   // The lanes' picture strips and sound peaks.

@@ -212,6 +212,7 @@ ui::AnyElement Editor::brands_draft_box(ui::Context<Editor>& cx) {
         if (!ed.agent.open) perform_action(actions::ToggleAgent{}, ed, &w, c);
         ed.ensure_agent(c);
         // Put in the composer for the person to send; never sent from here.
+        ed.agent.offered = prompt;
         ed.agent.composer_offer = std::move(prompt);
         ed.agent.focus_composer = true;
         c.notify();

@@ -99,6 +99,7 @@ void on<ToggleAgent>(Editor& e, ui::Window*, Cx& cx) {
   e.agent.animation_start = now;
   e.settings.agentPanel = e.agent.open;
   e.save_settings();
+  e.ensure_agent(cx);
   redraw(cx);
 }
 
@@ -335,6 +336,7 @@ void key_up(Editor& e, const ui::KeyUpEvent& event, Cx& cx) {
 void key_down(Editor& e, const ui::KeyDownEvent& event, ui::Window& window, Cx& cx) {
   if (first_run_key(e, event, window, cx)) return;
   if (e.settings_key(event, window, cx)) return;
+  if (e.agent_key(event, window, cx)) return;
   const bool bare_escape = event.keystroke.key == "escape" && event.keystroke.modifiers.none();
   // The Export sheet takes its Escape before anything else sees it: naming ends first, then the sheet.
   if (bare_escape && e.export_.sheet.open && e.state.is_open()) {

@@ -1,10 +1,15 @@
 #include "app/editor/overlays/overlays.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
+
+#include <fmt/format.h>
 #include <mutex>
 #include <string>
 #include <utility>
 
+#include "app/agent/chat_text.h"
 #include "app/controls/buttons.h"
 #include "app/controls/face.h"
 #include "app/controls/popovers.h"
@@ -18,6 +23,7 @@
 #include "app/editor/overlays/sheets.h"
 #include "app/editor/rooms/view_parts.h"
 #include "app/editor/widgets/widgets.h"
+#include "ui/core/app.h"
 #include "ui/core/context.h"
 #include "ui/elements/text_element.h"
 #include "ui/style/colour.h"
@@ -51,31 +57,78 @@ constexpr float kRowPitch = 50;
 constexpr float kRowGap = 2;
 constexpr std::size_t kRowsBuilt = 14;  // more than a 420 px popover shows
 
-// One standing step: the stand-in of the agent views' activity row, its name, and its byline and age.
-ui::AnyElement activity_row(const ActivityStep& step, std::size_t position, Date now) {
+// Undoes the step of that revision and every newer one through the project's undo history; a refusal shows
+// in the timeline's status line, and a step that left the log meanwhile does nothing.
+void undo_back_to(Editor& e, std::int64_t revision, ui::Context<Editor>& cx) {
+  OpenProject* open = e.state.open_project();
+  if (open == nullptr || !open->host) return;
+  std::optional<std::vector<ActivityStep>> steps;
+  std::int64_t at = 0;
+  {
+    // Held only to copy: the engine is never called under it.
+    SharedActivity& shared = *open->host->activity();
+    const std::lock_guard lock(shared.mutex);
+    steps = steps_back_to(shared.log, revision);
+    at = shared.log.revision();
+  }
+  if (!steps) return;
+  if (auto undone = open->host->undo_steps(*steps, at); !undone) {
+    open->timeline.notice =
+        timeline::Notice{fmt::format("Couldn't undo that: {}", undone.error()), cx.app().dispatcher().now() + timeline::Timeline::notice_time};
+  }
+  (void)e.follow_twin(cx);
+  cx.notify();
+}
+
+// One standing step: the author's dot, its name, its byline and age, and the button that undoes back to it
+// ("Undo" on the newest, always shown; "Undo to here" on the others, shown while the pointer is over the row).
+ui::AnyElement activity_row(const Editor& e, const ActivityStep& step, std::size_t position, Date now, const Weak& weak) {
   const std::string name = step.label.empty() ? std::string("Edit") : step.label;
+  const bool agent = agent_author(step.author);
   ui::Div line = ui::div().flex().flex_row().gap(6).text_size(10.5f).text_colour(ui::rgb(0x8A8A8A)).child(
       ui::div().flex_1().min_w(0).child(ui::text(step.byline(now)).truncate()));
   if (const std::string words = editor::age(step.at, now); !words.empty()) {
     line.child(ui::div().flex_none().text_colour(ui::rgb(0x4D4D4D)).child(ui::text(words).no_wrap()));
   }
-  return ui::AnyElement(ui::div()
-                            .id(ui::ElementId(std::string("activity-row-") + std::to_string(position)))
-                            .flex_none()
-                            .h(kRowPitch - kRowGap)
-                            .overflow_hidden()
-                            .flex()
-                            .flex_col()
-                            .justify_center()
-                            .gap(2)
-                            .padding_x(8)
-                            .rounded(8)
-                            .child(ui::text(name).text_size(12).text_colour(ui::rgb(0xEDEDED)).truncate())
-                            .child(std::move(line)));
+  const std::string group = std::string("activity-row-") + std::to_string(position);
+  const std::string undo_id = std::string("activity-undo-") + std::to_string(position);
+  ui::Div undo = agent_view::agent_button(undo_id, position == 0 ? "Undo" : "Undo to here", false).flex_none().relative();
+  undo.child(named_mark(undo_id, e.marks));
+  if (position != 0) {
+    undo.opacity(0).group_hover_style(group, ui::StyleRefinement().opacity(1));
+  }
+  undo.on_click(on_editor<ui::ClickEvent>(weak, [revision = step.revision](Editor& ed, ui::Window&, ui::Context<Editor>& cx) {
+    undo_back_to(ed, revision, cx);
+  }));
+  ui::Div row = ui::div()
+                    .id(ui::ElementId(group))
+                    .group(group)
+                    .flex_none()
+                    .h(kRowPitch - kRowGap)
+                    .overflow_hidden()
+                    .flex()
+                    .flex_row()
+                    .items_center()
+                    .gap(10)
+                    .padding_x(8)
+                    .rounded(8)
+                    .child(ui::div().flex_none().size(6).rounded(3).bg(ui::rgb(agent ? 0xA78BFA : 0x8A8A8A)))
+                    .child(ui::div()
+                               .flex()
+                               .flex_col()
+                               .flex_1()
+                               .min_w(0)
+                               .gap(2)
+                               .child(ui::text(name).text_size(12).text_colour(ui::rgb(0xD4D4D4)).truncate())
+                               .child(std::move(line)))
+                    .child(std::move(undo));
+  if (position == 0 && agent) row.bg(ui::rgb(0x1F1B2C));
+  return ui::AnyElement(std::move(row));
 }
 
 // The standing steps newest first, built only around what the list's scroll shows.
-void append_step_rows(ui::Div& rows, const ActivityCopy& copy, const ui::ScrollHandle& scroll, Date now) {
+void append_step_rows(const Editor& e, ui::Div& rows, const ActivityCopy& copy, const ui::ScrollHandle& scroll, Date now,
+                      const Weak& weak) {
   const std::size_t count = copy.done.size();
   const float scrolled = std::max(0.0f, -scroll.offset().y) - (copy.undone.empty() ? 0 : kRowPitch);
   const std::size_t in_view = scrolled > 0 ? static_cast<std::size_t>(scrolled / kRowPitch) : 0;
@@ -83,7 +136,7 @@ void append_step_rows(ui::Div& rows, const ActivityCopy& copy, const ui::ScrollH
   const std::size_t last = std::min(count, first + kRowsBuilt);
   // A spacer stands for its rows less the one gap the list puts after it.
   if (first > 0) rows.child(ui::div().flex_none().h(static_cast<float>(first) * kRowPitch - kRowGap));
-  for (std::size_t i = first; i < last; ++i) rows.child(activity_row(copy.done[count - 1 - i], i, now));
+  for (std::size_t i = first; i < last; ++i) rows.child(activity_row(e, copy.done[count - 1 - i], i, now, weak));
   if (last < count) rows.child(ui::div().flex_none().h(static_cast<float>(count - last) * kRowPitch - kRowGap));
 }
 
@@ -126,6 +179,18 @@ ui::Div feed_header(std::string title) {
 
 
 }  // namespace
+
+bool agent_author(const std::string& author) { return !author.empty() && author != "user" && author != "system"; }
+
+std::optional<std::vector<ActivityStep>> steps_back_to(const Activity& log, std::int64_t revision) {
+  const std::deque<ActivityStep>& done = log.done();
+  for (std::size_t i = done.size(); i-- > 0;) {
+    if (done[i].revision == revision) {
+      return std::vector<ActivityStep>(done.rbegin(), done.rend() - static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  return std::nullopt;
+}
 
 ActivityCopy copy_activity(SharedActivity& shared) {
   ActivityCopy copy;
@@ -235,7 +300,7 @@ std::optional<ui::AnyElement> activity_feed(Editor& e, ui::Context<Editor>& cx) 
     rows.child(ui::div().padding(8).text_size(11).text_colour(ui::rgb(0x8A8A8A)).child(
         ui::text("No edits yet. Yours and your agents' edits show here as they land.")));
   }
-  append_step_rows(rows, copy, e.activity_scroll, now);
+  append_step_rows(e, rows, copy, e.activity_scroll, now, weak);
   ui::Div popover = ui::div()
                         .id("activity-feed")
                         .absolute()

@@ -4,6 +4,7 @@
 // the top bar. `main_view_layers` appends every overlay and sheet of the main view to the root, in the
 // order later layers paint over earlier ones.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,13 @@ struct ActivityCopy {
   std::vector<ActivityStep> undone;  // the most recently undone last
 };
 ActivityCopy copy_activity(SharedActivity& shared);
+
+// The person's steps (and the application's) are grey; every other author is an agent, in violet.
+bool agent_author(const std::string& author);
+// The done step of that revision and every newer one, newest first as the engine host takes them back; none
+// when it left the log. A step's
+// revision is its id: the search starts from the newest.
+std::optional<std::vector<ActivityStep>> steps_back_to(const Activity& log, std::int64_t revision);
 
 // The redo row's struck-through name: the newest undone step's label, "Edit" for an empty one.
 std::string redo_name(const ActivityCopy& copy);

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -139,6 +142,53 @@ TEST_F(OverlaysView, TheActivityFeedShowsTheRedoRowAfterAnUndoAndItsRedoRedoes) 
   h.with([](Editor& e) { e.activity_open = true; });
   redraw(h, *window);
   EXPECT_FALSE(mark(h, "activity-feed"));
+}
+
+TEST_F(OverlaysView, UndoToHereOnTheOldestOfThreeRowsUndoesThemAll) {
+  OpenedEditor opened;
+  HeadlessEditor& h = opened.h();
+  h.with([](Editor& e) {
+    e.show_first_run = false;
+    e.activity_open = true;
+  });
+  for (const char* label : {"One", "Two", "Three"}) {
+    const std::string batch = fmt::format(R"({{"label":"{}","commands":[{{"addTrack":{{"kind":"audio"}}}}]}})", label);
+    h.act([&](Editor& e, ui::Context<Editor>& cx) { e.apply_edit(testing::batch_of(batch), cx); });
+  }
+  auto window = window_on(h);
+  ASSERT_TRUE(mark(h, "activity-undo-0"));
+  ASSERT_TRUE(mark(h, "activity-undo-2"));
+  click(*window, h, "activity-undo-2");
+  const std::size_t left = h.with([](Editor& e) {
+    SharedActivity& shared = *e.state.open_project()->host->activity();
+    const std::lock_guard lock(shared.mutex);
+    std::size_t from_this_session = 0;
+    for (const ActivityStep& step : shared.log.done()) from_this_session += step.revision > 0 ? 1 : 0;
+    return from_this_session;
+  });
+  EXPECT_EQ(left, 0u) << testing::notice_of(opened.open()).value_or("no notice");
+  EXPECT_EQ(opened.open().redo_name, "One");
+}
+
+TEST(ActivityRows, AuthorsAndTheStepsBackToARevision) {
+  for (const char* person : {"", "user", "system"}) EXPECT_FALSE(agent_author(person)) << person;
+  for (const char* agent : {"claude", "bot", "User"}) EXPECT_TRUE(agent_author(agent)) << agent;
+
+  Activity log;
+  const Date now = Date::now();
+  log.record(ChangeKind::edit, 4, "One", "user", now);
+  log.record(ChangeKind::edit, 5, "Two", "bot", now);
+  log.record(ChangeKind::edit, 6, "Three", "bot", now);
+  const auto labels = [](const std::optional<std::vector<ActivityStep>>& steps) {
+    std::vector<std::string> out;
+    if (steps) for (const ActivityStep& step : *steps) out.push_back(step.label);
+    return out;
+  };
+  EXPECT_EQ(labels(steps_back_to(log, 4)), (std::vector<std::string>{"Three", "Two", "One"}));
+  EXPECT_EQ(labels(steps_back_to(log, 6)), (std::vector<std::string>{"Three"}));
+  EXPECT_FALSE(steps_back_to(log, 7));  // never there
+  log.record(ChangeKind::undo, 7, "Three", "bot", now);
+  EXPECT_FALSE(steps_back_to(log, 6));  // undone meanwhile: left the done list
 }
 
 TEST_F(OverlaysView, TheRedoRowNamesAnUnnamedStepEdit) {

@@ -130,7 +130,7 @@ std::optional<ui::AnyElement> agent_shell(Editor& e, ui::Window& window, ui::Con
                       .w(width)
                       .h_full()
                       .opacity(slide.opacity * entrance.opacity)
-                      .child(stand_in("agent-stand-in", "Agent", e));
+                      .child(e.agent_panel(window, cx));
   if (left) {
     inner.left(-entrance.slide);
   } else {

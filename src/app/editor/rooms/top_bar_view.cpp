@@ -11,6 +11,8 @@
 
 #include <fmt/format.h>
 
+#include "app/agent/panel_body.h"
+#include "app/agent_model/session.h"
 #include "app/controls/buttons.h"
 #include "app/controls/face.h"
 #include "app/editor/actions/actions.h"
@@ -276,8 +278,22 @@ ui::Div agent_chip(Editor& e) {
   ui::Div chip = icon_button(e, "agent-chip", "icons/agent.svg", e.agent.open ? kSelectedChip : kBarIcon, true);
   chip.relative().on_click(
       [](const ui::ClickEvent&, ui::Window& window) { (void)window.dispatch_action(actions::ToggleAgent{}); });
-  // The conversation that would report "needs you" or "working" is not part of the application yet.
-  return controls::tip(std::move(chip), top_bar::agent_tip(std::nullopt, false));
+  const OpenProject* open = e.state.open_project();
+  const std::optional<std::string> word =
+      agent_view::chip_word(open && open->agent ? &open->agent->conversation() : nullptr);
+  if (word) {
+    chip.child(ui::div()
+                   .id("agent-chip-dot")
+                   .absolute()
+                   .top(4)
+                   .right(4)
+                   .size(7)
+                   .rounded(3.5f)
+                   .bg(ui::rgb(0xA78BFA))
+                   .border(1)
+                   .border_colour(ui::rgb(0x0A0A0A)));
+  }
+  return controls::tip(std::move(chip), top_bar::agent_tip(word, false));
 }
 
 ui::Div export_button(Editor& e, bool edit_open) {
